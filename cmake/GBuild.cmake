@@ -1,0 +1,70 @@
+# Build helpers shared by every folder: one static library per source folder,
+# one GoogleTest program per test folder, one benchmark program per bench file.
+
+if(NOT CMAKE_BUILD_TYPE)
+  # The test build: no optimisation and no debug information keeps compiles fast.
+  set(CMAKE_BUILD_TYPE Test CACHE STRING "" FORCE)
+endif()
+set(CMAKE_CXX_FLAGS_TEST "-O0")
+set(CMAKE_C_FLAGS_TEST "-O0")
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter
+  "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+
+find_program(G_CCACHE ccache)
+if(G_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${G_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${G_CCACHE})
+endif()
+
+find_program(G_LLD ld.lld)
+if(G_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+find_package(Threads REQUIRED)
+
+# g_add_library(<name> [DEPS <targets>...])
+# A static library of every .cpp in the calling folder (not its sub-folders).
+# The repository root is the include root: headers are included as "core/GBuffer.h".
+function(g_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    # Header-only so far.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources} ${headers})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+endfunction()
+
+# g_add_gtest(<name> [DEPS <targets>...])
+# One test program of every .cpp in the calling folder, registered with CTest.
+# The program may re-run itself in a child mode for cross-process tests.
+function(g_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  find_package(GTest REQUIRED)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} g_testmain GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+endfunction()
+
+# g_add_bench(<name> SOURCES <files> [DEPS <targets>...])
+function(g_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds, tests and demonstrates the system on Debian.
+#   ./run.sh test    install what is missing, build, run every test
+#   ./run.sh demo    install, build, run the main job end to end
+#   ./run.sh build   install and build only
+#   ./run.sh bench   build the benchmarks (Release) and run them
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+PACKAGES=(g++ cmake ninja-build pkg-config ccache lld
+          qtbase5-dev libqt5xml5
+          libboost-dev libboost-regex-dev libboost-system-dev
+          zlib1g-dev libminizip-dev
+          libgtest-dev libgmock-dev googletest libbenchmark-dev
+          fonts-dejavu-core)
+
+install_packages() {
+    local missing=()
+    for package in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# ccache keys on paths relative to the checkout, so a clean clone elsewhere
+# (as CI makes) reuses what earlier builds compiled.
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+
+JOBS=$(nproc)
+
+configure_and_build() {
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 \
+        || { cat "$dir.configure.log"; exit 1; }
+    cmake --build "$dir" -j "$JOBS"
+}
+
+run_tests() {
+    install_packages
+    mkdir -p build
+    configure_and_build build -DG_BUILD_TESTS=ON
+    cd build
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS"
+}
+
+run_demo() {
+    install_packages
+    mkdir -p build
+    configure_and_build build -DG_BUILD_TESTS=ON
+    echo
+    echo "The end-to-end export is not built yet."
+    echo "Built so far: the Windows layer's core (shim/win32), the host runtime's"
+    echo "allocation operators (shim/host) and the framework foundation: start-up and"
+    echo "shut-down, the allocator, byte buffers, reference counts and scope guards,"
+    echo "in-process locks, events, semaphores and the dynamic-library loader."
+    echo "Not built yet: text and encodings, path names and files, streams and"
+    echo "preferences, inter-process messaging, the Qt bridge and zip layer, the"
+    echo "user-interface library, the host plug-in, the host simulator and the"
+    echo "printer-processor stand-in. './run.sh test' runs what exists."
+}
+
+run_bench() {
+    install_packages
+    mkdir -p build-bench
+    configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release -DG_BUILD_TESTS=OFF -DG_BUILD_BENCH=ON
+    for program in build-bench/bench/*_bench; do
+        [ -x "$program" ] && "$program"
+    done
+}
+
+case "${1:-}" in
+    test) run_tests ;;
+    demo) run_demo ;;
+    build) install_packages; mkdir -p build; configure_and_build build -DG_BUILD_TESTS=ON ;;
+    bench) run_bench ;;
+    *) echo "usage: $0 test|demo|build|bench" >&2; exit 2 ;;
+esac

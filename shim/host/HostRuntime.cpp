@@ -1,0 +1,104 @@
+#include "shim/host/HostRuntime.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace HostRuntime {
+
+namespace {
+std::atomic<int> sFailCount{0};
+std::atomic<std::size_t> sFailFrom{0};
+std::atomic<uint64_t> sAllocations{0};
+std::atomic<uint64_t> sReleases{0};
+std::atomic<uint64_t> sLastSize{0};
+std::atomic<uint64_t> sFailed{0};
+
+bool ShouldFail(std::size_t inSize)
+{
+    const std::size_t from = sFailFrom.load();
+    if (from != 0 && inSize >= from) {
+        ++sFailed;
+        return true;
+    }
+    int count = sFailCount.load();
+    while (count > 0) {
+        if (sFailCount.compare_exchange_weak(count, count - 1)) {
+            ++sFailed;
+            return true;
+        }
+    }
+    return false;
+}
+
+void* Allocate(std::size_t inSize, bool inArray)
+{
+    if (inSize == 0)
+        inSize = 1;
+    for (;;) {
+        void* block = (inArray && ShouldFail(inSize)) ? nullptr : std::malloc(inSize);
+        if (block) {
+            if (inArray) {
+                ++sAllocations;
+                sLastSize = inSize;
+            }
+            return block;
+        }
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+}  // namespace
+
+void FailNextArrayAllocations(int inCount)
+{
+    sFailCount = inCount;
+}
+
+void FailArrayAllocationsFrom(std::size_t inMinimumSize)
+{
+    sFailFrom = inMinimumSize;
+}
+
+Counters GetCounters()
+{
+    return Counters{sAllocations.load(), sReleases.load(), sLastSize.load(), sFailed.load()};
+}
+
+}  // namespace HostRuntime
+
+void* operator new(std::size_t inSize)
+{
+    return HostRuntime::Allocate(inSize, false);
+}
+
+void* operator new[](std::size_t inSize)
+{
+    return HostRuntime::Allocate(inSize, true);
+}
+
+void operator delete(void* inBlock) noexcept
+{
+    std::free(inBlock);
+}
+
+void operator delete(void* inBlock, std::size_t) noexcept
+{
+    std::free(inBlock);
+}
+
+void operator delete[](void* inBlock) noexcept
+{
+    if (inBlock)
+        ++HostRuntime::sReleases;
+    std::free(inBlock);
+}
+
+void operator delete[](void* inBlock, std::size_t) noexcept
+{
+    if (inBlock)
+        ++HostRuntime::sReleases;
+    std::free(inBlock);
+}

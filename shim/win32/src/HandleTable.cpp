@@ -1,0 +1,100 @@
+#include "HandleTable.h"
+
+#include <mutex>
+#include <vector>
+
+#include "shim/winerror.h"
+#include "shim/winsync.h"
+
+namespace Win32Shim {
+
+namespace {
+
+struct Table {
+    std::mutex Lock;
+    std::vector<std::shared_ptr<KernelObject>> Slots;  // slot i is handle (i + 1) * 4
+    std::vector<size_t> FreeSlots;
+};
+
+Table& TheTable()
+{
+    static Table* table = new Table;  // never destroyed: handles may be closed during exit
+    return *table;
+}
+
+bool SlotOf(HANDLE inHandle, size_t& outSlot)
+{
+    const auto value = reinterpret_cast<uintptr_t>(inHandle);
+    if (value == 0 || value % 4 != 0 || value > (uintptr_t(1) << 40))
+        return false;
+    outSlot = value / 4 - 1;
+    return true;
+}
+
+}  // namespace
+
+HANDLE AddHandle(std::shared_ptr<KernelObject> inObject)
+{
+    Table& table = TheTable();
+    std::lock_guard<std::mutex> guard(table.Lock);
+    size_t slot;
+    if (!table.FreeSlots.empty()) {
+        slot = table.FreeSlots.back();
+        table.FreeSlots.pop_back();
+        table.Slots[slot] = std::move(inObject);
+    } else {
+        slot = table.Slots.size();
+        table.Slots.push_back(std::move(inObject));
+    }
+    return reinterpret_cast<HANDLE>((slot + 1) * 4);
+}
+
+std::shared_ptr<KernelObject> FindHandle(HANDLE inHandle)
+{
+    Table& table = TheTable();
+    size_t slot;
+    std::lock_guard<std::mutex> guard(table.Lock);
+    if (!SlotOf(inHandle, slot) || slot >= table.Slots.size() || !table.Slots[slot])
+        return nullptr;
+    return table.Slots[slot];
+}
+
+bool RemoveHandle(HANDLE inHandle)
+{
+    Table& table = TheTable();
+    size_t slot;
+    std::shared_ptr<KernelObject> object;  // released outside the lock
+    {
+        std::lock_guard<std::mutex> guard(table.Lock);
+        if (!SlotOf(inHandle, slot) || slot >= table.Slots.size() || !table.Slots[slot])
+            return false;
+        object.swap(table.Slots[slot]);
+        table.FreeSlots.push_back(slot);
+    }
+    return true;
+}
+
+}  // namespace Win32Shim
+
+BOOL WINAPI CloseHandle(HANDLE hObject)
+{
+    if (!Win32Shim::RemoveHandle(hObject)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI DuplicateHandle(HANDLE, HANDLE hSourceHandle, HANDLE, LPHANDLE lpTargetHandle, DWORD,
+                            BOOL, DWORD dwOptions)
+{
+    auto object = Win32Shim::FindHandle(hSourceHandle);
+    if (!object || !lpTargetHandle) {
+        SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *lpTargetHandle = Win32Shim::AddHandle(object);
+    if (dwOptions & DUPLICATE_CLOSE_SOURCE)
+        Win32Shim::RemoveHandle(hSourceHandle);
+    return TRUE;
+}

@@ -1,0 +1,80 @@
+// The Windows namespace over the drive map: "C:\dir\file" is a Linux path
+// below the folder of drive C:.
+#include "shim/Win32Shim.h"
+
+#include <cctype>
+
+namespace Win32Shim {
+
+namespace {
+
+const Drive* FindDrive(char inLetter)
+{
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(inLetter)));
+    for (const Drive& drive : GetSettings().Drives)
+        if (drive.Letter == letter)
+            return &drive;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ToLinuxPath(const std::u16string& inWindowsPath, std::string& outLinuxPath)
+{
+    std::u16string path = inWindowsPath;
+    for (char16_t& unit : path)
+        if (unit == u'/')
+            unit = u'\\';
+    // Long-path prefix: "\\?\C:\..." is the plain drive path.
+    if (path.compare(0, 4, u"\\\\?\\") == 0 && path.compare(0, 8, u"\\\\?\\UNC\\") != 0)
+        path.erase(0, 4);
+    if (path.size() < 2 || path[1] != u':' || path[0] > 0x7F)
+        return false;
+    const Drive* drive = FindDrive(static_cast<char>(path[0]));
+    if (!drive)
+        return false;
+    std::string rest = ToUtf8(path.substr(2));
+    for (char& c : rest)
+        if (c == '\\')
+            c = '/';
+    std::string root = drive->LinuxFolder;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    if (rest.empty() || rest[0] != '/')
+        rest.insert(rest.begin(), '/');
+    outLinuxPath = (root == "/") ? rest : root + rest;
+    return true;
+}
+
+std::u16string ToWindowsPath(const std::string& inLinuxPath)
+{
+    const Drive* best = nullptr;
+    size_t bestLength = 0;
+    for (const Drive& drive : GetSettings().Drives) {
+        std::string root = drive.LinuxFolder;
+        while (root.size() > 1 && root.back() == '/')
+            root.pop_back();
+        const bool matches = root == "/" ||
+            (inLinuxPath.compare(0, root.size(), root) == 0 &&
+             (inLinuxPath.size() == root.size() || inLinuxPath[root.size()] == '/'));
+        const size_t length = root == "/" ? 0 : root.size();
+        if (matches && (!best || length > bestLength)) {
+            best = &drive;
+            bestLength = length;
+        }
+    }
+    if (!best)
+        return ToUtf16(inLinuxPath);
+    std::string rest = inLinuxPath.substr(bestLength);
+    for (char& c : rest)
+        if (c == '/')
+            c = '\\';
+    if (rest.empty())
+        rest = "\\";
+    std::u16string result;
+    result += static_cast<char16_t>(best->Letter);
+    result += u':';
+    return result + ToUtf16(rest);
+}
+
+}  // namespace Win32Shim

@@ -1,0 +1,16 @@
+// A private root folder of the Windows layer for one test program, so test
+// programs run side by side without sharing drives, registry or object names.
+#pragma once
+
+#include <string>
+
+namespace GTestSupport {
+
+// Makes a fresh root below the system's temporary folder, installs it in the
+// layer's settings and exports it to child processes. Called by the test main.
+void InstallPrivateRoot();
+// Removes the root made by InstallPrivateRoot (at the end of the program).
+void RemovePrivateRoot();
+const std::string& PrivateRootFolder();
+
+}  // namespace GTestSupport
