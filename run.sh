@@ -11,7 +11,7 @@ ROOT=$(pwd)
 PACKAGES=(g++ cmake ninja-build pkg-config ccache lld
           qtbase5-dev libqt5xml5
           libboost-dev libboost-regex-dev libboost-system-dev
-          zlib1g-dev libminizip-dev
+          zlib1g-dev libminizip-dev libicu-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           fonts-dejavu-core)
 

@@ -23,6 +23,9 @@ public:
     void SetMoreMemoryFree(bool inFree);
     bool GetMoreMemoryFree() const;
 
+    // Free calls since the last full release (every 10,000,000 frees).
+    int32_t GetFreeCount() const;
+
     static GAllocator* sInstance;
     static void* sReservedBuffer;
     static std::new_handler sOldNewHandler;
@@ -34,5 +37,28 @@ protected:
     static int32_t GetIndex(uint32_t inSize);
     static void NewHandler();
 
-    // (private state: see GAllocator.cpp)
+private:
+    enum : uint32_t {
+        cLargestCell = 128,          // cells of 4, 8, ..., 128 bytes
+        cLargestListed = 2048,       // free lists for 132 ... 2048 bytes
+        cReserveSize = 10485760,     // the out-of-memory reserve, 10 MiB
+        cFreeCountLimit = 10000000,  // frees between two full releases
+    };
+
+    // Tells the rest of the program that memory is short, so that it can give
+    // some back and call SetMoreMemoryFree(true).
+    static void NotifyLowMemory();
+
+    // Entry counter of the new-handler; it starts at 1 so that the handler
+    // does not run inside itself.
+    static int32_t sNewHandlerCounter;
+
+    GAllocator(const GAllocator&) = delete;
+    GAllocator& operator=(const GAllocator&) = delete;
+
+    mutable GMutex fLock;  // recursive; guards every operation
+    GFixedSizeAllocator* fCellAllocators[cLargestCell + 1];  // by rounded size; null but for multiples of 4
+    void* fFreeLists[cLargestListed + 1];  // by rounded size; the first word of a free block (a pointer) links to the next
+    bool fMoreMemoryFree;
+    int32_t fFreeCount;
 };

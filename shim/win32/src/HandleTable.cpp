@@ -8,7 +8,8 @@
 
 namespace Win32Shim {
 
-namespace {
+// File-local: the layer's sources are compiled together.
+namespace HandleTableLocal {
 
 struct Table {
     std::mutex Lock;
@@ -31,11 +32,11 @@ bool SlotOf(HANDLE inHandle, size_t& outSlot)
     return true;
 }
 
-}  // namespace
+}  // namespace HandleTableLocal
 
 HANDLE AddHandle(std::shared_ptr<KernelObject> inObject)
 {
-    Table& table = TheTable();
+    HandleTableLocal::Table& table = HandleTableLocal::TheTable();
     std::lock_guard<std::mutex> guard(table.Lock);
     size_t slot;
     if (!table.FreeSlots.empty()) {
@@ -51,22 +52,22 @@ HANDLE AddHandle(std::shared_ptr<KernelObject> inObject)
 
 std::shared_ptr<KernelObject> FindHandle(HANDLE inHandle)
 {
-    Table& table = TheTable();
+    HandleTableLocal::Table& table = HandleTableLocal::TheTable();
     size_t slot;
     std::lock_guard<std::mutex> guard(table.Lock);
-    if (!SlotOf(inHandle, slot) || slot >= table.Slots.size() || !table.Slots[slot])
+    if (!HandleTableLocal::SlotOf(inHandle, slot) || slot >= table.Slots.size() || !table.Slots[slot])
         return nullptr;
     return table.Slots[slot];
 }
 
 bool RemoveHandle(HANDLE inHandle)
 {
-    Table& table = TheTable();
+    HandleTableLocal::Table& table = HandleTableLocal::TheTable();
     size_t slot;
     std::shared_ptr<KernelObject> object;  // released outside the lock
     {
         std::lock_guard<std::mutex> guard(table.Lock);
-        if (!SlotOf(inHandle, slot) || slot >= table.Slots.size() || !table.Slots[slot])
+        if (!HandleTableLocal::SlotOf(inHandle, slot) || slot >= table.Slots.size() || !table.Slots[slot])
             return false;
         object.swap(table.Slots[slot]);
         table.FreeSlots.push_back(slot);
@@ -78,6 +79,11 @@ bool RemoveHandle(HANDLE inHandle)
 
 BOOL WINAPI CloseHandle(HANDLE hObject)
 {
+    // The pseudo-handles of the current process (-1) and thread (-2) are not
+    // in the table; closing them does nothing and succeeds, as on Windows.
+    const auto value = reinterpret_cast<LONG_PTR>(hObject);
+    if (value == -1 || value == -2)
+        return TRUE;
     if (!Win32Shim::RemoveHandle(hObject)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

@@ -1,4 +1,8 @@
 // Dynamic libraries over dlopen: a module handle is the loader's handle.
+//
+// The loader crashes on a handle it did not give out, so the layer keeps the
+// handles it handed to its callers and checks every handle it is given
+// against them: a bad handle fails with a Windows error instead.
 #include <dlfcn.h>
 #include <link.h>
 #include <limits.h>
@@ -6,13 +10,46 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "shim/Win32Shim.h"
 #include "shim/winbase.h"
 #include "shim/winerror.h"
 
-namespace {
+// File-local: the layer's sources are compiled together.
+namespace ModuleRegistry {
+
+// Handles given out, with the number of LoadLibrary calls not yet matched by
+// FreeLibrary. A module only looked up by GetModuleHandleW counts 0 loads: it
+// is known, but the caller holds no reference to release.
+struct Registry {
+    std::mutex Lock;
+    std::unordered_map<void*, uint32_t> Loads;
+};
+
+Registry& TheRegistry()
+{
+    static Registry* registry = new Registry;  // never destroyed: libraries may be freed during exit
+    return *registry;
+}
+
+void Remember(void* inHandle, bool inCountsALoad)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.Lock);
+    uint32_t& loads = registry.Loads[inHandle];
+    if (inCountsALoad)
+        ++loads;
+}
+
+bool IsKnown(void* inHandle)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.Lock);
+    return registry.Loads.count(inHandle) != 0;
+}
 
 // A Windows path maps through the drive map; a bare name ("name.dll") is left
 // to the loader's search.
@@ -26,7 +63,7 @@ bool LinuxLibraryPath(const std::u16string& inName, std::string& outPath)
     return Win32Shim::ToLinuxPath(inName, outPath);
 }
 
-HMODULE Load(const std::u16string& inName)
+HMODULE LoadModule(const std::u16string& inName)
 {
     std::string path;
     if (inName.empty() || !LinuxLibraryPath(inName, path)) {
@@ -35,10 +72,12 @@ HMODULE Load(const std::u16string& inName)
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        SetLastError(access(path.c_str(), F_OK) == 0 ? ERROR_BAD_PATHNAME /* not a library */
-                                                     : ERROR_MOD_NOT_FOUND);
+        // A file that is there but cannot be loaded is not a library of this
+        // platform; anything else was not found.
+        SetLastError(access(path.c_str(), F_OK) == 0 ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
+    Remember(handle, true);
     return static_cast<HMODULE>(handle);
 }
 
@@ -59,7 +98,7 @@ std::string LinuxModuleFile(HMODULE inModule)
     return map->l_name;
 }
 
-}  // namespace
+}  // namespace ModuleRegistry
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName)
 {
@@ -67,7 +106,7 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return Load(std::u16string(lpLibFileName));
+    return ModuleRegistry::LoadModule(std::u16string(lpLibFileName));
 }
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
@@ -76,13 +115,19 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return Load(Win32Shim::ToUtf16(lpLibFileName));
+    return ModuleRegistry::LoadModule(Win32Shim::ToUtf16(lpLibFileName));
 }
 
+// Names only: a "name" below 0x10000 is an ordinal, which libraries of this
+// platform do not have.
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
 {
-    if (!hModule || !lpProcName) {
-        SetLastError(hModule ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    if (!hModule || !ModuleRegistry::IsKnown(hModule)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (reinterpret_cast<uintptr_t>(lpProcName) < 0x10000) {
+        SetLastError(lpProcName ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     dlerror();
@@ -94,9 +139,22 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
     return reinterpret_cast<FARPROC>(symbol);
 }
 
+// Releases one load. A module known only through GetModuleHandleW holds no
+// load of the caller's, so freeing it changes nothing.
 BOOL WINAPI FreeLibrary(HMODULE hLibModule)
 {
-    if (!hLibModule || dlclose(hLibModule) != 0) {
+    ModuleRegistry::Registry& registry = ModuleRegistry::TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.Lock);
+    auto entry = registry.Loads.find(hLibModule);
+    if (!hLibModule || entry == registry.Loads.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (entry->second == 0)
+        return TRUE;
+    if (--entry->second == 0)
+        registry.Loads.erase(entry);  // the handle may be gone with the library
+    if (dlclose(hLibModule) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -105,34 +163,47 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule)
 
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName)
 {
-    if (!lpModuleName)
-        return static_cast<HMODULE>(dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD));
-    std::string path;
-    if (!LinuxLibraryPath(lpModuleName, path)) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
+    void* handle = nullptr;
+    if (!lpModuleName) {
+        handle = dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
+    } else {
+        std::string path;
+        if (ModuleRegistry::LinuxLibraryPath(lpModuleName, path))
+            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    dlclose(handle);  // NOLOAD still counts a reference; a module handle does not
+    // NOLOAD still counts a reference; a module handle does not.
+    if (lpModuleName)
+        dlclose(handle);
+    ModuleRegistry::Remember(handle, false);
     return static_cast<HMODULE>(handle);
 }
 
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
 {
-    const std::string linuxPath = LinuxModuleFile(hModule);
+    if (hModule && !ModuleRegistry::IsKnown(hModule)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    const std::string linuxPath = ModuleRegistry::LinuxModuleFile(hModule);
     if (linuxPath.empty()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
+    if (!lpFilename && nSize != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
     const std::u16string path = Win32Shim::ToWindowsPath(linuxPath);
-    if (nSize == 0 || !lpFilename) {
+    if (nSize == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
+    // A too small buffer gets the name cut to nSize - 1 units and a NUL; the
+    // result is then nSize.
     if (path.size() >= nSize) {
         std::memcpy(lpFilename, path.data(), (nSize - 1) * sizeof(WCHAR));
         lpFilename[nSize - 1] = 0;

@@ -31,12 +31,16 @@ void WINAPI Sleep(DWORD dwMilliseconds)
     SleepEx(dwMilliseconds, FALSE);
 }
 
+// The layer queues no asynchronous procedure calls, so an alertable sleep
+// ends only when its time is up; INFINITE sleeps for good.
 DWORD WINAPI SleepEx(DWORD dwMilliseconds, BOOL)
 {
     if (dwMilliseconds == 0) {
         sched_yield();
         return 0;
     }
+    while (dwMilliseconds == INFINITE)
+        pause();
     timespec request{static_cast<time_t>(dwMilliseconds / 1000),
                      static_cast<long>(dwMilliseconds % 1000) * 1000000L};
     while (nanosleep(&request, &request) != 0) {
@@ -44,18 +48,19 @@ DWORD WINAPI SleepEx(DWORD dwMilliseconds, BOOL)
     return 0;
 }
 
-namespace {
+// File-local: the layer's sources are compiled together.
+namespace ProcessClock {
 ULONGLONG MonotonicNanoseconds()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<ULONGLONG>(now.tv_sec) * 1000000000ull + static_cast<ULONGLONG>(now.tv_nsec);
 }
-}  // namespace
+}  // namespace ProcessClock
 
 ULONGLONG WINAPI GetTickCount64()
 {
-    return MonotonicNanoseconds() / 1000000ull;
+    return ProcessClock::MonotonicNanoseconds() / 1000000ull;
 }
 
 DWORD WINAPI GetTickCount()
@@ -66,7 +71,7 @@ DWORD WINAPI GetTickCount()
 // The counter runs at 10 MHz, the frequency current Windows versions report.
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount)
 {
-    lpPerformanceCount->QuadPart = static_cast<LONGLONG>(MonotonicNanoseconds() / 100ull);
+    lpPerformanceCount->QuadPart = static_cast<LONGLONG>(ProcessClock::MonotonicNanoseconds() / 100ull);
     return TRUE;
 }
 

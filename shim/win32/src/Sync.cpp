@@ -1,6 +1,8 @@
 // Critical sections, unnamed events and semaphores, and waiting for them.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 #include "HandleTable.h"
@@ -9,6 +11,10 @@
 #include "shim/winsync.h"
 
 // --- Critical sections: recursive per thread -------------------------------
+//
+// The owner's thread id is read by other threads (a stray Leave is checked
+// against it), so it is written and read atomically; the recursion count is
+// touched only by the owner.
 
 void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs)
 {
@@ -29,7 +35,7 @@ void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs)
 void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs)
 {
     pthread_mutex_lock(&cs->Mutex);
-    cs->OwningThread = GetCurrentThreadId();
+    __atomic_store_n(&cs->OwningThread, GetCurrentThreadId(), __ATOMIC_RELAXED);
     ++cs->RecursionCount;
 }
 
@@ -37,15 +43,20 @@ BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs)
 {
     if (pthread_mutex_trylock(&cs->Mutex) != 0)
         return FALSE;
-    cs->OwningThread = GetCurrentThreadId();
+    __atomic_store_n(&cs->OwningThread, GetCurrentThreadId(), __ATOMIC_RELAXED);
     ++cs->RecursionCount;
     return TRUE;
 }
 
+// Only the owner leaves. A Leave from a thread that does not hold the section
+// changes nothing, so it cannot corrupt the owner's count.
 void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs)
 {
+    if (__atomic_load_n(&cs->OwningThread, __ATOMIC_RELAXED) != GetCurrentThreadId() ||
+        cs->RecursionCount <= 0)
+        return;
     if (--cs->RecursionCount == 0)
-        cs->OwningThread = 0;
+        __atomic_store_n(&cs->OwningThread, DWORD(0), __ATOMIC_RELAXED);
     pthread_mutex_unlock(&cs->Mutex);
 }
 
@@ -53,7 +64,8 @@ void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs)
 
 namespace Win32Shim {
 
-namespace {
+// File-local: the layer's sources are compiled together.
+namespace SyncObjects {
 
 // Waits on a condition until inReady holds or the time is up.
 template <class Ready>
@@ -67,6 +79,10 @@ bool WaitUntil(std::condition_variable& ioCondition, std::unique_lock<std::mutex
     return ioCondition.wait_for(ioLock, std::chrono::milliseconds(inMilliseconds), inReady);
 }
 
+// An event satisfies its waiters at the moment it is set, as the kernel does:
+// a manual-reset event releases every thread waiting then, even when it is
+// reset before they run; an auto-reset event set while threads wait releases
+// the longest waiting one and stays non-signalled.
 class Event : public WaitableObject {
 public:
     Event(bool inManualReset, bool inSignalled) : fManualReset(inManualReset), fSignalled(inSignalled) {}
@@ -74,11 +90,18 @@ public:
     void Set()
     {
         std::lock_guard<std::mutex> guard(fLock);
-        fSignalled = true;
-        if (fManualReset)
-            fCondition.notify_all();
-        else
-            fCondition.notify_one();
+        if (fManualReset) {
+            for (Waiter* waiter : fWaiters)
+                waiter->fReleased = true;
+            fWaiters.clear();
+            fSignalled = true;
+        } else if (!fWaiters.empty()) {
+            fWaiters.front()->fReleased = true;
+            fWaiters.pop_front();
+        } else {
+            fSignalled = true;
+        }
+        fCondition.notify_all();
     }
 
     void Reset()
@@ -90,34 +113,51 @@ public:
     DWORD Wait(DWORD inMilliseconds) override
     {
         std::unique_lock<std::mutex> lock(fLock);
-        if (!WaitUntil(fCondition, lock, inMilliseconds, [this] { return fSignalled; }))
+        if (fSignalled) {
+            if (!fManualReset)
+                fSignalled = false;
+            return WAIT_OBJECT_0;
+        }
+        if (inMilliseconds == 0)
             return WAIT_TIMEOUT;
-        if (!fManualReset)
-            fSignalled = false;
-        return WAIT_OBJECT_0;
+        Waiter self;
+        fWaiters.push_back(&self);
+        if (WaitUntil(fCondition, lock, inMilliseconds, [&] { return self.fReleased; }))
+            return WAIT_OBJECT_0;
+        fWaiters.erase(std::find(fWaiters.begin(), fWaiters.end(), &self));
+        return WAIT_TIMEOUT;
     }
 
 private:
+    struct Waiter {
+        bool fReleased = false;
+    };
+
     std::mutex fLock;
     std::condition_variable fCondition;
     const bool fManualReset;
     bool fSignalled;
+    std::deque<Waiter*> fWaiters;  // threads waiting now, the longest waiting first
 };
 
 class Semaphore : public WaitableObject {
 public:
     Semaphore(LONG inCount, LONG inMaximum) : fCount(inCount), fMaximum(inMaximum) {}
 
-    bool Release(LONG inCount, LONG* outPrevious)
+    // Raises the count by inCount (more than 0); ERROR_TOO_MANY_POSTS when
+    // the count would pass the maximum, which leaves it unchanged.
+    DWORD Release(LONG inCount, LONG* outPrevious)
     {
+        if (inCount <= 0)
+            return ERROR_INVALID_PARAMETER;
         std::lock_guard<std::mutex> guard(fLock);
-        if (inCount <= 0 || inCount > fMaximum - fCount)
-            return false;
+        if (inCount > fMaximum - fCount)
+            return ERROR_TOO_MANY_POSTS;
         if (outPrevious)
             *outPrevious = fCount;
         fCount += inCount;
         fCondition.notify_all();
-        return true;
+        return ERROR_SUCCESS;
     }
 
     DWORD Wait(DWORD inMilliseconds) override
@@ -161,23 +201,23 @@ HANDLE MakeSemaphore(LONG inInitialCount, LONG inMaximumCount, bool inNamed)
     return AddHandle(std::make_shared<Semaphore>(inInitialCount, inMaximumCount));
 }
 
-}  // namespace
+}  // namespace SyncObjects
 
 }  // namespace Win32Shim
 
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName)
 {
-    return Win32Shim::MakeEvent(bManualReset, bInitialState, lpName && *lpName);
+    return Win32Shim::SyncObjects::MakeEvent(bManualReset, bInitialState, lpName && *lpName);
 }
 
 HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName)
 {
-    return Win32Shim::MakeEvent(bManualReset, bInitialState, lpName && *lpName);
+    return Win32Shim::SyncObjects::MakeEvent(bManualReset, bInitialState, lpName && *lpName);
 }
 
 BOOL WINAPI SetEvent(HANDLE hEvent)
 {
-    auto event = Win32Shim::FindHandleOf<Win32Shim::Event>(hEvent);
+    auto event = Win32Shim::FindHandleOf<Win32Shim::SyncObjects::Event>(hEvent);
     if (!event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -188,7 +228,7 @@ BOOL WINAPI SetEvent(HANDLE hEvent)
 
 BOOL WINAPI ResetEvent(HANDLE hEvent)
 {
-    auto event = Win32Shim::FindHandleOf<Win32Shim::Event>(hEvent);
+    auto event = Win32Shim::FindHandleOf<Win32Shim::SyncObjects::Event>(hEvent);
     if (!event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -199,23 +239,24 @@ BOOL WINAPI ResetEvent(HANDLE hEvent)
 
 HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCSTR lpName)
 {
-    return Win32Shim::MakeSemaphore(lInitialCount, lMaximumCount, lpName && *lpName);
+    return Win32Shim::SyncObjects::MakeSemaphore(lInitialCount, lMaximumCount, lpName && *lpName);
 }
 
 HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCWSTR lpName)
 {
-    return Win32Shim::MakeSemaphore(lInitialCount, lMaximumCount, lpName && *lpName);
+    return Win32Shim::SyncObjects::MakeSemaphore(lInitialCount, lMaximumCount, lpName && *lpName);
 }
 
 BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount)
 {
-    auto semaphore = Win32Shim::FindHandleOf<Win32Shim::Semaphore>(hSemaphore);
+    auto semaphore = Win32Shim::FindHandleOf<Win32Shim::SyncObjects::Semaphore>(hSemaphore);
     if (!semaphore) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (!semaphore->Release(lReleaseCount, lpPreviousCount)) {
-        SetLastError(ERROR_TOO_MANY_POSTS);
+    const DWORD error = semaphore->Release(lReleaseCount, lpPreviousCount);
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
         return FALSE;
     }
     return TRUE;

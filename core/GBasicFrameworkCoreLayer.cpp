@@ -1,0 +1,236 @@
+#include "core/GBasicFrameworkCoreLayer.h"
+
+#include "core/GAllocator.h"
+#include "core/GException.h"
+#include "platform/GMutexLocker.h"
+
+int32_t GBasicFrameworkCoreLayer::sInitialized = 0;
+
+namespace {
+
+// The core-layer lock guards the count and the two sequences, nothing else.
+GMutex& CoreLayerLock()
+{
+    static GMutex lock;
+    return lock;
+}
+
+GBasicFrameworkCoreLayer::StepObserver sStepObserver = nullptr;
+
+// One step of a sequence: its name and the call that performs it. A step
+// whose service is not part of the framework yet has no call; its place in
+// the order is kept so the service is wired in exactly there.
+struct GStartUpStep {
+    const char* fName;
+    bool (*fRun)();  // false: a platform step failed
+};
+
+struct GShutDownStep {
+    const char* fName;
+    void (*fRun)();
+    int32_t fUndoes;  // the start-up step (1-based) whose work this step undoes
+};
+
+void Notify(const char* inName)
+{
+    if (sStepObserver)
+        sStepObserver(inName);
+}
+
+template <void (*Call)()>
+bool Always()
+{
+    Call();
+    return true;
+}
+
+void CallInitializeSingletons();
+void CallFinalizeSingletons();
+void CallInitializeStrings();
+
+// Start-up, in this order (the numbers are the ones the shut-down refers to).
+const GStartUpStep cStartUp[] = {
+    /* 1 */ {"PSystem::Initialize", nullptr},
+    /* 2 */ {"PlatformLayer::Initialize", nullptr},
+    /* 3 */ {"GUnicodeEncoding::Initialize", nullptr},
+    /* 4 */ {"GInStreamTokenizer::Initialize", nullptr},
+    /* 5 */ {"GSignalBase::Initialize", nullptr},
+    /* 6 */ {"GStringPoolSupport::Initialize", nullptr},
+    /* 7 */ {"InitializeSingletons", &Always<CallInitializeSingletons>},
+    /* 8 */ {"InitializeStrings", &Always<CallInitializeStrings>},
+    /* 9 */ {"GPreferences::Initialize", nullptr},
+    /* 10 */ {"GFileType::Initialize", nullptr},
+    /* 11 */ {"GIdleTimeManager::Initialize", nullptr},
+    /* 12 */ {"GShMemID::Initialize", nullptr},
+    /* 13 */ {"GIPCManager::Initialize", nullptr},
+    /* 14 */ {"GUserMessageHandler::Initialize", nullptr},
+};
+
+const int32_t cPreferencesShutDown = 3;  // index of the one guarded shut-down step
+
+// Shut-down, in this order.
+const GShutDownStep cShutDown[] = {
+    {"GUserMessageHandler::Finalize", nullptr, 14},
+    {"GIPCManager::Finalize", nullptr, 13},
+    {"GShMemID::Finalize", nullptr, 12},
+    {"GPreferences::Finalize", nullptr, 9},
+    {"GIdleTimeManager::Finalize", nullptr, 11},
+    {"GFileType::Finalize", nullptr, 10},
+    {"GFileSystemBase::RemoveAllSpecialPaths", nullptr, 2},
+    {"GAllocatorIdler::SetInstance(nullptr)", nullptr, 7},
+    {"GStringPoolSupport::Finalize", nullptr, 6},
+    {"GSignalBase::Finalize", nullptr, 5},
+    {"GInStreamTokenizer::Finalize", nullptr, 4},
+    {"GLanguageInfoCache::SetInstance(nullptr)", nullptr, 8},
+    {"GStringPool::Finalize", nullptr, 8},
+    {"FinalizeSingletons", &CallFinalizeSingletons, 3},  // also frees the Unicode tables of step 3
+    {"PlatformLayer::Finalize", nullptr, 2},
+    {"PSystem::Finalize", nullptr, 1},
+};
+
+const int32_t cStartUpCount = sizeof(cStartUp) / sizeof(cStartUp[0]);
+const int32_t cShutDownCount = sizeof(cShutDown) / sizeof(cShutDown[0]);
+
+// Steps 7 and 14: the process-wide singletons, made and released in these orders.
+const char* const cSingletonsMade[] = {
+    "GAllocatorIdler::SetInstance",    "GASCIIEncoding::SetInstance",
+    "GMacRomanEncoding::SetInstance",  "GPDFDocEncoding::SetInstance",
+    "GUnicodeEncoding::SetInstance",   "GMacExpertEncoding::SetInstance",
+    "GStandardEncoding::SetInstance",  "GUTF8Encoding::SetInstance",
+    "GWinAnsiEncoding::SetInstance",   "GProgressCenter::SetInstance",
+    "GTrace::SetInstance",
+};
+
+const char* const cSingletonsReleased[] = {
+    "GTrace::SetInstance(nullptr)",            "GProgressCenter::SetInstance(nullptr)",
+    "GUnicodeEncoding::Finalize",              "GWinAnsiEncoding::SetInstance(nullptr)",
+    "GUTF8Encoding::SetInstance(nullptr)",     "GUnicodeEncoding::SetInstance(nullptr)",
+    "GStandardEncoding::SetInstance(nullptr)", "GPDFDocEncoding::SetInstance(nullptr)",
+    "GMacRomanEncoding::SetInstance(nullptr)", "GMacExpertEncoding::SetInstance(nullptr)",
+    "GASCIIEncoding::SetInstance(nullptr)",
+};
+
+// Step 8: the string pools, the language cache and the compiled-in English
+// tables, then the core's own table (ids 921032 and 921033, "English").
+const char* const cStringsMade[] = {
+    "GStringPool::Initialize", "GLanguageInfoCache::SetInstance", "GDateTime::Initialize",
+    "GUnitSupport::Initialize", "GException::Initialize",        "CoreStringTable",
+};
+
+void CallInitializeSingletons()
+{
+    for (const char* name : cSingletonsMade)
+        Notify(name);
+}
+
+void CallFinalizeSingletons()
+{
+    for (const char* name : cSingletonsReleased)
+        Notify(name);
+}
+
+void CallInitializeStrings()
+{
+    for (const char* name : cStringsMade)
+        Notify(name);
+}
+
+}  // namespace
+
+void GBasicFrameworkCoreLayer::SetStepObserver(StepObserver inObserver)
+{
+    sStepObserver = inObserver;
+}
+
+bool GBasicFrameworkCoreLayer::Initialize()
+{
+    GMutexLocker locker(CoreLayerLock());
+    if (sInitialized++ != 0)
+        return true;
+    bool started = false;
+    try {
+        started = RunStartUp();
+    } catch (...) {
+        sInitialized = 0;
+        throw;
+    }
+    if (!started)
+        sInitialized = 0;
+    return started;
+}
+
+// Runs the start-up sequence. On a failed platform step or an exception, the
+// steps already run (including the one that threw) are undone in shut-down
+// order before the failure is reported, so a later Initialize starts afresh.
+bool GBasicFrameworkCoreLayer::RunStartUp()
+{
+    int32_t step = 0;
+    try {
+        for (; step < cStartUpCount; ++step) {
+            Notify(cStartUp[step].fName);
+            if (cStartUp[step].fRun && !cStartUp[step].fRun()) {
+                RunShutDown(step, true);
+                return false;
+            }
+        }
+    } catch (...) {
+        RunShutDown(step + 1, true);
+        throw;
+    }
+    return true;
+}
+
+void GBasicFrameworkCoreLayer::RunShutDown(int32_t inStartedSteps, bool inRollingBack)
+{
+    for (int32_t index = 0; index < cShutDownCount; ++index) {
+        const GShutDownStep& step = cShutDown[index];
+        if (step.fUndoes > inStartedSteps)
+            continue;
+        try {
+            Notify(step.fName);
+            if (step.fRun)
+                step.fRun();
+        } catch (const GException&) {
+            // A preference file that cannot be written does not stop the
+            // shut-down; a rollback drops every failure so the start-up's
+            // own exception is the one reported.
+            if (index != cPreferencesShutDown && !inRollingBack)
+                throw;
+        } catch (...) {
+            if (!inRollingBack)
+                throw;
+        }
+    }
+}
+
+void GBasicFrameworkCoreLayer::Finalize()
+{
+    GMutexLocker locker(CoreLayerLock());
+    if (--sInitialized == 0)
+        RunShutDown(cStartUpCount, false);
+    if (sInitialized < 0)
+        sInitialized = 0;
+    GAllocator::GetInstance().ReleaseFreeLists(-1);
+}
+
+void GBasicFrameworkCoreLayer::InitializeSingletons()
+{
+    CallInitializeSingletons();
+}
+
+void GBasicFrameworkCoreLayer::FinalizeSingletons()
+{
+    CallFinalizeSingletons();
+}
+
+void GBasicFrameworkCoreLayer::InitializeStrings()
+{
+    CallInitializeStrings();
+}
+
+// Finalize performs these two calls itself (steps 12 and 13 of the shut-down).
+void GBasicFrameworkCoreLayer::FinalizeStrings()
+{
+    Notify("GLanguageInfoCache::SetInstance(nullptr)");
+    Notify("GStringPool::Finalize");
+}

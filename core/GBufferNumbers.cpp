@@ -1,0 +1,351 @@
+// GBuffer number texts: integers through the C library's printf family,
+// reals through Boost.Spirit Karma generators, and the number readers (Qi
+// for reals).
+#include "core/GBuffer.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+#include <boost/spirit/include/karma_generate.hpp>
+#include <boost/spirit/include/karma_real.hpp>
+#include <boost/spirit/include/qi_parse.hpp>
+#include <boost/spirit/include/qi_real.hpp>
+
+#include "core/GException.h"
+#include "core/GStringSupport.h"
+
+namespace {
+namespace GBufferNumberText {
+
+// The size of the formatting work area. Texts that do not fit are printed
+// again into storage of their own size.
+const int cWorkAreaSize = 1024;
+
+// Number texts use the C locale's point and digits whatever locale the
+// process has set (a host or Qt may set the user's), as the texts are
+// written to files and read back.
+class CLocaleScope {
+public:
+    CLocaleScope() : fPrevious(nullptr)
+    {
+        static const locale_t sCLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        if (sCLocale != static_cast<locale_t>(nullptr))
+            fPrevious = uselocale(sCLocale);
+    }
+    ~CLocaleScope()
+    {
+        if (fPrevious != static_cast<locale_t>(nullptr))
+            uselocale(fPrevious);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t fPrevious;
+};
+
+// Ends a va_list however the scope is left.
+class VaListEnd {
+public:
+    explicit VaListEnd(va_list& inList) : fList(inList) {}
+    ~VaListEnd() { va_end(fList); }
+    VaListEnd(const VaListEnd&) = delete;
+    VaListEnd& operator=(const VaListEnd&) = delete;
+
+private:
+    va_list& fList;
+};
+
+// Infinities print as the largest finite double; NaN passes unchanged.
+double ClampToFinite(double inValue)
+{
+    if (inValue > DBL_MAX)
+        return DBL_MAX;
+    if (inValue < -DBL_MAX)
+        return -DBL_MAX;
+    return inValue;
+}
+
+// True for a printf format that consumes exactly the one double it is given,
+// or nothing: plain text, "%%", and at most one conversion made of flags
+// "-+ #0", a width, a precision, an optional 'l' and one of "fFeEgGaA".
+// Anything else ('*' widths, other conversions, a second conversion) would
+// read arguments that are not there.
+bool IsRealFormat(const unsigned char* inFormat, size_t inLength)
+{
+    auto isDigit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    auto isOneOf = [](unsigned char c, const char* inSet) { return c != 0 && std::strchr(inSet, c) != nullptr; };
+    int conversions = 0;
+    for (size_t i = 0; i < inLength; ++i) {
+        if (inFormat[i] != '%')
+            continue;
+        if (++i < inLength && inFormat[i] == '%')
+            continue;
+        while (i < inLength && isOneOf(inFormat[i], "-+ #0"))
+            ++i;
+        while (i < inLength && isDigit(inFormat[i]))
+            ++i;
+        if (i < inLength && inFormat[i] == '.') {
+            ++i;
+            while (i < inLength && isDigit(inFormat[i]))
+                ++i;
+        }
+        if (i < inLength && inFormat[i] == 'l')
+            ++i;
+        if (i >= inLength || !isOneOf(inFormat[i], "fFeEgGaA"))
+            return false;
+        if (++conversions > 1)
+            return false;
+    }
+    return true;
+}
+
+// Karma policies. Both leave out trailing fraction zeros; the text is then
+// finished by GBuffer::StripFractionZeros.
+//
+// Fixed notation with a given number of fraction digits.
+struct FixedRealPolicy : boost::spirit::karma::real_policies<double> {
+    typedef boost::spirit::karma::real_policies<double> Base;
+
+    explicit FixedRealPolicy(unsigned inDigits) : fDigits(inDigits) {}
+    static int floatfield(double) { return fmtflags::fixed; }
+    unsigned precision(double) const { return fDigits; }
+
+    // Karma's integer writer divides by powers of ten from a table that ends
+    // at 1e308, so it cannot write integral parts of 1e308 and above (which
+    // include the clamped infinities). Those are written here with their
+    // exact decimal digits.
+    template <typename OutputIterator>
+    static bool integer_part(OutputIterator& ioSink, double inValue, bool inNegative, bool inForceSign)
+    {
+        if (inValue < 1e308)
+            return Base::integer_part(ioSink, inValue, inNegative, inForceSign);
+        char digits[400];
+        const int count = std::snprintf(digits, sizeof digits, "%.0f", inValue);
+        if (count <= 0 || count >= static_cast<int>(sizeof digits))
+            return false;
+        if (!boost::spirit::karma::sign_inserter::call(ioSink, false, inNegative, inForceSign, inForceSign))
+            return false;
+        for (int i = 0; i < count; ++i) {
+            *ioSink = digits[i];
+            ++ioSink;
+        }
+        return true;
+    }
+
+    unsigned fDigits;
+};
+
+// Fixed notation for zero and 0.001 <= |x| < 100000, exponent form for all
+// others (the base policy's choice), 15 fraction digits.
+struct HighPrecisionRealPolicy : boost::spirit::karma::real_policies<double> {
+    static unsigned precision(double) { return 15; }
+};
+
+}  // namespace GBufferNumberText
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Constructors and setters
+
+GBuffer::GBuffer(int32_t inValue) : GBuffer()
+{
+    Set(inValue);
+}
+
+GBuffer::GBuffer(uint32_t inValue) : GBuffer()
+{
+    Set(inValue);
+}
+
+GBuffer::GBuffer(int64_t inValue) : GBuffer()
+{
+    SetFormatted("%" PRId64, inValue);
+}
+
+GBuffer::GBuffer(uint64_t inValue) : GBuffer()
+{
+    SetFormatted("%" PRIu64, inValue);
+}
+
+GBuffer::GBuffer(double inValue) : GBuffer()
+{
+    Set(inValue);
+}
+
+GBuffer::GBuffer(double inValue, const GBuffer& inFormat) : GBuffer()
+{
+    Set(inValue, inFormat);
+}
+
+void GBuffer::Set(int32_t inValue)
+{
+    SetFormatted("%d", static_cast<int>(inValue));
+}
+
+void GBuffer::Set(uint32_t inValue)
+{
+    SetFormatted("%u", static_cast<unsigned>(inValue));
+}
+
+void GBuffer::Set(int32_t inValue, int32_t inPrecision)
+{
+    SetFormatted("%.*d", static_cast<int>(inPrecision), static_cast<int>(inValue));
+}
+
+void GBuffer::Set(double inValue)
+{
+    SetReal(inValue, RealStyle::cFixed, 6);
+}
+
+void GBuffer::SetWithHighPrecision(double inValue)
+{
+    SetReal(inValue, RealStyle::cHighPrecision, 15);
+}
+
+void GBuffer::SetWithPrecision(double inValue, int32_t inDigits)
+{
+    if (inDigits < 0 || inDigits > 16)
+        inDigits = 16;
+    SetReal(inValue, RealStyle::cFixed, inDigits);
+}
+
+void GBuffer::Set(double inValue, const GBuffer& inFormat)
+{
+    if (inFormat.IsEmpty()) {
+        fLength = 0;
+        return;
+    }
+    // The format is read as C text: up to its first NUL. It may be this very
+    // buffer; it is read completely before this buffer changes.
+    const unsigned char* format = inFormat.GetPtr();
+    const size_t formatLength = strnlen(reinterpret_cast<const char*>(format), static_cast<size_t>(inFormat.GetLength()));
+    if (!GBufferNumberText::IsRealFormat(format, formatLength))
+        throw GSimpleException(GException::cGeneralException);
+    SetFormatted(reinterpret_cast<const char*>(format), GBufferNumberText::ClampToFinite(inValue));
+    StripFractionZeros();
+}
+
+void GBuffer::SetFormatted(const char* inFormat, ...)
+{
+    char area[GBufferNumberText::cWorkAreaSize];
+    va_list arguments;
+    va_start(arguments, inFormat);
+    va_list again;
+    va_copy(again, arguments);
+    GBufferNumberText::VaListEnd endAgain(again);
+    int length;
+    {
+        GBufferNumberText::VaListEnd endArguments(arguments);
+        GBufferNumberText::CLocaleScope cLocale;
+        length = std::vsnprintf(area, sizeof area, inFormat, arguments);
+    }
+    if (length < 0)
+        throw GMemoryException();  // the text would exceed what an int can count
+    if (length < GBufferNumberText::cWorkAreaSize) {
+        CopyByteArray(reinterpret_cast<const unsigned char*>(area), length, length + 1);
+        return;
+    }
+    // Too long for the work area: print again into storage of the text's
+    // size (with its terminators), then take that storage over.
+    GBuffer text;
+    text.Allocate(length);
+    {
+        GBufferNumberText::CLocaleScope cLocale;
+        std::vsnprintf(reinterpret_cast<char*>(text.fData), static_cast<size_t>(length) + 1, inFormat, again);
+    }
+    text.fLength = length;
+    Swap(text);
+}
+
+void GBuffer::SetReal(double inValue, RealStyle inStyle, int32_t inDigits)
+{
+    namespace karma = boost::spirit::karma;
+    const double value = GBufferNumberText::ClampToFinite(inValue);
+    // The longest text is the fixed form of the largest double with 16
+    // fraction digits: a sign, 309 digits, the point and 16 digits.
+    char area[GBufferNumberText::cWorkAreaSize];
+    char* end = area;
+    bool generated;
+    if (inStyle == RealStyle::cHighPrecision) {
+        const karma::real_generator<double, GBufferNumberText::HighPrecisionRealPolicy> generator;
+        generated = karma::generate(end, generator, value);
+    } else {
+        const GBufferNumberText::FixedRealPolicy policy(static_cast<unsigned>(inDigits));
+        const karma::real_generator<double, GBufferNumberText::FixedRealPolicy> generator(policy);
+        generated = karma::generate(end, generator, value);
+    }
+    const int32_t length = generated ? static_cast<int32_t>(end - area) : 0;
+    CopyByteArray(reinterpret_cast<const unsigned char*>(area), length, length);
+    StripFractionZeros();
+}
+
+void GBuffer::StripFractionZeros()
+{
+    if (fLength == 0)
+        return;
+    const size_t length = static_cast<size_t>(fLength);
+    if (std::memchr(fData, '.', length) == nullptr || std::memchr(fData, 'e', length) != nullptr
+        || std::memchr(fData, 'E', length) != nullptr)
+        return;
+    while (fLength > 0 && fData[fLength - 1] == '0')
+        --fLength;
+    if (fLength > 0 && fData[fLength - 1] == '.')
+        --fLength;
+}
+
+// ---------------------------------------------------------------------------
+// Readers
+
+int32_t GBuffer::GetInt32() const
+{
+    // atol with a 32-bit long: out-of-range values saturate.
+    const char* text = reinterpret_cast<const char*>(GetPtr());
+    long long value;
+    {
+        GBufferNumberText::CLocaleScope cLocale;
+        value = std::strtoll(text, nullptr, 10);
+    }
+    return static_cast<int32_t>(std::min<long long>(std::max<long long>(value, INT32_MIN), INT32_MAX));
+}
+
+int64_t GBuffer::GetInt64() const
+{
+    int32_t i = 0;
+    while (i < fLength && GStringSupport::IsWhiteSpace(fData[i]))
+        ++i;
+    bool negative = false;
+    if (i < fLength && (fData[i] == '+' || fData[i] == '-')) {
+        negative = fData[i] == '-';
+        ++i;
+    }
+    uint64_t value = 0;  // wraps modulo 2^64 without an overflow check
+    for (; i < fLength && fData[i] >= '0' && fData[i] <= '9'; ++i)
+        value = value * 10u + static_cast<uint64_t>(fData[i] - '0');
+    if (negative)
+        value = 0u - value;
+    return static_cast<int64_t>(value);
+}
+
+uint32_t GBuffer::GetUInt32() const
+{
+    return static_cast<uint32_t>(GetInt64());
+}
+
+double GBuffer::GetReal() const
+{
+    if (fLength == 0)
+        return 0.0;
+    const char* first = reinterpret_cast<const char*>(fData);
+    const char* const last = first + fLength;
+    double value = 0.0;
+    if (!boost::spirit::qi::parse(first, last, boost::spirit::qi::double_, value))
+        return 0.0;
+    return value;
+}

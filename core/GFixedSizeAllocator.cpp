@@ -1,0 +1,81 @@
+#include "core/GFixedSizeAllocator.h"
+
+#include "core/GAllocatorChunk.h"
+#include "core/GException.h"
+
+GFixedSizeAllocator::GFixedSizeAllocator(uint32_t inBlockSize)
+    : fBlockSize(inBlockSize), fChunks(nullptr), fAllocChunk(nullptr), fFreeChunk(nullptr)
+{
+    if (inBlockSize < 4 || inBlockSize > GAllocatorChunk::cChunkSize || inBlockSize % 4 != 0)
+        throw GException();
+}
+
+GFixedSizeAllocator::~GFixedSizeAllocator()
+{
+    while (fChunks) {
+        GAllocatorChunk* chunk = fChunks;
+        fChunks = chunk->GetNext();
+        delete chunk;
+    }
+}
+
+void* GFixedSizeAllocator::AllocBlock()
+{
+    if (!fAllocChunk || fAllocChunk->GetNumAvailable() == 0) {
+        fAllocChunk = nullptr;
+        for (GAllocatorChunk* chunk = fChunks; chunk; chunk = chunk->GetNext()) {
+            if (chunk->GetNumAvailable() > 0) {
+                fAllocChunk = chunk;
+                break;
+            }
+        }
+        if (!fAllocChunk) {
+            // Taking the megabyte may run the new-handler, which may release
+            // this allocator's free chunks: the list is only touched after.
+            GAllocatorChunk* chunk = new GAllocatorChunk(fBlockSize);
+            chunk->SetNext(fChunks);
+            fChunks = chunk;
+            fAllocChunk = chunk;
+        }
+    }
+    return fAllocChunk->AllocBlock();
+}
+
+void GFixedSizeAllocator::FreeBlock(void* inBlock)
+{
+    if (fFreeChunk && fFreeChunk->Contains(inBlock)) {
+        fFreeChunk->FreeBlock(inBlock);
+        return;
+    }
+    for (GAllocatorChunk* chunk = fChunks; chunk; chunk = chunk->GetNext()) {
+        if (chunk->Contains(inBlock)) {
+            fFreeChunk = chunk;
+            chunk->FreeBlock(inBlock);
+            return;
+        }
+    }
+}
+
+uint32_t GFixedSizeAllocator::ReleaseFreeChunks()
+{
+    uint32_t released = 0;
+    GAllocatorChunk* previous = nullptr;
+    GAllocatorChunk* chunk = fChunks;
+    while (chunk) {
+        GAllocatorChunk* next = chunk->GetNext();
+        if (chunk->IsFree()) {
+            if (previous)
+                previous->SetNext(next);
+            else
+                fChunks = next;
+            delete chunk;
+            fAllocChunk = nullptr;
+            fFreeChunk = nullptr;
+            released += GAllocatorChunk::cChunkSize;
+        } else {
+            previous = chunk;
+        }
+        chunk = next;
+    }
+    return released;
+}

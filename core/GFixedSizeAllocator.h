@@ -1,0 +1,33 @@
+// Cells of one size (a multiple of 4 up to 128 bytes) from a list of 1 MiB
+// chunks. Not locked: GAllocator's lock guards it.
+#pragma once
+
+#include <cstdint>
+
+class GAllocatorChunk;
+
+class GFixedSizeAllocator {
+public:
+    explicit GFixedSizeAllocator(uint32_t inBlockSize);
+    ~GFixedSizeAllocator();  // gives every chunk back to the heap
+
+    GFixedSizeAllocator(const GFixedSizeAllocator&) = delete;
+    GFixedSizeAllocator& operator=(const GFixedSizeAllocator&) = delete;
+
+    // A free cell, from a new chunk when every chunk is full.
+    void* AllocBlock();
+    // Gives a cell of this allocator back; a block that lies in none of its
+    // chunks is left alone.
+    void FreeBlock(void* inBlock);
+    // Deletes every chunk whose cells are all free; returns the bytes given
+    // back to the heap (1 MiB per chunk).
+    uint32_t ReleaseFreeChunks();
+
+    uint32_t GetBlockSize() const { return fBlockSize; }
+
+private:
+    uint32_t fBlockSize;
+    GAllocatorChunk* fChunks;      // newest first
+    GAllocatorChunk* fAllocChunk;  // served the last allocation, or null
+    GAllocatorChunk* fFreeChunk;   // took the last freed cell, or null
+};

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include <windows.h>
+
+#include "shim/Win32Shim.h"
+#include "tests/support/TestRoot.h"
+
+namespace {
+
+typedef int (*AddFunction)(int, int);
+
+// The small test library in the layer's Windows path form (on drive Z:).
+std::u16string TestLibraryPath()
+{
+    return Win32Shim::ToWindowsPath(G_TEST_LIBRARY_PATH);
+}
+
+std::u16string RealWindowsPath(const std::string& inLinuxPath)
+{
+    char buffer[PATH_MAX + 1] = {};
+    return Win32Shim::ToWindowsPath(realpath(inLinuxPath.c_str(), buffer) ? buffer : inLinuxPath.c_str());
+}
+
+std::u16string ModuleFileName(HMODULE inModule)
+{
+    WCHAR buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetModuleFileNameW(inModule, buffer, MAX_PATH * 4);
+    return std::u16string(buffer, length);
+}
+
+TEST(Win32ShimModules, LoadingWhatIsNotThereFails)
+{
+    const struct {
+        const char16_t* path;
+        DWORD error;
+    } cases[] = {
+        {u"C:\\no\\such\\library.dll", ERROR_MOD_NOT_FOUND},
+        {u"libg_no_such_library.so", ERROR_MOD_NOT_FOUND},  // a bare name goes to the loader's search
+        {u"Q:\\unmapped\\drive.dll", ERROR_MOD_NOT_FOUND},
+        {u"", ERROR_MOD_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryW(c.path), nullptr) << Win32Shim::ToUtf8(c.path);
+        EXPECT_EQ(GetLastError(), c.error) << Win32Shim::ToUtf8(c.path);
+    }
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+TEST(Win32ShimModules, AFileThatIsNoLibraryIsABadFormat)
+{
+    const std::string file = GTestSupport::PrivateRootFolder() + "/drive_c/notalibrary.dll";
+    std::ofstream(file) << "plain text\r\n";
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(u"C:\\notalibrary.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_EXE_FORMAT));
+}
+
+TEST(Win32ShimModules, LoadsALibraryAndFindsItsExportedNames)
+{
+    const std::u16string path = TestLibraryPath();
+    ASSERT_EQ(path.substr(0, 3), u"Z:\\");
+    HMODULE library = LoadLibraryW(path.c_str());
+    ASSERT_NE(library, nullptr) << Win32Shim::ToUtf8(path);
+
+    auto add = reinterpret_cast<AddFunction>(reinterpret_cast<void*>(GetProcAddress(library, "GTestLibAdd")));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add(2, 3), 5);
+    auto value = reinterpret_cast<int*>(GetProcAddress(library, "GTestLibValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(*value, 4711);
+
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(library, "GTestLibMissing"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(127));
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(library, reinterpret_cast<LPCSTR>(uintptr_t(1))), nullptr);  // an ordinal
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+
+    EXPECT_EQ(ModuleFileName(library), RealWindowsPath(G_TEST_LIBRARY_PATH));
+    EXPECT_TRUE(FreeLibrary(library));
+}
+
+TEST(Win32ShimModules, ALibraryStaysLoadedUntilEveryLoadIsFreed)
+{
+    const std::u16string path = TestLibraryPath();
+    HMODULE first = LoadLibraryW(path.c_str());
+    HMODULE second = LoadLibraryW((u"\\\\?\\" + path).c_str());  // the long-path form
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(GetModuleHandleW(path.c_str()), first);
+
+    EXPECT_TRUE(FreeLibrary(first));
+    auto add = reinterpret_cast<AddFunction>(reinterpret_cast<void*>(GetProcAddress(first, "GTestLibAdd")));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add(40, 2), 42);
+
+    EXPECT_TRUE(FreeLibrary(first));
+    SetLastError(0);
+    EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    // The handle is gone with the library's last load.
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(first, "GTestLibAdd"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    SetLastError(0);
+    EXPECT_FALSE(FreeLibrary(first));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+TEST(Win32ShimModules, HandlesTheLayerDidNotGiveOutFail)
+{
+    HMODULE bogus = reinterpret_cast<HMODULE>(uintptr_t(0x12345678));
+    for (HMODULE module : {HMODULE(nullptr), bogus}) {
+        SetLastError(0);
+        EXPECT_EQ(GetProcAddress(module, "GTestLibAdd"), nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+        SetLastError(0);
+        EXPECT_FALSE(FreeLibrary(module));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    }
+    WCHAR buffer[MAX_PATH];
+    SetLastError(0);
+    EXPECT_EQ(GetModuleFileNameW(bogus, buffer, MAX_PATH), DWORD(0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+}
+
+TEST(Win32ShimModules, TheProgramsFileIsItsWindowsPathOnDriveZ)
+{
+    char linuxPath[PATH_MAX + 1] = {};
+    ASSERT_GT(readlink("/proc/self/exe", linuxPath, PATH_MAX), 0);
+    const std::u16string expected = Win32Shim::ToWindowsPath(linuxPath);
+    ASSERT_EQ(expected.substr(0, 3), u"Z:\\");
+
+    WCHAR buffer[MAX_PATH * 4];
+    SetLastError(0);
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH * 4);
+    EXPECT_EQ(std::u16string(buffer, length), expected);
+    EXPECT_EQ(buffer[length], u'\0');
+
+    HMODULE program = GetModuleHandleW(nullptr);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(ModuleFileName(program), expected);
+    EXPECT_TRUE(FreeLibrary(program));  // holds no load: nothing happens
+    EXPECT_EQ(ModuleFileName(program), expected);
+}
+
+TEST(Win32ShimModules, ATooSmallBufferGetsATruncatedTerminatedName)
+{
+    const std::u16string full = ModuleFileName(nullptr);
+    ASSERT_GT(full.size(), 5u);
+    const DWORD fullLength = static_cast<DWORD>(full.size());
+    for (DWORD size : {DWORD(1), DWORD(5), fullLength}) {
+        std::u16string buffer(fullLength + 8, u'#');
+        SetLastError(0);
+        EXPECT_EQ(GetModuleFileNameW(nullptr, &buffer[0], size), size);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+        EXPECT_EQ(buffer.substr(0, size - 1), full.substr(0, size - 1)) << size;
+        EXPECT_EQ(buffer[size - 1], u'\0') << size;
+        EXPECT_EQ(buffer[size], u'#') << size;  // nothing written past the buffer
+    }
+    std::u16string exact(fullLength + 1, u'#');
+    EXPECT_EQ(GetModuleFileNameW(nullptr, &exact[0], fullLength + 1), fullLength);
+    EXPECT_EQ(exact, full + u'\0');
+
+    SetLastError(0);
+    EXPECT_EQ(GetModuleFileNameW(nullptr, nullptr, 0), DWORD(0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+}
+
+}  // namespace
