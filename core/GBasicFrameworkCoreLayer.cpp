@@ -1,7 +1,15 @@
 #include "core/GBasicFrameworkCoreLayer.h"
 
+#include "core/GASCIIEncoding.h"
 #include "core/GAllocator.h"
 #include "core/GException.h"
+#include "io/GMacExpertEncoding.h"
+#include "io/GMacRomanEncoding.h"
+#include "io/GPDFDocEncoding.h"
+#include "io/GStandardEncoding.h"
+#include "io/GUTF8Encoding.h"
+#include "io/GUnicodeEncoding.h"
+#include "io/GWinAnsiEncoding.h"
 #include "platform/GMutexLocker.h"
 
 int32_t GBasicFrameworkCoreLayer::sInitialized = 0;
@@ -52,7 +60,7 @@ void CallInitializeStrings();
 const GStartUpStep cStartUp[] = {
     /* 1 */ {"PSystem::Initialize", nullptr},
     /* 2 */ {"PlatformLayer::Initialize", nullptr},
-    /* 3 */ {"GUnicodeEncoding::Initialize", nullptr},
+    /* 3 */ {"GUnicodeEncoding::Initialize", &Always<GUnicodeEncoding::Initialize>},
     /* 4 */ {"GInStreamTokenizer::Initialize", nullptr},
     /* 5 */ {"GSignalBase::Initialize", nullptr},
     /* 6 */ {"GStringPoolSupport::Initialize", nullptr},
@@ -91,48 +99,87 @@ const GShutDownStep cShutDown[] = {
 const int32_t cStartUpCount = sizeof(cStartUp) / sizeof(cStartUp[0]);
 const int32_t cShutDownCount = sizeof(cShutDown) / sizeof(cShutDown[0]);
 
-// Steps 7 and 14: the process-wide singletons, made and released in these orders.
-const char* const cSingletonsMade[] = {
-    "GAllocatorIdler::SetInstance",    "GASCIIEncoding::SetInstance",
-    "GMacRomanEncoding::SetInstance",  "GPDFDocEncoding::SetInstance",
-    "GUnicodeEncoding::SetInstance",   "GMacExpertEncoding::SetInstance",
-    "GStandardEncoding::SetInstance",  "GUTF8Encoding::SetInstance",
-    "GWinAnsiEncoding::SetInstance",   "GProgressCenter::SetInstance",
-    "GTrace::SetInstance",
+// A sub-step of steps 7, 8 and 14.
+struct GStep {
+    const char* fName;
+    void (*fRun)();
 };
 
-const char* const cSingletonsReleased[] = {
-    "GTrace::SetInstance(nullptr)",            "GProgressCenter::SetInstance(nullptr)",
-    "GUnicodeEncoding::Finalize",              "GWinAnsiEncoding::SetInstance(nullptr)",
-    "GUTF8Encoding::SetInstance(nullptr)",     "GUnicodeEncoding::SetInstance(nullptr)",
-    "GStandardEncoding::SetInstance(nullptr)", "GPDFDocEncoding::SetInstance(nullptr)",
-    "GMacRomanEncoding::SetInstance(nullptr)", "GMacExpertEncoding::SetInstance(nullptr)",
-    "GASCIIEncoding::SetInstance(nullptr)",
+template <class T>
+void MakeSingleton()
+{
+    T::SetInstance(new T);
+}
+
+template <class T>
+void ReleaseSingleton()
+{
+    T::SetInstance(nullptr);
+}
+
+// Steps 7 and 14: the process-wide singletons, made and released in these orders.
+const GStep cSingletonsMade[] = {
+    {"GAllocatorIdler::SetInstance", nullptr},
+    {"GASCIIEncoding::SetInstance", &MakeSingleton<GASCIIEncoding>},
+    {"GMacRomanEncoding::SetInstance", &MakeSingleton<GMacRomanEncoding>},
+    {"GPDFDocEncoding::SetInstance", &MakeSingleton<GPDFDocEncoding>},
+    {"GUnicodeEncoding::SetInstance", &MakeSingleton<GUnicodeEncoding>},
+    {"GMacExpertEncoding::SetInstance", &MakeSingleton<GMacExpertEncoding>},
+    {"GStandardEncoding::SetInstance", &MakeSingleton<GStandardEncoding>},
+    {"GUTF8Encoding::SetInstance", &MakeSingleton<GUTF8Encoding>},
+    {"GWinAnsiEncoding::SetInstance", &MakeSingleton<GWinAnsiEncoding>},
+    {"GProgressCenter::SetInstance", nullptr},
+    {"GTrace::SetInstance", nullptr},
+};
+
+const GStep cSingletonsReleased[] = {
+    {"GTrace::SetInstance(nullptr)", nullptr},
+    {"GProgressCenter::SetInstance(nullptr)", nullptr},
+    {"GUnicodeEncoding::Finalize", &GUnicodeEncoding::Finalize},
+    {"GWinAnsiEncoding::SetInstance(nullptr)", &ReleaseSingleton<GWinAnsiEncoding>},
+    {"GUTF8Encoding::SetInstance(nullptr)", &ReleaseSingleton<GUTF8Encoding>},
+    {"GUnicodeEncoding::SetInstance(nullptr)", &ReleaseSingleton<GUnicodeEncoding>},
+    {"GStandardEncoding::SetInstance(nullptr)", &ReleaseSingleton<GStandardEncoding>},
+    {"GPDFDocEncoding::SetInstance(nullptr)", &ReleaseSingleton<GPDFDocEncoding>},
+    {"GMacRomanEncoding::SetInstance(nullptr)", &ReleaseSingleton<GMacRomanEncoding>},
+    {"GMacExpertEncoding::SetInstance(nullptr)", &ReleaseSingleton<GMacExpertEncoding>},
+    {"GASCIIEncoding::SetInstance(nullptr)", &ReleaseSingleton<GASCIIEncoding>},
 };
 
 // Step 8: the string pools, the language cache and the compiled-in English
 // tables, then the core's own table (ids 921032 and 921033, "English").
-const char* const cStringsMade[] = {
-    "GStringPool::Initialize", "GLanguageInfoCache::SetInstance", "GDateTime::Initialize",
-    "GUnitSupport::Initialize", "GException::Initialize",        "CoreStringTable",
+const GStep cStringsMade[] = {
+    {"GStringPool::Initialize", nullptr},
+    {"GLanguageInfoCache::SetInstance", nullptr},
+    {"GDateTime::Initialize", nullptr},
+    {"GUnitSupport::Initialize", nullptr},
+    {"GException::Initialize", nullptr},
+    {"CoreStringTable", nullptr},
 };
+
+template <size_t N>
+void RunSteps(const GStep (&inSteps)[N])
+{
+    for (const GStep& step : inSteps) {
+        Notify(step.fName);
+        if (step.fRun)
+            step.fRun();
+    }
+}
 
 void CallInitializeSingletons()
 {
-    for (const char* name : cSingletonsMade)
-        Notify(name);
+    RunSteps(cSingletonsMade);
 }
 
 void CallFinalizeSingletons()
 {
-    for (const char* name : cSingletonsReleased)
-        Notify(name);
+    RunSteps(cSingletonsReleased);
 }
 
 void CallInitializeStrings()
 {
-    for (const char* name : cStringsMade)
-        Notify(name);
+    RunSteps(cStringsMade);
 }
 
 }  // namespace

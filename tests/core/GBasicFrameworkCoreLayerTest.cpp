@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/GASCIIEncoding.h"
 #include "core/GAllocator.h"
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GException.h"
+#include "io/GUTF8Encoding.h"
+#include "io/GUnicodeEncoding.h"
+#include "io/GWinAnsiEncoding.h"
 #include "shim/host/HostRuntime.h"
 
 namespace {
@@ -129,11 +133,30 @@ TEST_F(GBasicFrameworkCoreLayerTest, OnlyTheFirstStartAndTheLastStopRunTheSequen
     GBasicFrameworkCoreLayer::Finalize();
     EXPECT_EQ(sSteps, cShutDownOrder);
     EXPECT_EQ(GBasicFrameworkCoreLayer::sInitialized, 0);
+    EXPECT_EQ(GASCIIEncoding::GetInstance(), nullptr);
+    EXPECT_EQ(GUnicodeEncoding::GetInstance(), nullptr);
+    EXPECT_EQ(GWinAnsiEncoding::GetInstance(), nullptr);
 
     // A later start runs the whole sequence again.
     sSteps.clear();
     EXPECT_TRUE(GBasicFrameworkCoreLayer::Initialize());
     EXPECT_EQ(sSteps, cStartUpOrder);
+}
+
+TEST_F(GBasicFrameworkCoreLayerTest, StartUpInstallsTheEncodings)
+{
+    ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
+    ASSERT_NE(GASCIIEncoding::GetInstance(), nullptr);
+    ASSERT_NE(GUnicodeEncoding::GetInstance(), nullptr);
+    ASSERT_NE(GUTF8Encoding::GetInstance(), nullptr);
+    EXPECT_EQ(GUTF8Encoding::GetInstance()->GetASCIIDescription(), GBuffer("UTF-8Encoding"));
+
+    // WinAnsi "\xE9" through the Unicode hub to UTF-8.
+    GBuffer eAcute;
+    eAcute += static_cast<unsigned char>(0xE9);
+    GBuffer utf8;
+    EXPECT_EQ(GUTF8Encoding::GetInstance()->ConvertFrom(eAcute, GWinAnsiEncoding::GetInstance(), utf8), 1);
+    EXPECT_EQ(utf8, GBuffer("\xC3\xA9"));
 }
 
 TEST_F(GBasicFrameworkCoreLayerTest, FinalizeWithoutInitializeKeepsTheCountAtZero)

@@ -7,3 +7,4 @@
 #include "shim/winerror.h"
 #include "shim/winsync.h"
 #include "shim/winbase.h"
+#include "shim/winnls.h"

@@ -1,0 +1,401 @@
+// The encoding base: default character, description test, byte length, the
+// typed conversion through UTF-16, the glyph-name fallback of custom
+// encodings, and the ASCII encoding's own conversion and singleton. These
+// cases need no Unicode tables: they run on small test encodings.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/GASCIIEncoding.h"
+#include "core/GBuffer.h"
+#include "core/GCharCode.h"
+#include "core/GEncoding.h"
+#include "core/GSharedObject.h"
+
+namespace GEncodingTestLocal {
+
+GBuffer Bytes(const std::vector<unsigned char>& inBytes)
+{
+    return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
+}
+
+std::vector<unsigned char> BytesOf(const GBuffer& inBuffer)
+{
+    std::vector<unsigned char> bytes;
+    for (int32_t i = 0; i < inBuffer.GetLength(); ++i)
+        bytes.push_back(static_cast<unsigned char>(inBuffer[i]));
+    return bytes;
+}
+
+std::vector<unsigned short> UnitsOf(const GBuffer& inBuffer)
+{
+    std::vector<unsigned short> units;
+    for (int32_t i = 0; i < inBuffer.GetLength() / 2; ++i)
+        units.push_back(static_cast<unsigned short>(inBuffer.GetWordAt(i)));
+    return units;
+}
+
+// The type tag that selects the conversion into UTF-16; these cases run
+// without the Unicode encoding, so the tag is only a typed null.
+const GUnicodeEncoding* UnicodeTag()
+{
+    return nullptr;
+}
+
+// Restores the process-wide default character when a test changed it.
+struct DefaultCharacterScope {
+    char fSaved = GEncoding::GetDefaultCharacter();
+    ~DefaultCharacterScope() { GEncoding::SetDefaultCharacter(fSaved); }
+};
+
+// A single-byte custom encoding defined by a small table of byte, UTF-16
+// unit (0: none) and glyph name (empty: none). Counts its conversions, and
+// its conversion to UTF-16 may be forced to report a given result.
+class TableEncoding : public GCustomEncoding {
+public:
+    struct Row {
+        unsigned char fByte;
+        unsigned short fUnit;
+        const char* fName;
+    };
+
+    TableEncoding(const char* inDescription, std::vector<Row> inRows)
+        : fDescription(inDescription), fRows(std::move(inRows))
+    {
+    }
+
+    using GEncoding::ConvertTo;
+
+    int32_t ConvertTo(const GBuffer& inSource, const GUnicodeEncoding*, GBuffer& outTarget) const override
+    {
+        ++fToUnicodeCalls;
+        outTarget.Clear();
+        int32_t result = cLossless;
+        for (int32_t i = 0; i < inSource.GetLength(); ++i) {
+            const Row* row = FindByte(static_cast<unsigned char>(inSource[i]));
+            if (row && row->fUnit) {
+                outTarget += row->fUnit;
+            } else {
+                outTarget += static_cast<unsigned short>(GetDefaultCharacter());
+                result = cReplaced;
+            }
+        }
+        return fForcedToUnicodeResult ? fForcedToUnicodeResult : result;
+    }
+
+    int32_t ConvertFromUnicode(const GBuffer& inSource, GBuffer& outTarget) const override
+    {
+        ++fFromUnicodeCalls;
+        outTarget.Clear();
+        int32_t result = cLossless;
+        for (int32_t i = 0; i < inSource.GetLength() / 2; ++i) {
+            const Row* row = FindUnit(static_cast<unsigned short>(inSource.GetWordAt(i)));
+            if (row) {
+                outTarget += row->fByte;
+            } else {
+                outTarget += static_cast<unsigned char>(GetDefaultCharacter());
+                result = cReplaced;
+            }
+        }
+        return result;
+    }
+
+    bool GetGlyphName(const GCharCode& inCode, GBuffer& outName) const override
+    {
+        outName.Clear();
+        const Row* row = inCode.GetLength() == 1 ? FindByte(inCode.Get()[0]) : nullptr;
+        if (!row || !*row->fName)
+            return false;
+        outName = GBuffer(row->fName);
+        return true;
+    }
+
+    void GetCharCode(const GBuffer& inName, GCharCode& outCode) const override
+    {
+        outCode.Clear();
+        for (const Row& row : fRows) {
+            if (*row.fName && GBuffer(row.fName) == inName) {
+                outCode = GCharCode(row.fByte);
+                return;
+            }
+        }
+    }
+
+    const GBuffer& GetASCIIDescription() const override { return fDescription; }
+
+    int32_t fForcedToUnicodeResult = 0;
+    mutable int fToUnicodeCalls = 0;
+    mutable int fFromUnicodeCalls = 0;
+
+private:
+    ~TableEncoding() override = default;
+
+    const Row* FindByte(unsigned char inByte) const
+    {
+        for (const Row& row : fRows)
+            if (row.fByte == inByte)
+                return &row;
+        return nullptr;
+    }
+    const Row* FindUnit(unsigned short inUnit) const
+    {
+        for (const Row& row : fRows)
+            if (row.fUnit == inUnit)
+                return &row;
+        return nullptr;
+    }
+
+    GBuffer fDescription;
+    std::vector<Row> fRows;
+};
+
+// A source in the manner of a standard Latin encoding: 0xA4 is the fraction
+// slash, 0xB0 a degree sign, 0xC0 a character without a glyph name.
+GSharedObject<TableEncoding> MakeSource()
+{
+    return new TableEncoding("TestSourceEncoding", {{0x41, 0x0041, "A"},
+                                                    {0x42, 0x0042, "B"},
+                                                    {0xA4, 0x2044, "fraction"},
+                                                    {0xB0, 0x00B0, "degree"},
+                                                    {0xC0, 0x00C0, ""}});
+}
+
+// A target whose 0x87 carries the glyph "fraction" but decodes to U+00F7, so
+// the fraction slash reaches it only by its glyph name; it has no degree sign.
+GSharedObject<TableEncoding> MakeTarget()
+{
+    return new TableEncoding("TestTargetEncoding", {{0x41, 0x0041, "A"},
+                                                    {0x42, 0x0042, "B"},
+                                                    {0x40, 0x0040, "at"},
+                                                    {0x87, 0x00F7, "fraction"},
+                                                    {0xC0, 0x00C0, "Agrave"}});
+}
+
+} // namespace GEncodingTestLocal
+
+using GEncodingTestLocal::Bytes;
+using GEncodingTestLocal::BytesOf;
+using GEncodingTestLocal::UnitsOf;
+
+TEST(GEncodingTest, DefaultCharacterIsTheAtSignAndProcessWide)
+{
+    GEncodingTestLocal::DefaultCharacterScope scope;
+    EXPECT_EQ('@', GEncoding::GetDefaultCharacter());
+    GEncoding::SetDefaultCharacter('?');
+    EXPECT_EQ('?', GEncoding::GetDefaultCharacter());
+
+    GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
+    GBuffer units;
+    EXPECT_EQ(GEncoding::cReplaced, ascii->ConvertTo(Bytes({0x80}), GEncodingTestLocal::UnicodeTag(), units));
+    EXPECT_EQ(std::vector<unsigned short>({'?'}), UnitsOf(units));
+}
+
+TEST(GEncodingTest, IsOfTypeComparesTheDescriptionExactly)
+{
+    GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
+    EXPECT_TRUE(ascii->IsOfType(GBuffer("ASCIIEncoding")));
+    EXPECT_FALSE(ascii->IsOfType(GBuffer("asciiencoding")));
+    EXPECT_FALSE(ascii->IsOfType(GBuffer("ASCIIEncoding ")));
+    EXPECT_FALSE(ascii->IsOfType(GBuffer()));
+
+    GSharedObject<GEncodingTestLocal::TableEncoding> source = GEncodingTestLocal::MakeSource();
+    EXPECT_TRUE(source->IsOfType(GBuffer("TestSourceEncoding")));
+    EXPECT_FALSE(source->IsOfType(GBuffer("ASCIIEncoding")));
+}
+
+TEST(GEncodingTest, GetLengthCountsBytesBeforeTheFirstZero)
+{
+    GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
+    const unsigned char ab[] = {'a', 'b', 0, 'c', 0};
+    const unsigned char empty[] = {0};
+    EXPECT_EQ(2, ascii->GetLength(ab));
+    EXPECT_EQ(0, ascii->GetLength(empty));
+    EXPECT_EQ(0, ascii->GetLength(nullptr));
+}
+
+TEST(GEncodingTest, NormalizeLeavesTheBytesAlone)
+{
+    GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
+    GBuffer text = Bytes({'e', 0x01, 0x03});
+    ascii->Normalize(text);
+    EXPECT_EQ(std::vector<unsigned char>({'e', 0x01, 0x03}), BytesOf(text));
+}
+
+TEST(GEncodingTest, TypedConversionStopsAtAnInvalidSource)
+{
+    GSharedObject<GEncodingTestLocal::TableEncoding> source = GEncodingTestLocal::MakeSource();
+    GSharedObject<GEncodingTestLocal::TableEncoding> target = GEncodingTestLocal::MakeTarget();
+    source->fForcedToUnicodeResult = GEncoding::cInvalidSource;
+
+    GBuffer out("keep");
+    EXPECT_EQ(GEncoding::cInvalidSource, source->ConvertTo(Bytes({0x41}), target.Get(), out));
+    EXPECT_EQ(1, source->fToUnicodeCalls);
+    EXPECT_EQ(0, target->fFromUnicodeCalls);
+    EXPECT_EQ(GBuffer("keep"), out);
+}
+
+// Character sets of the ASCII encoding towards UTF-16: 7 to 127 keep their
+// value, 0 to 6 and 128 up become the default character.
+TEST(GEncodingTest, ASCIIToUnicodeMapsTheCharacterSet)
+{
+    struct Case {
+        std::vector<unsigned char> fBytes;
+        std::vector<unsigned short> fUnits;
+        int32_t fResult;
+    };
+    const Case cases[] = {
+        {{0x41, 0x00, 0x7F, 0x80}, {0x41, '@', 0x7F, '@'}, GEncoding::cReplaced},
+        {{0x07, 0x20, 0x7E, 0x7F}, {0x07, 0x20, 0x7E, 0x7F}, GEncoding::cLossless},
+        {{0x06}, {'@'}, GEncoding::cReplaced},
+        {{0xFF, 0xE9}, {'@', '@'}, GEncoding::cReplaced},
+        {{}, {}, GEncoding::cLossless},
+    };
+    GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
+    for (const Case& c : cases) {
+        GBuffer units("old content");
+        EXPECT_EQ(c.fResult, ascii->ConvertTo(Bytes(c.fBytes), GEncodingTestLocal::UnicodeTag(), units));
+        EXPECT_EQ(c.fUnits, UnitsOf(units));
+        EXPECT_EQ(static_cast<int32_t>(2 * c.fUnits.size()), units.GetLength());
+    }
+}
+
+TEST(GEncodingTest, ASCIIToUnicodeSignExtendsTheDefaultCharacter)
+{
+    GEncodingTestLocal::DefaultCharacterScope scope;
+    GEncoding::SetDefaultCharacter(static_cast<char>(0xE9));
+    GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
+    GBuffer units;
+    EXPECT_EQ(GEncoding::cReplaced, ascii->ConvertTo(Bytes({0x41, 0x90}), GEncodingTestLocal::UnicodeTag(), units));
+    EXPECT_EQ(std::vector<unsigned short>({0x41, 0xFFE9}), UnitsOf(units));
+}
+
+TEST(GEncodingTest, ASCIIToUnicodeAcceptsTheSameBufferAsSourceAndTarget)
+{
+    GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
+    GBuffer text = Bytes({'a', 'b', 0x01});
+    EXPECT_EQ(GEncoding::cReplaced, ascii->ConvertTo(text, GEncodingTestLocal::UnicodeTag(), text));
+    EXPECT_EQ(std::vector<unsigned short>({'a', 'b', '@'}), UnitsOf(text));
+}
+
+TEST(GEncodingTest, ASCIIConvertFromAsksTheSourceWithTheASCIITag)
+{
+    // The source's own conversion towards ASCII runs; without a Unicode
+    // encoding its default route reports an unconvertible source.
+    GSharedObject<GEncodingTestLocal::TableEncoding> source = GEncodingTestLocal::MakeSource();
+    GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
+    GBuffer out;
+    source->fForcedToUnicodeResult = GEncoding::cInvalidSource;
+    EXPECT_EQ(GEncoding::cInvalidSource, ascii->ConvertFrom(Bytes({0x41}), source.Get(), out));
+    EXPECT_EQ(1, source->fToUnicodeCalls);
+
+    GBuffer stale("stale");
+    EXPECT_EQ(GEncoding::cInvalidSource, ascii->ConvertFrom(Bytes({0x41}), nullptr, stale));
+    EXPECT_TRUE(stale.IsEmpty());
+}
+
+TEST(GEncodingTest, ASCIIGlyphNamesNeedOneByteCodes)
+{
+    GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
+    GBuffer name("stale");
+    EXPECT_FALSE(ascii->GetGlyphName(GCharCode(static_cast<unsigned short>(0x41)), name));
+    EXPECT_TRUE(name.IsEmpty());
+    name = GBuffer("stale");
+    EXPECT_FALSE(ascii->GetGlyphName(GCharCode(), name));
+    EXPECT_TRUE(name.IsEmpty());
+}
+
+TEST(GEncodingTest, ASCIIDescriptionAndSingleton)
+{
+    EXPECT_EQ(GBuffer("ASCIIEncoding"), GASCIIEncoding::sASCIIDescription);
+
+    // Whatever the framework installed comes back at the end.
+    GSharedObject<GASCIIEncoding> installed(GASCIIEncoding::GetInstance());
+
+    GASCIIEncoding* first = new GASCIIEncoding;
+    GASCIIEncoding::SetInstance(first);
+    EXPECT_EQ(first, GASCIIEncoding::GetInstance());
+    EXPECT_EQ(&GASCIIEncoding::sASCIIDescription, &first->GetASCIIDescription());
+
+    // A string made earlier holds the old instance; replacing the singleton
+    // leaves it that reference alone.
+    GSharedObject<GASCIIEncoding> earlierString(first);
+    EXPECT_EQ(2, first->GetRefCount());
+    GASCIIEncoding* second = new GASCIIEncoding;
+    GASCIIEncoding::SetInstance(second);
+    EXPECT_EQ(second, GASCIIEncoding::GetInstance());
+    EXPECT_EQ(1, first->GetRefCount());
+    EXPECT_EQ(1, second->GetRefCount());
+    EXPECT_TRUE(first->IsOfType(GBuffer("ASCIIEncoding")));
+
+    GASCIIEncoding::SetInstance(second);
+    EXPECT_EQ(1, second->GetRefCount());
+    GASCIIEncoding::SetInstance(nullptr);
+    EXPECT_EQ(nullptr, GASCIIEncoding::GetInstance());
+
+    GASCIIEncoding::SetInstance(installed.Get());
+}
+
+// The hub algorithm of custom encodings on byte sources: a first attempt
+// through UTF-16, then every byte by glyph name, taken only when all map.
+TEST(GEncodingTest, CustomConvertFromFallsBackToGlyphNamesOnlyCompletely)
+{
+    struct Case {
+        const char* fWhat;
+        std::vector<unsigned char> fSource;
+        int32_t fForcedToUnicode;
+        std::vector<unsigned char> fExpected;
+        int32_t fResult;
+        int fFromUnicodeCalls;
+    };
+    const Case cases[] = {
+        {"lossless first attempt", {0x41, 0x42}, 0, {0x41, 0x42}, GEncoding::cLossless, 1},
+        {"fraction only by its name", {0x41, 0xA4}, 0, {0x41, 0x87}, GEncoding::cLossless, 1},
+        {"degree without a target code", {0x41, 0xA4, 0xB0}, 0, {0x41, '@', '@'}, GEncoding::cReplaced, 1},
+        {"byte without a glyph name", {0xA4, 0xC0}, 0, {'@', 0xC0}, GEncoding::cReplaced, 1},
+        {"invalid source mapped by names", {0x41, 0xA4}, GEncoding::cInvalidSource, {0x41, 0x87},
+         GEncoding::cLossless, 0},
+        {"invalid source without names", {0x41, 0xB0}, GEncoding::cInvalidSource, {}, GEncoding::cInvalidSource,
+         0},
+        {"lossy source mapped by names", {0x41}, GEncoding::cReplaced, {0x41}, GEncoding::cLossless, 1},
+        // 0xD0 has no character in the source: it reaches the target as the
+        // default character, and that text stays when the names fail.
+        {"lossy source keeps its replaced text", {0x41, 0xD0}, 0, {0x41, 0x40}, GEncoding::cReplaced, 1},
+        {"empty source", {}, 0, {}, GEncoding::cLossless, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fWhat);
+        GSharedObject<GEncodingTestLocal::TableEncoding> source = GEncodingTestLocal::MakeSource();
+        GSharedObject<GEncodingTestLocal::TableEncoding> target = GEncodingTestLocal::MakeTarget();
+        source->fForcedToUnicodeResult = c.fForcedToUnicode;
+        GBuffer out("previous content");
+        EXPECT_EQ(c.fResult, target->ConvertFrom(Bytes(c.fSource), source.Get(), out));
+        EXPECT_EQ(c.fExpected, BytesOf(out));
+        EXPECT_EQ(1, source->fToUnicodeCalls);
+        EXPECT_EQ(c.fFromUnicodeCalls, target->fFromUnicodeCalls);
+    }
+}
+
+TEST(GEncodingTest, CustomConvertFromAcceptsTheSameBufferAsSourceAndTarget)
+{
+    GSharedObject<GEncodingTestLocal::TableEncoding> source = GEncodingTestLocal::MakeSource();
+    GSharedObject<GEncodingTestLocal::TableEncoding> target = GEncodingTestLocal::MakeTarget();
+    GBuffer text = Bytes({0x41, 0xA4});
+    EXPECT_EQ(GEncoding::cLossless, target->ConvertFrom(text, source.Get(), text));
+    EXPECT_EQ(std::vector<unsigned char>({0x41, 0x87}), BytesOf(text));
+
+    text = Bytes({0x42, 0xB0});
+    EXPECT_EQ(GEncoding::cReplaced, target->ConvertFrom(text, source.Get(), text));
+    EXPECT_EQ(std::vector<unsigned char>({0x42, '@'}), BytesOf(text));
+}
+
+TEST(GEncodingTest, CustomConvertFromWithoutSourceEncodingIsInvalid)
+{
+    GSharedObject<GEncodingTestLocal::TableEncoding> target = GEncodingTestLocal::MakeTarget();
+    GBuffer out("previous content");
+    EXPECT_EQ(GEncoding::cInvalidSource, target->ConvertFrom(Bytes({0x41}), nullptr, out));
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_EQ(0, target->fFromUnicodeCalls);
+}
