@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "core/GBasicSignals.h"
+#include "core/GEmptyMessage.h"
 #include "core/GException.h"
 #include "core/GFixedSizeAllocator.h"
 #include "core/GRecursionLock.h"
+#include "core/GSignal.h"
 
 GAllocator* GAllocator::sInstance = nullptr;
 void* GAllocator::sReservedBuffer = nullptr;
@@ -170,8 +173,18 @@ int32_t GAllocator::GetFreeCount() const
 
 void GAllocator::NotifyLowMemory()
 {
-    // Signal 102 "low memory" is sent here, with an empty message, once the
-    // signal registry exists.
+    // Signal 102 "low memory", with an empty message: its receivers run
+    // synchronously, may give memory back and say so with
+    // SetMoreMemoryFree(true). A receiver's exception goes to the failed
+    // allocation's caller.
+    GSignal<GEmptyMessage>* signal = nullptr;
+    try {
+        signal = GSignal<GEmptyMessage>::GetOrCreate(GBasicSignals::cLowMemorySignal);
+    } catch (const std::bad_alloc&) {
+        // The signal could not even be made: then nobody has subscribed to it.
+        return;
+    }
+    signal->Send(GEmptyMessage());
 }
 
 void GAllocator::NewHandler()

@@ -45,8 +45,9 @@ private:
         cFreeCountLimit = 10000000,  // frees between two full releases
     };
 
-    // Tells the rest of the program that memory is short, so that it can give
-    // some back and call SetMoreMemoryFree(true).
+    // Tells the rest of the program that memory is short (signal 102 with a
+    // GEmptyMessage), so that it can give some back and call
+    // SetMoreMemoryFree(true).
     static void NotifyLowMemory();
 
     // Entry counter of the new-handler; it starts at 1 so that the handler

@@ -2,11 +2,16 @@
 
 #include "core/GASCIIEncoding.h"
 #include "core/GAllocator.h"
+#include "core/GAllocatorIdler.h"
+#include "core/GSignalBase.h"
 #include "core/GException.h"
+#include "io/GLanguageInfoCache.h"
 #include "io/GMacExpertEncoding.h"
 #include "io/GMacRomanEncoding.h"
 #include "io/GPDFDocEncoding.h"
 #include "io/GStandardEncoding.h"
+#include "io/GStringPool.h"
+#include "io/GStringPoolSupport.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
@@ -52,6 +57,18 @@ bool Always()
     return true;
 }
 
+template <class T>
+void MakeSingleton()
+{
+    T::SetInstance(new T);
+}
+
+template <class T>
+void ReleaseSingleton()
+{
+    T::SetInstance(nullptr);
+}
+
 void CallInitializeSingletons();
 void CallFinalizeSingletons();
 void CallInitializeStrings();
@@ -62,8 +79,8 @@ const GStartUpStep cStartUp[] = {
     /* 2 */ {"PlatformLayer::Initialize", nullptr},
     /* 3 */ {"GUnicodeEncoding::Initialize", &Always<GUnicodeEncoding::Initialize>},
     /* 4 */ {"GInStreamTokenizer::Initialize", nullptr},
-    /* 5 */ {"GSignalBase::Initialize", nullptr},
-    /* 6 */ {"GStringPoolSupport::Initialize", nullptr},
+    /* 5 */ {"GSignalBase::Initialize", &Always<GSignalBase::Initialize>},
+    /* 6 */ {"GStringPoolSupport::Initialize", &Always<GStringPoolSupport::Initialize>},
     /* 7 */ {"InitializeSingletons", &Always<CallInitializeSingletons>},
     /* 8 */ {"InitializeStrings", &Always<CallInitializeStrings>},
     /* 9 */ {"GPreferences::Initialize", nullptr},
@@ -85,12 +102,12 @@ const GShutDownStep cShutDown[] = {
     {"GIdleTimeManager::Finalize", nullptr, 11},
     {"GFileType::Finalize", nullptr, 10},
     {"GFileSystemBase::RemoveAllSpecialPaths", nullptr, 2},
-    {"GAllocatorIdler::SetInstance(nullptr)", nullptr, 7},
-    {"GStringPoolSupport::Finalize", nullptr, 6},
-    {"GSignalBase::Finalize", nullptr, 5},
+    {"GAllocatorIdler::SetInstance(nullptr)", &ReleaseSingleton<GAllocatorIdler>, 7},
+    {"GStringPoolSupport::Finalize", &GStringPoolSupport::Finalize, 6},
+    {"GSignalBase::Finalize", &GSignalBase::Finalize, 5},
     {"GInStreamTokenizer::Finalize", nullptr, 4},
-    {"GLanguageInfoCache::SetInstance(nullptr)", nullptr, 8},
-    {"GStringPool::Finalize", nullptr, 8},
+    {"GLanguageInfoCache::SetInstance(nullptr)", &ReleaseSingleton<GLanguageInfoCache>, 8},
+    {"GStringPool::Finalize", &GStringPool::Finalize, 8},
     {"FinalizeSingletons", &CallFinalizeSingletons, 3},  // also frees the Unicode tables of step 3
     {"PlatformLayer::Finalize", nullptr, 2},
     {"PSystem::Finalize", nullptr, 1},
@@ -99,27 +116,23 @@ const GShutDownStep cShutDown[] = {
 const int32_t cStartUpCount = sizeof(cStartUp) / sizeof(cStartUp[0]);
 const int32_t cShutDownCount = sizeof(cShutDown) / sizeof(cShutDown[0]);
 
+// The core's own English texts: the current language's name in Roman and in
+// Japanese script.
+void RegisterCoreStrings()
+{
+    static const GStringPoolDataStruct cCoreStrings[] = {{921032, "English"}, {921033, "English"}};
+    GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", cCoreStrings, 2, false);
+}
+
 // A sub-step of steps 7, 8 and 14.
 struct GStep {
     const char* fName;
     void (*fRun)();
 };
 
-template <class T>
-void MakeSingleton()
-{
-    T::SetInstance(new T);
-}
-
-template <class T>
-void ReleaseSingleton()
-{
-    T::SetInstance(nullptr);
-}
-
 // Steps 7 and 14: the process-wide singletons, made and released in these orders.
 const GStep cSingletonsMade[] = {
-    {"GAllocatorIdler::SetInstance", nullptr},
+    {"GAllocatorIdler::SetInstance", &MakeSingleton<GAllocatorIdler>},
     {"GASCIIEncoding::SetInstance", &MakeSingleton<GASCIIEncoding>},
     {"GMacRomanEncoding::SetInstance", &MakeSingleton<GMacRomanEncoding>},
     {"GPDFDocEncoding::SetInstance", &MakeSingleton<GPDFDocEncoding>},
@@ -149,12 +162,12 @@ const GStep cSingletonsReleased[] = {
 // Step 8: the string pools, the language cache and the compiled-in English
 // tables, then the core's own table (ids 921032 and 921033, "English").
 const GStep cStringsMade[] = {
-    {"GStringPool::Initialize", nullptr},
-    {"GLanguageInfoCache::SetInstance", nullptr},
+    {"GStringPool::Initialize", &GStringPool::Initialize},
+    {"GLanguageInfoCache::SetInstance", &MakeSingleton<GLanguageInfoCache>},
     {"GDateTime::Initialize", nullptr},
     {"GUnitSupport::Initialize", nullptr},
     {"GException::Initialize", nullptr},
-    {"CoreStringTable", nullptr},
+    {"CoreStringTable", &RegisterCoreStrings},
 };
 
 template <size_t N>
@@ -278,6 +291,6 @@ void GBasicFrameworkCoreLayer::InitializeStrings()
 // Finalize performs these two calls itself (steps 12 and 13 of the shut-down).
 void GBasicFrameworkCoreLayer::FinalizeStrings()
 {
-    Notify("GLanguageInfoCache::SetInstance(nullptr)");
-    Notify("GStringPool::Finalize");
+    GLanguageInfoCache::SetInstance(nullptr);
+    GStringPool::Finalize();
 }

@@ -1,5 +1,6 @@
 #include "core/GDictUtil.h"
 
+#include "core/GBufferSupport.h"
 #include "core/GException.h"
 
 namespace {
@@ -13,10 +14,6 @@ const int32_t cAllocationPrimes[] = {
     21911, 27407, 32887, 38371, 43853, 87701, 175433, 350843, 701653, 1403309, 2806597, 5613217};
 
 const int cAllocationPrimeCount = sizeof(cAllocationPrimes) / sizeof(cAllocationPrimes[0]);
-
-// Windows' line end until the platform layer says otherwise.
-bool sLineEndNeedsCR = true;
-bool sLineEndNeedsLF = true;
 
 }  // namespace GDictUtilPrivate
 }  // namespace
@@ -41,25 +38,9 @@ int32_t GDictUtil::GetAllocation(int32_t inSize)
 std::string GDictUtil::GetEOLString()
 {
     std::string eol;
-    if (GDictUtilPrivate::sLineEndNeedsCR)
+    if (GBufferSupport::sLineEndingNeedsCR)
         eol += '\r';
-    if (GDictUtilPrivate::sLineEndNeedsLF)
+    if (GBufferSupport::sLineEndingNeedsLF)
         eol += '\n';
     return eol;
-}
-
-void GDictUtil::SetPlatformLineEnd(bool inNeedsCR, bool inNeedsLF)
-{
-    GDictUtilPrivate::sLineEndNeedsCR = inNeedsCR;
-    GDictUtilPrivate::sLineEndNeedsLF = inNeedsLF;
-}
-
-bool GDictUtil::GetPlatformLineEndNeedsCR()
-{
-    return GDictUtilPrivate::sLineEndNeedsCR;
-}
-
-bool GDictUtil::GetPlatformLineEndNeedsLF()
-{
-    return GDictUtilPrivate::sLineEndNeedsLF;
 }

@@ -14,13 +14,8 @@ namespace GDictUtil {
 int32_t GetAllocation(int32_t inSize);
 
 // The platform line end as ASCII text: CR when the platform needs CR, then LF
-// when it needs LF. On Windows both: CR LF.
+// when it needs LF (GBufferSupport::sLineEndingNeedsCR/NeedsLF, set by the
+// platform start-up; on Windows both: CR LF).
 std::string GetEOLString();
-
-// The platform line-end setting behind GetEOLString. It starts as Windows'
-// CR LF; the platform layer states the platform's convention here.
-void SetPlatformLineEnd(bool inNeedsCR, bool inNeedsLF);
-bool GetPlatformLineEndNeedsCR();
-bool GetPlatformLineEndNeedsLF();
 
 }  // namespace GDictUtil

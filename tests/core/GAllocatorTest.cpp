@@ -8,9 +8,14 @@
 
 #include "core/GAllocator.h"
 #include "core/GAllocatorChunk.h"
+#include "core/GAllocatorIdler.h"
+#include "core/GBasicSignals.h"
+#include "core/GEmptyMessage.h"
 #include "core/GException.h"
 #include "core/GFastAllocatable.h"
 #include "core/GFixedSizeAllocator.h"
+#include "core/GReceiver.h"
+#include "core/GSignal.h"
 #include "shim/host/HostRuntime.h"
 
 // The allocator is one process-wide object shared with every other test of
@@ -457,6 +462,9 @@ class GAllocatorNewHandlerTest : public GAllocatorTest {
 protected:
     void SetUp() override
     {
+        // The low-memory signal exists before the heap fails, so the handler
+        // allocates nothing to send it and the heap counts below stay exact.
+        GSignal<GEmptyMessage>::GetOrCreate(102);
         GAllocatorTest::SetUp();
         fSavedHandler = GAllocator::sOldNewHandler;
         GAllocator::sOldNewHandler = nullptr;
@@ -585,4 +593,100 @@ TEST_F(GAllocatorNewHandlerTest, FailedChunkLeavesTheCellClassUsable)
     std::memset(cell, 9, 116);
     cells.push_back(cell);
     FreeAll(fAllocator, cells, 116);
+}
+
+// --- Signals: low memory (102) and idle time (100) ---------------------------------
+
+namespace {
+
+// A low-memory receiver; it may give memory back and say so.
+class GLowMemoryReceiver : public GReceiver<GEmptyMessage> {
+public:
+    explicit GLowMemoryReceiver(bool inFreesMemory) : fFreesMemory(inFreesMemory) { Subscribe(102); }
+
+    int fCalls = 0;
+    bool fFlagOnEntry = true;
+    void* fReserveOnEntry = nullptr;
+
+private:
+    void Receive(int32_t inSignalID, const GEmptyMessage&) override
+    {
+        EXPECT_EQ(inSignalID, 102);
+        ++fCalls;
+        fFlagOnEntry = GAllocator::GetInstance().GetMoreMemoryFree();
+        fReserveOnEntry = GAllocator::sReservedBuffer;
+        if (fFreesMemory)
+            GAllocator::GetInstance().SetMoreMemoryFree(true);
+    }
+
+    bool fFreesMemory;
+};
+
+}  // namespace
+
+TEST_F(GAllocatorNewHandlerTest, LowMemoryReceiverThatFreesMemoryLetsTheHeapRetry)
+{
+    GLowMemoryReceiver receiver(true);
+    fAllocator.SetMoreMemoryFree(true);  // cleared by the handler before the signal
+    HostRuntime::FailNextArrayAllocations(1);
+
+    void* block = nullptr;
+    EXPECT_NO_THROW(block = fAllocator.Alloc(5000));
+    EXPECT_NE(block, nullptr);
+    EXPECT_EQ(receiver.fCalls, 1);
+    EXPECT_FALSE(receiver.fFlagOnEntry);
+    EXPECT_EQ(receiver.fReserveOnEntry, nullptr) << "the reserve goes before the signal";
+    EXPECT_NE(GAllocator::sReservedBuffer, nullptr) << "a new reserve was taken";
+    fAllocator.Free(block, 5000);
+}
+
+TEST_F(GAllocatorNewHandlerTest, LowMemoryReceiverThatFreesNothingLeavesTheFailure)
+{
+    GLowMemoryReceiver receiver(false);
+    HostRuntime::FailNextArrayAllocations(1);
+    EXPECT_THROW(fAllocator.Alloc(5000), GMemoryException);
+    EXPECT_EQ(receiver.fCalls, 1);
+    EXPECT_EQ(GAllocator::sReservedBuffer, nullptr);
+
+    // Without subscribers the signal still goes out, to nobody.
+    {
+        GLowMemoryReceiver gone(true);
+    }
+    HostRuntime::FailNextArrayAllocations(1);
+    EXPECT_THROW(fAllocator.Alloc(5000), GMemoryException);
+    EXPECT_EQ(receiver.fCalls, 2);
+}
+
+TEST_F(GAllocatorTest, IdlerGivesFreeBlocksBackOnTheIdleSignal)
+{
+    GSignal<GEmptyMessage>* idle = GSignal<GEmptyMessage>::GetOrCreate(100);
+    const int32_t receivers = idle->GetNumReceivers();
+    GAllocatorIdler::SetInstance(new GAllocatorIdler);
+    ASSERT_NE(GAllocatorIdler::sIdler, nullptr);
+    EXPECT_TRUE(GAllocatorIdler::sIdler->IsSubscribed(100));
+    EXPECT_EQ(idle->GetNumReceivers(), receivers + 1);
+
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1001; ++i)
+        blocks.push_back(fAllocator.Alloc(1024));
+    void* smaller = fAllocator.Alloc(500);
+    FreeAll(fAllocator, blocks, 1024);
+    fAllocator.Free(smaller, 500);
+
+    GBasicSignals::DevoteTimeToIdlers();
+    EXPECT_EQ(ReleaseAll(), 1024u + 500u) << "one idle tick gave back 1000 blocks, the largest first";
+
+    // A new idler replaces the old one, which leaves the signal; installing
+    // the installed one again keeps it.
+    GAllocatorIdler::SetInstance(new GAllocatorIdler);
+    GAllocatorIdler::SetInstance(GAllocatorIdler::sIdler);
+    EXPECT_EQ(idle->GetNumReceivers(), receivers + 1);
+    GAllocatorIdler::SetInstance(nullptr);
+    EXPECT_EQ(GAllocatorIdler::sIdler, nullptr);
+    EXPECT_EQ(idle->GetNumReceivers(), receivers);
+
+    ReleaseAll();  // what the idlers' own ends freed
+    fAllocator.Free(fAllocator.Alloc(1024), 1024);
+    GBasicSignals::DevoteTimeToIdlers();
+    EXPECT_EQ(ReleaseAll(), 1024u) << "no idler, nothing given back";
 }

@@ -9,6 +9,7 @@
 #include "core/GAllocator.h"
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GException.h"
+#include "io/GStringPool.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
@@ -157,6 +158,10 @@ TEST_F(GBasicFrameworkCoreLayerTest, StartUpInstallsTheEncodings)
     GBuffer utf8;
     EXPECT_EQ(GUTF8Encoding::GetInstance()->ConvertFrom(eAcute, GWinAnsiEncoding::GetInstance(), utf8), 1);
     EXPECT_EQ(utf8, GBuffer("\xC3\xA9"));
+
+    GString language;
+    EXPECT_TRUE(GStringPool::GetString(GString("enUS"), 921032, language));
+    EXPECT_EQ(language, GString("English"));
 }
 
 TEST_F(GBasicFrameworkCoreLayerTest, FinalizeWithoutInitializeKeepsTheCountAtZero)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GAllocator.h"
+#include "core/GBufferSupport.h"
 #include "core/GDict.h"
 #include "core/GDictUtil.h"
 #include "core/GException.h"
@@ -134,15 +135,20 @@ TEST(GDictUtil, AllocationsFollowThePrimeTable)
     EXPECT_THROW(GDictUtil::GetAllocation(INT32_MAX), GMemoryException);
 }
 
-TEST(GDictUtil, LineEndIsCRLFUnlessThePlatformSaysOtherwise)
+TEST(GDictUtil, LineEndFollowsThePlatformLineEndOfTheBufferSupport)
 {
-    EXPECT_EQ(GDictUtil::GetEOLString(), "\r\n");
-    GDictUtil::SetPlatformLineEnd(false, true);
-    EXPECT_EQ(GDictUtil::GetEOLString(), "\n");
-    GDictUtil::SetPlatformLineEnd(true, false);
-    EXPECT_EQ(GDictUtil::GetEOLString(), "\r");
-    GDictUtil::SetPlatformLineEnd(true, true);
-    EXPECT_EQ(GDictUtil::GetEOLString(), "\r\n");
+    const bool savedCR = GBufferSupport::sLineEndingNeedsCR;
+    const bool savedLF = GBufferSupport::sLineEndingNeedsLF;
+    const struct {
+        bool needsCR;
+        bool needsLF;
+        const char* eol;
+    } cases[] = {{true, true, "\r\n"}, {false, true, "\n"}, {true, false, "\r"}, {false, false, ""}};
+    for (const auto& c : cases) {
+        GBufferSupport::SetLineEnding(c.needsCR, c.needsLF);
+        EXPECT_EQ(GDictUtil::GetEOLString(), c.eol) << c.needsCR << c.needsLF;
+    }
+    GBufferSupport::SetLineEnding(savedCR, savedLF);
 }
 
 // --- hashing ---------------------------------------------------------------

@@ -1,0 +1,118 @@
+// GStringPoolSupport: fills the string pools (GStringPool).
+//
+// Registers the compiled-in string tables of the modules, keeps the folder of
+// a product's string files so that a language's files are read when that
+// language is first asked for, tells string files by their names, matches
+// the available languages against a list of locales, converts language ids to
+// IETF tags and finds an encoding by the name a string table gives.
+//
+// Everything is static and unlocked, like the pools.
+#pragma once
+
+#include <cstdint>
+
+#include "core/GBuffer.h"
+#include "core/GString.h"
+#include "core/GTable.h"
+
+class GEncoding;
+
+// One row of a compiled-in string table: an id (-1: the previous row's id
+// plus one) and a NUL-terminated text.
+struct GStringPoolDataStruct {
+    int32_t fID;
+    const char* fString;
+};
+
+class GStringPoolSupport {
+public:
+    // A product's folder of string files, as the pools read it on demand. The
+    // string-file reading supplies the implementation (the folder, the file
+    // name prefix and the version rule, checked with IsStringFile).
+    class StringFileFolder {
+    public:
+        virtual ~StringFileFolder();
+        // Parses every string file of the folder that belongs to the
+        // language (an empty language: every string file), each filling the
+        // table of the language its header names; returns how many files
+        // were parsed. Errors reading a file pass to the caller; files parsed
+        // before keep their strings.
+        virtual int32_t ReadStringFiles(const GString& inLanguage) = 0;
+        // Appends the language of every string file of the folder, once per
+        // file.
+        virtual void GetLanguages(GTable<GString>& ioLanguages) = 0;
+    };
+
+    // Nothing to set up.
+    static void Initialize();
+    // Forgets the recorded string-file folder.
+    static void Finalize();
+
+    // Registers a compiled-in table: inCount rows go into the table of the
+    // language (its bytes read in the named encoding; the table is created
+    // when missing) as default strings, so a text an id already has (from a
+    // string file or an earlier table) stays. A row id of -1 is the previous
+    // row's id plus one, the id before the first row counting as -1. Texts
+    // are hexadecimal digits when inHex is true (decoded, then backslash t
+    // and backslash n become TAB and the platform line end); otherwise every
+    // CR, LF and CR LF becomes the platform line end.
+    //
+    // The encoding is looked up with GetEncoding. Under a name it does not
+    // know, the texts are registered with a null encoding and taken as ASCII
+    // bytes. Invalid hexadecimal digits throw GSimpleException 2452 before
+    // the row is stored.
+    static void AddStringPoolData(const GBuffer& inLanguage, const char* inEncodingName,
+                                  const GStringPoolDataStruct* inRows, int32_t inCount, bool inHex);
+
+    // Records the folder whose string files are read on demand (owned; the
+    // folder recorded before is deleted; null forgets it). Nothing is read.
+    static void SetDefaultStringFileFolder(StringFileFolder* inFolder);
+    // Parses the recorded folder's string files of the language; the count
+    // of files parsed, 0 when no folder is recorded.
+    static int32_t ReadDefaultStringFile(const GString& inLanguage);
+    // Empties the table, then lists the language of every string file of the
+    // recorded folder (a language with several files occurs several times).
+    static void GetDefaultAvailableLanguages(GTable<GString>& outLanguages);
+    // Picks, for the first locale (such as "de-CH", compared ignoring case)
+    // that matches any of the available languages ("enUS" always counting as
+    // one): the language whose IETF tag equals the locale, else the first
+    // whose tag begins with the locale's first two characters. False, and
+    // the out language untouched, when no locale matches.
+    static bool GetBestMatchingDefaultAvailableLanguageForLocales(const GTable<GString>& inLocales,
+                                                                  GString& outLanguage);
+
+    // The name rule of string files, given the name's parts: the extension
+    // must be "LNG" in any case; the leaf without extension, upper-cased,
+    // must be ASCII, start with the prefix exactly as given (so a prefix with
+    // lower-case letters never matches), contain the language upper-cased
+    // anywhere (an empty language always matches) and be at least as long as
+    // the prefix, the language and the version together; the inVersionLength
+    // characters after the prefix, read by their leading digits (none: 0),
+    // must lie between inMinimum and inMaximum.
+    static bool IsStringFileName(const GString& inLeafWithoutExtension, const GString& inExtension,
+                                 const GString& inPrefix, int32_t inMinimum, int32_t inMaximum,
+                                 int32_t inVersionLength, const GString& inLanguage);
+
+    // "zhCN" gives "zh-Hans", "zhTW" "zh-Hant"; other ids get "-" after their
+    // second character ("enUS" gives "en-US").
+    static GString ToIETF(const GString& inLanguage);
+
+    // The encoding of a string-table header name, exactly and case-
+    // sensitively: "WinAnsiEncoding", "MacRomanEncoding", "UnicodeEncoding",
+    // "ShiftJISEncoding" and "UTF8Encoding"; null for any other name (and for
+    // an encoding that is not installed).
+    static GEncoding* GetEncoding(const GBuffer& inName);
+
+    // The prefix of the names of string files written for translators.
+    static void SetProductPrefix(const GString& inPrefix);
+
+    static void CloseStringPools();
+    static void OpenStringPools();
+
+    static bool sDefaultStringFileParamsSet;
+    static GString sProductPrefix;
+    static bool sStringPoolsClosed;
+
+private:
+    static StringFileFolder* sDefaultStringFileFolder;  // owned
+};
