@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/GBuffer.h"
+#include "core/GRange.h"
 #include "core/GString.h"
 #include "core/GTable.h"
 #include "io/GUnicodeEncoding.h"
@@ -170,6 +171,30 @@ bool IsPossibleEmailAddress(const GString& inText)
     const GBuffer units = L::UnitsOf(inText);
     const int32_t at = units.FindFirstOccurrence(static_cast<unsigned short>('@'), 0);
     return at > 0 && at < units.GetLength() / 2 - 1 && units.FindFirstOccurrence(static_cast<unsigned short>(' '), 0) < 0;
+}
+
+// ---- Unicode ranges -------------------------------------------------------------------
+
+GRange GetUnicodeRange(RangeSpecifier inSpecifier)
+{
+    GRange range;
+    switch (inSpecifier) {
+    case cLatinCapitalsRange:
+        range.AddRange(65, 90);
+        break;
+    case cCJKRange:
+        range.AddRange(0x2E80, 0x2EFF);  // CJK radicals
+        range.AddRange(0x3000, 0x30FF);  // CJK symbols and punctuation, hiragana, katakana
+        range.AddRange(0x31C0, 0x4DBF);  // CJK strokes ... CJK ideographs extension A
+        range.AddRange(0x4E00, 0x9FFF);  // CJK unified ideographs
+        range.AddRange(0xF900, 0xFAFF);  // CJK compatibility ideographs
+        range.AddRange(0xFE30, 0xFE4F);  // CJK compatibility forms
+        break;
+    case cAllUnitsRange:
+        range.AddRange(0, 0xFFFF);
+        break;
+    }
+    return range;
 }
 
 }  // namespace GStringSupport

@@ -20,6 +20,7 @@
 
 class GBuffer;
 class GEncoding;
+class GRange;
 class GString;
 template <class T>
 class GTable;
@@ -93,6 +94,20 @@ void IncreaseNumericSuffix(GString& ioName, uint32_t inMaxLength);
 // True when the first at sign stands after the first unit and before the last
 // one and the text holds no space.
 bool IsPossibleEmailAddress(const GString& inText);
+
+// ---- Unicode ranges -------------------------------------------------------------------
+
+// The sets of UTF-16 units GetUnicodeRange gives.
+enum RangeSpecifier {
+    cLatinCapitalsRange = 0,  // "A" .. "Z" (65 .. 90)
+    cCJKRange = 1,            // CJK radicals and symbols, kana, ideographs, compatibility forms
+    cAllUnitsRange = 2        // 0 .. 0xFFFF
+};
+
+// The units of the set as a range (inclusive bounds). cCJKRange holds
+// 0x2E80-0x2EFF, 0x3000-0x30FF, 0x31C0-0x4DBF, 0x4E00-0x9FFF, 0xF900-0xFAFF
+// and 0xFE30-0xFE4F. Any other value gives the empty range.
+GRange GetUnicodeRange(RangeSpecifier inSpecifier);
 
 // ---- Encodings ----------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "core/GBufferSupport.h"
 #include "core/GPair.h"
+#include "core/GRange.h"
 #include "core/GStdSupport.h"
 #include "core/GString.h"
 #include "core/GStringSupport.h"
@@ -380,6 +381,34 @@ TEST_F(GStringSupportFunctionsTest, IncreaseNumericSuffix)
         GStringSupport::IncreaseNumericSuffix(name, c.maxLength);
         EXPECT_EQ(Text(name), c.result) << Printable(c.name) << " max " << c.maxLength;
     }
+}
+
+TEST_F(GStringSupportFunctionsTest, GetUnicodeRangeGivesTheNamedUnitSets)
+{
+    const struct {
+        int fSpecifier;
+        const char* fRange;
+    } cases[] = {
+        {GStringSupport::cLatinCapitalsRange, "65-90"},
+        {GStringSupport::cCJKRange, "11904-12031,12288-12543,12736-19903,19968-40959,63744-64255,65072-65103"},
+        {GStringSupport::cAllUnitsRange, "0-65535"},
+        {3, ""},
+        {-1, ""},
+    };
+    for (const auto& c : cases) {
+        const GRange range =
+            GStringSupport::GetUnicodeRange(static_cast<GStringSupport::RangeSpecifier>(c.fSpecifier));
+        GString text;
+        range.ToString(text);
+        EXPECT_EQ(Printable(Text(text)), c.fRange) << "specifier " << c.fSpecifier;
+        EXPECT_FALSE(range.IsSelectAll());
+    }
+    // The CJK set: kana and ideographs in, Latin letters and hangul out.
+    const GRange cjk = GStringSupport::GetUnicodeRange(GStringSupport::cCJKRange);
+    EXPECT_TRUE(cjk.IsInRange(0x30A2));
+    EXPECT_TRUE(cjk.IsInRange(0x4E00));
+    EXPECT_FALSE(cjk.IsInRange('A'));
+    EXPECT_FALSE(cjk.IsInRange(0xAC00));
 }
 
 TEST_F(GStringSupportFunctionsTest, IsPossibleEmailAddress)

@@ -1,5 +1,7 @@
 #include "shim/Win32Shim.h"
 
+#include "SystemHost.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -22,6 +24,13 @@ DWORD EnvNumberOr(const char* inName, DWORD inDefault)
 {
     const char* value = std::getenv(inName);
     return value && *value ? static_cast<DWORD>(std::strtoul(value, nullptr, 10)) : inDefault;
+}
+
+// A text setting that may be empty: exported values count even when empty.
+std::string EnvTextOr(const char* inName, const std::string& inDefault)
+{
+    const char* value = std::getenv(inName);
+    return value ? std::string(value) : inDefault;
 }
 
 std::string HostUserName()
@@ -78,6 +87,27 @@ Settings DefaultSettings()
     result.OsBuildNumber = EnvNumberOr("WIN32SHIM_OS_BUILD", result.OsBuildNumber);
     result.SessionId = EnvNumberOr("WIN32SHIM_SESSION", result.SessionId);
     result.AnsiCodePage = EnvNumberOr("WIN32SHIM_ACP", result.AnsiCodePage);
+    result.OsPlatformId = EnvNumberOr("WIN32SHIM_OS_PLATFORM", result.OsPlatformId);
+    result.OsProductType = static_cast<BYTE>(EnvNumberOr("WIN32SHIM_OS_PRODUCT", result.OsProductType));
+    result.OsServicePackMajor = static_cast<WORD>(EnvNumberOr("WIN32SHIM_OS_SP_MAJOR", 0));
+    result.OsServicePackMinor = static_cast<WORD>(EnvNumberOr("WIN32SHIM_OS_SP_MINOR", 0));
+    result.OsServicePackText = EnvTextOr("WIN32SHIM_OS_SP_TEXT", std::string());
+    result.Wow64 = EnvNumberOr("WIN32SHIM_WOW64", 1) != 0;
+    result.ProcessorCount = EnvNumberOr("WIN32SHIM_CPUS", SystemHost::ProcessorCount());
+    if (const char* memory = std::getenv("WIN32SHIM_MEMORY"))
+        result.Memory = SystemHost::DecodeMemory(memory);
+    result.UserDisplayName = EnvTextOr("WIN32SHIM_DISPLAY_NAME", SystemHost::DisplayName());
+    result.UserIsAdmin = EnvNumberOr("WIN32SHIM_ADMIN", SystemHost::UserIsAdmin() ? 1 : 0) != 0;
+    if (const char* adapters = std::getenv("WIN32SHIM_ADAPTERS"))
+        result.NetworkAdapters = SystemHost::DecodeAdapters(adapters);
+    else
+        result.NetworkAdapters = SystemHost::Adapters();
+    result.NetworkDrives = SystemHost::DecodeDrives(EnvTextOr("WIN32SHIM_NET_DRIVES", std::string()));
+    result.TimeZone = EnvOr("WIN32SHIM_TZ", SystemHost::TimeZone());
+    if (const char* offset = std::getenv("WIN32SHIM_CLOCK_OFFSET"))
+        result.ClockOffset = std::strtoll(offset, nullptr, 10);
+    if (const char* fixed = std::getenv("WIN32SHIM_CLOCK_FIXED"))
+        result.FixedClock = std::strtoull(fixed, nullptr, 10);
     return result;
 }
 
@@ -96,16 +126,39 @@ void SetSettings(const Settings& inSettings)
     Current() = new Settings(inSettings);
 }
 
+std::vector<std::pair<std::string, std::string>> EnvironmentOf(const Settings& inSettings)
+{
+    return {
+        {"WIN32SHIM_ROOT", inSettings.RootFolder},
+        {"WIN32SHIM_USER", inSettings.UserName},
+        {"WIN32SHIM_COMPUTER", inSettings.ComputerName},
+        {"WIN32SHIM_OS_MAJOR", std::to_string(inSettings.OsMajorVersion)},
+        {"WIN32SHIM_OS_MINOR", std::to_string(inSettings.OsMinorVersion)},
+        {"WIN32SHIM_OS_BUILD", std::to_string(inSettings.OsBuildNumber)},
+        {"WIN32SHIM_SESSION", std::to_string(inSettings.SessionId)},
+        {"WIN32SHIM_ACP", std::to_string(inSettings.AnsiCodePage)},
+        {"WIN32SHIM_OS_PLATFORM", std::to_string(inSettings.OsPlatformId)},
+        {"WIN32SHIM_OS_PRODUCT", std::to_string(inSettings.OsProductType)},
+        {"WIN32SHIM_OS_SP_MAJOR", std::to_string(inSettings.OsServicePackMajor)},
+        {"WIN32SHIM_OS_SP_MINOR", std::to_string(inSettings.OsServicePackMinor)},
+        {"WIN32SHIM_OS_SP_TEXT", inSettings.OsServicePackText},
+        {"WIN32SHIM_WOW64", inSettings.Wow64 ? "1" : "0"},
+        {"WIN32SHIM_CPUS", std::to_string(inSettings.ProcessorCount)},
+        {"WIN32SHIM_MEMORY", SystemHost::EncodeMemory(inSettings.Memory)},
+        {"WIN32SHIM_DISPLAY_NAME", inSettings.UserDisplayName},
+        {"WIN32SHIM_ADMIN", inSettings.UserIsAdmin ? "1" : "0"},
+        {"WIN32SHIM_ADAPTERS", SystemHost::EncodeAdapters(inSettings.NetworkAdapters)},
+        {"WIN32SHIM_NET_DRIVES", SystemHost::EncodeDrives(inSettings.NetworkDrives)},
+        {"WIN32SHIM_TZ", inSettings.TimeZone},
+        {"WIN32SHIM_CLOCK_OFFSET", std::to_string(inSettings.ClockOffset)},
+        {"WIN32SHIM_CLOCK_FIXED", std::to_string(inSettings.FixedClock)},
+    };
+}
+
 void ExportToEnvironment(const Settings& inSettings)
 {
-    setenv("WIN32SHIM_ROOT", inSettings.RootFolder.c_str(), 1);
-    setenv("WIN32SHIM_USER", inSettings.UserName.c_str(), 1);
-    setenv("WIN32SHIM_COMPUTER", inSettings.ComputerName.c_str(), 1);
-    setenv("WIN32SHIM_OS_MAJOR", std::to_string(inSettings.OsMajorVersion).c_str(), 1);
-    setenv("WIN32SHIM_OS_MINOR", std::to_string(inSettings.OsMinorVersion).c_str(), 1);
-    setenv("WIN32SHIM_OS_BUILD", std::to_string(inSettings.OsBuildNumber).c_str(), 1);
-    setenv("WIN32SHIM_SESSION", std::to_string(inSettings.SessionId).c_str(), 1);
-    setenv("WIN32SHIM_ACP", std::to_string(inSettings.AnsiCodePage).c_str(), 1);
+    for (const auto& variable : EnvironmentOf(inSettings))
+        setenv(variable.first.c_str(), variable.second.c_str(), 1);
 }
 
 }  // namespace Win32Shim

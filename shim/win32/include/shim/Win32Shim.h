@@ -21,6 +21,36 @@ struct Drive {
     std::string LinuxFolder;  // the Linux folder that is the drive's root
 };
 
+// A network adapter as GetAdaptersInfo reports it.
+struct NetworkAdapter {
+    std::string Name;            // adapter name (ASCII)
+    std::string Description;     // (ASCII)
+    UINT Type = 6;               // MIB_IF_TYPE_ETHERNET 6, IF_TYPE_IEEE80211 71, ...
+    std::vector<BYTE> Address;   // hardware address, at most 8 bytes
+    std::string IpAddress = "0.0.0.0";
+    std::string IpMask = "0.0.0.0";
+    DWORD Index = 0;
+};
+
+// A drive letter connected to a network share (WNetGetConnectionW,
+// WNetGetUniversalNameW, WNetGetUserW). Drives of the drive map are local.
+struct NetworkDrive {
+    char Letter;                 // upper-case drive letter
+    std::string RemoteName;      // "\\server\share" (UTF-8)
+    std::string UserName;        // the user the connection was made for (UTF-8)
+};
+
+// Memory figures of GlobalMemoryStatusEx in bytes; 0 stands for the host's
+// live figure (the virtual address space: that of a 32-bit process).
+struct MemoryStatus {
+    ULONGLONG TotalPhys = 0;
+    ULONGLONG AvailPhys = 0;
+    ULONGLONG TotalPageFile = 0;
+    ULONGLONG AvailPageFile = 0;
+    ULONGLONG TotalVirtual = 0;
+    ULONGLONG AvailVirtual = 0;
+};
+
 struct Settings {
     std::string RootFolder;        // Linux folder below which the layer keeps its state
     std::vector<Drive> Drives;     // drive letters and their Linux folders
@@ -31,10 +61,45 @@ struct Settings {
     DWORD OsBuildNumber = 17134;
     DWORD SessionId = 1;
     UINT AnsiCodePage = 1252;
+
+    // The Windows edition: platform id (VER_PLATFORM_WIN32_NT 2), product
+    // type (VER_NT_WORKSTATION 1, VER_NT_DOMAIN_CONTROLLER 2, VER_NT_SERVER 3)
+    // and service pack, with its text ("Service Pack 1", UTF-8; empty: none).
+    DWORD OsPlatformId = 2;
+    BYTE OsProductType = 1;
+    WORD OsServicePackMajor = 0;
+    WORD OsServicePackMinor = 0;
+    std::string OsServicePackText;
+
+    // The machine: a 32-bit process on 64-bit Windows (IsWow64Process,
+    // GetNativeSystemInfo), the processor count, the memory figures
+    // (GlobalMemoryStatusEx).
+    bool Wow64 = true;
+    DWORD ProcessorCount = 1;
+    MemoryStatus Memory;
+
+    // The user: display name (GetUserNameExW NameDisplay; empty: the user has
+    // none) and whether the user is an administrator (IsUserAnAdmin).
+    std::string UserDisplayName;
+    bool UserIsAdmin = false;
+
+    // The network: adapters in the order GetAdaptersInfo lists them, and the
+    // drive letters connected to network shares.
+    std::vector<NetworkAdapter> NetworkAdapters;
+    std::vector<NetworkDrive> NetworkDrives;
+
+    // The local time zone as a POSIX TZ rule: "UTC0", "EST5EDT",
+    // "CET-1CEST,M3.5.0,M10.5.0/3" (daylight-saving rules in the M form).
+    std::string TimeZone = "UTC0";
+    // The system clock: the host's clock moved by ClockOffset (100-ns units),
+    // or, when FixedClock is not 0, that file time (100 ns since 1601) for ever.
+    int64_t ClockOffset = 0;
+    uint64_t FixedClock = 0;
 };
 
 // The layer's defaults: WIN32SHIM_ROOT or ~/.win32shim as root, drive C: below
-// the root, drive Z: the Linux root folder; user and computer names of the host.
+// the root, drive Z: the Linux root folder; user and computer names, display
+// name, processors, network adapters and time zone of the host.
 Settings DefaultSettings();
 
 // The settings in force (the defaults until SetSettings is called).
@@ -44,6 +109,8 @@ const Settings& GetSettings();
 // a test get them through ExportToEnvironment before they are started.
 void SetSettings(const Settings& inSettings);
 void ExportToEnvironment(const Settings& inSettings);
+// The variables (name, value) that carry the settings to a child process.
+std::vector<std::pair<std::string, std::string>> EnvironmentOf(const Settings& inSettings);
 
 // Text conversions at the layer's boundary: Windows text is UTF-16, the
 // Linux kernel's is UTF-8. Unpaired surrogates become U+FFFD.

@@ -1,0 +1,65 @@
+// GMD4Digester: the MD4 message digest of RFC 1320.
+//
+//     GMD4Digester digester;
+//     digester.Update(bytes, count);   // as often as needed
+//     unsigned char digest[16];
+//     digester.Finalize(digest);
+//
+// Finalize pads the message in the digester itself and does not reset it: a
+// new digest needs a new (or newly assigned) digester. Copies digest on
+// independently. For one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+class GBuffer;
+
+class GMD4Digester {
+public:
+    // The RFC 1320 initial state, message length 0.
+    GMD4Digester();
+
+    // Adds bytes to the message.
+    void Update(const unsigned char* inBytes, uint32_t inLength);
+    void Update(const GBuffer& inBytes);
+
+    // Pads the message, appends its length and writes the 16-byte digest.
+    void Finalize(unsigned char* const outDigest);
+
+    // Shift amounts of the three rounds.
+    static constexpr uint32_t cS11 = 3;
+    static constexpr uint32_t cS12 = 7;
+    static constexpr uint32_t cS13 = 11;
+    static constexpr uint32_t cS14 = 19;
+    static constexpr uint32_t cS21 = 3;
+    static constexpr uint32_t cS22 = 5;
+    static constexpr uint32_t cS23 = 9;
+    static constexpr uint32_t cS24 = 13;
+    static constexpr uint32_t cS31 = 3;
+    static constexpr uint32_t cS32 = 9;
+    static constexpr uint32_t cS33 = 11;
+    static constexpr uint32_t cS34 = 15;
+
+    // The padding: 0x80, then 63 zero bytes.
+    static const unsigned char cPADDING[64];
+
+private:
+    // Digests one 64-byte block into the state.
+    static void Transform(uint32_t ioState[4], const unsigned char inBlock[64]);
+    // Words to little-endian bytes and back; inLength counts bytes (a
+    // multiple of 4).
+    static void Encode(unsigned char* outBytes, const uint32_t* inWords, uint32_t inLength);
+    static void Decode(uint32_t* outWords, const unsigned char* inBytes, uint32_t inLength);
+
+    static uint32_t F(uint32_t inX, uint32_t inY, uint32_t inZ);
+    static uint32_t G(uint32_t inX, uint32_t inY, uint32_t inZ);
+    static uint32_t H(uint32_t inX, uint32_t inY, uint32_t inZ);
+    static uint32_t ROTATE_LEFT(uint32_t inX, uint32_t inCount);
+    static void FF(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift);
+    static void GG(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift);
+    static void HH(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift);
+
+    uint32_t fState[4];      // A, B, C, D
+    uint32_t fCount[2];      // message length in bits modulo 2^64, low word first
+    unsigned char fBuffer[64];  // the bytes of the block not yet complete
+};

@@ -1,0 +1,35 @@
+// System settings' tools and test interface of our Windows API subset (the
+// settings themselves are in shim/Win32Shim.h).
+#pragma once
+
+#include <string>
+
+#include "shim/Win32Shim.h"
+#include "shim/wincom.h"
+
+namespace Win32Shim {
+
+// Gives a file a version resource: appends the version text (the format of
+// shim/winver.h) as a trailer, replacing an earlier trailer. For test files
+// and tools; the build stamps its programs with an ELF section instead
+// (cmake/GVersionResource.cmake). False when the file cannot be written.
+bool AttachVersionResource(const std::string& inLinuxFile, const std::string& inText);
+
+// The memory figures GlobalMemoryStatusEx reports: those of the settings
+// (Settings::Memory), the host's live figures where a setting is 0. The page
+// file is physical memory plus swap, as Windows counts its commit limit; the
+// virtual address space is that of a 32-bit process (2 GiB less 128 KiB).
+MemoryStatus CurrentMemoryStatus();
+// Percentage of physical memory in use (MEMORYSTATUSEX::dwMemoryLoad).
+DWORD MemoryLoad(const MemoryStatus& inStatus);
+
+// COM classes the layer provides (shell links, ...) register here so that
+// CoCreateInstance can make them. The factory makes an object and asks it
+// for riid, as IClassFactory::CreateInstance does. A null factory removes
+// the class.
+typedef HRESULT (*ComClassFactory)(REFIID riid, void** ppv);
+void RegisterComClass(REFCLSID inClass, ComClassFactory inFactory);
+// Whether COM is initialised on the calling thread (CoInitializeEx).
+bool IsComInitializedOnThisThread();
+
+}  // namespace Win32Shim

@@ -1,0 +1,141 @@
+// File attributes: GetFileAttributesW, SetFileAttributesW, GetFileAttributesExW.
+//
+// Linux has no read-only, hidden, system or archive bits, and its
+// permissions do not bind root. The layer keeps the Windows attribute word
+// of an object in the object's extended attribute "user.win32shim.attributes"
+// (4 bytes, little-endian), which follows the object through renames and
+// goes with it; the layer's own functions enforce what the bits mean (a
+// read-only file refuses writing, replacing and deleting with
+// ERROR_ACCESS_DENIED whoever the Linux user is). An object without the
+// extended attribute is a plain file with the archive bit, or a plain folder.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "FileSystem.h"
+#include "shim/Win32Shim.h"
+#include "shim/winerror.h"
+
+namespace Win32Shim {
+namespace FileSystem {
+
+namespace FileAttributesLocal {
+
+const char* const cAttributesName = "user.win32shim.attributes";
+
+}  // namespace FileAttributesLocal
+
+std::string DescriptorPath(int inFd)
+{
+    return "/proc/self/fd/" + std::to_string(inFd);
+}
+
+DWORD ReadAttributes(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot)
+{
+    if (inIsVolumeRoot)
+        return FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
+    const bool isFolder = S_ISDIR(inStat.st_mode);
+    unsigned char bytes[4] = {};
+    DWORD attributes = isFolder ? 0 : FILE_ATTRIBUTE_ARCHIVE;
+    if (getxattr(inLinuxPath.c_str(), FileAttributesLocal::cAttributesName, bytes, sizeof(bytes)) ==
+        static_cast<ssize_t>(sizeof(bytes))) {
+        attributes = (DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24) &
+                     cSettableAttributes;
+    }
+    if (isFolder)
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+DWORD WriteAttributes(const std::string& inLinuxPath, DWORD inAttributes)
+{
+    const DWORD value = inAttributes & cSettableAttributes;
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value >> 16),
+                                    static_cast<unsigned char>(value >> 24)};
+    if (setxattr(inLinuxPath.c_str(), FileAttributesLocal::cAttributesName, bytes, sizeof(bytes), 0) != 0)
+        return ErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
+void FillAttributeData(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot,
+                       WIN32_FILE_ATTRIBUTE_DATA& outData)
+{
+    outData.dwFileAttributes = ReadAttributes(inLinuxPath, inStat, inIsVolumeRoot);
+    outData.ftCreationTime = ReadCreationTime(inLinuxPath, inStat);
+    outData.ftLastAccessTime = FileTimeFromTimespec(inStat.st_atim);
+    outData.ftLastWriteTime = FileTimeFromTimespec(inStat.st_mtim);
+    const ULONGLONG size = S_ISDIR(inStat.st_mode) ? 0 : static_cast<ULONGLONG>(inStat.st_size);
+    outData.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    outData.nFileSizeLow = static_cast<DWORD>(size);
+}
+
+}  // namespace FileSystem
+}  // namespace Win32Shim
+
+DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName)
+{
+    Win32Shim::FileSystem::PathInfo info;
+    DWORD error = Win32Shim::FileSystem::ResolvePath(lpFileName, info);
+    if (error == ERROR_SUCCESS && !info.Exists)
+        error = ERROR_FILE_NOT_FOUND;
+    if (error == ERROR_SUCCESS && info.HasStream) {
+        std::string streamPath;
+        bool streamExists = false;
+        error = Win32Shim::FileSystem::StreamFile(info.LinuxPath, info.StreamName, false, streamPath, streamExists);
+        if (error == ERROR_SUCCESS && !streamExists)
+            error = ERROR_FILE_NOT_FOUND;
+    }
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return Win32Shim::FileSystem::ReadAttributes(info.LinuxPath, info.Stat, info.IsVolumeRoot);
+}
+
+BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
+{
+    Win32Shim::FileSystem::PathInfo info;
+    DWORD error = Win32Shim::FileSystem::ResolvePath(lpFileName, info);
+    if (error == ERROR_SUCCESS && !info.Exists)
+        error = ERROR_FILE_NOT_FOUND;
+    if (error == ERROR_SUCCESS && info.HasStream)
+        error = ERROR_INVALID_NAME;
+    if (error == ERROR_SUCCESS && info.IsVolumeRoot)
+        error = ERROR_ACCESS_DENIED;
+    if (error == ERROR_SUCCESS)
+        error = Win32Shim::FileSystem::WriteAttributes(info.LinuxPath, dwFileAttributes);
+    if (error != ERROR_SUCCESS)
+        return Win32Shim::FileSystem::Fail(error);
+    return TRUE;
+}
+
+BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation)
+{
+    if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation)
+        return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
+    Win32Shim::FileSystem::PathInfo info;
+    DWORD error = Win32Shim::FileSystem::ResolvePath(lpFileName, info);
+    if (error == ERROR_SUCCESS && !info.Exists)
+        error = ERROR_FILE_NOT_FOUND;
+    std::string streamPath;
+    if (error == ERROR_SUCCESS && info.HasStream) {
+        bool streamExists = false;
+        error = Win32Shim::FileSystem::StreamFile(info.LinuxPath, info.StreamName, false, streamPath, streamExists);
+        if (error == ERROR_SUCCESS && !streamExists)
+            error = ERROR_FILE_NOT_FOUND;
+    }
+    if (error != ERROR_SUCCESS)
+        return Win32Shim::FileSystem::Fail(error);
+    auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
+    Win32Shim::FileSystem::FillAttributeData(info.LinuxPath, info.Stat, info.IsVolumeRoot, *data);
+    struct stat streamStat;
+    if (!streamPath.empty() && stat(streamPath.c_str(), &streamStat) == 0) {
+        data->nFileSizeHigh = static_cast<DWORD>(static_cast<ULONGLONG>(streamStat.st_size) >> 32);
+        data->nFileSizeLow = static_cast<DWORD>(streamStat.st_size);
+    }
+    return TRUE;
+}

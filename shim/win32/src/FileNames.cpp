@@ -1,0 +1,653 @@
+// Windows path names over the Linux file system.
+//
+// A path is first made absolute and normalised as Windows does (current
+// folder, "." and "..", trailing dots and spaces, '/' as '\'), then looked
+// up below the Linux folder of its volume: a mapped drive letter, or
+// "\\server\share", which is the folder <root>/unc/<server>/<share>.
+// Each name is looked up ignoring case: the exact Linux name first, else the
+// folder's entries are compared upper-cased unit by unit (as NTFS compares
+// names); a missing last name keeps the case it was given, so new files and
+// folders are created with the caller's spelling.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <unicode/uchar.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+#include "FileSystem.h"
+#include "shim/Win32Shim.h"
+#include "shim/Win32ShimFiles.h"
+#include "shim/winerror.h"
+
+namespace Win32Shim {
+namespace FileSystem {
+
+namespace FileNamesLocal {
+
+const size_t cMaxPathUnits = 32767;
+const size_t cMaxNameBytes = 255;
+
+std::mutex& CurrentFolderLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::u16string& CurrentFolderValue()
+{
+    static std::u16string* value = new std::u16string;  // never destroyed: used during exit
+    return *value;
+}
+
+// The current folder; at first the Windows form of the Linux working folder.
+std::u16string CurrentFolder()
+{
+    std::lock_guard<std::mutex> guard(CurrentFolderLock());
+    std::u16string& value = CurrentFolderValue();
+    if (value.empty()) {
+        char buffer[PATH_MAX + 1] = {};
+        const std::string linux = getcwd(buffer, PATH_MAX) ? std::string(buffer) : std::string("/");
+        value = ToWindowsPath(linux);
+        if (value.size() > 3 && value.back() == u'\\')
+            value.pop_back();
+    }
+    return value;
+}
+
+bool IsSeparator(char16_t inUnit)
+{
+    return inUnit == u'\\' || inUnit == u'/';
+}
+
+bool IsDriveLetter(char16_t inUnit)
+{
+    return (inUnit >= u'A' && inUnit <= u'Z') || (inUnit >= u'a' && inUnit <= u'z');
+}
+
+bool HasDrivePrefix(const std::u16string& inPath)
+{
+    return inPath.size() >= 2 && IsDriveLetter(inPath[0]) && inPath[1] == u':';
+}
+
+char16_t UpperDrive(char16_t inLetter)
+{
+    return (inLetter >= u'a' && inLetter <= u'z') ? static_cast<char16_t>(inLetter - u'a' + u'A') : inLetter;
+}
+
+std::vector<std::u16string> SplitNames(const std::u16string& inText)
+{
+    std::vector<std::u16string> names;
+    std::u16string name;
+    for (char16_t unit : inText) {
+        if (IsSeparator(unit)) {
+            if (!name.empty())
+                names.push_back(name);
+            name.clear();
+        } else {
+            name += unit;
+        }
+    }
+    if (!name.empty())
+        names.push_back(name);
+    return names;
+}
+
+// A root ("C:" or "\\server\share") and its names.
+struct SplitPath {
+    std::u16string Root;  // "C:" or "\\server\share" ("\\server" when the share is missing)
+    bool IsUnc = false;
+    std::vector<std::u16string> Names;
+    bool TrailingSeparator = false;
+};
+
+// Resolves "." and ".." and drops trailing dots and spaces of names.
+void NormaliseNames(std::vector<std::u16string>& ioNames)
+{
+    std::vector<std::u16string> result;
+    for (std::u16string name : ioNames) {
+        if (name == u".")
+            continue;
+        if (name == u"..") {
+            if (!result.empty())
+                result.pop_back();
+            continue;
+        }
+        while (!name.empty() && (name.back() == u'.' || name.back() == u' '))
+            name.pop_back();
+        if (!name.empty())
+            result.push_back(name);
+    }
+    ioNames.swap(result);
+}
+
+DWORD Split(const std::u16string& inPath, SplitPath& outPath)
+{
+    if (inPath.empty())
+        return ERROR_PATH_NOT_FOUND;
+    std::u16string path = inPath;
+    for (char16_t& unit : path)
+        if (unit == u'/')
+            unit = u'\\';
+    outPath.TrailingSeparator = path.size() > 1 && path.back() == u'\\';
+
+    // "\\?\C:\..." and "\\?\UNC\server\share\...": taken literally.
+    if (path.compare(0, 4, u"\\\\?\\") == 0) {
+        std::u16string rest = path.substr(4);
+        if (rest.size() >= 4 && (rest[0] == u'U' || rest[0] == u'u') && (rest[1] == u'N' || rest[1] == u'n') &&
+            (rest[2] == u'C' || rest[2] == u'c') && rest[3] == u'\\') {
+            std::vector<std::u16string> names = SplitNames(rest.substr(4));
+            if (names.empty())
+                return ERROR_BAD_PATHNAME;
+            outPath.IsUnc = true;
+            outPath.Root = u"\\\\" + names[0];
+            names.erase(names.begin());
+            if (!names.empty()) {
+                outPath.Root += u"\\" + names[0];
+                names.erase(names.begin());
+            }
+            outPath.Names = names;
+            return ERROR_SUCCESS;
+        }
+        if (!HasDrivePrefix(rest) || (rest.size() > 2 && rest[2] != u'\\'))
+            return ERROR_INVALID_NAME;
+        outPath.Root = rest.substr(0, 2);
+        outPath.Names = SplitNames(rest.substr(2));
+        return ERROR_SUCCESS;
+    }
+    // "\\.\C:\...": the device form of a drive path.
+    if (path.compare(0, 4, u"\\\\.\\") == 0) {
+        std::u16string rest = path.substr(4);
+        if (!HasDrivePrefix(rest))
+            return ERROR_PATH_NOT_FOUND;
+        path = rest;
+    }
+
+    std::u16string root;
+    std::u16string rest;
+    if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
+        std::vector<std::u16string> names = SplitNames(path.substr(2));
+        if (names.empty())
+            return ERROR_BAD_PATHNAME;
+        outPath.IsUnc = true;
+        outPath.Root = u"\\\\" + names[0];
+        names.erase(names.begin());
+        if (!names.empty()) {
+            outPath.Root += u"\\" + names[0];
+            names.erase(names.begin());
+        }
+        NormaliseNames(names);
+        outPath.Names = names;
+        return ERROR_SUCCESS;
+    }
+
+    std::u16string base;  // the folder a relative path starts from
+    if (HasDrivePrefix(path)) {
+        root = path.substr(0, 2);
+        rest = path.substr(2);
+        if (rest.empty() || rest[0] != u'\\') {
+            // "C:name": relative to the current folder when it is on that drive.
+            const std::u16string current = CurrentFolder();
+            if (HasDrivePrefix(current) && UpperDrive(current[0]) == UpperDrive(root[0]))
+                base = current.substr(2);
+        }
+    } else {
+        const std::u16string current = CurrentFolder();
+        SplitPath currentPath;
+        if (Split(current, currentPath) != ERROR_SUCCESS)
+            return ERROR_PATH_NOT_FOUND;
+        outPath.IsUnc = currentPath.IsUnc;
+        root = currentPath.Root;
+        rest = path;
+        if (path[0] != u'\\') {
+            for (const std::u16string& name : currentPath.Names)
+                base += u"\\" + name;
+        }
+    }
+    std::vector<std::u16string> names = SplitNames(base + u"\\" + rest);
+    NormaliseNames(names);
+    outPath.Root = root;
+    outPath.Names = names;
+    if (!rest.empty() && (rest == u"." || rest == u".." ||
+                          (rest.size() >= 2 && rest[rest.size() - 1] == u'.' && rest[rest.size() - 2] == u'\\')))
+        outPath.TrailingSeparator = false;
+    return ERROR_SUCCESS;
+}
+
+std::u16string Join(const SplitPath& inPath)
+{
+    std::u16string result = inPath.Root;
+    if (inPath.Names.empty())
+        return inPath.IsUnc ? result + (inPath.TrailingSeparator ? u"\\" : u"") : result + u"\\";
+    for (const std::u16string& name : inPath.Names)
+        result += u"\\" + name;
+    if (inPath.TrailingSeparator)
+        result += u'\\';
+    return result;
+}
+
+bool IsInvalidNameUnit(char16_t inUnit)
+{
+    return inUnit < 0x20 || inUnit == u'<' || inUnit == u'>' || inUnit == u'"' || inUnit == u'|' ||
+           inUnit == u'?' || inUnit == u'*' || inUnit == u':';
+}
+
+bool HasCase(const std::u16string& inName)
+{
+    for (char16_t unit : inName)
+        if (unit >= 0x80 || (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'))
+            return true;
+    return false;
+}
+
+// Finds the entry inName of the Linux folder inFolder, ignoring case.
+// Returns 0, or the errno of the failure (ENOENT when there is no such entry).
+int FindEntry(const std::string& inFolder, const std::u16string& inName, std::string& outLinuxName,
+              struct stat& outStat)
+{
+    const std::string exact = ToUtf8(inName);
+    const std::string prefix = inFolder == "/" ? inFolder : inFolder + "/";
+    if (stat((prefix + exact).c_str(), &outStat) == 0) {
+        outLinuxName = exact;
+        return 0;
+    }
+    const int exactError = errno;
+    if (exactError != ENOENT)
+        return exactError;
+    if (!HasCase(inName))
+        return ENOENT;
+    DIR* folder = opendir(inFolder.c_str());
+    if (!folder)
+        return errno;
+    const std::u16string wanted = UpcaseName(inName);
+    bool found = false;
+    while (dirent* entry = readdir(folder)) {
+        const std::string linuxName = entry->d_name;
+        if (linuxName == "." || linuxName == "..")
+            continue;
+        if (UpcaseName(WindowsName(linuxName)) != wanted)
+            continue;
+        // Several Linux names may match; the first in byte order wins, so the
+        // choice does not depend on the folder's order.
+        if (found && linuxName >= outLinuxName)
+            continue;
+        struct stat entryStat;
+        if (stat((prefix + linuxName).c_str(), &entryStat) != 0)
+            continue;
+        outLinuxName = linuxName;
+        outStat = entryStat;
+        found = true;
+    }
+    closedir(folder);
+    return found ? 0 : ENOENT;
+}
+
+std::string TrimmedFolder(const std::string& inFolder)
+{
+    std::string folder = inFolder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+DWORD FindShare(const std::vector<std::u16string>& inNames, std::string& outFolder);
+
+// The Linux folder and canonical root of a volume.
+DWORD FindVolume(const SplitPath& inPath, std::string& outFolder, std::u16string& outRoot)
+{
+    if (!inPath.IsUnc) {
+        const char letter = static_cast<char>(UpperDrive(inPath.Root[0]));
+        outRoot = std::u16string(1, static_cast<char16_t>(letter)) + u":\\";
+        for (const Drive& drive : GetSettings().Drives) {
+            if (drive.Letter != letter)
+                continue;
+            outFolder = TrimmedFolder(drive.LinuxFolder);
+            struct stat folderStat;
+            if (stat(outFolder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
+                return ERROR_PATH_NOT_FOUND;
+            return ERROR_SUCCESS;
+        }
+        // A drive connected to a network share is that share.
+        for (const NetworkDrive& drive : GetSettings().NetworkDrives) {
+            if (drive.Letter != letter)
+                continue;
+            const std::vector<std::u16string> parts = SplitNames(ToUtf16(drive.RemoteName));
+            const DWORD error = FindShare(parts, outFolder);
+            return error == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
+        }
+        return ERROR_PATH_NOT_FOUND;
+    }
+    const DWORD error = FindShare(SplitNames(inPath.Root), outFolder);
+    if (error == ERROR_SUCCESS)
+        outRoot = inPath.Root + u"\\";
+    return error;
+}
+
+// The Linux folder of the share "\\server\share" (its two names).
+DWORD FindShare(const std::vector<std::u16string>& inNames, std::string& outFolder)
+{
+    if (inNames.size() < 2)
+        return ERROR_BAD_NETPATH;
+    const std::string servers = TrimmedFolder(GetSettings().RootFolder) + "/unc";
+    std::string serverName;
+    std::string shareName;
+    struct stat found;
+    if (FindEntry(servers, inNames[0], serverName, found) != 0 || !S_ISDIR(found.st_mode))
+        return ERROR_BAD_NETPATH;
+    if (FindEntry(servers + "/" + serverName, inNames[1], shareName, found) != 0 || !S_ISDIR(found.st_mode))
+        return ERROR_BAD_NET_NAME;
+    outFolder = servers + "/" + serverName + "/" + shareName;
+    return ERROR_SUCCESS;
+}
+
+// Splits "name:stream[:$DATA]" of the last name.
+DWORD SplitStream(std::u16string& ioName, std::string& outStream, bool& outHasStream)
+{
+    const size_t colon = ioName.find(u':');
+    outHasStream = false;
+    if (colon == std::u16string::npos)
+        return ERROR_SUCCESS;
+    std::u16string stream = ioName.substr(colon + 1);
+    ioName.erase(colon);
+    if (ioName.empty())
+        return ERROR_INVALID_NAME;
+    const size_t typeColon = stream.find(u':');
+    if (typeColon != std::u16string::npos) {
+        if (UpcaseName(stream.substr(typeColon + 1)) != u"$DATA")
+            return ERROR_INVALID_NAME;
+        stream.erase(typeColon);
+    }
+    for (char16_t unit : stream)
+        if (unit < 0x20 || unit == u'\\' || unit == u'/' || unit == u':')
+            return ERROR_INVALID_NAME;
+    if (stream.empty())
+        return ERROR_SUCCESS;  // "name::$DATA" is the main data
+    outStream = ToUtf8(stream);
+    outHasStream = true;
+    return ERROR_SUCCESS;
+}
+
+DWORD CopyToBuffer(const std::u16string& inText, LPWSTR outBuffer, DWORD inBufferLength)
+{
+    if (outBuffer && inBufferLength > inText.size()) {
+        std::copy(inText.begin(), inText.end(), outBuffer);
+        outBuffer[inText.size()] = 0;
+        return static_cast<DWORD>(inText.size());
+    }
+    return static_cast<DWORD>(inText.size() + 1);
+}
+
+}  // namespace FileNamesLocal
+
+bool IsNetworkDrive(char16_t inLetter)
+{
+    const char letter = static_cast<char>(FileNamesLocal::UpperDrive(inLetter));
+    for (const Drive& drive : GetSettings().Drives)
+        if (drive.Letter == letter)
+            return false;
+    for (const NetworkDrive& drive : GetSettings().NetworkDrives)
+        if (drive.Letter == letter)
+            return true;
+    return false;
+}
+
+std::u16string WindowsName(const std::string& inLinuxName)
+{
+    return ToUtf16(inLinuxName);
+}
+
+std::u16string UpcaseName(const std::u16string& inName)
+{
+    std::u16string result = inName;
+    for (char16_t& unit : result) {
+        if (unit < 0x80) {
+            if (unit >= u'a' && unit <= u'z')
+                unit = static_cast<char16_t>(unit - u'a' + u'A');
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            const UChar32 mapped = u_toupper(unit);
+            if (mapped <= 0xFFFF)
+                unit = static_cast<char16_t>(mapped);
+        }
+    }
+    return result;
+}
+
+bool SameNameIgnoringCase(const std::u16string& inFirst, const std::u16string& inSecond)
+{
+    return inFirst.size() == inSecond.size() && UpcaseName(inFirst) == UpcaseName(inSecond);
+}
+
+DWORD FullPathName(const std::u16string& inPath, std::u16string& outFullPath)
+{
+    FileNamesLocal::SplitPath split;
+    const DWORD error = FileNamesLocal::Split(inPath, split);
+    if (error != ERROR_SUCCESS)
+        return error;
+    outFullPath = FileNamesLocal::Join(split);
+    if (outFullPath.size() > FileNamesLocal::cMaxPathUnits)
+        return ERROR_FILENAME_EXCED_RANGE;
+    return ERROR_SUCCESS;
+}
+
+DWORD ResolvePath(LPCWSTR inPath, PathInfo& outInfo)
+{
+    if (!inPath)
+        return ERROR_INVALID_PARAMETER;
+    const std::u16string path(inPath);
+    if (path.size() > FileNamesLocal::cMaxPathUnits)
+        return ERROR_FILENAME_EXCED_RANGE;
+    FileNamesLocal::SplitPath split;
+    DWORD error = FileNamesLocal::Split(path, split);
+    if (error != ERROR_SUCCESS)
+        return error;
+    outInfo = PathInfo();
+    outInfo.FullPath = FileNamesLocal::Join(split);
+    outInfo.TrailingSeparator = split.TrailingSeparator;
+    error = FileNamesLocal::FindVolume(split, outInfo.VolumeFolder, outInfo.VolumeRoot);
+    if (error != ERROR_SUCCESS)
+        return error;
+
+    std::vector<std::u16string>& names = split.Names;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::u16string& name = names[i];
+        const bool last = i + 1 == names.size();
+        if (last) {
+            error = FileNamesLocal::SplitStream(name, outInfo.StreamName, outInfo.HasStream);
+            if (error != ERROR_SUCCESS)
+                return error;
+        }
+        for (char16_t unit : name)
+            if (FileNamesLocal::IsInvalidNameUnit(unit))
+                return ERROR_INVALID_NAME;
+        if (ToUtf8(name).size() > FileNamesLocal::cMaxNameBytes)
+            return ERROR_FILENAME_EXCED_RANGE;
+    }
+
+    std::string folder = outInfo.VolumeFolder;
+    auto child = [](const std::string& inFolder, const std::string& inName) {
+        return inFolder == "/" ? "/" + inName : inFolder + "/" + inName;
+    };
+    if (names.empty()) {
+        outInfo.IsVolumeRoot = true;
+        outInfo.LinuxPath = folder;
+        outInfo.ParentLinuxPath = folder;
+        outInfo.Exists = stat(folder.c_str(), &outInfo.Stat) == 0;
+        return outInfo.Exists ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
+    }
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        std::string linuxName;
+        struct stat entryStat;
+        const int failure = FileNamesLocal::FindEntry(folder, names[i], linuxName, entryStat);
+        if (failure != 0)
+            return failure == ENOENT || failure == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(failure, true);
+        if (!S_ISDIR(entryStat.st_mode))
+            return ERROR_PATH_NOT_FOUND;
+        folder = child(folder, linuxName);
+    }
+    outInfo.ParentLinuxPath = folder;
+    std::string linuxName;
+    const int failure = FileNamesLocal::FindEntry(folder, names.back(), linuxName, outInfo.Stat);
+    if (failure == 0) {
+        outInfo.Exists = true;
+        outInfo.LinuxPath = child(folder, linuxName);
+        if (outInfo.TrailingSeparator && !S_ISDIR(outInfo.Stat.st_mode))
+            return ERROR_INVALID_NAME;
+        return ERROR_SUCCESS;
+    }
+    if (failure != ENOENT)
+        return failure == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(failure, true);
+    outInfo.LinuxPath = child(folder, ToUtf8(names.back()));
+    return ERROR_SUCCESS;
+}
+
+DWORD ErrorFromErrno(int inErrno, bool inMissingMeansPath)
+{
+    switch (inErrno) {
+    case 0:
+        return ERROR_SUCCESS;
+    case ENOENT:
+        return inMissingMeansPath ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+        return ERROR_DIR_NOT_EMPTY;
+    case EBUSY:
+    case ETXTBSY:
+        return ERROR_SHARING_VIOLATION;
+    case EXDEV:
+        return ERROR_NOT_SAME_DEVICE;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case EFBIG:
+        return ERROR_FILE_TOO_LARGE;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
+    case EBADF:
+        return ERROR_INVALID_HANDLE;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    case ENOTSUP:
+        return ERROR_NOT_SUPPORTED;
+    case EAGAIN:
+        return ERROR_LOCK_VIOLATION;
+    case EIO:
+        return ERROR_IO_DEVICE;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+BOOL Fail(DWORD inError)
+{
+    SetLastError(inError);
+    return FALSE;
+}
+
+}  // namespace FileSystem
+
+std::string UncShareFolder(const std::string& inServer, const std::string& inShare)
+{
+    return FileSystem::FileNamesLocal::TrimmedFolder(GetSettings().RootFolder) + "/unc/" + inServer + "/" + inShare;
+}
+
+}  // namespace Win32Shim
+
+DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart)
+{
+    if (!lpFileName)
+        return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
+    const std::u16string path(lpFileName);
+    std::u16string full;
+    if (path.compare(0, 4, u"\\\\?\\") == 0) {
+        full = path;  // the long-path form is not normalised
+    } else {
+        const DWORD error = Win32Shim::FileSystem::FullPathName(path, full);
+        if (error != ERROR_SUCCESS) {
+            SetLastError(error);
+            return 0;
+        }
+    }
+    const DWORD result = Win32Shim::FileSystem::FileNamesLocal::CopyToBuffer(full, lpBuffer, nBufferLength);
+    if (lpFilePart && result == full.size()) {
+        const size_t separator = full.find_last_of(u'\\');
+        *lpFilePart = (separator == std::u16string::npos || separator + 1 == full.size())
+                          ? nullptr
+                          : lpBuffer + separator + 1;
+    }
+    return result;
+}
+
+// Short and long names are the same here: both give the path as it was
+// given once it names an existing object.
+static DWORD SameNameOfExistingPath(LPCWSTR inPath, LPWSTR outBuffer, DWORD inBufferLength)
+{
+    if (!inPath)
+        return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
+    Win32Shim::FileSystem::PathInfo info;
+    DWORD error = Win32Shim::FileSystem::ResolvePath(inPath, info);
+    if (error == ERROR_SUCCESS && !info.Exists)
+        error = ERROR_FILE_NOT_FOUND;
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return 0;
+    }
+    const std::u16string path(inPath);  // copied first: the buffers may be the same
+    return Win32Shim::FileSystem::FileNamesLocal::CopyToBuffer(path, outBuffer, inBufferLength);
+}
+
+DWORD WINAPI GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer)
+{
+    return SameNameOfExistingPath(lpszShortPath, lpszLongPath, cchBuffer);
+}
+
+DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer)
+{
+    return SameNameOfExistingPath(lpszLongPath, lpszShortPath, cchBuffer);
+}
+
+DWORD WINAPI GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer)
+{
+    const std::u16string current = Win32Shim::FileSystem::FileNamesLocal::CurrentFolder();
+    SetLastError(ERROR_SUCCESS);
+    return Win32Shim::FileSystem::FileNamesLocal::CopyToBuffer(current, lpBuffer, nBufferLength);
+}
+
+BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName)
+{
+    Win32Shim::FileSystem::PathInfo info;
+    DWORD error = Win32Shim::FileSystem::ResolvePath(lpPathName, info);
+    if (error == ERROR_SUCCESS && (!info.Exists || info.HasStream))
+        error = ERROR_FILE_NOT_FOUND;
+    if (error == ERROR_SUCCESS && !S_ISDIR(info.Stat.st_mode))
+        error = ERROR_DIRECTORY;
+    if (error != ERROR_SUCCESS)
+        return Win32Shim::FileSystem::Fail(error);
+    std::u16string folder = info.FullPath;
+    if (folder.size() > info.VolumeRoot.size() && folder.back() == u'\\')
+        folder.pop_back();
+    if (info.IsVolumeRoot)
+        folder = info.VolumeRoot;
+    std::lock_guard<std::mutex> guard(Win32Shim::FileSystem::FileNamesLocal::CurrentFolderLock());
+    Win32Shim::FileSystem::FileNamesLocal::CurrentFolderValue() = folder;
+    return TRUE;
+}

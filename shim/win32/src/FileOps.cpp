@@ -1,0 +1,377 @@
+// Creating, removing, moving and copying: CreateDirectoryW, RemoveDirectoryW,
+// DeleteFileW, MoveFileW, MoveFileExW, CopyFileW, CopyFileExW.
+//
+// Windows' rules, kept by the layer for every Linux user:
+// - a read-only file is not deleted or replaced (ERROR_ACCESS_DENIED), a
+//   read-only folder not removed; a read-only file may be renamed;
+// - deleting, renaming or replacing an object that another handle holds
+//   open without FILE_SHARE_DELETE fails with ERROR_SHARING_VIOLATION;
+// - a deleted name goes at once, also while handles are open (they keep
+//   working), as with Windows' POSIX deletion;
+// - MoveFileExW replaces only with MOVEFILE_REPLACE_EXISTING, never a
+//   folder, and fails with ERROR_ALREADY_EXISTS otherwise; between volumes
+//   (drive letters or shares) files are copied and the source deleted with
+//   MOVEFILE_COPY_ALLOWED, folders never move (ERROR_NOT_SAME_DEVICE);
+// - copies carry the data, the named streams, the attributes (read-only
+//   included) and the last-write time; the creation time is that of the copy.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "FileSystem.h"
+#include "shim/Win32Shim.h"
+#include "shim/winerror.h"
+
+namespace Win32Shim {
+namespace FileSystem {
+
+namespace FileOpsLocal {
+
+const DWORD cCopyChunk = 1 << 20;
+
+void SyncFolderOf(const std::string& inLinuxPath)
+{
+    const std::string folder = inLinuxPath.substr(0, inLinuxPath.find_last_of('/') + 1);
+    const int fd = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+bool IsReadOnly(const PathInfo& inInfo)
+{
+    return (ReadAttributes(inInfo.LinuxPath, inInfo.Stat, inInfo.IsVolumeRoot) & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// Deletes a file by its Linux path with the share check, and its stream store.
+DWORD DeleteLinuxFile(const std::string& inLinuxPath, nlink_t inLinks)
+{
+    DeleteAccessCheck check(inLinuxPath);
+    if (check.Error() != ERROR_SUCCESS)
+        return check.Error();
+    const std::string store = StreamStoreOf(inLinuxPath);
+    if (unlink(inLinuxPath.c_str()) != 0)
+        return ErrorFromErrno(errno);
+    if (inLinks <= 1)
+        RemoveStreamStore(store);
+    return ERROR_SUCCESS;
+}
+
+struct HandleHolder {
+    HANDLE Handle = nullptr;
+    ~HandleHolder()
+    {
+        if (Handle)
+            RemoveHandle(Handle);
+    }
+};
+
+// Copies one file. inReplace: an existing target is overwritten (else
+// ERROR_FILE_EXISTS). Reports progress like CopyFileExW.
+DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS_ROUTINE inProgress, LPVOID inData,
+                  LPBOOL inCancel)
+{
+    PathInfo sourceInfo;
+    DWORD error = ResolvePath(inSource, sourceInfo);
+    if (error == ERROR_SUCCESS && !sourceInfo.Exists)
+        error = ERROR_FILE_NOT_FOUND;
+    if (error == ERROR_SUCCESS && S_ISDIR(sourceInfo.Stat.st_mode) && !sourceInfo.HasStream)
+        error = ERROR_ACCESS_DENIED;
+    if (error != ERROR_SUCCESS)
+        return error;
+
+    std::shared_ptr<FileObject> source;
+    bool existed = false;
+    error = OpenFile(inSource, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, 0, source, existed);
+    if (error != ERROR_SUCCESS)
+        return error;
+    std::shared_ptr<FileObject> target;
+    error = OpenFile(inTarget, GENERIC_WRITE | DELETE, 0, inReplace ? CREATE_ALWAYS : CREATE_NEW,
+                     FILE_ATTRIBUTE_NORMAL, target, existed);
+    if (error != ERROR_SUCCESS)
+        return error;
+
+    HandleHolder sourceHandle;
+    HandleHolder targetHandle;
+    if (inProgress) {
+        sourceHandle.Handle = AddHandle(source);
+        targetHandle.Handle = AddHandle(target);
+    }
+    struct stat sourceStat;
+    if (fstat(source->Fd, &sourceStat) != 0)
+        return ErrorFromErrno(errno);
+    LARGE_INTEGER total;
+    total.QuadPart = sourceStat.st_size;
+    LARGE_INTEGER done;
+    done.QuadPart = 0;
+    bool quiet = inProgress == nullptr;
+    bool aborted = false;
+    auto report = [&](DWORD inReason) {
+        if (quiet)
+            return;
+        const DWORD answer = inProgress(total, done, total, done, 1, inReason, sourceHandle.Handle,
+                                        targetHandle.Handle, inData);
+        if (answer == PROGRESS_CANCEL || answer == PROGRESS_STOP)
+            aborted = true;
+        else if (answer == PROGRESS_QUIET)
+            quiet = true;
+    };
+    report(CALLBACK_STREAM_SWITCH);
+    std::vector<char> buffer(std::min<LONGLONG>(cCopyChunk, std::max<LONGLONG>(total.QuadPart, 1)));
+    while (!aborted && !(inCancel && *inCancel)) {
+        const ssize_t got = pread(source->Fd, buffer.data(), buffer.size(), done.QuadPart);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = ErrorFromErrno(errno);
+            break;
+        }
+        if (got == 0)
+            break;
+        ssize_t written = 0;
+        while (written < got) {
+            const ssize_t put = pwrite(target->Fd, buffer.data() + written, static_cast<size_t>(got - written),
+                                       done.QuadPart + written);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                error = put < 0 ? ErrorFromErrno(errno) : ERROR_DISK_FULL;
+                break;
+            }
+            written += put;
+        }
+        if (error != ERROR_SUCCESS)
+            break;
+        done.QuadPart += got;
+        report(CALLBACK_CHUNK_FINISHED);
+    }
+    if (error == ERROR_SUCCESS && (aborted || (inCancel && *inCancel)))
+        error = ERROR_REQUEST_ABORTED;
+    const std::string targetPath = target->LinuxPath;
+    if (error == ERROR_SUCCESS && !source->IsStream && !target->IsStream) {
+        error = CopyStreams(source->LinuxPath, targetPath);
+        const DWORD attributes = ReadAttributes(source->LinuxPath, sourceStat) | FILE_ATTRIBUTE_ARCHIVE;
+        if (error == ERROR_SUCCESS)
+            error = WriteAttributes(targetPath, attributes);
+    }
+    if (error == ERROR_SUCCESS) {
+        struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+        if (futimens(target->Fd, times) != 0)
+            error = ErrorFromErrno(errno);
+    }
+    if (error != ERROR_SUCCESS) {
+        // A copy that did not complete is not left behind.
+        if (!target->IsStream)
+            RemoveStreamStore(StreamStoreOf(targetPath));
+        unlink(targetPath.c_str());
+    }
+    return error;
+}
+
+}  // namespace FileOpsLocal
+
+}  // namespace FileSystem
+}  // namespace Win32Shim
+
+namespace FS = Win32Shim::FileSystem;
+
+BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes)
+{
+    FS::PathInfo info;
+    DWORD error = FS::ResolvePath(lpPathName, info);
+    if (error == ERROR_SUCCESS && info.HasStream)
+        error = ERROR_INVALID_NAME;
+    if (error == ERROR_SUCCESS && info.Exists)
+        error = ERROR_ALREADY_EXISTS;
+    if (error == ERROR_SUCCESS && mkdir(info.LinuxPath.c_str(), 0777) != 0)
+        error = errno == EEXIST ? ERROR_ALREADY_EXISTS : FS::ErrorFromErrno(errno, true);
+    if (error != ERROR_SUCCESS)
+        return FS::Fail(error);
+    return TRUE;
+}
+
+BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
+{
+    FS::PathInfo info;
+    DWORD error = FS::ResolvePath(lpPathName, info);
+    if (error == ERROR_SUCCESS && info.HasStream)
+        error = ERROR_INVALID_NAME;
+    if (error == ERROR_SUCCESS && !info.Exists)
+        error = ERROR_FILE_NOT_FOUND;
+    if (error == ERROR_SUCCESS && !S_ISDIR(info.Stat.st_mode))
+        error = ERROR_DIRECTORY;
+    if (error == ERROR_SUCCESS && (info.IsVolumeRoot || FS::FileOpsLocal::IsReadOnly(info)))
+        error = ERROR_ACCESS_DENIED;
+    if (error == ERROR_SUCCESS) {
+        // The current folder is held open by the process, as on Windows.
+        FS::PathInfo current;
+        WCHAR currentDot[] = {u'.', 0};
+        if (FS::ResolvePath(currentDot, current) == ERROR_SUCCESS && current.Exists &&
+            current.Stat.st_dev == info.Stat.st_dev && current.Stat.st_ino == info.Stat.st_ino)
+            error = ERROR_SHARING_VIOLATION;
+    }
+    if (error != ERROR_SUCCESS)
+        return FS::Fail(error);
+    FS::DeleteAccessCheck check(info.LinuxPath);
+    if (check.Error() != ERROR_SUCCESS)
+        return FS::Fail(check.Error());
+    const std::string store = FS::StreamStoreOf(info.LinuxPath);
+    if (rmdir(info.LinuxPath.c_str()) != 0)
+        return FS::Fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : FS::ErrorFromErrno(errno));
+    FS::RemoveStreamStore(store);
+    return TRUE;
+}
+
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
+{
+    FS::PathInfo info;
+    DWORD error = FS::ResolvePath(lpFileName, info);
+    if (error == ERROR_SUCCESS && !info.Exists)
+        error = ERROR_FILE_NOT_FOUND;
+    if (error != ERROR_SUCCESS)
+        return FS::Fail(error);
+    if (info.HasStream) {
+        // Deletes the named stream only.
+        std::string streamPath;
+        bool exists = false;
+        error = FS::StreamFile(info.LinuxPath, info.StreamName, false, streamPath, exists);
+        if (error == ERROR_SUCCESS && !exists)
+            error = ERROR_FILE_NOT_FOUND;
+        if (error == ERROR_SUCCESS && FS::FileOpsLocal::IsReadOnly(info))
+            error = ERROR_ACCESS_DENIED;
+        if (error == ERROR_SUCCESS) {
+            FS::DeleteAccessCheck check(streamPath);
+            error = check.Error();
+            if (error == ERROR_SUCCESS && unlink(streamPath.c_str()) != 0)
+                error = FS::ErrorFromErrno(errno);
+        }
+        if (error != ERROR_SUCCESS)
+            return FS::Fail(error);
+        return TRUE;
+    }
+    if (S_ISDIR(info.Stat.st_mode) || FS::FileOpsLocal::IsReadOnly(info))
+        return FS::Fail(ERROR_ACCESS_DENIED);
+    error = FS::FileOpsLocal::DeleteLinuxFile(info.LinuxPath, info.Stat.st_nlink);
+    if (error != ERROR_SUCCESS)
+        return FS::Fail(error);
+    return TRUE;
+}
+
+BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags)
+{
+    if (!lpExistingFileName || !lpNewFileName)
+        return FS::Fail(ERROR_INVALID_PARAMETER);
+    if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT)
+        return FS::Fail(ERROR_NOT_SUPPORTED);
+    FS::PathInfo source;
+    DWORD error = FS::ResolvePath(lpExistingFileName, source);
+    if (error == ERROR_SUCCESS && !source.Exists)
+        error = ERROR_FILE_NOT_FOUND;
+    if (error == ERROR_SUCCESS && (source.HasStream || source.IsVolumeRoot))
+        error = source.HasStream ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED;
+    if (error != ERROR_SUCCESS)
+        return FS::Fail(error);
+    FS::PathInfo target;
+    error = FS::ResolvePath(lpNewFileName, target);
+    if (error == ERROR_SUCCESS && (target.HasStream || target.IsVolumeRoot))
+        error = target.HasStream ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED;
+    if (error != ERROR_SUCCESS)
+        return FS::Fail(error);
+
+    const bool sourceIsFolder = S_ISDIR(source.Stat.st_mode);
+    const bool sameObject = target.Exists && target.Stat.st_dev == source.Stat.st_dev &&
+                            target.Stat.st_ino == source.Stat.st_ino;
+    if (target.Exists && !sameObject) {
+        if (!(dwFlags & MOVEFILE_REPLACE_EXISTING))
+            return FS::Fail(ERROR_ALREADY_EXISTS);
+        if (sourceIsFolder || S_ISDIR(target.Stat.st_mode) || FS::FileOpsLocal::IsReadOnly(target))
+            return FS::Fail(ERROR_ACCESS_DENIED);
+        FS::DeleteAccessCheck targetCheck(target.LinuxPath);
+        if (targetCheck.Error() != ERROR_SUCCESS)
+            return FS::Fail(targetCheck.Error());
+    }
+    if (sourceIsFolder && target.LinuxPath.compare(0, source.LinuxPath.size() + 1, source.LinuxPath + "/") == 0)
+        return FS::Fail(ERROR_SHARING_VIOLATION);  // a folder cannot move into itself
+
+    if (source.VolumeFolder == target.VolumeFolder) {
+        std::string targetPath = target.LinuxPath;
+        if (sameObject) {
+            // Another spelling of the same name: the new spelling replaces the old.
+            std::u16string leaf = target.FullPath;
+            while (!leaf.empty() && leaf.back() == u'\\')
+                leaf.pop_back();
+            leaf = leaf.substr(leaf.find_last_of(u'\\') + 1);
+            targetPath = target.ParentLinuxPath + (target.ParentLinuxPath == "/" ? "" : "/") + Win32Shim::ToUtf8(leaf);
+            if (targetPath == source.LinuxPath)
+                return TRUE;
+        }
+        FS::DeleteAccessCheck sourceCheck(source.LinuxPath);
+        if (sourceCheck.Error() != ERROR_SUCCESS)
+            return FS::Fail(sourceCheck.Error());
+        if (rename(source.LinuxPath.c_str(), targetPath.c_str()) == 0) {
+            if (dwFlags & MOVEFILE_WRITE_THROUGH) {
+                FS::FileOpsLocal::SyncFolderOf(source.LinuxPath);
+                FS::FileOpsLocal::SyncFolderOf(target.LinuxPath);
+            }
+            return TRUE;
+        }
+        if (errno != EXDEV)
+            return FS::Fail(FS::ErrorFromErrno(errno, true));
+    }
+
+    // Another volume: files are copied, then the source goes.
+    if (sourceIsFolder || !(dwFlags & MOVEFILE_COPY_ALLOWED))
+        return FS::Fail(ERROR_NOT_SAME_DEVICE);
+    {
+        FS::DeleteAccessCheck sourceCheck(source.LinuxPath);
+        if (sourceCheck.Error() != ERROR_SUCCESS)
+            return FS::Fail(sourceCheck.Error());
+    }
+    error = FS::FileOpsLocal::CopyOneFile(lpExistingFileName, lpNewFileName, (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0,
+                                          nullptr, nullptr, nullptr);
+    if (error == ERROR_SUCCESS) {
+        // The source goes even when it is read-only: the copy carries the attribute.
+        error = FS::FileOpsLocal::DeleteLinuxFile(source.LinuxPath, source.Stat.st_nlink);
+        if (error != ERROR_SUCCESS) {
+            FS::PathInfo copy;
+            if (FS::ResolvePath(lpNewFileName, copy) == ERROR_SUCCESS && copy.Exists) {
+                FS::RemoveStreamStore(FS::StreamStoreOf(copy.LinuxPath));
+                unlink(copy.LinuxPath.c_str());
+            }
+        }
+    }
+    if (error == ERROR_SUCCESS && (dwFlags & MOVEFILE_WRITE_THROUGH))
+        sync();
+    if (error != ERROR_SUCCESS)
+        return FS::Fail(error);
+    return TRUE;
+}
+
+BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
+{
+    return MoveFileExW(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
+}
+
+BOOL WINAPI CopyFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, LPPROGRESS_ROUTINE lpProgressRoutine,
+                        LPVOID lpData, LPBOOL pbCancel, DWORD dwCopyFlags)
+{
+    if (!lpExistingFileName || !lpNewFileName)
+        return FS::Fail(ERROR_INVALID_PARAMETER);
+    const DWORD error = FS::FileOpsLocal::CopyOneFile(lpExistingFileName, lpNewFileName,
+                                                      !(dwCopyFlags & COPY_FILE_FAIL_IF_EXISTS), lpProgressRoutine,
+                                                      lpData, pbCancel);
+    if (error != ERROR_SUCCESS)
+        return FS::Fail(error);
+    return TRUE;
+}
+
+BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists)
+{
+    return CopyFileExW(lpExistingFileName, lpNewFileName, nullptr, nullptr, nullptr,
+                       bFailIfExists ? COPY_FILE_FAIL_IF_EXISTS : 0);
+}

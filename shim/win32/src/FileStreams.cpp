@@ -1,0 +1,340 @@
+// Named streams ("file:name") and their listing through NtQueryInformationFile.
+//
+// Linux files have a single stream. The layer keeps the named streams of an
+// object as plain files in a stream store of its own, the folder
+// <root>/streams/<id>; the object names its store by the extended attribute
+// "user.win32shim.streams" (the id, 32 hexadecimal digits). The link
+// therefore follows the object through renames; deleting, copying and moving
+// across volumes through the layer remove or copy the store. Each stream
+// file is named by the hexadecimal UTF-8 bytes of the stream's name as it
+// was created; names are looked up ignoring case. A stream's file carries
+// its own share modes and locks, as each stream of a Windows file does.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "FileSystem.h"
+#include "shim/Win32Shim.h"
+#include "shim/winerror.h"
+
+namespace Win32Shim {
+namespace FileSystem {
+
+namespace FileStreamsLocal {
+
+const char* const cStoreName = "user.win32shim.streams";
+const size_t cIdLength = 32;
+
+std::string StoresFolder()
+{
+    std::string root = GetSettings().RootFolder;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root + "/streams";
+}
+
+bool IsId(const std::string& inText)
+{
+    if (inText.size() != cIdLength)
+        return false;
+    for (char c : inText)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+std::string ReadId(const std::string& inMainLinuxPath)
+{
+    char buffer[cIdLength + 1] = {};
+    const ssize_t length = getxattr(inMainLinuxPath.c_str(), cStoreName, buffer, cIdLength);
+    if (length != static_cast<ssize_t>(cIdLength))
+        return std::string();
+    const std::string id(buffer, cIdLength);
+    return IsId(id) ? id : std::string();
+}
+
+std::string Hex(const std::string& inBytes)
+{
+    static const char cDigits[] = "0123456789abcdef";
+    std::string result;
+    for (unsigned char byte : inBytes) {
+        result += cDigits[byte >> 4];
+        result += cDigits[byte & 15];
+    }
+    return result;
+}
+
+bool FromHex(const std::string& inHex, std::string& outBytes)
+{
+    if (inHex.size() % 2 != 0)
+        return false;
+    outBytes.clear();
+    for (size_t i = 0; i < inHex.size(); i += 2) {
+        int value = 0;
+        for (size_t k = i; k < i + 2; ++k) {
+            const char c = inHex[k];
+            value <<= 4;
+            if (c >= '0' && c <= '9')
+                value |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                value |= c - 'a' + 10;
+            else
+                return false;
+        }
+        outBytes += static_cast<char>(value);
+    }
+    return true;
+}
+
+std::string NewId()
+{
+    unsigned char bytes[cIdLength / 2] = {};
+    size_t filled = 0;
+    while (filled < sizeof(bytes)) {
+        const ssize_t got = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
+        if (got > 0)
+            filled += static_cast<size_t>(got);
+        else if (errno != EINTR)
+            break;
+    }
+    return Hex(std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes)));
+}
+
+int MakeFolders(const std::string& inFolder)
+{
+    for (size_t slash = inFolder.find('/', 1);; slash = inFolder.find('/', slash + 1)) {
+        const std::string part = slash == std::string::npos ? inFolder : inFolder.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return errno;
+        if (slash == std::string::npos)
+            return 0;
+    }
+}
+
+// The store's stream files with their decoded names.
+std::vector<std::pair<std::string, std::string>> StoreEntries(const std::string& inFolder)
+{
+    std::vector<std::pair<std::string, std::string>> entries;  // (file name, stream name)
+    DIR* folder = opendir(inFolder.c_str());
+    if (!folder)
+        return entries;
+    while (dirent* entry = readdir(folder)) {
+        std::string name;
+        if (entry->d_name[0] != '.' && FromHex(entry->d_name, name))
+            entries.emplace_back(entry->d_name, name);
+    }
+    closedir(folder);
+    return entries;
+}
+
+DWORD CopyContent(const std::string& inSource, const std::string& inTarget)
+{
+    const int source = open(inSource.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return ErrorFromErrno(errno);
+    const int target = open(inTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (target < 0) {
+        const int failure = errno;
+        close(source);
+        return ErrorFromErrno(failure);
+    }
+    DWORD error = ERROR_SUCCESS;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(source, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got < 0)
+                error = ErrorFromErrno(errno);
+            break;
+        }
+        ssize_t written = 0;
+        while (written < got) {
+            const ssize_t put = write(target, buffer + written, static_cast<size_t>(got - written));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0) {
+                error = ErrorFromErrno(errno);
+                break;
+            }
+            written += put;
+        }
+        if (error != ERROR_SUCCESS)
+            break;
+    }
+    close(source);
+    close(target);
+    return error;
+}
+
+}  // namespace FileStreamsLocal
+
+DWORD StreamFile(const std::string& inMainLinuxPath, const std::string& inStreamName, bool inCreate,
+                 std::string& outLinuxPath, bool& outExists)
+{
+    using namespace FileStreamsLocal;
+    outExists = false;
+    outLinuxPath.clear();
+    const std::string fileName = Hex(inStreamName);
+    if (fileName.size() > 255)
+        return ERROR_FILENAME_EXCED_RANGE;
+    std::string id = ReadId(inMainLinuxPath);
+    if (id.empty()) {
+        if (!inCreate)
+            return ERROR_SUCCESS;
+        id = NewId();
+        if (setxattr(inMainLinuxPath.c_str(), cStoreName, id.data(), id.size(), XATTR_CREATE) != 0) {
+            if (errno != EEXIST)
+                return ErrorFromErrno(errno);
+            id = ReadId(inMainLinuxPath);  // another handle gave it a store meanwhile
+            if (id.empty())
+                return ERROR_GEN_FAILURE;
+        }
+    }
+    const std::string folder = StoresFolder() + "/" + id;
+    if (inCreate) {
+        const int failure = MakeFolders(folder);
+        if (failure != 0)
+            return ErrorFromErrno(failure);
+    }
+    const std::u16string wanted = ToUtf16(inStreamName);
+    for (const auto& entry : StoreEntries(folder)) {
+        if (SameNameIgnoringCase(ToUtf16(entry.second), wanted)) {
+            outLinuxPath = folder + "/" + entry.first;
+            outExists = true;
+            return ERROR_SUCCESS;
+        }
+    }
+    outLinuxPath = folder + "/" + fileName;
+    return ERROR_SUCCESS;
+}
+
+std::vector<StreamEntry> ListStreams(const std::string& inMainLinuxPath)
+{
+    using namespace FileStreamsLocal;
+    std::vector<StreamEntry> result;
+    const std::string id = ReadId(inMainLinuxPath);
+    if (id.empty())
+        return result;
+    const std::string folder = StoresFolder() + "/" + id;
+    for (const auto& entry : StoreEntries(folder)) {
+        struct stat streamStat;
+        const std::string path = folder + "/" + entry.first;
+        if (stat(path.c_str(), &streamStat) != 0)
+            continue;
+        result.push_back(StreamEntry{ToUtf16(entry.second), static_cast<ULONGLONG>(streamStat.st_size), path});
+    }
+    return result;
+}
+
+std::string StreamStoreOf(const std::string& inMainLinuxPath)
+{
+    const std::string id = FileStreamsLocal::ReadId(inMainLinuxPath);
+    return id.empty() ? std::string() : FileStreamsLocal::StoresFolder() + "/" + id;
+}
+
+void RemoveStreamStore(const std::string& inStoreFolder)
+{
+    if (inStoreFolder.empty())
+        return;
+    for (const auto& entry : FileStreamsLocal::StoreEntries(inStoreFolder))
+        unlink((inStoreFolder + "/" + entry.first).c_str());
+    rmdir(inStoreFolder.c_str());
+}
+
+DWORD CopyStreams(const std::string& inSourceLinuxPath, const std::string& inTargetLinuxPath)
+{
+    using namespace FileStreamsLocal;
+    const std::vector<StreamEntry> streams = ListStreams(inSourceLinuxPath);
+    const std::string oldStore = StreamStoreOf(inTargetLinuxPath);
+    if (!oldStore.empty() && oldStore != StreamStoreOf(inSourceLinuxPath))
+        RemoveStreamStore(oldStore);
+    removexattr(inTargetLinuxPath.c_str(), cStoreName);
+    for (const StreamEntry& stream : streams) {
+        std::string targetPath;
+        bool exists = false;
+        DWORD error = StreamFile(inTargetLinuxPath, ToUtf8(stream.Name), true, targetPath, exists);
+        if (error == ERROR_SUCCESS)
+            error = CopyContent(stream.LinuxPath, targetPath);
+        if (error != ERROR_SUCCESS)
+            return error;
+    }
+    return ERROR_SUCCESS;
+}
+
+}  // namespace FileSystem
+}  // namespace Win32Shim
+
+extern "C" NTSTATUS NTAPI NtQueryInformationFile(HANDLE FileHandle, PIO_STATUS_BLOCK IoStatusBlock,
+                                                 PVOID FileInformation, ULONG Length,
+                                                 FILE_INFORMATION_CLASS FileInformationClass)
+{
+    if (!IoStatusBlock)
+        return STATUS_INVALID_PARAMETER;
+    IoStatusBlock->Information = 0;
+    auto file = Win32Shim::FileSystem::FindFile(FileHandle);
+    NTSTATUS status = STATUS_SUCCESS;
+    if (!file)
+        status = STATUS_INVALID_HANDLE;
+    else if (FileInformationClass != FileStreamInformation)
+        status = STATUS_INVALID_INFO_CLASS;
+    else if (!FileInformation && Length > 0)
+        status = STATUS_INVALID_PARAMETER;
+    if (status != STATUS_SUCCESS) {
+        IoStatusBlock->Status = status;
+        return status;
+    }
+
+    // The records: the main data first (files only), then the named streams.
+    struct Record {
+        std::u16string Name;
+        ULONGLONG Size;
+    };
+    std::vector<Record> records;
+    const std::string mainPath = file->IsStream ? file->MainLinuxPath : file->MetadataPath();
+    struct stat mainStat;
+    if (!file->IsDirectory && stat(mainPath.c_str(), &mainStat) == 0)
+        records.push_back(Record{u"::$DATA", static_cast<ULONGLONG>(mainStat.st_size)});
+    for (const auto& stream : Win32Shim::FileSystem::ListStreams(mainPath))
+        records.push_back(Record{u":" + stream.Name + u":$DATA", stream.Size});
+
+    const size_t cFixed = offsetof(FILE_STREAM_INFORMATION, StreamName);
+    if (Length < cFixed) {
+        IoStatusBlock->Status = STATUS_INFO_LENGTH_MISMATCH;
+        return STATUS_INFO_LENGTH_MISMATCH;
+    }
+    auto* bytes = static_cast<unsigned char*>(FileInformation);
+    size_t used = 0;
+    size_t previous = 0;
+    bool complete = true;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const size_t start = (used + 7) & ~size_t(7);
+        const size_t nameBytes = records[i].Name.size() * sizeof(WCHAR);
+        if (start + cFixed + nameBytes > Length) {
+            complete = false;
+            break;
+        }
+        auto* record = reinterpret_cast<FILE_STREAM_INFORMATION*>(bytes + start);
+        record->NextEntryOffset = 0;
+        record->StreamNameLength = static_cast<ULONG>(nameBytes);
+        record->StreamSize.QuadPart = static_cast<LONGLONG>(records[i].Size);
+        record->StreamAllocationSize.QuadPart = static_cast<LONGLONG>((records[i].Size + 4095) & ~ULONGLONG(4095));
+        std::memcpy(bytes + start + cFixed, records[i].Name.data(), nameBytes);
+        if (i > 0)
+            reinterpret_cast<FILE_STREAM_INFORMATION*>(bytes + previous)->NextEntryOffset =
+                static_cast<ULONG>(start - previous);
+        previous = start;
+        used = start + cFixed + nameBytes;
+    }
+    IoStatusBlock->Information = used;
+    status = complete ? STATUS_SUCCESS : STATUS_BUFFER_OVERFLOW;
+    IoStatusBlock->Status = status;
+    return status;
+}

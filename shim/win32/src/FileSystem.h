@@ -1,0 +1,230 @@
+// Internal interface of the layer's file system, shared by its sources:
+// name lookup (FileNames.cpp), attributes and times (FileAttributes.cpp,
+// FileTimes.cpp), share modes and byte-range locks (FileShare.cpp), named
+// streams (FileStreams.cpp), open files (Files.cpp), listings
+// (FindFiles.cpp), folder and file operations (FileOps.cpp), volumes
+// (Volumes.cpp) and executable types (BinaryType.cpp). Other parts of the
+// layer (shell folders, the recycle bin, shortcuts) may use it too.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "HandleTable.h"
+#include "shim/winerror.h"
+#include "shim/winfile.h"
+
+namespace Win32Shim {
+namespace FileSystem {
+
+// ---- Errors ----------------------------------------------------------------
+
+// The Windows error for a failed Linux call. inMissingMeansPath: a missing
+// object reads as ERROR_PATH_NOT_FOUND instead of ERROR_FILE_NOT_FOUND.
+DWORD ErrorFromErrno(int inErrno, bool inMissingMeansPath = false);
+
+// Sets the last error and returns FALSE, for the API functions' failure paths.
+BOOL Fail(DWORD inError);
+
+// ---- Names (FileNames.cpp) ---------------------------------------------------
+
+// A Windows path looked up in the Linux file system.
+struct PathInfo {
+    std::u16string FullPath;      // the normalised absolute Windows path, case as given
+    std::u16string VolumeRoot;    // "C:\" or "\\server\share\"
+    std::string VolumeFolder;     // the Linux folder of that volume
+    std::string LinuxPath;        // the object: existing components in their stored case
+    std::string ParentLinuxPath;  // the Linux folder that holds the object
+    std::string StreamName;       // UTF-8 name of a named stream ("file:name"); empty for the main data
+    bool HasStream = false;
+    bool IsVolumeRoot = false;
+    bool TrailingSeparator = false;
+    bool Exists = false;          // the object (the main file for a stream path) exists
+    struct stat Stat {};          // valid when Exists (links followed)
+};
+
+// Normalises inPath like GetFullPathNameW: absolute against the current
+// folder, '/' as '\', "." and ".." resolved, trailing dots and spaces of
+// names dropped; "\\?\" paths are taken as they are (only the prefix goes).
+DWORD FullPathName(const std::u16string& inPath, std::u16string& outFullPath);
+
+// Looks inPath up. Returns ERROR_SUCCESS when the folder that should hold the
+// object exists (the object itself may be missing: Exists is false), else the
+// error Windows gives (3 path not found, 123 invalid name, 53 bad network
+// path, 67 bad network name, ...).
+DWORD ResolvePath(LPCWSTR inPath, PathInfo& outInfo);
+
+// Whether the drive letter is connected to a network share (not mapped to a
+// local folder).
+bool IsNetworkDrive(char16_t inLetter);
+
+// The name Windows shows for a Linux directory entry.
+std::u16string WindowsName(const std::string& inLinuxName);
+
+// Upper-case form of a name for comparisons that ignore case.
+std::u16string UpcaseName(const std::u16string& inName);
+bool SameNameIgnoringCase(const std::u16string& inFirst, const std::u16string& inSecond);
+
+// ---- Attributes and times (FileAttributes.cpp, FileTimes.cpp) --------------
+
+// The Linux path that reaches an open descriptor ("/proc/self/fd/N"), so that
+// extended attributes and times work on any kind of descriptor.
+std::string DescriptorPath(int inFd);
+
+// The Windows attribute word of an object: the stored word with the folder
+// bit from the file system; a file without a stored word is ARCHIVE, a
+// folder only DIRECTORY; a volume root is HIDDEN | SYSTEM | DIRECTORY.
+DWORD ReadAttributes(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot = false);
+// Stores the settable bits of inAttributes (FILE_ATTRIBUTE_NORMAL alone
+// clears them all). Returns a Windows error.
+DWORD WriteAttributes(const std::string& inLinuxPath, DWORD inAttributes);
+// The bits SetFileAttributesW may set.
+const DWORD cSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+FILETIME FileTimeFromTimespec(const struct timespec& inTime);
+struct timespec TimespecFromFileTime(const FILETIME& inTime);
+bool IsZeroFileTime(const FILETIME& inTime);
+// The creation time: the stored one, else the Linux birth time, else the
+// older of the modification and change times.
+FILETIME ReadCreationTime(const std::string& inLinuxPath, const struct stat& inStat);
+DWORD WriteCreationTime(const std::string& inLinuxPath, const FILETIME& inTime);
+
+// Creation, access and write times, attributes and size of an object, as
+// the find and attribute functions report them.
+void FillAttributeData(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot,
+                       WIN32_FILE_ATTRIBUTE_DATA& outData);
+
+// ---- Volumes (Volumes.cpp) -------------------------------------------------
+
+// The serial number of the volume whose Linux folder is inVolumeFolder.
+DWORD VolumeSerialNumber(const std::string& inVolumeFolder);
+
+// ---- Share modes and byte-range locks (FileShare.cpp) ----------------------
+
+// Whether an open with these rights takes part in share-mode checks.
+bool TakesPartInSharing(DWORD inAccess);
+
+// Holds the layer's exclusive check lock of one file while a share check
+// and the step it guards (registering the open, deleting, renaming) run.
+class ShareCheckLock {
+public:
+    explicit ShareCheckLock(int inFd);
+    ~ShareCheckLock();
+    ShareCheckLock(const ShareCheckLock&) = delete;
+    ShareCheckLock& operator=(const ShareCheckLock&) = delete;
+
+private:
+    int fFd;
+};
+
+// With the check lock held: ERROR_SHARING_VIOLATION when an open with
+// inAccess and inShare conflicts with another handle of the file, else
+// registers this descriptor's open (kept until the descriptor closes).
+DWORD RegisterOpen(int inFd, DWORD inAccess, DWORD inShare);
+// With the check lock held: ERROR_SHARING_VIOLATION when another handle would
+// refuse an open with inAccess and inShare, without registering anything.
+DWORD CheckOpen(int inFd, DWORD inAccess, DWORD inShare);
+
+// Opens inLinuxPath for a share check of a delete or rename (DELETE access,
+// all sharing) and holds its check lock while the caller acts. Error() is
+// ERROR_SHARING_VIOLATION when another handle refuses deletion.
+class DeleteAccessCheck {
+public:
+    explicit DeleteAccessCheck(const std::string& inLinuxPath);
+    ~DeleteAccessCheck();
+    DeleteAccessCheck(const DeleteAccessCheck&) = delete;
+    DeleteAccessCheck& operator=(const DeleteAccessCheck&) = delete;
+    DWORD Error() const { return fError; }
+
+private:
+    int fFd = -1;
+    DWORD fError = ERROR_SUCCESS;
+};
+
+struct RangeLock {
+    ULONGLONG Offset;
+    ULONGLONG Length;
+    bool Exclusive;
+};
+
+// Byte-range locks of one handle's descriptor; ioOwn lists the handle's locks.
+DWORD LockRange(int inFd, std::vector<RangeLock>& ioOwn, ULONGLONG inOffset, ULONGLONG inLength,
+                bool inExclusive, bool inWait);
+// Whether a new lock would conflict with one of the handle's own locks.
+bool ConflictsWithOwnLocks(const std::vector<RangeLock>& inOwn, ULONGLONG inOffset, ULONGLONG inLength,
+                           bool inExclusive);
+DWORD UnlockRange(int inFd, std::vector<RangeLock>& ioOwn, ULONGLONG inOffset, ULONGLONG inLength);
+// ERROR_LOCK_VIOLATION when a read (or write) of the range through this
+// handle is barred by a lock of another handle (or, for writes, a shared
+// lock of this one).
+DWORD CheckRangeAccess(int inFd, const std::vector<RangeLock>& inOwn, ULONGLONG inOffset, ULONGLONG inLength,
+                       bool inWrite);
+
+// ---- Named streams (FileStreams.cpp) ---------------------------------------
+
+// The Linux file that holds the stream inStreamName of the object at
+// inMainLinuxPath. With inCreate the object gets a stream store when it has
+// none. outExists tells whether the stream exists.
+DWORD StreamFile(const std::string& inMainLinuxPath, const std::string& inStreamName, bool inCreate,
+                 std::string& outLinuxPath, bool& outExists);
+
+struct StreamEntry {
+    std::u16string Name;  // as created
+    ULONGLONG Size;
+    std::string LinuxPath;
+};
+std::vector<StreamEntry> ListStreams(const std::string& inMainLinuxPath);
+// The folder of an object's stream store; empty when it has none. Read it
+// before the object goes, and drop the store with RemoveStreamStore after.
+std::string StreamStoreOf(const std::string& inMainLinuxPath);
+void RemoveStreamStore(const std::string& inStoreFolder);
+// Gives inTargetLinuxPath copies of the streams of inSourceLinuxPath
+// (replacing the target's own).
+DWORD CopyStreams(const std::string& inSourceLinuxPath, const std::string& inTargetLinuxPath);
+
+// ---- Open files (Files.cpp) ------------------------------------------------
+
+// A file or folder handle: one Linux descriptor of its own, so that its
+// share-mode registration and byte-range locks belong to it alone.
+class FileObject : public KernelObject {
+public:
+    ~FileObject() override;
+
+    int Fd = -1;
+    DWORD Access = 0;       // specific rights (generic rights mapped)
+    DWORD ShareMode = 0;
+    DWORD Flags = 0;        // FILE_FLAG_... of the open
+    bool IsDirectory = false;
+    bool IsStream = false;
+    bool IsPathOnly = false;  // an O_PATH descriptor: no data access, no sharing
+    std::u16string WindowsPath;
+    std::string LinuxPath;      // the file (the stream's own file for a stream)
+    std::string MainLinuxPath;  // the object whose attributes apply
+    std::string VolumeFolder;
+
+    // The Linux path that reaches the object whose attributes and times
+    // apply, also after a rename while the handle is open.
+    std::string MetadataPath() const { return IsStream ? MainLinuxPath : DescriptorPath(Fd); }
+
+    std::mutex Lock;  // guards the fields below
+    LONGLONG Position = 0;
+    std::vector<RangeLock> Locks;
+};
+
+// Maps generic rights to the file-specific ones.
+DWORD MapFileAccess(DWORD inAccess);
+
+// CreateFileW's work, returning the object instead of a handle.
+DWORD OpenFile(LPCWSTR inPath, DWORD inAccess, DWORD inShare, DWORD inDisposition, DWORD inFlagsAndAttributes,
+               std::shared_ptr<FileObject>& outFile, bool& outExisted);
+
+std::shared_ptr<FileObject> FindFile(HANDLE inHandle);
+
+}  // namespace FileSystem
+}  // namespace Win32Shim

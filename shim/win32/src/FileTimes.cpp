@@ -1,0 +1,264 @@
+// File times and their conversions: GetFileTime, SetFileTime,
+// GetSystemTimeAsFileTime, FileTimeToSystemTime, SystemTimeToFileTime,
+// CompareFileTime.
+//
+// Last-access and last-write times are the Linux times, which hold
+// nanoseconds, so every FILETIME (100 ns units) reads back exactly as set.
+// Linux cannot set a birth time: a creation time set through SetFileTime is
+// kept in the object's extended attribute "user.win32shim.created" (a
+// little-endian FILETIME). Without it the creation time is the Linux birth
+// time, or where the file system has none, the older of the modification
+// and status-change times.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+
+#include <cerrno>
+
+#include "FileSystem.h"
+#include "SystemTime.h"
+#include "shim/winerror.h"
+
+namespace Win32Shim {
+namespace FileSystem {
+
+namespace FileTimesLocal {
+
+const char* const cCreatedName = "user.win32shim.created";
+// 100-ns intervals between 1601-01-01 and 1970-01-01.
+const LONGLONG cUnixEpoch = 116444736000000000LL;
+const LONGLONG cTicksPerSecond = 10000000LL;
+const LONGLONG cTicksPerDay = cTicksPerSecond * 86400;
+
+ULONGLONG Ticks(const FILETIME& inTime)
+{
+    return (ULONGLONG(inTime.dwHighDateTime) << 32) | inTime.dwLowDateTime;
+}
+
+FILETIME FromTicks(ULONGLONG inTicks)
+{
+    FILETIME result;
+    result.dwLowDateTime = static_cast<DWORD>(inTicks);
+    result.dwHighDateTime = static_cast<DWORD>(inTicks >> 32);
+    return result;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+LONGLONG DaysFromCivil(LONGLONG inYear, unsigned inMonth, unsigned inDay)
+{
+    inYear -= inMonth <= 2;
+    const LONGLONG era = (inYear >= 0 ? inYear : inYear - 399) / 400;
+    const unsigned yearOfEra = static_cast<unsigned>(inYear - era * 400);
+    const unsigned dayOfYear = (153 * (inMonth + (inMonth > 2 ? -3 : 9)) + 2) / 5 + inDay - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<LONGLONG>(dayOfEra) - 719468;
+}
+
+void CivilFromDays(LONGLONG inDays, LONGLONG& outYear, unsigned& outMonth, unsigned& outDay)
+{
+    inDays += 719468;
+    const LONGLONG era = (inDays >= 0 ? inDays : inDays - 146096) / 146097;
+    const unsigned dayOfEra = static_cast<unsigned>(inDays - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
+    outDay = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    outMonth = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    outYear = static_cast<LONGLONG>(yearOfEra) + era * 400 + (outMonth <= 2);
+}
+
+bool IsLeapYear(unsigned inYear)
+{
+    return (inYear % 4 == 0 && inYear % 100 != 0) || inYear % 400 == 0;
+}
+
+unsigned DaysInMonth(unsigned inYear, unsigned inMonth)
+{
+    static const unsigned cDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return inMonth == 2 && IsLeapYear(inYear) ? 29 : cDays[inMonth - 1];
+}
+
+// A FILETIME whose value leaves the time alone in SetFileTime: 0, and -1
+// (which on Windows also stops later updates through the handle).
+bool LeavesTimeAlone(const FILETIME* inTime)
+{
+    return !inTime || IsZeroFileTime(*inTime) || Ticks(*inTime) == ~ULONGLONG(0);
+}
+
+}  // namespace FileTimesLocal
+
+FILETIME FileTimeFromTimespec(const struct timespec& inTime)
+{
+    const LONGLONG ticks = FileTimesLocal::cUnixEpoch + static_cast<LONGLONG>(inTime.tv_sec) * 10000000LL +
+                           inTime.tv_nsec / 100;
+    return FileTimesLocal::FromTicks(ticks < 0 ? 0 : static_cast<ULONGLONG>(ticks));
+}
+
+struct timespec TimespecFromFileTime(const FILETIME& inTime)
+{
+    const LONGLONG sinceEpoch = static_cast<LONGLONG>(FileTimesLocal::Ticks(inTime)) - FileTimesLocal::cUnixEpoch;
+    LONGLONG seconds = sinceEpoch / FileTimesLocal::cTicksPerSecond;
+    LONGLONG rest = sinceEpoch % FileTimesLocal::cTicksPerSecond;
+    if (rest < 0) {
+        rest += FileTimesLocal::cTicksPerSecond;
+        --seconds;
+    }
+    struct timespec result;
+    result.tv_sec = static_cast<time_t>(seconds);
+    result.tv_nsec = static_cast<long>(rest * 100);
+    return result;
+}
+
+bool IsZeroFileTime(const FILETIME& inTime)
+{
+    return inTime.dwLowDateTime == 0 && inTime.dwHighDateTime == 0;
+}
+
+FILETIME ReadCreationTime(const std::string& inLinuxPath, const struct stat& inStat)
+{
+    unsigned char bytes[8] = {};
+    if (getxattr(inLinuxPath.c_str(), FileTimesLocal::cCreatedName, bytes, sizeof(bytes)) ==
+        static_cast<ssize_t>(sizeof(bytes))) {
+        ULONGLONG ticks = 0;
+        for (int i = 7; i >= 0; --i)
+            ticks = (ticks << 8) | bytes[i];
+        return FileTimesLocal::FromTicks(ticks);
+    }
+    struct statx extended;
+    if (statx(AT_FDCWD, inLinuxPath.c_str(), 0, STATX_BTIME, &extended) == 0 && (extended.stx_mask & STATX_BTIME)) {
+        struct timespec birth;
+        birth.tv_sec = extended.stx_btime.tv_sec;
+        birth.tv_nsec = extended.stx_btime.tv_nsec;
+        return FileTimeFromTimespec(birth);
+    }
+    const struct timespec& older =
+        (inStat.st_mtim.tv_sec < inStat.st_ctim.tv_sec ||
+         (inStat.st_mtim.tv_sec == inStat.st_ctim.tv_sec && inStat.st_mtim.tv_nsec < inStat.st_ctim.tv_nsec))
+            ? inStat.st_mtim
+            : inStat.st_ctim;
+    return FileTimeFromTimespec(older);
+}
+
+DWORD WriteCreationTime(const std::string& inLinuxPath, const FILETIME& inTime)
+{
+    const ULONGLONG ticks = FileTimesLocal::Ticks(inTime);
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>(ticks >> (8 * i));
+    if (setxattr(inLinuxPath.c_str(), FileTimesLocal::cCreatedName, bytes, sizeof(bytes), 0) != 0)
+        return ErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
+}  // namespace FileSystem
+}  // namespace Win32Shim
+
+// The layer's system clock (which tests may move or stop, see SystemTime.h).
+void WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime)
+{
+    if (lpSystemTimeAsFileTime)
+        *lpSystemTimeAsFileTime = Win32Shim::FileSystem::FileTimesLocal::FromTicks(Win32Shim::SystemTime::Now());
+}
+
+BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime)
+{
+    namespace Local = Win32Shim::FileSystem::FileTimesLocal;
+    if (!lpFileTime || !lpSystemTime)
+        return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
+    const ULONGLONG ticks = Local::Ticks(*lpFileTime);
+    if (ticks > 0x7FFFFFFFFFFFFFFFULL)
+        return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
+    const LONGLONG days = static_cast<LONGLONG>(ticks / Local::cTicksPerDay);
+    ULONGLONG rest = ticks % Local::cTicksPerDay;
+    LONGLONG year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    Local::CivilFromDays(days + Local::DaysFromCivil(1601, 1, 1), year, month, day);
+    lpSystemTime->wYear = static_cast<WORD>(year);
+    lpSystemTime->wMonth = static_cast<WORD>(month);
+    lpSystemTime->wDay = static_cast<WORD>(day);
+    lpSystemTime->wDayOfWeek = static_cast<WORD>((days + 1) % 7);  // 1 January 1601 was a Monday
+    lpSystemTime->wHour = static_cast<WORD>(rest / (Local::cTicksPerSecond * 3600));
+    rest %= Local::cTicksPerSecond * 3600;
+    lpSystemTime->wMinute = static_cast<WORD>(rest / (Local::cTicksPerSecond * 60));
+    rest %= Local::cTicksPerSecond * 60;
+    lpSystemTime->wSecond = static_cast<WORD>(rest / Local::cTicksPerSecond);
+    rest %= Local::cTicksPerSecond;
+    lpSystemTime->wMilliseconds = static_cast<WORD>(rest / 10000);
+    return TRUE;
+}
+
+BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime)
+{
+    namespace Local = Win32Shim::FileSystem::FileTimesLocal;
+    if (!lpSystemTime || !lpFileTime)
+        return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
+    const SYSTEMTIME& time = *lpSystemTime;
+    if (time.wYear < 1601 || time.wYear > 30827 || time.wMonth < 1 || time.wMonth > 12 || time.wDay < 1 ||
+        time.wDay > Local::DaysInMonth(time.wYear, time.wMonth) || time.wHour > 23 || time.wMinute > 59 ||
+        time.wSecond > 59 || time.wMilliseconds > 999)
+        return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
+    const LONGLONG days = Local::DaysFromCivil(time.wYear, time.wMonth, time.wDay) - Local::DaysFromCivil(1601, 1, 1);
+    const LONGLONG seconds = days * 86400 + time.wHour * 3600 + time.wMinute * 60 + time.wSecond;
+    const ULONGLONG ticks =
+        static_cast<ULONGLONG>(seconds) * Local::cTicksPerSecond + ULONGLONG(time.wMilliseconds) * 10000;
+    *lpFileTime = Local::FromTicks(ticks);
+    return TRUE;
+}
+
+LONG WINAPI CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2)
+{
+    if (!lpFileTime1 || !lpFileTime2)
+        return 0;
+    const ULONGLONG first = Win32Shim::FileSystem::FileTimesLocal::Ticks(*lpFileTime1);
+    const ULONGLONG second = Win32Shim::FileSystem::FileTimesLocal::Ticks(*lpFileTime2);
+    return first < second ? -1 : (first > second ? 1 : 0);
+}
+
+BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
+                        LPFILETIME lpLastWriteTime)
+{
+    auto file = Win32Shim::FileSystem::FindFile(hFile);
+    if (!file)
+        return Win32Shim::FileSystem::Fail(ERROR_INVALID_HANDLE);
+    const std::string path = file->MetadataPath();
+    struct stat fileStat;
+    if (stat(path.c_str(), &fileStat) != 0)
+        return Win32Shim::FileSystem::Fail(Win32Shim::FileSystem::ErrorFromErrno(errno));
+    if (lpCreationTime)
+        *lpCreationTime = Win32Shim::FileSystem::ReadCreationTime(path, fileStat);
+    if (lpLastAccessTime)
+        *lpLastAccessTime = Win32Shim::FileSystem::FileTimeFromTimespec(fileStat.st_atim);
+    if (lpLastWriteTime)
+        *lpLastWriteTime = Win32Shim::FileSystem::FileTimeFromTimespec(fileStat.st_mtim);
+    return TRUE;
+}
+
+BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
+                        const FILETIME* lpLastWriteTime)
+{
+    namespace Local = Win32Shim::FileSystem::FileTimesLocal;
+    auto file = Win32Shim::FileSystem::FindFile(hFile);
+    if (!file)
+        return Win32Shim::FileSystem::Fail(ERROR_INVALID_HANDLE);
+    if (!(file->Access & FILE_WRITE_ATTRIBUTES))
+        return Win32Shim::FileSystem::Fail(ERROR_ACCESS_DENIED);
+    const std::string path = file->MetadataPath();
+    if (!Local::LeavesTimeAlone(lpCreationTime)) {
+        const DWORD error = Win32Shim::FileSystem::WriteCreationTime(path, *lpCreationTime);
+        if (error != ERROR_SUCCESS)
+            return Win32Shim::FileSystem::Fail(error);
+    }
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_nsec = UTIME_OMIT;
+    if (!Local::LeavesTimeAlone(lpLastAccessTime))
+        times[0] = Win32Shim::FileSystem::TimespecFromFileTime(*lpLastAccessTime);
+    if (!Local::LeavesTimeAlone(lpLastWriteTime))
+        times[1] = Win32Shim::FileSystem::TimespecFromFileTime(*lpLastWriteTime);
+    if ((times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) &&
+        utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        return Win32Shim::FileSystem::Fail(Win32Shim::FileSystem::ErrorFromErrno(errno));
+    return TRUE;
+}

@@ -1,0 +1,572 @@
+// Named and unnamed kernel objects in POSIX shared memory: their names,
+// their headers and the registry of the processes that hold them.
+#include "KernelObjects.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "ProcFs.h"
+#include "shim/Win32Shim.h"
+#include "shim/winerror.h"
+#include "shim/winnls.h"
+
+namespace Win32Shim {
+namespace KernelObjects {
+
+// File-local: the layer's sources are compiled together.
+namespace KernelObjectsLocal {
+
+const uint32_t cMagic = 0x4B323357;  // "W32K"
+const uint32_t cLayoutVersion = 1;
+
+// A process holding the object: References counts this process's
+// SharedObject instances of it (normally one).
+struct Holder {
+    int32_t Pid;
+    uint32_t References;
+    uint64_t StartTime;
+};
+
+const size_t cFixedPart = 128;  // the fields before the holder registry
+const size_t cMaxHolders = (cHeaderSize - cFixedPart) / sizeof(Holder);
+
+// The header at the start of every object. Its layout is shared by every
+// process of the layer (no pointers in it).
+struct Header {
+    uint32_t Magic;  // cMagic once the object is complete; 0 once it is unlinked
+    uint32_t LayoutVersion;
+    uint32_t ObjectKind;
+    uint32_t Protection;  // a mapping's page protection
+    uint64_t DataSize;    // a mapping's size in bytes
+    uint32_t HolderCount;  // Holders[0 .. HolderCount) are in use
+    uint32_t Reserved;
+    alignas(32) pthread_mutex_t Mutex;  // the mutex of a mutex object
+    alignas(8) unsigned char Padding[cFixedPart - 32 - sizeof(pthread_mutex_t)];
+    Holder Holders[cMaxHolders];
+};
+static_assert(offsetof(Header, Holders) == cFixedPart, "the holder registry follows the fixed fields");
+static_assert(sizeof(Header) <= cHeaderSize, "the header fits its pages");
+
+Header* HeaderOf(void* inMapping)
+{
+    return static_cast<Header*>(inMapping);
+}
+
+pid_t OwnThreadId()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+// --- The lock of the layer's objects ------------------------------------
+
+// The threads of this process are serialised by a recursive mutex; processes
+// by an exclusive flock that the outermost level of one thread takes. (A
+// second flock of the same process on another descriptor would wait for the
+// first, hence the depth.)
+struct LockState {
+    std::recursive_mutex Local;
+    int Depth = 0;
+    int Descriptor = -1;
+    std::map<std::string, std::weak_ptr<SharedObject>> Objects;  // by POSIX name
+};
+
+LockState& TheLockState()
+{
+    static LockState* state = new LockState;  // never destroyed: objects may be released during exit
+    return *state;
+}
+
+bool MakeFolders(const std::string& inFolder)
+{
+    std::string path;
+    size_t start = 0;
+    while (start <= inFolder.size()) {
+        size_t end = inFolder.find('/', start);
+        if (end == std::string::npos)
+            end = inFolder.size();
+        path = inFolder.substr(0, end);
+        if (!path.empty() && mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+class ObjectsLock {
+public:
+    ObjectsLock() : fGuard(TheLockState().Local)
+    {
+        LockState& state = TheLockState();
+        if (state.Depth++ > 0) {
+            fError = ERROR_SUCCESS;
+            return;
+        }
+        const std::string folder = GetSettings().RootFolder + "/kernel";
+        if (!MakeFolders(folder)) {
+            fError = ErrorFromErrno(errno);
+            return;
+        }
+        const std::string path = folder + "/objects.lock";
+        state.Descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (state.Descriptor < 0) {
+            fError = ErrorFromErrno(errno);
+            return;
+        }
+        fchmod(state.Descriptor, 0666);  // every local user of the root takes it
+        while (flock(state.Descriptor, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                fError = ErrorFromErrno(errno);
+                return;
+            }
+        }
+        fError = ERROR_SUCCESS;
+    }
+
+    ~ObjectsLock()
+    {
+        LockState& state = TheLockState();
+        if (--state.Depth == 0 && state.Descriptor >= 0) {
+            flock(state.Descriptor, LOCK_UN);
+            close(state.Descriptor);
+            state.Descriptor = -1;
+        }
+    }
+
+    DWORD Error() const { return fError; }
+
+private:
+    std::lock_guard<std::recursive_mutex> fGuard;
+    DWORD fError = ERROR_GEN_FAILURE;
+};
+
+// --- The holder registry ---------------------------------------------------
+
+bool IsOwnHolder(const Holder& inHolder)
+{
+    return inHolder.Pid == static_cast<int32_t>(getpid()) && inHolder.StartTime == ProcFs::OwnStartTime();
+}
+
+// Drops the holders whose process has ended; returns the number left.
+uint32_t PurgeEndedHolders(Header& ioHeader)
+{
+    uint32_t kept = 0;
+    const uint32_t count = ioHeader.HolderCount < cMaxHolders ? ioHeader.HolderCount : cMaxHolders;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Holder holder = ioHeader.Holders[i];
+        if (IsOwnHolder(holder) || ProcFs::IsRunning(holder.Pid, holder.StartTime))
+            ioHeader.Holders[kept++] = holder;
+    }
+    ioHeader.HolderCount = kept;
+    return kept;
+}
+
+bool AddOwnHolder(Header& ioHeader)
+{
+    for (uint32_t i = 0; i < ioHeader.HolderCount; ++i) {
+        if (IsOwnHolder(ioHeader.Holders[i])) {
+            ++ioHeader.Holders[i].References;
+            return true;
+        }
+    }
+    if (ioHeader.HolderCount >= cMaxHolders)
+        return false;
+    ioHeader.Holders[ioHeader.HolderCount++] = {static_cast<int32_t>(getpid()), 1u, ProcFs::OwnStartTime()};
+    return true;
+}
+
+// Leaves the registry; true when no live holder is left.
+bool RemoveOwnHolder(Header& ioHeader)
+{
+    for (uint32_t i = 0; i < ioHeader.HolderCount && i < cMaxHolders; ++i) {
+        if (IsOwnHolder(ioHeader.Holders[i])) {
+            if (--ioHeader.Holders[i].References == 0)
+                ioHeader.Holders[i] = ioHeader.Holders[--ioHeader.HolderCount];
+            break;
+        }
+    }
+    return PurgeEndedHolders(ioHeader) == 0;
+}
+
+void InitializeMutex(pthread_mutex_t* outMutex)
+{
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(outMutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+}
+
+void* MapHeader(int inDescriptor)
+{
+    void* mapping = mmap(nullptr, cHeaderSize, PROT_READ | PROT_WRITE, MAP_SHARED, inDescriptor, 0);
+    return mapping == MAP_FAILED ? nullptr : mapping;
+}
+
+// --- Names -------------------------------------------------------------------
+
+uint64_t Fnv1a(const std::string& inText, uint64_t inBasis = 0xcbf29ce484222325ull)
+{
+    uint64_t hash = inBasis;
+    for (unsigned char c : inText) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+std::string Hex(uint64_t inValue)
+{
+    static const char cDigits[] = "0123456789abcdef";
+    std::string result(16, '0');
+    for (int i = 15; i >= 0; --i, inValue >>= 4)
+        result[static_cast<size_t>(i)] = cDigits[inValue & 0xF];
+    return result;
+}
+
+bool StartsWithIgnoringCase(const std::u16string& inText, const std::u16string& inPrefix)
+{
+    if (inText.size() < inPrefix.size())
+        return false;
+    for (size_t i = 0; i < inPrefix.size(); ++i) {
+        char16_t a = inText[i], b = inPrefix[i];
+        if (a >= u'A' && a <= u'Z')
+            a = static_cast<char16_t>(a - u'A' + u'a');
+        if (b >= u'A' && b <= u'Z')
+            b = static_cast<char16_t>(b - u'A' + u'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace KernelObjectsLocal
+
+DWORD ErrorFromErrno(int inErrno)
+{
+    switch (inErrno) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSPC:
+    case EFBIG:
+        return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+// The namespace of a name: "Global\" is the global one; "Session\<n>\" that
+// of session n; "Local\" and a plain name the caller's session. Session 0
+// uses the global namespace (its objects and the "Global\" ones are the same,
+// as on Windows since version 6). The rest of the name may not contain a
+// backslash: it would name an object folder, and there are none.
+DWORD PosixName(const std::u16string& inName, std::string& outPosixName)
+{
+    using namespace KernelObjectsLocal;
+    if (inName.size() > MAX_PATH)
+        return ERROR_FILENAME_EXCED_RANGE;
+    std::u16string leaf = inName;
+    DWORD session = GetSettings().SessionId;
+    if (StartsWithIgnoringCase(inName, u"Global\\")) {
+        leaf = inName.substr(7);
+        session = 0;
+    } else if (StartsWithIgnoringCase(inName, u"Local\\")) {
+        leaf = inName.substr(6);
+    } else if (StartsWithIgnoringCase(inName, u"Session\\")) {
+        size_t position = 8;
+        uint64_t number = 0;
+        while (position < inName.size() && inName[position] >= u'0' && inName[position] <= u'9' &&
+               number <= 0xFFFFFFFFull) {
+            number = number * 10 + static_cast<uint64_t>(inName[position] - u'0');
+            ++position;
+        }
+        if (position == 8 || number > 0xFFFFFFFFull || position >= inName.size() || inName[position] != u'\\')
+            return ERROR_PATH_NOT_FOUND;
+        session = static_cast<DWORD>(number);
+        leaf = inName.substr(position + 1);
+    }
+    if (leaf.empty())
+        return ERROR_INVALID_NAME;
+    if (leaf.find(u'\\') != std::u16string::npos)
+        return ERROR_PATH_NOT_FOUND;
+
+    const std::string space = session == 0 ? "G" : "S" + std::to_string(session);
+    const std::string prefix = "/w32s" + Hex(Fnv1a(GetSettings().RootFolder)) + "." + space + ".";
+    // The leaf is kept readable in /dev/shm; '/' cannot appear in a POSIX
+    // name and '%' introduces the escapes.
+    std::string escaped;
+    for (char c : ToUtf8(leaf)) {
+        if (c == '/')
+            escaped += "%2F";
+        else if (c == '%')
+            escaped += "%25";
+        else
+            escaped += c;
+    }
+    if (prefix.size() + escaped.size() <= NAME_MAX) {
+        outPosixName = prefix + escaped;
+    } else {
+        // Too long for a file name: two independent hashes of the leaf.
+        const std::string utf8 = ToUtf8(leaf);
+        outPosixName = prefix + "#" + Hex(Fnv1a(utf8)) + Hex(Fnv1a(utf8, 0x84222325cbf29ce4ull));
+    }
+    return ERROR_SUCCESS;
+}
+
+// Builds SharedObject instances (their constructor is private).
+struct ObjectFactory {
+    static std::shared_ptr<SharedObject> Make(const std::string& inPosixName, int inDescriptor, void* inHeader)
+    {
+        std::shared_ptr<SharedObject> object(new SharedObject);
+        object->fPosixName = inPosixName;
+        object->fDescriptor = inDescriptor;
+        object->fHeader = inHeader;
+        return object;
+    }
+
+    // Fills a new object's header and data; the object is not yet visible
+    // to anyone else.
+    static DWORD Fill(int inDescriptor, const CreateRequest& inRequest, void*& outHeader)
+    {
+        using namespace KernelObjectsLocal;
+        const uint64_t dataSize = inRequest.ObjectKind == Kind::Mapping ? inRequest.DataSize : 0;
+        if (dataSize > static_cast<uint64_t>(INT64_MAX) - cHeaderSize)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        if (ftruncate(inDescriptor, static_cast<off_t>(cHeaderSize + dataSize)) != 0)
+            return errno == EFBIG || errno == ENOSPC || errno == EINVAL ? ERROR_NOT_ENOUGH_MEMORY
+                                                                        : ErrorFromErrno(errno);
+        // A committed mapping gets its memory now, so that a full /dev/shm is
+        // an error here rather than a fault when the memory is first touched.
+        if (dataSize != 0 && inRequest.Commit) {
+            const int error = posix_fallocate(inDescriptor, static_cast<off_t>(cHeaderSize),
+                                              static_cast<off_t>(dataSize));
+            if (error != 0 && error != EOPNOTSUPP && error != EINVAL)
+                return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        outHeader = MapHeader(inDescriptor);
+        if (!outHeader)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        Header* header = HeaderOf(outHeader);
+        header->LayoutVersion = cLayoutVersion;
+        header->ObjectKind = static_cast<uint32_t>(inRequest.ObjectKind);
+        header->Protection = inRequest.Protection;
+        header->DataSize = dataSize;
+        header->HolderCount = 0;
+        if (inRequest.ObjectKind == Kind::Mutex)
+            InitializeMutex(&header->Mutex);
+        return ERROR_SUCCESS;
+    }
+};
+
+DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool inCreate,
+           std::shared_ptr<SharedObject>& outObject, bool& outExisted)
+{
+    using namespace KernelObjectsLocal;
+    ObjectsLock lock;
+    if (lock.Error() != ERROR_SUCCESS)
+        return lock.Error();
+    LockState& state = TheLockState();
+
+    // An object this process holds already is alive.
+    auto known = state.Objects.find(inPosixName);
+    if (known != state.Objects.end()) {
+        if (std::shared_ptr<SharedObject> object = known->second.lock()) {
+            if (object->GetKind() != inRequest.ObjectKind)
+                return ERROR_INVALID_HANDLE;
+            outObject = object;  // one instance per object in this process
+            outExisted = true;
+            return ERROR_SUCCESS;
+        }
+    }
+
+    int descriptor = shm_open(inPosixName.c_str(), O_RDWR, 0);
+    if (descriptor >= 0) {
+        struct stat status;
+        void* mapping = nullptr;
+        if (fstat(descriptor, &status) == 0 && static_cast<size_t>(status.st_size) >= cHeaderSize)
+            mapping = MapHeader(descriptor);
+        Header* header = HeaderOf(mapping);
+        if (header && header->Magic == cMagic && header->LayoutVersion == cLayoutVersion &&
+            PurgeEndedHolders(*header) > 0) {
+            if (header->ObjectKind != static_cast<uint32_t>(inRequest.ObjectKind)) {
+                munmap(mapping, cHeaderSize);
+                close(descriptor);
+                return ERROR_INVALID_HANDLE;
+            }
+            if (!AddOwnHolder(*header)) {
+                munmap(mapping, cHeaderSize);
+                close(descriptor);
+                return ERROR_NO_SYSTEM_RESOURCES;
+            }
+            outObject = ObjectFactory::Make(inPosixName, descriptor, mapping);
+            state.Objects[inPosixName] = outObject;
+            outExisted = true;
+            return ERROR_SUCCESS;
+        }
+        // Left by processes that have all ended, or never completed by a
+        // creator that died: it no longer exists.
+        if (header)
+            header->Magic = 0;
+        shm_unlink(inPosixName.c_str());
+        if (mapping)
+            munmap(mapping, cHeaderSize);
+        close(descriptor);
+    } else if (errno != ENOENT) {
+        return ErrorFromErrno(errno);
+    }
+    if (!inCreate)
+        return ERROR_FILE_NOT_FOUND;
+
+    descriptor = shm_open(inPosixName.c_str(), O_RDWR | O_CREAT | O_EXCL, inRequest.Mode);
+    if (descriptor < 0)
+        return errno == EEXIST ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+    fchmod(descriptor, inRequest.Mode);  // exactly these modes, whatever the umask
+    void* mapping = nullptr;
+    const DWORD error = ObjectFactory::Fill(descriptor, inRequest, mapping);
+    if (error != ERROR_SUCCESS) {
+        if (mapping)
+            munmap(mapping, cHeaderSize);
+        shm_unlink(inPosixName.c_str());
+        close(descriptor);
+        return error;
+    }
+    AddOwnHolder(*HeaderOf(mapping));
+    outObject = ObjectFactory::Make(inPosixName, descriptor, mapping);
+    if (inRequest.Initialize)
+        inRequest.Initialize(*outObject);
+    __atomic_store_n(&HeaderOf(mapping)->Magic, cMagic, __ATOMIC_RELEASE);
+    state.Objects[inPosixName] = outObject;
+    outExisted = false;
+    return ERROR_SUCCESS;
+}
+
+DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject)
+{
+    using namespace KernelObjectsLocal;
+    const int descriptor = memfd_create("win32shim-object", MFD_CLOEXEC);
+    if (descriptor < 0)
+        return ErrorFromErrno(errno);
+    void* mapping = nullptr;
+    const DWORD error = ObjectFactory::Fill(descriptor, inRequest, mapping);
+    if (error != ERROR_SUCCESS) {
+        if (mapping)
+            munmap(mapping, cHeaderSize);
+        close(descriptor);
+        return error;
+    }
+    HeaderOf(mapping)->Magic = cMagic;
+    outObject = ObjectFactory::Make(std::string(), descriptor, mapping);
+    if (inRequest.Initialize)
+        inRequest.Initialize(*outObject);
+    return ERROR_SUCCESS;
+}
+
+SharedObject::~SharedObject()
+{
+    using namespace KernelObjectsLocal;
+    if (!fPosixName.empty() && fHeader) {
+        ObjectsLock lock;
+        LockState& state = TheLockState();
+        auto known = state.Objects.find(fPosixName);
+        if (known != state.Objects.end() && known->second.expired())
+            state.Objects.erase(known);
+        // Without the lock the registry is left as it is: this process stays
+        // listed until it ends, and the object with it.
+        if (lock.Error() == ERROR_SUCCESS && RemoveOwnHolder(*HeaderOf(fHeader))) {
+            HeaderOf(fHeader)->Magic = 0;
+            shm_unlink(fPosixName.c_str());
+        }
+    }
+    if (fHeader)
+        munmap(fHeader, cHeaderSize);
+    if (fDescriptor >= 0)
+        close(fDescriptor);
+}
+
+Kind SharedObject::GetKind() const
+{
+    return static_cast<Kind>(KernelObjectsLocal::HeaderOf(fHeader)->ObjectKind);
+}
+
+uint64_t SharedObject::GetDataSize() const
+{
+    return KernelObjectsLocal::HeaderOf(fHeader)->DataSize;
+}
+
+DWORD SharedObject::GetProtection() const
+{
+    return KernelObjectsLocal::HeaderOf(fHeader)->Protection;
+}
+
+pthread_mutex_t* SharedObject::GetMutex() const
+{
+    return &KernelObjectsLocal::HeaderOf(fHeader)->Mutex;
+}
+
+void SharedObject::NoteAcquired(bool inAbandoned)
+{
+    const pid_t self = KernelObjectsLocal::OwnThreadId();
+    if (!inAbandoned && fOwnerThread == self && fRecursion > 0) {
+        ++fRecursion;
+        return;
+    }
+    fOwnerThread = self;
+    fRecursion = 1;
+    fPinned = shared_from_this();
+}
+
+bool SharedObject::NoteReleasing(std::shared_ptr<SharedObject>& outPin)
+{
+    if (fOwnerThread != KernelObjectsLocal::OwnThreadId() || fRecursion == 0)
+        return false;
+    if (--fRecursion == 0) {
+        fOwnerThread = 0;
+        outPin.swap(fPinned);
+    }
+    return true;
+}
+
+std::u16string WideFromAnsi(const char* inText)
+{
+    if (!inText || !*inText)
+        return std::u16string();
+    const int length = MultiByteToWideChar(CP_ACP, 0, inText, -1, nullptr, 0);
+    if (length <= 0)
+        return ToUtf16(inText);
+    std::u16string result(static_cast<size_t>(length), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, inText, -1, &result[0], length);
+    result.resize(static_cast<size_t>(length - 1));
+    return result;
+}
+
+}  // namespace KernelObjects
+}  // namespace Win32Shim

@@ -1,0 +1,26 @@
+// Security identifiers as byte strings, shared by the security and account
+// functions of the layer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shim/winsecurity.h"
+
+namespace Win32Shim {
+namespace Security {
+
+typedef std::vector<BYTE> SidBytes;
+
+SidBytes MakeSid(uint64_t inAuthority, const std::vector<DWORD>& inSubAuthorities);
+bool IsValid(const void* inSid);
+size_t Length(const void* inSid);  // 0 for an invalid one
+SidBytes Copy(const void* inSid);
+bool Equal(const void* inSid1, const void* inSid2);
+
+// "S-1-5-21-..." or an SDDL alias ("SY", "AU", "WD", "BA", "BU", ...).
+bool FromText(const std::u16string& inText, SidBytes& outSid);
+std::u16string ToText(const void* inSid);
+
+}  // namespace Security
+}  // namespace Win32Shim

@@ -1,0 +1,382 @@
+// Terminal Services sessions: the session list in the layer's root, the
+// process list with sessions and owners, and the session of a process.
+#include "Sessions.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "Accounts.h"
+#include "ProcFs.h"
+#include "shim/Win32Shim.h"
+#include "shim/Win32ShimSessions.h"
+#include "shim/winerror.h"
+#include "shim/winmem.h"
+#include "shim/wtsapi.h"
+
+namespace Win32Shim {
+
+// File-local: the layer's sources are compiled together.
+namespace SessionsLocal {
+
+std::string SessionFile()
+{
+    return GetSettings().RootFolder + "/kernel/sessions";
+}
+
+// One line per session: id, state, name, separated by tabs.
+bool ReadSessionFile(std::vector<SessionEntry>& outSessions)
+{
+    std::ifstream file(SessionFile());
+    if (!file)
+        return false;
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string id, state, name;
+        if (!std::getline(fields, id, '\t') || !std::getline(fields, state, '\t'))
+            continue;
+        std::getline(fields, name);
+        outSessions.push_back({static_cast<DWORD>(std::strtoul(id.c_str(), nullptr, 10)), name,
+                               static_cast<int>(std::strtol(state.c_str(), nullptr, 10))});
+    }
+    return true;
+}
+
+bool FindSession(DWORD inId, SessionEntry& outSession)
+{
+    for (const SessionEntry& session : GetSessionList()) {
+        if (session.Id == inId) {
+            outSession = session;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A block of fixed records followed by their texts, freed with WTSFreeMemory.
+class BlockBuilder {
+public:
+    explicit BlockBuilder(size_t inFixedSize) : fFixedSize(inFixedSize) {}
+
+    // Reserves room for a text or identifier; returns its offset in the block.
+    size_t Add(const void* inData, size_t inSize)
+    {
+        const size_t offset = fFixedSize + fTail.size();
+        const BYTE* bytes = static_cast<const BYTE*>(inData);
+        fTail.insert(fTail.end(), bytes, bytes + inSize);
+        while (fTail.size() % sizeof(void*) != 0)
+            fTail.push_back(0);
+        return offset;
+    }
+
+    size_t AddText(const std::u16string& inText) { return Add(inText.c_str(), (inText.size() + 1) * sizeof(WCHAR)); }
+    size_t AddText(const std::string& inText) { return Add(inText.c_str(), inText.size() + 1); }
+
+    BYTE* Finish()
+    {
+        BYTE* block = static_cast<BYTE*>(LocalAlloc(LPTR, fFixedSize + fTail.size() + 1));
+        if (block && !fTail.empty())
+            std::memcpy(block + fFixedSize, fTail.data(), fTail.size());
+        return block;
+    }
+
+private:
+    size_t fFixedSize;
+    std::vector<BYTE> fTail;
+};
+
+template <class Char>
+std::basic_string<Char> TextOf(const std::string& inUtf8);
+
+template <>
+std::u16string TextOf<WCHAR>(const std::string& inUtf8)
+{
+    return ToUtf16(inUtf8);
+}
+
+template <>
+std::string TextOf<char>(const std::string& inUtf8)
+{
+    return inUtf8;
+}
+
+template <class Info, class Char>
+BOOL EnumerateSessions(HANDLE inServer, DWORD inReserved, DWORD inVersion, Info** outInfo, DWORD* outCount)
+{
+    if (inServer != WTS_CURRENT_SERVER_HANDLE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (inReserved != 0 || inVersion != 1 || !outInfo || !outCount) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::vector<SessionEntry> sessions = GetSessionList();
+    BlockBuilder builder(sessions.size() * sizeof(Info));
+    std::vector<size_t> names;
+    for (const SessionEntry& session : sessions)
+        names.push_back(builder.AddText(TextOf<Char>(session.WinStationName)));
+    BYTE* block = builder.Finish();
+    if (!block) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    Info* info = reinterpret_cast<Info*>(block);
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        info[i].SessionId = sessions[i].Id;
+        info[i].pWinStationName = reinterpret_cast<Char*>(block + names[i]);
+        info[i].State = static_cast<WTS_CONNECTSTATE_CLASS>(sessions[i].State);
+    }
+    *outInfo = info;
+    *outCount = static_cast<DWORD>(sessions.size());
+    return TRUE;
+}
+
+template <class Info, class Char>
+BOOL EnumerateProcesses(HANDLE inServer, DWORD inReserved, DWORD inVersion, Info** outInfo, DWORD* outCount)
+{
+    if (inServer != WTS_CURRENT_SERVER_HANDLE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (inReserved != 0 || inVersion != 1 || !outInfo || !outCount) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct Entry {
+        pid_t Pid;
+        DWORD Session;
+        size_t Name;
+        size_t Sid;  // 0 when the owner is unknown
+    };
+    std::vector<Entry> entries;
+    std::vector<pid_t> pids;
+    for (pid_t pid : ProcFs::ListProcesses()) {
+        ProcFs::ProcessStat stat;
+        if (ProcFs::ReadStat(pid, stat) && !ProcFs::IsEnded(stat) && !ProcFs::IsKernelThread(stat))
+            pids.push_back(pid);
+    }
+    BlockBuilder builder(pids.size() * sizeof(Info));
+    for (pid_t pid : pids) {
+        Entry entry{pid, Sessions::SessionOfProcess(pid), 0, 0};
+        entry.Name = builder.AddText(TextOf<Char>(ProcFs::ExecutableLeaf(pid)));
+        uid_t user;
+        if (ProcFs::ProcessUser(pid, user)) {
+            const Security::SidBytes sid = Accounts::UserSid(user);
+            entry.Sid = builder.Add(sid.data(), sid.size());
+        }
+        entries.push_back(entry);
+    }
+    BYTE* block = builder.Finish();
+    if (!block) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    Info* info = reinterpret_cast<Info*>(block);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        info[i].SessionId = entries[i].Session;
+        info[i].ProcessId = static_cast<DWORD>(entries[i].Pid);
+        info[i].pProcessName = reinterpret_cast<Char*>(block + entries[i].Name);
+        info[i].pUserSid = entries[i].Sid ? block + entries[i].Sid : nullptr;
+    }
+    *outInfo = info;
+    *outCount = static_cast<DWORD>(entries.size());
+    return TRUE;
+}
+
+template <class Char>
+BOOL QuerySession(HANDLE inServer, DWORD inSessionId, WTS_INFO_CLASS inClass, Char** outBuffer, DWORD* outBytes)
+{
+    if (inServer != WTS_CURRENT_SERVER_HANDLE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!outBuffer || !outBytes) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const Settings& settings = GetSettings();
+    const DWORD id = inSessionId == WTS_CURRENT_SESSION ? settings.SessionId : inSessionId;
+    SessionEntry session{id, "Console", WTSActive};
+    if (!FindSession(id, session) && id != settings.SessionId) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    // Whose session it is: the layer's user in the caller's own session.
+    const std::string user = id == settings.SessionId ? settings.UserName : std::string();
+    std::vector<BYTE> value;
+    auto putText = [&](const std::string& inText) {
+        const std::basic_string<Char> text = TextOf<Char>(inText);
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(text.c_str());
+        value.assign(bytes, bytes + (text.size() + 1) * sizeof(Char));
+    };
+    auto putNumber = [&](const void* inNumber, size_t inSize) {
+        const BYTE* bytes = static_cast<const BYTE*>(inNumber);
+        value.assign(bytes, bytes + inSize);
+    };
+    switch (inClass) {
+    case WTSSessionId: {
+        const ULONG number = id;
+        putNumber(&number, sizeof(number));
+        break;
+    }
+    case WTSConnectState: {
+        const INT state = session.State;
+        putNumber(&state, sizeof(state));
+        break;
+    }
+    case WTSClientProtocolType: {
+        const USHORT console = 0;
+        putNumber(&console, sizeof(console));
+        break;
+    }
+    case WTSIsRemoteSession: {
+        const BYTE remote = 0;
+        putNumber(&remote, sizeof(remote));
+        break;
+    }
+    case WTSUserName:
+        putText(user);
+        break;
+    case WTSWinStationName:
+        putText(session.WinStationName);
+        break;
+    case WTSDomainName:
+        putText(user.empty() ? std::string() : settings.ComputerName);
+        break;
+    default:
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    BYTE* block = static_cast<BYTE*>(LocalAlloc(LPTR, value.size() + sizeof(Char)));
+    if (!block) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    std::memcpy(block, value.data(), value.size());
+    *outBuffer = reinterpret_cast<Char*>(block);
+    *outBytes = static_cast<DWORD>(value.size());
+    return TRUE;
+}
+
+}  // namespace SessionsLocal
+
+std::vector<SessionEntry> GetSessionList()
+{
+    std::vector<SessionEntry> sessions;
+    if (SessionsLocal::ReadSessionFile(sessions))
+        return sessions;
+    sessions.push_back({0, "Services", WTSDisconnected});
+    const DWORD own = GetSettings().SessionId;
+    if (own != 0)
+        sessions.push_back({own, "Console", WTSActive});
+    return sessions;
+}
+
+void SetSessionList(const std::vector<SessionEntry>& inSessions)
+{
+    const std::string path = SessionsLocal::SessionFile();
+    if (inSessions.empty()) {
+        unlink(path.c_str());
+        return;
+    }
+    const std::string folder = GetSettings().RootFolder + "/kernel";
+    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+        mkdir(folder.substr(0, slash).c_str(), 0755);
+        if (slash == std::string::npos)
+            break;
+    }
+    // Written beside and renamed, so that readers see the old or the new list.
+    const std::string temporary = path + "." + std::to_string(getpid());
+    {
+        std::ofstream file(temporary, std::ios::trunc);
+        for (const SessionEntry& session : inSessions)
+            file << session.Id << '\t' << session.State << '\t' << session.WinStationName << '\n';
+    }
+    rename(temporary.c_str(), path.c_str());
+}
+
+DWORD Sessions::SessionOfProcess(pid_t inPid)
+{
+    if (inPid == getpid())
+        return GetSettings().SessionId;
+    std::string value;
+    if (ProcFs::InitialEnvironmentValue(inPid, "WIN32SHIM_SESSION", value) && !value.empty())
+        return static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+    const DWORD console = WTSGetActiveConsoleSessionId();
+    return console == 0xFFFFFFFFu ? 0 : console;
+}
+
+}  // namespace Win32Shim
+
+DWORD WINAPI WTSGetActiveConsoleSessionId()
+{
+    for (const Win32Shim::SessionEntry& session : Win32Shim::GetSessionList())
+        if (session.State == WTSActive)
+            return session.Id;
+    return 0xFFFFFFFFu;
+}
+
+BOOL WINAPI WTSEnumerateSessionsW(HANDLE hServer, DWORD Reserved, DWORD Version, PWTS_SESSION_INFOW* ppSessionInfo,
+                                  DWORD* pCount)
+{
+    return Win32Shim::SessionsLocal::EnumerateSessions<WTS_SESSION_INFOW, WCHAR>(hServer, Reserved, Version,
+                                                                                ppSessionInfo, pCount);
+}
+
+BOOL WINAPI WTSEnumerateSessionsA(HANDLE hServer, DWORD Reserved, DWORD Version, PWTS_SESSION_INFOA* ppSessionInfo,
+                                  DWORD* pCount)
+{
+    return Win32Shim::SessionsLocal::EnumerateSessions<WTS_SESSION_INFOA, char>(hServer, Reserved, Version,
+                                                                               ppSessionInfo, pCount);
+}
+
+BOOL WINAPI WTSEnumerateProcessesW(HANDLE hServer, DWORD Reserved, DWORD Version, PWTS_PROCESS_INFOW* ppProcessInfo,
+                                   DWORD* pCount)
+{
+    return Win32Shim::SessionsLocal::EnumerateProcesses<WTS_PROCESS_INFOW, WCHAR>(hServer, Reserved, Version,
+                                                                                 ppProcessInfo, pCount);
+}
+
+BOOL WINAPI WTSEnumerateProcessesA(HANDLE hServer, DWORD Reserved, DWORD Version, PWTS_PROCESS_INFOA* ppProcessInfo,
+                                   DWORD* pCount)
+{
+    return Win32Shim::SessionsLocal::EnumerateProcesses<WTS_PROCESS_INFOA, char>(hServer, Reserved, Version,
+                                                                                ppProcessInfo, pCount);
+}
+
+BOOL WINAPI WTSQuerySessionInformationW(HANDLE hServer, DWORD SessionId, WTS_INFO_CLASS WTSInfoClass,
+                                        LPWSTR* ppBuffer, DWORD* pBytesReturned)
+{
+    return Win32Shim::SessionsLocal::QuerySession<WCHAR>(hServer, SessionId, WTSInfoClass, ppBuffer, pBytesReturned);
+}
+
+BOOL WINAPI WTSQuerySessionInformationA(HANDLE hServer, DWORD SessionId, WTS_INFO_CLASS WTSInfoClass,
+                                        LPSTR* ppBuffer, DWORD* pBytesReturned)
+{
+    return Win32Shim::SessionsLocal::QuerySession<char>(hServer, SessionId, WTSInfoClass, ppBuffer, pBytesReturned);
+}
+
+void WINAPI WTSFreeMemory(PVOID pMemory)
+{
+    LocalFree(pMemory);
+}
+
+BOOL WINAPI ProcessIdToSessionId(DWORD dwProcessId, DWORD* pSessionId)
+{
+    Win32Shim::ProcFs::ProcessStat stat;
+    if (!pSessionId || dwProcessId == 0 || dwProcessId > 0x7FFFFFFFu ||
+        !Win32Shim::ProcFs::ReadStat(static_cast<pid_t>(dwProcessId), stat)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *pSessionId = Win32Shim::Sessions::SessionOfProcess(static_cast<pid_t>(dwProcessId));
+    return TRUE;
+}

@@ -1,0 +1,339 @@
+// Host defaults of the layer's system settings, read from /sys, /proc, the
+// account database and the zone files, and the settings' environment forms.
+#include "SystemHost.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace Win32Shim {
+namespace SystemHost {
+
+// File-local: the layer's sources are compiled together.
+namespace HostProbe {
+
+std::string ReadFirstLine(const std::string& inPath)
+{
+    std::ifstream file(inPath);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+bool Exists(const std::string& inPath)
+{
+    struct stat info;
+    return stat(inPath.c_str(), &info) == 0;
+}
+
+std::vector<BYTE> ParseHardwareAddress(const std::string& inText)
+{
+    std::vector<BYTE> result;
+    std::istringstream in(inText);
+    std::string part;
+    while (std::getline(in, part, ':') && result.size() < 8)
+        result.push_back(static_cast<BYTE>(std::strtoul(part.c_str(), nullptr, 16)));
+    return result;
+}
+
+void FindIPv4(const std::string& inInterface, std::string& outAddress, std::string& outMask)
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return;
+    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || inInterface != entry->ifa_name)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof(text)))
+            outAddress = text;
+        if (entry->ifa_netmask &&
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(entry->ifa_netmask)->sin_addr, text, sizeof(text)))
+            outMask = text;
+        break;
+    }
+    freeifaddrs(list);
+}
+
+// The POSIX rule at the end of a zone file of version 2 or later: the text
+// between the last two line feeds.
+std::string ZoneFileRule(const std::string& inPath)
+{
+    std::ifstream file(inPath, std::ios::binary);
+    if (!file)
+        return std::string();
+    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (data.size() < 6 || data.compare(0, 4, "TZif") != 0 || data[4] < '2' || data.back() != '\n')
+        return std::string();
+    const size_t start = data.rfind('\n', data.size() - 2);
+    if (start == std::string::npos)
+        return std::string();
+    return data.substr(start + 1, data.size() - start - 2);
+}
+
+std::string Escape(const std::string& inText)
+{
+    std::string result;
+    for (char c : inText) {
+        if (c == '%' || c == ',' || c == ';') {
+            char buffer[4];
+            std::snprintf(buffer, sizeof(buffer), "%%%02X", static_cast<unsigned char>(c));
+            result += buffer;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::string Unescape(const std::string& inText)
+{
+    std::string result;
+    for (size_t i = 0; i < inText.size(); ++i) {
+        if (inText[i] == '%' && i + 2 < inText.size()) {
+            result += static_cast<char>(std::strtoul(inText.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            result += inText[i];
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> Split(const std::string& inText, char inSeparator)
+{
+    std::vector<std::string> result;
+    if (inText.empty())
+        return result;
+    size_t start = 0;
+    while (true) {
+        const size_t end = inText.find(inSeparator, start);
+        result.push_back(inText.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return result;
+        start = end + 1;
+    }
+}
+
+std::string HexBytes(const std::vector<BYTE>& inBytes)
+{
+    std::string result;
+    char buffer[3];
+    for (BYTE b : inBytes) {
+        std::snprintf(buffer, sizeof(buffer), "%02x", b);
+        result += buffer;
+    }
+    return result;
+}
+
+std::vector<BYTE> ParseHexBytes(const std::string& inText)
+{
+    std::vector<BYTE> result;
+    for (size_t i = 0; i + 1 < inText.size(); i += 2)
+        result.push_back(static_cast<BYTE>(std::strtoul(inText.substr(i, 2).c_str(), nullptr, 16)));
+    return result;
+}
+
+}  // namespace HostProbe
+
+std::vector<NetworkAdapter> Adapters()
+{
+    std::vector<NetworkAdapter> result;
+    const std::string base = "/sys/class/net/";
+    std::vector<std::pair<DWORD, std::string>> interfaces;
+    if (DIR* folder = opendir(base.c_str())) {
+        while (dirent* entry = readdir(folder)) {
+            const std::string interface = entry->d_name;
+            if (interface == "." || interface == "..")
+                continue;
+            const DWORD index = static_cast<DWORD>(
+                std::strtoul(HostProbe::ReadFirstLine(base + interface + "/ifindex").c_str(), nullptr, 10));
+            interfaces.emplace_back(index, interface);
+        }
+        closedir(folder);
+    }
+    std::sort(interfaces.begin(), interfaces.end());
+    for (const auto& entry : interfaces) {
+        const std::string folder = base + entry.second;
+        // ARPHRD_ETHER (1) covers wired and wireless Ethernet-framed interfaces.
+        if (HostProbe::ReadFirstLine(folder + "/type") != "1")
+            continue;
+        NetworkAdapter adapter;
+        adapter.Name = entry.second;
+        adapter.Index = entry.first;
+        const bool wireless = HostProbe::Exists(folder + "/wireless") || HostProbe::Exists(folder + "/phy80211");
+        adapter.Type = wireless ? 71 : 6;
+        adapter.Description = std::string(wireless ? "Wireless" : "Ethernet") + " adapter " + entry.second;
+        adapter.Address = HostProbe::ParseHardwareAddress(HostProbe::ReadFirstLine(folder + "/address"));
+        HostProbe::FindIPv4(entry.second, adapter.IpAddress, adapter.IpMask);
+        result.push_back(adapter);
+    }
+    return result;
+}
+
+std::string DisplayName()
+{
+    if (passwd* entry = getpwuid(getuid())) {
+        std::string name = entry->pw_gecos ? entry->pw_gecos : "";
+        name = name.substr(0, name.find(','));
+        return name.empty() ? std::string(entry->pw_name) : name;
+    }
+    return std::string();
+}
+
+DWORD ProcessorCount()
+{
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<DWORD>(count) : 1;
+}
+
+std::string TimeZone()
+{
+    std::string rule;
+    const char* variable = std::getenv("TZ");
+    if (variable && *variable) {
+        std::string name = variable[0] == ':' ? variable + 1 : variable;
+        const bool isRule = variable[0] != ':' && name.find('/') == std::string::npos &&
+            name.find_first_of("0123456789") != std::string::npos;
+        if (isRule)
+            rule = name;
+        else
+            rule = HostProbe::ZoneFileRule(name[0] == '/' ? name : "/usr/share/zoneinfo/" + name);
+    } else {
+        rule = HostProbe::ZoneFileRule("/etc/localtime");
+    }
+    return rule.empty() ? std::string("UTC0") : rule;
+}
+
+bool UserIsAdmin()
+{
+    return geteuid() == 0;
+}
+
+Processor ProcessorInfo()
+{
+    Processor result;
+    std::ifstream file("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty())
+            break;  // the first processor is enough
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string key = line.substr(0, colon);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+            key.pop_back();
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        if (key == "model name")
+            result.Name = value;
+        else if (key == "vendor_id")
+            result.Vendor = value;
+        else if (key == "cpu family")
+            result.Family = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+        else if (key == "model")
+            result.Model = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+        else if (key == "stepping")
+            result.Stepping = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+        else if (key == "cpu MHz")
+            result.MegaHertz = static_cast<unsigned>(std::strtod(value.c_str(), nullptr) + 0.5);
+    }
+    if (result.Name.empty())
+        result.Name = "Processor";
+    if (result.Vendor.empty())
+        result.Vendor = "GenuineIntel";
+    return result;
+}
+
+std::string EncodeAdapters(const std::vector<NetworkAdapter>& inAdapters)
+{
+    std::string result;
+    for (const NetworkAdapter& adapter : inAdapters) {
+        if (!result.empty())
+            result += ';';
+        result += HostProbe::Escape(adapter.Name) + ',' + HostProbe::Escape(adapter.Description) + ',' +
+            std::to_string(adapter.Type) + ',' + HostProbe::HexBytes(adapter.Address) + ',' +
+            HostProbe::Escape(adapter.IpAddress) + ',' + HostProbe::Escape(adapter.IpMask) + ',' +
+            std::to_string(adapter.Index);
+    }
+    return result;
+}
+
+std::vector<NetworkAdapter> DecodeAdapters(const std::string& inText)
+{
+    std::vector<NetworkAdapter> result;
+    for (const std::string& entry : HostProbe::Split(inText, ';')) {
+        const std::vector<std::string> fields = HostProbe::Split(entry, ',');
+        if (fields.size() != 7)
+            continue;
+        NetworkAdapter adapter;
+        adapter.Name = HostProbe::Unescape(fields[0]);
+        adapter.Description = HostProbe::Unescape(fields[1]);
+        adapter.Type = static_cast<UINT>(std::strtoul(fields[2].c_str(), nullptr, 10));
+        adapter.Address = HostProbe::ParseHexBytes(fields[3]);
+        adapter.IpAddress = HostProbe::Unescape(fields[4]);
+        adapter.IpMask = HostProbe::Unescape(fields[5]);
+        adapter.Index = static_cast<DWORD>(std::strtoul(fields[6].c_str(), nullptr, 10));
+        result.push_back(adapter);
+    }
+    return result;
+}
+
+std::string EncodeDrives(const std::vector<NetworkDrive>& inDrives)
+{
+    std::string result;
+    for (const NetworkDrive& drive : inDrives) {
+        if (!result.empty())
+            result += ';';
+        result += std::string(1, drive.Letter) + ',' + HostProbe::Escape(drive.RemoteName) + ',' +
+            HostProbe::Escape(drive.UserName);
+    }
+    return result;
+}
+
+std::vector<NetworkDrive> DecodeDrives(const std::string& inText)
+{
+    std::vector<NetworkDrive> result;
+    for (const std::string& entry : HostProbe::Split(inText, ';')) {
+        const std::vector<std::string> fields = HostProbe::Split(entry, ',');
+        if (fields.size() != 3 || fields[0].size() != 1)
+            continue;
+        result.push_back({fields[0][0], HostProbe::Unescape(fields[1]), HostProbe::Unescape(fields[2])});
+    }
+    return result;
+}
+
+std::string EncodeMemory(const MemoryStatus& inMemory)
+{
+    return std::to_string(inMemory.TotalPhys) + ',' + std::to_string(inMemory.AvailPhys) + ',' +
+        std::to_string(inMemory.TotalPageFile) + ',' + std::to_string(inMemory.AvailPageFile) + ',' +
+        std::to_string(inMemory.TotalVirtual) + ',' + std::to_string(inMemory.AvailVirtual);
+}
+
+MemoryStatus DecodeMemory(const std::string& inText)
+{
+    MemoryStatus result;
+    const std::vector<std::string> fields = HostProbe::Split(inText, ',');
+    if (fields.size() != 6)
+        return result;
+    ULONGLONG* targets[] = {&result.TotalPhys, &result.AvailPhys, &result.TotalPageFile,
+                            &result.AvailPageFile, &result.TotalVirtual, &result.AvailVirtual};
+    for (size_t i = 0; i < 6; ++i)
+        *targets[i] = std::strtoull(fields[i].c_str(), nullptr, 10);
+    return result;
+}
+
+}  // namespace SystemHost
+}  // namespace Win32Shim

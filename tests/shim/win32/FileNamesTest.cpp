@@ -1,0 +1,199 @@
+// Path names of the Windows layer: normalisation, the current folder,
+// case-insensitive and case-preserving lookup, long-path and UNC forms.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "shim/Win32ShimFiles.h"
+#include "tests/shim/win32/FileTestSupport.h"
+
+using namespace FileTestSupport;
+
+namespace {
+
+// Sets the layer's current folder for one test and restores it after.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::u16string& inFolder)
+    {
+        WCHAR buffer[1024];
+        GetCurrentDirectoryW(1024, buffer);
+        fOld = buffer;
+        EXPECT_TRUE(SetCurrentDirectoryW(inFolder.c_str())) << GetLastError();
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(fOld.c_str()); }
+
+private:
+    std::u16string fOld;
+};
+
+std::u16string FullPath(const std::u16string& inPath)
+{
+    WCHAR buffer[1024];
+    const DWORD length = GetFullPathNameW(inPath.c_str(), 1024, buffer, nullptr);
+    return length ? std::u16string(buffer, length) : u"<failed " + W(std::to_string(GetLastError())) + u">";
+}
+
+TEST(Win32ShimFileNames, FullPathNamesNormaliseAsWindowsDoes)
+{
+    const std::u16string base = TestFolder();
+    CreateDirectoryW((base + u"\\sub").c_str(), nullptr);
+    CurrentFolder current(base + u"\\sub");
+    const std::u16string parent = base;
+    struct Case {
+        std::u16string Path;
+        std::u16string Expected;
+    };
+    const Case cases[] = {
+        {u"C:\\a\\b\\..\\c", u"C:\\a\\c"},
+        {u"C:/a/./b/", u"C:\\a\\b\\"},
+        {u"C:\\a\\b. \\c...", u"C:\\a\\b\\c"},
+        {u"C:\\a\\\\b", u"C:\\a\\b"},
+        {u"C:\\..\\..", u"C:\\"},
+        {u"rel\\x.txt", base + u"\\sub\\rel\\x.txt"},
+        {u"..\\x", parent + u"\\x"},
+        {u"\\top", u"C:\\top"},
+        {u"C:x", base + u"\\sub\\x"},
+        {u"D:x", u"D:\\x"},
+        {u"\\\\srv\\share\\a\\..\\b", u"\\\\srv\\share\\b"},
+        {u"\\\\srv\\share\\..\\..\\c", u"\\\\srv\\share\\c"},
+        {u"\\\\?\\C:\\a\\..\\b", u"\\\\?\\C:\\a\\..\\b"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(FullPath(test.Path), test.Expected) << Win32Shim::ToUtf8(test.Path);
+}
+
+TEST(Win32ShimFileNames, FullPathNameReportsTheFilePartAndTheNeededLength)
+{
+    WCHAR buffer[64];
+    LPWSTR filePart = nullptr;
+    ASSERT_EQ(GetFullPathNameW(u"C:\\dir\\file.txt", 64, buffer, &filePart), 15u);
+    ASSERT_NE(filePart, nullptr);
+    EXPECT_EQ(std::u16string(filePart), u"file.txt");
+    EXPECT_EQ(GetFullPathNameW(u"C:\\dir\\", 64, buffer, &filePart), 7u);
+    EXPECT_EQ(filePart, nullptr);
+    // Too small: the length with the terminator, nothing written.
+    EXPECT_EQ(GetFullPathNameW(u"C:\\dir\\file.txt", 15, buffer, nullptr), 16u);
+}
+
+TEST(Win32ShimFileNames, LookupIgnoresCaseAndCreationKeepsTheGivenCase)
+{
+    const std::u16string base = TestFolder();
+    const std::string linuxBase = Linux(base);
+    std::filesystem::create_directories(linuxBase + "/Folder/Sub");
+    WriteLinuxFile(linuxBase + "/Folder/Sub/Bar.txt", "bar");
+    WriteLinuxFile(linuxBase + "/Folder/\xC3\x84" "bc.txt", "umlaut");  // "Äbc.txt"
+
+    File upper(base + u"\\FOLDER\\sub\\BAR.TXT", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_TRUE(upper.IsOpen()) << upper.Error();
+    EXPECT_EQ(upper.Read(10), "bar");
+    EXPECT_NE(GetFileAttributesW((base + u"\\folder\\\u00E4BC.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // New names keep the caller's spelling below the existing folders.
+    File created(base + u"\\folder\\SUB\\NewFile.TXT", GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_TRUE(created.IsOpen()) << created.Error();
+    EXPECT_TRUE(LinuxExists(linuxBase + "/Folder/Sub/NewFile.TXT"));
+    ASSERT_TRUE(CreateDirectoryW((base + u"\\FOLDER\\NewDir").c_str(), nullptr));
+    EXPECT_TRUE(LinuxExists(linuxBase + "/Folder/NewDir"));
+
+    // Creating an existing name in another case finds the existing file.
+    File again(base + u"\\FOLDER\\SUB\\newfile.txt", GENERIC_WRITE, FILE_SHARE_WRITE, CREATE_NEW);
+    EXPECT_FALSE(again.IsOpen());
+    EXPECT_EQ(again.Error(), DWORD(ERROR_FILE_EXISTS));
+}
+
+TEST(Win32ShimFileNames, AnExactLinuxNameWinsOverOtherSpellings)
+{
+    const std::u16string base = TestFolder();
+    WriteLinuxFile(Linux(base) + "/a.txt", "lower");
+    WriteLinuxFile(Linux(base) + "/A.TXT", "upper");
+    File lower(base + u"\\a.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    File upper(base + u"\\A.TXT", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    File other(base + u"\\A.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_EQ(lower.Read(10), "lower");
+    EXPECT_EQ(upper.Read(10), "upper");
+    EXPECT_EQ(other.Read(10), "upper");  // the first in byte order
+}
+
+TEST(Win32ShimFileNames, MissingObjectsAndBadNamesGiveWindowsErrors)
+{
+    const std::u16string base = TestFolder();
+    WriteLinuxFile(Linux(base) + "/file.txt", "x");
+    struct Case {
+        std::u16string Path;
+        DWORD Error;
+    };
+    const Case cases[] = {
+        {base + u"\\missing.txt", ERROR_FILE_NOT_FOUND},
+        {base + u"\\missing\\x.txt", ERROR_PATH_NOT_FOUND},
+        {base + u"\\file.txt\\x", ERROR_PATH_NOT_FOUND},
+        {base + u"\\file.txt\\", ERROR_INVALID_NAME},
+        {base + u"\\bad|name", ERROR_INVALID_NAME},
+        {base + u"\\what?.txt", ERROR_INVALID_NAME},
+        {u"Q:\\x", ERROR_PATH_NOT_FOUND},
+        {u"", ERROR_PATH_NOT_FOUND},
+        {u"\\\\nosuchserver\\share\\x", ERROR_BAD_NETPATH},
+    };
+    for (const Case& test : cases) {
+        SetLastError(0);
+        EXPECT_EQ(GetFileAttributesW(test.Path.c_str()), INVALID_FILE_ATTRIBUTES) << Win32Shim::ToUtf8(test.Path);
+        EXPECT_EQ(GetLastError(), test.Error) << Win32Shim::ToUtf8(test.Path);
+    }
+    EXPECT_EQ(GetFileAttributesW(nullptr), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+TEST(Win32ShimFileNames, LongPathPrefixesAndSharesReachTheSameFiles)
+{
+    const std::u16string base = TestFolder();
+    WriteLinuxFile(Linux(base) + "/f.txt", "drive");
+    File prefixed(u"\\\\?\\" + base + u"\\F.TXT", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_EQ(prefixed.Read(10), "drive");
+
+    const std::string share = Win32Shim::UncShareFolder("Server1", "Data");
+    std::filesystem::create_directories(share + "/Docs");
+    WriteLinuxFile(share + "/Docs/report.txt", "share");
+    File unc(u"\\\\SERVER1\\data\\docs\\Report.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_EQ(unc.Read(10), "share");
+    File uncPrefixed(u"\\\\?\\UNC\\server1\\Data\\Docs\\report.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_EQ(uncPrefixed.Read(10), "share");
+    EXPECT_EQ(GetFileAttributesW(u"\\\\server1\\nosuchshare\\x"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_NET_NAME));
+}
+
+TEST(Win32ShimFileNames, TheCurrentFolderAnchorsRelativePaths)
+{
+    const std::u16string base = TestFolder();
+    CreateDirectoryW((base + u"\\Work").c_str(), nullptr);
+    WriteLinuxFile(Linux(base) + "/plain.txt", "x");
+    {
+        CurrentFolder current(base + u"\\work\\");
+        WCHAR buffer[512];
+        const DWORD length = GetCurrentDirectoryW(512, buffer);
+        EXPECT_EQ(std::u16string(buffer, length), base + u"\\work");
+        EXPECT_EQ(GetCurrentDirectoryW(2, buffer), length + 1);
+
+        File relative(u"note.txt", GENERIC_WRITE, 0, CREATE_NEW);
+        EXPECT_TRUE(relative.IsOpen());
+        EXPECT_TRUE(LinuxExists(Linux(base) + "/Work/note.txt"));
+        EXPECT_NE(GetFileAttributesW(u"..\\plain.txt"), INVALID_FILE_ATTRIBUTES);
+    }
+    EXPECT_EQ(ErrorOf(SetCurrentDirectoryW((base + u"\\plain.txt").c_str())), DWORD(ERROR_DIRECTORY));
+    EXPECT_EQ(ErrorOf(SetCurrentDirectoryW((base + u"\\missing").c_str())), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Win32ShimFileNames, LongAndShortNamesAreTheGivenNamesOfExistingObjects)
+{
+    const std::u16string base = TestFolder();
+    WriteLinuxFile(Linux(base) + "/A Long File Name.text", "x");
+    const std::u16string path = base + u"\\a long file name.TEXT";
+    WCHAR buffer[512];
+    EXPECT_EQ(GetShortPathNameW(path.c_str(), buffer, 512), path.size());
+    EXPECT_EQ(std::u16string(buffer), path);
+    EXPECT_EQ(GetLongPathNameW(path.c_str(), buffer, 512), path.size());
+    EXPECT_EQ(GetLongPathNameW(path.c_str(), buffer, 3), path.size() + 1);
+    EXPECT_EQ(GetLongPathNameW((base + u"\\missing").c_str(), buffer, 512), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace

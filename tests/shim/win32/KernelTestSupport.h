@@ -1,0 +1,134 @@
+// Helpers of the cross-process tests of the layer's processes, mutexes and
+// mappings: files as signals between a test and its children, unique object
+// names, and the test program as a Windows command line.
+#pragma once
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+#include "shim/Win32Shim.h"
+
+namespace KernelTestSupport {
+
+// A file below the layer's root (shared with the children, which inherit the root).
+inline std::string SignalPath(const std::string& inName)
+{
+    return Win32Shim::GetSettings().RootFolder + "/" + inName;
+}
+
+inline void Touch(const std::string& inPath)
+{
+    std::ofstream(inPath) << "1";
+}
+
+inline bool Exists(const std::string& inPath)
+{
+    struct stat status;
+    return stat(inPath.c_str(), &status) == 0;
+}
+
+// Waits (at most 30 s, a bound for a broken test, not a timing) for a file.
+inline bool WaitForFile(const std::string& inPath)
+{
+    for (int i = 0; i < 30000; ++i) {
+        if (Exists(inPath))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// A name no other test of this run uses.
+inline std::string UniqueName(const std::string& inPrefix)
+{
+    static int sCounter = 0;
+    return inPrefix + std::to_string(getpid()) + "_" + std::to_string(++sCounter);
+}
+
+inline std::u16string Wide(const std::string& inText)
+{
+    return Win32Shim::ToUtf16(inText);
+}
+
+inline std::string SelfPath()
+{
+    char buffer[PATH_MAX + 1] = {};
+    const ssize_t length = readlink("/proc/self/exe", buffer, PATH_MAX);
+    return std::string(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+// The command line that starts this test program as the child inName.
+inline std::u16string ChildCommandLine(const std::string& inName, const std::u16string& inArguments = u"",
+                                       const std::string& inProgram = SelfPath())
+{
+    std::u16string line = u"\"" + Win32Shim::ToWindowsPath(inProgram) + u"\" --child=" + Wide(inName);
+    if (!inArguments.empty())
+        line += u" " + inArguments;
+    return line;
+}
+
+// Starts a child with CreateProcessW; the handles are closed by the owner.
+struct StartedProcess {
+    PROCESS_INFORMATION Info{};
+    bool Started = false;
+    DWORD Error = 0;
+
+    ~StartedProcess()
+    {
+        if (Started) {
+            CloseHandle(Info.hProcess);
+            CloseHandle(Info.hThread);
+        }
+    }
+};
+
+inline void Start(StartedProcess& outProcess, std::u16string inCommandLine, DWORD inFlags = CREATE_NEW_CONSOLE,
+                  const WCHAR* inFolder = nullptr, const WCHAR* inApplication = nullptr)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    outProcess.Started = CreateProcessW(inApplication, &inCommandLine[0], nullptr, nullptr, FALSE, inFlags, nullptr,
+                                        inFolder, &startup, &outProcess.Info) != FALSE;
+    outProcess.Error = outProcess.Started ? 0 : GetLastError();
+}
+
+// Keeps the layer's settings of this process and puts them back at the end.
+class SettingsScope {
+public:
+    SettingsScope() : fSaved(Win32Shim::GetSettings()) {}
+    ~SettingsScope() { Win32Shim::SetSettings(fSaved); }
+    const Win32Shim::Settings& Saved() const { return fSaved; }
+
+private:
+    Win32Shim::Settings fSaved;
+};
+
+// The names in /dev/shm that end with inEnd (the POSIX objects of the layer
+// keep the object's name at their end).
+inline std::vector<std::string> SharedMemoryNamesEndingWith(const std::string& inEnd)
+{
+    std::vector<std::string> result;
+    if (DIR* folder = opendir("/dev/shm")) {
+        while (dirent* entry = readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.size() >= inEnd.size() && name.compare(name.size() - inEnd.size(), inEnd.size(), inEnd) == 0)
+                result.push_back(name);
+        }
+        closedir(folder);
+    }
+    return result;
+}
+
+}  // namespace KernelTestSupport

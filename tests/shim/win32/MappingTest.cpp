@@ -1,0 +1,271 @@
+// Paging-file mappings between real processes: shared contents, sizes,
+// lifetime, views and their errors.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <windows.h>
+
+#include "KernelTestSupport.h"
+#include "shim/Win32Shim.h"
+#include "tests/support/ChildProcess.h"
+
+using namespace KernelTestSupport;
+
+namespace {
+
+const uint32_t cParentMark = 0x12345678;
+const uint32_t cChildMark = 0x55AA55AA;
+
+struct Handle {
+    explicit Handle(HANDLE inHandle = nullptr) : fHandle(inHandle) {}
+    ~Handle()
+    {
+        if (fHandle)
+            CloseHandle(fHandle);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    operator HANDLE() const { return fHandle; }
+    HANDLE fHandle;
+};
+
+struct View {
+    explicit View(void* inBase) : fBase(static_cast<unsigned char*>(inBase)) {}
+    ~View()
+    {
+        if (fBase)
+            UnmapViewOfFile(fBase);
+    }
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+    uint32_t Read(size_t inOffset) const
+    {
+        uint32_t value;
+        std::memcpy(&value, fBase + inOffset, 4);
+        return value;
+    }
+    void Write(size_t inOffset, uint32_t inValue) { std::memcpy(fBase + inOffset, &inValue, 4); }
+    unsigned char* fBase;
+};
+
+HANDLE CreatePagingMapping(const std::string& inName, DWORD inSize, DWORD inProtection = PAGE_READWRITE)
+{
+    return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, inProtection, 0, inSize,
+                              inName.empty() ? nullptr : Wide(inName).c_str());
+}
+
+}  // namespace
+
+// Opens the named mapping, expects the parent's mark at offset 0 and writes
+// its own at offset 4. Exit code 0, or what went wrong.
+G_TEST_CHILD(MappingPeer)
+{
+    Handle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, Wide(inArguments.at(0)).c_str()));
+    if (!mapping)
+        return 10;
+    View view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (!view.fBase)
+        return 11;
+    if (view.Read(0) != cParentMark)
+        return 12;
+    view.Write(4, cChildMark);
+    return 0;
+}
+
+// Creates the named mapping, marks it and ends without closing it.
+G_TEST_CHILD(MappingCreateAndExit)
+{
+    HANDLE mapping = CreatePagingMapping(inArguments.at(0), 4096);
+    if (!mapping)
+        return 10;
+    View(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)).Write(0, cChildMark);
+    _exit(0);
+}
+
+// 0 when the named mapping can be opened, 2 when it does not exist.
+G_TEST_CHILD(MappingOpenable)
+{
+    Handle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(inArguments.at(0)).c_str()));
+    return mapping ? 0 : GetLastError() == ERROR_FILE_NOT_FOUND ? 2 : 99;
+}
+
+TEST(Win32ShimFileMapping, ProcessesShareTheContents)
+{
+    const std::string name = "Session\\1\\" + UniqueName("Shared");
+    Handle mapping(CreatePagingMapping(name, 8208));
+    ASSERT_TRUE(mapping);
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
+    View view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_TRUE(view.fBase);
+    for (size_t offset = 0; offset < 8208; offset += 4)
+        ASSERT_EQ(0u, view.Read(offset)) << "a new mapping is zero-filled";
+    view.Write(0, cParentMark);
+    EXPECT_EQ(0, GTestSupport::RunChild("MappingPeer", {name}));
+    EXPECT_EQ(cChildMark, view.Read(4));
+}
+
+TEST(Win32ShimFileMapping, AnExistingMappingKeepsItsSize)
+{
+    const std::string name = "Global\\" + UniqueName("Size");
+    Handle first(CreatePagingMapping(name, 8208));
+    View firstView(MapViewOfFile(first, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    firstView.Write(8204, cParentMark);
+
+    Handle second(CreatePagingMapping(name, 100000));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(DWORD(ERROR_ALREADY_EXISTS), GetLastError());
+    View secondView(MapViewOfFile(second, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_TRUE(secondView.fBase);
+    EXPECT_EQ(cParentMark, secondView.Read(8204));
+    EXPECT_FALSE(MapViewOfFile(second, FILE_MAP_READ, 0, 0, 8209));
+    EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+
+    // The view's region is the mapping's size in whole pages.
+    MEMORY_BASIC_INFORMATION region;
+    ASSERT_EQ(sizeof(region), VirtualQuery(secondView.fBase + 100, &region, sizeof(region)));
+    const SIZE_T page = static_cast<SIZE_T>(sysconf(_SC_PAGESIZE));
+    EXPECT_EQ((8208 + page - 1) / page * page, region.RegionSize);
+    EXPECT_EQ(static_cast<PVOID>(secondView.fBase), region.AllocationBase);
+    EXPECT_EQ(DWORD(MEM_MAPPED), region.Type);
+    EXPECT_EQ(DWORD(MEM_COMMIT), region.State);
+}
+
+TEST(Win32ShimFileMapping, LivesWhileAHandleOrAViewHoldsIt)
+{
+    const std::string name = "Global\\" + UniqueName("Life");
+    EXPECT_EQ(2, GTestSupport::RunChild("MappingOpenable", {name}));
+    EXPECT_FALSE(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(name).c_str()));
+    EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+
+    HANDLE mapping = CreatePagingMapping(name, 4096);
+    EXPECT_EQ(0, GTestSupport::RunChild("MappingOpenable", {name}));
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    CloseHandle(mapping);
+    EXPECT_EQ(0, GTestSupport::RunChild("MappingOpenable", {name})) << "the view holds the mapping";
+    UnmapViewOfFile(view);
+    EXPECT_EQ(2, GTestSupport::RunChild("MappingOpenable", {name}));
+}
+
+TEST(Win32ShimFileMapping, AMappingOfAnEndedProcessIsGone)
+{
+    const std::string name = "Global\\" + UniqueName("Orphan");
+    ASSERT_EQ(0, GTestSupport::RunChild("MappingCreateAndExit", {name}));
+    EXPECT_FALSE(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(name).c_str()));
+    EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+    Handle mapping(CreatePagingMapping(name, 4096));
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
+    View view(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    EXPECT_EQ(0u, view.Read(0)) << "a new mapping, zero-filled";
+}
+
+TEST(Win32ShimFileMapping, SessionsHaveTheirOwnMappings)
+{
+    const std::string leaf = UniqueName("PerSession");
+    Handle one(CreatePagingMapping("Session\\1\\" + leaf, 4096));
+    Handle two(CreatePagingMapping("Session\\2\\" + leaf, 4096));
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
+    Handle global(CreatePagingMapping("Global\\" + leaf, 4096));
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
+    View oneView(MapViewOfFile(one, FILE_MAP_WRITE, 0, 0, 0));
+    View twoView(MapViewOfFile(two, FILE_MAP_WRITE, 0, 0, 0));
+    oneView.Write(0, 1);
+    twoView.Write(0, 2);
+    EXPECT_EQ(1u, oneView.Read(0));
+}
+
+TEST(Win32ShimFileMapping, ViewsOfOneMappingSeeTheSameMemoryExceptCopies)
+{
+    Handle mapping(CreatePagingMapping("", 3 * 65536));
+    ASSERT_TRUE(mapping);
+    View whole(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+    View tail(MapViewOfFile(mapping, FILE_MAP_READ, 0, 65536, 65536));
+    View copy(MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, 0));
+    ASSERT_TRUE(whole.fBase && tail.fBase && copy.fBase);
+    whole.Write(65536 + 8, cParentMark);
+    EXPECT_EQ(cParentMark, tail.Read(8));
+    copy.Write(0, cChildMark);
+    EXPECT_EQ(0u, whole.Read(0)) << "a copy-on-write view keeps its writes";
+}
+
+TEST(Win32ShimFileMapping, WrongRequestsFail)
+{
+    const std::string name = "Global\\" + UniqueName("Errors");
+    Handle mapping(CreatePagingMapping(name, 2 * 65536));
+    Handle readOnly(CreatePagingMapping("", 4096, PAGE_READONLY));
+    Handle readHandle(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(name).c_str()));
+    ASSERT_TRUE(mapping && readOnly && readHandle);
+    const struct {
+        const char* What;
+        HANDLE Mapping;
+        DWORD Access;
+        DWORD Offset;
+        SIZE_T Length;
+        DWORD Error;
+    } views[] = {
+        {"unaligned offset", mapping, FILE_MAP_READ, 4096, 0, ERROR_MAPPED_ALIGNMENT},
+        {"offset past the end", mapping, FILE_MAP_READ, 2 * 65536, 0, ERROR_ACCESS_DENIED},
+        {"length past the end", mapping, FILE_MAP_READ, 65536, 65537, ERROR_ACCESS_DENIED},
+        {"writing a read-only mapping", readOnly, FILE_MAP_WRITE, 0, 0, ERROR_ACCESS_DENIED},
+        {"writing through a read handle", readHandle, FILE_MAP_WRITE, 0, 0, ERROR_ACCESS_DENIED},
+        {"no access", mapping, 0, 0, 0, ERROR_INVALID_PARAMETER},
+        {"not a mapping", reinterpret_cast<HANDLE>(4000), FILE_MAP_READ, 0, 0, ERROR_INVALID_HANDLE},
+    };
+    for (const auto& v : views) {
+        EXPECT_FALSE(MapViewOfFile(v.Mapping, v.Access, 0, v.Offset, v.Length)) << v.What;
+        EXPECT_EQ(v.Error, GetLastError()) << v.What;
+    }
+    View readable(MapViewOfFile(readHandle, FILE_MAP_READ, 0, 0, 0));
+    EXPECT_TRUE(readable.fBase);
+
+    const struct {
+        const char* What;
+        HANDLE File;
+        DWORD Protection;
+        DWORD Size;
+        DWORD Error;
+    } creations[] = {
+        {"no size", INVALID_HANDLE_VALUE, PAGE_READWRITE, 0, ERROR_INVALID_PARAMETER},
+        {"no protection", INVALID_HANDLE_VALUE, 0, 4096, ERROR_INVALID_PARAMETER},
+        {"two section kinds", INVALID_HANDLE_VALUE, PAGE_READWRITE | SEC_COMMIT | SEC_RESERVE, 4096,
+         ERROR_INVALID_PARAMETER},
+        {"not a file", reinterpret_cast<HANDLE>(4000), PAGE_READWRITE, 4096, ERROR_INVALID_HANDLE},
+    };
+    for (const auto& c : creations) {
+        EXPECT_FALSE(CreateFileMappingW(c.File, nullptr, c.Protection, 0, c.Size, nullptr)) << c.What;
+        EXPECT_EQ(c.Error, GetLastError()) << c.What;
+    }
+
+    int local = 0;
+    EXPECT_FALSE(UnmapViewOfFile(&local));
+    EXPECT_EQ(DWORD(ERROR_INVALID_ADDRESS), GetLastError());
+    EXPECT_FALSE(UnmapViewOfFile(readable.fBase + 4096)) << "only a view's base address unmaps it";
+    EXPECT_EQ(DWORD(ERROR_INVALID_ADDRESS), GetLastError());
+
+    Handle mutex(CreateMutexW(nullptr, FALSE, Wide(name + "Mutex").c_str()));
+    EXPECT_FALSE(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 10, (name + "Mutex").c_str()));
+    EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
+}
+
+TEST(Win32ShimAddressSpace, LocalBlocksAndOtherAddressesAreDescribed)
+{
+    BYTE* block = static_cast<BYTE*>(LocalAlloc(LPTR, 64));
+    ASSERT_TRUE(block);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(0, block[i]);
+    EXPECT_EQ(nullptr, LocalFree(block));
+    EXPECT_EQ(nullptr, LocalFree(nullptr));
+
+    int local = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    ASSERT_EQ(sizeof(region), VirtualQuery(&local, &region, sizeof(region)));
+    EXPECT_EQ(DWORD(MEM_COMMIT), region.State);
+    EXPECT_EQ(DWORD(PAGE_READWRITE), region.Protect);
+    EXPECT_LE(reinterpret_cast<BYTE*>(region.BaseAddress), reinterpret_cast<BYTE*>(&local));
+    EXPECT_GT(reinterpret_cast<BYTE*>(region.BaseAddress) + region.RegionSize, reinterpret_cast<BYTE*>(&local));
+    EXPECT_EQ(0u, VirtualQuery(&local, &region, 8));
+    EXPECT_EQ(DWORD(ERROR_BAD_LENGTH), GetLastError());
+}

@@ -1,0 +1,189 @@
+// Terminal Services sessions: the session list every process of a root
+// agrees on, the session of each process, the process list with owners.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "KernelTestSupport.h"
+#include "shim/Win32Shim.h"
+#include "shim/Win32ShimSessions.h"
+#include "tests/support/ChildProcess.h"
+
+using namespace KernelTestSupport;
+
+namespace {
+
+struct SessionListScope {
+    ~SessionListScope() { Win32Shim::SetSessionList({}); }
+};
+
+std::vector<std::pair<DWORD, std::string>> EnumerateSessionsA()
+{
+    PWTS_SESSION_INFOA sessions = nullptr;
+    DWORD count = 0;
+    EXPECT_TRUE(WTSEnumerateSessionsA(WTS_CURRENT_SERVER_HANDLE, 0, 1, &sessions, &count));
+    std::vector<std::pair<DWORD, std::string>> result;
+    for (DWORD i = 0; i < count; ++i)
+        result.emplace_back(sessions[i].SessionId, sessions[i].pWinStationName);
+    WTSFreeMemory(sessions);
+    return result;
+}
+
+std::vector<BYTE> CurrentUserSid()
+{
+    WCHAR name[512];
+    ULONG nameSize = 512;
+    EXPECT_TRUE(GetUserNameExW(NameSamCompatible, name, &nameSize));
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof(sid);
+    WCHAR domain[256];
+    DWORD domainSize = 256;
+    SID_NAME_USE use;
+    EXPECT_TRUE(LookupAccountNameW(nullptr, name, sid, &sidSize, domain, &domainSize, &use));
+    return std::vector<BYTE>(sid, sid + sidSize);
+}
+
+}  // namespace
+
+// Ends with the number of sessions it sees, times 10, plus its own session.
+G_TEST_CHILD(ReportSessions)
+{
+    DWORD own = 99;
+    ProcessIdToSessionId(GetCurrentProcessId(), &own);
+    return static_cast<int>(EnumerateSessionsA().size() * 10 + own);
+}
+
+TEST(Win32ShimSessions, WithoutAListTheMachineHasServicesAndTheConsole)
+{
+    SessionListScope scope;
+    Win32Shim::SetSessionList({});
+    const auto sessions = EnumerateSessionsA();
+    const std::vector<std::pair<DWORD, std::string>> expected{{0, "Services"},
+                                                              {Win32Shim::GetSettings().SessionId, "Console"}};
+    EXPECT_EQ(expected, sessions);
+    EXPECT_EQ(Win32Shim::GetSettings().SessionId, WTSGetActiveConsoleSessionId());
+}
+
+TEST(Win32ShimSessions, EveryProcessOfTheRootSeesTheSameList)
+{
+    SessionListScope scope;
+    Win32Shim::SetSessionList(
+        {{0, "Services", WTSDisconnected}, {1, "Console", WTSActive}, {3, "RDP-Tcp#2", WTSActive}});
+    PWTS_SESSION_INFOW sessions = nullptr;
+    DWORD count = 0;
+    ASSERT_TRUE(WTSEnumerateSessionsW(WTS_CURRENT_SERVER_HANDLE, 0, 1, &sessions, &count));
+    ASSERT_EQ(3u, count);
+    EXPECT_EQ(3u, sessions[2].SessionId);
+    EXPECT_EQ(u"RDP-Tcp#2", std::u16string(sessions[2].pWinStationName));
+    EXPECT_EQ(WTSDisconnected, sessions[0].State);
+    WTSFreeMemory(sessions);
+    EXPECT_EQ(1u, WTSGetActiveConsoleSessionId());
+    EXPECT_EQ(31, GTestSupport::RunChild("ReportSessions", {}));
+
+    EXPECT_FALSE(WTSEnumerateSessionsW(WTS_CURRENT_SERVER_HANDLE, 1, 1, &sessions, &count));
+    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+    EXPECT_FALSE(WTSEnumerateSessionsW(WTS_CURRENT_SERVER_HANDLE, 0, 2, &sessions, &count));
+    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+}
+
+TEST(Win32ShimSessions, TheCurrentSessionIsQueried)
+{
+    SettingsScope settings;
+    Win32Shim::Settings changed = settings.Saved();
+    changed.SessionId = 4;
+    Win32Shim::SetSettings(changed);
+    LPWSTR buffer = nullptr;
+    DWORD bytes = 0;
+    ASSERT_TRUE(WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSSessionId, &buffer,
+                                            &bytes));
+    ASSERT_EQ(sizeof(ULONG), bytes);
+    EXPECT_EQ(4u, *reinterpret_cast<ULONG*>(buffer));
+    WTSFreeMemory(buffer);
+    ASSERT_TRUE(WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSUserName, &buffer,
+                                            &bytes));
+    EXPECT_EQ(Wide(changed.UserName), std::u16string(buffer));
+    EXPECT_EQ((changed.UserName.size() + 1) * sizeof(WCHAR), bytes);
+    WTSFreeMemory(buffer);
+    LPSTR narrow = nullptr;
+    ASSERT_TRUE(WTSQuerySessionInformationA(WTS_CURRENT_SERVER_HANDLE, 4, WTSSessionId, &narrow, &bytes));
+    EXPECT_EQ(4u, *reinterpret_cast<ULONG*>(narrow));
+    WTSFreeMemory(narrow);
+
+    EXPECT_FALSE(WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, 77, WTSSessionId, &buffer, &bytes));
+    EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+    EXPECT_FALSE(WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSClientAddress,
+                                             &buffer, &bytes));
+    EXPECT_EQ(DWORD(ERROR_NOT_SUPPORTED), GetLastError());
+}
+
+TEST(Win32ShimSessions, ProcessesHaveTheSessionOfTheirSettings)
+{
+    const std::string signal = SignalPath(UniqueName("end"));
+    StartedProcess child;
+    {
+        SettingsScope settings;
+        Win32Shim::Settings changed = settings.Saved();
+        changed.SessionId = 3;
+        Win32Shim::SetSettings(changed);
+        Start(child, ChildCommandLine("WaitThenExit", Wide(signal) + u" 0"));
+    }
+    ASSERT_TRUE(child.Started);
+    DWORD session = 0;
+    ASSERT_TRUE(ProcessIdToSessionId(child.Info.dwProcessId, &session));
+    EXPECT_EQ(3u, session);
+    ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+    EXPECT_EQ(Win32Shim::GetSettings().SessionId, session);
+    EXPECT_FALSE(ProcessIdToSessionId(0x7FFFFFF0, &session));
+    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+
+    // The process list names each process with its session and owner.
+    PWTS_PROCESS_INFOW processes = nullptr;
+    DWORD count = 0;
+    ASSERT_TRUE(WTSEnumerateProcessesW(WTS_CURRENT_SERVER_HANDLE, 0, 1, &processes, &count));
+    const std::vector<BYTE> user = CurrentUserSid();
+    bool sawChild = false, sawSelf = false;
+    for (DWORD i = 0; i < count; ++i) {
+        if (processes[i].ProcessId == child.Info.dwProcessId) {
+            sawChild = true;
+            EXPECT_EQ(3u, processes[i].SessionId);
+        }
+        if (processes[i].ProcessId == GetCurrentProcessId()) {
+            sawSelf = true;
+            EXPECT_EQ(Win32Shim::GetSettings().SessionId, processes[i].SessionId);
+            const std::string self = SelfPath();
+            EXPECT_EQ(Wide(self.substr(self.rfind('/') + 1)), std::u16string(processes[i].pProcessName));
+            ASSERT_TRUE(processes[i].pUserSid);
+            EXPECT_TRUE(EqualSid(processes[i].pUserSid, const_cast<BYTE*>(user.data())));
+        }
+    }
+    WTSFreeMemory(processes);
+    EXPECT_TRUE(sawChild);
+    EXPECT_TRUE(sawSelf);
+    Touch(signal);
+    WaitForSingleObject(child.Info.hProcess, INFINITE);
+}
+
+TEST(Win32ShimSessions, AProgramOutsideTheLayerIsInTheConsoleSession)
+{
+    SessionListScope scope;
+    Win32Shim::SetSessionList({{0, "Services", WTSDisconnected}, {2, "Console", WTSActive}});
+    char program[] = "/bin/sleep";
+    char seconds[] = "30";
+    char* argv[] = {program, seconds, nullptr};
+    char* envp[] = {nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(0, posix_spawn(&pid, program, nullptr, nullptr, argv, envp));
+    DWORD session = 0;
+    EXPECT_TRUE(ProcessIdToSessionId(static_cast<DWORD>(pid), &session));
+    EXPECT_EQ(2u, session);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}

@@ -1,0 +1,195 @@
+// The registry shared by real processes of one layer root, and its file.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/types.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shim/Win32Shim.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+const char16_t* const cShared = u"Software\\ShimRegistryProcessTest";
+
+HKEY OpenShared()
+{
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, cShared, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    return key;
+}
+
+G_TEST_CHILD(RegistrySetNumber)
+{
+    HKEY key = OpenShared();
+    const DWORD value = static_cast<DWORD>(std::stoul(inArguments.at(1)));
+    const std::u16string name = Win32Shim::ToUtf16(inArguments.at(0));
+    const LONG result = RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? 0 : 1;
+}
+
+G_TEST_CHILD(RegistryDeleteShared)
+{
+    return RegDeleteTreeW(HKEY_CURRENT_USER, cShared) == ERROR_SUCCESS ? 0 : 1;
+}
+
+G_TEST_CHILD(RegistryWriteMany)
+{
+    HKEY key = OpenShared();
+    const int count = std::stoi(inArguments.at(1));
+    int failures = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::u16string name = Win32Shim::ToUtf16(inArguments.at(0) + "-" + std::to_string(i));
+        const DWORD value = static_cast<DWORD>(i);
+        if (RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) != ERROR_SUCCESS)
+            ++failures;
+    }
+    RegCloseKey(key);
+    return failures == 0 ? 0 : 1;
+}
+
+class RegistryProcessTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, cShared);
+        fKey = OpenShared();
+        ASSERT_NE(fKey, nullptr);
+    }
+    void TearDown() override
+    {
+        RegCloseKey(fKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, cShared);
+    }
+
+    HKEY fKey = nullptr;
+};
+
+TEST_F(RegistryProcessTest, ChangesOfAnotherProcessAreSeen)
+{
+    DWORD value = 0, size = sizeof(value);
+    ASSERT_EQ(RegQueryValueExW(fKey, u"FromChild", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(GTestSupport::RunChild("RegistrySetNumber", {"FromChild", "42"}), 0);
+    size = sizeof(value);
+    ASSERT_EQ(RegQueryValueExW(fKey, u"FromChild", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 42u);
+
+    ASSERT_EQ(GTestSupport::RunChild("RegistryDeleteShared"), 0);
+    EXPECT_EQ(RegQueryValueExW(fKey, u"FromChild", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+}
+
+TEST_F(RegistryProcessTest, ConcurrentWritersLoseNothing)
+{
+    const int cChildren = 4, cValues = 40;
+    std::vector<pid_t> children;
+    for (int i = 0; i < cChildren; ++i)
+        children.push_back(GTestSupport::StartChild("RegistryWriteMany", {"w" + std::to_string(i), std::to_string(cValues)}));
+    for (pid_t child : children)
+        EXPECT_EQ(GTestSupport::WaitChild(child), 0);
+    DWORD count = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(fKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(count, static_cast<DWORD>(cChildren * cValues));
+    std::set<std::u16string> names;
+    char16_t name[64];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 64;
+        if (RegEnumValueW(fKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.insert(std::u16string(name, length));
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(cChildren * cValues));
+    EXPECT_EQ(names.count(u"w3-39"), 1u);
+}
+
+// A registry of its own in a fresh root folder.
+class RegistryFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fSaved = Win32Shim::GetSettings();
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/shim-registry-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        fRoot = pattern;
+        Win32Shim::Settings settings = fSaved;
+        settings.RootFolder = fRoot;
+        Win32Shim::SetSettings(settings);
+    }
+    void TearDown() override
+    {
+        Win32Shim::SetSettings(fSaved);
+        std::error_code ignored;
+        std::filesystem::remove_all(fRoot, ignored);
+    }
+
+    Win32Shim::Settings fSaved;
+    std::string fRoot;
+};
+
+TEST_F(RegistryFileTest, FreshRootIsSeededAndDamagedFileIsReported)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".xml", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::string hive = fRoot + "/registry/hive.txt";
+    ASSERT_TRUE(std::filesystem::exists(hive));
+    // Changes replace the file; no temporary file stays behind.
+    const DWORD one = 1;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fRoot + "/registry"))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2u);  // hive.txt and hive.lock
+
+    {
+        std::ofstream damaged(hive, std::ios::trunc);
+        damaged << "not a registry\n";
+    }
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".xml", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
+    // A removed file gives a fresh registry.
+    std::filesystem::remove(hive);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".xml", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryFileTest, SeedFollowsTheWindowsVersionOfTheSettings)
+{
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.OsMajorVersion = 6;
+    settings.OsMinorVersion = 1;
+    settings.OsServicePackText = "Service Pack 1";
+    Win32Shim::SetSettings(settings);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    char text[64] = {};
+    DWORD size = sizeof(text);
+    EXPECT_EQ(RegQueryValueExA(key, "CurrentVersion", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(text, "6.1");
+    size = sizeof(text);
+    EXPECT_EQ(RegQueryValueExA(key, "CSDVersion", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(text, "Service Pack 1");
+    // Windows before 10 has no version numbers in the registry.
+    EXPECT_EQ(RegQueryValueExA(key, "CurrentMajorVersionNumber", nullptr, nullptr, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
+}  // namespace
