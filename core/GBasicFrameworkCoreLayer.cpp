@@ -5,6 +5,8 @@
 #include "core/GAllocatorIdler.h"
 #include "core/GSignalBase.h"
 #include "core/GException.h"
+#include "core/GIdleTimeManager.h"
+#include "core/GProgressCenter.h"
 #include "io/GLanguageInfoCache.h"
 #include "io/GMacExpertEncoding.h"
 #include "io/GMacRomanEncoding.h"
@@ -85,7 +87,7 @@ const GStartUpStep cStartUp[] = {
     /* 8 */ {"InitializeStrings", &Always<CallInitializeStrings>},
     /* 9 */ {"GPreferences::Initialize", nullptr},
     /* 10 */ {"GFileType::Initialize", nullptr},
-    /* 11 */ {"GIdleTimeManager::Initialize", nullptr},
+    /* 11 */ {"GIdleTimeManager::Initialize", &Always<GIdleTimeManager::Initialize>},
     /* 12 */ {"GShMemID::Initialize", nullptr},
     /* 13 */ {"GIPCManager::Initialize", nullptr},
     /* 14 */ {"GUserMessageHandler::Initialize", nullptr},
@@ -99,7 +101,7 @@ const GShutDownStep cShutDown[] = {
     {"GIPCManager::Finalize", nullptr, 13},
     {"GShMemID::Finalize", nullptr, 12},
     {"GPreferences::Finalize", nullptr, 9},
-    {"GIdleTimeManager::Finalize", nullptr, 11},
+    {"GIdleTimeManager::Finalize", &GIdleTimeManager::Finalize, 11},
     {"GFileType::Finalize", nullptr, 10},
     {"GFileSystemBase::RemoveAllSpecialPaths", nullptr, 2},
     {"GAllocatorIdler::SetInstance(nullptr)", &ReleaseSingleton<GAllocatorIdler>, 7},
@@ -141,13 +143,13 @@ const GStep cSingletonsMade[] = {
     {"GStandardEncoding::SetInstance", &MakeSingleton<GStandardEncoding>},
     {"GUTF8Encoding::SetInstance", &MakeSingleton<GUTF8Encoding>},
     {"GWinAnsiEncoding::SetInstance", &MakeSingleton<GWinAnsiEncoding>},
-    {"GProgressCenter::SetInstance", nullptr},
+    {"GProgressCenter::SetInstance", &MakeSingleton<GDefaultProgressCenter>},
     {"GTrace::SetInstance", nullptr},
 };
 
 const GStep cSingletonsReleased[] = {
     {"GTrace::SetInstance(nullptr)", nullptr},
-    {"GProgressCenter::SetInstance(nullptr)", nullptr},
+    {"GProgressCenter::SetInstance(nullptr)", &ReleaseSingleton<GProgressCenter>},
     {"GUnicodeEncoding::Finalize", &GUnicodeEncoding::Finalize},
     {"GWinAnsiEncoding::SetInstance(nullptr)", &ReleaseSingleton<GWinAnsiEncoding>},
     {"GUTF8Encoding::SetInstance(nullptr)", &ReleaseSingleton<GUTF8Encoding>},
@@ -166,7 +168,7 @@ const GStep cStringsMade[] = {
     {"GLanguageInfoCache::SetInstance", &MakeSingleton<GLanguageInfoCache>},
     {"GDateTime::Initialize", nullptr},
     {"GUnitSupport::Initialize", nullptr},
-    {"GException::Initialize", nullptr},
+    {"GException::Initialize", &GException::Initialize},
     {"CoreStringTable", &RegisterCoreStrings},
 };
 

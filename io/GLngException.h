@@ -16,14 +16,12 @@ public:
     // The message is the string id with the text as its first substitution.
     GLngException(int32_t inMessageID, const GString& inText);
     GLngException(const GLngException& inOther);
-    // Copies the id and the message.
+    // Copies the id, the captured context and the message.
     GLngException& operator=(const GLngException& inOther);
     ~GLngException() override;
 
-    // A copy of the message. (It takes the place of the exception family's
-    // own description, the message of the id, once the family renders its
-    // descriptions as GLngString.)
-    virtual GLngString GetLngDescription() const;
+    // A copy of the message, in place of the message of the id.
+    GLngString GetLngDescription() const override;
 
 private:
     GLngString fDescription;

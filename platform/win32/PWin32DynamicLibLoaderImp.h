@@ -4,12 +4,14 @@
 // the class holds no data and is never made on its own.
 #pragma once
 
+class GPathName;
+
 class PWin32DynamicLibLoaderImp {
 protected:
-    // Loads the library at a nul-terminated Windows path (long paths carry the
-    // "\\?\" prefix); null when the system cannot load it. Nothing is thrown.
-    // The path-name form joins when path names exist.
-    static void* LoadLibrary(const char16_t* inWin32APIPath);
+    // Loads the library at the path, handed to the system in the path's API
+    // form (long paths carry the "\\?\" prefix); null when the system cannot
+    // load it. Nothing is thrown.
+    static void* LoadLibrary(const GPathName& inPath);
 
     // The address of the exported function or variable inName; null when the
     // library has none (or is not a loaded library).

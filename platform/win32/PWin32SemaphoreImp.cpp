@@ -1,8 +1,9 @@
 #include "platform/win32/PWin32SemaphoreImp.h"
 
-#include <string>
+#include <cstdint>
 
 #include "core/GException.h"
+#include "core/GString.h"
 
 namespace PWin32SemaphoreLocal {
 
@@ -10,7 +11,8 @@ namespace PWin32SemaphoreLocal {
 // error code in unsigned decimal as its text.
 [[noreturn]] void ThrowSystemError()
 {
-    throw GCustomException(GException::cGeneralException, std::to_string(GetLastError()));
+    const uint32_t error = GetLastError();
+    throw GCustomException(GException::cGeneralException, GString(error));
 }
 
 }  // namespace PWin32SemaphoreLocal

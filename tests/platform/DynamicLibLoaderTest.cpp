@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "platform/GPathName.h"
 #include "platform/win32/PWin32DynamicLibLoaderImp.h"
 #include "shim/Win32Shim.h"
+#include "tests/core/GStringTestSupport.h"
+#include "tests/support/TestRoot.h"
 
 namespace {
 
@@ -17,27 +21,67 @@ public:
 
 typedef int (*AddFunction)(int, int);
 
-TEST(PWin32DynamicLibLoaderImp, LoadsLooksUpAndFrees)
-{
-    const std::u16string path = Win32Shim::ToWindowsPath(G_TEST_LIBRARY_PATH);
-    for (const std::u16string& form : {path, u"\\\\?\\" + path}) {
-        void* library = TestLoader::LoadLibrary(form.c_str());
-        ASSERT_NE(library, nullptr) << Win32Shim::ToUtf8(form);
-        auto add = reinterpret_cast<AddFunction>(TestLoader::GetLibraryFunction(library, "GTestLibAdd"));
+class PWin32DynamicLibLoaderImpTest : public GStringTestSupport::GStringTestBase {
+protected:
+    static GPathName NativePath(const std::u16string& inNative)
+    {
+        GPathName path;
+        path.SetNativePathString(GStringTestSupport::U16(inNative));
+        return path;
+    }
+
+    static void ExpectUsable(void* inLibrary)
+    {
+        ASSERT_NE(inLibrary, nullptr);
+        auto add = reinterpret_cast<AddFunction>(TestLoader::GetLibraryFunction(inLibrary, "GTestLibAdd"));
         ASSERT_NE(add, nullptr);
         EXPECT_EQ(add(20, 22), 42);
-        auto value = static_cast<int*>(TestLoader::GetLibraryFunction(library, "GTestLibValue"));
+        auto value = static_cast<int*>(TestLoader::GetLibraryFunction(inLibrary, "GTestLibValue"));
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(*value, 4711);
-        EXPECT_EQ(TestLoader::GetLibraryFunction(library, "NoSuchFunction"), nullptr);
-        TestLoader::FreeLibrary(library);
+        EXPECT_EQ(TestLoader::GetLibraryFunction(inLibrary, "NoSuchFunction"), nullptr);
     }
+};
+
+TEST_F(PWin32DynamicLibLoaderImpTest, LoadsLooksUpAndFrees)
+{
+    const GPathName path = NativePath(Win32Shim::ToWindowsPath(G_TEST_LIBRARY_PATH));
+    void* library = TestLoader::LoadLibrary(path);
+    ExpectUsable(library);
+    // Two loads need two releases; the second load is the same module.
+    void* again = TestLoader::LoadLibrary(path);
+    EXPECT_EQ(again, library);
+    TestLoader::FreeLibrary(again);
+    TestLoader::FreeLibrary(library);
 }
 
-TEST(PWin32DynamicLibLoaderImp, WhatIsNotThereGivesNull)
+// A path of 247 characters or more reaches the system only in its long-path
+// form: the loader must hand over the path's API form.
+TEST_F(PWin32DynamicLibLoaderImpTest, LoadsThroughALongPath)
 {
-    EXPECT_EQ(TestLoader::LoadLibrary(u"C:\\missing\\library.dll"), nullptr);
-    EXPECT_EQ(TestLoader::LoadLibrary(nullptr), nullptr);
+    const std::string root = GTestSupport::PrivateRootFolder() + "/drive_c";
+    std::string folder = root;
+    std::u16string native = u"C:";
+    while (native.size() < 260) {
+        folder += "/folder_of_a_long_path_name";
+        native += u"\\folder_of_a_long_path_name";
+    }
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(G_TEST_LIBRARY_PATH, folder + "/library.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    native += u"\\library.dll";
+
+    const GPathName path = NativePath(native);
+    ASSERT_EQ(GStringTestSupport::Text(path.GetWin32APIPathString()), u"\\\\?\\" + native);
+    void* library = TestLoader::LoadLibrary(path);
+    ExpectUsable(library);
+    TestLoader::FreeLibrary(library);
+}
+
+TEST_F(PWin32DynamicLibLoaderImpTest, WhatIsNotThereGivesNull)
+{
+    EXPECT_EQ(TestLoader::LoadLibrary(GPathName("C:/missing/library.dll")), nullptr);
+    EXPECT_EQ(TestLoader::LoadLibrary(GPathName()), nullptr);
     void* const none = nullptr;
     EXPECT_EQ(TestLoader::GetLibraryFunction(none, "GTestLibAdd"), nullptr);
     TestLoader::FreeLibrary(nullptr);  // nothing to release

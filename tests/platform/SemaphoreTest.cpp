@@ -6,12 +6,24 @@
 
 #include <windows.h>
 
+#include "core/GASCIIEncoding.h"
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GString.h"
 #include "platform/win32/PWin32SemaphoreImp.h"
 
 namespace {
 
-// Runs inAction and returns the 2450 exception's text it throws.
+// The error texts are strings: the framework runs for these tests.
+class PWin32SemaphoreImpTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize()); }
+    static void TearDownTestSuite() { GBasicFrameworkCoreLayer::Finalize(); }
+};
+
+// Runs inAction and returns the text of the 2450 exception it throws, which
+// is also the exception's description.
 template <class Action>
 std::string SystemErrorOf(Action inAction)
 {
@@ -19,14 +31,21 @@ std::string SystemErrorOf(Action inAction)
         inAction();
     } catch (const GCustomException& e) {
         EXPECT_EQ(e.GetExceptionID(), 2450);
-        EXPECT_TRUE(e.HasCustomText());
-        return e.GetCustomText();
+        const GString* text = e.GetCustomText();
+        if (text == nullptr) {
+            ADD_FAILURE() << "no text of its own";
+            return std::string();
+        }
+        EXPECT_TRUE(e.GetDescription() == *text);
+        GBuffer bytes;
+        text->GetBuffer(bytes, GASCIIEncoding::GetInstance());
+        return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
     }
     ADD_FAILURE() << "no exception";
     return std::string();
 }
 
-TEST(PWin32SemaphoreImp, CountsDownAndUpToOneAboveTheInitialCount)
+TEST_F(PWin32SemaphoreImpTest, CountsDownAndUpToOneAboveTheInitialCount)
 {
     PWin32SemaphoreImp semaphore(2);
     EXPECT_TRUE(semaphore.TryToWait());
@@ -46,7 +65,7 @@ TEST(PWin32SemaphoreImp, CountsDownAndUpToOneAboveTheInitialCount)
     EXPECT_FALSE(semaphore.TryToWait());
 }
 
-TEST(PWin32SemaphoreImp, SignalReleasesAWaitingThread)
+TEST_F(PWin32SemaphoreImpTest, SignalReleasesAWaitingThread)
 {
     PWin32SemaphoreImp semaphore(0);
     auto waiter = std::async(std::launch::async, [&] { return semaphore.Wait(); });
@@ -55,7 +74,7 @@ TEST(PWin32SemaphoreImp, SignalReleasesAWaitingThread)
     EXPECT_FALSE(semaphore.TryToWait());
 }
 
-TEST(PWin32SemaphoreImp, CountsTheSystemRefusesThrow40204)
+TEST_F(PWin32SemaphoreImpTest, CountsTheSystemRefusesThrow40204)
 {
     for (int32_t count : {-1, INT32_MAX}) {
         try {
@@ -71,7 +90,7 @@ TEST(PWin32SemaphoreImp, CountsTheSystemRefusesThrow40204)
 
 // The semaphore's handle is taken from under it (the layer hands a closed
 // handle's slot to the next object made): waits and signals then fail.
-TEST(PWin32SemaphoreImp, FailedWaitsAndSignalsThrowTheSystemError)
+TEST_F(PWin32SemaphoreImpTest, FailedWaitsAndSignalsThrowTheSystemError)
 {
     HANDLE next = CreateSemaphoreA(nullptr, 0, 1, nullptr);
     ASSERT_TRUE(CloseHandle(next));

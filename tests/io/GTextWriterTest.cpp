@@ -1,0 +1,310 @@
+// The text writer: byte-order marks, line ends, the quoted form, exact bytes
+// against the fixtures in tests/data/text, and round trips through the
+// reader.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/GBufferSupport.h"
+#include "core/GException.h"
+#include "io/GBin2TextStream.h"
+#include "io/GBufferedOutStreamDecorator.h"
+#include "io/GMemoryInStream.h"
+#include "io/GMemoryOutStream.h"
+#include "io/GText2BinStream.h"
+#include "tests/core/GStringTestSupport.h"
+
+namespace {
+namespace GTextWriterTestLocal {
+
+using GStringTestSupport::Bytes;
+using GStringTestSupport::U16;
+
+std::string FileBytes(const std::string& inName)
+{
+    std::ifstream file(std::string(G_TEST_DATA_DIR) + "/text/" + inName, std::ios::binary);
+    EXPECT_TRUE(file.good()) << inName;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// An out-stream that records each write.
+class RecordingTarget : public GOutStream {
+public:
+    explicit RecordingTarget(bool* outDeleted = nullptr) : fDeleted(outDeleted) {}
+    ~RecordingTarget() override
+    {
+        if (fDeleted != nullptr)
+            *fDeleted = true;
+    }
+    int32_t Write(const GBuffer& inData) override
+    {
+        fWrites.push_back(Bytes(inData));
+        return inData.GetLength();
+    }
+    void Flush() override { ++fFlushes; }
+
+    std::vector<std::string> fWrites;
+    int32_t fFlushes = 0;
+    bool* fDeleted;
+};
+
+// Installs the encodings and the platform line end CR LF, and restores them.
+class GTextWriterTest : public GStringTestSupport::GStringTestBase {
+protected:
+    void SetUp() override
+    {
+        fOldNeedsCR = GBufferSupport::sLineEndingNeedsCR;
+        fOldNeedsLF = GBufferSupport::sLineEndingNeedsLF;
+        GBufferSupport::SetLineEnding(true, true);
+    }
+    void TearDown() override { GBufferSupport::SetLineEnding(fOldNeedsCR, fOldNeedsLF); }
+
+    bool fOldNeedsCR = false;
+    bool fOldNeedsLF = false;
+};
+
+}  // namespace GTextWriterTestLocal
+}  // namespace
+
+using GStringTestSupport::Bytes;
+using GStringTestSupport::Printable;
+using GStringTestSupport::Text;
+using GStringTestSupport::U16;
+using GTextWriterTestLocal::FileBytes;
+using GTextWriterTestLocal::GTextWriterTest;
+using GTextWriterTestLocal::RecordingTarget;
+
+// ---- Marks and line ends ------------------------------------------------------------
+
+TEST_F(GTextWriterTest, UnicodeWriterWritesItsMarkAtOnce)
+{
+    GBuffer target;
+    GMemoryOutStream stream(target);
+    GText2BinStream writer(stream, GUnicodeEncoding::GetInstance());
+    EXPECT_EQ(Bytes(target), "\xFF\xFE");
+    writer.SetEncoding(GUnicodeEncoding::GetInstance(), false);
+    EXPECT_EQ(Bytes(target), "\xFF\xFE");
+    writer.SetEncoding(GUnicodeEncoding::GetInstance(), true);  // the same encoding: a second mark
+    EXPECT_EQ(Bytes(target), "\xFF\xFE\xFF\xFE");
+}
+
+TEST_F(GTextWriterTest, OtherEncodingsGetNoMark)
+{
+    for (GEncoding* encoding : {static_cast<GEncoding*>(GUTF8Encoding::GetInstance()),
+                                static_cast<GEncoding*>(GWinAnsiEncoding::GetInstance()),
+                                static_cast<GEncoding*>(GASCIIEncoding::GetInstance())}) {
+        GBuffer target;
+        GMemoryOutStream stream(target);
+        GText2BinStream writer(stream, encoding);
+        writer.SetEncoding(encoding, true);
+        EXPECT_TRUE(target.IsEmpty());
+    }
+}
+
+TEST_F(GTextWriterTest, WriteEOLWritesCRThenLFInTheEncoding)
+{
+    RecordingTarget target;
+    GText2BinStream writer(target, GUnicodeEncoding::GetInstance());
+    target.fWrites.clear();
+    writer.WriteEOL();
+    EXPECT_EQ(target.fWrites, (std::vector<std::string>{std::string("\r\0", 2), std::string("\n\0", 2)}));
+
+    RecordingTarget narrow;
+    GText2BinStream narrowWriter(narrow, GUTF8Encoding::GetInstance());
+    narrowWriter.WriteEOL();
+    EXPECT_EQ(narrow.fWrites, (std::vector<std::string>{"\r", "\n"}));
+}
+
+TEST_F(GTextWriterTest, LineEndFollowsThePlatformSettingAtConstruction)
+{
+    GBufferSupport::SetLineEnding(false, true);
+    RecordingTarget target;
+    GText2BinStream writer(target, GUTF8Encoding::GetInstance());
+    GBufferSupport::SetLineEnding(true, true);
+    writer.WriteEOL();
+    EXPECT_EQ(target.fWrites, std::vector<std::string>{"\n"});
+}
+
+// ---- Text ------------------------------------------------------------------------
+
+TEST_F(GTextWriterTest, WritesTextConvertedToTheEncoding)
+{
+    GBuffer target;
+    GMemoryOutStream stream(target);
+    GText2BinStream writer(stream, GWinAnsiEncoding::GetInstance());
+    EXPECT_EQ(writer.Write(U16(u"\u00E9\u20AC")), 2);
+    EXPECT_EQ(writer.Write("ab"), 2);
+    EXPECT_EQ(writer.Write(GBuffer("raw")), 3);  // bytes pass unchanged
+    EXPECT_EQ(Bytes(target), "\xE9\x80" "abraw");
+}
+
+struct QuotedCase {
+    const char* fName;
+    std::u16string fText;
+    std::string fQuoted;  // ASCII
+};
+
+// Failure messages name the case.
+void PrintTo(const QuotedCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.fName;
+}
+
+class GTextWriterQuotedTest : public GTextWriterTest, public testing::WithParamInterface<QuotedCase> {};
+
+TEST_P(GTextWriterQuotedTest, WritesTheQuotedFormInOneWrite)
+{
+    const QuotedCase& test = GetParam();
+    RecordingTarget target;
+    GText2BinStream writer(target, GUTF8Encoding::GetInstance());
+    writer.WriteQuotedString(U16(test.fText, false));
+    ASSERT_EQ(target.fWrites.size(), 1u);
+    EXPECT_EQ(target.fWrites[0], test.fQuoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, GTextWriterQuotedTest,
+    testing::Values(QuotedCase{"Mixed", u"a\t\"b\\\r\nc", "\"a\\t\\\"b\\\\\\nc\""},
+                    QuotedCase{"LFCRLF", u"\n\r\n", "\"\\n\\n\""},
+                    QuotedCase{"LoneCR", u"x\ry", "\"x\\ny\""},
+                    QuotedCase{"CRCR", u"\r\r", "\"\\n\\n\""},
+                    QuotedCase{"ApostropheStays", u"It's", "\"It's\""},
+                    QuotedCase{"Empty", u"", "\"\""}),
+    [](const testing::TestParamInfo<QuotedCase>& inInfo) { return std::string(inInfo.param.fName); });
+
+// ---- Target ------------------------------------------------------------------------
+
+TEST_F(GTextWriterTest, FlushDoesNotReachABufferingTarget)
+{
+    GBuffer target;
+    GMemoryOutStream memory(target);
+    GBufferedOutStreamDecorator buffered(memory, 100);
+    GText2BinStream writer(buffered, GUTF8Encoding::GetInstance());
+    writer.Write("abc");
+    writer.Flush();
+    EXPECT_TRUE(target.IsEmpty());
+    EXPECT_EQ(buffered.GetPendingLength(), 3);
+}
+
+TEST_F(GTextWriterTest, OwnsATargetGivenByPointer)
+{
+    bool deleted = false;
+    {
+        GText2BinStream writer(new RecordingTarget(&deleted), GUTF8Encoding::GetInstance());
+        writer.Write("x");
+    }
+    EXPECT_TRUE(deleted);
+
+    deleted = false;
+    RecordingTarget borrowed(&deleted);
+    {
+        GText2BinStream writer(borrowed, GUTF8Encoding::GetInstance());
+    }
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(borrowed.fFlushes, 0);  // nothing is flushed on destruction
+}
+
+TEST_F(GTextWriterTest, NullEncodingIsAnErrorAndAnOwnedTargetIsNotLeaked)
+{
+    bool deleted = false;
+    try {
+        GText2BinStream writer(new RecordingTarget(&deleted), nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const GException& inException) {
+        EXPECT_EQ(inException.GetExceptionID(), 2450);
+    }
+    EXPECT_TRUE(deleted);
+
+    RecordingTarget target;
+    GText2BinStream writer(target, GUTF8Encoding::GetInstance());
+    EXPECT_THROW(writer.SetEncoding(nullptr, true), GSimpleException);
+    EXPECT_EQ(writer.GetEncoding(), GUTF8Encoding::GetInstance());
+}
+
+// ---- Exact bytes and round trips -------------------------------------------------------
+
+// Writes the fixture's content: "key" "value" CR LF, plain line CR LF,
+// "It's" CR LF.
+static void WriteFixtureContent(GText2BinStream& ioWriter)
+{
+    ioWriter.WriteQuotedString(GString("key"));
+    ioWriter.Write(" ");
+    ioWriter.WriteQuotedString(U16(u"a\t\"b\\\r\nc \u00E9\u20AC"));
+    ioWriter.WriteEOL();
+    ioWriter.Write(GString("plain line"));
+    ioWriter.WriteEOL();
+    ioWriter.WriteQuotedString(GString("It's"));
+    ioWriter.WriteEOL();
+}
+
+TEST_F(GTextWriterTest, WritesTheFixtureBytesExactly)
+{
+    struct {
+        GEncoding* fEncoding;
+        const char* fFile;
+    } const cases[] = {{GUnicodeEncoding::GetInstance(), "writer-utf16le.txt"},
+                       {GUTF8Encoding::GetInstance(), "writer-utf8.txt"}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.fFile);
+        GBuffer target;
+        {
+            GText2BinStream writer(new GMemoryOutStream(target), test.fEncoding);
+            WriteFixtureContent(writer);
+        }
+        EXPECT_EQ(Bytes(target), FileBytes(test.fFile));
+    }
+}
+
+TEST_F(GTextWriterTest, ReaderGetsBackWhatTheWriterWrote)
+{
+    const std::u16string texts[] = {u"plain",
+                                    u"",
+                                    u"tab\there",
+                                    u"quote\" and backslash\\",
+                                    u"backslash q \\q stays",
+                                    u"apostrophe ' stays",
+                                    u"\u00E9\u20AC\u4E2D",
+                                    std::u16string(600, u'w') + u"\\"};
+    for (GEncoding* encoding : {static_cast<GEncoding*>(GUnicodeEncoding::GetInstance()),
+                                static_cast<GEncoding*>(GUTF8Encoding::GetInstance())}) {
+        GBuffer bytes;
+        {
+            GMemoryOutStream stream(bytes);
+            GText2BinStream writer(stream, encoding);
+            for (const std::u16string& text : texts) {
+                writer.WriteQuotedString(U16(text));
+                writer.WriteEOL();
+            }
+        }
+        GMemoryInStream source(bytes);
+        GBin2TextStream reader(source, encoding == GUTF8Encoding::GetInstance() ? encoding : nullptr);
+        EXPECT_EQ(reader.GetEncoding(), encoding);
+        for (const std::u16string& text : texts) {
+            GString read;
+            EXPECT_TRUE(reader.ReadQuotedString(read));
+            EXPECT_EQ(Text(read), text) << Printable(text);
+            reader.SkipWhitespace(true);
+        }
+    }
+}
+
+TEST_F(GTextWriterTest, LineEndsInsideQuotedTextComeBackAsCRLF)
+{
+    for (const std::u16string& text : {std::u16string(u"a\rb"), std::u16string(u"a\nb"), std::u16string(u"a\r\nb"),
+                                       std::u16string(u"a\n\rb")}) {
+        GBuffer bytes;
+        {
+            GText2BinStream writer(new GMemoryOutStream(bytes), GUnicodeEncoding::GetInstance());
+            writer.WriteQuotedString(U16(text));
+        }
+        GMemoryInStream source(bytes);
+        GBin2TextStream reader(source, nullptr);
+        GString read;
+        EXPECT_TRUE(reader.ReadQuotedString(read));
+        EXPECT_EQ(Text(read), u"a\r\nb") << Printable(text);
+    }
+}
