@@ -4,6 +4,7 @@
 #include "core/GAllocator.h"
 #include "core/GAllocatorIdler.h"
 #include "core/GSignalBase.h"
+#include "core/GDateTime.h"
 #include "core/GException.h"
 #include "core/GIdleTimeManager.h"
 #include "core/GProgressCenter.h"
@@ -166,7 +167,7 @@ const GStep cSingletonsReleased[] = {
 const GStep cStringsMade[] = {
     {"GStringPool::Initialize", &GStringPool::Initialize},
     {"GLanguageInfoCache::SetInstance", &MakeSingleton<GLanguageInfoCache>},
-    {"GDateTime::Initialize", nullptr},
+    {"GDateTime::Initialize", &GDateTime::Initialize},
     {"GUnitSupport::Initialize", nullptr},
     {"GException::Initialize", &GException::Initialize},
     {"CoreStringTable", &RegisterCoreStrings},

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "core/GEmptyMessage.h"
-#include "core/GIdleTimeTimer.h"
+#include "core/GTimer.h"
 #include "core/GReceiver.h"
 #include "core/GTable.h"
 
@@ -64,7 +64,7 @@ private:
 
     static GIdleTimeManager* sInstance;  // owned
 
-    GIdleTimeTimer fTimer;               // runs while subscribed to 101
+    GTimer fTimer;               // runs while subscribed to 101
     int32_t fPosition;                   // index of the client that ran last
     GTable<GIdleTimeClient*> fClients;   // in order of registration, each once, not owned
 };

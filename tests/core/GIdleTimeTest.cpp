@@ -9,7 +9,7 @@
 #include "core/GEmptyMessage.h"
 #include "core/GIdleTimeClient.h"
 #include "core/GIdleTimeManager.h"
-#include "core/GIdleTimeTimer.h"
+#include "core/GTimer.h"
 #include "core/GReceiver.h"
 #include "core/GSignal.h"
 
@@ -78,7 +78,7 @@ protected:
     void SetUp() override
     {
         sNow = 1000.0;
-        GIdleTimeTimer::SetClock(&FakeClock);
+        GTimer::SetClock(&FakeClock);
         fReceiversBefore = RepeaterReceivers();
         GIdleTimeManager::Initialize();
         fManager = GIdleTimeManager::GetInstance();
@@ -87,7 +87,7 @@ protected:
     void TearDown() override
     {
         GIdleTimeManager::Finalize();
-        GIdleTimeTimer::SetClock(nullptr);
+        GTimer::SetClock(nullptr);
     }
 
     // One repeater tick at the given time of the test clock.
@@ -268,39 +268,6 @@ TEST_F(GIdleTimeTest, FinalizeLeavesTheSignalAndForgetsTheClients)
     GIdleTimeManager::Initialize();
     fManager = GIdleTimeManager::GetInstance();
     EXPECT_FALSE(fManager->NeedsNextRun());
-}
-
-TEST(GIdleTimeTimerTest, StartStopAndRestartFollowTheStopwatchRules)
-{
-    sNow = 10.0;
-    GIdleTimeTimer::SetClock(&FakeClock);
-    GIdleTimeTimer timer;
-    EXPECT_FALSE(timer.IsRunning());
-    EXPECT_EQ(timer.GetElapsedSeconds(), 0.0);
-
-    timer.Start();
-    sNow = 11.0;
-    timer.Start();  // running: no restart
-    sNow = 12.0;
-    EXPECT_EQ(timer.GetElapsedSeconds(), 2.0);
-    timer.Stop();
-    sNow = 20.0;
-    EXPECT_EQ(timer.GetElapsedSeconds(), 2.0);  // stopped: frozen
-    timer.Start();  // keeps the accumulated time
-    sNow = 21.0;
-    EXPECT_EQ(timer.GetElapsedSeconds(), 3.0);
-    timer.Restart();
-    EXPECT_EQ(timer.GetElapsedSeconds(), 0.0);
-    sNow = 21.5;
-    EXPECT_EQ(timer.GetElapsedSeconds(), 0.5);
-    timer.Reset();
-    EXPECT_FALSE(timer.IsRunning());
-    EXPECT_EQ(timer.GetElapsedSeconds(), 0.0);
-    GIdleTimeTimer::SetClock(nullptr);
-
-    // The real clock moves forward.
-    const double first = GIdleTimeTimer::GetPerformanceSeconds();
-    EXPECT_GE(GIdleTimeTimer::GetPerformanceSeconds(), first);
 }
 
 }  // namespace

@@ -162,6 +162,20 @@ __time64_t _mktime64(struct tm* timeptr)
     return result;
 }
 
+__time64_t _mkgmtime64(struct tm* timeptr)
+{
+    if (!timeptr)
+        return -1;
+    const int64_t days = CrtTimeLocal::DaysFromCivil(int64_t(timeptr->tm_year) + 1900, timeptr->tm_mon,
+                                                     timeptr->tm_mday);
+    const __time64_t result = days * 86400 + int64_t(timeptr->tm_hour) * 3600 + int64_t(timeptr->tm_min) * 60 +
+        timeptr->tm_sec;
+    if (!CrtTimeLocal::InRange(result))
+        return -1;
+    CrtTimeLocal::Utc(&result, timeptr);
+    return result;
+}
+
 double _difftime64(__time64_t timeEnd, __time64_t timeStart)
 {
     return static_cast<double>(timeEnd - timeStart);
