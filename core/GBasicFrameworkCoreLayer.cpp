@@ -12,6 +12,7 @@
 #include "io/GMacExpertEncoding.h"
 #include "io/GMacRomanEncoding.h"
 #include "io/GPDFDocEncoding.h"
+#include "io/GPreferences.h"
 #include "io/GStandardEncoding.h"
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
@@ -86,7 +87,7 @@ const GStartUpStep cStartUp[] = {
     /* 6 */ {"GStringPoolSupport::Initialize", &Always<GStringPoolSupport::Initialize>},
     /* 7 */ {"InitializeSingletons", &Always<CallInitializeSingletons>},
     /* 8 */ {"InitializeStrings", &Always<CallInitializeStrings>},
-    /* 9 */ {"GPreferences::Initialize", nullptr},
+    /* 9 */ {"GPreferences::Initialize", &Always<GPreferences::Initialize>},
     /* 10 */ {"GFileType::Initialize", nullptr},
     /* 11 */ {"GIdleTimeManager::Initialize", &Always<GIdleTimeManager::Initialize>},
     /* 12 */ {"GShMemID::Initialize", nullptr},
@@ -101,7 +102,7 @@ const GShutDownStep cShutDown[] = {
     {"GUserMessageHandler::Finalize", nullptr, 14},
     {"GIPCManager::Finalize", nullptr, 13},
     {"GShMemID::Finalize", nullptr, 12},
-    {"GPreferences::Finalize", nullptr, 9},
+    {"GPreferences::Finalize", &GPreferences::Finalize, 9},
     {"GIdleTimeManager::Finalize", &GIdleTimeManager::Finalize, 11},
     {"GFileType::Finalize", nullptr, 10},
     {"GFileSystemBase::RemoveAllSpecialPaths", nullptr, 2},

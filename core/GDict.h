@@ -18,6 +18,10 @@
 #include "core/GException.h"
 #include "core/GTable.h"
 
+class GBin2TextStream;
+class GString;
+class GText2BinStream;
+
 // How keys hash and compare. Integral and enumeration keys of up to 32 bits
 // hash as their value read as an unsigned 32-bit number (so -1 gives
 // 4294967295); 64-bit keys as their high half XOR their low half. Pointers are
@@ -292,6 +296,25 @@ public:
         }
         return ~home;
     }
+
+    // ---- The dictionary text form ("#BEGINDICT" ... "#ENDDICT") -------------
+    // Defined in io/GDictText.cpp for the dictionaries kept as text: GBuffer
+    // keys (ASCII text) or GString keys, GString values. A dictionary is one
+    // line per entry, "key" "value", both quoted with backslash escapes.
+
+    // Empties the dictionary, then reads one dictionary block from the text
+    // reader. False when the text is not a dictionary block (the entries read
+    // before the fault stay); true at its end line ("#ENDDICT" or any other
+    // token beginning with "#"), whose rest of line is consumed.
+    bool ReadText(GBin2TextStream& ioReader);
+    // Reads a dictionary block held in a string (a leading U+FEFF is
+    // skipped); the result of ReadText.
+    bool ReadFromString(const GString& inText);
+    // Replaces the string by the dictionary block: "#BEGINDICT", one line per
+    // entry in slot order, "#ENDDICT", each ended by the platform line end.
+    void WriteText(GString& outText) const;
+    // Writes the same lines onto the text writer, in its encoding.
+    void WriteText(GText2BinStream& ioWriter) const;
 
     // The home slot of a key in the current slot array.
     int32_t GetHomeSlot(const K& inKey) const { return fCapacity > 0 ? HomeOf(inKey, fCapacity) : -1; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/GBuffer.h"
+#include "io/GInStream.h"
 
 const unsigned char GMD4Digester::cPADDING[64] = {0x80};
 
@@ -39,6 +40,13 @@ void GMD4Digester::Update(const GBuffer& inBytes)
 {
     if (inBytes.GetLength() > 0)
         Update(inBytes.GetPtr(), static_cast<uint32_t>(inBytes.GetLength()));
+}
+
+void GMD4Digester::Update(GInStream& inStream)
+{
+    GBuffer piece;
+    while (inStream.Read(piece, cStreamPieceSize) > 0)
+        Update(piece);
 }
 
 void GMD4Digester::Finalize(unsigned char* const outDigest)

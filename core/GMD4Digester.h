@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class GBuffer;
+class GInStream;
 
 class GMD4Digester {
 public:
@@ -22,6 +23,10 @@ public:
     // Adds bytes to the message.
     void Update(const unsigned char* inBytes, uint32_t inLength);
     void Update(const GBuffer& inBytes);
+    // Reads the stream to its end in pieces of at most 1 MiB (0x100000
+    // bytes) and adds each piece; stops at the first read that delivers
+    // nothing. The stream's exceptions pass on.
+    void Update(GInStream& inStream);
 
     // Pads the message, appends its length and writes the 16-byte digest.
     void Finalize(unsigned char* const outDigest);
@@ -42,6 +47,9 @@ public:
 
     // The padding: 0x80, then 63 zero bytes.
     static const unsigned char cPADDING[64];
+
+    // The largest piece Update(GInStream&) reads at once (1 MiB).
+    static constexpr int32_t cStreamPieceSize = 0x100000;
 
 private:
     // Digests one 64-byte block into the state.

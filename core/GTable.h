@@ -15,6 +15,10 @@
 
 #include "core/GAllocator.h"
 
+class GBin2TextStream;
+class GString;
+class GText2BinStream;
+
 // Relocation: moving an element to another place in storage (growing,
 // inserting and removing shift elements). A type whose objects may be moved
 // by copying their bytes, the source then being forgotten without its
@@ -429,6 +433,24 @@ public:
             AdjustIteratorsForRemove(oldCount - inCount, inCount);
         }
     }
+
+    // ---- The table text form ("#BEGINTABLE" ... "#ENDTABLE") ----------------
+    // Defined in io/GDictText.cpp for GTable<GString>: one quoted string with
+    // backslash escapes per line.
+
+    // Empties the table, then reads a table block from the text reader: the
+    // strings of the lines that begin with a quoted string, up to the first
+    // line that does not ("#ENDTABLE", an empty line, anything else). Text
+    // that is not a table block leaves the table empty.
+    void ReadText(GBin2TextStream& ioReader);
+    // Reads a table block held in a string (a leading U+FEFF is skipped).
+    void ReadFromString(const GString& inText);
+    // Writes "#BEGINTABLE", one line per string in table order, "#ENDTABLE",
+    // each ended by the platform line end, onto the text writer.
+    void WriteText(GText2BinStream& ioWriter) const;
+    // The same block as UTF-16 text that begins with U+FEFF (the form kept on
+    // the clipboard and inside preference values).
+    void WriteText(GString& outText) const;
 
     // Makes room for inCapacity elements, allocating exactly that many places;
     // never shrinks.

@@ -6,6 +6,7 @@
 
 #include "core/GException.h"
 #include "platform/GPathName.h"
+#include "platform/win32/PWin32SystemException.h"
 #include "platform/win32/PWin32PathNameText.h"
 
 namespace GPathNameFormsLocal {
@@ -43,14 +44,14 @@ bool BeginsWith(const std::u16string& inText, const std::u16string& inStart)
 
 // The process's current folder. Stands for the file system's current-folder
 // query until the file-system facade exists; a failed call is the system
-// error (40073, until the system-error exception exists).
+// error.
 GPathName GetCurrentFolder()
 {
     const DWORD size = 32766;
     std::vector<WCHAR> buffer(size, 0);
     DWORD length = GetCurrentDirectoryW(size, buffer.data());
     if (length == 0 && GetLastError() != 0)
-        throw GSimpleException(40073);
+        throw PWin32SystemException(static_cast<int32_t>(GetLastError()));
     if (length >= size)
         length = 0;  // a size report, not a text: no folder to name
     GPathName folder;

@@ -8,16 +8,15 @@
 #include "core/GString.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32PathNameImp.h"
+#include "platform/win32/PWin32SystemException.h"
 #include "platform/win32/PWin32PathNameText.h"
 
 namespace PWin32PathNameUNCLocal {
 
-// A failed system call. Stands for the system-error exception (same id,
-// carrying the code) until that class exists.
+// A failed system call: the system-error exception with the call's code.
 [[noreturn]] void ThrowSystemError(DWORD inError)
 {
-    (void)inError;
-    throw GSimpleException(40073);
+    throw PWin32SystemException(static_cast<int32_t>(inError));
 }
 
 // The computer name: first its size, then the name into a buffer one unit

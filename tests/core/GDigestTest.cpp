@@ -12,6 +12,7 @@
 #include "core/GException.h"
 #include "core/GMD4Digester.h"
 #include "core/GRandom.h"
+#include "io/GInStream.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -119,6 +120,56 @@ TEST(GMD4DigesterTest, BufferUpdateAndCopies)
     digester.Update(GBuffer("abc"));
     digester.Finalize(first);
     EXPECT_EQ("a448017aaf21d8525fc10ae87aa6729d", Hex(first, 16));
+}
+
+// An in-stream over a text that records the count of every Read request.
+class RecordingInStream : public GInStream {
+public:
+    explicit RecordingInStream(const std::string& inContent) : fContent(inContent) {}
+    GInStream* CreateClone() const override { return nullptr; }
+    int32_t Read(GBuffer& outBuffer, int32_t inMaxCount) override
+    {
+        fRequests.push_back(inMaxCount);
+        const size_t count = std::min(static_cast<size_t>(std::max(inMaxCount, 0)), fContent.size() - fPosition);
+        if (count == 0) {
+            outBuffer.Clear();
+            return -1;
+        }
+        outBuffer = GBuffer(reinterpret_cast<const unsigned char*>(fContent.data()) + fPosition,
+                            static_cast<int32_t>(count));
+        fPosition += count;
+        return static_cast<int32_t>(count);
+    }
+    void Reset() override { fPosition = 0; }
+
+    std::vector<int32_t> fRequests;
+
+private:
+    std::string fContent;
+    size_t fPosition = 0;
+};
+
+TEST(GMD4DigesterTest, AStreamDigestsLikeItsContent)
+{
+    // 2.5 MiB of varied bytes: read as 1 MiB, 1 MiB, 0.5 MiB, then the end.
+    std::string content(5 * 0x80000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>((i * 31 + i / 4093) & 0xFF);
+    RecordingInStream stream(content);
+    GMD4Digester digester;
+    digester.Update(stream);
+    unsigned char digest[16];
+    digester.Finalize(digest);
+    EXPECT_EQ(Hex(digest, 16), DigestOf(content));
+    EXPECT_EQ(stream.fRequests, std::vector<int32_t>(4, 0x100000));
+
+    // An empty stream adds nothing.
+    RecordingInStream empty("");
+    GMD4Digester nothing;
+    nothing.Update(empty);
+    nothing.Finalize(digest);
+    EXPECT_EQ(Hex(digest, 16), "31d6cfe0d16ae931b73c59d7e0c089c0");
+    EXPECT_EQ(empty.fRequests.size(), 1u);
 }
 
 TEST(GRandomTest, RandRIsTheStatedCongruentialGenerator)

@@ -21,4 +21,6 @@
 #include "shim/winsysinfo.h"
 #include "shim/winnet.h"
 #include "shim/wincom.h"
+#include "shim/wincomobj.h"
+#include "shim/winshell.h"
 #include "shim/winver.h"

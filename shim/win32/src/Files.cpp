@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "AclStore.h"
 #include "FileSystem.h"
 #include "shim/winerror.h"
 
@@ -325,15 +326,20 @@ DWORD OpenFile(LPCWSTR inPath, DWORD inAccess, DWORD inShare, DWORD inDispositio
         error = ResolvePath(inPath, info);
         if (error != ERROR_SUCCESS)
             return error;
+        // The access list of the object (or of the folder a new file goes to).
+        DWORD allowed = access;
+        error = FileSecurity::CheckOpenAccess(info, inDisposition, maximumAllowed, allowed);
+        if (error != ERROR_SUCCESS)
+            return error;
         std::shared_ptr<FileObject> file;
         if (info.HasStream) {
-            error = FilesLocal::OpenStream(info, access, inShare, inDisposition, inFlagsAndAttributes, file,
+            error = FilesLocal::OpenStream(info, allowed, inShare, inDisposition, inFlagsAndAttributes, file,
                                            outExisted);
             if (error == ERROR_SUCCESS)
-                file->Access = access;
+                file->Access = allowed;
         } else {
             bool retry = false;
-            error = FilesLocal::OpenOnce(info, access, inShare, inDisposition, inFlagsAndAttributes, maximumAllowed,
+            error = FilesLocal::OpenOnce(info, allowed, inShare, inDisposition, inFlagsAndAttributes, maximumAllowed,
                                          file, outExisted, retry);
             if (retry)
                 continue;  // another process made or removed the file meanwhile: look again

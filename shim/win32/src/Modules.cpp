@@ -3,6 +3,10 @@
 // The loader crashes on a handle it did not give out, so the layer keeps the
 // handles it handed to its callers and checks every handle it is given
 // against them: a bad handle fails with a Windows error instead.
+//
+// The system libraries every Windows process has loaded ("ntdll.dll",
+// "kernel32.dll") are modules of the layer itself: their handles give the
+// layer's functions that programs look up at run time.
 #include <dlfcn.h>
 #include <link.h>
 #include <limits.h>
@@ -17,6 +21,8 @@
 #include "shim/Win32Shim.h"
 #include "shim/winbase.h"
 #include "shim/winerror.h"
+#include "shim/winfile.h"
+#include "shim/winsysinfo.h"
 
 // File-local: the layer's sources are compiled together.
 namespace ModuleRegistry {
@@ -98,6 +104,90 @@ std::string LinuxModuleFile(HMODULE inModule)
     return map->l_name;
 }
 
+// ---- The system libraries of the layer ----
+
+struct SystemFunction {
+    const char* Name;
+    FARPROC Address;
+};
+
+struct SystemModule {
+    const char16_t* Name;  // lower case, with its extension
+    const SystemFunction* Functions;
+    size_t FunctionCount;
+};
+
+// A function as GetProcAddress hands it out (through the generic function
+// type, which converts to and from any other).
+template <class Function>
+FARPROC AsProc(Function* inFunction)
+{
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(inFunction));
+}
+
+const SystemFunction cNtdllFunctions[] = {
+    {"NtQueryInformationFile", AsProc(&NtQueryInformationFile)},
+};
+
+const SystemFunction cKernel32Functions[] = {
+    {"GetNativeSystemInfo", AsProc(&GetNativeSystemInfo)},
+    {"IsWow64Process", AsProc(&IsWow64Process)},
+};
+
+const SystemModule cSystemModules[] = {
+    {u"ntdll.dll", cNtdllFunctions, sizeof(cNtdllFunctions) / sizeof(cNtdllFunctions[0])},
+    {u"kernel32.dll", cKernel32Functions, sizeof(cKernel32Functions) / sizeof(cKernel32Functions[0])},
+};
+
+std::u16string LowerCase(std::u16string inText)
+{
+    for (char16_t& c : inText)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return inText;
+}
+
+// The Windows system folder the system libraries are in.
+std::u16string SystemFolder()
+{
+    WCHAR folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::u16string(folder, length) : std::u16string(u"C:\\Windows\\System32");
+}
+
+// A system library named by its name ("kernel32", "NTDLL.DLL") or by its
+// path in the system folder.
+const SystemModule* FindSystemModule(const std::u16string& inName)
+{
+    std::u16string name = LowerCase(inName);
+    for (char16_t& c : name)
+        if (c == u'/')
+            c = u'\\';
+    const size_t slash = name.find_last_of(u'\\');
+    std::u16string leaf = slash == std::u16string::npos ? name : name.substr(slash + 1);
+    if (slash != std::u16string::npos && name.substr(0, slash) != LowerCase(SystemFolder()))
+        return nullptr;
+    if (leaf.find(u'.') == std::u16string::npos)
+        leaf += u".dll";
+    for (const SystemModule& module : cSystemModules)
+        if (leaf == module.Name)
+            return &module;
+    return nullptr;
+}
+
+const SystemModule* SystemModuleOf(HMODULE inModule)
+{
+    for (const SystemModule& module : cSystemModules)
+        if (reinterpret_cast<const void*>(&module) == static_cast<const void*>(inModule))
+            return &module;
+    return nullptr;
+}
+
+HMODULE HandleOf(const SystemModule* inModule)
+{
+    return reinterpret_cast<HMODULE>(const_cast<SystemModule*>(inModule));
+}
+
 }  // namespace ModuleRegistry
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName)
@@ -106,6 +196,8 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (const ModuleRegistry::SystemModule* system = ModuleRegistry::FindSystemModule(lpLibFileName))
+        return ModuleRegistry::HandleOf(system);
     return ModuleRegistry::LoadModule(std::u16string(lpLibFileName));
 }
 
@@ -115,13 +207,22 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return ModuleRegistry::LoadModule(Win32Shim::ToUtf16(lpLibFileName));
+    return LoadLibraryW(Win32Shim::ToUtf16(lpLibFileName).c_str());
 }
 
 // Names only: a "name" below 0x10000 is an ordinal, which libraries of this
 // platform do not have.
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
 {
+    if (const ModuleRegistry::SystemModule* system = ModuleRegistry::SystemModuleOf(hModule)) {
+        for (size_t i = 0; lpProcName && reinterpret_cast<uintptr_t>(lpProcName) >= 0x10000 &&
+                           i < system->FunctionCount;
+             ++i)
+            if (std::strcmp(system->Functions[i].Name, lpProcName) == 0)
+                return system->Functions[i].Address;
+        SetLastError(lpProcName ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
     if (!hModule || !ModuleRegistry::IsKnown(hModule)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -143,6 +244,8 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
 // load of the caller's, so freeing it changes nothing.
 BOOL WINAPI FreeLibrary(HMODULE hLibModule)
 {
+    if (ModuleRegistry::SystemModuleOf(hLibModule))
+        return TRUE;  // the system libraries stay
     ModuleRegistry::Registry& registry = ModuleRegistry::TheRegistry();
     std::lock_guard<std::mutex> guard(registry.Lock);
     auto entry = registry.Loads.find(hLibModule);
@@ -163,6 +266,10 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule)
 
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName)
 {
+    if (lpModuleName) {
+        if (const ModuleRegistry::SystemModule* system = ModuleRegistry::FindSystemModule(lpModuleName))
+            return ModuleRegistry::HandleOf(system);
+    }
     void* handle = nullptr;
     if (!lpModuleName) {
         handle = dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
@@ -184,12 +291,13 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName)
 
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
 {
-    if (hModule && !ModuleRegistry::IsKnown(hModule)) {
+    const ModuleRegistry::SystemModule* system = ModuleRegistry::SystemModuleOf(hModule);
+    if (hModule && !system && !ModuleRegistry::IsKnown(hModule)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    const std::string linuxPath = ModuleRegistry::LinuxModuleFile(hModule);
-    if (linuxPath.empty()) {
+    const std::string linuxPath = system ? std::string() : ModuleRegistry::LinuxModuleFile(hModule);
+    if (!system && linuxPath.empty()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
@@ -197,7 +305,8 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const std::u16string path = Win32Shim::ToWindowsPath(linuxPath);
+    const std::u16string path = system ? ModuleRegistry::SystemFolder() + u"\\" + std::u16string(system->Name)
+                                       : Win32Shim::ToWindowsPath(linuxPath);
     if (nSize == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
@@ -214,4 +323,11 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
     lpFilename[path.size()] = 0;
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(path.size());
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
+{
+    if (!lpModuleName)
+        return GetModuleHandleW(nullptr);
+    return GetModuleHandleW(Win32Shim::ToUtf16(lpModuleName).c_str());
 }

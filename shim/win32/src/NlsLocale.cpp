@@ -9,7 +9,9 @@
 //   ANSI 1252, OEM 437, Mac 10000) and ja-JP (0x0411, ANSI 932, OEM 932, Mac
 //   10001). The system and user locale is the one whose ANSI code page is the
 //   setting; for any other setting it is en-US with that ANSI code page (and
-//   OEM 437). The user interface language is the system locale's language.
+//   OEM 437). The user's language (GetUserDefaultLangID) is the setting
+//   UserLanguage when it is not 0, else the system locale's language; the
+//   user interface language follows it.
 // - GetLocaleInfo answers the items LOCALE_ILANGUAGE, LOCALE_IDEFAULTCODEPAGE,
 //   LOCALE_IDEFAULTANSICODEPAGE, LOCALE_IDEFAULTMACCODEPAGE, LOCALE_SNAME,
 //   LOCALE_SISO639LANGNAME, LOCALE_SISO3166CTRYNAME, LOCALE_SENGLANGUAGE and
@@ -233,9 +235,12 @@ LANGID WINAPI GetSystemDefaultLangID()
     return LANGIDFROMLCID(GetSystemDefaultLCID());
 }
 
+// The user's language is a setting of its own (the user locale's other
+// figures stay those of the system locale).
 LANGID WINAPI GetUserDefaultLangID()
 {
-    return LANGIDFROMLCID(GetUserDefaultLCID());
+    const WORD language = Win32Shim::GetSettings().UserLanguage;
+    return language != 0 ? language : LANGIDFROMLCID(GetUserDefaultLCID());
 }
 
 LANGID WINAPI GetSystemDefaultUILanguage()

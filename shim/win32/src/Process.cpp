@@ -1,4 +1,5 @@
 // Ids of the current process and thread, sleeping and the clocks.
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>

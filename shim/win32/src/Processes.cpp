@@ -35,6 +35,7 @@
 #include "shim/winerror.h"
 #include "shim/winnls.h"
 #include "shim/winproc.h"
+#include "shim/winsync.h"
 
 extern char** environ;
 

@@ -98,6 +98,7 @@ Settings DefaultSettings()
         result.Memory = SystemHost::DecodeMemory(memory);
     result.UserDisplayName = EnvTextOr("WIN32SHIM_DISPLAY_NAME", SystemHost::DisplayName());
     result.UserIsAdmin = EnvNumberOr("WIN32SHIM_ADMIN", SystemHost::UserIsAdmin() ? 1 : 0) != 0;
+    result.UserLanguage = static_cast<WORD>(EnvNumberOr("WIN32SHIM_USER_LANGUAGE", 0));
     if (const char* adapters = std::getenv("WIN32SHIM_ADAPTERS"))
         result.NetworkAdapters = SystemHost::DecodeAdapters(adapters);
     else
@@ -147,6 +148,7 @@ std::vector<std::pair<std::string, std::string>> EnvironmentOf(const Settings& i
         {"WIN32SHIM_MEMORY", SystemHost::EncodeMemory(inSettings.Memory)},
         {"WIN32SHIM_DISPLAY_NAME", inSettings.UserDisplayName},
         {"WIN32SHIM_ADMIN", inSettings.UserIsAdmin ? "1" : "0"},
+        {"WIN32SHIM_USER_LANGUAGE", std::to_string(inSettings.UserLanguage)},
         {"WIN32SHIM_ADAPTERS", SystemHost::EncodeAdapters(inSettings.NetworkAdapters)},
         {"WIN32SHIM_NET_DRIVES", SystemHost::EncodeDrives(inSettings.NetworkDrives)},
         {"WIN32SHIM_TZ", inSettings.TimeZone},

@@ -82,6 +82,9 @@ struct Settings {
     // none) and whether the user is an administrator (IsUserAnAdmin).
     std::string UserDisplayName;
     bool UserIsAdmin = false;
+    // The user's default language (GetUserDefaultLangID, a LANGID such as
+    // 0x0407 German); 0: the language of the system locale.
+    WORD UserLanguage = 0;
 
     // The network: adapters in the order GetAdaptersInfo lists them, and the
     // drive letters connected to network shares.

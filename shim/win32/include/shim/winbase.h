@@ -20,7 +20,18 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
+// The system libraries "ntdll.dll" (NtQueryInformationFile) and
+// "kernel32.dll" (GetNativeSystemInfo, IsWow64Process) are the layer's own
+// modules, loaded in every process.
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 // The executable for a null module, otherwise the file of the loaded library.
 // Returns the number of units copied without the NUL; a too small buffer is
 // filled with a truncated, terminated name and fails with ERROR_INSUFFICIENT_BUFFER.
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+// The same in the ANSI code page: nSize and the result count bytes.
+DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+
+// The logon name of the calling thread's user. pcbBuffer counts characters with
+// the NUL both ways: on success it is the length plus 1; a too small buffer
+// fails with ERROR_INSUFFICIENT_BUFFER and the size needed.
+BOOL WINAPI GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer);

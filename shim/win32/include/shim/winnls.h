@@ -108,6 +108,8 @@ BOOL WINAPI IsValidCodePage(UINT CodePage);
 LCID WINAPI GetSystemDefaultLCID();
 LCID WINAPI GetUserDefaultLCID();
 LANGID WINAPI GetSystemDefaultLangID();
+// The user's language: the layer's setting UserLanguage, or the system
+// locale's language while that is 0. The user interface language follows it.
 LANGID WINAPI GetUserDefaultLangID();
 LANGID WINAPI GetSystemDefaultUILanguage();
 LANGID WINAPI GetUserDefaultUILanguage();

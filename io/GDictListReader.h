@@ -1,0 +1,135 @@
+// GDictListReader: reads a dictionary of dictionaries from the preference-list
+// text form: the begin marker, then per group a quoted group name and a
+// dictionary block ("#BEGINDICT" ... "#ENDDICT", GDict::ReadText), then the end
+// marker. GDictBufferReader is the reader with GBuffer group names (ASCII
+// text) and fixed marker tokens; every list in the framework uses the markers
+// "#BEGINPREFS" and "#ENDPREFS" (GDictTextSupport).
+//
+// A list is read whole or reported as not read: Read is true only when every
+// group parsed. A group whose block does not parse is removed, reading stops
+// there and Read is false (the groups before it stay, so a caller may show
+// them, but must not write them back over the text they came from: the rest
+// of it was never read). WasInputEmpty tells a text that holds no token at all
+// (an empty preference list, nothing to lose) from a malformed one.
+//
+// The instances in use: GDictBufferReader<GBuffer, GString> (preference
+// modules) and GDictBufferReader<GString, GString> (trace settings).
+#pragma once
+
+#include <cstdint>
+
+#include "core/GASCIIEncoding.h"
+#include "core/GDict.h"
+#include "core/GEncoding.h"
+#include "core/GString.h"
+#include "io/GBin2TextStream.h"
+#include "io/GBufferedInStreamDecorator.h"
+#include "io/GInStream.h"
+
+template <class OuterKey, class InnerKey, class Value>
+class GDictListReader {
+public:
+    typedef GDict<InnerKey, Value> InnerDict;
+    typedef GDict<OuterKey, InnerDict> OuterDict;
+
+    // The buffering the reader puts over its input: the text reader pushes
+    // back up to 512 bytes, which a block of 1,024 always allows.
+    enum { cBlockSize = 1024, cGroupSize = 7 };
+
+    virtual ~GDictListReader() = default;
+
+    // Empties the target, then reads the list from the stream in the
+    // encoding (null: found out from a byte-order mark, else the platform's
+    // 8-bit encoding). True when the whole list parsed, up to its end marker
+    // or to the end of the text; false when the first token is not the begin
+    // marker, a group does not parse (that group removed, the earlier ones
+    // kept), a group name is cut off by the end of the text, or the token
+    // after the last group is not the end marker. Errors of the stream pass
+    // through.
+    bool Read(GInStream& inStream, GEncoding* inEncoding);
+
+    // After a Read that returned false: true when the text held no token at
+    // all (empty, or white space and a byte-order mark only).
+    bool WasInputEmpty() const { return fInputEmpty; }
+
+protected:
+    explicit GDictListReader(OuterDict& ioTarget) : fTarget(&ioTarget), fInputEmpty(false) {}
+
+    // The outer key of a group name.
+    virtual void ConvertKey(const GString& inName, OuterKey& outKey) const = 0;
+    // The marker tests.
+    virtual bool IsBeginMarker(const GString& inToken) const = 0;
+    virtual bool IsEndMarker(const GString& inToken) const = 0;
+
+private:
+    GDictListReader(const GDictListReader&) = delete;
+    GDictListReader& operator=(const GDictListReader&) = delete;
+
+    OuterDict* fTarget;
+    bool fInputEmpty;
+};
+
+template <class OuterKey, class InnerKey, class Value>
+bool GDictListReader<OuterKey, InnerKey, Value>::Read(GInStream& inStream, GEncoding* inEncoding)
+{
+    fTarget->RemoveAll();
+    fInputEmpty = false;
+    GBufferedInStreamDecorator buffered(inStream, cBlockSize);
+    GBin2TextStream reader(buffered, inEncoding);
+    GString token;
+    if (!reader.ReadString(token)) {
+        fInputEmpty = true;
+        return false;
+    }
+    if (!IsBeginMarker(token))
+        return false;
+    GString name;
+    OuterKey key;
+    for (;;) {
+        reader.SkipWhitespace(true);
+        // The mark tells a group name cut off by the end of the text (bytes
+        // consumed) from a line that holds no group name (nothing consumed).
+        reader.SetRollBackPoint();
+        if (!reader.ReadQuotedString(name)) {
+            if (reader.RollBack() > 0)
+                return false;
+            break;
+        }
+        ConvertKey(name, key);
+        // A group that occurs twice keeps only its last block.
+        fTarget->Set(key, InnerDict(cGroupSize));
+        InnerDict* group = fTarget->Find(key);
+        if (!group->ReadText(reader)) {
+            fTarget->Remove(key);
+            return false;
+        }
+    }
+    if (reader.ReadString(token))
+        return IsEndMarker(token);
+    return true;
+}
+
+// The reader with GBuffer group names (the ASCII bytes of the name) and two
+// marker tokens compared for equality.
+template <class InnerKey, class Value>
+class GDictBufferReader : public GDictListReader<GBuffer, InnerKey, Value> {
+public:
+    typedef GDictListReader<GBuffer, InnerKey, Value> Base;
+
+    GDictBufferReader(typename Base::OuterDict& ioTarget, const GString& inBeginMarker, const GString& inEndMarker)
+        : Base(ioTarget), fBeginMarker(inBeginMarker), fEndMarker(inEndMarker)
+    {
+    }
+
+protected:
+    void ConvertKey(const GString& inName, GBuffer& outKey) const override
+    {
+        inName.GetBuffer(outKey, GASCIIEncoding::GetInstance());
+    }
+    bool IsBeginMarker(const GString& inToken) const override { return inToken == fBeginMarker; }
+    bool IsEndMarker(const GString& inToken) const override { return inToken == fEndMarker; }
+
+private:
+    GString fBeginMarker;
+    GString fEndMarker;
+};

@@ -1,0 +1,167 @@
+// The preference store: reading across domains, typed values and the
+// substitutions of path values.
+#include "core/GStringSupport.h"
+#include "io/GDictText.h"
+#include "io/GPrefModule.h"
+#include "io/GPreferences.h"
+#include "platform/GPathName.h"
+
+// ---- Across domains ---------------------------------------------------------------
+
+bool GPreferences::Has(const GBuffer& inGroup, const GBuffer& inName)
+{
+    for (int32_t i = 0; i < sModules.GetCount(); ++i) {
+        if (sModules[i].fModule->Has(inGroup, inName))
+            return true;
+    }
+    return false;
+}
+
+const GString& GPreferences::Get(const GBuffer& inGroup, const GBuffer& inName)
+{
+    const GPrefModule* shared = GetSharingModule(inGroup);
+    if (shared != nullptr)
+        return shared->Get(inGroup, inName);
+    return GetNonSharedPref(inGroup, inName);
+}
+
+const GString& GPreferences::GetNonSharedPref(const GBuffer& inGroup, const GBuffer& inName)
+{
+    for (int32_t i = 0; i < sModules.GetCount(); ++i) {
+        if (sModules[i].fKey == cSharedDomain)
+            continue;
+        const GPrefModule* module = sModules[i].fModule;
+        if (module->Has(inGroup, inName))
+            return module->Get(inGroup, inName);
+    }
+    return GString::cEmptyString;
+}
+
+int32_t GPreferences::GetInt32(const GBuffer& inGroup, const GBuffer& inName)
+{
+    return Get(inGroup, inName).GetInt32();
+}
+
+double GPreferences::GetReal(const GBuffer& inGroup, const GBuffer& inName)
+{
+    return Get(inGroup, inName).GetReal();
+}
+
+bool GPreferences::GetBool(const GBuffer& inGroup, const GBuffer& inName)
+{
+    return IsTrueText(Get(inGroup, inName));
+}
+
+GPathName GPreferences::GetPathName(const GBuffer& inGroup, const GBuffer& inName)
+{
+    GString text(Get(inGroup, inName));
+    if (WillSubstituteVariablesInPrefType(GVariableSubstitution::cPathStringType))
+        SubstituteFromVariables(GVariableSubstitution::cPathStringType, text);
+    GPathName path;
+    path.SetCrossPlatformString(text);
+    return path;
+}
+
+GString GPreferences::GetUnscramble(const GBuffer& inGroup, const GBuffer& inName)
+{
+    return GStringSupport::DeScramble(Get(inGroup, inName));
+}
+
+int32_t GPreferences::GetUnscrambleInt32(const GBuffer& inGroup, const GBuffer& inName)
+{
+    return GetUnscramble(inGroup, inName).GetInt32();
+}
+
+void GPreferences::Get(const GBuffer& inGroup, const GBuffer& inName, GString& outValue)
+{
+    outValue = Get(inGroup, inName);
+}
+
+void GPreferences::Get(const GBuffer& inGroup, const GBuffer& inName, int32_t& outValue)
+{
+    outValue = GetInt32(inGroup, inName);
+}
+
+void GPreferences::Get(const GBuffer& inGroup, const GBuffer& inName, bool& outValue)
+{
+    outValue = GetBool(inGroup, inName);
+}
+
+void GPreferences::Get(const GBuffer& inGroup, const GBuffer& inName, double& outValue)
+{
+    outValue = GetReal(inGroup, inName);
+}
+
+void GPreferences::Get(const GBuffer& inGroup, const GBuffer& inName, GPathName& outValue)
+{
+    outValue = GetPathName(inGroup, inName);
+}
+
+// ---- Typed writers ------------------------------------------------------------------
+
+void GPreferences::Set(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, int32_t inValue)
+{
+    Set(inKey, inGroup, inName, GString(inValue));
+}
+
+void GPreferences::Set(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, bool inValue)
+{
+    Set(inKey, inGroup, inName, GString(inValue ? "true" : "false"));
+}
+
+void GPreferences::Set(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, double inValue)
+{
+    GString text;
+    text.SetWithHighPrecision(inValue);
+    Set(inKey, inGroup, inName, text);
+}
+
+void GPreferences::Set(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, const char* inValue)
+{
+    Set(inKey, inGroup, inName, GString(inValue));
+}
+
+void GPreferences::Set(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, const GPathName& inValue)
+{
+    GString text(inValue.GetCrossPlatformString());
+    if (WillSubstituteVariablesInPrefType(GVariableSubstitution::cPathStringType))
+        SubstituteToVariables(GVariableSubstitution::cPathStringType, text);
+    Set(inKey, inGroup, inName, text);
+}
+
+void GPreferences::SetScramble(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, const GString& inValue)
+{
+    RequireModule(GetWriteDomain(inKey, inGroup)).Set(inGroup, inName, GStringSupport::Scramble(inValue));
+}
+
+void GPreferences::SetScramble(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, int32_t inValue)
+{
+    SetScramble(inKey, inGroup, inName, GString(inValue));
+}
+
+// ---- Variable substitutions ------------------------------------------------------------
+
+bool GPreferences::WillSubstituteVariablesInPrefType(GVariableSubstitution::StringType inType)
+{
+    for (int32_t i = 0; i < sVariableSubstitutors.GetCount(); ++i) {
+        if (sVariableSubstitutors[i]->WillProcessStringTypes(inType))
+            return true;
+    }
+    return false;
+}
+
+void GPreferences::SubstituteToVariables(GVariableSubstitution::StringType inType, GString& ioText)
+{
+    for (int32_t i = 0; i < sVariableSubstitutors.GetCount(); ++i) {
+        if (sVariableSubstitutors[i]->WillProcessStringTypes(inType))
+            sVariableSubstitutors[i]->ToVariables(ioText);
+    }
+}
+
+void GPreferences::SubstituteFromVariables(GVariableSubstitution::StringType inType, GString& ioText)
+{
+    for (int32_t i = 0; i < sVariableSubstitutors.GetCount(); ++i) {
+        if (sVariableSubstitutors[i]->WillProcessStringTypes(inType))
+            sVariableSubstitutors[i]->FromVariables(ioText);
+    }
+}

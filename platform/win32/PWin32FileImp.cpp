@@ -1,0 +1,251 @@
+#include "platform/win32/PWin32FileImp.h"
+
+#include <string>
+#include <vector>
+
+#include "core/GBuffer.h"
+#include "core/GExceptionLocation.h"
+#include "platform/GPathName.h"
+#include "platform/win32/PWin32PathNameText.h"
+#include "platform/win32/PWin32SystemException.h"
+
+namespace PWin32FileImpLocal {
+
+// The NUL-terminated UTF-16 text a Windows call takes for the path.
+std::u16string APIPathOf(const GPathName& inPath)
+{
+    return PWin32PathNameText::GetUnits(inPath.GetWin32APIPathString());
+}
+
+bool FolderExists(const GPathName& inFolder)
+{
+    const DWORD attributes = GetFileAttributesW(APIPathOf(inFolder).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Makes the folder with every missing ancestor, outermost first. A folder
+// that appears meanwhile (another thread or process made it) counts as made;
+// any other failure raises the system error, so a file in the way raises
+// error 183.
+void CreateFolderWithAncestors(const GPathName& inFolder)
+{
+    std::vector<GPathName> missing;
+    GPathName folder = inFolder;
+    while (!folder.IsEmpty() && !FolderExists(folder)) {
+        missing.push_back(folder);
+        if (!folder.HasLeaf())
+            break;  // a root that does not exist: creating it reports why
+        GPathName branch = folder.GetBranch();
+        if (branch == folder)
+            break;
+        folder = branch;
+    }
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+        if (CreateDirectoryW(APIPathOf(*level).c_str(), nullptr))
+            continue;
+        const DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS && FolderExists(*level))
+            continue;
+        SetLastError(error);
+        PWin32SystemException::CheckForErrors(0);
+    }
+}
+
+// The low and high halves of a 64-bit value.
+DWORD LowOf(int64_t inValue)
+{
+    return static_cast<DWORD>(static_cast<uint64_t>(inValue) & 0xFFFFFFFFu);
+}
+
+DWORD HighOf(int64_t inValue)
+{
+    return static_cast<DWORD>(static_cast<uint64_t>(inValue) >> 32);
+}
+
+}  // namespace PWin32FileImpLocal
+
+PWin32FileImp::PWin32FileImp() : fHandle(INVALID_HANDLE_VALUE) {}
+
+PWin32FileImp::~PWin32FileImp() = default;
+
+void PWin32FileImp::Open(int32_t inMode)
+{
+    const GPathName& path = GetPathName();
+    const std::u16string api = PWin32FileImpLocal::APIPathOf(path);
+
+    DWORD access = 0;
+    if (inMode & cOpenRead)
+        access |= GENERIC_READ;
+    if (inMode & cOpenWrite)
+        access |= GENERIC_WRITE;
+
+    DWORD disposition = OPEN_EXISTING;
+    if (inMode & cOpenCreate) {
+        const GPathName branch = path.GetBranch();
+        if (!branch.IsEmpty() && !PWin32FileImpLocal::FolderExists(branch))
+            PWin32FileImpLocal::CreateFolderWithAncestors(branch);
+        disposition = OPEN_ALWAYS;
+    }
+    if (inMode & cOpenEmpty)
+        disposition = CREATE_ALWAYS;
+
+    DWORD share = FILE_SHARE_READ;
+    if (inMode & cOpenShareWrite)
+        share = (inMode & cOpenShareRead) ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : FILE_SHARE_WRITE;
+
+    // The file's own attributes: emptying a hidden or system file must
+    // repeat them, or the system refuses with "access denied".
+    DWORD flags = GetFileAttributesW(api.c_str());
+    if (flags == INVALID_FILE_ATTRIBUTES)
+        flags = FILE_ATTRIBUTE_NORMAL;
+    if (inMode & cOpenWriteThrough)
+        flags |= FILE_FLAG_WRITE_THROUGH;
+
+    const HANDLE handle = CreateFileW(api.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        PWin32SystemException::CheckHandle(handle);
+        return;
+    }
+    // The new handle is kept even when closing the old one fails, so that
+    // neither is lost.
+    const HANDLE old = fHandle;
+    fHandle = handle;
+    if (old != INVALID_HANDLE_VALUE)
+        PWin32SystemException::CheckForErrors(CloseHandle(old));
+}
+
+void PWin32FileImp::Close()
+{
+    if (fHandle == INVALID_HANDLE_VALUE)
+        return;
+    const HANDLE handle = fHandle;
+    fHandle = INVALID_HANDLE_VALUE;
+    PWin32SystemException::CheckForErrors(CloseHandle(handle));
+}
+
+void PWin32FileImp::Reopen(int32_t inMode)
+{
+    Close();
+    Open(inMode);
+}
+
+void PWin32FileImp::Flush() const
+{
+    (void)IsReopenPending();
+}
+
+int32_t PWin32FileImp::Read(GBuffer& outBuffer, int32_t inCount) const
+{
+    outBuffer.Clear();
+    if (inCount <= 0)
+        return 0;
+    outBuffer.Allocate(inCount);
+    DWORD read = 0;
+    PWin32SystemException::CheckForErrors(
+        ReadFile(fHandle, outBuffer.GetWritePtr(), static_cast<DWORD>(inCount), &read, nullptr));
+    outBuffer.SetLength(static_cast<int32_t>(read));
+
+    const int64_t position = GetCachedPosition();
+    if (position == -1)
+        GetPosition();
+    else
+        Mutable().SetCachedPosition(position + read);
+    return static_cast<int32_t>(read);
+}
+
+int32_t PWin32FileImp::Write(const GBuffer& inBuffer)
+{
+    const int32_t length = inBuffer.GetLength();
+    DWORD written = 0;
+    PWin32SystemException::CheckForErrors(
+        WriteFile(fHandle, inBuffer.GetPtr(), static_cast<DWORD>(length), &written, nullptr));
+
+    int64_t position = GetCachedPosition();
+    if (position == -1) {
+        position = GetPosition();
+    } else {
+        position += length;
+        SetCachedPosition(position);
+    }
+    const int64_t cachedLength = GetCachedLength();
+    if (cachedLength != -1 && position > cachedLength)
+        SetCachedLength(position);
+    return length;
+}
+
+int64_t PWin32FileImp::GetLength() const
+{
+    if (fHandle != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER size;
+        size.QuadPart = 0;
+        PWin32SystemException::CheckForErrors(GetFileSizeEx(fHandle, &size));
+        return size.QuadPart;
+    }
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(PWin32FileImpLocal::APIPathOf(GetPathName()).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return -1;
+    FindClose(search);
+    return static_cast<int64_t>((static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
+}
+
+void PWin32FileImp::SetRegionLocked(int64_t inOffset, int64_t inLength, bool inLock)
+{
+    GExceptionLocation location(GetPathName());
+    const DWORD offsetLow = PWin32FileImpLocal::LowOf(inOffset);
+    const DWORD offsetHigh = PWin32FileImpLocal::HighOf(inOffset);
+    const DWORD lengthLow = PWin32FileImpLocal::LowOf(inLength);
+    const DWORD lengthHigh = PWin32FileImpLocal::HighOf(inLength);
+    if (inLock)
+        PWin32SystemException::CheckForErrors(LockFile(fHandle, offsetLow, offsetHigh, lengthLow, lengthHigh));
+    else
+        PWin32SystemException::CheckForErrors(UnlockFile(fHandle, offsetLow, offsetHigh, lengthLow, lengthHigh));
+}
+
+int64_t PWin32FileImp::GetFilePosition() const
+{
+    LARGE_INTEGER distance;
+    distance.QuadPart = 0;
+    LARGE_INTEGER position;
+    position.QuadPart = 0;
+    PWin32SystemException::CheckForErrors(SetFilePointerEx(fHandle, distance, &position, FILE_CURRENT));
+    return position.QuadPart;
+}
+
+void PWin32FileImp::SetFilePosition() const
+{
+    // -1 stands for "wherever the system's pointer is".
+    const int64_t wanted = GetCachedPosition();
+    if (wanted == -1 || GetFilePosition() == wanted)
+        return;
+    LARGE_INTEGER distance;
+    distance.QuadPart = wanted;
+    PWin32SystemException::CheckForErrors(SetFilePointerEx(fHandle, distance, nullptr, FILE_BEGIN));
+    Mutable().SetCachedPosition(wanted);
+}
+
+void PWin32FileImp::RemoveFile()
+{
+    const std::u16string api = PWin32FileImpLocal::APIPathOf(GetPathName());
+    const DWORD attributes = GetFileAttributesW(api.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return;
+        PWin32SystemException::CheckForErrors(0);
+    }
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly) {
+        DWORD writable = attributes & ~FILE_ATTRIBUTE_READONLY;
+        if (writable == 0)
+            writable = FILE_ATTRIBUTE_NORMAL;
+        PWin32SystemException::CheckForErrors(SetFileAttributesW(api.c_str(), writable));
+    }
+    if (DeleteFileW(api.c_str()))
+        return;
+    const DWORD error = GetLastError();
+    if (readOnly && GetFileAttributesW(api.c_str()) != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(api.c_str(), attributes);
+    SetLastError(error);
+    PWin32SystemException::CheckForErrors(0);
+}

@@ -1,0 +1,150 @@
+// Helpers of the Windows file-system implementation: path texts, error
+// rules, neighbouring services and the facade's forms of the operations.
+#include "platform/win32/PWin32FileSystemCalls.h"
+
+#include <vector>
+
+#include "core/GException.h"
+#include "core/GString.h"
+#include "platform/GFileSystemIterator.h"
+#include "platform/GPathName.h"
+#include "platform/win32/PSystem.h"
+#include "platform/win32/PWin32FileSystemImp.h"
+#include "platform/win32/PWin32PathNameText.h"
+#include "platform/win32/PWin32SystemException.h"
+
+namespace PWin32FileSystemCalls {
+
+namespace PWin32FileSystemCallsLocal {
+
+const int32_t cInvalidPath = 40068;
+const int32_t cHResultError = 40071;
+// The first Windows 7 code of PSystem::GetOSCode.
+const int32_t cWindows7 = 3011;
+// The room GetCurrentDirectoryW is given, in characters.
+const DWORD cCurrentFolderBuffer = 32766;
+
+}  // namespace PWin32FileSystemCallsLocal
+
+std::u16string GetAPIText(const GPathName& inPath)
+{
+    return PWin32PathNameText::GetUnits(inPath.GetWin32APIPathString());
+}
+
+std::u16string GetNativeText(const GPathName& inPath)
+{
+    return PWin32PathNameText::GetUnits(inPath.GetNativePathString());
+}
+
+void ThrowSystemError(DWORD inError)
+{
+    throw PWin32SystemException(static_cast<int32_t>(inError));
+}
+
+void CheckHResult(HRESULT inResult)
+{
+    if (inResult == 0)
+        return;
+    if (HRESULT_FACILITY(inResult) == FACILITY_WIN32)
+        throw PWin32SystemException(static_cast<int32_t>(inResult));
+    throw GSimpleException(PWin32FileSystemCallsLocal::cHResultError);
+}
+
+HandleCloser::~HandleCloser()
+{
+    if (fHandle && fHandle != INVALID_HANDLE_VALUE)
+        CloseHandle(fHandle);
+}
+
+void MilliSleep(int32_t inMilliseconds)
+{
+    PSystem::MilliSleep(inMilliseconds);
+}
+
+bool SearchesUseLargeFetch()
+{
+    return PSystem::GetOSCode() >= PWin32FileSystemCallsLocal::cWindows7;
+}
+
+GPathName GetCurrentFolder()
+{
+    std::vector<WCHAR> buffer(PWin32FileSystemCallsLocal::cCurrentFolderBuffer, 0);
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_SUCCESS)
+            ThrowSystemError(error);
+        return GPathName();
+    }
+    if (length >= buffer.size())
+        ThrowSystemError(ERROR_FILENAME_EXCED_RANGE);
+    GPathName folder;
+    folder.SetNativePathString(PWin32PathNameText::MakeUnicodeString(std::u16string(buffer.data(), length)));
+    return folder;
+}
+
+void ThrowIfRelative(const GPathName& inPath)
+{
+    if (inPath.IsRelative())
+        throw GSimpleException(PWin32FileSystemCallsLocal::cInvalidPath);
+}
+
+bool FacadeIsAlias(const GPathName& inPath)
+{
+    ThrowIfRelative(inPath);
+    return PWin32FileSystemImp::IsAlias(inPath);
+}
+
+void FacadeGetAliasTarget(const GPathName& inAlias, GPathName& outTarget)
+{
+    ThrowIfRelative(inAlias);
+    PWin32FileSystemImp::GetAliasTarget(inAlias, outTarget);
+}
+
+bool FacadeFolderExists(const GPathName& inPath)
+{
+    ThrowIfRelative(inPath);
+    return PWin32FileSystemImp::FolderExists(inPath);
+}
+
+bool FacadeTryFileExists(const GPathName& inPath)
+{
+    if (inPath.IsRelative())
+        return false;
+    try {
+        return PWin32FileSystemImp::FileExists(inPath);
+    } catch (const GException&) {
+        return false;
+    }
+}
+
+bool FacadeRemoveFolderTree(const GPathName& inFolder)
+{
+    ThrowIfRelative(inFolder);
+    if (!PWin32FileSystemImp::FolderExists(inFolder))
+        return false;
+    // An alias of a folder: the alias goes, its target stays (aliases are not
+    // entered).
+    if (PWin32FileSystemImp::IsAlias(inFolder))
+        return PWin32FileSystemImp::RemoveFolderOnly(inFolder);
+
+    // The direct entries first, completely, so the listing is closed before
+    // anything is removed.
+    std::vector<GPathName> entries;
+    for (GFileSystemIterator entry(inFolder, -1, 0); entry != GFileSystemIterator::cEnd; ++entry)
+        entries.push_back(*entry);
+
+    for (const GPathName& entry : entries) {
+        if (PWin32FileSystemImp::FileExists(entry))
+            PWin32FileSystemImp::RemoveFile(entry);
+        else if (PWin32FileSystemImp::FolderExists(entry))
+            FacadeRemoveFolderTree(entry);
+        else if (PWin32FileSystemImp::IsAlias(entry))
+            PWin32FileSystemImp::RemoveFile(entry);  // an alias whose target is gone
+    }
+    PWin32FileSystemImp::RemoveFolderOnly(inFolder);
+    return true;
+}
+
+}  // namespace PWin32FileSystemCalls

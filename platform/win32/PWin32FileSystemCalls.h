@@ -1,0 +1,73 @@
+// Helpers of the Windows file-system implementation (PWin32FileSystemImp and
+// the folder iterator): path texts for Windows calls, the error rules, and the
+// services these classes take from their neighbours (system sleep and version,
+// current folder, the facade's absolute-path check and alias and folder
+// operations), each behind one named call.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+class GPathName;
+
+namespace PWin32FileSystemCalls {
+
+// ---- Path texts ---------------------------------------------------------------------
+
+// The API form (long-path prefix from 247 characters on) as UTF-16 units;
+// c_str() is the NUL-terminated text a Windows call takes.
+std::u16string GetAPIText(const GPathName& inPath);
+// The native form (backslashes, never a prefix), for the shell and COM.
+std::u16string GetNativeText(const GPathName& inPath);
+
+// ---- Errors ---------------------------------------------------------------------------
+
+// The system error exception (40073) carrying the code.
+[[noreturn]] void ThrowSystemError(DWORD inError);
+// The HRESULT rule: a FACILITY_WIN32 result raises the system error with the
+// whole HRESULT as its code, any other non-zero result 40071 "A Win32 Hresult
+// Error has occurred"; 0 raises nothing.
+void CheckHResult(HRESULT inResult);
+
+// Closes a Windows handle at the end of a scope.
+class HandleCloser {
+public:
+    explicit HandleCloser(HANDLE inHandle) : fHandle(inHandle) {}
+    ~HandleCloser();
+    HandleCloser(const HandleCloser&) = delete;
+    HandleCloser& operator=(const HandleCloser&) = delete;
+
+private:
+    HANDLE fHandle;
+};
+
+// ---- Services of other platform classes ---------------------------------------------
+
+// Suspends the calling thread (the system's millisecond sleep).
+void MilliSleep(int32_t inMilliseconds);
+// Whether folder searches ask for large fetches: on Windows 7 (6.1) and later.
+bool SearchesUseLargeFetch();
+// The current folder of the process.
+GPathName GetCurrentFolder();
+
+// ---- The file-system facade's checks and operations ---------------------------------
+
+// GSimpleException 40068 "Invalid path" for a path without a root name.
+void ThrowIfRelative(const GPathName& inPath);
+// The facade's forms of the single-object operations: the absolute-path check,
+// then the implementation's member.
+bool FacadeIsAlias(const GPathName& inPath);
+void FacadeGetAliasTarget(const GPathName& inAlias, GPathName& outTarget);
+bool FacadeFolderExists(const GPathName& inPath);
+// False for a relative path and when a framework exception is raised.
+bool FacadeTryFileExists(const GPathName& inPath);
+// The facade's removal of a folder with everything in it, as the remove word
+// -1 (everything) and the descend word 10 (sub-folders, hidden ones too, not
+// alias targets) ask: files, aliases and sub-folders go, alias targets stay.
+// The folder's entries are listed completely before any is removed. False
+// when the folder does not exist.
+bool FacadeRemoveFolderTree(const GPathName& inFolder);
+
+}  // namespace PWin32FileSystemCalls

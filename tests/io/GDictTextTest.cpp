@@ -1,0 +1,510 @@
+// The dictionary and table text form: exact bytes of the writers against the
+// fixtures in tests/data/prefs, what the readers accept and reject, and round
+// trips through every encoding the files use.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/GBuffer.h"
+#include "core/GDict.h"
+#include "core/GString.h"
+#include "core/GTable.h"
+#include "io/GBin2TextStream.h"
+#include "io/GDictListReader.h"
+#include "io/GDictText.h"
+#include "io/GMemoryInStream.h"
+#include "io/GMemoryOutStream.h"
+#include "io/GPlatformEncoding.h"
+#include "io/GPrefMemoryModule.h"
+#include "io/GText2BinStream.h"
+#include "io/GUTF8Encoding.h"
+#include "io/GUnicodeEncoding.h"
+#include "tests/io/GDictTextTestSupport.h"
+
+namespace {
+namespace GDictTextTestLocal {
+
+using GDictTextTestSupport::Dump;
+using GDictTextTestSupport::FromU8;
+using GDictTextTestSupport::TextSource;
+using GDictTextTestSupport::ToBuffer;
+using GDictTextTestSupport::U8;
+using GStringTestSupport::Bytes;
+
+typedef GDict<GBuffer, GString> Dict;
+typedef GDict<GBuffer, Dict> Groups;
+typedef std::map<std::string, std::string> Entries;
+typedef std::map<std::string, Entries> GroupEntries;
+
+class GDictTextTest : public GDictTextTestSupport::GDictTextTestBase {};
+
+std::vector<std::string> Lines(const std::string& inText)
+{
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type end = inText.find("\r\n", start);
+        if (end == std::string::npos)
+            break;
+        lines.push_back(inText.substr(start, end - start));
+        start = end + 2;
+    }
+    EXPECT_EQ(start, inText.size()) << "text after the last CR LF";
+    return lines;
+}
+
+// Reads a preference list with the buffer reader and the usual markers.
+struct ListResult {
+    bool fRead;
+    bool fEmpty;
+    GroupEntries fGroups;
+};
+
+ListResult ReadList(const std::string& inBytes, GEncoding* inEncoding)
+{
+    GBuffer bytes = ToBuffer(inBytes);
+    GMemoryInStream stream(bytes);
+    Groups groups;
+    GDictBufferReader<GBuffer, GString> reader(groups, GString("#BEGINPREFS"), GString("#ENDPREFS"));
+    const bool read = reader.Read(stream, inEncoding);
+    return ListResult{read, reader.WasInputEmpty(), Dump(groups)};
+}
+
+std::string WriteList(const GPrefModule& inModule, GEncoding* inEncoding)
+{
+    GBuffer bytes;
+    GMemoryOutStream stream(bytes);
+    inModule.GetPrefsDataToStream(stream, inEncoding);
+    return Bytes(bytes);
+}
+
+}  // namespace GDictTextTestLocal
+}  // namespace
+
+using GDictTextTestLocal::Dict;
+using GDictTextTestLocal::Entries;
+using GDictTextTestLocal::GDictTextTest;
+using GDictTextTestLocal::GroupEntries;
+using GDictTextTestLocal::Groups;
+using GDictTextTestLocal::ListResult;
+using GDictTextTestLocal::Lines;
+using GDictTextTestLocal::ReadList;
+using GDictTextTestLocal::WriteList;
+using GDictTextTestSupport::Dump;
+using GDictTextTestSupport::FileBytes;
+using GDictTextTestSupport::FromU8;
+using GDictTextTestSupport::TextSource;
+using GDictTextTestSupport::ToBuffer;
+using GDictTextTestSupport::U8;
+using GStringTestSupport::Bytes;
+
+// ---- Writers: exact bytes ---------------------------------------------------------
+
+TEST_F(GDictTextTest, EmptyDictionaryIsTheTwoMarkerLines)
+{
+    Dict dict;
+    GString text("stale");
+    dict.WriteText(text);
+    EXPECT_EQ(U8(text), "#BEGINDICT\r\n#ENDDICT\r\n");
+
+    TextSource source(U8(text), GUTF8Encoding::GetInstance());
+    dict.Set(GBuffer("old"), GString("x"));
+    EXPECT_TRUE(dict.ReadText(source.Reader()));
+    EXPECT_TRUE(dict.IsEmpty());
+}
+
+// The job payload: a dictionary block in UTF-8 without a mark, from both
+// writers.
+TEST_F(GDictTextTest, DictionaryBlockBytesMatchTheJobFixture)
+{
+    Dict dict;
+    dict.Set(GBuffer("RelvoxName"), FromU8("Gr\xC3\xBC\xC3\x9F" "e \"S\xC3\xBC" "d\""));
+    const std::string expected = FileBytes("job-utf8.txt");
+
+    GString text;
+    dict.WriteText(text);
+    EXPECT_EQ(Bytes(text.GetBuffer(GUTF8Encoding::GetInstance())), expected);
+
+    GBuffer bytes;
+    GMemoryOutStream stream(bytes);
+    GText2BinStream writer(stream, GUTF8Encoding::GetInstance());
+    dict.WriteText(writer);
+    EXPECT_EQ(Bytes(bytes), expected);
+}
+
+TEST_F(GDictTextTest, EveryEntryIsOneLineInSlotOrder)
+{
+    Dict dict;
+    Entries expected;
+    for (int i = 0; i < 20; ++i) {
+        const std::string key = "key" + std::to_string(i);
+        const std::string value = "v\t" + std::to_string(i) + "\\\"";
+        dict.Set(GBuffer(key.c_str()), GString(value.c_str()));
+        expected[key] = value;
+    }
+    GString text;
+    dict.WriteText(text);
+    const std::vector<std::string> lines = Lines(U8(text));
+    ASSERT_EQ(lines.size(), 22u);
+    EXPECT_EQ(lines.front(), "#BEGINDICT");
+    EXPECT_EQ(lines.back(), "#ENDDICT");
+    // Slot order: the lines follow the dictionary's own iteration.
+    GDictConstIterator<GBuffer, GString> it(dict);
+    for (size_t line = 1; it.Next(); ++line) {
+        std::string value = U8(it.GetValue());
+        std::string escaped;
+        for (char c : value)
+            escaped += c == '\t' ? std::string("\\t") : c == '\\' ? std::string("\\\\") : c == '"' ? std::string("\\\"") : std::string(1, c);
+        EXPECT_EQ(lines[line], "\"" + Bytes(it.GetKey()) + "\" \"" + escaped + "\"");
+    }
+}
+
+TEST_F(GDictTextTest, TableBlockBytesMatchTheFixtureAndBeginWithTheMark)
+{
+    GTable<GString> table;
+    table.Append(GString("C:/a b/x.pdf"));
+    table.Append(FromU8("Z:/tmp/\"q\"\\\xC3\xBC"));
+    GString text;
+    table.WriteText(text);
+    EXPECT_EQ(Bytes(text.GetEncodedBuffer()), FileBytes("table-utf16le.txt"));
+    EXPECT_EQ(text[0], 0xFEFF);
+
+    GTable<GString> back;
+    back.Append(GString("stale"));
+    back.ReadFromString(text);
+    ASSERT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(U8(back[0]), "C:/a b/x.pdf");
+    EXPECT_EQ(U8(back[1]), "Z:/tmp/\"q\"\\\xC3\xBC");
+}
+
+TEST_F(GDictTextTest, PreferenceListBytesMatchTheFixtures)
+{
+    GPrefMemoryModule module;
+    module.Set(GBuffer("General"), GBuffer("Unit"), FromU8("a \"b\" \\ c\td\r\n\xC3\xA9\xE2\x82\xAC"));
+    module.Set(GBuffer("Emptied"), GBuffer("gone"), GString("x"));
+    module.Remove(GBuffer("Emptied"), GBuffer("gone"));  // an empty group is not written
+
+    EXPECT_EQ(WriteList(module, GUnicodeEncoding::GetInstance()), FileBytes("prefs-utf16le.prefs"));
+    EXPECT_EQ(WriteList(module, GUTF8Encoding::GetInstance()), FileBytes("prefs-utf8.prefs"));
+
+    GString text;
+    module.GetPrefsData(text);
+    EXPECT_EQ(Bytes(text.GetEncodedBuffer()), FileBytes("prefs-utf16le.prefs"));
+    EXPECT_EQ(text[0], 0xFEFF);
+}
+
+TEST_F(GDictTextTest, PreferenceListWithoutGroupsIsTheMarkersOnly)
+{
+    GPrefMemoryModule module;
+    EXPECT_EQ(WriteList(module, GUTF8Encoding::GetInstance()), "#BEGINPREFS\r\n\r\n#ENDPREFS\r\n");
+    EXPECT_THROW(WriteList(module, nullptr), GException);
+}
+
+// ---- The dictionary reader ---------------------------------------------------------------
+
+struct DictCase {
+    const char* fName;
+    std::string fText;
+    bool fResult;
+    Entries fEntries;
+};
+
+class GDictReadTextTest : public GDictTextTest, public testing::WithParamInterface<DictCase> {};
+
+TEST_P(GDictReadTextTest, ReadsWhatTheGrammarAccepts)
+{
+    const DictCase& c = GetParam();
+    TextSource source(c.fText, GUTF8Encoding::GetInstance());
+    Dict dict;
+    dict.Set(GBuffer("stale"), GString("removed first"));
+    EXPECT_EQ(dict.ReadText(source.Reader()), c.fResult);
+    EXPECT_EQ(Dump(dict), c.fEntries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GDictReadTextTest,
+    testing::Values(
+        DictCase{"Empty", "#BEGINDICT\r\n#ENDDICT\r\n", true, {}},
+        DictCase{"BlankLinesAfterBegin", "#BEGINDICT\r\n\r\n\r\n  \"a\" \"1\"\r\n#ENDDICT", true, {{"a", "1"}}},
+        DictCase{"Escapes", "#BEGINDICT\r\n\"k\" \"q\\\"b\\\\t\\tn\\nx\\'y\\z\"\r\n#ENDDICT\r\n", true,
+                 {{"k", "q\"b\\t\tn\r\nx'y\\z"}}},
+        DictCase{"RawLineBreakInsideQuotes", "#BEGINDICT\r\n\"k\" \"a\nb\"\r\n#ENDDICT\r\n", true, {{"k", "a\nb"}}},
+        DictCase{"BlanksAndTrailingText", "#BEGINDICT\r\n \t\"k\"\t \"v\" junk \"x\" \"y\"\r\n\"k2\" \"v2\"\r\n#ENDDICT", true,
+                 {{"k", "v"}, {"k2", "v2"}}},
+        DictCase{"LoneLineFeeds", "#BEGINDICT\n\"k\" \"v\"\n\"k2\" \"v2\"\n#ENDDICT\n", true, {{"k", "v"}, {"k2", "v2"}}},
+        DictCase{"RepeatedKeyKeepsTheLast", "#BEGINDICT\r\n\"k\" \"1\"\r\n\"k\" \"2\"\r\n#ENDDICT\r\n", true, {{"k", "2"}}},
+        DictCase{"AnyHashTokenEnds", "#BEGINDICT\r\n\"k\" \"v\"\r\n#ENDPREFS\r\n", true, {{"k", "v"}}},
+        DictCase{"EmptyLineThenEnd", "#BEGINDICT\r\n\"k\" \"v\"\r\n\r\n#ENDDICT\r\n", true, {{"k", "v"}}},
+        DictCase{"EmptyLineThenEntry", "#BEGINDICT\r\n\"k\" \"v\"\r\n\r\n\"k2\" \"v2\"\r\n#ENDDICT\r\n", false,
+                 {{"k", "v"}}},
+        DictCase{"ValueOnTheNextLine", "#BEGINDICT\r\n\"k\"\r\n\"v\"\r\n#ENDDICT\r\n", false, {}},
+        DictCase{"NoBeginMarker", "#BEGINTABLE\r\n\"k\" \"v\"\r\n#ENDDICT\r\n", false, {}},
+        DictCase{"NothingAtAll", "", false, {}},
+        DictCase{"EndOfTextBeforeTheEndLine", "#BEGINDICT\r\n\"k\" \"v\"\r\n", false, {{"k", "v"}}},
+        DictCase{"UnterminatedValue", "#BEGINDICT\r\n\"k\" \"v\r\n#ENDDICT\r\n", false, {}},
+        DictCase{"UnterminatedKey", "#BEGINDICT\r\n\"a\" \"1\"\r\n\"k #ENDDICT\r\n", false, {{"a", "1"}}},
+        DictCase{"PlainWordInsteadOfEntry", "#BEGINDICT\r\nkey \"v\"\r\n#ENDDICT\r\n", false, {}}),
+    [](const testing::TestParamInfo<DictCase>& inInfo) { return std::string(inInfo.param.fName); });
+
+TEST_F(GDictTextTest, EndLineIsConsumedWithItsRest)
+{
+    TextSource source("#BEGINDICT\r\n\"k\" \"v\" rest\r\n#ENDDICT ignored words\r\nNEXT", GUTF8Encoding::GetInstance());
+    Dict dict;
+    ASSERT_TRUE(dict.ReadText(source.Reader()));
+    GString token;
+    ASSERT_TRUE(source.Reader().ReadString(token));
+    EXPECT_EQ(U8(token), "NEXT");
+}
+
+TEST_F(GDictTextTest, KeysPassThroughASCIIUnlessTheyAreStrings)
+{
+    const GString text = FromU8("\xEF\xBB\xBF#BEGINDICT\r\n\"Gr\xC3\xBC\xC3\x9F" "e\" \"v\"\r\n#ENDDICT\r\n");
+    GDict<GString, GString> stringKeys;
+    EXPECT_TRUE(stringKeys.ReadFromString(text));
+    EXPECT_EQ(Dump(stringKeys), (Entries{{"Gr\xC3\xBC\xC3\x9F" "e", "v"}}));
+
+    Dict bufferKeys;
+    EXPECT_TRUE(bufferKeys.ReadFromString(text));
+    ASSERT_EQ(bufferKeys.GetCount(), 1);
+    GDictConstIterator<GBuffer, GString> it(bufferKeys);
+    ASSERT_TRUE(it.Next());
+    EXPECT_EQ(it.GetKey().GetLength(), 5);  // one byte per character, nothing beyond ASCII
+    EXPECT_EQ(Bytes(it.GetKey()).substr(0, 2), "Gr");
+}
+
+// Values with every special character survive a write and a read in every
+// encoding the files use; line ends come back as CR LF.
+TEST_F(GDictTextTest, RoundTripsThroughEveryEncoding)
+{
+    Dict dict;
+    Entries expected;
+    const std::vector<std::string> values = {"",           "plain",         "tab\there",       "cr lf\r\nend",
+                                             "lone lf\nx", "lone cr\ry",    "lf cr\n\rz",      "quote\"s",
+                                             "back\\slash", "it's",         "(supplementary)",
+                                             "trailing \\", "#ENDDICT",     "\"#BEGINDICT\""};
+    const std::vector<std::string> readBack = {"",             "plain",        "tab\there",       "cr lf\r\nend",
+                                               "lone lf\r\nx", "lone cr\r\ny", "lf cr\r\nz",      "quote\"s",
+                                               "back\\slash",  "it's",         "\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD\xED\xB8\x80",
+                                               "trailing \\",  "#ENDDICT",     "\"#BEGINDICT\""};
+    // A character beyond U+FFFF is a surrogate pair in UTF-16 and two
+    // three-byte sequences in the framework's UTF-8.
+    const size_t cSupplementary = 10;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::string key = "k" + std::to_string(i);
+        dict.Set(GBuffer(key.c_str()), i == cSupplementary ? GStringTestSupport::U16(u"\u00E9\u20AC\U0001F600")
+                                                           : FromU8(values[i]));
+        expected[key] = readBack[i];
+    }
+
+    GString text;
+    dict.WriteText(text);
+    Dict fromString;
+    EXPECT_TRUE(fromString.ReadFromString(text));
+    EXPECT_EQ(Dump(fromString), expected);
+
+    for (GEncoding* encoding : {static_cast<GEncoding*>(GUnicodeEncoding::GetInstance()),
+                                static_cast<GEncoding*>(GUTF8Encoding::GetInstance())}) {
+        GBuffer bytes;
+        GMemoryOutStream stream(bytes);
+        GText2BinStream writer(stream, encoding);
+        dict.WriteText(writer);
+        TextSource source(Bytes(bytes), encoding);
+        Dict back;
+        EXPECT_TRUE(back.ReadText(source.Reader()));
+        EXPECT_EQ(Dump(back), expected) << Bytes(encoding->GetASCIIDescription());
+    }
+}
+
+TEST_F(GDictTextTest, IsTrueTextIsExact)
+{
+    EXPECT_TRUE(IsTrueText(GString("true")));
+    EXPECT_TRUE(IsTrueText(FromU8("true")));
+    for (const char* text : {"True", "TRUE", "1", "", "true ", " true", "yes"})
+        EXPECT_FALSE(IsTrueText(GString(text))) << text;
+    EXPECT_FALSE(IsTrueText(GString()));
+}
+
+// ---- The table reader ------------------------------------------------------------------------
+
+struct TableCase {
+    const char* fName;
+    std::string fText;
+    std::vector<std::string> fItems;
+    std::string fNextToken;  // what a token read after the table gives ("" at the end)
+};
+
+class GTableReadTextTest : public GDictTextTest, public testing::WithParamInterface<TableCase> {};
+
+TEST_P(GTableReadTextTest, ReadsTheLinesThatBeginWithAQuotedString)
+{
+    const TableCase& c = GetParam();
+    TextSource source(c.fText, GUTF8Encoding::GetInstance());
+    GTable<GString> table;
+    table.Append(GString("stale"));
+    table.ReadText(source.Reader());
+    std::vector<std::string> items;
+    for (int32_t i = 0; i < table.GetCount(); ++i)
+        items.push_back(U8(table[i]));
+    EXPECT_EQ(items, c.fItems);
+    GString token;
+    source.Reader().ReadString(token);
+    EXPECT_EQ(U8(token), c.fNextToken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GTableReadTextTest,
+    testing::Values(
+        TableCase{"Whole", "#BEGINTABLE\r\n\r\n \"a\" rest\r\n\"b\\tc\"\r\n#ENDTABLE rest\r\nNEXT", {"a", "b\tc"}, "NEXT"},
+        TableCase{"Empty", "#BEGINTABLE\r\n#ENDTABLE\r\n", {}, ""},
+        TableCase{"WithoutEndMarker", "#BEGINTABLE\r\n\"a\"\r\n\"b\"\r\n", {"a", "b"}, ""},
+        TableCase{"EmptyLineEndsIt", "#BEGINTABLE\r\n\"a\"\r\n\r\n\"b\"\r\n#ENDTABLE\r\nNEXT", {"a"}, "#ENDTABLE"},
+        TableCase{"NotATable", "#BEGINDICT\r\n\"a\" \"b\"\r\n", {}, "\"a\""},
+        TableCase{"UnterminatedString", "#BEGINTABLE\r\n\"a\"\r\n\"b\r\n", {"a"}, ""}),
+    [](const testing::TestParamInfo<TableCase>& inInfo) { return std::string(inInfo.param.fName); });
+
+// ---- The preference-list reader ---------------------------------------------------------------
+
+TEST_F(GDictTextTest, ReadsTheQuirksFixtureWithDetectedEncoding)
+{
+    const ListResult result = ReadList(FileBytes("prefs-quirks-utf8bom.prefs"), nullptr);
+    EXPECT_TRUE(result.fRead);
+    EXPECT_EQ(result.fGroups, (GroupEntries{{"DQPluginUI", {{"LastRelvox", "S\xC3\xBC" "d Relvox"}, {"Apostrophe", "it's \\q"}}},
+                                            {"General", {{"Unit", "mm"}}}}));
+}
+
+TEST_F(GDictTextTest, ReadsTheWrittenFixturesBack)
+{
+    const GroupEntries expected = {{"General", {{"Unit", "a \"b\" \\ c\td\r\n\xC3\xA9\xE2\x82\xAC"}}}};
+    EXPECT_EQ(ReadList(FileBytes("prefs-utf16le.prefs"), nullptr).fGroups, expected);
+    EXPECT_EQ(ReadList(FileBytes("prefs-utf16le.prefs"), GUnicodeEncoding::GetInstance()).fGroups, expected);
+    EXPECT_EQ(ReadList(FileBytes("prefs-utf8.prefs"), GUTF8Encoding::GetInstance()).fGroups, expected);
+}
+
+struct ListCase {
+    const char* fName;
+    std::string fText;
+    bool fRead;
+    bool fEmpty;
+    GroupEntries fGroups;
+};
+
+class GDictListReadTest : public GDictTextTest, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(GDictListReadTest, ReadsWholeListsAndReportsTheRest)
+{
+    const ListCase& c = GetParam();
+    const ListResult result = ReadList(c.fText, GUTF8Encoding::GetInstance());
+    EXPECT_EQ(result.fRead, c.fRead);
+    EXPECT_EQ(result.fEmpty, c.fEmpty);
+    EXPECT_EQ(result.fGroups, c.fGroups);
+}
+
+const std::string cGroupA = "\"A\"\r\n#BEGINDICT\r\n\"a\" \"1\"\r\n#ENDDICT\r\n";
+const std::string cGroupB = "\"B\" #BEGINDICT\r\n\"b\" \"2\"\r\n#ENDDICT\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GDictListReadTest,
+    testing::Values(
+        ListCase{"Whole", "#BEGINPREFS\r\n\r\n" + cGroupA + "\r\n" + cGroupB + "\r\n#ENDPREFS\r\n", true, false,
+                 {{"A", {{"a", "1"}}}, {"B", {{"b", "2"}}}}},
+        ListCase{"NoGroups", "#BEGINPREFS\r\n\r\n#ENDPREFS\r\n", true, false, {}},
+        ListCase{"EndMarkerEndsTheLastGroup", "#BEGINPREFS\r\n\"A\"\r\n#BEGINDICT\r\n\"a\" \"1\"\r\n#ENDPREFS\r\n", true,
+                 false, {{"A", {{"a", "1"}}}}},
+        ListCase{"NoEndMarker", "#BEGINPREFS\r\n" + cGroupA, true, false, {{"A", {{"a", "1"}}}}},
+        ListCase{"GroupTwiceKeepsTheSecond",
+                 "#BEGINPREFS\r\n" + cGroupA + "\"A\"\r\n#BEGINDICT\r\n\"z\" \"9\"\r\n#ENDDICT\r\n#ENDPREFS\r\n", true,
+                 false, {{"A", {{"z", "9"}}}}},
+        ListCase{"EmptyGroupIsKept", "#BEGINPREFS\r\n\"E\"\r\n#BEGINDICT\r\n#ENDDICT\r\n#ENDPREFS\r\n", true, false,
+                 {{"E", {}}}},
+        ListCase{"NotAList", "#BEGINDICT\r\n" + cGroupA, false, false, {}},
+        ListCase{"NothingAtAll", "", false, true, {}},
+        ListCase{"WhiteSpaceOnly", " \r\n\t\r\n", false, true, {}},
+        // A group that does not parse makes the whole read fail; the groups
+        // before it stay, the rest of the text is not taken for read.
+        ListCase{"MalformedGroupFails",
+                 "#BEGINPREFS\r\n" + cGroupA + "\"Bad\"\r\n#BEGINDICT\r\n\"k\"\r\n\"v\"\r\n#ENDDICT\r\n" + cGroupB +
+                     "#ENDPREFS\r\n",
+                 false, false, {{"A", {{"a", "1"}}}}},
+        ListCase{"GroupWithoutBlockFails", "#BEGINPREFS\r\n\"A\"\r\n" + cGroupB + "#ENDPREFS\r\n", false, false, {}},
+        ListCase{"GroupNameCutOffFails", "#BEGINPREFS\r\n" + cGroupA + "\"Gro", false, false, {{"A", {{"a", "1"}}}}},
+        ListCase{"QuoteAloneAtTheEndFails", "#BEGINPREFS\r\n" + cGroupA + "\"", false, false, {{"A", {{"a", "1"}}}}},
+        ListCase{"OtherTokenInsteadOfEndMarker", "#BEGINPREFS\r\n" + cGroupA + "#ENDDICT\r\n", false, false,
+                 {{"A", {{"a", "1"}}}}}),
+    [](const testing::TestParamInfo<ListCase>& inInfo) { return std::string(inInfo.param.fName); });
+
+TEST_F(GDictTextTest, EmptyUTF16TextIsAnEmptyList)
+{
+    const ListResult result = ReadList(std::string("\xFF\xFE", 2), nullptr);
+    EXPECT_FALSE(result.fRead);
+    EXPECT_TRUE(result.fEmpty);
+}
+
+TEST_F(GDictTextTest, StringKeyedReaderServesTheTraceSettings)
+{
+    const std::string text = "#BEGINPREFS\r\n\"Trace\"\r\n#BEGINDICT\r\n\"Modul\xC3\xA9\" \"on\"\r\n#ENDDICT\r\n#ENDPREFS\r\n";
+    GBuffer bytes = ToBuffer(text);
+    GMemoryInStream stream(bytes);
+    GDict<GBuffer, GDict<GString, GString>> groups;
+    GDictBufferReader<GString, GString> reader(groups, GString("#BEGINPREFS"), GString("#ENDPREFS"));
+    ASSERT_TRUE(reader.Read(stream, GUTF8Encoding::GetInstance()));
+    const GDict<GString, GString>* group = groups.Find(GBuffer("Trace"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(Dump(*group), (Entries{{"Modul\xC3\xA9", "on"}}));
+}
+
+TEST_F(GDictTextTest, MarkersAreTheReadersOwn)
+{
+    const std::string text = "BEGIN\r\n" + cGroupA + "END\r\n";
+    GBuffer bytes = ToBuffer(text);
+    GMemoryInStream stream(bytes);
+    Groups groups;
+    GDictBufferReader<GBuffer, GString> reader(groups, GString("BEGIN"), GString("END"));
+    EXPECT_TRUE(reader.Read(stream, GUTF8Encoding::GetInstance()));
+    EXPECT_EQ(Dump(groups), (GroupEntries{{"A", {{"a", "1"}}}}));
+}
+
+// Many groups with long values: far more than the reader's 1,024-byte blocks
+// and its push-back, in UTF-16, in UTF-8 and in the platform's 8-bit encoding.
+TEST_F(GDictTextTest, LongListsRoundTripAcrossBufferBlocks)
+{
+    GPrefMemoryModule module;
+    GroupEntries expected;
+    for (int g = 0; g < 12; ++g) {
+        const std::string group = "Group" + std::to_string(g);
+        for (int k = 0; k < 9; ++k) {
+            const std::string key = "Key" + std::to_string(k);
+            std::string value(static_cast<size_t>(37 * g + 61 * k), 'a' + static_cast<char>(k));
+            value += " \"q\" \\ \t end";
+            module.Set(GBuffer(group.c_str()), GBuffer(key.c_str()), GString(value.c_str()));
+            expected[group][key] = value;
+        }
+    }
+    GPlatformEncoding* platform = GPlatformEncoding::GetInstance();
+    ASSERT_NE(platform, nullptr);
+    for (GEncoding* encoding : {static_cast<GEncoding*>(GUnicodeEncoding::GetInstance()),
+                                static_cast<GEncoding*>(GUTF8Encoding::GetInstance()),
+                                static_cast<GEncoding*>(platform)}) {
+        const std::string bytes = WriteList(module, encoding);
+        ASSERT_GT(bytes.size(), 20000u);
+        const ListResult result = ReadList(bytes, nullptr);
+        EXPECT_TRUE(result.fRead) << Bytes(encoding->GetASCIIDescription());
+        EXPECT_EQ(result.fGroups, expected) << Bytes(encoding->GetASCIIDescription());
+    }
+}
+
+TEST_F(GDictTextTest, UTF16StringsKeepTheirMarkOutOfTheValues)
+{
+    GPrefMemoryModule module;
+    module.Set(GBuffer("G"), GBuffer("k"), FromU8("\xE2\x82\xAC"));
+    GString text;
+    module.GetPrefsData(text);
+    ASSERT_EQ(text[0], 0xFEFF);
+    GPrefMemoryModule back(text);
+    EXPECT_EQ(U8(back.Get(GBuffer("G"), GBuffer("k"))), "\xE2\x82\xAC");
+
+    Dict dict;
+    EXPECT_TRUE(dict.ReadFromString(FromU8("\xEF\xBB\xBF") + GString("#BEGINDICT\r\n\"k\" \"v\"\r\n#ENDDICT\r\n")));
+    EXPECT_EQ(Dump(dict), (Entries{{"k", "v"}}));
+}

@@ -1,0 +1,304 @@
+// PWin32FileSystemImp: moving, copying and renaming files and folders, on one
+// volume and between two.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/GDateTime.h"
+#include "platform/GPathName.h"
+#include "platform/win32/PWin32FileSystemImp.h"
+#include "shim/Win32Shim.h"
+#include "tests/platform/FileSystemTestSupport.h"
+
+namespace {
+namespace FileSystemImpMoveTestLocal {
+
+using namespace FileSystemTestSupport;
+typedef PWin32FileSystemImp FS;
+
+std::string Fields(const GDateTime& inDate)
+{
+    char text[64];
+    snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", inDate.GetYear(), inDate.GetMonth(),
+             inDate.GetDay(), inDate.GetHour(), inDate.GetMinute(), inDate.GetSecond());
+    return text;
+}
+
+// A second volume, drive D:, for the length of each test.
+class FileSystemImpMoveTest : public FileSystemTestBase {
+protected:
+    void SetUp() override
+    {
+        FileSystemTestBase::SetUp();
+        fSaved = Win32Shim::GetSettings();
+        Win32Shim::Settings settings = fSaved;
+        const std::string driveD = settings.RootFolder + "/drive_d";
+        std::filesystem::create_directories(driveD);
+        settings.Drives.push_back({'D', driveD});
+        Win32Shim::SetSettings(settings);
+        fOther = GPathName("D:/") / GPathName(fRoot.GetLeaf());
+        CreateDirectoryW(ApiOf(fOther).c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        Win32Shim::SetSettings(fSaved);
+        FileSystemTestBase::TearDown();
+    }
+
+    GPathName OnD(const char* inRelative) const { return fOther / GPathName(inRelative); }
+
+    Win32Shim::Settings fSaved;
+    GPathName fOther;  // this test's folder on drive D:
+};
+
+// ---- Moving files ------------------------------------------------------------------------------
+
+TEST_F(FileSystemImpMoveTest, MoveFileMakesTheFolderAndGivesTheResult)
+{
+    MakeFile(At("a.txt"), "content");
+    GPathName result;
+    FS::MoveFileTo(At("a.txt"), At("new/folder"), result, false);
+    EXPECT_EQ(result, At("new/folder/a.txt"));
+    EXPECT_EQ(ContentOf(result), "content");
+    EXPECT_FALSE(Exists(At("a.txt")));
+
+    // Into the folder an alias points to.
+    MakeFolder(At("target"));
+    MakeAlias(At("toTarget.lnk"), At("target"));
+    FS::MoveFileTo(result, At("toTarget.lnk"), result, false);
+    EXPECT_EQ(result, At("target/a.txt"));
+    EXPECT_TRUE(Exists(At("target/a.txt")));
+    FS::MoveFileTo(At("target/a.txt"), At("back"), false);
+    EXPECT_TRUE(Exists(At("back/a.txt")));
+}
+
+TEST_F(FileSystemImpMoveTest, MoveFileBetweenVolumesKeepsReadOnlyAndCreationDate)
+{
+    MakeFile(At("a.txt"), "moved");
+    FS::SetCreationDateTime(At("a.txt"), GDateTime(5, 6, 2018, 14, 30, 15, true));
+    AddAttributes(At("a.txt"), FILE_ATTRIBUTE_READONLY);
+
+    GPathName result;
+    FS::MoveFileTo(At("a.txt"), OnD("in"), result, false);
+    EXPECT_EQ(result, OnD("in/a.txt"));
+    EXPECT_FALSE(Exists(At("a.txt")));
+    EXPECT_EQ(ContentOf(result), "moved");
+    EXPECT_TRUE(IsReadOnly(result));
+    GDateTime created(false);
+    FS::GetCreationDateTime(result, created);
+    EXPECT_EQ(Fields(created), "2018-06-05 14:30:15");
+}
+
+TEST_F(FileSystemImpMoveTest, MoveFileOntoAnExistingFile)
+{
+    MakeFile(At("a.txt"), "new");
+    MakeFolder(At("to"));
+    MakeFile(At("to/a.txt"), "old");
+    AddAttributes(At("to/a.txt"), FILE_ATTRIBUTE_READONLY);
+
+    // Without replace the move fails; the target keeps its content and its
+    // read-only attribute.
+    EXPECT_EQ(SystemErrorOf([&] { FS::MoveFileTo(At("a.txt"), At("to"), false); }), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(ContentOf(At("to/a.txt")), "old");
+    EXPECT_TRUE(IsReadOnly(At("to/a.txt")));
+    EXPECT_TRUE(Exists(At("a.txt")));
+    const std::string native = GExceptionTestSupport::Plain(At("a.txt").GetNativePathString());
+    const std::string target = GExceptionTestSupport::Plain(At("to/a.txt").GetNativePathString());
+    EXPECT_EQ(FullDescriptionOf([&] { FS::MoveFileTo(At("a.txt"), At("to"), false); })
+                  .substr(0, 7 + native.size() + 4 + target.size() + 2),
+              "Moving " + native + " to " + target + ": ");
+
+    // With replace a read-only target is replaced.
+    FS::MoveFileTo(At("a.txt"), At("to"), true);
+    EXPECT_EQ(ContentOf(At("to/a.txt")), "new");
+    EXPECT_FALSE(IsReadOnly(At("to/a.txt")));
+
+    // A missing source.
+    EXPECT_EQ(SystemErrorOf([&] { FS::MoveFileTo(At("a.txt"), At("to"), true); }), ERROR_FILE_NOT_FOUND);
+    MakeFolder(At("folder"));
+    EXPECT_EQ(SystemErrorOf([&] { FS::MoveFileTo(At("folder"), At("to"), true); }), ERROR_FILE_NOT_FOUND);
+}
+
+// ---- Moving folders ----------------------------------------------------------------------------
+
+TEST_F(FileSystemImpMoveTest, MoveFolderReplacesOnlyWhenAsked)
+{
+    MakeFolder(At("src"));
+    MakeFile(At("src/new.txt"));
+    MakeFolder(At("to"));
+    MakeFolder(At("to/src"));
+    MakeFile(At("to/src/old.txt"));
+    AddAttributes(At("to/src/old.txt"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    MakeFolder(At("to/src/sub"));
+    MakeFile(At("outside.txt"));
+    MakeAlias(At("to/src/link.lnk"), At("outside.txt"));
+
+    GPathName result;
+    EXPECT_EQ(ThrownID([&] { FS::MoveFolderTo(At("src"), At("to"), result, false); }), 40015);
+    EXPECT_TRUE(Exists(At("to/src/old.txt")));
+    // The context names the folder that is in the way.
+    EXPECT_EQ(FullDescriptionOf([&] { FS::MoveFolderTo(At("src"), At("to"), result, false); }),
+              GExceptionTestSupport::Plain(At("to/src").GetNativePathString()) +
+                  ": Duplicate file name and version / Destination file already exists / File found instead of "
+                  "folder");
+
+    FS::MoveFolderTo(At("src"), At("to"), result, true);
+    EXPECT_EQ(result, At("to/src"));
+    EXPECT_TRUE(Exists(At("to/src/new.txt")));
+    EXPECT_FALSE(Exists(At("to/src/old.txt")));
+    EXPECT_FALSE(Exists(At("to/src/sub")));
+    EXPECT_FALSE(Exists(At("src")));
+    EXPECT_TRUE(Exists(At("outside.txt")));  // an alias's target stays
+
+    FS::MoveFolderTo(At("to/src"), At("made/here"), result, false);
+    EXPECT_EQ(result, At("made/here/src"));
+    EXPECT_TRUE(Exists(At("made/here/src/new.txt")));
+    EXPECT_EQ(SystemErrorOf([&] { FS::MoveFolderTo(At("gone"), At("to"), result, false); }), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FileSystemImpMoveTest, FailedFolderMoveGivesBackTheSource)
+{
+    MakeFolder(At("src"));
+    GPathName result;
+    // Folders do not move between volumes.
+    EXPECT_EQ(SystemErrorOf([&] { FS::MoveFolderTo(At("src"), OnD("to"), result, false); }), ERROR_NOT_SAME_DEVICE);
+    EXPECT_EQ(result, At("src"));
+    EXPECT_TRUE(Exists(At("src")));
+}
+
+// ---- Copying -----------------------------------------------------------------------------------
+
+TEST_F(FileSystemImpMoveTest, CopyFileToCopiesFilesAndTheFilesOfAliases)
+{
+    MakeFile(At("a.txt"), "first");
+    GPathName result;
+    FS::CopyFileTo(At("a.txt"), At("copies"), result, false);
+    EXPECT_EQ(result, At("copies/a.txt"));
+    EXPECT_EQ(ContentOf(result), "first");
+    EXPECT_TRUE(Exists(At("a.txt")));
+
+    // An existing target: 80 without replace, replaced with it.
+    MakeFile(At("a.txt"), "second");
+    EXPECT_EQ(SystemErrorOf([&] { FS::CopyFileTo(At("a.txt"), At("copies"), result, false); }), ERROR_FILE_EXISTS);
+    EXPECT_EQ(ContentOf(At("copies/a.txt")), "first");
+    FS::CopyFileTo(At("a.txt"), At("copies"), result, true);
+    EXPECT_EQ(ContentOf(At("copies/a.txt")), "second");
+    // A read-only target is not replaced.
+    AddAttributes(At("copies/a.txt"), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(SystemErrorOf([&] { FS::CopyFileTo(At("a.txt"), At("copies"), result, true); }), ERROR_ACCESS_DENIED);
+
+    // An alias: the file it points to, under the alias's name without ".lnk".
+    MakeAlias(At("shortcut.lnk"), At("a.txt"));
+    FS::CopyFileTo(At("shortcut.lnk"), OnD("other"), result, false);
+    EXPECT_EQ(result, OnD("other/shortcut"));
+    EXPECT_EQ(ContentOf(result), "second");
+    EXPECT_FALSE(FS::IsAlias(result));
+}
+
+TEST_F(FileSystemImpMoveTest, CopyAndRenameFileCopiesAnAliasAsAnAlias)
+{
+    MakeFile(At("target.txt"), "data");
+    MakeAlias(At("alias.lnk"), At("target.txt"));
+
+    FS::CopyAndRenameFile(At("alias.lnk"), At("copies/renamed"), false, false);
+    EXPECT_FALSE(Exists(At("copies/renamed")));
+    EXPECT_TRUE(FS::IsAlias(At("copies/renamed.lnk")));
+    GPathName target;
+    FS::GetAliasTarget(At("copies/renamed.lnk"), target);
+    EXPECT_EQ(target, At("target.txt"));
+
+    EXPECT_EQ(ThrownID([&] { FS::CopyAndRenameFile(At("alias.lnk"), At("copies/renamed.lnk"), false, false); }),
+              40015);
+    const std::string source = GExceptionTestSupport::Plain(At("alias.lnk").GetNativePathString());
+    EXPECT_EQ(FullDescriptionOf([&] { FS::CopyAndRenameFile(At("alias.lnk"), At("copies/renamed"), false, false); })
+                  .substr(0, 8 + source.size()),
+              "Copying " + source);
+    FS::CopyAndRenameFile(At("alias.lnk"), At("copies/renamed.lnk"), true, false);
+    EXPECT_TRUE(FS::IsAlias(At("copies/renamed.lnk")));
+
+    // Following aliases copies the file, and an alias as target is replaced
+    // by the file it points to.
+    MakeFile(At("other.txt"), "old");
+    MakeAlias(At("toOther.lnk"), At("other.txt"));
+    FS::CopyAndRenameFile(At("alias.lnk"), At("toOther.lnk"), true, true);
+    EXPECT_EQ(ContentOf(At("other.txt")), "data");
+    EXPECT_TRUE(FS::IsAlias(At("toOther.lnk")));
+
+    EXPECT_EQ(SystemErrorOf([&] { FS::CopyAndRenameFile(At("missing.txt"), At("x.txt"), true, true); }),
+              ERROR_FILE_NOT_FOUND);
+}
+
+// ---- Renaming ----------------------------------------------------------------------------------
+
+TEST_F(FileSystemImpMoveTest, RenameFileKeepsAliasesAliases)
+{
+    MakeFile(At("a.txt"), "a");
+    GPathName path = At("a.txt");
+    FS::RenameFile(path, GString("b.txt"));
+    EXPECT_EQ(path, At("b.txt"));
+    EXPECT_EQ(ContentOf(At("b.txt")), "a");
+
+    const GString extension("pdf");
+    FS::RenameFile(path, GString("c.txt"), &extension);
+    EXPECT_EQ(path, At("c.pdf"));
+    EXPECT_TRUE(Exists(At("c.pdf")));
+
+    MakeAlias(At("link.lnk"), At("c.pdf"));
+    GPathName alias = At("link.lnk");
+    FS::RenameFile(alias, GString("renamed"));
+    EXPECT_EQ(alias, At("renamed.lnk"));
+    FS::RenameFile(alias, GString("again.lnk"));
+    EXPECT_EQ(alias, At("again.lnk"));
+    FS::RenameFile(alias, GString("ab"));
+    EXPECT_EQ(alias, At("ab.lnk"));
+    EXPECT_TRUE(FS::IsAlias(At("ab.lnk")));
+
+    // Renaming never replaces; a missing file raises 2.
+    MakeFile(At("taken.txt"));
+    EXPECT_EQ(SystemErrorOf([&] { FS::RenameFile(path, GString("taken.txt")); }), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(path, At("c.pdf"));
+    GPathName missing = At("missing.txt");
+    EXPECT_EQ(SystemErrorOf([&] { FS::RenameFile(missing, GString("x.txt")); }), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(missing, At("missing.txt"));
+}
+
+TEST_F(FileSystemImpMoveTest, RenameFolderAndFolderAliases)
+{
+    MakeFolder(At("folder"));
+    GPathName path = At("folder");
+    FS::RenameFolder(path, GString("renamed"));
+    EXPECT_EQ(path, At("renamed"));
+    EXPECT_TRUE(FS::FolderExists(At("renamed")));
+
+    MakeAlias(At("toFolder.lnk"), At("renamed"));
+    GPathName alias = At("toFolder.lnk");
+    FS::RenameFolder(alias, GString("shortcut"));
+    EXPECT_EQ(alias, At("shortcut.lnk"));
+    EXPECT_TRUE(FS::FolderExists(At("shortcut.lnk")));
+
+    GPathName missing = At("missing");
+    EXPECT_EQ(SystemErrorOf([&] { FS::RenameFolder(missing, GString("x")); }), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FileSystemImpMoveTest, SetFileExtensionRenamesTheTarget)
+{
+    MakeFile(At("doc.txt"));
+    MakeAlias(At("doc.lnk"), At("doc.txt"));
+    const GString pdf("pdf");
+
+    GPathName path = At("doc.lnk");
+    FS::SetFileExtension(path, pdf, false);
+    EXPECT_EQ(path, At("doc.txt"));  // resolved, not renamed
+    EXPECT_TRUE(Exists(At("doc.txt")));
+
+    FS::SetFileExtension(path, pdf, true);
+    EXPECT_EQ(path, At("doc.pdf"));
+    EXPECT_TRUE(Exists(At("doc.pdf")));
+    FS::SetFileExtension(path, pdf, true);  // the same extension: nothing to do
+    EXPECT_EQ(path, At("doc.pdf"));
+}
+
+}  // namespace FileSystemImpMoveTestLocal
+}  // namespace
