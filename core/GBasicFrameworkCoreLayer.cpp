@@ -20,6 +20,8 @@
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
 #include "platform/GMutexLocker.h"
+#include "platform/win32/PSystem.h"
+#include "platform/win32/PWinPlatformLayer.h"
 
 int32_t GBasicFrameworkCoreLayer::sInitialized = 0;
 
@@ -79,8 +81,8 @@ void CallInitializeStrings();
 
 // Start-up, in this order (the numbers are the ones the shut-down refers to).
 const GStartUpStep cStartUp[] = {
-    /* 1 */ {"PSystem::Initialize", nullptr},
-    /* 2 */ {"PlatformLayer::Initialize", nullptr},
+    /* 1 */ {"PSystem::Initialize", &PSystem::Initialize},
+    /* 2 */ {"PlatformLayer::Initialize", &PWinPlatformLayer::Initialize},
     /* 3 */ {"GUnicodeEncoding::Initialize", &Always<GUnicodeEncoding::Initialize>},
     /* 4 */ {"GInStreamTokenizer::Initialize", nullptr},
     /* 5 */ {"GSignalBase::Initialize", &Always<GSignalBase::Initialize>},
@@ -113,8 +115,8 @@ const GShutDownStep cShutDown[] = {
     {"GLanguageInfoCache::SetInstance(nullptr)", &ReleaseSingleton<GLanguageInfoCache>, 8},
     {"GStringPool::Finalize", &GStringPool::Finalize, 8},
     {"FinalizeSingletons", &CallFinalizeSingletons, 3},  // also frees the Unicode tables of step 3
-    {"PlatformLayer::Finalize", nullptr, 2},
-    {"PSystem::Finalize", nullptr, 1},
+    {"PlatformLayer::Finalize", &PWinPlatformLayer::Finalize, 2},
+    {"PSystem::Finalize", &PSystem::Finalize, 1},
 };
 
 const int32_t cStartUpCount = sizeof(cStartUp) / sizeof(cStartUp[0]);

@@ -7,6 +7,7 @@
 #include "core/GBufferSupport.h"
 #include "core/GString.h"
 #include "core/GStringSupport.h"
+#include "platform/win32/PSystem.h"
 #include "core/GTable.h"
 #include "io/GMacRomanEncoding.h"
 #include "io/GPDFDocEncoding.h"
@@ -18,14 +19,10 @@
 namespace {
 namespace GStringSupportEncodingGuess {
 
-// The machine's byte order, asked once of the hardware: true when 16-bit
-// units are stored low byte first.
+// True when 16-bit units are stored low byte first.
 bool IsMachineLittleEndian()
 {
-    const uint16_t probe = 1;
-    unsigned char first = 0;
-    std::memcpy(&first, &probe, 1);
-    return first == 1;
+    return PSystem::GetMachineByteOrder() == 0;
 }
 
 // The six 8-bit default candidates in their order; an encoding not installed

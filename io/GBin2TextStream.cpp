@@ -1,4 +1,5 @@
 #include "io/GBin2TextStream.h"
+#include "platform/win32/PSystem.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,13 +32,6 @@ constexpr unsigned short cBackslash = 0x5C;
 constexpr int32_t cUnexpectedEndOfData = 2453;
 // An encoding the reader needs is not installed (as GString reports it).
 constexpr int32_t cGeneralException = 2450;
-
-// The machine's byte order: 0 little-endian, 1 big-endian.
-int32_t MachineByteOrder()
-{
-    const uint16_t probe = 1;
-    return *reinterpret_cast<const unsigned char*>(&probe) == 1 ? 0 : 1;
-}
 
 GBuffer InEncoding(const char* inASCII, const GEncoding* inEncoding)
 {
@@ -143,7 +137,7 @@ void GBin2TextStream::SetEncoding(GEncoding* inEncoding)
 
 void GBin2TextStream::DetectEncoding(GEncoding* inEncoding)
 {
-    const bool bigEndianMachine = GB2TLocal::MachineByteOrder() == 1;
+    const bool bigEndianMachine = PSystem::GetMachineByteOrder() == 1;
     GEncoding* chosen = inEncoding;
     bool swap = false;
     int32_t width = 1;

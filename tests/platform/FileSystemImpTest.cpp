@@ -192,16 +192,19 @@ TEST_F(FileSystemImpTest, CreateFolderMakesMissingParentsOnly)
 
 TEST_F(FileSystemImpTest, CreateFolderNeverMakesAShare)
 {
+    // A server and share of this test's own.
+    const std::string server = TextOf(GPathName(fRoot.GetLeaf()));
+    const GPathName shareRoot(("//" + server + "/share").c_str());
     // A server root: false without any call.
-    EXPECT_FALSE(FS::CreateFolder(GPathName("//srv/share")));
-    // A missing share is an error of its own, not "not found".
-    EXPECT_EQ(SystemErrorOf([&] { FS::FolderExists(GPathName("//srv/share")); }), ERROR_BAD_NETPATH);
+    EXPECT_FALSE(FS::CreateFolder(shareRoot));
+    // A missing server is an error of its own, not "not found".
+    EXPECT_EQ(SystemErrorOf([&] { FS::FolderExists(shareRoot); }), ERROR_BAD_NETPATH);
 
     // Below an existing share (a folder of the layer's root) folders are made.
-    std::filesystem::create_directories(Win32Shim::UncShareFolder("srv", "share"));
-    EXPECT_TRUE(FS::CreateFolder(GPathName("//srv/share/dir/sub")));
-    EXPECT_TRUE(FS::FolderExists(GPathName("//srv/share/dir/sub")));
-    EXPECT_FALSE(FS::CreateFolder(GPathName("//srv/share")));
+    std::filesystem::create_directories(Win32Shim::UncShareFolder(server, "share"));
+    EXPECT_TRUE(FS::CreateFolder(shareRoot / GPathName("dir/sub")));
+    EXPECT_TRUE(FS::FolderExists(shareRoot / GPathName("dir/sub")));
+    EXPECT_FALSE(FS::CreateFolder(shareRoot));
 }
 
 // ---- Removing --------------------------------------------------------------------------------

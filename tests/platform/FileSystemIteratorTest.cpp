@@ -97,21 +97,28 @@ TEST_F(FileSystemIteratorTest, AliasesAndTheirTargets)
     MakeFile(At("other/y/z.txt"));
     MakeAlias(At("walk/toFile.lnk"), At("other/x.txt"));
     MakeAlias(At("walk/toFolder.lnk"), At("other"));
+    MakeAlias(At("walk/hid.lnk"), At("other/y"));
+    AddAttributes(At("walk/hid.lnk"), FILE_ATTRIBUTE_HIDDEN);
     struct Case {
         int32_t report;
         int32_t descend;
         Names expected;
     };
     const Case cases[] = {
-        // The alias, the target's path, then the target's entries.
+        // The alias, the target's path, then the target's entries; a hidden
+        // alias is entered only with descend bit 8.
         {-1, 6,
-         {"walk/f.txt", "walk/toFile.lnk", "other/x.txt", "walk/toFolder.lnk", "other", "other/x.txt", "other/y",
-          "other/y/z.txt"}},
-        {-1, 2, {"walk/f.txt", "walk/toFile.lnk", "walk/toFolder.lnk"}},
+         {"walk/f.txt", "walk/hid.lnk", "walk/toFile.lnk", "other/x.txt", "walk/toFolder.lnk", "other",
+          "other/x.txt", "other/y", "other/y/z.txt"}},
+        {-1, 14,
+         {"walk/f.txt", "walk/hid.lnk", "other/y", "other/y/z.txt", "walk/toFile.lnk", "other/x.txt",
+          "walk/toFolder.lnk", "other", "other/x.txt", "other/y", "other/y/z.txt"}},
+        {-1, 2, {"walk/f.txt", "walk/hid.lnk", "walk/toFile.lnk", "walk/toFolder.lnk"}},
         // Entered without being reported.
         {3, 6, {"walk/f.txt", "other/x.txt", "other", "other/x.txt", "other/y", "other/y/z.txt"}},
         {1, 4, {"walk/f.txt", "other/x.txt"}},
         {4, 0, {"walk/toFile.lnk", "walk/toFolder.lnk"}},
+        {12, 0, {"walk/hid.lnk", "walk/toFile.lnk", "walk/toFolder.lnk"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.report) + ", " + std::to_string(c.descend));

@@ -203,8 +203,8 @@ private:
     bool fIsReady = false;
 };
 
-// Strings, message texts and COM, and a fresh folder 'C:/fs/<test name>' for
-// every test.
+// Strings, message texts and COM, and a fresh folder 'C:/fs/<test name>_<n>'
+// for every test.
 class FileSystemTestBase : public GExceptionTestSupport::GExceptionTestBase {
 protected:
     void SetUp() override
@@ -216,6 +216,8 @@ protected:
         for (char& c : name)
             if (c == '/')
                 c = '_';
+        static int sRun = 0;  // a fresh folder also when tests are repeated
+        name += "_" + std::to_string(++sRun);
         fRoot = GPathName("C:/fs");
         CreateDirectoryW(ApiOf(fRoot).c_str(), nullptr);
         fRoot /= GPathName(name.c_str());
