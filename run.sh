@@ -59,14 +59,13 @@ run_demo() {
     configure_and_build build -DG_BUILD_TESTS=ON
     echo
     echo "The end-to-end export is not built yet."
-    echo "Built so far: the Windows layer's core (shim/win32), the host runtime's"
-    echo "allocation operators (shim/host) and the framework foundation: start-up and"
-    echo "shut-down, the allocator, byte buffers, reference counts and scope guards,"
-    echo "in-process locks, events, semaphores and the dynamic-library loader."
-    echo "Not built yet: text and encodings, path names and files, streams and"
-    echo "preferences, inter-process messaging, the Qt bridge and zip layer, the"
-    echo "user-interface library, the host plug-in, the host simulator and the"
-    echo "printer-processor stand-in. './run.sh test' runs what exists."
+    echo "Built so far: the Windows layer (shim/win32), the host runtime's operators"
+    echo "(shim/host) and most of the framework: start-up and shut-down, allocator,"
+    echo "buffers, strings and encodings, exceptions, signals, path names, files,"
+    echo "streams, preferences and string pools. Not built yet: inter-process"
+    echo "messaging, geometry, the Qt bridge and zip layer, the user-interface library,"
+    echo "the host plug-in, the host simulator and the printer-processor stand-in."
+    echo "'./run.sh test' runs what exists."
 }
 
 run_bench() {
