@@ -19,7 +19,9 @@
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
+#include "platform/GFileType.h"
 #include "platform/GMutexLocker.h"
+#include "platform/GShMemID.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWinPlatformLayer.h"
 
@@ -90,9 +92,9 @@ const GStartUpStep cStartUp[] = {
     /* 7 */ {"InitializeSingletons", &Always<CallInitializeSingletons>},
     /* 8 */ {"InitializeStrings", &Always<CallInitializeStrings>},
     /* 9 */ {"GPreferences::Initialize", &Always<GPreferences::Initialize>},
-    /* 10 */ {"GFileType::Initialize", nullptr},
+    /* 10 */ {"GFileType::Initialize", &Always<GFileType::Initialize>},
     /* 11 */ {"GIdleTimeManager::Initialize", &Always<GIdleTimeManager::Initialize>},
-    /* 12 */ {"GShMemID::Initialize", nullptr},
+    /* 12 */ {"GShMemID::Initialize", &Always<GShMemID::Initialize>},
     /* 13 */ {"GIPCManager::Initialize", nullptr},
     /* 14 */ {"GUserMessageHandler::Initialize", nullptr},
 };
@@ -103,10 +105,10 @@ const int32_t cPreferencesShutDown = 3;  // index of the one guarded shut-down s
 const GShutDownStep cShutDown[] = {
     {"GUserMessageHandler::Finalize", nullptr, 14},
     {"GIPCManager::Finalize", nullptr, 13},
-    {"GShMemID::Finalize", nullptr, 12},
+    {"GShMemID::Finalize", &GShMemID::Finalize, 12},
     {"GPreferences::Finalize", &GPreferences::Finalize, 9},
     {"GIdleTimeManager::Finalize", &GIdleTimeManager::Finalize, 11},
-    {"GFileType::Finalize", nullptr, 10},
+    {"GFileType::Finalize", &GFileType::Finalize, 10},
     {"GFileSystemBase::RemoveAllSpecialPaths", nullptr, 2},
     {"GAllocatorIdler::SetInstance(nullptr)", &ReleaseSingleton<GAllocatorIdler>, 7},
     {"GStringPoolSupport::Finalize", &GStringPoolSupport::Finalize, 6},

@@ -40,6 +40,29 @@ public:
         cObjectLocked = 2,
     };
 
+    // Whose access rights an operation means (GetPermissions, SetPermissions).
+    // When reading, one of owner, everyone and current user; when setting, a
+    // bit mask. Group and others have no Windows counterpart: reading them
+    // raises the system error E_FAIL, setting them does nothing.
+    enum UserType {
+        cUserOwner = 1,
+        cUserGroup = 2,
+        cUserOthers = 4,
+        cUserEveryone = 7,  // owner, group and others: the world SID S-1-1-0
+        cUserCurrent = 8,   // the process's user (on a network volume: the connection's user)
+    };
+
+    // The kind of volume a path lies on (GetVolumeType).
+    enum VolumeType {
+        cVolumeUnknown = 0,  // the system does not know, or the path has no volume root
+        cVolumeFixed = 1,
+        cVolumeNetwork = 2,
+        cVolumeCDROM = 3,
+        cVolumeNoRoot = 4,  // the root names no mounted volume
+        cVolumeRemovable = 5,
+        cVolumeRAMDisk = 6,
+    };
+
     PWin32FileSystemImp() = delete;
 
     // ---- Existence and aliases ------------------------------------------------------
@@ -165,6 +188,116 @@ public:
     static void SetFileExtension(GPathName& ioPath, const GString& inExtension, bool inRename);
     // Nothing copies files in the background here.
     static bool IsBeingCopied(const GPathName& inPath);
+
+    // ---- Special folders ---------------------------------------------------------------
+    //
+    // Each getter fills the out path; none checks for an absolute path. The
+    // shell folders are made when missing; a shell failure raises 40072.
+
+    // The shell folder of the CSIDL id (CSIDL_FLAG_CREATE is added).
+    static void GetSHFolder(int32_t inFolderID, GPathName& outPath);
+    // The process's current folder.
+    static void GetCurrentFolder(GPathName& outPath);
+    // The temporary folder, without its trailing separator; an empty path
+    // when the system cannot give it.
+    static void GetGlobalTempFolder(GPathName& outPath);
+    // "OrlavexDebug" in the temporary folder (beside it when the temporary
+    // path is a file). Not made here.
+    static void GetDebugFolder(GPathName& outPath);
+    // The executable's file path.
+    static void GetApplicationPath(GPathName& outPath);
+    // The file path of the module registered with PSystem::SetHInstance; the
+    // executable's while none is registered.
+    static void GetDllPath(GPathName& outPath);
+    // "Resources" in the folder that holds GetDllPath's module.
+    static void GetResourceFolder(GPathName& outPath);
+    // Shell folders: the profile, documents, program files (32-bit program
+    // files), desktop, common application data (also the global preference
+    // folder), the user's application data (also the user preference folder),
+    // the system folder and the Windows folder.
+    static void GetUserHomeFolder(GPathName& outPath);
+    static void GetUserDocumentsFolder(GPathName& outPath);
+    static void GetApplicationsFolder(GPathName& outPath);
+    static void GetApplicationsFolder32(GPathName& outPath);
+    static void GetDesktopFolder(GPathName& outPath);
+    static void GetCommonAppDataFolder(GPathName& outPath);
+    static void GetGlobalPreferenceFolder(GPathName& outPath);
+    static void GetUserPreferenceFolder(GPathName& outPath);
+    static void GetUserApplicationDataFolder(GPathName& outPath);
+    static void GetSystemFolder(GPathName& outPath);
+    static void GetGlobalSystemFolder(GPathName& outPath);
+
+    // ---- Shortcuts and the recycle bin ------------------------------------------------
+
+    // A shortcut file at ioAlias pointing to inTarget, with the description.
+    // ".lnk" is appended to the alias's leaf unless its extension is exactly
+    // "lnk" (the caller sees the final path); an existing file of that name
+    // is replaced. A target the shell-link object refuses (empty or invalid)
+    // raises its HRESULT and writes nothing. COM must be initialised on the
+    // calling thread.
+    static void CreateAlias(GPathName& ioAlias, const GPathName& inTarget, const GString& inDescription);
+    // Moves the object (a shortcut itself, not its target) to its volume's
+    // recycle bin, or deletes it where the volume has none, never asking the
+    // user. A refusal raises 40072.
+    static void MoveFileToTrash(const GPathName& inPath);
+    static void MoveFolderToTrash(const GPathName& inPath);
+
+    // ---- Access rights --------------------------------------------------------------
+    //
+    // Rights are the file rights of the access-control list: read 0x120089,
+    // write 0x1F0156, execute 0x1200A0. The members without "Alias" follow an
+    // alias one level; those with "Alias" work on the path itself.
+
+    // The rights of the owner (1), everyone (7) or the current user (8): for
+    // the owner and everyone the effective rights the list grants them, for
+    // the current user an access check with the process's own token. Null
+    // outputs are not written. Other user types raise the system error E_FAIL.
+    static void GetPermissions(const GPathName& inPath, int32_t inUserType, bool* outRead, bool* outWrite,
+                               bool* outExecute);
+    static void GetAliasPermissions(const GPathName& inPath, int32_t inUserType, bool* outRead, bool* outWrite,
+                                    bool* outExecute);
+    // Replaces the explicit entries of the owner (bit 1), the current user
+    // (bit 8), or of owner, current user and everyone (bits 1, 2 and 4 all
+    // set): the requested rights are granted and the others denied. On a
+    // folder the entries are inherited by everything below.
+    static void SetPermissions(const GPathName& inPath, int32_t inUserMask, bool inRead, bool inWrite,
+                               bool inExecute);
+    static void SetAliasPermissions(const GPathName& inPath, int32_t inUserMask, bool inRead, bool inWrite,
+                                    bool inExecute);
+    // The source's access list (its entries, not owner, group or protection)
+    // stored on the target.
+    static void CopyPermissions(const GPathName& inSource, const GPathName& inTarget);
+    static void CopyAliasPermissions(const GPathName& inSource, const GPathName& inTarget);
+    // Whether the calling thread's user is the object's owner or in the
+    // owning group.
+    static bool CheckIfOwner(const GPathName& inPath);
+    static bool CheckAliasIfOwner(const GPathName& inPath);
+    // False for a read-only object; otherwise the current user's write right.
+    static bool IsWritable(const GPathName& inPath);
+    // Makes the object writable or not for the current user: both the
+    // read-only attribute and the user's write right follow the wish.
+    static void SetWritable(const GPathName& inPath, bool inWritable);
+
+    // ---- Volumes ------------------------------------------------------------------------
+
+    // The kind of volume the path (its alias target with inFollowAlias) lies
+    // on; 0 for a path without volume root ('//srv' without share).
+    static VolumeType GetVolumeType(const GPathName& inPath, bool inFollowAlias);
+    // Whether the two paths (aliases followed) lie on one volume.
+    static bool IsOnSameVolume(const GPathName& inFirst, const GPathName& inSecond);
+    // The path with its drive replaced by the network share the drive is
+    // connected to ('Q:/a' gives '//srv/share/a'): true. A server path is
+    // already in that form: true at once. Anything else: false, outUNC is
+    // the path.
+    static bool GetUNCPath(const GPathName& inPath, GPathName& outUNC);
+    // Volume names are not looked up on Windows: false.
+    static bool VolumeNameExists(const GString& inName);
+    // The path itself: Windows programs are no bundles.
+    static void FindRealExecutable(const GPathName& inPath, GPathName& outPath);
+    // The volume root of a path: for a server path '//srv/share/...' the
+    // server and share ('//srv/share'; none without a share), for any other
+    // path its root name ("C:", possibly empty). False when there is none.
+    static bool GetVolumeRoot(const GPathName& inPath, GPathName& outRoot);
 
 private:
     // Whether any bit of inMask is set in the attributes of the path (of its

@@ -4,6 +4,8 @@
 
 #include "core/GBufferSupport.h"
 #include "io/PWinPlatformEncodingFactory.h"
+#include "platform/win32/PWinProcessInfo.h"
+#include "platform/win32/PWinFileTypeImp.h"
 
 int32_t PWinPlatformLayer::sInitialized = 0;
 
@@ -65,8 +67,8 @@ void UninitializeCom()
 // Start-up, in this order.
 const Step cStartUp[] = {
     /* 1 */ {"GPlatformEncodingFactory::SetInstance", &InstallEncodingFactory, 0},
-    /* 2 */ {"GFileType::SetFileTypeImp", nullptr, 0},
-    /* 3 */ {"GProcessInfo::SetInstance", nullptr, 0},
+    /* 2 */ {"GFileType::SetFileTypeImp", &PWinFileTypeImp::Install, 0},
+    /* 3 */ {"GProcessInfo::SetInstance", [] { GProcessInfo::SetInstance(new PWinProcessInfo); }, 0},
     /* 4 */ {"GSystemInfo::SetInstance", nullptr, 0},
     /* 5 */ {"GBufferSupport::SetLineEnding", &SetWindowsLineEnding, 0},
     /* 6 */ {"CoInitializeEx", &InitializeCom, 0},
@@ -76,9 +78,9 @@ const Step cStartUp[] = {
 const Step cShutDown[] = {
     {"CoUninitialize", &UninitializeCom, 6},
     {"GSystemInfo::SetInstance(nullptr)", nullptr, 4},
-    {"GProcessInfo::SetInstance(nullptr)", nullptr, 3},
+    {"GProcessInfo::SetInstance(nullptr)", [] { GProcessInfo::SetInstance(nullptr); }, 3},
     {"GPlatformEncodingFactory::SetInstance(nullptr)", &RemoveEncodingFactory, 1},
-    {"GFileType::SetFileTypeImp(nullptr)", nullptr, 2},
+    {"GFileType::SetFileTypeImp(nullptr)", &PWinFileTypeImp::Remove, 2},
 };
 
 const int32_t cStartUpCount = sizeof(cStartUp) / sizeof(cStartUp[0]);

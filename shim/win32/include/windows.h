@@ -17,6 +17,7 @@
 #include "shim/winmessage.h"
 #include "shim/wintime.h"
 #include "shim/crttime.h"
+#include "shim/crtstring.h"
 #include "shim/winreg.h"
 #include "shim/winsysinfo.h"
 #include "shim/winnet.h"

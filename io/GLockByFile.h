@@ -1,0 +1,56 @@
+// GLockByFile: holds a GLockFile lock for the length of a scope.
+//
+//     GLockByFile lock(lockFilePath, GLockFile::cExclusiveLock, true);
+//     ... write the shared file ...
+//     // released here
+//
+// Asked to wait, the constructor tries again every 150 ms until the lock is
+// granted, but not for ever: a lock that stays busy after pauses adding up to
+// the longest wait (GetMaxWait, 30 seconds unless set otherwise) raises
+// GSimpleException 40092 "Internal error. Could not lock.", so a lock file
+// that can never be opened (a read-only lock file, a folder the user may not
+// write, a holder that hangs) cannot freeze the waiting thread. Not asked to
+// wait, it tries once and HasLock tells the outcome.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "io/GLockFile.h"
+
+class GPathName;
+
+class GLockByFile {
+public:
+    enum : int32_t {
+        cRetryMilliseconds = 150,        // the pause between two attempts
+        cDefaultMaxWaitMilliseconds = 30000
+    };
+
+    // Takes the lock of the type on the lock file; type 0 counts as held at
+    // once. Locking errors (a missing folder) and a wait that runs out pass
+    // out of the constructor; nothing is held then.
+    GLockByFile(const GPathName& inLockFile, GLockFile::LockType inType, bool inWait = true);
+    // Copies the flag and makes a lock on the same lock file that holds
+    // nothing of its own.
+    GLockByFile(const GLockByFile& inOther);
+    // ReleaseLock.
+    ~GLockByFile();
+
+    bool HasLock() const { return fHasLock; }
+    // Unlocks when held.
+    void ReleaseLock();
+
+    // The longest a waiting constructor waits, in milliseconds, for every
+    // lock of the process; 0 or less restores the default.
+    static void SetMaxWait(int32_t inMilliseconds);
+    static int32_t GetMaxWait();
+
+private:
+    GLockByFile& operator=(const GLockByFile&) = delete;
+
+    bool fHasLock;
+    GLockFile fLockFile;
+
+    static std::atomic<int32_t> sMaxWaitMilliseconds;
+};

@@ -1,0 +1,53 @@
+// GPrefFileModule: a preference module backed by a text file in the
+// preference-list form ("#BEGINPREFS" ... "#ENDPREFS").
+//
+// The file is read when the module is made and at each Refresh; nothing
+// watches it, so changes made by others are seen only after Refresh.
+// FlushPrefs writes the whole file, replacing its content, only when the
+// module is dirty; SaveAs moves the module to another path and always writes.
+// The text is written in the module's encoding (UTF-16 begins with FF FE) and
+// read in it too; a module without encoding finds the encoding of the file
+// out from its byte-order mark.
+//
+// A file that cannot be read whole is never written over: after a read that
+// stopped at malformed text (GSimpleException 40056 "Data is structured
+// improperly", the groups before the fault kept in memory), writing throws
+// the same error under the file's path until a Refresh reads the whole file
+// or SaveAs names another path. Otherwise the next flush would drop every
+// setting after the fault for good.
+//
+// The constructor swallows the framework exceptions of its first read
+// (missing folder, unreadable file, relative path, malformed text);
+// Refresh and FlushPrefs let them pass. A failed write leaves the module
+// dirty, so a later flush tries again.
+#pragma once
+
+#include "io/GPrefModule.h"
+#include "platform/GPathName.h"
+
+class GEncoding;
+
+class GPrefFileModule : public GPrefModule {
+public:
+    // Reads the file at the path (absolute) at once; a missing file gives an
+    // empty, clean module. The encoding may be null (see above).
+    GPrefFileModule(const GPathName& inPath, GEncoding* inEncoding);
+    ~GPrefFileModule() override;
+
+    const GPathName& GetPathName() const { return fPath; }
+    // The path becomes inPath, the module dirty, and the file is written
+    // (creating its folder when missing).
+    virtual void SaveAs(const GPathName& inPath);
+
+protected:
+    // Empties the module and reads the file when it exists. Throws 40068 for
+    // a relative path, the file stream's errors and 40056 for malformed text.
+    void ReadDict() override;
+    // When dirty: writes the groups to the file, replacing its content, and
+    // clears the dirty flag.
+    void WriteDict() override;
+
+private:
+    GPathName fPath;
+    bool fReadIncomplete;  // the file was not read whole: it must not be written over
+};

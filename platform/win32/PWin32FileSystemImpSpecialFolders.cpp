@@ -1,0 +1,166 @@
+// The well-known folders: shell folders, the current and temporary folders,
+// the debug folder and the module paths.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/GBuffer.h"
+#include "core/GException.h"
+#include "core/GString.h"
+#include "platform/GPathName.h"
+#include "platform/win32/PSystem.h"
+#include "platform/win32/PWin32FileSystemCalls.h"
+#include "platform/win32/PWin32FileSystemImp.h"
+#include "platform/win32/PWin32PathNameText.h"
+
+namespace PWin32FileSystemSpecialFoldersLocal {
+
+const int32_t cShellError = 40072;
+// The room GetTempPathW is given, in characters; a longer path is no path.
+const DWORD cTempPathBuffer = 32766;
+// The leaf of the debug folder, in the temporary folder.
+const char* const cDebugFolderLeaf = "OrlavexDebug";
+// The leaf of the resource folder, beside the module.
+const char* const cResourceFolderLeaf = "Resources";
+
+// A path of the native text in the UTF-16 units.
+void SetNativeUnits(const std::u16string& inUnits, GPathName& outPath)
+{
+    outPath.SetNativePathString(PWin32PathNameText::MakeUnicodeString(inUnits));
+}
+
+// A path of the native text in a buffer of UTF-16 units without terminator,
+// as the module-path functions of PSystem give it.
+void SetNativeBuffer(const GBuffer& inUnits, GPathName& outPath)
+{
+    const auto* units = reinterpret_cast<const char16_t*>(inUnits.GetPtr());
+    const size_t count = units ? static_cast<size_t>(inUnits.GetLength()) / 2 : 0;
+    SetNativeUnits(std::u16string(units ? units : u"", count), outPath);
+}
+
+}  // namespace PWin32FileSystemSpecialFoldersLocal
+
+void PWin32FileSystemImp::GetSHFolder(int32_t inFolderID, GPathName& outPath)
+{
+    namespace L = PWin32FileSystemSpecialFoldersLocal;
+    WCHAR buffer[MAX_PATH] = {};
+    const HRESULT result =
+        SHGetFolderPathW(nullptr, static_cast<int>(inFolderID | CSIDL_FLAG_CREATE), nullptr, SHGFP_TYPE_CURRENT,
+                         buffer);
+    // S_FALSE (a folder that does not exist) is a failure too: the folder
+    // was asked to be made.
+    if (result != S_OK)
+        throw GSimpleException(L::cShellError);
+    size_t length = 0;
+    while (length < MAX_PATH && buffer[length] != 0)
+        ++length;
+    L::SetNativeUnits(std::u16string(buffer, length), outPath);
+}
+
+void PWin32FileSystemImp::GetCurrentFolder(GPathName& outPath)
+{
+    outPath = PWin32FileSystemCalls::GetCurrentFolder();
+}
+
+void PWin32FileSystemImp::GetGlobalTempFolder(GPathName& outPath)
+{
+    namespace L = PWin32FileSystemSpecialFoldersLocal;
+    std::vector<WCHAR> buffer(L::cTempPathBuffer, 0);
+    const DWORD length = GetTempPathW(L::cTempPathBuffer, buffer.data());
+    // 0 is a failure, a length of the buffer or more the room a longer path
+    // would need: neither gives a path. Normalising drops the trailing
+    // backslash.
+    if (length == 0 || length >= L::cTempPathBuffer) {
+        outPath.Clear();
+        return;
+    }
+    L::SetNativeUnits(std::u16string(buffer.data(), length), outPath);
+}
+
+void PWin32FileSystemImp::GetDebugFolder(GPathName& outPath)
+{
+    namespace L = PWin32FileSystemSpecialFoldersLocal;
+    GPathName folder;
+    GetGlobalTempFolder(folder);
+    if (FileExists(folder))
+        folder.ReplaceLeaf(GString(L::cDebugFolderLeaf));
+    else
+        folder /= GPathName(L::cDebugFolderLeaf);
+    outPath = folder;
+}
+
+void PWin32FileSystemImp::GetApplicationPath(GPathName& outPath)
+{
+    PWin32FileSystemSpecialFoldersLocal::SetNativeBuffer(PSystem::CreateModulePathUnicode(), outPath);
+}
+
+void PWin32FileSystemImp::GetDllPath(GPathName& outPath)
+{
+    PWin32FileSystemSpecialFoldersLocal::SetNativeBuffer(PSystem::CreateDLLPathUnicode(), outPath);
+}
+
+void PWin32FileSystemImp::GetResourceFolder(GPathName& outPath)
+{
+    namespace L = PWin32FileSystemSpecialFoldersLocal;
+    GPathName module;
+    GetDllPath(module);
+    GPathName folder = module.GetBranch();
+    folder /= GPathName(L::cResourceFolderLeaf);
+    outPath = folder;
+}
+
+void PWin32FileSystemImp::GetUserHomeFolder(GPathName& outPath)
+{
+    GetSHFolder(CSIDL_PROFILE, outPath);
+}
+
+void PWin32FileSystemImp::GetUserDocumentsFolder(GPathName& outPath)
+{
+    GetSHFolder(CSIDL_PERSONAL, outPath);
+}
+
+void PWin32FileSystemImp::GetApplicationsFolder(GPathName& outPath)
+{
+    GetSHFolder(CSIDL_PROGRAM_FILES, outPath);
+}
+
+void PWin32FileSystemImp::GetApplicationsFolder32(GPathName& outPath)
+{
+    GetSHFolder(CSIDL_PROGRAM_FILESX86, outPath);
+}
+
+void PWin32FileSystemImp::GetDesktopFolder(GPathName& outPath)
+{
+    GetSHFolder(CSIDL_DESKTOPDIRECTORY, outPath);
+}
+
+void PWin32FileSystemImp::GetCommonAppDataFolder(GPathName& outPath)
+{
+    GetSHFolder(CSIDL_COMMON_APPDATA, outPath);
+}
+
+void PWin32FileSystemImp::GetGlobalPreferenceFolder(GPathName& outPath)
+{
+    GetSHFolder(CSIDL_COMMON_APPDATA, outPath);
+}
+
+void PWin32FileSystemImp::GetUserPreferenceFolder(GPathName& outPath)
+{
+    GetSHFolder(CSIDL_APPDATA, outPath);
+}
+
+void PWin32FileSystemImp::GetUserApplicationDataFolder(GPathName& outPath)
+{
+    GetSHFolder(CSIDL_APPDATA, outPath);
+}
+
+void PWin32FileSystemImp::GetSystemFolder(GPathName& outPath)
+{
+    GetSHFolder(CSIDL_SYSTEM, outPath);
+}
+
+void PWin32FileSystemImp::GetGlobalSystemFolder(GPathName& outPath)
+{
+    GetSHFolder(CSIDL_WINDOWS, outPath);
+}

@@ -1,0 +1,50 @@
+// PWin32IPMutexImp: a named Windows mutex shared between processes, opened
+// or created by name in the mutex namespace ("Global\", so one mutex serves
+// every session). Windows mutexes are recursive per thread; a mutex whose
+// owner ended while holding it counts as acquired by the next waiter.
+//
+// The names are ANSI bytes of at most 260 characters with the namespace.
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+#include "core/GBuffer.h"
+#include "core/GString.h"
+
+class PWin32IPMutexImp {
+public:
+    // Opens the mutex of the namespace prefix followed by inName, or creates
+    // it (not owned, with access for the local system account and for
+    // authenticated users). GCustomException 2450 with the system's text
+    // when it can be neither opened nor created.
+    explicit PWin32IPMutexImp(const GBuffer& inName);
+    // Closes the handle (a failure is recorded, not thrown).
+    virtual ~PWin32IPMutexImp();
+
+    PWin32IPMutexImp(const PWin32IPMutexImp&) = delete;
+    PWin32IPMutexImp& operator=(const PWin32IPMutexImp&) = delete;
+
+    // Waits without time-out until the calling thread owns the mutex (an
+    // abandoned mutex counts as owned). GCustomException 2450 when the wait
+    // fails.
+    void Lock();
+    // Waits at most inSeconds seconds; true when the thread now owns the
+    // mutex (abandoned included), false on time-out and on a failed wait.
+    bool TryToLock(int32_t inSeconds);
+    // Releases one ownership. GCustomException 2450 when the calling thread
+    // does not own the mutex.
+    void Unlock();
+
+    // The longest name the constructor takes: 260 less the namespace prefix.
+    static int32_t GetMaxIDSize();
+    // The mutex namespace prefix: "Global\", empty on OS codes 3003 to 3008.
+    static const GBuffer& GetNamespacePrefix();
+
+private:
+    // The system's text for the calling thread's last error.
+    static GString GetError();
+
+    HANDLE fHandle;
+};

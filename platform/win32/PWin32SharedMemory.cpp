@@ -1,0 +1,172 @@
+#include "platform/win32/PWin32SharedMemory.h"
+
+#include <climits>
+#include <cstring>
+
+#include "core/GException.h"
+#include "platform/win32/PWin32KernelObjectSupport.h"
+
+namespace PWin32SharedMemoryLocal {
+
+enum {
+    cReadError = 40163,   // "Unknown error while reading from the shared memory"
+    cWriteError = 40164,  // "Unknown error while writing to the shared memory"
+    cOtherSize = 40168    // "The specified shared memory was already created with another file size"
+};
+
+// The header is a signed 32-bit little-endian integer, whatever the machine.
+int32_t ReadHeader(const unsigned char* inView)
+{
+    const uint32_t value = static_cast<uint32_t>(inView[0]) | (static_cast<uint32_t>(inView[1]) << 8) |
+        (static_cast<uint32_t>(inView[2]) << 16) | (static_cast<uint32_t>(inView[3]) << 24);
+    return static_cast<int32_t>(value);
+}
+
+void WriteHeader(unsigned char* outView, int32_t inValue)
+{
+    const uint32_t value = static_cast<uint32_t>(inValue);
+    outView[0] = static_cast<unsigned char>(value);
+    outView[1] = static_cast<unsigned char>(value >> 8);
+    outView[2] = static_cast<unsigned char>(value >> 16);
+    outView[3] = static_cast<unsigned char>(value >> 24);
+}
+
+GBuffer FullName(const GBuffer& inPath, const GBuffer& inName)
+{
+    GBuffer name(inPath);
+    name += inName;
+    return name;
+}
+
+}  // namespace PWin32SharedMemoryLocal
+
+bool PWin32SharedMemory::Exists(const GBuffer& inPath, const GBuffer& inName)
+{
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName));
+    if (!mapping)
+        return false;
+    CloseHandle(mapping);
+    return true;
+}
+
+PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName)
+    : fMapping(nullptr), fView(nullptr), fViewSize(0)
+{
+    fMapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName));
+    if (!fMapping)
+        ThrowSystemFailure();
+    MapView();
+}
+
+PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName, int32_t inSize,
+                                       bool& outCreated)
+    : fMapping(nullptr), fView(nullptr), fViewSize(0)
+{
+    if (inSize < 0 || inSize > INT32_MAX - cOverhead) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        ThrowSystemFailure();
+    }
+    const int32_t total = inSize + cOverhead;
+    const GBuffer name = PWin32SharedMemoryLocal::FullName(inPath, inName);
+    bool created = false;
+    fMapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
+    if (!fMapping) {
+        PWin32KernelObjectSecurity security;
+        fMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, security.Get(), PAGE_READWRITE, 0,
+                                      static_cast<DWORD>(total), name);
+        if (!fMapping)
+            ThrowSystemFailure();
+        // Another process may have made it in the meantime.
+        created = GetLastError() != ERROR_ALREADY_EXISTS;
+    }
+    MapView();
+    if (created) {
+        PWin32SharedMemoryLocal::WriteHeader(fView, total);
+    } else if (PWin32SharedMemoryLocal::ReadHeader(fView) != total || fViewSize < total) {
+        // A header that matches a view too small for it is a false header:
+        // the mapping has another size all the same.
+        UnmapViewOfFile(fView);
+        CloseHandle(fMapping);
+        throw GSimpleException(PWin32SharedMemoryLocal::cOtherSize);
+    }
+    // The size made or verified; the view itself may reach to the end of
+    // its last page.
+    fViewSize = total;
+    outCreated = created;
+}
+
+PWin32SharedMemory::~PWin32SharedMemory()
+{
+    if (fView && !UnmapViewOfFile(fView))
+        PWin32KernelObjectSupport::RecordFailure(GetError());
+    if (fMapping && !CloseHandle(fMapping))
+        PWin32KernelObjectSupport::RecordFailure(GetError());
+}
+
+int32_t PWin32SharedMemory::GetLength() const
+{
+    const int64_t length = static_cast<int64_t>(PWin32SharedMemoryLocal::ReadHeader(fView)) - cOverhead;
+    return length < INT32_MIN ? INT32_MIN : static_cast<int32_t>(length);
+}
+
+bool PWin32SharedMemory::IsHeaderIntact() const
+{
+    const int32_t header = PWin32SharedMemoryLocal::ReadHeader(fView);
+    return header >= cOverhead && header <= fViewSize;
+}
+
+void PWin32SharedMemory::Read(int32_t inOffset, unsigned char* outDestination, int32_t inCount) const
+{
+    if (!IsInView(inOffset, inCount))
+        throw GSimpleException(PWin32SharedMemoryLocal::cReadError);
+    if (inCount > 0)
+        std::memcpy(outDestination, fView + cOverhead + inOffset, static_cast<size_t>(inCount));
+}
+
+void PWin32SharedMemory::Write(int32_t inOffset, const unsigned char* inSource, int32_t inCount)
+{
+    if (!IsInView(inOffset, inCount))
+        throw GSimpleException(PWin32SharedMemoryLocal::cWriteError);
+    if (inCount > 0)
+        std::memcpy(fView + cOverhead + inOffset, inSource, static_cast<size_t>(inCount));
+}
+
+void PWin32SharedMemory::MapView()
+{
+    fView = static_cast<unsigned char*>(MapViewOfFile(fMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (!fView)
+        ThrowSystemFailure();
+    // The region runs from the view's start to its end in whole pages: all
+    // of it can be reached.
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(fView, &region, sizeof region) == 0)
+        ThrowSystemFailure();
+    fViewSize = region.RegionSize > static_cast<SIZE_T>(INT32_MAX) ? INT32_MAX
+                                                                  : static_cast<int32_t>(region.RegionSize);
+    if (fViewSize < cOverhead) {
+        SetLastError(ERROR_INVALID_DATA);
+        ThrowSystemFailure();
+    }
+}
+
+bool PWin32SharedMemory::IsInView(int32_t inOffset, int32_t inCount) const
+{
+    return inOffset >= 0 && inCount >= 0 && static_cast<int64_t>(inOffset) + inCount <= GetMappedLength();
+}
+
+GString PWin32SharedMemory::GetError()
+{
+    return PWin32KernelObjectSupport::GetLastErrorText();
+}
+
+void PWin32SharedMemory::ThrowSystemFailure()
+{
+    const GString text = GetError();
+    if (fView)
+        UnmapViewOfFile(fView);
+    if (fMapping)
+        CloseHandle(fMapping);
+    fView = nullptr;
+    fMapping = nullptr;
+    throw GCustomException(GException::cGeneralException, text);
+}

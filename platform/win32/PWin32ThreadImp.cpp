@@ -1,0 +1,68 @@
+#include "platform/win32/PWin32ThreadImp.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/GException.h"
+
+namespace {
+namespace PWin32ThreadImpLocal {
+
+const int32_t cNoResources = 40253;
+const int32_t cInvalidArgument = 40254;
+const int32_t cPermissionDenied = 40255;
+const int32_t cOtherError = 40256;
+
+// What the new thread needs: made by BeginThread, owned and freed by the
+// thread.
+struct StartRecord {
+    PWin32ThreadImp::EntryFunction fEntry;
+    void* fData;
+};
+
+void RunThread(void* inRecord)
+{
+    StartRecord* record = static_cast<StartRecord*>(inRecord);
+    try {
+        record->fEntry(record->fData);
+    } catch (...) {
+        // Nothing may leave a thread: an escaping exception ends the process.
+        std::exit(1);
+    }
+    delete record;
+}
+
+}  // namespace PWin32ThreadImpLocal
+}  // namespace
+
+int32_t PWin32ThreadImp::GetStartErrorID(int inErrorNumber)
+{
+    namespace L = PWin32ThreadImpLocal;
+    switch (inErrorNumber) {
+    case EAGAIN: return L::cNoResources;
+    case EINVAL: return L::cInvalidArgument;
+    case EACCES: return L::cPermissionDenied;
+    default: return L::cOtherError;
+    }
+}
+
+void PWin32ThreadImp::BeginThread(EntryFunction inEntry, void* inData)
+{
+    namespace L = PWin32ThreadImpLocal;
+    if (!inEntry)
+        throw GSimpleException(GetStartErrorID(EINVAL));
+    L::StartRecord* record = new L::StartRecord{inEntry, inData};
+    errno = 0;
+    if (_beginthread(&L::RunThread, 0, record) == static_cast<uintptr_t>(-1)) {
+        const int error = errno;
+        delete record;
+        throw GSimpleException(GetStartErrorID(error));
+    }
+}
+
+int32_t PWin32ThreadImp::GetCurrentThreadId()
+{
+    return static_cast<int32_t>(::GetCurrentThreadId());
+}

@@ -1,0 +1,178 @@
+#include "platform/win32/PWinExternalProcessImp.h"
+
+#include <vector>
+
+#include "core/GException.h"
+#include "platform/GPathName.h"
+#include "platform/GProcessInfo.h"
+#include "platform/win32/PWin32FileSystemCalls.h"
+#include "platform/win32/PWin32PathNameText.h"
+
+namespace {
+namespace PWinExternalProcessImpLocal {
+
+const int32_t cGeneralException = 2450;
+
+// The system text of a path: empty stays empty (no text for the system).
+std::u16string APIText(const GPathName& inPath)
+{
+    if (inPath.IsEmpty())
+        return std::u16string();
+    return PWin32PathNameText::GetUnits(inPath.GetWin32APIPathString());
+}
+
+}  // namespace PWinExternalProcessImpLocal
+}  // namespace
+
+PWinExternalProcessImp::PWinExternalProcessImp()
+    : fProcess(nullptr), fLookedFor(false), fThread(nullptr), fProcessID(0), fReturnValue(0)
+{
+}
+
+PWinExternalProcessImp::PWinExternalProcessImp(int32_t inProcessID)
+    : fProcess(nullptr), fLookedFor(false), fThread(nullptr), fProcessID(inProcessID), fReturnValue(0)
+{
+}
+
+PWinExternalProcessImp::~PWinExternalProcessImp()
+{
+    CloseHandles();
+}
+
+bool PWinExternalProcessImp::IsBatchFile(const GPathName& inExecutable)
+{
+    GString extension = inExecutable.GetExtension();
+    extension.ToLower();
+    return extension == GString("bat") || extension == GString("cmd");
+}
+
+bool PWinExternalProcessImp::Run(const GPathName& inExecutable, const GTable<GString>& inArguments,
+                                 bool inShowWindow, bool inArgumentsQuoted, const GPathName& inWorkingFolder)
+{
+    namespace L = PWinExternalProcessImpLocal;
+    if (!PWin32FileSystemCalls::FacadeTryFileExists(inExecutable))
+        return false;
+    const bool batchFile = IsBatchFile(inExecutable);
+    std::u16string line;
+    if (!BuildCommandLine(PWin32PathNameText::GetUnits(inExecutable.GetNativePathString()), inArguments,
+                          inArgumentsQuoted, batchFile, line))
+        return false;
+    std::vector<WCHAR> commandLine(line.begin(), line.end());
+    commandLine.push_back(0);  // the system may write into the line: a copy of our own
+
+    // A program is named by its path; a batch file leaves the system to find
+    // the command interpreter through the command line.
+    const std::u16string application = batchFile ? std::u16string() : L::APIText(inExecutable);
+    const std::u16string folder = L::APIText(inWorkingFolder);
+
+    STARTUPINFOW startup = STARTUPINFOW();
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = inShowWindow ? SW_SHOW : SW_HIDE;
+    PROCESS_INFORMATION started = PROCESS_INFORMATION();
+    if (!CreateProcessW(batchFile ? nullptr : application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NEW_CONSOLE, nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
+        return false;
+
+    CloseHandles();
+    fProcess = started.hProcess;
+    fThread = started.hThread;
+    fProcessID = static_cast<int32_t>(started.dwProcessId);
+    fLookedFor = true;
+    fReturnValue = 0;
+    return true;
+}
+
+void PWinExternalProcessImp::LookForProcess()
+{
+    if (fLookedFor)
+        return;
+    fLookedFor = true;
+    if (fProcessID == 0)
+        return;
+    // Setting the priority needs its own right; a process that grants only
+    // the query is still watched.
+    const DWORD id = static_cast<DWORD>(fProcessID);
+    fProcess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_INFORMATION, FALSE, id);
+    if (!fProcess)
+        fProcess = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
+}
+
+bool PWinExternalProcessImp::IsRunning()
+{
+    LookForProcess();
+    if (!fProcess)
+        return false;
+    DWORD exitCode = 0;
+    if (!GetExitCodeProcess(fProcess, &exitCode))
+        return false;
+    if (exitCode == STILL_ACTIVE)
+        return true;
+    fReturnValue = static_cast<int32_t>(exitCode);
+    return false;
+}
+
+int32_t PWinExternalProcessImp::GetReturnValue()
+{
+    return fReturnValue;
+}
+
+DWORD PWinExternalProcessImp::GetPriorityClassOf(GExternalProcess::Priority inPriority)
+{
+    switch (inPriority) {
+    case GExternalProcess::cRealTime: return REALTIME_PRIORITY_CLASS;
+    case GExternalProcess::cHigh: return HIGH_PRIORITY_CLASS;
+    case GExternalProcess::cAboveNormal: return ABOVE_NORMAL_PRIORITY_CLASS;
+    case GExternalProcess::cBelowNormal: return BELOW_NORMAL_PRIORITY_CLASS;
+    case GExternalProcess::cIdle: return IDLE_PRIORITY_CLASS;
+    default: return NORMAL_PRIORITY_CLASS;
+    }
+}
+
+bool PWinExternalProcessImp::SetPriority(GExternalProcess::Priority inPriority)
+{
+    LookForProcess();
+    if (!fProcess)
+        return false;
+    return SetPriorityClass(fProcess, GetPriorityClassOf(inPriority)) != FALSE;
+}
+
+bool PWinExternalProcessImp::TerminateProcess()
+{
+    if (fProcessID == 0)
+        return false;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(fProcessID));
+    if (!process)
+        return false;
+    const bool terminated = ::TerminateProcess(process, 0) != FALSE;
+    CloseHandle(process);
+    return terminated;
+}
+
+void PWinExternalProcessImp::CloseHandles()
+{
+    if (fThread)
+        CloseHandle(fThread);
+    if (fProcess)
+        CloseHandle(fProcess);
+    fThread = nullptr;
+    fProcess = nullptr;
+}
+
+void PWinExternalProcessImp::DetachProcess()
+{
+    CloseHandles();
+}
+
+int32_t PWinExternalProcessImp::GetProcessID()
+{
+    return fProcessID;
+}
+
+GTable<int32_t> PWinExternalProcessImp::GetChildProcessIDs()
+{
+    GProcessInfo* processInfo = GProcessInfo::GetInstance();
+    if (!processInfo)
+        throw GSimpleException(PWinExternalProcessImpLocal::cGeneralException);  // the platform has not started
+    return processInfo->GetChildProcessIDs(fProcessID);
+}

@@ -1,0 +1,85 @@
+// Lock files: processes that share a file coordinate through a lock file
+// beside it, and holding the lock file open in one of two ways is the lock.
+// Type 1 (shared, for readers): the file open for reading with read sharing,
+// so any number of holders may have it at once. Type 2 (exclusive, for a
+// writer): the file open for writing without sharing, so nobody else may hold
+// either type meanwhile. Type 0 means no lock. Windows' sharing checks give
+// exactly these rules between processes and between objects of one process;
+// a process that ends loses its handles and so its locks.
+//
+// GLockFileImp is the platform interface of such a lock; PWinLockFileImp its
+// Windows implementation. The lock file is created when missing and never
+// deleted here; its content is not used.
+//
+// A busy lock is no error: Lock returns false and the caller decides whether
+// to try again. A lock file that cannot exist at its place (missing folder,
+// bad network path or name) raises GSimpleException 40092 "Internal error.
+// Could not lock."; an unexpected error raises GCustomException 40092 with the
+// lock file's native path as its text.
+//
+// One object belongs to one user; the object itself is not locked.
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+#include "platform/GPathName.h"
+
+class GLockFileImp {
+public:
+    // The lock types.
+    enum : int32_t {
+        cNoLock = 0,
+        cSharedLock = 1,
+        cExclusiveLock = 2
+    };
+    // "Internal error. Could not lock."
+    enum : int32_t { cCouldNotLockError = 40092 };
+
+    // Frees nothing of its own.
+    virtual ~GLockFileImp();
+    // True when the lock of the type is now held; false when it is busy or
+    // this object holds a lock already. Type 0 (and any type other than 1
+    // and 2) records "none" and gives true.
+    virtual bool Lock(int32_t inType) = 0;
+    // True when a held lock was released.
+    virtual bool UnLock() = 0;
+    // Whether the type held equals inType (IsLocked(0) while nothing is held).
+    virtual bool IsLocked(int32_t inType) const = 0;
+    virtual const GPathName& GetLockFileSpec() const = 0;
+
+protected:
+    GLockFileImp() = default;
+
+private:
+    GLockFileImp(const GLockFileImp&) = delete;
+    GLockFileImp& operator=(const GLockFileImp&) = delete;
+};
+
+class PWinLockFileImp : public GLockFileImp {
+public:
+    // No lock, no handle.
+    explicit PWinLockFileImp(const GPathName& inLockFile);
+    // Releases a lock still held, so that a lock leaked on an error path does
+    // not block every other holder until the process ends.
+    ~PWinLockFileImp() override;
+
+    // Opens the lock file (created when missing): type 1 with read access
+    // and read sharing, type 2 with write access and no sharing. A held lock
+    // is neither converted nor taken twice: false, nothing changes.
+    bool Lock(int32_t inType) override;
+    // Closes the handle of a held lock; false when none is held or closing
+    // failed. The lock counts as released either way.
+    bool UnLock() override;
+    bool IsLocked(int32_t inType) const override;
+    const GPathName& GetLockFileSpec() const override;
+
+private:
+    // Raises the error of a failed open unless it means "busy".
+    void JudgeOpenError(DWORD inError) const;
+
+    GPathName fPath;    // the lock file, fixed at construction
+    int32_t fLockType;  // the type held: 0, 1 or 2
+    HANDLE fHandle;     // the open lock file; INVALID_HANDLE_VALUE when none
+};

@@ -1,0 +1,31 @@
+#include "platform/win32/PWinProcessSnapshot.h"
+
+#include "platform/win32/PWin32SystemException.h"
+
+PWinProcessSnapshot::PWinProcessSnapshot() : fSnapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0))
+{
+    if (fSnapshot == INVALID_HANDLE_VALUE || fSnapshot == nullptr) {
+        const DWORD error = GetLastError();
+        fSnapshot = nullptr;
+        throw PWin32SystemException(static_cast<int32_t>(error));
+    }
+}
+
+PWinProcessSnapshot::~PWinProcessSnapshot()
+{
+    if (fSnapshot)
+        CloseHandle(fSnapshot);
+}
+
+bool PWinProcessSnapshot::First(PROCESSENTRY32W& outEntry)
+{
+    outEntry = PROCESSENTRY32W();
+    outEntry.dwSize = sizeof(outEntry);
+    return Process32FirstW(fSnapshot, &outEntry) != FALSE;
+}
+
+bool PWinProcessSnapshot::Next(PROCESSENTRY32W& outEntry)
+{
+    outEntry.dwSize = sizeof(outEntry);
+    return Process32NextW(fSnapshot, &outEntry) != FALSE;
+}

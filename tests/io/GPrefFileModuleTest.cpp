@@ -1,0 +1,585 @@
+// Preference files: GPrefFileModule (reading at construction and Refresh,
+// writing only when dirty, SaveAs, exact bytes, errors) and
+// GPrefSharedFileModule (the lock file beside the shared file, encodings of
+// other writers, readers and writers in other processes, a holder that dies,
+// a lock that never comes); both refuse to write over a file they could not
+// read whole.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GBuffer.h"
+#include "core/GException.h"
+#include "core/GString.h"
+#include "core/GTable.h"
+#include "io/GLockByFile.h"
+#include "io/GPrefFileModule.h"
+#include "io/GPrefSharedFileModule.h"
+#include "io/GUTF8Encoding.h"
+#include "io/GUnicodeEncoding.h"
+#include "platform/GPathName.h"
+#include "platform/win32/PWin32SystemException.h"
+#include "tests/io/GDictTextTestSupport.h"
+#include "tests/io/GLockFileTestSupport.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+namespace GPrefFileModuleTestLocal {
+
+using namespace GLockFileTestSupport;
+using GDictTextTestSupport::FileBytes;
+using GDictTextTestSupport::FromU8;
+using GDictTextTestSupport::U8;
+
+const int32_t cMalformed = GPrefModule::cMalformedPrefsError;
+
+// The value of group General, key Unit in the fixtures prefs-utf16le.prefs
+// and prefs-utf8.prefs.
+const char* const cUnitValue = "a \"b\" \\ c\td\r\n\xC3\xA9\xE2\x82\xAC";
+
+GEncoding* Unicode()
+{
+    return GUnicodeEncoding::GetInstance();
+}
+
+void Put(GPrefModule& ioModule, const char* inGroup, const char* inKey, const std::string& inValue)
+{
+    ioModule.Set(GBuffer(inGroup), GBuffer(inKey), FromU8(inValue));
+}
+
+std::string Value(const GPrefModule& inModule, const char* inGroup, const char* inKey)
+{
+    return U8(inModule.Get(GBuffer(inGroup), GBuffer(inKey)));
+}
+
+int32_t GroupCount(const GPrefModule& inModule)
+{
+    GTable<GBuffer> names;
+    inModule.GetGroupNames(names);
+    return names.GetCount();
+}
+
+int32_t KeyCount(const GPrefModule& inModule, const char* inGroup)
+{
+    GTable<GBuffer> keys;
+    inModule.GetGroupPreferences(GBuffer(inGroup), keys);
+    return keys.GetCount();
+}
+
+// The native form of a path (ASCII paths only).
+std::string NativeOf(const GPathName& inPath)
+{
+    return GExceptionTestSupport::Plain(inPath.GetNativePathString());
+}
+
+// Sets the longest wait of GLockByFile for a scope.
+class MaxWaitScope {
+public:
+    explicit MaxWaitScope(int32_t inMilliseconds) : fSaved(GLockByFile::GetMaxWait())
+    {
+        GLockByFile::SetMaxWait(inMilliseconds);
+    }
+    ~MaxWaitScope() { GLockByFile::SetMaxWait(fSaved); }
+
+private:
+    int32_t fSaved;
+};
+
+// ---- Children ------------------------------------------------------------------------------
+
+// Sets one value in the shared file and flushes. Exit codes: 0 done, 11 an
+// exception. Arguments: shared file (portable), group, key, value (UTF-8).
+G_TEST_CHILD(SharedPrefsWrite)
+{
+    GBasicFrameworkCoreLayer framework;
+    try {
+        GPrefSharedFileModule module(GPathName(inArguments[0].c_str()), GUnicodeEncoding::GetInstance());
+        Put(module, inArguments[1].c_str(), inArguments[2].c_str(), inArguments[3]);
+        module.FlushPrefs();
+    } catch (const GException&) {
+        return 11;
+    }
+    return 0;
+}
+
+// Reads the shared file. Exit codes: 0 the value is the expected one, 1 it
+// is not, 11 an exception. Arguments: shared file (portable), group, key,
+// expected value (UTF-8).
+G_TEST_CHILD(SharedPrefsExpect)
+{
+    GBasicFrameworkCoreLayer framework;
+    try {
+        GPrefSharedFileModule module(GPathName(inArguments[0].c_str()), GUnicodeEncoding::GetInstance());
+        module.Refresh();  // the constructor swallows errors; this one reports them
+        return Value(module, inArguments[1].c_str(), inArguments[2].c_str()) == inArguments[3] ? 0 : 1;
+    } catch (const GException&) {
+        return 11;
+    }
+}
+
+// Rewrites the shared file again and again, each time group "Job" with the
+// same number of keys, all holding the round's number. Exit codes: 0 done,
+// 11 an exception. Arguments: shared file (portable), rounds, keys.
+G_TEST_CHILD(SharedPrefsWriteMany)
+{
+    GBasicFrameworkCoreLayer framework;
+    try {
+        GPrefSharedFileModule module(GPathName(inArguments[0].c_str()), GUnicodeEncoding::GetInstance());
+        const int rounds = std::stoi(inArguments[1]);
+        const int keys = std::stoi(inArguments[2]);
+        for (int round = 0; round < rounds; ++round) {
+            for (int key = 0; key < keys; ++key)
+                Put(module, "Job", ("Key" + std::to_string(key)).c_str(), std::to_string(round));
+            module.FlushPrefs();
+        }
+    } catch (const GException&) {
+        return 11;
+    }
+    return 0;
+}
+
+class GPrefFileModuleTest : public GLockFileTestBase {};
+
+// ---- GPrefFileModule ----------------------------------------------------------------------
+
+TEST_F(GPrefFileModuleTest, MissingFileGivesAnEmptyCleanModuleAndCreatesNothing)
+{
+    const GPathName path = At("user/DravikPlugins.pref");
+    GPrefFileModule module(path, Unicode());
+    EXPECT_EQ(module.GetPathName(), path);
+    EXPECT_FALSE(module.IsDirty());
+    EXPECT_EQ(GroupCount(module), 0);
+    EXPECT_EQ(&module.Get(GBuffer("General"), GBuffer("Unit")), &GString::cEmptyString);
+    EXPECT_EQ(GroupCount(module), 0);  // Get creates nothing
+    module.FlushPrefs();               // clean: nothing written
+    EXPECT_FALSE(Exists(At("user")));
+}
+
+TEST_F(GPrefFileModuleTest, FirstFlushAfterSetWritesTheFileAndItsFolderExactly)
+{
+    const GPathName path = At("user/deeper/DravikPlugins.pref");
+    GPrefFileModule module(path, Unicode());
+    Put(module, "General", "Unit", cUnitValue);
+    module.FlushPrefs();
+    EXPECT_FALSE(module.IsDirty());
+    EXPECT_EQ(ReadBytes(path), FileBytes("prefs-utf16le.prefs"));
+
+    // The same groups in UTF-8 carry no byte-order mark.
+    module.SetEncoding(GUTF8Encoding::GetInstance());
+    module.SaveAs(At("user/utf8.pref"));
+    EXPECT_EQ(ReadBytes(At("user/utf8.pref")), FileBytes("prefs-utf8.prefs"));
+}
+
+TEST_F(GPrefFileModuleTest, ReadsItsFileInItsEncodingOrByTheByteOrderMark)
+{
+    struct Case {
+        const char* fixture;
+        GEncoding* encoding;
+    };
+    const std::vector<Case> cases = {
+        {"prefs-utf16le.prefs", GUnicodeEncoding::GetInstance()},
+        {"prefs-utf16le.prefs", nullptr},
+        {"prefs-utf8.prefs", GUTF8Encoding::GetInstance()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + (c.encoding ? " given" : " detected"));
+        const GPathName path = At("read.pref");
+        WriteBytes(path, FileBytes(c.fixture));
+        GPrefFileModule module(path, c.encoding);
+        EXPECT_EQ(Value(module, "General", "Unit"), cUnitValue);
+        EXPECT_EQ(GroupCount(module), 1);
+        EXPECT_FALSE(module.IsDirty());
+    }
+}
+
+TEST_F(GPrefFileModuleTest, CleanFlushLeavesTheFileAloneAndSaveAsAlwaysWrites)
+{
+    // A file in a form of its own (spacing, escapes, text after values).
+    const GPathName path = At("quirks.pref");
+    const std::string quirks = FileBytes("prefs-quirks-utf8bom.prefs");
+    WriteBytes(path, quirks);
+    GPrefFileModule module(path, GUTF8Encoding::GetInstance());
+    ASSERT_EQ(Value(module, "General", "Unit"), "mm");
+    module.FlushPrefs();
+    EXPECT_EQ(ReadBytes(path), quirks);
+
+    // A change undone by a roll-back leaves the module clean again.
+    module.StartUsingTempModule();
+    Put(module, "General", "Unit", "changed");
+    module.EndUsingTempModule(false);
+    module.FlushPrefs();
+    EXPECT_EQ(ReadBytes(path), quirks);
+
+    const GPathName copy = At("copy/quirks.pref");
+    module.SaveAs(copy);
+    EXPECT_EQ(module.GetPathName(), copy);
+    EXPECT_FALSE(module.IsDirty());
+    EXPECT_EQ(ReadBytes(path), quirks);
+    GPrefFileModule reread(copy, GUTF8Encoding::GetInstance());
+    EXPECT_EQ(GroupCount(reread), 2);
+    EXPECT_EQ(Value(reread, "General", "Unit"), "mm");
+    EXPECT_EQ(Value(reread, "DQPluginUI", "LastRelvox"), "S\xC3\xBC" "d Relvox");
+}
+
+TEST_F(GPrefFileModuleTest, GroupWithoutKeysStaysInMemoryButIsNotWritten)
+{
+    const GPathName path = At("removed.pref");
+    GPrefFileModule module(path, Unicode());
+    Put(module, "Kept", "k", "v");
+    Put(module, "Emptied", "k", "v");
+    module.Remove(GBuffer("Emptied"), GBuffer("k"));
+    EXPECT_EQ(GroupCount(module), 2);
+    module.FlushPrefs();
+
+    GPrefFileModule reread(path, Unicode());
+    EXPECT_EQ(GroupCount(reread), 1);
+    EXPECT_EQ(Value(reread, "Kept", "k"), "v");
+}
+
+TEST_F(GPrefFileModuleTest, RefreshReadsTheFileAgainAndDropsUnsavedChanges)
+{
+    const GPathName path = At("refresh.pref");
+    GPrefFileModule module(path, Unicode());
+    Put(module, "G", "k", "saved");
+    module.FlushPrefs();
+    Put(module, "G", "k", "unsaved");
+    Put(module, "Other", "k", "unsaved");
+
+    // Another writer's change is seen after Refresh only.
+    GPrefFileModule other(path, Unicode());
+    Put(other, "G", "mine", "theirs");
+    other.FlushPrefs();
+    EXPECT_EQ(Value(module, "G", "mine"), "");
+
+    module.Refresh();
+    EXPECT_FALSE(module.IsDirty());
+    EXPECT_EQ(Value(module, "G", "k"), "saved");
+    EXPECT_EQ(Value(module, "G", "mine"), "theirs");
+    EXPECT_FALSE(module.Has(GBuffer("Other"), GBuffer("k")));
+}
+
+TEST_F(GPrefFileModuleTest, RelativePathIsSwallowedByTheConstructorOnly)
+{
+    GPrefFileModule module(GPathName("relative/settings.pref"), Unicode());
+    EXPECT_EQ(GroupCount(module), 0);
+    EXPECT_EQ(ThrownID([&] { module.Refresh(); }), 40068);
+}
+
+TEST_F(GPrefFileModuleTest, FailedWriteKeepsTheModuleDirtyForTheNextFlush)
+{
+    const GPathName path = At("held.pref");
+    WriteBytes(path, FileBytes("prefs-utf16le.prefs"));
+    GPrefFileModule module(path, Unicode());
+    Put(module, "General", "Unit", "new");
+
+    // Another handle that shares nothing keeps the file from being written.
+    const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    try {
+        module.FlushPrefs();
+        ADD_FAILURE() << "no exception";
+    } catch (const PWin32SystemException& exception) {
+        EXPECT_EQ(exception.GetSystemErrorCode(), ERROR_SHARING_VIOLATION);
+    }
+    CloseHandle(holder);
+    EXPECT_TRUE(module.IsDirty());
+    EXPECT_EQ(ReadBytes(path), FileBytes("prefs-utf16le.prefs"));
+
+    module.FlushPrefs();
+    EXPECT_FALSE(module.IsDirty());
+    EXPECT_EQ(Value(GPrefFileModule(path, nullptr), "General", "Unit"), "new");
+}
+
+TEST_F(GPrefFileModuleTest, TextThatCannotBeMadeCostsTheFileNothing)
+{
+    // Without an encoding the module has nothing to write in: the flush
+    // fails before the file is opened (and emptied).
+    const GPathName path = At("noencoding.pref");
+    WriteBytes(path, FileBytes("prefs-utf16le.prefs"));
+    GPrefFileModule module(path, nullptr);
+    ASSERT_EQ(Value(module, "General", "Unit"), cUnitValue);
+    Put(module, "General", "Unit", "new");
+    EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), GException::cGeneralException);
+    EXPECT_TRUE(module.IsDirty());
+    EXPECT_EQ(ReadBytes(path), FileBytes("prefs-utf16le.prefs"));
+}
+
+// ---- Files that cannot be read whole --------------------------------------------------------
+
+// Both file modules, made on a path.
+struct ModuleKind {
+    const char* name;
+    GPrefModule* (*make)(const GPathName& inPath);
+};
+
+GPrefModule* MakeFileModule(const GPathName& inPath)
+{
+    return new GPrefFileModule(inPath, GUnicodeEncoding::GetInstance());
+}
+
+GPrefModule* MakeSharedModule(const GPathName& inPath)
+{
+    return new GPrefSharedFileModule(inPath, GUnicodeEncoding::GetInstance());
+}
+
+class MalformedFileTest : public GPrefFileModuleTest, public testing::WithParamInterface<ModuleKind> {};
+
+TEST_P(MalformedFileTest, ModuleKeepsTheGoodPartAndRefusesToWriteOverTheFile)
+{
+    const GPathName path = At("malformed.prefs");
+    const std::string malformed = FileBytes("prefs-malformed.prefs");
+    WriteBytes(path, malformed);
+    GAutoPtr<GPrefModule> module(GetParam().make(path));
+
+    // The groups before the fault are readable; the constructor throws nothing.
+    EXPECT_EQ(Value(*module, "First", "a"), "1");
+    EXPECT_FALSE(module->Has(GBuffer("Broken"), GBuffer("b")));
+    EXPECT_FALSE(module->Has(GBuffer("Last"), GBuffer("c")));
+    EXPECT_FALSE(module->IsDirty());
+    EXPECT_EQ(ThrownID([&] { module->Refresh(); }), cMalformed);
+
+    // A clean module is not written and reports nothing.
+    module->FlushPrefs();
+    Put(*module, "First", "a", "changed");
+    EXPECT_EQ(FullDescriptionOf([&] { module->FlushPrefs(); }),
+              NativeOf(path) + ": Data is structured improperly");
+    EXPECT_TRUE(module->IsDirty());
+    EXPECT_EQ(ReadBytes(path), malformed);
+
+    // Once the whole file reads, writing works again.
+    WriteBytes(path, FileBytes("prefs-utf16le.prefs"));
+    module->Refresh();
+    Put(*module, "First", "a", "changed");
+    module->FlushPrefs();
+    GAutoPtr<GPrefModule> reread(GetParam().make(path));
+    EXPECT_EQ(Value(*reread, "First", "a"), "changed");
+    EXPECT_EQ(Value(*reread, "General", "Unit"), cUnitValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, MalformedFileTest,
+                         testing::Values(ModuleKind{"File", MakeFileModule}, ModuleKind{"Shared", MakeSharedModule}),
+                         [](const testing::TestParamInfo<ModuleKind>& inInfo) { return inInfo.param.name; });
+
+TEST_F(GPrefFileModuleTest, SaveAsAnotherPathWritesWhatWasReadOfAMalformedFile)
+{
+    const GPathName path = At("malformed.pref");
+    const std::string malformed = FileBytes("prefs-malformed.prefs");
+    WriteBytes(path, malformed);
+    GPrefFileModule module(path, Unicode());
+
+    // The same path is still the file that was not read whole.
+    EXPECT_EQ(ThrownID([&] { module.SaveAs(GPathName(TextOf(path).c_str())); }), cMalformed);
+    EXPECT_EQ(ReadBytes(path), malformed);
+
+    const GPathName rescued = At("rescued.pref");
+    module.SaveAs(rescued);
+    EXPECT_FALSE(module.IsDirty());
+    Put(module, "First", "b", "2");
+    module.FlushPrefs();
+    GPrefFileModule reread(rescued, nullptr);
+    EXPECT_EQ(Value(reread, "First", "a"), "1");
+    EXPECT_EQ(Value(reread, "First", "b"), "2");
+    EXPECT_EQ(ReadBytes(path), malformed);
+}
+
+// ---- GPrefSharedFileModule -----------------------------------------------------------------
+
+TEST_F(GPrefFileModuleTest, MissingSharedFileTouchesNoLockFileUntilTheFirstFlush)
+{
+    struct Case {
+        const char* file;
+        const char* lockFile;
+    };
+    const std::vector<Case> cases = {
+        {"Orlavex.uprefs", "Orlavex.uprefslock"},
+        {"NoExtension", "NoExtension.lock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const GPathName path = At(c.file);
+        GPrefSharedFileModule module(path, Unicode());
+        EXPECT_EQ(module.GetPathName(), path);
+        EXPECT_EQ(GroupCount(module), 0);
+        EXPECT_FALSE(module.IsDirty());
+        module.Refresh();
+        module.FlushPrefs();
+        EXPECT_FALSE(Exists(At(c.lockFile)));
+        EXPECT_FALSE(Exists(path));
+
+        Put(module, "Shared", "Name", "caf\xC3\xA9");
+        module.FlushPrefs();
+        EXPECT_FALSE(module.IsDirty());
+        EXPECT_TRUE(Exists(At(c.lockFile)));
+        EXPECT_EQ(ReadBytes(path), FileBytes("shared-utf16le.prefs"));
+    }
+}
+
+TEST_F(GPrefFileModuleTest, SharedFileIsReadInTheEncodingOfItsFirstBytes)
+{
+    // The module's own encoding (UTF-16) is for writing only.
+    for (const char* fixture : {"shared-utf16le.prefs", "shared-utf8bom.prefs", "shared-ansi.prefs"}) {
+        SCOPED_TRACE(fixture);
+        const GPathName path = At("encodings.prefs");
+        WriteBytes(path, FileBytes(fixture));
+        GPrefSharedFileModule module(path, Unicode());
+        EXPECT_EQ(Value(module, "Shared", "Name"), "caf\xC3\xA9");
+        // Written back, it is UTF-16 with its mark.
+        module.SetDirty(true);
+        module.FlushPrefs();
+        EXPECT_EQ(ReadBytes(path), FileBytes("shared-utf16le.prefs"));
+    }
+}
+
+TEST_F(GPrefFileModuleTest, WritingIntoAMissingFolderThrowsTheLockError)
+{
+    const GPathName path = At("Printer Processor/OrlavexPrinterProcessor.prefs");
+    GPrefSharedFileModule module(path, Unicode());
+    Put(module, "PrinterProcessorRegistry", "k", "v");
+    EXPECT_EQ(FullDescriptionOf([&] { module.FlushPrefs(); }),
+              NativeOf(path) + ": Internal error. Could not lock.");
+    EXPECT_TRUE(module.IsDirty());
+    EXPECT_FALSE(Exists(At("Printer Processor")));
+
+    MakeFolder(At("Printer Processor"));
+    module.FlushPrefs();
+    EXPECT_FALSE(module.IsDirty());
+    EXPECT_TRUE(Exists(At("Printer Processor/OrlavexPrinterProcessor.prefslock")));
+}
+
+TEST_F(GPrefFileModuleTest, WriteWhoseLockNeverComesFailsAndKeepsTheFile)
+{
+    MaxWaitScope shortWait(450);
+    const GPathName path = At("Orlavex.uprefs");
+    WriteBytes(path, FileBytes("shared-utf16le.prefs"));
+    const GPathName lockPath = At("Orlavex.uprefslock");
+    WriteBytes(lockPath, "");
+    SetReadOnly(lockPath, true);  // never opened for writing
+
+    GPrefSharedFileModule module(path, Unicode());
+    ASSERT_EQ(Value(module, "Shared", "Name"), "caf\xC3\xA9");  // reading needs the shared lock only
+    Put(module, "Shared", "Name", "new");
+    EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), GLockFileImp::cCouldNotLockError);
+    EXPECT_TRUE(module.IsDirty());
+    EXPECT_EQ(ReadBytes(path), FileBytes("shared-utf16le.prefs"));
+}
+
+// ---- Between processes ----------------------------------------------------------------------
+
+TEST_F(GPrefFileModuleTest, WriterAndReaderInTwoProcessesShareOneFile)
+{
+    const GPathName path = At("Orlavex.uprefs");
+    GPrefSharedFileModule module(path, Unicode());
+
+    // Written by another process, seen here after Refresh.
+    ASSERT_EQ(GTestSupport::RunChild("SharedPrefsWrite", {TextOf(path), "Job", "Printer", "First \xE2\x82\xAC"}), 0);
+    EXPECT_EQ(Value(module, "Job", "Printer"), "");
+    module.Refresh();
+    EXPECT_EQ(Value(module, "Job", "Printer"), "First \xE2\x82\xAC");
+
+    // Written here, seen by another process.
+    Put(module, "Job", "Printer", "Second");
+    module.FlushPrefs();
+    EXPECT_EQ(GTestSupport::RunChild("SharedPrefsExpect", {TextOf(path), "Job", "Printer", "Second"}), 0);
+    EXPECT_EQ(GTestSupport::RunChild("SharedPrefsExpect", {TextOf(path), "Job", "Printer", "First"}), 1);
+}
+
+TEST_F(GPrefFileModuleTest, ReadsNeverSeeAWriteOfAnotherProcessHalfDone)
+{
+    // Every write of the child holds the same keys; a read that met a write
+    // half done would miss keys or fail to parse.
+    const int cKeys = 300;
+    const int cRounds = 20;
+    const GPathName path = At("busy.prefs");
+    const pid_t writer = GTestSupport::StartChild("SharedPrefsWriteMany",
+                                                  {TextOf(path), std::to_string(cRounds), std::to_string(cKeys)});
+    GPrefSharedFileModule module(path, Unicode());
+    std::atomic<bool> writing(true);
+    int exitCode = -1;
+    std::thread waiter([&] {
+        exitCode = GTestSupport::WaitChild(writer);
+        writing = false;
+    });
+    int fullReads = 0;
+    while (writing) {
+        try {
+            module.Refresh();
+        } catch (const GException& exception) {
+            ADD_FAILURE() << "read failed: " << GExceptionTestSupport::Plain(exception.GetFullDescription());
+            break;
+        }
+        const int32_t keys = KeyCount(module, "Job");
+        if (keys != 0) {
+            ASSERT_EQ(keys, cKeys);
+            ++fullReads;
+        }
+        usleep(30000);  // readers that never pause would keep the writer out
+    }
+    waiter.join();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GT(fullReads, 0);
+    module.Refresh();
+    const std::string last = std::to_string(cRounds - 1);
+    EXPECT_EQ(Value(module, "Job", "Key0"), last);
+    EXPECT_EQ(Value(module, "Job", ("Key" + std::to_string(cKeys - 1)).c_str()), last);
+}
+
+TEST_F(GPrefFileModuleTest, WriterWaitsUntilReadersInTwoOtherProcessesAreDone)
+{
+    const GPathName path = At("readers.prefs");
+    const GPathName lockPath = At("readers.prefslock");
+    MakeFolder(At("first"));
+    MakeFolder(At("second"));
+    HeldByProcess firstReader(lockPath, GLockFile::cSharedLock, At("first"));
+    HeldByProcess secondReader(lockPath, GLockFile::cSharedLock, At("second"));
+    ASSERT_TRUE(firstReader.IsReady());
+    ASSERT_TRUE(secondReader.IsReady());
+
+    GPrefSharedFileModule module(path, Unicode());
+    Put(module, "Shared", "Name", "caf\xC3\xA9");
+    std::atomic<bool> flushed(false);
+    std::thread writer([&] {
+        module.FlushPrefs();
+        flushed = true;
+    });
+    usleep(400000);
+    EXPECT_FALSE(flushed);
+    EXPECT_EQ(firstReader.Release(), 0);
+    usleep(400000);
+    EXPECT_FALSE(flushed);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(secondReader.Release(), 0);
+    writer.join();
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(ReadBytes(path), FileBytes("shared-utf16le.prefs"));
+}
+
+TEST_F(GPrefFileModuleTest, ReaderGetsTheFileWhenAWriterThatHoldsItDies)
+{
+    const GPathName path = At("dies.prefs");
+    WriteBytes(path, FileBytes("shared-utf16le.prefs"));
+    GPrefSharedFileModule module(path, Unicode());
+    Put(module, "Shared", "Name", "unsaved");
+    HeldByProcess writer(At("dies.prefslock"), GLockFile::cExclusiveLock, fRoot);
+    ASSERT_TRUE(writer.IsReady());
+
+    int exitCode = -1;
+    std::thread killer([&] {
+        usleep(400000);
+        exitCode = writer.Kill();
+    });
+    module.Refresh();
+    killer.join();
+    EXPECT_EQ(exitCode, 128 + SIGKILL);
+    EXPECT_EQ(Value(module, "Shared", "Name"), "caf\xC3\xA9");
+}
+
+}  // namespace GPrefFileModuleTestLocal
+}  // namespace

@@ -1,0 +1,153 @@
+// The framework's thread start: the entry runs with its data on a new thread,
+// worker objects run their Run there, start failures become the numbered
+// exceptions with their texts, and an exception that escapes a thread ends
+// the whole process with exit code 1.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cerrno>
+#include <future>
+#include <stdexcept>
+#include <string>
+
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GException.h"
+#include "platform/GThreadBase.h"
+#include "platform/win32/PWin32ThreadImp.h"
+#include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+using GExceptionTestSupport::Plain;
+
+// What a thread saw: its id, and the data it was given.
+struct Sighting {
+    int32_t fThreadID = 0;
+    void* fData = nullptr;
+};
+
+struct EntryData {
+    std::promise<Sighting> fSeen;
+};
+
+void RecordSighting(void* inData)
+{
+    EntryData* data = static_cast<EntryData*>(inData);
+    data->fSeen.set_value(Sighting{PWin32ThreadImp::GetCurrentThreadId(), inData});
+}
+
+class RecordingWorker : public GThreadBase<PWin32ThreadImp> {
+public:
+    void Run() override { fSeen.set_value(Sighting{PWin32ThreadImp::GetCurrentThreadId(), this}); }
+
+    std::promise<Sighting> fSeen;
+};
+
+// Throws from a started thread what its argument names, then waits for the
+// thread; returns 0 when the thread returned and the process outlived it.
+G_TEST_CHILD(ThreadThrows)
+{
+    static std::string sKind;
+    static std::atomic<bool> sReturned(false);
+    sKind = inArguments.empty() ? "" : inArguments[0];
+    if (sKind == "framework" && !GBasicFrameworkCoreLayer::Initialize())
+        return 10;
+    PWin32ThreadImp::BeginThread(
+        [](void*) {
+            if (sKind == "framework")
+                throw GSimpleException(2450);
+            if (sKind == "standard")
+                throw std::runtime_error("escaped");
+            if (sKind == "other")
+                throw 42;
+            sReturned = true;
+        },
+        nullptr);
+    for (int i = 0; i < 600 && !sReturned; ++i)
+        usleep(50 * 1000);
+    return sReturned ? 0 : 2;
+}
+
+TEST(ThreadTest, EntryRunsWithItsDataOnANewThread)
+{
+    EntryData data;
+    std::future<Sighting> seen = data.fSeen.get_future();
+    PWin32ThreadImp::BeginThread(&RecordSighting, &data);
+    ASSERT_EQ(std::future_status::ready, seen.wait_for(std::chrono::seconds(30)));
+    const Sighting sighting = seen.get();
+    EXPECT_EQ(&data, sighting.fData);
+    EXPECT_NE(0, sighting.fThreadID);
+    EXPECT_NE(PWin32ThreadImp::GetCurrentThreadId(), sighting.fThreadID);
+    EXPECT_EQ(static_cast<int32_t>(GetCurrentThreadId()), PWin32ThreadImp::GetCurrentThreadId());
+}
+
+TEST(ThreadTest, WorkerObjectRunsOnItsOwnThread)
+{
+    RecordingWorker worker;
+    std::future<Sighting> seen = worker.fSeen.get_future();
+    worker.Start();
+    ASSERT_EQ(std::future_status::ready, seen.wait_for(std::chrono::seconds(30)));
+    const Sighting sighting = seen.get();
+    EXPECT_EQ(&worker, sighting.fData);
+    EXPECT_NE(PWin32ThreadImp::GetCurrentThreadId(), sighting.fThreadID);
+}
+
+// The exception and its text for each error number of the runtime.
+class ThreadStartErrorTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize()); }
+    static void TearDownTestSuite() { GBasicFrameworkCoreLayer::Finalize(); }
+};
+
+TEST_F(ThreadStartErrorTest, ErrorNumbersGiveTheirMessages)
+{
+    struct Case {
+        int fErrorNumber;
+        int32_t fID;
+        const char* fText;
+    };
+    const Case cases[] = {
+        {EAGAIN, 40253,
+         "System error, contact your System Administrator: \"The system lacked the necessary resources to create "
+         "another thread, or the system-imposed limit on the total number of threads in a process would be "
+         "exceeded.\""},
+        {EINVAL, 40254,
+         "System error, contact your System Administrator: \"Error creating thread: the value specified by attr is "
+         "invalid.\""},
+        {EACCES, 40255, "System error, contact your System Administrator: \"Error creating thread: permission denied\""},
+        {ENOMEM, 40256, "System error, contact your System Administrator: \"Error creating thread\""},
+        {0, 40256, "System error, contact your System Administrator: \"Error creating thread\""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.fErrorNumber);
+        const int32_t id = PWin32ThreadImp::GetStartErrorID(test.fErrorNumber);
+        EXPECT_EQ(test.fID, id);
+        EXPECT_EQ(test.fText, Plain(GSimpleException(id).GetDescription()));
+    }
+}
+
+TEST_F(ThreadStartErrorTest, ANullEntryIsNeverStarted)
+{
+    try {
+        PWin32ThreadImp::BeginThread(nullptr, nullptr);
+        FAIL() << "no exception";
+    } catch (const GSimpleException& e) {
+        EXPECT_EQ(40254, e.GetExceptionID());
+    }
+}
+
+TEST(ThreadTest, AnExceptionEscapingAThreadEndsTheProcessWithExitCode1)
+{
+    for (const char* kind : {"framework", "standard", "other"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(1, GTestSupport::RunChild("ThreadThrows", {kind}));
+    }
+    EXPECT_EQ(0, GTestSupport::RunChild("ThreadThrows", {"none"}));
+}
+
+}  // namespace
