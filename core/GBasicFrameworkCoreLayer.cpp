@@ -8,6 +8,8 @@
 #include "core/GException.h"
 #include "core/GIdleTimeManager.h"
 #include "core/GProgressCenter.h"
+#include "core/GUnitSupport.h"
+#include "core/GUserMessageHandler.h"
 #include "io/GLanguageInfoCache.h"
 #include "io/GMacExpertEncoding.h"
 #include "io/GMacRomanEncoding.h"
@@ -96,14 +98,14 @@ const GStartUpStep cStartUp[] = {
     /* 11 */ {"GIdleTimeManager::Initialize", &Always<GIdleTimeManager::Initialize>},
     /* 12 */ {"GShMemID::Initialize", &Always<GShMemID::Initialize>},
     /* 13 */ {"GIPCManager::Initialize", nullptr},
-    /* 14 */ {"GUserMessageHandler::Initialize", nullptr},
+    /* 14 */ {"GUserMessageHandler::Initialize", &Always<GUserMessageHandler::Initialize>},
 };
 
 const int32_t cPreferencesShutDown = 3;  // index of the one guarded shut-down step
 
 // Shut-down, in this order.
 const GShutDownStep cShutDown[] = {
-    {"GUserMessageHandler::Finalize", nullptr, 14},
+    {"GUserMessageHandler::Finalize", &GUserMessageHandler::Finalize, 14},
     {"GIPCManager::Finalize", nullptr, 13},
     {"GShMemID::Finalize", &GShMemID::Finalize, 12},
     {"GPreferences::Finalize", &GPreferences::Finalize, 9},
@@ -173,7 +175,7 @@ const GStep cStringsMade[] = {
     {"GStringPool::Initialize", &GStringPool::Initialize},
     {"GLanguageInfoCache::SetInstance", &MakeSingleton<GLanguageInfoCache>},
     {"GDateTime::Initialize", &GDateTime::Initialize},
-    {"GUnitSupport::Initialize", nullptr},
+    {"GUnitSupport::Initialize", &GUnitSupport::Initialize},
     {"GException::Initialize", &GException::Initialize},
     {"CoreStringTable", &RegisterCoreStrings},
 };

@@ -69,8 +69,9 @@ void GUserMessageHandler::RegisterMessage(GAutoPtr<GCommand, GDeletePtr> inComma
         GMutexLocker locker(fLock);
         fQueue.Append(inCommand.Get());  // when this throws, inCommand still deletes it
         inCommand.Release();
-        if (fQueue.GetCount() == 1) {
-            Subscribe(GBasicSignals::cIdleTimeSignal);
+        if (!fSubscribed) {
+            fSubscribed = true;
+            mustSubscribe = true;
         }
     }
     // Subscribing takes the signal's lock: never while holding ours (see the
@@ -117,7 +118,8 @@ GCommand* GUserMessageHandler::TakeNextOrLeave()
     if (fQueue.IsEmpty()) {
         // Delivery holds signal 100's lock already: leaving the signal here
         // re-enters that lock and takes none in the opposite order.
-        {
+        if (fSubscribed) {
+            fSubscribed = false;
             UnSubscribe(GBasicSignals::cIdleTimeSignal);
         }
         return nullptr;

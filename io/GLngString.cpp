@@ -1,4 +1,5 @@
 #include "io/GLngString.h"
+#include "core/GUnitSupport.h"
 
 #include <cstring>
 #include <utility>
@@ -464,10 +465,10 @@ uint32_t GLngString::GetHash() const
 // part of the framework yet. Without a unit preference the default unit is
 // points, so the length is written in points: 4 fraction digits, trailing
 // zeros dropped, a space and "pt".
+// A length in points shown in the default display unit.
 void GLngString::FormatMeasurement(double inPoints, GString& outText)
 {
-    outText = GString(inPoints, 4);
-    outText += GLngStringLocal::ASCIIText(" pt");
+    GUnitSupport::FormatValueWithUnit(outText, inPoints, 4);
 }
 
 bool GLngString::GetReadableString(const GString& inLanguage, GString& outText) const

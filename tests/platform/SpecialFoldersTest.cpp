@@ -279,12 +279,14 @@ TEST_F(SpecialFoldersTest, IdsWithoutDefaultGiveAnEmptyPathUntilAModuleAddsOne)
     }
 }
 
-TEST_F(SpecialFoldersTest, AddedPathsAreStoredAsGiven)
+TEST_F(SpecialFoldersTest, AddingAPathReplacesTheEntry)
 {
-    GPathName mixed("D:/Res");
-    Paths::AddSpecialPath(11, mixed);
-    Paths::AddSpecialPath(11, GPathName("D:/Other/Res"));  // replaces
-    EXPECT_EQ(TextOf(Paths::GetSpecialPath(11)), "D:/Other/Res");
+    EXPECT_FALSE(Paths::GetSpecialPath(-1).IsEmpty());
+    Paths::AddSpecialPath(-1, GPathName("D:/Res"));
+    Paths::AddSpecialPath(-1, GPathName("D:/Other/Res"));
+    EXPECT_EQ(TextOf(Paths::GetSpecialPath(-1)), "D:/Other/Res");
+    Paths::SetSpecialPathToDefault(-1);
+    EXPECT_TRUE(SamePath(Paths::GetSpecialPath(-1), GPathName("C:/Windows")));
 }
 
 // ---- Lazy filling and overrides -----------------------------------------------------------
