@@ -21,6 +21,7 @@
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
+#include "platform/GFileSystemSpecialPaths.h"
 #include "platform/GFileType.h"
 #include "platform/GMutexLocker.h"
 #include "platform/GShMemID.h"
@@ -111,7 +112,7 @@ const GShutDownStep cShutDown[] = {
     {"GPreferences::Finalize", &GPreferences::Finalize, 9},
     {"GIdleTimeManager::Finalize", &GIdleTimeManager::Finalize, 11},
     {"GFileType::Finalize", &GFileType::Finalize, 10},
-    {"GFileSystemBase::RemoveAllSpecialPaths", nullptr, 2},
+    {"GFileSystemBase::RemoveAllSpecialPaths", &GFileSystemSpecialPaths<PWin32FileSystemImp>::RemoveAllSpecialPaths, 2},
     {"GAllocatorIdler::SetInstance(nullptr)", &ReleaseSingleton<GAllocatorIdler>, 7},
     {"GStringPoolSupport::Finalize", &GStringPoolSupport::Finalize, 6},
     {"GSignalBase::Finalize", &GSignalBase::Finalize, 5},

@@ -35,11 +35,6 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemImp.h"
 
-// A path is its virtual-table pointer and one string, neither pointing into
-// the path itself: the table may move its entries by copying their bytes.
-template <>
-struct GIsBitwiseRelocatable<GPathName> : std::true_type {};
-
 template <class Imp>
 class GFileSystemSpecialPaths {
 public:

@@ -34,6 +34,9 @@
 class GPathName : public PWin32PathNameImp {
 public:
     static const GPathName cEmptyPathName;
+    // A path is its virtual-table pointer and one string, neither pointing
+    // into the path itself: tables may move paths by copying their bytes.
+    static constexpr bool cBitwiseRelocatable = true;
 
     // ---- Construction, assignment, access -------------------------------------
 
