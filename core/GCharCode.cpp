@@ -5,31 +5,12 @@
 #include "core/GAllocator.h"
 #include "core/GBuffer.h"
 #include "core/GBufferSupport.h"
+#include "core/GCharCodeBytes.h"
 
 namespace GCharCodeLocal {
 
 // The length field is one byte wide.
 constexpr int32_t cMaxLength = 255;
-
-// Lengths 1 to 4 read as an unsigned big-endian number; anything else is 0.
-uint32_t BigEndianValue(const unsigned char* inBytes, int32_t inLength)
-{
-    if (inLength < 1 || inLength > 4)
-        return 0;
-    uint32_t value = 0;
-    for (int32_t i = 0; i < inLength; ++i)
-        value = (value << 8) | inBytes[i];
-    return value;
-}
-
-// The low inLength (1 to 4) bytes of the value, most significant first.
-void PutBigEndian(uint32_t inValue, int32_t inLength, unsigned char* outBytes)
-{
-    for (int32_t i = inLength - 1; i >= 0; --i) {
-        outBytes[i] = static_cast<unsigned char>(inValue & 0xFF);
-        inValue >>= 8;
-    }
-}
 
 }  // namespace GCharCodeLocal
 
@@ -96,7 +77,7 @@ void GCharCode::Set(uint32_t inValue, int32_t inLength)
     if (inLength < 0 || inLength > 4)
         return;
     unsigned char bytes[4];
-    GCharCodeLocal::PutBigEndian(inValue, inLength, bytes);
+    GCharCodeBytes::PutBigEndian(inValue, inLength, bytes);
     Set(bytes, inLength);
 }
 
@@ -183,7 +164,7 @@ void GCharCode::GetUnicode(GBuffer& outText) const
 
 GCharCode::operator uint32_t() const
 {
-    return GCharCodeLocal::BigEndianValue(Get(), GetLength());
+    return GCharCodeBytes::BigEndianValue(Get(), GetLength());
 }
 
 int32_t GCharCode::operator-(const GCharCode& inOther) const
@@ -194,7 +175,7 @@ int32_t GCharCode::operator-(const GCharCode& inOther) const
 GCharCode& GCharCode::operator+=(uint32_t inAddend)
 {
     if (fLength >= 1 && fLength <= 4 && inAddend != 0)
-        GCharCodeLocal::PutBigEndian(static_cast<uint32_t>(*this) + inAddend, fLength, GetStorage());
+        GCharCodeBytes::PutBigEndian(static_cast<uint32_t>(*this) + inAddend, fLength, GetStorage());
     return *this;
 }
 

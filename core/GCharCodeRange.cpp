@@ -5,6 +5,7 @@
 #include "core/GAllocator.h"
 #include "core/GBuffer.h"
 #include "core/GCharCode.h"
+#include "core/GCharCodeBytes.h"
 
 namespace GCharCodeRangeLocal {
 
@@ -14,24 +15,6 @@ constexpr int32_t cMaxLength = 255;
 bool IsValidLength(int32_t inLength)
 {
     return inLength > 0 && inLength <= cMaxLength;
-}
-
-// Lengths 1 to 4 read as an unsigned big-endian number.
-uint32_t BigEndianValue(const unsigned char* inBytes, int32_t inLength)
-{
-    uint32_t value = 0;
-    for (int32_t i = 0; i < inLength; ++i)
-        value = (value << 8) | inBytes[i];
-    return value;
-}
-
-// The low inLength (1 to 4) bytes of the value, most significant first.
-void PutBigEndian(uint32_t inValue, int32_t inLength, unsigned char* outBytes)
-{
-    for (int32_t i = inLength - 1; i >= 0; --i) {
-        outBytes[i] = static_cast<unsigned char>(inValue & 0xFF);
-        inValue >>= 8;
-    }
 }
 
 }  // namespace GCharCodeRangeLocal
@@ -104,8 +87,8 @@ void GCharCodeRange::Set(uint32_t inLow, uint32_t inHigh, int32_t inLength)
         return;
     unsigned char low[4];
     unsigned char high[4];
-    GCharCodeRangeLocal::PutBigEndian(inLow, inLength, low);
-    GCharCodeRangeLocal::PutBigEndian(inHigh, inLength, high);
+    GCharCodeBytes::PutBigEndian(inLow, inLength, low);
+    GCharCodeBytes::PutBigEndian(inHigh, inLength, high);
     Assign(low, high, inLength);
 }
 
@@ -172,8 +155,8 @@ int32_t GCharCodeRange::GetCount() const
 {
     if (fLength < 1 || fLength > 4)
         return 0;
-    const uint32_t low = GCharCodeRangeLocal::BigEndianValue(GetLow(), fLength);
-    const uint32_t high = GCharCodeRangeLocal::BigEndianValue(GetHigh(), fLength);
+    const uint32_t low = GCharCodeBytes::BigEndianValue(GetLow(), fLength);
+    const uint32_t high = GCharCodeBytes::BigEndianValue(GetHigh(), fLength);
     return static_cast<int32_t>(high - low + 1);
 }
 

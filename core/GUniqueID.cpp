@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "io/GHexSupport.h"
+
 namespace GUniqueIDLocal {
 
 // 100-ns intervals from 15 October 1582 (the identifiers' epoch) to
@@ -50,19 +52,6 @@ uint64_t GetTimestamp()
     GetSystemTimeAsFileTime(&now);
     const uint64_t fileTime = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     return fileTime + cEpochDifference;
-}
-
-// Lower-case hexadecimal digits of the bytes, two per byte, no separators.
-void SetToHexBuffer(const GBuffer& inBytes, GBuffer& outHex)
-{
-    static const char cDigits[] = "0123456789abcdef";
-    const int32_t length = inBytes.GetLength();
-    outHex.SetLength(length * 2);
-    unsigned char* hex = outHex.GetWritePtr();
-    for (int32_t i = 0; i < length; ++i) {
-        hex[2 * i] = static_cast<unsigned char>(cDigits[inBytes[i] >> 4]);
-        hex[2 * i + 1] = static_cast<unsigned char>(cDigits[inBytes[i] & 0x0F]);
-    }
 }
 
 }  // namespace GUniqueIDLocal
@@ -113,5 +102,6 @@ void GUniqueID::GetHex(GBuffer& outHex)
 {
     GBuffer id;
     GetBin(id);
-    GUniqueIDLocal::SetToHexBuffer(id, outHex);
+    outHex.Clear();
+    GHexSupport::SetToHexBuffer(id, outHex);
 }

@@ -5,8 +5,13 @@
 #include <exception>
 
 #include "core/GException.h"
+#include "io/GPrefFileModule.h"
+#include "io/GPrefMemoryModule.h"
 #include "io/GPrefModule.h"
+#include "io/GPrefSharedFileModule.h"
 #include "io/GUnicodeEncoding.h"
+#include "platform/GFileSystemBase.h"
+#include "platform/GPathName.h"
 
 GTable<GPreferences::GPrefsData> GPreferences::sModules;
 GSharedObject<GEncoding> GPreferences::sEncoding;
@@ -98,6 +103,32 @@ void GPreferences::SetPrefModule(int32_t inKey, GPrefModule* inModule, bool inOw
             delete inModule;
         throw;
     }
+}
+
+void GPreferences::SetDefaultModules(const GString& inApplicationName, int32_t inModules)
+{
+    typedef GFileSystemBase<PWin32FileSystemImp> FileSystem;
+    // The special folders of the user's and of all users' preferences.
+    const int32_t cUserPrefsFolder = 35;
+    const int32_t cCommonPrefsFolder = 33;
+    static const char* const cSharedFileName = "Orlavex.uprefs";
+
+    if ((inModules & cUserFileModule) != 0) {
+        const GPathName path =
+            FileSystem::GetSpecialPath(cUserPrefsFolder) / GPathName(inApplicationName + GString(".uprefs"));
+        SetPrefModule(cUserDomain, new GPrefFileModule(path, sEncoding.Get()), true);
+    }
+    if ((inModules & cSharedFileModule) != 0) {
+        const GPathName path = FileSystem::GetSpecialPath(cUserPrefsFolder) / GPathName(cSharedFileName);
+        SetPrefModule(cSharedDomain, new GPrefSharedFileModule(path, GUnicodeEncoding::GetInstance()), true);
+    }
+    if ((inModules & cSystemFileModule) != 0) {
+        const GPathName path =
+            FileSystem::GetSpecialPath(cCommonPrefsFolder) / GPathName(inApplicationName + GString(".sprefs"));
+        SetPrefModule(cSystemDomain, new GPrefFileModule(path, sEncoding.Get()), true);
+    }
+    if ((inModules & cMemoryModule) != 0)
+        SetPrefModule(cMemoryDomain, new GPrefMemoryModule, true);
 }
 
 void GPreferences::RemovePrefModule(int32_t inKey)

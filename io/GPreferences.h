@@ -92,6 +92,19 @@ public:
     static GPrefModule* GetPrefModule(int32_t inKey);
     // Removes the entry (deleting an owned module); nothing when absent.
     static void RemovePrefModule(int32_t inKey);
+    // Makes and installs owned modules for the bits of inModules
+    // (PrefDefaultModule), in this order: cUserFileModule a file module on
+    // special folder 35 (the user's preference folder) / (name + ".uprefs")
+    // in the store's encoding as -3; cSharedFileModule a shared-file module
+    // on special folder 35 / "Orlavex.uprefs" in UTF-16 as -2;
+    // cSystemFileModule a file module on special folder 33 (the preference
+    // folder of all users) / (name + ".sprefs") in the store's encoding as
+    // -4; cMemoryModule a memory module as -5. Each replaces a module
+    // installed under its key. The file modules read their files at once (a
+    // missing file gives an empty module); nothing is written before a flush.
+    // Errors of the special folders pass through, the modules installed
+    // before staying.
+    static void SetDefaultModules(const GString& inApplicationName, int32_t inModules);
     // The store's encoding; SetEncoding also gives it to every installed
     // module, from the last entry to the first.
     static GEncoding* GetEncoding();

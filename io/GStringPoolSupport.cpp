@@ -5,6 +5,7 @@
 #include "core/GASCIIEncoding.h"
 #include "core/GBufferSupport.h"
 #include "core/GException.h"
+#include "io/GHexSupport.h"
 #include "io/GMacRomanEncoding.h"
 #include "io/GPlatformEncoding.h"
 #include "io/GShiftJISEncoding.h"
@@ -19,57 +20,6 @@ bool GStringPoolSupport::sStringPoolsClosed = false;
 GStringPoolSupport::StringFileFolder* GStringPoolSupport::sDefaultStringFileFolder = nullptr;
 
 namespace GStringPoolSupportLocal {
-
-const int32_t cInvalidDataToDecode = 2452;
-
-int32_t HexDigitValue(unsigned char inDigit)
-{
-    if (inDigit >= '0' && inDigit <= '9')
-        return inDigit - '0';
-    if (inDigit >= 'a' && inDigit <= 'f')
-        return inDigit - 'a' + 10;
-    if (inDigit >= 'A' && inDigit <= 'F')
-        return inDigit - 'A' + 10;
-    return -1;
-}
-
-void AppendPlatformLineEnd(GBuffer& ioText)
-{
-    if (GBufferSupport::sLineEndingNeedsCR)
-        ioText += static_cast<unsigned char>('\r');
-    if (GBufferSupport::sLineEndingNeedsLF)
-        ioText += static_cast<unsigned char>('\n');
-}
-
-// A compiled-in text written as hexadecimal digits: each pair of digits is
-// one byte (a lone last digit is dropped); then a backslash-like byte
-// followed by t becomes TAB, followed by n the platform line end.
-void DecodeHexText(const char* inDigits, GBuffer& outText)
-{
-    outText.Clear();
-    if (inDigits == nullptr)
-        return;
-    GBuffer bytes;
-    for (const char* digit = inDigits; digit[0] != '\0' && digit[1] != '\0'; digit += 2) {
-        const int32_t high = HexDigitValue(static_cast<unsigned char>(digit[0]));
-        const int32_t low = HexDigitValue(static_cast<unsigned char>(digit[1]));
-        if (high < 0 || low < 0)
-            throw GSimpleException(cInvalidDataToDecode);
-        bytes += static_cast<unsigned char>(high * 16 + low);
-    }
-    for (int32_t i = 0; i < bytes.GetLength(); ++i) {
-        const unsigned char byte = bytes[i];
-        if (i > 0 && (byte == 't' || byte == 'n') && GBufferSupport::IsBackSlashCharacter(bytes[i - 1])) {
-            outText.SetLength(outText.GetLength() - 1);
-            if (byte == 't')
-                outText += static_cast<unsigned char>('\t');
-            else
-                AppendPlatformLineEnd(outText);
-            continue;
-        }
-        outText += byte;
-    }
-}
 
 bool HasPrefix(const GBuffer& inText, const GBuffer& inPrefix)
 {
@@ -132,7 +82,9 @@ void GStringPoolSupport::AddStringPoolData(const GBuffer& inLanguage, const char
         const GStringPoolDataStruct& row = inRows[i];
         id = row.fID == -1 ? id + 1 : row.fID;
         if (inHex) {
-            GStringPoolSupportLocal::DecodeHexText(row.fString, text);
+            const char* const digits = row.fString != nullptr ? row.fString : "";
+            GHexSupport::SetFromHexArray(reinterpret_cast<const unsigned char*>(digits),
+                                         static_cast<int32_t>(std::strlen(digits)), text);
         } else {
             text.SetFromStatic(row.fString);
             GBufferSupport::ASCIIPlatformLineEndings(text);

@@ -25,8 +25,8 @@ struct Record {
 // whose length is negative, that runs past the write offset, or whose marker
 // fields do not fit its length is damage (40163); reads beyond the block give
 // the block's errors (40161, 40163).
-Record ReadRecord(GSharedMemory& ioBlock, int32_t inOffset, int32_t inWriteOffset, GIPCMessage* outMessage,
-                  int32_t& outSender, int32_t& outMessageID, GBuffer& outData)
+Record ReadRecord(GSharedMemory& ioBlock, int32_t inOffset, int32_t inWriteOffset, int32_t& outSender,
+                  int32_t& outMessageID, GBuffer& outData)
 {
     Record record;
     int32_t length = 0;
@@ -44,7 +44,6 @@ Record ReadRecord(GSharedMemory& ioBlock, int32_t inOffset, int32_t inWriteOffse
         if (ioBlock.GetCursor() > record.fNext)
             throw GSimpleException(cDamaged);
     }
-    (void)outMessage;
     return record;
 }
 
@@ -172,7 +171,7 @@ bool GIPCMessageQueue::ContainsRawMessage(int32_t inMessageID, const GBuffer& in
         int32_t messageID = 0;
         GBuffer data;
         const GIPCMessageQueueLocal::Record record =
-            GIPCMessageQueueLocal::ReadRecord(fBlock, offset, writeOffset, nullptr, sender, messageID, data);
+            GIPCMessageQueueLocal::ReadRecord(fBlock, offset, writeOffset, sender, messageID, data);
         if (record.fMarker == cMarker && messageID == inMessageID && data == inData)
             return true;
         offset = record.fNext;
@@ -191,8 +190,7 @@ void GIPCMessageQueue::ReadPendingMessages(GTable<GSmartPtr<GIPCMessage>>& outMe
             // A message is handed out only when its record was read whole.
             GSmartPtr<GIPCMessage> message(new GIPCMessage);
             const GIPCMessageQueueLocal::Record record = GIPCMessageQueueLocal::ReadRecord(
-                fBlock, offset, writeOffset, message.Get(), message->fSenderProcessID, message->fMessageID,
-                message->fData);
+                fBlock, offset, writeOffset, message->fSenderProcessID, message->fMessageID, message->fData);
             if (record.fMarker == cMarker)
                 outMessages.Append(message);
             offset = record.fNext;

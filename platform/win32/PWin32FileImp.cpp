@@ -5,6 +5,7 @@
 
 #include "core/GBuffer.h"
 #include "core/GExceptionLocation.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32PathNameText.h"
 #include "platform/win32/PWin32SystemException.h"
@@ -15,40 +16,6 @@ namespace PWin32FileImpLocal {
 std::u16string APIPathOf(const GPathName& inPath)
 {
     return PWin32PathNameText::GetUnits(inPath.GetWin32APIPathString());
-}
-
-bool FolderExists(const GPathName& inFolder)
-{
-    const DWORD attributes = GetFileAttributesW(APIPathOf(inFolder).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// Makes the folder with every missing ancestor, outermost first. A folder
-// that appears meanwhile (another thread or process made it) counts as made;
-// any other failure raises the system error, so a file in the way raises
-// error 183.
-void CreateFolderWithAncestors(const GPathName& inFolder)
-{
-    std::vector<GPathName> missing;
-    GPathName folder = inFolder;
-    while (!folder.IsEmpty() && !FolderExists(folder)) {
-        missing.push_back(folder);
-        if (!folder.HasLeaf())
-            break;  // a root that does not exist: creating it reports why
-        GPathName branch = folder.GetBranch();
-        if (branch == folder)
-            break;
-        folder = branch;
-    }
-    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
-        if (CreateDirectoryW(APIPathOf(*level).c_str(), nullptr))
-            continue;
-        const DWORD error = GetLastError();
-        if (error == ERROR_ALREADY_EXISTS && FolderExists(*level))
-            continue;
-        SetLastError(error);
-        PWin32SystemException::CheckForErrors(0);
-    }
 }
 
 // The low and high halves of a 64-bit value.
@@ -81,9 +48,10 @@ void PWin32FileImp::Open(int32_t inMode)
 
     DWORD disposition = OPEN_EXISTING;
     if (inMode & cOpenCreate) {
+        // The facade makes the folder with every missing ancestor.
         const GPathName branch = path.GetBranch();
-        if (!branch.IsEmpty() && !PWin32FileImpLocal::FolderExists(branch))
-            PWin32FileImpLocal::CreateFolderWithAncestors(branch);
+        if (!branch.IsEmpty() && !GFileSystem::FolderExists(branch))
+            GFileSystem::CreateFolder(branch);
         disposition = OPEN_ALWAYS;
     }
     if (inMode & cOpenEmpty)
@@ -226,26 +194,5 @@ void PWin32FileImp::SetFilePosition() const
 
 void PWin32FileImp::RemoveFile()
 {
-    const std::u16string api = PWin32FileImpLocal::APIPathOf(GetPathName());
-    const DWORD attributes = GetFileAttributesW(api.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return;
-        PWin32SystemException::CheckForErrors(0);
-    }
-    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (readOnly) {
-        DWORD writable = attributes & ~FILE_ATTRIBUTE_READONLY;
-        if (writable == 0)
-            writable = FILE_ATTRIBUTE_NORMAL;
-        PWin32SystemException::CheckForErrors(SetFileAttributesW(api.c_str(), writable));
-    }
-    if (DeleteFileW(api.c_str()))
-        return;
-    const DWORD error = GetLastError();
-    if (readOnly && GetFileAttributesW(api.c_str()) != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesW(api.c_str(), attributes);
-    SetLastError(error);
-    PWin32SystemException::CheckForErrors(0);
+    GFileSystem::RemoveFile(GetPathName());
 }

@@ -6,7 +6,8 @@
 
 #include "core/GException.h"
 #include "core/GString.h"
-#include "platform/GFileSystemIterator.h"
+#include "platform/GFileSystemBase.h"
+#include "platform/GFileSystemSupport.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32FileSystemImp.h"
@@ -17,7 +18,6 @@ namespace PWin32FileSystemCalls {
 
 namespace PWin32FileSystemCallsLocal {
 
-const int32_t cInvalidPath = 40068;
 const int32_t cHResultError = 40071;
 // The first Windows 7 code of PSystem::GetOSCode.
 const int32_t cWindows7 = 3011;
@@ -86,65 +86,32 @@ GPathName GetCurrentFolder()
 
 void ThrowIfRelative(const GPathName& inPath)
 {
-    if (inPath.IsRelative())
-        throw GSimpleException(PWin32FileSystemCallsLocal::cInvalidPath);
+    GFileSystemSupport::ThrowIfRelative(inPath);
 }
 
 bool FacadeIsAlias(const GPathName& inPath)
 {
-    ThrowIfRelative(inPath);
-    return PWin32FileSystemImp::IsAlias(inPath);
+    return GFileSystem::IsAlias(inPath);
 }
 
 void FacadeGetAliasTarget(const GPathName& inAlias, GPathName& outTarget)
 {
-    ThrowIfRelative(inAlias);
-    PWin32FileSystemImp::GetAliasTarget(inAlias, outTarget);
+    GFileSystem::GetAliasTarget(inAlias, outTarget);
 }
 
 bool FacadeFolderExists(const GPathName& inPath)
 {
-    ThrowIfRelative(inPath);
-    return PWin32FileSystemImp::FolderExists(inPath);
+    return GFileSystem::FolderExists(inPath);
 }
 
 bool FacadeTryFileExists(const GPathName& inPath)
 {
-    if (inPath.IsRelative())
-        return false;
-    try {
-        return PWin32FileSystemImp::FileExists(inPath);
-    } catch (const GException&) {
-        return false;
-    }
+    return GFileSystem::TryFileExists(inPath);
 }
 
 bool FacadeRemoveFolderTree(const GPathName& inFolder)
 {
-    ThrowIfRelative(inFolder);
-    if (!PWin32FileSystemImp::FolderExists(inFolder))
-        return false;
-    // An alias of a folder: the alias goes, its target stays (aliases are not
-    // entered).
-    if (PWin32FileSystemImp::IsAlias(inFolder))
-        return PWin32FileSystemImp::RemoveFolderOnly(inFolder);
-
-    // The direct entries first, completely, so the listing is closed before
-    // anything is removed.
-    std::vector<GPathName> entries;
-    for (GFileSystemIterator entry(inFolder, -1, 0); entry != GFileSystemIterator::cEnd; ++entry)
-        entries.push_back(*entry);
-
-    for (const GPathName& entry : entries) {
-        if (PWin32FileSystemImp::FileExists(entry))
-            PWin32FileSystemImp::RemoveFile(entry);
-        else if (PWin32FileSystemImp::FolderExists(entry))
-            FacadeRemoveFolderTree(entry);
-        else if (PWin32FileSystemImp::IsAlias(entry))
-            PWin32FileSystemImp::RemoveFile(entry);  // an alias whose target is gone
-    }
-    PWin32FileSystemImp::RemoveFolderOnly(inFolder);
-    return true;
+    return GFileSystem::RemoveFolder(inFolder, -1, 10);
 }
 
 }  // namespace PWin32FileSystemCalls

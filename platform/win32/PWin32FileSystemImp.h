@@ -29,6 +29,7 @@
 #include <cstdint>
 
 class GDateTime;
+class GFileType;
 class GPathName;
 class GString;
 
@@ -298,6 +299,23 @@ public:
     // server and share ('//srv/share'; none without a share), for any other
     // path its root name ("C:", possibly empty). False when there is none.
     static bool GetVolumeRoot(const GPathName& inPath, GPathName& outRoot);
+
+    // ---- File types ---------------------------------------------------------------------
+    //
+    // Windows knows a file's kind by its extension only.
+
+    // CreateFile after replacing the path's extension by the type's, with
+    // inReplaceExtension and a type given (the caller sees the new path).
+    static bool CreateFile(GPathName& ioPath, const GFileType* inFileType, bool inReplaceExtension);
+    // RenameFile with the type's extension on the new name, with
+    // inReplaceExtension and a type given.
+    static void RenameFile(GPathName& ioPath, const GString& inNewName, const GFileType* inFileType,
+                           bool inReplaceExtension);
+    // SetFileExtension with the type's extension.
+    static void SetFileType(GPathName& ioPath, const GFileType& inFileType, bool inRename);
+    // The registered kind of the extension of the path (of an alias's
+    // target); never null (an unknown extension registers a kind).
+    static const GFileType* GetFileTypePtr(const GPathName& inPath);
 
 private:
     // Whether any bit of inMask is set in the attributes of the path (of its

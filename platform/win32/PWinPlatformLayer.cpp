@@ -4,6 +4,7 @@
 
 #include "core/GBufferSupport.h"
 #include "io/PWinPlatformEncodingFactory.h"
+#include "platform/win32/PWin32SystemInfo.h"
 #include "platform/win32/PWinProcessInfo.h"
 #include "platform/win32/PWinFileTypeImp.h"
 
@@ -69,7 +70,7 @@ const Step cStartUp[] = {
     /* 1 */ {"GPlatformEncodingFactory::SetInstance", &InstallEncodingFactory, 0},
     /* 2 */ {"GFileType::SetFileTypeImp", &PWinFileTypeImp::Install, 0},
     /* 3 */ {"GProcessInfo::SetInstance", [] { GProcessInfo::SetInstance(new PWinProcessInfo); }, 0},
-    /* 4 */ {"GSystemInfo::SetInstance", nullptr, 0},
+    /* 4 */ {"GSystemInfo::SetInstance", [] { GSystemInfo::SetInstance(new PWin32SystemInfo); }, 0},
     /* 5 */ {"GBufferSupport::SetLineEnding", &SetWindowsLineEnding, 0},
     /* 6 */ {"CoInitializeEx", &InitializeCom, 0},
 };
@@ -77,7 +78,7 @@ const Step cStartUp[] = {
 // Shut-down, in this order. The line end stays CR LF.
 const Step cShutDown[] = {
     {"CoUninitialize", &UninitializeCom, 6},
-    {"GSystemInfo::SetInstance(nullptr)", nullptr, 4},
+    {"GSystemInfo::SetInstance(nullptr)", [] { GSystemInfo::SetInstance(nullptr); }, 4},
     {"GProcessInfo::SetInstance(nullptr)", [] { GProcessInfo::SetInstance(nullptr); }, 3},
     {"GPlatformEncodingFactory::SetInstance(nullptr)", &RemoveEncodingFactory, 1},
     {"GFileType::SetFileTypeImp(nullptr)", &PWinFileTypeImp::Remove, 2},

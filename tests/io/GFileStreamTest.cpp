@@ -4,10 +4,7 @@
 // ownership of the file object), with their system errors.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,80 +25,18 @@
 #include "platform/win32/PWin32SystemException.h"
 #include "shim/Win32Shim.h"
 #include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 
 namespace {
 namespace GFileStreamTestLocal {
 
 typedef GFileBase<PWin32FileImp> File;
 
-std::u16string ApiOf(const std::string& inPortable)
-{
-    std::string native = inPortable;
-    for (char& c : native)
-        if (c == '/')
-            c = '\\';
-    return Win32Shim::ToUtf16(native);
-}
-
-std::string LinuxOf(const std::string& inPortable)
-{
-    std::string path;
-    EXPECT_TRUE(Win32Shim::ToLinuxPath(ApiOf(inPortable), path));
-    return path;
-}
-
-// "C:/<suite>_<test>", made empty for the running test.
-std::string TestFolder()
-{
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "_" + test->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    const std::string folder = "C:/" + name;
-    std::error_code ignored;
-    std::filesystem::remove_all(LinuxOf(folder), ignored);
-    std::filesystem::create_directories(LinuxOf(folder));
-    return folder;
-}
-
-void WriteContent(const std::string& inPortable, const std::string& inContent)
-{
-    std::ofstream file(LinuxOf(inPortable), std::ios::binary | std::ios::trunc);
-    file << inContent;
-}
-
-std::string ReadContent(const std::string& inPortable)
-{
-    std::ifstream file(LinuxOf(inPortable), std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-bool IsClosedEverywhere(const std::string& inPortable)
-{
-    const HANDLE handle =
-        CreateFileW(ApiOf(inPortable).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(handle);
-    return true;
-}
-
-GPathName PathOf(const std::string& inPortable)
-{
-    return GPathName(inPortable.c_str());
-}
+using namespace GTestSupport;  // paths, test folders, direct file access
 
 GBuffer Bytes(const std::string& inText)
 {
     return GBuffer(reinterpret_cast<const unsigned char*>(inText.data()), static_cast<int32_t>(inText.size()));
-}
-
-std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetPtr()), static_cast<size_t>(inBuffer.GetLength()));
 }
 
 std::string ReadText(GInStream& ioStream, int32_t inCount)
@@ -117,21 +52,6 @@ std::string Pattern(size_t inLength)
     for (size_t i = 0; i < inLength; ++i)
         bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
     return bytes;
-}
-
-// The Windows error code the call raises as PWin32SystemException; 0 when it
-// raises nothing, minus the id of any other framework exception.
-template <class Call>
-int32_t SystemErrorOf(Call inCall)
-{
-    try {
-        inCall();
-    } catch (const PWin32SystemException& e) {
-        return e.GetSystemErrorCode();
-    } catch (const GException& e) {
-        return -e.GetExceptionID();
-    }
-    return 0;
 }
 
 // The context text an exception of the call captured ("" without one).

@@ -5,9 +5,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/core/GExceptionTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileTestSupport.h"
 
 namespace {
 namespace FileTestLocal {
@@ -29,75 +27,11 @@ typedef GFileBase<PWin32FileImp> File;
 
 // ---- Paths and plain access to what the layer made ---------------------------------
 
-std::u16string ApiOf(const std::string& inPortable)
-{
-    std::string native = inPortable;
-    for (char& c : native)
-        if (c == '/')
-            c = '\\';
-    return Win32Shim::ToUtf16(native);
-}
-
-std::string LinuxOf(const std::string& inPortable)
-{
-    std::string path;
-    EXPECT_TRUE(Win32Shim::ToLinuxPath(ApiOf(inPortable), path));
-    return path;
-}
-
-// "C:/<suite>_<test>", made empty for the running test.
-std::string TestFolder()
-{
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "_" + test->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    const std::string folder = "C:/" + name;
-    std::error_code ignored;
-    std::filesystem::remove_all(LinuxOf(folder), ignored);
-    std::filesystem::create_directories(LinuxOf(folder));
-    return folder;
-}
-
-void WriteContent(const std::string& inPortable, const std::string& inContent)
-{
-    std::ofstream file(LinuxOf(inPortable), std::ios::binary | std::ios::trunc);
-    file << inContent;
-}
-
-std::string ReadContent(const std::string& inPortable)
-{
-    std::ifstream file(LinuxOf(inPortable), std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
+using namespace GTestSupport;  // tests/support/FileTestSupport.h
 
 bool Exists(const std::string& inPortable)
 {
     return GetFileAttributesW(ApiOf(inPortable).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// True when no handle holds the file: an open that shares nothing succeeds.
-bool IsClosedEverywhere(const std::string& inPortable)
-{
-    const HANDLE handle =
-        CreateFileW(ApiOf(inPortable).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(handle);
-    return true;
-}
-
-GPathName PathOf(const std::string& inPortable)
-{
-    return GPathName(inPortable.c_str());
-}
-
-std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetPtr()), static_cast<size_t>(inBuffer.GetLength()));
 }
 
 // The bytes 0, 1, 2, ... (modulo 256) as a text of the given length.
@@ -107,22 +41,6 @@ std::string Pattern(size_t inLength)
     for (size_t i = 0; i < inLength; ++i)
         bytes[i] = static_cast<char>(i % 251);
     return bytes;
-}
-
-// The Windows error code the call raises as PWin32SystemException; 0 when it
-// raises nothing, minus the id of any other framework exception.
-template <class Call>
-int32_t SystemErrorOf(Call inCall)
-{
-    try {
-        inCall();
-    } catch (const PWin32SystemException& e) {
-        EXPECT_EQ(e.GetExceptionID(), 40073);
-        return e.GetSystemErrorCode();
-    } catch (const GException& e) {
-        return -e.GetExceptionID();
-    }
-    return 0;
 }
 
 // A file object that lets the tests look at the system's file pointer

@@ -97,48 +97,21 @@ HANDLE CreateMapping(HANDLE inFile, LPSECURITY_ATTRIBUTES inAttributes, DWORD in
         error = ERROR_INVALID_PARAMETER;  // a paging-file mapping needs a size
     if (error == ERROR_SUCCESS)
         error = ModeFromSecurity(inAttributes, Kind::Mapping, request.Mode);
-    std::shared_ptr<SharedObject> object;
-    bool existed = false;
-    if (error == ERROR_SUCCESS) {
-        if (inName.empty()) {
-            error = CreateUnnamed(request, object);
-        } else {
-            std::string posixName;
-            error = PosixName(inName, posixName);
-            if (error == ERROR_SUCCESS)
-                error = Open(posixName, request, true, object, existed);
-        }
-    }
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
         return nullptr;
     }
-    HANDLE handle = AddHandle(std::make_shared<MappingHandle>(std::move(object), SECTION_ALL_ACCESS));
-    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return handle;
+    return CreateHandle(inName, request, [](std::shared_ptr<SharedObject> inObject) {
+        return std::make_shared<MappingHandle>(std::move(inObject), SECTION_ALL_ACCESS);
+    });
 }
 
 HANDLE OpenMapping(DWORD inAccess, const std::u16string& inName)
 {
     using namespace KernelObjects;
-    if (inName.empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    std::string posixName;
-    DWORD error = PosixName(inName, posixName);
-    CreateRequest request;
-    request.ObjectKind = Kind::Mapping;
-    std::shared_ptr<SharedObject> object;
-    bool existed = false;
-    if (error == ERROR_SUCCESS)
-        error = Open(posixName, request, false, object, existed);
-    if (error != ERROR_SUCCESS) {
-        SetLastError(error);
-        return nullptr;
-    }
-    SetLastError(ERROR_SUCCESS);
-    return AddHandle(std::make_shared<MappingHandle>(std::move(object), inAccess));
+    return OpenHandle(inName, Kind::Mapping, [inAccess](std::shared_ptr<SharedObject> inObject) {
+        return std::make_shared<MappingHandle>(std::move(inObject), inAccess);
+    });
 }
 
 LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLength)

@@ -15,6 +15,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "FileSystem.h"
 #include "SystemTime.h"
@@ -29,7 +30,6 @@ const char* const cCreatedName = "user.win32shim.created";
 // 100-ns intervals between 1601-01-01 and 1970-01-01.
 const LONGLONG cUnixEpoch = 116444736000000000LL;
 const LONGLONG cTicksPerSecond = 10000000LL;
-const LONGLONG cTicksPerDay = cTicksPerSecond * 86400;
 
 ULONGLONG Ticks(const FILETIME& inTime)
 {
@@ -42,41 +42,6 @@ FILETIME FromTicks(ULONGLONG inTicks)
     result.dwLowDateTime = static_cast<DWORD>(inTicks);
     result.dwHighDateTime = static_cast<DWORD>(inTicks >> 32);
     return result;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-LONGLONG DaysFromCivil(LONGLONG inYear, unsigned inMonth, unsigned inDay)
-{
-    inYear -= inMonth <= 2;
-    const LONGLONG era = (inYear >= 0 ? inYear : inYear - 399) / 400;
-    const unsigned yearOfEra = static_cast<unsigned>(inYear - era * 400);
-    const unsigned dayOfYear = (153 * (inMonth + (inMonth > 2 ? -3 : 9)) + 2) / 5 + inDay - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<LONGLONG>(dayOfEra) - 719468;
-}
-
-void CivilFromDays(LONGLONG inDays, LONGLONG& outYear, unsigned& outMonth, unsigned& outDay)
-{
-    inDays += 719468;
-    const LONGLONG era = (inDays >= 0 ? inDays : inDays - 146096) / 146097;
-    const unsigned dayOfEra = static_cast<unsigned>(inDays - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
-    outDay = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-    outMonth = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-    outYear = static_cast<LONGLONG>(yearOfEra) + era * 400 + (outMonth <= 2);
-}
-
-bool IsLeapYear(unsigned inYear)
-{
-    return (inYear % 4 == 0 && inYear % 100 != 0) || inYear % 400 == 0;
-}
-
-unsigned DaysInMonth(unsigned inYear, unsigned inMonth)
-{
-    static const unsigned cDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return inMonth == 2 && IsLeapYear(inYear) ? 29 : cDays[inMonth - 1];
 }
 
 // A FILETIME whose value leaves the time alone in SetFileTime: 0, and -1
@@ -161,49 +126,21 @@ void WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime)
         *lpSystemTimeAsFileTime = Win32Shim::FileSystem::FileTimesLocal::FromTicks(Win32Shim::SystemTime::Now());
 }
 
+// The calendar is the layer's clock calendar (SystemTime.h).
 BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime)
 {
-    namespace Local = Win32Shim::FileSystem::FileTimesLocal;
-    if (!lpFileTime || !lpSystemTime)
+    if (!lpFileTime || !lpSystemTime ||
+        !Win32Shim::SystemTime::ToFields(Win32Shim::FileSystem::FileTimesLocal::Ticks(*lpFileTime), *lpSystemTime))
         return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
-    const ULONGLONG ticks = Local::Ticks(*lpFileTime);
-    if (ticks > 0x7FFFFFFFFFFFFFFFULL)
-        return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
-    const LONGLONG days = static_cast<LONGLONG>(ticks / Local::cTicksPerDay);
-    ULONGLONG rest = ticks % Local::cTicksPerDay;
-    LONGLONG year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    Local::CivilFromDays(days + Local::DaysFromCivil(1601, 1, 1), year, month, day);
-    lpSystemTime->wYear = static_cast<WORD>(year);
-    lpSystemTime->wMonth = static_cast<WORD>(month);
-    lpSystemTime->wDay = static_cast<WORD>(day);
-    lpSystemTime->wDayOfWeek = static_cast<WORD>((days + 1) % 7);  // 1 January 1601 was a Monday
-    lpSystemTime->wHour = static_cast<WORD>(rest / (Local::cTicksPerSecond * 3600));
-    rest %= Local::cTicksPerSecond * 3600;
-    lpSystemTime->wMinute = static_cast<WORD>(rest / (Local::cTicksPerSecond * 60));
-    rest %= Local::cTicksPerSecond * 60;
-    lpSystemTime->wSecond = static_cast<WORD>(rest / Local::cTicksPerSecond);
-    rest %= Local::cTicksPerSecond;
-    lpSystemTime->wMilliseconds = static_cast<WORD>(rest / 10000);
     return TRUE;
 }
 
 BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime)
 {
-    namespace Local = Win32Shim::FileSystem::FileTimesLocal;
-    if (!lpSystemTime || !lpFileTime)
+    uint64_t ticks = 0;
+    if (!lpSystemTime || !lpFileTime || !Win32Shim::SystemTime::FromFields(*lpSystemTime, ticks))
         return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
-    const SYSTEMTIME& time = *lpSystemTime;
-    if (time.wYear < 1601 || time.wYear > 30827 || time.wMonth < 1 || time.wMonth > 12 || time.wDay < 1 ||
-        time.wDay > Local::DaysInMonth(time.wYear, time.wMonth) || time.wHour > 23 || time.wMinute > 59 ||
-        time.wSecond > 59 || time.wMilliseconds > 999)
-        return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
-    const LONGLONG days = Local::DaysFromCivil(time.wYear, time.wMonth, time.wDay) - Local::DaysFromCivil(1601, 1, 1);
-    const LONGLONG seconds = days * 86400 + time.wHour * 3600 + time.wMinute * 60 + time.wSecond;
-    const ULONGLONG ticks =
-        static_cast<ULONGLONG>(seconds) * Local::cTicksPerSecond + ULONGLONG(time.wMilliseconds) * 10000;
-    *lpFileTime = Local::FromTicks(ticks);
+    *lpFileTime = Win32Shim::FileSystem::FileTimesLocal::FromTicks(ticks);
     return TRUE;
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 
+#include "HandleTable.h"
 #include "ProcFs.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -488,6 +489,50 @@ DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject
     if (inRequest.Initialize)
         inRequest.Initialize(*outObject);
     return ERROR_SUCCESS;
+}
+
+HANDLE CreateHandle(const std::u16string& inName, const CreateRequest& inRequest, const HandleMaker& inMakeHandle)
+{
+    std::shared_ptr<SharedObject> object;
+    bool existed = false;
+    DWORD error = ERROR_SUCCESS;
+    if (inName.empty()) {
+        error = CreateUnnamed(inRequest, object);
+    } else {
+        std::string posixName;
+        error = PosixName(inName, posixName);
+        if (error == ERROR_SUCCESS)
+            error = Open(posixName, inRequest, true, object, existed);
+    }
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return nullptr;
+    }
+    HANDLE handle = AddHandle(inMakeHandle(std::move(object)));
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+HANDLE OpenHandle(const std::u16string& inName, Kind inKind, const HandleMaker& inMakeHandle)
+{
+    if (inName.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::string posixName;
+    DWORD error = PosixName(inName, posixName);
+    CreateRequest request;
+    request.ObjectKind = inKind;
+    std::shared_ptr<SharedObject> object;
+    bool existed = false;
+    if (error == ERROR_SUCCESS)
+        error = Open(posixName, request, false, object, existed);
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return AddHandle(inMakeHandle(std::move(object)));
 }
 
 SharedObject::~SharedObject()

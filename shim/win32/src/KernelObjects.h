@@ -32,6 +32,9 @@
 #include "shim/wintypes.h"
 
 namespace Win32Shim {
+
+class KernelObject;  // HandleTable.h
+
 namespace KernelObjects {
 
 enum class Kind : uint32_t { Mutex = 1, Mapping = 2 };
@@ -96,6 +99,20 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
            std::shared_ptr<SharedObject>& outObject, bool& outExisted);
 // An object without a name (only this process can reach it).
 DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject);
+
+// Makes the handle object for a kernel object just created or opened.
+using HandleMaker = std::function<std::shared_ptr<KernelObject>(std::shared_ptr<SharedObject>)>;
+
+// The common part of the Create functions: creates the object (without a name
+// when inName is empty) or opens the live one of that name, and returns a new
+// handle made by inMakeHandle. The last error is ERROR_ALREADY_EXISTS when
+// the named object existed, ERROR_SUCCESS otherwise; nullptr with the last
+// error set when the name is invalid or the object cannot be created (see Open).
+HANDLE CreateHandle(const std::u16string& inName, const CreateRequest& inRequest, const HandleMaker& inMakeHandle);
+// The common part of the Open functions: a new handle, made by inMakeHandle,
+// to the live named object of kind inKind; nullptr with the last error set
+// when it cannot be opened (ERROR_INVALID_PARAMETER for an empty name).
+HANDLE OpenHandle(const std::u16string& inName, Kind inKind, const HandleMaker& inMakeHandle);
 
 // The Windows error for a failed system call's errno.
 DWORD ErrorFromErrno(int inErrno);

@@ -97,46 +97,17 @@ HANDLE CreateMutexFromName(LPSECURITY_ATTRIBUTES inAttributes, BOOL inInitialOwn
             ioObject.NoteAcquired(false);
         };
     }
-    std::shared_ptr<SharedObject> object;
-    bool existed = false;
-    if (inName.empty()) {
-        error = CreateUnnamed(request, object);
-    } else {
-        std::string posixName;
-        error = PosixName(inName, posixName);
-        if (error == ERROR_SUCCESS)
-            error = Open(posixName, request, true, object, existed);
-    }
-    if (error != ERROR_SUCCESS) {
-        SetLastError(error);
-        return nullptr;
-    }
-    HANDLE handle = AddHandle(std::make_shared<MutexHandle>(std::move(object), MUTEX_ALL_ACCESS));
-    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return handle;
+    return CreateHandle(inName, request, [](std::shared_ptr<SharedObject> inObject) {
+        return std::make_shared<MutexHandle>(std::move(inObject), MUTEX_ALL_ACCESS);
+    });
 }
 
 HANDLE OpenMutexFromName(DWORD inAccess, const std::u16string& inName)
 {
     using namespace KernelObjects;
-    if (inName.empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    std::string posixName;
-    DWORD error = PosixName(inName, posixName);
-    CreateRequest request;
-    request.ObjectKind = Kind::Mutex;
-    std::shared_ptr<SharedObject> object;
-    bool existed = false;
-    if (error == ERROR_SUCCESS)
-        error = Open(posixName, request, false, object, existed);
-    if (error != ERROR_SUCCESS) {
-        SetLastError(error);
-        return nullptr;
-    }
-    SetLastError(ERROR_SUCCESS);
-    return AddHandle(std::make_shared<MutexHandle>(std::move(object), inAccess));
+    return OpenHandle(inName, Kind::Mutex, [inAccess](std::shared_ptr<SharedObject> inObject) {
+        return std::make_shared<MutexHandle>(std::move(inObject), inAccess);
+    });
 }
 
 }  // namespace NamedMutexLocal

@@ -107,17 +107,28 @@ std::string TextOf<char>(const std::string& inUtf8)
     return inUtf8;
 }
 
-template <class Info, class Char>
-BOOL EnumerateSessions(HANDLE inServer, DWORD inReserved, DWORD inVersion, Info** outInfo, DWORD* outCount)
+// The checks the WTSEnumerate functions make first: the server must be the
+// current one, the reserved word 0, the version 1, and both outputs given.
+// False with the last error set when a check fails.
+bool CheckEnumerateArguments(HANDLE inServer, DWORD inReserved, DWORD inVersion, const void* inInfo,
+                             const DWORD* inCount)
 {
     if (inServer != WTS_CURRENT_SERVER_HANDLE) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+        return false;
     }
-    if (inReserved != 0 || inVersion != 1 || !outInfo || !outCount) {
+    if (inReserved != 0 || inVersion != 1 || !inInfo || !inCount) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return false;
     }
+    return true;
+}
+
+template <class Info, class Char>
+BOOL EnumerateSessions(HANDLE inServer, DWORD inReserved, DWORD inVersion, Info** outInfo, DWORD* outCount)
+{
+    if (!CheckEnumerateArguments(inServer, inReserved, inVersion, outInfo, outCount))
+        return FALSE;
     const std::vector<SessionEntry> sessions = GetSessionList();
     BlockBuilder builder(sessions.size() * sizeof(Info));
     std::vector<size_t> names;
@@ -142,14 +153,8 @@ BOOL EnumerateSessions(HANDLE inServer, DWORD inReserved, DWORD inVersion, Info*
 template <class Info, class Char>
 BOOL EnumerateProcesses(HANDLE inServer, DWORD inReserved, DWORD inVersion, Info** outInfo, DWORD* outCount)
 {
-    if (inServer != WTS_CURRENT_SERVER_HANDLE) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!CheckEnumerateArguments(inServer, inReserved, inVersion, outInfo, outCount))
         return FALSE;
-    }
-    if (inReserved != 0 || inVersion != 1 || !outInfo || !outCount) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     struct Entry {
         pid_t Pid;
         DWORD Session;
