@@ -10,6 +10,7 @@
 #include "core/GProgressCenter.h"
 #include "core/GUnitSupport.h"
 #include "core/GUserMessageHandler.h"
+#include "io/GInStreamTokenizer.h"
 #include "io/GLanguageInfoCache.h"
 #include "io/GMacExpertEncoding.h"
 #include "io/GMacRomanEncoding.h"
@@ -23,6 +24,7 @@
 #include "io/GWinAnsiEncoding.h"
 #include "platform/GFileSystemSpecialPaths.h"
 #include "platform/GFileType.h"
+#include "platform/GIPCManager.h"
 #include "platform/GMutexLocker.h"
 #include "platform/GShMemID.h"
 #include "platform/win32/PSystem.h"
@@ -89,7 +91,7 @@ const GStartUpStep cStartUp[] = {
     /* 1 */ {"PSystem::Initialize", &PSystem::Initialize},
     /* 2 */ {"PlatformLayer::Initialize", &PWinPlatformLayer::Initialize},
     /* 3 */ {"GUnicodeEncoding::Initialize", &Always<GUnicodeEncoding::Initialize>},
-    /* 4 */ {"GInStreamTokenizer::Initialize", nullptr},
+    /* 4 */ {"GInStreamTokenizer::Initialize", &Always<GInStreamTokenizer::Initialize>},
     /* 5 */ {"GSignalBase::Initialize", &Always<GSignalBase::Initialize>},
     /* 6 */ {"GStringPoolSupport::Initialize", &Always<GStringPoolSupport::Initialize>},
     /* 7 */ {"InitializeSingletons", &Always<CallInitializeSingletons>},
@@ -98,7 +100,7 @@ const GStartUpStep cStartUp[] = {
     /* 10 */ {"GFileType::Initialize", &Always<GFileType::Initialize>},
     /* 11 */ {"GIdleTimeManager::Initialize", &Always<GIdleTimeManager::Initialize>},
     /* 12 */ {"GShMemID::Initialize", &Always<GShMemID::Initialize>},
-    /* 13 */ {"GIPCManager::Initialize", nullptr},
+    /* 13 */ {"GIPCManager::Initialize", &Always<GIPCManager::Initialize>},
     /* 14 */ {"GUserMessageHandler::Initialize", &Always<GUserMessageHandler::Initialize>},
 };
 
@@ -107,7 +109,7 @@ const int32_t cPreferencesShutDown = 3;  // index of the one guarded shut-down s
 // Shut-down, in this order.
 const GShutDownStep cShutDown[] = {
     {"GUserMessageHandler::Finalize", &GUserMessageHandler::Finalize, 14},
-    {"GIPCManager::Finalize", nullptr, 13},
+    {"GIPCManager::Finalize", &GIPCManager::Finalize, 13},
     {"GShMemID::Finalize", &GShMemID::Finalize, 12},
     {"GPreferences::Finalize", &GPreferences::Finalize, 9},
     {"GIdleTimeManager::Finalize", &GIdleTimeManager::Finalize, 11},
@@ -116,7 +118,7 @@ const GShutDownStep cShutDown[] = {
     {"GAllocatorIdler::SetInstance(nullptr)", &ReleaseSingleton<GAllocatorIdler>, 7},
     {"GStringPoolSupport::Finalize", &GStringPoolSupport::Finalize, 6},
     {"GSignalBase::Finalize", &GSignalBase::Finalize, 5},
-    {"GInStreamTokenizer::Finalize", nullptr, 4},
+    {"GInStreamTokenizer::Finalize", &GInStreamTokenizer::Finalize, 4},
     {"GLanguageInfoCache::SetInstance(nullptr)", &ReleaseSingleton<GLanguageInfoCache>, 8},
     {"GStringPool::Finalize", &GStringPool::Finalize, 8},
     {"FinalizeSingletons", &CallFinalizeSingletons, 3},  // also frees the Unicode tables of step 3

@@ -10,32 +10,13 @@
 #include "io/GFileInStream.h"
 #include "io/GFileOutStream.h"
 #include "io/GMemoryOutStream.h"
-#include "platform/win32/PWin32PathNameText.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/win32/PWin32SystemException.h"
 
 namespace GPrefFileModuleLocal {
 
 // "Invalid path": a preference file needs an absolute path.
 const int32_t cInvalidPathError = 40068;
-
-// Whether the path names an existing file (not a folder). Stands in for the
-// file-system facade's FileExists until that exists: a relative path throws
-// 40068; "not found" answers false; any other failure raises the system
-// error.
-bool FileExists(const GPathName& inPath)
-{
-    if (inPath.IsRelative())
-        throw GSimpleException(cInvalidPathError);
-    const std::u16string apiPath = PWin32PathNameText::GetUnits(inPath.GetWin32APIPathString());
-    const DWORD attributes = GetFileAttributesW(apiPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return false;
-        throw PWin32SystemException(static_cast<int32_t>(error));
-    }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 }  // namespace GPrefFileModuleLocal
 
@@ -67,7 +48,7 @@ void GPrefFileModule::ReadDict()
     GetGroups().RemoveAll();
     fReadIncomplete = false;
     GExceptionLocation location(fPath);
-    if (!GPrefFileModuleLocal::FileExists(fPath))
+    if (!GFileSystem::FileExists(fPath))
         return;
     GFileInStream stream(fPath);
     try {

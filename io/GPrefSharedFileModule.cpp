@@ -12,42 +12,13 @@
 #include "io/GFileOutStream.h"
 #include "io/GLockByFile.h"
 #include "io/GMemoryOutStream.h"
-#include "platform/win32/PWin32PathNameText.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/win32/PWin32SystemException.h"
 
 namespace GPrefSharedFileModuleLocal {
 
 // "Invalid path": a shared file needs an absolute path.
 const int32_t cInvalidPathError = 40068;
-
-// Whether the path names an existing file (not a folder). Stands in for the
-// file-system facade's FileExists until that exists: a relative path throws
-// 40068; "not found" answers false; any other failure raises the system
-// error.
-bool FileExists(const GPathName& inPath)
-{
-    if (inPath.IsRelative())
-        throw GSimpleException(cInvalidPathError);
-    const std::u16string apiPath = PWin32PathNameText::GetUnits(inPath.GetWin32APIPathString());
-    const DWORD attributes = GetFileAttributesW(apiPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return false;
-        throw PWin32SystemException(static_cast<int32_t>(error));
-    }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// FileExists, false instead of any framework exception.
-bool TryFileExists(const GPathName& inPath)
-{
-    try {
-        return FileExists(inPath);
-    } catch (const GException&) {
-        return false;
-    }
-}
 
 }  // namespace GPrefSharedFileModuleLocal
 
@@ -76,14 +47,14 @@ void GPrefSharedFileModule::ReadDict()
     SetDirty(false);
     GetGroups().RemoveAll();
     fReadIncomplete = false;
-    if (!GPrefSharedFileModuleLocal::TryFileExists(fPath))
+    if (!GFileSystem::TryFileExists(fPath))
         return;
     GPathName lockPath;
     GetLockPathName(lockPath);
     GExceptionLocation location(fPath);
     GLockByFile lock(lockPath, GLockFile::cSharedLock, true);
     // A writer may have removed the file while this reader waited.
-    if (!GPrefSharedFileModuleLocal::FileExists(fPath))
+    if (!GFileSystem::FileExists(fPath))
         return;
     GFileInStream stream(fPath);
     try {

@@ -11,13 +11,17 @@
 #include "core/GPair.h"
 #include "core/GString.h"
 #include "core/GTable.h"
+#include "io/GPrefFileModule.h"
 #include "io/GPrefMemoryModule.h"
+#include "io/GPrefSharedFileModule.h"
 #include "io/GPreferences.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GVariableSubstitution.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "tests/io/GDictTextTestSupport.h"
+#include "tests/io/GLockFileTestSupport.h"
 
 namespace {
 namespace GPreferencesTestLocal {
@@ -504,4 +508,97 @@ TEST_F(GPreferencesTest, FlushStopsAtTheFirstFailureAndKeepsTheChanges)
     failing->fFailFlush = 0;
     GPreferences::FlushPrefs();
     EXPECT_FALSE(system.IsDirty());
+}
+
+// ---- Default modules ---------------------------------------------------------------------------
+
+namespace {
+namespace GPreferencesTestLocal {
+
+typedef GFileSystemBase<PWin32FileSystemImp> FileSystem;
+
+// The store started, and the preference folders (special folders 35 and 33)
+// pointed at folders of the test's own.
+class GPreferencesDefaultModulesTest : public GLockFileTestSupport::GLockFileTestBase {
+protected:
+    void SetUp() override
+    {
+        GLockFileTestBase::SetUp();
+        GPreferences::Initialize();
+        fUserFolder = At("user");
+        fCommonFolder = At("common");
+        GLockFileTestSupport::MakeFolder(fUserFolder);
+        GLockFileTestSupport::MakeFolder(fCommonFolder);
+        FileSystem::AddSpecialPath(35, fUserFolder);
+        FileSystem::AddSpecialPath(33, fCommonFolder);
+    }
+    void TearDown() override
+    {
+        try {
+            GPreferences::Finalize();
+        } catch (const GException&) {
+        }
+        FileSystem::RemoveSpecialPath(35);
+        FileSystem::RemoveSpecialPath(33);
+        GLockFileTestBase::TearDown();
+    }
+
+    GPathName fUserFolder;
+    GPathName fCommonFolder;
+};
+
+}  // namespace GPreferencesTestLocal
+}  // namespace
+
+using GPreferencesTestLocal::GPreferencesDefaultModulesTest;
+
+TEST_F(GPreferencesDefaultModulesTest, EveryBitInstallsItsModuleInItsFolder)
+{
+    {
+        // A system-wide file that is there already.
+        GPrefFileModule seed(fCommonFolder / GPathName("App.sprefs"), GUnicodeEncoding::GetInstance());
+        Put(seed, "General", "Unit", "cm");
+        seed.FlushPrefs();
+    }
+    GPreferences::SetDefaultModules(GString("App"), 15);
+
+    const GPrefFileModule* user = dynamic_cast<GPrefFileModule*>(GPreferences::GetPrefModule(-3));
+    const GPrefSharedFileModule* shared = dynamic_cast<GPrefSharedFileModule*>(GPreferences::GetPrefModule(-2));
+    const GPrefFileModule* system = dynamic_cast<GPrefFileModule*>(GPreferences::GetPrefModule(-4));
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(system, nullptr);
+    EXPECT_NE(dynamic_cast<GPrefMemoryModule*>(GPreferences::GetPrefModule(-5)), nullptr);
+    EXPECT_TRUE(user->GetPathName() == fUserFolder / GPathName("App.uprefs"));
+    EXPECT_TRUE(shared->GetPathName() == fUserFolder / GPathName("Orlavex.uprefs"));
+    EXPECT_TRUE(system->GetPathName() == fCommonFolder / GPathName("App.sprefs"));
+
+    EXPECT_EQ(Read("General", "Unit"), "cm") << "the system file was read when installed";
+    EXPECT_FALSE(GLockFileTestSupport::Exists(user->GetPathName())) << "nothing written before a flush";
+
+    GPreferences::Set(-3, GBuffer("General"), GBuffer("Unit"), GString("mm"));
+    GPreferences::Set(-2, GBuffer("Shared"), GBuffer("Key"), GString("v"));
+    GPreferences::Set(-5, GBuffer("Session"), GBuffer("Key"), GString("w"));
+    GPreferences::FlushPrefs();
+    EXPECT_EQ(Read("General", "Unit"), "mm");
+    EXPECT_EQ(GLockFileTestSupport::ReadBytes(user->GetPathName()).substr(0, 2), "\xFF\xFE") << "UTF-16";
+    EXPECT_EQ(GLockFileTestSupport::ReadBytes(shared->GetPathName()).substr(0, 2), "\xFF\xFE") << "UTF-16";
+}
+
+TEST_F(GPreferencesDefaultModulesTest, OnlyTheNamedModulesAreInstalledAndReplaceTheirKeys)
+{
+    GPreferences::SetDefaultModules(GString("App"), GPreferences::cUserFileModule | GPreferences::cMemoryModule);
+    EXPECT_NE(GPreferences::GetPrefModule(-3), nullptr);
+    EXPECT_NE(GPreferences::GetPrefModule(-5), nullptr);
+    EXPECT_EQ(GPreferences::GetPrefModule(-2), nullptr);
+    EXPECT_EQ(GPreferences::GetPrefModule(-4), nullptr);
+
+    GPreferences::SetDefaultModules(GString("Other"), GPreferences::cUserFileModule);
+    const GPrefFileModule* user = dynamic_cast<GPrefFileModule*>(GPreferences::GetPrefModule(-3));
+    ASSERT_NE(user, nullptr);
+    EXPECT_TRUE(user->GetPathName() == fUserFolder / GPathName("Other.uprefs"));
+    EXPECT_NE(GPreferences::GetPrefModule(-5), nullptr);
+
+    GPreferences::SetDefaultModules(GString("App"), 0);
+    EXPECT_EQ(GPreferences::GetPrefModule(-3), user) << "no bit, no change";
 }

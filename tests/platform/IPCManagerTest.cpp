@@ -133,17 +133,23 @@ protected:
 
 TEST_F(IPCManagerTest, LifeIsCounted)
 {
+    // The framework start-up holds one count and the fixture another.
+    const int32_t held = GIPCManager::sInitialized;
+    ASSERT_GE(held, 1);
     GIPCManager* first = &Manager();
     GIPCManager::Initialize();
     EXPECT_EQ(first, &Manager());
-    GIPCManager::Finalize();
-    EXPECT_EQ(first, GIPCManager::sInstance);
+    for (int32_t count = 0; count < held; ++count) {
+        GIPCManager::Finalize();
+        EXPECT_EQ(first, GIPCManager::sInstance);
+    }
     GIPCManager::Finalize();
     EXPECT_EQ(nullptr, GIPCManager::sInstance);
     EXPECT_EQ(2450, ThrownID([] { GIPCManager::GetInstance(); }));
     GIPCManager::Finalize();  // unbalanced: nothing happens
     EXPECT_EQ(0, GIPCManager::sInitialized);
-    GIPCManager::Initialize();  // for TearDown
+    for (int32_t count = 0; count < held; ++count)
+        GIPCManager::Initialize();  // for TearDown and the framework's shut-down
 }
 
 TEST_F(IPCManagerTest, FirstReceiverRegistersTheProcessAndTheLastUnregistersIt)
