@@ -8,6 +8,7 @@
 #include "core/GException.h"
 #include "core/GIdleTimeManager.h"
 #include "core/GProgressCenter.h"
+#include "core/GTrace.h"
 #include "core/GUnitSupport.h"
 #include "core/GUserMessageHandler.h"
 #include "io/GInStreamTokenizer.h"
@@ -155,11 +156,11 @@ const GStep cSingletonsMade[] = {
     {"GUTF8Encoding::SetInstance", &MakeSingleton<GUTF8Encoding>},
     {"GWinAnsiEncoding::SetInstance", &MakeSingleton<GWinAnsiEncoding>},
     {"GProgressCenter::SetInstance", &MakeSingleton<GDefaultProgressCenter>},
-    {"GTrace::SetInstance", nullptr},
+    {"GTrace::SetInstance", &MakeSingleton<GTrace>},
 };
 
 const GStep cSingletonsReleased[] = {
-    {"GTrace::SetInstance(nullptr)", nullptr},
+    {"GTrace::SetInstance(nullptr)", &ReleaseSingleton<GTrace>},
     {"GProgressCenter::SetInstance(nullptr)", &ReleaseSingleton<GProgressCenter>},
     {"GUnicodeEncoding::Finalize", &GUnicodeEncoding::Finalize},
     {"GWinAnsiEncoding::SetInstance(nullptr)", &ReleaseSingleton<GWinAnsiEncoding>},

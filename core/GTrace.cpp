@@ -2,6 +2,7 @@
 #include "core/GTrace.h"
 
 #include "core/GDateTime.h"
+#include "core/GException.h"
 #include "core/GString.h"
 #include "core/GTraceCallbackAssert.h"
 #include "io/GInStream.h"
@@ -131,10 +132,12 @@ void GTrace::GetBufferFromData(const GBuffer& inBytes, GBuffer& outBuffer)
 void GTrace::ComposeLocation(const GCodeLocation& inLocation, GBuffer& ioText)
 {
     if (const char* file = inLocation.GetFile()) {
+        // Source paths come from the compiler: besides the platform's
+        // separator, '/' (which Windows accepts as well) ends a folder too.
         const char separator = static_cast<char>(PSystem::GetPathSeparator());
         const char* leaf = file;
         for (const char* at = file; *at != '\0'; ++at) {
-            if (*at == separator)
+            if (*at == separator || *at == '/')
                 leaf = at + 1;
         }
         ioText += leaf;
@@ -285,7 +288,12 @@ void GTraceBlock::Begin()
         return;
     GBuffer text("Beginning:");
     text += fText;
-    trace->TraceIfNeeded(fCategory, fLocation, text);
+    // Tracing a block must not break the block's code: an entry that cannot
+    // be written (the trace file cannot be opened) is dropped.
+    try {
+        trace->TraceIfNeeded(fCategory, fLocation, text);
+    } catch (const GException&) {
+    }
     trace->AddIndent();
     fTrace = trace;
 }
@@ -300,8 +308,8 @@ GTraceBlock::~GTraceBlock()
         trace->RemoveIndent();
     GBuffer text("Ending:");
     text += fText;
-    // A destructor must not throw: an entry that cannot be written (the
-    // trace file cannot be opened) is dropped.
+    // A destructor must not throw: an entry that cannot be written is
+    // dropped.
     try {
         trace->TraceIfNeeded(fCategory, fLocation, text);
     } catch (...) {

@@ -189,7 +189,9 @@ private:
 // GTraceBlock: a traced block. When a trace is installed, the start writes
 // "Beginning:" and the text under the category (when it is logged) and adds
 // one indent level, so entries inside the block are indented; the end
-// removes the level and writes "Ending:" and the text.
+// removes the level and writes "Ending:" and the text. Entries a block cannot
+// write (the trace file cannot be opened) are dropped, so tracing a block
+// never breaks the block's own code.
 class GTraceBlock {
 public:
     GTraceBlock(const char* inCategory, const char* inText, const GCodeLocation& inLocation);

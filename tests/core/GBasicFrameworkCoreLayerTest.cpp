@@ -197,12 +197,14 @@ TEST_F(GBasicFrameworkCoreLayerTest, FailedPreferenceFlushDoesNotStopTheShutDown
 
 TEST_F(GBasicFrameworkCoreLayerTest, OtherShutDownFailuresPropagate)
 {
+    // The last step fails, so every service is torn down before the failure
+    // reaches the caller and later tests start from a stopped framework.
     ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
     sSteps.clear();
-    sThrowAt = "GFileType::Finalize";
+    sThrowAt = "PSystem::Finalize";
     sThrowKind = 1;
     EXPECT_THROW(GBasicFrameworkCoreLayer::Finalize(), GSimpleException);
-    EXPECT_EQ(sSteps.back(), "GFileType::Finalize");
+    EXPECT_EQ(sSteps, cShutDownOrder);
     EXPECT_EQ(GBasicFrameworkCoreLayer::sInitialized, 0);
 }
 
