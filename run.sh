@@ -60,12 +60,12 @@ run_demo() {
     echo
     echo "The end-to-end export is not built yet."
     echo "Built so far: the Windows layer (shim/win32), the host runtime's operators"
-    echo "(shim/host) and most of the framework: start-up and shut-down, allocator,"
-    echo "buffers, strings and encodings, exceptions, signals, path names, files,"
-    echo "streams, preferences and string pools. Not built yet: inter-process"
-    echo "messaging, geometry, the Qt bridge and zip layer, the user-interface library,"
-    echo "the host plug-in, the host simulator and the printer-processor stand-in."
-    echo "'./run.sh test' runs what exists."
+    echo "(shim/host) and the framework: start-up and shut-down, allocator, buffers,"
+    echo "strings and encodings, exceptions, signals, path names, the file system,"
+    echo "streams, preferences, string pools and inter-process messaging."
+    echo "Not built yet: geometry proper, the Qt bridge and zip layer, the"
+    echo "user-interface library, the host plug-in, the host simulator and the"
+    echo "printer-processor stand-in. './run.sh test' runs what exists."
 }
 
 run_bench() {
