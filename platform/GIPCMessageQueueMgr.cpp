@@ -22,6 +22,24 @@ GBuffer TableMappingName(const GShMemID& inID)
     return name;
 }
 
+// Removes the entry at inOffset: the last entry moves into the hole, so the
+// entries keep without gaps, and the end (ioEnd, also stored in the table)
+// moves back by one entry.
+void RemoveEntry(GSharedMemory& ioTable, int32_t inOffset, int32_t& ioEnd)
+{
+    int32_t lastProcessID = 0;
+    int32_t lastNumber = 0;
+    ioTable.SetCursor(ioEnd - GIPCMessageQueueMgr::cEntrySize);
+    ioTable.ReadLong(lastProcessID);
+    ioTable.ReadLong(lastNumber);
+    ioEnd -= GIPCMessageQueueMgr::cEntrySize;
+    ioTable.SetCursor(8);
+    ioTable.WriteLong(ioEnd);
+    ioTable.SetCursor(inOffset);
+    ioTable.WriteLong(lastProcessID);
+    ioTable.WriteLong(lastNumber);
+}
+
 }  // namespace GIPCMessageQueueMgrLocal
 
 GIPCMessageQueueMgr::GIPCMessageQueueMgr(ManagerType inType)
@@ -159,19 +177,7 @@ void GIPCMessageQueueMgr::Unregister(int32_t inProcessID, int32_t inRegistration
             fTable.ReadLong(number);
             if (processID != inProcessID || number != inRegistrationNumber)
                 continue;
-            // The last entry moves into the hole, so the entries keep
-            // without gaps.
-            int32_t lastProcessID = 0;
-            int32_t lastNumber = 0;
-            fTable.SetCursor(end - cEntrySize);
-            fTable.ReadLong(lastProcessID);
-            fTable.ReadLong(lastNumber);
-            end -= cEntrySize;
-            fTable.SetCursor(8);
-            fTable.WriteLong(end);
-            fTable.SetCursor(offset);
-            fTable.WriteLong(lastProcessID);
-            fTable.WriteLong(lastNumber);
+            GIPCMessageQueueMgrLocal::RemoveEntry(fTable, offset, end);
             break;
         }
     } catch (const GException&) {
@@ -196,17 +202,7 @@ void GIPCMessageQueueMgr::Unregister(const int32_t& inProcessID)
                 offset += cEntrySize;
                 continue;
             }
-            int32_t lastProcessID = 0;
-            int32_t lastNumber = 0;
-            fTable.SetCursor(end - cEntrySize);
-            fTable.ReadLong(lastProcessID);
-            fTable.ReadLong(lastNumber);
-            end -= cEntrySize;
-            fTable.SetCursor(8);
-            fTable.WriteLong(end);
-            fTable.SetCursor(offset);
-            fTable.WriteLong(lastProcessID);
-            fTable.WriteLong(lastNumber);
+            GIPCMessageQueueMgrLocal::RemoveEntry(fTable, offset, end);
             ForgetRegistration(processID, number, true);
             // The moved entry is examined at the same place.
         }

@@ -2,6 +2,7 @@
 // UNC and URL text forms, and valid file names.
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "core/GException.h"
@@ -40,6 +41,17 @@ std::u16string Join(const std::vector<std::u16string>& inParts, char16_t inSepar
 bool BeginsWith(const std::u16string& inText, const std::u16string& inStart)
 {
     return inText.compare(0, inStart.size(), inStart) == 0;
+}
+
+// The text one of the path's conversions makes of inText. inCallee is what
+// std::invoke takes before the two texts: a const member function and the
+// path it is called on (virtually), or a static function alone.
+template <typename... Callee>
+GString ConvertedText(const GString& inText, const Callee&... inCallee)
+{
+    GString result;
+    std::invoke(inCallee..., inText, result);
+    return result;
 }
 
 // The process's current folder. Stands for the file system's current-folder
@@ -91,16 +103,12 @@ void GPathName::ConvertWin32ToPortable(const GString& inNative, GString& outPort
 
 GString GPathName::GetNativePathString() const
 {
-    GString native;
-    ConvertPortableToNative(fPath, native);
-    return native;
+    return GPathNameFormsLocal::ConvertedText(fPath, &GPathName::ConvertPortableToNative, *this);
 }
 
 void GPathName::SetNativePathString(const GString& inNative)
 {
-    GString portable;
-    ConvertNativeToPortable(inNative, portable);
-    SetCrossPlatformString(portable);
+    SetCrossPlatformString(GPathNameFormsLocal::ConvertedText(inNative, &GPathName::ConvertNativeToPortable, *this));
 }
 
 GString GPathName::GetWin32PathString() const
@@ -148,16 +156,12 @@ void GPathName::ConvertMachOToPortable(const GString& inMachO, GString& outPorta
 
 GString GPathName::GetMachOPathString() const
 {
-    GString text;
-    ConvertPortableToMachO(fPath, text);
-    return text;
+    return GPathNameFormsLocal::ConvertedText(fPath, &GPathName::ConvertPortableToMachO, *this);
 }
 
 void GPathName::SetMachOPathString(const GString& inMachO)
 {
-    GString portable;
-    ConvertMachOToPortable(inMachO, portable);
-    SetCrossPlatformString(portable);
+    SetCrossPlatformString(GPathNameFormsLocal::ConvertedText(inMachO, &GPathName::ConvertMachOToPortable, *this));
 }
 
 // ---------------------------------------------------------------------------
@@ -239,16 +243,12 @@ void GPathName::ConvertCFMToPortable(const GString& inCFM, GString& outPortable)
 
 GString GPathName::GetCFMPathString() const
 {
-    GString text;
-    ConvertPortableToCFM(fPath, text);
-    return text;
+    return GPathNameFormsLocal::ConvertedText(fPath, &GPathName::ConvertPortableToCFM, *this);
 }
 
 void GPathName::SetCFMPathString(const GString& inCFM)
 {
-    GString portable;
-    ConvertCFMToPortable(inCFM, portable);
-    SetCrossPlatformString(portable);
+    SetCrossPlatformString(GPathNameFormsLocal::ConvertedText(inCFM, &GPathName::ConvertCFMToPortable, *this));
 }
 
 // ---------------------------------------------------------------------------
@@ -266,9 +266,7 @@ void GPathName::ConvertPortableToDISpec(const GString& inPortable, GString& outD
 
 GString GPathName::GetDIPathString() const
 {
-    GString text;
-    ConvertPortableToDISpec(fPath, text);
-    return text;
+    return GPathNameFormsLocal::ConvertedText(fPath, &GPathName::ConvertPortableToDISpec);
 }
 
 void GPathName::SetDIPathString(const GString& inDI)
@@ -277,23 +275,17 @@ void GPathName::SetDIPathString(const GString& inDI)
     const std::u16string text = PWin32PathNameText::GetUnits(inDI);
     if (L::BeginsWith(text, u"http://") || L::BeginsWith(text, u"ftp://"))
         throw GSimpleException(40090);  // "URLs are not supported as path names"
-    GString portable;
-    ConvertDISpecToPortable(inDI, portable);
-    SetCrossPlatformString(portable);
+    SetCrossPlatformString(GPathNameFormsLocal::ConvertedText(inDI, &GPathName::ConvertDISpecToPortable));
 }
 
 GString GPathName::GetUNCPathString() const
 {
-    GString text;
-    ConvertPortableToUNCSpec(fPath, text);
-    return text;
+    return GPathNameFormsLocal::ConvertedText(fPath, &GPathName::ConvertPortableToUNCSpec);
 }
 
 void GPathName::SetUNCPathString(const GString& inUNC)
 {
-    GString portable;
-    ConvertUNCSpecToPortable(inUNC, portable);
-    SetCrossPlatformString(portable);
+    SetCrossPlatformString(GPathNameFormsLocal::ConvertedText(inUNC, &GPathName::ConvertUNCSpecToPortable));
 }
 
 GString GPathName::GetURLPathString() const

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GExceptionLocation.h"
+#include "platform/GFileSystemSupport.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
@@ -92,7 +93,7 @@ unsigned char* CurrentUserPSID::CreateNetworkUserSID(const GPathName& inPath)
     GPathName root;
     if (!PWin32FileSystemImp::GetVolumeRoot(inPath, root))
         return nullptr;
-    PWin32FileSystemCalls::ThrowIfRelative(root);
+    GFileSystemSupport::ThrowIfRelative(root);
     if (PWin32FileSystemImp::GetVolumeType(root, false) != PWin32FileSystemImp::cVolumeNetwork)
         return nullptr;
 
@@ -108,7 +109,7 @@ unsigned char* CurrentUserPSID::CreateNetworkUserSID(const GPathName& inPath)
 
     // That account on the server of the path's network form.
     GPathName unc;
-    PWin32FileSystemCalls::ThrowIfRelative(inPath);
+    GFileSystemSupport::ThrowIfRelative(inPath);
     PWin32FileSystemImp::GetUNCPath(inPath, unc);
     std::u16string server = PWin32FileSystemCalls::GetNativeText(unc.GetRootName());
     if (server.compare(0, 2, u"\\\\") == 0)

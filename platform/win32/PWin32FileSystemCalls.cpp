@@ -1,16 +1,13 @@
 // Helpers of the Windows file-system implementation: path texts, error
-// rules, neighbouring services and the facade's forms of the operations.
+// rules and neighbouring services.
 #include "platform/win32/PWin32FileSystemCalls.h"
 
 #include <vector>
 
 #include "core/GException.h"
 #include "core/GString.h"
-#include "platform/GFileSystemBase.h"
-#include "platform/GFileSystemSupport.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PSystem.h"
-#include "platform/win32/PWin32FileSystemImp.h"
 #include "platform/win32/PWin32PathNameText.h"
 #include "platform/win32/PWin32SystemException.h"
 
@@ -82,36 +79,6 @@ GPathName GetCurrentFolder()
     GPathName folder;
     folder.SetNativePathString(PWin32PathNameText::MakeUnicodeString(std::u16string(buffer.data(), length)));
     return folder;
-}
-
-void ThrowIfRelative(const GPathName& inPath)
-{
-    GFileSystemSupport::ThrowIfRelative(inPath);
-}
-
-bool FacadeIsAlias(const GPathName& inPath)
-{
-    return GFileSystem::IsAlias(inPath);
-}
-
-void FacadeGetAliasTarget(const GPathName& inAlias, GPathName& outTarget)
-{
-    GFileSystem::GetAliasTarget(inAlias, outTarget);
-}
-
-bool FacadeFolderExists(const GPathName& inPath)
-{
-    return GFileSystem::FolderExists(inPath);
-}
-
-bool FacadeTryFileExists(const GPathName& inPath)
-{
-    return GFileSystem::TryFileExists(inPath);
-}
-
-bool FacadeRemoveFolderTree(const GPathName& inFolder)
-{
-    return GFileSystem::RemoveFolder(inFolder, -1, 10);
 }
 
 }  // namespace PWin32FileSystemCalls

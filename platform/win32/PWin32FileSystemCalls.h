@@ -1,8 +1,8 @@
 // Helpers of the Windows file-system implementation (PWin32FileSystemImp and
 // the folder iterator): path texts for Windows calls, the error rules, and the
 // services these classes take from their neighbours (system sleep and version,
-// current folder, the facade's absolute-path check and alias and folder
-// operations), each behind one named call.
+// current folder), each behind one named call. The facade's own checks and
+// operations (GFileSystem, GFileSystemSupport) are called directly.
 #pragma once
 
 #include <windows.h>
@@ -51,23 +51,5 @@ void MilliSleep(int32_t inMilliseconds);
 bool SearchesUseLargeFetch();
 // The current folder of the process.
 GPathName GetCurrentFolder();
-
-// ---- The file-system facade's checks and operations ---------------------------------
-
-// GSimpleException 40068 "Invalid path" for a path without a root name.
-void ThrowIfRelative(const GPathName& inPath);
-// The facade's forms of the single-object operations: the absolute-path check,
-// then the implementation's member.
-bool FacadeIsAlias(const GPathName& inPath);
-void FacadeGetAliasTarget(const GPathName& inAlias, GPathName& outTarget);
-bool FacadeFolderExists(const GPathName& inPath);
-// False for a relative path and when a framework exception is raised.
-bool FacadeTryFileExists(const GPathName& inPath);
-// The facade's removal of a folder with everything in it, as the remove word
-// -1 (everything) and the descend word 10 (sub-folders, hidden ones too, not
-// alias targets) ask: files, aliases and sub-folders go, alias targets stay.
-// The folder's entries are listed completely before any is removed. False
-// when the folder does not exist.
-bool FacadeRemoveFolderTree(const GPathName& inFolder);
 
 }  // namespace PWin32FileSystemCalls

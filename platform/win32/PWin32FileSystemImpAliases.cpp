@@ -7,6 +7,7 @@
 #include "core/GException.h"
 #include "core/GExceptionLocation.h"
 #include "core/GString.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
@@ -135,8 +136,8 @@ bool PWin32FileSystemImp::AliasHasTarget(const GPathName& inAlias, GPathName& ou
 GPathName PWin32FileSystemImp::ResolveAliasPathName(const GPathName& inPath)
 {
     GPathName resolved(inPath);
-    if (PWin32FileSystemCalls::FacadeIsAlias(inPath))
-        PWin32FileSystemCalls::FacadeGetAliasTarget(inPath, resolved);
+    if (GFileSystem::IsAlias(inPath))
+        GFileSystem::GetAliasTarget(inPath, resolved);
     return resolved;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/GDateTime.h"
 #include "core/GExceptionLocation.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
@@ -122,7 +123,7 @@ void PWin32FileSystemImp::ReadFileTime(const GPathName& inPath, bool inCreation,
 void PWin32FileSystemImp::WriteFileTime(const GPathName& inPath, bool inCreation, const GDateTime& inDate)
 {
     namespace L = PWin32FileSystemAttributesLocal;
-    const bool folder = PWin32FileSystemCalls::FacadeFolderExists(inPath);
+    const bool folder = GFileSystem::FolderExists(inPath);
     const std::u16string api = PWin32FileSystemCalls::GetAPIText(inPath);
     const HANDLE file = CreateFileW(api.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);

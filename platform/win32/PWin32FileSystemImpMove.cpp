@@ -5,6 +5,7 @@
 #include "core/GException.h"
 #include "core/GExceptionLocation.h"
 #include "core/GString.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
@@ -108,7 +109,9 @@ void PWin32FileSystemImp::MoveFolderTo(const GPathName& inSource, const GPathNam
     if (!FolderExists(result)) {
         CreateFolder(targetFolder);
     } else if (inReplace) {
-        PWin32FileSystemCalls::FacadeRemoveFolderTree(result);
+        // Everything in the folder goes (remove word -1); the descent takes
+        // sub-folders, hidden ones too, but not alias targets (word 10).
+        GFileSystem::RemoveFolder(result, -1, 10);
     } else {
         GExceptionLocation target(result);
         throw GSimpleException(L::cDuplicateName);
@@ -158,7 +161,7 @@ void PWin32FileSystemImp::CopyAndRenameFile(const GPathName& inSource, const GPa
         // it points where the source points.
         if (PWin32PathNameText::GetUnits(target.GetExtension()) != u"lnk")
             target = L::WithLinkExtension(target);
-        if (PWin32FileSystemCalls::FacadeTryFileExists(target)) {
+        if (GFileSystem::TryFileExists(target)) {
             if (!inReplace)
                 throw GSimpleException(L::cDuplicateName);
             RemoveFile(target);

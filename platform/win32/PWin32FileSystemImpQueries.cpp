@@ -21,6 +21,20 @@ bool IsNotFound(DWORD inError)
     return inError == ERROR_FILE_NOT_FOUND || inError == ERROR_PATH_NOT_FOUND;
 }
 
+// The object's attributes; INVALID_FILE_ATTRIBUTES when it or its folder
+// does not exist. Any other failure raises the system error.
+DWORD ReadAttributes(const GPathName& inPath)
+{
+    const std::u16string api = PWin32FileSystemCalls::GetAPIText(inPath);
+    const DWORD attributes = GetFileAttributesW(api.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_SUCCESS && !IsNotFound(error))
+            PWin32FileSystemCalls::ThrowSystemError(error);
+    }
+    return attributes;
+}
+
 // Opens an object for the identity test: no access, every kind of sharing,
 // folders too. INVALID_HANDLE_VALUE when it cannot be opened.
 HANDLE OpenForIdentity(const GPathName& inPath)
@@ -43,14 +57,9 @@ bool PWin32FileSystemImp::FolderExistsFollowing(const GPathName& inPath, int32_t
     if (inPath.IsEmpty())
         return true;
     GExceptionLocation location(inPath);
-    const std::u16string api = PWin32FileSystemCalls::GetAPIText(inPath);
-    const DWORD attributes = GetFileAttributesW(api.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_SUCCESS && !L::IsNotFound(error))
-            PWin32FileSystemCalls::ThrowSystemError(error);
+    const DWORD attributes = L::ReadAttributes(inPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
-    }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return true;
     if (!IsAliasWithAttributes(inPath, static_cast<int32_t>(attributes)))
@@ -66,14 +75,9 @@ bool PWin32FileSystemImp::FileExists(const GPathName& inPath)
 {
     namespace L = PWin32FileSystemQueriesLocal;
     GExceptionLocation location(inPath);
-    const std::u16string api = PWin32FileSystemCalls::GetAPIText(inPath);
-    const DWORD attributes = GetFileAttributesW(api.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_SUCCESS && !L::IsNotFound(error))
-            PWin32FileSystemCalls::ThrowSystemError(error);
+    const DWORD attributes = L::ReadAttributes(inPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
-    }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return false;
     if (!IsAliasWithAttributes(inPath, static_cast<int32_t>(attributes)))

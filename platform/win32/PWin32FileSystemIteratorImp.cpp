@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/GFileSystemBase.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "platform/win32/PWin32PathNameText.h"
@@ -61,8 +62,8 @@ bool PWin32FileSystemIteratorImp::BeginIterate(const GPathName& inFolder, int32_
                                                int32_t inDescendWord)
 {
     GPathName folder = inFolder;
-    if (PWin32FileSystemCalls::FacadeIsAlias(inFolder))
-        PWin32FileSystemCalls::FacadeGetAliasTarget(inFolder, folder);
+    if (GFileSystem::IsAlias(inFolder))
+        GFileSystem::GetAliasTarget(inFolder, folder);
     fFolder = folder;
     fSearchSelf = false;
     PrepareIterate(inReportWord, inDescendWord);
@@ -197,7 +198,7 @@ bool PWin32FileSystemIteratorImp::CheckFoundFileOrLink(const GPathName& inPath)
         PWin32FileSystemImp::IsAliasWithAttributes(inPath, static_cast<int32_t>(fFindData->dwFileAttributes));
     if (alias && L::Has(fDescendWord, L::cDescendAliases) && (!hidden || L::Has(fDescendWord, L::cDescendHidden))) {
         GPathName target;
-        PWin32FileSystemCalls::FacadeGetAliasTarget(inPath, target);
+        GFileSystem::GetAliasTarget(inPath, target);
         if (!target.IsEmpty() && !IsInWalk(target)) {
             PWin32FileSystemIteratorImp& sub = NewSubIterator();
             sub.fSearchSelf = true;

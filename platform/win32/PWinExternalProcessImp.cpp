@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/GException.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/GProcessInfo.h"
-#include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32PathNameText.h"
 
 namespace {
@@ -50,7 +50,7 @@ bool PWinExternalProcessImp::Run(const GPathName& inExecutable, const GTable<GSt
                                  bool inShowWindow, bool inArgumentsQuoted, const GPathName& inWorkingFolder)
 {
     namespace L = PWinExternalProcessImpLocal;
-    if (!PWin32FileSystemCalls::FacadeTryFileExists(inExecutable))
+    if (!GFileSystem::TryFileExists(inExecutable))
         return false;
     const bool batchFile = IsBatchFile(inExecutable);
     std::u16string line;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,50 +14,16 @@
 #include "io/GStandardEncoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
-
-// Failure messages show buffers as their bytes in hexadecimal.
-static void PrintTo(const GBuffer& inBuffer, std::ostream* outStream)
-{
-    *outStream << "[";
-    for (int32_t i = 0; i < inBuffer.GetLength(); ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof(hex), i == 0 ? "%02X" : " %02X", inBuffer.GetRawData()[i]);
-        *outStream << hex;
-    }
-    *outStream << "]";
-}
+#include "tests/io/GEncodingTestSupport.h"
 
 namespace {
 
-// The byte-to-Unicode tables as compiled in, to check every byte against.
-const uint16_t cTestMacRomanCharacters[256] = {
-#include "io/tables/MacRomanToUnicode.inc"
-};
-const uint16_t cTestWinAnsiCharacters[256] = {
-#include "io/tables/WinAnsiToUnicode.inc"
-};
-const uint16_t cTestPDFDocCharacters[256] = {
-#include "io/tables/PDFDocToUnicode.inc"
-};
-
-GBuffer Units(const std::vector<uint16_t>& inUnits)
-{
-    GBuffer buffer;
-    for (uint16_t unit : inUnits)
-        buffer += static_cast<unsigned short>(unit);
-    return buffer;
-}
-
-GBuffer Bytes(const std::vector<unsigned char>& inBytes)
-{
-    return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
-}
-
-std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()),
-                       static_cast<std::size_t>(inBuffer.GetLength()));
-}
+using GEncodingTestSupport::Bytes;
+using GEncodingTestSupport::cMacRomanToUnicode;
+using GEncodingTestSupport::cPDFDocToUnicode;
+using GEncodingTestSupport::cWinAnsiToUnicode;
+using GEncodingTestSupport::Text;
+using GEncodingTestSupport::Units;
 
 GCharCode ByteCode(unsigned char inByte)
 {
@@ -89,46 +53,15 @@ class GSimpleEncodingTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sMadeMacRoman = GMacRomanEncoding::GetInstance() == nullptr;
-        if (sMadeMacRoman)
-            GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-        sMadePDFDoc = GPDFDocEncoding::GetInstance() == nullptr;
-        if (sMadePDFDoc)
-            GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
-        sMadeTables = GUnicodeEncoding::GetInstance() == nullptr
-                      || GUnicodeEncoding::GetInstance()->GetCharCodes() == nullptr;
-        if (sMadeTables)
-            GUnicodeEncoding::Initialize();
-        sMadeUnicode = GUnicodeEncoding::GetInstance() == nullptr;
-        if (sMadeUnicode)
-            GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        sMadeMacExpert = GMacExpertEncoding::GetInstance() == nullptr;
-        if (sMadeMacExpert)
-            GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
-        sMadeStandard = GStandardEncoding::GetInstance() == nullptr;
-        if (sMadeStandard)
-            GStandardEncoding::SetInstance(new GStandardEncoding);
-        sMadeWinAnsi = GWinAnsiEncoding::GetInstance() == nullptr;
-        if (sMadeWinAnsi)
-            GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
+        sEncodings.Install<GMacRomanEncoding>();
+        sEncodings.Install<GPDFDocEncoding>();
+        sEncodings.InstallUnicodeTables();
+        sEncodings.Install<GUnicodeEncoding>();
+        sEncodings.Install<GMacExpertEncoding>();
+        sEncodings.Install<GStandardEncoding>();
+        sEncodings.Install<GWinAnsiEncoding>();
     }
-    static void TearDownTestSuite()
-    {
-        if (sMadeTables)
-            GUnicodeEncoding::Finalize();
-        if (sMadeWinAnsi)
-            GWinAnsiEncoding::SetInstance(nullptr);
-        if (sMadeUnicode)
-            GUnicodeEncoding::SetInstance(nullptr);
-        if (sMadeStandard)
-            GStandardEncoding::SetInstance(nullptr);
-        if (sMadePDFDoc)
-            GPDFDocEncoding::SetInstance(nullptr);
-        if (sMadeMacRoman)
-            GMacRomanEncoding::SetInstance(nullptr);
-        if (sMadeMacExpert)
-            GMacExpertEncoding::SetInstance(nullptr);
-    }
+    static void TearDownTestSuite() { sEncodings.Uninstall(); }
 
     void SetUp() override { fUnicode = GUnicodeEncoding::GetInstance(); }
 
@@ -171,24 +104,10 @@ protected:
         return count;
     }
 
-    static bool sMadeTables;
-    static bool sMadeUnicode;
-    static bool sMadeMacRoman;
-    static bool sMadePDFDoc;
-    static bool sMadeMacExpert;
-    static bool sMadeStandard;
-    static bool sMadeWinAnsi;
+    static inline GEncodingTestSupport::GEncodingInstaller sEncodings;
 
     const GUnicodeEncoding* fUnicode = nullptr;
 };
-
-bool GSimpleEncodingTest::sMadeTables = false;
-bool GSimpleEncodingTest::sMadeUnicode = false;
-bool GSimpleEncodingTest::sMadeMacRoman = false;
-bool GSimpleEncodingTest::sMadePDFDoc = false;
-bool GSimpleEncodingTest::sMadeMacExpert = false;
-bool GSimpleEncodingTest::sMadeStandard = false;
-bool GSimpleEncodingTest::sMadeWinAnsi = false;
 
 TEST_F(GSimpleEncodingTest, NewEncodingIsEmpty)
 {
@@ -326,11 +245,11 @@ struct GDirectTableCase {
 
 const GDirectTableCase cDirectTableCases[] = {
     {"WinAnsi", [] { return static_cast<const GSimpleEncoding*>(GWinAnsiEncoding::GetInstance()); },
-     cTestWinAnsiCharacters},
+     cWinAnsiToUnicode},
     {"MacRoman", [] { return static_cast<const GSimpleEncoding*>(GMacRomanEncoding::GetInstance()); },
-     cTestMacRomanCharacters},
+     cMacRomanToUnicode},
     {"PDFDoc", [] { return static_cast<const GSimpleEncoding*>(GPDFDocEncoding::GetInstance()); },
-     cTestPDFDocCharacters},
+     cPDFDocToUnicode},
 };
 
 class GSimpleEncodingTableTest : public GSimpleEncodingTest,

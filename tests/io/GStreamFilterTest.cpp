@@ -18,6 +18,7 @@
 #include "io/GMemoryInStream.h"
 #include "io/GPaddedInStream.h"
 #include "io/GPartialInStream.h"
+#include "tests/support/FileTestSupport.h"
 
 namespace {
 namespace GStreamFilterTestLocal {
@@ -60,16 +61,7 @@ std::string ReadAll(GInStream& ioStream, int32_t inChunk)
     return all;
 }
 
-template <class Call>
-int32_t ThrownID(Call inCall)
-{
-    try {
-        inCall();
-    } catch (const GException& exception) {
-        return exception.GetExceptionID();
-    }
-    return 0;
-}
+using GTestSupport::ThrownID;
 
 // A memory stream that records its destruction in a shared log.
 class LoggedStream : public GMemoryInStream {

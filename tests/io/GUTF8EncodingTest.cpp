@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,65 +9,16 @@
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
-
-// Failure messages show buffers as their bytes in hexadecimal.
-static void PrintTo(const GBuffer& inBuffer, std::ostream* outStream)
-{
-    *outStream << "[";
-    for (int32_t i = 0; i < inBuffer.GetLength(); ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof(hex), i == 0 ? "%02X" : " %02X", inBuffer.GetRawData()[i]);
-        *outStream << hex;
-    }
-    *outStream << "]";
-}
+#include "tests/io/GEncodingTestSupport.h"
 
 namespace {
 
-GBuffer Units(const std::vector<uint16_t>& inUnits)
-{
-    GBuffer buffer;
-    for (uint16_t unit : inUnits)
-        buffer += static_cast<unsigned short>(unit);
-    return buffer;
-}
-
-GBuffer Bytes(const std::vector<unsigned char>& inBytes)
-{
-    return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
-}
-
-std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()),
-                       static_cast<std::size_t>(inBuffer.GetLength()));
-}
+using GEncodingTestSupport::Bytes;
+using GEncodingTestSupport::Text;
+using GEncodingTestSupport::Units;
 
 // A source encoding that hands out fixed UTF-16 and a fixed result.
-class GFixedUTF16Source : public GEncoding {
-public:
-    GFixedUTF16Source(const GBuffer& inUnits, int32_t inResult) : fUnits(inUnits), fResult(inResult) {}
-    ~GFixedUTF16Source() override = default;
-
-    using GEncoding::ConvertTo;
-    int32_t ConvertFrom(const GBuffer&, const GEncoding*, GBuffer&) const override { return 4; }
-    int32_t ConvertTo(const GBuffer&, const GUnicodeEncoding*, GBuffer& outTarget) const override
-    {
-        outTarget = fUnits;
-        return fResult;
-    }
-    bool GetGlyphName(const GCharCode&, GBuffer& outName) const override
-    {
-        outName.Clear();
-        return false;
-    }
-    void GetCharCode(const GBuffer&, GCharCode& outCode) const override { outCode.Clear(); }
-    const GBuffer& GetASCIIDescription() const override { return fUnits; }
-
-private:
-    GBuffer fUnits;
-    int32_t fResult;
-};
+typedef GEncodingTestSupport::GFixedTestEncoding GFixedUTF16Source;
 
 }  // namespace
 
@@ -79,31 +28,12 @@ class GUTF8EncodingTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sMadeTables = GUnicodeEncoding::GetInstance() == nullptr
-                      || GUnicodeEncoding::GetInstance()->GetCharCodes() == nullptr;
-        if (sMadeTables)
-            GUnicodeEncoding::Initialize();
-        sMadeUnicode = GUnicodeEncoding::GetInstance() == nullptr;
-        if (sMadeUnicode)
-            GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        sMadeUTF8 = GUTF8Encoding::GetInstance() == nullptr;
-        if (sMadeUTF8)
-            GUTF8Encoding::SetInstance(new GUTF8Encoding);
-        sMadeWinAnsi = GWinAnsiEncoding::GetInstance() == nullptr;
-        if (sMadeWinAnsi)
-            GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
+        sEncodings.InstallUnicodeTables();
+        sEncodings.Install<GUnicodeEncoding>();
+        sEncodings.Install<GUTF8Encoding>();
+        sEncodings.Install<GWinAnsiEncoding>();
     }
-    static void TearDownTestSuite()
-    {
-        if (sMadeWinAnsi)
-            GWinAnsiEncoding::SetInstance(nullptr);
-        if (sMadeUTF8)
-            GUTF8Encoding::SetInstance(nullptr);
-        if (sMadeTables)
-            GUnicodeEncoding::Finalize();
-        if (sMadeUnicode)
-            GUnicodeEncoding::SetInstance(nullptr);
-    }
+    static void TearDownTestSuite() { sEncodings.Uninstall(); }
 
     void SetUp() override
     {
@@ -122,19 +52,11 @@ protected:
         return fUTF8->ConvertFrom(inUnits, fUnicode, outBytes);
     }
 
-    static bool sMadeTables;
-    static bool sMadeUnicode;
-    static bool sMadeUTF8;
-    static bool sMadeWinAnsi;
+    static inline GEncodingTestSupport::GEncodingInstaller sEncodings;
 
     const GUTF8Encoding* fUTF8 = nullptr;
     const GUnicodeEncoding* fUnicode = nullptr;
 };
-
-bool GUTF8EncodingTest::sMadeTables = false;
-bool GUTF8EncodingTest::sMadeUnicode = false;
-bool GUTF8EncodingTest::sMadeUTF8 = false;
-bool GUTF8EncodingTest::sMadeWinAnsi = false;
 
 namespace {
 

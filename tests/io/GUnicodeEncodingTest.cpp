@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,51 +10,17 @@
 #include "core/GSharedObject.h"
 #include "core/GTable.h"
 #include "io/GUnicodeEncoding.h"
-
-// Failure messages show buffers as their bytes in hexadecimal.
-static void PrintTo(const GBuffer& inBuffer, std::ostream* outStream)
-{
-    *outStream << "[";
-    for (int32_t i = 0; i < inBuffer.GetLength(); ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof(hex), i == 0 ? "%02X" : " %02X", inBuffer.GetRawData()[i]);
-        *outStream << hex;
-    }
-    *outStream << "]";
-}
+#include "tests/io/GEncodingTestSupport.h"
 
 namespace {
 
-// The byte-to-Unicode tables as compiled in, to check the reverse mappings
-// against every byte.
-const uint16_t cTestMacRoman[256] = {
-#include "io/tables/MacRomanToUnicode.inc"
-};
-const uint16_t cTestWinAnsi[256] = {
-#include "io/tables/WinAnsiToUnicode.inc"
-};
-const uint16_t cTestPDFDoc[256] = {
-#include "io/tables/PDFDocToUnicode.inc"
-};
-
-GBuffer Units(const std::vector<uint16_t>& inUnits)
-{
-    GBuffer buffer;
-    for (uint16_t unit : inUnits)
-        buffer += static_cast<unsigned short>(unit);
-    return buffer;
-}
-
-GBuffer Bytes(const std::vector<unsigned char>& inBytes)
-{
-    return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
-}
-
-std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()),
-                       static_cast<std::size_t>(inBuffer.GetLength()));
-}
+using GEncodingTestSupport::Bytes;
+using GEncodingTestSupport::cMacRomanToUnicode;
+using GEncodingTestSupport::cPDFDocToUnicode;
+using GEncodingTestSupport::cWinAnsiToUnicode;
+using GEncodingTestSupport::GFixedTestEncoding;
+using GEncodingTestSupport::Text;
+using GEncodingTestSupport::Units;
 
 std::vector<std::string> Texts(const GTable<GBuffer>& inTable)
 {
@@ -70,33 +34,6 @@ GCharCode Code(uint16_t inUnit)
 {
     return GCharCode(inUnit);
 }
-
-// A source encoding that hands out fixed UTF-16 and a fixed result.
-class GFixedTestEncoding : public GEncoding {
-public:
-    GFixedTestEncoding(GBuffer inUnits, int32_t inResult) : fUnits(inUnits), fResult(inResult) {}
-    ~GFixedTestEncoding() override = default;
-
-    using GEncoding::ConvertTo;
-    int32_t ConvertFrom(const GBuffer&, const GEncoding*, GBuffer&) const override { return 4; }
-    int32_t ConvertTo(const GBuffer& inSource, const GUnicodeEncoding*, GBuffer& outTarget) const override
-    {
-        fSeen = inSource;
-        outTarget = fUnits;
-        return fResult;
-    }
-    bool GetGlyphName(const GCharCode&, GBuffer& outName) const override
-    {
-        outName.Clear();
-        return false;
-    }
-    void GetCharCode(const GBuffer&, GCharCode& outCode) const override { outCode.Clear(); }
-    const GBuffer& GetASCIIDescription() const override { return fUnits; }
-
-    GBuffer fUnits;
-    int32_t fResult;
-    mutable GBuffer fSeen;
-};
 
 // A custom target that records what it was given.
 class GRecordingCustomEncoding : public GCustomEncoding {
@@ -134,21 +71,10 @@ class GUnicodeEncodingTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sMadeTables = GUnicodeEncoding::GetInstance() == nullptr ||
-                      GUnicodeEncoding::GetInstance()->GetCharCodes() == nullptr;
-        if (sMadeTables)
-            GUnicodeEncoding::Initialize();
-        sMadeInstance = GUnicodeEncoding::GetInstance() == nullptr;
-        if (sMadeInstance)
-            GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
+        sEncodings.InstallUnicodeTables();
+        sEncodings.Install<GUnicodeEncoding>();
     }
-    static void TearDownTestSuite()
-    {
-        if (sMadeTables)
-            GUnicodeEncoding::Finalize();
-        if (sMadeInstance)
-            GUnicodeEncoding::SetInstance(nullptr);
-    }
+    static void TearDownTestSuite() { sEncodings.Uninstall(); }
 
     void SetUp() override { fEncoding = GUnicodeEncoding::GetInstance(); }
 
@@ -176,12 +102,8 @@ protected:
     }
 
     GUnicodeEncoding* fEncoding = nullptr;
-    static bool sMadeTables;
-    static bool sMadeInstance;
+    static inline GEncodingTestSupport::GEncodingInstaller sEncodings;
 };
-
-bool GUnicodeEncodingTest::sMadeTables = false;
-bool GUnicodeEncodingTest::sMadeInstance = false;
 
 // ---------------------------------------------------------------- conversions
 
@@ -291,9 +213,9 @@ TEST_F(GUnicodeEncodingTest, EveryTableCharacterConvertsBackToItsLowestByte)
         GTestTarget fTarget;
         const uint16_t* fTable;
     } const tables[] = {
-        {"WinAnsi", GTestTarget::cWinAnsi, cTestWinAnsi},
-        {"MacRoman", GTestTarget::cMacRoman, cTestMacRoman},
-        {"PDFDoc", GTestTarget::cPDFDoc, cTestPDFDoc},
+        {"WinAnsi", GTestTarget::cWinAnsi, cWinAnsiToUnicode},
+        {"MacRoman", GTestTarget::cMacRoman, cMacRomanToUnicode},
+        {"PDFDoc", GTestTarget::cPDFDoc, cPDFDocToUnicode},
     };
     for (const auto& table : tables) {
         SCOPED_TRACE(table.fName);
@@ -319,26 +241,26 @@ TEST_F(GUnicodeEncodingTest, EveryTableCharacterConvertsBackToItsLowestByte)
 TEST_F(GUnicodeEncodingTest, DirectTablesHoldTheSystemsMappings)
 {
     for (int byte : {0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x95})
-        EXPECT_EQ(cTestWinAnsi[byte], 0x2022) << byte;
-    EXPECT_EQ(cTestWinAnsi[0xA0], 0x0020);
-    EXPECT_EQ(cTestWinAnsi[0xAD], 0x002D);
-    EXPECT_EQ(cTestWinAnsi[0x80], 0x20AC);
-    EXPECT_EQ(cTestWinAnsi[0x09], 0x0009);
-    EXPECT_EQ(cTestWinAnsi[0x01], 0);
+        EXPECT_EQ(cWinAnsiToUnicode[byte], 0x2022) << byte;
+    EXPECT_EQ(cWinAnsiToUnicode[0xA0], 0x0020);
+    EXPECT_EQ(cWinAnsiToUnicode[0xAD], 0x002D);
+    EXPECT_EQ(cWinAnsiToUnicode[0x80], 0x20AC);
+    EXPECT_EQ(cWinAnsiToUnicode[0x09], 0x0009);
+    EXPECT_EQ(cWinAnsiToUnicode[0x01], 0);
     for (int byte = 0xA1; byte < 0x100; ++byte) {
         if (byte != 0xAD) {
-            EXPECT_EQ(cTestWinAnsi[byte], byte);
+            EXPECT_EQ(cWinAnsiToUnicode[byte], byte);
         }
     }
 
-    EXPECT_EQ(cTestMacRoman[0x00], 0);
-    EXPECT_EQ(cTestMacRoman[0x01], 0x0001);
-    EXPECT_EQ(cTestMacRoman[0x7F], 0x007F);
-    EXPECT_EQ(cTestMacRoman[0xCA], 0x0020);
-    EXPECT_EQ(cTestMacRoman[0xDB], 0x00A4);
+    EXPECT_EQ(cMacRomanToUnicode[0x00], 0);
+    EXPECT_EQ(cMacRomanToUnicode[0x01], 0x0001);
+    EXPECT_EQ(cMacRomanToUnicode[0x7F], 0x007F);
+    EXPECT_EQ(cMacRomanToUnicode[0xCA], 0x0020);
+    EXPECT_EQ(cMacRomanToUnicode[0xDB], 0x00A4);
     std::vector<int> unmapped;
     for (int byte = 0x80; byte < 0x100; ++byte) {
-        if (cTestMacRoman[byte] == 0)
+        if (cMacRomanToUnicode[byte] == 0)
             unmapped.push_back(byte);
     }
     EXPECT_EQ(unmapped, (std::vector<int>{0xAD, 0xB0, 0xB2, 0xB3, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBD,
@@ -346,14 +268,14 @@ TEST_F(GUnicodeEncodingTest, DirectTablesHoldTheSystemsMappings)
 
     const uint16_t accents[] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(cTestPDFDoc[0x18 + i], accents[i]);
-    EXPECT_EQ(cTestPDFDoc[0x87], 0x00F7);
-    EXPECT_EQ(cTestPDFDoc[0x8A], 0x002D);
-    EXPECT_EQ(cTestPDFDoc[0x93], 0xFB01);
-    EXPECT_EQ(cTestPDFDoc[0x9E], 0x017E);
-    EXPECT_EQ(cTestPDFDoc[0xA0], 0x20AC);
+        EXPECT_EQ(cPDFDocToUnicode[0x18 + i], accents[i]);
+    EXPECT_EQ(cPDFDocToUnicode[0x87], 0x00F7);
+    EXPECT_EQ(cPDFDocToUnicode[0x8A], 0x002D);
+    EXPECT_EQ(cPDFDocToUnicode[0x93], 0xFB01);
+    EXPECT_EQ(cPDFDocToUnicode[0x9E], 0x017E);
+    EXPECT_EQ(cPDFDocToUnicode[0xA0], 0x20AC);
     for (int byte : {0x00, 0x17, 0x7F, 0x9F, 0xAD})
-        EXPECT_EQ(cTestPDFDoc[byte], 0) << byte;
+        EXPECT_EQ(cPDFDocToUnicode[byte], 0) << byte;
 }
 
 TEST_F(GUnicodeEncodingTest, ConvertsToUnicodeAndCustomTargets)

@@ -29,7 +29,6 @@
 namespace {
 namespace ForkTestLocal {
 
-using FileSystemTestSupport::ApiOf;
 using FileSystemTestSupport::ContentOf;
 using FileSystemTestSupport::MakeFile;
 using FileSystemTestSupport::MakeFolder;
@@ -116,18 +115,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize()); }
     static void TearDownTestSuite() { GBasicFrameworkCoreLayer::Finalize(); }
 
-    void SetUp() override
-    {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        static int sRun = 0;  // a fresh folder also when tests are repeated
-        name += "_" + std::to_string(++sRun);
-        fRoot = GPathName("C:/fs");
-        CreateDirectoryW(ApiOf(fRoot).c_str(), nullptr);
-        fRoot /= GPathName(name.c_str());
-        MakeFolder(fRoot);
-    }
+    void SetUp() override { fRoot = GTestSupport::FreshTestFolder("C:/fs"); }
 
     GPathName At(const char* inRelative) const { return fRoot / GPathName(inRelative); }
 

@@ -14,6 +14,7 @@
 
 namespace {
 
+using GPathNameTestSupport::CheckEach;
 using GPathNameTestSupport::Path;
 using GPathNameTestSupport::Printable;
 using GPathNameTestSupport::TextOf;
@@ -24,34 +25,28 @@ class GPathNameFormsTest : public GPathNameTestSupport::GPathNameTestBase {};
 
 TEST_F(GPathNameFormsTest, DeviceIndependentFormBothWays)
 {
-    struct DICase {
-        const char16_t* fPortable;
-        const char16_t* fDI;
-    };
-    const DICase cases[] = {
-        {u"C:/dir", u"/C/dir"},
-        {u"C:", u"/C"},
-        {u"//srv/share", u"/srv/share"},
-        {u"/a", u"//a"},
-        {u"/", u"//"},
-        {u"a/b", u"a/b"},
-        {u"..", u"../"},
-        {u"", u"./"},
-    };
-    for (const DICase& c : cases) {
-        SCOPED_TRACE(Printable(c.fPortable));
+    const auto bothWays = [](const char16_t* inPortable, const char16_t* inDI) {
         GString di;
-        GPathName::ConvertPortableToDISpec(U16(c.fPortable), di);
-        EXPECT_EQ(TextOf(di), c.fDI);
+        GPathName::ConvertPortableToDISpec(U16(inPortable), di);
+        EXPECT_EQ(TextOf(di), inDI);
         GString portable;
-        GPathName::ConvertDISpecToPortable(U16(c.fDI), portable);
-        EXPECT_EQ(TextOf(portable), c.fPortable);
+        GPathName::ConvertDISpecToPortable(U16(inDI), portable);
+        EXPECT_EQ(TextOf(portable), inPortable);
 
-        EXPECT_EQ(TextOf(Path(c.fPortable).GetDIPathString()), c.fDI);
+        EXPECT_EQ(TextOf(Path(inPortable).GetDIPathString()), inDI);
         GPathName path;
-        path.SetDIPathString(U16(c.fDI));
-        EXPECT_EQ(TextOf(path), c.fPortable);
-    }
+        path.SetDIPathString(U16(inDI));
+        EXPECT_EQ(TextOf(path), inPortable);
+    };
+    CheckEach({{u"C:/dir", u"/C/dir"},
+               {u"C:", u"/C"},
+               {u"//srv/share", u"/srv/share"},
+               {u"/a", u"//a"},
+               {u"/", u"//"},
+               {u"a/b", u"a/b"},
+               {u"..", u"../"},
+               {u"", u"./"}},
+              bothWays);
 }
 
 TEST_F(GPathNameFormsTest, DeviceIndependentSetterRefusesURLs)
@@ -73,53 +68,41 @@ TEST_F(GPathNameFormsTest, DeviceIndependentSetterRefusesURLs)
 
 TEST_F(GPathNameFormsTest, ColonSeparatedForm)
 {
-    struct ToCFMCase {
-        const char16_t* fPortable;
-        const char16_t* fCFM;
-    };
-    const ToCFMCase toCFM[] = {
-        {u"a/b", u":a:b"},
-        {u"../a", u"::a"},
-        {u"..", u"::"},
-        {u"a", u"a"},
-        {u"/a/b", u"/:a:b"},
-        {u"/", u"/:"},
-        {u"/Volumes/HD/a", u"/Volumes/HD:a"},
-        {u"/Volumes/HD", u"/Volumes/HD:"},
-        {u"x/a:b", u":x:a/b"},
-        {u"C:/dir", u":C/:dir"},
-        {u"", u""},
-    };
-    for (const ToCFMCase& c : toCFM) {
-        SCOPED_TRACE(Printable(c.fPortable));
-        const GPathName path = Path(c.fPortable);
-        EXPECT_EQ(TextOf(path.GetCFMPathString()), c.fCFM);
-        // Reading the form back gives the path again.
-        GPathName back;
-        back.SetCFMPathString(path.GetCFMPathString());
-        EXPECT_EQ(TextOf(back), c.fPortable);
-    }
+    // Portable text to the form.
+    CheckEach({{u"a/b", u":a:b"},
+               {u"../a", u"::a"},
+               {u"..", u"::"},
+               {u"a", u"a"},
+               {u"/a/b", u"/:a:b"},
+               {u"/", u"/:"},
+               {u"/Volumes/HD/a", u"/Volumes/HD:a"},
+               {u"/Volumes/HD", u"/Volumes/HD:"},
+               {u"x/a:b", u":x:a/b"},
+               {u"C:/dir", u":C/:dir"},
+               {u"", u""}},
+              [](const char16_t* inPortable, const char16_t* inCFM) {
+                  const GPathName path = Path(inPortable);
+                  EXPECT_EQ(TextOf(path.GetCFMPathString()), inCFM);
+                  // Reading the form back gives the path again.
+                  GPathName back;
+                  back.SetCFMPathString(path.GetCFMPathString());
+                  EXPECT_EQ(TextOf(back), inPortable);
+              });
 
-    struct FromCFMCase {
-        const char16_t* fCFM;
-        const char16_t* fPortable;  // the conversion alone, not normalised
-    };
-    const FromCFMCase fromCFM[] = {
-        {u"HD:a:b", u"HD/a/b"},
-        {u"::a", u"../a"},
-        {u":a:b", u"a/b"},
-        {u"HD:", u"HD/"},
-        {u":", u""},
-        {u"a", u"a"},
-        {u":a/b:", u"a:b"},
-        {u"", u""},
-    };
-    for (const FromCFMCase& c : fromCFM) {
-        SCOPED_TRACE(Printable(c.fCFM));
-        GString portable;
-        GPathName().ConvertCFMToPortable(U16(c.fCFM), portable);
-        EXPECT_EQ(TextOf(portable), c.fPortable);
-    }
+    // The form to portable text: the conversion alone, not normalised.
+    CheckEach({{u"HD:a:b", u"HD/a/b"},
+               {u"::a", u"../a"},
+               {u":a:b", u"a/b"},
+               {u"HD:", u"HD/"},
+               {u":", u""},
+               {u"a", u"a"},
+               {u":a/b:", u"a:b"},
+               {u"", u""}},
+              [](const char16_t* inCFM, const char16_t* inPortable) {
+                  GString portable;
+                  GPathName().ConvertCFMToPortable(U16(inCFM), portable);
+                  EXPECT_EQ(TextOf(portable), inPortable);
+              });
 }
 
 TEST_F(GPathNameFormsTest, SlashSeparatedFormsAreThePortableText)
@@ -162,20 +145,13 @@ TEST_F(GPathNameFormsTest, ValidFileNames)
 
 TEST_F(GPathNameFormsTest, URLForm)
 {
-    struct URLCase {
-        const char16_t* fPortable;
-        const char16_t* fURL;
-    };
-    const URLCase cases[] = {
-        {u"C:/My Files/a.pdf", u"file:///C:/My%20Files/a.pdf"},
-        {u"//srv/x", u"file:////srv/x"},
-        {u"C:/a#b%c/\u00E9", u"file:///C:/a#b%c/\u00E9"},  // only spaces are escaped
-        {u"Data:", u"file:///Data:"},
-    };
-    for (const URLCase& c : cases) {
-        SCOPED_TRACE(Printable(c.fPortable));
-        EXPECT_EQ(TextOf(Path(c.fPortable).GetURLPathString()), c.fURL);
-    }
+    CheckEach({{u"C:/My Files/a.pdf", u"file:///C:/My%20Files/a.pdf"},
+               {u"//srv/x", u"file:////srv/x"},
+               {u"C:/a#b%c/\u00E9", u"file:///C:/a#b%c/\u00E9"},  // only spaces are escaped
+               {u"Data:", u"file:///Data:"}},
+              [](const char16_t* inPortable, const char16_t* inURL) {
+                  EXPECT_EQ(TextOf(Path(inPortable).GetURLPathString()), inURL);
+              });
 }
 
 TEST_F(GPathNameFormsTest, URLOfARelativePathStartsAtTheCurrentFolder)
@@ -214,46 +190,32 @@ protected:
 
 TEST_F(GPathNameUNCTest, PortableToUNC)
 {
-    struct UNCCase {
-        const char16_t* fPortable;
-        const char16_t* fUNC;
-    };
-    const UNCCase cases[] = {
-        {u"C:/dir", u"\\\\PC1\\C$\\dir"},
-        {u"C:/dir/a.pdf", u"\\\\PC1\\C$\\dir\\a.pdf"},
-        {u"c:/x", u"\\\\PC1\\c$\\x"},
-        {u"C:/", u"\\\\PC1\\C$"},
-        {u"//srv/share/x", u"\\\\srv\\share\\x"},
-        {u"Q:/dir/a", u"\\\\srv\\share\\dir\\a"},
-    };
-    for (const UNCCase& c : cases) {
-        SCOPED_TRACE(Printable(c.fPortable));
-        EXPECT_EQ(TextOf(Path(c.fPortable).GetUNCPathString()), c.fUNC);
-    }
+    CheckEach({{u"C:/dir", u"\\\\PC1\\C$\\dir"},
+               {u"C:/dir/a.pdf", u"\\\\PC1\\C$\\dir\\a.pdf"},
+               {u"c:/x", u"\\\\PC1\\c$\\x"},
+               {u"C:/", u"\\\\PC1\\C$"},
+               {u"//srv/share/x", u"\\\\srv\\share\\x"},
+               {u"Q:/dir/a", u"\\\\srv\\share\\dir\\a"}},
+              [](const char16_t* inPortable, const char16_t* inUNC) {
+                  EXPECT_EQ(TextOf(Path(inPortable).GetUNCPathString()), inUNC);
+              });
 }
 
 TEST_F(GPathNameUNCTest, UNCToPortable)
 {
-    struct PortableCase {
-        const char16_t* fUNC;
-        const char16_t* fPortable;
-    };
-    const PortableCase cases[] = {
-        {u"\\\\PC1\\C$\\dir", u"C:/dir"},
-        {u"\\\\pc1\\d$", u"d:"},
-        {u"\\\\other\\share\\x", u"//other/share/x"},
-        {u"\\\\PC1\\share\\x", u"//PC1/share/x"},
-        {u"\\\\PC1x\\C$", u"//PC1x/C$"},
-    };
-    for (const PortableCase& c : cases) {
-        SCOPED_TRACE(Printable(c.fUNC));
-        GString portable;
-        GPathName::ConvertUNCSpecToPortable(U16(c.fUNC), portable);
-        EXPECT_EQ(TextOf(portable), c.fPortable);
-        GPathName path;
-        path.SetUNCPathString(U16(c.fUNC));
-        EXPECT_EQ(TextOf(path), c.fPortable);
-    }
+    CheckEach({{u"\\\\PC1\\C$\\dir", u"C:/dir"},
+               {u"\\\\pc1\\d$", u"d:"},
+               {u"\\\\other\\share\\x", u"//other/share/x"},
+               {u"\\\\PC1\\share\\x", u"//PC1/share/x"},
+               {u"\\\\PC1x\\C$", u"//PC1x/C$"}},
+              [](const char16_t* inUNC, const char16_t* inPortable) {
+                  GString portable;
+                  GPathName::ConvertUNCSpecToPortable(U16(inUNC), portable);
+                  EXPECT_EQ(TextOf(portable), inPortable);
+                  GPathName path;
+                  path.SetUNCPathString(U16(inUNC));
+                  EXPECT_EQ(TextOf(path), inPortable);
+              });
 
     // There and back on a fixed drive.
     GPathName path = Path(u"C:/dir");

@@ -9,6 +9,7 @@
 
 namespace {
 
+using GPathNameTestSupport::CheckEach;
 using GPathNameTestSupport::MeasuredPath;
 using GPathNameTestSupport::Path;
 using GPathNameTestSupport::Printable;
@@ -256,31 +257,25 @@ TEST_F(GPathNameTest, JoiningStartsFromTheLeftTextAsItIs)
 
 TEST_F(GPathNameTest, NativeFormConversions)
 {
-    struct NativeCase {
-        const char16_t* fNative;
-        const char16_t* fPortable;  // after normalisation
-    };
-    const NativeCase cases[] = {
-        {u"\\\\?\\UNC\\srv\\share\\x", u"//srv/share/x"},
-        {u"\\\\?\\C:\\x", u"C:/x"},
-        {u"C:\\x\\", u"C:/x"},
-        {u"C:\\a\\.\\b\\..\\c", u"C:/a/c"},
-        {u"\\\\srv\\share", u"//srv/share"},
-        {u"a\\b", u"a/b"},
-        {u"", u""},
-    };
-    for (const NativeCase& c : cases) {
-        SCOPED_TRACE(Printable(c.fNative));
-        GPathName path;
-        path.SetNativePathString(U16(c.fNative));
-        EXPECT_EQ(TextOf(path), c.fPortable);
-        GPathName win32;
-        win32.SetWin32PathString(U16(c.fNative));
-        EXPECT_EQ(TextOf(win32), c.fPortable);
-        GPathName legacy;
-        legacy.SetLegacyPlatformString(U16(c.fNative));
-        EXPECT_EQ(TextOf(legacy), c.fPortable);
-    }
+    // The setters give the portable text after normalisation.
+    CheckEach({{u"\\\\?\\UNC\\srv\\share\\x", u"//srv/share/x"},
+               {u"\\\\?\\C:\\x", u"C:/x"},
+               {u"C:\\x\\", u"C:/x"},
+               {u"C:\\a\\.\\b\\..\\c", u"C:/a/c"},
+               {u"\\\\srv\\share", u"//srv/share"},
+               {u"a\\b", u"a/b"},
+               {u"", u""}},
+              [](const char16_t* inNative, const char16_t* inPortable) {
+                  GPathName path;
+                  path.SetNativePathString(U16(inNative));
+                  EXPECT_EQ(TextOf(path), inPortable);
+                  GPathName win32;
+                  win32.SetWin32PathString(U16(inNative));
+                  EXPECT_EQ(TextOf(win32), inPortable);
+                  GPathName legacy;
+                  legacy.SetLegacyPlatformString(U16(inNative));
+                  EXPECT_EQ(TextOf(legacy), inPortable);
+              });
 
     // The conversion alone does not normalise.
     GString portable;

@@ -1,14 +1,16 @@
 // Shared helpers of the path tests: paths from UTF-16 literals, their texts,
-// the protected measurements, and caught exception ids.
+// the protected measurements, and caught exception ids (ThrownID, shared with
+// the other file tests).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
-#include "core/GException.h"
 #include "platform/GPathName.h"
 #include "tests/core/GStringTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 
 namespace GPathNameTestSupport {
 
@@ -44,6 +46,22 @@ inline std::string Printable(const std::u16string& inText)
     return GStringTestSupport::Printable(inText);
 }
 
+// A text and what it should become.
+struct TextCase {
+    const char16_t* fText;
+    const char16_t* fExpected;
+};
+
+// Runs the check (text, expected) on every case; failures name the text.
+template <class Check>
+void CheckEach(std::initializer_list<TextCase> inCases, Check inCheck)
+{
+    for (const TextCase& c : inCases) {
+        SCOPED_TRACE(Printable(c.fText));
+        inCheck(c.fText, c.fExpected);
+    }
+}
+
 // Exposes the measurements a path keeps for itself and its subclasses.
 class MeasuredPath : public GPathName {
 public:
@@ -54,16 +72,6 @@ public:
     using GPathName::GetStartPositionRelativePath;
 };
 
-// The id of the framework exception the call throws; 0 when it throws none.
-template <class Call>
-int32_t ThrownID(Call inCall)
-{
-    try {
-        inCall();
-    } catch (const GException& exception) {
-        return exception.GetExceptionID();
-    }
-    return 0;
-}
+using GTestSupport::ThrownID;
 
 }  // namespace GPathNameTestSupport

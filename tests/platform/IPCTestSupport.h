@@ -14,6 +14,7 @@
 
 #include "core/GException.h"
 #include "core/GString.h"
+#include "tests/support/FileTestSupport.h"
 
 namespace IPCTestSupport {
 
@@ -49,17 +50,8 @@ void RunAs(const WindowsVersion& inVersion);
 // The name generator of suites parameterised by an index into Versions().
 std::string VersionName(const testing::TestParamInfo<size_t>& inInfo);
 
-// The id of the framework exception the call throws; 0 when it throws none.
-template <class Call>
-int32_t ThrownID(Call inCall)
-{
-    try {
-        inCall();
-    } catch (const GException& inException) {
-        return inException.GetExceptionID();
-    }
-    return 0;
-}
+// The id of the framework exception the call throws; 0 when none.
+using GTestSupport::ThrownID;
 
 // The text as ASCII, other characters as '?'.
 std::string Plain(const GString& inText);

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,50 +50,12 @@ G_TEST_CHILD(LockFileImpHold)
 
 // Another process holding a lock for the life of the object, until Release
 // lets it unlock and end or Kill ends it with the lock still held.
-class HeldByProcess {
+class HeldByProcess : public GTestSupport::HeldByChildProcess {
 public:
     HeldByProcess(const GPathName& inLockFile, int32_t inType, const GPathName& inScratchFolder)
-        : fReady(inScratchFolder / GPathName("ready")), fRelease(inScratchFolder / GPathName("release"))
+        : HeldByChildProcess("LockFileImpHold", {TextOf(inLockFile), std::to_string(inType)}, inScratchFolder)
     {
-        fChild = GTestSupport::StartChild(
-            "LockFileImpHold", {TextOf(inLockFile), std::to_string(inType), Win32Shim::ToUtf8(ApiOf(fReady)),
-                                Win32Shim::ToUtf8(ApiOf(fRelease))});
-        fIsReady = WaitUntilExists(fReady);
     }
-    ~HeldByProcess()
-    {
-        if (fChild > 0)
-            Release();
-    }
-    HeldByProcess(const HeldByProcess&) = delete;
-    HeldByProcess& operator=(const HeldByProcess&) = delete;
-
-    bool IsReady() const { return fIsReady; }
-    // Lets the child unlock and end; its exit code.
-    int Release()
-    {
-        MakeFile(fRelease);
-        return Wait();
-    }
-    // Ends the child at once, its lock still held; its exit code.
-    int Kill()
-    {
-        kill(fChild, SIGKILL);
-        return Wait();
-    }
-
-private:
-    int Wait()
-    {
-        const int code = GTestSupport::WaitChild(fChild);
-        fChild = 0;
-        return code;
-    }
-
-    GPathName fReady;
-    GPathName fRelease;
-    pid_t fChild = 0;
-    bool fIsReady = false;
 };
 
 // Whether a fresh object gets the lock of the type (and gives it back).

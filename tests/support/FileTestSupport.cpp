@@ -30,14 +30,19 @@ std::string LinuxOf(const std::string& inPortable)
     return path;
 }
 
-std::string TestFolder()
+std::string TestName()
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "_" + test->name();
     for (char& c : name)
         if (c == '/')
             c = '_';
-    const std::string folder = "C:/" + name;
+    return name;
+}
+
+std::string TestFolder()
+{
+    const std::string folder = "C:/" + TestName();
     std::error_code ignored;
     std::filesystem::remove_all(LinuxOf(folder), ignored);
     std::filesystem::create_directories(LinuxOf(folder));

@@ -1,7 +1,7 @@
 // Helpers for tests of files: paths in the portable form the framework takes
 // ("C:/folder/name"), their Windows and Linux forms, a fresh folder for each
-// test, plain access to what the layer wrote, and the system error a
-// framework call raises.
+// test, plain access to what the layer wrote, the exception a framework call
+// raises, and another process that holds a file until told to let go.
 //
 // The functions declared here are in g_testmain; the inline ones use the
 // framework (gcore, gplatform), which every program that includes this header
@@ -9,15 +9,23 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
+#include "shim/Win32Shim.h"
+#include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace GTestSupport {
 
@@ -26,6 +34,9 @@ std::u16string ApiOf(const std::string& inPortable);
 // The Linux path the layer maps a portable path to (a test failure when it
 // maps to none).
 std::string LinuxOf(const std::string& inPortable);
+
+// "<suite>_<test>" of the running test, '/' (of parameterised tests) as '_'.
+std::string TestName();
 
 // "C:/<suite>_<test>", made empty for the running test.
 std::string TestFolder();
@@ -47,6 +58,113 @@ inline std::string Text(const GBuffer& inBuffer)
     return std::string(reinterpret_cast<const char*>(inBuffer.GetPtr()), static_cast<size_t>(inBuffer.GetLength()));
 }
 
+// ---- Paths as the framework holds them, reached with plain Windows calls ----
+
+inline std::u16string ApiOf(const GPathName& inPath)
+{
+    return GStringTestSupport::Text(inPath.GetWin32APIPathString());
+}
+
+// The portable text of a path, as ASCII (other characters as '?').
+inline std::string TextOf(const GPathName& inPath)
+{
+    return GExceptionTestSupport::Plain(inPath.GetCrossPlatformString());
+}
+
+inline DWORD AttributesOf(const GPathName& inPath)
+{
+    return GetFileAttributesW(ApiOf(inPath).c_str());
+}
+
+inline bool Exists(const GPathName& inPath)
+{
+    return AttributesOf(inPath) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Writes the content as the whole file (created or emptied).
+inline void MakeFile(const GPathName& inPath, const std::string& inContent = "x")
+{
+    const HANDLE file =
+        CreateFileW(ApiOf(inPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << TextOf(inPath) << " error " << GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, inContent.data(), static_cast<DWORD>(inContent.size()), &written, nullptr));
+    CloseHandle(file);
+}
+
+// The file's bytes; "<missing>" when it cannot be opened.
+inline std::string ContentOf(const GPathName& inPath)
+{
+    const HANDLE file =
+        CreateFileW(ApiOf(inPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string content;
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        content.append(buffer, got);
+    CloseHandle(file);
+    return content;
+}
+
+inline void MakeFolder(const GPathName& inPath)
+{
+    ASSERT_TRUE(CreateDirectoryW(ApiOf(inPath).c_str(), nullptr)) << TextOf(inPath) << " error " << GetLastError();
+}
+
+// Waits (a bounded number of short sleeps) until the object exists.
+inline bool WaitUntilExists(const GPathName& inPath)
+{
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        if (Exists(inPath))
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// A fresh folder '<inParent>/<suite>_<test>_<n>' for the running test (the
+// parent is made when missing); n counts up so that repeated tests get new
+// folders.
+inline GPathName FreshTestFolder(const char* inParent)
+{
+    static int sRun = 0;
+    const std::string name = TestName() + "_" + std::to_string(++sRun);
+    GPathName folder(inParent);
+    CreateDirectoryW(ApiOf(folder).c_str(), nullptr);
+    folder /= GPathName(name.c_str());
+    MakeFolder(folder);
+    return folder;
+}
+
+// ---- Exceptions a call raises ----
+
+// The id of the framework exception the call throws; 0 when it throws none.
+template <class Call>
+int32_t ThrownID(Call inCall)
+{
+    try {
+        inCall();
+    } catch (const GException& exception) {
+        return exception.GetExceptionID();
+    }
+    return 0;
+}
+
+// The full description (context and message) of the exception the call
+// throws, as ASCII; empty when none.
+template <class Call>
+std::string FullDescriptionOf(Call inCall)
+{
+    try {
+        inCall();
+    } catch (const GException& exception) {
+        return GExceptionTestSupport::Plain(exception.GetFullDescription());
+    }
+    return std::string();
+}
+
 // The Windows error code the call raises as PWin32SystemException; 0 when it
 // raises nothing, minus the id of any other framework exception.
 template <class Call>
@@ -62,5 +180,60 @@ int32_t SystemErrorOf(Call inCall)
     }
     return 0;
 }
+
+// ---- Another process holding something ----
+
+// A child process (registered with G_TEST_CHILD) that takes hold of something
+// and keeps it for the life of the object. The child gets the given arguments
+// followed by the Windows paths of two markers in inMarkerFolder: it makes
+// "ready" once it holds, and lets go and ends once "release" exists. Release
+// makes the release marker and waits for the child; Kill ends it at once,
+// still holding.
+class HeldByChildProcess {
+public:
+    HeldByChildProcess(const std::string& inChildName, std::vector<std::string> inArguments,
+                       const GPathName& inMarkerFolder)
+        : fReady(inMarkerFolder / GPathName("ready")), fRelease(inMarkerFolder / GPathName("release"))
+    {
+        inArguments.push_back(Win32Shim::ToUtf8(ApiOf(fReady)));
+        inArguments.push_back(Win32Shim::ToUtf8(ApiOf(fRelease)));
+        fChild = StartChild(inChildName, inArguments);
+        fIsReady = WaitUntilExists(fReady);
+    }
+    ~HeldByChildProcess()
+    {
+        if (fChild > 0)
+            Release();
+    }
+    HeldByChildProcess(const HeldByChildProcess&) = delete;
+    HeldByChildProcess& operator=(const HeldByChildProcess&) = delete;
+
+    bool IsReady() const { return fIsReady; }
+    // Lets the child let go and end; its exit code.
+    int Release()
+    {
+        MakeFile(fRelease, "");
+        return Wait();
+    }
+    // Ends the child at once, still holding; its exit code.
+    int Kill()
+    {
+        kill(fChild, SIGKILL);
+        return Wait();
+    }
+
+private:
+    int Wait()
+    {
+        const int code = WaitChild(fChild);
+        fChild = 0;
+        return code;
+    }
+
+    GPathName fReady;
+    GPathName fRelease;
+    pid_t fChild = 0;
+    bool fIsReady = false;
+};
 
 }  // namespace GTestSupport

@@ -144,6 +144,30 @@ int TableToWide(const CodePageTable& inTable, DWORD inFlags, const unsigned char
     return sink.Finish();
 }
 
+// The result of a UTF-8 conversion by the Unicode library, by the rules of
+// the Windows conversion calls: with inStrict a replaced invalid sequence
+// fails it (ERROR_NO_UNICODE_TRANSLATION); a capacity of 0 asks for the
+// length; a result too long for the buffer is ERROR_INSUFFICIENT_BUFFER.
+int FinishUtf8Conversion(bool inStrict, int32_t inSubstitutions, UErrorCode inError, int inCapacity,
+                         int32_t inLength)
+{
+    if (inStrict && inSubstitutions > 0) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return 0;
+    }
+    if (inError == U_BUFFER_OVERFLOW_ERROR && inCapacity == 0)
+        return inLength;
+    if (inError == U_BUFFER_OVERFLOW_ERROR) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (U_FAILURE(inError)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return inLength;
+}
+
 int Utf8ToWide(DWORD inFlags, const char* inBytes, int inCount, LPWSTR outUnits, int inCapacity)
 {
     if ((inFlags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) != 0) {
@@ -155,21 +179,7 @@ int Utf8ToWide(DWORD inFlags, const char* inBytes, int inCount, LPWSTR outUnits,
     int32_t substitutions = 0;
     u_strFromUTF8WithSub(reinterpret_cast<UChar*>(outUnits), inCapacity, &length, inBytes, inCount, 0xFFFD,
                          &substitutions, &error);
-    if ((inFlags & MB_ERR_INVALID_CHARS) && substitutions > 0) {
-        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-        return 0;
-    }
-    if (error == U_BUFFER_OVERFLOW_ERROR && inCapacity == 0)
-        return length;
-    if (error == U_BUFFER_OVERFLOW_ERROR) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (U_FAILURE(error)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    return length;
+    return FinishUtf8Conversion((inFlags & MB_ERR_INVALID_CHARS) != 0, substitutions, error, inCapacity, length);
 }
 
 int WideToUtf8(DWORD inFlags, LPCWSTR inUnits, int inCount, LPSTR outBytes, int inCapacity,
@@ -188,21 +198,7 @@ int WideToUtf8(DWORD inFlags, LPCWSTR inUnits, int inCount, LPSTR outBytes, int 
     int32_t substitutions = 0;
     u_strToUTF8WithSub(outBytes, inCapacity, &length, reinterpret_cast<const UChar*>(inUnits), inCount, 0xFFFD,
                        &substitutions, &error);
-    if ((inFlags & WC_ERR_INVALID_CHARS) && substitutions > 0) {
-        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-        return 0;
-    }
-    if (error == U_BUFFER_OVERFLOW_ERROR && inCapacity == 0)
-        return length;
-    if (error == U_BUFFER_OVERFLOW_ERROR) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (U_FAILURE(error)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    return length;
+    return FinishUtf8Conversion((inFlags & WC_ERR_INVALID_CHARS) != 0, substitutions, error, inCapacity, length);
 }
 
 // UTF-16 to bytes through a table.

@@ -672,58 +672,66 @@ BOOL WINAPI GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, 
     return TRUE;
 }
 
-BOOL WINAPI SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID pOwner, BOOL bOwnerDefaulted)
+namespace SecurityApiLocal {
+
+// Sets the owner or the group (inField) of an absolute descriptor and its
+// "defaulted" control bit.
+BOOL SetDescriptorSid(PSECURITY_DESCRIPTOR inDescriptor, PSID SECURITY_DESCRIPTOR::*inField, WORD inDefaultedBit,
+                      PSID inSid, BOOL inDefaulted)
 {
     DWORD error = ERROR_SUCCESS;
-    SECURITY_DESCRIPTOR* descriptor = SecurityBinary::WritableAbsolute(pSecurityDescriptor, error);
+    SECURITY_DESCRIPTOR* descriptor = SecurityBinary::WritableAbsolute(inDescriptor, error);
     if (!descriptor) {
         SetLastError(error);
         return FALSE;
     }
-    descriptor->Owner = pOwner;
-    descriptor->Control = static_cast<WORD>((descriptor->Control & ~SE_OWNER_DEFAULTED) |
-                                            (bOwnerDefaulted ? SE_OWNER_DEFAULTED : 0));
+    descriptor->*inField = inSid;
+    descriptor->Control =
+        static_cast<WORD>((descriptor->Control & ~inDefaultedBit) | (inDefaulted ? inDefaultedBit : 0));
     return TRUE;
+}
+
+// The owner or the group (inField) of a descriptor in either form and
+// whether its "defaulted" control bit is set.
+BOOL GetDescriptorSid(PSECURITY_DESCRIPTOR inDescriptor, PSID SecurityBinary::DescriptorParts::*inField,
+                      WORD inDefaultedBit, PSID* outSid, LPBOOL outDefaulted)
+{
+    SecurityBinary::DescriptorParts parts;
+    if (!SecurityBinary::ReadDescriptor(inDescriptor, parts) || !outSid || !outDefaulted) {
+        SetLastError(ERROR_INVALID_SECURITY_DESCR);
+        return FALSE;
+    }
+    *outSid = parts.*inField;
+    *outDefaulted = (parts.Control & inDefaultedBit) ? TRUE : FALSE;
+    return TRUE;
+}
+
+}  // namespace SecurityApiLocal
+
+BOOL WINAPI SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID pOwner, BOOL bOwnerDefaulted)
+{
+    return SecurityApiLocal::SetDescriptorSid(pSecurityDescriptor, &SECURITY_DESCRIPTOR::Owner, SE_OWNER_DEFAULTED,
+                                              pOwner, bOwnerDefaulted);
+}
+
+BOOL WINAPI SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID pGroup, BOOL bGroupDefaulted)
+{
+    return SecurityApiLocal::SetDescriptorSid(pSecurityDescriptor, &SECURITY_DESCRIPTOR::Group, SE_GROUP_DEFAULTED,
+                                              pGroup, bGroupDefaulted);
 }
 
 BOOL WINAPI GetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID* pOwner,
                                        LPBOOL lpbOwnerDefaulted)
 {
-    SecurityBinary::DescriptorParts parts;
-    if (!SecurityBinary::ReadDescriptor(pSecurityDescriptor, parts) || !pOwner || !lpbOwnerDefaulted) {
-        SetLastError(ERROR_INVALID_SECURITY_DESCR);
-        return FALSE;
-    }
-    *pOwner = parts.Owner;
-    *lpbOwnerDefaulted = (parts.Control & SE_OWNER_DEFAULTED) ? TRUE : FALSE;
-    return TRUE;
-}
-
-BOOL WINAPI SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID pGroup, BOOL bGroupDefaulted)
-{
-    DWORD error = ERROR_SUCCESS;
-    SECURITY_DESCRIPTOR* descriptor = SecurityBinary::WritableAbsolute(pSecurityDescriptor, error);
-    if (!descriptor) {
-        SetLastError(error);
-        return FALSE;
-    }
-    descriptor->Group = pGroup;
-    descriptor->Control = static_cast<WORD>((descriptor->Control & ~SE_GROUP_DEFAULTED) |
-                                            (bGroupDefaulted ? SE_GROUP_DEFAULTED : 0));
-    return TRUE;
+    return SecurityApiLocal::GetDescriptorSid(pSecurityDescriptor, &SecurityBinary::DescriptorParts::Owner,
+                                              SE_OWNER_DEFAULTED, pOwner, lpbOwnerDefaulted);
 }
 
 BOOL WINAPI GetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID* pGroup,
                                        LPBOOL lpbGroupDefaulted)
 {
-    SecurityBinary::DescriptorParts parts;
-    if (!SecurityBinary::ReadDescriptor(pSecurityDescriptor, parts) || !pGroup || !lpbGroupDefaulted) {
-        SetLastError(ERROR_INVALID_SECURITY_DESCR);
-        return FALSE;
-    }
-    *pGroup = parts.Group;
-    *lpbGroupDefaulted = (parts.Control & SE_GROUP_DEFAULTED) ? TRUE : FALSE;
-    return TRUE;
+    return SecurityApiLocal::GetDescriptorSid(pSecurityDescriptor, &SecurityBinary::DescriptorParts::Group,
+                                              SE_GROUP_DEFAULTED, pGroup, lpbGroupDefaulted);
 }
 
 // --- Explicit access entries -----------------------------------------------------

@@ -7,6 +7,7 @@
 // folders, the Windows and program-files folders, the start menu) are made
 // when they are asked for and missing, as they would be there on Windows;
 // the others exist only once made (CSIDL_FLAG_CREATE, KF_FLAG_CREATE).
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,46 +20,69 @@
 #include "shim/winshell.h"
 #include "shim/winsysinfo.h"
 
-const KNOWNFOLDERID FOLDERID_Profile = {0x5E6C858F, 0x0E22, 0x4760, {0x9A, 0xFE, 0xEA, 0x33, 0x17, 0xB6, 0x71, 0x73}};
-const KNOWNFOLDERID FOLDERID_RoamingAppData = {
-    0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}};
-const KNOWNFOLDERID FOLDERID_LocalAppData = {
-    0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
-const KNOWNFOLDERID FOLDERID_ProgramData = {
-    0x62AB5D82, 0xFDC1, 0x4DC3, {0xA9, 0xDD, 0x07, 0x0D, 0x1D, 0x49, 0x5D, 0x97}};
-const KNOWNFOLDERID FOLDERID_Public = {0xDFDF76A2, 0xC82A, 0x4D63, {0x90, 0x6A, 0x56, 0x44, 0xAC, 0x45, 0x73, 0x85}};
-const KNOWNFOLDERID FOLDERID_PublicDocuments = {
-    0xED4824AF, 0xDCE4, 0x45A8, {0x81, 0xE2, 0xFC, 0x79, 0x65, 0x08, 0x36, 0x34}};
-const KNOWNFOLDERID FOLDERID_PublicDesktop = {
-    0xC4AA340D, 0xF20F, 0x4863, {0xAF, 0xEF, 0xF8, 0x7E, 0xF2, 0xE6, 0xBA, 0x25}};
-const KNOWNFOLDERID FOLDERID_Windows = {0xF38BF404, 0x1D43, 0x42F2, {0x93, 0x05, 0x67, 0xDE, 0x0B, 0x28, 0xFC, 0x23}};
-const KNOWNFOLDERID FOLDERID_System = {0x1AC14E77, 0x02E7, 0x4E5D, {0xB7, 0x44, 0x2E, 0xB1, 0xAE, 0x51, 0x98, 0xB7}};
-const KNOWNFOLDERID FOLDERID_SystemX86 = {0xD65231B0, 0xB2F1, 0x4857, {0xA4, 0xCE, 0xA8, 0xE7, 0xC6, 0xEA, 0x7D, 0x27}};
-const KNOWNFOLDERID FOLDERID_Fonts = {0xFD228CB7, 0xAE11, 0x4AE3, {0x86, 0x4C, 0x16, 0xF3, 0x91, 0x0A, 0xB8, 0xFE}};
-const KNOWNFOLDERID FOLDERID_ProgramFiles = {
-    0x905E63B6, 0xC1BF, 0x494E, {0xB2, 0x9C, 0x65, 0xB7, 0x32, 0xD3, 0xD2, 0x1A}};
-const KNOWNFOLDERID FOLDERID_ProgramFilesX86 = {
-    0x7C5A40EF, 0xA0FB, 0x4BFC, {0x87, 0x4A, 0xC0, 0xF2, 0xE0, 0xB9, 0xFA, 0x8E}};
-const KNOWNFOLDERID FOLDERID_ProgramFilesCommon = {
-    0xF7F1ED05, 0x9F6D, 0x47A2, {0xAA, 0xAE, 0x29, 0xD3, 0x17, 0xC6, 0xF0, 0x66}};
-const KNOWNFOLDERID FOLDERID_ProgramFilesCommonX86 = {
-    0xDE974D24, 0xD9C6, 0x4D3E, {0xBF, 0x91, 0xF4, 0x45, 0x51, 0x20, 0xB9, 0x17}};
-const KNOWNFOLDERID FOLDERID_Desktop = {0xB4BFCC3A, 0xDB2C, 0x424C, {0xB0, 0x29, 0x7F, 0xE9, 0x9A, 0x87, 0xC6, 0x41}};
-const KNOWNFOLDERID FOLDERID_Documents = {0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
-const KNOWNFOLDERID FOLDERID_Downloads = {0x374DE290, 0x123F, 0x4565, {0x91, 0x64, 0x39, 0xC4, 0x92, 0x5E, 0x46, 0x7B}};
-const KNOWNFOLDERID FOLDERID_Music = {0x4BD8D571, 0x6D19, 0x48D3, {0xBE, 0x97, 0x42, 0x22, 0x20, 0x08, 0x0E, 0x43}};
-const KNOWNFOLDERID FOLDERID_Pictures = {0x33E28130, 0x4E1E, 0x4676, {0x83, 0x5A, 0x98, 0x39, 0x5C, 0x3B, 0xC3, 0xBB}};
-const KNOWNFOLDERID FOLDERID_Videos = {0x18989B1D, 0x99B5, 0x455B, {0x84, 0x1C, 0xAB, 0x7C, 0x74, 0xE4, 0xDD, 0xFC}};
-const KNOWNFOLDERID FOLDERID_Templates = {0xA63293E8, 0x664E, 0x48DB, {0xA0, 0x79, 0xDF, 0x75, 0x9E, 0x05, 0x09, 0xF7}};
-const KNOWNFOLDERID FOLDERID_StartMenu = {0x625B53C3, 0xAB48, 0x4EC1, {0xBA, 0x1F, 0xA1, 0xEF, 0x41, 0x46, 0xFC, 0x19}};
-const KNOWNFOLDERID FOLDERID_Programs = {0xA77F5D77, 0x2E2B, 0x44C3, {0xA6, 0xA2, 0xAB, 0xA6, 0x01, 0x05, 0x4A, 0x51}};
-const KNOWNFOLDERID FOLDERID_Startup = {0xB97D20BB, 0xF46A, 0x4C97, {0xBA, 0x10, 0x5E, 0x36, 0x08, 0x43, 0x08, 0x54}};
-const KNOWNFOLDERID FOLDERID_CommonStartup = {
-    0x82A5EA35, 0xD9CD, 0x47C5, {0x96, 0x29, 0xE1, 0x5D, 0x2F, 0x71, 0x4E, 0x6E}};
-const KNOWNFOLDERID FOLDERID_CDBurning = {
-    0x9E52AB10, 0xF80D, 0x49DF, {0xAC, 0xB8, 0x43, 0x30, 0xF5, 0x68, 0x78, 0x55}};
-const KNOWNFOLDERID FOLDERID_RecycleBinFolder = {
-    0xB7534046, 0x3ECB, 0x4C18, {0xBE, 0x4E, 0x64, 0xCD, 0x4C, 0xB7, 0xD6, 0xAC}};
+namespace FolderIdsLocal {
+
+constexpr uint32_t HexDigit(char inDigit)
+{
+    return inDigit >= '0' && inDigit <= '9'   ? static_cast<uint32_t>(inDigit - '0')
+           : inDigit >= 'A' && inDigit <= 'F' ? static_cast<uint32_t>(inDigit - 'A' + 10)
+           : inDigit >= 'a' && inDigit <= 'f' ? static_cast<uint32_t>(inDigit - 'a' + 10)
+                                              : throw "not a hexadecimal digit";
+}
+
+constexpr uint32_t HexValue(const char* inText, int inDigits)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < inDigits; ++i)
+        value = value * 16 + HexDigit(inText[i]);
+    return value;
+}
+
+// A folder id from its registry text "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX".
+// The ids below are constants: a malformed text does not compile.
+constexpr KNOWNFOLDERID Parse(const char* inText)
+{
+    if (inText[8] != '-' || inText[13] != '-' || inText[18] != '-' || inText[23] != '-' || inText[36] != 0)
+        throw "not a folder id";
+    KNOWNFOLDERID id{};
+    id.Data1 = HexValue(inText, 8);
+    id.Data2 = static_cast<WORD>(HexValue(inText + 9, 4));
+    id.Data3 = static_cast<WORD>(HexValue(inText + 14, 4));
+    for (int i = 0; i < 8; ++i)
+        id.Data4[i] = static_cast<BYTE>(HexValue(inText + (i < 2 ? 19 + 2 * i : 20 + 2 * i), 2));
+    return id;
+}
+
+}  // namespace FolderIdsLocal
+
+constexpr KNOWNFOLDERID FOLDERID_Profile = FolderIdsLocal::Parse("5E6C858F-0E22-4760-9AFE-EA3317B67173");
+constexpr KNOWNFOLDERID FOLDERID_RoamingAppData = FolderIdsLocal::Parse("3EB685DB-65F9-4CF6-A03A-E3EF65729F3D");
+constexpr KNOWNFOLDERID FOLDERID_LocalAppData = FolderIdsLocal::Parse("F1B32785-6FBA-4FCF-9D55-7B8E7F157091");
+constexpr KNOWNFOLDERID FOLDERID_ProgramData = FolderIdsLocal::Parse("62AB5D82-FDC1-4DC3-A9DD-070D1D495D97");
+constexpr KNOWNFOLDERID FOLDERID_Public = FolderIdsLocal::Parse("DFDF76A2-C82A-4D63-906A-5644AC457385");
+constexpr KNOWNFOLDERID FOLDERID_PublicDocuments = FolderIdsLocal::Parse("ED4824AF-DCE4-45A8-81E2-FC7965083634");
+constexpr KNOWNFOLDERID FOLDERID_PublicDesktop = FolderIdsLocal::Parse("C4AA340D-F20F-4863-AFEF-F87EF2E6BA25");
+constexpr KNOWNFOLDERID FOLDERID_Windows = FolderIdsLocal::Parse("F38BF404-1D43-42F2-9305-67DE0B28FC23");
+constexpr KNOWNFOLDERID FOLDERID_System = FolderIdsLocal::Parse("1AC14E77-02E7-4E5D-B744-2EB1AE5198B7");
+constexpr KNOWNFOLDERID FOLDERID_SystemX86 = FolderIdsLocal::Parse("D65231B0-B2F1-4857-A4CE-A8E7C6EA7D27");
+constexpr KNOWNFOLDERID FOLDERID_Fonts = FolderIdsLocal::Parse("FD228CB7-AE11-4AE3-864C-16F3910AB8FE");
+constexpr KNOWNFOLDERID FOLDERID_ProgramFiles = FolderIdsLocal::Parse("905E63B6-C1BF-494E-B29C-65B732D3D21A");
+constexpr KNOWNFOLDERID FOLDERID_ProgramFilesX86 = FolderIdsLocal::Parse("7C5A40EF-A0FB-4BFC-874A-C0F2E0B9FA8E");
+constexpr KNOWNFOLDERID FOLDERID_ProgramFilesCommon = FolderIdsLocal::Parse("F7F1ED05-9F6D-47A2-AAAE-29D317C6F066");
+constexpr KNOWNFOLDERID FOLDERID_ProgramFilesCommonX86 = FolderIdsLocal::Parse("DE974D24-D9C6-4D3E-BF91-F4455120B917");
+constexpr KNOWNFOLDERID FOLDERID_Desktop = FolderIdsLocal::Parse("B4BFCC3A-DB2C-424C-B029-7FE99A87C641");
+constexpr KNOWNFOLDERID FOLDERID_Documents = FolderIdsLocal::Parse("FDD39AD0-238F-46AF-ADB4-6C85480369C7");
+constexpr KNOWNFOLDERID FOLDERID_Downloads = FolderIdsLocal::Parse("374DE290-123F-4565-9164-39C4925E467B");
+constexpr KNOWNFOLDERID FOLDERID_Music = FolderIdsLocal::Parse("4BD8D571-6D19-48D3-BE97-422220080E43");
+constexpr KNOWNFOLDERID FOLDERID_Pictures = FolderIdsLocal::Parse("33E28130-4E1E-4676-835A-98395C3BC3BB");
+constexpr KNOWNFOLDERID FOLDERID_Videos = FolderIdsLocal::Parse("18989B1D-99B5-455B-841C-AB7C74E4DDFC");
+constexpr KNOWNFOLDERID FOLDERID_Templates = FolderIdsLocal::Parse("A63293E8-664E-48DB-A079-DF759E0509F7");
+constexpr KNOWNFOLDERID FOLDERID_StartMenu = FolderIdsLocal::Parse("625B53C3-AB48-4EC1-BA1F-A1EF4146FC19");
+constexpr KNOWNFOLDERID FOLDERID_Programs = FolderIdsLocal::Parse("A77F5D77-2E2B-44C3-A6A2-ABA601054A51");
+constexpr KNOWNFOLDERID FOLDERID_Startup = FolderIdsLocal::Parse("B97D20BB-F46A-4C97-BA10-5E3608430854");
+constexpr KNOWNFOLDERID FOLDERID_CommonStartup = FolderIdsLocal::Parse("82A5EA35-D9CD-47C5-9629-E15D2F714E6E");
+constexpr KNOWNFOLDERID FOLDERID_CDBurning = FolderIdsLocal::Parse("9E52AB10-F80D-49DF-ACB8-4330F5687855");
+constexpr KNOWNFOLDERID FOLDERID_RecycleBinFolder = FolderIdsLocal::Parse("B7534046-3ECB-4C18-BE4E-64CD4CB7D6AC");
 
 namespace Win32Shim {
 namespace ShellFoldersLocal {

@@ -1,0 +1,126 @@
+// Shared helpers of the encoding tests: buffers from unit and byte lists and
+// back, the compiled-in byte-to-Unicode tables to check against, a source
+// encoding with fixed output, and an installer of the encoding singletons a
+// suite needs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/GBuffer.h"
+#include "core/GCharCode.h"
+#include "core/GEncoding.h"
+#include "io/GUnicodeEncoding.h"
+
+// Failure messages show buffers as their bytes in hexadecimal.
+inline void PrintTo(const GBuffer& inBuffer, std::ostream* outStream)
+{
+    *outStream << "[";
+    for (int32_t i = 0; i < inBuffer.GetLength(); ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof(hex), i == 0 ? "%02X" : " %02X", inBuffer.GetRawData()[i]);
+        *outStream << hex;
+    }
+    *outStream << "]";
+}
+
+namespace GEncodingTestSupport {
+
+// The byte-to-Unicode tables as compiled in, to check every byte against.
+inline const uint16_t cMacRomanToUnicode[256] = {
+#include "io/tables/MacRomanToUnicode.inc"
+};
+inline const uint16_t cWinAnsiToUnicode[256] = {
+#include "io/tables/WinAnsiToUnicode.inc"
+};
+inline const uint16_t cPDFDocToUnicode[256] = {
+#include "io/tables/PDFDocToUnicode.inc"
+};
+
+// UTF-16 units as a buffer (host byte order).
+inline GBuffer Units(const std::vector<uint16_t>& inUnits)
+{
+    GBuffer buffer;
+    for (uint16_t unit : inUnits)
+        buffer += static_cast<unsigned short>(unit);
+    return buffer;
+}
+
+inline GBuffer Bytes(const std::vector<unsigned char>& inBytes)
+{
+    return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
+}
+
+inline std::string Text(const GBuffer& inBuffer)
+{
+    return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()),
+                       static_cast<std::size_t>(inBuffer.GetLength()));
+}
+
+// A source encoding that hands out fixed UTF-16 and a fixed result, and
+// records the source it was given.
+class GFixedTestEncoding : public GEncoding {
+public:
+    GFixedTestEncoding(const GBuffer& inUnits, int32_t inResult) : fUnits(inUnits), fResult(inResult) {}
+    ~GFixedTestEncoding() override = default;
+
+    using GEncoding::ConvertTo;
+    int32_t ConvertFrom(const GBuffer&, const GEncoding*, GBuffer&) const override { return 4; }
+    int32_t ConvertTo(const GBuffer& inSource, const GUnicodeEncoding*, GBuffer& outTarget) const override
+    {
+        fSeen = inSource;
+        outTarget = fUnits;
+        return fResult;
+    }
+    bool GetGlyphName(const GCharCode&, GBuffer& outName) const override
+    {
+        outName.Clear();
+        return false;
+    }
+    void GetCharCode(const GBuffer&, GCharCode& outCode) const override { outCode.Clear(); }
+    const GBuffer& GetASCIIDescription() const override { return fUnits; }
+
+    GBuffer fUnits;
+    int32_t fResult;
+    mutable GBuffer fSeen;
+};
+
+// Installs, in the order asked, the Unicode tables and the encoding
+// singletons a suite needs unless the framework has them already; Uninstall
+// undoes only what it made, in reverse order.
+class GEncodingInstaller {
+public:
+    void InstallUnicodeTables()
+    {
+        if (GUnicodeEncoding::GetInstance() != nullptr && GUnicodeEncoding::GetInstance()->GetCharCodes() != nullptr)
+            return;
+        GUnicodeEncoding::Initialize();
+        fUndo.push_back([] { GUnicodeEncoding::Finalize(); });
+    }
+    template <class Encoding>
+    void Install()
+    {
+        if (Encoding::GetInstance() != nullptr)
+            return;
+        Encoding::SetInstance(new Encoding);
+        fUndo.push_back([] { Encoding::SetInstance(nullptr); });
+    }
+    void Uninstall()
+    {
+        while (!fUndo.empty()) {
+            fUndo.back()();
+            fUndo.pop_back();
+        }
+    }
+
+private:
+    std::vector<void (*)()> fUndo;
+};
+
+}  // namespace GEncodingTestSupport
