@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "CommandLine.h"
@@ -607,7 +608,19 @@ BOOL StartProcess(const std::u16string& inApplication, const std::u16string& inC
         return FALSE;
     }
 
+    // The spawn returns once the child has replaced its image, but the kernel
+    // lays out the new program's arguments and environment a moment later.
+    // Windows hands out a process whose parameters are in place: wait (briefly,
+    // bounded) until the environment reads back, or the child has ended.
     ProcFs::ProcessStat stat;
+    std::string readyMark;
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        if (ProcFs::InitialEnvironmentValue(pid, "WIN32SHIM_ROOT", readyMark))
+            break;
+        if (!ProcFs::ReadStat(pid, stat) || stat.State == 'Z' || stat.State == 'X')
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
     ProcFs::ReadStat(pid, stat);  // the child cannot be collected yet: it is readable
     {
         Registry& registry = TheRegistry();
