@@ -4,6 +4,7 @@
 
 #include "core/GBasicSignals.h"
 #include "core/GEmptyMessage.h"
+#include "core/GAllocatorChunk.h"
 #include "core/GException.h"
 #include "core/GFixedSizeAllocator.h"
 #include "core/GRecursionLock.h"
@@ -84,15 +85,31 @@ void* GAllocator::Alloc(uint32_t inSize)
     // cell, and Free treats a size of 0 the same way.
     if (inSize == 0)
         inSize = 1;
-    GMutexLocker locker(fLock);
-    if (inSize <= cLargestCell)
-        return fCellAllocators[GetIndex(inSize)]->AllocBlock();
+
+    // Every heap request below is made outside fLock: a failing one runs the
+    // new-handler, which sends signal 102 and so takes signal locks.
+    if (inSize <= cLargestCell) {
+        GFixedSizeAllocator* cells = fCellAllocators[GetIndex(inSize)];
+        {
+            GMutexLocker locker(fLock);
+            if (void* cell = cells->TryAllocBlock())
+                return cell;
+        }
+        // Every chunk is full: a new megabyte. Should another thread add a
+        // chunk meanwhile, both stay in the list; the extra one is simply free.
+        GAllocatorChunk* chunk = new GAllocatorChunk(cells->GetBlockSize());
+        GMutexLocker locker(fLock);
+        cells->AddChunk(chunk);
+        return cells->TryAllocBlock();
+    }
     if (inSize <= cLargestListed) {
         const int32_t index = GetIndex(inSize);
-        void* block = fFreeLists[index];
-        if (block) {
-            fFreeLists[index] = GAllocatorFreeList::Next(block);
-            return block;
+        {
+            GMutexLocker locker(fLock);
+            if (void* block = fFreeLists[index]) {
+                fFreeLists[index] = GAllocatorFreeList::Next(block);
+                return block;
+            }
         }
         return new char[index];
     }
@@ -194,10 +211,12 @@ void GAllocator::NewHandler()
         throw GMemoryException();
 
     // One run at a time in the whole process: the reserve and the entry
-    // counter are shared by every thread. The lock is recursive, so a run
-    // inside Alloc on this thread goes on, and so do the receivers' own
-    // allocations.
-    GMutexLocker locker(instance->fLock);
+    // counter are shared by every thread. The handler has a lock of its own,
+    // never held together with fLock from the outside in: the heap is called
+    // outside fLock, and the calls below take fLock briefly. The lock is
+    // recursive, so a failure inside the handler on this thread reaches the
+    // entry counter, and the receivers' own allocations go on.
+    GMutexLocker locker(instance->fNewHandlerLock);
 
     // A failure while the handler runs (on this path) ends at once; the
     // counter is given back however the handler leaves.

@@ -57,7 +57,11 @@ private:
     GAllocator(const GAllocator&) = delete;
     GAllocator& operator=(const GAllocator&) = delete;
 
-    mutable GMutex fLock;  // recursive; guards every operation
+    // Lock order: the heap (and so the new-handler, which sends signal 102)
+    // is never called while fLock is held, because signal receivers and
+    // holders of a signal's lock allocate through this allocator.
+    mutable GMutex fLock;         // recursive; guards the cells, lists and counters
+    GMutex fNewHandlerLock;       // recursive; one new-handler run at a time
     GFixedSizeAllocator* fCellAllocators[cLargestCell + 1];  // by rounded size; null but for multiples of 4
     void* fFreeLists[cLargestListed + 1];  // by rounded size; the first word of a free block (a pointer) links to the next
     bool fMoreMemoryFree;

@@ -21,6 +21,16 @@ GFixedSizeAllocator::~GFixedSizeAllocator()
 
 void* GFixedSizeAllocator::AllocBlock()
 {
+    if (void* cell = TryAllocBlock())
+        return cell;
+    // Taking the megabyte may run the new-handler, which may release this
+    // allocator's free chunks: the list is only touched after.
+    AddChunk(new GAllocatorChunk(fBlockSize));
+    return fAllocChunk->AllocBlock();
+}
+
+void* GFixedSizeAllocator::TryAllocBlock()
+{
     if (!fAllocChunk || fAllocChunk->GetNumAvailable() == 0) {
         fAllocChunk = nullptr;
         for (GAllocatorChunk* chunk = fChunks; chunk; chunk = chunk->GetNext()) {
@@ -29,16 +39,19 @@ void* GFixedSizeAllocator::AllocBlock()
                 break;
             }
         }
-        if (!fAllocChunk) {
-            // Taking the megabyte may run the new-handler, which may release
-            // this allocator's free chunks: the list is only touched after.
-            GAllocatorChunk* chunk = new GAllocatorChunk(fBlockSize);
-            chunk->SetNext(fChunks);
-            fChunks = chunk;
-            fAllocChunk = chunk;
-        }
+        if (!fAllocChunk)
+            return nullptr;
     }
     return fAllocChunk->AllocBlock();
+}
+
+void GFixedSizeAllocator::AddChunk(GAllocatorChunk* inChunk)
+{
+    if (!inChunk || inChunk->GetBlockSize() != fBlockSize)
+        throw GException();
+    inChunk->SetNext(fChunks);
+    fChunks = inChunk;
+    fAllocChunk = inChunk;
 }
 
 void GFixedSizeAllocator::FreeBlock(void* inBlock)

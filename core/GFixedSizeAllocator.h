@@ -1,5 +1,7 @@
 // Cells of one size (a multiple of 4 up to 128 bytes) from a list of 1 MiB
-// chunks. Not locked: GAllocator's lock guards it.
+// chunks. Not locked: GAllocator's lock guards it. GAllocator takes new chunks
+// from the heap outside its lock (TryAllocBlock, then AddChunk), so that the
+// heap's new-handler never runs while the lock is held.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,12 @@ public:
 
     // A free cell, from a new chunk when every chunk is full.
     void* AllocBlock();
+    // A free cell of the existing chunks, or null when every chunk is full;
+    // never calls the heap.
+    void* TryAllocBlock();
+    // Takes over a chunk of this block size (made by the caller) and serves
+    // the next allocations from it.
+    void AddChunk(GAllocatorChunk* inChunk);
     // Gives a cell of this allocator back; a block that lies in none of its
     // chunks is left alone.
     void FreeBlock(void* inBlock);

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <random>
 #include <thread>
@@ -655,6 +661,97 @@ TEST_F(GAllocatorNewHandlerTest, LowMemoryReceiverThatFreesNothingLeavesTheFailu
     HostRuntime::FailNextArrayAllocations(1);
     EXPECT_THROW(fAllocator.Alloc(5000), GMemoryException);
     EXPECT_EQ(receiver.fCalls, 2);
+}
+
+namespace {
+
+// Its first call comes from a thread that sends signal 102 itself and so holds
+// the signal's lock: it waits there until another thread's heap request has
+// failed (that thread's new-handler then waits for the signal's lock), and
+// then allocates through the allocator. Later calls come from the failing
+// thread's handler and say that memory was freed.
+class GLockOrderReceiver : public GReceiver<GEmptyMessage> {
+public:
+    explicit GLockOrderReceiver(uint64_t inFailuresBefore) : fFailuresBefore(inFailuresBefore)
+    {
+        Subscribe(102);
+    }
+
+    std::atomic<bool> fSenderInside{false};
+    std::atomic<bool> fSenderAllocated{false};
+
+private:
+    void Receive(int32_t, const GEmptyMessage&) override
+    {
+        GAllocator& allocator = GAllocator::GetInstance();
+        if (fCalls++ > 0) {
+            allocator.SetMoreMemoryFree(true);
+            return;
+        }
+        fSenderInside = true;
+        while (HostRuntime::GetCounters().FailedAttempts == fFailuresBefore)
+            std::this_thread::yield();
+        allocator.Free(allocator.Alloc(1900), 1900);
+        fSenderAllocated = true;
+    }
+
+    const uint64_t fFailuresBefore;
+    std::atomic<int> fCalls{0};
+};
+
+}  // namespace
+
+// Thread B holds signal 102's lock and allocates; thread A's heap request
+// fails meanwhile and its new-handler sends signal 102. The heap is called
+// outside the allocator's lock, so B gets the allocator while A waits for the
+// signal: no deadlock. A watchdog ends the program instead of letting a
+// deadlock hang the suite.
+TEST_F(GAllocatorNewHandlerTest, FailingHeapWhileASignalHolderAllocatesDoesNotDeadlock)
+{
+    fAllocator.Free(fAllocator.Alloc(1900), 1900);  // B's block waits in its list
+    GLockOrderReceiver receiver(HostRuntime::GetCounters().FailedAttempts);
+
+    std::mutex doneLock;
+    std::condition_variable doneChanged;
+    int done = 0;
+    auto finish = [&] {
+        std::lock_guard<std::mutex> guard(doneLock);
+        ++done;
+        doneChanged.notify_all();
+    };
+
+    std::thread sender([&] {
+        GSignal<GEmptyMessage>::GetOrCreate(102)->Send(GEmptyMessage());
+        finish();
+    });
+    void* block = nullptr;
+    bool failed = false;
+    std::thread failing([&] {
+        while (!receiver.fSenderInside)
+            std::this_thread::yield();
+        HostRuntime::FailNextArrayAllocations(1);
+        try {
+            block = fAllocator.Alloc(5000);
+        } catch (const GMemoryException&) {
+            failed = true;
+        }
+        finish();
+    });
+
+    {
+        std::unique_lock<std::mutex> guard(doneLock);
+        if (!doneChanged.wait_for(guard, std::chrono::seconds(10), [&] { return done == 2; })) {
+            std::fprintf(stderr, "FAILED: the allocator and signal 102 deadlocked\n");
+            std::fflush(nullptr);
+            std::_Exit(EXIT_FAILURE);
+        }
+    }
+    sender.join();
+    failing.join();
+    EXPECT_TRUE(receiver.fSenderAllocated);
+    EXPECT_FALSE(failed) << "the handler's receiver freed memory";
+    EXPECT_NE(block, nullptr);
+    fAllocator.Free(block, 5000);
 }
 
 TEST_F(GAllocatorTest, IdlerGivesFreeBlocksBackOnTheIdleSignal)
