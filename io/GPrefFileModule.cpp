@@ -7,18 +7,9 @@
 #include "core/GBuffer.h"
 #include "core/GException.h"
 #include "core/GExceptionLocation.h"
-#include "io/GFileInStream.h"
-#include "io/GFileOutStream.h"
-#include "io/GMemoryOutStream.h"
+#include "io/GPrefFileText.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/win32/PWin32SystemException.h"
-
-namespace GPrefFileModuleLocal {
-
-// "Invalid path": a preference file needs an absolute path.
-const int32_t cInvalidPathError = 40068;
-
-}  // namespace GPrefFileModuleLocal
 
 GPrefFileModule::GPrefFileModule(const GPathName& inPath, GEncoding* inEncoding)
     : GPrefModule(inEncoding), fPath(inPath), fReadIncomplete(false)
@@ -50,16 +41,8 @@ void GPrefFileModule::ReadDict()
     GExceptionLocation location(fPath);
     if (!GFileSystem::FileExists(fPath))
         return;
-    GFileInStream stream(fPath);
-    try {
-        ReadPrefsDataFromStream(stream, GetEncoding(), GetGroups());
-    } catch (const GException& exception) {
-        if (exception.GetExceptionID() == cMalformedPrefsError)
-            fReadIncomplete = true;  // the groups before the fault stay readable
-        else
-            GetGroups().RemoveAll();
-        throw;
-    }
+    GPrefFileText::ReadFile(fPath, &GPrefModule::ReadPrefsDataFromStream, GetEncoding(), GetGroups(),
+                            fReadIncomplete);
 }
 
 void GPrefFileModule::WriteDict()
@@ -67,18 +50,11 @@ void GPrefFileModule::WriteDict()
     if (!IsDirty())
         return;
     GExceptionLocation location(fPath);
-    if (fReadIncomplete)
-        throw GSimpleException(cMalformedPrefsError);
+    GPrefFileText::CheckWritable(fReadIncomplete);
     // The whole text is made before the file is opened: the file is emptied
     // when it opens, and a text that cannot be made must not cost it.
     GBuffer text;
-    {
-        GMemoryOutStream memory(text);
-        GetPrefsDataToStream(memory, GetEncoding());
-    }
-    {
-        GFileOutStream file(fPath, true);
-        file.Write(text);
-    }
+    GPrefFileText::MakeText(*this, GetEncoding(), text);
+    GPrefFileText::WriteText(fPath, text);
     SetDirty(false);
 }

@@ -8,19 +8,10 @@
 #include "core/GException.h"
 #include "core/GExceptionLocation.h"
 #include "core/GString.h"
-#include "io/GFileInStream.h"
-#include "io/GFileOutStream.h"
 #include "io/GLockByFile.h"
-#include "io/GMemoryOutStream.h"
+#include "io/GPrefFileText.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/win32/PWin32SystemException.h"
-
-namespace GPrefSharedFileModuleLocal {
-
-// "Invalid path": a shared file needs an absolute path.
-const int32_t cInvalidPathError = 40068;
-
-}  // namespace GPrefSharedFileModuleLocal
 
 GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding)
     : GPrefModule(inEncoding), fPath(inPath), fReadIncomplete(false)
@@ -56,18 +47,9 @@ void GPrefSharedFileModule::ReadDict()
     // A writer may have removed the file while this reader waited.
     if (!GFileSystem::FileExists(fPath))
         return;
-    GFileInStream stream(fPath);
-    try {
-        // The file's own first bytes decide its encoding: other processes
-        // may write it in theirs.
-        ReadPrefsDataFromStream(stream, nullptr, GetGroups());
-    } catch (const GException& exception) {
-        if (exception.GetExceptionID() == cMalformedPrefsError)
-            fReadIncomplete = true;  // the groups before the fault stay readable
-        else
-            GetGroups().RemoveAll();
-        throw;
-    }
+    // The file's own first bytes decide its encoding: other processes may
+    // write it in theirs.
+    GPrefFileText::ReadFile(fPath, &GPrefModule::ReadPrefsDataFromStream, nullptr, GetGroups(), fReadIncomplete);
 }
 
 void GPrefSharedFileModule::WriteDict()
@@ -75,21 +57,14 @@ void GPrefSharedFileModule::WriteDict()
     if (!IsDirty())
         return;
     GExceptionLocation location(fPath);
-    if (fReadIncomplete)
-        throw GSimpleException(cMalformedPrefsError);
+    GPrefFileText::CheckWritable(fReadIncomplete);
     // The text is made before the lock is taken, so the lock is held only
     // for the write, and a text that cannot be made costs the file nothing.
     GBuffer text;
-    {
-        GMemoryOutStream memory(text);
-        GetPrefsDataToStream(memory, GetEncoding());
-    }
+    GPrefFileText::MakeText(*this, GetEncoding(), text);
     GPathName lockPath;
     GetLockPathName(lockPath);
     GLockByFile lock(lockPath, GLockFile::cExclusiveLock, true);
-    {
-        GFileOutStream file(fPath, true);
-        file.Write(text);
-    }
+    GPrefFileText::WriteText(fPath, text);
     SetDirty(false);
 }

@@ -110,57 +110,20 @@ void PWin32FileSystemImp::GetResourceFolder(GPathName& outPath)
     outPath = folder;
 }
 
-void PWin32FileSystemImp::GetUserHomeFolder(GPathName& outPath)
-{
-    GetSHFolder(CSIDL_PROFILE, outPath);
-}
+// The shell-folder getters: each is the shell folder of one folder id.
+#define PWIN32_SPECIAL_FOLDER_GETTER(inName, inFolderID) \
+    void PWin32FileSystemImp::inName(GPathName& outPath) { GetSHFolder(inFolderID, outPath); }
 
-void PWin32FileSystemImp::GetUserDocumentsFolder(GPathName& outPath)
-{
-    GetSHFolder(CSIDL_PERSONAL, outPath);
-}
+PWIN32_SPECIAL_FOLDER_GETTER(GetUserHomeFolder, CSIDL_PROFILE)
+PWIN32_SPECIAL_FOLDER_GETTER(GetUserDocumentsFolder, CSIDL_PERSONAL)
+PWIN32_SPECIAL_FOLDER_GETTER(GetApplicationsFolder, CSIDL_PROGRAM_FILES)
+PWIN32_SPECIAL_FOLDER_GETTER(GetApplicationsFolder32, CSIDL_PROGRAM_FILESX86)
+PWIN32_SPECIAL_FOLDER_GETTER(GetDesktopFolder, CSIDL_DESKTOPDIRECTORY)
+PWIN32_SPECIAL_FOLDER_GETTER(GetCommonAppDataFolder, CSIDL_COMMON_APPDATA)
+PWIN32_SPECIAL_FOLDER_GETTER(GetGlobalPreferenceFolder, CSIDL_COMMON_APPDATA)
+PWIN32_SPECIAL_FOLDER_GETTER(GetUserPreferenceFolder, CSIDL_APPDATA)
+PWIN32_SPECIAL_FOLDER_GETTER(GetUserApplicationDataFolder, CSIDL_APPDATA)
+PWIN32_SPECIAL_FOLDER_GETTER(GetSystemFolder, CSIDL_SYSTEM)
+PWIN32_SPECIAL_FOLDER_GETTER(GetGlobalSystemFolder, CSIDL_WINDOWS)
 
-void PWin32FileSystemImp::GetApplicationsFolder(GPathName& outPath)
-{
-    GetSHFolder(CSIDL_PROGRAM_FILES, outPath);
-}
-
-void PWin32FileSystemImp::GetApplicationsFolder32(GPathName& outPath)
-{
-    GetSHFolder(CSIDL_PROGRAM_FILESX86, outPath);
-}
-
-void PWin32FileSystemImp::GetDesktopFolder(GPathName& outPath)
-{
-    GetSHFolder(CSIDL_DESKTOPDIRECTORY, outPath);
-}
-
-void PWin32FileSystemImp::GetCommonAppDataFolder(GPathName& outPath)
-{
-    GetSHFolder(CSIDL_COMMON_APPDATA, outPath);
-}
-
-void PWin32FileSystemImp::GetGlobalPreferenceFolder(GPathName& outPath)
-{
-    GetSHFolder(CSIDL_COMMON_APPDATA, outPath);
-}
-
-void PWin32FileSystemImp::GetUserPreferenceFolder(GPathName& outPath)
-{
-    GetSHFolder(CSIDL_APPDATA, outPath);
-}
-
-void PWin32FileSystemImp::GetUserApplicationDataFolder(GPathName& outPath)
-{
-    GetSHFolder(CSIDL_APPDATA, outPath);
-}
-
-void PWin32FileSystemImp::GetSystemFolder(GPathName& outPath)
-{
-    GetSHFolder(CSIDL_SYSTEM, outPath);
-}
-
-void PWin32FileSystemImp::GetGlobalSystemFolder(GPathName& outPath)
-{
-    GetSHFolder(CSIDL_WINDOWS, outPath);
-}
+#undef PWIN32_SPECIAL_FOLDER_GETTER

@@ -13,138 +13,25 @@
 #include "core/GEncoding.h"
 #include "core/GSharedObject.h"
 #include "io/GUnicodeEncoding.h"
+#include "tests/io/GEncodingTestSupport.h"
 
 namespace GASCIIEncodingTestLocal {
-
-GBuffer Bytes(const std::vector<unsigned char>& inBytes)
-{
-    return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
-}
-
-GBuffer Units(const std::vector<unsigned short>& inUnits)
-{
-    GBuffer buffer;
-    for (unsigned short unit : inUnits)
-        buffer += unit;
-    return buffer;
-}
-
-std::vector<unsigned char> BytesOf(const GBuffer& inBuffer)
-{
-    std::vector<unsigned char> bytes;
-    for (int32_t i = 0; i < inBuffer.GetLength(); ++i)
-        bytes.push_back(static_cast<unsigned char>(inBuffer[i]));
-    return bytes;
-}
-
-std::vector<unsigned short> UnitsOf(const GBuffer& inBuffer)
-{
-    std::vector<unsigned short> units;
-    for (int32_t i = 0; i < inBuffer.GetLength() / 2; ++i)
-        units.push_back(static_cast<unsigned short>(inBuffer.GetWordAt(i)));
-    return units;
-}
-
-std::string TextOf(const GBuffer& inBuffer)
-{
-    const std::vector<unsigned char> bytes = BytesOf(inBuffer);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // A single-byte custom encoding of a few characters with glyph names; 0x87
 // carries the glyph "fraction" but decodes to U+00F7, so the fraction slash
 // reaches it only by name.
-class NamedByteEncoding : public GCustomEncoding {
-public:
-    using GEncoding::ConvertTo;
-
-    int32_t ConvertTo(const GBuffer& inSource, const GUnicodeEncoding*, GBuffer& outTarget) const override
-    {
-        outTarget.Clear();
-        int32_t result = cLossless;
-        for (int32_t i = 0; i < inSource.GetLength(); ++i) {
-            const Row* row = FindByte(static_cast<unsigned char>(inSource[i]));
-            if (row) {
-                outTarget += row->fUnit;
-            } else {
-                outTarget += static_cast<unsigned short>(GetDefaultCharacter());
-                result = cReplaced;
-            }
-        }
-        return result;
-    }
-
-    int32_t ConvertFromUnicode(const GBuffer& inSource, GBuffer& outTarget) const override
-    {
-        ++fFromUnicodeCalls;
-        outTarget.Clear();
-        int32_t result = cLossless;
-        for (int32_t i = 0; i < inSource.GetLength() / 2; ++i) {
-            const unsigned short unit = static_cast<unsigned short>(inSource.GetWordAt(i));
-            const Row* row = nullptr;
-            for (const Row& candidate : cRows)
-                if (candidate.fUnit == unit)
-                    row = &candidate;
-            if (row) {
-                outTarget += row->fByte;
-            } else {
-                outTarget += static_cast<unsigned char>(GetDefaultCharacter());
-                result = cReplaced;
-            }
-        }
-        return result;
-    }
-
-    bool GetGlyphName(const GCharCode& inCode, GBuffer& outName) const override
-    {
-        outName.Clear();
-        const Row* row = inCode.GetLength() == 1 ? FindByte(inCode.Get()[0]) : nullptr;
-        if (!row)
-            return false;
-        outName = GBuffer(row->fName);
-        return true;
-    }
-
-    void GetCharCode(const GBuffer& inName, GCharCode& outCode) const override
-    {
-        outCode.Clear();
-        for (const Row& row : cRows)
-            if (GBuffer(row.fName) == inName)
-                outCode = GCharCode(row.fByte);
-    }
-
-    const GBuffer& GetASCIIDescription() const override { return fDescription; }
-
-    mutable int fFromUnicodeCalls = 0;
-
-private:
-    struct Row {
-        unsigned char fByte;
-        unsigned short fUnit;
-        const char* fName;
-    };
-    static constexpr Row cRows[] = {{0x41, 0x0041, "A"}, {0x42, 0x0042, "B"}, {0x87, 0x00F7, "fraction"}};
-
-    ~NamedByteEncoding() override = default;
-
-    const Row* FindByte(unsigned char inByte) const
-    {
-        for (const Row& row : cRows)
-            if (row.fByte == inByte)
-                return &row;
-        return nullptr;
-    }
-
-    GBuffer fDescription{"NamedByteEncoding"};
-};
+GSharedObject<GEncodingTestSupport::GTableTestEncoding> MakeNamedByteEncoding()
+{
+    return new GEncodingTestSupport::GTableTestEncoding(
+        "NamedByteEncoding", {{0x41, 0x0041, "A"}, {0x42, 0x0042, "B"}, {0x87, 0x00F7, "fraction"}});
+}
 
 } // namespace GASCIIEncodingTestLocal
 
-using GASCIIEncodingTestLocal::Bytes;
-using GASCIIEncodingTestLocal::BytesOf;
-using GASCIIEncodingTestLocal::TextOf;
-using GASCIIEncodingTestLocal::Units;
-using GASCIIEncodingTestLocal::UnitsOf;
+using GEncodingTestSupport::Bytes;
+using GEncodingTestSupport::BytesOf;
+using GEncodingTestSupport::Units;
+using GEncodingTestSupport::UnitsOf;
 
 // Installs the Unicode encoding with its glyph tables for the tests that
 // need it, unless the framework has already done so, and the ASCII encoding
@@ -216,16 +103,16 @@ TEST_F(GASCIIEncodingTest, ASCIIToASCIIGoesThroughUnicode)
               fASCII->ConvertFrom(Bytes({'a', 0x01, 0xC3}), fASCII, bytes));
     EXPECT_EQ(std::vector<unsigned char>({'a', '@', '@'}), BytesOf(bytes));
     EXPECT_EQ(GEncoding::cLossless, fASCII->ConvertFrom(Bytes({'a', 'b'}), fASCII, bytes));
-    EXPECT_EQ("ab", TextOf(bytes));
+    EXPECT_EQ("ab", GEncodingTestSupport::Text(bytes));
 }
 
 TEST_F(GASCIIEncodingTest, GlyphNamesOfASCIICharacters)
 {
     GBuffer name;
     EXPECT_TRUE(fASCII->GetGlyphName(GCharCode(static_cast<unsigned char>(0x41)), name));
-    EXPECT_EQ("A", TextOf(name));
+    EXPECT_EQ("A", GEncodingTestSupport::Text(name));
     EXPECT_TRUE(fASCII->GetGlyphName(GCharCode(static_cast<unsigned char>(0x20)), name));
-    EXPECT_EQ("space", TextOf(name));
+    EXPECT_EQ("space", GEncodingTestSupport::Text(name));
 
     // Bytes outside the character set and codes of another length have none.
     EXPECT_FALSE(fASCII->GetGlyphName(GCharCode(static_cast<unsigned char>(0xE9)), name));
@@ -261,7 +148,7 @@ TEST_F(GASCIIEncodingTest, CharCodesOfGlyphNames)
 // hands the text to the custom target; the results of the steps are or-ed.
 TEST_F(GASCIIEncodingTest, TypedConversionCombinesBothSteps)
 {
-    GSharedObject<GASCIIEncodingTestLocal::NamedByteEncoding> target(new GASCIIEncodingTestLocal::NamedByteEncoding);
+    GSharedObject<GEncodingTestSupport::GTableTestEncoding> target = GASCIIEncodingTestLocal::MakeNamedByteEncoding();
     struct Case {
         std::vector<unsigned char> fSource;
         std::vector<unsigned char> fExpected;
@@ -281,7 +168,7 @@ TEST_F(GASCIIEncodingTest, TypedConversionCombinesBothSteps)
     }
 
     // Towards ASCII: 0x87 decodes to U+00F7, which ASCII lacks.
-    GSharedObject<GASCIIEncodingTestLocal::NamedByteEncoding> source(new GASCIIEncodingTestLocal::NamedByteEncoding);
+    GSharedObject<GEncodingTestSupport::GTableTestEncoding> source = GASCIIEncodingTestLocal::MakeNamedByteEncoding();
     GBuffer ascii;
     EXPECT_EQ(GEncoding::cLossless | GEncoding::cReplaced, source->ConvertTo(Bytes({0x41, 0x87}), fASCII, ascii));
     EXPECT_EQ(std::vector<unsigned char>({0x41, '@'}), BytesOf(ascii));
@@ -291,7 +178,7 @@ TEST_F(GASCIIEncodingTest, TypedConversionCombinesBothSteps)
 // encoding for the names.
 TEST_F(GASCIIEncodingTest, CustomFallbackFromUnicodeTextGoesByUnits)
 {
-    GSharedObject<GASCIIEncodingTestLocal::NamedByteEncoding> target(new GASCIIEncodingTestLocal::NamedByteEncoding);
+    GSharedObject<GEncodingTestSupport::GTableTestEncoding> target = GASCIIEncodingTestLocal::MakeNamedByteEncoding();
     GBuffer out;
     EXPECT_EQ(GEncoding::cLossless, target->ConvertFrom(Units({0x0041, 0x2044}), fUnicode, out));
     EXPECT_EQ(std::vector<unsigned char>({0x41, 0x87}), BytesOf(out));
@@ -311,10 +198,10 @@ TEST_F(GASCIIEncodingTest, TypedConversionWithoutTheUnicodeEncodingConvertsNothi
     if (!fInstalledUnicode)
         GTEST_SKIP() << "the framework keeps its own Unicode encoding installed";
     GUnicodeEncoding::SetInstance(nullptr);
-    GSharedObject<GASCIIEncodingTestLocal::NamedByteEncoding> target(new GASCIIEncodingTestLocal::NamedByteEncoding);
+    GSharedObject<GEncodingTestSupport::GTableTestEncoding> target = GASCIIEncodingTestLocal::MakeNamedByteEncoding();
     GBuffer out("keep");
     EXPECT_EQ(GEncoding::cInvalidSource, fASCII->ConvertTo(Bytes({'A'}), target.Get(), out));
-    EXPECT_EQ("keep", TextOf(out));
+    EXPECT_EQ("keep", GEncodingTestSupport::Text(out));
     EXPECT_EQ(0, target->fFromUnicodeCalls);
     GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
 }

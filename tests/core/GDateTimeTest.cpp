@@ -197,51 +197,39 @@ TEST_F(GDateTimeTest, SetKeepsTheRecordedZoneAndSetOfAValueCopiesIt)
 
 // ---- Normalisation -----------------------------------------------------------
 
-TEST_F(GDateTimeTest, UTCFieldsCarryIntoTheNextUnit)
+// UTC fields carry into the next unit; local values become UTC through the
+// zone in force then.
+TEST_F(GDateTimeTest, SetTakesUTCFieldsOrLocalValues)
 {
     ZoneScope zone(cCentralEurope);
     const struct {
+        bool IsUTC;
         int32_t Day, Month, Year, Hour, Minute, Second;
         const char* Expected;
     } cases[] = {
-        {31, 2, 2018, 0, 0, 0, "2018-03-03 00:00:00"},
-        {29, 2, 2016, 0, 0, 0, "2016-02-29 00:00:00"},
-        {5, 6, 2018, 25, 0, 0, "2018-06-06 01:00:00"},
-        {0, 3, 2018, 12, 0, 0, "2018-02-28 12:00:00"},
-        {1, 1, 2018, 0, -30, 0, "2017-12-31 23:30:00"},
-        {1, 13, 2018, 0, 0, 61, "2019-01-01 00:01:01"},
+        {true, 31, 2, 2018, 0, 0, 0, "2018-03-03 00:00:00"},
+        {true, 29, 2, 2016, 0, 0, 0, "2016-02-29 00:00:00"},
+        {true, 5, 6, 2018, 25, 0, 0, "2018-06-06 01:00:00"},
+        {true, 0, 3, 2018, 12, 0, 0, "2018-02-28 12:00:00"},
+        {true, 1, 1, 2018, 0, -30, 0, "2017-12-31 23:30:00"},
+        {true, 1, 13, 2018, 0, 0, 61, "2019-01-01 00:01:01"},
         // The hour the local clock skips at the start of summer time is an
         // ordinary UTC time.
-        {25, 3, 2018, 2, 30, 0, "2018-03-25 02:30:00"},
+        {true, 25, 3, 2018, 2, 30, 0, "2018-03-25 02:30:00"},
         // Outside the runtime's range (1970 to 3000) the fields stay as given.
-        {15, 6, 1915, 0, 0, 0, "1915-06-15 00:00:00"},
-        {32, 1, 1960, 0, 0, 0, "1960-01-32 00:00:00"},
-    };
-    for (const auto& c : cases) {
-        GDateTime value(false);
-        value.Set(c.Day, c.Month, c.Year, c.Hour, c.Minute, c.Second, true);
-        EXPECT_EQ(Fields(value).substr(0, 19), c.Expected);
-    }
-}
-
-TEST_F(GDateTimeTest, LocalValuesBecomeUTCThroughTheZoneInForceThen)
-{
-    ZoneScope zone(cCentralEurope);
-    const struct {
-        int32_t Day, Month, Year, Hour, Minute, Second;
-        const char* Expected;
-    } cases[] = {
-        {5, 6, 2018, 14, 30, 0, "2018-06-05 12:30:00"},
-        {15, 1, 2018, 0, 30, 0, "2018-01-14 23:30:00"},
-        {28, 10, 2018, 3, 30, 0, "2018-10-28 02:30:00"},
-        {31, 2, 2018, 1, 0, 0, "2018-03-03 00:00:00"},
+        {true, 15, 6, 1915, 0, 0, 0, "1915-06-15 00:00:00"},
+        {true, 32, 1, 1960, 0, 0, 0, "1960-01-32 00:00:00"},
+        {false, 5, 6, 2018, 14, 30, 0, "2018-06-05 12:30:00"},
+        {false, 15, 1, 2018, 0, 30, 0, "2018-01-14 23:30:00"},
+        {false, 28, 10, 2018, 3, 30, 0, "2018-10-28 02:30:00"},
+        {false, 31, 2, 2018, 1, 0, 0, "2018-03-03 00:00:00"},
         // A local time the runtime cannot place is stored as given.
-        {1, 1, 1960, 10, 0, 0, "1960-01-01 10:00:00"},
+        {false, 1, 1, 1960, 10, 0, 0, "1960-01-01 10:00:00"},
     };
     for (const auto& c : cases) {
         GDateTime value(false);
-        value.Set(c.Day, c.Month, c.Year, c.Hour, c.Minute, c.Second, false);
-        EXPECT_EQ(Fields(value).substr(0, 19), c.Expected);
+        value.Set(c.Day, c.Month, c.Year, c.Hour, c.Minute, c.Second, c.IsUTC);
+        EXPECT_EQ(Fields(value).substr(0, 19), c.Expected) << (c.IsUTC ? "UTC " : "local ") << c.Expected;
     }
 }
 

@@ -14,29 +14,9 @@
 #include "core/GCharCode.h"
 #include "core/GEncoding.h"
 #include "core/GSharedObject.h"
+#include "tests/io/GEncodingTestSupport.h"
 
 namespace GEncodingTestLocal {
-
-GBuffer Bytes(const std::vector<unsigned char>& inBytes)
-{
-    return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
-}
-
-std::vector<unsigned char> BytesOf(const GBuffer& inBuffer)
-{
-    std::vector<unsigned char> bytes;
-    for (int32_t i = 0; i < inBuffer.GetLength(); ++i)
-        bytes.push_back(static_cast<unsigned char>(inBuffer[i]));
-    return bytes;
-}
-
-std::vector<unsigned short> UnitsOf(const GBuffer& inBuffer)
-{
-    std::vector<unsigned short> units;
-    for (int32_t i = 0; i < inBuffer.GetLength() / 2; ++i)
-        units.push_back(static_cast<unsigned short>(inBuffer.GetWordAt(i)));
-    return units;
-}
 
 // The type tag that selects the conversion into UTF-16; these cases run
 // without the Unicode encoding, so the tag is only a typed null.
@@ -51,106 +31,7 @@ struct DefaultCharacterScope {
     ~DefaultCharacterScope() { GEncoding::SetDefaultCharacter(fSaved); }
 };
 
-// A single-byte custom encoding defined by a small table of byte, UTF-16
-// unit (0: none) and glyph name (empty: none). Counts its conversions, and
-// its conversion to UTF-16 may be forced to report a given result.
-class TableEncoding : public GCustomEncoding {
-public:
-    struct Row {
-        unsigned char fByte;
-        unsigned short fUnit;
-        const char* fName;
-    };
-
-    TableEncoding(const char* inDescription, std::vector<Row> inRows)
-        : fDescription(inDescription), fRows(std::move(inRows))
-    {
-    }
-
-    using GEncoding::ConvertTo;
-
-    int32_t ConvertTo(const GBuffer& inSource, const GUnicodeEncoding*, GBuffer& outTarget) const override
-    {
-        ++fToUnicodeCalls;
-        outTarget.Clear();
-        int32_t result = cLossless;
-        for (int32_t i = 0; i < inSource.GetLength(); ++i) {
-            const Row* row = FindByte(static_cast<unsigned char>(inSource[i]));
-            if (row && row->fUnit) {
-                outTarget += row->fUnit;
-            } else {
-                outTarget += static_cast<unsigned short>(GetDefaultCharacter());
-                result = cReplaced;
-            }
-        }
-        return fForcedToUnicodeResult ? fForcedToUnicodeResult : result;
-    }
-
-    int32_t ConvertFromUnicode(const GBuffer& inSource, GBuffer& outTarget) const override
-    {
-        ++fFromUnicodeCalls;
-        outTarget.Clear();
-        int32_t result = cLossless;
-        for (int32_t i = 0; i < inSource.GetLength() / 2; ++i) {
-            const Row* row = FindUnit(static_cast<unsigned short>(inSource.GetWordAt(i)));
-            if (row) {
-                outTarget += row->fByte;
-            } else {
-                outTarget += static_cast<unsigned char>(GetDefaultCharacter());
-                result = cReplaced;
-            }
-        }
-        return result;
-    }
-
-    bool GetGlyphName(const GCharCode& inCode, GBuffer& outName) const override
-    {
-        outName.Clear();
-        const Row* row = inCode.GetLength() == 1 ? FindByte(inCode.Get()[0]) : nullptr;
-        if (!row || !*row->fName)
-            return false;
-        outName = GBuffer(row->fName);
-        return true;
-    }
-
-    void GetCharCode(const GBuffer& inName, GCharCode& outCode) const override
-    {
-        outCode.Clear();
-        for (const Row& row : fRows) {
-            if (*row.fName && GBuffer(row.fName) == inName) {
-                outCode = GCharCode(row.fByte);
-                return;
-            }
-        }
-    }
-
-    const GBuffer& GetASCIIDescription() const override { return fDescription; }
-
-    int32_t fForcedToUnicodeResult = 0;
-    mutable int fToUnicodeCalls = 0;
-    mutable int fFromUnicodeCalls = 0;
-
-private:
-    ~TableEncoding() override = default;
-
-    const Row* FindByte(unsigned char inByte) const
-    {
-        for (const Row& row : fRows)
-            if (row.fByte == inByte)
-                return &row;
-        return nullptr;
-    }
-    const Row* FindUnit(unsigned short inUnit) const
-    {
-        for (const Row& row : fRows)
-            if (row.fUnit == inUnit)
-                return &row;
-        return nullptr;
-    }
-
-    GBuffer fDescription;
-    std::vector<Row> fRows;
-};
+using TableEncoding = GEncodingTestSupport::GTableTestEncoding;
 
 // A source in the manner of a standard Latin encoding: 0xA4 is the fraction
 // slash, 0xB0 a degree sign, 0xC0 a character without a glyph name.
@@ -176,9 +57,9 @@ GSharedObject<TableEncoding> MakeTarget()
 
 } // namespace GEncodingTestLocal
 
-using GEncodingTestLocal::Bytes;
-using GEncodingTestLocal::BytesOf;
-using GEncodingTestLocal::UnitsOf;
+using GEncodingTestSupport::Bytes;
+using GEncodingTestSupport::BytesOf;
+using GEncodingTestSupport::UnitsOf;
 
 TEST(GEncodingTest, DefaultCharacterIsTheAtSignAndProcessWide)
 {

@@ -1,7 +1,7 @@
 // Shared helpers of the encoding tests: buffers from unit and byte lists and
 // back, the compiled-in byte-to-Unicode tables to check against, a source
-// encoding with fixed output, and an installer of the encoding singletons a
-// suite needs.
+// encoding with fixed output, a small table-defined custom encoding, and an
+// installer of the encoding singletons a suite needs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/GBuffer.h"
@@ -57,6 +58,23 @@ inline GBuffer Bytes(const std::vector<unsigned char>& inBytes)
     return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
 }
 
+// A buffer's bytes, and its content read as UTF-16 units (host byte order).
+inline std::vector<unsigned char> BytesOf(const GBuffer& inBuffer)
+{
+    std::vector<unsigned char> bytes;
+    for (int32_t i = 0; i < inBuffer.GetLength(); ++i)
+        bytes.push_back(static_cast<unsigned char>(inBuffer[i]));
+    return bytes;
+}
+
+inline std::vector<uint16_t> UnitsOf(const GBuffer& inBuffer)
+{
+    std::vector<uint16_t> units;
+    for (int32_t i = 0; i < inBuffer.GetLength() / 2; ++i)
+        units.push_back(static_cast<uint16_t>(inBuffer.GetWordAt(i)));
+    return units;
+}
+
 inline std::string Text(const GBuffer& inBuffer)
 {
     return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()),
@@ -89,6 +107,107 @@ public:
     GBuffer fUnits;
     int32_t fResult;
     mutable GBuffer fSeen;
+};
+
+// A single-byte custom encoding defined by a small table of byte, UTF-16
+// unit (0: none) and glyph name (empty: none). Counts its conversions, and
+// its conversion to UTF-16 may be forced to report a given result.
+class GTableTestEncoding : public GCustomEncoding {
+public:
+    struct Row {
+        unsigned char fByte;
+        unsigned short fUnit;
+        const char* fName;
+    };
+
+    GTableTestEncoding(const char* inDescription, std::vector<Row> inRows)
+        : fDescription(inDescription), fRows(std::move(inRows))
+    {
+    }
+
+    using GEncoding::ConvertTo;
+
+    int32_t ConvertTo(const GBuffer& inSource, const GUnicodeEncoding*, GBuffer& outTarget) const override
+    {
+        ++fToUnicodeCalls;
+        outTarget.Clear();
+        int32_t result = cLossless;
+        for (int32_t i = 0; i < inSource.GetLength(); ++i) {
+            const Row* row = FindByte(static_cast<unsigned char>(inSource[i]));
+            if (row && row->fUnit) {
+                outTarget += row->fUnit;
+            } else {
+                outTarget += static_cast<unsigned short>(GetDefaultCharacter());
+                result = cReplaced;
+            }
+        }
+        return fForcedToUnicodeResult ? fForcedToUnicodeResult : result;
+    }
+
+    int32_t ConvertFromUnicode(const GBuffer& inSource, GBuffer& outTarget) const override
+    {
+        ++fFromUnicodeCalls;
+        outTarget.Clear();
+        int32_t result = cLossless;
+        for (int32_t i = 0; i < inSource.GetLength() / 2; ++i) {
+            const Row* row = FindUnit(static_cast<unsigned short>(inSource.GetWordAt(i)));
+            if (row) {
+                outTarget += row->fByte;
+            } else {
+                outTarget += static_cast<unsigned char>(GetDefaultCharacter());
+                result = cReplaced;
+            }
+        }
+        return result;
+    }
+
+    bool GetGlyphName(const GCharCode& inCode, GBuffer& outName) const override
+    {
+        outName.Clear();
+        const Row* row = inCode.GetLength() == 1 ? FindByte(inCode.Get()[0]) : nullptr;
+        if (!row || !*row->fName)
+            return false;
+        outName = GBuffer(row->fName);
+        return true;
+    }
+
+    void GetCharCode(const GBuffer& inName, GCharCode& outCode) const override
+    {
+        outCode.Clear();
+        for (const Row& row : fRows) {
+            if (*row.fName && GBuffer(row.fName) == inName) {
+                outCode = GCharCode(row.fByte);
+                return;
+            }
+        }
+    }
+
+    const GBuffer& GetASCIIDescription() const override { return fDescription; }
+
+    int32_t fForcedToUnicodeResult = 0;
+    mutable int fToUnicodeCalls = 0;
+    mutable int fFromUnicodeCalls = 0;
+
+private:
+    ~GTableTestEncoding() override = default;
+
+    const Row* FindByte(unsigned char inByte) const
+    {
+        for (const Row& row : fRows)
+            if (row.fByte == inByte)
+                return &row;
+        return nullptr;
+    }
+    const Row* FindUnit(unsigned short inUnit) const
+    {
+        for (const Row& row : fRows)
+            if (row.fUnit == inUnit)
+                return &row;
+        return nullptr;
+    }
+
+    GBuffer fDescription;
+    std::vector<Row> fRows;
 };
 
 // Installs, in the order asked, the Unicode tables and the encoding

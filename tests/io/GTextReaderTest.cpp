@@ -19,16 +19,14 @@
 #include "io/GPlatformEncodingFactory.h"
 #include "io/PWinPlatformEncodingFactory.h"
 #include "tests/core/GStringTestSupport.h"
+#include "tests/io/GDictTextTestSupport.h"
 
 namespace {
 namespace GTextReaderTestLocal {
 
 using GStringTestSupport::Text;
 
-GBuffer Bytes(const std::string& inBytes)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inBytes.data()), static_cast<int32_t>(inBytes.size()));
-}
+using GDictTextTestSupport::ToBuffer;
 
 // The bytes of a literal, NULs included.
 template <size_t N>
@@ -67,7 +65,7 @@ std::string Description(const GEncoding* inEncoding)
 // A buffered in-stream over memory that records the count of every Read.
 class SpySource : public GBufferedInStream {
 public:
-    explicit SpySource(const std::string& inBytes) : fData(Bytes(inBytes)), fStream(fData) {}
+    explicit SpySource(const std::string& inBytes) : fData(ToBuffer(inBytes)), fStream(fData) {}
     GInStream* CreateClone() const override { return nullptr; }
     int32_t Read(GBuffer& outBuffer, int32_t inMaxCount) override
     {
@@ -84,35 +82,14 @@ public:
     std::vector<int32_t> fRequests;
 };
 
-// Installs the encodings, the platform encoding factory (code page 1252) and
-// the platform line end CR LF, and restores what was there.
-class GTextReaderTest : public GStringTestSupport::GStringTestBase {
+// The encodings, the platform encoding factory (code page 1252) and the
+// platform line end CR LF, as for the dictionary-text tests.
+class GTextReaderTest : public GDictTextTestSupport::GDictTextTestBase {
 protected:
-    static void SetUpTestSuite()
-    {
-        GStringTestBase::SetUpTestSuite();
-        sMadeFactory = GPlatformEncodingFactory::GetInstance() == nullptr;
-        if (sMadeFactory)
-            GPlatformEncodingFactory::SetInstance(new PWinPlatformEncodingFactory);
-    }
-    static void TearDownTestSuite()
-    {
-        if (sMadeFactory)
-            GPlatformEncodingFactory::SetInstance(nullptr);
-        GStringTestBase::TearDownTestSuite();
-    }
-    void SetUp() override
-    {
-        fOldNeedsCR = GBufferSupport::sLineEndingNeedsCR;
-        fOldNeedsLF = GBufferSupport::sLineEndingNeedsLF;
-        GBufferSupport::SetLineEnding(true, true);
-    }
-    void TearDown() override { GBufferSupport::SetLineEnding(fOldNeedsCR, fOldNeedsLF); }
-
     // A reader over a memory copy of the bytes.
     GBin2TextStream& Reader(const std::string& inBytes, GEncoding* inEncoding)
     {
-        fData = Bytes(inBytes);
+        fData = ToBuffer(inBytes);
         fSource.reset(new GMemoryInStream(fData));
         fReader.reset(new GBin2TextStream(*fSource, inEncoding));
         return *fReader;
@@ -126,9 +103,6 @@ protected:
         return lines;
     }
 
-    static inline bool sMadeFactory = false;
-    bool fOldNeedsCR = false;
-    bool fOldNeedsLF = false;
     GBuffer fData;
     std::unique_ptr<GMemoryInStream> fSource;
     std::unique_ptr<GBin2TextStream> fReader;
@@ -138,7 +112,7 @@ protected:
 }  // namespace
 
 using GStringTestSupport::Text;
-using GTextReaderTestLocal::Bytes;
+using GTextReaderTestLocal::ToBuffer;
 using GTextReaderTestLocal::Description;
 using GTextReaderTestLocal::FileBytes;
 using GTextReaderTestLocal::GTextReaderTest;
@@ -452,7 +426,7 @@ TEST_F(GTextReaderTest, ReadsThroughADecoratorOfTheUsualBlockSize)
         text += line + (i % 2 ? "\r\n" : "\n");
         expected.emplace_back(line.begin(), line.end());
     }
-    GMemoryInStream source(new GBuffer(Bytes(text)));
+    GMemoryInStream source(new GBuffer(ToBuffer(text)));
     GBufferedInStreamDecorator decorator(source, 1024);
     GBin2TextStream reader(decorator, GWinAnsiEncoding::GetInstance());
     EXPECT_EQ(AllLines(reader), expected);
@@ -461,7 +435,7 @@ TEST_F(GTextReaderTest, ReadsThroughADecoratorOfTheUsualBlockSize)
 TEST_F(GTextReaderTest, SourceThatCannotTakeBytesBackIsAnErrorNotALoss)
 {
     // Blocks of 16 bytes cannot take back the rest of a 256-byte chunk.
-    GMemoryInStream source(new GBuffer(Bytes("ab\r\n" + std::string(400, 'c'))));
+    GMemoryInStream source(new GBuffer(ToBuffer("ab\r\n" + std::string(400, 'c'))));
     GBufferedInStreamDecorator decorator(source, 16);
     GBin2TextStream reader(decorator, GWinAnsiEncoding::GetInstance());
     GString text;

@@ -250,39 +250,6 @@ TEST(Win32ShimNlsCodePage1252, EveryByteReadsAsWindowsReadsIt)
     EXPECT_EQ(back.fUsedDefault, FALSE);
 }
 
-TEST(Win32ShimNlsCodePage1252, WritingReportsTheDefaultCharacter)
-{
-    struct Case {
-        const char* name;
-        std::u16string text;
-        DWORD flags;
-        std::string bytes;
-        BOOL used;
-    } cases[] = {
-        {"plain", u"caf\u00e9 \u20ac", 0, "caf\xE9 \x80", FALSE},
-        {"C1 row", u"\u0081\u009D", 0, "\x81\x9D", FALSE},
-        {"no character", u"a\u4E00b", 0, "a@b", TRUE},
-        {"best fit", u"\uFF21\uFF10", 0, "A0", FALSE},
-        {"no best fit", u"\uFF21", WC_NO_BEST_FIT_CHARS, "@", TRUE},
-        {"surrogate pair", u"\U0001F600", 0, "@@", TRUE},
-        {"lone surrogate", u"x\xD800", 0, "x@", TRUE},
-        {"composite check", u"e\u0301", WC_COMPOSITECHECK, "\xE9", FALSE},
-        {"separate mark", u"e\u0301", 0, "e@", TRUE},
-        {"discarded mark", u"q\u0301", WC_COMPOSITECHECK | WC_DISCARDNS, "q", FALSE},
-        {"defaulted composite", u"q\u0301z", WC_COMPOSITECHECK | WC_DEFAULTCHAR, "@z", TRUE},
-    };
-    for (const Case& c : cases) {
-        const NlsTestLocal::BytesResult result = NlsTestLocal::ToBytes(1252, c.flags, c.text);
-        ASSERT_TRUE(result.fOk) << c.name;
-        EXPECT_EQ(NlsTestLocal::Hex(result.fBytes), NlsTestLocal::Hex(c.bytes)) << c.name;
-        EXPECT_EQ(result.fUsedDefault, c.used) << c.name;
-    }
-    // Without a default character of its own the call writes '?'.
-    char bytes[4];
-    EXPECT_EQ(WideCharToMultiByte(1252, 0, u"\u4E00", 1, bytes, 4, nullptr, nullptr), 1);
-    EXPECT_EQ(bytes[0], '?');
-}
-
 TEST(Win32ShimNlsCodePage1252, AnsiCodePageIs1252)
 {
     EXPECT_EQ(NlsTestLocal::ToWide(CP_ACP, 0, "\x80\xE9").fText, u"\u20AC\u00E9");
@@ -322,56 +289,51 @@ TEST(Win32ShimNlsCodePage932, ReadsWindows31J)
     }
 }
 
-TEST(Win32ShimNlsCodePage932, InvalidSequences)
+// Code page 1252 reports the default character where a character has no
+// byte; code page 932 also writes as Windows prefers among duplicates.
+TEST(Win32ShimNlsConvert, WritingReportsTheDefaultCharacter)
 {
     struct Case {
         const char* name;
-        std::string bytes;
-        std::u16string lenient;
-    } cases[] = {
-        {"lead byte at the end", "a\x82", u"a\u30FB"},
-        {"quote after a lead byte is kept", "\x82\x22x", u"\u30FB\"x"},
-        {"unassigned pair", "\x85\x40", u"\u30FB"},
-        {"trail 7F", "\x81\x7F", u"\u30FB\x7F"},
-    };
-    for (const Case& c : cases) {
-        const NlsTestLocal::WideResult strict =
-            NlsTestLocal::ToWide(932, MB_ERR_INVALID_CHARS | MB_PRECOMPOSED, c.bytes);
-        EXPECT_FALSE(strict.fOk) << c.name;
-        EXPECT_EQ(strict.fError, static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION)) << c.name;
-        const NlsTestLocal::WideResult lenient = NlsTestLocal::ToWide(932, MB_PRECOMPOSED, c.bytes);
-        ASSERT_TRUE(lenient.fOk) << c.name;
-        EXPECT_EQ(NlsTestLocal::HexUnits(lenient.fText), NlsTestLocal::HexUnits(c.lenient)) << c.name;
-    }
-}
-
-TEST(Win32ShimNlsCodePage932, WritesAsWindowsPrefers)
-{
-    struct Case {
-        const char* name;
+        UINT codePage;
         std::u16string text;
         DWORD flags;
         std::string bytes;
         BOOL used;
     } cases[] = {
-        {"hiragana", u"\u3042", 0, "\x82\xA0", FALSE},
-        {"JIS row before NEC row 13", u"\u2252", 0, "\x81\xE0", FALSE},
-        {"IBM row before NEC-selected IBM", u"\u2170", 0, "\xFA\x40", FALSE},
-        {"not sign in JIS row", u"\uFFE2", 0, "\x81\xCA", FALSE},
-        {"IBM kanji", u"\u7E8A", 0, "\xFA\x5C", FALSE},
-        {"private single byte", u"\uF8F0", 0, "\xA0", FALSE},
-        {"control codes", u"\x1A\x1C\x7F", 0, "\x1A\x1C\x7F", FALSE},
-        {"best-fit yen", u"\u00A5", 0, "\x5C", FALSE},
-        {"best-fit wave dash", u"\u301C", 0, "\x81\x60", FALSE},
-        {"no best fit", u"\u00A5", WC_NO_BEST_FIT_CHARS, "@", TRUE},
-        {"no character", u"\u00E9", 0, "@", TRUE},
+        {"plain", 1252, u"caf\u00e9 \u20ac", 0, "caf\xE9 \x80", FALSE},
+        {"C1 row", 1252, u"\u0081\u009D", 0, "\x81\x9D", FALSE},
+        {"no character", 1252, u"a\u4E00b", 0, "a@b", TRUE},
+        {"best fit", 1252, u"\uFF21\uFF10", 0, "A0", FALSE},
+        {"no best fit", 1252, u"\uFF21", WC_NO_BEST_FIT_CHARS, "@", TRUE},
+        {"surrogate pair", 1252, u"\U0001F600", 0, "@@", TRUE},
+        {"lone surrogate", 1252, u"x\xD800", 0, "x@", TRUE},
+        {"composite check", 1252, u"e\u0301", WC_COMPOSITECHECK, "\xE9", FALSE},
+        {"separate mark", 1252, u"e\u0301", 0, "e@", TRUE},
+        {"discarded mark", 1252, u"q\u0301", WC_COMPOSITECHECK | WC_DISCARDNS, "q", FALSE},
+        {"defaulted composite", 1252, u"q\u0301z", WC_COMPOSITECHECK | WC_DEFAULTCHAR, "@z", TRUE},
+        {"hiragana", 932, u"\u3042", 0, "\x82\xA0", FALSE},
+        {"JIS row before NEC row 13", 932, u"\u2252", 0, "\x81\xE0", FALSE},
+        {"IBM row before NEC-selected IBM", 932, u"\u2170", 0, "\xFA\x40", FALSE},
+        {"not sign in JIS row", 932, u"\uFFE2", 0, "\x81\xCA", FALSE},
+        {"IBM kanji", 932, u"\u7E8A", 0, "\xFA\x5C", FALSE},
+        {"private single byte", 932, u"\uF8F0", 0, "\xA0", FALSE},
+        {"control codes", 932, u"\x1A\x1C\x7F", 0, "\x1A\x1C\x7F", FALSE},
+        {"best-fit yen", 932, u"\u00A5", 0, "\x5C", FALSE},
+        {"best-fit wave dash", 932, u"\u301C", 0, "\x81\x60", FALSE},
+        {"no best fit", 932, u"\u00A5", WC_NO_BEST_FIT_CHARS, "@", TRUE},
+        {"no character", 932, u"\u00E9", 0, "@", TRUE},
     };
     for (const Case& c : cases) {
-        const NlsTestLocal::BytesResult result = NlsTestLocal::ToBytes(932, c.flags, c.text);
-        ASSERT_TRUE(result.fOk) << c.name;
-        EXPECT_EQ(NlsTestLocal::Hex(result.fBytes), NlsTestLocal::Hex(c.bytes)) << c.name;
-        EXPECT_EQ(result.fUsedDefault, c.used) << c.name;
+        const NlsTestLocal::BytesResult result = NlsTestLocal::ToBytes(c.codePage, c.flags, c.text);
+        ASSERT_TRUE(result.fOk) << c.codePage << " " << c.name;
+        EXPECT_EQ(NlsTestLocal::Hex(result.fBytes), NlsTestLocal::Hex(c.bytes)) << c.codePage << " " << c.name;
+        EXPECT_EQ(result.fUsedDefault, c.used) << c.codePage << " " << c.name;
     }
+    // Without a default character of its own the call writes '?'.
+    char bytes[4];
+    EXPECT_EQ(WideCharToMultiByte(1252, 0, u"\u4E00", 1, bytes, 4, nullptr, nullptr), 1);
+    EXPECT_EQ(bytes[0], '?');
     // A double-byte default character is written whole.
     EXPECT_EQ(NlsTestLocal::ToBytes(932, 0, u"\u00E9", "\x81\x45").fBytes, "\x81\x45");
 }
@@ -416,26 +378,38 @@ TEST(Win32ShimNlsUtf8, ConvertsEveryPlane)
     EXPECT_EQ(NlsTestLocal::ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.fBytes).fText, text);
 }
 
-TEST(Win32ShimNlsUtf8, InvalidInput)
+TEST(Win32ShimNlsConvert, InvalidSequencesFailStrictlyAndAreReplacedLeniently)
 {
+    // Strict reading adds MB_ERR_INVALID_CHARS to the lenient flags.
     struct Case {
         const char* name;
+        UINT codePage;
+        DWORD lenientFlags;
         std::string bytes;
         std::u16string lenient;
     } cases[] = {
-        {"truncated", "a\xC3", u"a\uFFFD"},
-        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-        {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
-        {"stray continuation", "\x80z", u"\uFFFDz"},
+        {"932 lead byte at the end", 932, MB_PRECOMPOSED, "a\x82", u"a\u30FB"},
+        {"932 quote after a lead byte is kept", 932, MB_PRECOMPOSED, "\x82\x22x", u"\u30FB\"x"},
+        {"932 unassigned pair", 932, MB_PRECOMPOSED, "\x85\x40", u"\u30FB"},
+        {"932 trail 7F", 932, MB_PRECOMPOSED, "\x81\x7F", u"\u30FB\x7F"},
+        {"UTF-8 truncated", CP_UTF8, 0, "a\xC3", u"a\uFFFD"},
+        {"UTF-8 encoded surrogate", CP_UTF8, 0, "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"UTF-8 overlong slash", CP_UTF8, 0, "\xC0\xAF", u"\uFFFD\uFFFD"},
+        {"UTF-8 stray continuation", CP_UTF8, 0, "\x80z", u"\uFFFDz"},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(NlsTestLocal::ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes).fOk) << c.name;
-        EXPECT_EQ(NlsTestLocal::ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes).fError,
-                  static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
-        EXPECT_EQ(NlsTestLocal::HexUnits(NlsTestLocal::ToWide(CP_UTF8, 0, c.bytes).fText),
-                  NlsTestLocal::HexUnits(c.lenient))
-            << c.name;
+        const NlsTestLocal::WideResult strict =
+            NlsTestLocal::ToWide(c.codePage, c.lenientFlags | MB_ERR_INVALID_CHARS, c.bytes);
+        EXPECT_FALSE(strict.fOk) << c.name;
+        EXPECT_EQ(strict.fError, static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION)) << c.name;
+        const NlsTestLocal::WideResult lenient = NlsTestLocal::ToWide(c.codePage, c.lenientFlags, c.bytes);
+        ASSERT_TRUE(lenient.fOk) << c.name;
+        EXPECT_EQ(NlsTestLocal::HexUnits(lenient.fText), NlsTestLocal::HexUnits(c.lenient)) << c.name;
     }
+}
+
+TEST(Win32ShimNlsUtf8, LoneSurrogateIsReplacedOrRefusedOnWriting)
+{
     const WCHAR lone[] = {u'x', 0xDC00};
     char buffer[8];
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, 2, buffer, 8, nullptr, nullptr), 4);
