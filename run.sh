@@ -13,7 +13,8 @@ PACKAGES=(g++ cmake ninja-build pkg-config ccache lld
           libboost-dev libboost-regex-dev libboost-system-dev
           zlib1g-dev libminizip-dev libicu-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
-          fonts-dejavu-core)
+          fonts-dejavu-core
+          zip unzip python3 libssl-dev)
 
 install_packages() {
     local missing=()
@@ -40,8 +41,8 @@ JOBS=$(nproc)
 
 configure_and_build() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 \
-        || { cat "$dir.configure.log"; exit 1; }
+    cmake -S . -B "$dir" -G Ninja "$@" > "$dir/configure.log" 2>&1 \
+        || { cat "$dir/configure.log"; exit 1; }
     cmake --build "$dir" -j "$JOBS"
 }
 

@@ -24,11 +24,12 @@ endif()
 
 find_package(Threads REQUIRED)
 
-# g_add_library(<name> [DEPS <targets>...])
+# g_add_library(<name> [QT] [DEPS <targets>...])
 # A static library of every .cpp in the calling folder (not its sub-folders).
 # The repository root is the include root: headers are included as "core/GBuffer.h".
+# QT runs moc over the folder's headers (Qt libraries are named in DEPS).
 function(g_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
@@ -42,20 +43,29 @@ function(g_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
 endfunction()
 
-# g_add_gtest(<name> [DEPS <targets>...])
+# g_add_gtest(<name> [QT] [DEPS <targets>...])
 # One test program of every .cpp in the calling folder, registered with CTest.
 # The program may re-run itself in a child mode for cross-process tests.
+# QT: the program runs with a QApplication and moc runs over its sources.
 function(g_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} g_testmain GTest::gtest GTest::gmock)
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} g_qttestmain GTest::gtest GTest::gmock)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} g_testmain GTest::gtest GTest::gmock)
+  endif()
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
