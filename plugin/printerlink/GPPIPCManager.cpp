@@ -223,12 +223,19 @@ GPPIPCManager::ListeningState GPPIPCManager::GetListeningState(int32_t inProcess
             return false;
         }
     };
+    // A registered process that has ended left its entries behind: they
+    // are removed, so later lookups do not find it again.
+    auto ended = [this, inProcessID]() {
+        fCorruptedProcesses.AddUnique(inProcessID);
+        CleanupCorruptedProcesses();
+        return cNotListening;
+    };
     GTable<int32_t> numbers;
     int32_t session = CurrentSession();
     GetSessionTable().GetRegistered(inProcessID, session, numbers);
     if (!numbers.IsEmpty()) {
         if (!info.IsProcessRunning(inProcessID))
-            return cNotListening;
+            return ended();
         if (session == CurrentSession())
             return queuesOpen(session, numbers) ? cListening : cNotListening;
     }
@@ -240,7 +247,7 @@ GPPIPCManager::ListeningState GPPIPCManager::GetListeningState(int32_t inProcess
     if (numbers.IsEmpty())
         return cNotRegistered;
     if (!info.IsProcessRunning(inProcessID))
-        return cNotListening;
+        return ended();
     if (globalSession == CurrentSession())
         return cNotRegistered;
     return queuesOpen(-1, numbers) ? cListening : cNotListening;

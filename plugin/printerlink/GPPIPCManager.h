@@ -77,6 +77,10 @@ public:
     // at most inTimeoutMilliseconds: true when it has one, false when the
     // time ran out. GSimpleException 40152 when the process does not run.
     bool WaitTillListening(int32_t inProcessID, int32_t inTimeoutMilliseconds);
+    // 2 when the process is registered, runs and all its queues open
+    // (creating them when missing); 1 when it is registered but a queue does
+    // not open, or it no longer runs (its entries are then removed from the
+    // tables); 0 when no table the rules consult holds it.
     ListeningState GetListeningState(int32_t inProcessID);
 
     // Sends to every queue of the process. True when every queue's receiver

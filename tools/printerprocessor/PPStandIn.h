@@ -1,0 +1,20 @@
+// PPStandIn: a printer-processor stand-in built on the printer-processor
+// link. It registers its Relvoxes in the shared registry, enters the
+// process tables, reads its queues and prints every job (message 145) it
+// receives, and optionally writes the jobs to a file; options make it
+// misbehave as a peer may (see PPStandInOptions).
+#pragma once
+
+#include "tools/printerprocessor/PPStandInOptions.h"
+
+namespace PPStandIn {
+
+// Runs the stand-in; the process's exit code.
+int Run(const PPStandInOptions& inOptions);
+
+// Adds the Relvox actor to the registry, or rewrites the one of that name:
+// a plug-in Relvox, active, shown under its own name, with its application
+// in cache folder 812 and its package in a settings folder of its own.
+void RegisterRelvox(const GString& inName);
+
+}  // namespace PPStandIn
