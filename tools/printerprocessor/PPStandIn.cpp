@@ -88,10 +88,19 @@ void PPStandIn::RegisterRelvox(const GString& inName)
         registry.AddActor(inName, info);
 }
 
+PPStandIn::Layer::Layer()
+{
+    GPPLayer::Initialize();
+}
+
+PPStandIn::Layer::~Layer()
+{
+    GPPLayer::Finalize();
+}
+
 int PPStandIn::Run(const PPStandInOptions& inOptions)
 {
     using namespace PPStandInLocal;
-    GPPLayer::Initialize();
     int exitCode = 0;
     try {
         for (int32_t i = 0; i < inOptions.fRelvoxes.GetCount(); ++i)
@@ -139,6 +148,5 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
         Print(text);
         exitCode = 1;
     }
-    GPPLayer::Finalize();
     return exitCode;
 }

@@ -9,7 +9,13 @@
 
 namespace PPStandIn {
 
-// Runs the stand-in; the process's exit code.
+// The printer-processor layer (with the framework) for the program's life.
+struct Layer {
+    Layer();
+    ~Layer();
+};
+
+// Runs the stand-in in a started layer; the process's exit code.
 int Run(const PPStandInOptions& inOptions);
 
 // Adds the Relvox actor to the registry, or rewrites the one of that name:

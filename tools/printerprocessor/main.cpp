@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv)
 {
+    // The framework comes first: the arguments are texts.
+    PPStandIn::Layer layer;
     GCommandArgs arguments(argc, const_cast<const char**>(argv));
     GTable<GString> options(arguments.Get());
     if (!options.IsEmpty())
