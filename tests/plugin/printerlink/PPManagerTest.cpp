@@ -159,8 +159,9 @@ TEST_F(PPManagerTest, ADamagedQueueRemovesItsProcessFromBothTables)
     }
     EXPECT_EQ(40154, ThrownID([&] { Manager().SendRaw(ghost, cJob, Bytes("job")); }));
     EXPECT_FALSE(sessionTable.IsRegistered(ghost));
-    if (globalTable)
+    if (globalTable) {
         EXPECT_FALSE(globalTable->IsRegistered(ghost));
+    }
 }
 
 TEST_F(PPManagerTest, TooLargeAMessageIsRefused)

@@ -217,8 +217,9 @@ TEST_F(StandInTest, APeerThatEndedWhileRegisteredIsCleanedOut)
     ASSERT_TRUE(table.IsRegistered(peer));
     EXPECT_EQ(GPPIPCManager::cNotListening, Manager().GetListeningState(peer));
     EXPECT_FALSE(table.IsRegistered(peer));
-    if (Manager().HasGlobalTable())
+    if (Manager().HasGlobalTable()) {
         EXPECT_FALSE(GPPIPCMessageQueueMgr(true, GPPIPCMessageQueueMgr::cNormalTable).IsRegistered(peer));
+    }
     EXPECT_FALSE(Manager().SendRaw(peer, cJob, JobPayload(GString("R"))));
 }
 
