@@ -70,15 +70,6 @@ bool IsContainedName(const QString& inName)
     return !inName.endsWith('/');
 }
 
-// Makes every folder from the base down to the path's own folder.
-void MakeFolders(const GPathName& inBase, const GPathName& inFolder)
-{
-    if (inFolder == inBase || GFileSystem::TryFolderExists(inFolder))
-        return;
-    MakeFolders(inBase, inFolder.GetBranch());
-    GFileSystem::CreateFolder(inFolder);
-}
-
 // Extracts the archive's current entry below the folder, with its own
 // folders; false when its name leaves the folder or it cannot be read.
 bool ExtractCurrent(const Orlavex::ZipArchive& inArchive, const GPathName& inFolder, const QString& inPassword,
@@ -93,7 +84,8 @@ bool ExtractCurrent(const Orlavex::ZipArchive& inArchive, const GPathName& inFol
     GPathName target = inFolder / GPathName(FromQString(name));
     if (!target.StartsWith(inFolder) || target == inFolder)
         return false;
-    MakeFolders(inFolder, target.GetBranch());
+    if (!GFileSystem::TryFolderExists(target.GetBranch()))
+        GFileSystem::CreateFolder(target.GetBranch());  // with the folders above it
     GFileOutStream out(target, true);
     out.Write(GBuffer(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()));
     out.Flush();

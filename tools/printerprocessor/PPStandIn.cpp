@@ -18,6 +18,7 @@
 #include "plugin/printerlink/GPPIPCReceiver.h"
 #include "plugin/printerlink/GPPRegistry.h"
 #include "tools/printerprocessor/PPJobText.h"
+#include "tools/printerprocessor/PPPackageWriter.h"
 
 namespace PPStandInLocal {
 
@@ -80,6 +81,8 @@ void PPStandIn::RegisterRelvox(const GString& inName)
     info.fRelvoxName = inName;
     info.fIsPlugin = true;
     info.fIsActive = true;
+    if (!PPPackageWriter::WriteRelvoxPackage(info.fContextFilePath, inName))
+        throw GSimpleException(2450);
     GPPRegistry registry;
     GPPActorInfo existing;
     if (registry.GetActorInfo(inName, existing))

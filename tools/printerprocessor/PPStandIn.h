@@ -20,7 +20,8 @@ int Run(const PPStandInOptions& inOptions);
 
 // Adds the Relvox actor to the registry, or rewrites the one of that name:
 // a plug-in Relvox, active, shown under its own name, with its application
-// in cache folder 812 and its package in a settings folder of its own.
+// in cache folder 812 and its package (written anew, encrypted with the
+// package password) in a settings folder of its own.
 void RegisterRelvox(const GString& inName);
 
 }  // namespace PPStandIn

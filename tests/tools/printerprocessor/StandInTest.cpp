@@ -22,6 +22,10 @@
 #include "plugin/printerlink/GPPIPCMessageQueue.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "plugin/printerlink/GPPRegistry.h"
+#include "plugin/printerlink/RelvoxSupport.h"
+#include "io/GPrefMemoryModule.h"
+#include "tests/qtbridge/zip/ZipTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 #include "tests/core/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/TestRoot.h"
@@ -154,6 +158,29 @@ TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
     GString cacheID;
     EXPECT_TRUE(GPPRegistry::GetCacheID(info, cacheID));
     EXPECT_FALSE(cacheID.IsEmpty());
+
+    // Its package reads with the package password, here and in Python's
+    // zipfile.
+    GPathName jobOptions;
+    GPrefMemoryModule settings;
+    int32_t cacheNumber = 0;
+    ASSERT_TRUE(LoadRelvoxPackage(GString("Relvox A"), jobOptions, settings, cacheNumber));
+    EXPECT_EQ(812, cacheNumber);
+    EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("UserSettings")) == GString("true"));
+    EXPECT_EQ("PrinterFiles", GStringTestSupport::Bytes(jobOptions.GetBranch().GetLeaf().GetBuffer(GUTF8Encoding::GetInstance())));
+    QByteArray listing;
+    const std::string package = GTestSupport::LinuxOf(
+        GStringTestSupport::Bytes(info.fContextFilePath.GetCrossPlatformString().GetBuffer(GUTF8Encoding::GetInstance())));
+    EXPECT_EQ(0, ZipTestSupport::RunPython(
+                     QStringLiteral("import sys, zipfile\n"
+                                    "z = zipfile.ZipFile(sys.argv[1])\n"
+                                    "for i in z.infolist(): print(i.filename, i.flag_bits & 1, len(z.read(i, pwd=sys.argv[2].encode())))\n"),
+                     QStringList{QString::fromStdString(package),
+                                 QString::fromStdString(GStringTestSupport::Bytes(
+                                     GetRelvoxPackagePassword().GetBuffer(GUTF8Encoding::GetInstance())))},
+                     QStringLiteral("/"), &listing));
+    EXPECT_NE(-1, listing.indexOf("PrinterFiles/Relvox.joboptions 1 "));
+    EXPECT_NE(-1, listing.indexOf("Project/Project.prefs 1 ")) << listing.toStdString();
 
     const GBuffer payload = JobPayload(GStringTestSupport::U16(u"Relvox A\U0001F600"));
     const std::string bytes = GStringTestSupport::Bytes(payload);
