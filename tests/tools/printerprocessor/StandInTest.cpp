@@ -21,6 +21,7 @@
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/GPPIPCMessageQueue.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
+#include "plugin/printerlink/GPPProcesses.h"
 #include "plugin/printerlink/GPPRegistry.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "io/GPrefMemoryModule.h"
@@ -147,8 +148,9 @@ TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
     // The plug-in finds the peer by its executable's name, and the peer's
     // Relvox in the shared registry.
     GTable<int32_t> ids;
-    GProcessInfo::GetInstance()->GetProcessIDs(GString("VevozidUzerivedaDav.exe"), ids, true);
+    GPPProcesses::GetPrinterProcessorIDs(ids);
     EXPECT_GE(ids.Find(peer), 0);
+    EXPECT_LT(ids.Find(Self()), 0);
     GPPRegistry registry;
     GPPActorInfo info;
     ASSERT_TRUE(registry.GetActorInfo(GString("Relvox A"), info));
