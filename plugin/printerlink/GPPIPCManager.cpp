@@ -428,13 +428,18 @@ void GPPIPCManager::ReadOwnQueue(GPPIPCMessageQueueMgr& ioTable, int32_t inPathS
     }
     for (int32_t i = 0; i < messages.GetCount(); ++i) {
         const GPPIPCMessage& message = *messages[i];
-        GTable<GPPIPCReceiver*>* receivers = fReceivers.Find(message.GetMessageID());
+        const GTable<GPPIPCReceiver*>* receivers = fReceivers.Find(message.GetMessageID());
         if (!receivers)
             continue;  // nobody listens to this id
-        // A live iterator: receivers may register or unregister meanwhile.
-        GTableIteratorT<GPPIPCReceiver*> it(*receivers);
-        while (it.Next())
-            it.Current()->Receive(message);
+        // Receivers may register or unregister during a call, which can
+        // remove or move the id's table: the calls go through a copy, and a
+        // receiver unregistered meanwhile is no longer called.
+        const GTable<GPPIPCReceiver*> snapshot(*receivers);
+        for (int32_t r = 0; r < snapshot.GetCount(); ++r) {
+            const GTable<GPPIPCReceiver*>* current = fReceivers.Find(message.GetMessageID());
+            if (current && current->Find(snapshot[r]) >= 0)
+                snapshot[r]->Receive(message);
+        }
     }
 }
 

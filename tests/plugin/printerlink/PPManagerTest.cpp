@@ -4,6 +4,8 @@
 // damaged. Peers are child processes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -74,6 +76,47 @@ G_TEST_CHILD(PPRegisterAndEnd)
     std::_Exit(0);
 }
 
+// Runs without registering until killed (at most 20 s).
+G_TEST_CHILD(PPRunUnregistered)
+{
+    ChildLink link;
+    PSystem::MilliSleep(20000);
+    return 0;
+}
+
+// Unregisters itself, and the other receiver, when its first message comes.
+class LeavingReceiver : public GPPIPCReceiver {
+public:
+    void Receive(const GPPIPCMessage&) override
+    {
+        ++fCalls;
+        Unregister(cJob);
+        if (fOther)
+            fOther->Unregister(cJob);
+    }
+    LeavingReceiver* fOther = nullptr;
+    int fCalls = 0;
+};
+
+// Two receivers of message 145 that unregister both during the first call:
+// exit 0 when exactly one was called once and the process left the tables.
+G_TEST_CHILD(PPLeaveDuringDelivery)
+{
+    ChildLink link;
+    LeavingReceiver first;
+    LeavingReceiver second;
+    first.fOther = &second;
+    second.fOther = &first;
+    first.Register(cJob);
+    second.Register(cJob);
+    for (int i = 0; i < 200 && first.fCalls + second.fCalls == 0; ++i) {
+        GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
+        PSystem::MilliSleep(100);
+    }
+    const bool registered = GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cNormalTable).IsRegistered(Self());
+    return first.fCalls + second.fCalls == 1 && !registered ? 0 : 1;
+}
+
 class PPManagerTest : public LinkSuite {};
 
 TEST_F(PPManagerTest, LayerIsCounted)
@@ -101,6 +144,28 @@ TEST_F(PPManagerTest, OneJobToAListeningPeer)
     const int child = GTestSupport::StartChild("PPListenForOneJob", {"the job"});
     ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
     EXPECT_TRUE(Manager().SendRaw(child, cJob, Bytes("the job")));
+    EXPECT_EQ(0, WaitChildEnd(child));
+}
+
+TEST_F(PPManagerTest, WaitingForAPeerToListenIsBounded)
+{
+    EXPECT_EQ(40152, ThrownID([] { Manager().WaitTillListening(987655, 10000); }));
+    const int idle = GTestSupport::StartChild("PPRunUnregistered");
+    EXPECT_FALSE(Manager().WaitTillListening(idle, 300));
+    kill(idle, SIGKILL);
+    WaitChildEnd(idle);
+    const int child = GTestSupport::StartChild("PPListenForOneJob", {"job"});
+    EXPECT_TRUE(Manager().WaitTillListening(child, 15000));
+    ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
+    EXPECT_TRUE(Manager().SendRaw(child, cJob, Bytes("job")));
+    EXPECT_EQ(0, WaitChildEnd(child));
+}
+
+TEST_F(PPManagerTest, ReceiversMayLeaveDuringDelivery)
+{
+    const int child = GTestSupport::StartChild("PPLeaveDuringDelivery");
+    ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
+    EXPECT_TRUE(Manager().SendRaw(child, cJob, Bytes("bye")));
     EXPECT_EQ(0, WaitChildEnd(child));
 }
 
