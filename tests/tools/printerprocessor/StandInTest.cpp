@@ -186,8 +186,14 @@ TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
 
     const GBuffer payload = JobPayload(GStringTestSupport::U16(u"Relvox A\U0001F600"));
     const std::string bytes = GStringTestSupport::Bytes(payload);
+    // The wire form: the dictionary block in UTF-8 without byte-order mark
+    // or terminator, one quoted key and value per CR LF line.
     EXPECT_EQ(0u, bytes.find("#BEGINDICT\r\n"));
-    EXPECT_NE(std::string::npos, bytes.find(cNonBMP));
+    EXPECT_EQ(bytes.size() - 10, bytes.rfind("#ENDDICT\r\n"));
+    EXPECT_NE(std::string::npos, bytes.find("\r\n\"JobPath\" \"C:\\\\Jobs\\\\export.pdf\"\r\n"));
+    EXPECT_NE(std::string::npos, bytes.find("\r\n\"PrinterID\" \"\"\r\n"));
+    EXPECT_NE(std::string::npos, bytes.find("\"PrinterName\" \"Relvox A" + cNonBMP + "\"\r\n"));
+    EXPECT_EQ(8u, Count(bytes, "\r\n"));
     EXPECT_TRUE(Manager().SendRaw(peer, cJob, payload));
     EXPECT_EQ(0, WaitChildEnd(peer));
     EXPECT_EQ(ExpectedJob(Self(), "Relvox A" + cNonBMP), ReadHost(log));
