@@ -58,13 +58,14 @@ int32_t ScanReals(const GString& inText, double* ioValues, int32_t inCount)
     return read;
 }
 
-void FormatReals(const double* inValues, int32_t inCount, GString& outText)
+void FormatReals(const double* inValues, int32_t inCount, GString& outText, const char* inFormat)
 {
+    const GBuffer format(inFormat);
     GBuffer text;
     for (int32_t i = 0; i < inCount; ++i) {
         if (i > 0)
             text += " ";
-        text += GBuffer(inValues[i], RealFormat());
+        text += GBuffer(inValues[i], format);
     }
     outText.Set(text, GASCIIEncoding::GetInstance());
 }

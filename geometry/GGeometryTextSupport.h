@@ -16,9 +16,9 @@ namespace GGeometryTextSupport {
 // count read.
 int32_t ScanReals(const GString& inText, double* ioValues, int32_t inCount);
 
-// The values written with "%.15g", trailing fraction zeros removed, joined by
-// single blanks, as an ASCII string.
-void FormatReals(const double* inValues, int32_t inCount, GString& outText);
+// The values written with the printf format (by default "%.15g"), trailing
+// fraction zeros removed, joined by single blanks, as an ASCII string.
+void FormatReals(const double* inValues, int32_t inCount, GString& outText, const char* inFormat = "%.15g");
 
 // The two values written with GString::SetWithHighPrecision, joined by a
 // single blank (the text of points and sizes).
