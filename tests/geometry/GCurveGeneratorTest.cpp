@@ -187,7 +187,28 @@ TEST(GCurveGeneratorTest, FittedChainStaysWithinTheError)
     GCurveGenerator generator(200);
     GTable<GCubicBezierCurve> curves;
     generator.GetCurve(wave, curves);
-    ASSERT_GE(curves.GetCount(), 2);
+    // The fit itself, pinned: its split points and segments follow from the
+    // sampling, the least-squares solution and the tie rules.
+    const double expected[8][8] = {
+        {0, 0, 0.054021915837771849, 0.16211482556918275, 0.10704843124805657, 0.3246308082955191, 0.16571136934673386, 0.48514659377774222},
+        {0.16571136934673386, 0.48514659377774222, 0.20365739451699177, 0.58897596601079594, 0.24371698064549011, 0.69234679368556695, 0.2912609924623108, 0.79221271605517929},
+        {0.2912609924623108, 0.79221271605517929, 0.33986356538870982, 0.89430213992483198, 0.42739843380555242, 1.0920697551787713, 0.56458071608039995, 1.0880770933412083},
+        {0.56458071608039995, 1.0880770933412083, 0.68000930879407095, 1.0847175681208294, 0.75925573366368082, 0.94007581968044751, 0.80845634422110324, 0.85262137170044716},
+        {0.80845634422110324, 0.85262137170044716, 0.96639344721439424, 0.57188700679417714, 1.0599956785506599, 0.26003836627734944, 1.2077967964824163, -0.025741080581392739},
+        {1.2077967964824163, -0.025741080581392739, 1.2570853955589809, -0.12104258288157603, 1.338723532816086, -0.29639176985161864, 1.4627434045226217, -0.30603352397362371},
+        {1.4627434045226217, -0.30603352397362371, 1.5858019503753158, -0.31560054114108815, 1.6628684737405388, -0.14026930342936819, 1.7042635050251387, -0.04955032641389312},
+        // The last sample lies within 1e-4 of the domain's end, so the end
+        // point itself is not added.
+        {1.7042635050251387, -0.04955032641389312, 1.8439825112342847, 0.25664983625220045, 1.9200508767934696, 0.59467173661661188, 1.9999224579888375, 0.92026810014853333},
+    };
+    ASSERT_EQ(8, curves.GetCount());
+    for (int32_t i = 0; i < 8; ++i) {
+        const GCubicBezierCurve& c = curves[i];
+        const double actual[8] = {c.GetStart().GetX(), c.GetStart().GetY(), c.GetControl1().GetX(), c.GetControl1().GetY(),
+                                  c.GetControl2().GetX(), c.GetControl2().GetY(), c.GetEnd().GetX(), c.GetEnd().GetY()};
+        for (int j = 0; j < 8; ++j)
+            EXPECT_NEAR(expected[i][j], actual[j], 1e-12) << "segment " << i << " value " << j;
+    }
     for (int32_t i = 1; i < curves.GetCount(); ++i) {
         // A split shares its point, and the tangent there is the same up to
         // its sign.
