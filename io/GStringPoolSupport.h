@@ -14,6 +14,7 @@
 #include "core/GBuffer.h"
 #include "core/GString.h"
 #include "core/GTable.h"
+#include "platform/GPathName.h"
 
 class GEncoding;
 
@@ -63,6 +64,39 @@ public:
     // the row is stored.
     static void AddStringPoolData(const GBuffer& inLanguage, const char* inEncodingName,
                                   const GStringPoolDataStruct* inRows, int32_t inCount, bool inHex);
+
+    // Records a product's folder of string files (the folder, the file-name
+    // prefix and the version rule of IsStringFile): the pools read a
+    // language's files from it when that language is first asked for.
+    // Nothing is read here.
+    static void ReadStringFiles(const GPathName& inFolder, const GString& inPrefix, int32_t inMinimum,
+                                int32_t inMaximum, int32_t inVersionLength);
+    // Parses every string file of the folder that IsStringFile accepts for
+    // the language (an empty language: every string file of the product), in
+    // the order of their names, each with a GStringFileReader. Returns how
+    // many were parsed; 0 for an empty path or a missing folder. Errors
+    // reading a file pass to the caller; files parsed before keep their
+    // strings.
+    static int32_t ReadStringFiles(const GPathName& inFolder, const GString& inPrefix, int32_t inMinimum,
+                                   int32_t inMaximum, int32_t inVersionLength, const GString& inLanguage);
+    // When the folder holds a wild-card file (extension "lng", name starting
+    // with "wc", both in any case), reads every string file of the product
+    // and then every "WC" file at once; otherwise records the folder as the
+    // five-argument ReadStringFiles does.
+    static void ReadStringFilesAndWildCardFiles(const GPathName& inFolder, const GString& inPrefix,
+                                                int32_t inMinimum, int32_t inMaximum, int32_t inVersionLength);
+    // The recorded folder, prefix and version rule; false when none is
+    // recorded (or the recorded folder is no product folder).
+    static bool GetDefaultStringFileParams(GPathName& outFolder, GString& outPrefix, int32_t& outMinimum,
+                                           int32_t& outMaximum, int32_t& outVersionLength);
+    // The string files of the folder that IsStringFile accepts, sorted by
+    // name: where two files give the same id a text, the later one's wins,
+    // and the order must not depend on how the file system lists them.
+    static GTable<GPathName> ListStringFiles(const GPathName& inFolder, const GString& inPrefix, int32_t inMinimum,
+                                             int32_t inMaximum, int32_t inVersionLength, const GString& inLanguage);
+    // IsStringFileName of the path's leaf and extension.
+    static bool IsStringFile(const GPathName& inPath, const GString& inPrefix, int32_t inMinimum, int32_t inMaximum,
+                             int32_t inVersionLength, const GString& inLanguage = GString());
 
     // Records the folder whose string files are read on demand (owned; the
     // folder recorded before is deleted; null forgets it). Nothing is read.
