@@ -136,6 +136,9 @@ public:
     // "ShiftJISEncoding" and "UTF8Encoding"; null for any other name (and for
     // an encoding that is not installed).
     static GEncoding* GetEncoding(const GBuffer& inName);
+    // The header name GetEncoding knows the encoding by; empty for any other
+    // encoding (and for null).
+    static GBuffer GetEncodingName(const GEncoding* inEncoding);
 
     // The prefix of the names of string files written for translators.
     static void SetProductPrefix(const GString& inPrefix);
@@ -143,10 +146,40 @@ public:
     static void CloseStringPools();
     static void OpenStringPools();
 
+    // ---- Dumping the pools as string files, for translators ----------------
+
+    // The control file "OrlavexStringFiles.prefs" in the folder of the
+    // running executable; whether it exists.
+    static bool NeedToWriteStringFiles(GPathName& outControlFile);
+    // When the control file exists: writes every table of the pools as string
+    // files below its "General"/"OutputFolder" (stored there as the control
+    // file's own folder when empty), in the folder "StringFiles/strings from
+    // run <run name> UTC_<DDMMYYYY>_<HHMM>_<process id>", and closes the
+    // pools. A GSimpleException ends the dump silently; other exceptions
+    // pass.
+    static void WriteStringFiles(const GString& inRunName);
+
     static bool sDefaultStringFileParamsSet;
     static GString sProductPrefix;
     static bool sStringPoolsClosed;
 
 private:
+    // One entry of a table being dumped.
+    struct SortElement {
+        const GEncoding* fEncoding;  // not owned, may be null
+        int32_t fID;
+        GString fText;
+    };
+    // Writes each language's entries as string files into the folder, one
+    // file per run of entries of one encoding: "<product prefix>__StringFile_
+    // <language>_<n>.lng". File errors pass to the caller.
+    static void WriteStringFiles(const GPathName& inFolder);
+    // Encodings in a fixed order (none first, then by the name the file
+    // header gives them), then ids ascending.
+    static bool CompareStringData(const SortElement& inFirst, const SortElement& inSecond);
+    // Writes one run of entries as a string file.
+    static void WriteStringFile(const GPathName& inFile, const GString& inLanguage, const SortElement* inFirst,
+                                const SortElement* inEnd);
+
     static StringFileFolder* sDefaultStringFileFolder;  // owned
 };
