@@ -61,15 +61,20 @@ protected:
             GPlatformEncodingFactory::SetInstance(nullptr);
     }
 
-    // Copies every file of tests/data/lng/<inFixture> into <test folder>/
+    // Copies the tree tests/data/<inData>/<inFixture> into <test folder>/
     // <inFixture>; the copy's portable path.
-    std::string CopyFixture(const std::string& inFixture) const
+    std::string CopyFixture(const std::string& inFixture, const char* inData = "lng") const
     {
-        const std::filesystem::path source = std::filesystem::path(G_TEST_DATA_DIR) / "lng" / inFixture;
+        const std::filesystem::path source = std::filesystem::path(G_TEST_DATA_DIR) / inData / inFixture;
         const std::string target = fFolder + "/" + inFixture;
         std::filesystem::create_directories(GTestSupport::LinuxOf(target));
-        for (const auto& entry : std::filesystem::directory_iterator(source))
-            GTestSupport::WriteContent(target + "/" + entry.path().filename().string(), ReadFile(entry.path()));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(source)) {
+            const std::string relative = std::filesystem::relative(entry.path(), source).generic_string();
+            if (entry.is_directory())
+                std::filesystem::create_directories(GTestSupport::LinuxOf(target + "/" + relative));
+            else
+                GTestSupport::WriteContent(target + "/" + relative, ReadFile(entry.path()));
+        }
         return target;
     }
 
