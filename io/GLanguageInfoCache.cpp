@@ -131,9 +131,9 @@ GLanguageInfoCache* GLanguageInfoCache::GetInstance()
     return sInstance;
 }
 
-// The system information (whether the user interface is a Japanese one) is
-// not part of the framework yet; until it is, names are shown in Roman
-// script.
+// Names are shown in Roman script: the platform's test for a Japanese user
+// interface (PSystem::IsJapaneseUIEnabled) answers true on every system from
+// OS code 3009 on, whatever its language, so it cannot choose the script.
 GLanguageInfoCache::LanguageScript GLanguageInfoCache::GetSystemLanguageScript()
 {
     return cRomanScript;
