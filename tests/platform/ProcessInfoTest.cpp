@@ -198,13 +198,12 @@ TEST_F(ProcessInfoTest, ApplicationPathIsTheExecutablesWindowsPath)
 
 // ---- Listing by name -------------------------------------------------------------------
 
-// A running copy of this program under the printer processor's name, which is
+// A running copy of this program under a long name of its own, which is
 // longer than the 15 characters Linux keeps as a process name: found by its
 // exact name in both listings, not by a name that differs in case or is cut.
 TEST_F(ProcessInfoTest, ProcessesAreFoundByTheExactLeafOfTheirExecutable)
 {
-    // A name no other program uses, since other test programs may run the
-    // printer processor's executable at the same time.
+    // A name no other program uses: other test programs run at the same time.
     const std::string folder = GTestSupport::PrivateRootFolder() + "/drive_c/Programs";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file("/proc/self/exe", folder + "/ProcessInfoProbeLeaf.exe",
