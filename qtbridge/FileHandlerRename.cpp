@@ -101,6 +101,8 @@ bool FileHandler::renameFile(const QString& inSource, const QString& inDestinati
         return false;
     }
     outResultPath = target.absoluteFilePath();
+    if (source.absoluteFilePath() == outResultPath)
+        return true;  // already there
 
     bool moved = false;
     for (int attempt = 0; attempt < cRenameAttempts && !moved; ++attempt) {
@@ -164,6 +166,8 @@ bool FileHandler::renameFolder(const QString& inSource, const QString& inDestina
         return false;
     }
     outResultPath = folder.absoluteFilePath(name);
+    if (source.absoluteFilePath() == outResultPath)
+        return true;  // already there
 
     bool moved = false;
     bool failed = false;
@@ -230,7 +234,8 @@ bool FileHandler::renameAddPrefix(const QString& inPath, const QString& inNewNam
             LogDebug(QLatin1String("Destination directory already exists: ") + newPath, context);
             remove(newPath, true);
         }
-        if (!FileHandlerNative::move(parent.absoluteFilePath(folder.dirName()), newPath)) {
+        const QString oldPath = parent.absoluteFilePath(folder.dirName());
+        if (oldPath != newPath && !FileHandlerNative::move(oldPath, newPath)) {
             LogAssert(QLatin1String("Can't create destination dir: ") + inNewName, context);
             return false;
         }
