@@ -16,7 +16,7 @@
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "qtbridge/FileHandler.h"
-#include "qtbridge/FileHandlerFramework.h"
+#include "qtbridge/BasicFrameworkSafeInitializer.h"
 #include "qtbridge/FileHandlerNative.h"
 
 namespace Orlavex {
@@ -224,7 +224,7 @@ void FileHandler::SetDateTimeInfo(const QString& inPath, bool inCreation, const 
 
 void FileHandler::CopyCreationDateTime(const QString& inSource, const QString& inDestination)
 {
-    FileHandlerFramework framework;
+    BasicFrameworkSafeInitializer framework;
     if (!framework.initialized)
         return;
     GDateTime created(false);
@@ -234,7 +234,7 @@ void FileHandler::CopyCreationDateTime(const QString& inSource, const QString& i
 
 void FileHandler::CopyDateTimeInfo(const QString& inSource, const QString& inDestination)
 {
-    FileHandlerFramework framework;
+    BasicFrameworkSafeInitializer framework;
     if (!framework.initialized)
         return;
     GDateTime created(false);

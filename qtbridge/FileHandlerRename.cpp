@@ -6,7 +6,7 @@
 
 #include "core/GDateTime.h"
 #include "qtbridge/FileHandler.h"
-#include "qtbridge/FileHandlerFramework.h"
+#include "qtbridge/BasicFrameworkSafeInitializer.h"
 #include "qtbridge/FileHandlerNative.h"
 
 namespace Orlavex {
@@ -110,7 +110,7 @@ bool FileHandler::renameFile(const QString& inSource, const QString& inDestinati
         if (sameVolume) {
             moved = renameFE(inSource, outResultPath);
         } else {
-            FileHandlerFramework framework;
+            BasicFrameworkSafeInitializer framework;
             moved = moveFile(inSource, outResultPath, &framework);
         }
         UnlockFolder(inSource);
@@ -177,7 +177,7 @@ bool FileHandler::renameFolder(const QString& inSource, const QString& inDestina
             moved = MoveFileW(FileHandlerNative::units(longFileName(inSource)).c_str(),
                               FileHandlerNative::units(longFileName(outResultPath)).c_str()) != 0;
         } else {
-            FileHandlerFramework framework;
+            BasicFrameworkSafeInitializer framework;
             if (!moveFolderData(inSource, outResultPath, &framework)) {
                 LogAssert(QLatin1String("Failed to copy folder: ") + inSource, context);
                 failed = true;
@@ -256,7 +256,7 @@ bool FileHandler::renameFE(const QString& inSource, const QString& inDestination
 }
 
 bool FileHandler::moveFile(const QString& inSource, const QString& inDestination,
-                           FileHandlerFramework* inInitializer)
+                           BasicFrameworkSafeInitializer* inInitializer)
 {
     if (QFile::exists(inDestination))
         return false;
@@ -270,7 +270,7 @@ bool FileHandler::moveFile(const QString& inSource, const QString& inDestination
 }
 
 bool FileHandler::moveFolderContent(const QDir& inSource, const QDir& inDestination,
-                                    FileHandlerFramework* inInitializer)
+                                    BasicFrameworkSafeInitializer* inInitializer)
 {
     const QString context = QStringLiteral("FileHandler::moveFolderContent");
     for (const QString& entry : FileHandlerNative::entryList(inSource, QDir::Files | QDir::Hidden | QDir::System)) {
@@ -290,7 +290,7 @@ bool FileHandler::moveFolderContent(const QDir& inSource, const QDir& inDestinat
 }
 
 bool FileHandler::moveFolderData(const QString& inSource, const QString& inDestination,
-                                 FileHandlerFramework* inInitializer)
+                                 BasicFrameworkSafeInitializer* inInitializer)
 {
     const QString context = QStringLiteral("FileHandler::moveFolderData");
     const QDir source(inSource);
