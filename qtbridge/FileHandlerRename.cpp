@@ -73,13 +73,10 @@ bool FileHandler::renameFile(const QString& inSource, const QString& inDestinati
     const bool sameVolume = checkSameVolume(source.absolutePath(), destination.absolutePath());
 
     if (inCopyAcrossVolumes && !sameVolume) {
-        const bool existed = FileHandlerNative::presentOrLink(inDestination);
+        // A copy that fails leaves the destination as it was (an old item
+        // there is replaced only by a complete copy): nothing to take back.
         if (!copy(inSource, inDestination, outResultPath, inNewName, inLog)) {
             LogAssert(QLatin1String("Failed to copy file: ") + inSource, context);
-            // The copy replaces an old destination only once it is complete:
-            // what stands there now is the old item or nothing of ours.
-            if (!existed && !outResultPath.isEmpty())
-                remove(outResultPath, true);
             return false;
         }
         if (remove(inSource, true))
@@ -140,11 +137,8 @@ bool FileHandler::renameFolder(const QString& inSource, const QString& inDestina
     const bool sameVolume = checkSameVolume(inSource, destination.absolutePath());
 
     if (inCopyAcrossVolumes && !sameVolume) {
-        const bool existed = FileHandlerNative::presentOrLink(inDestination);
         if (!copy(inSource, inDestination, outResultPath, inNewName, inLog)) {
             LogAssert(QLatin1String("Failed to copy folder: ") + inSource, context);
-            if (!existed && !outResultPath.isEmpty())
-                remove(outResultPath, true);
             return false;
         }
         if (remove(inSource, true))

@@ -120,6 +120,20 @@ TEST_F(FileHandlerTest, CopyingAcrossVolumesLeavesAnOldDestinationAloneWhenTheCo
     EXPECT_EQ(Read("b.txt"), "A");
 }
 
+TEST_F(FileHandlerTest, CopyingAcrossVolumesNeverLeavesTwoCopies)
+{
+    Make("a.txt", "A");
+    // Readable, but not deletable while this handle lives.
+    const HANDLE reader = CreateFileW(WindowsOf(Path("a.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(fHandler.rename(Path("a.txt"), Path("b.txt"), true, nullptr, true));
+    CloseHandle(reader);
+    EXPECT_EQ(Entries(), QStringList({"a.txt"}));
+    EXPECT_EQ(fLog.Messages(Severity::Assert).filter("Failed to remove file: ").last(),
+              "Failed to remove file: " + Path("a.txt"));
+}
+
 TEST_F(FileHandlerTest, NativeRenameRefusesAnExistingDestination)
 {
     Make("a.txt", "A");
