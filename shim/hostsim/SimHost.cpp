@@ -1,11 +1,9 @@
 #include "shim/hostsim/SimHost.h"
 
-#include <windows.h>
+#include <dlfcn.h>
 
 #include <algorithm>
-#include <filesystem>
 
-#include "shim/Win32Shim.h"
 
 // A boss of the host: the container object of one plug-in implementation.
 // It owns the reference count; QueryInterface for the implementation's
@@ -124,20 +122,20 @@ bool SimHost::Load(const std::string& inLibraryPath)
         fError = "a plug-in is loaded already";
         return false;
     }
-    std::error_code ignored;
-    const std::u16string windowsPath = Win32Shim::ToWindowsPath(std::filesystem::absolute(inLibraryPath, ignored).string());
-    HMODULE library = LoadLibraryW(windowsPath.c_str());
+    // The host loads its plug-ins as the platform's loader does; the library
+    // finds its own module through the Windows layer (GetModuleHandleExW).
+    void* library = dlopen(inLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        fError = "LoadLibraryW failed with error " + std::to_string(GetLastError()) + " for " + inLibraryPath;
+        const char* reason = dlerror();
+        fError = "cannot load " + inLibraryPath + ": " + (reason ? reason : "unknown reason");
         return false;
     }
     typedef IPlugIn* (*GetPlugInFunction)();
-    GetPlugInFunction getPlugIn =
-        reinterpret_cast<GetPlugInFunction>(reinterpret_cast<void (*)()>(GetProcAddress(library, "GetPlugIn")));
+    GetPlugInFunction getPlugIn = reinterpret_cast<GetPlugInFunction>(dlsym(library, "GetPlugIn"));
     IPlugIn* plugIn = getPlugIn ? getPlugIn() : nullptr;
     if (!plugIn) {
         fError = getPlugIn ? "GetPlugIn returned null" : "the library exports no GetPlugIn";
-        FreeLibrary(library);
+        dlclose(library);
         return false;
     }
     fLibrary = library;
@@ -253,7 +251,7 @@ void SimHost::Unload()
     fRegisteredOrder.clear();
     if (fLibrary) {
         fLog.Record("Host", 0, 0, "FreeLibrary");
-        FreeLibrary(static_cast<HMODULE>(fLibrary));
+        dlclose(fLibrary);
         fLibrary = nullptr;
     }
 }

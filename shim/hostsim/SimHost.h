@@ -1,5 +1,5 @@
 // SimHost: the host simulator. It loads a plug-in library as the host does
-// (LoadLibraryW, GetProcAddress "GetPlugIn"), connects it to its services,
+// (the loader, then the export "GetPlugIn"), connects it to its services,
 // takes its implementation list, runs the startup service, keeps the menus,
 // actions and shortcuts it is given, creates the action component the first
 // time an action is needed, asks for action states, performs actions and
@@ -142,7 +142,7 @@ private:
     std::vector<std::unique_ptr<SimBook>> fBooks;
     SimDocument* fFrontDocument = nullptr;
 
-    void* fLibrary = nullptr;  // the module handle
+    void* fLibrary = nullptr;  // the loader's handle
     IPlugIn* fPlugIn = nullptr;
     std::string fError;
     std::map<ImplementationID, const ImplementationEntry*> fImplementations;

@@ -1,5 +1,5 @@
 // A host simulator playing the host for the plug-in code linked into the test
-// program, with its framework running; every test ends with the host's rules
+// program (connected to the SDK's plug-in object), with its framework running; every test ends with the host's rules
 // kept and every host object's references balanced.
 #pragma once
 
@@ -8,11 +8,13 @@
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "shim/hostsim/SimHost.h"
 
-PLUGIN_DECL IPlugIn* GetPlugIn();
-
 class PluginHostTest : public testing::Test {
 protected:
-    void SetUp() override { fHost.Adopt(GetPlugIn()); }
+    // The plug-in object the host connects to: the SDK's own here, with the
+    // implementations this program links (the plug-in's when it links them).
+    virtual IPlugIn* PlugInObject() { return &PlugIn::GetInstance(); }
+
+    void SetUp() override { fHost.Adopt(PlugInObject()); }
 
     void TearDown() override
     {

@@ -1,20 +1,7 @@
-// Registration: the implementation list, and the startup service's
-// QueryInterface on its boss.
+// The startup service's QueryInterface, reference counting and shut-down.
 #include "plugin/host/GIDDQPStartupShutdown.h"
 #include "shim/host/HostIDs.h"
 #include "tests/plugin/host/PluginHostTestSupport.h"
-
-TEST(ImplementationList, HoldsTheStartupServiceBeforeTheActionComponent)
-{
-    std::vector<ImplementationID> ids;
-    for (ImplementationEntry* entry = ImplementationEntry::GetFirst(); entry; entry = entry->fNext) {
-        ids.push_back(entry->fID);
-        EXPECT_EQ(0, entry->fReserved1 | entry->fReserved2 | entry->fReserved3);
-        EXPECT_GT(entry->fSize(), 0u);
-        entry->fDestroy(nullptr);  // null is ignored
-    }
-    EXPECT_EQ((std::vector<ImplementationID>{1674243, 1674240}), ids);
-}
 
 TEST_F(PluginHostTest, StartupServiceAnswersItsOwnInterfaceWithItsBoss)
 {

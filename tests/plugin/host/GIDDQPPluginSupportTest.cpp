@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "core/GBasicFrameworkCoreLayer.h"
-#include "plugin/GIDDQPPluginSupport.h"
+#include "plugin/host/GIDDQPPluginSupport.h"
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/FileTestSupport.h"
 

@@ -1,6 +1,6 @@
 // The action component: the order of its modules, the folders and the
-// preference module it installs, the export options, the host's measurement
-// unit and the modal-dialog hooks.
+// preference module it installs, the export options and the default unit of
+// an export.
 #include <string>
 #include <vector>
 
@@ -8,10 +8,9 @@
 #include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTSmartPathName.h"
-#include "plugin/host/GIDDQPActionComponent.h"
-#include "plugin/host/GIDDQPHostHooks.h"
+#include "plugin/GIDDQPActionComponent.h"
 #include "plugin/host/GIDDQPHostSupport.h"
-#include "tests/plugin/host/PluginHostTestSupport.h"
+#include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 
 namespace {
@@ -23,17 +22,17 @@ void RecordStep(const char* inStep)
     sSteps.push_back(inStep);
 }
 
-class ActionComponent : public PluginHostTest {
+class ActionComponent : public PluginTest {
 protected:
     void SetUp() override
     {
-        PluginHostTest::SetUp();
+        PluginTest::SetUp();
         sSteps.clear();
         GIDDQPActionComponent::SetStepObserver(&RecordStep);
     }
     void TearDown() override
     {
-        PluginHostTest::TearDown();
+        PluginTest::TearDown();
         GIDDQPActionComponent::SetStepObserver(nullptr);
     }
 };
@@ -104,16 +103,6 @@ TEST(ExportOptions, DocumentAndBookExportsShowEverythingAndDifferInThePageRange)
     EXPECT_EQ(6, book.GetCount());
 }
 
-TEST(HostUnits, MapToTheFrameworksUnitCodes)
-{
-    const struct {
-        ClassID Host;
-        int32_t Code;
-    } cases[] = {{4609, 0}, {4610, 1}, {4611, 2}, {4612, 2}, {4613, 4}, {4614, 3}, {0, 0}, {4615, 0}, {9999, 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(c.Code, HostUnitToUnitCode(c.Host)) << c.Host;
-}
-
 TEST_F(ActionComponent, AnExportSetsTheDefaultUnitFromTheHost)
 {
     ASSERT_NE(nullptr, fHost.GetActionComponent());
@@ -125,31 +114,4 @@ TEST_F(ActionComponent, AnExportSetsTheDefaultUnitFromTheHost)
         fHost.RunAction(1674246);
         EXPECT_EQ(HostUnitToUnitCode(unit == 4610 ? 4609 : 4610), GUnitSupport::GetDefaultUnitCode()) << unit;
     }
-}
-
-TEST_F(ActionComponent, NestedModalWindowsHandEveryTokenBack)
-{
-    GIDDQPHostHooks::ModalOpened(1);
-    GIDDQPHostHooks::ModalOpened(2);
-    EXPECT_EQ(2, GIDDQPHostHooks::GetOpenCount());
-    GIDDQPHostHooks::ModalClosed(2);
-    EXPECT_TRUE(fHost.GetModalDialogUtils().IsModal());
-    GIDDQPHostHooks::ModalClosed(1);
-    EXPECT_FALSE(fHost.GetModalDialogUtils().IsModal());
-    EXPECT_EQ(0, GIDDQPHostHooks::GetOpenCount());
-    EXPECT_EQ((std::vector<std::string>{"ModalDialogOpened(-> 1000)", "ModalDialogOpened(-> 1001)",
-                                        "ModalDialogClosed(1001)", "ModalDialogClosed(1000)"}),
-              fHost.GetLog().Trace({"ModalDialogOpened", "ModalDialogClosed"}));
-    // A close without an open hands nothing back.
-    GIDDQPHostHooks::ModalClosed(3);
-    EXPECT_TRUE(fHost.GetLog().CallsOf("ModalDialogClosed").size() == 2);
-}
-
-TEST(HostHooks, WithoutAHostNoTokenIsHandedBack)
-{
-    GIDDQPHostHooks::ModalOpened(1);
-    EXPECT_EQ(1, GIDDQPHostHooks::GetOpenCount());
-    GIDDQPHostHooks::ModalClosed(1);
-    EXPECT_EQ(0, GIDDQPHostHooks::GetOpenCount());
-    EXPECT_EQ(nullptr, GIDDQPHostHooks::GetHostWindow());
 }

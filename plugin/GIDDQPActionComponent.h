@@ -27,6 +27,7 @@
 #include "core/GDict.h"
 #include "core/GString.h"
 #include "platform/GPathName.h"
+#include "plugin/host/GIDDQPActionSupport.h"
 #include "shim/host/HostInterfaces.h"
 
 class GIDDQPActionComponent : public CActionComponent {
@@ -74,21 +75,6 @@ void BuildBookExportOptions(GIDDQPExportOptions& outOptions);
 
 // The menu text of both export actions.
 GString GetExportMenuText();
-
-// The framework's unit code of the host's horizontal measurement preference:
-// points 0, picas 1, inches 2, millimetres 4, centimetres 3, anything else 0.
-int32_t GetHostMeasurementUnit();
-int32_t HostUnitToUnitCode(ClassID inHostUnit);
-
-// Registers the shortcut text ("Alt+Shift+E") for the action in the host's
-// "DefaultContext"; nothing when the host lacks a manager on the way.
-void RegisterActionShortcut(ActionID inAction, const GString& inShortcut);
-
-// The enabled test of the book action: open books, an active book, and
-// documents in it.
-bool HasActiveBookEntries();
-// The enabled test of the document action: a front document.
-bool HasFrontDocument();
 
 // The plug-in's strings folder: "Resources/Strings" in the folder of the
 // plug-in library.

@@ -1,4 +1,4 @@
-#include "plugin/GIDDQPPluginSupport.h"
+#include "plugin/host/GIDDQPPluginSupport.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 // first, comes after the startup service's.
 #include <new>
 
-#include "plugin/host/GIDDQPActionComponent.h"
+#include "plugin/GIDDQPActionComponent.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "plugin/host/GIDDQPStartupShutdown.h"
 #include "shim/host/PlugIn.h"
