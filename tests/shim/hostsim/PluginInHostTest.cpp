@@ -282,3 +282,15 @@ TEST_F(PluginInHost, UnloadDestroysTheComponentAndFreesTheLibrary)
                                         "FreeLibrary()"}),
               trace);
 }
+
+TEST_F(PluginInHost, AHostThatKeepsItsActionsIsNotGivenThemTwice)
+{
+    fHost.RunStartupServices();
+    fHost.Unload();
+    ASSERT_TRUE(fHost.Load(G_PLUGIN_LIBRARY_PATH)) << fHost.GetError();
+    fHost.RunStartupServices();
+    EXPECT_EQ(2u, fHost.GetLog().CallsOf("AddAction").size());
+    EXPECT_EQ(2u, fHost.GetLog().CallsOf("AddMenuItem").size());
+    EXPECT_EQ(4u, fHost.GetLog().CallsOf("IsKnownAction").size());
+    EXPECT_EQ(2u, fHost.GetActionManager().GetActions().size());
+}
