@@ -12,7 +12,7 @@ class PMString {
 public:
     PMString() = default;
     // The bytes in the platform's 8-bit form: each byte becomes one unit.
-    PMString(const char* inBytes);  // NOLINT: the SDK converts C strings implicitly
+    PMString(const char* inBytes);  // implicit, as the SDK's
     PMString(const char* inBytes, int32_t inLength);
     // UTF-16 units as they stand.
     explicit PMString(const std::u16string& inUnits) : fUnits(inUnits) {}

@@ -13,6 +13,9 @@
 
 #include "shim/host/HostServices.h"
 
+// The create function gives the implementation as a pointer to the interface
+// its boss answers (IStartupShutdownService*, IActionComponent*, ...), made
+// with the runtime's operator new; the destroy function takes that pointer.
 struct ImplementationEntry {
     typedef void* (*CreateFunction)(IPMUnknown* inBoss);  // null when allocation fails
     typedef void (*DestroyFunction)(void* inImplementation);  // null is ignored
