@@ -151,8 +151,11 @@ void BaseCard::attachItem(ViewWidgetBase* inItem, int inSide, float inMargin, Vi
 void BaseCard::hideWhileShown(ViewWidgetBase* inItem, ViewWidgetBase* inOther)
 {
     CardItemLayout* layout = layoutOf(inItem);
-    if (layout != nullptr && inOther != nullptr)
-        layout->setDisplacedItem(inOther);
+    if (layout == nullptr || inOther == nullptr)
+        return;
+    layout->setDisplacedItem(inOther);
+    if (CardItemLayout* displaced = layoutOf(inOther))
+        displaced->addDisplacer(layout);
 }
 
 void BaseCard::setForceShown(ViewWidgetBase* inItem, bool inForce)

@@ -174,5 +174,8 @@ void CardItemLayout::layoutPass()
                !fAttachedHorizontally || !fAttachedVertically;
     if (fDisplaced != nullptr && !fCrowded)
         fDisplaced->setVisible(false);
-    fItem->setVisible((fForceShown || !fCrowded) && fWanted);
+    bool displaced = false;
+    for (const CardItemLayout* displacer : fDisplacers)
+        displaced = displaced || (displacer->fDisplaced == fItem.Get() && !displacer->fCrowded);
+    fItem->setVisible((fForceShown || !fCrowded) && fWanted && !displaced);
 }

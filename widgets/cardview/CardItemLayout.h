@@ -3,6 +3,8 @@
 // not pass, the edge its width stretches to, and the items whose visibility
 // decides whether it is shown. A layout pass places the item against the
 // card's edges and shows it only when it fits and its conditions hold.
+#include <QList>
+
 #include "core/GAutoPtr.h"
 #include "widgets/cardview/LayoutAnchor.h"
 
@@ -38,6 +40,9 @@ public:
     void setShownWith(ViewWidgetBase* inItem) { fShownWith = inItem; }
     void setShownWithout(ViewWidgetBase* inItem) { fShownWithout = inItem; }
     void setDisplacedItem(ViewWidgetBase* inItem) { fDisplaced = inItem; }
+    // inLayout hides this item whenever it is shown; noted here so that this
+    // item, when it comes later in the list, stays hidden in its own pass.
+    void addDisplacer(const CardItemLayout* inLayout) { fDisplacers.append(inLayout); }
     void setWanted(bool inWanted) { fWanted = inWanted; }
     void setForceShown(bool inForce) { fForceShown = inForce; }
 
@@ -70,6 +75,7 @@ private:
     ViewWidgetBase* fShownWith = nullptr;
     ViewWidgetBase* fShownWithout = nullptr;
     ViewWidgetBase* fDisplaced = nullptr;
+    QList<const CardItemLayout*> fDisplacers;
     // Before the first attach in a direction, limits and width fills count
     // from the left and from the top.
     bool fFromLeft = true;

@@ -234,6 +234,31 @@ const std::vector<LayoutCase>& LayoutCases()
              c.hideWhileShown(i[1], i[0]);
          },
          {std::nullopt, QRect(10, 2, 50, 15)}},
+        // The displaced item comes later in the list: its own pass must not
+        // show it again.
+        {"HideWhileShownHidesALaterItem", kCard, {{50, 15}, {50, 15}},
+         [](BaseCard& c, const Items& i) {
+             for (ViewWidgetBase* item : i) {
+                 c.attachItem(item, 0, 10, nullptr);
+                 AtTop(c, item);
+             }
+             c.hideWhileShown(i[0], i[1]);
+         },
+         {QRect(10, 2, 50, 15), std::nullopt}},
+        {"FillHeightAfterABottomAttach", QRect(0, 0, 200, 40), {{50, 15}},
+         [](BaseCard& c, const Items& i) {
+             c.attachItem(i[0], 0, 10, nullptr);
+             c.attachItem(i[0], 3, 2, nullptr);
+             c.fillHeight(i[0]);
+         },
+         {QRect(10, 3, 50, 34)}},
+        {"ReattachedToTheOtherSide", kCard, {{50, 15}},
+         [](BaseCard& c, const Items& i) {
+             c.attachItem(i[0], 0, 10, nullptr);
+             c.attachItem(i[0], 1, 10, nullptr);
+             AtTop(c, i[0]);
+         },
+         {QRect(140, 2, 50, 15)}},
         {"CrowdedItemLeavesTheDisplacedItemAlone", kCard, {{50, 15}, {250, 15}},
          [](BaseCard& c, const Items& i) {
              for (ViewWidgetBase* item : i) {
