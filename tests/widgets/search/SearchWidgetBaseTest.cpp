@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -219,4 +221,23 @@ TEST(SearchWidgetBase, ChildrenAreLaidOutInsideTheFrame)
     widget.setWidth(300);
     EXPECT_EQ(QRect(300 - 21, 0, 21, 21), widget.clearButton()->geometry());
     EXPECT_FALSE(SavePicture(widget, QStringLiteral("search_widget")).isEmpty());
+}
+
+TEST(SearchWidgetBase, ReplacedMenusGoButTheSettingsMenuStays)
+{
+    SearchWidgetBase widget;
+    QMenu* settings = widget.menu();
+    EXPECT_EQ(static_cast<QMenu*>(widget.settingsMenu()), settings);
+
+    QPointer<QMenu> own = new QMenu;
+    widget.setMenu(own);
+    widget.setMenu(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(own.isNull()) << "a replaced menu of the owner is deleted";
+    EXPECT_NE(nullptr, widget.settingsMenu());
+
+    QMenu* made = widget.menu();  // the button had none: a plain menu is made
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(widget.searchButton(), made->parent());
+    EXPECT_EQ(made, widget.searchButton()->menu());
 }
