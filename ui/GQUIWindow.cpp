@@ -22,7 +22,9 @@ QString SettingsFileName()
 {
     GPathName path;
     GQUILayer::GetGeometrySettingsPath(path);
-    return GQUISupport::ToNativePathQString(path);
+    // Qt opens files by their portable form (slashes) on every platform; the
+    // backslash form would name a different file where Qt is not on Windows.
+    return path.IsEmpty() ? QString() : GQStringSupport::ToQString(path);
 }
 
 }  // namespace
