@@ -21,6 +21,10 @@
 
 class GFileType;
 class QComboBox;
+class QLineEdit;
+class QObject;
+class QTextDocument;
+class QTextEdit;
 class QWidget;
 
 namespace GQUISupport {
@@ -74,6 +78,20 @@ int ShowAlertNoIcon(const GString& inTitle, const GString& inText, int inIconKin
 // The picture of the icon file (resolved against the artwork folder) as icon.
 int ShowAlert(const GString& inTitle, const GString& inText, const GString& inIconFile, const GString& inYesText,
               const GString& inNoText, const GString& inYesToAllText, const GString& inCancelText);
+
+// ---- Text setting ----
+// Sets the text only when it differs from the one shown (so no change signal
+// comes for an equal text).
+void SetTextIfDifferent(QLineEdit* inEdit, const GString& inText);
+void SetTextIfDifferent(QTextEdit* inEdit, const GString& inText);
+void SetTextIfDifferent(QTextDocument* inDocument, const GString& inText);
+void SetTextIfDifferent(QLineEdit* inEdit, const QString& inText);
+void SetTextIfDifferent(QTextEdit* inEdit, const QString& inText);
+void SetTextIfDifferent(QTextDocument* inDocument, const QString& inText);
+// Takes the focus from a text entry that is the container or inside it.
+void ClearFocusWithin(QWidget* inContainer);
+// A line edit or a spin box.
+bool IsTextEntry(QObject* inObject);
 
 // ---- Passwords ----
 // The password dialog; the entered text (ASCII bytes) and true after OK,
