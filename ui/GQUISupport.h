@@ -20,7 +20,16 @@
 #include "platform/GPathName.h"
 
 class GFileType;
+class GScreenColor;
+class QAbstractButton;
+class QColor;
 class QComboBox;
+class QHeaderView;
+class QLabel;
+class QListWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QLineEdit;
 class QObject;
 class QTextDocument;
@@ -65,6 +74,51 @@ QString ResolveArtworkPath(const QString& inFile);
 QIcon LoadIcon(const QString& inFile);
 // Moves the widget's frame to the centre of the screen under the mouse pointer.
 void CenterOnCursorScreen(QWidget* inWidget);
+
+// ---- Colours ----
+void ToQColor(const GScreenColor& inColor, QColor& outColor);
+QColor ToQColor(const GScreenColor& inColor);
+GScreenColor ToScreenColor(const QColor& inColor);
+
+// ---- More pictures, buttons and widths ----
+// Scaled to exactly the size when both are above 0, else at its own size.
+QPixmap LoadPixmap(const QString& inFile, int inWidth, int inHeight);
+void SetLabelPixmap(QLabel* inLabel, const QString& inFile);
+// A placeholder one pixel smaller than the size, a grey cross on it when
+// the size is above 2 both ways.
+void MakeMissingImagePixmap(const QSize& inSize, QPixmap& outPixmap);
+QToolButton* CreateToolButton(const QString& inIconFile, QWidget* inParent);
+void SetButtonIcon(QAbstractButton* inButton, const QString& inFile);
+// Empty names are skipped; the button is as large as the first picture.
+void SetButtonStateIcons(QAbstractButton* inButton, const QString& inNormalOn, const QString& inNormalOff,
+                         const QString& inActiveOn, const QString& inActiveOff);
+// The widest item text + 50 (a list), or max(widest + 40, width()) (a combo box).
+int GetFittingWidth(QListWidget* inList);
+int GetFittingWidth(QComboBox* inComboBox);
+
+// ---- Trees ----
+// The indexes from the top level down to the item.
+void GetTreeItemPath(QTreeWidget* inTree, QTreeWidgetItem* inItem, GTable<int32_t>& outPath);
+// Null for an empty path or an index out of range.
+QTreeWidgetItem* GetTreeItemFromPath(const GTable<int32_t>& inPath, QTreeWidget* inTree);
+
+// ---- Texts with widgets ----
+// Appends labels for the text pieces and the widgets that the placeholders
+// %1 to %9 name, in text order; one blank on each side of a placeholder is
+// dropped. A '%' that is no placeholder stays in its label.
+void SplitTextAroundWidgets(const QString& inText, const GTable<QWidget*>& inWidgets, GTable<QWidget*>& outWidgets);
+
+// ---- Persistence in the geometry file ----
+QString GetGeometrySettingsFile();
+// "Geometry/" + class + "_" + object name.
+void SaveWidgetGeometry(QWidget* inWidget);
+void RestoreWidgetGeometry(QWidget* inWidget);
+// "State/" + class + "_" + the parent's object name (the header's own without a parent).
+void SaveHeaderState(QHeaderView* inHeader);
+void RestoreHeaderState(QHeaderView* inHeader);
+// "ExpandState/" + class + "_" + object name: one bool per item in tree order.
+void SaveTreeExpandState(QTreeWidget* inTree);
+void RestoreTreeExpandState(QTreeWidget* inTree);
 
 // ---- Alerts ----
 // Results: 1 Yes, 2 No, 3 Yes to all, 4 Cancel, 0 anything else. Yes is

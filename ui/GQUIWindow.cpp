@@ -18,15 +18,6 @@ const char* const cGeometryPrefix = "Geometry/";
 const Qt::WindowFlags::Int cContextHelpButton = 0x10000;  // Qt::WindowContextHelpButtonHint
 const Qt::WindowFlags::Int cWindowTypeMask = 0xFF;
 
-QString SettingsFileName()
-{
-    GPathName path;
-    GQUILayer::GetGeometrySettingsPath(path);
-    // Qt opens files by their portable form (slashes) on every platform; the
-    // backslash form would name a different file where Qt is not on Windows.
-    return path.IsEmpty() ? QString() : GQStringSupport::ToQString(path);
-}
-
 }  // namespace
 
 GQUIWindow::GQUIWindow(const GString& inTitle, bool inModal, QWidget* inParent)
@@ -35,7 +26,7 @@ GQUIWindow::GQUIWindow(const GString& inTitle, bool inModal, QWidget* inParent)
       fOpened(false),
       fPersistent(true)
 {
-    fSettingsFile = SettingsFileName();
+    fSettingsFile = GQUISupport::GetGeometrySettingsFile();
     Qt::WindowFlags::Int flags = windowFlags();
     if (fModal) {
         setWindowModality(Qt::ApplicationModal);
