@@ -1,6 +1,8 @@
 // Host hooks, the host-window wrapper and the default parent.
 #include <QDialog>
+#include <QEventLoop>
 #include <QPointer>
+#include <QWizardPage>
 
 #include <windows.h>
 
@@ -142,7 +144,7 @@ TEST_F(HostHooksTest, NestedModalChildrenKeepTheHostDisabledUntilTheLastHides)
     EXPECT_TRUE(Win32Shim::GetWindowState(sHostWindow).Enabled);
 }
 
-TEST_F(HostHooksTest, ModelessChildLeavesTheHostAlone)
+TEST_F(HostHooksTest, ModelessChildAndWizardPageLeaveTheHostAlone)
 {
     GQUILayer::SetHostWindowProvider(ProvideHostWindow);
     Win32Shim::ClearWindowCalls();
@@ -150,6 +152,14 @@ TEST_F(HostHooksTest, ModelessChildLeavesTheHostAlone)
     modeless.show();
     QApplication::processEvents();
     modeless.hide();
+    // A modal wizard page shown as a window of the wrapper is no dialog of the host.
+    QWizardPage* page = new QWizardPage(GQUILayer::GetDefaultParent());
+    page->setWindowFlags(Qt::Window);
+    page->setWindowModality(Qt::ApplicationModal);
+    page->show();
+    QApplication::processEvents();
+    page->hide();
+    delete page;
     EXPECT_TRUE(Win32Shim::GetWindowCalls("EnableWindow").empty());
     EXPECT_TRUE(Win32Shim::GetWindowState(sHostWindow).Enabled);
 }
@@ -166,8 +176,11 @@ TEST_F(HostHooksTest, WrapperSurvivesADeleteOnCloseChild)
     QApplication::processEvents();
     Win32Shim::ClearWindowCalls();
     dialog->close();
+    // Deferred deletions run when a loop returns: run one to the end.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
     EXPECT_FALSE(wrapper.isNull());
     EXPECT_EQ(GQUILayer::GetDefaultParent(), wrapper.data());
     // Closing a child gives the activation back to the host.

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QTest>
+#include <stdexcept>
 
 #include "core/GUserMessage.h"
 #include "platform/GFileType.h"
@@ -373,6 +374,51 @@ TEST_F(UserMessageTest, FileDialogFilters)
     EXPECT_EQ(filter, QStringLiteral("Text (*.txt *.csv);;All Files(*.*)"));
     GQUISupport::MakeFileDialogFilter(GTable<const GFileType*>(), filter);
     EXPECT_EQ(filter, QStringLiteral("All Files(*.*)"));
+}
+
+}  // namespace
+
+namespace {
+
+// Throws out of the modal loop when a window of the class hides.
+class ThrowOnHide : public QObject {
+public:
+    explicit ThrowOnHide(const char* inClassName) : fClassName(inClassName) { qApp->installEventFilter(this); }
+    ~ThrowOnHide() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* inObject, QEvent* inEvent) override
+    {
+        if (inEvent->type() == QEvent::Hide && inObject->inherits(fClassName) && !fThrown) {
+            fThrown = true;
+            throw std::runtime_error("from the modal loop");
+        }
+        return false;
+    }
+
+private:
+    const char* fClassName;
+    bool fThrown = false;
+};
+
+// An exception leaving a message box or a file dialog still gives the host
+// its closed call, so the host does not stay modal.
+TEST_F(UserMessageTest, ExceptionLeavingTheDialogStillClosesForTheHost)
+{
+    {
+        ThrowOnHide thrower("QMessageBox");
+        UiTest::WhenModalOfClass("QMessageBox", [](QWidget* inBox) { QTest::keyClick(inBox, Qt::Key_Return); });
+        EXPECT_THROW(Service().ShowInfoMessage(GString("Info"), GString("Text")), std::runtime_error);
+    }
+    EXPECT_EQ(UiTest::CountHooks("modal-opened"), 1);
+    EXPECT_EQ(UiTest::CountHooks("modal-closed"), 1);
+    {
+        ThrowOnHide thrower("QFileDialog");
+        UiTest::WhenModalOfClass("QFileDialog", [](QWidget* inDialog) { static_cast<QDialog*>(inDialog)->reject(); });
+        GPathName path;
+        EXPECT_THROW(GQUISupport::ChooseOpenFileOfType(path, GString("Open"), nullptr, GPathName()),
+                     std::runtime_error);
+    }
+    EXPECT_EQ(UiTest::CountHooks("modal-opened"), 2);
+    EXPECT_EQ(UiTest::CountHooks("modal-closed"), 2);
 }
 
 }  // namespace

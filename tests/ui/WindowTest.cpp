@@ -2,6 +2,9 @@
 // and window-event codes.
 #include <QScreen>
 #include <QSettings>
+#include <QSplitter>
+
+#include "core/GObservableState.h"
 #include <stdexcept>
 
 #include "tests/ui/UiTestSupport.h"
@@ -161,6 +164,45 @@ TEST_F(WindowTest, WindowEventCodes)
     EXPECT_NE(std::find(codes.begin(), codes.end(), 2), codes.end());
     EXPECT_NE(std::find(codes.begin(), codes.end(), 0), codes.end());
     EXPECT_EQ(codes.back(), 3);
+}
+
+TEST_F(WindowTest, BoundStateShowsHidesAndFollowsTheWindow)
+{
+    GSimpleBoolState visible(false);
+    TestWindow window(false);
+    window.BindVisibleState(&visible);
+    visible.Set(true);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(UiTest::CountHooks("modeless-opened"), 1);
+    window.hide();
+    EXPECT_FALSE(visible.Get());
+    window.show();
+    EXPECT_TRUE(visible.Get());
+    visible.Set(false);
+    EXPECT_FALSE(window.isVisible());
+    window.BindVisibleState(nullptr);
+    visible.Set(true);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(WindowTest, SplittersSharingANameKeepTheFirstRegistered)
+{
+    {
+        TestWindow window;
+        QSplitter* first = new QSplitter(&window);
+        QSplitter* second = new QSplitter(&window);
+        first->setObjectName(QStringLiteral("split"));
+        second->setObjectName(QStringLiteral("split"));
+        first->addWidget(new QWidget);
+        first->addWidget(new QWidget);
+        window.AddSplitter(first);
+        window.AddSplitter(second);
+        window.show();
+        window.hide();
+        QSettings settings(GeometryFile(), QSettings::IniFormat);
+        EXPECT_EQ(settings.value(QStringLiteral("Geometry/TestWindow/split")).toByteArray(), first->saveState());
+        window.RemoveSplitter(second);
+    }
 }
 
 }  // namespace
