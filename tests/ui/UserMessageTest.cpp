@@ -15,6 +15,7 @@
 #include "core/GUserMessage.h"
 #include "platform/GFileType.h"
 #include "qtbridge/GQStringSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIPasswordWindow.h"
 #include "ui/GQUIPrefAlertDialog.h"
@@ -399,26 +400,51 @@ private:
     bool fThrown = false;
 };
 
-// An exception leaving a message box or a file dialog still gives the host
-// its closed call, so the host does not stay modal.
-TEST_F(UserMessageTest, ExceptionLeavingTheDialogStillClosesForTheHost)
+// An exception leaving a message box, a file dialog or a window's modal loop
+// still gives the host its closed call, so the host does not stay modal.
+// Qt does not promise to survive exceptions through its event loop, so each
+// case runs in a child process of its own.
+G_TEST_CHILD(UiExceptionLeavesModalLoop)
 {
-    {
-        ThrowOnHide thrower("QMessageBox");
-        UiTest::WhenModalOfClass("QMessageBox", [](QWidget* inBox) { QTest::keyClick(inBox, Qt::Key_Return); });
-        EXPECT_THROW(Service().ShowInfoMessage(GString("Info"), GString("Text")), std::runtime_error);
+    GQUILayer::Initialize();
+    UiTest::InstallRecordingHooks();
+    const std::string kind = inArguments.at(0);
+    bool thrown = false;
+    try {
+        if (kind == "box") {
+            ThrowOnHide thrower("QMessageBox");
+            UiTest::WhenModalOfClass("QMessageBox", [](QWidget* inBox) { QTest::keyClick(inBox, Qt::Key_Return); });
+            GUserMessage::GetInstance().ShowInfoMessage(GString("Info"), GString("Text"));
+        }
+        else if (kind == "file") {
+            ThrowOnHide thrower("QFileDialog");
+            UiTest::WhenModalOfClass("QFileDialog",
+                                     [](QWidget* inDialog) { static_cast<QDialog*>(inDialog)->reject(); });
+            GPathName path;
+            GQUISupport::ChooseOpenFileOfType(path, GString("Open"), nullptr, GPathName());
+        }
+        else {
+            ThrowOnHide thrower("GQUIPasswordWindow");
+            UiTest::WhenModalOfClass("GQUIPasswordWindow", [](QWidget* inDialog) { QTest::keyClick(inDialog, Qt::Key_Escape); });
+            GString password;
+            GQUISupport::AskPassword(GString("Password"), GString("Text"), password);
+        }
+    } catch (const std::runtime_error&) {
+        thrown = true;
     }
-    EXPECT_EQ(UiTest::CountHooks("modal-opened"), 1);
-    EXPECT_EQ(UiTest::CountHooks("modal-closed"), 1);
-    {
-        ThrowOnHide thrower("QFileDialog");
-        UiTest::WhenModalOfClass("QFileDialog", [](QWidget* inDialog) { static_cast<QDialog*>(inDialog)->reject(); });
-        GPathName path;
-        EXPECT_THROW(GQUISupport::ChooseOpenFileOfType(path, GString("Open"), nullptr, GPathName()),
-                     std::runtime_error);
-    }
-    EXPECT_EQ(UiTest::CountHooks("modal-opened"), 2);
-    EXPECT_EQ(UiTest::CountHooks("modal-closed"), 2);
+    if (!thrown)
+        return 2;
+    if (UiTest::CountHooks("modal-opened") != 1)
+        return 3;
+    if (UiTest::CountHooks("modal-closed") != 1)
+        return 4;
+    return 0;
+}
+
+TEST(ModalExceptionTest, ExceptionLeavingTheDialogStillClosesForTheHost)
+{
+    for (const char* kind : {"box", "file", "window"})
+        EXPECT_EQ(GTestSupport::RunChild("UiExceptionLeavesModalLoop", {kind}), 0) << kind;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <QSplitter>
 
 #include "core/GObservableState.h"
-#include <stdexcept>
 
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIWindow.h"
@@ -18,12 +17,6 @@ class TestWindow : public GQUIWindow {
     Q_OBJECT
 public:
     explicit TestWindow(bool inModal = true) : GQUIWindow(GString("Test window"), inModal) { resize(300, 200); }
-};
-
-class ThrowingWindow : public GQUIWindow {
-    Q_OBJECT
-public:
-    ThrowingWindow() : GQUIWindow(GString("Throwing"), true) {}
 };
 
 void AcceptNextModal()
@@ -68,28 +61,6 @@ TEST_F(WindowTest, ShownAndHiddenModelessWindowStaysOpenedUntilDestroyed)
         EXPECT_EQ(UiTest::CountHooks("modeless-closed"), 0);
     }
     EXPECT_EQ(UiTest::CountHooks("modeless-closed"), 1);
-}
-
-// An exception leaving the modal loop still tells the host the window closed.
-TEST_F(WindowTest, ExceptionInTheModalLoopStillSendsTheClosedCall)
-{
-    ThrowingWindow window;
-    UiTest::WhenModal([](QWidget* inModal) {
-        static_cast<QDialog*>(inModal)->reject();
-    });
-    struct Thrower : QObject {
-        bool eventFilter(QObject*, QEvent* inEvent) override
-        {
-            if (inEvent->type() == QEvent::Hide)
-                throw std::runtime_error("from the modal loop");
-            return false;
-        }
-    } thrower;
-    window.installEventFilter(&thrower);
-    EXPECT_THROW(window.exec(), std::runtime_error);
-    window.removeEventFilter(&thrower);
-    EXPECT_EQ(UiTest::CountHooks("modal-opened"), 1);
-    EXPECT_EQ(UiTest::CountHooks("modal-closed"), 1);
 }
 
 TEST_F(WindowTest, WindowFlagsFollowModality)
