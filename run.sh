@@ -14,7 +14,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config ccache lld
           zlib1g-dev libminizip-dev libicu-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           fonts-dejavu-core
-          zip unzip python3 libssl-dev)
+          zip unzip python3 libssl-dev poppler-utils)
 
 install_packages() {
     local missing=()

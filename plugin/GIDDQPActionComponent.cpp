@@ -6,7 +6,9 @@
 #include "io/GPreferences.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
+#include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GDKTSmartPathName.h"
+#include "plugin/GIDDQPSaveAsAction.h"
 #include "plugin/host/GIDDQPPluginSupport.h"
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
@@ -44,6 +46,7 @@ void SetDefaultExportOptions(GIDDQPExportOptions& outOptions)
 }  // namespace
 
 GIDDQPActionComponent::StepObserver GIDDQPActionComponent::sStepObserver = nullptr;
+GIDDQPActionComponent::ExportDialogRunner GIDDQPActionComponent::sExportDialogRunner = nullptr;
 
 void GIDDQPActionComponent::Step(const char* inName)
 {
@@ -66,14 +69,16 @@ GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss) : CActionCompon
     // The user-interface library takes the modal-opened, modal-closed and
     // host-window hooks (GIDDQPHostHooks) here once it is built.
     Step("HostHooks");
-    // The document and book export actions are made here, each inactive,
-    // once they are built.
     Step("ExportActions");
+    fDocumentAction.Reset(new GIDDQPSaveAsAction);
+    fDocumentAction->SetActive(false);
 }
 
 GIDDQPActionComponent::~GIDDQPActionComponent()
 {
     Step("~ExportActions");
+    fBookAction.Reset();
+    fDocumentAction.Reset();
     Step("~UserInterfaceModule");
     StopUserInterfaceModule();
     Step("~SupportLayer");
@@ -151,14 +156,30 @@ void GIDDQPActionComponent::ShowAbout()
     CAlert::ModalAlert(hostText, PMString("OK"), kNullString, kNullString, 1, 1);
 }
 
-// The exports run the export dialog over the export action of the document
-// or the book; until the export actions and the dialog are built, an export
-// prepares its options and the default unit and stops there.
+// The exports run the export dialog's step over the export action of the
+// document or the book.
 void GIDDQPActionComponent::ExportDocument()
 {
     GIDDQPExportOptions options;
     BuildDocumentExportOptions(options);
     GUnitSupport::SetDefaultUnitCode(static_cast<GUnitSupport::Unit>(GetHostMeasurementUnit()));
+    if (fDocumentAction.Get())
+        RunExport(*fDocumentAction, options);
+}
+
+void GIDDQPActionComponent::RunExport(GDKTSaveAsAction& ioAction, GIDDQPExportOptions& ioOptions)
+{
+    if (!sExportDialogRunner)
+        return;
+    // Active while its dialog is open, so that only this action takes the
+    // request; inactive again on every way out.
+    struct ActiveScope {
+        GDKTSaveAsAction& fAction;
+        explicit ActiveScope(GDKTSaveAsAction& inAction) : fAction(inAction) { fAction.SetActive(true); }
+        ~ActiveScope() { fAction.SetActive(false); }
+    } active(ioAction);
+    GDKTSaveAsTool tool(&ioAction, &ioOptions);
+    sExportDialogRunner(tool, ioAction.GetTitle());
 }
 
 void GIDDQPActionComponent::ExportBook()

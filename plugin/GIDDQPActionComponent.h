@@ -20,16 +20,27 @@
 //   "HostHooks"            the modal-opened, modal-closed and host-window
 //                          hooks handed to the user-interface library (not
 //                          built yet: nothing to hand them to)
-//   "ExportActions"        the document and book export actions (not built
-//                          yet)
+//   "ExportActions"        the document and book export actions, both
+//                          inactive until their export runs
 // Shut-down runs the same steps in reverse ("~" before each name).
 #pragma once
 
+#include "core/GAutoPtr.h"
 #include "core/GDict.h"
 #include "core/GString.h"
 #include "platform/GPathName.h"
 #include "plugin/host/GIDDQPActionSupport.h"
 #include "shim/host/HostInterfaces.h"
+
+// The flags of the export dialog's options (flag number to shown/enabled):
+// 0 slug-area box, 1 print-spreads box, 2 bleed-marks box, 3 mark weight,
+// 4 file-package box, 5 page-range choice. Defaults 0-4 false, 5 true; a
+// document export shows all and keeps the range choice, a book export shows
+// all and disables the range choice.
+typedef GDict<int32_t, bool> GIDDQPExportOptions;
+
+class GDKTSaveAsAction;
+class GDKTSaveAsTool;
 
 class GIDDQPActionComponent : public CActionComponent {
 public:
@@ -53,24 +64,32 @@ public:
     typedef void (*StepObserver)(const char* inStepName);
     static void SetStepObserver(StepObserver inObserver) { sStepObserver = inObserver; }
 
+    // The export dialog's step: handed the save-as tool (its action active,
+    // its options set) and the dialog title, it chooses the Relvox, the page
+    // range and the page adjustments and sends the request. The export
+    // dialog takes this step once it is built; without one an export ends
+    // after its preparation.
+    typedef void (*ExportDialogRunner)(GDKTSaveAsTool& ioTool, const GString& inTitle);
+    static void SetExportDialogRunner(ExportDialogRunner inRunner) { sExportDialogRunner = inRunner; }
+
 private:
     static void Step(const char* inName);
     void RegisterPluginFolders();
     void InstallPreferenceModule();
     void StartUserInterfaceModule();
     void StopUserInterfaceModule();
+    // Runs the export dialog's step over the action, active for that time.
+    void RunExport(GDKTSaveAsAction& ioAction, GIDDQPExportOptions& ioOptions);
+
+    GAutoPtr<GDKTSaveAsAction> fDocumentAction;
+    GAutoPtr<GDKTSaveAsAction> fBookAction;
 
     static StepObserver sStepObserver;
+    static ExportDialogRunner sExportDialogRunner;
 };
 
 // ---- The component's steps as functions ------------------------------------------
 
-// The flags of the export dialog's options (flag number to shown/enabled):
-// 0 slug-area box, 1 print-spreads box, 2 bleed-marks box, 3 mark weight,
-// 4 file-package box, 5 page-range choice. Defaults 0-4 false, 5 true; a
-// document export shows all and keeps the range choice, a book export shows
-// all and disables the range choice.
-typedef GDict<int32_t, bool> GIDDQPExportOptions;
 void BuildDocumentExportOptions(GIDDQPExportOptions& outOptions);
 void BuildBookExportOptions(GIDDQPExportOptions& outOptions);
 

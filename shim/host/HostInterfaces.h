@@ -173,3 +173,79 @@ class ICommand : public IPMUnknown {
 public:
     virtual ClassID GetCommandClass() const = 0;  // 3
 };
+
+// ---- Export: commands, preferences, pages, fonts, packages -------------------------
+
+// IID_IPAGELIST of a document.
+class IPageList : public IPMUnknown {
+public:
+    virtual int32_t GetPageCount() const = 0;                                  // 3
+    virtual void GetNthPageUID(UID* outPage, int32_t inIndex) const = 0;       // 4
+    // The pages of a range text ("1-5,8"); 0 on success, non-zero for a
+    // range the document cannot give.
+    virtual ErrCode ParsePageRange(const PMString& inRange, UIDList* outPages, int32_t inFlags) const = 0;  // 12
+};
+
+// IID_IUSEDFONTLIST of a document.
+class IUsedFontList : public IPMUnknown {
+public:
+    virtual int32_t GetMissingFontCount() const = 0;           // 3
+    virtual PMString GetMissingFontName(int32_t inIndex) const = 0;  // 4
+    virtual void BuildFontList() = 0;                           // 17: first
+};
+
+// IID_IDOCUMENTUTILS
+class IDocumentUtils : public IPMUnknown {
+public:
+    virtual ErrCode SaveDocument(IDocument* inDocument) = 0;  // 5: 0 on success
+};
+
+// IID_IPDFEXPORTPREFS: the PDF export preferences of an export command.
+class IPDFExportPrefs : public IPMUnknown {
+public:
+    virtual void SetPrintSpreads(bool16 inOn) = 0;                 // 5
+    virtual void SetBleedMarks(bool16 inOn) = 0;                   // 29
+    virtual void SetCropMarks(bool16 inOn) = 0;                    // 30
+    virtual void SetRegistrationMarks(bool16 inOn) = 0;            // 31
+    virtual void SetColorBars(bool16 inOn) = 0;                    // 32
+    virtual void SetPageInformation(bool16 inOn) = 0;              // 33
+    virtual void SetMarkOffset(double inOffset) = 0;               // 34
+    virtual int32_t GetSpreads() const = 0;                        // 42: 1 = spreads
+    virtual void SetMarkWeight(const double* inWeight) = 0;        // 88
+    virtual void SetBleedTop(const double* inValue) = 0;           // 91
+    virtual void SetBleedInside(const double* inValue) = 0;        // 93
+    virtual void SetBleedBottom(const double* inValue) = 0;        // 95
+    virtual void SetBleedOutside(const double* inValue) = 0;       // 97
+    virtual void SetUseDocumentBleed(bool16 inOn) = 0;             // 141
+    virtual void SetIncludeSlug(bool16 inOn) = 0;                  // 143
+    virtual ErrCode LoadJobOptions(const IDFile& inFile) = 0;      // 157: 0 on success
+};
+
+// IID_IOUTPUTFILE of an export command.
+class IOutputFile : public IPMUnknown {
+public:
+    virtual void SetOutputFile(const IDFile& inFile) = 0;  // 3
+};
+
+// IID_IOUTPUTPAGES of an export command.
+class IOutputPages : public IPMUnknown {
+public:
+    virtual void SetOutputPages(const UIDList& inPages, bool16 inSpreads) = 0;  // 10
+    virtual void SetDocumentName(const PMString& inName) = 0;                   // 27
+};
+
+// IID_IPACKAGEDATA (document) and IID_IBOOKPACKAGEDATA (book): one package run.
+class IPackageData : public IPMUnknown {
+public:
+    virtual void SetTarget(IPMUnknown* inDocumentOrBook) = 0;  // 3
+    // The options of operations 6 to 20 by their operation number.
+    virtual void SetOption(int32_t inOperation, bool16 inOn) = 0;
+    virtual void SetPackageFolder(const IDFile& inFolder) = 0;  // 22
+    virtual ErrCode Run() = 0;                                  // 23: 0 on success
+};
+
+// IID_IPACKAGEREPORT
+class IPackageReport : public IPMUnknown {
+public:
+    virtual int32_t WriteReport(IPMUnknown* inPackage, int32_t inReserved1, int32_t inReserved2) = 0;  // 4: 1 on success
+};

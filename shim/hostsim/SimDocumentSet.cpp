@@ -87,7 +87,8 @@ SimDocumentSet SimDocumentSet::Parse(const std::string& inText)
             set.Books.emplace_back();
             set.Books.back().Name = reader.Quoted();
             current = kBook;
-        } else if (statement == "saved" || statement == "page" || statement == "missing-font") {
+        } else if (statement == "saved" || statement == "page" || statement == "missing-font"
+                   || statement == "save-fails") {
             if (current != kDocument)
                 reader.Fail("\"" + statement + "\" outside a document");
             SimDocumentSpec& document = set.Documents.back();
@@ -99,6 +100,8 @@ SimDocumentSet SimDocumentSet::Parse(const std::string& inText)
             } else if (statement == "page") {
                 const double width = reader.Number_();
                 document.Pages.emplace_back(width, reader.Number_());
+            } else if (statement == "save-fails") {
+                document.SaveFails = true;
             } else {
                 document.MissingFonts.push_back(reader.Quoted());
             }

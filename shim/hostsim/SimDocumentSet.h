@@ -5,6 +5,7 @@
 //     saved no                      whether it is saved (yes/no; yes when missing)
 //     page 595.276 841.89           a page of that width and height in points
 //     missing-font "Minion Pro"     a font the document uses but the system lacks
+//     save-fails                    saving the document fails
 //   book "Catalogue.indb"           a book; the lines below describe it
 //     content "Brochure.indd"       a document of the book, in book order
 //   front "Brochure.indd"           the front document (none when missing)
@@ -23,6 +24,7 @@ struct SimDocumentSpec {
     bool Saved = true;
     std::vector<std::pair<double, double>> Pages;  // width, height in points
     std::vector<std::string> MissingFonts;
+    bool SaveFails = false;
 };
 
 struct SimBookSpec {

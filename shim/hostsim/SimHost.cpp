@@ -95,7 +95,9 @@ SimHost::SimHost()
       fModalDialogUtils(*this),
       fShortcutUtils(*this),
       fUnitPreferences(*this),
-      fBookManager(*this)
+      fBookManager(*this),
+      fDocumentUtils(*this),
+      fDataBase(*this)
 {
     fSession.fApplication = &fApplication;
     fSession.fContext = &fActiveContext;
@@ -274,6 +276,9 @@ void SimHost::SetDocuments(const SimDocumentSet& inSet)
     for (const SimDocumentSpec& spec : inSet.Documents) {
         fDocuments.emplace_back(new SimDocument(*this, spec.Name, spec.Saved));
         fDocuments.back()->fUID = nextUID++;
+        fDocuments.back()->fPages = spec.Pages;
+        fDocuments.back()->fMissingFonts = spec.MissingFonts;
+        fDocuments.back()->fSaveFails = spec.SaveFails;
     }
     for (const SimBookSpec& spec : inSet.Books) {
         fBooks.emplace_back(new SimBook(*this, spec.Name));
@@ -362,6 +367,9 @@ IPMUnknown* SimHost::QueryUtils(PMIID inInterface)
     case IID_ISHORTCUTUTILS:
         utility = &fShortcutUtils;
         break;
+    case IID_IDOCUMENTUTILS:
+        utility = &fDocumentUtils;
+        break;
     default:
         if (!IsKnownInterface(inInterface))
             fLog.Breach("QueryUtils with the unknown interface id " + std::to_string(inInterface));
@@ -417,31 +425,89 @@ IPMStream* SimHost::CreatePointerReadStream(const void* inBytes, int32_t inLengt
 ICommand* SimHost::CreateCommand(ClassID inCommand)
 {
     fLog.Record("Host", 0, 0, "CreateCommand", std::to_string(inCommand));
-    return nullptr;
+    if (inCommand != kPDFExportCmdBoss || fMissingClasses.count(inCommand))
+        return nullptr;
+    fCommands.emplace_back(new SimPDFExportCommand(*this));
+    fCommands.back()->AddRef();
+    return fCommands.back().get();
 }
 
 ErrCode SimHost::ProcessCommand(ICommand* inCommand)
 {
     fLog.Record("Host", 0, 0, "ProcessCommand");
-    if (!inCommand)
+    if (!inCommand) {
         fLog.Breach("ProcessCommand: null command");
+        return kFailure;
+    }
+    for (auto& command : fCommands) {
+        if (command.get() != inCommand)
+            continue;
+        // The document of the pages to export.
+        SimDocument* document = nullptr;
+        if (command->fOutputPages.fPages.Length() > 0) {
+            const UID owner = command->fOutputPages.fPages[0] / 1000;
+            for (auto& candidate : fDocuments)
+                if (candidate->fUID == owner)
+                    document = candidate.get();
+        }
+        auto forced = fCommandResults.find(kPDFExportCmdBoss);
+        fExports.emplace_back();
+        return command->Process(document, forced == fCommandResults.end() ? kSuccess : forced->second,
+                                fExports.back());
+    }
+    fLog.Breach("ProcessCommand: a command the host did not make");
     return kFailure;
 }
 
 IDataBase* SimHost::GetObjectModelInstance()
 {
     fLog.Record("Host", 0, 0, "GetObjectModelInstance");
-    return nullptr;
+    return &fDataBase;
 }
 
 IPMUnknown* SimHost::CreateObject(IDataBase* inDataBase, ClassID inClass, PMIID inInterface)
 {
     fLog.Record("Host", 0, 0, "CreateObject", std::to_string(inClass) + ", " + std::to_string(inInterface));
+    if (inDataBase != &fDataBase)
+        fLog.Breach("CreateObject: not the object model's database");
+    if (fMissingClasses.count(inClass))
+        return nullptr;
+    if ((inClass == kDocumentPackageBoss && inInterface == IID_IPACKAGEDATA)
+        || (inClass == kBookPackageBoss && inInterface == IID_IBOOKPACKAGEDATA)) {
+        fPackages.emplace_back(new SimPackage(*this, inInterface));
+        fPackages.back()->fForcedResult = fPackageResult;
+        fPackages.back()->AddRef();
+        return fPackages.back().get();
+    }
+    if (inClass == kPackageReportBoss && inInterface == IID_IPACKAGEREPORT) {
+        fReports.emplace_back(new SimPackageReport(*this));
+        fReports.back()->fResult = fPackageReportResult;
+        fReports.back()->AddRef();
+        return fReports.back().get();
+    }
+    fLog.Breach("CreateObject: unknown class " + std::to_string(inClass) + " / interface " +
+                std::to_string(inInterface));
     return nullptr;
+}
+
+void SimHost::SetClassMissing(ClassID inClass, bool inMissing)
+{
+    if (inMissing)
+        fMissingClasses.insert(inClass);
+    else
+        fMissingClasses.erase(inClass);
+}
+
+std::vector<const SimPackage*> SimHost::GetPackages() const
+{
+    std::vector<const SimPackage*> result;
+    for (const auto& package : fPackages)
+        result.push_back(package.get());
+    return result;
 }
 
 IDataBase* SimHost::GetDataBase(const IPMUnknown* inObject)
 {
     fLog.Record("Host", 0, 0, "GetDataBase");
-    return nullptr;
+    return inObject ? &fDataBase : nullptr;
 }

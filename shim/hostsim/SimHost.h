@@ -17,6 +17,7 @@
 
 #include "shim/host/PlugIn.h"
 #include "shim/hostsim/SimDocumentSet.h"
+#include "shim/hostsim/SimExport.h"
 #include "shim/hostsim/SimHostObjects.h"
 
 struct SimAlert {
@@ -80,6 +81,14 @@ public:
     void SetShortcutManagerPresent(bool inPresent);
     void SetBookManagerPresent(bool inPresent);
 
+    // Failures on demand: a command or object class the host does not have;
+    // the result ProcessCommand gives for a class; the package run's and
+    // the package report's results.
+    void SetClassMissing(ClassID inClass, bool inMissing);
+    void SetCommandResult(ClassID inCommand, ErrCode inResult) { fCommandResults[inCommand] = inResult; }
+    void SetPackageResult(ErrCode inResult) { fPackageResult = inResult; }
+    void SetPackageReportResult(int32_t inResult) { fPackageReportResult = inResult; }
+
     // ---- What the plug-in did ------------------------------------------------------------
     HostCallLog& GetLog() { return fLog; }
     const std::vector<SimAlert>& GetAlerts() const { return fAlerts; }
@@ -87,6 +96,10 @@ public:
     SimMenuManager& GetMenuManager() { return fMenuManager; }
     SimShortcutManager& GetShortcutManager() { return fShortcutManager; }
     SimModalDialogUtils& GetModalDialogUtils() { return fModalDialogUtils; }
+    // Every PDF export command processed, in order.
+    const std::vector<SimExportRecord>& GetExports() const { return fExports; }
+    // Every package object made, in order.
+    std::vector<const SimPackage*> GetPackages() const;
     // "name: count" of every host object whose count is not the host's own
     // single reference, and of every stream not released.
     std::vector<std::string> UnbalancedObjects() const;
@@ -138,6 +151,16 @@ private:
     SimShortcutUtils fShortcutUtils;
     SimUnitPreferences fUnitPreferences;
     SimBookManager fBookManager;
+    SimDocumentUtils fDocumentUtils;
+    SimDataBase fDataBase;
+    std::set<ClassID> fMissingClasses;
+    std::map<ClassID, ErrCode> fCommandResults;
+    ErrCode fPackageResult = kSuccess;
+    int32_t fPackageReportResult = 1;
+    std::vector<std::unique_ptr<SimPDFExportCommand>> fCommands;
+    std::vector<std::unique_ptr<SimPackage>> fPackages;
+    std::vector<std::unique_ptr<SimPackageReport>> fReports;
+    std::vector<SimExportRecord> fExports;
     std::vector<std::unique_ptr<SimDocument>> fDocuments;
     std::vector<std::unique_ptr<SimBook>> fBooks;
     SimDocument* fFrontDocument = nullptr;

@@ -1,5 +1,7 @@
 #include "shim/hostsim/SimHostObjects.h"
 
+#include "shim/hostsim/SimExport.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -184,6 +186,25 @@ ClassID SimUnitPreferences::GetHorizontalUnit() const
 }
 
 // ---- Documents and books ------------------------------------------------------------
+
+SimDocument::SimDocument(SimHost& inHost, const std::string& inName, bool inSaved)
+    : SimObject(inHost, "Document " + inName, IID_IDOCUMENT),
+      fDocumentName(inName),
+      fSaved(inSaved),
+      fPageList(new SimPageList(inHost, *this)),
+      fFontList(new SimUsedFontList(inHost, *this))
+{
+    SetSibling(IID_IPAGELIST, fPageList.get());
+    SetSibling(IID_IUSEDFONTLIST, fFontList.get());
+}
+
+SimDocument::~SimDocument() = default;
+
+int32_t SimDocument::PageNumberOf(UID inPage) const
+{
+    const int32_t number = static_cast<int32_t>(inPage) - static_cast<int32_t>(fUID * 1000);
+    return number >= 1 && number <= static_cast<int32_t>(fPages.size()) ? number : 0;
+}
 
 bool16 SimDocument::IsSaved() const
 {

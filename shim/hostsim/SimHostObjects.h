@@ -13,6 +13,8 @@
 
 class SimDocument;
 class SimBook;
+class SimPageList;
+class SimUsedFontList;
 
 // ---- Actions, menus and shortcuts ---------------------------------------------
 
@@ -146,15 +148,21 @@ public:
 
 class SimDocument : public SimObject<IDocument> {
 public:
-    SimDocument(SimHost& inHost, const std::string& inName, bool inSaved)
-        : SimObject(inHost, "Document " + inName, IID_IDOCUMENT), fDocumentName(inName), fSaved(inSaved)
-    {
-    }
+    SimDocument(SimHost& inHost, const std::string& inName, bool inSaved);
+    ~SimDocument() override;
     bool16 IsSaved() const override;
     void GetName(PMString* outName) const override;
     std::string fDocumentName;
     bool fSaved;
     UID fUID = kInvalidUID;
+    std::vector<std::pair<double, double>> fPages;  // width, height in points
+    std::vector<std::string> fMissingFonts;
+    bool fSaveFails = false;
+    // The page of a page id (doc UID * 1000 + number); 0 when not of this document.
+    int32_t PageNumberOf(UID inPage) const;
+    UID PageUID(int32_t inNumber) const { return fUID * 1000 + static_cast<UID>(inNumber); }
+    std::unique_ptr<SimPageList> fPageList;
+    std::unique_ptr<SimUsedFontList> fFontList;
 };
 
 class SimBookContentMgr : public SimObject<IBookContentMgr> {

@@ -1,0 +1,394 @@
+#include "shim/hostsim/SimExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <sstream>
+
+#include "shim/Win32Shim.h"
+#include "shim/hostsim/SimHost.h"
+
+namespace {
+
+std::string Number(double inValue)
+{
+    std::ostringstream text;
+    text << inValue;
+    return text.str();
+}
+
+}  // namespace
+
+std::string SimLinuxPath(const PMString& inPath)
+{
+    const std::u16string& units = inPath.Units();
+    if (!units.empty() && units[0] == u'/')
+        return inPath.GetUTF8String();
+    std::string linuxPath;
+    return Win32Shim::ToLinuxPath(units, linuxPath) ? linuxPath : std::string();
+}
+
+// ---- Documents --------------------------------------------------------------------------
+
+SimPageList::SimPageList(SimHost& inHost, SimDocument& inDocument)
+    : SimObject(inHost, "PageList " + inDocument.fDocumentName, IID_IPAGELIST), fDocument(inDocument)
+{
+}
+
+int32_t SimPageList::GetPageCount() const
+{
+    Log(3, "GetPageCount");
+    return static_cast<int32_t>(fDocument.fPages.size());
+}
+
+void SimPageList::GetNthPageUID(UID* outPage, int32_t inIndex) const
+{
+    Log(4, "GetNthPageUID", std::to_string(inIndex));
+    if (!outPage || inIndex < 0 || inIndex >= GetPageCount()) {
+        Breach("GetNthPageUID: no page " + std::to_string(inIndex));
+        return;
+    }
+    *outPage = fDocument.PageUID(inIndex + 1);
+}
+
+ErrCode SimPageList::ParsePageRange(const PMString& inRange, UIDList* outPages, int32_t inFlags) const
+{
+    const std::string text = inRange.GetUTF8String();
+    Log(12, "ParsePageRange", "\"" + text + "\", " + std::to_string(inFlags));
+    if (!outPages) {
+        Breach("ParsePageRange: null list");
+        return kFailure;
+    }
+    const int32_t count = static_cast<int32_t>(fDocument.fPages.size());
+    std::vector<int32_t> pages;
+    std::istringstream parts(text);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        part.erase(std::remove(part.begin(), part.end(), ' '), part.end());
+        const size_t dash = part.find('-');
+        int32_t first = 0, last = 0;
+        try {
+            size_t used = 0;
+            first = std::stoi(part.substr(0, dash), &used);
+            if (used != part.substr(0, dash).size())
+                return kFailure;
+            last = first;
+            if (dash != std::string::npos) {
+                const std::string tail = part.substr(dash + 1);
+                last = std::stoi(tail, &used);
+                if (used != tail.size())
+                    return kFailure;
+            }
+        } catch (const std::exception&) {
+            return kFailure;
+        }
+        if (first < 1 || last < first || last > count)
+            return kFailure;
+        for (int32_t page = first; page <= last; ++page)
+            pages.push_back(page);
+    }
+    if (pages.empty())
+        return kFailure;
+    for (int32_t page : pages)
+        outPages->Append(fDocument.PageUID(page));
+    return kSuccess;
+}
+
+SimUsedFontList::SimUsedFontList(SimHost& inHost, SimDocument& inDocument)
+    : SimObject(inHost, "UsedFontList " + inDocument.fDocumentName, IID_IUSEDFONTLIST), fDocument(inDocument)
+{
+}
+
+int32_t SimUsedFontList::GetMissingFontCount() const
+{
+    Log(3, "GetMissingFontCount");
+    if (!fBuilt)
+        Breach("GetMissingFontCount before BuildFontList");
+    return static_cast<int32_t>(fDocument.fMissingFonts.size());
+}
+
+PMString SimUsedFontList::GetMissingFontName(int32_t inIndex) const
+{
+    Log(4, "GetMissingFontName", std::to_string(inIndex));
+    if (inIndex < 0 || inIndex >= static_cast<int32_t>(fDocument.fMissingFonts.size())) {
+        Breach("GetMissingFontName: no font " + std::to_string(inIndex));
+        return PMString();
+    }
+    return PMString(PMStringUTF16(fDocument.fMissingFonts[static_cast<size_t>(inIndex)]));
+}
+
+void SimUsedFontList::BuildFontList()
+{
+    Log(17, "BuildFontList");
+    fBuilt = true;
+}
+
+ErrCode SimDocumentUtils::SaveDocument(IDocument* inDocument)
+{
+    Log(5, "SaveDocument");
+    SimDocument* document = dynamic_cast<SimDocument*>(inDocument);
+    if (!document) {
+        Breach("SaveDocument: not a document of this host");
+        return kFailure;
+    }
+    if (document->fSaveFails)
+        return kFailure;
+    document->fSaved = true;
+    return kSuccess;
+}
+
+// ---- PDF export preferences ------------------------------------------------------------
+
+void SimPDFExportPrefs::SetPrintSpreads(bool16 inOn)
+{
+    Log(5, "SetPrintSpreads");
+    Op("5=" + std::to_string(inOn));
+    fSpreads = inOn != 0;
+}
+void SimPDFExportPrefs::SetBleedMarks(bool16 inOn)
+{
+    Op("29=" + std::to_string(inOn));
+    fMarks = fMarks || inOn;
+}
+void SimPDFExportPrefs::SetCropMarks(bool16 inOn)
+{
+    Op("30=" + std::to_string(inOn));
+    fCropMarks = inOn != 0;
+    fMarks = fMarks || inOn;
+}
+void SimPDFExportPrefs::SetRegistrationMarks(bool16 inOn)
+{
+    Op("31=" + std::to_string(inOn));
+    fMarks = fMarks || inOn;
+}
+void SimPDFExportPrefs::SetColorBars(bool16 inOn)
+{
+    Op("32=" + std::to_string(inOn));
+    fMarks = fMarks || inOn;
+}
+void SimPDFExportPrefs::SetPageInformation(bool16 inOn)
+{
+    Op("33=" + std::to_string(inOn));
+    fMarks = fMarks || inOn;
+}
+void SimPDFExportPrefs::SetMarkOffset(double inOffset)
+{
+    Op("34=" + Number(inOffset));
+    fMarkOffset = inOffset;
+}
+int32_t SimPDFExportPrefs::GetSpreads() const
+{
+    Log(42, "GetSpreads");
+    return fSpreads ? 1 : 0;
+}
+void SimPDFExportPrefs::SetMarkWeight(const double* inWeight)
+{
+    Op("88=" + (inWeight ? Number(*inWeight) : std::string("null")));
+}
+void SimPDFExportPrefs::SetBleedTop(const double* inValue)
+{
+    Op("91=" + (inValue ? Number(*inValue) : std::string("null")));
+    fBleed[0] = inValue ? *inValue : 0;
+}
+void SimPDFExportPrefs::SetBleedInside(const double* inValue)
+{
+    Op("93=" + (inValue ? Number(*inValue) : std::string("null")));
+    fBleed[1] = inValue ? *inValue : 0;
+}
+void SimPDFExportPrefs::SetBleedBottom(const double* inValue)
+{
+    Op("95=" + (inValue ? Number(*inValue) : std::string("null")));
+    fBleed[2] = inValue ? *inValue : 0;
+}
+void SimPDFExportPrefs::SetBleedOutside(const double* inValue)
+{
+    Op("97=" + (inValue ? Number(*inValue) : std::string("null")));
+    fBleed[3] = inValue ? *inValue : 0;
+}
+void SimPDFExportPrefs::SetUseDocumentBleed(bool16 inOn)
+{
+    Op("141=" + std::to_string(inOn));
+}
+void SimPDFExportPrefs::SetIncludeSlug(bool16 inOn)
+{
+    Op("143=" + std::to_string(inOn));
+}
+ErrCode SimPDFExportPrefs::LoadJobOptions(const IDFile& inFile)
+{
+    Op("157");
+    // The job options must exist where the plug-in says.
+    const std::string linuxPath = SimLinuxPath(inFile.GetPath());
+    return !linuxPath.empty() && QFileInfo(QString::fromStdString(linuxPath)).isFile() ? kSuccess : kFailure;
+}
+
+void SimOutputFile::SetOutputFile(const IDFile& inFile)
+{
+    Log(3, "SetOutputFile", inFile.GetPath().GetUTF8String());
+    fFile = inFile;
+}
+
+void SimOutputPages::SetOutputPages(const UIDList& inPages, bool16 inSpreads)
+{
+    Log(10, "SetOutputPages", std::to_string(inPages.Length()));
+    fPages = inPages;
+    fSpreads = inSpreads != 0;
+}
+
+void SimOutputPages::SetDocumentName(const PMString& inName)
+{
+    Log(27, "SetDocumentName", inName.GetUTF8String());
+    fDocumentName = inName.GetUTF8String();
+}
+
+// ---- The PDF export command --------------------------------------------------------------
+
+SimPDFExportCommand::SimPDFExportCommand(SimHost& inHost)
+    : SimObject(inHost, "PDFExportCommand", 0), fPrefs(inHost), fOutputFile(inHost), fOutputPages(inHost)
+{
+    SetSibling(IID_IPDFEXPORTPREFS, &fPrefs);
+    SetSibling(IID_IOUTPUTFILE, &fOutputFile);
+    SetSibling(IID_IOUTPUTPAGES, &fOutputPages);
+}
+
+ErrCode SimPDFExportCommand::Process(SimDocument* inDocument, ErrCode inForcedResult, SimExportRecord& outRecord)
+{
+    outRecord.PreferenceOps = fPrefs.fOps;
+    outRecord.OutputPath = fOutputFile.fFile.GetPath().GetUTF8String();
+    outRecord.LinuxPath = SimLinuxPath(fOutputFile.fFile.GetPath());
+    outRecord.Spreads = fOutputPages.fSpreads;
+    outRecord.DocumentName = fOutputPages.fDocumentName;
+    outRecord.Result = kFailure;
+    if (inForcedResult != kSuccess || !inDocument || outRecord.LinuxPath.empty()) {
+        outRecord.Result = inForcedResult != kSuccess ? inForcedResult : kFailure;
+        return outRecord.Result;
+    }
+    for (int32_t i = 0; i < fOutputPages.fPages.Length(); ++i) {
+        const int32_t number = inDocument->PageNumberOf(fOutputPages.fPages[i]);
+        if (number == 0)
+            return kFailure;
+        outRecord.Pages.push_back(number);
+    }
+    if (outRecord.Pages.empty())
+        return kFailure;
+
+    // The sheet: the page, its bleed, and a margin for the marks.
+    const double* bleed = fPrefs.fBleed;
+    const double markMargin = fPrefs.fMarks ? fPrefs.fMarkOffset + 18.0 : 0.0;
+    const double left = bleed[1] + markMargin, right = bleed[3] + markMargin;
+    const double top = bleed[0] + markMargin, bottom = bleed[2] + markMargin;
+    QPdfWriter writer(QString::fromStdString(outRecord.LinuxPath));
+    writer.setResolution(72);
+    writer.setTitle(QString::fromStdString(outRecord.DocumentName));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    for (size_t i = 0; i < outRecord.Pages.size(); ++i) {
+        const auto& size = inDocument->fPages[static_cast<size_t>(outRecord.Pages[i] - 1)];
+        const QSizeF sheet(size.first + left + right, size.second + top + bottom);
+        writer.setPageSize(QPageSize(sheet, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        if (i == 0) {
+            if (!painter.begin(&writer))
+                return kFailure;
+        } else {
+            writer.newPage();
+        }
+        const QRectF trim(left, top, size.first, size.second);
+        // Text needs the fonts of a Qt application.
+        if (QGuiApplication::instance())
+            painter.drawText(trim.adjusted(36, 36, -36, -36), Qt::AlignTop | Qt::AlignLeft,
+                         QString::fromStdString(outRecord.DocumentName) + QStringLiteral(" page ") +
+                             QString::number(outRecord.Pages[i]));
+        if (fPrefs.fCropMarks) {
+            const double gap = fPrefs.fMarkOffset;
+            for (const QPointF& corner : {trim.topLeft(), trim.topRight(), trim.bottomLeft(), trim.bottomRight()}) {
+                const double dx = corner.x() < sheet.width() / 2 ? -1 : 1;
+                const double dy = corner.y() < sheet.height() / 2 ? -1 : 1;
+                painter.drawLine(QPointF(corner.x() + dx * gap, corner.y()), QPointF(corner.x() + dx * (gap + 12), corner.y()));
+                painter.drawLine(QPointF(corner.x(), corner.y() + dy * gap), QPointF(corner.x(), corner.y() + dy * (gap + 12)));
+            }
+        }
+    }
+    painter.end();
+    outRecord.Result = QFileInfo(QString::fromStdString(outRecord.LinuxPath)).size() > 0 ? kSuccess : kFailure;
+    return outRecord.Result;
+}
+
+// ---- Packages ----------------------------------------------------------------------------
+
+SimPackage::SimPackage(SimHost& inHost, PMIID inInterface)
+    : SimObject(inHost, inInterface == IID_IBOOKPACKAGEDATA ? "BookPackage" : "DocumentPackage", inInterface)
+{
+}
+
+void SimPackage::SetTarget(IPMUnknown* inDocumentOrBook)
+{
+    Log(3, "SetTarget");
+    if (SimDocument* document = dynamic_cast<SimDocument*>(inDocumentOrBook))
+        fTargetName = document->fDocumentName;
+    else if (SimBook* book = dynamic_cast<SimBook*>(inDocumentOrBook))
+        fTargetName = book->fBookName;
+    else
+        Breach("SetTarget: neither a document nor a book of this host");
+}
+
+void SimPackage::SetOption(int32_t inOperation, bool16 inOn)
+{
+    Log(inOperation, "SetOption", std::to_string(inOn));
+    fOptions.push_back(std::to_string(inOperation) + "=" + std::to_string(inOn));
+}
+
+void SimPackage::SetPackageFolder(const IDFile& inFolder)
+{
+    Log(22, "SetPackageFolder", inFolder.GetPath().GetUTF8String());
+    fFolder = inFolder;
+}
+
+ErrCode SimPackage::Run()
+{
+    Log(23, "Run");
+    fRan = true;
+    if (fForcedResult != kSuccess)
+        return fForcedResult;
+    const std::string linuxPath = SimLinuxPath(fFolder.GetPath());
+    if (linuxPath.empty() || fTargetName.empty())
+        return kFailure;
+    // The package: the folder, a copy of the document, its fonts and links.
+    QDir folder(QString::fromStdString(linuxPath));
+    if (!folder.mkpath(QStringLiteral(".")) || !folder.mkpath(QStringLiteral("Document fonts"))
+        || !folder.mkpath(QStringLiteral("Links")))
+        return kFailure;
+    QFile copy(folder.filePath(QString::fromStdString(fTargetName)));
+    if (!copy.open(QIODevice::WriteOnly))
+        return kFailure;
+    copy.write(QByteArray("simulated document ") + QByteArray::fromStdString(fTargetName) + "\n");
+    return kSuccess;
+}
+
+int32_t SimPackageReport::WriteReport(IPMUnknown* inPackage, int32_t inReserved1, int32_t inReserved2)
+{
+    Log(4, "WriteReport", std::to_string(inReserved1) + ", " + std::to_string(inReserved2));
+    SimPackage* package = dynamic_cast<SimPackage*>(inPackage);
+    if (!package || !package->fRan) {
+        Breach("WriteReport: not a package that ran");
+        return 0;
+    }
+    if (fResult == 1) {
+        QFile report(QDir(QString::fromStdString(SimLinuxPath(package->fFolder.GetPath())))
+                         .filePath(QStringLiteral("Instructions.txt")));
+        if (!report.open(QIODevice::WriteOnly))
+            return 0;
+        report.write("Package report\n");
+    }
+    return fResult;
+}
+
+IPMUnknown* SimDataBase::Instantiate(UID inUID, PMIID inInterface) const
+{
+    Log(3, "Instantiate", std::to_string(inUID) + ", " + std::to_string(inInterface));
+    return nullptr;
+}

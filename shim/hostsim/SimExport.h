@@ -1,0 +1,141 @@
+// The simulator's export objects: a document's page list and font usage, the
+// document utility that saves, the PDF export command with its preferences,
+// output file and output pages, the package objects and the package report,
+// and the database of page ids. The export command writes a real PDF
+// (QPdfWriter): one page per exported page, in the page's size grown by the
+// bleed and the marks' margin the preferences ask for; the package run makes
+// the package folder with a copy of the document. What they received is kept
+// for checks (SimExportRecord).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shim/hostsim/SimHostObjects.h"
+
+struct SimDocumentSpec;
+
+// What one export command received.
+struct SimExportRecord {
+    std::vector<std::string> PreferenceOps;  // "157", "141=0", "91=9", ..., in call order
+    std::string OutputPath;                  // the output file as the plug-in named it
+    std::string LinuxPath;                   // where the PDF went
+    std::vector<int32_t> Pages;              // page numbers from 1
+    bool Spreads = false;
+    std::string DocumentName;
+    ErrCode Result = kFailure;
+};
+
+class SimPageList : public SimObject<IPageList> {
+public:
+    SimPageList(SimHost& inHost, SimDocument& inDocument);
+    int32_t GetPageCount() const override;
+    void GetNthPageUID(UID* outPage, int32_t inIndex) const override;
+    // "1-3,5": numbers from 1 within the page count; anything else fails.
+    ErrCode ParsePageRange(const PMString& inRange, UIDList* outPages, int32_t inFlags) const override;
+    SimDocument& fDocument;
+};
+
+class SimUsedFontList : public SimObject<IUsedFontList> {
+public:
+    SimUsedFontList(SimHost& inHost, SimDocument& inDocument);
+    int32_t GetMissingFontCount() const override;
+    PMString GetMissingFontName(int32_t inIndex) const override;
+    void BuildFontList() override;
+    SimDocument& fDocument;
+    bool fBuilt = false;
+};
+
+class SimDocumentUtils : public SimObject<IDocumentUtils> {
+public:
+    explicit SimDocumentUtils(SimHost& inHost) : SimObject(inHost, "DocumentUtils", IID_IDOCUMENTUTILS) {}
+    ErrCode SaveDocument(IDocument* inDocument) override;
+};
+
+class SimPDFExportPrefs : public SimObject<IPDFExportPrefs> {
+public:
+    explicit SimPDFExportPrefs(SimHost& inHost) : SimObject(inHost, "PDFExportPrefs", IID_IPDFEXPORTPREFS) {}
+    void SetPrintSpreads(bool16 inOn) override;
+    void SetBleedMarks(bool16 inOn) override;
+    void SetCropMarks(bool16 inOn) override;
+    void SetRegistrationMarks(bool16 inOn) override;
+    void SetColorBars(bool16 inOn) override;
+    void SetPageInformation(bool16 inOn) override;
+    void SetMarkOffset(double inOffset) override;
+    int32_t GetSpreads() const override;
+    void SetMarkWeight(const double* inWeight) override;
+    void SetBleedTop(const double* inValue) override;
+    void SetBleedInside(const double* inValue) override;
+    void SetBleedBottom(const double* inValue) override;
+    void SetBleedOutside(const double* inValue) override;
+    void SetUseDocumentBleed(bool16 inOn) override;
+    void SetIncludeSlug(bool16 inOn) override;
+    ErrCode LoadJobOptions(const IDFile& inFile) override;
+
+    void Op(const std::string& inText) { fOps.push_back(inText); }
+    std::vector<std::string> fOps;
+    double fBleed[4] = {0, 0, 0, 0};  // top, inside, bottom, outside
+    bool fCropMarks = false;
+    bool fMarks = false;  // any printer's mark
+    bool fSpreads = false;
+    double fMarkOffset = 0;
+};
+
+class SimOutputFile : public SimObject<IOutputFile> {
+public:
+    explicit SimOutputFile(SimHost& inHost) : SimObject(inHost, "OutputFile", IID_IOUTPUTFILE) {}
+    void SetOutputFile(const IDFile& inFile) override;
+    IDFile fFile;
+};
+
+class SimOutputPages : public SimObject<IOutputPages> {
+public:
+    explicit SimOutputPages(SimHost& inHost) : SimObject(inHost, "OutputPages", IID_IOUTPUTPAGES) {}
+    void SetOutputPages(const UIDList& inPages, bool16 inSpreads) override;
+    void SetDocumentName(const PMString& inName) override;
+    UIDList fPages;
+    bool fSpreads = false;
+    std::string fDocumentName;
+};
+
+class SimPDFExportCommand : public SimObject<ICommand> {
+public:
+    explicit SimPDFExportCommand(SimHost& inHost);
+    ClassID GetCommandClass() const override { return kPDFExportCmdBoss; }
+    // Writes the PDF; the result the host was told to give, else 0.
+    ErrCode Process(SimDocument* inDocument, ErrCode inForcedResult, SimExportRecord& outRecord);
+    SimPDFExportPrefs fPrefs;
+    SimOutputFile fOutputFile;
+    SimOutputPages fOutputPages;
+};
+
+class SimPackage : public SimObject<IPackageData> {
+public:
+    SimPackage(SimHost& inHost, PMIID inInterface);
+    void SetTarget(IPMUnknown* inDocumentOrBook) override;
+    void SetOption(int32_t inOperation, bool16 inOn) override;
+    void SetPackageFolder(const IDFile& inFolder) override;
+    ErrCode Run() override;
+    std::vector<std::string> fOptions;  // "6=1", ... in call order
+    IDFile fFolder;
+    std::string fTargetName;
+    ErrCode fForcedResult = kSuccess;
+    bool fRan = false;
+};
+
+class SimPackageReport : public SimObject<IPackageReport> {
+public:
+    explicit SimPackageReport(SimHost& inHost) : SimObject(inHost, "PackageReport", IID_IPACKAGEREPORT) {}
+    int32_t WriteReport(IPMUnknown* inPackage, int32_t inReserved1, int32_t inReserved2) override;
+    int32_t fResult = 1;
+};
+
+class SimDataBase : public SimObject<IDataBase> {
+public:
+    explicit SimDataBase(SimHost& inHost) : SimObject(inHost, "DataBase", 0) {}
+    IPMUnknown* Instantiate(UID inUID, PMIID inInterface) const override;
+};
+
+// The Linux path of a path the plug-in gave (Windows form through the
+// layer's drive map; a Linux path as it stands); empty when on no drive.
+std::string SimLinuxPath(const PMString& inPath);
