@@ -67,10 +67,16 @@ run_demo() {
     WIN32SHIM_ROOT="$root" QT_QPA_PLATFORM=offscreen \
         build/shim/hostsim/hostsim build/plugin/libDravikPlugin.so tests/data/hostsim/Sample.hostdocs
     echo
-    echo "Not built yet: the export itself (the export actions, the export dialog and"
-    echo "the user-interface library, the host's PDF export and package commands),"
-    echo "the printer-processor link and its stand-in; the export actions do not"
-    echo "open a dialog yet. './run.sh test' runs every test of what exists."
+    echo "The export end to end: the printer-processor stand-in runs with the Relvox"
+    echo "\"Demo Relvox\"; the host simulator plays the host for the plug-in, and the"
+    echo "export dialog's step (the dialog itself is not built yet) sends the export"
+    echo "request for pages 2-3 of a three-page document, with a package:"
+    echo
+    QT_QPA_PLATFORM=offscreen build/tests/plugin/test_plugin \
+        --gtest_filter='ExportEndToEnd.ADocumentWithAPageRange*'
+    echo
+    echo "Not built yet: the export dialog and the user-interface library, the book"
+    echo "export. './run.sh test' runs every test of what exists."
 }
 
 run_bench() {

@@ -11,6 +11,7 @@
 
 #include <QProcess>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -207,6 +208,8 @@ TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAnd
     ASSERT_NE(std::string::npos, pdfJob) << log;
     ASSERT_NE(std::string::npos, packageJob) << log;
     EXPECT_LT(pdfJob, packageJob);
+    // Shown by './run.sh demo'.
+    std::printf("The PDF (pdfinfo):\n%s\nThe printer-processor stand-in received:\n%s\n", info.c_str(), log.c_str());
     EXPECT_NE(std::string::npos, log.find("  PrinterName: Demo Relvox\r\n  PortName: 10987\r\n  CopyCount: 1\r\n  PrinterID: \r\n"))
         << log;
     // The package folder holds the document.
