@@ -13,6 +13,7 @@
 #include "shim/winerror.h"
 #include "shim/winnls.h"
 #include "shim/winproc.h"
+#include "shim/winshellargs.h"
 
 namespace Win32Shim {
 namespace CommandLine {
