@@ -376,3 +376,21 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
     return L::WideToTable(*table, dwFlags, lpWideCharStr, cchWideChar, lpMultiByteStr, cbMultiByte, lpDefaultChar,
                           lpUsedDefaultChar);
 }
+
+BOOL WINAPI OemToCharW(LPCSTR pSrc, LPWSTR pDst)
+{
+    if (pSrc == nullptr || pDst == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The caller's buffer holds one unit per byte and the NUL, as on Windows.
+    size_t length = 0;
+    while (pSrc[length] != 0)
+        ++length;
+    if (length + 1 > static_cast<size_t>(INT_MAX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int count = static_cast<int>(length + 1);
+    return MultiByteToWideChar(CP_OEMCP, 0, pSrc, count, pDst, count) != 0 ? TRUE : FALSE;
+}

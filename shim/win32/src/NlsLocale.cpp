@@ -9,7 +9,8 @@
 //   ANSI 1252, OEM 437, Mac 10000) and ja-JP (0x0411, ANSI 932, OEM 932, Mac
 //   10001). The system and user locale is the one whose ANSI code page is the
 //   setting; for any other setting it is en-US with that ANSI code page (and
-//   OEM 437). The user's language (GetUserDefaultLangID) is the setting
+//   OEM 437); the setting OemCodePage, when not 0, replaces the OEM code
+//   page. The user's language (GetUserDefaultLangID) is the setting
 //   UserLanguage when it is not 0, else the system locale's language; the
 //   user interface language follows it.
 // - GetLocaleInfo answers the items LOCALE_ILANGUAGE, LOCALE_IDEFAULTCODEPAGE,
@@ -210,6 +211,9 @@ UINT WINAPI GetACP()
 
 UINT WINAPI GetOEMCP()
 {
+    const UINT setting = Win32Shim::GetSettings().OemCodePage;
+    if (setting != 0 && setting != CP_UTF8 && Win32ShimNls::FindCodePageTable(setting) != nullptr)
+        return setting;
     return Win32ShimNls::GetSystemLocale().fOemCodePage;
 }
 

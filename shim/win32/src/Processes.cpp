@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -894,4 +895,37 @@ DWORD WINAPI GetModuleBaseNameW(HANDLE hProcess, HMODULE hModule, LPWSTR lpBaseN
     if (backslash != std::u16string::npos)
         name.erase(0, backslash + 1);
     return ProcessesApiLocal::CopyTruncated(name, lpBaseName, nSize);
+}
+
+BOOL WINAPI K32GetProcessMemoryInfo(HANDLE Process, PPROCESS_MEMORY_COUNTERS ppsmemCounters, DWORD cb)
+{
+    if (!ppsmemCounters || cb < sizeof(PROCESS_MEMORY_COUNTERS)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    DWORD error;
+    auto process = Win32Shim::ProcessesLocal::ProcessOf(Process, PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, error, true);
+    if (!process) {
+        SetLastError(error);
+        return FALSE;
+    }
+    // statm: total, resident, shared, text, library, data (+ stack), in pages.
+    FILE* file = std::fopen(("/proc/" + std::to_string(process->Pid()) + "/statm").c_str(), "r");
+    unsigned long long pages[6] = {};
+    const bool read = file && std::fscanf(file, "%llu %llu %llu %llu %llu %llu", &pages[0], &pages[1], &pages[2],
+                                          &pages[3], &pages[4], &pages[5]) == 6;
+    if (file)
+        std::fclose(file);
+    if (!read) {
+        SetLastError(ERROR_INVALID_HANDLE);  // the process has ended
+        return FALSE;
+    }
+    const unsigned long long pageSize = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+    std::memset(ppsmemCounters, 0, sizeof(PROCESS_MEMORY_COUNTERS));
+    ppsmemCounters->cb = sizeof(PROCESS_MEMORY_COUNTERS);
+    ppsmemCounters->WorkingSetSize = static_cast<SIZE_T>(pages[1] * pageSize);
+    ppsmemCounters->PeakWorkingSetSize = ppsmemCounters->WorkingSetSize;
+    ppsmemCounters->PagefileUsage = static_cast<SIZE_T>(pages[5] * pageSize);
+    ppsmemCounters->PeakPagefileUsage = ppsmemCounters->PagefileUsage;
+    return TRUE;
 }

@@ -96,6 +96,7 @@ Settings DefaultSettings()
     result.OsBuildNumber = EnvNumberOr("WIN32SHIM_OS_BUILD", result.OsBuildNumber);
     result.SessionId = EnvNumberOr("WIN32SHIM_SESSION", result.SessionId);
     result.AnsiCodePage = EnvNumberOr("WIN32SHIM_ACP", result.AnsiCodePage);
+    result.OemCodePage = EnvNumberOr("WIN32SHIM_OEMCP", result.OemCodePage);
     result.OsPlatformId = EnvNumberOr("WIN32SHIM_OS_PLATFORM", result.OsPlatformId);
     result.OsProductType = static_cast<BYTE>(EnvNumberOr("WIN32SHIM_OS_PRODUCT", result.OsProductType));
     result.OsServicePackMajor = static_cast<WORD>(EnvNumberOr("WIN32SHIM_OS_SP_MAJOR", 0));
@@ -147,6 +148,7 @@ std::vector<std::pair<std::string, std::string>> EnvironmentOf(const Settings& i
         {"WIN32SHIM_OS_BUILD", std::to_string(inSettings.OsBuildNumber)},
         {"WIN32SHIM_SESSION", std::to_string(inSettings.SessionId)},
         {"WIN32SHIM_ACP", std::to_string(inSettings.AnsiCodePage)},
+        {"WIN32SHIM_OEMCP", std::to_string(inSettings.OemCodePage)},
         {"WIN32SHIM_OS_PLATFORM", std::to_string(inSettings.OsPlatformId)},
         {"WIN32SHIM_OS_PRODUCT", std::to_string(inSettings.OsProductType)},
         {"WIN32SHIM_OS_SP_MAJOR", std::to_string(inSettings.OsServicePackMajor)},

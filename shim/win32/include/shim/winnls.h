@@ -128,6 +128,10 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
                                LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                                LPBOOL lpUsedDefaultChar);
 
+// OEM text (the OEM code page, NUL-terminated) to UTF-16; the bytes below
+// 0x20 stay control characters. TRUE, or FALSE for a null argument.
+BOOL WINAPI OemToCharW(LPCSTR pSrc, LPWSTR pDst);
+
 // String folding: MAP_PRECOMPOSED, MAP_COMPOSITE, MAP_FOLDDIGITS.
 int WINAPI FoldStringW(DWORD dwMapFlags, LPCWSTR lpSrcStr, int cchSrc, LPWSTR lpDestStr, int cchDest);
 

@@ -61,6 +61,9 @@ struct Settings {
     DWORD OsBuildNumber = 17134;
     DWORD SessionId = 1;
     UINT AnsiCodePage = 1252;
+    // The OEM code page (GetOEMCP, CP_OEMCP); 0: that of the system locale
+    // (437 for en-US). A code page the layer cannot convert counts as 0.
+    UINT OemCodePage = 0;
 
     // The Windows edition: platform id (VER_PLATFORM_WIN32_NT 2), product
     // type (VER_NT_WORKSTATION 1, VER_NT_DOMAIN_CONTROLLER 2, VER_NT_SERVER 3)

@@ -1,0 +1,289 @@
+#include "qtbridge/zip/ZipArchive.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "qtbridge/ILogInterface.h"
+#include "qtbridge/zip/ZipEntryReader.h"
+#include "qtbridge/zip/ZipHelper.h"
+#include "qtbridge/zip/ZipWin32FileFunctions.h"
+
+namespace Orlavex {
+
+namespace {
+
+const unsigned cChunkSize = 4096;
+
+const char* const cOpenContext = "Orlavex::ZipArchive::OpenArchive";
+const char* const cIterateContext = "Orlavex::ZipArchive::StartIterate";
+const char* const cNextContext = "Orlavex::ZipArchive::Next";
+const char* const cExtractContext = "Orlavex::ZipArchive::ExtractCurrentFile";
+const char* const cMemoryContext = "Orlavex::ZipArchive::ExtractCurrentToMemory";
+
+// A path with the platform's separators: backslashes on Windows.
+QString NativeSeparators(const QString& inPath)
+{
+    QString path = inPath;
+    return path.replace('/', '\\');
+}
+
+// The password as the entry reader takes it: null when there is none.
+class PasswordBytes {
+public:
+    explicit PasswordBytes(const QString& inPassword) : fBytes(inPassword.toLatin1()), fUse(!inPassword.isEmpty()) {}
+    const QByteArray* Get() const { return fUse ? &fBytes : nullptr; }
+
+private:
+    QByteArray fBytes;
+    bool fUse;
+};
+
+}  // namespace
+
+ZipArchive::ZipArchive(const QString& inArchivePath)
+    : fArchivePath(NativeSeparators(inArchivePath)),
+      fLastError(tr("No last error, the user should not get this message."))
+{
+}
+
+ZipArchive::~ZipArchive()
+{
+    if (fHandle != nullptr)
+        CloseArchive();
+}
+
+bool ZipArchive::OpenArchive() const
+{
+    if (fHandle != nullptr)
+        return true;
+    zlib_filefunc64_def functions;
+    fill_win32_filefunc64W(&functions);
+    const QByteArray path = ZipHelper::toChar(fArchivePath);
+    fHandle = unzOpen2_64(path.constData(), &functions);
+    if (fHandle == nullptr) {
+        log_assert(QStringLiteral("Can't open zip archive: ") + fArchivePath, cOpenContext);
+        return false;
+    }
+    return true;
+}
+
+void ZipArchive::CloseArchive() const
+{
+    unzClose(fHandle);
+    fHandle = nullptr;
+}
+
+int ZipArchive::StartIterate() const
+{
+    fCurrentIndex = 0;
+    fEntryCount = 0;
+    if (!OpenArchive())
+        return 0;
+    unz_global_info info;
+    if (unzGetGlobalInfo(fHandle, &info) != UNZ_OK) {
+        log_assert(QStringLiteral("Error with zipfile in unzGetGlobalInfo"), cIterateContext);
+        fEntryCount = 0;
+    } else {
+        fEntryCount = static_cast<int>(info.number_entry);
+    }
+    if (fEntryCount <= 0)
+        return fEntryCount;
+    if (unzGoToFirstFile(fHandle) != UNZ_OK)
+        log_assert(QStringLiteral("Error with zipfile in unzGoToFirstFile"), cIterateContext);
+    UpdateCurrentInfo();
+    return fEntryCount;
+}
+
+bool ZipArchive::Next() const
+{
+    ++fCurrentIndex;
+    if (fCurrentIndex >= fEntryCount)
+        return false;
+    if (unzGoToNextFile(fHandle) != UNZ_OK) {
+        log_assert(QStringLiteral("Error with zipfile in unzGoToNextFile"), cNextContext);
+        return false;
+    }
+    return UpdateCurrentInfo();
+}
+
+bool ZipArchive::AtEnd() const
+{
+    return fCurrentIndex >= fEntryCount;
+}
+
+void ZipArchive::SetAtEnd()
+{
+    fCurrentIndex = fEntryCount;
+}
+
+int ZipArchive::GetCurrentIndex() const
+{
+    return fCurrentIndex;
+}
+
+QString ZipArchive::GetCurrentFileName() const
+{
+    return fCurrentName;
+}
+
+const QString& ZipArchive::GetLastError() const
+{
+    return fLastError;
+}
+
+bool ZipArchive::UpdateCurrentInfo() const
+{
+    return ZipHelper::readCurrentEntryName(fHandle, fCurrentInfo, fCurrentName) == UNZ_OK;
+}
+
+bool ZipArchive::ParseExtraField(char* inData, int inLength, QString& outName) const
+{
+    return ZipHelper::parseExtraField(inData, inLength, outName);
+}
+
+bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString& inPassword, int inPermissions) const
+{
+    const QDir destination(inDestination);
+    QString name = fCurrentName;
+    name.replace('\\', '/');
+    if (!ZipHelper::isEntryPathSafe(name)) {
+        // The name is absolute, has a drive or climbs out with "..": writing
+        // it would put a file outside the destination.
+        fLastError = tr("Can't extract %1 from %2: its name leads outside the destination folder.")
+                         .arg(name, fArchivePath);
+        log_assert(QStringLiteral("Entry name leads outside the destination: ") + name, cExtractContext);
+        return false;
+    }
+    const QFile::Permissions entryPermissions =
+        ZipHelper::permissionsFromExternalAttributes(fCurrentInfo.external_fa, inPermissions);
+
+    if (ZipHelper::isFolderEntry(name, fCurrentInfo.external_fa)) {
+        while (name.endsWith('/'))
+            name.chop(1);
+        if (!destination.mkpath(name)) {
+            fLastError = tr("Can't create folder %1.").arg(destination.absoluteFilePath(name));
+            return false;
+        }
+        const QString folder = destination.absoluteFilePath(name);
+        QFile::setPermissions(folder, QFile::permissions(folder) | entryPermissions);
+        return true;
+    }
+
+    const QFileInfo target(destination, name);
+    const QString parent = destination.absoluteFilePath(target.path());
+    if (!QFileInfo(parent).isDir() && !destination.mkpath(target.path())) {
+        fLastError = tr("Can't create folder %1.").arg(parent);
+        return false;
+    }
+
+    ZipEntryReader reader(fHandle);
+    const PasswordBytes password(inPassword);
+    if (reader.Open(password.Get()) != UNZ_OK) {
+        fLastError = tr("Can't read file %1 from %2. %2 is probably corrupt.").arg(name, fArchivePath);
+        return false;
+    }
+    const QString targetPath = target.absoluteFilePath();
+    QFile file(targetPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        fLastError = tr("Can't write in %1.").arg(targetPath);
+        reader.Close();
+        return false;
+    }
+    bool copied = true;
+    char buffer[cChunkSize];
+    for (;;) {
+        const int got = reader.Read(buffer, cChunkSize);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            fLastError = tr("Can't read from %1").arg(fArchivePath);
+            copied = false;
+            break;
+        }
+        if (file.write(buffer, got) != got) {
+            fLastError = tr("Can't write to %1.").arg(targetPath);
+            copied = false;
+            break;
+        }
+    }
+    file.close();
+    QFile::setPermissions(targetPath, QFile::permissions(targetPath) | entryPermissions);
+    if (!copied) {
+        QFile::remove(targetPath);
+        reader.Close();
+        return false;
+    }
+    if (reader.Close() != UNZ_OK) {
+        // A CRC mismatch (or a wrong password found only now): the file's
+        // content is wrong, so it goes like every other failed file.
+        fLastError = tr("Can't close current file %1.").arg(name);
+        QFile::remove(targetPath);
+        return false;
+    }
+    return true;
+}
+
+QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword) const
+{
+    ZipEntryReader reader(fHandle);
+    const PasswordBytes password(inPassword);
+    if (reader.Open(password.Get()) != UNZ_OK) {
+        log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), cMemoryContext);
+        return QByteArray();
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool readToEnd = false;
+    char chunk[cChunkSize];
+    for (;;) {
+        const int got = reader.Read(chunk, cChunkSize);
+        if (got == 0) {
+            readToEnd = true;
+            break;
+        }
+        if (got < 0) {
+            log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), cMemoryContext);
+            break;
+        }
+        if (buffer.write(chunk, got) != got) {
+            log_assert(QStringLiteral("Error in writing extracted file"), cMemoryContext);
+            break;
+        }
+    }
+    buffer.close();
+    if (!readToEnd)
+        return QByteArray();  // the reader's destructor closes the entry
+    if (reader.Close() != UNZ_OK) {
+        // A CRC mismatch: the bytes are not the entry's (a wrong password shows here).
+        log_assert(QStringLiteral("Error with zipfile in unzCloseCurrentFile"), cMemoryContext);
+        return QByteArray();
+    }
+    return bytes;
+}
+
+QByteArray ZipArchive::ExtractToMemory(const QRegExp& inPattern, const QString& inPassword) const
+{
+    StartIterate();
+    while (fCurrentIndex < fEntryCount) {
+        if (inPattern.exactMatch(fCurrentName))
+            return ExtractCurrentToMemory(inPassword);
+        Next();
+    }
+    return QByteArray();
+}
+
+QStringList ZipArchive::GetFileList() const
+{
+    QStringList names;
+    StartIterate();
+    while (fCurrentIndex < fEntryCount) {
+        names.append(fCurrentName);
+        Next();
+    }
+    return names;
+}
+
+}  // namespace Orlavex

@@ -1,0 +1,59 @@
+// Reads a zip archive entry by entry, in the order of its central directory:
+// decodes each entry's name and extracts the current entry into a folder or
+// into memory, optionally with a password (traditional PKWARE encryption).
+// Calling order: StartIterate, then AtEnd / GetCurrentFileName / extract /
+// Next. Errors meant for a user go to GetLastError (extraction to a folder
+// only); library errors are logged with log_assert. Nothing throws.
+#pragma once
+
+#include <QObject>
+#include <QRegExp>
+#include <QString>
+#include <QStringList>
+
+#include <minizip/unzip.h>
+
+namespace Orlavex {
+
+class ZipArchive : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ZipArchive(const QString& inArchivePath);
+    ~ZipArchive() override;
+
+    // (Re)starts the walk; the entry count, 0 when the archive cannot be read.
+    int StartIterate() const;
+    bool Next() const;
+    bool AtEnd() const;
+    void SetAtEnd();
+    int GetCurrentIndex() const;
+    QString GetCurrentFileName() const;
+
+    // Writes the current entry below inDestination. Entries whose names lead
+    // outside the destination are refused. inPermissions has no effect.
+    bool ExtractCurrentFile(const QString& inDestination, const QString& inPassword, int inPermissions) const;
+    // The current entry's bytes; empty unless the entry was read to its end
+    // and passed the CRC check.
+    QByteArray ExtractCurrentToMemory(const QString& inPassword) const;
+    // The bytes of the first entry whose name the pattern matches exactly.
+    QByteArray ExtractToMemory(const QRegExp& inPattern, const QString& inPassword) const;
+    QStringList GetFileList() const;
+    const QString& GetLastError() const;
+
+private:
+    bool OpenArchive() const;
+    void CloseArchive() const;
+    bool UpdateCurrentInfo() const;
+    bool ParseExtraField(char* inData, int inLength, QString& outName) const;
+
+    mutable QString fArchivePath;
+    mutable unzFile fHandle = nullptr;
+    mutable int fCurrentIndex = 0;
+    mutable int fEntryCount = 0;
+    mutable unz_file_info fCurrentInfo = {};
+    mutable QString fCurrentName;
+    mutable QString fLastError;
+};
+
+}  // namespace Orlavex

@@ -1,0 +1,58 @@
+// Reads the current entry of an archive opened with unzOpen2_64, with the
+// calling pattern of unzOpenCurrentFilePassword, unzReadCurrentFile and
+// unzCloseCurrentFile. Entries without encryption go through those calls;
+// an encrypted entry is read in the zip library's raw mode, decrypted
+// (ZipTraditionalCipher), inflated with zlib and checked against its CRC
+// here, since the zip library we build on refuses every password.
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+
+#include <minizip/unzip.h>
+#include <zlib.h>
+
+#include "qtbridge/zip/ZipTraditionalCipher.h"
+
+namespace Orlavex {
+
+class ZipEntryReader {
+public:
+    explicit ZipEntryReader(unzFile inArchive);
+    ~ZipEntryReader();
+    ZipEntryReader(const ZipEntryReader&) = delete;
+    ZipEntryReader& operator=(const ZipEntryReader&) = delete;
+
+    // Opens the current entry. inPassword null: no password. A wrong password
+    // is found at once by the check byte in most cases (UNZ_BADZIPFILE), else
+    // by the CRC check at Close. Returns UNZ_OK or a negative error.
+    int Open(const QByteArray* inPassword);
+    // Bytes read (> 0), 0 at the end of the entry, or a negative error.
+    int Read(void* outBuffer, unsigned inLength);
+    // Closes the entry: UNZ_CRCERROR when it was read to its end and its CRC
+    // or size does not match, else the zip library's result.
+    int Close();
+
+private:
+    int ReadRaw(unsigned char* outBuffer, unsigned inLength);
+    int ReadDecrypted(unsigned char* outBuffer, unsigned inLength);
+
+    unzFile fArchive;
+    bool fOpen = false;
+    bool fDecrypting = false;
+    bool fCheckingCrc = false;  // the CRC is checked here, not by the zip library
+    uint32_t fExpectedCrc = 0;
+    uint64_t fExpectedSize = 0;
+    uint32_t fCrc = 0;
+    uint64_t fSize = 0;
+    bool fAtEnd = false;
+    // Only while decrypting:
+    std::unique_ptr<ZipTraditionalCipher> fCipher;
+    int fMethod = 0;
+    bool fInflating = false;
+    z_stream fInflate = {};
+    QByteArray fInput;
+};
+
+}  // namespace Orlavex

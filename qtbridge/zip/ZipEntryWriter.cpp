@@ -1,0 +1,128 @@
+#include "qtbridge/zip/ZipEntryWriter.h"
+
+namespace Orlavex {
+
+namespace {
+const int cOutputSize = 65536;
+const int cMemoryLevel = 8;
+const uLong cVersionMadeBy = 0;  // MS-DOS attributes
+}
+
+ZipEntryWriter::ZipEntryWriter(zipFile inArchive) : fArchive(inArchive) {}
+
+ZipEntryWriter::~ZipEntryWriter()
+{
+    if (fDeflating)
+        deflateEnd(&fDeflate);
+}
+
+int ZipEntryWriter::Open(const ZipNewEntry& inEntry)
+{
+    const int method = inEntry.fLevel == 0 ? 0 : Z_DEFLATED;
+    fEncrypting = inEntry.fPassword != nullptr;
+    const void* extra = inEntry.fExtraField.isEmpty() ? nullptr : inEntry.fExtraField.constData();
+    const uInt extraSize = static_cast<uInt>(inEntry.fExtraField.size());
+    // With a password the library writes the raw bytes produced here; bit 0 of
+    // the flags marks the entry as encrypted.
+    const uLong flags = inEntry.fFlags | (fEncrypting ? 1u : 0u);
+    const int result = zipOpenNewFileInZip4_64(
+        fArchive, inEntry.fName.constData(), &inEntry.fInfo, extra, extraSize, extra, extraSize, nullptr, method,
+        inEntry.fLevel, fEncrypting ? 1 : 0, -MAX_WBITS, cMemoryLevel, Z_DEFAULT_STRATEGY, nullptr, 0,
+        cVersionMadeBy, flags, inEntry.fZip64 ? 1 : 0);
+    if (result != ZIP_OK)
+        return result;
+    fOpen = true;
+    fError = ZIP_OK;
+    if (!fEncrypting)
+        return ZIP_OK;
+
+    fCipher.reset(new ZipTraditionalCipher(*inEntry.fPassword));
+    QByteArray header = fCipher->MakeHeader(static_cast<unsigned char>(inEntry.fCrcForCrypting >> 24));
+    fCrc = 0;
+    fSize = 0;
+    fOutput.resize(cOutputSize);
+    if (method == Z_DEFLATED) {
+        fDeflate = z_stream();
+        if (deflateInit2(&fDeflate, inEntry.fLevel, Z_DEFLATED, -MAX_WBITS, cMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+            return fError = ZIP_INTERNALERROR;
+        fDeflating = true;
+    }
+    return fError = zipWriteInFileInZip(fArchive, header.constData(), static_cast<unsigned>(header.size()));
+}
+
+// Encrypts in place and hands the bytes to the library.
+int ZipEntryWriter::WriteEncrypted(unsigned char* ioData, unsigned inLength)
+{
+    if (inLength == 0)
+        return ZIP_OK;
+    fCipher->Encrypt(ioData, inLength);
+    return zipWriteInFileInZip(fArchive, ioData, inLength);
+}
+
+int ZipEntryWriter::Deflate(int inFlush)
+{
+    auto* output = reinterpret_cast<unsigned char*>(fOutput.data());
+    for (;;) {
+        fDeflate.next_out = output;
+        fDeflate.avail_out = static_cast<uInt>(fOutput.size());
+        const int status = deflate(&fDeflate, inFlush);
+        if (status == Z_STREAM_ERROR)
+            return ZIP_INTERNALERROR;
+        const unsigned produced = static_cast<unsigned>(fOutput.size()) - fDeflate.avail_out;
+        const int result = WriteEncrypted(output, produced);
+        if (result != ZIP_OK)
+            return result;
+        if (inFlush == Z_FINISH ? status == Z_STREAM_END : fDeflate.avail_out != 0)
+            return ZIP_OK;
+    }
+}
+
+int ZipEntryWriter::Write(const void* inData, unsigned inLength)
+{
+    if (!fOpen)
+        return ZIP_PARAMERROR;
+    if (!fEncrypting)
+        return zipWriteInFileInZip(fArchive, inData, inLength);
+    if (fError != ZIP_OK)
+        return fError;
+    auto* data = static_cast<const unsigned char*>(inData);
+    fCrc = static_cast<uint32_t>(crc32(fCrc, data, inLength));
+    fSize += inLength;
+    if (fDeflating) {
+        fDeflate.next_in = const_cast<unsigned char*>(data);
+        fDeflate.avail_in = inLength;
+        return fError = Deflate(Z_NO_FLUSH);
+    }
+    unsigned done = 0;
+    while (done < inLength && fError == ZIP_OK) {
+        const unsigned part = qMin(inLength - done, static_cast<unsigned>(fOutput.size()));
+        memcpy(fOutput.data(), data + done, part);
+        fError = WriteEncrypted(reinterpret_cast<unsigned char*>(fOutput.data()), part);
+        done += part;
+    }
+    return fError;
+}
+
+int ZipEntryWriter::Close()
+{
+    if (!fOpen)
+        return ZIP_PARAMERROR;
+    fOpen = false;
+    if (!fEncrypting)
+        return zipCloseFileInZip(fArchive);
+    if (fDeflating) {
+        if (fError == ZIP_OK) {
+            fDeflate.next_in = nullptr;
+            fDeflate.avail_in = 0;
+            fError = Deflate(Z_FINISH);
+        }
+        deflateEnd(&fDeflate);
+        fDeflating = false;
+    }
+    fCipher.reset();
+    fOutput.clear();
+    const int result = zipCloseFileInZipRaw64(fArchive, fSize, fCrc);
+    return fError != ZIP_OK ? fError : result;
+}
+
+}  // namespace Orlavex

@@ -1,0 +1,52 @@
+#include "qtbridge/zip/ZipLocalFile.h"
+
+namespace Orlavex {
+
+QString ZipPathWithoutLongPrefix(const QString& inPath)
+{
+    if (inPath.startsWith(QLatin1String("\\\\?\\UNC\\")))
+        return QStringLiteral("\\\\") + inPath.mid(8);
+    if (inPath.startsWith(QLatin1String("\\\\?\\")))
+        return inPath.mid(4);
+    return inPath;
+}
+
+ZipLocalFile::ZipLocalFile(const QString& inPath, Mode inMode)
+{
+    const QString path = ZipPathWithoutLongPrefix(inPath);
+    const auto* name = reinterpret_cast<LPCWSTR>(path.utf16());
+    if (inMode == cRead)
+        fFile = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+    else
+        fFile = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+ZipLocalFile::~ZipLocalFile()
+{
+    Close();
+}
+
+int ZipLocalFile::Read(char* outBuffer, unsigned inSize)
+{
+    DWORD got = 0;
+    if (!ReadFile(fFile, outBuffer, inSize, &got, nullptr))
+        return -1;
+    return static_cast<int>(got);
+}
+
+bool ZipLocalFile::Write(const char* inData, unsigned inSize)
+{
+    DWORD written = 0;
+    return WriteFile(fFile, inData, inSize, &written, nullptr) && written == inSize;
+}
+
+void ZipLocalFile::Close()
+{
+    if (fFile != INVALID_HANDLE_VALUE) {
+        CloseHandle(fFile);
+        fFile = INVALID_HANDLE_VALUE;
+    }
+}
+
+}  // namespace Orlavex

@@ -1,0 +1,37 @@
+// A local file that the zip layer reads or writes beside the zip library: an
+// entry's source, an extracted file. Opened through the Windows file API
+// with the wide-character path (a long-path prefix "\\?\" is taken off, as
+// for the archive itself); closed by the destructor.
+#pragma once
+
+#include <QString>
+
+#include <windows.h>
+
+namespace Orlavex {
+
+// The path without a long-path prefix: "\\?\C:\a" gives "C:\a" and
+// "\\?\UNC\server\share" gives "\\server\share".
+QString ZipPathWithoutLongPrefix(const QString& inPath);
+
+class ZipLocalFile {
+public:
+    enum Mode { cRead, cWrite };  // "rb": existing file; "wb": created or emptied
+
+    ZipLocalFile(const QString& inPath, Mode inMode);
+    ~ZipLocalFile();
+    ZipLocalFile(const ZipLocalFile&) = delete;
+    ZipLocalFile& operator=(const ZipLocalFile&) = delete;
+
+    bool IsOpen() const { return fFile != INVALID_HANDLE_VALUE; }
+    // Bytes read (0 at the end), or -1 on an error.
+    int Read(char* outBuffer, unsigned inSize);
+    // True when every byte was written.
+    bool Write(const char* inData, unsigned inSize);
+    void Close();
+
+private:
+    HANDLE fFile;
+};
+
+}  // namespace Orlavex

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+
+#include "qtbridge/zip/ZipArchive.h"
+#include "tests/qtbridge/zip/ZipFixtures.h"
+#include "tests/qtbridge/zip/ZipTestSupport.h"
+
+namespace {
+
+using Orlavex::ZipArchive;
+using ZipTestSupport::ReadBytes;
+using ZipTestSupport::RunPython;
+using ZipTestSupport::WriteBytes;
+
+QByteArray Repeat(const QByteArray& inBytes, int inTimes)
+{
+    return inBytes.repeated(inTimes);
+}
+
+QByteArray AllBytes(int inTimes)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(static_cast<char>(i));
+    return bytes.repeated(inTimes);
+}
+
+// Every file below inFolder, relative to it.
+QStringList FilesBelow(const QString& inFolder)
+{
+    QStringList files;
+    QDirIterator it(inFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(inFolder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+class ZipArchiveTest : public ZipTestSupport::ZipTest {
+protected:
+    QString MakePlainArchive()
+    {
+        const QString path = Path("plain.zip");
+        EXPECT_EQ(RunPython(ZipFixtures::PythonPlainArchiveScript(), {path}, Folder()), 0);
+        return path;
+    }
+
+    // Source files of the encrypted archives made by Info-ZIP zip.
+    QStringList MakeSourceTree(const QString& inFolder)
+    {
+        WriteBytes(inFolder + "/Project/Project.prefs", Repeat("#BEGINPREFS\r\n", 300));
+        WriteBytes(inFolder + "/PrinterFiles/x.joboptions", AllBytes(40));
+        WriteBytes(inFolder + QString::fromUtf8("/Grüße.txt"), "non-ASCII name");
+        WriteBytes(inFolder + "/empty.txt", QByteArray());
+        QDir(inFolder).mkpath("EmptyFolder");
+        return {"Project", "PrinterFiles", QString::fromUtf8("Grüße.txt"), "empty.txt", "EmptyFolder"};
+    }
+
+    // Extracts every entry with the password; false at the first failure.
+    static bool ExtractAll(const ZipArchive& inArchive, const QString& inDestination, const QString& inPassword)
+    {
+        for (inArchive.StartIterate(); !inArchive.AtEnd(); inArchive.Next())
+            if (!inArchive.ExtractCurrentFile(inDestination, inPassword, 0))
+                return false;
+        return true;
+    }
+};
+
+TEST_F(ZipArchiveTest, ReadsEveryEntryOfPythonArchive)
+{
+    ZipArchive archive(MakePlainArchive());
+    const QStringList expectedNames = {"Project/",
+                                       "Project/Project.prefs",
+                                       "PrinterFiles/x.joboptions",
+                                       "empty.txt",
+                                       QString::fromUtf8("Grüße/ünï.txt"),
+                                       "stored.bin",
+                                       "a\\b\\back.txt",
+                                       QString::fromUtf8("Grüße.txt")};
+    EXPECT_EQ(archive.GetFileList(), expectedNames);
+
+    const QString destination = Path("out");
+    ASSERT_TRUE(ExtractAll(archive, destination, QString()));
+    EXPECT_TRUE(QFileInfo(destination + "/Project").isDir());
+    EXPECT_EQ(ReadBytes(destination + "/Project/Project.prefs"), Repeat("#BEGINPREFS\r\n", 300));
+    EXPECT_EQ(ReadBytes(destination + "/PrinterFiles/x.joboptions"), AllBytes(40));
+    EXPECT_EQ(ReadBytes(destination + "/empty.txt"), QByteArray());
+    EXPECT_EQ(ReadBytes(destination + QString::fromUtf8("/Grüße/ünï.txt")), "utf-8 flagged name");
+    EXPECT_EQ(ReadBytes(destination + "/stored.bin"), Repeat("stored", 10));
+    EXPECT_EQ(ReadBytes(destination + "/a/b/back.txt"), "backslashes");  // backslashes are folders
+    EXPECT_EQ(ReadBytes(destination + QString::fromUtf8("/Grüße.txt")), "oem name");
+
+    // A password on entries without encryption changes nothing.
+    EXPECT_EQ(archive.ExtractToMemory(QRegExp("Project/Project\\.prefs"), "secret"), Repeat("#BEGINPREFS\r\n", 300));
+    EXPECT_EQ(archive.ExtractToMemory(QRegExp("no such entry"), QString()), QByteArray());
+}
+
+TEST_F(ZipArchiveTest, ExtractsArchivesEncryptedByInfoZip)
+{
+    const QString source = Path("source");
+    const QStringList items = MakeSourceTree(source);
+    struct Variant {
+        const char* fName;
+        QStringList fOptions;
+    } variants[] = {{"encrypted.zip", {"-r", "-q", "-P", "secret"}},
+                    {"zip64.zip", {"-r", "-q", "-fz", "-P", "secret"}}};
+    for (const Variant& variant : variants) {
+        const QString archivePath = Path(variant.fName);
+        ASSERT_EQ(ZipTestSupport::Run("zip", variant.fOptions + QStringList{archivePath} + items, source), 0);
+        ZipArchive archive(archivePath);
+        EXPECT_TRUE(archive.GetFileList().contains("PrinterFiles/x.joboptions")) << variant.fName;
+
+        const QString destination = Path(QString("out_") + variant.fName);
+        ASSERT_TRUE(ExtractAll(archive, destination, "secret")) << variant.fName << archive.GetLastError().toStdString();
+        EXPECT_EQ(FilesBelow(destination), FilesBelow(source)) << variant.fName;
+        for (const QString& file : FilesBelow(source))
+            EXPECT_EQ(ReadBytes(destination + "/" + file), ReadBytes(source + "/" + file)) << file.toStdString();
+        EXPECT_TRUE(QFileInfo(destination + "/EmptyFolder").isDir());
+        EXPECT_EQ(archive.ExtractToMemory(QRegExp(".*\\.prefs"), "secret"), Repeat("#BEGINPREFS\r\n", 300));
+    }
+}
+
+TEST_F(ZipArchiveTest, WrongPasswordFailsWithoutLeavingFileOrBytes)
+{
+    const QString source = Path("source");
+    const QStringList items = MakeSourceTree(source);
+    const QString archivePath = Path("encrypted.zip");
+    ASSERT_EQ(ZipTestSupport::Run("zip", QStringList{"-r", "-q", "-P", "secret", archivePath} + items, source), 0);
+
+    ZipArchive archive(archivePath);
+    const QString destination = Path("out");
+    int files = 0;
+    for (archive.StartIterate(); !archive.AtEnd(); archive.Next()) {
+        const QString name = archive.GetCurrentFileName();
+        if (name.endsWith('/'))
+            continue;
+        ++files;
+        EXPECT_FALSE(archive.ExtractCurrentFile(destination, "wrong", 0)) << name.toStdString();
+        EXPECT_TRUE(archive.GetLastError().contains(name) || archive.GetLastError().contains(archivePath))
+            << archive.GetLastError().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(destination + "/" + name)) << name.toStdString();
+        const int logged = static_cast<int>(fLog.fLines.size());
+        EXPECT_EQ(archive.ExtractCurrentToMemory("wrong"), QByteArray()) << name.toStdString();
+        EXPECT_GT(static_cast<int>(fLog.fLines.size()), logged);
+        // Without a password the encrypted bytes do not pass either.
+        EXPECT_FALSE(archive.ExtractCurrentFile(destination, QString(), 0)) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(destination + "/" + name)) << name.toStdString();
+    }
+    EXPECT_EQ(files, 4);
+}
+
+TEST_F(ZipArchiveTest, EntriesLeavingTheDestinationAreRefused)
+{
+    const QString archivePath = Path("traversal.zip");
+    const QString absolute = Path("absolute.txt");
+    const QStringList names = {"../evil1.txt", "PrinterFiles/../../evil2.txt", "..\\evil3.txt", absolute,
+                               "C:/evil4.txt", "\\\\server\\share\\evil5.txt", "PrinterFiles/ok.joboptions"};
+    ASSERT_EQ(RunPython(ZipFixtures::PythonNamedEntriesScript(), QStringList{archivePath} + names, Folder()), 0);
+
+    const QString destination = Path("d1/d2/d3");
+    ZipArchive archive(archivePath);
+    QStringList extracted;
+    for (archive.StartIterate(); !archive.AtEnd(); archive.Next())
+        if (archive.ExtractCurrentFile(destination, QString(), 0))
+            extracted.append(archive.GetCurrentFileName());
+    EXPECT_EQ(extracted, QStringList{"PrinterFiles/ok.joboptions"});
+    EXPECT_EQ(fLog.Count("Entry name leads outside the destination: "), names.size() - 1);
+
+    QStringList everything = FilesBelow(Folder());
+    everything.removeAll("traversal.zip");
+    EXPECT_EQ(everything, QStringList{"d1/d2/d3/PrinterFiles/ok.joboptions"});
+}
+
+TEST_F(ZipArchiveTest, MissingTruncatedAndEmptyArchivesHaveNoEntries)
+{
+    ZipArchive missing(Path("missing.zip"));
+    EXPECT_EQ(missing.StartIterate(), 0);
+    EXPECT_TRUE(missing.AtEnd());
+    EXPECT_EQ(missing.StartIterate(), 0);
+    EXPECT_EQ(fLog.Count("Can't open zip archive: " + Path("missing.zip").replace('/', '\\')), 2);
+    EXPECT_EQ(fLog.fLines.back().fContext, "Orlavex::ZipArchive::OpenArchive");
+    EXPECT_FALSE(missing.Next());
+
+    const QByteArray plain = ReadBytes(MakePlainArchive());
+    WriteBytes(Path("truncated.zip"), plain.left(plain.size() * 6 / 10));
+    ZipArchive truncated(Path("truncated.zip"));
+    EXPECT_EQ(truncated.StartIterate(), 0);
+    EXPECT_TRUE(truncated.GetFileList().isEmpty());
+
+    ASSERT_EQ(RunPython("import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').close()", {Path("empty.zip")},
+                        Folder()),
+              0);
+    ZipArchive empty(Path("empty.zip"));
+    EXPECT_EQ(empty.StartIterate(), 0);
+    EXPECT_TRUE(empty.AtEnd());
+    EXPECT_EQ(empty.GetCurrentFileName(), QString());
+}
+
+TEST_F(ZipArchiveTest, CorruptEntryFailsAndLeavesNothing)
+{
+    const QString archivePath = Path("corrupt.zip");
+    ASSERT_EQ(RunPython(ZipFixtures::PythonCorruptEntryScript(), {archivePath}, Folder()), 0);
+    ZipArchive archive(archivePath);
+    ASSERT_EQ(archive.StartIterate(), 1);
+    EXPECT_FALSE(archive.ExtractCurrentFile(Path("out"), QString(), 0));
+    EXPECT_FALSE(QFileInfo::exists(Path("out/big.txt")));
+    EXPECT_NE(archive.GetLastError(), ZipArchive("x").GetLastError());
+    EXPECT_EQ(archive.ExtractCurrentToMemory(QString()), QByteArray());
+    EXPECT_GE(fLog.fLines.size(), 1u);
+    EXPECT_EQ(fLog.fLines.back().fContext, "Orlavex::ZipArchive::ExtractCurrentToMemory");
+    EXPECT_FALSE(archive.Next());
+    EXPECT_TRUE(archive.AtEnd());
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Support of the zip layer's tests: a listener that records log lines, a
+// fresh folder per test, files read and written directly, and the tools
+// nobody here wrote (Python's zipfile, Info-ZIP zip and unzip) run with a
+// deadline.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <vector>
+
+#include "qtbridge/ILogInterface.h"
+
+namespace ZipTestSupport {
+
+struct LogLine {
+    int fSeverity;
+    QString fMessage;
+    QString fContext;
+};
+
+// Registered for its lifetime: receives every line logged meanwhile.
+class LogRecorder : public Orlavex::ILogInterface {
+public:
+    void LogMessage(Severity inSeverity, const QString& inMessage, const QString& inContext) override
+    {
+        fLines.push_back({inSeverity, inMessage, inContext});
+    }
+    int Count(const QString& inMessagePrefix) const
+    {
+        int count = 0;
+        for (const LogLine& line : fLines)
+            if (line.fMessage.startsWith(inMessagePrefix))
+                ++count;
+        return count;
+    }
+    std::vector<LogLine> fLines;
+};
+
+inline void WriteBytes(const QString& inPath, const QByteArray& inBytes)
+{
+    QDir().mkpath(QFileInfo(inPath).path());
+    QFile file(inPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << inPath.toStdString();
+    file.write(inBytes);
+}
+
+inline QByteArray ReadBytes(const QString& inPath)
+{
+    QFile file(inPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+// Runs a program to its end (at most a minute); its exit code, -1 when it
+// could not start or did not finish. Output goes to outOutput when given.
+inline int Run(const QString& inProgram, const QStringList& inArguments, const QString& inFolder,
+               QByteArray* outOutput = nullptr)
+{
+    QProcess process;
+    process.setWorkingDirectory(inFolder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(inProgram, inArguments);
+    if (!process.waitForStarted(10000))
+        return -1;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    const QByteArray output = process.readAll();
+    if (outOutput != nullptr)
+        *outOutput = output;
+    else if (process.exitCode() != 0)
+        ADD_FAILURE() << inProgram.toStdString() << ": " << output.toStdString();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Runs a Python script (given as text) with the arguments, in inFolder.
+inline int RunPython(const QString& inScript, const QStringList& inArguments, const QString& inFolder,
+                     QByteArray* outOutput = nullptr)
+{
+    return Run(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), inScript} + inArguments, inFolder,
+               outOutput);
+}
+
+// A fresh temporary folder for one test, removed afterwards.
+class ZipTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fFolder.isValid()); }
+    QString Path(const QString& inName) const { return fFolder.path() + "/" + inName; }
+    QString Folder() const { return fFolder.path(); }
+
+    QTemporaryDir fFolder;
+    LogRecorder fLog;
+};
+
+}  // namespace ZipTestSupport
