@@ -229,6 +229,7 @@ TEST(ExpandCollapseWidgetTest, ButtonTogglesTheContent)
     EXPECT_FALSE(content->isHidden());
     EXPECT_TRUE(pane.IsExpanded());
     EXPECT_EQ(changes.count(), 1);
+    UiTest::SavePicture(&pane, QStringLiteral("expand-collapse-widget"));
     pane.SetExpanded(false);
     EXPECT_TRUE(content->isHidden());
     EXPECT_EQ(changes.count(), 2);
@@ -242,6 +243,8 @@ TEST(FlatGroupBoxTest, SizeHintAddsTheHeaderAndTheFrame)
     const int lw = box.lineWidth();
     EXPECT_EQ(box.sizeHint().height(), 2 * lw + box.QWidget::sizeHint().height() + header.height());
     EXPECT_EQ(box.contentsMargins().top(), lw + header.height());
+    box.resize(box.sizeHint() + QSize(60, 40));
+    UiTest::SavePicture(&box, QStringLiteral("flat-group-box"));
 }
 
 }  // namespace
