@@ -1,34 +1,36 @@
+// The global logger and the listener registry. Neither is locked: installing
+// loggers and registering listeners must not overlap with logging.
 #include "qtbridge/ILogInterface.h"
 
-#include <set>
+#include <QSet>
 
 namespace Orlavex {
 
-namespace {
-
-// Both live from load to exit; never destroyed, so that instances destroyed
-// during static destruction still find their registry.
-std::set<ILogInterface*>& Registry()
-{
-    static std::set<ILogInterface*>* registry = new std::set<ILogInterface*>;
-    return *registry;
-}
+namespace LogInterfaceLocal {
 
 ILogInterface*& GlobalLogger()
 {
-    static ILogInterface* logger = nullptr;
-    return logger;
+    static ILogInterface* sLogger = nullptr;
+    return sLogger;
 }
 
-}  // namespace
+QSet<ILogInterface*>& Registry()
+{
+    static QSet<ILogInterface*> sRegistry;
+    return sRegistry;
+}
+
+}  // namespace LogInterfaceLocal
 
 ILogInterface::ILogInterface(bool inRegisterInstance) : registered(inRegisterInstance)
 {
     if (registered)
-        Registry().insert(this);
+        LogInterfaceLocal::Registry().insert(this);
 }
 
-ILogInterface::ILogInterface(const ILogInterface& inOther) : registered(inOther.registered) {}
+ILogInterface::ILogInterface(const ILogInterface& inOther) : registered(inOther.registered)
+{
+}
 
 ILogInterface& ILogInterface::operator=(const ILogInterface& inOther)
 {
@@ -38,16 +40,16 @@ ILogInterface& ILogInterface::operator=(const ILogInterface& inOther)
 
 ILogInterface::~ILogInterface()
 {
-    if (registered && !Registry().empty())
-        Registry().erase(this);
+    QSet<ILogInterface*>& registry = LogInterfaceLocal::Registry();
+    if (registered && !registry.isEmpty())
+        registry.remove(this);
 }
 
 void ILogInterface::Log(Severity inSeverity, const QString& inMessage, const QString& inContext)
 {
-    if (ILogInterface* global = GlobalLogger())
-        global->LogMessage(inSeverity, inMessage, inContext);
-    // A snapshot: a listener may register or unregister others while it runs.
-    const std::set<ILogInterface*> snapshot = Registry();
+    if (ILogInterface* logger = LogInterfaceLocal::GlobalLogger())
+        logger->LogMessage(inSeverity, inMessage, inContext);
+    const QSet<ILogInterface*> snapshot = LogInterfaceLocal::Registry();
     for (ILogInterface* listener : snapshot)
         listener->LogMessage(inSeverity, inMessage, inContext);
 }
@@ -59,13 +61,14 @@ void ILogInterface::Log(const QString& inMessage, const QString& inContext)
 
 ILogInterface* ILogInterface::GetGlobalLogger()
 {
-    return GlobalLogger();
+    return LogInterfaceLocal::GlobalLogger();
 }
 
 void ILogInterface::InitializeGlobalLogger(ILogInterface* inLogger)
 {
-    ILogInterface* previous = GlobalLogger();
-    GlobalLogger() = inLogger;
+    ILogInterface*& logger = LogInterfaceLocal::GlobalLogger();
+    ILogInterface* previous = logger;
+    logger = inLogger;
     if (previous != inLogger)
         delete previous;
 }
@@ -75,19 +78,19 @@ void ILogInterface::FinalizeGlobalLogger()
     InitializeGlobalLogger(nullptr);
 }
 
-}  // namespace Orlavex
-
 void log_assert(const QString& inMessage, const QString& inContext)
 {
-    Orlavex::ILogInterface::Log(Orlavex::ILogInterface::Assert, inMessage, inContext);
+    ILogInterface::Log(ILogInterface::Assert, inMessage, inContext);
 }
 
 void log_debug(const QString& inMessage, const QString& inContext)
 {
-    Orlavex::ILogInterface::Log(Orlavex::ILogInterface::Debug, inMessage, inContext);
+    ILogInterface::Log(ILogInterface::Debug, inMessage, inContext);
 }
 
 void log_error(const QString& inMessage, const QString& inContext)
 {
-    Orlavex::ILogInterface::Log(Orlavex::ILogInterface::Error, inMessage, inContext);
+    ILogInterface::Log(ILogInterface::Error, inMessage, inContext);
 }
+
+}  // namespace Orlavex

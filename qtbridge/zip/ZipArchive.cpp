@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "qtbridge/FileHandlerNative.h"
 #include "qtbridge/ILogInterface.h"
 #include "qtbridge/zip/ZipEntryReader.h"
 #include "qtbridge/zip/ZipHelper.h"
@@ -22,13 +23,6 @@ const char* const cNextContext = "Orlavex::ZipArchive::Next";
 const char* const cExtractContext = "Orlavex::ZipArchive::ExtractCurrentFile";
 const char* const cMemoryContext = "Orlavex::ZipArchive::ExtractCurrentToMemory";
 
-// A path with the platform's separators: backslashes on Windows.
-QString NativeSeparators(const QString& inPath)
-{
-    QString path = inPath;
-    return path.replace('/', '\\');
-}
-
 // The password as the entry reader takes it: null when there is none.
 class PasswordBytes {
 public:
@@ -43,7 +37,7 @@ private:
 }  // namespace
 
 ZipArchive::ZipArchive(const QString& inArchivePath)
-    : fArchivePath(NativeSeparators(inArchivePath)),
+    : fArchivePath(FileHandlerNative::toNativeSeparators(inArchivePath)),
       fLastError(tr("No last error, the user should not get this message."))
 {
 }

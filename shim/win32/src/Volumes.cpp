@@ -165,6 +165,36 @@ BOOL WINAPI GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuf
     return TRUE;
 }
 
+BOOL WINAPI GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
+                                  LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength,
+                                  LPDWORD lpFileSystemFlags, LPSTR lpFileSystemNameBuffer,
+                                  DWORD nFileSystemNameSize)
+{
+    std::u16string root;
+    if (lpRootPathName) {
+        const int length = MultiByteToWideChar(CP_ACP, 0, lpRootPathName, -1, nullptr, 0);
+        root.resize(length > 0 ? static_cast<size_t>(length) : 0);
+        if (length > 0)
+            MultiByteToWideChar(CP_ACP, 0, lpRootPathName, -1, &root[0], length);
+    }
+    std::u16string volumeName(nVolumeNameSize ? nVolumeNameSize : 1, u'\0');
+    std::u16string fileSystemName(nFileSystemNameSize ? nFileSystemNameSize : 1, u'\0');
+    if (!GetVolumeInformationW(lpRootPathName ? root.c_str() : nullptr, lpVolumeNameBuffer ? &volumeName[0] : nullptr,
+                               nVolumeNameSize, lpVolumeSerialNumber, lpMaximumComponentLength, lpFileSystemFlags,
+                               lpFileSystemNameBuffer ? &fileSystemName[0] : nullptr, nFileSystemNameSize))
+        return FALSE;
+    const auto narrow = [](const std::u16string& inWide, LPSTR outBuffer, DWORD inSize) {
+        if (!outBuffer || inSize == 0)
+            return true;
+        return WideCharToMultiByte(CP_ACP, 0, inWide.c_str(), -1, outBuffer, static_cast<int>(inSize), nullptr,
+                                   nullptr) > 0;
+    };
+    if (!narrow(volumeName, lpVolumeNameBuffer, nVolumeNameSize) ||
+        !narrow(fileSystemName, lpFileSystemNameBuffer, nFileSystemNameSize))
+        return FS::Fail(ERROR_INSUFFICIENT_BUFFER);
+    return TRUE;
+}
+
 UINT WINAPI GetDriveTypeW(LPCWSTR lpRootPathName)
 {
     namespace Local = Win32Shim::VolumesLocal;

@@ -6,6 +6,9 @@
 namespace {
 
 using Orlavex::ILogInterface;
+using Orlavex::log_assert;
+using Orlavex::log_debug;
+using Orlavex::log_error;
 using ZipTestSupport::LogRecorder;
 
 // Counts lines and its own destruction.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <QtEndian>
 
 #include "tests/qtbridge/zip/ZipHelperAccess.h"
@@ -118,15 +120,23 @@ TEST(ZipNames, UnixModeBecomesOwnerGroupOtherPermissionsNeverUser)
     EXPECT_EQ(Z::permissionsFromExternalAttributes(Z::externalAttributesFromPermissions(fromMode), 0), fromMode);
 }
 
-TEST(ZipNames, ExternalAttributesMarkFoldersAndHiddenFiles)
+// Hidden and read-only are the Windows attributes, as Qt reads them there.
+TEST(ZipNames, ExternalAttributesMarkFoldersHiddenAndReadOnlyItems)
 {
     QTemporaryDir folder;
-    ZipTestSupport::WriteBytes(folder.path() + "/.hidden", "x");
+    const QString path = folder.path() + "/.dotted";
+    ZipTestSupport::WriteBytes(path, "x");
+    const QString native = QString(path).replace('/', '\\');
+    const auto* api = reinterpret_cast<LPCWSTR>(native.utf16());
     zip_fileinfo info = {};
     Z::getExternalFileAttributes(QFileInfo(folder.path()), &info, 0);
     EXPECT_EQ(info.external_fa, 0x10u);
-    Z::getExternalFileAttributes(QFileInfo(folder.path() + "/.hidden"), &info, 0);
-    EXPECT_EQ(info.external_fa, 0x02u);
+    Z::getExternalFileAttributes(QFileInfo(path), &info, 0);
+    EXPECT_EQ(info.external_fa, 0x00u);  // a leading dot does not hide a file on Windows
+    ASSERT_TRUE(SetFileAttributesW(api, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    Z::getExternalFileAttributes(QFileInfo(path), &info, 0);
+    EXPECT_EQ(info.external_fa, 0x03u);
+    SetFileAttributesW(api, FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(ZipNames, EntryPathsThatLeaveTheDestinationAreUnsafe)
