@@ -15,7 +15,7 @@ namespace Orlavex {
 
 namespace {
 
-const unsigned cChunkSize = 4096;
+const unsigned cReaderChunkSize = 4096;
 
 const char* const cOpenContext = "Orlavex::ZipArchive::OpenArchive";
 const char* const cIterateContext = "Orlavex::ZipArchive::StartIterate";
@@ -186,9 +186,9 @@ bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString&
         return false;
     }
     bool copied = true;
-    char buffer[cChunkSize];
+    char buffer[cReaderChunkSize];
     for (;;) {
-        const int got = reader.Read(buffer, cChunkSize);
+        const int got = reader.Read(buffer, cReaderChunkSize);
         if (got == 0)
             break;
         if (got < 0) {
@@ -231,9 +231,9 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword) const
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     bool readToEnd = false;
-    char chunk[cChunkSize];
+    char chunk[cReaderChunkSize];
     for (;;) {
-        const int got = reader.Read(chunk, cChunkSize);
+        const int got = reader.Read(chunk, cReaderChunkSize);
         if (got == 0) {
             readToEnd = true;
             break;
