@@ -15,7 +15,10 @@ namespace Orlavex {
 
 namespace {
 
-const unsigned cReaderChunkSize = 4096;
+// Copies go through one chunk of this size: large enough that inflating
+// runs at zlib's own pace.
+const unsigned cReaderChunkSize = 65536;
+const uLong cMemoryReserveLimit = 64 * 1024 * 1024;
 
 const char* const cOpenContext = "Orlavex::ZipArchive::OpenArchive";
 const char* const cIterateContext = "Orlavex::ZipArchive::StartIterate";
@@ -186,7 +189,8 @@ bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString&
         return false;
     }
     bool copied = true;
-    char buffer[cReaderChunkSize];
+    QByteArray chunk(static_cast<int>(cReaderChunkSize), '\0');
+    char* buffer = chunk.data();
     for (;;) {
         const int got = reader.Read(buffer, cReaderChunkSize);
         if (got == 0)
@@ -228,10 +232,14 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword) const
         return QByteArray();
     }
     QByteArray bytes;
+    // Room for the size the entry states, within a bound (the header is
+    // outside input): the buffer then grows in place.
+    bytes.reserve(static_cast<int>(qMin<uLong>(fCurrentInfo.uncompressed_size, cMemoryReserveLimit)));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     bool readToEnd = false;
-    char chunk[cReaderChunkSize];
+    QByteArray chunkBytes(static_cast<int>(cReaderChunkSize), '\0');
+    char* chunk = chunkBytes.data();
     for (;;) {
         const int got = reader.Read(chunk, cReaderChunkSize);
         if (got == 0) {
