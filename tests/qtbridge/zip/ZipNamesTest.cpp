@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "shim/Win32Shim.h"
+
 #include <QtEndian>
 
 #include "tests/qtbridge/zip/ZipHelperAccess.h"
@@ -80,6 +82,22 @@ TEST(ZipNames, OemNamesCarryUnderscoreForWhatCodePage437Lacks)
     // 437: ü 0x81, ß 0xE1; the euro sign has no OEM form.
     EXPECT_EQ(Z::encodeZipName(name), QByteArray("Gr\x81\xE1" "e _.txt"));
     EXPECT_EQ(Z::decodeZipName(QByteArray("Gr\x81\xE1" "e.txt")), QString::fromUtf8("Grüße.txt"));
+}
+
+// The OEM code page is the layer's setting when one is given (here 850,
+// which has the O with stroke that 437 lacks).
+TEST(ZipNames, OemCodePageFollowsTheLayerSetting)
+{
+    const Win32Shim::Settings saved = Win32Shim::GetSettings();
+    Win32Shim::Settings settings = saved;
+    settings.OemCodePage = 850;
+    Win32Shim::SetSettings(settings);
+    const QByteArray in850 = Z::encodeZipName(QString::fromUtf8("Ø.txt"));
+    const QString back = Z::decodeZipName(in850);
+    Win32Shim::SetSettings(saved);
+    EXPECT_EQ(in850, QByteArray("\x9D.txt"));
+    EXPECT_EQ(back, QString::fromUtf8("Ø.txt"));
+    EXPECT_EQ(Z::encodeZipName(QString::fromUtf8("Ø.txt")), QByteArray("_.txt"));  // 437 again
 }
 
 TEST(ZipNames, EntryNameComesFromRecordElseUtf8ElseOem)
