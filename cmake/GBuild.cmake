@@ -48,6 +48,14 @@ function(g_add_library name)
   endif()
 endfunction()
 
+# g_add_framework_sources()
+# Adds every .cpp and .h of the calling folder (not its sub-folders) to the
+# framework library, which the top-level CMakeLists.txt declares.
+function(g_add_framework_sources)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  target_sources(framework PRIVATE ${sources})
+endfunction()
+
 # g_add_gtest(<name> [QT] [DEPS <targets>...])
 # One test program of every .cpp in the calling folder, registered with CTest.
 # The program may re-run itself in a child mode for cross-process tests.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <string.h>  // memmem
 
 #include "core/GAllocator.h"
 #include "core/GException.h"
@@ -553,6 +552,19 @@ int32_t GBuffer::FindLastOccurrence(unsigned short inValue, int32_t inEnd) const
     return -1;
 }
 
+namespace {
+
+// The first place of the pattern's bytes in [inBegin, inEnd), or null.
+const unsigned char* FindBytes(const unsigned char* inBegin, const unsigned char* inEnd, const GBuffer& inPattern)
+{
+    const unsigned char* pattern = inPattern.GetPtr();
+    const unsigned char* hit = std::search(
+        inBegin, inEnd, std::boyer_moore_horspool_searcher<const unsigned char*>(pattern, pattern + inPattern.GetLength()));
+    return hit == inEnd ? nullptr : hit;
+}
+
+}  // namespace
+
 int32_t GBuffer::FindSubBuffer(const GBuffer& inPattern, int32_t inStart, bool inUnits) const
 {
     if (inPattern.fLength == 0)
@@ -564,19 +576,17 @@ int32_t GBuffer::FindSubBuffer(const GBuffer& inPattern, int32_t inStart, bool i
         const int64_t start = std::max(inStart, 0);
         if (start + patternLength > fLength)
             return -1;
-        const void* hit = memmem(fData + start, static_cast<size_t>(fLength - start), inPattern.fData,
-                                 static_cast<size_t>(patternLength));
-        return hit == nullptr ? -1 : static_cast<int32_t>(static_cast<const unsigned char*>(hit) - fData);
+        const unsigned char* hit = FindBytes(fData + start, fData + fLength, inPattern);
+        return hit == nullptr ? -1 : static_cast<int32_t>(hit - fData);
     }
     // 16-bit units: a match counts only where a unit begins.
     const int64_t end = fLength & ~int64_t(1);
     int64_t from = 2 * int64_t(std::max(inStart, 0));
     while (from + patternLength <= end) {
-        const void* hit = memmem(fData + from, static_cast<size_t>(end - from), inPattern.fData,
-                                 static_cast<size_t>(patternLength));
+        const unsigned char* hit = FindBytes(fData + from, fData + end, inPattern);
         if (hit == nullptr)
             return -1;
-        const int64_t offset = static_cast<const unsigned char*>(hit) - fData;
+        const int64_t offset = hit - fData;
         if (offset % 2 == 0)
             return static_cast<int32_t>(offset / 2);
         from = offset + 1;

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cinttypes>
+#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
+#include <string>
 
 #include <boost/spirit/include/karma_generate.hpp>
 #include <boost/spirit/include/karma_real.hpp>
@@ -27,28 +28,39 @@ namespace GBufferNumberText {
 // again into storage of their own size.
 const int cWorkAreaSize = 1024;
 
-// Number texts use the C locale's point and digits whatever locale the
-// process has set (a host or Qt may set the user's), as the texts are
-// written to files and read back.
-class CLocaleScope {
-public:
-    CLocaleScope() : fPrevious(nullptr)
-    {
-        static const locale_t sCLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        if (sCLocale != static_cast<locale_t>(nullptr))
-            fPrevious = uselocale(sCLocale);
-    }
-    ~CLocaleScope()
-    {
-        if (fPrevious != static_cast<locale_t>(nullptr))
-            uselocale(fPrevious);
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
+// A real number's text with the point the C runtime's current locale uses
+// (a host or Qt may set the user's) turned back into '.': number texts are
+// written to files and read back. Integer conversions use no locale.
+void PointFromLocale(char* ioText, size_t inLength)
+{
+    const char* point = std::localeconv()->decimal_point;
+    if (point == nullptr || point[0] == '\0' || (point[0] == '.' && point[1] == '\0'))
+        return;
+    const size_t pointLength = std::strlen(point);
+    for (size_t i = 0; i + pointLength <= inLength; ++i)
+        if (std::memcmp(ioText + i, point, pointLength) == 0) {
+            ioText[i] = '.';
+            std::memmove(ioText + i + 1, ioText + i + pointLength, inLength - i - pointLength + 1);
+            return;
+        }
+}
 
-private:
-    locale_t fPrevious;
-};
+// The place of the one conversion of a real format (see IsRealFormat): the
+// first '%' that does not start "%%"; and the place after its conversion
+// letter.
+void FindConversion(const char* inFormat, size_t& outStart, size_t& outEnd)
+{
+    size_t i = 0;
+    const size_t length = std::strlen(inFormat);
+    while (i < length && !(inFormat[i] == '%' && inFormat[i + 1] != '%'))
+        i += inFormat[i] == '%' ? 2 : 1;
+    outStart = outEnd = std::min(i, length);
+    if (i >= length)
+        return;
+    for (outEnd = i + 1; outEnd < length && std::strchr("fFeEgGaA", inFormat[outEnd]) == nullptr; ++outEnd) {
+    }
+    outEnd = std::min(outEnd + 1, length);
+}
 
 // Ends a va_list however the scope is left.
 class VaListEnd {
@@ -228,7 +240,27 @@ void GBuffer::Set(double inValue, const GBuffer& inFormat)
     const size_t formatLength = strnlen(reinterpret_cast<const char*>(format), static_cast<size_t>(inFormat.GetLength()));
     if (!GBufferNumberText::IsRealFormat(format, formatLength))
         throw GSimpleException(GException::cGeneralException);
-    SetFormatted(reinterpret_cast<const char*>(format), GBufferNumberText::ClampToFinite(inValue));
+    // The conversion alone goes through the locale fix: the plain text
+    // around it may hold the locale's point character itself.
+    const std::string formatText(reinterpret_cast<const char*>(format), formatLength);
+    size_t start = 0;
+    size_t end = 0;
+    GBufferNumberText::FindConversion(formatText.c_str(), start, end);
+    const std::string conversion = formatText.substr(start, end - start);
+    const double value = GBufferNumberText::ClampToFinite(inValue);
+    const int count = std::snprintf(nullptr, 0, conversion.c_str(), value);
+    if (count < 0)
+        throw GMemoryException();  // the text would exceed what an int can count
+    std::string number(static_cast<size_t>(count) + 1, '\0');
+    std::snprintf(&number[0], number.size(), conversion.c_str(), value);
+    GBufferNumberText::PointFromLocale(&number[0], static_cast<size_t>(count));
+    GBuffer text;
+    text.SetFormatted(formatText.substr(0, start).c_str());
+    text += number.c_str();
+    GBuffer after;
+    after.SetFormatted(formatText.substr(end).c_str());
+    text += after;
+    Swap(text);
     StripFractionZeros();
 }
 
@@ -243,7 +275,6 @@ void GBuffer::SetFormatted(const char* inFormat, ...)
     int length;
     {
         GBufferNumberText::VaListEnd endArguments(arguments);
-        GBufferNumberText::CLocaleScope cLocale;
         length = std::vsnprintf(area, sizeof area, inFormat, arguments);
     }
     if (length < 0)
@@ -256,10 +287,7 @@ void GBuffer::SetFormatted(const char* inFormat, ...)
     // size (with its terminators), then take that storage over.
     GBuffer text;
     text.Allocate(length);
-    {
-        GBufferNumberText::CLocaleScope cLocale;
-        std::vsnprintf(reinterpret_cast<char*>(text.fData), static_cast<size_t>(length) + 1, inFormat, again);
-    }
+    std::vsnprintf(reinterpret_cast<char*>(text.fData), static_cast<size_t>(length) + 1, inFormat, again);
     text.fLength = length;
     Swap(text);
 }
@@ -308,10 +336,7 @@ int32_t GBuffer::GetInt32() const
     // atol with a 32-bit long: out-of-range values saturate.
     const char* text = reinterpret_cast<const char*>(GetPtr());
     long long value;
-    {
-        GBufferNumberText::CLocaleScope cLocale;
-        value = std::strtoll(text, nullptr, 10);
-    }
+    value = std::strtoll(text, nullptr, 10);
     return static_cast<int32_t>(std::min<long long>(std::max<long long>(value, INT32_MIN), INT32_MAX));
 }
 

@@ -1,30 +1,18 @@
-// The stack dump over the C library's backtrace and the dynamic linker's
-// address lookup.
+// The stack dump over the Windows stack walk (CaptureStackBackTrace) and the
+// image-help library's module and symbol lookup.
 //
-// Where this differs from the dump of the original platform, whose stack walk
-// and symbol lookup came from the image-help library:
-// - Addresses are 64 bits and are written with sixteen hexadecimal digits
-//   instead of eight.
-// - Module paths are the loaded objects' own file paths with '/' separators;
-//   the label starts after the first separator, as it did after the first
-//   backslash.
-// - Symbols are those the dynamic linker can see (exported ones; functions of
-//   a program linked without an export table show as "<unknown symbol>"),
-//   demangled by the C++ runtime instead of undecorated.
-// - There is no symbol library to load, so the "library not found" error
-//   line cannot occur; a stack that cannot be read gives only the begin and
-//   end lines.
+// - Addresses are written with as many hexadecimal digits as a pointer has
+//   (sixteen here).
+// - The module label starts after the first backslash of the module's path.
+// - Symbols are undecorated; a frame whose symbol the library cannot find
+//   shows "<unknown symbol>".
 #include "core/GStackDump.h"
 
-#include <cxxabi.h>
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <limits.h>
+#include <windows.h>
+#include <dbghelp.h>
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "io/GUTF8Encoding.h"
@@ -38,7 +26,8 @@ enum {
     cMaxSymbolLength = 126,
 };
 
-// Serialises the dumps of all threads.
+// Serialises the dumps of all threads (the image-help library is not
+// thread-safe).
 GMutex& DumpLock()
 {
     static GMutex sLock;
@@ -47,47 +36,44 @@ GMutex& DumpLock()
 
 // The module label: the path from the character after its first separator
 // (the whole path when it has none), cut, and "! "; or "<unknown module>".
-std::string ModuleLabel(const Dl_info& inInfo, bool inFound)
+std::string ModuleLabel(DWORD64 inAddress)
 {
-    if (!inFound || inInfo.dli_fname == nullptr || inInfo.dli_fname[0] == '\0')
+    IMAGEHLP_MODULEW64 module = {};
+    module.SizeOfStruct = sizeof module;
+    if (!SymGetModuleInfoW64(GetCurrentProcess(), inAddress, &module) || module.ImageName[0] == 0)
         return "<unknown module>";
-    // The program itself may be named as it was started, relative to the
-    // working folder; its absolute path is used where it can be found.
-    std::string path(inInfo.dli_fname);
-    if (path[0] != '/') {
-        char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved) != nullptr)
-            path = resolved;
-    }
-    const std::string::size_type separator = path.find('/');
-    std::string label(separator == std::string::npos ? path : path.substr(separator + 1));
-    if (label.size() > cMaxModuleLength)
-        label.resize(cMaxModuleLength);
-    return label + "! ";
+    std::u16string path(module.ImageName);
+    const std::u16string::size_type separator = path.find(u'\\');
+    if (separator != std::u16string::npos)
+        path.erase(0, separator + 1);
+    char label[cMaxModuleLength * 4 + 1];
+    const int length = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), label,
+                                           sizeof label - 1, nullptr, nullptr);
+    std::string text(label, length > 0 ? length : 0);
+    if (text.size() > cMaxModuleLength)
+        text.resize(cMaxModuleLength);
+    return text + "! ";
 }
 
-// The symbol: its demangled name (the stored name when it cannot be
-// demangled), with the distance from the symbol's start when not zero, cut;
-// or "<unknown symbol>".
-std::string SymbolLabel(const Dl_info& inInfo, bool inFound, uintptr_t inAddress)
+// The symbol: its undecorated name with the distance from the symbol's start
+// when not zero, cut; or "<unknown symbol>".
+std::string SymbolLabel(DWORD64 inAddress, DWORD64 inCall)
 {
-    if (!inFound || inInfo.dli_sname == nullptr || inInfo.dli_saddr == nullptr)
+    union {
+        SYMBOL_INFO info;
+        char room[sizeof(SYMBOL_INFO) + MAX_SYM_NAME];
+    } symbol = {};
+    symbol.info.SizeOfStruct = sizeof(SYMBOL_INFO);
+    symbol.info.MaxNameLen = MAX_SYM_NAME;
+    DWORD64 displacement = 0;
+    if (!SymFromAddr(GetCurrentProcess(), inCall, &displacement, &symbol.info))
         return "<unknown symbol>";
-    std::string name;
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(inInfo.dli_sname, nullptr, nullptr, &status);
-    if (status == 0 && demangled != nullptr)
-        name = demangled;
-    else
-        name = inInfo.dli_sname;
-    std::free(demangled);
-
-    const uintptr_t start = reinterpret_cast<uintptr_t>(inInfo.dli_saddr);
-    if (inAddress != start) {
-        char displacement[48];
-        std::snprintf(displacement, sizeof displacement, " + %" PRIdPTR " bytes",
-                      static_cast<intptr_t>(inAddress - start));
-        name += displacement;
+    std::string name(symbol.info.Name, symbol.info.NameLen);
+    if (inAddress != symbol.info.Address) {
+        char distance[48];
+        std::snprintf(distance, sizeof distance, " + %" PRId64 " bytes",
+                      static_cast<int64_t>(inAddress - symbol.info.Address));
+        name += distance;
     }
     if (name.size() > cMaxSymbolLength)
         name.resize(cMaxSymbolLength);
@@ -96,17 +82,14 @@ std::string SymbolLabel(const Dl_info& inInfo, bool inFound, uintptr_t inAddress
 
 std::string FrameLine(void* inAddress)
 {
-    const uintptr_t address = reinterpret_cast<uintptr_t>(inAddress);
+    const DWORD64 address = reinterpret_cast<uintptr_t>(inAddress);
     // A frame's address is the return address, the instruction after the
     // call; the call itself lies one byte before it, and a call that ends a
     // function would otherwise be attributed to the next function.
-    Dl_info info;
-    std::memset(&info, 0, sizeof info);
-    const bool found = address != 0 && dladdr(reinterpret_cast<void*>(address - 1), &info) != 0;
-
+    const DWORD64 call = address != 0 ? address - 1 : 0;
     char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%16.16" PRIXPTR ": ", address);
-    return prefix + ModuleLabel(info, found) + SymbolLabel(info, found, address) + "\n";
+    std::snprintf(prefix, sizeof prefix, "%16.16" PRIXPTR ": ", static_cast<uintptr_t>(address));
+    return prefix + ModuleLabel(call) + SymbolLabel(address, call) + "\n";
 }
 
 }  // namespace GStackDumpLocal
@@ -116,10 +99,15 @@ GString GDebugSupport::GetStackDump()
     std::string text("=== begin stack dump ===\n");
     {
         GMutexLocker locker(GStackDumpLocal::DumpLock());
-        void* frames[GStackDumpLocal::cMaxFrames];
-        const int count = backtrace(frames, GStackDumpLocal::cMaxFrames);
-        for (int i = 0; i < count; ++i)
-            text += GStackDumpLocal::FrameLine(frames[i]);
+        SymSetOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS);
+        if (SymInitialize(GetCurrentProcess(), nullptr, TRUE)) {
+            void* frames[GStackDumpLocal::cMaxFrames];
+            // The walk starts at this function, as the walk of the system did.
+            const USHORT count = CaptureStackBackTrace(0, GStackDumpLocal::cMaxFrames, frames, nullptr);
+            for (USHORT i = 0; i < count; ++i)
+                text += GStackDumpLocal::FrameLine(frames[i]);
+            SymCleanup(GetCurrentProcess());
+        }
     }
     text += "=== end stack dump ===\n";
 

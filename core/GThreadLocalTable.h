@@ -10,11 +10,12 @@
 
 #include <cstdint>
 
-#include <windows.h>
-
 #include "core/GDict.h"
 #include "core/GTable.h"
 #include "platform/GMutexLocker.h"
+
+// The system's id of the calling thread (the key of the tables).
+uint32_t GThreadLocalTableThreadID();
 
 template <class T>
 class GThreadLocalTable {
@@ -44,7 +45,7 @@ public:
     // entered at the first request.
     GTable<T>& GetTable()
     {
-        const uint32_t thread = GetCurrentThreadId();
+        const uint32_t thread = GThreadLocalTableThreadID();
         GMutexLocker locker(fLock);
         if (GTable<T>* const* found = fTables.Find(thread))
             return **found;
@@ -67,7 +68,7 @@ public:
     // The calling thread's table, or null when it has none; nothing is made.
     GTable<T>* FindTable()
     {
-        const uint32_t thread = GetCurrentThreadId();
+        const uint32_t thread = GThreadLocalTableThreadID();
         GMutexLocker locker(fLock);
         GTable<T>* const* found = fTables.Find(thread);
         return found ? *found : nullptr;
@@ -86,7 +87,7 @@ public:
     // A table that still holds elements, or none at all, is left alone.
     void Release()
     {
-        const uint32_t thread = GetCurrentThreadId();
+        const uint32_t thread = GThreadLocalTableThreadID();
         GMutexLocker locker(fLock);
         GTable<T>* const* found = fTables.Find(thread);
         if (!found || !(*found)->IsEmpty())

@@ -32,8 +32,14 @@ public:
     explicit GLocalPrecisionSetter(double inEpsilon);
     // Saves the current pair, then sets both.
     GLocalPrecisionSetter(double inEpsilon, PrecisionType inType);
+    GLocalPrecisionSetter(const GLocalPrecisionSetter& inOther) = default;
+    GLocalPrecisionSetter& operator=(const GLocalPrecisionSetter& inOther) = default;
     // Writes the saved pair back.
     ~GLocalPrecisionSetter();
+
+    // The current pair, read at the moment of the call.
+    static double GetPrecision() { return sReal_Epsilon; }
+    static PrecisionType GetPrecisionType() { return sPrecisionType; }
 
     // The current precision, shared by the whole process.
     static double sReal_Epsilon;

@@ -1,8 +1,13 @@
-// GMathLib: free numeric functions. So far the small conversions, integer
-// minimum and maximum, rounding and hexadecimal digit helpers.
+// GMathLib: free numeric functions: tolerant equality, polynomial root
+// solvers of degree one to four, segment intersection, point-in-polygon and
+// polyline-through-rectangle tests, cubic Bezier evaluation, and the small
+// conversions, integer minimum and maximum, rounding and hexadecimal digit
+// helpers.
 #pragma once
 
 #include <cstdint>
+
+#include "geometry/GLocalPrecisionSetter.h"
 
 namespace GMathLib {
 
@@ -42,5 +47,83 @@ int32_t our_round(double inValue);
 
 // 1.0 for values of 0 and above (also -0), otherwise -1.0 (also for NaN).
 double our_sign(double inValue);
+
+// ---- Tolerant equality ------------------------------------------------------
+
+// True when |a - b| <= epsilon; otherwise, with a relative type (any non-zero
+// value), when epsilon >= |a - b| / max(|a|, |b|). Two infinities of the
+// same sign are equal; a NaN operand is never equal to anything.
+bool AreEqual(double inA, double inB, double inEpsilon, GLocalPrecisionSetter::PrecisionType inType);
+// Several pairs: all first operands, then all second operands (pair i is
+// a_i with b_i). True when every pair is equal by the single-pair rule, so
+// with a relative type each pair passes by either the absolute or the
+// relative test (a pair of two exact zeros always passes).
+bool AreEqual(double inA1, double inA2, double inB1, double inB2, double inEpsilon,
+              GLocalPrecisionSetter::PrecisionType inType);
+bool AreEqual(double inA1, double inA2, double inA3, double inB1, double inB2, double inB3, double inEpsilon,
+              GLocalPrecisionSetter::PrecisionType inType);
+bool AreEqual(double inA1, double inA2, double inA3, double inA4, double inB1, double inB2, double inB3,
+              double inB4, double inEpsilon, GLocalPrecisionSetter::PrecisionType inType);
+// The single-pair test under the current process-wide precision.
+bool AreEqual(double inA, double inB);
+
+// ---- Polynomial roots ---------------------------------------------------------
+// Each solver returns the number of roots written, in the order its method
+// produces them (callers depend on that order: nothing is sorted or
+// polished); a double root is written twice. -1 means every value is a root
+// (all coefficients zero). Outputs beyond the count are not written.
+// Coefficient zero tests are exact (a NaN coefficient is not zero).
+
+// a*x + b = 0.
+int32_t SolveFirstDegreeFunction(double inA, double inB, double& outX);
+// a*x^2 + b*x + c = 0. With c = 0: x1 = 0, x2 = -b/a. Otherwise
+// x1 = (sqrt(D) - b)/(2a), x2 = (-b - sqrt(D))/(2a).
+int32_t SolveSecondDegreeFunction(double inA, double inB, double inC, double& outX1, double& outX2);
+// a*x^3 + b*x^2 + c*x + d = 0, by Cardano with the trigonometric form for
+// three distinct real roots.
+int32_t SolveThirdDegreeFunction(double inA, double inB, double inC, double inD, double& outX1, double& outX2,
+                                 double& outX3);
+// a*x^4 + b*x^3 + c*x^2 + d*x + e = 0, by Ferrari with the resolvent cubic.
+int32_t SolveFourthDegreeFunction(double inA, double inB, double inC, double inD, double inE, double& outX1,
+                                  double& outX2, double& outX3, double& outX4);
+
+// ---- Plane geometry -------------------------------------------------------------
+
+enum LineSegmentIntersection : int32_t {
+    cSegmentsIntersect = 0,  // the segments meet (ends included); the point is written
+    cLinesIntersect = 1,     // only the lines meet; the point is written
+    cSegmentsParallel = 2,   // parallel lines; the point is not written
+    cSegmentsCollinear = 3   // on one line (whether or not they overlap); not written
+};
+
+// Segment P1P2 against segment P3P4.
+int32_t GetLineSegmentIntersection(double inX1, double inY1, double inX2, double inY2, double inX3, double inY3,
+                                   double inX4, double inY4, double& outX, double& outY);
+// Non-zero winding test of the polygon of inCount (x, y) pairs, closed from
+// the last point to the first. A polygon without points contains nothing.
+bool IsPointInPoly(double inX, double inY, const double* inPoints, int32_t inCount);
+// True when the open polyline of inCount (x, y) pairs passes through or
+// touches the rectangle (outcode clipping of every edge).
+bool IsRectOnPolyEdge(const double* inPoints, int32_t inCount, double inMinX, double inMinY, double inMaxX,
+                      double inMaxY);
+
+// ---- Cubic Bezier segments ------------------------------------------------------
+
+// (1-t)^3 p0 + 3(1-t)^2 t p1 + 3(1-t) t^2 p2 + t^3 p3.
+double CalcBezValue(double inT, double inP0, double inP1, double inP2, double inP3);
+// The bounding box: the end points widened by the extremes at the roots of
+// the derivative within [0, 1].
+void CalcBezierBBox(double inX0, double inY0, double inX1, double inY1, double inX2, double inY2, double inX3,
+                    double inY3, double& outMinX, double& outMinY, double& outMaxX, double& outMaxY);
+// The derivative at t.
+void CalcBezierDeriv(double inT, double inX0, double inY0, double inX1, double inY1, double inX2, double inY2,
+                     double inX3, double inY3, double& outDX, double& outDY);
+
+// ---- Conversions ------------------------------------------------------------------
+
+// Degrees to radians: the value times 0.017453292519943295.
+double radians(double inDegrees);
+// The low 32 bits of a 64-bit integer.
+int32_t LoDWord(int64_t inValue);
 
 }  // namespace GMathLib

@@ -7,11 +7,11 @@
 #include "core/GException.h"
 #include "platform/GFileSystemBase.h"
 
-GLockFile::GLockFile(const GPathName& inLockFile) : fImp(new PWinLockFileImp(inLockFile))
+GLockFile::GLockFile(const GPathName& inLockFile) : fImp(GLockFileImp::Make(inLockFile))
 {
 }
 
-GLockFile::GLockFile(const GLockFile& inOther) : fImp(new PWinLockFileImp(inOther.GetLockFileSpec()))
+GLockFile::GLockFile(const GLockFile& inOther) : fImp(GLockFileImp::Make(inOther.GetLockFileSpec()))
 {
 }
 

@@ -17,7 +17,7 @@
 
 #include "core/GAutoPtr.h"
 #include "platform/GPathName.h"
-#include "platform/win32/PWinLockFileImp.h"
+#include "platform/GLockFileImp.h"
 
 class GLockFile {
 public:

@@ -12,7 +12,6 @@
 #include "core/GException.h"
 #include "core/GNonCopyable.h"
 #include "platform/GShMemID.h"
-#include "platform/win32/PWin32KernelObjectSupport.h"
 
 template <class Imp>
 class GIPMutexBase : public GNonCopyable, public Imp {
@@ -31,7 +30,7 @@ public:
             try {
                 Imp::Unlock();
             } catch (const GException& inFailure) {
-                PWin32KernelObjectSupport::RecordFailure(inFailure);
+                Imp::RecordFailure(inFailure);
             }
         }
     }

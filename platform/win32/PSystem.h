@@ -19,7 +19,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include <windows.h>
+// Windows' module handle, declared as <windows.h> does, so that includers
+// need no Windows header.
+typedef struct HINSTANCE__* HINSTANCE;
+struct _OSVERSIONINFOA;
 
 #include "core/GBuffer.h"
 #include "core/GString.h"
@@ -142,9 +145,9 @@ private:
     static GBuffer CreateHInstancePathUnicode(HINSTANCE inInstance);
     // The OS code of a successful version read (steps after GetVersionExA);
     // outCacheable is false when the registry could not be asked.
-    static int32_t ComputeOSCode(const OSVERSIONINFOA& inVersion, bool& outCacheable);
+    static int32_t ComputeOSCode(const _OSVERSIONINFOA& inVersion, bool& outCacheable);
     // Whether the system is exactly the version (major and minor equal).
-    static bool IsExactVersion(DWORD inMajor, DWORD inMinor);
+    static bool IsExactVersion(uint32_t inMajor, uint32_t inMinor);
 
     // 0 until a code was worked out. Every thread works out the same code,
     // so the cache needs no lock; it is atomic only to make the plain value

@@ -16,8 +16,6 @@
 
 #include <cstdint>
 
-#include <windows.h>
-
 class GBuffer;
 class GPathName;
 
@@ -88,7 +86,7 @@ protected:
     void RemoveFile();
 
     // The Windows file handle; INVALID_HANDLE_VALUE while no file is open.
-    HANDLE fHandle;
+    void* fHandle;  // a HANDLE, kept untyped so that includers need no Windows header
 
 private:
     // The const operations keep the facade's caches up to date.

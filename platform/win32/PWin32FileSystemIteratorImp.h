@@ -20,12 +20,12 @@
 // An iterator belongs to one thread; nothing is locked.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 
 #include "core/GAutoPtr.h"
 #include "platform/GPathName.h"
+
+struct _WIN32_FIND_DATAW;
 
 class PWin32FileSystemIteratorImp {
 public:
@@ -78,8 +78,8 @@ private:
 
     int32_t fSearchState;
     GPathName fFolder;  // the folder searched; for an alias's target the target itself
-    GAutoPtr<WIN32_FIND_DATAW> fFindData;
-    HANDLE fFindHandle;  // INVALID_HANDLE_VALUE when no search is open
+    GAutoPtr<_WIN32_FIND_DATAW> fFindData;
+    void* fFindHandle;  // the search's HANDLE; INVALID_HANDLE_VALUE when no search is open
     int32_t fReportWord;
     int32_t fDescendWord;
     bool fSearchSelf;

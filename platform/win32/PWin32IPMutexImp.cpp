@@ -1,7 +1,10 @@
 #include "platform/win32/PWin32IPMutexImp.h"
 
+#include <windows.h>
+
 #include "core/GException.h"
 #include "platform/win32/PSystem.h"
+#include "platform/win32/PWin32KernelObjectSecurity.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
 PWin32IPMutexImp::PWin32IPMutexImp(const GBuffer& inName) : fHandle(nullptr)
@@ -72,4 +75,9 @@ const GBuffer& PWin32IPMutexImp::GetNamespacePrefix()
 GString PWin32IPMutexImp::GetError()
 {
     return PWin32KernelObjectSupport::GetLastErrorText();
+}
+
+void PWin32IPMutexImp::RecordFailure(const GException& inFailure) noexcept
+{
+    PWin32KernelObjectSupport::RecordFailure(inFailure);
 }

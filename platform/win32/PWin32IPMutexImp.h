@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include <windows.h>
-
 #include "core/GBuffer.h"
 #include "core/GString.h"
+
+class GException;
 
 class PWin32IPMutexImp {
 public:
@@ -42,9 +42,12 @@ public:
     // The mutex namespace prefix: "Global\", empty on OS codes 3003 to 3008.
     static const GBuffer& GetNamespacePrefix();
 
+    // Records a failure where nothing can be thrown (the facade's destructor).
+    static void RecordFailure(const GException& inFailure) noexcept;
+
 private:
     // The system's text for the calling thread's last error.
     static GString GetError();
 
-    HANDLE fHandle;
+    void* fHandle;  // a HANDLE, kept untyped so that includers need no Windows header
 };

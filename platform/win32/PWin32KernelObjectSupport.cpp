@@ -1,5 +1,9 @@
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
+#include <windows.h>
+
+#include "platform/win32/PWin32KernelObjectSecurity.h"
+
 #include "core/GErrorReporter.h"
 #include "core/GException.h"
 #include "io/GPlatformEncoding.h"
@@ -48,6 +52,11 @@ void PWin32KernelObjectSupport::RecordFailure(const GException& inException) noe
         RecordFailure(inException.GetFullDescription());
     } catch (...) {
     }
+}
+
+GString PWin32KernelObjectSupport::GetLastErrorText()
+{
+    return GetErrorText(GetLastError());
 }
 
 PWin32KernelObjectSecurity::PWin32KernelObjectSecurity()

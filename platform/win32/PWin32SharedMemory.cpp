@@ -3,7 +3,10 @@
 #include <climits>
 #include <cstring>
 
+#include <windows.h>
+
 #include "core/GException.h"
+#include "platform/win32/PWin32KernelObjectSecurity.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
 namespace PWin32SharedMemoryLocal {

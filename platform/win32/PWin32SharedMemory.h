@@ -15,8 +15,6 @@
 
 #include <cstdint>
 
-#include <windows.h>
-
 #include "core/GBuffer.h"
 #include "core/GString.h"
 
@@ -62,7 +60,7 @@ public:
     void Write(int32_t inOffset, const unsigned char* inSource, int32_t inCount);
 
     // The longest name: 260.
-    static int32_t GetMaxIDSize() { return MAX_PATH; }
+    static int32_t GetMaxIDSize() { return 260; }  // MAX_PATH
 
 private:
     // Maps the whole mapping; on failure closes the handle and throws 2450.
@@ -75,7 +73,7 @@ private:
     // what was made.
     [[noreturn]] void ThrowSystemFailure();
 
-    HANDLE fMapping;
+    void* fMapping;  // a HANDLE, kept untyped so that includers need no Windows header
     unsigned char* fView;  // the mapped view; the header at offset 0
     int32_t fViewSize;     // bytes of the view this object reaches, header included
 };

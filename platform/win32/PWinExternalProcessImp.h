@@ -27,8 +27,6 @@
 // priority (query only when the system refuses both), and never retries.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <string>
 
@@ -63,7 +61,7 @@ public:
     // extension, lower-cased, is "bat" or "cmd".
     static bool IsBatchFile(const GPathName& inExecutable);
     // The priority class of a priority value.
-    static DWORD GetPriorityClassOf(GExternalProcess::Priority inPriority);
+    static uint32_t GetPriorityClassOf(GExternalProcess::Priority inPriority);
 
 private:
     // Opens the process by its id once, when no handle was obtained or asked
@@ -71,9 +69,10 @@ private:
     void LookForProcess();
     void CloseHandles();
 
-    HANDLE fProcess;      // null when none
+    // HANDLEs, kept untyped so that includers need no Windows header.
+    void* fProcess;       // null when none
     bool fLookedFor;      // the handle came from Run, or opening by id was tried
-    HANDLE fThread;       // the primary thread's handle; null when none
+    void* fThread;        // the primary thread's handle; null when none
     int32_t fProcessID;   // 0 when none
     int32_t fReturnValue; // the exit code once the process was seen ended
 };

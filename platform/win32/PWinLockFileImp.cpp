@@ -7,6 +7,11 @@
 
 GLockFileImp::~GLockFileImp() = default;
 
+GLockFileImp* GLockFileImp::Make(const GPathName& inLockFile)
+{
+    return new PWinLockFileImp(inLockFile);
+}
+
 PWinLockFileImp::PWinLockFileImp(const GPathName& inLockFile)
     : fPath(inLockFile), fLockType(cNoLock), fHandle(INVALID_HANDLE_VALUE)
 {

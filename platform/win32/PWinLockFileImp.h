@@ -7,8 +7,8 @@
 // exactly these rules between processes and between objects of one process;
 // a process that ends loses its handles and so its locks.
 //
-// GLockFileImp is the platform interface of such a lock; PWinLockFileImp its
-// Windows implementation. The lock file is created when missing and never
+// GLockFileImp (platform/GLockFileImp.h) is the platform interface of such a
+// lock; PWinLockFileImp its Windows implementation. The lock file is created when missing and never
 // deleted here; its content is not used.
 //
 // A busy lock is no error: Lock returns false and the caller decides whether
@@ -24,38 +24,8 @@
 
 #include <windows.h>
 
+#include "platform/GLockFileImp.h"
 #include "platform/GPathName.h"
-
-class GLockFileImp {
-public:
-    // The lock types.
-    enum : int32_t {
-        cNoLock = 0,
-        cSharedLock = 1,
-        cExclusiveLock = 2
-    };
-    // "Internal error. Could not lock."
-    enum : int32_t { cCouldNotLockError = 40092 };
-
-    // Frees nothing of its own.
-    virtual ~GLockFileImp();
-    // True when the lock of the type is now held; false when it is busy or
-    // this object holds a lock already. Type 0 (and any type other than 1
-    // and 2) records "none" and gives true.
-    virtual bool Lock(int32_t inType) = 0;
-    // True when a held lock was released.
-    virtual bool UnLock() = 0;
-    // Whether the type held equals inType (IsLocked(0) while nothing is held).
-    virtual bool IsLocked(int32_t inType) const = 0;
-    virtual const GPathName& GetLockFileSpec() const = 0;
-
-protected:
-    GLockFileImp() = default;
-
-private:
-    GLockFileImp(const GLockFileImp&) = delete;
-    GLockFileImp& operator=(const GLockFileImp&) = delete;
-};
 
 class PWinLockFileImp : public GLockFileImp {
 public:

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/GBufferSupport.h"
-#include "io/PWinPlatformEncodingFactory.h"
+#include "io/win32/PWinPlatformEncodingFactory.h"
 #include "platform/win32/PWin32SystemInfo.h"
 #include "platform/win32/PWinProcessInfo.h"
 #include "platform/win32/PWinFileTypeImp.h"

@@ -18,7 +18,7 @@
 #include "io/GPlatformEncodingFactory.h"
 #include "io/GShiftJISEncoding.h"
 #include "io/GStringPool.h"
-#include "io/PWinPlatformEncodingFactory.h"
+#include "io/win32/PWinPlatformEncodingFactory.h"
 #include "tests/core/GStringTestSupport.h"
 
 using namespace GStringTestSupport;

@@ -20,7 +20,7 @@
 #include "io/GMemoryInStream.h"
 #include "io/GPlatformEncodingFactory.h"
 #include "io/GUTF8Encoding.h"
-#include "io/PWinPlatformEncodingFactory.h"
+#include "io/win32/PWinPlatformEncodingFactory.h"
 #include "tests/core/GStringTestSupport.h"
 
 namespace GDictTextTestSupport {

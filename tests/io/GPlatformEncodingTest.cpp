@@ -16,8 +16,8 @@
 #include "io/GPlatformEncodingModifier.h"
 #include "io/GShiftJISEncoding.h"
 #include "io/GUnicodeEncoding.h"
-#include "io/PWinPlatformEncoding.h"
-#include "io/PWinPlatformEncodingFactory.h"
+#include "io/win32/PWinPlatformEncoding.h"
+#include "io/win32/PWinPlatformEncodingFactory.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 

@@ -17,7 +17,7 @@
 #include "io/GPlatformEncodingFactory.h"
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
-#include "io/PWinPlatformEncodingFactory.h"
+#include "io/win32/PWinPlatformEncodingFactory.h"
 #include "tests/core/GStringTestSupport.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "io/GMemoryInStream.h"
 #include "io/GPlatformEncoding.h"
 #include "io/GPlatformEncodingFactory.h"
-#include "io/PWinPlatformEncodingFactory.h"
+#include "io/win32/PWinPlatformEncodingFactory.h"
 #include "tests/core/GStringTestSupport.h"
 #include "tests/io/GDictTextTestSupport.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/GBufferSupport.h"
 #include "io/GPlatformEncodingFactory.h"
-#include "io/PWinPlatformEncodingFactory.h"
+#include "io/win32/PWinPlatformEncodingFactory.h"
 #include "platform/win32/PWinPlatformLayer.h"
 #include "shim/Win32ShimSystem.h"
 

@@ -4,6 +4,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
+
+#include <pthread.h>
 
 #include "HandleTable.h"
 #include "shim/winbase.h"
@@ -16,12 +19,21 @@
 // against it), so it is written and read atomically; the recursion count is
 // touched only by the owner.
 
+static_assert(sizeof(pthread_mutex_t) <= sizeof(CRITICAL_SECTION::LockStorage) &&
+                  alignof(pthread_mutex_t) <= 8,
+              "a critical section's storage holds the layer's mutex");
+
+static pthread_mutex_t* SectionMutex(LPCRITICAL_SECTION cs)
+{
+    return reinterpret_cast<pthread_mutex_t*>(cs->LockStorage);
+}
+
 void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs)
 {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&cs->Mutex, &attributes);
+    pthread_mutex_init(new (cs->LockStorage) pthread_mutex_t, &attributes);
     pthread_mutexattr_destroy(&attributes);
     cs->OwningThread = 0;
     cs->RecursionCount = 0;
@@ -29,19 +41,19 @@ void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs)
 
 void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs)
 {
-    pthread_mutex_destroy(&cs->Mutex);
+    pthread_mutex_destroy(SectionMutex(cs));
 }
 
 void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs)
 {
-    pthread_mutex_lock(&cs->Mutex);
+    pthread_mutex_lock(SectionMutex(cs));
     __atomic_store_n(&cs->OwningThread, GetCurrentThreadId(), __ATOMIC_RELAXED);
     ++cs->RecursionCount;
 }
 
 BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs)
 {
-    if (pthread_mutex_trylock(&cs->Mutex) != 0)
+    if (pthread_mutex_trylock(SectionMutex(cs)) != 0)
         return FALSE;
     __atomic_store_n(&cs->OwningThread, GetCurrentThreadId(), __ATOMIC_RELAXED);
     ++cs->RecursionCount;
@@ -57,7 +69,7 @@ void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs)
         return;
     if (--cs->RecursionCount == 0)
         __atomic_store_n(&cs->OwningThread, DWORD(0), __ATOMIC_RELAXED);
-    pthread_mutex_unlock(&cs->Mutex);
+    pthread_mutex_unlock(SectionMutex(cs));
 }
 
 // --- Events and semaphores -------------------------------------------------

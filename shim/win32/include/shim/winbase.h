@@ -28,6 +28,14 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 // Returns the number of units copied without the NUL; a too small buffer is
 // filled with a truncated, terminated name and fails with ERROR_INSUFFICIENT_BUFFER.
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+
+// The calling thread's stack walk: the return addresses of at most
+// FramesToCapture frames, innermost first, after skipping FramesToSkip frames
+// (the caller's own frame is the first). Returns the number written; the hash
+// is the sum of the addresses when asked for.
+USHORT WINAPI RtlCaptureStackBackTrace(ULONG FramesToSkip, ULONG FramesToCapture, PVOID* BackTrace,
+                                       ULONG* BackTraceHash);
+#define CaptureStackBackTrace RtlCaptureStackBackTrace
 // The same in the ANSI code page: nSize and the result count bytes.
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 

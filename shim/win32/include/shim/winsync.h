@@ -2,13 +2,13 @@
 // events and semaphores, waits, handles.
 #pragma once
 
-#include <pthread.h>
-
 #include "shim/wintypes.h"
 
-// A critical section is a recursive mutex owned by one thread at a time.
+// A critical section is a recursive mutex owned by one thread at a time. Its
+// lock is opaque to callers, as on Windows: the layer keeps its own mutex in
+// LockStorage (shim/win32/src/Sync.cpp checks that it fits).
 typedef struct _CRITICAL_SECTION {
-    pthread_mutex_t Mutex;
+    alignas(8) unsigned char LockStorage[40];
     DWORD OwningThread;  // thread id of the owner, 0 when free
     LONG RecursionCount;
 } CRITICAL_SECTION, *PCRITICAL_SECTION, *LPCRITICAL_SECTION;

@@ -1,10 +1,10 @@
-#include "io/PWinPlatformEncodingFactory.h"
+#include "io/win32/PWinPlatformEncodingFactory.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 
-#include "io/PWinPlatformEncoding.h"
+#include "io/win32/PWinPlatformEncoding.h"
 
 namespace {
 namespace PWinPlatformEncodingFactoryLocal {

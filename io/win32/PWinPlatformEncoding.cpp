@@ -1,4 +1,4 @@
-#include "io/PWinPlatformEncoding.h"
+#include "io/win32/PWinPlatformEncoding.h"
 
 #include <windows.h>
 

@@ -1,0 +1,29 @@
+// The security attributes of the kernel objects the inter-process layer
+// creates (named mutexes, memory mappings).
+#pragma once
+
+#include <windows.h>
+
+// Not inheritable security attributes whose descriptor grants the local
+// system account (S-1-5-18) and authenticated users (S-1-5-11) full access:
+// the peer that shares the objects may run as another user or as a service.
+class PWin32KernelObjectSecurity {
+public:
+    // GCustomException 2450 with the system's text when the descriptor
+    // cannot be built.
+    PWin32KernelObjectSecurity();
+
+    PWin32KernelObjectSecurity(const PWin32KernelObjectSecurity&) = delete;
+    PWin32KernelObjectSecurity& operator=(const PWin32KernelObjectSecurity&) = delete;
+
+    LPSECURITY_ATTRIBUTES Get() { return &fAttributes; }
+
+private:
+    enum { cAclBytes = 256 };
+
+    alignas(DWORD) BYTE fSystemSid[SECURITY_MAX_SID_SIZE];
+    alignas(DWORD) BYTE fUsersSid[SECURITY_MAX_SID_SIZE];
+    alignas(DWORD) BYTE fAcl[cAclBytes];
+    SECURITY_DESCRIPTOR fDescriptor;  // the absolute form: points into the fields above
+    SECURITY_ATTRIBUTES fAttributes;
+};
