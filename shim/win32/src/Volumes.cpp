@@ -20,6 +20,7 @@
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFiles.h"
 #include "shim/winerror.h"
+#include "shim/winnls.h"
 
 namespace Win32Shim {
 
