@@ -130,6 +130,15 @@ const QString& ZipArchive::GetLastError() const
     return fLastError;
 }
 
+// One chunk for all copies of this reader: allocating and freeing it per
+// entry makes the C runtime give memory back and take it again every time.
+char* ZipArchive::Chunk() const
+{
+    if (fChunk.isEmpty())
+        fChunk.resize(static_cast<int>(cReaderChunkSize));
+    return fChunk.data();
+}
+
 bool ZipArchive::UpdateCurrentInfo() const
 {
     return ZipHelper::readCurrentEntryName(fHandle, fCurrentInfo, fCurrentName) == UNZ_OK;
@@ -189,8 +198,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString&
         return false;
     }
     bool copied = true;
-    QByteArray chunk(static_cast<int>(cReaderChunkSize), '\0');
-    char* buffer = chunk.data();
+    char* buffer = Chunk();
     for (;;) {
         const int got = reader.Read(buffer, cReaderChunkSize);
         if (got == 0)
@@ -238,8 +246,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword) const
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     bool readToEnd = false;
-    QByteArray chunkBytes(static_cast<int>(cReaderChunkSize), '\0');
-    char* chunk = chunkBytes.data();
+    char* chunk = Chunk();
     for (;;) {
         const int got = reader.Read(chunk, cReaderChunkSize);
         if (got == 0) {
