@@ -1,6 +1,5 @@
 #include "qtbridge/zip/ZipArchive.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -239,16 +238,18 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword) const
         log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), cMemoryContext);
         return QByteArray();
     }
+    // The bytes are inflated straight into the result, which has room for
+    // the size the entry states (within a bound: the header is outside
+    // input) and one chunk more, so it grows in place.
     QByteArray bytes;
-    // Room for the size the entry states, within a bound (the header is
-    // outside input): the buffer then grows in place.
-    bytes.reserve(static_cast<int>(qMin<uLong>(fCurrentInfo.uncompressed_size, cMemoryReserveLimit)));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
+    bytes.reserve(static_cast<int>(qMin<uLong>(fCurrentInfo.uncompressed_size, cMemoryReserveLimit) +
+                                   cReaderChunkSize));
     bool readToEnd = false;
-    char* chunk = Chunk();
     for (;;) {
-        const int got = reader.Read(chunk, cReaderChunkSize);
+        const int size = bytes.size();
+        bytes.resize(size + static_cast<int>(cReaderChunkSize));
+        const int got = reader.Read(bytes.data() + size, cReaderChunkSize);
+        bytes.resize(size + qMax(got, 0));
         if (got == 0) {
             readToEnd = true;
             break;
@@ -257,12 +258,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword) const
             log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), cMemoryContext);
             break;
         }
-        if (buffer.write(chunk, got) != got) {
-            log_assert(QStringLiteral("Error in writing extracted file"), cMemoryContext);
-            break;
-        }
     }
-    buffer.close();
     if (!readToEnd)
         return QByteArray();  // the reader's destructor closes the entry
     if (reader.Close() != UNZ_OK) {
