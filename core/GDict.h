@@ -366,6 +366,7 @@ protected:
             if (fSlots[i].fFlags & cUsedFlag)
                 homes[n++] = static_cast<uint32_t>(HomeOf(*KeyAt(i), capacity));
         }
+        // Not named "slots": Qt defines that word as a macro for the files that use both.
         GContainerBlock slotsBlock(capacity, sizeof(Entry));
         Entry* newSlots = static_cast<Entry*>(slotsBlock.Get());
         std::memset(static_cast<void*>(newSlots), 0, static_cast<std::size_t>(capacity) * sizeof(Entry));

@@ -43,7 +43,9 @@ void GPrefSharedFileModule::ReadDict()
     GPathName lockPath;
     GetLockPathName(lockPath);
     GExceptionLocation location(fPath);
-    GLockByFile lock(lockPath, GLockFile::cSharedLock, true);
+    GAutoPtr<GLockByFile> lock;
+    if (!HoldsExclusiveLock())
+        lock.Reset(new GLockByFile(lockPath, GLockFile::cSharedLock, true));
     // A writer may have removed the file while this reader waited.
     if (!GFileSystem::FileExists(fPath))
         return;
@@ -64,7 +66,30 @@ void GPrefSharedFileModule::WriteDict()
     GPrefFileText::MakeText(*this, GetEncoding(), text);
     GPathName lockPath;
     GetLockPathName(lockPath);
-    GLockByFile lock(lockPath, GLockFile::cExclusiveLock, true);
+    GAutoPtr<GLockByFile> lock;
+    if (!HoldsExclusiveLock())
+        lock.Reset(new GLockByFile(lockPath, GLockFile::cExclusiveLock, true));
     GPrefFileText::WriteText(fPath, text);
     SetDirty(false);
+}
+
+GPrefSharedFileUpdate::GPrefSharedFileUpdate(GPrefSharedFileModule& ioModule) : fModule(&ioModule)
+{
+    GPathName lockPath;
+    ioModule.GetLockPathName(lockPath);
+    {
+        GExceptionLocation location(ioModule.fPath);
+        ioModule.fHeldLock.Reset(new GLockByFile(lockPath, GLockFile::cExclusiveLock, true));
+    }
+    try {
+        ioModule.Refresh();
+    } catch (...) {
+        ioModule.fHeldLock.Reset();
+        throw;
+    }
+}
+
+GPrefSharedFileUpdate::~GPrefSharedFileUpdate()
+{
+    fModule->fHeldLock.Reset();
 }

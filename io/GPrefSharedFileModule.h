@@ -16,12 +16,19 @@
 // GSimpleException 40056) is not written over: writing throws that error
 // under the file's path until a Refresh reads the whole file.
 //
+// A read-change-write that must not lose another process's write between the
+// read and the write runs inside a GPrefSharedFileUpdate scope: it holds the
+// exclusive lock for the whole sequence, re-reads the file at its start, and
+// the module's reads and writes inside the scope use the held lock.
+//
 // The constructor swallows the framework exceptions of its first read;
 // Refresh and FlushPrefs let them pass, the lock released in every case.
 // Writing into a folder that does not exist throws 40092 (the lock file
 // cannot be made there): whoever opens the module makes the folder first.
 #pragma once
 
+#include "core/GAutoPtr.h"
+#include "io/GLockByFile.h"
 #include "io/GPrefModule.h"
 #include "platform/GPathName.h"
 
@@ -36,6 +43,9 @@ public:
 
     const GPathName& GetPathName() const { return fPath; }
 
+    // Whether a GPrefSharedFileUpdate scope holds the file's exclusive lock.
+    bool HoldsExclusiveLock() const { return fHeldLock.Get() != nullptr; }
+
 protected:
     // Empties the module; when the file exists, reads it under the shared
     // lock.
@@ -45,9 +55,29 @@ protected:
     void WriteDict() override;
 
 private:
+    friend class GPrefSharedFileUpdate;
+
     // The lock file beside the shared file.
     void GetLockPathName(GPathName& outPath) const;
 
     GPathName fPath;
     bool fReadIncomplete;  // the file was not read whole: it must not be written over
+    GAutoPtr<GLockByFile> fHeldLock;  // the exclusive lock of an open update scope
+};
+
+// Takes the module's exclusive lock (waiting as GLockByFile does) and re-reads
+// the file under it; the lock is held until the scope ends, so a change made
+// and flushed inside the scope is applied to the file's current content.
+// Scopes do not nest. The read's errors pass out of the constructor, with the
+// lock released.
+class GPrefSharedFileUpdate {
+public:
+    explicit GPrefSharedFileUpdate(GPrefSharedFileModule& ioModule);
+    ~GPrefSharedFileUpdate();
+
+    GPrefSharedFileUpdate(const GPrefSharedFileUpdate&) = delete;
+    GPrefSharedFileUpdate& operator=(const GPrefSharedFileUpdate&) = delete;
+
+private:
+    GPrefSharedFileModule* fModule;
 };

@@ -179,6 +179,35 @@ bool GIPCMessageQueue::ContainsRawMessage(int32_t inMessageID, const GBuffer& in
     return false;
 }
 
+bool GIPCMessageQueue::RemoveRawMessage(int32_t inMessageID, const GBuffer& inData)
+{
+    GSharedMemoryLocker lock(fBlock);
+    const int32_t writeOffset = ReadWriteOffset();
+    int32_t offset = cHeaderSize;
+    while (offset < writeOffset) {
+        int32_t sender = 0;
+        int32_t messageID = 0;
+        GBuffer data;
+        const GIPCMessageQueueLocal::Record record =
+            GIPCMessageQueueLocal::ReadRecord(fBlock, offset, writeOffset, sender, messageID, data);
+        if (record.fMarker == cMarker && messageID == inMessageID && data == inData) {
+            // The records after it move up over it.
+            GBuffer rest;
+            rest.SetLength(writeOffset - record.fNext);
+            fBlock.SetCursor(record.fNext);
+            if (fBlock.Read(rest.GetWritePtr(), rest.GetLength()) != rest.GetLength())
+                throw GSimpleException(GIPCMessageQueueLocal::cDamaged);
+            fBlock.SetCursor(offset);
+            fBlock.Write(rest.GetRawData(), rest.GetLength());
+            fBlock.SetCursor(4);
+            fBlock.WriteLong(writeOffset - (record.fNext - offset));
+            return true;
+        }
+        offset = record.fNext;
+    }
+    return false;
+}
+
 void GIPCMessageQueue::ReadPendingMessages(GTable<GSmartPtr<GIPCMessage>>& outMessages)
 {
     outMessages.RemoveAll();

@@ -77,7 +77,6 @@ public:
     // has used the messages.
     void ReadPendingMessages(GTable<GSmartPtr<GIPCMessage>>& outMessages);
 
-private:
     // "P" + process id + "MQ" + registration number.
     static GShMemID ConvertToMemoryID(int32_t inProcessID, int32_t inRegistrationNumber);
     // The session's namespace path.
@@ -86,7 +85,14 @@ private:
     // Whether a marker record of the id and payload is queued (the sender is
     // not compared). Throws 40161 or 40163 for a damaged queue.
     bool ContainsRawMessage(int32_t inMessageID, const GBuffer& inData);
+    // Takes the first marker record of the id and payload back out of the
+    // queue (the records after it move up); false when none is queued. A
+    // sender that gives up waiting uses it, so that a message it reports as
+    // not taken cannot be read later. Throws 40161 or 40163 for a damaged
+    // queue.
+    bool RemoveRawMessage(int32_t inMessageID, const GBuffer& inData);
 
+private:
     // The write offset; GSimpleException 40163 unless it lies between the
     // header and the end of the queue. Called under the lock.
     int32_t ReadWriteOffset();

@@ -33,7 +33,7 @@ class QXmlStreamWriter;
 
 namespace Orlavex {
 
-class FileHandlerFramework;
+class BasicFrameworkSafeInitializer;
 
 class FileHandler {
 public:
@@ -138,10 +138,10 @@ private:
     bool GetDateTimeInfo(const QString& inPath, bool inCreation, GDateTime& outTime);
     void CopyDateTimeInfo(const QString& inSource, const QString& inDestination);
     void CopyCreationDateTime(const QString& inSource, const QString& inDestination);
-    bool moveFile(const QString& inSource, const QString& inDestination, FileHandlerFramework* inInitializer);
-    bool moveFolderContent(const QDir& inSource, const QDir& inDestination, FileHandlerFramework* inInitializer);
+    bool moveFile(const QString& inSource, const QString& inDestination, BasicFrameworkSafeInitializer* inInitializer);
+    bool moveFolderContent(const QDir& inSource, const QDir& inDestination, BasicFrameworkSafeInitializer* inInitializer);
     bool moveFolderData(const QString& inSource, const QString& inDestination,
-                        FileHandlerFramework* inInitializer);
+                        BasicFrameworkSafeInitializer* inInitializer);
 
     // Shared rules of the operations.
     // Adds the owner's read and write permissions (only read when inReadOnly)

@@ -2,6 +2,8 @@
 // items, numbered names, the long-path form, network paths, drive tests,
 // separator trimming, link suffixes; and the transfer of file dates through
 // the framework's file system.
+#include <windows.h>
+
 #include <QDateTime>
 #include <QMutexLocker>
 #include <QThread>
@@ -14,18 +16,27 @@
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "qtbridge/FileHandler.h"
-#include "qtbridge/FileHandlerFramework.h"
+#include "qtbridge/BasicFrameworkSafeInitializer.h"
 #include "qtbridge/FileHandlerNative.h"
 
 namespace Orlavex {
 
 namespace FileHandlerNamesLocal {
 
-// Qt text to a framework path (through UTF-8).
+// Qt text to a framework path: the full native path (a path relative to the
+// current folder or drive made absolute, as Windows would) through UTF-8.
 GPathName toPathName(const QString& inPath)
 {
-    const QByteArray utf8 = inPath.toUtf8();
-    return GPathName(GString(utf8.constData(), GUTF8Encoding::GetInstance()));
+    const std::u16string native = FileHandlerNative::units(FileHandlerNative::toNativeSeparators(inPath));
+    std::u16string full(32768, u'\0');
+    const DWORD length = GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    const QString text = (length > 0 && length < full.size())
+                             ? QString::fromUtf16(reinterpret_cast<const ushort*>(full.data()), static_cast<int>(length))
+                             : FileHandlerNative::toNativeSeparators(inPath);
+    const QByteArray utf8 = text.toUtf8();
+    GPathName path;
+    path.SetNativePathString(GString(utf8.constData(), GUTF8Encoding::GetInstance()));
+    return path;
 }
 
 // Framework text to Qt (through UTF-8).
@@ -213,7 +224,7 @@ void FileHandler::SetDateTimeInfo(const QString& inPath, bool inCreation, const 
 
 void FileHandler::CopyCreationDateTime(const QString& inSource, const QString& inDestination)
 {
-    FileHandlerFramework framework;
+    BasicFrameworkSafeInitializer framework;
     if (!framework.initialized)
         return;
     GDateTime created(false);
@@ -223,7 +234,7 @@ void FileHandler::CopyCreationDateTime(const QString& inSource, const QString& i
 
 void FileHandler::CopyDateTimeInfo(const QString& inSource, const QString& inDestination)
 {
-    FileHandlerFramework framework;
+    BasicFrameworkSafeInitializer framework;
     if (!framework.initialized)
         return;
     GDateTime created(false);

@@ -3,6 +3,8 @@
 // bin.
 #include <shellapi.h>
 
+#include <QFile>
+
 #include "qtbridge/FileHandler.h"
 #include "qtbridge/FileHandlerNative.h"
 
@@ -39,7 +41,7 @@ bool FileHandler::removeFile(const QString& inPath)
     bool result = false;
     for (int attempt = 0; attempt < cRemoveAttempts; ++attempt) {
         QString error;
-        if (FileHandlerNative::deleteFile(inPath, error) || !FileHandlerNative::presentOrLink(inPath)) {
+        if (FileHandlerNative::deleteFile(inPath, error) || !QFile::exists(inPath)) {
             result = true;
             break;
         }

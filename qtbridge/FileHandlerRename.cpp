@@ -6,7 +6,7 @@
 
 #include "core/GDateTime.h"
 #include "qtbridge/FileHandler.h"
-#include "qtbridge/FileHandlerFramework.h"
+#include "qtbridge/BasicFrameworkSafeInitializer.h"
 #include "qtbridge/FileHandlerNative.h"
 
 namespace Orlavex {
@@ -73,13 +73,10 @@ bool FileHandler::renameFile(const QString& inSource, const QString& inDestinati
     const bool sameVolume = checkSameVolume(source.absolutePath(), destination.absolutePath());
 
     if (inCopyAcrossVolumes && !sameVolume) {
-        const bool existed = FileHandlerNative::presentOrLink(inDestination);
+        // A copy that fails leaves the destination as it was (an old item
+        // there is replaced only by a complete copy): nothing to take back.
         if (!copy(inSource, inDestination, outResultPath, inNewName, inLog)) {
             LogAssert(QLatin1String("Failed to copy file: ") + inSource, context);
-            // The copy replaces an old destination only once it is complete:
-            // what stands there now is the old item or nothing of ours.
-            if (!existed && !outResultPath.isEmpty())
-                remove(outResultPath, true);
             return false;
         }
         if (remove(inSource, true))
@@ -101,6 +98,8 @@ bool FileHandler::renameFile(const QString& inSource, const QString& inDestinati
         return false;
     }
     outResultPath = target.absoluteFilePath();
+    if (source.absoluteFilePath() == outResultPath)
+        return true;  // already there
 
     bool moved = false;
     for (int attempt = 0; attempt < cRenameAttempts && !moved; ++attempt) {
@@ -108,7 +107,7 @@ bool FileHandler::renameFile(const QString& inSource, const QString& inDestinati
         if (sameVolume) {
             moved = renameFE(inSource, outResultPath);
         } else {
-            FileHandlerFramework framework;
+            BasicFrameworkSafeInitializer framework;
             moved = moveFile(inSource, outResultPath, &framework);
         }
         UnlockFolder(inSource);
@@ -138,11 +137,8 @@ bool FileHandler::renameFolder(const QString& inSource, const QString& inDestina
     const bool sameVolume = checkSameVolume(inSource, destination.absolutePath());
 
     if (inCopyAcrossVolumes && !sameVolume) {
-        const bool existed = FileHandlerNative::presentOrLink(inDestination);
         if (!copy(inSource, inDestination, outResultPath, inNewName, inLog)) {
             LogAssert(QLatin1String("Failed to copy folder: ") + inSource, context);
-            if (!existed && !outResultPath.isEmpty())
-                remove(outResultPath, true);
             return false;
         }
         if (remove(inSource, true))
@@ -164,6 +160,8 @@ bool FileHandler::renameFolder(const QString& inSource, const QString& inDestina
         return false;
     }
     outResultPath = folder.absoluteFilePath(name);
+    if (source.absoluteFilePath() == outResultPath)
+        return true;  // already there
 
     bool moved = false;
     bool failed = false;
@@ -173,7 +171,7 @@ bool FileHandler::renameFolder(const QString& inSource, const QString& inDestina
             moved = MoveFileW(FileHandlerNative::units(longFileName(inSource)).c_str(),
                               FileHandlerNative::units(longFileName(outResultPath)).c_str()) != 0;
         } else {
-            FileHandlerFramework framework;
+            BasicFrameworkSafeInitializer framework;
             if (!moveFolderData(inSource, outResultPath, &framework)) {
                 LogAssert(QLatin1String("Failed to copy folder: ") + inSource, context);
                 failed = true;
@@ -230,7 +228,8 @@ bool FileHandler::renameAddPrefix(const QString& inPath, const QString& inNewNam
             LogDebug(QLatin1String("Destination directory already exists: ") + newPath, context);
             remove(newPath, true);
         }
-        if (!FileHandlerNative::move(parent.absoluteFilePath(folder.dirName()), newPath)) {
+        const QString oldPath = parent.absoluteFilePath(folder.dirName());
+        if (oldPath != newPath && !FileHandlerNative::move(oldPath, newPath)) {
             LogAssert(QLatin1String("Can't create destination dir: ") + inNewName, context);
             return false;
         }
@@ -251,7 +250,7 @@ bool FileHandler::renameFE(const QString& inSource, const QString& inDestination
 }
 
 bool FileHandler::moveFile(const QString& inSource, const QString& inDestination,
-                           FileHandlerFramework* inInitializer)
+                           BasicFrameworkSafeInitializer* inInitializer)
 {
     if (QFile::exists(inDestination))
         return false;
@@ -265,7 +264,7 @@ bool FileHandler::moveFile(const QString& inSource, const QString& inDestination
 }
 
 bool FileHandler::moveFolderContent(const QDir& inSource, const QDir& inDestination,
-                                    FileHandlerFramework* inInitializer)
+                                    BasicFrameworkSafeInitializer* inInitializer)
 {
     const QString context = QStringLiteral("FileHandler::moveFolderContent");
     for (const QString& entry : FileHandlerNative::entryList(inSource, QDir::Files | QDir::Hidden | QDir::System)) {
@@ -285,7 +284,7 @@ bool FileHandler::moveFolderContent(const QDir& inSource, const QDir& inDestinat
 }
 
 bool FileHandler::moveFolderData(const QString& inSource, const QString& inDestination,
-                                 FileHandlerFramework* inInitializer)
+                                 BasicFrameworkSafeInitializer* inInitializer)
 {
     const QString context = QStringLiteral("FileHandler::moveFolderData");
     const QDir source(inSource);

@@ -1,36 +1,34 @@
-// The global logger and the listener registry. Neither is locked: installing
-// loggers and registering listeners must not overlap with logging.
 #include "qtbridge/ILogInterface.h"
 
-#include <QSet>
+#include <set>
 
 namespace Orlavex {
 
-namespace LogInterfaceLocal {
+namespace {
+
+// Both live from load to exit; never destroyed, so that instances destroyed
+// during static destruction still find their registry.
+std::set<ILogInterface*>& Registry()
+{
+    static std::set<ILogInterface*>* registry = new std::set<ILogInterface*>;
+    return *registry;
+}
 
 ILogInterface*& GlobalLogger()
 {
-    static ILogInterface* sLogger = nullptr;
-    return sLogger;
+    static ILogInterface* logger = nullptr;
+    return logger;
 }
 
-QSet<ILogInterface*>& Registry()
-{
-    static QSet<ILogInterface*> sRegistry;
-    return sRegistry;
-}
-
-}  // namespace LogInterfaceLocal
+}  // namespace
 
 ILogInterface::ILogInterface(bool inRegisterInstance) : registered(inRegisterInstance)
 {
     if (registered)
-        LogInterfaceLocal::Registry().insert(this);
+        Registry().insert(this);
 }
 
-ILogInterface::ILogInterface(const ILogInterface& inOther) : registered(inOther.registered)
-{
-}
+ILogInterface::ILogInterface(const ILogInterface& inOther) : registered(inOther.registered) {}
 
 ILogInterface& ILogInterface::operator=(const ILogInterface& inOther)
 {
@@ -40,16 +38,16 @@ ILogInterface& ILogInterface::operator=(const ILogInterface& inOther)
 
 ILogInterface::~ILogInterface()
 {
-    QSet<ILogInterface*>& registry = LogInterfaceLocal::Registry();
-    if (registered && !registry.isEmpty())
-        registry.remove(this);
+    if (registered && !Registry().empty())
+        Registry().erase(this);
 }
 
 void ILogInterface::Log(Severity inSeverity, const QString& inMessage, const QString& inContext)
 {
-    if (ILogInterface* logger = LogInterfaceLocal::GlobalLogger())
-        logger->LogMessage(inSeverity, inMessage, inContext);
-    const QSet<ILogInterface*> snapshot = LogInterfaceLocal::Registry();
+    if (ILogInterface* global = GlobalLogger())
+        global->LogMessage(inSeverity, inMessage, inContext);
+    // A snapshot: a listener may register or unregister others while it runs.
+    const std::set<ILogInterface*> snapshot = Registry();
     for (ILogInterface* listener : snapshot)
         listener->LogMessage(inSeverity, inMessage, inContext);
 }
@@ -61,14 +59,13 @@ void ILogInterface::Log(const QString& inMessage, const QString& inContext)
 
 ILogInterface* ILogInterface::GetGlobalLogger()
 {
-    return LogInterfaceLocal::GlobalLogger();
+    return GlobalLogger();
 }
 
 void ILogInterface::InitializeGlobalLogger(ILogInterface* inLogger)
 {
-    ILogInterface*& logger = LogInterfaceLocal::GlobalLogger();
-    ILogInterface* previous = logger;
-    logger = inLogger;
+    ILogInterface* previous = GlobalLogger();
+    GlobalLogger() = inLogger;
     if (previous != inLogger)
         delete previous;
 }
@@ -78,19 +75,19 @@ void ILogInterface::FinalizeGlobalLogger()
     InitializeGlobalLogger(nullptr);
 }
 
+}  // namespace Orlavex
+
 void log_assert(const QString& inMessage, const QString& inContext)
 {
-    ILogInterface::Log(ILogInterface::Assert, inMessage, inContext);
+    Orlavex::ILogInterface::Log(Orlavex::ILogInterface::Assert, inMessage, inContext);
 }
 
 void log_debug(const QString& inMessage, const QString& inContext)
 {
-    ILogInterface::Log(ILogInterface::Debug, inMessage, inContext);
+    Orlavex::ILogInterface::Log(Orlavex::ILogInterface::Debug, inMessage, inContext);
 }
 
 void log_error(const QString& inMessage, const QString& inContext)
 {
-    ILogInterface::Log(ILogInterface::Error, inMessage, inContext);
+    Orlavex::ILogInterface::Log(Orlavex::ILogInterface::Error, inMessage, inContext);
 }
-
-}  // namespace Orlavex

@@ -6,7 +6,6 @@
 #include "qtbridge/zip/ZipHelper.h"
 #include "qtbridge/zip/ZipWin32FileFunctions.h"
 
-using Orlavex::log_assert;
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "qtbridge/zip/ZipLocalFile.h"
 #include "qtbridge/zip/ZipWin32FileFunctions.h"
 
-using Orlavex::log_assert;
 
 QStringList ZipHelper::s_filesList;
 int ZipHelper::extractedFilesCount = 0;

@@ -10,7 +10,6 @@
 #include "qtbridge/zip/ZipHelper.h"
 #include "qtbridge/zip/ZipLocalFile.h"
 
-using Orlavex::log_assert;
 using Orlavex::ZipLocalFile;
 
 QString ZipHelper::windowsPath(const QString& inPath)

@@ -59,7 +59,7 @@ TEST_F(FileHandlerTest, RefusingHooksStopCopiesAndRenamesWithNothingChanged)
     EXPECT_FALSE(handler.rename(Path("a.txt"), Path("d.txt"), true, nullptr, false));
     EXPECT_EQ(Entries(), QStringList({"a.txt", "f"}));
     EXPECT_EQ(Entries("f"), QStringList({"in.txt"}));
-    EXPECT_TRUE(fLog.lines.isEmpty());
+    EXPECT_EQ(fLog.Dump(), "");
 }
 
 // A derived handler that renames every file destination "renamed_" + name.
@@ -184,7 +184,7 @@ TEST_F(FileHandlerTest, SettingTheDateOfAMissingPathDoesNothing)
 {
     fHandler.SetDateTimeInfo(Path("missing"), true, GDateTime(1, 2, 2003, true));
     fHandler.SetDateTimeInfo(QString(), false, GDateTime(1, 2, 2003, true));
-    EXPECT_TRUE(fLog.lines.isEmpty());
+    EXPECT_EQ(fLog.Dump(), "");
 }
 
 TEST_F(FileHandlerTest, ExtensionFromLinkIsTheTargetsSuffix)

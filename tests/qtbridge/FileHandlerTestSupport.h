@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -31,6 +33,8 @@ public:
     void LogMessage(Severity inSeverity, const QString& inMessage, const QString& inContext) override
     {
         lines.append({inSeverity, inMessage, inContext});
+        if (onLine)
+            onLine(lines.last());
     }
     // The messages of one severity, in order.
     QStringList Messages(Severity inSeverity) const
@@ -41,6 +45,15 @@ public:
                 result.append(line.message);
         return result;
     }
+    // Every line as "severity context: message", one per line (for failure texts).
+    std::string Dump() const
+    {
+        std::string text;
+        for (const Line& line : lines)
+            text += std::to_string(line.severity) + " " + line.context.toStdString() + ": " +
+                    line.message.toStdString() + "\n";
+        return text;
+    }
     QStringList Contexts() const
     {
         QStringList result;
@@ -49,6 +62,8 @@ public:
         return result;
     }
     QList<Line> lines;
+    // Called after each line is recorded (a test lets go of a file here).
+    std::function<void(const Line&)> onLine;
 };
 
 // A file handler of its own (not the process-wide instance) with the

@@ -51,7 +51,9 @@ FOLDERS = {
     "plugin/printerlink": BELOW_PLUGIN_PARTS,
     "plugin": BELOW_PLUGIN_PARTS + ["plugin/host", "plugin/printerlink"],
     "shim/hostsim": BELOW_WIDGETS + [WIDGETS, "shim/host"],
-    "tools/printerprocessor": BELOW_ZIP + ["plugin/printerlink"],
+    # The stand-in writes Relvox packages with the zip layer.
+    "tools/printerprocessor": BELOW_UI + ["plugin/printerlink"],
+    "tools/stringanalyzer": FRAMEWORK,
 }
 
 NEUTRAL_FRAMEWORK = {"core", "platform", "io"}

@@ -18,6 +18,7 @@
 
 #include "FileSystem.h"
 #include "shim/Win32Shim.h"
+#include "shim/winnls.h"
 #include "shim/Win32ShimFiles.h"
 #include "shim/winerror.h"
 #include "shim/winnls.h"

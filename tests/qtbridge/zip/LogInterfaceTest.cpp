@@ -6,9 +6,6 @@
 namespace {
 
 using Orlavex::ILogInterface;
-using Orlavex::log_assert;
-using Orlavex::log_debug;
-using Orlavex::log_error;
 using ZipTestSupport::LogRecorder;
 
 // Counts lines and its own destruction.

@@ -1,0 +1,464 @@
+#include "plugin/printerlink/GPPIPCManager.h"
+
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GException.h"
+#include "core/GPair.h"
+#include "core/ScopeGuard.h"
+#include "io/GStringPoolSupport.h"
+#include "platform/GProcessInfo.h"
+#include "platform/GSessionInfo.h"
+#include "platform/win32/PSystem.h"
+#include "platform/win32/PWin32KernelObjectSupport.h"
+#include "plugin/printerlink/GPPIPCMessage.h"
+#include "plugin/printerlink/GPPIPCMessageQueue.h"
+#include "plugin/printerlink/GPPIPCReceiver.h"
+
+namespace GPPIPCManagerLocal {
+
+enum {
+    cGeneral = 2450,
+    cNotRunning = 40152,  // "Target application was not running"
+    cTooLarge = 40153     // "The message you tried to send was too large"
+};
+
+const GStringPoolDataStruct cLayerTexts[] = {
+    {30050004, "Launch"}, {30050005, "Delete"}, {30050006, "Make Drop"}, {30050007, "Manual Reset"},
+    {30050008, "Reset"},
+};
+
+int32_t sLayerCount = 0;
+
+GProcessInfo& ProcessInfo()
+{
+    GProcessInfo* info = GProcessInfo::GetInstance();
+    if (!info)
+        throw GSimpleException(cGeneral);  // the platform layer has not started
+    return *info;
+}
+
+}  // namespace GPPIPCManagerLocal
+
+// ---- The layer -------------------------------------------------------------------------
+
+bool GPPLayer::Initialize()
+{
+    using namespace GPPIPCManagerLocal;
+    if (++sLayerCount != 1)
+        return true;
+    GBasicFrameworkCoreLayer::Initialize();
+    GPPIPCManager::Initialize();
+    GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", cLayerTexts,
+                                          static_cast<int32_t>(sizeof cLayerTexts / sizeof cLayerTexts[0]), false);
+    return true;
+}
+
+void GPPLayer::Finalize()
+{
+    using namespace GPPIPCManagerLocal;
+    if (sLayerCount <= 0)
+        return;
+    if (--sLayerCount != 0)
+        return;
+    GPPIPCManager::Finalize();
+    GBasicFrameworkCoreLayer::Finalize();
+}
+
+int32_t GPPLayer::GetCount()
+{
+    return GPPIPCManagerLocal::sLayerCount;
+}
+
+// ---- Life ---------------------------------------------------------------------------------
+
+GPPIPCManager* GPPIPCManager::sInstance = nullptr;
+int32_t GPPIPCManager::sInitialized = 0;
+int32_t GPPIPCManager::sTableType = GPPIPCMessageQueueMgr::cNormalTable;
+
+void GPPIPCManager::Initialize()
+{
+    // The count counts the call also when the manager cannot be made, so a
+    // later call does not try again.
+    if (++sInitialized != 1)
+        return;
+    sInstance = new GPPIPCManager;
+}
+
+void GPPIPCManager::Finalize()
+{
+    if (sInitialized <= 0)
+        return;
+    if (--sInitialized != 0)
+        return;
+    delete sInstance;
+    sInstance = nullptr;
+}
+
+GPPIPCManager::GPPIPCManager()
+    : fGlobalQueueNumber(0), fSessionQueueNumber(0), fGlobalTableWanted(false), fReceivers(7)
+{
+    fGlobalTableWanted = !(GPPIPCMessageQueueMgr::GetFullName(true, sTableType)
+                           == GPPIPCMessageQueueMgr::GetFullName(false, sTableType));
+    if (fGlobalTableWanted) {
+        try {
+            fGlobalTable.Reset(new GPPIPCMessageQueueMgr(true, sTableType));
+        } catch (const GException&) {
+            // The manager runs without a global table.
+        }
+    }
+    fSessionTable.Reset(new GPPIPCMessageQueueMgr(false, sTableType));
+}
+
+GPPIPCManager::~GPPIPCManager()
+{
+    try {
+        SendDelayedMessages();
+        if (fSessionTable.Get() || fGlobalTable.Get())
+            ProcessReceivedMessages();
+    } catch (const GException& inFailure) {
+        PWin32KernelObjectSupport::RecordFailure(inFailure);
+    } catch (...) {
+    }
+    if (IsSubscribed(cRepeaterSignal))
+        UnSubscribe(cRepeaterSignal);
+    // The tables' destructors remove the own entries.
+    fGlobalTable.Reset();
+    fSessionTable.Reset();
+}
+
+int32_t GPPIPCManager::CurrentProcessID()
+{
+    return GPPIPCManagerLocal::ProcessInfo().GetCurrentProcessID();
+}
+
+int32_t GPPIPCManager::CurrentSession()
+{
+    return GSessionInfo::GetInstance()->GetCurrentSessionID();
+}
+
+GPPIPCMessageQueueMgr& GPPIPCManager::GetSessionTable()
+{
+    if (fSessionTable.IsNull())
+        fSessionTable.Reset(new GPPIPCMessageQueueMgr(false, sTableType));
+    return *fSessionTable;
+}
+
+void GPPIPCManager::OpenGlobalTable()
+{
+    if (!fGlobalTableWanted || fGlobalTable.Get())
+        return;
+    try {
+        fGlobalTable.Reset(new GPPIPCMessageQueueMgr(true, sTableType));
+    } catch (const GException&) {
+    }
+}
+
+// ---- Receivers ------------------------------------------------------------------------
+
+void GPPIPCManager::Register(int32_t inMessageID, GPPIPCReceiver* inReceiver)
+{
+    if (fReceivers.IsEmpty()) {
+        const int32_t processID = CurrentProcessID();
+        OpenGlobalTable();
+        if (fGlobalTable.Get())
+            fGlobalQueueNumber = fGlobalTable->Register(processID);
+        fSessionQueueNumber = GetSessionTable().Register(processID);
+        Subscribe(cRepeaterSignal);
+    }
+    GTable<GPPIPCReceiver*>* receivers = fReceivers.Find(inMessageID);
+    if (!receivers) {
+        fReceivers.Set(inMessageID, GTable<GPPIPCReceiver*>());
+        receivers = fReceivers.Find(inMessageID);
+    }
+    receivers->Append(inReceiver);
+}
+
+void GPPIPCManager::Unregister(int32_t inMessageID, GPPIPCReceiver* inReceiver)
+{
+    if (GTable<GPPIPCReceiver*>* receivers = fReceivers.Find(inMessageID)) {
+        receivers->Remove(inReceiver);
+        if (receivers->IsEmpty())
+            fReceivers.Remove(inMessageID);
+    }
+    if (!fReceivers.IsEmpty())
+        return;
+    if (IsSubscribed(cRepeaterSignal))
+        UnSubscribe(cRepeaterSignal);
+    fGlobalTable.Reset();
+    fSessionTable.Reset();
+    fGlobalQueueNumber = 0;
+    fSessionQueueNumber = 0;
+}
+
+// ---- Listening -------------------------------------------------------------------------
+
+bool GPPIPCManager::WaitTillListening(int32_t inProcessID, int32_t inTimeoutMilliseconds)
+{
+    GProcessInfo& info = GPPIPCManagerLocal::ProcessInfo();
+    for (int32_t waited = 0;; waited += cListeningPoll) {
+        const bool running = info.IsProcessRunning(inProcessID);
+        const bool registered = fGlobalTable.Get() ? fGlobalTable->IsRegistered(inProcessID)
+                                                   : GetSessionTable().IsRegistered(inProcessID);
+        if (!running)
+            throw GSimpleException(GPPIPCManagerLocal::cNotRunning);
+        if (registered)
+            return true;
+        if (waited >= inTimeoutMilliseconds)
+            return false;
+        PSystem::MilliSleep(cListeningPoll);
+    }
+}
+
+GPPIPCManager::ListeningState GPPIPCManager::GetListeningState(int32_t inProcessID)
+{
+    GProcessInfo& info = GPPIPCManagerLocal::ProcessInfo();
+    // Opens (creating when missing) each queue at the path, the last first.
+    auto queuesOpen = [inProcessID](int32_t inPathSession, const GTable<int32_t>& inNumbers) {
+        try {
+            for (int32_t i = inNumbers.GetCount() - 1; i >= 0; --i) {
+                bool created = false;
+                GPPIPCMessageQueue queue(inPathSession, inProcessID, inNumbers[i], created);
+            }
+            return true;
+        } catch (const GException&) {
+            return false;
+        }
+    };
+    // A registered process that has ended left its entries behind: they
+    // are removed, so later lookups do not find it again.
+    auto ended = [this, inProcessID]() {
+        fCorruptedProcesses.AddUnique(inProcessID);
+        CleanupCorruptedProcesses();
+        return cNotListening;
+    };
+    GTable<int32_t> numbers;
+    int32_t session = CurrentSession();
+    GetSessionTable().GetRegistered(inProcessID, session, numbers);
+    if (!numbers.IsEmpty()) {
+        if (!info.IsProcessRunning(inProcessID))
+            return ended();
+        if (session == CurrentSession())
+            return queuesOpen(session, numbers) ? cListening : cNotListening;
+    }
+    if (fGlobalTable.IsNull())
+        return cNotRegistered;
+    numbers.RemoveAll();
+    int32_t globalSession = CurrentSession();
+    fGlobalTable->GetRegistered(inProcessID, globalSession, numbers);
+    if (numbers.IsEmpty())
+        return cNotRegistered;
+    if (!info.IsProcessRunning(inProcessID))
+        return ended();
+    if (globalSession == CurrentSession())
+        return cNotRegistered;
+    return queuesOpen(-1, numbers) ? cListening : cNotListening;
+}
+
+// ---- Sending ---------------------------------------------------------------------------
+
+GPPIPCMessageQueueMgr& GPPIPCManager::ApplyNamespaceRule(int32_t inSession, int32_t& outPathSession)
+{
+    if (fGlobalTable.Get() && inSession != CurrentSession()) {
+        outPathSession = -1;
+        return *fGlobalTable;
+    }
+    outPathSession = inSession;
+    return GetSessionTable();
+}
+
+bool GPPIPCManager::AddAndWait(GPPIPCMessageQueue& ioQueue, int32_t inMessageID, const GBuffer& inData, bool inOnce,
+                               bool& outAdded)
+{
+    outAdded = inOnce ? ioQueue.TryToAddRawMessageOnce(inMessageID, inData)
+                      : ioQueue.TryToAddRawMessage(inMessageID, inData);
+    if (!outAdded)
+        return false;
+    for (int32_t budget = cSendBudget; budget >= 0 && ioQueue.ContainsRawMessage(inMessageID, inData);
+         budget -= cSendPoll)
+        PSystem::MilliSleep(cSendPoll);
+    // Not taken in time: the message comes back out, so that it is neither
+    // read later nor counted as delivered.
+    return !ioQueue.RemoveRawMessage(inMessageID, inData);
+}
+
+bool GPPIPCManager::SendRaw(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber, int32_t inMessageID,
+                            const GBuffer& inData)
+{
+    int32_t pathSession = inSession;
+    GPPIPCMessageQueueMgr& table = ApplyNamespaceRule(inSession, pathSession);
+    bool taken = false;
+    bool tooLarge = false;
+    try {
+        bool created = false;
+        GPPIPCMessageQueue queue(pathSession, inProcessID, inQueueNumber, created);
+        table.SetBusy(inProcessID, inQueueNumber, true);
+        bool added = false;
+        taken = AddAndWait(queue, inMessageID, inData, true, added);
+        if (!added) {
+            if (GPPIPCMessageQueue::RawDataFitsEmptyQueue(inData))
+                fDelayedMessages.Append(GSmartPtr<MessageData>(
+                    new MessageData(inSession, inProcessID, inQueueNumber, inMessageID, inData, true)));
+            else
+                tooLarge = true;
+        }
+        table.SetBusy(inProcessID, inQueueNumber, false);
+    } catch (const GException&) {
+        fCorruptedProcesses.AddUnique(inProcessID);
+        throw;
+    }
+    if (tooLarge)
+        throw GSimpleException(GPPIPCManagerLocal::cTooLarge);
+    return taken;
+}
+
+bool GPPIPCManager::SendRaw(int32_t inProcessID, int32_t inMessageID, const GBuffer& inData)
+{
+    const bool inSessionTable = GetSessionTable().IsRegistered(inProcessID);
+    if (!inSessionTable && !(fGlobalTable.Get() && fGlobalTable->IsRegistered(inProcessID)))
+        return false;
+    GTable<int32_t> numbers;
+    int32_t session = CurrentSession();
+    GetSessionTable().GetRegistered(inProcessID, session, numbers);
+    if (numbers.IsEmpty() && fGlobalTable.Get())
+        fGlobalTable->GetRegistered(inProcessID, session, numbers);
+    // Runs at the end whatever happens; its own failures are swallowed.
+    ScopeGuard cleanup = MakeObjGuard(*this, &GPPIPCManager::CleanupCorruptedProcesses);
+    (void)cleanup;
+    bool taken = !numbers.IsEmpty();
+    for (int32_t i = 0; i < numbers.GetCount(); ++i) {
+        if (!SendRaw(session, inProcessID, numbers[i], inMessageID, inData))
+            taken = false;
+    }
+    return taken;
+}
+
+int32_t GPPIPCManager::BroadcastRaw(int32_t inMessageID, const GBuffer& inData)
+{
+    ScopeGuard cleanup = MakeObjGuard(*this, &GPPIPCManager::CleanupCorruptedProcesses);
+    (void)cleanup;
+    GTable<int32_t> reached;
+    GTable<int32_t> took;
+    auto sendTo = [&](const GPair<int32_t, GPair<int32_t, int32_t>>& inEntry) {
+        const int32_t processID = inEntry.fSecond.fFirst;
+        try {
+            if (SendRaw(inEntry.fFirst, processID, inEntry.fSecond.fSecond, inMessageID, inData))
+                took.AddUnique(processID);
+        } catch (const GException&) {
+        }
+        reached.AddUnique(processID);
+    };
+    GTable<GPair<int32_t, GPair<int32_t, int32_t>>> entries;
+    GetSessionTable().GetRegistered(entries);
+    for (int32_t i = 0; i < entries.GetCount(); ++i) {
+        if (entries[i].fFirst == CurrentSession())
+            sendTo(entries[i]);
+    }
+    if (fGlobalTable.Get()) {
+        fGlobalTable->GetRegistered(entries);
+        for (int32_t i = 0; i < entries.GetCount(); ++i) {
+            if (reached.Find(entries[i].fSecond.fFirst) < 0)
+                sendTo(entries[i]);
+        }
+    }
+    return took.GetCount();
+}
+
+void GPPIPCManager::SendDelayedMessages()
+{
+    GTable<GSmartPtr<MessageData>> pending(std::move(fDelayedMessages));
+    fDelayedMessages.RemoveAll();
+    for (int32_t i = 0; i < pending.GetCount(); ++i) {
+        const MessageData& message = *pending[i];
+        try {
+            int32_t pathSession = message.fSessionID;
+            GPPIPCMessageQueueMgr& table = ApplyNamespaceRule(message.fSessionID, pathSession);
+            bool created = false;
+            GPPIPCMessageQueue queue(pathSession, message.fProcessID, message.fRegistrationNumber, created);
+            table.SetBusy(message.fProcessID, message.fRegistrationNumber, true);
+            bool added = false;
+            AddAndWait(queue, message.fMessageID, message.fData, message.fOnce, added);
+            if (!added)
+                fDelayedMessages.Append(pending[i]);
+            table.SetBusy(message.fProcessID, message.fRegistrationNumber, false);
+        } catch (const GException&) {
+            // The message is dropped.
+        }
+    }
+}
+
+void GPPIPCManager::CleanupCorruptedProcesses()
+{
+    for (int32_t i = fCorruptedProcesses.GetCount() - 1; i >= 0; --i) {
+        const int32_t processID = fCorruptedProcesses[i];
+        GetSessionTable().Unregister(processID);
+        if (fGlobalTable.Get())
+            fGlobalTable->Unregister(processID);
+        for (int32_t j = fDelayedMessages.GetCount() - 1; j >= 0; --j) {
+            if (fDelayedMessages[j]->fProcessID == processID)
+                fDelayedMessages.RemoveAt(j);
+        }
+    }
+    fCorruptedProcesses.RemoveAll();
+}
+
+// ---- Receiving -------------------------------------------------------------------------
+
+void GPPIPCManager::Receive(int32_t inSignalID, const GEmptyMessage&)
+{
+    if (inSignalID != cRepeaterSignal)
+        return;
+    SendDelayedMessages();
+    ProcessReceivedMessages();
+}
+
+void GPPIPCManager::ForceProcessPendingMessages()
+{
+    SendDelayedMessages();
+    ProcessReceivedMessages();
+}
+
+void GPPIPCManager::ReadOwnQueue(GPPIPCMessageQueueMgr& ioTable, int32_t inPathSession, int32_t inQueueNumber)
+{
+    const int32_t processID = CurrentProcessID();
+    if (inQueueNumber == 0 || !ioTable.IsBusy(processID, inQueueNumber))
+        return;
+    GTable<GSmartPtr<GPPIPCMessage>> messages;
+    {
+        GPPIPCMessageQueue queue(inPathSession, processID, inQueueNumber);
+        queue.ReadPendingMessages(messages);
+    }
+    for (int32_t i = 0; i < messages.GetCount(); ++i) {
+        const GPPIPCMessage& message = *messages[i];
+        const GTable<GPPIPCReceiver*>* receivers = fReceivers.Find(message.GetMessageID());
+        if (!receivers)
+            continue;  // nobody listens to this id
+        // Receivers may register or unregister during a call, which can
+        // remove or move the id's table: the calls go through a copy, and a
+        // receiver unregistered meanwhile is no longer called.
+        const GTable<GPPIPCReceiver*> snapshot(*receivers);
+        for (int32_t r = 0; r < snapshot.GetCount(); ++r) {
+            const GTable<GPPIPCReceiver*>* current = fReceivers.Find(message.GetMessageID());
+            if (current && current->Find(snapshot[r]) >= 0)
+                snapshot[r]->Receive(message);
+        }
+    }
+}
+
+void GPPIPCManager::ProcessReceivedMessages()
+{
+    try {
+        if (fSessionTable.Get())
+            ReadOwnQueue(*fSessionTable, CurrentSession(), fSessionQueueNumber);
+    } catch (const GException&) {
+        return;  // the own queue cannot be opened or read
+    }
+    if (fGlobalTableWanted && fGlobalTable.IsNull() && !fReceivers.IsEmpty()) {
+        OpenGlobalTable();
+        if (fGlobalTable.Get())
+            fGlobalQueueNumber = fGlobalTable->Register(CurrentProcessID());
+    }
+    try {
+        if (fGlobalTable.Get())
+            ReadOwnQueue(*fGlobalTable, -1, fGlobalQueueNumber);
+    } catch (const GException&) {
+    }
+}

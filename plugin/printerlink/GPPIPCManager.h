@@ -1,0 +1,149 @@
+// GPPIPCManager: the process's end of the printer-processor messaging.
+//
+// Receiving: GPPIPCReceiver objects register by message id. The first
+// registration enters the process in the session table (and in the global
+// table where there is one) and subscribes to the repeater signal 101; the
+// last one going removes the entries and unsubscribes. On signal 101 (and
+// ForceProcessPendingMessages) the manager retries its delayed messages,
+// then reads its queue of each table whose busy flag a sender raised and
+// hands the messages to the receivers of their ids.
+//
+// Sending: SendRaw looks the process up in the tables, opens (creating) each
+// of its queues, raises the busy flag, adds the message once and waits, in
+// polls of 300 ms from a budget of 3000 ms, for the receiver to take it.
+// A message still in the queue when the budget is spent is taken back out
+// and reported as not taken; a message kept for later because the queue was
+// full is not taken either. A queue that fails marks its process as
+// corrupted, and the process's entries are removed from the tables when the
+// send ends.
+//
+// Namespace rule: the queue of an entry found under session s lives at the
+// session path of s with its busy flag in the session table, unless there is
+// a global table and s is not the caller's session; then it lives at the
+// global path with its flag in the global table.
+//
+// Used from one thread, the one that delivers signal 101.
+#pragma once
+
+#include <cstdint>
+
+#include "core/GAutoPtr.h"
+#include "core/GBuffer.h"
+#include "core/GDict.h"
+#include "core/GEmptyMessage.h"
+#include "core/GNonCopyable.h"
+#include "core/GReceiver.h"
+#include "core/GSmartPtr.h"
+#include "core/GTable.h"
+#include "platform/MessageData.h"
+#include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
+
+class GPPIPCMessageQueue;
+class GPPIPCReceiver;
+
+// The printer-processor link as a layer: the first Initialize starts the
+// framework and the manager and registers the link's texts; the Finalize
+// that brings the count back to 0 stops them. The count never goes below 0.
+namespace GPPLayer {
+bool Initialize();
+void Finalize();
+// The Initialize calls not yet matched by Finalize.
+int32_t GetCount();
+}  // namespace GPPLayer
+
+class GPPIPCManager : public GNonCopyable, public GReceiver<GEmptyMessage> {
+public:
+    enum ListeningState {
+        cNotRegistered = 0,  // no entry in a table the rules consult
+        cNotListening = 1,   // registered, but not running or a queue does not open
+        cListening = 2
+    };
+    enum { cRepeaterSignal = 101 };
+    // The budget of one send and its poll, in milliseconds.
+    enum { cSendBudget = 3000, cSendPoll = 300, cListeningPoll = 100 };
+
+    // Counted: the first call makes the singleton. An exception of the
+    // first call (the session table cannot be opened) passes, and the
+    // singleton stays null.
+    static void Initialize();
+    static void Finalize();
+    // The singleton; null outside Initialize/Finalize.
+    static GPPIPCManager* GetInstance() { return sInstance; }
+
+    void Register(int32_t inMessageID, GPPIPCReceiver* inReceiver);
+    void Unregister(int32_t inMessageID, GPPIPCReceiver* inReceiver);
+
+    // Waits until the process has a table entry, polling every 100 ms, for
+    // at most inTimeoutMilliseconds: true when it has one, false when the
+    // time ran out. GSimpleException 40152 when the process does not run.
+    bool WaitTillListening(int32_t inProcessID, int32_t inTimeoutMilliseconds);
+    // 2 when the process is registered, runs and all its queues open
+    // (creating them when missing); 1 when it is registered but a queue does
+    // not open, or it no longer runs (its entries are then removed from the
+    // tables); 0 when no table the rules consult holds it.
+    ListeningState GetListeningState(int32_t inProcessID);
+
+    // Sends to every queue of the process. True when every queue's receiver
+    // took the message within the budget; false when the process has no
+    // entry (nothing is sent), when a receiver did not take it in time (the
+    // message is taken back out of that queue) or when it waits in the
+    // delayed list. GSimpleException 40153 for a message larger than an
+    // empty queue holds; a failing queue's error passes after the clean-up.
+    bool SendRaw(int32_t inProcessID, int32_t inMessageID, const GBuffer& inData);
+    // Sends to every entry of the session table of the caller's session and
+    // then to every entry of the global table not reached yet; failures are
+    // swallowed. The number of processes that took the message.
+    int32_t BroadcastRaw(int32_t inMessageID, const GBuffer& inData);
+
+    void ForceProcessPendingMessages();
+    void SendDelayedMessages();
+    void ProcessReceivedMessages();
+    void CleanupCorruptedProcesses();
+
+    // The own queue numbers; 0 while unregistered.
+    int32_t GetSessionQueueNumber() const { return fSessionQueueNumber; }
+    int32_t GetGlobalQueueNumber() const { return fGlobalQueueNumber; }
+    bool HasGlobalTable() const { return fGlobalTable.Get() != nullptr; }
+    int32_t GetDelayedMessageCount() const { return fDelayedMessages.GetCount(); }
+
+    // The table type of the managers made from now on (tests use the test
+    // table); normal by default.
+    static void SetTableType(int32_t inTableType) { sTableType = inTableType; }
+
+private:
+    GPPIPCManager();
+    ~GPPIPCManager() override;
+
+    void Receive(int32_t inSignalID, const GEmptyMessage& inMessage) override;
+
+    // One queue: true when the receiver took the message in time.
+    bool SendRaw(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber, int32_t inMessageID,
+                 const GBuffer& inData);
+    // Adds the message to the open queue and waits for it to be taken;
+    // false, with the message taken back out, when the budget ran out.
+    // outAdded tells whether it could be added at all.
+    bool AddAndWait(GPPIPCMessageQueue& ioQueue, int32_t inMessageID, const GBuffer& inData, bool inOnce,
+                    bool& outAdded);
+    // The table and the session of the queue's path by the namespace rule.
+    GPPIPCMessageQueueMgr& ApplyNamespaceRule(int32_t inSession, int32_t& outPathSession);
+    GPPIPCMessageQueueMgr& GetSessionTable();
+    // Reads the own queue of the table if its busy flag is up, and
+    // dispatches what it held.
+    void ReadOwnQueue(GPPIPCMessageQueueMgr& ioTable, int32_t inPathSession, int32_t inQueueNumber);
+    void OpenGlobalTable();
+    static int32_t CurrentProcessID();
+    static int32_t CurrentSession();
+
+    GAutoPtr<GPPIPCMessageQueueMgr> fGlobalTable;
+    GAutoPtr<GPPIPCMessageQueueMgr> fSessionTable;
+    int32_t fGlobalQueueNumber;
+    int32_t fSessionQueueNumber;
+    bool fGlobalTableWanted;
+    GTable<int32_t> fCorruptedProcesses;
+    GTable<GSmartPtr<MessageData>> fDelayedMessages;
+    GDict<int32_t, GTable<GPPIPCReceiver*>> fReceivers;
+
+    static GPPIPCManager* sInstance;
+    static int32_t sInitialized;
+    static int32_t sTableType;
+};

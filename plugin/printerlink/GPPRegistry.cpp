@@ -1,0 +1,322 @@
+#include "plugin/printerlink/GPPRegistry.h"
+
+#include "core/GDateTime.h"
+#include "core/GException.h"
+#include "core/GUniqueID.h"
+#include "io/GDictText.h"
+#include "io/GPrefSharedFileModule.h"
+#include "io/GUnicodeEncoding.h"
+#include "platform/GFileSystemBase.h"
+#include "platform/GPathName.h"
+
+namespace GPPRegistryLocal {
+
+enum { cPrefsFolderID = 35, cApplicationFolderID = 53 };
+
+const char* const cRegistryGroup = "PrinterProcessorRegistry";
+const char* const cServerGroup = "HTTPServerSettings";
+const char* const cOriginsKey = "AllowedOriginRequest";
+
+const char* const cActorName = "ActorName";
+const char* const cApplicationPath = "ApplicationPath";
+const char* const cContextFilePath = "ContextFilePath";
+const char* const cPDFSettings = "PDFSettings";
+const char* const cRelvoxName = "RelvoxName";
+const char* const cRelvoxIconPath = "RelvoxIconPath";
+const char* const cIsVirtualPrinter = "IsVirtualPrinter";
+const char* const cIsPlugin = "IsPlugin";
+const char* const cIsActive = "IsActive";
+
+GString FlagText(bool inFlag)
+{
+    return GString(inFlag ? "true" : "false");
+}
+
+// The flag's value, or the default when the key is missing.
+bool ReadFlag(const GDict<GBuffer, GString>& inDict, const char* inKey, bool inDefault)
+{
+    const GString* value = inDict.Find(GBuffer(inKey));
+    return value ? IsTrueText(*value) : inDefault;
+}
+
+GPathName ReadPath(const GDict<GBuffer, GString>& inDict, const char* inKey)
+{
+    GPathName path;
+    if (const GString* value = inDict.Find(GBuffer(inKey)))
+        path.SetCrossPlatformString(*value);
+    return path;
+}
+
+GBuffer UnicodeBytes(const GString& inText)
+{
+    return inText.GetBuffer(GUnicodeEncoding::GetInstance());
+}
+
+}  // namespace GPPRegistryLocal
+
+GPPRegistry::GPPRegistry()
+{
+    GPathName path;
+    GetPathName(path);
+    const GPathName folder = path.GetBranch();
+    if (!GFileSystem::TryFolderExists(folder))
+        GFileSystem::CreateFolder(folder);
+    fModule.Reset(new GPrefSharedFileModule(path, GUnicodeEncoding::GetInstance()));
+}
+
+GPPRegistry::~GPPRegistry() = default;
+
+void GPPRegistry::GetPathName(GPathName& outPath)
+{
+    outPath = GFileSystem::GetSpecialPath(GPPRegistryLocal::cPrefsFolderID);
+    outPath /= GPathName("Printer Processor");
+    outPath /= GPathName("OrlavexPrinterProcessor.prefs");
+}
+
+GPathName GPPRegistry::GetCacheFolder()
+{
+    GPathName folder = GFileSystem::GetSpecialPath(GPPRegistryLocal::cApplicationFolderID);
+    folder /= GPathName("Relvox");
+    folder /= GPathName("Cache");
+    return folder;
+}
+
+void GPPRegistry::GetModificationDateTime(GDateTime& outDate)
+{
+    GPathName path;
+    GetPathName(path);
+    if (GFileSystem::TryFileExists(path))
+        GFileSystem::GetModificationDateTime(path, outDate);
+}
+
+bool GPPRegistry::FindActor(const GString& inName, GBuffer& outKey, ActorDict& outDict, bool inByKeyAlone)
+{
+    using namespace GPPRegistryLocal;
+    const GBuffer nameBytes = UnicodeBytes(inName);
+    GTable<GBuffer> keys;
+    fModule->GetGroupPreferences(GBuffer(cRegistryGroup), keys);
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        ActorDict dict;
+        const bool isDict = dict.ReadFromString(fModule->Get(GBuffer(cRegistryGroup), keys[i]));
+        bool matches = keys[i] == nameBytes;
+        if (!matches && isDict) {
+            const GString* actorName = dict.Find(GBuffer(cActorName));
+            matches = actorName && *actorName == inName;
+        }
+        if (matches && (isDict || inByKeyAlone)) {
+            outKey = keys[i];
+            outDict = dict;
+            return true;
+        }
+    }
+    return false;
+}
+
+void GPPRegistry::ReadInfo(const ActorDict& inDict, GPPActorInfo& outInfo)
+{
+    using namespace GPPRegistryLocal;
+    outInfo.fApplicationPath = ReadPath(inDict, cApplicationPath);
+    outInfo.fContextFilePath = ReadPath(inDict, cContextFilePath);
+    outInfo.fRelvoxIconPath = ReadPath(inDict, cRelvoxIconPath);
+    inDict.Get(GBuffer(cPDFSettings), outInfo.fPDFSettings);
+    inDict.Get(GBuffer(cRelvoxName), outInfo.fRelvoxName);
+    outInfo.fIsVirtualPrinter = ReadFlag(inDict, cIsVirtualPrinter, false);
+    outInfo.fIsPlugin = ReadFlag(inDict, cIsPlugin, false);
+    outInfo.fIsActive = ReadFlag(inDict, cIsActive, true);
+}
+
+void GPPRegistry::WriteInfo(const GString& inName, const GPPActorInfo& inInfo, ActorDict& ioDict)
+{
+    using namespace GPPRegistryLocal;
+    ioDict.Set(GBuffer(cActorName), inName);
+    ioDict.Set(GBuffer(cApplicationPath), inInfo.fApplicationPath.GetCrossPlatformString());
+    ioDict.Set(GBuffer(cContextFilePath), inInfo.fContextFilePath.GetCrossPlatformString());
+    ioDict.Set(GBuffer(cPDFSettings), inInfo.fPDFSettings);
+    ioDict.Set(GBuffer(cRelvoxName), inInfo.fRelvoxName);
+    ioDict.Set(GBuffer(cRelvoxIconPath), inInfo.fRelvoxIconPath.GetCrossPlatformString());
+    ioDict.Set(GBuffer(cIsVirtualPrinter), FlagText(inInfo.fIsVirtualPrinter));
+    ioDict.Set(GBuffer(cIsPlugin), FlagText(inInfo.fIsPlugin));
+    ioDict.Set(GBuffer(cIsActive), FlagText(inInfo.fIsActive));
+}
+
+void GPPRegistry::Write(const GBuffer& inKey, const ActorDict& inDict)
+{
+    GString text;
+    inDict.WriteText(text);
+    fModule->Set(GBuffer(GPPRegistryLocal::cRegistryGroup), inKey, text);
+    fModule->FlushPrefs();
+}
+
+bool GPPRegistry::GetActorNames(GTable<GString>& outNames)
+{
+    using namespace GPPRegistryLocal;
+    outNames.RemoveAll();
+    GTable<GBuffer> keys;
+    fModule->GetGroupPreferences(GBuffer(cRegistryGroup), keys);
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        ActorDict dict;
+        if (!dict.ReadFromString(fModule->Get(GBuffer(cRegistryGroup), keys[i])))
+            continue;
+        if (const GString* name = dict.Find(GBuffer(cActorName)))
+            outNames.Append(*name);
+        else
+            outNames.Append(GString(keys[i], GUnicodeEncoding::GetInstance()));
+    }
+    return !keys.IsEmpty();
+}
+
+bool GPPRegistry::GetActorInfo(const GString& inName, GPPActorInfo& outInfo)
+{
+    GBuffer key;
+    ActorDict dict;
+    if (!FindActor(inName, key, dict))
+        return false;
+    ReadInfo(dict, outInfo);
+    return true;
+}
+
+bool GPPRegistry::GetActorInfoByCacheID(const GString& inCacheID, GString& outName, GPPActorInfo& outInfo)
+{
+    using namespace GPPRegistryLocal;
+    GTable<GBuffer> keys;
+    fModule->GetGroupPreferences(GBuffer(cRegistryGroup), keys);
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        ActorDict dict;
+        if (!dict.ReadFromString(fModule->Get(GBuffer(cRegistryGroup), keys[i])))
+            continue;
+        const GString* contextPath = dict.Find(GBuffer(cContextFilePath));
+        if (!contextPath)
+            continue;
+        GString cacheID;
+        if (!GetCacheID(GPathName(*contextPath), cacheID) || !(cacheID == inCacheID))
+            continue;
+        ReadInfo(dict, outInfo);
+        dict.Get(GBuffer(cActorName), outName);
+        return true;
+    }
+    return false;
+}
+
+bool GPPRegistry::AddActor(const GString& inName, const GPPActorInfo& inInfo)
+{
+    ActorDict dict;
+    WriteInfo(inName, inInfo, dict);
+    GBuffer key;
+    GUniqueID().GetHex(key);
+    GPrefSharedFileUpdate update(*fModule);
+    Write(key, dict);
+    return true;
+}
+
+bool GPPRegistry::UpdateActor(const GString& inName, const GPPActorInfo& inInfo)
+{
+    GPrefSharedFileUpdate update(*fModule);
+    GBuffer key;
+    ActorDict dict;
+    if (!FindActor(inName, key, dict))
+        return false;
+    WriteInfo(inName, inInfo, dict);
+    Write(key, dict);
+    return true;
+}
+
+bool GPPRegistry::RemoveActor(const GString& inName)
+{
+    GPrefSharedFileUpdate update(*fModule);
+    GBuffer key;
+    ActorDict dict;
+    if (!FindActor(inName, key, dict, true))
+        return false;
+    fModule->Remove(GBuffer(GPPRegistryLocal::cRegistryGroup), key);
+    fModule->FlushPrefs();
+    return true;
+}
+
+void GPPRegistry::RemoveAllActors()
+{
+    GPrefSharedFileUpdate update(*fModule);
+    fModule->RemoveGroup(GBuffer(GPPRegistryLocal::cRegistryGroup));
+    fModule->FlushPrefs();
+}
+
+void GPPRegistry::GetAllowedOrigins(GTable<GString>& outOrigins)
+{
+    using namespace GPPRegistryLocal;
+    outOrigins.ReadFromString(fModule->Get(GBuffer(cServerGroup), GBuffer(cOriginsKey)));
+}
+
+void GPPRegistry::SetAllowedOrigins(const GTable<GString>& inOrigins)
+{
+    using namespace GPPRegistryLocal;
+    GString text;
+    inOrigins.WriteText(text);
+    GPrefSharedFileUpdate update(*fModule);
+    fModule->Set(GBuffer(cServerGroup), GBuffer(cOriginsKey), text);
+    fModule->FlushPrefs();
+}
+
+bool GPPRegistry::GetFirstComponentBelow(const GPathName& inPath, const GPathName& inFolder, GString& outLeaf)
+{
+    if (inPath == inFolder || !inPath.StartsWith(inFolder))
+        return false;
+    const GString relative = inPath.GetRelativePathFrom(inFolder).GetCrossPlatformString();
+    const int32_t slash = relative.FindFirst('/');
+    outLeaf = slash < 0 ? relative : relative.GetSubstring(0, slash);
+    return true;
+}
+
+int32_t GPPRegistry::GetCacheNumber(const GPathName& inApplicationPath)
+{
+    GString text("0");
+    if (!inApplicationPath.IsEmpty()) {
+        try {
+            GString first;
+            if (GetFirstComponentBelow(inApplicationPath, GetCacheFolder(), first))
+                text = first;
+        } catch (const GException&) {
+        }
+    }
+    return text.GetInt32();
+}
+
+bool GPPRegistry::GetCacheID(const GPathName& inPath, GString& outCacheID)
+{
+    outCacheID.Clear();
+    if (inPath.IsEmpty())
+        return false;
+    try {
+        static const GPathName sSettingsFolder = GetCacheFolder() / GPathName("Settings");
+        GString first;
+        if (GetFirstComponentBelow(inPath, sSettingsFolder, first))
+            outCacheID = first;
+        return true;
+    } catch (const GException&) {
+        return false;
+    }
+}
+
+bool GPPRegistry::GetCacheID(const GPPActorInfo& inInfo, GString& outCacheID)
+{
+    return GetCacheID(inInfo.fContextFilePath, outCacheID);
+}
+
+bool GPPRegistry::ReplaceCacheID(const GString& inNewID, GPathName& ioPath)
+{
+    GString oldID;
+    if (!GetCacheID(ioPath, oldID))
+        return false;
+    if (oldID == inNewID)
+        return true;
+    if (oldID.IsEmpty())
+        return false;  // nothing to replace: the path lies outside the settings folder
+    GString text = ioPath.GetCrossPlatformString();
+    if (!text.Replace(0, oldID, inNewID))
+        return false;
+    ioPath.SetCrossPlatformString(text);
+    return true;
+}
+
+bool GPPRegistry::ReplaceCacheID(const GString& inNewID, GPPActorInfo& ioInfo)
+{
+    return ReplaceCacheID(inNewID, ioInfo.fContextFilePath);
+}

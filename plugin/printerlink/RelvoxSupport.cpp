@@ -1,0 +1,283 @@
+#include "plugin/printerlink/RelvoxSupport.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include "core/GBufferSupport.h"
+#include "core/GException.h"
+#include "core/GStringSupport.h"
+#include "io/GFileOutStream.h"
+#include "io/GPrefMemoryModule.h"
+#include "io/GUnicodeEncoding.h"
+#include "platform/GFileSystemBase.h"
+#include "platform/GPathName.h"
+#include "platform/win32/PSystem.h"
+#include "plugin/printerlink/GPPRegistry.h"
+#include "qtbridge/zip/ZipArchive.h"
+
+namespace RelvoxSupportLocal {
+
+enum { cTemporaryFolderID = -2 };
+
+const char* const cSettingsMarker = "PrinterFiles/";
+const char* const cProjectPrefs = "Project/Project.prefs";
+
+GString sPasswordSetting;  // scrambled; empty: the build's default
+RelvoxExtractionRecorder sRecorder = nullptr;
+
+QString ToQString(const GString& inText)
+{
+    const GBuffer units = inText.GetBuffer(GUnicodeEncoding::GetInstance());
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.GetRawData()), units.GetLength() / 2);
+}
+
+GString FromQString(const QString& inText)
+{
+    return GString(reinterpret_cast<const unsigned char*>(inText.utf16()), 2 * inText.size(),
+                   GUnicodeEncoding::GetInstance(), false);
+}
+
+// Finds the actor of a non-empty name in a registry opened for this call.
+bool Find(const GString& inName, GPPActorInfo& outInfo)
+{
+    if (inName.IsEmpty())
+        return false;
+    GPPRegistry registry;
+    return registry.GetActorInfo(inName, outInfo);
+}
+
+// A new unique folder in the temporary folder, handed to the recorder.
+GPathName MakeExtractionFolder()
+{
+    GPathName folder;
+    GFileSystem::CreateUniqueFolder(GFileSystem::GetSpecialPath(cTemporaryFolderID) / GPathName("XXXXX"), folder);
+    if (sRecorder)
+        sRecorder(folder);
+    return folder;
+}
+
+// Whether the entry name stays below the folder it is extracted to: not
+// empty, not absolute, no drive, no ".." component.
+bool IsContainedName(const QString& inName)
+{
+    if (inName.isEmpty() || inName.startsWith('/') || inName.startsWith('\\') || inName.contains(':'))
+        return false;
+    const QStringList parts = QString(inName).replace('\\', '/').split('/');
+    for (const QString& part : parts) {
+        if (part == QStringLiteral(".."))
+            return false;
+    }
+    return !inName.endsWith('/');
+}
+
+// Extracts the archive's current entry below the folder, with its own
+// folders; false when its name leaves the folder or it cannot be read.
+bool ExtractCurrent(const Orlavex::ZipArchive& inArchive, const GPathName& inFolder, const QString& inPassword,
+                    GPathName& outPath)
+{
+    const QString name = inArchive.GetCurrentFileName();
+    if (!IsContainedName(name))
+        return false;  // refused: it would be written outside the folder
+    const QByteArray bytes = inArchive.ExtractCurrentToMemory(inPassword);
+    if (bytes.isEmpty())
+        return false;
+    GPathName target = inFolder / GPathName(FromQString(name));
+    if (!target.StartsWith(inFolder) || target == inFolder)
+        return false;
+    if (!GFileSystem::TryFolderExists(target.GetBranch()))
+        GFileSystem::CreateFolder(target.GetBranch());  // with the folders above it
+    GFileOutStream out(target, true);
+    out.Write(GBuffer(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()));
+    out.Flush();
+    outPath = target;
+    return true;
+}
+
+// The project preferences' bytes into the settings module; false when they
+// are no preference text.
+bool ReadProjectPrefs(const QByteArray& inBytes, GPrefModule& ioSettings)
+{
+    GBuffer bytes(reinterpret_cast<const unsigned char*>(inBytes.constData()), inBytes.size());
+    GBufferSupport::SwapLittleEndian(bytes);
+    GString text;
+    if (!GStringSupport::AssignEncoding(bytes, text))
+        return false;
+    try {
+        GPrefMemoryModule module(text);
+        module.FlushPrefs();
+        ioSettings.UpdateWith(module);
+        return true;
+    } catch (const GException&) {
+        return false;  // a damaged package: its defaults are not used
+    }
+}
+
+}  // namespace RelvoxSupportLocal
+
+bool ListRelvoxes(GTable<GString>& outNames)
+{
+    outNames.RemoveAll();
+    GPPRegistry registry;
+    GTable<GString> names;
+    registry.GetActorNames(names);
+    for (int32_t i = 0; i < names.GetCount(); ++i) {
+        GPPActorInfo info;
+        if (registry.GetActorInfo(names[i], info) && info.fIsPlugin)
+            outNames.Append(names[i]);
+    }
+    return !outNames.IsEmpty();
+}
+
+bool GetRelvoxDisplayName(const GString& inName, GString& outDisplayName)
+{
+    GPPActorInfo info;
+    if (!RelvoxSupportLocal::Find(inName, info))
+        return false;
+    outDisplayName = info.fPDFSettings.IsEmpty() ? inName : info.fPDFSettings;
+    return true;
+}
+
+bool GetRelvoxCacheID(const GString& inName, GString& outCacheID)
+{
+    GPPActorInfo info;
+    if (!RelvoxSupportLocal::Find(inName, info))
+        return false;
+    return GPPRegistry::GetCacheID(info, outCacheID);
+}
+
+bool RemoveRelvox(const GString& inName)
+{
+    if (inName.IsEmpty())
+        return false;
+    GPPRegistry registry;
+    GPPActorInfo info;
+    if (!registry.GetActorInfo(inName, info))
+        return false;
+    info.fIsPlugin = false;
+    return registry.UpdateActor(inName, info);
+}
+
+void GetOutputBaseFolder(GPathName& outPath)
+{
+    GString logonName;
+    PSystem::GetLogonName(logonName);
+    outPath = GFileSystem::GetSpecialPath(RelvoxSupportLocal::cTemporaryFolderID)
+              / GPathName(GetRelvoxFolderName(logonName));
+}
+
+void GetRelvoxOutputFolder(const GString& inName, GPathName& outPath)
+{
+    GetOutputBaseFolder(outPath);
+    outPath /= GPathName(GetRelvoxFolderName(inName));
+}
+
+bool CheckRelvoxPDFSettings(const GString& inName, GPathName& outPath)
+{
+    GPPActorInfo info;
+    if (!RelvoxSupportLocal::Find(inName, info))
+        return false;
+    return ExtractPDFSettingsFile(info.fContextFilePath, outPath);
+}
+
+bool LoadRelvoxPackage(const GString& inName, GPathName& outJobOptionsPath, GPrefModule& ioSettings,
+                       int32_t& outCacheNumber)
+{
+    outCacheNumber = 0;
+    GPPActorInfo info;
+    if (!RelvoxSupportLocal::Find(inName, info))
+        return false;
+    const bool result = ExtractRelvoxPackage(info.fContextFilePath, outJobOptionsPath, ioSettings);
+    outCacheNumber = GPPRegistry::GetCacheNumber(info.fApplicationPath);
+    return result;
+}
+
+bool ExtractPDFSettingsFile(const GPathName& inPackage, GPathName& outPath)
+{
+    using namespace RelvoxSupportLocal;
+    const GPathName folder = MakeExtractionFolder();
+    const QString password = ToQString(GetRelvoxPackagePassword());
+    Orlavex::ZipArchive archive(ToQString(inPackage.GetNativePathString()));
+    if (archive.StartIterate() <= 0)
+        return false;
+    for (; !archive.AtEnd(); archive.Next()) {
+        if (archive.GetCurrentFileName().contains(QLatin1String(cSettingsMarker))
+            && ExtractCurrent(archive, folder, password, outPath))
+            return true;
+    }
+    return false;
+}
+
+bool ExtractRelvoxPackage(const GPathName& inPackage, GPathName& outJobOptionsPath, GPrefModule& ioSettings)
+{
+    using namespace RelvoxSupportLocal;
+    const GPathName folder = MakeExtractionFolder();
+    const QString password = ToQString(GetRelvoxPackagePassword());
+    Orlavex::ZipArchive archive(ToQString(inPackage.GetNativePathString()));
+    if (archive.StartIterate() <= 0)
+        return false;
+    bool extracted = false;
+    bool read = false;
+    for (; !archive.AtEnd() && !(extracted && read); archive.Next()) {
+        const QString name = archive.GetCurrentFileName();
+        if (name == QLatin1String(cProjectPrefs)) {
+            if (!read) {
+                const QByteArray bytes = archive.ExtractCurrentToMemory(password);
+                read = !bytes.isEmpty() && ReadProjectPrefs(bytes, ioSettings);
+            }
+        } else if (!extracted && name.contains(QLatin1String(cSettingsMarker))) {
+            extracted = ExtractCurrent(archive, folder, password, outJobOptionsPath);
+        }
+    }
+    return extracted && read;
+}
+
+GString GetRelvoxFolderName(const GString& inName)
+{
+    GString name = inName;
+    GPathName::CreateValidFileName(name, -1, '_');
+    // Control characters cannot stand in a file name either.
+    for (int32_t i = 0; i < name.GetLength(); ++i) {
+        if (name[i] < 0x20)
+            name.SetChar(i, '_');
+    }
+    int32_t start = 0;
+    int32_t end = name.GetLength();
+    while (start < end && (name[start] == ' ' || name[start] == '.'))
+        ++start;
+    while (end > start && (name[end - 1] == ' ' || name[end - 1] == '.'))
+        --end;
+    name = name.GetSubstring(start, end - start);
+    // Device names are reserved with any extension.
+    GString stem = name;
+    const int32_t dot = stem.FindFirst('.');
+    if (dot >= 0)
+        stem = stem.GetSubstring(0, dot);
+    stem.ToUpper();
+    static const char* const cReserved[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                            "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                            "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    bool reserved = name.IsEmpty();
+    for (const char* device : cReserved)
+        reserved = reserved || stem == GString(device);
+    if (reserved)
+        name.Insert(0, GString("_"));
+    return name;
+}
+
+GString GetRelvoxPackagePassword()
+{
+    const GString scrambled = RelvoxSupportLocal::sPasswordSetting.IsEmpty()
+                                  ? GString(G_RELVOX_PACKAGE_PASSWORD_SCRAMBLED)
+                                  : RelvoxSupportLocal::sPasswordSetting;
+    return GStringSupport::DeScramble(scrambled);
+}
+
+void SetRelvoxPackagePasswordSetting(const GString& inScrambled)
+{
+    RelvoxSupportLocal::sPasswordSetting = inScrambled;
+}
+
+void SetRelvoxExtractionRecorder(RelvoxExtractionRecorder inRecorder)
+{
+    RelvoxSupportLocal::sRecorder = inRecorder;
+}

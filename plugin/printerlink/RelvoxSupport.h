@@ -1,0 +1,67 @@
+// The Relvox support functions: how the plug-in reaches the Relvoxes of the
+// printer processor's registry (GPPRegistry) and their packages.
+//
+// A Relvox is named as the registry's name list gives it. Every function
+// that takes a name returns false at once for an empty one; each opens the
+// registry for its call only.
+//
+// A Relvox package is a zip archive whose entries are encrypted with the
+// package password: an entry whose name contains "PrinterFiles/" is the
+// PDF-settings (job options) file, extracted to disk; "Project/Project.prefs"
+// holds the Relvox's project preferences, read into memory. Entries are
+// written only below a new unique folder in the temporary folder: a name that
+// is absolute or climbs out with ".." is refused. The folders made are handed
+// to the extraction-folder recorder, so that the plug-in can remove them.
+#pragma once
+
+#include <cstdint>
+
+#include "core/GString.h"
+#include "core/GTable.h"
+
+class GPathName;
+class GPrefModule;
+
+// The names of the actors whose "IsPlugin" is true, in the registry's order;
+// true when there is any.
+bool ListRelvoxes(GTable<GString>& outNames);
+// The actor's "PDFSettings", or the name when that is empty.
+bool GetRelvoxDisplayName(const GString& inName, GString& outDisplayName);
+// The cache id of the actor's package path.
+bool GetRelvoxCacheID(const GString& inName, GString& outCacheID);
+// Rewrites the actor with "IsPlugin" false: it stays in the registry but is
+// no longer listed.
+bool RemoveRelvox(const GString& inName);
+// The temporary folder joined with the logon name.
+void GetOutputBaseFolder(GPathName& outPath);
+// The output base folder joined with the Relvox name made one safe folder
+// name (GetRelvoxFolderName).
+void GetRelvoxOutputFolder(const GString& inName, GPathName& outPath);
+// Extracts the PDF-settings file of the Relvox's package.
+bool CheckRelvoxPDFSettings(const GString& inName, GPathName& outPath);
+// Reads the Relvox's package: its PDF-settings file and project preferences
+// (into ioSettings); the cache number of its application path.
+bool LoadRelvoxPackage(const GString& inName, GPathName& outJobOptionsPath, GPrefModule& ioSettings,
+                       int32_t& outCacheNumber);
+// Extracts the first "PrinterFiles/" entry that extracts; its path.
+bool ExtractPDFSettingsFile(const GPathName& inPackage, GPathName& outPath);
+// Extracts a "PrinterFiles/" entry and reads "Project/Project.prefs" into
+// ioSettings; true only when both were found.
+bool ExtractRelvoxPackage(const GPathName& inPackage, GPathName& outJobOptionsPath, GPrefModule& ioSettings);
+
+// The Relvox name as one folder name: separators, drive colons and the other
+// characters no file name may hold become "_", leading and trailing spaces
+// and full stops go, and an empty result, "." or "..", or a reserved device
+// name ("CON", "NUL", "COM1", ...) is made harmless with a leading "_".
+GString GetRelvoxFolderName(const GString& inName);
+
+// The package password in clear text: the stored setting, restored from its
+// scrambled form; the build's default while none is stored.
+GString GetRelvoxPackagePassword();
+// Stores the setting in scrambled form (GStringSupport::Scramble); the
+// empty text restores the build's default.
+void SetRelvoxPackagePasswordSetting(const GString& inScrambled);
+
+// Called with every extraction folder made; null: nobody records them.
+typedef void (*RelvoxExtractionRecorder)(const GPathName& inFolder);
+void SetRelvoxExtractionRecorder(RelvoxExtractionRecorder inRecorder);

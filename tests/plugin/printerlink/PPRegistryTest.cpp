@@ -1,0 +1,249 @@
+// The printer-processor registry: the file's form, actor lookup and the
+// defaults of missing keys, updates that keep foreign keys, removal, allowed
+// origins, a change made by another process while a registry was open, and
+// the cache number and cache id of paths.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/GDict.h"
+#include "core/GTable.h"
+#include "io/GPrefSharedFileModule.h"
+#include "io/GUTF8Encoding.h"
+#include "io/GUnicodeEncoding.h"
+#include "platform/GFileSystemBase.h"
+#include "plugin/printerlink/GPPRegistry.h"
+#include "tests/core/GStringTestSupport.h"
+#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileTestSupport.h"
+
+namespace {
+
+using namespace PrinterLinkTestSupport;
+
+GPathName RegistryPath()
+{
+    GPathName path;
+    GPPRegistry::GetPathName(path);
+    return path;
+}
+
+GPPActorInfo Relvox(const std::string& inName)
+{
+    GPPActorInfo info;
+    info.fApplicationPath = GPPRegistry::GetCacheFolder() / GPathName("812/app.exe");
+    info.fContextFilePath = GPPRegistry::GetCacheFolder() / GPathName(("Settings/id-" + inName + "/p.zip").c_str());
+    info.fPDFSettings = GString(("Settings of " + inName).c_str());
+    info.fRelvoxName = GString(inName.c_str());
+    info.fIsPlugin = true;
+    return info;
+}
+
+class PPRegistryTest : public LinkSuite {
+protected:
+    void SetUp() override { GFileSystem::TryToRemoveFile(RegistryPath()); }
+
+    // Writes actor texts under the keys straight into the file, as the
+    // printer processor would.
+    void WriteActors(const std::vector<std::pair<std::string, std::string>>& inActors)
+    {
+        GPPRegistry opened;  // makes the folder
+        GPrefSharedFileModule module(RegistryPath(), GUnicodeEncoding::GetInstance());
+        for (const auto& actor : inActors)
+            module.Set(GBuffer("PrinterProcessorRegistry"), GBuffer(actor.first.c_str()),
+                       GString(actor.second.c_str()));
+        module.FlushPrefs();
+    }
+    static std::string Dict(const std::string& inLines)
+    {
+        return "#BEGINDICT\r\n" + inLines + "#ENDDICT\r\n";
+    }
+};
+
+TEST_F(PPRegistryTest, MissingFileReadsEmpty)
+{
+    GPPRegistry registry;
+    GTable<GString> names;
+    EXPECT_FALSE(registry.GetActorNames(names));
+    EXPECT_EQ(0, names.GetCount());
+    GPPActorInfo info;
+    EXPECT_FALSE(registry.GetActorInfo(GString("A"), info));
+    EXPECT_TRUE(GFileSystem::TryFolderExists(RegistryPath().GetBranch()));
+}
+
+TEST_F(PPRegistryTest, AddedActorsReadBackFromAUtf16File)
+{
+    {
+        GPPRegistry registry;
+        EXPECT_TRUE(registry.AddActor(GString("Relvox A"), Relvox("A")));
+        EXPECT_TRUE(registry.AddActor(GString("Relvox B"), Relvox("B")));
+    }
+    const std::string raw = GTestSupport::ReadContent(GStringTestSupport::Bytes(
+        RegistryPath().GetCrossPlatformString().GetBuffer(GUTF8Encoding::GetInstance())));
+    ASSERT_GE(raw.size(), 4u);
+    EXPECT_EQ("\xFF\xFE#", raw.substr(0, 3));
+    EXPECT_NE(std::string::npos, raw.find(std::string("\r\0\n\0", 4)));
+
+    GPPRegistry registry;
+    GTable<GString> names;
+    EXPECT_TRUE(registry.GetActorNames(names));
+    EXPECT_EQ(2, names.GetCount());
+    EXPECT_GE(names.Find(GString("Relvox B")), 0);
+    GPPActorInfo info;
+    ASSERT_TRUE(registry.GetActorInfo(GString("Relvox B"), info));
+    EXPECT_TRUE(info.fApplicationPath == Relvox("B").fApplicationPath);
+    EXPECT_TRUE(info.fContextFilePath == Relvox("B").fContextFilePath);
+    EXPECT_TRUE(info.fPDFSettings == GString("Settings of B"));
+    EXPECT_TRUE(info.fIsPlugin);
+    EXPECT_TRUE(info.fIsActive);
+    EXPECT_FALSE(info.fIsVirtualPrinter);
+    EXPECT_FALSE(registry.GetActorInfo(GString("relvox b"), info));  // case counts
+
+    GString name;
+    ASSERT_TRUE(registry.GetActorInfoByCacheID(GString("id-A"), name, info));
+    EXPECT_TRUE(name == GString("Relvox A"));
+    EXPECT_FALSE(registry.GetActorInfoByCacheID(GString("id-C"), name, info));
+}
+
+TEST_F(PPRegistryTest, DefaultsOfMissingKeysAndMatchingByKey)
+{
+    WriteActors({{"0a1b", Dict("\"ApplicationPath\" \"C:/x/app.exe\"\r\n")},
+                 {"ffff", "not a dictionary"}});
+    GPPRegistry registry;
+    GTable<GString> names;
+    ASSERT_TRUE(registry.GetActorNames(names));
+    ASSERT_EQ(1, names.GetCount());  // listed under its key read as UTF-16
+    GPPActorInfo info;
+    info.fPDFSettings = GString("kept");
+    ASSERT_TRUE(registry.GetActorInfo(names[0], info));
+    EXPECT_TRUE(info.fIsActive);
+    EXPECT_FALSE(info.fIsPlugin);
+    EXPECT_TRUE(info.fContextFilePath.IsEmpty());
+    EXPECT_TRUE(info.fPDFSettings == GString("kept"));
+    // A text that is no dictionary is skipped, but removable by its key.
+    const GString key(GBuffer("ffff"), GUnicodeEncoding::GetInstance());
+    EXPECT_FALSE(registry.GetActorInfo(key, info));
+    EXPECT_TRUE(registry.RemoveActor(key));
+}
+
+TEST_F(PPRegistryTest, TheFirstKeyWinsAmongEqualNames)
+{
+    WriteActors({{"aaaa", Dict("\"ActorName\" \"Twin\"\r\n\"RelvoxName\" \"one\"\r\n")},
+                 {"bbbb", Dict("\"ActorName\" \"Twin\"\r\n\"RelvoxName\" \"two\"\r\n")}});
+    GPrefSharedFileModule module(RegistryPath(), GUnicodeEncoding::GetInstance());
+    GTable<GBuffer> keys;
+    module.GetGroupPreferences(GBuffer("PrinterProcessorRegistry"), keys);
+    ASSERT_EQ(2, keys.GetCount());
+    const GString first(keys[0] == GBuffer("aaaa") ? "one" : "two");
+    GPPRegistry registry;
+    GPPActorInfo info;
+    ASSERT_TRUE(registry.GetActorInfo(GString("Twin"), info));
+    EXPECT_TRUE(info.fRelvoxName == first);
+}
+
+TEST_F(PPRegistryTest, UpdateKeepsForeignKeysAndRemovalWritesTheFile)
+{
+    WriteActors({{"aaaa", Dict("\"ActorName\" \"R\"\r\n\"Extra\" \"keep me\"\r\n\"IsPlugin\" \"true\"\r\n")}});
+    {
+        GPPRegistry registry;
+        GPPActorInfo info;
+        ASSERT_TRUE(registry.GetActorInfo(GString("R"), info));
+        info.fIsPlugin = false;
+        EXPECT_TRUE(registry.UpdateActor(GString("R"), info));
+        EXPECT_FALSE(registry.UpdateActor(GString("Q"), info));
+    }
+    GPrefSharedFileModule module(RegistryPath(), GUnicodeEncoding::GetInstance());
+    GDict<GBuffer, GString> actor;
+    ASSERT_TRUE(actor.ReadFromString(module.Get(GBuffer("PrinterProcessorRegistry"), GBuffer("aaaa"))));
+    EXPECT_TRUE(*actor.Find(GBuffer("Extra")) == GString("keep me"));
+    EXPECT_TRUE(*actor.Find(GBuffer("IsPlugin")) == GString("false"));
+
+    GPPRegistry registry;
+    EXPECT_FALSE(registry.RemoveActor(GString("Q")));
+    EXPECT_TRUE(registry.RemoveActor(GString("R")));
+    GTable<GString> names;
+    EXPECT_FALSE(GPPRegistry().GetActorNames(names));
+    registry.AddActor(GString("S"), Relvox("S"));
+    registry.RemoveAllActors();
+    EXPECT_FALSE(GPPRegistry().GetActorNames(names));
+}
+
+TEST_F(PPRegistryTest, AllowedOrigins)
+{
+    GTable<GString> origins;
+    origins.Append(GString("http://localhost:10987"));
+    origins.Append(GString("a \"quoted\" one"));
+    GPPRegistry().SetAllowedOrigins(origins);
+    GTable<GString> read;
+    GPPRegistry().GetAllowedOrigins(read);
+    ASSERT_EQ(2, read.GetCount());
+    EXPECT_TRUE(read[1] == origins[1]);
+}
+
+// Adds the actor named by the argument, as the printer processor would.
+G_TEST_CHILD(PPRegistryAddActor)
+{
+    ChildLink link;
+    GPPRegistry registry;
+    return registry.AddActor(GString(inArguments.at(0).c_str()), Relvox(inArguments.at(0))) ? 0 : 1;
+}
+
+TEST_F(PPRegistryTest, AChangeOfAnotherProcessWhileOpenIsKept)
+{
+    GPPRegistry registry;
+    registry.AddActor(GString("Mine"), Relvox("Mine"));
+    ASSERT_EQ(0, GTestSupport::RunChild("PPRegistryAddActor", {"Theirs"}));
+    GPPActorInfo info = Relvox("Mine");
+    info.fIsPlugin = false;
+    ASSERT_TRUE(registry.UpdateActor(GString("Mine"), info));
+    GTable<GString> names;
+    GPPRegistry().GetActorNames(names);
+    EXPECT_EQ(2, names.GetCount());
+    EXPECT_GE(names.Find(GString("Theirs")), 0);
+}
+
+struct CacheCase {
+    const char* fName;
+    const char* fBelowCache;  // below the cache folder; null: an empty path
+    int32_t fNumber;
+};
+
+class PPRegistryCacheNumberTest : public LinkSuite, public testing::WithParamInterface<CacheCase> {};
+
+TEST_P(PPRegistryCacheNumberTest, FirstFolderBelowTheCache)
+{
+    GPathName path;
+    if (GetParam().fBelowCache)
+        path = GPPRegistry::GetCacheFolder() / GPathName(GetParam().fBelowCache);
+    EXPECT_EQ(GetParam().fNumber, GPPRegistry::GetCacheNumber(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PPRegistryCacheNumberTest,
+                         testing::Values(CacheCase{"Deep", "812/x/y/app.exe", 812},
+                                         CacheCase{"Direct", "637640/app.exe", 637640},
+                                         CacheCase{"LeadingDigits", "12abc/app.exe", 12},
+                                         CacheCase{"NoDigits", "Settings/abc/p.zip", 0},
+                                         CacheCase{"Outside", "../../Other/812/app.exe", 0},
+                                         CacheCase{"Empty", nullptr, 0}),
+                         [](const testing::TestParamInfo<CacheCase>& inInfo) { return inInfo.param.fName; });
+
+TEST_F(PPRegistryTest, CacheIDs)
+{
+    const GPathName settings = GPPRegistry::GetCacheFolder() / GPathName("Settings");
+    GString id;
+    EXPECT_TRUE(GPPRegistry::GetCacheID(settings / GPathName("abc123/x/p.zip"), id));
+    EXPECT_TRUE(id == GString("abc123"));
+    EXPECT_TRUE(GPPRegistry::GetCacheID(GPathName("C:/elsewhere/abc123/p.zip"), id));
+    EXPECT_TRUE(id.IsEmpty());
+    EXPECT_FALSE(GPPRegistry::GetCacheID(GPathName(), id));
+
+    // Every occurrence of the old id is replaced, not only the folder's.
+    GPathName path = settings / GPathName("abc123/abc123.zip");
+    EXPECT_TRUE(GPPRegistry::ReplaceCacheID(GString("new9"), path));
+    EXPECT_TRUE(path == settings / GPathName("new9/new9.zip"));
+    EXPECT_TRUE(GPPRegistry::ReplaceCacheID(GString("new9"), path));  // the same id: unchanged
+    EXPECT_TRUE(path == settings / GPathName("new9/new9.zip"));
+}
+
+}  // namespace

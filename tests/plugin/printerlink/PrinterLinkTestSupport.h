@@ -1,0 +1,50 @@
+// Shared helpers of the printer-processor link's tests: the link started for
+// a suite or a child, raw names of the link's mappings, payloads, and the
+// wait for another process with a deadline and a liveness check.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/GBuffer.h"
+
+namespace PrinterLinkTestSupport {
+
+// The printer-processor layer (framework and manager) for a whole suite.
+class LinkSuite : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+};
+
+// The layer for the life of a child process.
+class ChildLink {
+public:
+    ChildLink();
+    ~ChildLink();
+};
+
+int32_t Self();
+int32_t CurrentSession();
+// The namespace path of the session (-1: global) as text.
+std::string Path(int32_t inSession);
+// The mapping names of a table and of a queue.
+std::string TableName(bool inGlobal, int32_t inTableType);
+std::string QueueName(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber);
+
+GBuffer Bytes(const std::string& inText);
+GBuffer Filled(int32_t inLength, unsigned char inByte = 'x');
+
+// Polls the condition every 20 ms until it holds, the process (when given)
+// has ended, or 15 s have passed; whether it holds.
+bool WaitFor(const std::function<bool()>& inCondition, int inProcessID = 0);
+// Whether the process (a child of this one) still runs; it is not reaped.
+bool ChildRuns(int inProcessID);
+// Waits up to 15 s for the child's end: its exit code, 128 + signal, or -1
+// when it did not end (it is then killed).
+int WaitChildEnd(int inProcessID);
+
+}  // namespace PrinterLinkTestSupport

@@ -1,0 +1,277 @@
+// The Relvox support functions: the list and removal of Relvoxes, display
+// names and cache ids, output folders, and the packages: encrypted with the
+// package password by Info-ZIP zip, with entries deep below "PrinterFiles/",
+// UTF-16 project preferences, a wrong password, and crafted entry names that
+// would leave the extraction folder.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/GStringSupport.h"
+#include "io/GPrefMemoryModule.h"
+#include "io/GUTF8Encoding.h"
+#include "platform/GFileSystemBase.h"
+#include "plugin/printerlink/GPPRegistry.h"
+#include "plugin/printerlink/RelvoxSupport.h"
+#include "tests/core/GStringTestSupport.h"
+#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/qtbridge/zip/ZipTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/TestRoot.h"
+
+namespace {
+
+using namespace PrinterLinkTestSupport;
+
+std::string Utf8(const GString& inText)
+{
+    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
+}
+
+std::string HostOf(const GPathName& inPath)
+{
+    return GTestSupport::LinuxOf(Utf8(inPath.GetCrossPlatformString()));
+}
+
+GPathName FrameworkPathOf(const std::string& inHostPath)
+{
+    return GPathName(("Z:" + inHostPath).c_str());
+}
+
+void WriteHost(const std::string& inPath, const std::string& inBytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(inPath).parent_path());
+    std::ofstream(inPath, std::ios::binary) << inBytes;
+}
+
+std::string ReadHost(const std::string& inPath)
+{
+    std::ifstream in(inPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// UTF-16LE with its byte-order mark.
+std::string Utf16(const std::string& inAscii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : inAscii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+std::vector<GPathName> sRecorded;
+void Record(const GPathName& inFolder)
+{
+    sRecorded.push_back(inFolder);
+}
+
+class RelvoxSupportTest : public LinkSuite {
+protected:
+    void SetUp() override
+    {
+        GPathName path;
+        GPPRegistry::GetPathName(path);
+        GFileSystem::TryToRemoveFile(path);
+        sRecorded.clear();
+        SetRelvoxExtractionRecorder(&Record);
+        SetRelvoxPackagePasswordSetting(GString());
+        fFolder = GTestSupport::PrivateRootFolder() + "/" + GTestSupport::TestName();
+        std::filesystem::remove_all(fFolder);
+        std::filesystem::create_directories(fFolder);
+    }
+    void TearDown() override
+    {
+        SetRelvoxExtractionRecorder(nullptr);
+        SetRelvoxPackagePasswordSetting(GString());
+    }
+    // Zips the files (name, content) with Info-ZIP zip, encrypted with the
+    // package password; the package's framework path.
+    GPathName MakePackage(const std::vector<std::pair<std::string, std::string>>& inFiles)
+    {
+        const std::string tree = fFolder + "/tree";
+        QStringList names;
+        for (const auto& file : inFiles) {
+            WriteHost(tree + "/" + file.first, file.second);
+            names << QString::fromStdString(file.first);
+        }
+        const std::string package = fFolder + "/package.zip";
+        const QString password = QString::fromStdString(Utf8(GetRelvoxPackagePassword()));
+        EXPECT_EQ(0, ZipTestSupport::Run(QStringLiteral("zip"),
+                                         QStringList{QStringLiteral("-q"), QStringLiteral("-P"), password,
+                                                     QString::fromStdString(package)} + names,
+                                         QString::fromStdString(tree)));
+        return FrameworkPathOf(package);
+    }
+    void AddRelvox(const std::string& inName, const GPathName& inPackage, bool inPlugin, const char* inPDFSettings)
+    {
+        GPPActorInfo info;
+        info.fApplicationPath = GPPRegistry::GetCacheFolder() / GPathName("812/app.exe");
+        info.fContextFilePath = inPackage;
+        info.fPDFSettings = GString(inPDFSettings);
+        info.fRelvoxName = GString(inName.c_str());
+        info.fIsPlugin = inPlugin;
+        GPPRegistry().AddActor(GString(inName.c_str()), info);
+    }
+    std::string fFolder;
+};
+
+TEST_F(RelvoxSupportTest, EmptyNamesAreRefused)
+{
+    GString text;
+    GPathName path;
+    GPrefMemoryModule settings;
+    int32_t number = 5;
+    EXPECT_FALSE(GetRelvoxDisplayName(GString(), text));
+    EXPECT_FALSE(GetRelvoxCacheID(GString(), text));
+    EXPECT_FALSE(RemoveRelvox(GString()));
+    EXPECT_FALSE(CheckRelvoxPDFSettings(GString(), path));
+    EXPECT_FALSE(LoadRelvoxPackage(GString(), path, settings, number));
+    EXPECT_EQ(0, number);
+    EXPECT_TRUE(sRecorded.empty());
+}
+
+TEST_F(RelvoxSupportTest, ListingRemovalDisplayNamesAndCacheIDs)
+{
+    const GPathName settings = GPPRegistry::GetCacheFolder() / GPathName("Settings");
+    AddRelvox("A", settings / GPathName("idA/a.zip"), true, "Proof A");
+    AddRelvox("B", settings / GPathName("idB/b.zip"), false, "");
+    AddRelvox("C", settings / GPathName("idC/c.zip"), true, "");
+    GTable<GString> names;
+    ASSERT_TRUE(ListRelvoxes(names));
+    EXPECT_EQ(2, names.GetCount());
+    EXPECT_LT(names.Find(GString("B")), 0);
+
+    GString text;
+    ASSERT_TRUE(GetRelvoxDisplayName(GString("A"), text));
+    EXPECT_TRUE(text == GString("Proof A"));
+    ASSERT_TRUE(GetRelvoxDisplayName(GString("C"), text));
+    EXPECT_TRUE(text == GString("C"));
+    EXPECT_FALSE(GetRelvoxDisplayName(GString("D"), text));
+    ASSERT_TRUE(GetRelvoxCacheID(GString("A"), text));
+    EXPECT_TRUE(text == GString("idA"));
+
+    EXPECT_TRUE(RemoveRelvox(GString("A")));
+    ASSERT_TRUE(ListRelvoxes(names));
+    ASSERT_EQ(1, names.GetCount());
+    EXPECT_TRUE(names[0] == GString("C"));
+    GTable<GString> all;
+    GPPRegistry().GetActorNames(all);
+    EXPECT_EQ(3, all.GetCount());
+}
+
+TEST_F(RelvoxSupportTest, APackageGivesItsJobOptionsAndProjectPreferences)
+{
+    const std::string prefs = Utf16("#BEGINPREFS\r\n\r\n\"PluginSettings\"\r\n#BEGINDICT\r\n"
+                                    "\"UserSettings\" \"true\"\r\n#ENDDICT\r\n\r\n#ENDPREFS\r\n");
+    const GPathName package =
+        MakePackage({{"PrinterFiles/a/b/x.joboptions", "<< /JobOptions true >>"}, {"Project/Project.prefs", prefs}});
+    AddRelvox("R", package, true, "");
+
+    GPathName jobOptions;
+    GPrefMemoryModule settings;
+    int32_t number = 0;
+    ASSERT_TRUE(LoadRelvoxPackage(GString("R"), jobOptions, settings, number));
+    EXPECT_EQ(812, number);
+    EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("UserSettings")) == GString("true"));
+    ASSERT_EQ(1u, sRecorded.size());
+    EXPECT_TRUE(jobOptions == sRecorded[0] / GPathName("PrinterFiles/a/b/x.joboptions"));
+    EXPECT_EQ("<< /JobOptions true >>", ReadHost(HostOf(jobOptions)));
+    EXPECT_TRUE(sRecorded[0].GetBranch() == GFileSystem::GetSpecialPath(-2));
+
+    GPathName settingsFile;
+    ASSERT_TRUE(CheckRelvoxPDFSettings(GString("R"), settingsFile));
+    EXPECT_EQ(2u, sRecorded.size());  // every extraction has a folder of its own
+    EXPECT_TRUE(settingsFile == sRecorded[1] / GPathName("PrinterFiles/a/b/x.joboptions"));
+}
+
+TEST_F(RelvoxSupportTest, PackagesMissingAnEntryOrReadWithAnotherPassword)
+{
+    const GPathName onlySettings = MakePackage({{"PrinterFiles/x.joboptions", "options"}});
+    GPathName jobOptions;
+    GPrefMemoryModule settings;
+    EXPECT_FALSE(ExtractRelvoxPackage(onlySettings, jobOptions, settings));
+    EXPECT_FALSE(jobOptions.IsEmpty());  // the settings file was still extracted
+    GPathName path;
+    EXPECT_TRUE(ExtractPDFSettingsFile(onlySettings, path));
+
+    SetRelvoxPackagePasswordSetting(GStringSupport::Scramble(GString("not the password")));
+    path.Clear();
+    EXPECT_FALSE(ExtractPDFSettingsFile(onlySettings, path));
+    EXPECT_TRUE(path.IsEmpty());
+    EXPECT_FALSE(ExtractPDFSettingsFile(FrameworkPathOf(fFolder + "/missing.zip"), path));
+}
+
+TEST_F(RelvoxSupportTest, EntriesLeavingTheExtractionFolderAreRefused)
+{
+    const std::string package = fFolder + "/crafted.zip";
+    ASSERT_EQ(0, ZipTestSupport::RunPython(
+                     QStringLiteral("import sys, zipfile\n"
+                                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                    "    for n in sys.argv[2:]: z.writestr(zipfile.ZipInfo(n), b'evil ' + n.encode())\n"),
+                     QStringList{QString::fromStdString(package), QStringLiteral("PrinterFiles/../../evil1.joboptions"),
+                                 QStringLiteral("/tmp/PrinterFiles/evil2.joboptions"),
+                                 QStringLiteral("C:/PrinterFiles/evil3.joboptions"),
+                                 QStringLiteral("PrinterFiles/ok.joboptions")},
+                     QString::fromStdString(fFolder)));
+    SetRelvoxPackagePasswordSetting(GStringSupport::Scramble(GString("")));  // the crafted entries are plain
+    GPathName path;
+    ASSERT_TRUE(ExtractPDFSettingsFile(FrameworkPathOf(package), path));
+    ASSERT_EQ(1u, sRecorded.size());
+    EXPECT_TRUE(path == sRecorded[0] / GPathName("PrinterFiles/ok.joboptions"));
+    const std::string temporary = HostOf(GFileSystem::GetSpecialPath(-2));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(temporary).parent_path()))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find("evil")) << entry.path();
+    EXPECT_FALSE(std::filesystem::exists("/tmp/PrinterFiles/evil2.joboptions"));
+}
+
+struct FolderNameCase {
+    const char* fName;
+    const char* fRelvox;
+    const char* fFolder;
+};
+
+class RelvoxFolderNameTest : public LinkSuite, public testing::WithParamInterface<FolderNameCase> {};
+
+TEST_P(RelvoxFolderNameTest, OneSafeComponent)
+{
+    EXPECT_EQ(GetParam().fFolder, Utf8(GetRelvoxFolderName(GString(GetParam().fRelvox))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RelvoxFolderNameTest,
+                         testing::Values(FolderNameCase{"Plain", "Proof Relvox", "Proof Relvox"},
+                                         FolderNameCase{"Separators", "a/b\\c", "a_b_c"},
+                                         FolderNameCase{"Drive", "C:evil", "C_evil"},
+                                         FolderNameCase{"Parent", "..", "_"},
+                                         FolderNameCase{"ParentPath", "../x", "_x"},
+                                         FolderNameCase{"Empty", "", "_"},
+                                         FolderNameCase{"Device", "CON", "_CON"},
+                                         FolderNameCase{"DeviceWithExtension", "lpt1.txt", "_lpt1.txt"},
+                                         FolderNameCase{"TrailingDots", " name. ", "name"}),
+                         [](const testing::TestParamInfo<FolderNameCase>& inInfo) { return inInfo.param.fName; });
+
+TEST_F(RelvoxSupportTest, OutputFoldersAndThePasswordSetting)
+{
+    GPathName base;
+    GetOutputBaseFolder(base);
+    EXPECT_TRUE(base.GetBranch() == GFileSystem::GetSpecialPath(-2));
+    GPathName folder;
+    GetRelvoxOutputFolder(GString("../R"), folder);
+    EXPECT_TRUE(folder == base / GPathName("_R"));
+
+    const GString password = GetRelvoxPackagePassword();
+    EXPECT_EQ(29, password.GetLength());
+    SetRelvoxPackagePasswordSetting(GStringSupport::Scramble(GString("other")));
+    EXPECT_TRUE(GetRelvoxPackagePassword() == GString("other"));
+    SetRelvoxPackagePasswordSetting(GString());
+    EXPECT_TRUE(GetRelvoxPackagePassword() == password);
+}
+
+}  // namespace

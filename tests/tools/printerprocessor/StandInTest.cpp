@@ -1,0 +1,287 @@
+// The printer-processor stand-in as a separate program, against the link:
+// a job received exactly once and printed key by key, a peer that does not
+// register, a slow peer, a peer that ends while registered, a peer killed
+// while it holds the process table, and a broadcast to two peers.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/GDict.h"
+#include "io/GUTF8Encoding.h"
+#include "platform/GProcessInfo.h"
+#include "platform/win32/PWin32SharedMemory.h"
+#include "plugin/printerlink/GPPIPCManager.h"
+#include "plugin/printerlink/GPPIPCMessageQueue.h"
+#include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
+#include "plugin/printerlink/GPPProcesses.h"
+#include "plugin/printerlink/GPPRegistry.h"
+#include "plugin/printerlink/RelvoxSupport.h"
+#include "io/GPrefMemoryModule.h"
+#include "tests/qtbridge/zip/ZipTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/core/GStringTestSupport.h"
+#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/TestRoot.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace PrinterLinkTestSupport;
+
+enum { cJob = 145 };
+
+const std::string cNonBMP = "\xED\xA0\xBD\xED\xB8\x80";  // U+1F600, each UTF-16 unit on its own
+
+std::string HostFile(const std::string& inName)
+{
+    return GTestSupport::PrivateRootFolder() + "/" + inName;
+}
+
+// The host file as the stand-in names it: drive Z: is the host's root.
+std::string NativeOf(const std::string& inHostPath)
+{
+    std::string native = "Z:" + inHostPath;
+    for (char& c : native) {
+        if (c == '/')
+            c = '\\';
+    }
+    return native;
+}
+
+std::string ReadHost(const std::string& inHostPath)
+{
+    std::ifstream in(inHostPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t Count(const std::string& inText, const std::string& inWhat)
+{
+    size_t count = 0;
+    for (size_t at = inText.find(inWhat); at != std::string::npos; at = inText.find(inWhat, at + 1))
+        ++count;
+    return count;
+}
+
+// Starts the stand-in with the arguments, its output going to the host file.
+int StartStandIn(const std::vector<std::string>& inArguments, const std::string& inOutput)
+{
+    std::vector<std::string> arguments = {G_PRINTER_PROCESSOR_PATH};
+    arguments.insert(arguments.end(), inArguments.begin(), inArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, inOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? 0 : child;
+}
+
+// Message 145 as the plug-in writes it: the dictionary text in UTF-8.
+GBuffer JobPayload(const GString& inPrinterName)
+{
+    GDict<GBuffer, GString> job;
+    job.Set(GBuffer("UserName"), GString("tester"));
+    job.Set(GBuffer("JobPath"), GString("C:\\Jobs\\export.pdf"));
+    job.Set(GBuffer("PrinterName"), inPrinterName);
+    job.Set(GBuffer("PortName"), GString("10987"));
+    job.Set(GBuffer("CopyCount"), GString("1"));
+    job.Set(GBuffer("PrinterID"), GString());
+    GString text;
+    job.WriteText(text);
+    return text.GetBuffer(GUTF8Encoding::GetInstance());
+}
+
+std::string ExpectedJob(int inSender, const std::string& inPrinterName)
+{
+    return "Job from process " + std::to_string(inSender) + "\r\n  UserName: tester\r\n"
+           "  JobPath: C:\\Jobs\\export.pdf\r\n  PrinterName: " + inPrinterName + "\r\n"
+           "  PortName: 10987\r\n  CopyCount: 1\r\n  PrinterID: \r\n";
+}
+
+class StandInTest : public LinkSuite {
+protected:
+    GPPIPCManager& Manager() { return *GPPIPCManager::GetInstance(); }
+    bool WaitListening(int inPeer)
+    {
+        return WaitFor([&] { return Manager().GetListeningState(inPeer) == GPPIPCManager::cListening; }, inPeer);
+    }
+    void TearDown() override
+    {
+        for (int peer : fPeers) {
+            if (ChildRuns(peer))
+                kill(peer, SIGKILL);
+            WaitChildEnd(peer);
+        }
+    }
+    int Start(const std::vector<std::string>& inArguments, const std::string& inOutput)
+    {
+        const int peer = StartStandIn(inArguments, inOutput);
+        if (peer)
+            fPeers.push_back(peer);
+        return peer;
+    }
+    std::vector<int> fPeers;
+};
+
+TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
+{
+    const std::string log = HostFile("one.log");
+    const int peer = Start({"--relvox", "Relvox A", "--log", NativeOf(log), "--jobs", "1"}, HostFile("one.out"));
+    ASSERT_NE(0, peer);
+    ASSERT_TRUE(WaitListening(peer));
+
+    // The plug-in finds the peer by its executable's name, and the peer's
+    // Relvox in the shared registry.
+    GTable<int32_t> ids;
+    GPPProcesses::GetPrinterProcessorIDs(ids);
+    EXPECT_GE(ids.Find(peer), 0);
+    EXPECT_LT(ids.Find(Self()), 0);
+    GPPRegistry registry;
+    GPPActorInfo info;
+    ASSERT_TRUE(registry.GetActorInfo(GString("Relvox A"), info));
+    EXPECT_TRUE(info.fIsPlugin);
+    EXPECT_TRUE(info.fPDFSettings == GString("Relvox A"));
+    EXPECT_EQ(812, GPPRegistry::GetCacheNumber(info.fApplicationPath));
+    GString cacheID;
+    EXPECT_TRUE(GPPRegistry::GetCacheID(info, cacheID));
+    EXPECT_FALSE(cacheID.IsEmpty());
+
+    // Its package reads with the package password, here and in Python's
+    // zipfile.
+    GPathName jobOptions;
+    GPrefMemoryModule settings;
+    int32_t cacheNumber = 0;
+    ASSERT_TRUE(LoadRelvoxPackage(GString("Relvox A"), jobOptions, settings, cacheNumber));
+    EXPECT_EQ(812, cacheNumber);
+    EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("UserSettings")) == GString("true"));
+    EXPECT_EQ("PrinterFiles", GStringTestSupport::Bytes(jobOptions.GetBranch().GetLeaf().GetBuffer(GUTF8Encoding::GetInstance())));
+    QByteArray listing;
+    const std::string package = GTestSupport::LinuxOf(
+        GStringTestSupport::Bytes(info.fContextFilePath.GetCrossPlatformString().GetBuffer(GUTF8Encoding::GetInstance())));
+    EXPECT_EQ(0, ZipTestSupport::RunPython(
+                     QStringLiteral("import sys, zipfile\n"
+                                    "z = zipfile.ZipFile(sys.argv[1])\n"
+                                    "for i in z.infolist(): print(i.filename, i.flag_bits & 1, len(z.read(i, pwd=sys.argv[2].encode())))\n"),
+                     QStringList{QString::fromStdString(package),
+                                 QString::fromStdString(GStringTestSupport::Bytes(
+                                     GetRelvoxPackagePassword().GetBuffer(GUTF8Encoding::GetInstance())))},
+                     QStringLiteral("/"), &listing));
+    EXPECT_NE(-1, listing.indexOf("PrinterFiles/Relvox.joboptions 1 "));
+    EXPECT_NE(-1, listing.indexOf("Project/Project.prefs 1 ")) << listing.toStdString();
+
+    const GBuffer payload = JobPayload(GStringTestSupport::U16(u"Relvox A\U0001F600"));
+    const std::string bytes = GStringTestSupport::Bytes(payload);
+    // The wire form: the dictionary block in UTF-8 without byte-order mark
+    // or terminator, one quoted key and value per CR LF line.
+    EXPECT_EQ(0u, bytes.find("#BEGINDICT\r\n"));
+    EXPECT_EQ(bytes.size() - 10, bytes.rfind("#ENDDICT\r\n"));
+    EXPECT_NE(std::string::npos, bytes.find("\r\n\"JobPath\" \"C:\\\\Jobs\\\\export.pdf\"\r\n"));
+    EXPECT_NE(std::string::npos, bytes.find("\r\n\"PrinterID\" \"\"\r\n"));
+    EXPECT_NE(std::string::npos, bytes.find("\"PrinterName\" \"Relvox A" + cNonBMP + "\"\r\n"));
+    EXPECT_EQ(8u, Count(bytes, "\r\n"));
+    EXPECT_TRUE(Manager().SendRaw(peer, cJob, payload));
+    EXPECT_EQ(0, WaitChildEnd(peer));
+    EXPECT_EQ(ExpectedJob(Self(), "Relvox A" + cNonBMP), ReadHost(log));
+    EXPECT_EQ(1u, Count(ReadHost(HostFile("one.out")), "Job from process"));
+}
+
+TEST_F(StandInTest, APeerThatDoesNotRegisterIsSkipped)
+{
+    const std::string output = HostFile("unregistered.out");
+    const int peer = Start({"--no-register"}, output);
+    ASSERT_TRUE(WaitFor([&] { return ReadHost(output).find("running") != std::string::npos; }, peer));
+    EXPECT_EQ(GPPIPCManager::cNotRegistered, Manager().GetListeningState(peer));
+    EXPECT_FALSE(Manager().SendRaw(peer, cJob, JobPayload(GString("R"))));
+    EXPECT_EQ(0, Manager().GetDelayedMessageCount());
+}
+
+TEST_F(StandInTest, ASlowPeerDoesNotTakeTheJobAndNothingIsLeftForIt)
+{
+    const std::string log = HostFile("slow.log");
+    const int peer = Start({"--slow", "--log", NativeOf(log)}, HostFile("slow.out"));
+    ASSERT_TRUE(WaitListening(peer));
+    EXPECT_FALSE(Manager().SendRaw(peer, cJob, JobPayload(GString("R"))));
+    // The flags are down again and no queue of the peer is left open.
+    GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
+    GTable<GPair<int32_t, GPair<int32_t, int32_t>>> entries;
+    table.GetRegistered(entries);
+    int found = 0;
+    for (int32_t i = 0; i < entries.GetCount(); ++i) {
+        if (entries[i].fSecond.fFirst != peer)
+            continue;
+        ++found;
+        const int32_t session = entries[i].fFirst;
+        const int32_t pathSession = session == CurrentSession() ? session : -1;
+        GPPIPCMessageQueueMgr& owner = table;
+        std::unique_ptr<GPPIPCMessageQueueMgr> global;
+        GPPIPCMessageQueueMgr* flags = &owner;
+        if (pathSession == -1) {
+            global.reset(new GPPIPCMessageQueueMgr(true, GPPIPCMessageQueueMgr::cNormalTable));
+            flags = global.get();
+        }
+        EXPECT_FALSE(flags->IsBusy(peer, entries[i].fSecond.fSecond));
+        GBuffer name("OrvShD");
+        name += GPPIPCMessageQueue::ConvertToMemoryID(peer, entries[i].fSecond.fSecond).GetBuffer();
+        EXPECT_FALSE(PWin32SharedMemory::Exists(GPPIPCMessageQueue::GetMemoryPath(pathSession), name));
+    }
+    EXPECT_GE(found, 1);
+    EXPECT_EQ(0, Manager().GetDelayedMessageCount());
+    EXPECT_EQ("", ReadHost(log));
+}
+
+TEST_F(StandInTest, APeerThatEndedWhileRegisteredIsCleanedOut)
+{
+    const int peer = Start({"--exit-abruptly"}, HostFile("ended.out"));
+    ASSERT_EQ(0, WaitChildEnd(peer));
+    GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
+    ASSERT_TRUE(table.IsRegistered(peer));
+    EXPECT_EQ(GPPIPCManager::cNotListening, Manager().GetListeningState(peer));
+    EXPECT_FALSE(table.IsRegistered(peer));
+    if (Manager().HasGlobalTable()) {
+        EXPECT_FALSE(GPPIPCMessageQueueMgr(true, GPPIPCMessageQueueMgr::cNormalTable).IsRegistered(peer));
+    }
+    EXPECT_FALSE(Manager().SendRaw(peer, cJob, JobPayload(GString("R"))));
+}
+
+TEST_F(StandInTest, APeerKilledWhileHoldingTheTableLeavesItUsable)
+{
+    const std::string output = HostFile("holder.out");
+    const int peer = Start({"--hold-mutex"}, output);
+    ASSERT_TRUE(WaitFor([&] { return ReadHost(output).find("Holding") != std::string::npos; }, peer));
+    kill(peer, SIGKILL);
+    EXPECT_EQ(128 + SIGKILL, WaitChildEnd(peer));
+    EXPECT_EQ(GPPIPCManager::cNotListening, Manager().GetListeningState(peer));
+    EXPECT_EQ(GPPIPCManager::cNotRegistered, Manager().GetListeningState(peer));
+}
+
+TEST_F(StandInTest, ABroadcastReachesTwoPeersOnceEach)
+{
+    const std::string firstLog = HostFile("first.log");
+    const std::string secondLog = HostFile("second.log");
+    const int first = Start({"--log", NativeOf(firstLog), "--jobs", "1"}, HostFile("first.out"));
+    const int second = Start({"--log", NativeOf(secondLog), "--jobs", "1"}, HostFile("second.out"));
+    ASSERT_TRUE(WaitListening(first));
+    ASSERT_TRUE(WaitListening(second));
+    EXPECT_EQ(2, Manager().BroadcastRaw(cJob, JobPayload(GString("Both"))));
+    EXPECT_EQ(0, WaitChildEnd(first));
+    EXPECT_EQ(0, WaitChildEnd(second));
+    EXPECT_EQ(ExpectedJob(Self(), "Both"), ReadHost(firstLog));
+    EXPECT_EQ(ExpectedJob(Self(), "Both"), ReadHost(secondLog));
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "tools/printerprocessor/PPPackageWriter.h"
+
+#include <QByteArray>
+
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include "io/GPrefMemoryModule.h"
+#include "io/GUTF8Encoding.h"
+#include "io/GUnicodeEncoding.h"
+#include "platform/GFileSystemBase.h"
+#include "platform/GPathName.h"
+#include "plugin/printerlink/RelvoxSupport.h"
+#include "qtbridge/zip/ZipEntryWriter.h"
+#include "qtbridge/zip/ZipWin32FileFunctions.h"
+
+namespace PPPackageWriterLocal {
+
+// The archive path as the zip library's wide file functions take it: UTF-16
+// units and a zero unit.
+QByteArray WidePath(const GPathName& inPath)
+{
+    const GBuffer units = inPath.GetNativePathString().GetBuffer(GUnicodeEncoding::GetInstance());
+    QByteArray path(reinterpret_cast<const char*>(units.GetRawData()), units.GetLength());
+    path.append('\0').append('\0');
+    return path;
+}
+
+}  // namespace PPPackageWriterLocal
+
+bool PPPackageWriter::Write(const GPathName& inArchive, const GTable<Entry>& inEntries, const GString& inPassword)
+{
+    if (!GFileSystem::TryFolderExists(inArchive.GetBranch()))
+        GFileSystem::CreateFolder(inArchive.GetBranch());
+    zlib_filefunc64_def functions;
+    fill_win32_filefunc64W(&functions);
+    const QByteArray path = PPPackageWriterLocal::WidePath(inArchive);
+    zipFile archive = zipOpen2_64(path.constData(), APPEND_STATUS_CREATE, nullptr, &functions);
+    if (!archive)
+        return false;
+    const GBuffer passwordBytes = inPassword.GetBuffer(GUnicodeEncoding::GetInstance());
+    QByteArray password;
+    for (int32_t i = 0; i + 1 < passwordBytes.GetLength(); i += 2)
+        password.append(static_cast<char>(passwordBytes[i]));  // Latin-1, as the reader takes it
+    bool written = true;
+    for (int32_t i = 0; i < inEntries.GetCount() && written; ++i) {
+        const Entry& entry = inEntries[i];
+        Orlavex::ZipNewEntry header;
+        header.fName = QByteArray(reinterpret_cast<const char*>(entry.fName.GetRawData()), entry.fName.GetLength());
+        header.fInfo.tmz_date.tm_year = 2026;
+        header.fInfo.tmz_date.tm_mon = 0;
+        header.fInfo.tmz_date.tm_mday = 1;
+        header.fPassword = &password;
+        header.fCrcForCrypting = static_cast<uint32_t>(
+            crc32(0, entry.fData.GetRawData(), static_cast<uInt>(entry.fData.GetLength())));
+        Orlavex::ZipEntryWriter writer(archive);
+        written = writer.Open(header) == ZIP_OK
+                  && writer.Write(entry.fData.GetRawData(), static_cast<unsigned>(entry.fData.GetLength())) == ZIP_OK
+                  && writer.Close() == ZIP_OK;
+    }
+    return zipClose(archive, nullptr) == ZIP_OK && written;
+}
+
+bool PPPackageWriter::WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName)
+{
+    GTable<Entry> entries;
+    Entry jobOptions;
+    jobOptions.fName = "PrinterFiles/Relvox.joboptions";
+    jobOptions.fData = "<< /Name (";
+    jobOptions.fData += GetRelvoxFolderName(inRelvoxName).GetBuffer(GUTF8Encoding::GetInstance());
+    jobOptions.fData += ") /PDFVersion 1.6 >>\r\n";
+    entries.Append(jobOptions);
+
+    GPrefMemoryModule project;
+    project.Set(GBuffer("PluginSettings"), GBuffer("UserSettings"), GString("true"));
+    GString text;
+    project.GetPrefsData(text);  // UTF-16, beginning with U+FEFF
+    Entry prefs;
+    prefs.fName = "Project/Project.prefs";
+    prefs.fData = text.GetBuffer(GUnicodeEncoding::GetInstance());
+    entries.Append(prefs);
+    return Write(inArchive, entries, GetRelvoxPackagePassword());
+}

@@ -1,0 +1,28 @@
+// Writes a Relvox package: a zip archive whose entries are encrypted with
+// the package password (traditional PKWARE encryption), as the plug-in reads
+// it: a job-options file below "PrinterFiles/" and the project preferences
+// "Project/Project.prefs" in UTF-16 with a byte-order mark.
+#pragma once
+
+#include "core/GBuffer.h"
+#include "core/GString.h"
+#include "core/GTable.h"
+
+class GPathName;
+
+namespace PPPackageWriter {
+
+struct Entry {
+    GBuffer fName;  // ASCII entry name
+    GBuffer fData;
+};
+
+// Writes the archive through the Windows file layer (its folder is made
+// when missing); false when the zip library fails.
+bool Write(const GPathName& inArchive, const GTable<Entry>& inEntries, const GString& inPassword);
+
+// The package of a Relvox: "PrinterFiles/Relvox.joboptions" and the project
+// preferences with "PluginSettings" "UserSettings" "true".
+bool WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName);
+
+}  // namespace PPPackageWriter

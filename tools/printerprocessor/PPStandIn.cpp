@@ -1,0 +1,155 @@
+#include "tools/printerprocessor/PPStandIn.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/GAutoPtr.h"
+#include "core/GException.h"
+#include "core/GUniqueID.h"
+#include "io/GFileOutStream.h"
+#include "io/GUTF8Encoding.h"
+#include "platform/GPathName.h"
+#include "platform/GProcessInfo.h"
+#include "platform/GSharedMemory.h"
+#include "platform/win32/PSystem.h"
+#include "plugin/printerlink/GPPIPCManager.h"
+#include "plugin/printerlink/GPPIPCMessage.h"
+#include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
+#include "plugin/printerlink/GPPIPCReceiver.h"
+#include "plugin/printerlink/GPPRegistry.h"
+#include "tools/printerprocessor/PPJobText.h"
+#include "tools/printerprocessor/PPPackageWriter.h"
+
+namespace PPStandInLocal {
+
+enum { cJobMessage = 145, cNotifyMessage = 146, cCacheNumber = 812 };
+
+void Print(const GString& inText)
+{
+    const GBuffer bytes = inText.GetBuffer(GUTF8Encoding::GetInstance());
+    std::fwrite(bytes.GetRawData(), 1, static_cast<size_t>(bytes.GetLength()), stdout);
+    std::fflush(stdout);
+}
+
+// Prints every job and writes it to the log file, if any.
+class JobReceiver : public GPPIPCReceiver {
+public:
+    explicit JobReceiver(GOutStream* inLog) : fLog(inLog), fJobs(0) {}
+
+    void Receive(const GPPIPCMessage& inMessage) override
+    {
+        GString text;
+        if (inMessage.GetMessageID() == cNotifyMessage) {
+            text = GString("Notification from process ");
+            text += GString(inMessage.GetSenderProcessID());
+            text += GString("\r\n");
+        } else {
+            GDict<GBuffer, GString> job;
+            if (!PPJobText::Read(inMessage.GetRawMessageData(), job))
+                text = GString("Unreadable job\r\n");
+            text += PPJobText::Format(inMessage.GetSenderProcessID(), job);
+            ++fJobs;
+        }
+        Print(text);
+        if (fLog) {
+            fLog->Write(text.GetBuffer(GUTF8Encoding::GetInstance()));
+            fLog->Flush();
+        }
+    }
+
+    int32_t GetJobCount() const { return fJobs; }
+
+private:
+    GOutStream* fLog;
+    int32_t fJobs;
+};
+
+}  // namespace PPStandInLocal
+
+void PPStandIn::RegisterRelvox(const GString& inName)
+{
+    GPPActorInfo info;
+    GString cacheID;
+    GBuffer hex;
+    GUniqueID().GetHex(hex);
+    cacheID = GString(hex.operator const char*());
+    info.fApplicationPath = GPPRegistry::GetCacheFolder() / GPathName(GString(int32_t(PPStandInLocal::cCacheNumber)))
+                            / GPathName("VevozidUzerivedaDav.exe");
+    info.fContextFilePath = GPPRegistry::GetCacheFolder() / GPathName("Settings") / GPathName(cacheID)
+                            / GPathName("Relvox.zip");
+    info.fPDFSettings = inName;
+    info.fRelvoxName = inName;
+    info.fIsPlugin = true;
+    info.fIsActive = true;
+    if (!PPPackageWriter::WriteRelvoxPackage(info.fContextFilePath, inName))
+        throw GSimpleException(2450);
+    GPPRegistry registry;
+    GPPActorInfo existing;
+    if (registry.GetActorInfo(inName, existing))
+        registry.UpdateActor(inName, info);
+    else
+        registry.AddActor(inName, info);
+}
+
+PPStandIn::Layer::Layer()
+{
+    GPPLayer::Initialize();
+}
+
+PPStandIn::Layer::~Layer()
+{
+    GPPLayer::Finalize();
+}
+
+int PPStandIn::Run(const PPStandInOptions& inOptions)
+{
+    using namespace PPStandInLocal;
+    int exitCode = 0;
+    try {
+        for (int32_t i = 0; i < inOptions.fRelvoxes.GetCount(); ++i)
+            RegisterRelvox(inOptions.fRelvoxes[i]);
+        GAutoPtr<GFileOutStream> log;
+        if (!inOptions.fLogPath.IsEmpty()) {
+            GPathName path;
+            path.SetNativePathString(inOptions.fLogPath);
+            log.Reset(new GFileOutStream(path, true));
+        }
+        JobReceiver receiver(log.Get());
+        GPPIPCManager* manager = GPPIPCManager::GetInstance();
+        if (!manager)
+            throw GSimpleException(2450);
+        if (inOptions.fRegister) {
+            receiver.Register(cJobMessage);
+            receiver.Register(cNotifyMessage);
+        }
+        GString started("Printer processor ");
+        started += GString(GProcessInfo::GetInstance()->GetCurrentProcessID());
+        started += GString(inOptions.fRegister ? " registered\r\n" : " running\r\n");
+        Print(started);
+        if (inOptions.fExitAbruptly)
+            std::_Exit(0);  // the table entries stay behind, as after a crash
+        GAutoPtr<GSharedMemory> heldTable;
+        GAutoPtr<GSharedMemoryLocker> heldLock;
+        if (inOptions.fHoldMutex) {
+            heldTable.Reset(new GSharedMemory(GPPIPCMessageQueueMgr::GetMemoryPath(false),
+                                              GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable)));
+            heldLock.Reset(new GSharedMemoryLocker(*heldTable));
+            Print(GString("Holding the process table\r\n"));
+        }
+        for (int32_t waited = 0; waited < inOptions.fRunMilliseconds; waited += inOptions.fPollMilliseconds) {
+            if (inOptions.fListen && !inOptions.fHoldMutex)
+                manager->ForceProcessPendingMessages();
+            if (inOptions.fJobLimit > 0 && receiver.GetJobCount() >= inOptions.fJobLimit)
+                break;
+            PSystem::MilliSleep(inOptions.fPollMilliseconds);
+        }
+        heldLock.Reset();
+    } catch (const GException& inError) {
+        GString text("Printer processor failed: error ");
+        text += GString(inError.GetExceptionID());
+        text += GString("\r\n");
+        Print(text);
+        exitCode = 1;
+    }
+    return exitCode;
+}

@@ -1,0 +1,27 @@
+// PPStandIn: a printer-processor stand-in built on the printer-processor
+// link. It registers its Relvoxes in the shared registry, enters the
+// process tables, reads its queues and prints every job (message 145) it
+// receives, and optionally writes the jobs to a file; options make it
+// misbehave as a peer may (see PPStandInOptions).
+#pragma once
+
+#include "tools/printerprocessor/PPStandInOptions.h"
+
+namespace PPStandIn {
+
+// The printer-processor layer (with the framework) for the program's life.
+struct Layer {
+    Layer();
+    ~Layer();
+};
+
+// Runs the stand-in in a started layer; the process's exit code.
+int Run(const PPStandInOptions& inOptions);
+
+// Adds the Relvox actor to the registry, or rewrites the one of that name:
+// a plug-in Relvox, active, shown under its own name, with its application
+// in cache folder 812 and its package (written anew, encrypted with the
+// package password) in a settings folder of its own.
+void RegisterRelvox(const GString& inName);
+
+}  // namespace PPStandIn

@@ -1,0 +1,36 @@
+// The command line of the printer-processor stand-in:
+//
+//   --relvox <name>      register a Relvox actor (repeatable)
+//   --log <path>         write every job received to the file (native path)
+//   --jobs <n>           end after n jobs (0: no limit)
+//   --run-for <ms>       end after this long (default 600000)
+//   --slow               read the queues only every 5 s, past a sender's budget
+//   --no-register        run without entering the process tables
+//   --no-listen          enter the tables but never read the queues
+//   --exit-abruptly      end at once after registering, leaving the entries
+//   --hold-mutex         after registering, hold the session table's mutex
+//                        until killed or the run time ends
+#pragma once
+
+#include <cstdint>
+
+#include "core/GString.h"
+#include "core/GTable.h"
+
+struct PPStandInOptions {
+    enum { cNormalPoll = 100, cSlowPoll = 5000, cDefaultRunTime = 600000 };
+
+    GTable<GString> fRelvoxes;
+    GString fLogPath;
+    int32_t fJobLimit = 0;
+    int32_t fRunMilliseconds = cDefaultRunTime;
+    int32_t fPollMilliseconds = cNormalPoll;
+    bool fRegister = true;
+    bool fListen = true;
+    bool fExitAbruptly = false;
+    bool fHoldMutex = false;
+
+    // Reads the arguments after the program name; false, with outError
+    // set, for an unknown option or a missing value.
+    bool Parse(const GTable<GString>& inArguments, GString& outError);
+};
