@@ -10,6 +10,7 @@
 #include "plugin/host/GIDDQPPluginSupport.h"
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
+#include "plugin/printerlink/GPPIPCManager.h"
 #include "shim/host/HostIDs.h"
 #include "shim/host/HostServices.h"
 
@@ -100,18 +101,22 @@ void GIDDQPActionComponent::InstallPreferenceModule()
     GPreferences::SetPrefModule(cPluginDomain, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
 }
 
-// The plug-in's user-interface module starts the user-interface library, the
-// printer-processor link, the export-action module, the translations and the
-// plug-in's message service. Of these the export-action module is built: it
-// clears the temporary-file list left by earlier runs.
+// The plug-in's user-interface module starts the user-interface library, then
+// its inner layer (the printer-processor link, the export-action module, the
+// translations and texts), then the plug-in's message service. Of these the
+// printer-processor link and the export-action module are built: they start
+// here in the inner layer's order (the export-action module clears the
+// temporary-file list left by earlier runs) and stop in reverse.
 void GIDDQPActionComponent::StartUserInterfaceModule()
 {
+    GPPLayer::Initialize();
     GDKTLayer::Initialize();
 }
 
 void GIDDQPActionComponent::StopUserInterfaceModule()
 {
     GDKTLayer::Finalize();
+    GPPLayer::Finalize();
 }
 
 // ---- Actions --------------------------------------------------------------------

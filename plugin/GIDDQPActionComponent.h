@@ -14,8 +14,9 @@
 //   "PreferenceModule"     "DravikPlugins.pref" in folder 36 as domain -3
 //   "SupportLayer"         the plug-in support module
 //   "UserInterfaceModule"  the plug-in's user-interface module; until that is
-//                          built, its inner export-action module (the
-//                          temporary-file list) is all it starts
+//                          built, the modules of its inner layer that are:
+//                          the printer-processor link and the export-action
+//                          module (the temporary-file list)
 //   "HostHooks"            the modal-opened, modal-closed and host-window
 //                          hooks handed to the user-interface library (not
 //                          built yet: nothing to hand them to)

@@ -10,6 +10,7 @@
 #include "plugin/GDKTSmartPathName.h"
 #include "plugin/GIDDQPActionComponent.h"
 #include "plugin/host/GIDDQPHostSupport.h"
+#include "plugin/printerlink/GPPIPCManager.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 
@@ -48,7 +49,8 @@ TEST_F(ActionComponent, StartsItsModulesInOrderAndStopsThemInReverse)
               sSteps);
     EXPECT_EQ(1, GIDDQPSupportLayer::GetInitializeCount());
     EXPECT_EQ(1, GDKTLayer::GetInitializeCount());
-    EXPECT_EQ(coreBefore + 3, GBasicFrameworkCoreLayer::sInitialized);
+    EXPECT_EQ(1, GPPLayer::GetCount());
+    EXPECT_EQ(coreBefore + 4, GBasicFrameworkCoreLayer::sInitialized);
 
     sSteps.clear();
     fHost.Unload();
@@ -56,6 +58,7 @@ TEST_F(ActionComponent, StartsItsModulesInOrderAndStopsThemInReverse)
               sSteps);
     EXPECT_EQ(0, GIDDQPSupportLayer::GetInitializeCount());
     EXPECT_EQ(0, GDKTLayer::GetInitializeCount());
+    EXPECT_EQ(0, GPPLayer::GetCount());
     EXPECT_EQ(coreBefore, GBasicFrameworkCoreLayer::sInitialized);
 }
 

@@ -29,3 +29,4 @@
 #include "shim/winnet.h"
 #include "shim/wincom.h"
 #include "shim/winver.h"
+#include "shim/winuser.h"

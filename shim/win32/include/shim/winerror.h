@@ -131,3 +131,7 @@ UINT WINAPI GetErrorMode();
 
 // The shell.
 #define ERROR_NO_ASSOCIATION 1155L
+
+// Windows.
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_INVALID_INDEX 1413L
