@@ -24,8 +24,9 @@
 //   932 U+00A5 -> 5C, U+203E -> 7E, U+2014 -> 81 5C, U+301C -> 81 60, ...)
 //   without reporting the default character. Windows' own best-fit table has
 //   more rows than ICU's fallbacks (1252: U+0100 -> "A", U+2032 -> "'";
-//   932: U+00A2 -> 81 91, U+00AC -> 81 CA): those characters get the default
-//   character here, and the used-default flag is set.
+//   932 has U+00A2 -> 81 91, U+00A3 -> 81 92 and U+00AC -> 81 CA, which the
+//   layer adds): the others get the default character here, and the
+//   used-default flag is set.
 // - An invalid sequence read without MB_ERR_INVALID_CHARS becomes the code
 //   page's Unicode default character (U+30FB in 932, '?' elsewhere). A lead
 //   byte followed by a byte that cannot be a trail byte (below 40, 7F, FD-FF
@@ -53,6 +54,14 @@ namespace NlsCodePageLocal {
 
 constexpr UINT cShiftJIS = 932;
 constexpr char16_t cShiftJISUnicodeDefault = 0x30FB;  // KATAKANA MIDDLE DOT
+
+// Best-fit rows of Windows' code page 932 that ICU's fallbacks lack: the
+// Latin-1 signs written as their full-width forms' bytes.
+struct BestFitRow {
+    char16_t fUnit;
+    uint16_t fBytes;
+};
+constexpr BestFitRow cShiftJISBestFit[] = {{0x00A2, 0x8191}, {0x00A3, 0x8192}, {0x00AC, 0x81CA}};
 
 // The single bytes that Windows reads in code page 932 and ICU's table does not.
 struct ExtraByte {
@@ -214,6 +223,12 @@ public:
                 if (table->fEncodeKinds[extra.fUnit] == 0) {
                     table->fEncodeKinds[extra.fUnit] = 1;
                     table->fEncodeBytes[extra.fUnit] = extra.fByte;
+                }
+            }
+            for (const L::BestFitRow& row : L::cShiftJISBestFit) {
+                if (table->fEncodeKinds[row.fUnit] == 0) {
+                    table->fEncodeKinds[row.fUnit] = 2 | CodePageTable::cEncodeBestFit;
+                    table->fEncodeBytes[row.fUnit] = row.fBytes;
                 }
             }
         }
