@@ -37,11 +37,13 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/ucnv.h>
 #include <unicode/uset.h>
 
 #include <cstdio>
 #include <map>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -331,14 +333,58 @@ UINT ResolveCodePage(UINT inCodePage)
     }
 }
 
+namespace {
+namespace NlsCodePageLocal {
+
+// ICU's composition data, looked up once.
+const icu::Normalizer2* Composition()
+{
+    static const icu::Normalizer2* const sComposition = [] {
+        UErrorCode error = U_ZERO_ERROR;
+        const icu::Normalizer2* composition = icu::Normalizer2::getNFCInstance(error);
+        return U_FAILURE(error) ? nullptr : composition;
+    }();
+    return sComposition;
+}
+
+// One bit per unit of the Basic Multilingual Plane: set when the character
+// may compose with the one before it.
+const std::vector<uint64_t>& SecondsTable()
+{
+    static const std::vector<uint64_t> sTable = [] {
+        std::vector<uint64_t> table(0x10000 / 64, 0);
+        for (UChar32 unit = 0; unit < 0x10000; ++unit) {
+            if (u_getIntPropertyValue(unit, UCHAR_NFC_QUICK_CHECK) == UNORM_MAYBE)
+                table[static_cast<size_t>(unit) / 64] |= uint64_t(1) << (unit % 64);
+        }
+        return table;
+    }();
+    return sTable;
+}
+
+}  // namespace NlsCodePageLocal
+}  // namespace
+
 int32_t ComposePair(int32_t inFirst, int32_t inSecond)
 {
-    UErrorCode error = U_ZERO_ERROR;
-    const icu::Normalizer2* composition = icu::Normalizer2::getNFCInstance(error);
-    if (U_FAILURE(error) || composition == nullptr)
+    if (!MayComposeWithPrevious(inSecond))
+        return -1;
+    const icu::Normalizer2* composition = NlsCodePageLocal::Composition();
+    if (composition == nullptr)
         return -1;
     const UChar32 composed = composition->composePair(inFirst, inSecond);
     return composed < 0 ? -1 : static_cast<int32_t>(composed);
+}
+
+bool MayComposeWithPrevious(int32_t inCodePoint)
+{
+    if (inCodePoint < 0)
+        return false;
+    if (inCodePoint < 0x10000) {
+        const std::vector<uint64_t>& table = NlsCodePageLocal::SecondsTable();
+        return (table[static_cast<size_t>(inCodePoint) / 64] >> (inCodePoint % 64)) & 1u;
+    }
+    return u_getIntPropertyValue(inCodePoint, UCHAR_NFC_QUICK_CHECK) == UNORM_MAYBE;
 }
 
 bool IsNonSpacing(int32_t inCodePoint)

@@ -1,0 +1,17 @@
+// Stream type detection over any bytes: no input does harm.
+#include "core/GException.h"
+#include "fuzz/FuzzSupport.h"
+#include "io/GMemoryInStream.h"
+#include "io/GStreamSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
+{
+    using namespace FuzzSupport;
+    InstallEncodings();
+    try {
+        GMemoryInStream stream(Bytes(inData, inSize));
+        GStreamSupport::GetStreamType(stream);
+    } catch (const GException&) {
+    }
+    return 0;
+}
