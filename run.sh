@@ -64,15 +64,19 @@ run_demo() {
     install_packages
     mkdir -p build
     configure_and_build build -DG_BUILD_TESTS=ON
+    # The Windows layer of the demo lives in a root of its own below build/.
+    local root="$ROOT/build/demo-root"
+    mkdir -p "$root/drive_c"
     echo
-    echo "The end-to-end export is not built yet."
-    echo "Built so far: the Windows layer (shim/win32), the host runtime's operators"
-    echo "(shim/host) and the framework: start-up and shut-down, allocator, buffers,"
-    echo "strings and encodings, exceptions, signals, path names, the file system,"
-    echo "streams, preferences, string pools and inter-process messaging."
-    echo "Not built yet: geometry proper, the Qt bridge and zip layer, the"
-    echo "user-interface library, the host plug-in, the host simulator and the"
-    echo "printer-processor stand-in. './run.sh test' runs what exists."
+    echo "The host simulator loads the plug-in library and plays the host:"
+    echo
+    WIN32SHIM_ROOT="$root" QT_QPA_PLATFORM=offscreen \
+        build/shim/hostsim/hostsim build/plugin/libDravikPlugin.so tests/data/hostsim/Sample.hostdocs
+    echo
+    echo "Not built yet: the export itself (the export actions, the export dialog and"
+    echo "the user-interface library, the host's PDF export and package commands),"
+    echo "the printer-processor link and its stand-in; the export actions do not"
+    echo "open a dialog yet. './run.sh test' runs every test of what exists."
 }
 
 run_bench() {

@@ -50,12 +50,21 @@ endif()
 
 find_package(Threads REQUIRED)
 
-# g_add_library(<name> [QT] [DEPS <targets>...])
+# The precompiled header of the Qt folders (option PCH): the Qt and standard
+# headers nearly every file there includes, never a whole Qt module. It pays
+# where many files compile one by one (test programs); a unity-built library
+# parses these headers once per batch anyway.
+set(G_QT_PCH_HEADERS
+  <QObject> <QString> <QStringList> <QByteArray> <QList> <QMap> <QVariant> <QWidget>
+  <cstdint> <memory> <string> <vector>)
+
+# g_add_library(<name> [QT] [PCH] [DEPS <targets>...])
 # A static library of every .cpp in the calling folder (not its sub-folders).
 # The repository root is the include root: headers are included as "core/GBuffer.h".
 # QT runs moc over the folder's headers (Qt libraries are named in DEPS).
+# PCH precompiles G_QT_PCH_HEADERS for the library's sources.
 function(g_add_library name)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;PCH" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
@@ -72,6 +81,9 @@ function(g_add_library name)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
+  if(ARG_PCH)
+    target_precompile_headers(${name} PRIVATE ${G_QT_PCH_HEADERS})
+  endif()
 endfunction()
 
 # g_add_framework_sources()
@@ -82,12 +94,13 @@ function(g_add_framework_sources)
   target_sources(framework PRIVATE ${sources})
 endfunction()
 
-# g_add_gtest(<name> [QT] [DEPS <targets>...])
+# g_add_gtest(<name> [QT] [PCH] [DEPS <targets>...])
 # One test program of every .cpp in the calling folder, registered with CTest.
 # The program may re-run itself in a child mode for cross-process tests.
 # QT: the program runs with a QApplication and moc runs over its sources.
+# PCH precompiles G_QT_PCH_HEADERS and GoogleTest's header for its sources.
 function(g_add_gtest name)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;PCH" "" "DEPS" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -99,6 +112,9 @@ function(g_add_gtest name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} g_testmain GTest::gtest GTest::gmock)
+  endif()
+  if(ARG_PCH)
+    target_precompile_headers(${name} PRIVATE ${G_QT_PCH_HEADERS} <gtest/gtest.h>)
   endif()
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   add_test(NAME ${name} COMMAND ${name})
@@ -113,14 +129,3 @@ function(g_add_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
 
-# g_export_only(<shared library> <symbol>)
-# The shared library exports the one symbol: its own code is compiled with
-# hidden visibility and the linker keeps everything else local, including
-# what the static libraries linked into it define.
-function(g_export_only name symbol)
-  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
-  file(WRITE ${script} "{\n  global:\n    ${symbol};\n    extern \"C++\" { ${symbol}*; };\n  local: *;\n};\n")
-  target_link_options(${name} PRIVATE "-Wl,--version-script=${script}" "-Wl,--exclude-libs,ALL")
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
-endfunction()

@@ -369,9 +369,10 @@ protected:
             if (fSlots[i].fFlags & cUsedFlag)
                 homes[n++] = fSlots[i].fHash % static_cast<uint32_t>(capacity);
         }
+        // Not named "slots": Qt defines that word as a macro for the files that use both.
         GContainerBlock slotsBlock(capacity, sizeof(Entry));
-        Entry* slots = static_cast<Entry*>(slotsBlock.Get());
-        std::memset(static_cast<void*>(slots), 0, static_cast<std::size_t>(capacity) * sizeof(Entry));
+        Entry* newSlots = static_cast<Entry*>(slotsBlock.Get());
+        std::memset(static_cast<void*>(newSlots), 0, static_cast<std::size_t>(capacity) * sizeof(Entry));
         n = 0;
         for (int32_t i = 0; i < fCapacity && n < fCount; ++i) {
             if (!(fSlots[i].fFlags & cUsedFlag))
@@ -380,13 +381,13 @@ protected:
             // No key is present twice: the insertion slot is the first free
             // slot from the home on.
             uint32_t slot = home;
-            while (slots[slot].fFlags & cUsedFlag)
+            while (newSlots[slot].fFlags & cUsedFlag)
                 slot = slot + 1 == static_cast<uint32_t>(capacity) ? 0 : slot + 1;
-            ++slots[home].fFlags;
-            slots[slot].fFlags |= cUsedFlag;
-            slots[slot].fHash = fSlots[i].fHash;
-            GContainerSupport::MoveElements(reinterpret_cast<K*>(slots[slot].fKey), KeyAt(i), 1);
-            GContainerSupport::MoveElements(reinterpret_cast<V*>(slots[slot].fValue), ValueAt(i), 1);
+            ++newSlots[home].fFlags;
+            newSlots[slot].fFlags |= cUsedFlag;
+            newSlots[slot].fHash = fSlots[i].fHash;
+            GContainerSupport::MoveElements(reinterpret_cast<K*>(newSlots[slot].fKey), KeyAt(i), 1);
+            GContainerSupport::MoveElements(reinterpret_cast<V*>(newSlots[slot].fValue), ValueAt(i), 1);
         }
         GContainerSupport::Free(fSlots, fCapacity, sizeof(Entry));
         fSlots = static_cast<Entry*>(slotsBlock.Release());

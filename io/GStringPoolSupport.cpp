@@ -51,6 +51,23 @@ bool SameFirstTwoUnits(const GString& inFirst, const GString& inSecond)
     return inFirst[0] == inSecond[0] && inFirst[1] == inSecond[1];
 }
 
+// The encoding names of string-table headers, matched exactly.
+struct EncodingName {
+    const char* fName;
+    GEncoding* (*fGetInstance)();
+};
+
+GEncoding* WinAnsi() { return GWinAnsiEncoding::GetInstance(); }
+GEncoding* MacRoman() { return GMacRomanEncoding::GetInstance(); }
+GEncoding* Unicode() { return GUnicodeEncoding::GetInstance(); }
+GEncoding* ShiftJIS() { return GShiftJISEncoding::GetInstance(); }
+GEncoding* UTF8() { return GUTF8Encoding::GetInstance(); }
+
+const EncodingName cEncodingNames[] = {
+    {"WinAnsiEncoding", &WinAnsi}, {"MacRomanEncoding", &MacRoman}, {"UnicodeEncoding", &Unicode},
+    {"ShiftJISEncoding", &ShiftJIS}, {"UTF8Encoding", &UTF8},
+};
+
 }  // namespace GStringPoolSupportLocal
 
 GStringPoolSupport::StringFileFolder::~StringFileFolder() = default;
@@ -200,17 +217,22 @@ GString GStringPoolSupport::ToIETF(const GString& inLanguage)
 
 GEncoding* GStringPoolSupport::GetEncoding(const GBuffer& inName)
 {
-    if (inName == GBuffer("WinAnsiEncoding"))
-        return GWinAnsiEncoding::GetInstance();
-    if (inName == GBuffer("MacRomanEncoding"))
-        return GMacRomanEncoding::GetInstance();
-    if (inName == GBuffer("UnicodeEncoding"))
-        return GUnicodeEncoding::GetInstance();
-    if (inName == GBuffer("ShiftJISEncoding"))
-        return GShiftJISEncoding::GetInstance();
-    if (inName == GBuffer("UTF8Encoding"))
-        return GUTF8Encoding::GetInstance();
+    for (const auto& known : GStringPoolSupportLocal::cEncodingNames) {
+        if (inName == GBuffer(known.fName))
+            return known.fGetInstance();
+    }
     return nullptr;
+}
+
+GBuffer GStringPoolSupport::GetEncodingName(const GEncoding* inEncoding)
+{
+    if (inEncoding != nullptr) {
+        for (const auto& known : GStringPoolSupportLocal::cEncodingNames) {
+            if (known.fGetInstance() == inEncoding)
+                return GBuffer(known.fName);
+        }
+    }
+    return GBuffer();
 }
 
 void GStringPoolSupport::SetProductPrefix(const GString& inPrefix)

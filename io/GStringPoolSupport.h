@@ -14,6 +14,7 @@
 #include "core/GBuffer.h"
 #include "core/GString.h"
 #include "core/GTable.h"
+#include "platform/GPathName.h"
 
 class GEncoding;
 
@@ -64,6 +65,39 @@ public:
     static void AddStringPoolData(const GBuffer& inLanguage, const char* inEncodingName,
                                   const GStringPoolDataStruct* inRows, int32_t inCount, bool inHex);
 
+    // Records a product's folder of string files (the folder, the file-name
+    // prefix and the version rule of IsStringFile): the pools read a
+    // language's files from it when that language is first asked for.
+    // Nothing is read here.
+    static void ReadStringFiles(const GPathName& inFolder, const GString& inPrefix, int32_t inMinimum,
+                                int32_t inMaximum, int32_t inVersionLength);
+    // Parses every string file of the folder that IsStringFile accepts for
+    // the language (an empty language: every string file of the product), in
+    // the order of their names, each with a GStringFileReader. Returns how
+    // many were parsed; 0 for an empty path or a missing folder. Errors
+    // reading a file pass to the caller; files parsed before keep their
+    // strings.
+    static int32_t ReadStringFiles(const GPathName& inFolder, const GString& inPrefix, int32_t inMinimum,
+                                   int32_t inMaximum, int32_t inVersionLength, const GString& inLanguage);
+    // When the folder holds a wild-card file (extension "lng", name starting
+    // with "wc", both in any case), reads every string file of the product
+    // and then every "WC" file at once; otherwise records the folder as the
+    // five-argument ReadStringFiles does.
+    static void ReadStringFilesAndWildCardFiles(const GPathName& inFolder, const GString& inPrefix,
+                                                int32_t inMinimum, int32_t inMaximum, int32_t inVersionLength);
+    // The recorded folder, prefix and version rule; false when none is
+    // recorded (or the recorded folder is no product folder).
+    static bool GetDefaultStringFileParams(GPathName& outFolder, GString& outPrefix, int32_t& outMinimum,
+                                           int32_t& outMaximum, int32_t& outVersionLength);
+    // The string files of the folder that IsStringFile accepts, sorted by
+    // name: where two files give the same id a text, the later one's wins,
+    // and the order must not depend on how the file system lists them.
+    static GTable<GPathName> ListStringFiles(const GPathName& inFolder, const GString& inPrefix, int32_t inMinimum,
+                                             int32_t inMaximum, int32_t inVersionLength, const GString& inLanguage);
+    // IsStringFileName of the path's leaf and extension.
+    static bool IsStringFile(const GPathName& inPath, const GString& inPrefix, int32_t inMinimum, int32_t inMaximum,
+                             int32_t inVersionLength, const GString& inLanguage = GString());
+
     // Records the folder whose string files are read on demand (owned; the
     // folder recorded before is deleted; null forgets it). Nothing is read.
     static void SetDefaultStringFileFolder(StringFileFolder* inFolder);
@@ -102,6 +136,9 @@ public:
     // "ShiftJISEncoding" and "UTF8Encoding"; null for any other name (and for
     // an encoding that is not installed).
     static GEncoding* GetEncoding(const GBuffer& inName);
+    // The header name GetEncoding knows the encoding by; empty for any other
+    // encoding (and for null).
+    static GBuffer GetEncodingName(const GEncoding* inEncoding);
 
     // The prefix of the names of string files written for translators.
     static void SetProductPrefix(const GString& inPrefix);
@@ -109,10 +146,40 @@ public:
     static void CloseStringPools();
     static void OpenStringPools();
 
+    // ---- Dumping the pools as string files, for translators ----------------
+
+    // The control file "OrlavexStringFiles.prefs" in the folder of the
+    // running executable; whether it exists.
+    static bool NeedToWriteStringFiles(GPathName& outControlFile);
+    // When the control file exists: writes every table of the pools as string
+    // files below its "General"/"OutputFolder" (stored there as the control
+    // file's own folder when empty), in the folder "StringFiles/strings from
+    // run <run name> UTC_<DDMMYYYY>_<HHMM>_<process id>", and closes the
+    // pools. A GSimpleException ends the dump silently; other exceptions
+    // pass.
+    static void WriteStringFiles(const GString& inRunName);
+
     static bool sDefaultStringFileParamsSet;
     static GString sProductPrefix;
     static bool sStringPoolsClosed;
 
 private:
+    // One entry of a table being dumped.
+    struct SortElement {
+        const GEncoding* fEncoding;  // not owned, may be null
+        int32_t fID;
+        GString fText;
+    };
+    // Writes each language's entries as string files into the folder, one
+    // file per run of entries of one encoding: "<product prefix>__StringFile_
+    // <language>_<n>.lng". File errors pass to the caller.
+    static void WriteStringFiles(const GPathName& inFolder);
+    // Encodings in a fixed order (none first, then by the name the file
+    // header gives them), then ids ascending.
+    static bool CompareStringData(const SortElement& inFirst, const SortElement& inSecond);
+    // Writes one run of entries as a string file.
+    static void WriteStringFile(const GPathName& inFile, const GString& inLanguage, const SortElement* inFirst,
+                                const SortElement* inEnd);
+
     static StringFileFolder* sDefaultStringFileFolder;  // owned
 };

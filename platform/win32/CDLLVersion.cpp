@@ -1,5 +1,7 @@
 #include "platform/win32/CDLLVersion.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>

@@ -198,17 +198,18 @@ TEST_F(ProcessInfoTest, ApplicationPathIsTheExecutablesWindowsPath)
 
 // ---- Listing by name -------------------------------------------------------------------
 
-// A running copy of this program under the printer processor's name, which is
+// A running copy of this program under a long name of its own, which is
 // longer than the 15 characters Linux keeps as a process name: found by its
 // exact name in both listings, not by a name that differs in case or is cut.
 TEST_F(ProcessInfoTest, ProcessesAreFoundByTheExactLeafOfTheirExecutable)
 {
+    // A name no other program uses: other test programs run at the same time.
     const std::string folder = GTestSupport::PrivateRootFolder() + "/drive_c/Programs";
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file("/proc/self/exe", folder + "/VevozidUzerivedaDav.exe",
+    std::filesystem::copy_file("/proc/self/exe", folder + "/ProcessInfoProbeLeaf.exe",
                                std::filesystem::copy_options::overwrite_existing);
     GExternalProcess copy;
-    RunChild(copy, u"ProcessInfoSleep", {}, GPathName("C:/Programs/VevozidUzerivedaDav.exe"));
+    RunChild(copy, u"ProcessInfoSleep", {}, GPathName("C:/Programs/ProcessInfoProbeLeaf.exe"));
     const int32_t copyID = copy.GetProcessID();
 
     struct Case {
@@ -217,12 +218,12 @@ TEST_F(ProcessInfoTest, ProcessesAreFoundByTheExactLeafOfTheirExecutable)
         bool fFound;
     };
     const Case cases[] = {
-        {u"VevozidUzerivedaDav.exe", false, true},
-        {u"VevozidUzerivedaDav.exe", true, true},
-        {u"vevozidUzerivedaDav.exe", false, false},  // case counts
-        {u"VEVOZIDUZERIVEDADAV.EXE", true, false},
-        {u"VevozidUzerivedaDav", false, false},      // the whole leaf, extension included
-        {u"VevozidUzeriveda", false, false},         // not the cut process name
+        {u"ProcessInfoProbeLeaf.exe", false, true},
+        {u"ProcessInfoProbeLeaf.exe", true, true},
+        {u"processInfoProbeLeaf.exe", false, false},  // case counts
+        {u"PROCESSINFOPROBELEAF.EXE", true, false},
+        {u"ProcessInfoProbeLeaf", false, false},      // the whole leaf, extension included
+        {u"ProcessInfoProbe", false, false},         // not the cut process name
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(GStringTestSupport::Printable(test.fName) + (test.fCurrentUserOnly ? " user" : " all"));
@@ -240,7 +241,7 @@ TEST_F(ProcessInfoTest, ProcessesAreFoundByTheExactLeafOfTheirExecutable)
     EXPECT_TRUE(copy.TerminateProcess());
     EXPECT_TRUE(WaitUntilEnded(copy));
     GTable<int32_t> ids;
-    Info().GetProcessIDs(U16(u"VevozidUzerivedaDav.exe"), ids, false);
+    Info().GetProcessIDs(U16(u"ProcessInfoProbeLeaf.exe"), ids, false);
     EXPECT_EQ(0, ids.GetCount());
 }
 

@@ -48,6 +48,8 @@ TEST(GBQCEncodeTest, NamedCodecsRoundTrip)
     const QString eUmlaut = QString(QChar(0xE4));
     EXPECT_EQ(GBQCEncode::toMacRoman(eUmlaut), Bytes({0x8A}));
     EXPECT_EQ(GBQCEncode::fromMacRoman(Bytes({0x8A, 0x8A})), eUmlaut + eUmlaut);
+    // Qt's Mac Roman is the current Apple table: DB is the euro sign.
+    EXPECT_EQ(GBQCEncode::fromMacRoman(Bytes({0xDB})), QString(QChar(0x20AC)));
     EXPECT_EQ(GBQCEncode::toLatin1(eUmlaut), Bytes({0xE4}));
     EXPECT_EQ(GBQCEncode::fromLatin1(Bytes({0xE4, 0x00, 0x41})).size(), 3);
     const QString nihon = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC");

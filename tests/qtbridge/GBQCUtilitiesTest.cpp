@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include "qtbridge/EncodeEnvironment.h"
 #include "qtbridge/GBQCSharedObject.h"
 #include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GBQCStringSupport.h"
@@ -127,6 +128,14 @@ TEST(GBQCSystemTest, CountsItsOwnProcessIgnoringCase)
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     EXPECT_GE(GBQCSystem::GetProcessesCount(name.toUpper()), 1);
     EXPECT_EQ(GBQCSystem::GetProcessesCount(QStringLiteral("no such program.exe")), 0);
+}
+
+TEST(EncodeEnvironmentTest, FlagStartsFalseAndKeepsItsValue)
+{
+    EXPECT_FALSE(Orlavex::EncodeEnvironment::runningInJapaneseEnvironment());
+    Orlavex::EncodeEnvironment::setRunningInJapaneseEnvironment(true);
+    EXPECT_TRUE(Orlavex::EncodeEnvironment::runningInJapaneseEnvironment());
+    Orlavex::EncodeEnvironment::setRunningInJapaneseEnvironment(false);
 }
 
 }  // namespace

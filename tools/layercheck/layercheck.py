@@ -53,6 +53,7 @@ FOLDERS = {
     "shim/hostsim": BELOW_WIDGETS + [WIDGETS, "shim/host"],
     # The stand-in writes Relvox packages with the zip layer.
     "tools/printerprocessor": BELOW_UI + ["plugin/printerlink"],
+    "tools/stringanalyzer": FRAMEWORK,
 }
 
 NEUTRAL_FRAMEWORK = {"core", "platform", "io"}

@@ -25,3 +25,4 @@
 #include "shim/wincomobj.h"
 #include "shim/winshell.h"
 #include "shim/winver.h"
+#include "shim/winuser.h"

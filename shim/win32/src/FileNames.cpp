@@ -18,11 +18,13 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "FileSystem.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFiles.h"
 #include "shim/winerror.h"
+#include "shim/winsysinfo.h"
 
 namespace Win32Shim {
 namespace FileSystem {
@@ -650,4 +652,58 @@ BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName)
     std::lock_guard<std::mutex> guard(Win32Shim::FileSystem::FileNamesLocal::CurrentFolderLock());
     Win32Shim::FileSystem::FileNamesLocal::CurrentFolderValue() = folder;
     return TRUE;
+}
+
+DWORD WINAPI SearchPathW(LPCWSTR lpPath, LPCWSTR lpFileName, LPCWSTR lpExtension, DWORD nBufferLength,
+                         LPWSTR lpBuffer, LPWSTR* lpFilePart)
+{
+    if (!lpFileName || !*lpFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string name = lpFileName;
+    const size_t leaf = name.find_last_of(u"\\/");
+    const bool hasExtension = name.find(u'.', leaf == std::u16string::npos ? 0 : leaf + 1) != std::u16string::npos;
+    if (lpExtension && !hasExtension)
+        name += lpExtension;
+
+    // The folders: those of lpPath (separated by ';'), else the current
+    // folder, the system folder and the Windows folder.
+    std::vector<std::u16string> folders;
+    if (lpPath) {
+        std::u16string folder;
+        for (const WCHAR* unit = lpPath;; ++unit) {
+            if (*unit == u';' || *unit == 0) {
+                if (!folder.empty())
+                    folders.push_back(folder);
+                folder.clear();
+                if (*unit == 0)
+                    break;
+            } else {
+                folder += *unit;
+            }
+        }
+    } else {
+        WCHAR buffer[MAX_PATH + 1] = {};
+        folders.push_back(u".");
+        if (GetSystemDirectoryW(buffer, MAX_PATH))
+            folders.push_back(buffer);
+        if (GetWindowsDirectoryW(buffer, MAX_PATH))
+            folders.push_back(buffer);
+    }
+    const bool absolute = (name.size() >= 2 && name[1] == u':') || (!name.empty() && (name[0] == u'\\' || name[0] == u'/'));
+    if (absolute)
+        folders.assign(1, std::u16string());
+    for (const std::u16string& folder : folders) {
+        std::u16string candidate = folder;
+        if (!candidate.empty() && candidate.back() != u'\\' && candidate.back() != u'/')
+            candidate += u'\\';
+        candidate += name;
+        const DWORD attributes = GetFileAttributesW(candidate.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        return GetFullPathNameW(candidate.c_str(), nBufferLength, lpBuffer, lpFilePart);
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
 }

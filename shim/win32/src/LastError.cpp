@@ -1,7 +1,10 @@
 #include "shim/winerror.h"
 
+#include <atomic>
+
 namespace {
 thread_local DWORD tLastError = ERROR_SUCCESS;
+std::atomic<UINT> sErrorMode(0);
 }
 
 DWORD WINAPI GetLastError()
@@ -12,4 +15,14 @@ DWORD WINAPI GetLastError()
 void WINAPI SetLastError(DWORD dwErrCode)
 {
     tLastError = dwErrCode;
+}
+
+UINT WINAPI SetErrorMode(UINT uMode)
+{
+    return sErrorMode.exchange(uMode);
+}
+
+UINT WINAPI GetErrorMode()
+{
+    return sErrorMode.load();
 }

@@ -289,6 +289,48 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName)
     return static_cast<HMODULE>(handle);
 }
 
+BOOL WINAPI GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule)
+{
+    if (!phModule) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *phModule = nullptr;
+    if (!(dwFlags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS)) {
+        *phModule = GetModuleHandleW(lpModuleName);
+        return *phModule ? TRUE : FALSE;
+    }
+    Dl_info info = {};
+    if (!lpModuleName || !dladdr(reinterpret_cast<const void*>(lpModuleName), &info) || !info.dli_fname) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    // The main program's file is opened as the null name.
+    void* mainProgram = dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
+    void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (handle && mainProgram) {
+        link_map* map = nullptr;
+        if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && (!map->l_name || !*map->l_name)) {
+            dlclose(handle);
+            handle = mainProgram;
+        } else {
+            dlclose(mainProgram);
+        }
+    } else if (mainProgram) {
+        handle = mainProgram;
+    }
+    if (!handle) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    const bool keepsLoad = !(dwFlags & (GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT | GET_MODULE_HANDLE_EX_FLAG_PIN));
+    if (!keepsLoad)
+        dlclose(handle);  // NOLOAD counted a reference; a plain handle holds none
+    ModuleRegistry::Remember(handle, keepsLoad);
+    *phModule = static_cast<HMODULE>(handle);
+    return TRUE;
+}
+
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
 {
     const ModuleRegistry::SystemModule* system = ModuleRegistry::SystemModuleOf(hModule);

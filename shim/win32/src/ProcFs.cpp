@@ -25,7 +25,13 @@ std::string ReadWholeFile(const std::string& inPath)
     std::ifstream file(inPath, std::ios::binary);
     if (!file)
         return std::string();
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // A process that ends while its file is read makes the read fail (ESRCH),
+    // which the stream library reports by throwing: the process is gone.
+    try {
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return std::string();
+    }
 }
 
 // The fields after the command name, which is in parentheses and may itself

@@ -18,8 +18,10 @@
 
 #include "FileSystem.h"
 #include "shim/Win32Shim.h"
+#include "shim/winnls.h"
 #include "shim/Win32ShimFiles.h"
 #include "shim/winerror.h"
+#include "shim/winnls.h"
 
 namespace Win32Shim {
 
@@ -162,6 +164,36 @@ BOOL WINAPI GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuf
     if (lpFileSystemFlags)
         *lpFileSystemFlags = FILE_CASE_SENSITIVE_SEARCH | FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK |
                              FILE_PERSISTENT_ACLS | FILE_NAMED_STREAMS;
+    return TRUE;
+}
+
+BOOL WINAPI GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
+                                  LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength,
+                                  LPDWORD lpFileSystemFlags, LPSTR lpFileSystemNameBuffer,
+                                  DWORD nFileSystemNameSize)
+{
+    std::u16string root;
+    if (lpRootPathName) {
+        const int length = MultiByteToWideChar(CP_ACP, 0, lpRootPathName, -1, nullptr, 0);
+        root.resize(length > 0 ? static_cast<size_t>(length) : 0);
+        if (length > 0)
+            MultiByteToWideChar(CP_ACP, 0, lpRootPathName, -1, &root[0], length);
+    }
+    std::u16string volumeName(nVolumeNameSize ? nVolumeNameSize : 1, u'\0');
+    std::u16string fileSystemName(nFileSystemNameSize ? nFileSystemNameSize : 1, u'\0');
+    if (!GetVolumeInformationW(lpRootPathName ? root.c_str() : nullptr, lpVolumeNameBuffer ? &volumeName[0] : nullptr,
+                               nVolumeNameSize, lpVolumeSerialNumber, lpMaximumComponentLength, lpFileSystemFlags,
+                               lpFileSystemNameBuffer ? &fileSystemName[0] : nullptr, nFileSystemNameSize))
+        return FALSE;
+    const auto narrow = [](const std::u16string& inWide, LPSTR outBuffer, DWORD inSize) {
+        if (!outBuffer || inSize == 0)
+            return true;
+        return WideCharToMultiByte(CP_ACP, 0, inWide.c_str(), -1, outBuffer, static_cast<int>(inSize), nullptr,
+                                   nullptr) > 0;
+    };
+    if (!narrow(volumeName, lpVolumeNameBuffer, nVolumeNameSize) ||
+        !narrow(fileSystemName, lpFileSystemNameBuffer, nFileSystemNameSize))
+        return FS::Fail(ERROR_INSUFFICIENT_BUFFER);
     return TRUE;
 }
 

@@ -178,3 +178,37 @@ TEST(Win32ShimModules, ATooSmallBufferGetsATruncatedTerminatedName)
 }
 
 }  // namespace
+
+TEST(Win32ShimModules, AnAddressFindsTheModuleThatHoldsIt)
+{
+    HMODULE library = LoadLibraryW(TestLibraryPath().c_str());
+    ASSERT_NE(nullptr, library);
+    FARPROC inside = GetProcAddress(library, "GTestLibAdd");
+    ASSERT_NE(nullptr, inside);
+
+    // Without UNCHANGED_REFCOUNT the caller holds a load of its own.
+    HMODULE found = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(inside), &found));
+    EXPECT_EQ(library, found);
+    EXPECT_EQ(ModuleFileName(found), RealWindowsPath(G_TEST_LIBRARY_PATH));
+    EXPECT_TRUE(FreeLibrary(found));
+
+    found = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(inside), &found));
+    EXPECT_EQ(library, found);
+    EXPECT_TRUE(FreeLibrary(library));
+
+    // An address of the program gives the program's module.
+    static const int sInProgram = 0;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(&sInProgram), &found));
+    EXPECT_EQ(GetModuleHandleW(nullptr), found);
+
+    // No out pointer, or an address in no module.
+    EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&sInProgram),
+                                    nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+    EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(16), &found));
+    EXPECT_EQ(nullptr, found);
+}

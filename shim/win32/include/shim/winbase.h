@@ -24,6 +24,15 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
 // "kernel32.dll" (GetNativeSystemInfo, IsWow64Process) are the layer's own
 // modules, loaded in every process.
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
+// With GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, lpModuleName is an address in
+// the module wanted (a library finds its own handle this way); then, without
+// GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT or _PIN, the caller holds one
+// load that FreeLibrary releases. Without FROM_ADDRESS it is GetModuleHandleW
+// (no load is taken).
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
+BOOL WINAPI GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule);
 // The executable for a null module, otherwise the file of the loaded library.
 // Returns the number of units copied without the NUL; a too small buffer is
 // filled with a truncated, terminated name and fails with ERROR_INSUFFICIENT_BUFFER.

@@ -114,6 +114,13 @@
 DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD dwErrCode);
 
+// The process's error mode (no dialog is ever shown; the mode is only kept).
+#define SEM_FAILCRITICALERRORS 0x0001
+#define SEM_NOGPFAULTERRORBOX 0x0002
+#define SEM_NOOPENFILEERRORBOX 0x8000
+UINT WINAPI SetErrorMode(UINT uMode);
+UINT WINAPI GetErrorMode();
+
 // Tokens, owners and access checks.
 #define ERROR_INVALID_OWNER 1307L
 #define ERROR_INVALID_PRIMARY_GROUP 1308L
@@ -124,3 +131,7 @@ void WINAPI SetLastError(DWORD dwErrCode);
 
 // The shell.
 #define ERROR_NO_ASSOCIATION 1155L
+
+// Windows.
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_INVALID_INDEX 1413L

@@ -285,6 +285,12 @@ BOOL WINAPI CopyFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, LPPRO
 // Path names. The current folder belongs to the layer; it starts as the
 // Windows form of the Linux working folder.
 DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart);
+// Finds a file in the folders of lpPath (';'-separated), or else in the
+// current, system and Windows folders; lpExtension is added to a name
+// without one. The full path as GetFullPathNameW gives it; 0 and
+// ERROR_FILE_NOT_FOUND when no folder holds it.
+DWORD WINAPI SearchPathW(LPCWSTR lpPath, LPCWSTR lpFileName, LPCWSTR lpExtension, DWORD nBufferLength,
+                         LPWSTR lpBuffer, LPWSTR* lpFilePart);
 DWORD WINAPI GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer);
 // Short names are the long names on this file system.
 DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer);
@@ -297,6 +303,11 @@ DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 BOOL WINAPI GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
                                   LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength,
                                   LPDWORD lpFileSystemFlags, LPWSTR lpFileSystemNameBuffer,
+                                  DWORD nFileSystemNameSize);
+// The same in the ANSI code page.
+BOOL WINAPI GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
+                                  LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength,
+                                  LPDWORD lpFileSystemFlags, LPSTR lpFileSystemNameBuffer,
                                   DWORD nFileSystemNameSize);
 UINT WINAPI GetDriveTypeW(LPCWSTR lpRootPathName);
 DWORD WINAPI GetLogicalDrives();

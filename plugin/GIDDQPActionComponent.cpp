@@ -1,0 +1,230 @@
+#include "plugin/GIDDQPActionComponent.h"
+
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GUnitSupport.h"
+#include "io/GPrefFileModule.h"
+#include "io/GPreferences.h"
+#include "io/GUnicodeEncoding.h"
+#include "platform/GFileSystemBase.h"
+#include "plugin/GDKTSmartPathName.h"
+#include "plugin/host/GIDDQPPluginSupport.h"
+#include "plugin/host/GIDDQPHostSupport.h"
+#include "plugin/host/GIDDQPIDs.h"
+#include "plugin/printerlink/GPPIPCManager.h"
+#include "shim/host/HostIDs.h"
+#include "shim/host/HostServices.h"
+
+namespace {
+
+const int32_t cStringsFolder = 22;      // the plug-in's string files and translation
+const int32_t cPrefsFolder = 35;        // the product family's per-user preference folder
+const int32_t cPluginUserFolder = 36;   // the plug-in's per-user folder
+const int32_t cPluginDomain = -3;       // the plug-in's preference file
+const char* const cPluginUserFolderName = "Dravik_CC2018_32_InDesign";
+const char* const cPluginPrefFileName = "DravikPlugins.pref";
+
+// Dialog option flags.
+enum {
+    kShowSlugArea = 0,
+    kShowPrintSpreads = 1,
+    kShowBleedMarks = 2,
+    kShowMarkWeight = 3,
+    kShowFilePackage = 4,
+    kEnablePageRange = 5,
+};
+
+void SetDefaultExportOptions(GIDDQPExportOptions& outOptions)
+{
+    outOptions.RemoveAll();
+    for (int32_t flag = kShowSlugArea; flag <= kShowFilePackage; ++flag)
+        outOptions.Set(flag, false);
+    outOptions.Set(kEnablePageRange, true);
+}
+
+}  // namespace
+
+GIDDQPActionComponent::StepObserver GIDDQPActionComponent::sStepObserver = nullptr;
+
+void GIDDQPActionComponent::Step(const char* inName)
+{
+    if (sStepObserver)
+        sStepObserver(inName);
+}
+
+GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss) : CActionComponent(inBoss)
+{
+    Step("FrameworkCore");
+    GBasicFrameworkCoreLayer::Initialize();
+    Step("PluginFolders");
+    RegisterPluginFolders();
+    Step("PreferenceModule");
+    InstallPreferenceModule();
+    Step("SupportLayer");
+    GIDDQPSupportLayer::Initialize();
+    Step("UserInterfaceModule");
+    StartUserInterfaceModule();
+    // The user-interface library takes the modal-opened, modal-closed and
+    // host-window hooks (GIDDQPHostHooks) here once it is built.
+    Step("HostHooks");
+    // The document and book export actions are made here, each inactive,
+    // once they are built.
+    Step("ExportActions");
+}
+
+GIDDQPActionComponent::~GIDDQPActionComponent()
+{
+    Step("~ExportActions");
+    Step("~UserInterfaceModule");
+    StopUserInterfaceModule();
+    Step("~SupportLayer");
+    GIDDQPSupportLayer::Finalize();
+    Step("~FrameworkCore");
+    GBasicFrameworkCoreLayer::Finalize();
+    // The special folders and the preference module stay; the framework's
+    // last Finalize disposes of them.
+}
+
+void GIDDQPActionComponent::RegisterPluginFolders()
+{
+    GPathName strings;
+    GetPluginStringsFolder(strings);
+    GFileSystem::AddSpecialPath(cStringsFolder, strings);
+    const GPathName userFolder = GFileSystem::GetSpecialPath(cPrefsFolder) / GPathName(cPluginUserFolderName);
+    GFileSystem::AddSpecialPath(cPluginUserFolder, userFolder);
+    if (!GFileSystem::TryFolderExists(userFolder))
+        GFileSystem::CreateFolder(userFolder);
+}
+
+void GIDDQPActionComponent::InstallPreferenceModule()
+{
+    const GPathName file = GFileSystem::GetSpecialPath(cPluginUserFolder) / GPathName(cPluginPrefFileName);
+    GPreferences::SetPrefModule(cPluginDomain, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
+}
+
+// The plug-in's user-interface module starts the user-interface library, then
+// its inner layer (the printer-processor link, the export-action module, the
+// translations and texts), then the plug-in's message service. Of these the
+// printer-processor link and the export-action module are built: they start
+// here in the inner layer's order (the export-action module clears the
+// temporary-file list left by earlier runs) and stop in reverse.
+void GIDDQPActionComponent::StartUserInterfaceModule()
+{
+    GPPLayer::Initialize();
+    GDKTLayer::Initialize();
+}
+
+void GIDDQPActionComponent::StopUserInterfaceModule()
+{
+    GDKTLayer::Finalize();
+    GPPLayer::Finalize();
+}
+
+// ---- Actions --------------------------------------------------------------------
+
+void GIDDQPActionComponent::RunAction(IActiveContext*, ActionID inAction, SysPoint, IPMUnknown*, int32_t)
+{
+    switch (inAction) {
+    case kGIDDQPAboutActionID:
+        ShowAbout();
+        break;
+    case kGIDDQPExportDocumentActionID:
+        ExportDocument();
+        break;
+    case kGIDDQPExportBookActionID:
+        ExportBook();
+        break;
+    default:
+        break;
+    }
+}
+
+void GIDDQPActionComponent::ShowAbout()
+{
+    GPathName library;
+    GFileSystem::GetDllPath(library);
+    GString version;
+    GetProductVersion(library, version);
+    GString text("Dravik Export to Relvox plug-in, version ");
+    text = text + (version.IsEmpty() ? GString("unknown") : version);
+    PMString hostText;
+    GStringToPMString(text, hostText);
+    CAlert::ModalAlert(hostText, PMString("OK"), kNullString, kNullString, 1, 1);
+}
+
+// The exports run the export dialog over the export action of the document
+// or the book; until the export actions and the dialog are built, an export
+// prepares its options and the default unit and stops there.
+void GIDDQPActionComponent::ExportDocument()
+{
+    GIDDQPExportOptions options;
+    BuildDocumentExportOptions(options);
+    GUnitSupport::SetDefaultUnitCode(static_cast<GUnitSupport::Unit>(GetHostMeasurementUnit()));
+}
+
+void GIDDQPActionComponent::ExportBook()
+{
+    GIDDQPExportOptions options;
+    BuildBookExportOptions(options);
+    GUnitSupport::SetDefaultUnitCode(static_cast<GUnitSupport::Unit>(GetHostMeasurementUnit()));
+}
+
+void GIDDQPActionComponent::RefreshActionStates(IActiveContext*, IActionStateList* ioList, SysPoint, IPMUnknown*,
+                                                int32_t)
+{
+    if (!ioList)
+        return;
+    const int32_t count = ioList->Length();
+    for (int32_t position = 0; position < count; ++position) {
+        ActionID action = 0;
+        ioList->GetNthAction(&action, position);
+        const char* shortcut = nullptr;
+        bool enabled = false;
+        if (action == kGIDDQPExportDocumentActionID) {
+            enabled = HasFrontDocument();
+            shortcut = "Alt+Shift+E";
+        } else if (action == kGIDDQPExportBookActionID) {
+            enabled = HasActiveBookEntries();
+            shortcut = "Alt+Shift+B";
+        } else {
+            continue;
+        }
+        ioList->SetNthActionState(position, enabled ? kTrue : kFalse);
+        PMString menuText;
+        GStringToPMString(GetExportMenuText(), menuText);
+        ioList->SetNthActionName(position, menuText);
+        RegisterActionShortcut(action, GString(shortcut));
+    }
+}
+
+// ---- The steps as functions ------------------------------------------------------
+
+void BuildDocumentExportOptions(GIDDQPExportOptions& outOptions)
+{
+    SetDefaultExportOptions(outOptions);
+    for (int32_t flag : {kShowSlugArea, kShowPrintSpreads, kShowBleedMarks, kShowMarkWeight, kShowFilePackage})
+        outOptions.Set(flag, true);
+}
+
+void BuildBookExportOptions(GIDDQPExportOptions& outOptions)
+{
+    SetDefaultExportOptions(outOptions);
+    for (int32_t flag : {kShowSlugArea, kShowPrintSpreads, kShowBleedMarks, kShowMarkWeight})
+        outOptions.Set(flag, true);
+    outOptions.Set(kEnablePageRange, false);
+    outOptions.Set(kShowFilePackage, true);
+}
+
+// The export actions give this text translated once they are built.
+GString GetExportMenuText()
+{
+    return GString("Export to Relvox...");
+}
+
+void GetPluginStringsFolder(GPathName& outFolder)
+{
+    // The folder of the library the framework was handed at load; its file
+    // path itself would put the folder below a file, where nothing is found.
+    GPathName library;
+    GFileSystem::GetDllPath(library);
+    outFolder = library.GetBranch() / GPathName("Resources/Strings");
+}

@@ -1,0 +1,51 @@
+// The plug-in's entry: its implementation list and the GetPlugIn export.
+//
+// The entries are made while the library's static data is initialised; each
+// new entry goes to the head of the list, so the component's entry, made
+// first, comes after the startup service's.
+#include <new>
+
+#include "plugin/GIDDQPActionComponent.h"
+#include "plugin/host/GIDDQPIDs.h"
+#include "plugin/host/GIDDQPStartupShutdown.h"
+#include "shim/host/PlugIn.h"
+
+namespace {
+
+// The implementation as a pointer to the interface its boss answers; null
+// when memory runs out.
+template <class Implementation, class Interface>
+void* CreateImplementation(IPMUnknown* inBoss)
+{
+    Implementation* implementation = new (std::nothrow) Implementation(inBoss);
+    return implementation ? static_cast<void*>(static_cast<Interface*>(implementation)) : nullptr;
+}
+
+template <class Implementation, class Interface>
+void DestroyImplementation(void* inImplementation)
+{
+    if (inImplementation)
+        delete static_cast<Implementation*>(static_cast<Interface*>(inImplementation));
+}
+
+template <class Implementation>
+size_t ImplementationSize()
+{
+    return sizeof(Implementation);
+}
+
+ImplementationEntry sActionComponentEntry(kGIDDQPActionComponentImpl,
+                                          &CreateImplementation<GIDDQPActionComponent, IActionComponent>,
+                                          &DestroyImplementation<GIDDQPActionComponent, IActionComponent>,
+                                          &ImplementationSize<GIDDQPActionComponent>);
+ImplementationEntry sStartupShutdownEntry(kGIDDQPStartupShutdownImpl,
+                                          &CreateImplementation<GIDDQPStartupShutdown, IStartupShutdownService>,
+                                          &DestroyImplementation<GIDDQPStartupShutdown, IStartupShutdownService>,
+                                          &ImplementationSize<GIDDQPStartupShutdown>);
+
+}  // namespace
+
+PLUGIN_DECL IPlugIn* GetPlugIn()
+{
+    return &PlugIn::GetInstance();
+}

@@ -1,0 +1,48 @@
+#include "plugin/host/GIDDQPHostHooks.h"
+
+#include "core/GTable.h"
+#include "shim/host/HostIDs.h"
+#include "shim/host/HostServices.h"
+
+namespace {
+
+// The open tokens, most recent last. Host thread only.
+GTable<int32_t>& ModalTokens()
+{
+    static GTable<int32_t> sTokens;
+    return sTokens;
+}
+
+}  // namespace
+
+void GIDDQPHostHooks::ModalOpened(uintptr_t)
+{
+    InterfacePtr<IModalDialogUtils> utils(static_cast<IModalDialogUtils*>(UtilsBoss::QueryUtils(IID_IMODALDIALOGUTILS)));
+    // A window opened without a host token still gets an entry, so every
+    // close matches its own open.
+    ModalTokens().Append(utils ? utils->ModalDialogOpened() : 0);
+}
+
+void GIDDQPHostHooks::ModalClosed(uintptr_t)
+{
+    GTable<int32_t>& tokens = ModalTokens();
+    if (tokens.GetCount() == 0)
+        return;
+    const int32_t token = tokens[tokens.GetCount() - 1];
+    tokens.RemoveAt(tokens.GetCount() - 1);
+    if (token == 0)
+        return;
+    InterfacePtr<IModalDialogUtils> utils(static_cast<IModalDialogUtils*>(UtilsBoss::QueryUtils(IID_IMODALDIALOGUTILS)));
+    if (utils)
+        utils->ModalDialogClosed(token);
+}
+
+HWND GIDDQPHostHooks::GetHostWindow()
+{
+    return nullptr;
+}
+
+int32_t GIDDQPHostHooks::GetOpenCount()
+{
+    return ModalTokens().GetCount();
+}

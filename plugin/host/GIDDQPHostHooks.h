@@ -1,0 +1,28 @@
+// The host hooks the plug-in gives the user-interface library: every modal
+// window of the library runs between a modal-opened and a modal-closed
+// notification to the host, and its default parent is the host's main window.
+//
+// Each opened notification gives a token that the matching close hands back.
+// Modal windows nest, so the tokens are kept on a stack: a close hands back
+// the most recent token, and a second window opened before the first closed
+// cannot lose the first one's token (which would leave the host modal).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+class GIDDQPHostHooks {
+public:
+    // Asks the host for a token (modal-dialog utility, operation 6) and keeps it.
+    static void ModalOpened(uintptr_t inWindow);
+    // Hands the most recent token back (operation 7); a token of 0 (the host
+    // gave none) is not handed back.
+    static void ModalClosed(uintptr_t inWindow);
+    // The host's main window: the first top-level window of this process, or
+    // null. The Windows layer has no windows, so it finds none there.
+    static HWND GetHostWindow();
+
+    // Tokens handed out and not handed back yet.
+    static int32_t GetOpenCount();
+};

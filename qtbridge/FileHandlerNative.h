@@ -1,0 +1,65 @@
+// The Windows calls behind the file handler's Qt operations.
+//
+// On Windows, Qt's file operations are these calls: deleting, renaming and
+// copying honour share modes and the read-only attribute, "hidden" is the
+// hidden attribute, and Qt's user permissions are the read-only attribute.
+// The file handler makes them through the Windows layer with the long-path
+// form of each path, so it behaves the same on every file system.
+#pragma once
+
+#include <string>
+
+#include <QDir>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+namespace Orlavex {
+namespace FileHandlerNative {
+
+// QDir::toNativeSeparators as on Windows: every '/' becomes '\'.
+QString toNativeSeparators(const QString& inPath);
+// True for "C:\..." (or "C:/...") and for "\\server..." (or "//server...").
+bool isAbsoluteNative(const QString& inNative);
+// The long-path form: "\\?\" + native path, "\\?\UNC\" + server path without
+// its two leading separators; relative and "\\.\" paths only get native
+// separators. inIsUnc says whether the path is a network path.
+QString longPath(const QString& inPath, bool inIsUnc);
+// The UTF-16 units of a text, NUL-terminated, for the wide Windows calls.
+std::u16string units(const QString& inText);
+
+// The last Windows error as text ("Unknown error" when it has none).
+QString lastErrorText();
+
+// Each returns false with the Windows error text in outError.
+bool deleteFile(const QString& inPath, QString& outError);
+bool removeFolder(const QString& inPath);
+// Moves a file or folder; fails when the target exists.
+bool move(const QString& inSource, const QString& inDestination);
+// Copies a file to a path that must not exist yet; keeps the last-write time.
+bool copyFile(const QString& inSource, const QString& inDestination, QString& outError);
+
+// The owner permissions as Windows Qt reports them: a read-only item has no
+// write permission.
+QFileDevice::Permissions permissions(const QFileInfo& inInfo);
+// Windows Qt: any write permission clears the read-only attribute, none sets it.
+bool setPermissions(const QString& inPath, QFileDevice::Permissions inPermissions, QString& outError);
+
+// An AppleDouble companion's name: it begins with "._" (case-sensitive).
+bool isCompanionName(const QString& inName);
+
+// Present: the item exists or is a symbolic link (whose target may be missing).
+bool presentOrLink(const QString& inPath);
+
+// Attribute tests of an existing item.
+bool isHidden(const QFileInfo& inInfo);
+
+// QDir listings where "hidden" and "system" are the Windows attributes: an
+// entry with such an attribute is listed only when the filter asks for it;
+// every other entry (a name with a leading '.' included) is listed.
+QFileInfoList entryInfoList(const QDir& inFolder, QDir::Filters inFilters);
+QStringList entryList(const QDir& inFolder, QDir::Filters inFilters);
+
+}  // namespace FileHandlerNative
+}  // namespace Orlavex

@@ -1,0 +1,41 @@
+// The simulator's documents and books, read from a small text format of its
+// own, one statement per line ('#' starts a comment, names in double quotes):
+//
+//   document "Brochure.indd"        a document; the lines below describe it
+//     saved no                      whether it is saved (yes/no; yes when missing)
+//     page 595.276 841.89           a page of that width and height in points
+//     missing-font "Minion Pro"     a font the document uses but the system lacks
+//   book "Catalogue.indb"           a book; the lines below describe it
+//     content "Brochure.indd"       a document of the book, in book order
+//   front "Brochure.indd"           the front document (none when missing)
+//   active-book "Catalogue.indb"    the active book (none when missing)
+//
+// A malformed line, an unknown statement or a name that names nothing gives
+// std::runtime_error with the line number.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SimDocumentSpec {
+    std::string Name;
+    bool Saved = true;
+    std::vector<std::pair<double, double>> Pages;  // width, height in points
+    std::vector<std::string> MissingFonts;
+};
+
+struct SimBookSpec {
+    std::string Name;
+    std::vector<std::string> Contents;  // document names
+};
+
+struct SimDocumentSet {
+    std::vector<SimDocumentSpec> Documents;
+    std::vector<SimBookSpec> Books;
+    std::string Front;       // empty: no front document
+    std::string ActiveBook;  // empty: no active book
+
+    static SimDocumentSet Parse(const std::string& inText);
+    static SimDocumentSet ReadFile(const std::string& inLinuxPath);
+};

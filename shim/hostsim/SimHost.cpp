@@ -1,0 +1,447 @@
+#include "shim/hostsim/SimHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+
+// A boss of the host: the container object of one plug-in implementation.
+// It owns the reference count; QueryInterface for the implementation's
+// interface answers the implementation.
+class SimHost::Boss : public SimObject<IPMUnknown> {
+public:
+    Boss(SimHost& inHost, const SimBossDefinition& inDefinition, const ImplementationEntry& inEntry)
+        : SimObject(inHost, inDefinition.Name, inDefinition.Interface), fDefinition(inDefinition), fEntry(inEntry)
+    {
+    }
+
+    IPMUnknown* QueryInterface(PMIID inInterface) const override
+    {
+        Log(0, "QueryInterface", std::to_string(inInterface));
+        if (!SimHost::IsKnownInterface(inInterface)) {
+            Breach(fName + ": QueryInterface with the unknown interface id " + std::to_string(inInterface));
+            return nullptr;
+        }
+        if (inInterface != fDefinition.Interface || !fImplementation)
+            return nullptr;
+        AddRef();
+        return static_cast<IPMUnknown*>(fImplementation);
+    }
+
+    SimBossDefinition fDefinition;
+    const ImplementationEntry& fEntry;
+    // The implementation as a pointer to the interface the boss answers.
+    void* fImplementation = nullptr;
+};
+
+namespace {
+
+const PMIID cKnownInterfaces[] = {
+    IID_IUNKNOWN,          IID_ISTARTUPSHUTDOWN,  IID_IDOCUMENT,        IID_IOUTPUTFILE,    IID_IPAGELIST,
+    IID_IUNITPREFERENCES,  IID_IMEASUREMENTSYSTEM, IID_IPDFEXPORTPREFS, IID_IUSEDFONTLIST, IID_IACTIONCOMPONENT,
+    IID_ISHORTCUTMANAGER,  IID_IMENUMANAGER,       IID_IBOOKMANAGER,    IID_IBOOKCONTENTMGR, IID_IBOOKCONTENT,
+    IID_IBOOKEXPORTDATA,   IID_IOUTPUTPAGES,       IID_IPACKAGEDATA,    IID_IBOOKPACKAGEDATA, IID_IPACKAGEREPORT,
+    IID_IDOCUMENTUTILS,    IID_IMODALDIALOGUTILS,  IID_IBOOKUTILS,      IID_ISHORTCUTUTILS, IID_IOPENDOCUMENTUTILS,
+    IID_ILAYOUTUIUTILS,
+};
+
+std::string ButtonText(const PMString& inText)
+{
+    return inText.GetUTF8String();
+}
+
+}  // namespace
+
+// The host survives what leaves the plug-in: an exception out of a call is a
+// breach, not the host's end.
+template <class Call>
+void SimHost::Guarded(const char* inWhat, Call inCall)
+{
+    try {
+        inCall();
+    } catch (const std::exception& error) {
+        fLog.Breach(std::string("an exception left the plug-in in ") + inWhat + ": " + error.what());
+    } catch (...) {
+        fLog.Breach(std::string("an exception left the plug-in in ") + inWhat);
+    }
+}
+
+const std::vector<SimBossDefinition>& SimHost::GetBossDefinitions()
+{
+    // The plug-in's id prefix is 0x198C00: its startup service is
+    // implementation 1674243, its action component 1674240.
+    static const std::vector<SimBossDefinition> cDefinitions = {
+        {"StartupShutdownBoss", 1674243, IID_ISTARTUPSHUTDOWN},
+        {"ActionComponentBoss", 1674240, IID_IACTIONCOMPONENT},
+    };
+    return cDefinitions;
+}
+
+bool SimHost::IsKnownInterface(PMIID inInterface)
+{
+    return std::find(std::begin(cKnownInterfaces), std::end(cKnownInterfaces), inInterface) !=
+           std::end(cKnownInterfaces);
+}
+
+SimHost::SimHost()
+    : fActionManager(*this),
+      fMenuManager(*this),
+      fShortcutManager(*this),
+      fApplication(*this),
+      fActiveContext(*this),
+      fSession(*this),
+      fMeasurementSystem(*this, "MeasurementSystem", IID_IMEASUREMENTSYSTEM),
+      fLayoutUIUtils(*this),
+      fModalDialogUtils(*this),
+      fShortcutUtils(*this),
+      fUnitPreferences(*this),
+      fBookManager(*this)
+{
+    fSession.fApplication = &fApplication;
+    fSession.fContext = &fActiveContext;
+    fSession.SetSibling(IID_IBOOKMANAGER, &fBookManager);
+    fSession.SetSibling(IID_IMEASUREMENTSYSTEM, &fMeasurementSystem);
+    fApplication.fActionManager = &fActionManager;
+    fActionManager.SetSibling(IID_IMENUMANAGER, &fMenuManager);
+    fActionManager.SetSibling(IID_ISHORTCUTMANAGER, &fShortcutManager);
+    fMenuManager.SetSibling(IID_ISHORTCUTMANAGER, &fShortcutManager);
+    fShortcutManager.SetSibling(IID_IMENUMANAGER, &fMenuManager);
+}
+
+SimHost::~SimHost()
+{
+    Unload();
+    ClearDocuments();
+}
+
+// ---- The plug-in ------------------------------------------------------------------
+
+bool SimHost::Load(const std::string& inLibraryPath)
+{
+    if (fPlugIn) {
+        fError = "a plug-in is loaded already";
+        return false;
+    }
+    // The host loads its plug-ins as the platform's loader does; the library
+    // finds its own module through the Windows layer (GetModuleHandleExW).
+    void* library = dlopen(inLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = dlerror();
+        fError = "cannot load " + inLibraryPath + ": " + (reason ? reason : "unknown reason");
+        return false;
+    }
+    typedef IPlugIn* (*GetPlugInFunction)();
+    GetPlugInFunction getPlugIn = reinterpret_cast<GetPlugInFunction>(dlsym(library, "GetPlugIn"));
+    IPlugIn* plugIn = getPlugIn ? getPlugIn() : nullptr;
+    if (!plugIn) {
+        fError = getPlugIn ? "GetPlugIn returned null" : "the library exports no GetPlugIn";
+        dlclose(library);
+        return false;
+    }
+    fLibrary = library;
+    fLog.Record("Host", 0, 0, "GetPlugIn");
+    Adopt(plugIn);
+    return true;
+}
+
+void SimHost::Adopt(IPlugIn* inPlugIn)
+{
+    fPlugIn = inPlugIn;
+    if (!fPlugIn->Connect(this))
+        fLog.Breach("the plug-in refused the host's services");
+    fPlugIn->RegisterImplementations(this);
+}
+
+void SimHost::AddImplementation(const ImplementationEntry& inEntry)
+{
+    fLog.Record("Host", 0, 0, "AddImplementation", std::to_string(inEntry.fID));
+    if (!inEntry.fCreate || !inEntry.fDestroy || !inEntry.fSize)
+        fLog.Breach("AddImplementation: entry " + std::to_string(inEntry.fID) + " lacks a function");
+    if (inEntry.fReserved1 != 0 || inEntry.fReserved2 != 0 || inEntry.fReserved3 != 0)
+        fLog.Breach("AddImplementation: entry " + std::to_string(inEntry.fID) + " has non-zero reserved values");
+    if (!fImplementations.emplace(inEntry.fID, &inEntry).second)
+        fLog.Breach("AddImplementation: implementation " + std::to_string(inEntry.fID) + " registered twice");
+    fRegisteredOrder.push_back(inEntry.fID);
+}
+
+SimHost::Boss* SimHost::CreateBoss(const SimBossDefinition& inDefinition)
+{
+    auto entry = fImplementations.find(inDefinition.Implementation);
+    if (entry == fImplementations.end())
+        return nullptr;
+    std::unique_ptr<Boss> boss(new Boss(*this, inDefinition, *entry->second));
+    Guarded("the create function", [&] { boss->fImplementation = entry->second->fCreate(boss.get()); });
+    fLog.Record("Host", 0, 0, "CreateImplementation", std::to_string(inDefinition.Implementation));
+    if (!boss->fImplementation) {
+        fLog.Breach("the create function of " + std::to_string(inDefinition.Implementation) + " returned null");
+        return nullptr;
+    }
+    return boss.release();
+}
+
+void SimHost::DestroyBoss(std::unique_ptr<Boss>& ioBoss)
+{
+    if (!ioBoss)
+        return;
+    fLog.Record("Host", 0, 0, "DestroyImplementation", std::to_string(ioBoss->fDefinition.Implementation));
+    Guarded("the destroy function", [&] { ioBoss->fEntry.fDestroy(ioBoss->fImplementation); });
+    ioBoss->fImplementation = nullptr;
+    if (ioBoss->GetRefCount() != 1)
+        fLog.Breach(ioBoss->GetName() + ": " + std::to_string(ioBoss->GetRefCount() - 1) +
+                    " references left when the implementation was destroyed");
+    ioBoss.reset();
+}
+
+void SimHost::RunStartupServices()
+{
+    for (const SimBossDefinition& definition : GetBossDefinitions()) {
+        if (definition.Interface != IID_ISTARTUPSHUTDOWN)
+            continue;
+        std::unique_ptr<Boss> boss(CreateBoss(definition));
+        if (!boss)
+            continue;
+        Guarded("Startup", [&] { static_cast<IStartupShutdownService*>(boss->fImplementation)->Startup(); });
+        fStartupServices.push_back(std::move(boss));
+    }
+}
+
+IActionComponent* SimHost::GetActionComponent()
+{
+    if (!fActionComponent) {
+        for (const SimBossDefinition& definition : GetBossDefinitions())
+            if (definition.Interface == IID_IACTIONCOMPONENT)
+                fActionComponent.reset(CreateBoss(definition));
+    }
+    return fActionComponent ? static_cast<IActionComponent*>(fActionComponent->fImplementation) : nullptr;
+}
+
+bool SimHost::HasActionComponent() const
+{
+    return fActionComponent != nullptr;
+}
+
+std::vector<SimActionState> SimHost::RefreshActionStates(const std::vector<ActionID>& inActions)
+{
+    SimActionStateList list(*this, inActions);
+    if (IActionComponent* component = GetActionComponent())
+        Guarded("RefreshActionStates",
+                [&] { component->RefreshActionStates(&fActiveContext, &list, SysPoint(), nullptr, 0); });
+    return list.GetStates();
+}
+
+void SimHost::RunAction(ActionID inAction)
+{
+    if (IActionComponent* component = GetActionComponent())
+        Guarded("RunAction", [&] { component->RunAction(&fActiveContext, inAction, SysPoint(), nullptr, 0); });
+}
+
+void SimHost::Unload()
+{
+    if (!fPlugIn)
+        return;
+    DestroyBoss(fActionComponent);
+    for (std::unique_ptr<Boss>& service : fStartupServices) {
+        Guarded("Shutdown", [&] { static_cast<IStartupShutdownService*>(service->fImplementation)->Shutdown(); });
+        DestroyBoss(service);
+    }
+    fStartupServices.clear();
+    fPlugIn->Disconnect();
+    fPlugIn = nullptr;
+    fImplementations.clear();
+    fRegisteredOrder.clear();
+    if (fLibrary) {
+        fLog.Record("Host", 0, 0, "FreeLibrary");
+        dlclose(fLibrary);
+        fLibrary = nullptr;
+    }
+}
+
+// ---- The host's world ---------------------------------------------------------------
+
+void SimHost::ClearDocuments()
+{
+    fFrontDocument = nullptr;
+    fBookManager.fBooks.clear();
+    fBookManager.fActiveBook = nullptr;
+    fBooks.clear();
+    fDocuments.clear();
+}
+
+void SimHost::SetDocuments(const SimDocumentSet& inSet)
+{
+    ClearDocuments();
+    UID nextUID = 100;
+    for (const SimDocumentSpec& spec : inSet.Documents) {
+        fDocuments.emplace_back(new SimDocument(*this, spec.Name, spec.Saved));
+        fDocuments.back()->fUID = nextUID++;
+    }
+    for (const SimBookSpec& spec : inSet.Books) {
+        fBooks.emplace_back(new SimBook(*this, spec.Name));
+        for (const std::string& content : spec.Contents)
+            fBooks.back()->fContentMgr.fContents.push_back(FindDocument(content)->fUID);
+        fBookManager.fBooks.push_back(fBooks.back().get());
+    }
+    SetFrontDocument(inSet.Front);
+    SetActiveBook(inSet.ActiveBook);
+}
+
+SimDocument* SimHost::FindDocument(const std::string& inName) const
+{
+    for (const auto& document : fDocuments)
+        if (document->fDocumentName == inName)
+            return document.get();
+    return nullptr;
+}
+
+void SimHost::SetFrontDocument(const std::string& inName)
+{
+    fFrontDocument = FindDocument(inName);
+}
+
+void SimHost::SetActiveBook(const std::string& inName)
+{
+    fBookManager.fActiveBook = nullptr;
+    for (SimBook* book : fBookManager.fBooks)
+        if (book->fBookName == inName)
+            fBookManager.fActiveBook = book;
+}
+
+void SimHost::SetApplicationPresent(bool inPresent)
+{
+    fSession.fApplication = inPresent ? &fApplication : nullptr;
+}
+
+void SimHost::SetActionManagerPresent(bool inPresent)
+{
+    fApplication.fActionManager = inPresent ? &fActionManager : nullptr;
+}
+
+void SimHost::SetMenuManagerPresent(bool inPresent)
+{
+    fActionManager.SetSibling(IID_IMENUMANAGER, inPresent ? &fMenuManager : nullptr);
+}
+
+void SimHost::SetShortcutManagerPresent(bool inPresent)
+{
+    fActionManager.SetSibling(IID_ISHORTCUTMANAGER, inPresent ? &fShortcutManager : nullptr);
+}
+
+void SimHost::SetBookManagerPresent(bool inPresent)
+{
+    fSession.SetSibling(IID_IBOOKMANAGER, inPresent ? &fBookManager : nullptr);
+}
+
+std::vector<std::string> SimHost::UnbalancedObjects() const
+{
+    std::vector<std::string> result;
+    for (SimRefCounted* object : fObjects)
+        if (object->GetRefCount() != 1 || dynamic_cast<SimPointerStream*>(object))
+            result.push_back(object->GetName() + ": " + std::to_string(object->GetRefCount()));
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+// ---- IHostServices ------------------------------------------------------------------
+
+ISession* SimHost::GetExecutionContextSession()
+{
+    return &fSession;
+}
+
+IPMUnknown* SimHost::QueryUtils(PMIID inInterface)
+{
+    fLog.Record("Utils", inInterface, 0, "QueryUtils", std::to_string(inInterface));
+    SimRefCounted* utility = nullptr;
+    switch (inInterface) {
+    case IID_ILAYOUTUIUTILS:
+        utility = &fLayoutUIUtils;
+        break;
+    case IID_IMODALDIALOGUTILS:
+        utility = &fModalDialogUtils;
+        break;
+    case IID_ISHORTCUTUTILS:
+        utility = &fShortcutUtils;
+        break;
+    default:
+        if (!IsKnownInterface(inInterface))
+            fLog.Breach("QueryUtils with the unknown interface id " + std::to_string(inInterface));
+        return nullptr;
+    }
+    utility->AsUnknown()->AddRef();
+    return utility->AsUnknown();
+}
+
+int16_t SimHost::ModalAlert(const PMString& inText, const PMString& inButton1, const PMString& inButton2,
+                            const PMString& inButton3, int16_t inDefaultButton, int16_t inCancelButton)
+{
+    fLog.Record("Alert", 0, 0, "ModalAlert",
+                HostCallLog::Text(inText) + ", " + HostCallLog::Text(inButton1) + ", " + HostCallLog::Text(inButton2) +
+                    ", " + HostCallLog::Text(inButton3) + ", " + std::to_string(inDefaultButton) + ", " +
+                    std::to_string(inCancelButton));
+    if (inButton1.IsEmpty())
+        fLog.Breach("ModalAlert: the first button has no text");
+    // Answered at once, as if the user pressed the default button.
+    fAlerts.push_back(SimAlert{inText.GetUTF8String(),
+                               {ButtonText(inButton1), ButtonText(inButton2), ButtonText(inButton3)},
+                               inDefaultButton,
+                               inCancelButton});
+    return inDefaultButton;
+}
+
+IPMUnknown* SimHost::QueryPreferences(PMIID inInterface, IActiveContext* inContext)
+{
+    fLog.Record("Preferences", inInterface, 0, "QueryPreferences", std::to_string(inInterface));
+    if (inContext != &fActiveContext)
+        fLog.Breach("QueryPreferences: not the session's active context");
+    if (inInterface != IID_IUNITPREFERENCES) {
+        if (!IsKnownInterface(inInterface))
+            fLog.Breach("QueryPreferences with the unknown interface id " + std::to_string(inInterface));
+        return nullptr;
+    }
+    fUnitPreferences.AddRef();
+    return &fUnitPreferences;
+}
+
+IPMStream* SimHost::CreatePointerReadStream(const void* inBytes, int32_t inLength)
+{
+    fLog.Record("Host", 0, 0, "CreatePointerReadStream", std::to_string(inLength));
+    if ((!inBytes && inLength != 0) || inLength < 0) {
+        fLog.Breach("CreatePointerReadStream: bad byte block");
+        return nullptr;
+    }
+    return new SimPointerStream(*this, inBytes, inLength);
+}
+
+// Commands, objects and databases belong to the export, which this host does
+// not play yet: it answers none, and says so in the log.
+ICommand* SimHost::CreateCommand(ClassID inCommand)
+{
+    fLog.Record("Host", 0, 0, "CreateCommand", std::to_string(inCommand));
+    return nullptr;
+}
+
+ErrCode SimHost::ProcessCommand(ICommand* inCommand)
+{
+    fLog.Record("Host", 0, 0, "ProcessCommand");
+    if (!inCommand)
+        fLog.Breach("ProcessCommand: null command");
+    return kFailure;
+}
+
+IDataBase* SimHost::GetObjectModelInstance()
+{
+    fLog.Record("Host", 0, 0, "GetObjectModelInstance");
+    return nullptr;
+}
+
+IPMUnknown* SimHost::CreateObject(IDataBase* inDataBase, ClassID inClass, PMIID inInterface)
+{
+    fLog.Record("Host", 0, 0, "CreateObject", std::to_string(inClass) + ", " + std::to_string(inInterface));
+    return nullptr;
+}
+
+IDataBase* SimHost::GetDataBase(const IPMUnknown* inObject)
+{
+    fLog.Record("Host", 0, 0, "GetDataBase");
+    return nullptr;
+}

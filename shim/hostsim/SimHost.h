@@ -1,0 +1,153 @@
+// SimHost: the host simulator. It loads a plug-in library as the host does
+// (the loader, then the export "GetPlugIn"), connects it to its services,
+// takes its implementation list, runs the startup service, keeps the menus,
+// actions and shortcuts it is given, creates the action component the first
+// time an action is needed, asks for action states, performs actions and
+// unloads in order. Alerts are answered at once with their first button and
+// logged. Every call of the plug-in lands in the call log; breaches of the
+// host's rules land there too, and the reference count of every host object
+// can be checked at any time (UnbalancedObjects).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shim/host/PlugIn.h"
+#include "shim/hostsim/SimDocumentSet.h"
+#include "shim/hostsim/SimHostObjects.h"
+
+struct SimAlert {
+    std::string Text;
+    std::vector<std::string> Buttons;  // the three button texts, empty for kNullString
+    int16_t DefaultButton;
+    int16_t CancelButton;
+};
+
+// Which boss carries which implementation, and the interface it answers: the
+// plug-in's resource definitions, which on the real host come from the
+// plug-in's resources.
+struct SimBossDefinition {
+    std::string Name;
+    ImplementationID Implementation;
+    PMIID Interface;
+};
+
+class SimHost : public IHostServices, public IImplementationRegistry {
+public:
+    SimHost();
+    ~SimHost() override;
+    SimHost(const SimHost&) = delete;
+    SimHost& operator=(const SimHost&) = delete;
+
+    // ---- The plug-in ------------------------------------------------------------------
+    // Loads the library (a Linux path), calls GetPlugIn, connects it and
+    // takes its implementation list. False with a reason in GetError.
+    bool Load(const std::string& inLibraryPath);
+    // Plays the host for a plug-in object of this process (a plug-in whose
+    // libraries a test links directly): connects it and takes its list.
+    void Adopt(IPlugIn* inPlugIn);
+    bool IsLoaded() const { return fPlugIn != nullptr; }
+    const std::string& GetError() const { return fError; }
+    // The implementation ids in the order the plug-in handed them.
+    const std::vector<ImplementationID>& GetRegisteredImplementations() const { return fRegisteredOrder; }
+    // The bosses the host makes of the plug-in's implementations.
+    static const std::vector<SimBossDefinition>& GetBossDefinitions();
+
+    // Creates every startup service and calls its Startup.
+    void RunStartupServices();
+    // The action component, created on first need; null when the plug-in has none.
+    IActionComponent* GetActionComponent();
+    bool HasActionComponent() const;
+    // Asks the action component for the states of the actions, in order.
+    std::vector<SimActionState> RefreshActionStates(const std::vector<ActionID>& inActions);
+    void RunAction(ActionID inAction);
+    // Destroys the action component, shuts the startup services down and
+    // destroys them, disconnects and frees the library.
+    void Unload();
+
+    // ---- The host's world ---------------------------------------------------------------
+    void SetDocuments(const SimDocumentSet& inSet);
+    void SetFrontDocument(const std::string& inName);  // empty: none
+    void SetActiveBook(const std::string& inName);     // empty: none
+    void SetHorizontalUnit(ClassID inUnit) { fUnitPreferences.fUnit = inUnit; }
+    // Parts of the host that may be missing.
+    void SetApplicationPresent(bool inPresent);
+    void SetActionManagerPresent(bool inPresent);
+    void SetMenuManagerPresent(bool inPresent);
+    void SetShortcutManagerPresent(bool inPresent);
+    void SetBookManagerPresent(bool inPresent);
+
+    // ---- What the plug-in did ------------------------------------------------------------
+    HostCallLog& GetLog() { return fLog; }
+    const std::vector<SimAlert>& GetAlerts() const { return fAlerts; }
+    SimActionManager& GetActionManager() { return fActionManager; }
+    SimMenuManager& GetMenuManager() { return fMenuManager; }
+    SimShortcutManager& GetShortcutManager() { return fShortcutManager; }
+    SimModalDialogUtils& GetModalDialogUtils() { return fModalDialogUtils; }
+    // "name: count" of every host object whose count is not the host's own
+    // single reference, and of every stream not released.
+    std::vector<std::string> UnbalancedObjects() const;
+
+    static bool IsKnownInterface(PMIID inInterface);
+
+    // ---- IHostServices ------------------------------------------------------------------
+    ISession* GetExecutionContextSession() override;
+    IPMUnknown* QueryUtils(PMIID inInterface) override;
+    int16_t ModalAlert(const PMString& inText, const PMString& inButton1, const PMString& inButton2,
+                       const PMString& inButton3, int16_t inDefaultButton, int16_t inCancelButton) override;
+    IPMUnknown* QueryPreferences(PMIID inInterface, IActiveContext* inContext) override;
+    IPMStream* CreatePointerReadStream(const void* inBytes, int32_t inLength) override;
+    ICommand* CreateCommand(ClassID inCommand) override;
+    ErrCode ProcessCommand(ICommand* inCommand) override;
+    IDataBase* GetObjectModelInstance() override;
+    IPMUnknown* CreateObject(IDataBase* inDataBase, ClassID inClass, PMIID inInterface) override;
+    IDataBase* GetDataBase(const IPMUnknown* inObject) override;
+
+    // ---- IImplementationRegistry ---------------------------------------------------------
+    void AddImplementation(const ImplementationEntry& inEntry) override;
+
+    // Host objects register themselves for the balance check.
+    void Track(SimRefCounted* inObject) { fObjects.insert(inObject); }
+    void Untrack(SimRefCounted* inObject) { fObjects.erase(inObject); }
+    SimDocument* FindDocument(const std::string& inName) const;
+    SimDocument* GetFrontDocument() const { return fFrontDocument; }
+
+private:
+    class Boss;
+    template <class Call>
+    void Guarded(const char* inWhat, Call inCall);
+    Boss* CreateBoss(const SimBossDefinition& inDefinition);
+    void DestroyBoss(std::unique_ptr<Boss>& ioBoss);
+    void ClearDocuments();
+
+    HostCallLog fLog;
+    std::set<SimRefCounted*> fObjects;
+
+    SimActionManager fActionManager;
+    SimMenuManager fMenuManager;
+    SimShortcutManager fShortcutManager;
+    SimApplication fApplication;
+    SimActiveContext fActiveContext;
+    SimSession fSession;
+    SimPlainObject fMeasurementSystem;
+    SimLayoutUIUtils fLayoutUIUtils;
+    SimModalDialogUtils fModalDialogUtils;
+    SimShortcutUtils fShortcutUtils;
+    SimUnitPreferences fUnitPreferences;
+    SimBookManager fBookManager;
+    std::vector<std::unique_ptr<SimDocument>> fDocuments;
+    std::vector<std::unique_ptr<SimBook>> fBooks;
+    SimDocument* fFrontDocument = nullptr;
+
+    void* fLibrary = nullptr;  // the loader's handle
+    IPlugIn* fPlugIn = nullptr;
+    std::string fError;
+    std::map<ImplementationID, const ImplementationEntry*> fImplementations;
+    std::vector<ImplementationID> fRegisteredOrder;
+    std::vector<std::unique_ptr<Boss>> fStartupServices;
+    std::unique_ptr<Boss> fActionComponent;
+    std::vector<SimAlert> fAlerts;
+};

@@ -1,0 +1,371 @@
+// The window table of the layer: registered windows of host programs and
+// adopted windows of other toolkits, with the active and focus window, the
+// keyboard and a log of the calls (see shim/winuser.h and
+// shim/Win32ShimWindows.h).
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "shim/Win32ShimWindows.h"
+#include "shim/winbase.h"
+#include "shim/winerror.h"
+
+namespace {
+
+struct Window {
+    Win32Shim::WindowState State;
+    DWORD ProcessId = 0;
+    DWORD ThreadId = 0;
+};
+
+struct Table {
+    std::mutex Lock;
+    std::map<HWND, Window> Windows;
+    std::vector<HWND> Registered;  // registration order
+    std::vector<HWND> ZOrder;      // top first
+    std::vector<Win32Shim::WindowCall> Calls;
+    std::map<int, bool> KeysDown;
+    HWND Active = nullptr;
+    HWND Focus = nullptr;
+    uintptr_t NextHandle = 0x10010;
+};
+
+Table& GetTable()
+{
+    static Table* sTable = new Table;  // lives to the end of the process
+    return *sTable;
+}
+
+void Record(Table& ioTable, const char* inFunction, HWND inWindow, LONG_PTR inArgument)
+{
+    ioTable.Calls.push_back({inFunction, inWindow, inArgument});
+}
+
+Window* Find(Table& ioTable, HWND inWindow)
+{
+    auto found = ioTable.Windows.find(inWindow);
+    if (found == ioTable.Windows.end()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return &found->second;
+}
+
+// An unknown non-null handle is a window of another toolkit of this process.
+Window* FindOrAdopt(Table& ioTable, HWND inWindow)
+{
+    if (inWindow == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    auto found = ioTable.Windows.find(inWindow);
+    if (found != ioTable.Windows.end())
+        return &found->second;
+    Window& window = ioTable.Windows[inWindow];
+    window.State.Registered = true;
+    window.State.Adopted = true;
+    window.ProcessId = GetCurrentProcessId();
+    window.ThreadId = GetCurrentThreadId();
+    return &window;
+}
+
+void Forget(std::vector<HWND>& ioList, HWND inWindow)
+{
+    ioList.erase(std::remove(ioList.begin(), ioList.end(), inWindow), ioList.end());
+}
+
+}  // namespace
+
+BOOL WINAPI IsWindow(HWND hWnd)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    return table.Windows.count(hWnd) != 0 ? TRUE : FALSE;
+}
+
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Record(table, "EnableWindow", hWnd, bEnable ? TRUE : FALSE);
+    Window* window = Find(table, hWnd);
+    if (window == nullptr)
+        return FALSE;
+    bool wasDisabled = !window->State.Enabled;
+    window->State.Enabled = bEnable != FALSE;
+    if (bEnable)
+        window->State.Style &= ~WS_DISABLED;
+    else {
+        window->State.Style |= WS_DISABLED;
+        if (table.Active == hWnd)
+            table.Active = nullptr;
+        if (table.Focus == hWnd)
+            table.Focus = nullptr;
+    }
+    return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsWindowEnabled(HWND hWnd)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Window* window = Find(table, hWnd);
+    return window != nullptr && window->State.Enabled ? TRUE : FALSE;
+}
+
+HWND WINAPI SetActiveWindow(HWND hWnd)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Record(table, "SetActiveWindow", hWnd, 0);
+    if (Find(table, hWnd) == nullptr)
+        return nullptr;
+    HWND previous = table.Active;
+    table.Active = hWnd;
+    return previous;
+}
+
+HWND WINAPI GetActiveWindow()
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    return table.Active;
+}
+
+BOOL WINAPI BringWindowToTop(HWND hWnd)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Record(table, "BringWindowToTop", hWnd, 0);
+    if (Find(table, hWnd) == nullptr)
+        return FALSE;
+    Forget(table.ZOrder, hWnd);
+    table.ZOrder.insert(table.ZOrder.begin(), hWnd);
+    return TRUE;
+}
+
+HWND WINAPI SetFocus(HWND hWnd)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Record(table, "SetFocus", hWnd, 0);
+    if (hWnd != nullptr && Find(table, hWnd) == nullptr)
+        return nullptr;
+    HWND previous = table.Focus;
+    table.Focus = hWnd;
+    return previous;
+}
+
+HWND WINAPI GetFocus()
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    return table.Focus;
+}
+
+HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Record(table, "SetParent", hWndChild, reinterpret_cast<LONG_PTR>(hWndNewParent));
+    if (hWndNewParent != nullptr && Find(table, hWndNewParent) == nullptr)
+        return nullptr;
+    Window* child = FindOrAdopt(table, hWndChild);
+    if (child == nullptr)
+        return nullptr;
+    HWND previous = child->State.Parent;
+    child->State.Parent = hWndNewParent;
+    return previous;
+}
+
+HWND WINAPI GetParent(HWND hWnd)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Window* window = Find(table, hWnd);
+    return window == nullptr ? nullptr : window->State.Parent;
+}
+
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Window* window = Find(table, hWnd);
+    if (window == nullptr)
+        return FALSE;
+    if (lpRect == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *lpRect = window->State.Rect;
+    return TRUE;
+}
+
+LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Record(table, "SetWindowLongW", hWnd, dwNewLong);
+    if (nIndex != GWL_STYLE && nIndex != GWL_EXSTYLE) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    Window* window = FindOrAdopt(table, hWnd);
+    if (window == nullptr)
+        return 0;
+    LONG& field = nIndex == GWL_STYLE ? window->State.Style : window->State.ExStyle;
+    LONG previous = field;
+    field = dwNewLong;
+    if (nIndex == GWL_STYLE)
+        window->State.Enabled = (dwNewLong & WS_DISABLED) == 0;
+    SetLastError(ERROR_SUCCESS);
+    return previous;
+}
+
+LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    if (nIndex != GWL_STYLE && nIndex != GWL_EXSTYLE) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    Window* window = Find(table, hWnd);
+    if (window == nullptr)
+        return 0;
+    return nIndex == GWL_STYLE ? window->State.Style : window->State.ExStyle;
+}
+
+SHORT WINAPI GetKeyState(int nVirtKey)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    auto found = table.KeysDown.find(nVirtKey);
+    return found != table.KeysDown.end() && found->second ? SHORT(-32768) : SHORT(0);
+}
+
+BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam)
+{
+    if (lpEnumFunc == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<HWND> windows;
+    {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        windows = table.Registered;
+    }
+    // The callback runs without the lock: it may call window functions.
+    for (HWND window : windows)
+        if (!lpEnumFunc(window, lParam))
+            return FALSE;
+    return TRUE;
+}
+
+DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Window* window = Find(table, hWnd);
+    if (window == nullptr)
+        return 0;
+    if (lpdwProcessId != nullptr)
+        *lpdwProcessId = window->ProcessId;
+    return window->ThreadId;
+}
+
+namespace Win32Shim {
+
+HWND RegisterWindow(const WindowDescription& inDescription)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    HWND handle = reinterpret_cast<HWND>(table.NextHandle);
+    table.NextHandle += 0x10;
+    Window& window = table.Windows[handle];
+    window.State.Registered = true;
+    window.State.Enabled = (inDescription.Style & WS_DISABLED) == 0;
+    window.State.Style = inDescription.Style;
+    window.State.Rect = inDescription.Rect;
+    window.State.Title = inDescription.Title;
+    window.ProcessId = GetCurrentProcessId();
+    window.ThreadId = GetCurrentThreadId();
+    table.Registered.push_back(handle);
+    table.ZOrder.insert(table.ZOrder.begin(), handle);
+    return handle;
+}
+
+void UnregisterWindow(HWND inWindow)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    if (table.Windows.erase(inWindow) == 0)
+        return;
+    Forget(table.Registered, inWindow);
+    Forget(table.ZOrder, inWindow);
+    if (table.Active == inWindow)
+        table.Active = nullptr;
+    if (table.Focus == inWindow)
+        table.Focus = nullptr;
+}
+
+WindowState GetWindowState(HWND inWindow)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    auto found = table.Windows.find(inWindow);
+    return found == table.Windows.end() ? WindowState() : found->second.State;
+}
+
+std::vector<HWND> GetZOrder()
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    return table.ZOrder;
+}
+
+std::vector<WindowCall> GetWindowCalls()
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    return table.Calls;
+}
+
+std::vector<WindowCall> GetWindowCalls(const std::string& inFunction, HWND inWindow)
+{
+    std::vector<WindowCall> result;
+    for (const WindowCall& call : GetWindowCalls())
+        if (call.Function == inFunction && (inWindow == nullptr || call.Window == inWindow))
+            result.push_back(call);
+    return result;
+}
+
+void ClearWindowCalls()
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    table.Calls.clear();
+}
+
+void SetKeyDown(int inVirtualKey, bool inDown)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    table.KeysDown[inVirtualKey] = inDown;
+}
+
+void ResetWindows()
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    table.Windows.clear();
+    table.Registered.clear();
+    table.ZOrder.clear();
+    table.Calls.clear();
+    table.KeysDown.clear();
+    table.Active = nullptr;
+    table.Focus = nullptr;
+}
+
+}  // namespace Win32Shim

@@ -1,0 +1,5 @@
+void More()
+{
+    Print(GStringPool::GetString(MyStrings::kMissing));
+    Print(GStringPool::GetString(kB, 2));
+}

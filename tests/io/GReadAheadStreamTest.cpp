@@ -1,0 +1,216 @@
+// The read-ahead stream: what it delivers for any ring size, Skip and Reset
+// while the worker runs and after it finished, clones, a source slower than
+// the reader, a source that fails part-way (the error reaches the reader)
+// and a stream destroyed while its worker waits on a full ring.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/GAutoPtr.h"
+#include "core/GBuffer.h"
+#include "core/GException.h"
+#include "io/GMemoryInStream.h"
+#include "io/GReadAheadStream.h"
+#include "tests/support/FileTestSupport.h"
+
+namespace {
+
+std::string Pattern(int inLength)
+{
+    std::string bytes;
+    for (int i = 0; i < inLength; ++i)
+        bytes += static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// A memory stream that owns a copy of the bytes.
+GMemoryInStream* MemoryOf(const std::string& inBytes)
+{
+    GBuffer* buffer = new GBuffer;
+    buffer->AppendByteArray(reinterpret_cast<const unsigned char*>(inBytes.data()), static_cast<int32_t>(inBytes.size()));
+    return new GMemoryInStream(buffer);
+}
+
+// Everything the stream delivers, read in chunks of the given size.
+std::string ReadAll(GInStream& ioStream, int32_t inChunk)
+{
+    std::string all;
+    GBuffer chunk;
+    while (ioStream.Read(chunk, inChunk) > 0)
+        all += GTestSupport::Text(chunk);
+    return all;
+}
+
+// A source over bytes that can be slow (a short pause before each read),
+// fail after a number of bytes, and tells whether a read is under way.
+class TestSource : public GInStream {
+public:
+    explicit TestSource(const std::string& inBytes) : fBytes(inBytes) {}
+
+    GInStream* CreateClone() const override
+    {
+        TestSource* clone = new TestSource(fBytes);
+        clone->fPosition = fPosition;
+        return clone;
+    }
+
+    int32_t Read(GBuffer& outBuffer, int32_t inMaxCount) override
+    {
+        fInRead.store(true);
+        ++fReads;
+        if (fPauseMicroseconds > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(fPauseMicroseconds));
+        outBuffer.Clear();
+        size_t count = std::min(fBytes.size() - fPosition, static_cast<size_t>(std::max(inMaxCount, 0)));
+        if (fFailAt >= 0 && fPosition + count > static_cast<size_t>(fFailAt)) {
+            fInRead.store(false);
+            throw GSimpleException(40073);
+        }
+        outBuffer.AppendByteArray(reinterpret_cast<const unsigned char*>(fBytes.data()) + fPosition,
+                                  static_cast<int32_t>(count));
+        fPosition += count;
+        fInRead.store(false);
+        return count > 0 ? static_cast<int32_t>(count) : -1;
+    }
+
+    void Reset() override { fPosition = 0; }
+
+    std::string fBytes;
+    size_t fPosition = 0;
+    int fPauseMicroseconds = 0;
+    long fFailAt = -1;
+    std::atomic<bool> fInRead{false};
+    std::atomic<int> fReads{0};
+};
+
+TEST(GReadAheadStreamTest, ShortSourceInOneRead)
+{
+    GAutoPtr<GMemoryInStream> source(MemoryOf("0123456789"));
+    GReadAheadStream stream(*source, 4, 3);
+    GBuffer out;
+    EXPECT_EQ(stream.Read(out, 100), 10);
+    EXPECT_EQ(GTestSupport::Text(out), "0123456789");
+    EXPECT_EQ(stream.Read(out, 100), 0);
+    EXPECT_EQ(stream.Read(out, 100), 0);
+}
+
+TEST(GReadAheadStreamTest, EmptySource)
+{
+    GReadAheadStream stream(MemoryOf(""), 4, 2);
+    GBuffer out;
+    EXPECT_EQ(stream.Read(out, 10), 0);
+    EXPECT_EQ(out.GetLength(), 0);
+}
+
+TEST(GReadAheadStreamTest, DeliversTheSourceUnchangedForAnyRing)
+{
+    // Small blocks cost a poll of the reader each: the source stays short.
+    const std::string bytes = Pattern(301);
+    const struct {
+        int32_t fBlockSize, fBlockCount, fChunk;
+    } cases[] = {{1, 2, 1}, {3, 2, 1}, {4, 3, 5}, {7, 5, 3}, {64, 2, 1000}, {100, 4, 1}, {500, 2, 7}, {2, 1, 3}};
+    for (const auto& c : cases) {
+        GReadAheadStream stream(MemoryOf(bytes), c.fBlockSize, c.fBlockCount);
+        EXPECT_EQ(ReadAll(stream, c.fChunk), bytes) << c.fBlockSize << "x" << c.fBlockCount << " by " << c.fChunk;
+    }
+}
+
+TEST(GReadAheadStreamTest, SourceSlowerThanTheReader)
+{
+    const std::string bytes = Pattern(400);
+    TestSource source(bytes);
+    source.fPauseMicroseconds = 300;
+    GReadAheadStream stream(source, 16, 3);
+    EXPECT_EQ(ReadAll(stream, 5), bytes);
+}
+
+TEST(GReadAheadStreamTest, SourceFailingPartWayReachesTheReader)
+{
+    const std::string bytes = Pattern(100);
+    GAutoPtr<TestSource> source(new TestSource(bytes));
+    source->fFailAt = 50;
+    source->fPauseMicroseconds = 100;
+    {
+        GReadAheadStream stream(*source, 8, 3);
+        std::string got;
+        GBuffer chunk;
+        const int32_t id = GTestSupport::ThrownID([&] {
+            while (stream.Read(chunk, 3) > 0)
+                got += GTestSupport::Text(chunk);
+        });
+        EXPECT_EQ(id, 40073);
+        // Every whole block read before the failure was delivered first.
+        EXPECT_EQ(got, bytes.substr(0, 48));
+        EXPECT_EQ(GTestSupport::ThrownID([&] { stream.Read(chunk, 3); }), 40073);
+        EXPECT_EQ(GTestSupport::ThrownID([&] { stream.Skip(3); }), 40073);
+    }
+    EXPECT_FALSE(source->fInRead.load());
+}
+
+TEST(GReadAheadStreamTest, DestroyingWhileTheRingIsFullEndsTheWorker)
+{
+    TestSource source(Pattern(100000));
+    int readsAtTheEnd = 0;
+    {
+        GReadAheadStream stream(source, 16, 2);
+        GBuffer out;
+        EXPECT_EQ(stream.Read(out, 1), 1);  // the worker has started and fills the ring
+    }
+    EXPECT_FALSE(source.fInRead.load());
+    readsAtTheEnd = source.fReads.load();
+    // The worker read no more than a full ring beyond the first block.
+    EXPECT_LE(readsAtTheEnd, 4);
+}
+
+TEST(GReadAheadStreamTest, ResetAfterTheEndStartsAgain)
+{
+    const std::string bytes = Pattern(50);
+    GReadAheadStream stream(MemoryOf(bytes), 8, 2);
+    EXPECT_EQ(ReadAll(stream, 9), bytes);
+    stream.Reset();
+    EXPECT_EQ(ReadAll(stream, 4), bytes);
+    stream.Reset();
+    EXPECT_EQ(ReadAll(stream, 50), bytes);
+}
+
+TEST(GReadAheadStreamTest, ResetWhileTheWorkerRuns)
+{
+    const std::string bytes = Pattern(5000);
+    GReadAheadStream stream(MemoryOf(bytes), 16, 3);
+    GBuffer out;
+    ASSERT_EQ(stream.Read(out, 20), 20);
+    stream.Reset();
+    EXPECT_EQ(ReadAll(stream, 33), bytes);
+}
+
+TEST(GReadAheadStreamTest, SkipPassesBufferedBytesThenTheSource)
+{
+    const std::string bytes = Pattern(5000);
+    GReadAheadStream stream(MemoryOf(bytes), 16, 3);
+    GBuffer out;
+    ASSERT_EQ(stream.Read(out, 5), 5);
+    EXPECT_EQ(stream.Skip(10), 10);    // within the buffered blocks
+    EXPECT_EQ(stream.Skip(2000), 2000);  // beyond them, in the source
+    EXPECT_EQ(stream.Skip(0), 0);
+    EXPECT_EQ(ReadAll(stream, 100), bytes.substr(2015));
+    EXPECT_EQ(stream.Skip(10), 0);
+}
+
+TEST(GReadAheadStreamTest, CloneReadsOnFromWhereTheWorkerStands)
+{
+    const std::string bytes = Pattern(3000);
+    GReadAheadStream stream(new TestSource(bytes), 16, 3);
+    GBuffer out;
+    ASSERT_EQ(stream.Read(out, 10), 10);
+    GAutoPtr<GInStream> clone(stream.CreateClone());
+    ASSERT_NE(clone.Get(), nullptr);
+    const std::string rest = ReadAll(*clone, 64);
+    ASSERT_GE(bytes.size() - rest.size(), 10u);
+    EXPECT_EQ(rest, bytes.substr(bytes.size() - rest.size()));
+    EXPECT_EQ(ReadAll(stream, 64), bytes.substr(10));
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The action component: the order of its modules, the folders and the
+// preference module it installs, the export options and the default unit of
+// an export.
+#include <string>
+#include <vector>
+
+#include "core/GUnitSupport.h"
+#include "io/GPreferences.h"
+#include "platform/GFileSystemBase.h"
+#include "plugin/GDKTSmartPathName.h"
+#include "plugin/GIDDQPActionComponent.h"
+#include "plugin/host/GIDDQPHostSupport.h"
+#include "plugin/printerlink/GPPIPCManager.h"
+#include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+
+namespace {
+
+std::vector<std::string> sSteps;
+
+void RecordStep(const char* inStep)
+{
+    sSteps.push_back(inStep);
+}
+
+class ActionComponent : public PluginTest {
+protected:
+    void SetUp() override
+    {
+        PluginTest::SetUp();
+        sSteps.clear();
+        GIDDQPActionComponent::SetStepObserver(&RecordStep);
+    }
+    void TearDown() override
+    {
+        PluginTest::TearDown();
+        GIDDQPActionComponent::SetStepObserver(nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(ActionComponent, StartsItsModulesInOrderAndStopsThemInReverse)
+{
+    const int32_t coreBefore = GBasicFrameworkCoreLayer::sInitialized;
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+    EXPECT_EQ((std::vector<std::string>{"FrameworkCore", "PluginFolders", "PreferenceModule", "SupportLayer",
+                                        "UserInterfaceModule", "HostHooks", "ExportActions"}),
+              sSteps);
+    EXPECT_EQ(1, GIDDQPSupportLayer::GetInitializeCount());
+    EXPECT_EQ(1, GDKTLayer::GetInitializeCount());
+    EXPECT_EQ(1, GPPLayer::GetCount());
+    EXPECT_EQ(coreBefore + 4, GBasicFrameworkCoreLayer::sInitialized);
+
+    sSteps.clear();
+    fHost.Unload();
+    EXPECT_EQ((std::vector<std::string>{"~ExportActions", "~UserInterfaceModule", "~SupportLayer", "~FrameworkCore"}),
+              sSteps);
+    EXPECT_EQ(0, GIDDQPSupportLayer::GetInitializeCount());
+    EXPECT_EQ(0, GDKTLayer::GetInitializeCount());
+    EXPECT_EQ(0, GPPLayer::GetCount());
+    EXPECT_EQ(coreBefore, GBasicFrameworkCoreLayer::sInitialized);
+}
+
+TEST_F(ActionComponent, InstallsThePluginFoldersAndItsPreferenceFile)
+{
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+    // The strings folder lies beside the library the framework was given
+    // (here the test program), not below its file.
+    GPathName library;
+    GFileSystem::GetDllPath(library);
+    EXPECT_EQ(library.GetBranch() / GPathName("Resources/Strings"), GFileSystem::GetSpecialPath(22));
+    GPathName strings;
+    GetPluginStringsFolder(strings);
+    EXPECT_EQ(GFileSystem::GetSpecialPath(22), strings);
+
+    const GPathName userFolder = GFileSystem::GetSpecialPath(35) / GPathName("Dravik_CC2018_32_InDesign");
+    EXPECT_EQ(userFolder, GFileSystem::GetSpecialPath(36));
+    EXPECT_TRUE(GFileSystem::TryFolderExists(userFolder));
+
+    // Domain -3 writes "DravikPlugins.pref" in UTF-16 with its byte-order mark.
+    GPreferences::Set(-3, GBuffer("Test"), GBuffer("Key"), GString("Value"));
+    GPreferences::FlushPrefs();
+    const GPathName file = userFolder / GPathName("DravikPlugins.pref");
+    ASSERT_TRUE(GFileSystem::TryFileExists(file));
+    const std::string content = GTestSupport::ContentOf(file);
+    ASSERT_GE(content.size(), 2u);
+    EXPECT_EQ("\xFF\xFE", content.substr(0, 2));
+}
+
+TEST(ExportOptions, DocumentAndBookExportsShowEverythingAndDifferInThePageRange)
+{
+    GIDDQPExportOptions document;
+    BuildDocumentExportOptions(document);
+    GIDDQPExportOptions book;
+    BuildBookExportOptions(book);
+    for (int32_t flag = 0; flag <= 5; ++flag) {
+        bool documentValue = false;
+        bool bookValue = false;
+        ASSERT_TRUE(document.Get(flag, documentValue)) << flag;
+        ASSERT_TRUE(book.Get(flag, bookValue)) << flag;
+        EXPECT_TRUE(documentValue) << flag;
+        EXPECT_EQ(flag != 5, bookValue) << flag;
+    }
+    EXPECT_EQ(6, document.GetCount());
+    EXPECT_EQ(6, book.GetCount());
+}
+
+TEST_F(ActionComponent, AnExportSetsTheDefaultUnitFromTheHost)
+{
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+    for (ClassID unit : {4614u, 4613u, 4610u}) {
+        fHost.SetHorizontalUnit(unit);
+        fHost.RunAction(1674244);
+        EXPECT_EQ(HostUnitToUnitCode(unit), GUnitSupport::GetDefaultUnitCode()) << unit;
+        fHost.SetHorizontalUnit(unit == 4610 ? 4609 : 4610);
+        fHost.RunAction(1674246);
+        EXPECT_EQ(HostUnitToUnitCode(unit == 4610 ? 4609 : 4610), GUnitSupport::GetDefaultUnitCode()) << unit;
+    }
+}

@@ -1,0 +1,174 @@
+// Renaming and moving with the file handler: old destinations, retries while
+// the source is held, companions, moves of folder trees with their dates,
+// and moves across volumes by copying.
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GDateTime.h"
+#include "platform/GFileSystemBase.h"
+#include "tests/qtbridge/FileHandlerTestSupport.h"
+
+using namespace FileHandlerTestSupport;
+using Severity = Orlavex::ILogInterface::Severity;
+
+namespace {
+
+GPathName FrameworkPath(const QString& inLinuxPath)
+{
+    return GPathName(QString::fromStdU16String(WindowsOf(inLinuxPath)).toUtf8().constData());
+}
+
+TEST_F(FileHandlerTest, RenamingReplacesTheDestinationAndMovesTheCompanion)
+{
+    Make("a.txt", "A");
+    Make("._a.txt", "M");
+    Make("b.txt", "old");
+    QString result;
+    ASSERT_TRUE(fHandler.rename(Path("a.txt"), Path("b.txt"), result, QString(), true, nullptr, false));
+    EXPECT_EQ(result, Path("b.txt"));
+    EXPECT_EQ(Entries(), QStringList({"._b.txt", "b.txt"}));
+    EXPECT_EQ(Read("b.txt"), "A");
+    EXPECT_EQ(Read("._b.txt"), "M");
+}
+
+TEST_F(FileHandlerTest, RenamingOntoAHeldFileMovesNothing)
+{
+    Make("a.txt", "A");
+    Make("b.txt", "old");
+    HeldFile held(Path("b.txt"));
+    EXPECT_FALSE(fHandler.rename(Path("a.txt"), Path("b.txt"), true, nullptr, false));
+    EXPECT_EQ(Entries(), QStringList({"a.txt", "b.txt"}));
+    EXPECT_EQ(fLog.Messages(Severity::Assert).last(),
+              "Can't rename file, a file with the same name existed: " + Path("b.txt"));
+}
+
+TEST_F(FileHandlerTest, AHeldSourceIsTriedTwentyTimes)
+{
+    Make("a.txt", "A");
+    HeldFile held(Path("a.txt"));
+    EXPECT_FALSE(fHandler.rename(Path("a.txt"), Path("b.txt"), true, nullptr, false));
+    const QStringList lines = fLog.Messages(Severity::Assert);
+    ASSERT_EQ(lines.size(), 21);
+    for (int attempt = 0; attempt < 20; ++attempt)
+        EXPECT_EQ(lines.at(attempt),
+                  QStringLiteral("Failed to rename file. Will try again after an interval. ( Attempt number %1) : %2.")
+                      .arg(attempt)
+                      .arg(Path("a.txt")));
+    EXPECT_EQ(lines.last(), "Can't create destination file: " + Path("b.txt"));
+    EXPECT_EQ(Entries(), QStringList({"a.txt"}));
+}
+
+TEST_F(FileHandlerTest, ASourceLetGoDuringTheRetriesIsMoved)
+{
+    Make("a.txt", "A");
+    HeldFile held(Path("a.txt"));
+    fLog.onLine = [&held](const LogRecorder::Line&) { held.Release(); };
+    EXPECT_TRUE(fHandler.rename(Path("a.txt"), Path("b.txt"), true, nullptr, false));
+    EXPECT_EQ(fLog.Messages(Severity::Assert).size(), 1);
+    EXPECT_EQ(Entries(), QStringList({"b.txt"}));
+}
+
+TEST_F(FileHandlerTest, MovingAFileKeepsItsCreationTime)
+{
+    GBasicFrameworkCoreLayer framework;
+    Make("a.txt", "A");
+    const GDateTime created(3, 4, 2001, 10, 20, 30, true);
+    GFileSystem::SetCreationDateTime(FrameworkPath(Path("a.txt")), created);
+    MakeFolder("out");
+    ASSERT_TRUE(fHandler.rename(Path("a.txt"), Path("out/a.txt"), true, nullptr, false));
+    GDateTime moved(false);
+    GFileSystem::GetCreationDateTime(FrameworkPath(Path("out/a.txt")), moved);
+    EXPECT_TRUE(moved == created);
+}
+
+TEST_F(FileHandlerTest, MovingAFolderTreeKeepsItsDatesAndRemovesTheSource)
+{
+    GBasicFrameworkCoreLayer framework;
+    MakeFolder("src/sub");
+    Make("src/a.txt", "A");
+    Make("src/.~#~hidden", "H");
+    Make("src/sub/b.txt", "B");
+    Make("._src", "M");
+    const GDateTime created(3, 4, 2001, 10, 20, 30, true);
+    const GDateTime modified(5, 6, 2002, 11, 22, 33, true);
+    GFileSystem::SetCreationDateTime(FrameworkPath(Path("src")), created);
+    GFileSystem::SetModificationDateTime(FrameworkPath(Path("src")), modified);
+    QString result;
+    ASSERT_TRUE(fHandler.rename(Path("src"), Path("dst"), result, QString(), true, nullptr, false));
+    EXPECT_EQ(result, Path("dst"));
+    EXPECT_EQ(Entries(), QStringList({"._dst", "dst"}));
+    EXPECT_EQ(Entries("dst"), QStringList({".~#~hidden", "a.txt", "sub"}));
+    EXPECT_EQ(Read("dst/sub/b.txt"), "B");
+    GDateTime time(false);
+    GFileSystem::GetCreationDateTime(FrameworkPath(Path("dst")), time);
+    EXPECT_TRUE(time == created);
+    GFileSystem::GetModificationDateTime(FrameworkPath(Path("dst")), time);
+    EXPECT_TRUE(time == modified);
+}
+
+TEST_F(FileHandlerTest, CopyingAcrossVolumesLeavesAnOldDestinationAloneWhenTheCopyFails)
+{
+    Make("a.txt", "A");
+    Make("b.txt", "old");
+    HeldFile held(Path("a.txt"));
+    EXPECT_FALSE(fHandler.rename(Path("a.txt"), Path("b.txt"), true, nullptr, true));
+    EXPECT_EQ(Read("b.txt"), "old");
+    EXPECT_EQ(fLog.Messages(Severity::Assert).last(), "Failed to copy file: " + Path("a.txt"));
+    held.Release();
+
+    // When the copy succeeds, the source goes.
+    ASSERT_TRUE(fHandler.rename(Path("a.txt"), Path("b.txt"), true, nullptr, true));
+    EXPECT_EQ(Entries(), QStringList({"b.txt"}));
+    EXPECT_EQ(Read("b.txt"), "A");
+}
+
+TEST_F(FileHandlerTest, CopyingAcrossVolumesNeverLeavesTwoCopies)
+{
+    Make("a.txt", "A");
+    // Readable, but not deletable while this handle lives.
+    const HANDLE reader = CreateFileW(WindowsOf(Path("a.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(fHandler.rename(Path("a.txt"), Path("b.txt"), true, nullptr, true));
+    CloseHandle(reader);
+    EXPECT_EQ(Entries(), QStringList({"a.txt"}));
+    EXPECT_EQ(fLog.Messages(Severity::Assert).filter("Failed to remove file: ").last(),
+              "Failed to remove file: " + Path("a.txt"));
+}
+
+TEST_F(FileHandlerTest, NativeRenameRefusesAnExistingDestination)
+{
+    Make("a.txt", "A");
+    Make("b.txt", "B");
+    EXPECT_FALSE(fHandler.renameFE(Path("a.txt"), Path("b.txt")));
+    EXPECT_EQ(Read("b.txt"), "B");
+    EXPECT_TRUE(fHandler.renameFE(Path("a.txt"), Path("c.txt")));
+    EXPECT_EQ(Entries(), QStringList({"b.txt", "c.txt"}));
+}
+
+TEST_F(FileHandlerTest, RenameInPlaceReplacesAnExistingSiblingFolder)
+{
+    MakeFolder("old");
+    Make("old/a.txt", "A");
+    MakeFolder("new");
+    Make("new/stale.txt");
+    EXPECT_TRUE(fHandler.renameAddPrefix(Path("old"), "new", nullptr));
+    EXPECT_EQ(fLog.Messages(Severity::Debug), QStringList({"Destination directory already exists: " + Path("new")}));
+    EXPECT_EQ(Entries(), QStringList({"new"}));
+    EXPECT_EQ(Entries("new"), QStringList({"a.txt"}));
+
+    Make("f.txt", "F");
+    EXPECT_TRUE(fHandler.renameAddPrefix(Path("f.txt"), "g.txt", nullptr));
+    EXPECT_EQ(Entries(), QStringList({"g.txt", "new"}));
+    EXPECT_FALSE(fHandler.renameAddPrefix(Path("missing"), "x", nullptr));
+}
+
+TEST_F(FileHandlerTest, RenamingOntoItselfKeepsTheItem)
+{
+    Make("a.txt", "A");
+    MakeFolder("f");
+    EXPECT_TRUE(fHandler.renameAddPrefix(Path("f"), "f", nullptr));
+    EXPECT_EQ(Entries(), QStringList({"a.txt", "f"}));
+    EXPECT_FALSE(fHandler.rename(Path("missing"), Path("x"), true, nullptr, false));
+    EXPECT_EQ(fLog.Messages(Severity::Assert).last(), "File does not exists: " + Path("missing"));
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// The real plug-in library in the host simulator: what the host is given at
+// load, by the startup service and by the action component, with the host
+// checking every argument and the reference count of every object it hands
+// out.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "io/GPrefFileModule.h"
+#include "io/GUnicodeEncoding.h"
+#include "platform/GFileSystemBase.h"
+#include "shim/Win32Shim.h"
+#include "shim/hostsim/SimHost.h"
+
+namespace {
+
+const ActionID cAbout = 1674240;
+const ActionID cExportDocument = 1674244;
+const ActionID cExportBook = 1674246;
+
+class PluginInHost : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fHost.Load(G_PLUGIN_LIBRARY_PATH)) << fHost.GetError(); }
+
+    void TearDown() override
+    {
+        fHost.Unload();
+        EXPECT_TRUE(fHost.GetLog().Breaches().empty()) << Breaches();
+        EXPECT_TRUE(fHost.UnbalancedObjects().empty()) << Unbalanced();
+    }
+
+    void UseDocuments(const char* inFile)
+    {
+        fHost.SetDocuments(SimDocumentSet::ReadFile(std::string(G_TEST_DATA_DIR "/hostsim/") + inFile));
+    }
+
+    std::string Breaches() const
+    {
+        std::string text;
+        for (const std::string& breach : const_cast<SimHost&>(fHost).GetLog().Breaches())
+            text += breach + "\n";
+        return text;
+    }
+    std::string Unbalanced() const
+    {
+        std::string text;
+        for (const std::string& object : fHost.UnbalancedObjects())
+            text += object + "\n";
+        return text;
+    }
+
+    SimHost fHost;
+};
+
+}  // namespace
+
+TEST(PluginLibrary, ExportsGetPlugInAndNothingElse)
+{
+    const std::u16string path = Win32Shim::ToWindowsPath(G_PLUGIN_LIBRARY_PATH);
+    HMODULE library = LoadLibraryW(path.c_str());
+    ASSERT_NE(nullptr, library);
+    EXPECT_NE(nullptr, GetProcAddress(library, "GetPlugIn"));
+    // The framework and the SDK code inside stay the plug-in's own.
+    for (const char* hidden : {"_ZN25GBasicFrameworkCoreLayer10InitializeEv", "_ZN7PlugIn11GetInstanceEv",
+                               "_ZN21GIDDQPStartupShutdown7StartupEv"})
+        EXPECT_EQ(nullptr, GetProcAddress(library, hidden)) << hidden;
+    // So do the host runtime's operators: the names resolve in the C++
+    // runtime the library depends on, not in the library.
+    for (const char* runtime : {"_Znwm", "_ZdlPv"}) {
+        FARPROC address = GetProcAddress(library, runtime);
+        HMODULE owner = nullptr;
+        ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                       reinterpret_cast<LPCWSTR>(address), &owner))
+            << runtime;
+        EXPECT_NE(library, owner) << runtime;
+    }
+    EXPECT_TRUE(FreeLibrary(library));
+}
+
+TEST(PluginLibrary, ALibraryWithoutGetPlugInIsRefused)
+{
+    SimHost host;
+    EXPECT_FALSE(host.Load("/no/such/library.so"));
+    EXPECT_FALSE(host.IsLoaded());
+}
+
+TEST_F(PluginInHost, RegistersTheStartupServiceBeforeTheActionComponent)
+{
+    EXPECT_EQ((std::vector<ImplementationID>{1674243, 1674240}), fHost.GetRegisteredImplementations());
+    EXPECT_FALSE(fHost.HasActionComponent());
+}
+
+TEST_F(PluginInHost, StartupAddsBothExportActionsWithTheirMenuItems)
+{
+    fHost.RunStartupServices();
+    EXPECT_EQ((std::vector<std::string>{
+                  "IsKnownAction(1674244)",
+                  "AddAction(1674240, 1674244, \"\", \"KBSCE File menu\", 0, 1, 0, 1)",
+                  "AddMenuItem(1674244, \"Main:&File\", 1301, 0, 0)",
+                  "IsKnownAction(1674246)",
+                  "AddAction(1674240, 1674246, \"\", \"KBSCE Palette Menus: Book: \", 0, 1, 0, 1)",
+                  "AddMenuItem(1674246, \"BookPanelPopup\", 1101, 0, 0)",
+              }),
+              fHost.GetLog().Trace({"IsKnownAction", "AddAction", "AddMenuItem"}));
+    // The component is made only when an action is first needed.
+    EXPECT_FALSE(fHost.HasActionComponent());
+    EXPECT_TRUE(fHost.UnbalancedObjects().empty()) << Unbalanced();
+}
+
+TEST_F(PluginInHost, StartupAddsOnlyWhatTheHostDoesNotKnow)
+{
+    fHost.GetActionManager().AddKnownAction(cExportDocument);
+    fHost.RunStartupServices();
+    EXPECT_EQ((std::vector<std::string>{
+                  "AddAction(1674240, 1674246, \"\", \"KBSCE Palette Menus: Book: \", 0, 1, 0, 1)",
+                  "AddMenuItem(1674246, \"BookPanelPopup\", 1101, 0, 0)",
+              }),
+              fHost.GetLog().Trace({"AddAction", "AddMenuItem"}));
+}
+
+TEST_F(PluginInHost, StartupWithAMissingManagerAddsNothingAndReleasesAll)
+{
+    struct Case {
+        const char* Missing;
+        void (SimHost::*Remove)(bool);
+    };
+    const Case cases[] = {
+        {"application", &SimHost::SetApplicationPresent},
+        {"action manager", &SimHost::SetActionManagerPresent},
+        {"menu manager", &SimHost::SetMenuManagerPresent},
+    };
+    for (const Case& c : cases) {
+        SimHost host;
+        ASSERT_TRUE(host.Load(G_PLUGIN_LIBRARY_PATH));
+        (host.*c.Remove)(false);
+        host.RunStartupServices();
+        EXPECT_TRUE(host.GetLog().CallsOf("AddAction").empty()) << c.Missing;
+        EXPECT_TRUE(host.GetLog().CallsOf("AddMenuItem").empty()) << c.Missing;
+        EXPECT_TRUE(host.UnbalancedObjects().empty()) << c.Missing;
+        host.Unload();
+        EXPECT_TRUE(host.GetLog().Breaches().empty()) << c.Missing;
+    }
+}
+
+TEST_F(PluginInHost, ActionStatesFollowTheFrontDocumentAndTheActiveBook)
+{
+    struct Case {
+        const char* Documents;  // null: none
+        bool DocumentEnabled;
+        bool BookEnabled;
+    };
+    const Case cases[] = {
+        {nullptr, false, false},
+        {"Sample.hostdocs", true, true},
+        {"EmptyBook.hostdocs", false, false},
+    };
+    fHost.RunStartupServices();
+    for (const Case& c : cases) {
+        fHost.SetDocuments(c.Documents ? SimDocumentSet::ReadFile(std::string(G_TEST_DATA_DIR "/hostsim/") +
+                                                                  c.Documents)
+                                       : SimDocumentSet());
+        const std::vector<SimActionState> states = fHost.RefreshActionStates({cExportDocument, 1234, cExportBook});
+        ASSERT_EQ(3u, states.size());
+        const char* label = c.Documents ? c.Documents : "no documents";
+        EXPECT_EQ(c.DocumentEnabled, states[0].Enabled) << label;
+        EXPECT_EQ(c.BookEnabled, states[2].Enabled) << label;
+        for (size_t i : {0u, 2u}) {
+            EXPECT_TRUE(states[i].MenuTextSet) << label;
+            EXPECT_EQ("Export to Relvox...", states[i].MenuText.GetUTF8String()) << label;
+        }
+        // An action that is not the plug-in's is left as it is.
+        EXPECT_FALSE(states[1].MenuTextSet) << label;
+        EXPECT_TRUE(fHost.UnbalancedObjects().empty()) << label << "\n" << Unbalanced();
+    }
+    EXPECT_TRUE(fHost.HasActionComponent());
+}
+
+TEST_F(PluginInHost, AnOpenBookWithoutBookManagerLeavesTheBookActionDisabled)
+{
+    fHost.RunStartupServices();
+    UseDocuments("Sample.hostdocs");
+    fHost.SetBookManagerPresent(false);
+    const std::vector<SimActionState> states = fHost.RefreshActionStates({cExportBook});
+    EXPECT_FALSE(states[0].Enabled);
+}
+
+TEST_F(PluginInHost, EveryRefreshRegistersTheShortcutsAgain)
+{
+    fHost.RunStartupServices();
+    fHost.RefreshActionStates({cExportDocument, cExportBook});
+    fHost.RefreshActionStates({cExportDocument, cExportBook});
+    const std::vector<SimShortcut>& shortcuts = fHost.GetShortcutManager().GetShortcuts();
+    ASSERT_EQ(4u, shortcuts.size());
+    for (size_t i = 0; i < shortcuts.size(); ++i) {
+        const bool book = i % 2 == 1;
+        EXPECT_EQ(book ? cExportBook : cExportDocument, shortcuts[i].Action);
+        EXPECT_EQ("DefaultContext", shortcuts[i].Context.GetUTF8String());
+        EXPECT_EQ(book ? 'B' : 'E', shortcuts[i].Key);
+        EXPECT_EQ(SimShortcutUtils::kAlt | SimShortcutUtils::kShift, shortcuts[i].Modifiers);
+    }
+    EXPECT_EQ((std::vector<std::string>{"ParseShortcutString(\"Alt+Shift+E\")", "ParseShortcutString(\"Alt+Shift+B\")",
+                                        "ParseShortcutString(\"Alt+Shift+E\")", "ParseShortcutString(\"Alt+Shift+B\")"}),
+              fHost.GetLog().Trace({"ParseShortcutString"}));
+}
+
+TEST_F(PluginInHost, WithoutShortcutManagerTheShortcutIsSkipped)
+{
+    fHost.RunStartupServices();
+    fHost.SetShortcutManagerPresent(false);
+    const std::vector<SimActionState> states = fHost.RefreshActionStates({cExportDocument});
+    EXPECT_TRUE(states[0].MenuTextSet);
+    EXPECT_TRUE(fHost.GetShortcutManager().GetShortcuts().empty());
+    EXPECT_TRUE(fHost.GetLog().CallsOf("ParseShortcutString").empty());
+}
+
+TEST_F(PluginInHost, TheAboutBoxNamesTheProductAndItsVersion)
+{
+    fHost.RunAction(cAbout);
+    ASSERT_EQ(1u, fHost.GetAlerts().size());
+    const SimAlert& alert = fHost.GetAlerts()[0];
+    EXPECT_EQ("Dravik Export to Relvox plug-in, version 1.0.0.18", alert.Text);
+    EXPECT_EQ((std::vector<std::string>{"OK", "", ""}), alert.Buttons);
+    EXPECT_EQ(1, alert.DefaultButton);
+    EXPECT_EQ(1, alert.CancelButton);
+}
+
+TEST_F(PluginInHost, AnActionThatIsNotThePluginsDoesNothing)
+{
+    fHost.RunAction(1674245);
+    EXPECT_TRUE(fHost.GetAlerts().empty());
+    EXPECT_TRUE(fHost.GetLog().CallsOf("QueryUtils").empty());
+}
+
+TEST_F(PluginInHost, AnExportTakesTheHostsMeasurementUnit)
+{
+    UseDocuments("Sample.hostdocs");
+    fHost.SetHorizontalUnit(4613);
+    fHost.RunAction(cExportDocument);
+    EXPECT_EQ((std::vector<std::string>{"QueryInterface(4611)", "QueryPreferences(4610)", "GetHorizontalUnit(-> 4613)"}),
+              fHost.GetLog().Trace({"QueryInterface", "QueryPreferences", "GetHorizontalUnit"}));
+    EXPECT_TRUE(fHost.UnbalancedObjects().empty()) << Unbalanced();
+}
+
+TEST_F(PluginInHost, TheComponentClearsTemporaryFilesLeftByAnEarlierRun)
+{
+    GBasicFrameworkCoreLayer core;
+    const GPathName userFolder = GFileSystem::GetSpecialPath(35) / GPathName("Dravik_CC2018_32_InDesign");
+    const GPathName leftOver = GFileSystem::GetSpecialPath(-2) / GPathName("LeftOver.tmp");
+    ASSERT_TRUE(GFileSystem::CreateFile(leftOver));
+    GFileSystem::CreateFolder(userFolder);
+    {
+        GPrefFileModule prefs(userFolder / GPathName("DravikPlugins.pref"), GUnicodeEncoding::GetInstance());
+        prefs.Set(GBuffer("SmartFileList"), GBuffer("MaxCount"), GString("1"));
+        prefs.Set(GBuffer("SmartFileList"), GBuffer("FilePathName_1"), leftOver.GetCrossPlatformString());
+        prefs.FlushPrefs();
+    }
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+    EXPECT_FALSE(GFileSystem::TryFileExists(leftOver));
+}
+
+TEST_F(PluginInHost, TheFolderOfThePluginIsCreatedWhenMissing)
+{
+    GBasicFrameworkCoreLayer core;
+    const GPathName userFolder = GFileSystem::GetSpecialPath(35) / GPathName("Dravik_CC2018_32_InDesign");
+    GFileSystem::TryToRemoveFolder(userFolder, -1, 10);
+    ASSERT_FALSE(GFileSystem::TryFolderExists(userFolder));
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+    EXPECT_TRUE(GFileSystem::TryFolderExists(userFolder));
+}
+
+TEST_F(PluginInHost, UnloadDestroysTheComponentAndFreesTheLibrary)
+{
+    fHost.RunStartupServices();
+    fHost.RefreshActionStates({cExportDocument});
+    fHost.Unload();
+    EXPECT_FALSE(fHost.IsLoaded());
+    const std::vector<std::string> trace =
+        fHost.GetLog().Trace({"CreateImplementation", "DestroyImplementation", "FreeLibrary"});
+    EXPECT_EQ((std::vector<std::string>{"CreateImplementation(1674243)", "CreateImplementation(1674240)",
+                                        "DestroyImplementation(1674240)", "DestroyImplementation(1674243)",
+                                        "FreeLibrary()"}),
+              trace);
+}
+
+TEST_F(PluginInHost, AHostThatKeepsItsActionsIsNotGivenThemTwice)
+{
+    fHost.RunStartupServices();
+    fHost.Unload();
+    ASSERT_TRUE(fHost.Load(G_PLUGIN_LIBRARY_PATH)) << fHost.GetError();
+    fHost.RunStartupServices();
+    EXPECT_EQ(2u, fHost.GetLog().CallsOf("AddAction").size());
+    EXPECT_EQ(2u, fHost.GetLog().CallsOf("AddMenuItem").size());
+    EXPECT_EQ(4u, fHost.GetLog().CallsOf("IsKnownAction").size());
+    EXPECT_EQ(2u, fHost.GetActionManager().GetActions().size());
+}

@@ -1,0 +1,190 @@
+// Host hooks, the host-window wrapper and the default parent.
+#include <QDialog>
+#include <QEventLoop>
+#include <QPointer>
+#include <QWizardPage>
+
+#include <windows.h>
+
+#include "shim/Win32ShimWindows.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/GQUIWinWidget.h"
+
+namespace {
+
+HWND sHostWindow = nullptr;
+int sProviderCalls = 0;
+
+HWND ProvideHostWindow()
+{
+    ++sProviderCalls;
+    return sHostWindow;
+}
+
+class HostHooksTest : public UiTest::LayerTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::LayerTest::SetUp();
+        Win32Shim::ResetWindows();
+        sHostWindow = Win32Shim::RegisterWindow({});
+        sProviderCalls = 0;
+    }
+    void TearDown() override
+    {
+        UiTest::LayerTest::TearDown();
+        Win32Shim::ResetWindows();
+    }
+};
+
+TEST_F(HostHooksTest, DefaultParentIsTheWrapperThenTheActiveWindowThenNone)
+{
+    EXPECT_EQ(GQUILayer::GetDefaultParent(), QApplication::activeWindow());
+    QWidget active;
+    active.show();
+    QApplication::setActiveWindow(&active);
+    EXPECT_EQ(GQUILayer::GetDefaultParent(), &active);
+    GQUILayer::SetUseActiveWindowAsParent(false);
+    EXPECT_EQ(GQUILayer::GetDefaultParent(), nullptr);
+    GQUILayer::SetUseActiveWindowAsParent(true);
+
+    GQUILayer::SetHostWindowProvider(ProvideHostWindow);
+    EXPECT_EQ(sProviderCalls, 1);
+    GQUIWidgetWrapper* wrapper = GQUILayer::GetHostWindowWrapper();
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(GQUILayer::GetDefaultParent(), wrapper);
+    EXPECT_EQ(wrapper->GetNativeParent(), sHostWindow);
+    EXPECT_EQ(sProviderCalls, 1);  // the wrapper was built once
+    EXPECT_EQ(GQUILayer::GetHostWindow(), sHostWindow);
+
+    // The wrapper's own window became a child window of the host.
+    Win32Shim::WindowState embedded = Win32Shim::GetWindowState(reinterpret_cast<HWND>(wrapper->winId()));
+    EXPECT_EQ(embedded.Parent, sHostWindow);
+    EXPECT_EQ(embedded.Style, LONG(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+}
+
+TEST_F(HostHooksTest, ReinstallingOrClearingTheProviderDeletesTheWrapper)
+{
+    GQUILayer::SetHostWindowProvider(ProvideHostWindow);
+    QPointer<GQUIWidgetWrapper> first = GQUILayer::GetHostWindowWrapper();
+    GQUILayer::SetHostWindowProvider(ProvideHostWindow);
+    EXPECT_TRUE(first.isNull());
+    QPointer<GQUIWidgetWrapper> second = GQUILayer::GetHostWindowWrapper();
+    ASSERT_FALSE(second.isNull());
+    GQUILayer::SetHostWindowProvider(nullptr);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(GQUILayer::GetHostWindow(), nullptr);
+    EXPECT_EQ(GQUILayer::GetDefaultParent(), QApplication::activeWindow());
+}
+
+TEST_F(HostHooksTest, LastFinalizeClearsAllHooksButTheWindowEventHook)
+{
+    GQUILayer::SetHostWindowProvider(ProvideHostWindow);
+    QPointer<GQUIWidgetWrapper> wrapper = GQUILayer::GetHostWindowWrapper();
+    GQUILayer::Initialize();
+    GQUILayer::Finalize();  // not the last: everything stays
+    GQUILayer::NotifyModalOpened(1);
+    EXPECT_EQ(UiTest::CountHooks("modal-opened"), 1);
+    EXPECT_FALSE(wrapper.isNull());
+
+    GQUILayer::Finalize();
+    EXPECT_TRUE(wrapper.isNull());
+    UiTest::HookCalls().clear();
+    GQUILayer::NotifyModalOpened(1);
+    GQUILayer::NotifyModalClosed(1);
+    GQUILayer::NotifyModelessOpened(1);
+    GQUILayer::NotifyModelessClosed(1);
+    GQUILayer::NotifyWindowEvent(1, 2);
+    ASSERT_EQ(UiTest::HookCalls().size(), 1u);
+    EXPECT_EQ(UiTest::HookCalls()[0].Kind, "window-event");
+    EXPECT_EQ(GQUILayer::GetHostWindow(), nullptr);
+    GQUILayer::Initialize();  // for the fixture's Finalize
+}
+
+// A modal dialog under the host's main window disables the host while it
+// runs and enables it afterwards; the host hears one opened and one closed call.
+TEST_F(HostHooksTest, ModalDialogDisablesTheHostWhileItRuns)
+{
+    GQUILayer::SetHostWindowProvider(ProvideHostWindow);
+    QDialog dialog(GQUILayer::GetDefaultParent());
+    dialog.setModal(true);
+    bool disabledWhileUp = false;
+    UiTest::WhenModal([&](QWidget* inModal) {
+        disabledWhileUp = !Win32Shim::GetWindowState(sHostWindow).Enabled;
+        static_cast<QDialog*>(inModal)->accept();
+    });
+    Win32Shim::ClearWindowCalls();
+    dialog.exec();
+    EXPECT_TRUE(disabledWhileUp);
+    EXPECT_TRUE(Win32Shim::GetWindowState(sHostWindow).Enabled);
+    std::vector<Win32Shim::WindowCall> calls = Win32Shim::GetWindowCalls("EnableWindow", sHostWindow);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].Argument, FALSE);
+    EXPECT_EQ(calls[1].Argument, TRUE);
+}
+
+// With two modal children up, hiding the inner one leaves the host disabled
+// until the outer one hides too.
+TEST_F(HostHooksTest, NestedModalChildrenKeepTheHostDisabledUntilTheLastHides)
+{
+    GQUILayer::SetHostWindowProvider(ProvideHostWindow);
+    QDialog outer(GQUILayer::GetDefaultParent());
+    outer.setModal(true);
+    bool disabledAfterInner = false;
+    UiTest::WhenModal([&](QWidget*) {
+        QDialog inner(GQUILayer::GetDefaultParent());
+        inner.setModal(true);
+        UiTest::WhenModal([](QWidget* inModal) { static_cast<QDialog*>(inModal)->accept(); });
+        inner.exec();
+        disabledAfterInner = !Win32Shim::GetWindowState(sHostWindow).Enabled;
+        outer.accept();
+    });
+    outer.exec();
+    EXPECT_TRUE(disabledAfterInner);
+    EXPECT_TRUE(Win32Shim::GetWindowState(sHostWindow).Enabled);
+}
+
+TEST_F(HostHooksTest, ModelessChildAndWizardPageLeaveTheHostAlone)
+{
+    GQUILayer::SetHostWindowProvider(ProvideHostWindow);
+    Win32Shim::ClearWindowCalls();
+    QDialog modeless(GQUILayer::GetDefaultParent());
+    modeless.show();
+    QApplication::processEvents();
+    modeless.hide();
+    // A modal wizard page shown as a window of the wrapper is no dialog of the host.
+    QWizardPage* page = new QWizardPage(GQUILayer::GetDefaultParent());
+    page->setWindowFlags(Qt::Window);
+    page->setWindowModality(Qt::ApplicationModal);
+    page->show();
+    QApplication::processEvents();
+    page->hide();
+    delete page;
+    EXPECT_TRUE(Win32Shim::GetWindowCalls("EnableWindow").empty());
+    EXPECT_TRUE(Win32Shim::GetWindowState(sHostWindow).Enabled);
+}
+
+// A delete-on-close child closing must not make the layer's wrapper delete
+// itself: the layer still hands it out as the default parent.
+TEST_F(HostHooksTest, WrapperSurvivesADeleteOnCloseChild)
+{
+    GQUILayer::SetHostWindowProvider(ProvideHostWindow);
+    QPointer<GQUIWidgetWrapper> wrapper = GQUILayer::GetHostWindowWrapper();
+    QDialog* dialog = new QDialog(wrapper);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    QApplication::processEvents();
+    Win32Shim::ClearWindowCalls();
+    dialog->close();
+    // Deferred deletions run when a loop returns: run one to the end.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(wrapper.isNull());
+    EXPECT_EQ(GQUILayer::GetDefaultParent(), wrapper.data());
+    // Closing a child gives the activation back to the host.
+    EXPECT_EQ(Win32Shim::GetWindowCalls("SetActiveWindow", sHostWindow).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "tests/ui/UiTestSupport.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "core/GUnitSupport.h"
+#include "core/GUserMessage.h"
+#include "qtbridge/GQStringSupport.h"
+
+namespace UiTest {
+
+std::vector<HookCall>& HookCalls()
+{
+    static std::vector<HookCall> sCalls;
+    return sCalls;
+}
+
+void InstallRecordingHooks()
+{
+    HookCalls().clear();
+    GQUILayer::SetModalOpenedHook([](WId inWindow) { HookCalls().push_back({"modal-opened", inWindow, 0}); });
+    GQUILayer::SetModalClosedHook([](WId inWindow) { HookCalls().push_back({"modal-closed", inWindow, 0}); });
+    GQUILayer::SetModelessOpenedHook([](WId inWindow) { HookCalls().push_back({"modeless-opened", inWindow, 0}); });
+    GQUILayer::SetModelessClosedHook([](WId inWindow) { HookCalls().push_back({"modeless-closed", inWindow, 0}); });
+    GQUILayer::SetWindowEventHook(
+        [](WId inWindow, int inCode) { HookCalls().push_back({"window-event", inWindow, inCode}); });
+}
+
+int CountHooks(const std::string& inKind)
+{
+    int count = 0;
+    for (const HookCall& call : HookCalls())
+        count += call.Kind == inKind ? 1 : 0;
+    return count;
+}
+
+namespace {
+
+void Poll(const char* inClassName, std::function<void(QWidget*)> inAction, int inTriesLeft)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal->isVisible() && (inClassName == nullptr || modal->inherits(inClassName))) {
+        inAction(modal);
+        return;
+    }
+    if (inTriesLeft == 0) {
+        ADD_FAILURE() << "no modal window " << (inClassName != nullptr ? inClassName : "") << " came up";
+        // Close whatever is modal so the test does not hang.
+        if (modal != nullptr)
+            modal->close();
+        return;
+    }
+    QTimer::singleShot(10, [=]() { Poll(inClassName, inAction, inTriesLeft - 1); });
+}
+
+}  // namespace
+
+void WhenModal(std::function<void(QWidget*)> inAction)
+{
+    QTimer::singleShot(0, [=]() { Poll(nullptr, inAction, 500); });
+}
+
+void WhenModalOfClass(const char* inClassName, std::function<void(QWidget*)> inAction)
+{
+    QTimer::singleShot(0, [=]() { Poll(inClassName, inAction, 500); });
+}
+
+void SavePicture(QWidget* inWidget, const QString& inName)
+{
+    QDir folder(QCoreApplication::applicationDirPath());
+    folder.mkpath(QStringLiteral("ui-pictures"));
+    inWidget->grab().save(folder.filePath(QStringLiteral("ui-pictures/") + inName + QStringLiteral(".png")));
+}
+
+void LayerTest::SetUp()
+{
+    static int sFolderNumber = 0;
+    fFolder = QDir::temp().filePath(QStringLiteral("ui-test-%1-%2")
+                                        .arg(QCoreApplication::applicationPid())
+                                        .arg(++sFolderNumber));
+    QDir(fFolder).removeRecursively();
+    QDir().mkpath(fFolder);
+    GQUILayer::Initialize();
+    GPreferences::SetPrefModule(-3, new GPrefMemoryModule(), true);
+    GQUILayer::SetGeometrySettingsPath(GQStringSupport::ToGPathName(GeometryFile(), true));
+    InstallRecordingHooks();
+}
+
+void LayerTest::TearDown()
+{
+    GQUILayer::SetHostWindowProvider(nullptr);
+    GQUILayer::Finalize();
+    GQUILayer::SetWindowEventHook(nullptr);
+    GQUILayer::SetGeometrySettingsPath(GPathName());
+    QDir(fFolder).removeRecursively();
+}
+
+QString LayerTest::GeometryFile() const
+{
+    return QDir(fFolder).filePath(QStringLiteral("geometry.ini"));
+}
+
+}  // namespace UiTest

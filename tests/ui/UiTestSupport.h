@@ -1,0 +1,54 @@
+// Shared pieces of the user-interface tests: a fixture that runs the layer
+// with preferences in memory and a private geometry file, recording host
+// hooks, driving of modal windows from the event loop, and pictures of
+// dialogs saved under the build folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "io/GPrefMemoryModule.h"
+#include "io/GPreferences.h"
+#include "ui/GQUILayer.h"
+
+namespace UiTest {
+
+// The hook calls seen, in order: "modal-opened", "modal-closed", ... with the window id.
+struct HookCall {
+    std::string Kind;
+    WId Window;
+    int Code;
+};
+std::vector<HookCall>& HookCalls();
+void InstallRecordingHooks();
+int CountHooks(const std::string& inKind);
+
+// Acts on the next modal window once it is up (polled from the event loop,
+// for at most about five seconds; a missing window fails the test and
+// leaves the action undone).
+void WhenModal(std::function<void(QWidget*)> inAction);
+// Acts on the next modal window whose class inherits the name.
+void WhenModalOfClass(const char* inClassName, std::function<void(QWidget*)> inAction);
+
+// Saves a picture of the widget as <build folder>/ui-pictures/<name>.png.
+void SavePicture(QWidget* inWidget, const QString& inName);
+
+// The layer running with an in-memory preference module under -3 and a
+// geometry file in a fresh temporary folder; hooks recorded.
+class LayerTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QString GeometryFile() const;
+
+    QString fFolder;
+};
+
+}  // namespace UiTest

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "tests/widgets/cardview/CardTestSupport.h"
+#include "widgets/cardview/TextColumn.h"
+#include "widgets/cardview/TextString.h"
+
+using namespace CardTestSupport;
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+const QColor kMark(150, 150, 150);
+
+bool HasColour(const QImage& inImage, const QRect& inArea, const QColor& inColour)
+{
+    const QRect area = inArea.intersected(inImage.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (inImage.pixelColor(x, y) == inColour)
+                return true;
+    return false;
+}
+
+// A text string two words wide (each line begins with a blank).
+struct TwoWordString {
+    QFontMetrics metrics{QFont()};
+    TextString item{nullptr};
+    explicit TwoWordString(int inLines)
+    {
+        item.setSize(metrics.horizontalAdvance(QStringLiteral(" aaa bbb")) + 1,
+                     inLines * metrics.height());
+    }
+};
+
+}  // namespace
+
+TEST(TextString, WordsFillTheLinesGreedily)
+{
+    struct Case {
+        const char* text;
+        int lines;
+        const char* expected;  // null: ends in an ellipsis
+    };
+    const Case cases[] = {
+        {"aaa bbb ccc", 2, " aaa bbb ccc"},
+        {"aaa  bbb ccc ddd", 2, " aaa bbb ccc ddd"},  // empty words dropped
+        {"aaa bbb ccc ddd eee", 2, nullptr},          // the last word does not fit
+        {"aaa bbb ccc ddd eee", 3, " aaa bbb ccc ddd eee"},
+        {"aaa", 2, "aaa"},  // one line: the text itself
+    };
+    for (const Case& c : cases) {
+        TwoWordString s(c.lines);
+        s.item.setText(QString::fromLatin1(c.text));
+        const QString fitted = s.item.fittedText(s.metrics);
+        if (c.expected != nullptr) {
+            EXPECT_EQ(QString::fromLatin1(c.expected), fitted) << c.text;
+        } else {
+            EXPECT_TRUE(fitted.startsWith(QStringLiteral(" aaa bbb ccc"))) << fitted.toStdString();
+            EXPECT_TRUE(fitted.endsWith(kEllipsis)) << fitted.toStdString();
+        }
+    }
+}
+
+TEST(TextString, TooLowForALineShowsNothing)
+{
+    TwoWordString s(1);
+    s.item.setHeight(s.metrics.height() - 1);
+    s.item.setText(QStringLiteral("aaa"));
+    EXPECT_TRUE(s.item.fittedText(s.metrics).isEmpty());
+}
+
+TEST(TextString, ToolTipsBreakTheTextOrStayEmptyWhenItFits)
+{
+    TwoWordString s(2);
+    s.item.setText(QStringLiteral("aaa bbb ccc ddd eee"));
+    EXPECT_EQ(QStringLiteral("aaa bbb ccc \nddd eee "), s.item.toolTipText(s.metrics));
+
+    QSignalSpy tips(&s.item, &TextString::toolTipStr);
+    Render(QSize(300, 60), [&](QPainter& painter) { s.item.paint(&painter); });
+    s.item.toolTip(0, 5);  // on the edge
+    EXPECT_EQ(0, tips.count());
+    s.item.toolTip(5, 5);
+    ASSERT_EQ(1, tips.count());
+    EXPECT_EQ(QStringLiteral("aaa bbb ccc \nddd eee "), tips.takeFirst().at(0).toString());
+
+    TextString fits(nullptr);
+    fits.setHeight(s.metrics.height());
+    fits.setText(QStringLiteral("short"));
+    EXPECT_EQ(QStringLiteral("short"), fits.toolTipText(s.metrics));
+    QSignalSpy fitTips(&fits, &TextString::toolTipStr);
+    Render(QSize(300, 60), [&](QPainter& painter) { fits.paint(&painter); });
+    EXPECT_EQ(QStringLiteral("short"), fits.displayText());
+    fits.toolTip(5, 5);
+    ASSERT_EQ(1, fitTips.count());
+    EXPECT_TRUE(fitTips.takeFirst().at(0).toString().isEmpty());
+}
+
+TEST(TextString, FitToTextSizesTheItem)
+{
+    TextString item(nullptr);
+    item.setSizeMode(ViewWidgetBase::kSizeFitText);
+    item.setText(QStringLiteral("Heading"), true);
+    QFont bold;
+    bold.setWeight(QFont::Bold);
+    const QFontMetrics boldMetrics(bold);
+    EXPECT_EQ(QSize(boldMetrics.horizontalAdvance(QStringLiteral("Heading")), boldMetrics.height()),
+              item.size());
+
+    TextString plain(nullptr);
+    plain.setText(QStringLiteral("Heading"));
+    EXPECT_EQ(QSize(240, 18), plain.size());
+    plain.fitToText();
+    const QFontMetrics metrics{QFont()};
+    EXPECT_EQ(QSize(metrics.horizontalAdvance(QStringLiteral("Heading")), metrics.height()), plain.size());
+}
+
+TEST(TextString, MarksTheFirstOccurrenceOfEachWord)
+{
+    struct Case {
+        int alignment;
+        const char* name;
+    };
+    for (const Case& c : {Case{2, "left"}, Case{1, "right"}, Case{0, "centre"}}) {
+        const QFontMetrics m{QFont()};
+        const QString text = QStringLiteral("a car and car");
+        TextString item(nullptr);
+        item.setPosition(10, 4);
+        item.setSize(220, m.height());
+        item.setAlignment(c.alignment);
+        item.setText(text);
+        QStringList words{QStringLiteral("CAR"), QStringLiteral("absent")};
+        EXPECT_TRUE(item.setHighlightWords(&words));
+        const QImage image = Render(QSize(260, 40), [&](QPainter& painter) { item.paint(&painter); });
+
+        const int width = m.horizontalAdvance(text);
+        const int shift = c.alignment == 2 ? 0 : c.alignment == 1 ? 220 - width : (220 - width) / 2;
+        const int first = 10 + shift + m.horizontalAdvance(QStringLiteral("a "));
+        const int second = 10 + shift + m.horizontalAdvance(QStringLiteral("a car and "));
+        const int band = 4 + m.height();  // below the text, inside the mark
+        EXPECT_EQ(kMark, image.pixelColor(first + 2, band)) << c.name;
+        EXPECT_NE(kMark, image.pixelColor(second + 2, band)) << c.name;
+    }
+
+    TextString silent(nullptr);
+    silent.setText(QStringLiteral("nothing drawn"));
+    silent.setAlignment(5);
+    const QImage image = Render(QSize(260, 40), [&](QPainter& painter) { silent.paint(&painter); });
+    EXPECT_FALSE(HasInk(image, image.rect()));
+}
+
+namespace {
+
+const QFont& RowFont()
+{
+    static const QFont font = FontOfHeight(14);
+    return font;
+}
+
+void AddRows(TextColumn& ioColumn, int inCount, const QString& inStem = QStringLiteral("row"))
+{
+    for (int i = 0; i < inCount; ++i)
+        ioColumn.addRow(QStringLiteral("%1 %2 with a text too long for the column").arg(inStem).arg(i), i);
+}
+
+}  // namespace
+
+TEST(TextColumn, DrawsTheRowsThatFitBelowAnEmptyFirstRow)
+{
+    ASSERT_EQ(14, QFontMetrics(RowFont()).height()) << "no font of 14 pixels";
+    TextColumn column(nullptr);  // 150 x 65
+    AddRows(column, 6);
+    const QImage image = Render(QSize(160, 100), [&](QPainter& painter) { column.paint(&painter); },
+                                RowFont());
+
+    EXPECT_FALSE(HasInk(image, QRect(0, 0, 150, 14)));
+    for (int top : {14, 28, 42, 56})
+        EXPECT_TRUE(HasInk(image, QRect(0, top, 150, 14))) << top;
+    EXPECT_FALSE(HasInk(image, QRect(0, 70, 160, 30)));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(i < 4, column.shownRows().at(i).displayText != column.shownRows().at(i).fullText)
+            << "row " << i << " drawn (and cut) or not";
+
+    QSignalSpy tips(&column, &TextColumn::toolTipStr);
+    column.toolTip(5, 10);
+    EXPECT_EQ(0, tips.count()) << "the empty first row has no tool tip";
+    column.toolTip(5, 20);
+    ASSERT_EQ(1, tips.count());
+    EXPECT_EQ(column.shownRows().at(0).fullText, tips.takeFirst().at(0).toString());
+    column.toolTip(5, 60);
+    ASSERT_EQ(1, tips.count());
+    EXPECT_EQ(column.shownRows().at(3).fullText, tips.takeFirst().at(0).toString());
+}
+
+TEST(TextColumn, MarksOnlyTheListedRows)
+{
+    TextColumn column(nullptr);
+    column.setSize(200, 65);
+    column.addRow(QStringLiteral("red car"), 1);
+    column.addRow(QStringLiteral("red car"), 2);
+    QStringList words{QStringLiteral("Car")};
+    const QList<int> ids{2};
+    EXPECT_TRUE(column.setHighlight(&words, &ids));
+    EXPECT_TRUE(column.isHighlightId(2));
+    EXPECT_FALSE(column.isHighlightId(1));
+    const QImage image = Render(QSize(220, 80), [&](QPainter& painter) { column.paint(&painter); },
+                                RowFont());
+    EXPECT_FALSE(HasColour(image, QRect(0, 14, 200, 14), kMark));
+    EXPECT_TRUE(HasColour(image, QRect(0, 28, 200, 14), kMark));
+}
+
+TEST(TextColumn, TakingRowsRespectsTheCapacity)
+{
+    TextColumn target(nullptr);  // 65 / 14: capacity 3
+    TextColumn four(nullptr);
+    AddRows(four, 4, QStringLiteral("four"));
+    EXPECT_FALSE(target.takeAllIfRoom(&four));
+    EXPECT_EQ(4, four.ownRows().size());
+    EXPECT_TRUE(target.ownRows().isEmpty());
+
+    TextColumn three(nullptr);
+    AddRows(three, 3, QStringLiteral("three"));
+    EXPECT_TRUE(target.takeAllIfRoom(&three));
+    EXPECT_EQ(3, target.ownRows().size());
+    EXPECT_TRUE(three.ownRows().isEmpty());
+
+    TextColumn partial(nullptr);
+    partial.addRow(QStringLiteral("kept"), 9);
+    EXPECT_TRUE(partial.takeWhatFits(&four));
+    EXPECT_EQ((QStringList{"kept", "four 0 with a text too long for the column",
+                           "four 1 with a text too long for the column"}),
+              [&] {
+                  QStringList texts;
+                  for (const TextColumn::Row& row : partial.ownRows())
+                      texts.append(row.fullText);
+                  return texts;
+              }());
+    EXPECT_FALSE(partial.takeWhatFits(&four));
+    EXPECT_TRUE(partial.takeAll(&four));
+    EXPECT_EQ(5, partial.ownRows().size());
+    EXPECT_TRUE(four.ownRows().isEmpty());
+    EXPECT_TRUE(four.contentFlag());
+}
+
+TEST(TextColumn, LinkedColumnDrawsWhileItsMasterIsHidden)
+{
+    TextColumn master(nullptr);
+    TextColumn linked(nullptr);
+    linked.setPosition(200, 0);
+    linked.setSize(100, 65);
+    AddRows(master, 3);
+    master.linkTo(&linked);
+    master.linkTo(nullptr);
+    EXPECT_TRUE(linked.isLinked());
+    EXPECT_EQ(&master, linked.partner());
+    EXPECT_EQ(3, linked.shownRows().size());
+
+    const auto linkedInk = [&] {
+        const QImage image = Render(QSize(320, 80),
+                                    [&](QPainter& painter) { linked.paint(&painter); }, RowFont());
+        return HasInk(image, QRect(200, 0, 100, 65));
+    };
+    EXPECT_FALSE(linkedInk()) << "the master is shown";
+    master.setVisible(false);
+    EXPECT_TRUE(linkedInk());
+    EXPECT_TRUE(master.isVisible()) << "its rows are all shown by the partner: (3 + 1) x 14 < 65";
+    master.addRow(QStringLiteral("fourth"), 4);
+    EXPECT_FALSE(master.isVisible()) << "(4 + 1) x 14 >= 65";
+
+    master.setWidth(90);
+    EXPECT_EQ(90, linked.size().width());
+    linked.copyGeometry(&master, 0, 100);
+    EXPECT_EQ(QRect(0, 100, 90, 65), linked.itemRect()) << "a linked column keeps its size";
+
+    linked.setVisible(false);
+    EXPECT_FALSE(master.isVisible());
+    EXPECT_FALSE(linked.isVisible()) << "two hidden partners answer without asking each other forever";
+}
+
+TEST(TextColumn, LinkedColumnOutlivesItsMaster)
+{
+    TextColumn linked(nullptr);
+    {
+        TextColumn master(nullptr);
+        AddRows(master, 2);
+        master.linkTo(&linked);
+        master.setVisible(false);
+    }
+    EXPECT_EQ(nullptr, linked.partner());
+    EXPECT_TRUE(linked.shownRows().isEmpty());
+    Render(QSize(160, 80), [&](QPainter& painter) { linked.paint(&painter); });
+}

@@ -1,0 +1,63 @@
+// GQUIWinWidget: an invisible Qt widget embedded as a child window of a
+// native window of a non-Qt host, so that top-level Qt windows can be its
+// children. While a modal child window is up the native window is disabled;
+// Tab and Shift+Tab move the keyboard focus between the Qt children and the
+// native window.
+//
+// GQUIWidgetWrapper is the same widget as the layer builds it around the
+// host's main window (GQUILayer::SetHostWindowProvider); the layer owns it,
+// so it never deletes itself.
+#pragma once
+
+#include <QSet>
+#include <QWidget>
+
+struct HWND__;
+typedef HWND__* HWND;
+
+class GQUIWinWidget : public QWidget {
+    Q_OBJECT
+public:
+    // The widget has no widget parent; inObjectParent only owns it. With a
+    // native parent the widget is embedded at once.
+    GQUIWinWidget(HWND inNativeParent, QObject* inObjectParent = nullptr, Qt::WindowFlags inFlags = Qt::WindowFlags());
+    ~GQUIWinWidget() override;
+
+    // Makes the widget's own window a frameless child window of the native parent.
+    void EmbedInNativeParent();
+    // Places the widget at the centre of the native parent's window rectangle.
+    void center();
+    HWND GetNativeParent() const { return fNativeParent; }
+    // True while a modal child window has the native parent disabled.
+    bool IsParentDisabled() const { return fParentDisabled; }
+
+protected:
+    bool eventFilter(QObject* inObject, QEvent* inEvent) override;
+    void childEvent(QChildEvent* inEvent) override;
+    void focusInEvent(QFocusEvent* inEvent) override;
+    bool nativeEvent(const QByteArray& inEventType, void* inMessage, long* outResult) override;
+    bool focusNextPrevChild(bool inNext) override;
+
+    // Whether the widget deletes itself later when a delete-on-close child
+    // window hides or closes (true for a widget nobody else owns).
+    bool fDeletesWithChild = true;
+
+private:
+    void ModalChildShown(QWidget* inChild);
+    void ModalChildGone(QWidget* inChild);
+    void EnableNativeParent(bool inEnable);
+
+    HWND fNativeParent;
+    bool fParentDisabled = false;
+    // The modal child windows shown at the moment: the native parent stays
+    // disabled until the last of them hides.
+    QSet<QWidget*> fShownModalChildren;
+};
+
+class GQUIWidgetWrapper : public GQUIWinWidget {
+    Q_OBJECT
+public:
+    explicit GQUIWidgetWrapper(HWND inNativeParent, QObject* inObjectParent = nullptr,
+                               Qt::WindowFlags inFlags = Qt::WindowFlags());
+    ~GQUIWidgetWrapper() override;
+};

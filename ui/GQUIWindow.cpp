@@ -1,0 +1,222 @@
+#include "ui/GQUIWindow.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QSplitter>
+
+#include <windows.h>
+
+#include "core/GObservableState.h"
+#include "core/ScopeGuard.h"
+#include "qtbridge/GQStringSupport.h"
+#include "ui/GQUILayer.h"
+#include "ui/GQUISupport.h"
+
+namespace {
+
+const char* const cGeometryPrefix = "Geometry/";
+const Qt::WindowFlags::Int cContextHelpButton = 0x10000;  // Qt::WindowContextHelpButtonHint
+const Qt::WindowFlags::Int cWindowTypeMask = 0xFF;
+
+}  // namespace
+
+GQUIWindow::GQUIWindow(const GString& inTitle, bool inModal, QWidget* inParent)
+    : QDialog(inParent != nullptr ? inParent : GQUILayer::GetDefaultParent(), Qt::WindowFlags()),
+      fModal(inModal),
+      fOpened(false),
+      fPersistent(true)
+{
+    fSettingsFile = GQUISupport::GetGeometrySettingsFile();
+    Qt::WindowFlags::Int flags = windowFlags();
+    if (fModal) {
+        setWindowModality(Qt::ApplicationModal);
+        setModal(true);
+        flags &= ~cContextHelpButton;
+    }
+    else if (GQUILayer::GetModelessAsToolWindows())
+        flags = (flags & ~cWindowTypeMask) | Qt::Tool;
+    else
+        flags &= ~cContextHelpButton;
+    setWindowFlags(Qt::WindowFlags(flags));
+    setWindowTitle(GQStringSupport::ToQString(inTitle));
+    setSizeGripEnabled(true);
+}
+
+GQUIWindow::~GQUIWindow()
+{
+    if (fPersistent)
+        SaveGeometry();
+    fSplitters.RemoveAll();
+    NotifyClosed();
+    fBinding.Reset();
+}
+
+void GQUIWindow::NotifyOpened()
+{
+    if (fOpened)
+        return;
+    if (fModal)
+        GQUILayer::NotifyModalOpened(winId());
+    else
+        GQUILayer::NotifyModelessOpened(winId());
+    fOpened = true;
+}
+
+void GQUIWindow::NotifyClosed()
+{
+    if (!fOpened)
+        return;
+    if (fModal)
+        GQUILayer::NotifyModalClosed(winId());
+    else
+        GQUILayer::NotifyModelessClosed(winId());
+    fOpened = false;
+}
+
+int GQUIWindow::exec()
+{
+    NotifyOpened();
+    ScopeGuard closedGuard = MakeObjGuard(*this, &GQUIWindow::NotifyClosed);
+    return QDialog::exec();
+}
+
+void GQUIWindow::show()
+{
+    NotifyOpened();
+    QWidget::show();
+    raise();
+    activateWindow();
+    setFocus();
+}
+
+void GQUIWindow::SetGeometryPersistence(bool inPersistent)
+{
+    fPersistent = inPersistent;
+}
+
+void GQUIWindow::SetGeometryKeySuffix(const GString& inSuffix)
+{
+    fKeySuffix = GQStringSupport::ToQString(inSuffix);
+}
+
+void GQUIWindow::AddSplitter(QSplitter* inSplitter)
+{
+    fSplitters.Append(inSplitter);
+}
+
+void GQUIWindow::RemoveSplitter(QSplitter* inSplitter)
+{
+    QString key = GetGeometryKey();
+    if (key != QLatin1String(cGeometryPrefix)) {
+        QSettings settings(fSettingsFile, QSettings::IniFormat);
+        settings.setValue(key + QLatin1Char('/') + inSplitter->objectName(), inSplitter->saveState());
+    }
+    fSplitters.Remove(inSplitter);
+}
+
+QString GQUIWindow::GetGeometryKey() const
+{
+    return QLatin1String(cGeometryPrefix) + fClassName + fKeySuffix;
+}
+
+void GQUIWindow::RestoreGeometry()
+{
+    QString key = GetGeometryKey();
+    if (key == QLatin1String(cGeometryPrefix))
+        return;
+    QSettings settings(fSettingsFile, QSettings::IniFormat);
+    if (settings.contains(key))
+        restoreGeometry(settings.value(key).toByteArray());
+    else
+        GQUISupport::CenterOnCursorScreen(this);
+    for (int32_t i = fSplitters.GetCount() - 1; i >= 0; --i)
+        fSplitters[i]->restoreState(settings.value(key + QLatin1Char('/') + fSplitters[i]->objectName()).toByteArray());
+}
+
+void GQUIWindow::SaveGeometry()
+{
+    QString key = GetGeometryKey();
+    if (key == QLatin1String(cGeometryPrefix))
+        return;
+    QSettings settings(fSettingsFile, QSettings::IniFormat);
+    settings.setValue(key, saveGeometry());
+    for (int32_t i = fSplitters.GetCount() - 1; i >= 0; --i)
+        settings.setValue(key + QLatin1Char('/') + fSplitters[i]->objectName(), fSplitters[i]->saveState());
+}
+
+void GQUIWindow::UpdateBoundState()
+{
+    if (!fBinding.IsNull())
+        fBinding->SetFromWindow(isVisible());
+}
+
+void GQUIWindow::showEvent(QShowEvent* inEvent)
+{
+    fClassName = QString::fromLatin1(metaObject()->className());
+    if (fPersistent)
+        RestoreGeometry();
+    QDialog::showEvent(inEvent);
+    UpdateBoundState();
+}
+
+void GQUIWindow::hideEvent(QHideEvent* inEvent)
+{
+    SaveGeometry();
+    QWidget::hideEvent(inEvent);
+    UpdateBoundState();
+}
+
+bool GQUIWindow::event(QEvent* inEvent)
+{
+    switch (inEvent->type()) {
+    case QEvent::WindowActivate: GQUILayer::NotifyWindowEvent(winId(), 0); break;
+    case QEvent::FocusOut: GQUILayer::NotifyWindowEvent(winId(), 1); break;
+    case QEvent::Show: GQUILayer::NotifyWindowEvent(winId(), 2); break;
+    case QEvent::Hide:
+        if (!isVisible())
+            GQUILayer::NotifyWindowEvent(winId(), 3);
+        break;
+    default: break;
+    }
+    return QWidget::event(inEvent);
+}
+
+bool GQUIWindow::nativeEvent(const QByteArray& inEventType, void* inMessage, long* outResult)
+{
+    if (inEventType == "windows_generic_MSG" && inMessage != nullptr) {
+        const MSG* message = static_cast<const MSG*>(inMessage);
+        if (message->message == WM_ACTIVATE && LOWORD(message->wParam) == WA_INACTIVE && isActiveWindow())
+            QApplication::setActiveWindow(nullptr);
+    }
+    return QWidget::nativeEvent(inEventType, inMessage, outResult);
+}
+
+void GQUIWindow::BindVisibleState(GSimpleBoolState* inState)
+{
+    if (inState != nullptr)
+        fBinding.Reset(new VisibleStateConnector(this, inState));
+    else
+        fBinding.Reset();
+}
+
+GQUIWindow::VisibleStateConnector::VisibleStateConnector(GQUIWindow* inWindow, GSimpleBoolState* inState)
+    : fWindow(inWindow), fState(inState)
+{
+    fState->Attach(this, 0);
+}
+
+GQUIWindow::VisibleStateConnector::~VisibleStateConnector() = default;
+
+void GQUIWindow::VisibleStateConnector::Update(GSubject*)
+{
+    bool wanted = fState->Get();
+    if (wanted && !fWindow->isVisible())
+        fWindow->show();
+    else if (!wanted && fWindow->isVisible())
+        fWindow->hide();
+}
+
+void GQUIWindow::VisibleStateConnector::SetFromWindow(bool inVisible)
+{
+    fState->Set(inVisible);
+}

@@ -1,0 +1,87 @@
+// GQUIWindow: the base of the library's dialog windows. A QDialog with
+//   - the host's main window (GQUILayer::GetDefaultParent) as default parent;
+//   - fixed modality and window-flag rules: a modal window is application
+//     modal without the context-help button; a modeless one becomes a tool
+//     window (GQUILayer::GetModelessAsToolWindows) or loses the help button;
+//   - the host's opened and closed notifications (modal or modeless hooks);
+//   - its geometry and registered splitter states kept in the geometry
+//     settings file under "Geometry/" + class name + key suffix;
+//   - an optional binding to a bool state that shows and hides it.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "core/GAutoPtr.h"
+#include "core/GObserver.h"
+#include "core/GString.h"
+#include "core/GTable.h"
+
+class GSimpleBoolState;
+class QSplitter;
+
+class GQUIWindow : public QDialog {
+    Q_OBJECT
+public:
+    GQUIWindow(const GString& inTitle, bool inModal, QWidget* inParent = nullptr);
+    ~GQUIWindow() override;
+
+    // Runs the dialog between the opened and the closed notification (the
+    // closed one also when an exception leaves the modal loop).
+    int exec() override;
+
+    void SetGeometryPersistence(bool inPersistent);
+    void SetGeometryKeySuffix(const GString& inSuffix);
+    void AddSplitter(QSplitter* inSplitter);
+    // Stores the splitter's state at once and forgets it.
+    void RemoveSplitter(QSplitter* inSplitter);
+    // Shows and hides the window with the state and sets the state with the
+    // window's visibility; null unbinds.
+    void BindVisibleState(GSimpleBoolState* inState);
+
+    // "Geometry/" + class name + key suffix.
+    QString GetGeometryKey() const;
+    bool IsOpened() const { return fOpened; }
+
+    // Follows a bound state.
+    class VisibleStateConnector : public GObserver {
+    public:
+        VisibleStateConnector(GQUIWindow* inWindow, GSimpleBoolState* inState);
+        ~VisibleStateConnector() override;
+        using GObserver::Update;
+        void Update(GSubject* inSubject) override;
+        // The state takes the window's visibility (observers are told on a change).
+        void SetFromWindow(bool inVisible);
+
+    private:
+        GQUIWindow* fWindow;
+        GSimpleBoolState* fState;
+    };
+
+public Q_SLOTS:
+    // The opened notification once, then show, raise, activate and focus.
+    void show();
+
+protected:
+    void NotifyOpened();
+    void NotifyClosed();
+    void SaveGeometry();
+    void RestoreGeometry();
+
+    bool event(QEvent* inEvent) override;
+    void showEvent(QShowEvent* inEvent) override;
+    void hideEvent(QHideEvent* inEvent) override;
+    bool nativeEvent(const QByteArray& inEventType, void* inMessage, long* outResult) override;
+
+private:
+    void UpdateBoundState();
+
+    bool fModal;
+    bool fOpened;
+    GAutoPtr<VisibleStateConnector> fBinding;
+    QString fSettingsFile;
+    QString fClassName;
+    QString fKeySuffix;
+    GTable<QSplitter*> fSplitters;
+    bool fPersistent;
+};
