@@ -9,7 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
     using namespace FuzzSupport;
     InstallEncodings();
     try {
-        GMemoryInStream stream(Bytes(inData, inSize));
+        // The stream reads the caller's buffer, which outlives it.
+        const GBuffer bytes = Bytes(inData, inSize);
+        GMemoryInStream stream(bytes);
         GStreamSupport::GetStreamType(stream);
     } catch (const GException&) {
     }
