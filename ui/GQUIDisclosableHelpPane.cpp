@@ -5,7 +5,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "io/GStringPool.h"
 #include "qtbridge/GQStringSupport.h"
 #include "ui/GQUIHelpHandler.h"
 
@@ -13,7 +12,7 @@ GQUIDisclosableHelpPane::GQUIDisclosableHelpPane(QWidget* inParent, QLayout* inE
     : QWidget(inParent), fDisclosed(false), fToggleButton(nullptr), fTextArea(nullptr), fHeaderLayout(nullptr),
       fWindowToResize(nullptr)
 {
-    fToggleButton = new QPushButton(GQStringSupport::ToQString(GStringPool::GetString(cShowHelpString)));
+    fToggleButton = new QPushButton(GQStringSupport::StringIDToQString(cShowHelpString));
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(fToggleButton);
     fHeaderLayout = new QHBoxLayout;
@@ -65,7 +64,7 @@ void GQUIDisclosableHelpPane::ApplyState()
 {
     fTextArea->setVisible(fDisclosed);
     fToggleButton->setText(
-        GQStringSupport::ToQString(GStringPool::GetString(cShowHelpString + (fDisclosed ? 1 : 0))));
+        GQStringSupport::StringIDToQString(cShowHelpString + (fDisclosed ? 1 : 0)));
     if (fWindowToResize != nullptr) {
         const QSize size = fWindowToResize->size();
         const QSize minimum = fWindowToResize->minimumSize();
