@@ -62,19 +62,19 @@ TEST_F(CrossListBoxTest, DoubleClicksToggleTheMark)
 TEST_F(CrossListBoxTest, PressesOnTheRowsControlsSetItsButton)
 {
     GQUICustomCheckableWidget row;
-    auto* early = new QLineEdit(&row);
-    row.AddControl(early);  // before the button: ignored
+    QLineEdit early;
+    row.AddControl(&early);  // before the button: ignored
     auto* check = new QCheckBox(QStringLiteral("Scale to"));
     row.SetButton(check);
-    auto* second = new QCheckBox(QStringLiteral("Other"), &row);
-    row.SetButton(second);
+    QCheckBox second(QStringLiteral("Other"));
+    row.SetButton(&second);
     EXPECT_EQ(row.GetButton(), check);
     auto* entry = new QLineEdit;
     auto* label = new QLabel(QStringLiteral("percent"));
     row.AddControl(entry);
     row.AddControl(label);
     EXPECT_EQ(row.layout()->count(), 4);  // button, entry, label, stretch
-    EXPECT_EQ(row.layout()->indexOf(early), -1);
+    EXPECT_EQ(row.layout()->indexOf(&early), -1);
     row.show();
 
     QTest::mouseClick(entry, Qt::LeftButton);

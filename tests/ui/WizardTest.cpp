@@ -21,6 +21,9 @@ protected:
         fArtwork = QDir(fFolder).filePath(QStringLiteral("Artwork"));
         QDir().mkpath(fArtwork);
         GFileSystem::AddSpecialPath(54, GQStringSupport::ToGPathName(fArtwork, true));
+        QImage side(620, 440, QImage::Format_RGB32);
+        side.fill(QColor(40, 90, 160));
+        ASSERT_TRUE(side.save(QDir(fArtwork).filePath(QStringLiteral("GQUIWizardWin620x440.bmp")), "BMP"));
     }
     void TearDown() override
     {
@@ -33,10 +36,6 @@ protected:
 
 TEST_F(WizardTest, ParentModalityFlagsAndSidePicture)
 {
-    QImage side(620, 440, QImage::Format_RGB32);
-    side.fill(QColor(40, 90, 160));
-    ASSERT_TRUE(side.save(QDir(fArtwork).filePath(QStringLiteral("GQUIWizardWin620x440.bmp")), "BMP"));
-
     QWidget host;
     host.show();
     QApplication::setActiveWindow(&host);
