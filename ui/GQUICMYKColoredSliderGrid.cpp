@@ -9,21 +9,17 @@
 #include "geometry/GMathLib.h"
 #include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIColorStringIDs.h"
 #include "ui/GQUIColoredSlider.h"
 #include "ui/GQUINumericSpinBoxes.h"
 
-namespace {
-
-enum : int32_t { cInkNameID = 11010000, cInkShortNameID = 11010010, cPercentID = 19 };
-
-}  // namespace
 
 GQUICMYKColoredSliderGrid::GQUICMYKColoredSliderGrid(QWidget* inParent)
     : QWidget(inParent), fColor{0, 0, 0, 0}, fLayout(new QGridLayout)
 {
     fLayout->setContentsMargins(0, 0, 4, 0);
     for (int ink = 0; ink < cInkCount; ++ink)
-        fLabels[ink] = new QLabel(GQStringSupport::StringIDToQString(cInkNameID + ink));
+        fLabels[ink] = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cInkNames + ink));
     for (int ink = 0; ink < cInkCount; ++ink) {
         fSliders[ink] = new GQUICMYKColoredSlider(this);
         SetSliderChannel(ink);
@@ -39,7 +35,7 @@ GQUICMYKColoredSliderGrid::GQUICMYKColoredSliderGrid(QWidget* inParent)
         fEntries[ink] = entry;
     }
     for (int ink = 0; ink < cInkCount; ++ink)
-        fUnitLabels[ink] = new QLabel(GQStringSupport::StringIDToQString(cPercentID));
+        fUnitLabels[ink] = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
     for (int ink = 0; ink < cInkCount; ++ink) {
         fLayout->addWidget(fLabels[ink], ink, 0);
         fLayout->addWidget(fSliders[ink], ink, 1);
@@ -145,9 +141,9 @@ GQUICMYKColorEntry::GQUICMYKColorEntry(QWidget* inParent) : QWidget(inParent)
         entry->setFixedWidth(50);
         connect(entry, &QAbstractSpinBox::editingFinished, this, &GQUICMYKColorEntry::ValueChanged);
         fEntries[ink] = entry;
-        layout->addWidget(new QLabel(GQStringSupport::StringIDToQString(cInkShortNameID + ink)), 0);
+        layout->addWidget(new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cInkShortNames + ink)), 0);
         layout->addWidget(entry, 1);
-        layout->addWidget(new QLabel(GQStringSupport::StringIDToQString(cPercentID)), 0);
+        layout->addWidget(new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent)), 0);
     }
     layout->addStretch(0);
     setLayout(layout);
