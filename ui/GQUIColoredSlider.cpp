@@ -1,10 +1,13 @@
 #include "ui/GQUIColoredSlider.h"
 
+
 #include <QColor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+
+#include "ui/GQUISliderHandle.h"
 
 GQUIColoredSlider::GQUIColoredSlider(QWidget* inParent)
     : QWidget(inParent), fRampDirty(false), fValue(0.0), fDragging(false)
@@ -80,21 +83,7 @@ void GQUIColoredSlider::paintEvent(QPaintEvent*)
     GetColorAt(r, g, b, p, fImage.width());
     QColor handle;
     handle.setRgbF(r / 255.0, g / 255.0, b / 255.0, 1.0);
-    auto contrast = [](unsigned char inComponent) {
-        const double x = inComponent / 255.0;
-        return (x > 1.0 / 3.0 && x < 2.0 / 3.0) ? 0.0 : 1.0 - x;
-    };
-    QColor contrastColor;
-    contrastColor.setRgbF(contrast(r), contrast(g), contrast(b), 1.0);
-    const QColor pen = enabled ? contrastColor : QColor(Qt::darkGray);
-    painter.setPen(pen);
-    painter.drawLine(p + 5, 1, p + 5, h - 1);
-    QRect outline;
-    outline.setCoords(p + 1, 3, p + 9, h - 5);
-    painter.drawRect(outline);
-    QRect fill;
-    fill.setCoords(p + 2, 4, p + 9, h - 5);
-    painter.fillRect(fill, handle);
+    GQUISliderHandle::Draw(painter, p, 1, 3, h - 5, h, handle, enabled);
 }
 
 void GQUIColoredSlider::mousePressEvent(QMouseEvent* inEvent)
