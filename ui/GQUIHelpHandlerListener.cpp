@@ -27,6 +27,9 @@ GString& GQUIHelpHandlerListener::SetHelpText(QWidget* inWidget, const GString& 
     if (GString* present = fHelpTexts.Find(inWidget))
         return *present;
     fHelpTexts.Set(inWidget, inText);
+    // A widget destroyed without removing its text must not stay behind as
+    // a dangling key.
+    QObject::connect(inWidget, &QObject::destroyed, [inWidget]() { GQUIHelpHandler::RemoveHelpText(inWidget); });
     return *fHelpTexts.Find(inWidget);
 }
 

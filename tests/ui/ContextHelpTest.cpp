@@ -36,6 +36,10 @@ protected:
     }
     void TearDown() override
     {
+        if (fWindow) {
+            GQUIHelpHandler::RemoveHelpText(fGroup);
+            GQUIHelpHandler::RemoveHelpText(fField);
+        }
         fWindow.reset();
         GTimer::SetClock(nullptr);
         UiTest::LayerTest::TearDown();
@@ -54,16 +58,13 @@ protected:
         fPane = new GQUIDisclosableHelpPane(fWindow.get());
         fPane->SetDisclosed(true);
         layout->addWidget(fPane);
-        fWindow->resize(320, 260);
+        fWindow->setGeometry(10, 10, 320, 260);
+        // The cursor starts away from the window.
+        QCursor::setPos(fWindow->geometry().bottomRight() + QPoint(100, 100));
         fWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(fWindow.get()));
         GQUIHelpHandler::SetHelpText(fGroup, GString("About margins"));
         GQUIHelpHandler::SetHelpText(fField, GString("The left margin"));
-    }
-    void TearDownWidgets()
-    {
-        GQUIHelpHandler::RemoveHelpText(fGroup);
-        GQUIHelpHandler::RemoveHelpText(fField);
     }
     // Moves the cursor over the widget (its top left part) and ticks.
     static void HoverAndTick(QWidget* inWidget, QPoint inOffset = QPoint(5, 5))
@@ -111,7 +112,6 @@ TEST_F(ContextHelpTest, ModelessPaneChangesAfterHalfASecondOfQuiet)
     EXPECT_EQ(PaneText(), QStringLiteral("About margins"));
     EXPECT_FALSE(GQUIHelpHandler::HasTimeIdler());
     EXPECT_EQ(GQUIHelpHandler::GetPendingCount(), 0);
-    TearDownWidgets();
 }
 
 // Leaving a control takes the control's own text off the stack, also when
@@ -127,7 +127,6 @@ TEST_F(ContextHelpTest, LeavingRemovesTheWidgetsOwnText)
     EXPECT_EQ(PaneText(), QStringLiteral("About margins"));
     GQUIHelpHandler::HideHelp(fGroup);
     EXPECT_FALSE(GQUIHelpHandler::HasTimeIdler());
-    TearDownWidgets();
 }
 
 TEST_F(ContextHelpTest, ModalWindowShowsAtOnceAndLeavingChangesNothing)
@@ -143,7 +142,6 @@ TEST_F(ContextHelpTest, ModalWindowShowsAtOnceAndLeavingChangesNothing)
     EXPECT_EQ(PaneText(), shown);
     GQUIHelpHandler::SetHelpPaneText(fField, GString("Set directly"));
     EXPECT_EQ(PaneText(), QStringLiteral("Set directly"));
-    TearDownWidgets();
 }
 
 TEST_F(ContextHelpTest, FirstTextStaysAndScopesAreFound)
@@ -161,6 +159,14 @@ TEST_F(ContextHelpTest, FirstTextStaysAndScopesAreFound)
     GQUIHelpHandler::ShowHelp(&outside, GString("ignored"));
     GQUIHelpHandler::HideHelp(&outside);
 
+    // A widget destroyed with its text still registered is forgotten.
+    auto* doomed = new QLineEdit(fGroup);
+    doomed->show();
+    GQUIHelpHandler::SetHelpText(doomed, GString("Gone soon"));
+    HoverAndTick(doomed);
+    delete doomed;
+    HoverAndTick(fField);
+
     // A second pane for the same scope while a change waits replaces the record.
     GQUIHelpHandler::ShowHelp(fField, GString("waiting"));
     EXPECT_EQ(GQUIHelpHandler::GetPendingCount(), 1);
@@ -169,7 +175,6 @@ TEST_F(ContextHelpTest, FirstTextStaysAndScopesAreFound)
     EXPECT_EQ(GQUIHelpHandler::GetPendingCount(), 0);
     EXPECT_FALSE(GQUIHelpHandler::HasTimeIdler());
     GQUIHelpHandler::UnregisterHelpPane(fWindow.get());
-    TearDownWidgets();
 }
 
 TEST_F(ContextHelpTest, PaneToggleResizesItsWindow)

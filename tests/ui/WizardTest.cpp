@@ -27,7 +27,6 @@ protected:
     }
     void TearDown() override
     {
-        GQUILayer::SetUseActiveWindowAsParent(false);
         GFileSystem::RemoveSpecialPath(54);
         UiTest::LayerTest::TearDown();
     }
@@ -39,7 +38,6 @@ TEST_F(WizardTest, ParentModalityFlagsAndSidePicture)
     QWidget host;
     host.show();
     QApplication::setActiveWindow(&host);
-    GQUILayer::SetUseActiveWindowAsParent(true);
     GQUIWizard wizard(GString("New Setup"));
     EXPECT_EQ(wizard.parentWidget(), &host);
     EXPECT_EQ(wizard.windowModality(), Qt::ApplicationModal);
