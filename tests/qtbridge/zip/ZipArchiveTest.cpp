@@ -3,6 +3,7 @@
 #include <QDirIterator>
 
 #include "qtbridge/zip/ZipArchive.h"
+#include "qtbridge/zip/ZipHelper.h"
 #include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
@@ -118,6 +119,12 @@ TEST_F(ZipArchiveTest, ExtractsArchivesEncryptedByInfoZip)
             EXPECT_EQ(ReadBytes(destination + "/" + file), ReadBytes(source + "/" + file)) << file.toStdString();
         EXPECT_TRUE(QFileInfo(destination + "/EmptyFolder").isDir());
         EXPECT_EQ(archive.ExtractToMemory(QRegExp(".*\\.prefs"), "secret"), Repeat("#BEGINPREFS\r\n", 300));
+
+        // The static extraction reads the same archive.
+        const QString helperDestination = Path(QString("helper_") + variant.fName);
+        ASSERT_TRUE(ZipHelper::extractFiles(archivePath, helperDestination, true, "secret", false, 0));
+        EXPECT_EQ(FilesBelow(helperDestination), FilesBelow(source)) << variant.fName;
+        EXPECT_EQ(ReadBytes(helperDestination + "/PrinterFiles/x.joboptions"), AllBytes(40));
     }
 }
 
@@ -133,7 +140,10 @@ TEST_F(ZipArchiveTest, WrongPasswordFailsWithoutLeavingFileOrBytes)
     int files = 0;
     for (archive.StartIterate(); !archive.AtEnd(); archive.Next()) {
         const QString name = archive.GetCurrentFileName();
-        if (name.endsWith('/'))
+        // An empty entry carries nothing but the header's one check byte,
+        // which a wrong password passes once in 256 tries: only entries with
+        // data can prove a wrong password wrong.
+        if (name.endsWith('/') || name == "empty.txt")
             continue;
         ++files;
         EXPECT_FALSE(archive.ExtractCurrentFile(destination, "wrong", 0)) << name.toStdString();
@@ -147,7 +157,7 @@ TEST_F(ZipArchiveTest, WrongPasswordFailsWithoutLeavingFileOrBytes)
         EXPECT_FALSE(archive.ExtractCurrentFile(destination, QString(), 0)) << name.toStdString();
         EXPECT_FALSE(QFileInfo::exists(destination + "/" + name)) << name.toStdString();
     }
-    EXPECT_EQ(files, 4);
+    EXPECT_EQ(files, 3);
 }
 
 TEST_F(ZipArchiveTest, EntriesLeavingTheDestinationAreRefused)
