@@ -5,7 +5,7 @@
 
 #include "core/GSignal.h"
 #include "core/GUserMessage.h"
-#include "platform/win32/PSystem.h"
+#include "plugin/host/GIDDQPPluginSupport.h"
 #include "plugin/GDKTExportStrings.h"
 #include "plugin/printerlink/GPPJobInfo.h"
 #include "qtbridge/GQStringSupport.h"
@@ -31,7 +31,7 @@ void ShowExportError(const GString& inText)
 bool SendJob(const GDKTSaveAsProperties& inRequest, const GPathName& inPath, const GString& inURL)
 {
     GString logonName;
-    PSystem::GetLogonName(logonName);
+    GetUserLogonName(logonName);
     GPPJobInfo job(logonName, inPath, inRequest.GetRelvoxName(), GetJobPortName(), 1, GString());
     job.fJobURL = inURL;
     GPPJobSubmitter submitter(job);

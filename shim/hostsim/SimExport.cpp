@@ -1,8 +1,6 @@
 #include "shim/hostsim/SimExport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
@@ -11,7 +9,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "shim/Win32Shim.h"
+#include <windows.h>
+
 #include "shim/hostsim/SimHost.h"
 
 namespace {
@@ -25,13 +24,37 @@ std::string Number(double inValue)
 
 }  // namespace
 
-std::string SimLinuxPath(const PMString& inPath)
+namespace {
+
+PMString Child(const PMString& inFolder, const std::string& inName)
 {
-    const std::u16string& units = inPath.Units();
-    if (!units.empty() && units[0] == u'/')
-        return inPath.GetUTF8String();
-    std::string linuxPath;
-    return Win32Shim::ToLinuxPath(units, linuxPath) ? linuxPath : std::string();
+    return PMString(inFolder.Units() + u"\\" + PMStringUTF16(inName));
+}
+
+}  // namespace
+
+bool SimWriteFile(const PMString& inPath, const QByteArray& inBytes)
+{
+    HANDLE file = CreateFileW(inPath.Units().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL done = WriteFile(file, inBytes.constData(), static_cast<DWORD>(inBytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return done && written == static_cast<DWORD>(inBytes.size());
+}
+
+bool SimCreateFolder(const PMString& inPath)
+{
+    return CreateDirectoryW(inPath.Units().c_str(), nullptr)
+           || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool SimIsFile(const PMString& inPath)
+{
+    const DWORD attributes = GetFileAttributesW(inPath.Units().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // ---- Documents --------------------------------------------------------------------------
@@ -223,8 +246,7 @@ ErrCode SimPDFExportPrefs::LoadJobOptions(const IDFile& inFile)
 {
     Op("157");
     // The job options must exist where the plug-in says.
-    const std::string linuxPath = SimLinuxPath(inFile.GetPath());
-    return !linuxPath.empty() && QFileInfo(QString::fromStdString(linuxPath)).isFile() ? kSuccess : kFailure;
+    return SimIsFile(inFile.GetPath()) ? kSuccess : kFailure;
 }
 
 void SimOutputFile::SetOutputFile(const IDFile& inFile)
@@ -260,11 +282,10 @@ ErrCode SimPDFExportCommand::Process(SimDocument* inDocument, ErrCode inForcedRe
 {
     outRecord.PreferenceOps = fPrefs.fOps;
     outRecord.OutputPath = fOutputFile.fFile.GetPath().GetUTF8String();
-    outRecord.LinuxPath = SimLinuxPath(fOutputFile.fFile.GetPath());
     outRecord.Spreads = fOutputPages.fSpreads;
     outRecord.DocumentName = fOutputPages.fDocumentName;
     outRecord.Result = kFailure;
-    if (inForcedResult != kSuccess || !inDocument || outRecord.LinuxPath.empty()) {
+    if (inForcedResult != kSuccess || !inDocument || outRecord.OutputPath.empty()) {
         outRecord.Result = inForcedResult != kSuccess ? inForcedResult : kFailure;
         return outRecord.Result;
     }
@@ -282,7 +303,11 @@ ErrCode SimPDFExportCommand::Process(SimDocument* inDocument, ErrCode inForcedRe
     const double markMargin = fPrefs.fMarks ? fPrefs.fMarkOffset + 18.0 : 0.0;
     const double left = bleed[1] + markMargin, right = bleed[3] + markMargin;
     const double top = bleed[0] + markMargin, bottom = bleed[2] + markMargin;
-    QPdfWriter writer(QString::fromStdString(outRecord.LinuxPath));
+    // Written in memory, then to the file through the Windows layer, which
+    // knows where the plug-in's Windows path lives.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
     writer.setResolution(72);
     writer.setTitle(QString::fromStdString(outRecord.DocumentName));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -314,7 +339,7 @@ ErrCode SimPDFExportCommand::Process(SimDocument* inDocument, ErrCode inForcedRe
         }
     }
     painter.end();
-    outRecord.Result = QFileInfo(QString::fromStdString(outRecord.LinuxPath)).size() > 0 ? kSuccess : kFailure;
+    outRecord.Result = SimWriteFile(fOutputFile.fFile.GetPath(), pdf.data()) ? kSuccess : kFailure;
     return outRecord.Result;
 }
 
@@ -354,19 +379,17 @@ ErrCode SimPackage::Run()
     fRan = true;
     if (fForcedResult != kSuccess)
         return fForcedResult;
-    const std::string linuxPath = SimLinuxPath(fFolder.GetPath());
-    if (linuxPath.empty() || fTargetName.empty())
+    if (fTargetName.empty())
         return kFailure;
     // The package: the folder, a copy of the document, its fonts and links.
-    QDir folder(QString::fromStdString(linuxPath));
-    if (!folder.mkpath(QStringLiteral(".")) || !folder.mkpath(QStringLiteral("Document fonts"))
-        || !folder.mkpath(QStringLiteral("Links")))
+    const PMString& folder = fFolder.GetPath();
+    if (!SimCreateFolder(folder) || !SimCreateFolder(Child(folder, "Document fonts"))
+        || !SimCreateFolder(Child(folder, "Links")))
         return kFailure;
-    QFile copy(folder.filePath(QString::fromStdString(fTargetName)));
-    if (!copy.open(QIODevice::WriteOnly))
-        return kFailure;
-    copy.write(QByteArray("simulated document ") + QByteArray::fromStdString(fTargetName) + "\n");
-    return kSuccess;
+    return SimWriteFile(Child(folder, fTargetName), QByteArray("simulated document ") +
+                                                        QByteArray::fromStdString(fTargetName) + "\n")
+               ? kSuccess
+               : kFailure;
 }
 
 int32_t SimPackageReport::WriteReport(IPMUnknown* inPackage, int32_t inReserved1, int32_t inReserved2)
@@ -377,13 +400,8 @@ int32_t SimPackageReport::WriteReport(IPMUnknown* inPackage, int32_t inReserved1
         Breach("WriteReport: not a package that ran");
         return 0;
     }
-    if (fResult == 1) {
-        QFile report(QDir(QString::fromStdString(SimLinuxPath(package->fFolder.GetPath())))
-                         .filePath(QStringLiteral("Instructions.txt")));
-        if (!report.open(QIODevice::WriteOnly))
-            return 0;
-        report.write("Package report\n");
-    }
+    if (fResult == 1 && !SimWriteFile(Child(package->fFolder.GetPath(), "Instructions.txt"), "Package report\n"))
+        return 0;
     return fResult;
 }
 

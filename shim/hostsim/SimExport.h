@@ -8,6 +8,8 @@
 // for checks (SimExportRecord).
 #pragma once
 
+#include <QByteArray>
+
 #include <string>
 #include <vector>
 
@@ -19,7 +21,6 @@ struct SimDocumentSpec;
 struct SimExportRecord {
     std::vector<std::string> PreferenceOps;  // "157", "141=0", "91=9", ..., in call order
     std::string OutputPath;                  // the output file as the plug-in named it
-    std::string LinuxPath;                   // where the PDF went
     std::vector<int32_t> Pages;              // page numbers from 1
     bool Spreads = false;
     std::string DocumentName;
@@ -136,6 +137,8 @@ public:
     IPMUnknown* Instantiate(UID inUID, PMIID inInterface) const override;
 };
 
-// The Linux path of a path the plug-in gave (Windows form through the
-// layer's drive map; a Linux path as it stands); empty when on no drive.
-std::string SimLinuxPath(const PMString& inPath);
+// Files and folders at the plug-in's (Windows) paths, through the Windows
+// layer.
+bool SimWriteFile(const PMString& inPath, const QByteArray& inBytes);
+bool SimCreateFolder(const PMString& inPath);
+bool SimIsFile(const PMString& inPath);

@@ -11,6 +11,7 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "tests/core/GStringTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 #include "tests/support/TestRoot.h"
 
 extern char** environ;
@@ -195,8 +197,10 @@ TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAnd
 
     // An independent reader: two pages, the first in the page's size grown
     // by the marks' margin (18 points a side; the writer keeps whole points).
-    const std::string info = PdfInfo(record.LinuxPath);
-    ASSERT_FALSE(info.empty()) << "pdfinfo could not read " << record.LinuxPath;
+    std::string portable = record.OutputPath;
+    std::replace(portable.begin(), portable.end(), '\\', '/');
+    const std::string info = PdfInfo(GTestSupport::LinuxOf(portable));
+    ASSERT_FALSE(info.empty()) << "pdfinfo could not read " << record.OutputPath;
     EXPECT_NE(std::string::npos, info.find("Pages:           2\n")) << info;
     EXPECT_NE(std::string::npos, info.find("Page size:       631 x 878 pts")) << info;
 
