@@ -155,11 +155,14 @@ protected:
         PluginTest::TearDown();
     }
     // A stand-in with the Relvox, listening; its log file.
-    int StartPeer(const std::string& inName, int inJobs)
+    int StartPeer(const std::string& inName, int inJobs, bool inListen = true)
     {
         fLog = HostFile(inName + ".log");
-        const int peer = StartStandIn({"--relvox", cRelvox, "--log", NativeOf(fLog), "--jobs", std::to_string(inJobs)},
-                                      HostFile(inName + ".out"));
+        std::vector<std::string> arguments = {"--relvox", cRelvox, "--log", NativeOf(fLog), "--jobs",
+                                              std::to_string(inJobs)};
+        if (!inListen)
+            arguments.push_back("--no-listen");
+        const int peer = StartStandIn(arguments, HostFile(inName + ".out"));
         if (peer)
             fPeers.push_back(peer);
         GPPIPCManager* manager = GPPIPCManager::GetInstance();
@@ -222,11 +225,54 @@ TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAnd
               fHost.GetPackages()[0]->fOptions);
 }
 
-TEST_F(ExportEndToEnd, WithoutAPrinterProcessorTheUserIsToldTheJobWasNotTaken)
+// A peer that registers but never reads its queue: the job it did not take
+// within the budget is reported as not taken, not as sent.
+TEST_F(ExportEndToEnd, AJobNoPrinterProcessorTookIsReportedToTheUser)
 {
+    ASSERT_NE(0, StartPeer("deaf", 0, false));
     fHost.RunAction(kGIDDQPExportDocumentActionID);
     ASSERT_EQ(1u, fHost.GetExports().size());
     ASSERT_EQ(1u, sShownErrors.size());
     EXPECT_EQ("Export to Relvox error", sShownErrors[0].Title);
     EXPECT_EQ("Unable to automatically launch Relvox. Launch the Relvox manually and try again.", sShownErrors[0].Text);
+}
+
+TEST_F(ExportEndToEnd, EachHostFailureEndsTheExportWithItsMessageAndNoJob)
+{
+    const struct {
+        const char* fName;
+        const char* fDocument;  // the front document's lines
+        const char* fRange;
+        int fFailure;  // 0 none, 1 command fails, 2 command missing, 3 package fails
+        const char* fText;
+    } cCases[] = {
+        {"save", "  saved no\n  save-fails\n  page 600 800\n", "", 0,
+         "Plug-in Error: Unable to save current document. Save the document and try again."},
+        {"range", "  page 600 800\n", "2-4", 0, "Plug-in Error: Pages"},
+        {"bad range", "  page 600 800\n", "1-x", 0, "Plug-in Error: Pages"},
+        {"font", "  page 600 800\n  missing-font \"Minion Pro\"\n", "", 0,
+         "Plug-in Error: Font is Missing! Correct the following font and try again:\n    1. Minion Pro\n"},
+        {"fonts", "  page 600 800\n  missing-font \"A\"\n  missing-font \"B\"\n", "", 0,
+         "Plug-in Error: Fonts are Missing! Correct the following fonts and try again:\n    1. A\n    2. B\n"},
+        {"command", "  page 600 800\n", "", 1, "Plug-in Error: Unable to execute PDF Export command"},
+        {"no command", "  page 600 800\n", "", 2, "Plug-in Error: PDF Export command not found"},
+        {"package", "  page 600 800\n", "", 3, "Plug-in Error: Unable to execute Create Package command"},
+    };
+    // The peer registers the Relvox; no job reaches it.
+    ASSERT_NE(0, StartPeer("failures", 0));
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.fName);
+        fHost.SetDocuments(SimDocumentSet::Parse(std::string("document \"Flyer.indd\"\n") + test.fDocument +
+                                                 "front \"Flyer.indd\"\n"));
+        fHost.SetCommandResult(kPDFExportCmdBoss, test.fFailure == 1 ? kFailure : kSuccess);
+        fHost.SetClassMissing(kPDFExportCmdBoss, test.fFailure == 2);
+        fHost.SetPackageResult(test.fFailure == 3 ? kFailure : kSuccess);
+        sChoice.PageRange = test.fRange;
+        sChoice.Package = test.fFailure == 3;
+        sShownErrors.clear();
+        fHost.RunAction(kGIDDQPExportDocumentActionID);
+        ASSERT_EQ(1u, sShownErrors.size());
+        EXPECT_EQ("Export to Relvox error", sShownErrors[0].Title);
+        EXPECT_EQ(test.fText, sShownErrors[0].Text);
+    }
 }
