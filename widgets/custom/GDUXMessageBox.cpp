@@ -138,6 +138,8 @@ int GDUXMessageBox::ShowCommon(int inKind, const QString& inTitle, QDialogButton
     }
     if (fCopyWanted)
         fButtons->addButton(tr("Copy to Clipboard"), QDialogButtonBox::ResetRole);
+    // One box serves many shows: fit each one's text and buttons.
+    adjustSize();
     exec();
     return fResult;
 }
