@@ -12,7 +12,7 @@
 #include "io/GText2BinStream.h"
 #include "io/GUnicodeEncoding.h"
 #include "qtbridge/GQStringSupport.h"
-#include "widgets/basic/GBQItemModelSupport.h"
+#include "ui/GBQItemModelSupport.h"
 
 namespace GQUISupport {
 

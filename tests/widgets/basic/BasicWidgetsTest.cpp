@@ -13,7 +13,7 @@
 #include "BasicTestSupport.h"
 #include "widgets/basic/GBQEllipsisLabel.h"
 #include "widgets/basic/GBQFileDialogSupport.h"
-#include "widgets/basic/GBQItemModelSupport.h"
+#include "ui/GBQItemModelSupport.h"
 #include "widgets/basic/GBQLabel.h"
 #include "widgets/basic/GBQMessageBox.h"
 #include "widgets/basic/GBQShellSupport.h"

@@ -1,4 +1,4 @@
-#include "widgets/basic/GBQItemModelSupport.h"
+#include "ui/GBQItemModelSupport.h"
 
 #include <QAbstractItemModel>
 #include <QVariant>
