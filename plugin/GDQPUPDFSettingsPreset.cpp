@@ -10,7 +10,7 @@
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "qtbridge/GQStringSupport.h"
 
-namespace {
+namespace GDQPUPresetLocal {
 
 const int32_t cUserApplicationData = -8;
 const char* const cPresetName = "Orlavex_Relvox_PDF.joboptions";
@@ -28,7 +28,9 @@ bool Contains(const GTable<GString>& inNames, const GString& inName)
     return false;
 }
 
-}  // namespace
+}  // namespace GDQPUPresetLocal
+
+using namespace GDQPUPresetLocal;
 
 const GPathName& GDQPUPDFSettingsPreset::GetPresetsFolder()
 {

@@ -12,7 +12,7 @@
 #include "plugin/GPluginSettings.h"
 #include "ui/GQUIUnitSpinBox.h"
 
-namespace {
+namespace GDUXPanelLocal {
 
 const int cAmountWidth = 80;
 
@@ -32,7 +32,9 @@ private:
     bool fOld;
 };
 
-}  // namespace
+}  // namespace GDUXPanelLocal
+
+using namespace GDUXPanelLocal;
 
 GDUXPDFSettingsAdjWdt::GDUXPDFSettingsAdjWdt(QWidget* inParent) : QWidget(inParent), fLoading(false)
 {

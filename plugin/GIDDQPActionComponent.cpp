@@ -23,15 +23,6 @@ const int32_t cPluginDomain = -3;       // the plug-in's preference file
 const char* const cPluginUserFolderName = "Dravik_CC2018_32_InDesign";
 const char* const cPluginPrefFileName = "DravikPlugins.pref";
 
-// Dialog option flags.
-enum {
-    kShowSlugArea = 0,
-    kShowPrintSpreads = 1,
-    kShowBleedMarks = 2,
-    kShowMarkWeight = 3,
-    kShowFilePackage = 4,
-    kEnablePageRange = 5,
-};
 
 void SetDefaultExportOptions(GIDDQPExportOptions& outOptions)
 {

@@ -71,6 +71,14 @@ private:
 // document export shows all and keeps the range choice, a book export shows
 // all and disables the range choice.
 typedef GDict<int32_t, bool> GIDDQPExportOptions;
+enum {
+    kShowSlugArea = 0,
+    kShowPrintSpreads = 1,
+    kShowBleedMarks = 2,
+    kShowMarkWeight = 3,
+    kShowFilePackage = 4,
+    kEnablePageRange = 5,
+};
 void BuildDocumentExportOptions(GIDDQPExportOptions& outOptions);
 void BuildBookExportOptions(GIDDQPExportOptions& outOptions);
 
