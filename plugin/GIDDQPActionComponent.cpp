@@ -7,6 +7,7 @@
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTSmartPathName.h"
+#include "plugin/GDQPULayer.h"
 #include "plugin/host/GIDDQPPluginSupport.h"
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
@@ -100,14 +101,12 @@ void GIDDQPActionComponent::InstallPreferenceModule()
 // temporary-file list left by earlier runs) and stop in reverse.
 void GIDDQPActionComponent::StartUserInterfaceModule()
 {
-    GPPLayer::Initialize();
-    GDKTLayer::Initialize();
+    GDQPULayer::Initialize();
 }
 
 void GIDDQPActionComponent::StopUserInterfaceModule()
 {
-    GDKTLayer::Finalize();
-    GPPLayer::Finalize();
+    GDQPULayer::Finalize();
 }
 
 // ---- Actions --------------------------------------------------------------------
