@@ -7,7 +7,6 @@
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTSmartPathName.h"
-#include "plugin/GDQPULayer.h"
 #include "plugin/host/GIDDQPPluginSupport.h"
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
@@ -101,12 +100,16 @@ void GIDDQPActionComponent::InstallPreferenceModule()
 // temporary-file list left by earlier runs) and stop in reverse.
 void GIDDQPActionComponent::StartUserInterfaceModule()
 {
-    GDQPULayer::Initialize();
+    // The whole user-interface module (GDQPULayer) is not started here yet:
+    // its Qt application inside the simulated host is still to be checked.
+    GPPLayer::Initialize();
+    GDKTLayer::Initialize();
 }
 
 void GIDDQPActionComponent::StopUserInterfaceModule()
 {
-    GDQPULayer::Finalize();
+    GDKTLayer::Finalize();
+    GPPLayer::Finalize();
 }
 
 // ---- Actions --------------------------------------------------------------------

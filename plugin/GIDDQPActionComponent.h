@@ -13,10 +13,10 @@
 //                          folder, created when missing)
 //   "PreferenceModule"     "DravikPlugins.pref" in folder 36 as domain -3
 //   "SupportLayer"         the plug-in support module
-//   "UserInterfaceModule"  the plug-in's user-interface module (GDQPULayer:
-//                          the user-interface library, the printer-processor
-//                          link, the export-action module, the translations
-//                          and the plug-in's message boxes)
+//   "UserInterfaceModule"  the printer-processor link and the export-action
+//                          module (the temporary-file list); the whole
+//                          user-interface module (GDQPULayer) takes this step
+//                          once it runs inside the simulated host
 //   "HostHooks"            the modal-opened, modal-closed and host-window
 //                          hooks handed to the user-interface library (not
 //                          built yet: nothing to hand them to)

@@ -8,7 +8,6 @@
 #include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTSmartPathName.h"
-#include "plugin/GDQPULayer.h"
 #include "plugin/GIDDQPActionComponent.h"
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "plugin/printerlink/GPPIPCManager.h"
@@ -51,10 +50,7 @@ TEST_F(ActionComponent, StartsItsModulesInOrderAndStopsThemInReverse)
     EXPECT_EQ(1, GIDDQPSupportLayer::GetInitializeCount());
     EXPECT_EQ(1, GDKTLayer::GetInitializeCount());
     EXPECT_EQ(1, GPPLayer::GetCount());
-    // The component, its support layer, the preference module, the
-    // user-interface library and the plug-in's inner layer each hold the core.
-    EXPECT_EQ(coreBefore + 6, GBasicFrameworkCoreLayer::sInitialized);
-    EXPECT_EQ(1, GDQPULayer::GetStartCount());
+    EXPECT_EQ(coreBefore + 4, GBasicFrameworkCoreLayer::sInitialized);
 
     sSteps.clear();
     fHost.Unload();
@@ -63,7 +59,6 @@ TEST_F(ActionComponent, StartsItsModulesInOrderAndStopsThemInReverse)
     EXPECT_EQ(0, GIDDQPSupportLayer::GetInitializeCount());
     EXPECT_EQ(0, GDKTLayer::GetInitializeCount());
     EXPECT_EQ(0, GPPLayer::GetCount());
-    EXPECT_EQ(0, GDQPULayer::GetStartCount());
     EXPECT_EQ(coreBefore, GBasicFrameworkCoreLayer::sInitialized);
 }
 
