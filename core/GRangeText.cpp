@@ -182,8 +182,8 @@ int32_t GRange::Set(const GBuffer& inText)
     }
 }
 
-// The value of the digit run, as the C library's atoi reads it on the
-// original platform: a run beyond the 32-bit range gives 2147483647.
+// The value of the digit run, as the C runtime's atoi reads it on
+// Windows: a run beyond the 32-bit range gives 2147483647.
 int32_t GRange::ReadNumber(const GBuffer& inText, int32_t& ioPosition)
 {
     int64_t value = 0;

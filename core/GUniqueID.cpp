@@ -3,6 +3,7 @@
 #include "core/GUniqueID.h"
 
 #include <windows.h>
+#include <iphlpapi.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include <windows.h>
 
 #include "core/GException.h"
 #include "platform/GFileSystemBase.h"

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include <windows.h>
 
 #include "core/GBuffer.h"
 #include "core/GException.h"

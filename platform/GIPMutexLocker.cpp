@@ -1,6 +1,7 @@
 #include "platform/GIPMutexLocker.h"
 
 #include "core/GAutoPtr.h"
+#include "platform/win32/PWin32KernelObjectSupport.h"
 
 GIPMutexLocker::GIPMutexLocker(GIPMutexBase<PWin32IPMutexImp>& inMutex) : fOwnsMutex(false), fMutex(&inMutex)
 {

@@ -33,12 +33,12 @@ struct LayerState {
     GAutoPtr<GQEventsSenderHelper> fEventsSender;
     GAutoPtr<GBQLayoutDebugger> fLayoutDebugger;
 
-    GQUILayer::WindowHook fModalOpened = nullptr;
-    GQUILayer::WindowHook fModalClosed = nullptr;
-    GQUILayer::WindowHook fModelessOpened = nullptr;
-    GQUILayer::WindowHook fModelessClosed = nullptr;
-    GQUILayer::WindowEventHook fWindowEvent = nullptr;
-    GQUILayer::HostWindowProvider fHostWindowProvider = nullptr;
+    GQUILayer::WindowHook fModalOpened;
+    GQUILayer::WindowHook fModalClosed;
+    GQUILayer::WindowHook fModelessOpened;
+    GQUILayer::WindowHook fModelessClosed;
+    GQUILayer::WindowEventHook fWindowEvent;
+    GQUILayer::HostWindowProvider fHostWindowProvider;
     GAutoPtr<GQUIWidgetWrapper> fHostWindowWrapper;
 };
 
@@ -262,7 +262,7 @@ void GQUILayer::SetHostWindowProvider(HostWindowProvider inProvider)
 {
     LayerState& state = State();
     state.fHostWindowProvider = inProvider;
-    if (inProvider != nullptr)
+    if (inProvider)
         state.fHostWindowWrapper.Reset(new GQUIWidgetWrapper(inProvider()));
     else
         state.fHostWindowWrapper.Reset();
@@ -270,38 +270,38 @@ void GQUILayer::SetHostWindowProvider(HostWindowProvider inProvider)
 
 void GQUILayer::NotifyModalOpened(WId inWindow)
 {
-    if (WindowHook hook = State().fModalOpened)
+    if (const WindowHook& hook = State().fModalOpened)
         hook(inWindow);
 }
 
 void GQUILayer::NotifyModalClosed(WId inWindow)
 {
-    if (WindowHook hook = State().fModalClosed)
+    if (const WindowHook& hook = State().fModalClosed)
         hook(inWindow);
 }
 
 void GQUILayer::NotifyModelessOpened(WId inWindow)
 {
-    if (WindowHook hook = State().fModelessOpened)
+    if (const WindowHook& hook = State().fModelessOpened)
         hook(inWindow);
 }
 
 void GQUILayer::NotifyModelessClosed(WId inWindow)
 {
-    if (WindowHook hook = State().fModelessClosed)
+    if (const WindowHook& hook = State().fModelessClosed)
         hook(inWindow);
 }
 
 void GQUILayer::NotifyWindowEvent(WId inWindow, int inCode)
 {
-    if (WindowEventHook hook = State().fWindowEvent)
+    if (const WindowEventHook& hook = State().fWindowEvent)
         hook(inWindow, inCode);
 }
 
 HWND GQUILayer::GetHostWindow()
 {
-    HostWindowProvider provider = State().fHostWindowProvider;
-    return provider != nullptr ? provider() : nullptr;
+    const HostWindowProvider& provider = State().fHostWindowProvider;
+    return provider ? provider() : nullptr;
 }
 
 QWidget* GQUILayer::GetDefaultParent()

@@ -18,6 +18,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "platform/GPathName.h"
 
@@ -29,9 +30,11 @@ class GQUIWidgetWrapper;
 
 class GQUILayer {
 public:
-    typedef void (*WindowHook)(WId inWindow);
-    typedef void (*WindowEventHook)(WId inWindow, int inCode);
-    typedef HWND (*HostWindowProvider)();
+    // Any callable: a plain function of an unsigned window id (uintptr_t or
+    // WId) fits; an empty one clears the slot.
+    typedef std::function<void(WId inWindow)> WindowHook;
+    typedef std::function<void(WId inWindow, int inCode)> WindowEventHook;
+    typedef std::function<HWND()> HostWindowProvider;
 
     // Reference-counted start and end. An unmatched Finalize does nothing.
     static void Initialize();

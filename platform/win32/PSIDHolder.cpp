@@ -1,6 +1,9 @@
 // The SID holders: the owner of a file, everyone, the current user.
 #include "platform/win32/PSIDHolder.h"
 
+#include <windows.h>
+#include <aclapi.h>
+
 #include <cstring>
 #include <memory>
 #include <string>

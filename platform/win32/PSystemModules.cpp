@@ -5,6 +5,8 @@
 
 #include "platform/win32/PSystem.h"
 
+#include <windows.h>
+
 namespace {
 namespace PSystemModulesLocal {
 

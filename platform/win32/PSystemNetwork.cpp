@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "io/GUnicodeEncoding.h"
+
+#include <windows.h>
+#include <iphlpapi.h>
 #include "platform/GMutexLocker.h"
 #include "platform/win32/PSystem.h"
 

@@ -1,5 +1,7 @@
 #include "platform/win32/PWin32FileImp.h"
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 

@@ -1,6 +1,8 @@
 // Aliases: recognising shortcut files, reading their targets through the
 // shell-link object, resolving a path one level, and copying a shortcut.
 #include <windows.h>
+#include <shellapi.h>
+#include <shobjidl.h>
 
 #include <vector>
 

@@ -1,5 +1,6 @@
 // Creating a shortcut file with the shell-link object.
 #include <windows.h>
+#include <shobjidl.h>
 
 #include <string>
 

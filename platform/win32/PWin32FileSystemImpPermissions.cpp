@@ -2,6 +2,7 @@
 // reading, setting and copying the rights of the owner, everyone and the
 // current user, ownership, and writability.
 #include <windows.h>
+#include <aclapi.h>
 
 #include <string>
 

@@ -1,6 +1,7 @@
 // The well-known folders: shell folders, the current and temporary folders,
 // the debug folder and the module paths.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
 #include <vector>

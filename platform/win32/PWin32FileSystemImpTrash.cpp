@@ -1,5 +1,6 @@
 // Moving files and folders to the recycle bin.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 

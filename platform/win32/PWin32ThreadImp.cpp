@@ -1,6 +1,7 @@
 #include "platform/win32/PWin32ThreadImp.h"
 
 #include <windows.h>
+#include <process.h>
 
 #include <cerrno>
 #include <cstdlib>

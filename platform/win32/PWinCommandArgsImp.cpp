@@ -1,6 +1,7 @@
 #include "platform/win32/PWinCommandArgsImp.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include "io/GUnicodeEncoding.h"
 

@@ -1,5 +1,7 @@
 #include "platform/win32/PWinExternalProcessImp.h"
 
+#include <windows.h>
+
 #include <vector>
 
 #include "core/GException.h"

@@ -1,6 +1,7 @@
 #include "platform/win32/PWinProcessInfo.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <memory>
 

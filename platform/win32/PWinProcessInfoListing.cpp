@@ -4,6 +4,9 @@
 #include "platform/win32/PWinProcessInfo.h"
 
 #include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+#include <wtsapi32.h>
 
 #include <memory>
 #include <string>

@@ -1,5 +1,8 @@
 #include "platform/win32/PWinProcessSnapshot.h"
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include "platform/win32/PWin32SystemException.h"
 
 PWinProcessSnapshot::PWinProcessSnapshot() : fSnapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0))

@@ -1,6 +1,7 @@
 #include "platform/win32/PWinSessionInfo.h"
 
 #include <windows.h>
+#include <wtsapi32.h>
 
 #include <cstring>
 

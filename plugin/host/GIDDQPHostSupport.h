@@ -13,7 +13,7 @@ void PMStringToGString(const PMString& inText, GString& outText);
 // The text's UTF-8 bytes read into a host string through a host stream, so
 // every character survives; the host string is marked not translatable.
 void GStringToPMString(const GString& inText, PMString& outText);
-// A host file specification of the path's native form.
+// A host file object of the path's native form.
 void GPathNameToIDFile(IDFile& outFile, const GPathName& inPath);
 
 // The support module: reference counted; the first Initialize starts the

@@ -1,10 +1,10 @@
 #include "qtbridge/zip/ZipArchive.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include "qtbridge/FileHandlerNative.h"
 #include "qtbridge/ILogInterface.h"
 #include "qtbridge/zip/ZipEntryReader.h"
 #include "qtbridge/zip/ZipHelper.h"
@@ -14,20 +14,16 @@ namespace Orlavex {
 
 namespace {
 
-const unsigned cChunkSize = 4096;
+// Copies go through one chunk of this size: large enough that inflating
+// runs at zlib's own pace.
+const unsigned cReaderChunkSize = 65536;
+const uLong cMemoryReserveLimit = 64 * 1024 * 1024;
 
 const char* const cOpenContext = "Orlavex::ZipArchive::OpenArchive";
 const char* const cIterateContext = "Orlavex::ZipArchive::StartIterate";
 const char* const cNextContext = "Orlavex::ZipArchive::Next";
 const char* const cExtractContext = "Orlavex::ZipArchive::ExtractCurrentFile";
 const char* const cMemoryContext = "Orlavex::ZipArchive::ExtractCurrentToMemory";
-
-// A path with the platform's separators: backslashes on Windows.
-QString NativeSeparators(const QString& inPath)
-{
-    QString path = inPath;
-    return path.replace('/', '\\');
-}
 
 // The password as the entry reader takes it: null when there is none.
 class PasswordBytes {
@@ -43,7 +39,7 @@ private:
 }  // namespace
 
 ZipArchive::ZipArchive(const QString& inArchivePath)
-    : fArchivePath(NativeSeparators(inArchivePath)),
+    : fArchivePath(FileHandlerNative::toNativeSeparators(inArchivePath)),
       fLastError(tr("No last error, the user should not get this message."))
 {
 }
@@ -133,6 +129,15 @@ const QString& ZipArchive::GetLastError() const
     return fLastError;
 }
 
+// One chunk for all copies of this reader: allocating and freeing it per
+// entry makes the C runtime give memory back and take it again every time.
+char* ZipArchive::Chunk() const
+{
+    if (fChunk.isEmpty())
+        fChunk.resize(static_cast<int>(cReaderChunkSize));
+    return fChunk.data();
+}
+
 bool ZipArchive::UpdateCurrentInfo() const
 {
     return ZipHelper::readCurrentEntryName(fHandle, fCurrentInfo, fCurrentName) == UNZ_OK;
@@ -192,9 +197,9 @@ bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString&
         return false;
     }
     bool copied = true;
-    char buffer[cChunkSize];
+    char* buffer = Chunk();
     for (;;) {
-        const int got = reader.Read(buffer, cChunkSize);
+        const int got = reader.Read(buffer, cReaderChunkSize);
         if (got == 0)
             break;
         if (got < 0) {
@@ -233,13 +238,18 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword) const
         log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), cMemoryContext);
         return QByteArray();
     }
+    // The bytes are inflated straight into the result, which has room for
+    // the size the entry states (within a bound: the header is outside
+    // input) and one chunk more, so it grows in place.
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
+    bytes.reserve(static_cast<int>(qMin<uLong>(fCurrentInfo.uncompressed_size, cMemoryReserveLimit) +
+                                   cReaderChunkSize));
     bool readToEnd = false;
-    char chunk[cChunkSize];
     for (;;) {
-        const int got = reader.Read(chunk, cChunkSize);
+        const int size = bytes.size();
+        bytes.resize(size + static_cast<int>(cReaderChunkSize));
+        const int got = reader.Read(bytes.data() + size, cReaderChunkSize);
+        bytes.resize(size + qMax(got, 0));
         if (got == 0) {
             readToEnd = true;
             break;
@@ -248,12 +258,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword) const
             log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), cMemoryContext);
             break;
         }
-        if (buffer.write(chunk, got) != got) {
-            log_assert(QStringLiteral("Error in writing extracted file"), cMemoryContext);
-            break;
-        }
     }
-    buffer.close();
     if (!readToEnd)
         return QByteArray();  // the reader's destructor closes the entry
     if (reader.Close() != UNZ_OK) {

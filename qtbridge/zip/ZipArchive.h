@@ -46,6 +46,7 @@ private:
     void CloseArchive() const;
     bool UpdateCurrentInfo() const;
     bool ParseExtraField(char* inData, int inLength, QString& outName) const;
+    char* Chunk() const;
 
     mutable QString fArchivePath;
     mutable unzFile fHandle = nullptr;
@@ -54,6 +55,7 @@ private:
     mutable unz_file_info fCurrentInfo = {};
     mutable QString fCurrentName;
     mutable QString fLastError;
+    mutable QByteArray fChunk;
 };
 
 }  // namespace Orlavex

@@ -3,7 +3,8 @@
 namespace Orlavex {
 
 namespace {
-const int cRawInputSize = 65536;
+// Raw data are read in the zip library's own block size.
+const int cRawInputSize = 16384;
 // The zip library on 64-bit Linux does not take a zip64 size from the extra
 // field: the size stays at this marker, and it cannot check the CRC itself.
 const ZPOS64_T cZip64Marker = 0xFFFFFFFFu;

@@ -86,13 +86,25 @@ protected:
                               bool inUtf8Names, bool inZip64);
     static QFileInfoList getEntryList(const QDir& inFolder);
     static int64_t getDirSize(const QString& inFolder);
-    static int getFileCrc(const QString& inPath, char* ioBuffer, unsigned inSize, uint32_t& outCrc);
+    static int getFileCrc(const QString& inPath, char* ioBuffer, unsigned inSize, uint32_t& outCrc,
+                          const QString& inContext = QStringLiteral("ZipHelper::getFileCrc"));
     static int fileTime(const QString& inPath, tm_zip* inIgnored, uLong* outDosDate);
     static int doExtract(unzFile inArchive, bool inWithoutPaths, const QByteArray* inPassword, const QDir& inDest,
                          bool inFlatten, int inPermissions);
     static int doExtractCurrentFile(unzFile inArchive, bool inWithoutPaths, const QByteArray* inPassword,
                                     const QDir& inDest, bool inFlatten, QStringList& ioFolders, int inPermissions);
     static bool makeDir(const QString& inPath);
+    // Adds one file or folder as the entry inName to an open archive, reading
+    // through ioBuffer: the date, attributes, name rules and (with a password)
+    // the CRC pass, then the entry itself. Failures are logged with
+    // inContext. ZIP_OK or the first error; after an error the entry may be
+    // left open (the zip library closes it with the next entry or the archive).
+    static int addItemToZip(zipFile inArchive, const QFileInfo& inItem, const QString& inName,
+                            const QByteArray* inPassword, int inLevel, bool inUtf8Names, bool inZip64,
+                            QByteArray& ioBuffer, const QString& inContext, const QString& inCrcContext);
+    // The path as the Windows calls take it: the file handler's long form,
+    // without the "\\?\" prefix our zip file functions also take off.
+    static QString windowsPath(const QString& inPath);
     static void changeFileDate(const QString& inPath, uLong inDosDate, tm_unz* inIgnored);
 
     static QStringList s_filesList;

@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QRegularExpression>
 
+#include "qtbridge/FileHandlerNative.h"
 #include "qtbridge/GBQCEncode.h"
 #include "qtbridge/zip/ZipHelper.h"
 
@@ -102,12 +103,15 @@ QByteArray ZipHelper::toChar(QString inPath)
     return bytes;
 }
 
+// Writable and hidden as Qt reports them on Windows: the read-only and hidden
+// attributes.
 void ZipHelper::getExternalFileAttributes(const QFileInfo& inFile, zip_fileinfo* ioInfo, int)
 {
+    namespace Native = Orlavex::FileHandlerNative;
     uLong attributes = 0;
-    if (!inFile.isWritable())
+    if (inFile.exists() && !(Native::permissions(inFile) & (QFile::WriteOwner | QFile::WriteUser)))
         attributes |= cReadOnlyAttribute;
-    if (inFile.isHidden())
+    if (inFile.exists() && Native::isHidden(inFile))
         attributes |= cHiddenAttribute;
     if (inFile.isDir())
         attributes |= cFolderAttribute;

@@ -4,13 +4,95 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
+
 #include "qtbridge/zip/ZipLocalFile.h"
 
 namespace {
 
+// The zip library reads headers a byte or a few bytes at a time, seeking
+// before each block of data: reads are served from a window of the file,
+// and seeks only move the logical position, as a C runtime stream's buffer
+// does for the library's own file functions.
+const DWORD cWindowSize = 65536;
+
 struct Win32ZipStream {
     HANDLE fFile;
-    DWORD fError;
+    DWORD fError = 0;
+    int64_t fPosition = 0;  // the logical position
+    int64_t fPhysical = 0;  // where the handle's file pointer is
+    int64_t fWindowStart = 0;
+    DWORD fWindowLength = 0;
+    char fWindow[cWindowSize];
+
+    explicit Win32ZipStream(HANDLE inFile) : fFile(inFile) {}
+
+    bool MovePhysical()
+    {
+        if (fPhysical == fPosition)
+            return true;
+        LARGE_INTEGER distance = {};
+        distance.QuadPart = fPosition;
+        if (!SetFilePointerEx(fFile, distance, nullptr, FILE_BEGIN)) {
+            fError = GetLastError();
+            return false;
+        }
+        fPhysical = fPosition;
+        return true;
+    }
+
+    // Reads at the logical position straight into outBuffer.
+    DWORD ReadDirect(void* outBuffer, DWORD inSize)
+    {
+        DWORD got = 0;
+        if (!MovePhysical())
+            return 0;
+        if (!ReadFile(fFile, outBuffer, inSize, &got, nullptr)) {
+            fError = GetLastError();
+            if (fError == ERROR_HANDLE_EOF)
+                fError = 0;
+        }
+        fPhysical += got;
+        fPosition += got;
+        return got;
+    }
+
+    DWORD Read(char* outBuffer, DWORD inSize)
+    {
+        DWORD total = 0;
+        while (total < inSize) {
+            const int64_t offset = fPosition - fWindowStart;
+            if (offset >= 0 && offset < fWindowLength) {
+                const DWORD part = std::min<DWORD>(inSize - total, fWindowLength - static_cast<DWORD>(offset));
+                memcpy(outBuffer + total, fWindow + offset, part);
+                total += part;
+                fPosition += part;
+                continue;
+            }
+            if (inSize - total >= cWindowSize)
+                return total + ReadDirect(outBuffer + total, inSize - total);
+            fWindowStart = fPosition;
+            fWindowLength = ReadDirect(fWindow, cWindowSize);
+            fPosition = fWindowStart;
+            if (fWindowLength == 0)
+                break;
+        }
+        return total;
+    }
+
+    DWORD Write(const void* inBuffer, DWORD inSize)
+    {
+        fWindowLength = 0;
+        DWORD written = 0;
+        if (!MovePhysical())
+            return 0;
+        if (!WriteFile(fFile, inBuffer, inSize, &written, nullptr))
+            fError = GetLastError();
+        fPhysical += written;
+        fPosition += written;
+        return written;
+    }
 };
 
 voidpf ZCALLBACK Win32Open(voidpf, const void* inFileName, int inMode)
@@ -39,65 +121,50 @@ voidpf ZCALLBACK Win32Open(voidpf, const void* inFileName, int inMode)
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
-    return new Win32ZipStream{file, 0};
+    return new Win32ZipStream(file);
 }
 
 uLong ZCALLBACK Win32Read(voidpf, voidpf inStream, void* outBuffer, uLong inSize)
 {
-    auto* stream = static_cast<Win32ZipStream*>(inStream);
-    DWORD got = 0;
-    if (!ReadFile(stream->fFile, outBuffer, static_cast<DWORD>(inSize), &got, nullptr)) {
-        stream->fError = GetLastError();
-        if (stream->fError == ERROR_HANDLE_EOF)
-            stream->fError = 0;
-    }
-    return got;
+    return static_cast<Win32ZipStream*>(inStream)->Read(static_cast<char*>(outBuffer), static_cast<DWORD>(inSize));
 }
 
 uLong ZCALLBACK Win32Write(voidpf, voidpf inStream, const void* inBuffer, uLong inSize)
 {
-    auto* stream = static_cast<Win32ZipStream*>(inStream);
-    DWORD written = 0;
-    if (!WriteFile(stream->fFile, inBuffer, static_cast<DWORD>(inSize), &written, nullptr))
-        stream->fError = GetLastError();
-    return written;
+    return static_cast<Win32ZipStream*>(inStream)->Write(inBuffer, static_cast<DWORD>(inSize));
 }
 
 ZPOS64_T ZCALLBACK Win32Tell(voidpf, voidpf inStream)
 {
-    auto* stream = static_cast<Win32ZipStream*>(inStream);
-    LARGE_INTEGER zero = {};
-    LARGE_INTEGER position = {};
-    if (!SetFilePointerEx(stream->fFile, zero, &position, FILE_CURRENT)) {
-        stream->fError = GetLastError();
-        return static_cast<ZPOS64_T>(-1);
-    }
-    return static_cast<ZPOS64_T>(position.QuadPart);
+    return static_cast<ZPOS64_T>(static_cast<Win32ZipStream*>(inStream)->fPosition);
 }
 
 long ZCALLBACK Win32Seek(voidpf, voidpf inStream, ZPOS64_T inOffset, int inOrigin)
 {
     auto* stream = static_cast<Win32ZipStream*>(inStream);
-    DWORD method = FILE_BEGIN;
+    int64_t base = 0;
     switch (inOrigin) {
     case ZLIB_FILEFUNC_SEEK_CUR:
-        method = FILE_CURRENT;
+        base = stream->fPosition;
         break;
-    case ZLIB_FILEFUNC_SEEK_END:
-        method = FILE_END;
+    case ZLIB_FILEFUNC_SEEK_END: {
+        LARGE_INTEGER size = {};
+        if (!GetFileSizeEx(stream->fFile, &size)) {
+            stream->fError = GetLastError();
+            return -1;
+        }
+        base = size.QuadPart;
         break;
+    }
     case ZLIB_FILEFUNC_SEEK_SET:
-        method = FILE_BEGIN;
         break;
     default:
         return -1;
     }
-    LARGE_INTEGER distance = {};
-    distance.QuadPart = static_cast<LONGLONG>(inOffset);
-    if (!SetFilePointerEx(stream->fFile, distance, nullptr, method)) {
-        stream->fError = GetLastError();
+    const int64_t position = base + static_cast<int64_t>(inOffset);
+    if (position < 0)
         return -1;
-    }
+    stream->fPosition = position;
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// IDFile: the host's file specification, a path in the platform's native
+// IDFile: the host's file object, a path in the platform's native
 // form; UIDList: a list of object ids in one database.
 #pragma once
 

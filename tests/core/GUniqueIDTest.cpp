@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <iphlpapi.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // object.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shobjidl.h>
 
 #include <string>
 #include <thread>

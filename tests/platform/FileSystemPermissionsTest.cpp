@@ -2,6 +2,8 @@
 // of the owner, everyone and the current user; ownership; writability.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <filesystem>
 #include <string>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <filesystem>
 #include <string>

@@ -12,6 +12,7 @@
 
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUICollapsibleFrame.h"
+#include "ui/GQUIExpandCollapseWidget.h"
 #include "ui/GQUILineEdit.h"
 #include "ui/GQUISupport.h"
 
@@ -211,6 +212,39 @@ TEST(CollapsibleGroupTest, SeparatorsBetweenClosedPanes)
     EXPECT_TRUE(group.GetSeparator(2)->isHidden());
     EXPECT_TRUE(group.GetSeparator(3)->isHidden());
     EXPECT_EQ(group.GetFrame(9), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExpandCollapseWidgetTest, ButtonTogglesTheContent)
+{
+    QLabel* content = new QLabel(QStringLiteral("Content"));
+    GQUIExpandCollapseWidget pane(content, true, 3, false, QStringLiteral("Title"));
+    pane.show();
+    EXPECT_TRUE(content->isHidden());
+    QSignalSpy changes(&pane, &GQUIExpandCollapseWidget::StateChanged);
+    QTest::mouseClick(pane.GetButton(), Qt::LeftButton);
+    EXPECT_FALSE(content->isHidden());
+    EXPECT_TRUE(pane.IsExpanded());
+    EXPECT_EQ(changes.count(), 1);
+    UiTest::SavePicture(&pane, QStringLiteral("expand-collapse-widget"));
+    pane.SetExpanded(false);
+    EXPECT_TRUE(content->isHidden());
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST(FlatGroupBoxTest, SizeHintAddsTheHeaderAndTheFrame)
+{
+    GQUIFlatGroupBox box(QStringLiteral("Group"));
+    const QSize header = box.HeaderSize();
+    EXPECT_GT(header.width(), box.fontMetrics().horizontalAdvance(QStringLiteral("Group")));
+    const int lw = box.lineWidth();
+    EXPECT_EQ(box.sizeHint().height(), 2 * lw + box.QWidget::sizeHint().height() + header.height());
+    EXPECT_EQ(box.contentsMargins().top(), lw + header.height());
+    box.resize(box.sizeHint() + QSize(60, 40));
+    UiTest::SavePicture(&box, QStringLiteral("flat-group-box"));
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ class Tree:
     def __init__(self, root):
         self.root = root
         self.layer_include = os.path.join(root, "shim", "win32", "include")
+        self.layer_testapi = os.path.join(root, "shim", "win32", "testapi")
         self.includes = {}
 
     def exists(self, rel):
@@ -138,7 +139,8 @@ class Tree:
                 return local
             if self.exists(name):
                 return name
-        if os.path.isfile(os.path.join(self.layer_include, name)):
+        if os.path.isfile(os.path.join(self.layer_include, name)) or \
+                os.path.isfile(os.path.join(self.layer_testapi, name)):
             return "layer:" + name
         if kind == '"' and self.exists(name):
             return name

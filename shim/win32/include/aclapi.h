@@ -1,4 +1,4 @@
-// The Windows header of the same name: explicit access entries (declared in shim/winsecurity.h).
+// Our own Windows API subset: access-control helpers and the security of files.
 #pragma once
 
-#include "shim/winsecurity.h"
+#include "shim/winaclapi.h"

@@ -1,5 +1,4 @@
-// The Windows header of the same name: known-folder identifiers (declared in
-// shim/winshell.h).
+// Our own Windows API subset: known-folder ids.
 #pragma once
 
 #include "shim/winshell.h"

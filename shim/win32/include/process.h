@@ -1,4 +1,4 @@
-// The Windows header of the same name: the C runtime's thread functions (declared in shim/winproc.h).
+// Our own Windows API subset: the C runtime's thread functions.
 #pragma once
 
-#include "shim/winproc.h"
+#include "shim/crtprocess.h"

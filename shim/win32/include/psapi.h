@@ -1,4 +1,4 @@
-// The Windows header of the same name: process image names (declared in shim/winproc.h).
+// Our own Windows API subset: process status functions.
 #pragma once
 
-#include "shim/winproc.h"
+#include "shim/winpsapi.h"

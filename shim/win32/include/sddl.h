@@ -1,4 +1,4 @@
-// The Windows header of the same name: text forms of identifiers and descriptors (declared in shim/winsecurity.h).
+// Our own Windows API subset: text forms of security identifiers and descriptors.
 #pragma once
 
-#include "shim/winsecurity.h"
+#include "shim/winsddl.h"

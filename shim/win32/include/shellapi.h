@@ -1,6 +1,6 @@
-// The Windows header of the same name: command-line splitting (declared in shim/winproc.h),
-// file information, file operations and opening documents (shim/winshell.h).
+// Our own Windows API subset: the shell's file operations, file information, recycle bin,
+// opening documents and command-line split.
 #pragma once
 
-#include "shim/winproc.h"
 #include "shim/winshell.h"
+#include "shim/winshellargs.h"

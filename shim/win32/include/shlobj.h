@@ -1,5 +1,4 @@
-// The Windows header of the same name: special folders (declared in
-// shim/winshell.h) and the shell-link object (shim/wincomobj.h).
+// Our own Windows API subset: special folders and the shell objects.
 #pragma once
 
 #include "shim/wincomobj.h"

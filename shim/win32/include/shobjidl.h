@@ -1,5 +1,4 @@
-// The Windows header of the same name: the shell-link object's interfaces
-// (declared in shim/wincomobj.h).
+// Our own Windows API subset: the shell objects (shell links).
 #pragma once
 
 #include "shim/wincomobj.h"

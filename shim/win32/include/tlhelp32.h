@@ -1,4 +1,4 @@
-// The Windows header of the same name: process snapshots (declared in shim/winproc.h).
+// Our own Windows API subset: process and thread snapshots.
 #pragma once
 
-#include "shim/winproc.h"
+#include "shim/wintoolhelp.h"

@@ -1,6 +1,13 @@
 // Our own Windows API subset. The system's platform code includes this header
 // exactly as it would include the system's; the functions are implemented over
 // POSIX and Linux in shim/win32/src.
+//
+// As on Windows, this header declares the base set (kernel, synchronisation,
+// files, memory, processes, named objects, registry, national language,
+// system information, time, security basics, COM basics, network connections,
+// version resources); the rest comes with its own header: <tlhelp32.h>,
+// <psapi.h>, <shellapi.h>, <shlobj.h>, <shobjidl.h>, <knownfolders.h>,
+// <aclapi.h>, <sddl.h>, <wtsapi32.h>, <iphlpapi.h>, <dbghelp.h>, <process.h>.
 #pragma once
 
 #include "shim/wintypes.h"
@@ -13,7 +20,6 @@
 #include "shim/winsecurity.h"
 #include "shim/winproc.h"
 #include "shim/winipc.h"
-#include "shim/wtsapi.h"
 #include "shim/winmessage.h"
 #include "shim/wintime.h"
 #include "shim/crttime.h"
@@ -22,7 +28,5 @@
 #include "shim/winsysinfo.h"
 #include "shim/winnet.h"
 #include "shim/wincom.h"
-#include "shim/wincomobj.h"
-#include "shim/winshell.h"
 #include "shim/winver.h"
 #include "shim/winuser.h"

@@ -1,4 +1,4 @@
-// The Windows header of the same name: Terminal Services sessions (declared in shim/wtsapi.h).
+// Our own Windows API subset: terminal-services sessions.
 #pragma once
 
 #include "shim/wtsapi.h"

@@ -18,8 +18,10 @@
 #include <cstring>
 
 #include "Accounts.h"
+#include "shim/Win32Shim.h"
 #include "SecurityTokens.h"
 #include "shim/winerror.h"
+#include "shim/winaclapi.h"
 
 namespace Win32Shim {
 namespace FileSecurity {

@@ -8,11 +8,13 @@
 #include <cstring>
 
 #include "ProcFs.h"
+#include "SystemHost.h"
 #include "shim/Win32Shim.h"
 #include "shim/winbase.h"
 #include "shim/winerror.h"
 #include "shim/winnls.h"
 #include "shim/winproc.h"
+#include "shim/winshellargs.h"
 
 namespace Win32Shim {
 namespace CommandLine {
@@ -144,7 +146,8 @@ namespace CommandLineLocal {
 std::u16string OwnCommandLine()
 {
     const std::vector<std::string> arguments = ProcFs::Arguments(getpid());
-    if (const char* given = std::getenv("WIN32SHIM_COMMAND_LINE")) {
+    std::string given;
+    if (LayerVariable("WIN32SHIM_COMMAND_LINE", given)) {
         const std::u16string line = ToUtf16(given);
         const std::vector<std::u16string> split = CommandLine::Split(line);
         bool matches = split.size() == arguments.size() && !split.empty();

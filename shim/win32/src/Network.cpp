@@ -9,6 +9,7 @@
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 #include "shim/winnet.h"
+#include "shim/winiphlp.h"
 
 // File-local: the layer's sources are compiled together.
 namespace NetworkApi {

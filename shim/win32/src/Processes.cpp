@@ -38,6 +38,7 @@
 #include "shim/winnls.h"
 #include "shim/winproc.h"
 #include "shim/winsync.h"
+#include "shim/winpsapi.h"
 
 extern char** environ;
 

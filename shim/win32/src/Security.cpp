@@ -12,6 +12,8 @@
 #include "shim/winerror.h"
 #include "shim/winipc.h"
 #include "shim/winmem.h"
+#include "shim/winaclapi.h"
+#include "shim/winsddl.h"
 
 namespace Win32Shim {
 namespace Security {

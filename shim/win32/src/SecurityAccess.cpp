@@ -5,6 +5,7 @@
 #include "SecurityTokens.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
+#include "shim/winaclapi.h"
 
 namespace Win32Shim {
 namespace SecurityAccessLocal {

@@ -7,6 +7,7 @@
 #include "SecurityTokens.h"
 #include "shim/winerror.h"
 #include "shim/winmem.h"
+#include "shim/winaclapi.h"
 
 namespace Win32Shim {
 namespace SecurityFilesLocal {

@@ -12,6 +12,15 @@
 
 namespace Win32Shim {
 
+bool LayerVariable(const char* inName, std::string& outValue)
+{
+    const char* value = std::getenv(inName);
+    if (value == nullptr)
+        return false;
+    outValue = value;
+    return true;
+}
+
 namespace {
 
 std::string EnvOr(const char* inName, const std::string& inDefault)

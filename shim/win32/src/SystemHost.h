@@ -41,4 +41,9 @@ std::string EncodeMemory(const MemoryStatus& inMemory);
 MemoryStatus DecodeMemory(const std::string& inText);
 
 }  // namespace SystemHost
+
+// The one reader of the layer's own variables (WIN32SHIM_...), in
+// Settings.cpp: false when the variable is not set.
+bool LayerVariable(const char* inName, std::string& outValue);
+
 }  // namespace Win32Shim

@@ -18,6 +18,8 @@
 #include "shim/winbase.h"
 #include "shim/winerror.h"
 #include "shim/winproc.h"
+#include "shim/crtprocess.h"
+#include "shim/winsync.h"
 
 namespace Win32Shim {
 

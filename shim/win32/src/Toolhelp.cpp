@@ -12,6 +12,7 @@
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 #include "shim/winproc.h"
+#include "shim/wintoolhelp.h"
 
 namespace Win32Shim {
 

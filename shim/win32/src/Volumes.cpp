@@ -21,6 +21,7 @@
 #include "shim/winnls.h"
 #include "shim/Win32ShimFiles.h"
 #include "shim/winerror.h"
+#include "shim/winnls.h"
 
 namespace Win32Shim {
 

@@ -3,6 +3,7 @@
 #include <QDirIterator>
 
 #include "qtbridge/zip/ZipArchive.h"
+#include "qtbridge/zip/ZipHelper.h"
 #include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
@@ -118,6 +119,12 @@ TEST_F(ZipArchiveTest, ExtractsArchivesEncryptedByInfoZip)
             EXPECT_EQ(ReadBytes(destination + "/" + file), ReadBytes(source + "/" + file)) << file.toStdString();
         EXPECT_TRUE(QFileInfo(destination + "/EmptyFolder").isDir());
         EXPECT_EQ(archive.ExtractToMemory(QRegExp(".*\\.prefs"), "secret"), Repeat("#BEGINPREFS\r\n", 300));
+
+        // The static extraction reads the same archive.
+        const QString helperDestination = Path(QString("helper_") + variant.fName);
+        ASSERT_TRUE(ZipHelper::extractFiles(archivePath, helperDestination, true, "secret", false, 0));
+        EXPECT_EQ(FilesBelow(helperDestination), FilesBelow(source)) << variant.fName;
+        EXPECT_EQ(ReadBytes(helperDestination + "/PrinterFiles/x.joboptions"), AllBytes(40));
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
 namespace ZipFixtures {
@@ -57,8 +59,8 @@ open(out, 'wb').write(bytes(data))
 )PY";
 }
 
-// Prints every entry of argv[1] as "name<TAB>hex of content", decrypting
-// with argv[2] when given.
+// Prints every entry of argv[1] as one line "name|flags|method|attributes|
+// hex of content", decrypting with argv[2] when given.
 inline const char* PythonDumpScript()
 {
     return R"PY(
@@ -66,8 +68,56 @@ import sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     pwd = sys.argv[2].encode() if len(sys.argv) > 2 else None
     for info in z.infolist():
-        print(info.filename + '\t' + z.read(info, pwd=pwd).hex())
+        print('%s|%d|%d|%d|%s' % (info.filename, info.flag_bits, info.compress_type, info.external_attr,
+                                  z.read(info, pwd=pwd).hex()))
 )PY";
+}
+
+// A stored entry "crc.txt" whose CRC (local header and central directory)
+// does not match its data.
+inline const char* PythonWrongCrcScript()
+{
+    return R"PY(
+import sys, zipfile, struct
+out = sys.argv[1]
+with zipfile.ZipFile(out, 'w', zipfile.ZIP_STORED) as z:
+    z.writestr('crc.txt', b'the data of the entry')
+data = bytearray(open(out, 'rb').read())
+for signature, offset in ((b'PK\x03\x04', 14), (b'PK\x01\x02', 16)):
+    at = data.find(signature) + offset
+    data[at] ^= 0xFF
+open(out, 'wb').write(bytes(data))
+)PY";
+}
+
+// One entry of a dump.
+struct DumpedEntry {
+    QString fName;
+    int fFlags = 0;
+    int fMethod = 0;
+    uint32_t fAttributes = 0;
+    QByteArray fContent;
+};
+
+// The entries of an archive as Python's zipfile reads them.
+inline std::vector<DumpedEntry> DumpWithPython(const QString& inArchive, const QString& inPassword,
+                                               const QString& inFolder)
+{
+    QStringList arguments{inArchive};
+    if (!inPassword.isEmpty())
+        arguments.append(inPassword);
+    QByteArray output;
+    const int code = ZipTestSupport::RunPython(PythonDumpScript(), arguments, inFolder, &output);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    std::vector<DumpedEntry> entries;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split('|');
+        if (fields.size() != 5)
+            continue;
+        entries.push_back({QString::fromUtf8(fields[0]), fields[1].toInt(), fields[2].toInt(),
+                           fields[3].toUInt(), QByteArray::fromHex(fields[4])});
+    }
+    return entries;
 }
 
 }  // namespace ZipFixtures

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include "shim/Win32Shim.h"
+
 #include <QtEndian>
 
 #include "tests/qtbridge/zip/ZipHelperAccess.h"
@@ -80,6 +84,22 @@ TEST(ZipNames, OemNamesCarryUnderscoreForWhatCodePage437Lacks)
     EXPECT_EQ(Z::decodeZipName(QByteArray("Gr\x81\xE1" "e.txt")), QString::fromUtf8("Grüße.txt"));
 }
 
+// The OEM code page is the layer's setting when one is given (here 850,
+// which has the O with stroke that 437 lacks).
+TEST(ZipNames, OemCodePageFollowsTheLayerSetting)
+{
+    const Win32Shim::Settings saved = Win32Shim::GetSettings();
+    Win32Shim::Settings settings = saved;
+    settings.OemCodePage = 850;
+    Win32Shim::SetSettings(settings);
+    const QByteArray in850 = Z::encodeZipName(QString::fromUtf8("Ø.txt"));
+    const QString back = Z::decodeZipName(in850);
+    Win32Shim::SetSettings(saved);
+    EXPECT_EQ(in850, QByteArray("\x9D.txt"));
+    EXPECT_EQ(back, QString::fromUtf8("Ø.txt"));
+    EXPECT_EQ(Z::encodeZipName(QString::fromUtf8("Ø.txt")), QByteArray("_.txt"));  // 437 again
+}
+
 TEST(ZipNames, EntryNameComesFromRecordElseUtf8ElseOem)
 {
     const QString umlauts = QString::fromUtf8("Grüße.txt");
@@ -118,15 +138,23 @@ TEST(ZipNames, UnixModeBecomesOwnerGroupOtherPermissionsNeverUser)
     EXPECT_EQ(Z::permissionsFromExternalAttributes(Z::externalAttributesFromPermissions(fromMode), 0), fromMode);
 }
 
-TEST(ZipNames, ExternalAttributesMarkFoldersAndHiddenFiles)
+// Hidden and read-only are the Windows attributes, as Qt reads them there.
+TEST(ZipNames, ExternalAttributesMarkFoldersHiddenAndReadOnlyItems)
 {
     QTemporaryDir folder;
-    ZipTestSupport::WriteBytes(folder.path() + "/.hidden", "x");
+    const QString path = folder.path() + "/.dotted";
+    ZipTestSupport::WriteBytes(path, "x");
+    const QString native = QString(path).replace('/', '\\');
+    const auto* api = reinterpret_cast<LPCWSTR>(native.utf16());
     zip_fileinfo info = {};
     Z::getExternalFileAttributes(QFileInfo(folder.path()), &info, 0);
     EXPECT_EQ(info.external_fa, 0x10u);
-    Z::getExternalFileAttributes(QFileInfo(folder.path() + "/.hidden"), &info, 0);
-    EXPECT_EQ(info.external_fa, 0x02u);
+    Z::getExternalFileAttributes(QFileInfo(path), &info, 0);
+    EXPECT_EQ(info.external_fa, 0x00u);  // a leading dot does not hide a file on Windows
+    ASSERT_TRUE(SetFileAttributesW(api, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    Z::getExternalFileAttributes(QFileInfo(path), &info, 0);
+    EXPECT_EQ(info.external_fa, 0x03u);
+    SetFileAttributesW(api, FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(ZipNames, EntryPathsThatLeaveTheDestinationAreUnsafe)

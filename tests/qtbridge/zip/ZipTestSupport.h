@@ -68,6 +68,10 @@ inline int Run(const QString& inProgram, const QStringList& inArguments, const Q
     QProcess process;
     process.setWorkingDirectory(inFolder);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PYTHONIOENCODING", "utf-8");
+    environment.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(environment);
     process.start(inProgram, inArguments);
     if (!process.waitForStarted(10000))
         return -1;

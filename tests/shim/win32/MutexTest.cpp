@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include "KernelTestSupport.h"
 #include "shim/Win32Shim.h"

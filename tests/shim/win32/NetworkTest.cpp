@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <iphlpapi.h>
 
 #include <cstring>
 #include <string>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include "KernelTestSupport.h"
 #include "shim/Win32Shim.h"

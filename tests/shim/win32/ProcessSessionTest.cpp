@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <wtsapi32.h>
 
 #include "KernelTestSupport.h"
 #include "shim/Win32Shim.h"

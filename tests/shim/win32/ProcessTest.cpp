@@ -14,6 +14,9 @@
 #include <vector>
 
 #include <windows.h>
+#include <psapi.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
 
 #include "KernelTestSupport.h"
 #include "shim/Win32Shim.h"

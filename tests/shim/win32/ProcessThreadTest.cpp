@@ -8,6 +8,7 @@
 #include <future>
 
 #include <windows.h>
+#include <process.h>
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include "FileTestSupport.h"
 #include "shim/Win32Shim.h"

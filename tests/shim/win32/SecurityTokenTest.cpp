@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include "shim/Win32Shim.h"
 

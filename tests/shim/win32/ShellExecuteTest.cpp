@@ -4,6 +4,7 @@
 #include <string>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include "FileTestSupport.h"
 #include "shim/Win32ShimShell.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include "FileTestSupport.h"
 #include "shim/Win32Shim.h"

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include <windows.h>
+#include <shellapi.h>
+#include <shobjidl.h>
 
 #include "FileTestSupport.h"
 #include "shim/Win32Shim.h"

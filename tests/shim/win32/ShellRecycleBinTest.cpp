@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <windows.h>
+#include <sddl.h>
+#include <shellapi.h>
 
 #include "FileTestSupport.h"
 #include "shim/Win32Shim.h"

@@ -192,75 +192,6 @@ void WINAPI ExitProcess(UINT uExitCode);
 // cannot be given: ERROR_PATH_NOT_FOUND). lpdwSize: in, the buffer's size in
 // characters; out, the length copied (ERROR_INSUFFICIENT_BUFFER when too small).
 BOOL WINAPI QueryFullProcessImageNameW(HANDLE hProcess, DWORD dwFlags, LPWSTR lpExeName, PDWORD lpdwSize);
-// psapi: the executable's full Windows path for a null module (other modules
-// of another process cannot be named: ERROR_INVALID_HANDLE). Needs
-// PROCESS_QUERY_INFORMATION and PROCESS_VM_READ. A long name is truncated.
-DWORD WINAPI GetModuleFileNameExW(HANDLE hProcess, HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
-DWORD WINAPI GetModuleBaseNameW(HANDLE hProcess, HMODULE hModule, LPWSTR lpBaseName, DWORD nSize);
-
-// psapi: the memory figures of a process (needs PROCESS_QUERY_INFORMATION and
-// PROCESS_VM_READ). The working set is the resident size and the page-file
-// usage the private data and stack size, in bytes (/proc/<pid>/statm); the
-// peaks repeat the current values and the pool figures and fault count are 0.
-typedef struct _PROCESS_MEMORY_COUNTERS {
-    DWORD cb;
-    DWORD PageFaultCount;
-    SIZE_T PeakWorkingSetSize;
-    SIZE_T WorkingSetSize;
-    SIZE_T QuotaPeakPagedPoolUsage;
-    SIZE_T QuotaPagedPoolUsage;
-    SIZE_T QuotaPeakNonPagedPoolUsage;
-    SIZE_T QuotaNonPagedPoolUsage;
-    SIZE_T PagefileUsage;
-    SIZE_T PeakPagefileUsage;
-} PROCESS_MEMORY_COUNTERS, *PPROCESS_MEMORY_COUNTERS;
-BOOL WINAPI K32GetProcessMemoryInfo(HANDLE Process, PPROCESS_MEMORY_COUNTERS ppsmemCounters, DWORD cb);
-
-// --- Process snapshots (tlhelp32.h) -----------------------------------------
-
-#define TH32CS_SNAPHEAPLIST 0x00000001
-#define TH32CS_SNAPPROCESS 0x00000002
-#define TH32CS_SNAPTHREAD 0x00000004
-#define TH32CS_SNAPMODULE 0x00000008
-#define TH32CS_SNAPMODULE32 0x00000010
-#define TH32CS_SNAPALL (TH32CS_SNAPHEAPLIST | TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD | TH32CS_SNAPMODULE)
-#define TH32CS_INHERIT 0x80000000
-
-typedef struct tagPROCESSENTRY32W {
-    DWORD dwSize;
-    DWORD cntUsage;
-    DWORD th32ProcessID;
-    ULONG_PTR th32DefaultHeapID;
-    DWORD th32ModuleID;
-    DWORD cntThreads;
-    DWORD th32ParentProcessID;
-    LONG pcPriClassBase;
-    DWORD dwFlags;
-    WCHAR szExeFile[MAX_PATH];
-} PROCESSENTRY32W, *PPROCESSENTRY32W, *LPPROCESSENTRY32W;
-
-typedef struct tagTHREADENTRY32 {
-    DWORD dwSize;
-    DWORD cntUsage;
-    DWORD th32ThreadID;
-    DWORD th32OwnerProcessID;
-    LONG tpBasePri;
-    LONG tpDeltaPri;
-    DWORD dwFlags;
-} THREADENTRY32, *PTHREADENTRY32, *LPTHREADENTRY32;
-
-// The processes (and with TH32CS_SNAPTHREAD their threads) running now, in
-// ascending id order. szExeFile is the leaf of the executable's file
-// (/proc/<pid>/exe), never a shortened process name; kernel threads are not
-// listed. th32ProcessID must be 0 or a process id.
-HANDLE WINAPI CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID);
-// dwSize must be at least sizeof(PROCESSENTRY32W) (ERROR_BAD_LENGTH); the end
-// of the list is ERROR_NO_MORE_FILES.
-BOOL WINAPI Process32FirstW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe);
-BOOL WINAPI Process32NextW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe);
-BOOL WINAPI Thread32First(HANDLE hSnapshot, LPTHREADENTRY32 lpte);
-BOOL WINAPI Thread32Next(HANDLE hSnapshot, LPTHREADENTRY32 lpte);
-
 // --- Threads ----------------------------------------------------------------
 //
 // A thread handle is signalled when the thread ends; its exit code is
@@ -279,16 +210,6 @@ DWORD WINAPI GetThreadId(HANDLE Thread);
 // (DWORD)-1 on failure.
 DWORD WINAPI ResumeThread(HANDLE hThread);
 
-// The C runtime's thread functions (process.h). _beginthread's handle is
-// closed by the runtime when the thread ends; it returns (uintptr_t)-1 on
-// failure, _beginthreadex 0, with errno EAGAIN (too many threads), EINVAL (a
-// null function or a bad stack size) or EACCES (not enough memory).
-uintptr_t _beginthread(void (*start_address)(void*), unsigned stack_size, void* arglist);
-uintptr_t _beginthreadex(void* security, unsigned stack_size, unsigned (*start_address)(void*),
-                         void* arglist, unsigned initflag, unsigned* thrdaddr);
-void _endthread();
-void _endthreadex(unsigned retval);
-
 // --- Command lines ----------------------------------------------------------
 
 // The command line the process was started with: the one given to
@@ -296,9 +217,3 @@ void _endthreadex(unsigned retval);
 // by the rules CommandLineToArgvW reverses (the program itself as a Windows path).
 LPWSTR WINAPI GetCommandLineW();
 LPSTR WINAPI GetCommandLineA();
-// shellapi: splits a command line into arguments; the array and its strings
-// are one block to be freed with LocalFree. The first argument (the program)
-// ends at the first blank, or is the text between the first two quotes; the
-// others follow the C runtime's rules of quotes and backslashes. An empty
-// line gives the program's own path.
-LPWSTR* WINAPI CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs);

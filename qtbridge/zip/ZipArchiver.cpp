@@ -1,0 +1,90 @@
+#include "qtbridge/zip/ZipArchiver.h"
+
+#include <windows.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegExp>
+
+#include "qtbridge/FileHandlerNative.h"
+#include "qtbridge/ILogInterface.h"
+#include "qtbridge/zip/ZipHelper.h"
+#include "qtbridge/zip/ZipWin32FileFunctions.h"
+
+namespace Orlavex {
+
+namespace {
+const int cWriterChunkSize = 4096;
+const char* const cAddContext = "Orlavex::ZipArchiver::AddFile";
+const char* const cCrcContext = "`anonymous-namespace'::getFileCrc";
+}  // namespace
+
+ZipArchiver::ZipArchiver(const QString& inArchivePath)
+    : fArchivePath(FileHandlerNative::toNativeSeparators(inArchivePath))
+{
+}
+
+ZipArchiver::~ZipArchiver() {}
+
+bool ZipArchiver::StartWriting(bool inAppend, const QString& inPassword, int inLevel)
+{
+    fPassword = inPassword;
+    fUsePassword = !inPassword.isEmpty();
+    fLevel = inLevel;
+    // The path has Windows separators: ask the Windows layer whether it exists.
+    const bool exists =
+        GetFileAttributesW(reinterpret_cast<LPCWSTR>(ZipHelper::windowsPath(fArchivePath).utf16())) !=
+        INVALID_FILE_ATTRIBUTES;
+    const int mode = inAppend && exists ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE;
+    zlib_filefunc64_def functions;
+    fill_win32_filefunc64W(&functions);
+    const QByteArray path = ZipHelper::toChar(fArchivePath);
+    fHandle = zipOpen2_64(path.constData(), mode, nullptr, &functions);
+    if (fHandle == nullptr) {
+        log_assert(QStringLiteral("Error opening file: ") + fArchivePath, "Orlavex::ZipArchiver::StartWriting");
+        return false;
+    }
+    return true;
+}
+
+bool ZipArchiver::AddFile(const QString& inFile, const QString& inName, int, bool inZip64, bool inUtf8Name)
+{
+    const QFileInfo item(QFileInfo(inFile).absoluteFilePath());
+    QString name = inName;
+    if (item.isDir() && !name.endsWith('/'))
+        name += '/';
+    const QByteArray password = fPassword.toLocal8Bit();
+    QByteArray buffer(cWriterChunkSize, '\0');
+    return ZipHelper::addItemToZip(fHandle, item, name, fUsePassword ? &password : nullptr, fLevel, inUtf8Name,
+                                   inZip64, buffer, cAddContext, cCrcContext) == ZIP_OK;
+}
+
+bool ZipArchiver::AddFileWithIerarchy(const QString& inFile, QString inName, int inPermissions, bool inZip64)
+{
+    inName.replace('\\', '/');
+    const QStringList parts = inName.split('/', Qt::SkipEmptyParts);
+    QString prefix;
+    QDir temp = QDir::temp();
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        prefix += parts.at(i) + '/';
+        // A folder of that name stands for the entry (its date and attributes).
+        const bool made = !temp.exists(parts.at(i)) && temp.mkdir(parts.at(i));
+        AddFile(temp.absoluteFilePath(parts.at(i)), prefix, inPermissions, inZip64, true);
+        if (made)
+            temp.rmdir(parts.at(i));
+    }
+    return AddFile(inFile, parts.join('/'), inPermissions, inZip64, true);
+}
+
+bool ZipArchiver::FinishWriting()
+{
+    const int result = zipClose(fHandle, nullptr);
+    fHandle = nullptr;
+    if (result != ZIP_OK) {
+        log_assert(QStringLiteral("Error in closing file: ") + fArchivePath, "Orlavex::ZipArchiver::FinishWriting");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Orlavex

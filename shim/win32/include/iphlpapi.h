@@ -1,0 +1,4 @@
+// Our own Windows API subset: network adapters (the IP helper).
+#pragma once
+
+#include "shim/winiphlp.h"
