@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 PACKAGES=(g++ cmake ninja-build pkg-config ccache lld
-          qtbase5-dev libqt5xml5
+          qtbase5-dev qtbase5-private-dev libqt5xml5
           libboost-dev libboost-regex-dev libboost-system-dev
           zlib1g-dev libminizip-dev libicu-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
