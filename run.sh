@@ -81,8 +81,9 @@ run_demo() {
     QT_QPA_PLATFORM=offscreen build/tests/plugin/test_plugin \
         --gtest_filter='ExportEndToEnd.ADocumentWithAPageRange*'
     echo
-    echo "Not built yet: the export dialog and the user-interface library, the book"
-    echo "export. './run.sh test' runs every test of what exists."
+    echo "Not built yet: the export actions do not open the export dialog (the demo"
+    echo "sends the export request directly), and the book export. './run.sh test'"
+    echo "runs every test of what exists."
 }
 
 run_bench() {
