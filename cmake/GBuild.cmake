@@ -129,3 +129,13 @@ function(g_add_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
 
+
+# g_add_existing_subdirectories(<folder>...)
+# Adds each folder below the calling one that has a CMakeLists.txt.
+function(g_add_existing_subdirectories)
+  foreach(folder ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endfunction()
