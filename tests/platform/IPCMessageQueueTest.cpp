@@ -24,6 +24,7 @@
 #include "platform/GSharedMemory.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ std::string QueueName(int32_t inOwner, int32_t inNumber)
            + "OrvShDP" + std::to_string(inOwner) + "MQ" + std::to_string(inNumber);
 }
 
-GBuffer Bytes(const std::string& inText)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inText.data()), static_cast<int32_t>(inText.size()));
-}
+using GTestSupport::Bytes;
 
 GBuffer Filled(int32_t inLength)
 {
@@ -64,10 +62,7 @@ GBuffer Filled(int32_t inLength)
     return data;
 }
 
-std::string Text(const GBuffer& inBytes)
-{
-    return std::string(reinterpret_cast<const char*>(inBytes.GetRawData()), static_cast<size_t>(inBytes.GetLength()));
-}
+using GTestSupport::Text;
 
 // "sender:id:payload" of every message.
 std::vector<std::string> Describe(const MessageTable& inMessages)

@@ -25,6 +25,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ enum {
     cOtherSize = 40168
 };
 
-std::string Text(const GBuffer& inBytes)
-{
-    return std::string(reinterpret_cast<const char*>(inBytes.GetRawData()), static_cast<size_t>(inBytes.GetLength()));
-}
+using GTestSupport::Text;
 
 std::unique_ptr<GSharedMemory> Create(const char* inID, int32_t inSize, bool* outCreated = nullptr)
 {
