@@ -4,21 +4,27 @@
 #   ./run.sh demo    install, build, run the main job end to end
 #   ./run.sh build   install and build only
 #   ./run.sh bench   build the benchmarks (Release) and run them
+#   ./run.sh sanitize   every test under the address and undefined-behaviour
+#                       sanitizers, allocator blocks from the heap; leaks listed apart
+#   ./run.sh fuzz [seconds]   each fuzz target under fuzz/ for that long (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 PACKAGES=(g++ cmake ninja-build pkg-config ccache lld
-          qtbase5-dev libqt5xml5
+          qtbase5-dev qtbase5-private-dev libqt5xml5
           libboost-dev libboost-regex-dev libboost-system-dev
           zlib1g-dev libminizip-dev libicu-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           fonts-dejavu-core
           zip unzip python3 libssl-dev)
 
+# Only for the fuzz mode: clang and its libFuzzer runtime.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 install_packages() {
     local missing=()
-    for package in "${PACKAGES[@]}"; do
+    for package in "${PACKAGES[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
             || missing+=("$package")
     done
@@ -82,10 +88,52 @@ run_bench() {
     done
 }
 
+run_sanitize() {
+    install_packages
+    mkdir -p build-sanitize
+    configure_and_build build-sanitize -DG_BUILD_TESTS=ON -DG_SANITIZE=ON -DG_HEAP_BLOCKS=ON
+    cd build-sanitize
+    # Errors fail the run; leaks are listed apart afterwards. The layer's
+    # deliberate keep-alives (tables and singletons that live as long as the
+    # process) are suppressed by name.
+    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --output-on-failure -j "$JOBS"
+    : > leaks.txt
+    for program in $(find tests -type f -name 'test_*' -perm -u+x); do
+        QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:exitcode=0 \
+            LSAN_OPTIONS="suppressions=$ROOT/tools/sanitize/lsan.supp:print_suppressions=0" \
+            "$program" > /dev/null 2> "$program.leaks" || true
+        grep -H "SUMMARY: AddressSanitizer" "$program.leaks" >> leaks.txt || true
+    done
+    echo "Leaks (build-sanitize/leaks.txt):"
+    cat leaks.txt
+}
+
+run_fuzz() {
+    local seconds=${1:-60}
+    install_packages "${FUZZ_PACKAGES[@]}"
+    mkdir -p build-fuzz
+    CC=clang CXX=clang++ configure_and_build build-fuzz -DG_BUILD_TESTS=OFF -DG_BUILD_FUZZ=ON -DG_HEAP_BLOCKS=ON
+    mkdir -p build-fuzz/corpus build-fuzz/findings
+    for program in build-fuzz/fuzz/*_fuzz; do
+        local name
+        name=$(basename "$program")
+        mkdir -p "build-fuzz/corpus/$name"
+        echo "== $name, $seconds s"
+        ASAN_OPTIONS=detect_leaks=0 "$program" -max_total_time="$seconds" -max_len=4096 \
+            -artifact_prefix="build-fuzz/findings/$name-" "build-fuzz/corpus/$name" 2>&1 \
+            | grep -E "^#[0-9]+ +DONE|ERROR|SUMMARY|Test unit written" || true
+    done
+    echo "Findings (build-fuzz/findings):"
+    ls build-fuzz/findings
+}
+
 case "${1:-}" in
     test) run_tests ;;
     demo) run_demo ;;
     build) install_packages; mkdir -p build; configure_and_build build -DG_BUILD_TESTS=ON ;;
     bench) run_bench ;;
-    *) echo "usage: $0 test|demo|build|bench" >&2; exit 2 ;;
+    sanitize) run_sanitize ;;
+    fuzz) run_fuzz "${2:-60}" ;;
+    *) echo "usage: $0 test|demo|build|bench|sanitize|fuzz [seconds]" >&2; exit 2 ;;
 esac

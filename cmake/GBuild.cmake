@@ -11,6 +11,32 @@ set(CMAKE_C_FLAGS_TEST "-O0")
 add_compile_options(-Wall -Wextra -Wno-unused-parameter
   "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
 
+# Everything is built position-independent (the plug-in is a shared library).
+# Without this flag the compiler must assume that any function with default
+# visibility may be replaced at load time, and keeps small functions out of
+# line even within one library.
+add_compile_options(-fno-semantic-interposition)
+
+# G_SANITIZE: the address and undefined-behaviour sanitizers over the whole
+# build (./run.sh sanitize). G_BUILD_FUZZ: the same plus libFuzzer's coverage
+# (clang only; ./run.sh fuzz).
+option(G_SANITIZE "Build with the address and undefined-behaviour sanitizers" OFF)
+option(G_BUILD_FUZZ "Build the libFuzzer targets under fuzz/ (clang)" OFF)
+if(G_SANITIZE OR G_BUILD_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(G_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# G_HEAP_BLOCKS: every allocator block comes from the C heap, so that the
+# address sanitizer sees each one (./run.sh sanitize).
+option(G_HEAP_BLOCKS "Send every allocator block to the heap" OFF)
+if(G_HEAP_BLOCKS)
+  add_compile_definitions(G_HEAP_BLOCKS=1)
+endif()
+
 find_program(G_CCACHE ccache)
 if(G_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${G_CCACHE})
@@ -102,3 +128,4 @@ function(g_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
+

@@ -79,41 +79,196 @@ int32_t GAllocator::GetIndex(uint32_t inSize)
     return static_cast<int32_t>((inSize + 3u) & ~3u);
 }
 
+// ---- The per-thread caches ----------------------------------------------------
+
+// The free blocks one thread keeps by rounded size (index / 4), linked
+// through their first word, and the frees it has not yet added to the
+// shared count. Cells of 4 bytes are too small for a link and are not
+// cached. A plain aggregate: each thread's copy starts zeroed without any
+// construction, so the fast paths cost one thread-local access.
+class GAllocatorThreadCache {
+public:
+    enum : int32_t {
+        cSlots = GAllocator::cLargestListed / 4 + 1,
+        cSmallestCached = 8,    // the smallest size that holds a link
+        cBatch = 16,            // blocks taken from the shared store at once
+        cCachedBytes = 16384,   // the bound of one size's cached bytes
+        cPendingLimit = 1024    // frees counted before they are added
+    };
+    struct Slot {
+        void* fHead;
+        int32_t fCount;
+    };
+
+    // The most blocks of a rounded size the cache keeps.
+    static int32_t GetLimit(int32_t inIndex) { return inIndex * 4 >= cCachedBytes ? 4 : cCachedBytes / inIndex; }
+
+    Slot fSlots[cSlots];
+    int32_t fPendingFrees;
+};
+
+namespace {
+namespace GAllocatorThreadLocal {
+
+// Each thread's cache, and whether it is in use (1) or its thread is ending
+// (2): then calls go straight to the shared store.
+thread_local GAllocatorThreadCache tCache;
+thread_local int8_t tState = 0;
+
+// Gives the cache back when its thread ends.
+class CacheOwner {
+public:
+    ~CacheOwner()
+    {
+        tState = 2;
+        GAllocator::GetInstance().ReleaseThreadCache(tCache);
+    }
+    void Touch() { fTouched = true; }
+
+private:
+    bool fTouched = false;
+};
+thread_local CacheOwner tOwner;
+
+}  // namespace GAllocatorThreadLocal
+}  // namespace
+
+GAllocatorThreadCache* GAllocator::GetThreadCache()
+{
+    namespace L = GAllocatorThreadLocal;
+    if (L::tState == 1)
+        return &L::tCache;
+    if (L::tState == 2)
+        return nullptr;
+    L::tOwner.Touch();  // makes the owner, so the cache goes back at thread end
+    L::tState = 1;
+    return &L::tCache;
+}
+
+void GAllocator::ReleaseThreadCache(GAllocatorThreadCache& ioCache)
+{
+    GAllocatorLocker locker(fLock);
+    TakeBackLocked(ioCache);
+}
+
+void GAllocator::TakeBackSizeLocked(GAllocatorThreadCache& ioCache, int32_t inIndex)
+{
+    GAllocatorThreadCache::Slot& slot = ioCache.fSlots[inIndex / 4];
+    while (void* block = slot.fHead) {
+        slot.fHead = GAllocatorFreeList::Next(block);
+        FreeLocked(block, inIndex);
+    }
+    slot.fCount = 0;
+}
+
+void GAllocator::TakeBackLocked(GAllocatorThreadCache& ioCache)
+{
+    for (int32_t index = GAllocatorThreadCache::cSmallestCached; index <= static_cast<int32_t>(cLargestListed);
+         index += 4)
+        TakeBackSizeLocked(ioCache, index);
+    fFreeCount.store(fFreeCount.load(std::memory_order_relaxed) + ioCache.fPendingFrees, std::memory_order_relaxed);
+    ioCache.fPendingFrees = 0;
+}
+
+void GAllocator::FreeLocked(void* inBlock, int32_t inIndex)
+{
+    if (inIndex <= static_cast<int32_t>(cLargestCell)) {
+        fCellAllocators[inIndex]->FreeBlock(inBlock);
+    } else {
+        GAllocatorFreeList::SetNext(inBlock, fFreeLists[inIndex]);
+        fFreeLists[inIndex] = inBlock;
+    }
+}
+
+void* GAllocator::TakeLocked(int32_t inIndex)
+{
+    if (inIndex <= static_cast<int32_t>(cLargestCell))
+        return fCellAllocators[inIndex]->TryAllocBlock();
+    void* block = fFreeLists[inIndex];
+    if (block)
+        fFreeLists[inIndex] = GAllocatorFreeList::Next(block);
+    return block;
+}
+
+void GAllocator::CountFreesLocked(GAllocatorThreadCache* ioCache, int32_t inFrees)
+{
+    if (ioCache) {
+        inFrees += ioCache->fPendingFrees;
+        ioCache->fPendingFrees = 0;
+    }
+    const int32_t count = fFreeCount.load(std::memory_order_relaxed) + inFrees;
+    if (count > static_cast<int32_t>(cFreeCountLimit)) {
+        fFreeCount.store(0, std::memory_order_relaxed);
+        if (ioCache)
+            TakeBackLocked(*ioCache);
+        ReleaseFreeListsLocked(-1);
+    } else {
+        fFreeCount.store(count, std::memory_order_relaxed);
+    }
+}
+
+// ---- Allocation -----------------------------------------------------------------
+
 void* GAllocator::Alloc(uint32_t inSize)
 {
     // The framework never asks for 0 bytes; such a request gets the smallest
     // cell, and Free treats a size of 0 the same way.
     if (inSize == 0)
         inSize = 1;
+#if G_HEAP_BLOCKS
+    return new char[inSize];
+#endif
+    if (inSize > cLargestListed)
+        return new char[inSize];
+    const int32_t index = GetIndex(inSize);
 
     // Every heap request below is made outside fLock: a failing one runs the
     // new-handler, which sends signal 102 and so takes signal locks.
-    if (inSize <= cLargestCell) {
-        GFixedSizeAllocator* cells = fCellAllocators[GetIndex(inSize)];
+    if (index >= GAllocatorThreadCache::cSmallestCached) {
+        if (GAllocatorThreadCache* cache = GetThreadCache()) {
+            GAllocatorThreadCache::Slot& slot = cache->fSlots[index / 4];
+            if (void* block = slot.fHead) {
+                slot.fHead = GAllocatorFreeList::Next(block);
+                --slot.fCount;
+                return block;
+            }
+            // A batch from the shared cells or list under one lock.
+            GAllocatorLocker locker(fLock);
+            void* first = TakeLocked(index);
+            if (first) {
+                for (int32_t i = 1; i < GAllocatorThreadCache::cBatch; ++i) {
+                    void* block = TakeLocked(index);
+                    if (!block)
+                        break;
+                    GAllocatorFreeList::SetNext(block, slot.fHead);
+                    slot.fHead = block;
+                    ++slot.fCount;
+                }
+                return first;
+            }
+        }
+    }
+
+    if (index <= static_cast<int32_t>(cLargestCell)) {
+        GFixedSizeAllocator* cells = fCellAllocators[index];
         {
-            GMutexLocker locker(fLock);
+            GAllocatorLocker locker(fLock);
             if (void* cell = cells->TryAllocBlock())
                 return cell;
         }
         // Every chunk is full: a new megabyte. Should another thread add a
         // chunk meanwhile, both stay in the list; the extra one is simply free.
         GAllocatorChunk* chunk = new GAllocatorChunk(cells->GetBlockSize());
-        GMutexLocker locker(fLock);
+        GAllocatorLocker locker(fLock);
         cells->AddChunk(chunk);
         return cells->TryAllocBlock();
     }
-    if (inSize <= cLargestListed) {
-        const int32_t index = GetIndex(inSize);
-        {
-            GMutexLocker locker(fLock);
-            if (void* block = fFreeLists[index]) {
-                fFreeLists[index] = GAllocatorFreeList::Next(block);
-                return block;
-            }
-        }
-        return new char[index];
+    {
+        GAllocatorLocker locker(fLock);
+        if (void* block = TakeLocked(index))
+            return block;
     }
-    return new char[inSize];
+    return new char[index];
 }
 
 void GAllocator::Free(void* inBlock, uint32_t inSize)
@@ -122,25 +277,56 @@ void GAllocator::Free(void* inBlock, uint32_t inSize)
         return;
     if (inSize == 0)
         inSize = 1;
-    GMutexLocker locker(fLock);
-    if (inSize <= cLargestCell) {
-        fCellAllocators[GetIndex(inSize)]->FreeBlock(inBlock);
-    } else if (inSize <= cLargestListed) {
-        const int32_t index = GetIndex(inSize);
-        GAllocatorFreeList::SetNext(inBlock, fFreeLists[index]);
-        fFreeLists[index] = inBlock;
-    } else {
-        delete[] static_cast<char*>(inBlock);
+#if G_HEAP_BLOCKS
+    delete[] static_cast<char*>(inBlock);
+    return;
+#endif
+    const int32_t index = inSize > cLargestListed ? 0 : GetIndex(inSize);
+    if (index == 0)
+        delete[] static_cast<char*>(inBlock);  // outside the lock
+
+    GAllocatorThreadCache* cache = GetThreadCache();
+    if (cache) {
+        bool overfull = false;
+        if (index >= GAllocatorThreadCache::cSmallestCached) {
+            GAllocatorThreadCache::Slot& slot = cache->fSlots[index / 4];
+            GAllocatorFreeList::SetNext(inBlock, slot.fHead);
+            slot.fHead = inBlock;
+            overfull = ++slot.fCount > GAllocatorThreadCache::GetLimit(index);
+        } else if (index != 0) {
+            GAllocatorLocker locker(fLock);
+            FreeLocked(inBlock, index);
+            CountFreesLocked(cache, 1);
+            return;
+        }
+        ++cache->fPendingFrees;
+        if (overfull || cache->fPendingFrees >= GAllocatorThreadCache::cPendingLimit ||
+            fFreeCount.load(std::memory_order_relaxed) + cache->fPendingFrees > static_cast<int32_t>(cFreeCountLimit)) {
+            GAllocatorLocker locker(fLock);
+            if (overfull)
+                TakeBackSizeLocked(*cache, index);
+            CountFreesLocked(cache, 0);
+        }
+        return;
     }
-    if (++fFreeCount > static_cast<int32_t>(cFreeCountLimit)) {
-        fFreeCount = 0;
-        ReleaseFreeLists(-1);
-    }
+
+    GAllocatorLocker locker(fLock);
+    if (index != 0)
+        FreeLocked(inBlock, index);
+    CountFreesLocked(nullptr, 1);
 }
 
 uint32_t GAllocator::ReleaseFreeLists(int32_t inCount)
 {
-    GMutexLocker locker(fLock);
+    GAllocatorThreadCache* cache = GetThreadCache();
+    GAllocatorLocker locker(fLock);
+    if (cache)
+        TakeBackLocked(*cache);
+    return ReleaseFreeListsLocked(inCount);
+}
+
+uint32_t GAllocator::ReleaseFreeListsLocked(int32_t inCount)
+{
     uint32_t released = 0;
 
     // Medium blocks, largest first. A count of 1 stops right after a block;
@@ -166,26 +352,29 @@ uint32_t GAllocator::ReleaseFreeLists(int32_t inCount)
 
 void GAllocator::DoIdleTime()
 {
-    GMutexLocker locker(fLock);
-    ReleaseFreeLists(1000);
+    GAllocatorThreadCache* cache = GetThreadCache();
+    GAllocatorLocker locker(fLock);
+    if (cache)
+        TakeBackLocked(*cache);
+    ReleaseFreeListsLocked(1000);
 }
 
 void GAllocator::SetMoreMemoryFree(bool inFree)
 {
-    GMutexLocker locker(fLock);
+    GAllocatorLocker locker(fLock);
     fMoreMemoryFree = inFree;
 }
 
 bool GAllocator::GetMoreMemoryFree() const
 {
-    GMutexLocker locker(fLock);
+    GAllocatorLocker locker(fLock);
     return fMoreMemoryFree;
 }
 
 int32_t GAllocator::GetFreeCount() const
 {
-    GMutexLocker locker(fLock);
-    return fFreeCount;
+    GAllocatorThreadCache* cache = GetThreadCache();
+    return fFreeCount.load(std::memory_order_relaxed) + (cache ? cache->fPendingFrees : 0);
 }
 
 void GAllocator::NotifyLowMemory()

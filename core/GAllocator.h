@@ -2,15 +2,26 @@
 // from 1 MiB chunks, per-size free lists for 132 to 2048 bytes, the heap above.
 // Blocks carry no header: Free must be given the size the block was allocated
 // with.
+//
+// Each thread keeps a small cache of free blocks per size (cells of 8 bytes
+// and more, and listed blocks), so that most calls take no lock at all: a
+// freed block waits in the freeing thread's cache and serves that thread's
+// next request of its size. A cache that grows beyond its bound, and the
+// whole cache when its thread ends, goes back to the shared cells and lists.
+// ReleaseFreeLists, idle time and the new-handler first give the calling
+// thread's cache back, so that they see its blocks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 
+#include "core/GAllocatorLock.h"
 #include "platform/GMutexLocker.h"
 
 class GAllocatorChunk;
 class GFixedSizeAllocator;
+class GAllocatorThreadCache;
 
 class GAllocator {
 public:
@@ -23,7 +34,8 @@ public:
     void SetMoreMemoryFree(bool inFree);
     bool GetMoreMemoryFree() const;
 
-    // Free calls since the last full release (every 10,000,000 frees).
+    // Free calls since the last full release (every 10,000,000 frees). The
+    // frees of other threads are counted in batches.
     int32_t GetFreeCount() const;
 
     static GAllocator* sInstance;
@@ -60,10 +72,34 @@ private:
     // Lock order: the heap (and so the new-handler, which sends signal 102)
     // is never called while fLock is held, because signal receivers and
     // holders of a signal's lock allocate through this allocator.
-    mutable GMutex fLock;         // recursive; guards the cells, lists and counters
-    GMutex fNewHandlerLock;       // recursive; one new-handler run at a time
+    mutable GAllocatorLock fLock;  // guards the cells, lists and counters
+    GMutex fNewHandlerLock;        // recursive; one new-handler run at a time
     GFixedSizeAllocator* fCellAllocators[cLargestCell + 1];  // by rounded size; null but for multiples of 4
     void* fFreeLists[cLargestListed + 1];  // by rounded size; the first word of a free block (a pointer) links to the next
     bool fMoreMemoryFree;
-    int32_t fFreeCount;
+    std::atomic<int32_t> fFreeCount;  // written under fLock
+
+    friend class GAllocatorThreadCache;
+    // The calling thread's cache, or null once its thread is ending.
+    static GAllocatorThreadCache* GetThreadCache();
+    // Gives every block of the cache back to the cells and lists and adds its
+    // counted frees; fLock is held.
+    void TakeBackLocked(GAllocatorThreadCache& ioCache);
+    // Gives one cached size's blocks back; fLock is held.
+    void TakeBackSizeLocked(GAllocatorThreadCache& ioCache, int32_t inIndex);
+    // Gives a block back to its cell allocator or list; fLock is held.
+    void FreeLocked(void* inBlock, int32_t inIndex);
+    // A free cell or listed block of the rounded size, or null; never calls
+    // the heap; fLock is held.
+    void* TakeLocked(int32_t inIndex);
+    // ReleaseFreeLists with fLock held.
+    uint32_t ReleaseFreeListsLocked(int32_t inCount);
+    // Adds the frees (and the cache's counted ones) to the count, and makes
+    // the full release after every cFreeCountLimit frees; fLock is held.
+    void CountFreesLocked(GAllocatorThreadCache* ioCache, int32_t inFrees);
+
+public:
+    // Gives a thread's cache back at its end (called by the thread's cache
+    // owner).
+    void ReleaseThreadCache(GAllocatorThreadCache& ioCache);
 };

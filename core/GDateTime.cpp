@@ -9,7 +9,7 @@ namespace {
 namespace GDateTimeCalendarLocal {
 
 // The sum of a field and an amount. Sums beyond 32 bits wrap instead of
-// overflowing; such values are far outside the runtime's range anyway.
+// overflowing; such values are far outside the calendar's range anyway.
 int32_t Sum(int32_t inValue, int64_t inAmount)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(inValue) + inAmount));
@@ -45,8 +45,71 @@ void ReadTm(const struct tm& inFields, int32_t& outDay, int32_t& outMonth, int32
     outSecond = inFields.tm_sec;
 }
 
+// The calendar of UTC fields, in seconds since 1970 (negative before), done
+// here rather than by the runtime, whose UTC functions stop at 1970: dates
+// read from documents and preferences reach back to 1900 and earlier. The
+// range is the Windows file-time start (1601) to the end of 3000, the end of
+// the runtime's range.
+constexpr int64_t cFirstSecond = -11644473600ll;  // 1601-01-01 00:00:00
+constexpr int64_t cLastSecond = 32535215999ll;    // 3000-12-31 23:59:59
+
+// Days since 1970-01-01 of a proleptic Gregorian date; the month (0 based)
+// and the day may lie outside their ranges and carry.
+int64_t DaysFromCivil(int64_t inYear, int64_t inMonth, int64_t inDay)
+{
+    inYear += inMonth / 12;
+    inMonth %= 12;
+    if (inMonth < 0) {
+        inMonth += 12;
+        --inYear;
+    }
+    const int64_t month = inMonth + 1;
+    const int64_t year = inYear - (month <= 2 ? 1 : 0);
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + inDay - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The fields as seconds since 1970; false outside the calendar's range.
+bool ToSeconds(const struct tm& inFields, int64_t& outSeconds)
+{
+    const int64_t days = DaysFromCivil(int64_t(inFields.tm_year) + 1900, inFields.tm_mon, inFields.tm_mday);
+    outSeconds = days * 86400 + int64_t(inFields.tm_hour) * 3600 + int64_t(inFields.tm_min) * 60 + inFields.tm_sec;
+    return outSeconds >= cFirstSecond && outSeconds <= cLastSecond;
+}
+
+// Seconds since 1970 (within the range) as normalised fields.
+struct tm FromSeconds(int64_t inSeconds)
+{
+    int64_t days = inSeconds / 86400;
+    int64_t rest = inSeconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    const int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    struct tm fields = {};
+    fields.tm_year = static_cast<int>(year - 1900);
+    fields.tm_mon = static_cast<int>(month - 1);
+    fields.tm_mday = static_cast<int>(day);
+    fields.tm_hour = static_cast<int>(rest / 3600);
+    fields.tm_min = static_cast<int>(rest / 60 % 60);
+    fields.tm_sec = static_cast<int>(rest % 60);
+    return fields;
+}
+
 // Beyond this many seconds (about 31,700 years) a shift leaves the
-// runtime's range whatever the start; it is not computed.
+// calendar's range whatever the start; it is not computed.
 constexpr double cLargestShiftSeconds = 1.0e12;
 
 }  // namespace GDateTimeCalendarLocal
@@ -296,28 +359,29 @@ void GDateTime::TranslateUTCToLocal(int32_t& ioDay, int32_t& ioMonth, int32_t& i
 {
     // A pure shift of wall-clock values: both ends are read as UTC, so no
     // daylight-saving change of the local clock enters the result.
-    struct tm fields = GDateTimeCalendarLocal::MakeTm(ioDay, ioMonth, ioYear, ioHour, ioMinute, ioSecond);
-    const __time64_t instant = _mkgmtime64(&fields);
-    if (instant == -1)
+    namespace L = GDateTimeCalendarLocal;
+    const struct tm fields = L::MakeTm(ioDay, ioMonth, ioYear, ioHour, ioMinute, ioSecond);
+    int64_t instant;
+    if (!L::ToSeconds(fields, instant))
         return;
     const double shift = static_cast<double>(inRelationToUTC) *
         (static_cast<double>(inOffsetMinutes) + static_cast<double>(inOffsetHours) * 60.0) * 60.0;
-    if (std::fabs(shift) > GDateTimeCalendarLocal::cLargestShiftSeconds)
+    if (std::fabs(shift) > L::cLargestShiftSeconds)
         return;
-    const __time64_t shifted = instant + static_cast<__time64_t>(shift);
-    const struct tm* moved = _gmtime64(&shifted);
-    if (!moved)
+    const int64_t shifted = instant + static_cast<int64_t>(shift);
+    if (shifted < L::cFirstSecond || shifted > L::cLastSecond)
         return;
-    GDateTimeCalendarLocal::ReadTm(*moved, ioDay, ioMonth, ioYear, ioHour, ioMinute, ioSecond);
+    L::ReadTm(L::FromSeconds(shifted), ioDay, ioMonth, ioYear, ioHour, ioMinute, ioSecond);
 }
 
 // ---- Private helpers ---------------------------------------------------------
 
 void GDateTime::Normalize()
 {
-    struct tm fields = GDateTimeCalendarLocal::MakeTm(fDay, fMonth, fYear, fHour, fMinute, fSecond);
-    if (_mkgmtime64(&fields) != -1)
-        GDateTimeCalendarLocal::ReadTm(fields, fDay, fMonth, fYear, fHour, fMinute, fSecond);
+    namespace L = GDateTimeCalendarLocal;
+    int64_t instant;
+    if (L::ToSeconds(L::MakeTm(fDay, fMonth, fYear, fHour, fMinute, fSecond), instant))
+        L::ReadTm(L::FromSeconds(instant), fDay, fMonth, fYear, fHour, fMinute, fSecond);
 }
 
 void GDateTime::RecordCurrentOffset()
@@ -334,9 +398,8 @@ void GDateTime::SetOffset(int32_t inRelationToUTC, int32_t inOffsetHours, int32_
 
 bool GDateTime::GetInstant(int64_t& outInstant) const
 {
-    struct tm fields = GDateTimeCalendarLocal::MakeTm(fDay, fMonth, fYear, fHour, fMinute, fSecond);
-    outInstant = _mkgmtime64(&fields);
-    return outInstant != -1;
+    namespace L = GDateTimeCalendarLocal;
+    return L::ToSeconds(L::MakeTm(fDay, fMonth, fYear, fHour, fMinute, fSecond), outInstant);
 }
 
 void GDateTime::GetFieldsIn(bool inIsUTC, int32_t& outDay, int32_t& outMonth, int32_t& outYear, int32_t& outHour,

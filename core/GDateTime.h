@@ -87,7 +87,7 @@ public:
     // -1, 0 or 1 by year, month, day, hour, minute, second; offsets ignored.
     int32_t CompareWith(const GDateTime& inOther) const;
     // True when the values lie strictly less than the tolerance apart; false
-    // when either is outside the runtime's range.
+    // when either is outside the calendar's range (1601 to 3000).
     static bool AreEqual(const GDateTime& inFirst, const GDateTime& inSecond, double inToleranceSeconds);
 
     // Add to the fields, then normalise (31 January plus a month is 3 March,
@@ -98,7 +98,7 @@ public:
     void AddMonths(int32_t inMonths);
 
     // This minus the other in seconds; 0 when either is outside the
-    // runtime's range.
+    // calendar's range (1601 to 3000).
     double GetSecondsBetween(const GDateTime& inOther) const;
     // GetSecondsBetween / 86400, truncated toward zero.
     int32_t GetDaysBetween(const GDateTime& inOther) const;
@@ -110,7 +110,8 @@ public:
     // relation +1 (at or ahead of UTC) or -1, whole hours and minutes.
     static void GetLocalToUTCDifference(int32_t& outRelationToUTC, int32_t& outHours, int32_t& outMinutes);
     // Moves the six wall-clock values by relation * (hours * 60 + minutes)
-    // minutes with calendar carry; values outside the runtime's range stay.
+    // minutes with calendar carry; values outside the calendar's range
+    // (1601 to 3000) stay.
     static void TranslateUTCToLocal(int32_t& ioDay, int32_t& ioMonth, int32_t& ioYear, int32_t& ioHour,
                                     int32_t& ioMinute, int32_t& ioSecond, int32_t inRelationToUTC,
                                     int32_t inOffsetHours, int32_t inOffsetMinutes);
@@ -130,12 +131,14 @@ public:
     int32_t GetOffsetMinutes() const { return fOffsetMinutes; }
 
 private:
-    // Puts the UTC fields through the runtime: out-of-range fields carry
-    // into the next unit. Outside the runtime's range the fields stay.
+    // Puts the UTC fields through the calendar: out-of-range fields carry
+    // into the next unit. Outside the calendar's range (1601 to 3000) the
+    // fields stay.
     void Normalize();
     void RecordCurrentOffset();
     void SetOffset(int32_t inRelationToUTC, int32_t inOffsetHours, int32_t inOffsetMinutes);
-    // The UTC fields as an instant; false outside the runtime's range.
+    // The UTC fields as seconds since 1970; false outside the calendar's
+    // range (1601 to 3000).
     bool GetInstant(int64_t& outInstant) const;
     // The stored UTC fields moved to local time in the recorded zone (or
     // left as UTC).

@@ -66,6 +66,7 @@ struct GDictEntry {
     alignas(K) unsigned char fKey[sizeof(K)];
     alignas(V) unsigned char fValue[sizeof(V)];
     uint32_t fFlags;  // bit 31: the slot holds an entry; bits 0-30: entries whose home this slot is
+    uint32_t fHash;   // the key's hash, while the slot holds an entry
 };
 
 template <class DictT>
@@ -199,6 +200,7 @@ public:
             KeyAt(slot)->~K();
             throw;
         }
+        entry.fHash = KeyTraits::Hash(inKey);
         entry.fFlags |= cUsedFlag;
         ++fSlots[home].fFlags;
         ++fCount;
@@ -261,6 +263,7 @@ public:
                         KeyAt(i)->~K();
                         throw;
                     }
+                    entry.fHash = inOther.fSlots[i].fHash;
                 }
                 fSlots[i].fFlags = flags;
             }
@@ -364,7 +367,7 @@ protected:
         int32_t n = 0;
         for (int32_t i = 0; i < fCapacity && n < fCount; ++i) {
             if (fSlots[i].fFlags & cUsedFlag)
-                homes[n++] = static_cast<uint32_t>(HomeOf(*KeyAt(i), capacity));
+                homes[n++] = fSlots[i].fHash % static_cast<uint32_t>(capacity);
         }
         // Not named "slots": Qt defines that word as a macro for the files that use both.
         GContainerBlock slotsBlock(capacity, sizeof(Entry));
@@ -382,6 +385,7 @@ protected:
                 slot = slot + 1 == static_cast<uint32_t>(capacity) ? 0 : slot + 1;
             ++newSlots[home].fFlags;
             newSlots[slot].fFlags |= cUsedFlag;
+            newSlots[slot].fHash = fSlots[i].fHash;
             GContainerSupport::MoveElements(reinterpret_cast<K*>(newSlots[slot].fKey), KeyAt(i), 1);
             GContainerSupport::MoveElements(reinterpret_cast<V*>(newSlots[slot].fValue), ValueAt(i), 1);
         }
@@ -400,6 +404,11 @@ private:
     static int32_t HomeOf(const K& inKey, int32_t inCapacity)
     {
         return static_cast<int32_t>(KeyTraits::Hash(inKey) % static_cast<uint32_t>(inCapacity));
+    }
+    // The home of the entry in a used slot, from its stored hash.
+    int32_t StoredHomeOf(int32_t inSlot) const
+    {
+        return static_cast<int32_t>(fSlots[inSlot].fHash % static_cast<uint32_t>(fCapacity));
     }
 
     K* KeyAt(int32_t inSlot) { return std::launder(reinterpret_cast<K*>(fSlots[inSlot].fKey)); }
@@ -436,15 +445,18 @@ private:
             *outInsert = -1;
         if (fCapacity == 0)
             return -1;
-        const int32_t home = HomeOf(inKey, fCapacity);
+        // The key is hashed once; stored entries keep their hashes, which
+        // give their homes and rule out most unequal keys without comparing.
+        const uint32_t hash = KeyTraits::Hash(inKey);
+        const int32_t home = static_cast<int32_t>(hash % static_cast<uint32_t>(fCapacity));
         const uint32_t chain = fSlots[home].fFlags & cChainMask;
         uint32_t seen = 0;
         if (fSlots[home].fFlags & cUsedFlag) {
-            if (KeyTraits::Equal(*KeyAt(home), inKey)) {
+            if (fSlots[home].fHash == hash && KeyTraits::Equal(*KeyAt(home), inKey)) {
                 outFound = home;
                 return home;
             }
-            if (HomeOf(*KeyAt(home), fCapacity) == home)
+            if (StoredHomeOf(home) == home)
                 seen = 1;
         } else {
             insert = home;
@@ -458,11 +470,11 @@ private:
                     insert = slot;
                 continue;
             }
-            if (KeyTraits::Equal(*KeyAt(slot), inKey)) {
+            if (fSlots[slot].fHash == hash && KeyTraits::Equal(*KeyAt(slot), inKey)) {
                 outFound = slot;  // equal keys share their home
                 return home;
             }
-            if (HomeOf(*KeyAt(slot), fCapacity) == home)
+            if (StoredHomeOf(slot) == home)
                 ++seen;
         }
         if (outInsert == nullptr)

@@ -227,7 +227,13 @@ void GRange::ToString(GString& outText, int32_t inOffset, const GString& inSepar
             text += inSeparator;
         const Bound& first = fStarts[i];
         const Bound& last = fEnds[i];
-        if (!IsOpenStart(first))
+        // The open start is left out only where the text reads back as it:
+        // before the open end ("-") and before a negative plain end ("--3").
+        // Otherwise "-5" would read as the value -5 and "-R3" would not
+        // parse, so the start is written as its number.
+        const bool bareOpenStart = IsOpenStart(first) && last != first &&
+            (IsOpenEnd(last) || (!last.fSecond && static_cast<int64_t>(last.fFirst) + inOffset < 0));
+        if (!bareOpenStart)
             AppendBound(text, first, inOffset);
         if (last != first) {
             text += inDash;

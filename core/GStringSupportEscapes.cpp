@@ -31,6 +31,22 @@ void SetUnits(GString& ioText, const GBuffer& inUnits)
     ioText.Set(inUnits, GUnicodeEncoding::GetInstance(), true);
 }
 
+// The composed units of the text. Escapes are made from these and stored
+// without composing again: composing after escaping would join the letter
+// of an escape with a combining mark that follows it (a tab and U+0327
+// would become a backslash and U+0163).
+GBuffer ComposedUnitsOf(const GString& inText)
+{
+    GBuffer units = UnitsOf(inText);
+    GUnicodeEncoding::GetInstance()->EnsureComposedUnicode(units);
+    return units;
+}
+
+void SetEscapedUnits(GString& ioText, const GBuffer& inUnits)
+{
+    ioText.Set(inUnits, GUnicodeEncoding::GetInstance(), false);
+}
+
 }  // namespace GStringSupportEscaping
 }  // namespace
 
@@ -39,23 +55,23 @@ namespace GStringSupport {
 void ReplaceSpecialChars(GString& ioText)
 {
     namespace L = GStringSupportEscaping;
-    GBuffer units = L::UnitsOf(ioText);
+    GBuffer units = L::ComposedUnitsOf(ioText);
     GBufferSupport::UniReplaceSpecialChars(units);
-    L::SetUnits(ioText, units);
+    L::SetEscapedUnits(ioText, units);
 }
 
 void QuoteString(GString& ioText)
 {
     namespace L = GStringSupportEscaping;
     static const unsigned short sQuote = '"';
-    GBuffer units = L::UnitsOf(ioText);
+    GBuffer units = L::ComposedUnitsOf(ioText);
     GBufferSupport::UniReplaceSpecialChars(units);
     GBuffer quoted;
     quoted.Allocate(units.GetLength() + 4);
     quoted += sQuote;
     quoted += units;
     quoted += sQuote;
-    L::SetUnits(ioText, quoted);
+    L::SetEscapedUnits(ioText, quoted);
 }
 
 void SetSpecialCharacters(GString& ioText)

@@ -36,6 +36,7 @@
 #include "core/GTable.h"
 #include "io/GVariableSubstitution.h"
 
+class GDateTime;
 class GPathName;
 class GPrefModule;
 
@@ -146,6 +147,8 @@ public:
     static void Set(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, const char* inValue);  // ASCII
     // The cross-platform text, after the substitutions of path values.
     static void Set(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, const GPathName& inValue);
+    // The PDF date text (GDateTime::GetAsPDFDateTime) in the platform encoding.
+    static void Set(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, const GDateTime& inValue);
     // The scrambled text (GStringSupport::Scramble); a number as its decimal
     // text first.
     static void SetScramble(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, const GString& inValue);
@@ -168,6 +171,9 @@ public:
     static bool GetBool(const GBuffer& inGroup, const GBuffer& inName);         // exactly "true"
     // The text as a cross-platform path, after the substitutions of path values.
     static GPathName GetPathName(const GBuffer& inGroup, const GBuffer& inName);
+    // The current UTC time, then set from the text as a PDF date; a missing
+    // name or a text that does not parse keeps the current time.
+    static GDateTime GetDateTime(const GBuffer& inGroup, const GBuffer& inName);
     static GString GetUnscramble(const GBuffer& inGroup, const GBuffer& inName);
     static int32_t GetUnscrambleInt32(const GBuffer& inGroup, const GBuffer& inName);
     static void Get(const GBuffer& inGroup, const GBuffer& inName, GString& outValue);
@@ -175,6 +181,8 @@ public:
     static void Get(const GBuffer& inGroup, const GBuffer& inName, bool& outValue);
     static void Get(const GBuffer& inGroup, const GBuffer& inName, double& outValue);
     static void Get(const GBuffer& inGroup, const GBuffer& inName, GPathName& outValue);
+    // GetDateTime into the out value; true when the text parsed as a date.
+    static bool Get(const GBuffer& inGroup, const GBuffer& inName, GDateTime& outValue);
 
     // ---- Sharing -----------------------------------------------------------------------------
 

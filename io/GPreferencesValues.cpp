@@ -1,7 +1,10 @@
 // The preference store: reading across domains, typed values and the
 // substitutions of path values.
+#include "core/GASCIIEncoding.h"
+#include "core/GDateTime.h"
 #include "core/GStringSupport.h"
 #include "io/GDictText.h"
+#include "io/GPlatformEncoding.h"
 #include "io/GPrefModule.h"
 #include "io/GPreferences.h"
 #include "platform/GPathName.h"
@@ -60,6 +63,36 @@ GPathName GPreferences::GetPathName(const GBuffer& inGroup, const GBuffer& inNam
     GPathName path;
     path.SetCrossPlatformString(text);
     return path;
+}
+
+namespace {
+namespace GPreferencesValuesLocal {
+
+// The current UTC time set from the value's text as a PDF date; whether the
+// text parsed. A date text is ASCII: other characters make it invalid.
+bool ReadDateTime(const GString& inText, GDateTime& outValue)
+{
+    GDateTime value(true);
+    GBuffer bytes;
+    const bool parsed = inText.GetBuffer(bytes, GASCIIEncoding::GetInstance()) == GEncoding::cLossless &&
+        value.SetFromPDFDateTime(bytes) != GDateTime::cPDFDateInvalid;
+    outValue = value;
+    return parsed;
+}
+
+}  // namespace GPreferencesValuesLocal
+}  // namespace
+
+GDateTime GPreferences::GetDateTime(const GBuffer& inGroup, const GBuffer& inName)
+{
+    GDateTime value(true);
+    GPreferencesValuesLocal::ReadDateTime(Get(inGroup, inName), value);
+    return value;
+}
+
+bool GPreferences::Get(const GBuffer& inGroup, const GBuffer& inName, GDateTime& outValue)
+{
+    return GPreferencesValuesLocal::ReadDateTime(Get(inGroup, inName), outValue);
 }
 
 GString GPreferences::GetUnscramble(const GBuffer& inGroup, const GBuffer& inName)
@@ -127,6 +160,13 @@ void GPreferences::Set(int32_t inKey, const GBuffer& inGroup, const GBuffer& inN
     if (WillSubstituteVariablesInPrefType(GVariableSubstitution::cPathStringType))
         SubstituteToVariables(GVariableSubstitution::cPathStringType, text);
     Set(inKey, inGroup, inName, text);
+}
+
+void GPreferences::Set(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, const GDateTime& inValue)
+{
+    GBuffer text;
+    inValue.GetAsPDFDateTime(text);
+    Set(inKey, inGroup, inName, GString(text, GPlatformEncoding::GetInstance(), true));
 }
 
 void GPreferences::SetScramble(int32_t inKey, const GBuffer& inGroup, const GBuffer& inName, const GString& inValue)

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/GAutoPtr.h"
@@ -397,22 +398,22 @@ GBuffer& GUnicodeEncoding::EnsureComposedUnicode(GBuffer& ioText) const
     if (!mayCompose)
         return ioText;
 
-    // The folding reads from an owned, aligned copy of the text.
-    GBuffer source;
-    source.Set(bytes, units * 2);
-    const WCHAR* sourceText = reinterpret_cast<const WCHAR*>(source.GetPtr());
-    const int needed = FoldStringW(MAP_PRECOMPOSED, sourceText, units, nullptr, 0);
-    if (needed <= 0)
-        return ioText;
-    ioText.SetLength(needed * 2);
-    WCHAR* target = reinterpret_cast<WCHAR*>(ioText.GetWritePtr());
-    const int written = FoldStringW(MAP_PRECOMPOSED, sourceText, units, target, needed);
-    if (written <= 0) {
-        // The text is kept as it was rather than lost.
-        ioText = source;
-        return ioText;
+    // One folding call into a new buffer of the same length: composing never
+    // makes a text longer. The folding reads 16-bit units, so a text stored
+    // at an odd address is read from an aligned copy.
+    GBuffer aligned;
+    if (reinterpret_cast<uintptr_t>(bytes) % alignof(WCHAR) != 0) {
+        aligned.Set(bytes, units * 2);
+        bytes = aligned.GetPtr();
     }
-    ioText.SetLength(written * 2);
+    GBuffer composed;
+    composed.SetLength(units * 2);
+    const int written = FoldStringW(MAP_PRECOMPOSED, reinterpret_cast<const WCHAR*>(bytes), units,
+                                    reinterpret_cast<WCHAR*>(composed.GetWritePtr()), units);
+    if (written <= 0)
+        return ioText;  // the text is kept as it was rather than lost
+    composed.SetLength(written * 2);
+    ioText.Swap(composed);
     return ioText;
 }
 

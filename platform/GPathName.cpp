@@ -47,9 +47,10 @@ bool NormalizeComponents(const std::u16string& inRest, std::u16string& outRest)
             ++j;
         }
     }
-    // One trailing separator goes, unless the rest is just "/" (the two
-    // empty components of '//' after the root prefix).
-    if (parts.size() >= 2 && parts.back().empty() && !(parts.size() == 2 && parts[0].empty())) {
+    // Trailing separators go, all of them so that the result is stable,
+    // unless the rest is just "/" (the two empty components of '//' after the
+    // root prefix).
+    while (parts.size() >= 2 && parts.back().empty() && !(parts.size() == 2 && parts[0].empty())) {
         parts.pop_back();
         changed = true;
     }
@@ -170,6 +171,11 @@ void GPathName::Append(const GString& inText)
         return;
     }
     std::u16string units = GetPortableUnits();
+    if (units.empty()) {
+        // A stored text without one whole unit (a stray byte) reads as empty.
+        SetCrossPlatformString(inText);
+        return;
+    }
     if (units.back() != u'/')
         units += u'/';
     units += PWin32PathNameText::GetUnits(inText);

@@ -23,15 +23,6 @@ const int32_t cPluginDomain = -3;       // the plug-in's preference file
 const char* const cPluginUserFolderName = "Dravik_CC2018_32_InDesign";
 const char* const cPluginPrefFileName = "DravikPlugins.pref";
 
-// Dialog option flags.
-enum {
-    kShowSlugArea = 0,
-    kShowPrintSpreads = 1,
-    kShowBleedMarks = 2,
-    kShowMarkWeight = 3,
-    kShowFilePackage = 4,
-    kEnablePageRange = 5,
-};
 
 void SetDefaultExportOptions(GIDDQPExportOptions& outOptions)
 {
@@ -109,6 +100,8 @@ void GIDDQPActionComponent::InstallPreferenceModule()
 // temporary-file list left by earlier runs) and stop in reverse.
 void GIDDQPActionComponent::StartUserInterfaceModule()
 {
+    // The whole user-interface module (GDQPULayer) is not started here yet:
+    // its Qt application inside the simulated host is still to be checked.
     GPPLayer::Initialize();
     GDKTLayer::Initialize();
 }

@@ -13,10 +13,10 @@
 //                          folder, created when missing)
 //   "PreferenceModule"     "DravikPlugins.pref" in folder 36 as domain -3
 //   "SupportLayer"         the plug-in support module
-//   "UserInterfaceModule"  the plug-in's user-interface module; until that is
-//                          built, the modules of its inner layer that are:
-//                          the printer-processor link and the export-action
-//                          module (the temporary-file list)
+//   "UserInterfaceModule"  the printer-processor link and the export-action
+//                          module (the temporary-file list); the whole
+//                          user-interface module (GDQPULayer) takes this step
+//                          once it runs inside the simulated host
 //   "HostHooks"            the modal-opened, modal-closed and host-window
 //                          hooks handed to the user-interface library (not
 //                          built yet: nothing to hand them to)
@@ -71,6 +71,14 @@ private:
 // document export shows all and keeps the range choice, a book export shows
 // all and disables the range choice.
 typedef GDict<int32_t, bool> GIDDQPExportOptions;
+enum {
+    kShowSlugArea = 0,
+    kShowPrintSpreads = 1,
+    kShowBleedMarks = 2,
+    kShowMarkWeight = 3,
+    kShowFilePackage = 4,
+    kEnablePageRange = 5,
+};
 void BuildDocumentExportOptions(GIDDQPExportOptions& outOptions);
 void BuildBookExportOptions(GIDDQPExportOptions& outOptions);
 

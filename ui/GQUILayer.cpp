@@ -14,6 +14,7 @@
 #include "qtbridge/GQStringSupport.h"
 #include "ui/GBQLayoutDebugger.h"
 #include "ui/GQEventsSenderHelper.h"
+#include "ui/GQUIHelpHandler.h"
 #include "ui/GQUINativeLookingApplication.h"
 #include "ui/GQUISupport.h"
 #include "ui/GQUIUserMessage.h"
@@ -104,6 +105,7 @@ void GQUILayer::Initialize()
     GBasicFrameworkCoreLayer::Initialize();
     SetUpApplication();
     RegisterStrings();
+    GQUIHelpHandler::Initialize();
     if (GUserMessage::HasDefaultInstance())
         GUserMessage::SetInstance(new GQUIUserMessage());
 }
@@ -144,6 +146,7 @@ void GQUILayer::Finalize()
 {
     LayerState& state = State();
     if (--state.fStartCount == 0) {
+        GQUIHelpHandler::Finalize();
         state.fModalOpened = nullptr;
         state.fModalClosed = nullptr;
         state.fModelessOpened = nullptr;

@@ -79,6 +79,9 @@ void CenterOnCursorScreen(QWidget* inWidget);
 void ToQColor(const GScreenColor& inColor, QColor& outColor);
 QColor ToQColor(const GScreenColor& inColor);
 GScreenColor ToScreenColor(const QColor& inColor);
+// Qt's own colour dialog as a modal window of the host; the initial colour
+// when the user cancels.
+GScreenColor PickColor(const GString& inTitle, const GScreenColor& inInitial);
 
 // ---- More pictures, buttons and widths ----
 // Scaled to exactly the size when both are above 0, else at its own size.

@@ -47,18 +47,10 @@ bool PWin32PathNameImp::HasRootNameOf(const std::u16string& inText)
 
 bool PWin32PathNameImp::HasRootDirectoryOf(const std::u16string& inText)
 {
-    const size_t n = inText.size();
-    if (n == 0)
-        return false;
-    if (n <= 2)
-        return inText[0] == u'/';
-    if (inText[1] == u':' && inText[2] == u'/')
-        return true;
-    if (inText[0] == u'/' && inText[1] != u'/')
-        return true;
-    if (PWin32PathNameImpLocal::StartsWithTwoSlashes(inText))
-        return inText.find(u'/', 2) != std::u16string::npos;
-    return false;
+    // The separator right after the root name (drive, server or volume), or
+    // a leading one; a root name that takes the whole text leaves none.
+    const size_t rootName = static_cast<size_t>(RootNameLengthOf(inText));
+    return rootName < inText.size() && inText[rootName] == u'/';
 }
 
 int32_t PWin32PathNameImp::LeafStartPositionOf(const std::u16string& inText)

@@ -73,7 +73,13 @@ void FreeAll(GAllocator& ioAllocator, const std::vector<void*>& inBlocks, uint32
 
 class GAllocatorTest : public ::testing::Test {
 protected:
-    void SetUp() override { ReleaseAll(); }
+    void SetUp() override
+    {
+#if G_HEAP_BLOCKS
+        GTEST_SKIP() << "every block comes from the heap in this build";
+#endif
+        ReleaseAll();
+    }
 
     // Empties every free list and gives back every free chunk.
     uint32_t ReleaseAll() { return fAllocator.ReleaseFreeLists(-1); }

@@ -216,9 +216,11 @@ TEST_F(GDateTimeTest, SetTakesUTCFieldsOrLocalValues)
         // The hour the local clock skips at the start of summer time is an
         // ordinary UTC time.
         {true, 25, 3, 2018, 2, 30, 0, "2018-03-25 02:30:00"},
-        // Outside the runtime's range (1970 to 3000) the fields stay as given.
+        // Dates before 1970 carry as well; outside the calendar's range
+        // (1601 to 3000) the fields stay as given.
         {true, 15, 6, 1915, 0, 0, 0, "1915-06-15 00:00:00"},
-        {true, 32, 1, 1960, 0, 0, 0, "1960-01-32 00:00:00"},
+        {true, 32, 1, 1960, 0, 0, 0, "1960-02-01 00:00:00"},
+        {true, 32, 1, 1600, 0, 0, 0, "1600-01-32 00:00:00"},
         {false, 5, 6, 2018, 14, 30, 0, "2018-06-05 12:30:00"},
         {false, 15, 1, 2018, 0, 30, 0, "2018-01-14 23:30:00"},
         {false, 28, 10, 2018, 3, 30, 0, "2018-10-28 02:30:00"},
@@ -246,8 +248,10 @@ TEST_F(GDateTimeTest, TranslateShiftsWallClockValuesByTheOffset)
         // Across the change to summer time the shift stays the offset given.
         {25, 3, 2018, 1, 30, 0, 1, 1, 0, "2018-03-25 02:30:00"},
         {25, 3, 2018, 0, 59, 0, 1, 2, 0, "2018-03-25 02:59:00"},
-        // Values the runtime cannot place stay as they were.
-        {1, 1, 1960, 0, 0, 0, 1, 1, 0, "1960-01-01 00:00:00"},
+        // Dates before 1970 shift as well; values outside the calendar's
+        // range stay as they were.
+        {1, 1, 1960, 0, 0, 0, 1, 1, 0, "1960-01-01 01:00:00"},
+        {1, 1, 1600, 0, 0, 0, 1, 1, 0, "1600-01-01 00:00:00"},
     };
     for (const auto& c : cases) {
         int32_t day = c.Day, month = c.Month, year = c.Year, hour = c.Hour, minute = c.Minute, second = c.Second;
@@ -404,6 +408,23 @@ TEST_F(GDateTimeTest, WritesPDFDateTextsInTheRecordedZone)
     }
 }
 
+TEST_F(GDateTimeTest, PDFDatesFrom1900To2100WriteBackEqual)
+{
+    ZoneScope zone(cCentralEurope);
+    for (const char* text : {"D:19160228024833+01'00'", "D:19000101000000+01'00'", "D:19000101003000-05'30'",
+                             "D:19691231233000+02'00'", "D:19700101003000+01'00'", "D:19450508230100Z",
+                             "D:20991231233000-08'00'", "D:21001231235959+14'00'"}) {
+        GDateTime value(false);
+        ASSERT_NE(value.SetFromPDFDateTime(GBuffer(text)), 0) << text;
+        EXPECT_EQ(PDFText(value), text);
+    }
+    // The UTC fields of a date before 1970 carry across the day and the year.
+    GDateTime early(false);
+    ASSERT_NE(early.SetFromPDFDateTime(GBuffer("D:19000101003000+01'00'")), 0);
+    EXPECT_EQ(Fields(early), "1899-12-31 23:30:00 +01:00");
+    EXPECT_DOUBLE_EQ(At(1970, 1, 1, 0, 0, 0).GetSecondsBetween(At(1969, 12, 31, 23, 0, 0)), 3600.0);
+}
+
 // ---- Arithmetic and comparison -----------------------------------------------
 
 TEST_F(GDateTimeTest, AddingCarriesThroughTheCalendar)
@@ -442,8 +463,8 @@ TEST_F(GDateTimeTest, DifferencesInSecondsAndDays)
     const GDateTime summer = At(2018, 3, 26, 12, 0, 0, 1, 3, 0);
     EXPECT_DOUBLE_EQ(summer.GetSecondsBetween(winter), 172800.0);
     EXPECT_EQ(summer.GetDaysBetween(winter), 2);
-    // A value outside the runtime's range gives 0.
-    const GDateTime early = At(1960, 1, 1, 0, 0, 0);
+    // A value outside the calendar's range gives 0.
+    const GDateTime early = At(1600, 1, 1, 0, 0, 0);
     EXPECT_DOUBLE_EQ(early.GetSecondsBetween(start), 0.0);
     EXPECT_EQ(start.GetDaysBetween(early), 0);
 }
@@ -458,7 +479,7 @@ TEST_F(GDateTimeTest, AreEqualWithinAStrictTolerance)
     EXPECT_TRUE(GDateTime::AreEqual(second, first, 1.5));
     EXPECT_TRUE(GDateTime::AreEqual(first, first, 0.5));
     EXPECT_FALSE(GDateTime::AreEqual(first, first, 0.0));
-    const GDateTime early = At(1960, 1, 1, 0, 0, 0);
+    const GDateTime early = At(1600, 1, 1, 0, 0, 0);
     EXPECT_FALSE(GDateTime::AreEqual(early, early, 10.0));
 }
 
@@ -558,11 +579,11 @@ TEST_F(GDateTimeTest, FieldsOutOfRangeMakeNoMonthNameAndWholeNumbers)
 {
     ZoneScope zone(cUTC);
     GDateTime value(false);
-    value.Set(1, 1, 1960, 0, 0, 0, true);
-    value.AddTime(0, 12, 0, 100, 0, 0);  // outside the runtime's range: not carried
+    value.Set(1, 1, 1599, 0, 0, 0, true);
+    value.AddTime(0, 12, 0, 100, 0, 0);  // outside the calendar's range: not carried
     GString text;
     value.GetDateAsString(text, true, GString(), GString());
-    EXPECT_EQ(Plain(text), " 1, 1960");
+    EXPECT_EQ(Plain(text), " 1, 1599");
     value.GetTimeAsString(text, true, GString());
     EXPECT_EQ(Plain(text), "100:00:00");
 }

@@ -529,5 +529,45 @@ TEST_F(GRangeTest, RandomTextsLeaveConsistentRanges)
     }
 }
 
+// Every range whose start is open, or whose only value is the open start's
+// number, prints to a text that reads back as the same range.
+TEST_F(GRangeTest, OpenStartsPrintToTextsThatReadBack)
+{
+    const int32_t open = GRange::cOpenStart;
+    const struct {
+        int32_t fFirst;
+        bool fFirstReverse;
+        int32_t fLast;
+        bool fLastReverse;
+    } cases[] = {
+        {open, false, 5, false},                // from the start to 5
+        {open, false, 0, false},                // from the start to 0 ("--0")
+        {open, false, -3, false},               // from the start to -3
+        {open, false, GRange::cOpenEnd, false}, // everything
+        {open, false, 3, true},                 // from the start to R3
+        {open, false, open, false},             // the value -2147483647 alone
+        {open, false, open + 1, false},
+    };
+    for (const auto& c : cases) {
+        GRange range;
+        range.AddRange(c.fFirst, c.fFirstReverse, c.fLast, c.fLastReverse);
+        const std::string printed = Print(range);
+        SCOPED_TRACE("printed \"" + printed + "\"");
+        GRange again;
+        EXPECT_EQ(GRange::cParsed, again.Set(GBuffer(printed.c_str())));
+        EXPECT_TRUE(again == range);
+    }
+    // A negative number at or beyond the open start's value reads as that
+    // value and prints as a number.
+    for (const char* text : {"-2147483647", "-99999999999", "-2147483647,4"}) {
+        SCOPED_TRACE(text);
+        GRange range(text);
+        const std::string printed = Print(range);
+        EXPECT_FALSE(printed.empty());
+        EXPECT_EQ(GRange::cParsed, GRange().Set(GBuffer(printed.c_str())));
+        EXPECT_TRUE(GRange(printed.c_str()) == range);
+    }
+}
+
 }  // namespace GRangeTestLocal
 }  // namespace

@@ -742,5 +742,27 @@ TEST_F(GStringSupportFunctionsTest, StringIDToStdStringGivesTheCurrentLanguagesT
     GStringPool::Finalize();
 }
 
+// The escaped form is made from the composed text: a tab or line end before
+// a combining mark stays an escape followed by the mark, and the mark reads
+// back where it was.
+TEST_F(GStringSupportFunctionsTest, EscapesAreMadeAfterComposing)
+{
+    const EscapeCase cases[] = {
+        {u"\t\u0327", u"\\t\u0327"},
+        {u"a\n\u0301", u"a\\n\u0301"},
+        {u"\"\u0308", u"\\\"\u0308"},
+        {u"e\u0301\t", u"\u00E9\\t"},  // the text itself is composed first
+    };
+    for (const EscapeCase& c : cases) {
+        GString text = U16(c.text, false);
+        GStringSupport::ReplaceSpecialChars(text);
+        EXPECT_EQ(StoredUnits(text), c.escaped) << Printable(c.text);
+
+        GString quoted = U16(c.text, false);
+        GStringSupport::QuoteString(quoted);
+        EXPECT_EQ(StoredUnits(quoted), u"\"" + c.escaped + u"\"") << Printable(c.text);
+    }
+}
+
 }  // namespace GStringSupportTestLocal
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/GAutoPtr.h"
 #include "core/GBuffer.h"
+#include "core/GDateTime.h"
 #include "core/GException.h"
 #include "core/GPair.h"
 #include "core/GString.h"
@@ -333,6 +334,32 @@ TEST_F(GPreferencesTest, TypedValuesAreStoredAsText)
     for (double value : {0.1, -123456.789, 1e-7, 3e300}) {
         GPreferences::Set(-3, GBuffer("T"), GBuffer("r"), value);
         EXPECT_DOUBLE_EQ(GPreferences::GetReal(GBuffer("T"), GBuffer("r")), value);
+    }
+}
+
+TEST_F(GPreferencesTest, DateValuesAreStoredAsPDFDates)
+{
+    GPrefModule& user = Install(-3);
+    GDateTime written(false);
+    ASSERT_NE(written.SetFromPDFDateTime(GBuffer("D:19160228024833+01'00'")), GDateTime::cPDFDateInvalid);
+    GPreferences::Set(-3, GBuffer("D"), GBuffer("when"), written);
+    EXPECT_EQ(Stored(user, "D", "when"), "D:19160228024833+01'00'");
+    EXPECT_TRUE(GPreferences::GetDateTime(GBuffer("D"), GBuffer("when")) == written);
+
+    GDateTime read(false);
+    EXPECT_TRUE(GPreferences::Get(GBuffer("D"), GBuffer("when"), read));
+    EXPECT_TRUE(read == written);
+    EXPECT_EQ(read.GetOffsetHours(), 1);
+
+    // A missing name and a text that is no date read as now, in UTC.
+    Put(user, "D", "bad", "yesterday");
+    for (const char* name : {"missing", "bad"}) {
+        SCOPED_TRACE(name);
+        const GDateTime now(true);
+        EXPECT_TRUE(GDateTime::AreEqual(GPreferences::GetDateTime(GBuffer("D"), GBuffer(name)), now, 120.0));
+        GDateTime value(false);
+        EXPECT_FALSE(GPreferences::Get(GBuffer("D"), GBuffer(name), value));
+        EXPECT_TRUE(GDateTime::AreEqual(value, now, 120.0));
     }
 }
 

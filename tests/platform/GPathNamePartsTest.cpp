@@ -109,8 +109,8 @@ TEST_F(GPathNamePartsTest, LeafBranchAndExtensionTable)
         {u"//server/share", u"share", u"share", u"", false, u"//server/", true, u"//server/"},
         {u"//server", u"", u"", u"", false, u"//server", true, u"/"},
         {u"C:/", u"", u"", u"", false, u"C:/", true, u"C:/"},
-        // Stored as 'C:/a/'; the branch is a path normalised anew.
-        {u"C:/a//", u"", u"", u"", false, u"C:/a", true, u"C:/a"},
+        // Every trailing separator goes: stored as 'C:/a'.
+        {u"C:/a//", u"a", u"a", u"", false, u"C:/", true, u"C:/"},
         {u"Data:x", u"x", u"x", u"", false, u"Data", true, u""},
         {u"", u"", u"", u"", false, u"", false, u""},
     };

@@ -59,7 +59,10 @@ TEST_F(GPathNameTest, NormalizationTable)
         {u"a/x../b", u"a/x/b"},
         // doubled and trailing separators
         {u"C:/a/", u"C:/a"},
-        {u"C:/a//", u"C:/a/", false},  // one trailing separator per pass
+        {u"C:/a//", u"C:/a"},
+        {u"a//", u"a"},
+        {u"a/b///", u"a/b"},
+        {u"C:///", u"C://"},
         {u"a/", u"a"},
         {u"C:/a//b", u"C:/a//b"},
         {u"a//../b", u"a//../b"},
@@ -76,6 +79,10 @@ TEST_F(GPathNameTest, NormalizationTable)
         {u"/", u"/"},
         {u"//", u"//"},
         {u"", u""},
+        // a root name that takes the whole text leaves no root directory
+        {u"/:", u"/:"},
+        {u"/abc:", u"/abc:"},
+        {u"/x/../y:", u"/x/../y:"},
     };
     for (const NormalizeCase& c : cases) {
         SCOPED_TRACE(Printable(c.fText));
@@ -85,6 +92,27 @@ TEST_F(GPathNameTest, NormalizationTable)
             EXPECT_EQ(TextOf(Path(c.fNormalized)), c.fNormalized);
         }
     }
+}
+
+TEST_F(GPathNameTest, RootNamesEndingTheTextMeasureWithinIt)
+{
+    for (const char16_t* text : {u"/:", u"/abc:", u"//:"}) {
+        SCOPED_TRACE(Printable(text));
+        const GPathName path = Path(text);
+        EXPECT_FALSE(path.HasRootDirectory());
+        EXPECT_EQ(TextOf(path.GetRootPath()), text);
+        EXPECT_TRUE(path.GetRelativePath().IsEmpty());
+    }
+}
+
+TEST_F(GPathNameTest, AppendingToAStoredTextWithoutWholeUnitsStartsAfresh)
+{
+    // One byte of UTF-16 is no unit at all: the path reads as empty text.
+    const unsigned char oddByte[] = {'a'};
+    GPathName path;
+    path.SetPortablePath(GString(oddByte, 1, GStringTestSupport::Unicode(), false));
+    path /= Path(u"x");
+    EXPECT_EQ(TextOf(path), u"x");
 }
 
 TEST_F(GPathNameTest, AnUnchangedTextKeepsItsStoredFormAChangedOneBecomesUTF8)

@@ -37,6 +37,8 @@ BELOW_PLUGIN_PARTS = BELOW_WIDGETS + [WIDGETS, "shim/host"]
 FOLDERS = {
     "shim/win32": [],
     "shim/host": [],
+    # Qt's file engine over the Windows layer's paths.
+    "shim/qt": ["shim/win32"],
     "core": ["platform", "platform/win32", "io", "io/win32"],
     "platform": ["core", "platform/win32", "io", "io/win32"],
     "platform/win32": ["core", "platform", "io", "io/win32"],
@@ -192,7 +194,7 @@ def check(root):
             if target is None:
                 continue
             if target.startswith("layer:"):
-                if folder != "shim/win32" and is_layer_internal(name):
+                if folder not in ("shim/win32", "shim/qt") and is_layer_internal(name):
                     report(rel, line, "includes the Windows layer's own header \"%s\"; "
                            "include the Windows header that declares the call" % name)
                 elif folder == "shim/host":

@@ -136,12 +136,14 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
             heldLock.Reset(new GSharedMemoryLocker(*heldTable));
             Print(GString("Holding the process table\r\n"));
         }
+        // Each poll comes after a pause, so a slow peer never takes a job
+        // sent right after it started listening.
         for (int32_t waited = 0; waited < inOptions.fRunMilliseconds; waited += inOptions.fPollMilliseconds) {
+            PSystem::MilliSleep(inOptions.fPollMilliseconds);
             if (inOptions.fListen && !inOptions.fHoldMutex)
                 manager->ForceProcessPendingMessages();
             if (inOptions.fJobLimit > 0 && receiver.GetJobCount() >= inOptions.fJobLimit)
                 break;
-            PSystem::MilliSleep(inOptions.fPollMilliseconds);
         }
         heldLock.Reset();
     } catch (const GException& inError) {

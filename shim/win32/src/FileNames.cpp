@@ -567,6 +567,48 @@ BOOL Fail(DWORD inError)
 
 }  // namespace FileSystem
 
+DWORD MapWindowsPath(const std::u16string& inPath, WindowsPathMapping& outMapping)
+{
+    FileSystem::PathInfo info;
+    const DWORD error = FileSystem::ResolvePath(inPath.c_str(), info);
+    if (error == ERROR_SUCCESS) {
+        if (info.HasStream)
+            return ERROR_INVALID_NAME;
+        outMapping.FullPath = info.FullPath;
+        outMapping.VolumeRoot = info.VolumeRoot;
+        outMapping.VolumeFolder = info.VolumeFolder;
+        outMapping.LinuxPath = info.LinuxPath;
+        outMapping.Exists = info.Exists;
+        outMapping.IsVolumeRoot = info.IsVolumeRoot;
+        return ERROR_SUCCESS;
+    }
+    if (error != ERROR_PATH_NOT_FOUND)
+        return error;
+    // A folder along the path is missing: map its parent, then add the name.
+    std::u16string fullPath;
+    if (FileSystem::FullPathName(inPath, fullPath) != ERROR_SUCCESS)
+        return error;
+    while (fullPath.size() > 3 && fullPath.back() == u'\\')
+        fullPath.pop_back();
+    const size_t separator = fullPath.rfind(u'\\');
+    if (separator == std::u16string::npos || separator + 1 >= fullPath.size() || separator < 2)
+        return error;
+    std::u16string parent = fullPath.substr(0, separator);
+    if (parent.size() == 2 && parent[1] == u':')
+        parent += u'\\';
+    if (parent.size() >= fullPath.size())
+        return error;
+    const DWORD parentError = MapWindowsPath(parent, outMapping);
+    if (parentError != ERROR_SUCCESS)
+        return parentError;
+    const std::string name = ToUtf8(fullPath.substr(separator + 1));
+    outMapping.LinuxPath = outMapping.LinuxPath == "/" ? "/" + name : outMapping.LinuxPath + "/" + name;
+    outMapping.FullPath = fullPath;
+    outMapping.Exists = false;
+    outMapping.IsVolumeRoot = false;
+    return ERROR_SUCCESS;
+}
+
 std::string UncShareFolder(const std::string& inServer, const std::string& inShare)
 {
     return FileSystem::FileNamesLocal::TrimmedFolder(GetSettings().RootFolder) + "/unc/" + inServer + "/" + inShare;

@@ -24,8 +24,9 @@
 //   932 U+00A5 -> 5C, U+203E -> 7E, U+2014 -> 81 5C, U+301C -> 81 60, ...)
 //   without reporting the default character. Windows' own best-fit table has
 //   more rows than ICU's fallbacks (1252: U+0100 -> "A", U+2032 -> "'";
-//   932: U+00A2 -> 81 91, U+00AC -> 81 CA): those characters get the default
-//   character here, and the used-default flag is set.
+//   932 has U+00A2 -> 81 91, U+00A3 -> 81 92 and U+00AC -> 81 CA, which the
+//   layer adds): the others get the default character here, and the
+//   used-default flag is set.
 // - An invalid sequence read without MB_ERR_INVALID_CHARS becomes the code
 //   page's Unicode default character (U+30FB in 932, '?' elsewhere). A lead
 //   byte followed by a byte that cannot be a trail byte (below 40, 7F, FD-FF
@@ -36,11 +37,13 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/ucnv.h>
 #include <unicode/uset.h>
 
 #include <cstdio>
 #include <map>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -53,6 +56,14 @@ namespace NlsCodePageLocal {
 
 constexpr UINT cShiftJIS = 932;
 constexpr char16_t cShiftJISUnicodeDefault = 0x30FB;  // KATAKANA MIDDLE DOT
+
+// Best-fit rows of Windows' code page 932 that ICU's fallbacks lack: the
+// Latin-1 signs written as their full-width forms' bytes.
+struct BestFitRow {
+    char16_t fUnit;
+    uint16_t fBytes;
+};
+constexpr BestFitRow cShiftJISBestFit[] = {{0x00A2, 0x8191}, {0x00A3, 0x8192}, {0x00AC, 0x81CA}};
 
 // The single bytes that Windows reads in code page 932 and ICU's table does not.
 struct ExtraByte {
@@ -216,6 +227,12 @@ public:
                     table->fEncodeBytes[extra.fUnit] = extra.fByte;
                 }
             }
+            for (const L::BestFitRow& row : L::cShiftJISBestFit) {
+                if (table->fEncodeKinds[row.fUnit] == 0) {
+                    table->fEncodeKinds[row.fUnit] = 2 | CodePageTable::cEncodeBestFit;
+                    table->fEncodeBytes[row.fUnit] = row.fBytes;
+                }
+            }
         }
         return table;
     }
@@ -316,14 +333,58 @@ UINT ResolveCodePage(UINT inCodePage)
     }
 }
 
+namespace {
+namespace NlsCodePageLocal {
+
+// ICU's composition data, looked up once.
+const icu::Normalizer2* Composition()
+{
+    static const icu::Normalizer2* const sComposition = [] {
+        UErrorCode error = U_ZERO_ERROR;
+        const icu::Normalizer2* composition = icu::Normalizer2::getNFCInstance(error);
+        return U_FAILURE(error) ? nullptr : composition;
+    }();
+    return sComposition;
+}
+
+// One bit per unit of the Basic Multilingual Plane: set when the character
+// may compose with the one before it.
+const std::vector<uint64_t>& SecondsTable()
+{
+    static const std::vector<uint64_t> sTable = [] {
+        std::vector<uint64_t> table(0x10000 / 64, 0);
+        for (UChar32 unit = 0; unit < 0x10000; ++unit) {
+            if (u_getIntPropertyValue(unit, UCHAR_NFC_QUICK_CHECK) == UNORM_MAYBE)
+                table[static_cast<size_t>(unit) / 64] |= uint64_t(1) << (unit % 64);
+        }
+        return table;
+    }();
+    return sTable;
+}
+
+}  // namespace NlsCodePageLocal
+}  // namespace
+
 int32_t ComposePair(int32_t inFirst, int32_t inSecond)
 {
-    UErrorCode error = U_ZERO_ERROR;
-    const icu::Normalizer2* composition = icu::Normalizer2::getNFCInstance(error);
-    if (U_FAILURE(error) || composition == nullptr)
+    if (!MayComposeWithPrevious(inSecond))
+        return -1;
+    const icu::Normalizer2* composition = NlsCodePageLocal::Composition();
+    if (composition == nullptr)
         return -1;
     const UChar32 composed = composition->composePair(inFirst, inSecond);
     return composed < 0 ? -1 : static_cast<int32_t>(composed);
+}
+
+bool MayComposeWithPrevious(int32_t inCodePoint)
+{
+    if (inCodePoint < 0)
+        return false;
+    if (inCodePoint < 0x10000) {
+        const std::vector<uint64_t>& table = NlsCodePageLocal::SecondsTable();
+        return (table[static_cast<size_t>(inCodePoint) / 64] >> (inCodePoint % 64)) & 1u;
+    }
+    return u_getIntPropertyValue(inCodePoint, UCHAR_NFC_QUICK_CHECK) == UNORM_MAYBE;
 }
 
 bool IsNonSpacing(int32_t inCodePoint)

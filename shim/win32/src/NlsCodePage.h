@@ -79,6 +79,10 @@ UINT GetMacCodePage();
 // Canonical composition of two code points, or -1 when they do not compose
 // (the ICU composition data; composition exclusions stay excluded).
 int32_t ComposePair(int32_t inFirst, int32_t inSecond);
+// False when the code point never composes with the one before it (its NFC
+// quick-check value is not "maybe"): ComposePair with it as the second is
+// then -1 whatever the first. A table lookup for the Basic Multilingual Plane.
+bool MayComposeWithPrevious(int32_t inCodePoint);
 // True for a code point of a combining class other than 0 or a nonspacing
 // or enclosing mark.
 bool IsNonSpacing(int32_t inCodePoint);

@@ -17,6 +17,7 @@
 //   ERROR_INVALID_FLAGS.
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -39,6 +40,17 @@ int32_t FoldDigit(int32_t inCodePoint)
     if (value >= 0 && value <= 9 && value == static_cast<int32_t>(value))
         return '0' + static_cast<int32_t>(value);
     return inCodePoint;
+}
+
+// False when no character of the text composes with the one before it.
+bool MayCompose(const WCHAR* inText, size_t inLength)
+{
+    size_t index = 0;
+    while (index < inLength) {
+        if (Win32ShimNls::MayComposeWithPrevious(Win32ShimNls::NextCodePoint(inText, inLength, index)))
+            return true;
+    }
+    return false;
 }
 
 void Fold(DWORD inFlags, const WCHAR* inText, size_t inLength, std::vector<int32_t>& outCodePoints)
@@ -95,6 +107,17 @@ int WINAPI FoldStringW(DWORD dwMapFlags, LPCWSTR lpSrcStr, int cchSrc, LPWSTR lp
         while (lpSrcStr[length] != 0)
             ++length;
         ++length;  // the NUL is folded and counted too
+    }
+    if (dwMapFlags == MAP_PRECOMPOSED && !L::MayCompose(lpSrcStr, length)) {
+        // Nothing composes: the text is its own result.
+        if (cchDest == 0)
+            return static_cast<int>(length);
+        if (length > static_cast<size_t>(cchDest)) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        std::copy(lpSrcStr, lpSrcStr + length, lpDestStr);
+        return static_cast<int>(length);
     }
     std::vector<int32_t> folded;
     L::Fold(dwMapFlags, lpSrcStr, length, folded);

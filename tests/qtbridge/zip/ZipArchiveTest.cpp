@@ -140,7 +140,10 @@ TEST_F(ZipArchiveTest, WrongPasswordFailsWithoutLeavingFileOrBytes)
     int files = 0;
     for (archive.StartIterate(); !archive.AtEnd(); archive.Next()) {
         const QString name = archive.GetCurrentFileName();
-        if (name.endsWith('/'))
+        // An empty entry carries nothing but the header's one check byte,
+        // which a wrong password passes once in 256 tries: only entries with
+        // data can prove a wrong password wrong.
+        if (name.endsWith('/') || name == "empty.txt")
             continue;
         ++files;
         EXPECT_FALSE(archive.ExtractCurrentFile(destination, "wrong", 0)) << name.toStdString();
@@ -154,7 +157,7 @@ TEST_F(ZipArchiveTest, WrongPasswordFailsWithoutLeavingFileOrBytes)
         EXPECT_FALSE(archive.ExtractCurrentFile(destination, QString(), 0)) << name.toStdString();
         EXPECT_FALSE(QFileInfo::exists(destination + "/" + name)) << name.toStdString();
     }
-    EXPECT_EQ(files, 4);
+    EXPECT_EQ(files, 3);
 }
 
 TEST_F(ZipArchiveTest, EntriesLeavingTheDestinationAreRefused)

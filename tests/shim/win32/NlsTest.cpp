@@ -322,6 +322,8 @@ TEST(Win32ShimNlsConvert, WritingReportsTheDefaultCharacter)
         {"best-fit yen", 932, u"\u00A5", 0, "\x5C", FALSE},
         {"best-fit wave dash", 932, u"\u301C", 0, "\x81\x60", FALSE},
         {"no best fit", 932, u"\u00A5", WC_NO_BEST_FIT_CHARS, "@", TRUE},
+        {"best-fit cent, pound and not signs", 932, u"\u00A2\u00A3\u00AC", 0, "\x81\x91\x81\x92\x81\xCA", FALSE},
+        {"no best fit for the cent sign", 932, u"\u00A2", WC_NO_BEST_FIT_CHARS, "@", TRUE},
         {"no character", 932, u"\u00E9", 0, "@", TRUE},
     };
     for (const Case& c : cases) {

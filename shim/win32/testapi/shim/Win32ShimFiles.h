@@ -7,6 +7,25 @@
 
 namespace Win32Shim {
 
+// A Windows path as the layer's file functions resolve it, for the other
+// platform layers that serve Windows paths from the layer's folders.
+struct WindowsPathMapping {
+    std::u16string FullPath;    // normalised absolute Windows path: "C:\dir\file", "\\server\share\file"
+    std::u16string VolumeRoot;  // "C:\" or "\\server\share\"
+    std::string VolumeFolder;   // the Linux folder of that volume
+    std::string LinuxPath;      // existing names in their stored case, missing ones as given
+    bool Exists = false;
+    bool IsVolumeRoot = false;
+};
+
+// Maps inPath (a drive letter or UNC path, '/' or '\', "\\?\" prefixes
+// accepted; relative paths against the current folder) to the layer's Linux
+// folders, looking each existing name up ignoring case. Folders missing along
+// the path keep the names as given, so they can be created. Returns
+// ERROR_SUCCESS or the Windows error (unknown drive or share, invalid name,
+// named stream).
+DWORD MapWindowsPath(const std::u16string& inPath, WindowsPathMapping& outMapping);
+
 // The Linux folder that is the network share "\\inServer\inShare": a folder
 // below the layer's root. A share exists when its folder does; server and
 // share names are looked up ignoring case.

@@ -1,0 +1,149 @@
+#include "plugin/GDKTSaveAsAction.h"
+
+#include <QObject>
+
+#include "io/GPrefMemoryModule.h"
+#include "platform/GFileSystemBase.h"
+#include "plugin/GDKTExportStrings.h"
+#include "plugin/printerlink/RelvoxSupport.h"
+#include "qtbridge/GQStringSupport.h"
+
+// ---- GDKTSaveAsProperties ----------------------------------------------------------
+
+GDKTSaveAsProperties::GDKTSaveAsProperties(const GString& inRelvoxName)
+    : fRelvoxName(inRelvoxName),
+      fSettingsModule(new GPrefMemoryModule),
+      fSettings(new GPluginSettings(fSettingsModule.Get())),
+      fPageRangeSet(0),
+      fCacheNumber(0)
+{
+    LoadRelvoxPackage(fRelvoxName, fJobOptionsPath, *fSettingsModule, fCacheNumber);
+}
+
+GDKTSaveAsProperties::GDKTSaveAsProperties(const GDKTSaveAsProperties& inOther)
+    : fRelvoxName(inOther.fRelvoxName),
+      fJobOptionsPath(inOther.fJobOptionsPath),
+      fSettingsModule(new GPrefMemoryModule),
+      fPageRangeSet(inOther.fPageRangeSet),
+      fPageRange(inOther.fPageRange),
+      fCacheNumber(inOther.fCacheNumber)
+{
+    fSettingsModule->UpdateWith(*inOther.fSettingsModule);
+    fSettings.Reset(new GPluginSettings(fSettingsModule.Get()));
+}
+
+GDKTSaveAsProperties::~GDKTSaveAsProperties()
+{
+    fSettingsModule->FlushPrefs();
+}
+
+void GDKTSaveAsProperties::SetPageRange(const GString& inRange)
+{
+    fPageRangeSet = 1;
+    fPageRange = inRange;
+}
+
+// ---- GDKTSaveAsAction ----------------------------------------------------------------
+
+GDKTSaveAsAction::GDKTSaveAsAction() : fWithdrawn(false)
+{
+    fMenuText = GQStringSupport::ToGString(QObject::tr("Export to Relvox..."), false);
+    fTitle = GQStringSupport::ToGString(QObject::tr("Export to Relvox"), false);
+    Subscribe(cExportSignal);
+    Subscribe(cWithdrawSignal);
+}
+
+GDKTSaveAsAction::~GDKTSaveAsAction()
+{
+    UnSubscribe(cWithdrawSignal);
+    UnSubscribe(cExportSignal);
+}
+
+void GDKTSaveAsAction::Receive(int32_t inSignalID, const GDKTSaveAsProperties& inRequest)
+{
+    if (!fActive)
+        return;
+    fRequest.Reset(new GDKTSaveAsProperties(inRequest));
+    fRelvoxName = fRequest->GetRelvoxName();
+    if (inSignalID == cWithdrawSignal) {
+        fWithdrawn = true;
+        return;
+    }
+    if (inSignalID != cExportSignal || fRelvoxName.IsEmpty())
+        return;
+    if (Execute()) {
+        Notify(cExportDone);
+    } else if (fWithdrawn) {
+        fWithdrawn = false;
+        Notify(cExportWithdrawn);
+    } else {
+        Notify(cExportFailed);
+    }
+}
+
+bool GDKTSaveAsAction::Execute()
+{
+    fWithdrawn = false;
+    if (!fActive)
+        return false;
+    if (fRelvoxName.IsEmpty())
+        return true;
+    // The folder is named after the Relvox made one safe folder name: the
+    // name comes from the printer processor's registry.
+    GPathName outputFolder;
+    GetRelvoxOutputFolder(fRelvoxName, outputFolder);
+    GPathName settingsFile;
+    if (!CheckRelvoxPDFSettings(fRelvoxName, settingsFile)) {
+        fErrorText = GDKTExportStrings::SubstituteName(GDKTExportStrings::cNoPDFSettings, fRelvoxName);
+        return false;
+    }
+    if (!ExportPDF(*fRequest, outputFolder))
+        return false;
+    if (fRequest->GetSettings().GetIncludeFilePackage()) {
+        if (!fPDFPath.IsEmpty())
+            outputFolder = fPDFPath.GetBranch();
+        return Package(outputFolder);
+    }
+    return true;
+}
+
+void GDKTSaveAsAction::SetPDFPath(const GPathName& inPath)
+{
+    if (!(fPDFPath == inPath))
+        fPDFPath = inPath;
+}
+
+void GDKTSaveAsAction::SetPackagePath(const GPathName& inPath)
+{
+    if (!(fPackagePath == inPath))
+        fPackagePath = inPath;
+}
+
+// ---- Output paths --------------------------------------------------------------------------
+
+namespace {
+
+void MakeOutputPath(const GPathName& inFolder, const GString& inLeaf, bool inFolderTest, GPathName& outPath)
+{
+    if (!GFileSystem::TryFolderExists(inFolder))
+        GFileSystem::CreateFolder(inFolder);
+    outPath = inFolder / GPathName(inLeaf);
+    const bool exists = inFolderTest ? GFileSystem::TryFolderExists(outPath) : GFileSystem::TryFileExists(outPath);
+    if (exists) {
+        GPathName unique;
+        GFileSystem::CreateUniqueFolder(inFolder / GPathName("XXXXX"), unique);
+        outPath = unique / GPathName(inLeaf);
+    }
+}
+
+}  // namespace
+
+void MakePDFPath(const GPathName& inFolder, const GString& inBaseName, GPathName& outPath)
+{
+    MakeOutputPath(inFolder, inBaseName + GString(".pdf"), false, outPath);
+}
+
+void MakePackagePath(const GPathName& inFolder, const GString& inName, GPathName& outPath)
+{
+    MakeOutputPath(inFolder, inName, true, outPath);
+}

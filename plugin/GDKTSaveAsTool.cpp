@@ -1,0 +1,107 @@
+#include "plugin/GDKTSaveAsTool.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "core/GSignal.h"
+#include "core/GUserMessage.h"
+#include "platform/win32/PSystem.h"
+#include "plugin/GDKTExportStrings.h"
+#include "plugin/printerlink/GPPJobInfo.h"
+#include "qtbridge/GQStringSupport.h"
+
+namespace {
+
+const int32_t cPlainPathCacheLimit = 637639;
+const int32_t cURLCacheNumber = 666;
+const int32_t cJobPort = 10987;
+
+const GString& GetJobPortName()
+{
+    static const GString sPort(cJobPort);
+    return sPort;
+}
+
+void ShowExportError(const GString& inText)
+{
+    GUserMessage::GetInstance().ShowErrorMessage(GDKTExportStrings::GetText(GDKTExportStrings::cExportErrorTitle),
+                                                 inText);
+}
+
+bool SendJob(const GDKTSaveAsProperties& inRequest, const GPathName& inPath, const GString& inURL)
+{
+    GString logonName;
+    PSystem::GetLogonName(logonName);
+    GPPJobInfo job(logonName, inPath, inRequest.GetRelvoxName(), GetJobPortName(), 1, GString());
+    job.fJobURL = inURL;
+    GPPJobSubmitter submitter(job);
+    return submitter.SubmitToPrinterProcessors();
+}
+
+}  // namespace
+
+GDKTSaveAsTool::GDKTSaveAsTool(GDKTSaveAsAction* inAction, GIDDQPExportOptions* inOptions)
+    : fAction(inAction), fOptions(inOptions)
+{
+    fAction->Attach(this, 0);
+}
+
+GDKTSaveAsTool::~GDKTSaveAsTool()
+{
+    fAction->Detach(this);
+}
+
+void GDKTSaveAsTool::SetRelvoxName(const GString& inRelvoxName)
+{
+    fRequest.Reset(new GDKTSaveAsProperties(inRelvoxName));
+}
+
+void GDKTSaveAsTool::SetPageRange(const GString& inRange)
+{
+    fRequest->SetPageRange(inRange);
+}
+
+void GDKTSaveAsTool::SendProperties()
+{
+    GSignal<GDKTSaveAsProperties>::GetOrCreate(GDKTSaveAsAction::cExportSignal)->Send(*fRequest);
+}
+
+void GDKTSaveAsTool::Update(GSubject* inSubject, int32_t inCode)
+{
+    if (inSubject != static_cast<GSubject*>(fAction))
+        return;
+    if (inCode == GDKTSaveAsAction::cExportDone) {
+        const GString notTaken = GDKTExportStrings::GetText(GDKTExportStrings::cLaunchFailed);
+        if (!SendJob(*fRequest, fAction->GetPDFPath(), GString())) {
+            ShowExportError(notTaken);
+            return;
+        }
+        if (fRequest->GetSettings().GetIncludeFilePackage()) {
+            const GString text = MakePackageJobText(fAction->GetPackagePath(), fRequest->GetCacheNumber());
+            const bool isURL = !(text == fAction->GetPackagePath().GetCrossPlatformString());
+            if (!SendJob(*fRequest, fAction->GetPackagePath(), isURL ? text : GString()))
+                ShowExportError(notTaken);
+        }
+    } else if (inCode == GDKTSaveAsAction::cExportFailed) {
+        ShowExportError(fAction->GetErrorText());
+    }
+}
+
+GString MakePackageJobText(const GPathName& inPackagePath, int32_t inCacheNumber)
+{
+    const GString& text = inPackagePath.GetCrossPlatformString();
+    if (inCacheNumber <= cPlainPathCacheLimit && inCacheNumber != cURLCacheNumber)
+        return text;
+    QUrl url;
+    url.setScheme(QStringLiteral("file"));
+    url.setPath(GQStringSupport::ToQString(text), QUrl::DecodedMode);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("isinddpkg"), QStringLiteral("true"));
+    url.setQuery(query);
+    return GQStringSupport::ToGString(QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded)), false);
+}
+
+bool SendJobToPrinterProcessors(const GDKTSaveAsProperties& inRequest, const GPathName& inPath)
+{
+    return SendJob(inRequest, inPath, GString());
+}

@@ -1,0 +1,43 @@
+// GDKTSaveAsTool: the go-between of the export dialog and an export action.
+// The dialog builds the request through it (SetRelvoxName, SetPageRange,
+// GetSettings) and sends it (SendProperties, signal 106). The tool observes
+// the action: on success it hands the PDF, and then the package when one was
+// asked for, to the printer processors as print jobs; on failure, or when
+// no printer processor took a job, it shows an error box.
+#pragma once
+
+#include "core/GAutoPtr.h"
+#include "core/GObserver.h"
+#include "plugin/GDKTSaveAsAction.h"
+#include "plugin/GIDDQPActionComponent.h"
+
+class GDKTSaveAsTool : public GObserver {
+public:
+    GDKTSaveAsTool(GDKTSaveAsAction* inAction, GIDDQPExportOptions* inOptions);
+    ~GDKTSaveAsTool() override;
+
+    void SetRelvoxName(const GString& inRelvoxName);
+    void SetPageRange(const GString& inRange);
+    GPluginSettings& GetSettings() { return fRequest->GetSettings(); }
+    GDKTSaveAsProperties* GetRequest() { return fRequest.Get(); }
+    GIDDQPExportOptions* GetOptions() { return fOptions; }
+    // Sends the request on signal 106: the active action exports before
+    // this returns.
+    void SendProperties();
+
+    void Update(GSubject* inSubject, int32_t inCode) override;
+
+private:
+    GAutoPtr<GDKTSaveAsProperties> fRequest;
+    GDKTSaveAsAction* fAction;
+    GIDDQPExportOptions* fOptions;
+};
+
+// The job text of the package folder: its cross-platform path, or, for a
+// Relvox whose cache number is above 637639 or is 666, a "file" URL with the
+// query "isinddpkg=true", fully encoded.
+GString MakePackageJobText(const GPathName& inPackagePath, int32_t inCacheNumber);
+
+// Hands the path as a print job for the request's Relvox to the printer
+// processors; true when one took it.
+bool SendJobToPrinterProcessors(const GDKTSaveAsProperties& inRequest, const GPathName& inPath);

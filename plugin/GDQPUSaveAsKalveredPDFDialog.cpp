@@ -1,0 +1,374 @@
+#include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegExpValidator>
+#include <QSignalBlocker>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <set>
+
+#include "core/GTable.h"
+#include "core/GUserMessage.h"
+#include "io/GPreferences.h"
+#include "io/GUTF8Encoding.h"
+#include "plugin/GDKTSaveAsTool.h"
+#include "plugin/GIDDQPActionComponent.h"
+#include "plugin/GDUXPDFSettingsAdjWdt.h"
+#include "plugin/GPluginSettings.h"
+#include "plugin/printerlink/RelvoxSupport.h"
+#include "qtbridge/GQStringSupport.h"
+#include "ui/GQUICollapsibleFrame.h"
+#include "ui/GQUILayer.h"
+
+namespace {
+
+const int32_t cDialogPrefDomain = -3;
+const char* const cUIGroup = "DQPluginUI";
+const char* const cLastSelectedKey = "LastSelectedPDFSetting";
+const char* const cPackageCheckedKey = "IncludeFilePackageChecked";
+const char* const cPageListPattern = "^(\\d+(-\\d+)?)(,\\d+(-\\d+)?)*$";
+
+GBuffer GroupOf(const GString& inGroup)
+{
+    return inGroup.GetBuffer(GUTF8Encoding::GetInstance());
+}
+
+QSpacerItem* MakeDialogSpacer(int inWidth, int inHeight)
+{
+    return new QSpacerItem(inWidth, inHeight, QSizePolicy::Minimum, QSizePolicy::Minimum);
+}
+
+}  // namespace
+
+// ---- Preferences ----------------------------------------------------------------
+
+void GetLastSelectedPDFSetting(GString& outName)
+{
+    outName = GPreferences::Get(cDialogPrefDomain, GBuffer(cUIGroup), GBuffer(cLastSelectedKey));
+}
+
+void SetLastSelectedPDFSetting(const GString& inName)
+{
+    GPreferences::Set(cDialogPrefDomain, GBuffer(cUIGroup), GBuffer(cLastSelectedKey), inName);
+}
+
+bool HasIncludeFilePackageChecked(const GString& inGroup)
+{
+    return GPreferences::Has(cDialogPrefDomain, GroupOf(inGroup), GBuffer(cPackageCheckedKey));
+}
+
+bool GetIncludeFilePackageChecked(const GString& inGroup)
+{
+    return GPreferences::Get(cDialogPrefDomain, GroupOf(inGroup), GBuffer(cPackageCheckedKey)) == GString("true");
+}
+
+void SetIncludeFilePackageChecked(const GString& inGroup, bool inChecked)
+{
+    GPreferences::Set(cDialogPrefDomain, GroupOf(inGroup), GBuffer(cPackageCheckedKey), inChecked);
+}
+
+// ---- The dialog -----------------------------------------------------------------
+
+GDQPUSaveAsKalveredPDFDialog::GDQPUSaveAsKalveredPDFDialog(const GString& inTitle, GDKTSaveAsTool* inTool)
+    : GQUIWindow(inTitle, true, GQUILayer::GetDefaultParent()), fTool(inTool), fMode(cModeOK)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+
+    QGridLayout* grid = new QGridLayout;
+    grid->addWidget(new QLabel(tr("PDF Settings:"), this), 0, 0);
+    fSettingsList = new QComboBox(this);
+    fSettingsList->setObjectName("mPDFSettings");
+    grid->addWidget(fSettingsList, 0, 1, 1, 2);
+    grid->addItem(MakeDialogSpacer(0, 10), 1, 0);
+    grid->addWidget(new QLabel(tr("Pages:"), this), 2, 0);
+    fAllPages = new QRadioButton(tr("All"), this);
+    fAllPages->setObjectName("mAllPages");
+    grid->addWidget(fAllPages, 2, 1);
+    fPageRange = new QRadioButton(tr("Range:"), this);
+    fPageRange->setObjectName("mPageRange");
+    grid->addWidget(fPageRange, 3, 1);
+    fRangeText = new QLineEdit(this);
+    fRangeText->setObjectName("mRangeText");
+    fRangeText->setPlaceholderText(tr("e.g. 1-5,8,11-13"));
+    fRangeText->setValidator(
+        new QRegExpValidator(QRegExp(QString::fromLatin1(cPageListPattern), Qt::CaseSensitive), fRangeText));
+    grid->addWidget(fRangeText, 3, 2);
+    grid->addItem(MakeDialogSpacer(0, 10), 4, 0);
+    fIncludePackage = new QCheckBox(tr("Include File Package"), this);
+    fIncludePackage->setObjectName("mIncludeFilePackage");
+    fIncludePackage->setToolTip(tr("Check this option to deliver an InDesign file Package."));
+    fIncludePackage->setVisible(GetOption(kShowFilePackage));
+    grid->addWidget(fIncludePackage, 5, 0, 1, 4);
+
+    fPageGroup = new QButtonGroup(this);
+    fPageGroup->setExclusive(true);
+    fPageGroup->addButton(fAllPages, 0);
+    fPageGroup->addButton(fPageRange, 1);
+
+    // The page adjustments, with the parts the export cannot use hidden.
+    fPanel = new GDUXPDFSettingsAdjWdt;
+    fPanel->setObjectName("mPageAdjustments");
+    fPanel->SetSlugAreaVisible(GetOption(kShowSlugArea));
+    fPanel->SetPrintSpreadsVisible(GetOption(kShowPrintSpreads));
+    fPanel->SetBleedMarkVisible(GetOption(kShowBleedMarks));
+    fPanel->SetMarkWeightVisible(GetOption(kShowMarkWeight));
+    QWidget* panelHolder = new QWidget;
+    QVBoxLayout* panelLayout = new QVBoxLayout(panelHolder);
+    panelLayout->setContentsMargins(15, 0, 0, 0);
+    panelLayout->addWidget(fPanel);
+
+    fOptionsPane = new GQUICollapsibleFrame(this, tr("Options"), tr("Options"), true, 0);
+    fOptionsPane->setObjectName("mOptionsPane");
+    fOptionsPane->SetContentWidget(panelHolder);
+    QFrame* line = new QFrame;
+    line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    fOptionsPane->SetHeaderWidget(line);
+    fOptionsPane->SetExpanded(false);
+    fOptionsPane->SetDisplayFlags(GQUICollapsibleFrame::cHeaderAlwaysShown);
+    if (fOptionsPane->layout())
+        fOptionsPane->layout()->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(fOptionsPane, 6, 0, 1, 4);
+
+    fMessage = new QLabel(this);
+    fMessage->setObjectName("mMessage");
+    fMessage->setAlignment(Qt::AlignHCenter);
+    fButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    fButtons->setObjectName("mButtons");
+
+    QVBoxLayout* main = new QVBoxLayout(this);
+    main->addLayout(grid);
+    main->addWidget(fMessage);
+    QHBoxLayout* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(new QLabel(tr("Hold down the \"Alt\" key to remove a Relvox from the list."), this));
+    buttonRow->addItem(MakeDialogSpacer(20, 0));
+    buttonRow->addWidget(fButtons);
+    buttonRow->addStretch();
+    main->addLayout(buttonRow);
+    main->addStretch();
+    main->setSizeConstraint(QLayout::SetFixedSize);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    FillPDFSettingsList();
+
+    connect(fPageGroup, QOverload<int>::of(&QButtonGroup::buttonClicked), this,
+            &GDQPUSaveAsKalveredPDFDialog::OnRadioGroupClicked);
+    connect(fButtons, &QDialogButtonBox::accepted, this, &GDQPUSaveAsKalveredPDFDialog::OkOrRemoveClicked);
+    connect(fButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(fSettingsList, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &GDQPUSaveAsKalveredPDFDialog::OnPDFSettingsSelectionChanged);
+    connect(fIncludePackage, &QCheckBox::toggled, this, &GDQPUSaveAsKalveredPDFDialog::OnIncludeFilePackageToggled);
+    connect(this, &QDialog::accepted, this, &GDQPUSaveAsKalveredPDFDialog::OnExit);
+    connect(this, &QDialog::rejected, this, &GDQPUSaveAsKalveredPDFDialog::OnExit);
+
+    fAllPages->setChecked(true);
+    fRangeText->setEnabled(false);
+    if (!GetOption(kEnablePageRange)) {
+        fAllPages->setEnabled(false);
+        fPageRange->setEnabled(false);
+        fRangeText->setEnabled(false);
+    }
+}
+
+GDQPUSaveAsKalveredPDFDialog::~GDQPUSaveAsKalveredPDFDialog() = default;
+
+bool GDQPUSaveAsKalveredPDFDialog::GetOption(int32_t inOption) const
+{
+    bool value = false;
+    if (fTool && fTool->GetOptions())
+        fTool->GetOptions()->Get(inOption, value);
+    return value;
+}
+
+GString GDQPUSaveAsKalveredPDFDialog::CurrentCacheID() const
+{
+    GString cacheID;
+    const int index = fSettingsList->currentIndex();
+    if (index >= 0 &&
+        !GetRelvoxCacheID(GQStringSupport::ToGString(fSettingsList->itemData(index).toString(), false), cacheID))
+        cacheID = GString();
+    return cacheID;
+}
+
+void GDQPUSaveAsKalveredPDFDialog::FillPDFSettingsList()
+{
+    GTable<GString> missing;
+    {
+        QSignalBlocker blocker(fSettingsList);
+        fSettingsList->clear();
+        GTable<GString> names;
+        ListRelvoxes(names);
+        for (int32_t index = 0; index < names.GetCount(); ++index) {
+            GString displayName;
+            if (GetRelvoxDisplayName(names[index], displayName))
+                fSettingsList->addItem(GQStringSupport::ToQString(displayName),
+                                       GQStringSupport::ToQString(names[index]));
+            else
+                missing.Append(names[index]);
+        }
+        if (missing.GetCount() > 0) {
+            QStringList missingNames = GQStringSupport::ToQStringList(missing);
+            const QString text = tr("PDF settings are missing for ") + missingNames.join(", ") +
+                                 tr(". Launch the Relvox manually and try again.");
+            GUserMessage::GetInstance().ShowErrorMessage(
+                GQStringSupport::ToGString(tr("Export as Kalvered PDF Error"), false),
+                GQStringSupport::ToGString(text, false));
+        }
+    }
+    QPushButton* ok = fButtons ? fButtons->button(QDialogButtonBox::Ok) : nullptr;
+    if (fSettingsList->count() > 0) {
+        fSettingsList->model()->sort(0, Qt::AscendingOrder);
+        GString last;
+        GetLastSelectedPDFSetting(last);
+        const int found = fSettingsList->findData(GQStringSupport::ToQString(last), Qt::UserRole, Qt::MatchExactly |
+                                                                                                   Qt::MatchCaseSensitive);
+        QSignalBlocker blocker(fSettingsList);
+        fSettingsList->setCurrentIndex(found >= 0 ? found : 0);
+        fMessage->clear();
+        if (ok)
+            ok->setEnabled(true);
+    } else {
+        fMessage->setText(tr("No PDF Settings found"));
+        if (ok)
+            ok->setEnabled(false);
+    }
+    OnPDFSettingsSelectionChanged(fSettingsList->currentIndex());
+}
+
+void GDQPUSaveAsKalveredPDFDialog::OnPDFSettingsSelectionChanged(int inIndex)
+{
+    QSignalBlocker blocker(fIncludePackage);
+    if (fSettingsList->currentIndex() < 0) {
+        fOptionsPane->hide();
+        SetLastSelectedPDFSetting(GString());
+        fIncludePackage->hide();
+        fIncludePackage->setChecked(false);
+        return;
+    }
+    const GString name = GQStringSupport::ToGString(fSettingsList->itemData(inIndex).toString(), false);
+    SetLastSelectedPDFSetting(name);
+    fTool->SetRelvoxName(name);
+    GPluginSettings& settings = fTool->GetSettings();
+    const bool userSettings = settings.GetUserSettings();
+    if (userSettings) {
+        fOptionsPane->show();
+        fPanel->ReadSettings(settings);
+    } else {
+        fOptionsPane->hide();
+    }
+    if (GetOption(kShowFilePackage)) {
+        if (userSettings) {
+            fIncludePackage->show();
+            const GString group = CurrentCacheID();
+            if (HasIncludeFilePackageChecked(group)) {
+                fIncludePackage->setChecked(GetIncludeFilePackageChecked(group));
+            } else {
+                const bool include = settings.GetIncludeFilePackage();
+                fIncludePackage->setChecked(include);
+                SetIncludeFilePackageChecked(group, include);
+            }
+        } else {
+            fIncludePackage->hide();
+            fIncludePackage->setChecked(settings.GetIncludeFilePackage());
+        }
+    }
+}
+
+void GDQPUSaveAsKalveredPDFDialog::OnRadioGroupClicked(int inButtonId)
+{
+    fRangeText->setEnabled(inButtonId == 1);
+}
+
+void GDQPUSaveAsKalveredPDFDialog::OnCollapsibleButtonClicked()
+{
+    updateGeometry();
+}
+
+void GDQPUSaveAsKalveredPDFDialog::OnIncludeFilePackageToggled(bool inState)
+{
+    SetIncludeFilePackageChecked(CurrentCacheID(), inState);
+}
+
+void GDQPUSaveAsKalveredPDFDialog::keyPressEvent(QKeyEvent* inEvent)
+{
+    if (inEvent->key() == Qt::Key_Alt) {
+        fMode = cModeRemove;
+        fButtons->button(QDialogButtonBox::Ok)->setText(tr("Remove"));
+    }
+    QDialog::keyPressEvent(inEvent);
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void GDQPUSaveAsKalveredPDFDialog::keyReleaseEvent(QKeyEvent* inEvent)
+{
+    if (inEvent->key() == Qt::Key_Alt) {
+        fButtons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+        fMode = cModeOK;
+    }
+    QWidget::keyReleaseEvent(inEvent);
+}
+
+void GDQPUSaveAsKalveredPDFDialog::OkOrRemoveClicked()
+{
+    if (fMode == cModeOK) {
+        accept();
+        StoreChoices();
+    } else if (fMode == cModeRemove) {
+        RemoveSelectedPDFSetting();
+    }
+}
+
+void GDQPUSaveAsKalveredPDFDialog::StoreChoices()
+{
+    if (fPageRange->isChecked())
+        fTool->SetPageRange(GQStringSupport::ToGString(fRangeText->text(), false));
+    GPluginSettings& settings = fTool->GetSettings();
+    if (settings.GetUserSettings())
+        fPanel->WriteSettings(settings);
+    settings.SetIncludeFilePackage(fIncludePackage->isChecked());
+    fTool->SendProperties();
+}
+
+void GDQPUSaveAsKalveredPDFDialog::RemoveSelectedPDFSetting()
+{
+    const int index = fSettingsList->currentIndex();
+    if (index < 0)
+        return;
+    if (RemoveRelvox(GQStringSupport::ToGString(fSettingsList->itemData(index).toString(), false)))
+        FillPDFSettingsList();
+    else
+        GUserMessage::GetInstance().ShowErrorMessage(
+            GQStringSupport::ToGString(tr("Export as Kalvered PDF error"), false),
+            GQStringSupport::ToGString(tr("Unable to remove selected PDF setting."), false));
+}
+
+void GDQPUSaveAsKalveredPDFDialog::OnExit()
+{
+    std::set<QByteArray> cacheIDs;
+    GTable<GString> names;
+    ListRelvoxes(names);
+    for (int32_t index = 0; index < names.GetCount(); ++index) {
+        GString cacheID;
+        if (GetRelvoxCacheID(names[index], cacheID))
+            cacheIDs.insert(GQStringSupport::ToQByteArray(GroupOf(cacheID)));
+    }
+    GTable<GBuffer> groups;
+    GPreferences::GetGroupNames(cDialogPrefDomain, groups);
+    for (int32_t index = 0; index < groups.GetCount(); ++index) {
+        if (GPreferences::Has(cDialogPrefDomain, groups[index], GBuffer(cPackageCheckedKey)) &&
+            cacheIDs.count(GQStringSupport::ToQByteArray(groups[index])) == 0)
+            GPreferences::Remove(cDialogPrefDomain, groups[index]);
+    }
+}

@@ -1,0 +1,83 @@
+// GDQPUSaveAsKalveredPDFDialog: the plug-in's export dialog. The user picks
+// the PDF setting (one per listed Relvox), the pages, the page adjustments
+// (in the collapsible "Options" pane) and whether a file package goes with
+// the PDF. OK writes the choices into the save-as tool's export request and
+// sends it: the export runs before the OK slot returns. Holding Alt turns OK
+// into "Remove", which takes the selected Relvox off the plug-in's list.
+// The last selected setting and, per Relvox cache id, the package choice are
+// kept in the plug-in's preferences (domain -3).
+//
+// Option flags of the tool (absent ones read false): 0 slug area, 1 print
+// spreads, 2 bleed marks, 3 mark weight, 4 package check box shown; 5 page
+// choice enabled.
+#pragma once
+
+#include "core/GString.h"
+#include "ui/GQUIWindow.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class GDKTSaveAsTool;
+class GDUXPDFSettingsAdjWdt;
+class GQUICollapsibleFrame;
+
+class GDQPUSaveAsKalveredPDFDialog : public GQUIWindow {
+    Q_OBJECT
+public:
+    enum { cModeOK = 0, cModeRemove = 1 };
+
+    GDQPUSaveAsKalveredPDFDialog(const GString& inTitle, GDKTSaveAsTool* inTool);
+    ~GDQPUSaveAsKalveredPDFDialog() override;
+
+    // Rebuilds the list of PDF settings from the Relvox list.
+    void FillPDFSettingsList();
+    // The OK branch without closing the dialog.
+    void StoreChoices();
+    // The Remove branch.
+    void RemoveSelectedPDFSetting();
+
+    int GetMode() const { return fMode; }
+
+protected:
+    void keyPressEvent(QKeyEvent* inEvent) override;
+    void keyReleaseEvent(QKeyEvent* inEvent) override;
+
+private Q_SLOTS:
+    void OkOrRemoveClicked();
+    void OnPDFSettingsSelectionChanged(int inIndex);
+    void OnRadioGroupClicked(int inButtonId);
+    void OnCollapsibleButtonClicked();
+    void OnIncludeFilePackageToggled(bool inState);
+    void OnExit();
+
+private:
+    bool GetOption(int32_t inOption) const;
+    GString CurrentCacheID() const;
+
+    GDKTSaveAsTool* fTool;
+    QComboBox* fSettingsList;
+    QRadioButton* fAllPages;
+    QRadioButton* fPageRange;
+    QLineEdit* fRangeText;
+    QDialogButtonBox* fButtons;
+    QLabel* fMessage;
+    int fMode;
+    GQUICollapsibleFrame* fOptionsPane;
+    GDUXPDFSettingsAdjWdt* fPanel;
+    QCheckBox* fIncludePackage;
+    QButtonGroup* fPageGroup;
+};
+
+// The dialog's preferences ("DQPluginUI"/"LastSelectedPDFSetting", and
+// "IncludeFilePackageChecked" in a group named by a Relvox cache id, the
+// group taken as UTF-8 bytes).
+void GetLastSelectedPDFSetting(GString& outName);
+void SetLastSelectedPDFSetting(const GString& inName);
+bool HasIncludeFilePackageChecked(const GString& inGroup);
+bool GetIncludeFilePackageChecked(const GString& inGroup);
+void SetIncludeFilePackageChecked(const GString& inGroup, bool inChecked);

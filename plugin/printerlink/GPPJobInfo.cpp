@@ -1,0 +1,114 @@
+#include "plugin/printerlink/GPPJobInfo.h"
+
+#include "core/GBuffer.h"
+#include "core/GDict.h"
+#include "core/GTable.h"
+#include "io/GUTF8Encoding.h"
+#include "platform/GProcessInfo.h"
+#include "plugin/printerlink/GPPIPCManager.h"
+#include "plugin/printerlink/GPPProcesses.h"
+
+namespace {
+
+const char* const cUserNameKey = "UserName";
+const char* const cJobPathKey = "JobPath";
+const char* const cPrinterNameKey = "PrinterName";
+const char* const cPortNameKey = "PortName";
+const char* const cCopyCountKey = "CopyCount";
+const char* const cPrinterIDKey = "PrinterID";
+
+void TakeText(const GDict<GBuffer, GString>& inDict, const char* inKey, GString& outValue)
+{
+    if (const GString* value = inDict.Find(GBuffer(inKey)))
+        outValue = *value;
+}
+
+// Sends the payload to each listening printer-processor process in turn;
+// true when one took it. The first exception ends the walk.
+bool SendToPrinterProcessors(int32_t inMessageID, const GBuffer& inPayload, bool inIncludeOwnProcess)
+{
+    GPPIPCManager* manager = GPPIPCManager::GetInstance();
+    if (!manager)
+        return false;
+    bool taken = false;
+    try {
+        GTable<int32_t> ids;
+        GPPProcesses::GetPrinterProcessorIDs(ids);
+        if (inIncludeOwnProcess && GProcessInfo::GetInstance()) {
+            GTable<int32_t> own;
+            GProcessInfo::GetInstance()->GetProcessIDs(GString(GPPProcesses::cPrinterProcessorName), own, true);
+            const int32_t self = GProcessInfo::GetInstance()->GetCurrentProcessID();
+            if (own.Find(self) >= 0)
+                ids.Append(self);
+        }
+        for (int32_t i = 0; i < ids.GetCount(); ++i) {
+            if (manager->GetListeningState(ids[i]) != GPPIPCManager::cListening)
+                continue;
+            // Only a message the receiver read counts: one left unread within
+            // the budget is taken back and is not reported as sent.
+            if (manager->SendRaw(ids[i], inMessageID, inPayload))
+                taken = true;
+        }
+    } catch (...) {
+    }
+    return taken;
+}
+
+}  // namespace
+
+GPPJobInfo::GPPJobInfo(const GString& inUserName, const GPathName& inJobPath, const GString& inPrinterName,
+                       const GString& inPortName, int32_t inCopyCount, const GString& inPrinterID)
+    : fUserName(inUserName),
+      fJobPath(inJobPath),
+      fPrinterName(inPrinterName),
+      fPortName(inPortName),
+      fCopyCount(inCopyCount),
+      fPrinterID(inPrinterID)
+{
+}
+
+GPPJobInfo::GPPJobInfo(const GString& inText) : fCopyCount(0)
+{
+    GDict<GBuffer, GString> dict;
+    dict.ReadFromString(inText);
+    TakeText(dict, cUserNameKey, fUserName);
+    TakeText(dict, cPrinterNameKey, fPrinterName);
+    TakeText(dict, cPortNameKey, fPortName);
+    TakeText(dict, cPrinterIDKey, fPrinterID);
+    if (const GString* path = dict.Find(GBuffer(cJobPathKey)))
+        fJobPath.SetNativePathString(*path);
+    if (const GString* count = dict.Find(GBuffer(cCopyCountKey)))
+        fCopyCount = count->GetInt32();
+}
+
+void GPPJobInfo::WriteText(GString& outText) const
+{
+    GDict<GBuffer, GString> dict;
+    dict.Set(GBuffer(cUserNameKey), fUserName);
+    dict.Set(GBuffer(cJobPathKey), fJobURL.IsEmpty() ? fJobPath.GetNativePathString() : fJobURL);
+    dict.Set(GBuffer(cPrinterNameKey), fPrinterName);
+    dict.Set(GBuffer(cPortNameKey), fPortName);
+    dict.Set(GBuffer(cCopyCountKey), GString(fCopyCount));
+    dict.Set(GBuffer(cPrinterIDKey), fPrinterID);
+    dict.WriteText(outText);
+}
+
+bool GPPJobInfo::IsValid() const
+{
+    return !fUserName.IsEmpty() && !(fJobPath.IsEmpty() && fJobURL.IsEmpty()) && !fPrinterName.IsEmpty() && !fPortName.IsEmpty()
+           && fCopyCount > 0;
+}
+
+bool GPPJobSubmitter::SubmitToPrinterProcessors()
+{
+    GString text;
+    fJob.WriteText(text);
+    GBuffer payload;
+    text.GetBuffer(payload, GUTF8Encoding::GetInstance());
+    return SendToPrinterProcessors(cJobMessage, payload, false);
+}
+
+bool NotifyPrinterProcessors(bool inIncludeOwnProcess)
+{
+    return SendToPrinterProcessors(GPPJobSubmitter::cNotifyMessage, GBuffer(), inIncludeOwnProcess);
+}

@@ -1,0 +1,76 @@
+// The plug-in's user-interface module: counted start and stop, the message
+// service it installs (warnings answered by real clicks), its English
+// texts and a second language read from the plug-in's string folder.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+
+#include "io/GStringPool.h"
+#include "plugin/GDQPULayer.h"
+#include "qtbridge/GQStringSupport.h"
+#include "tests/plugin/RelvoxTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace {
+
+using RelvoxTestSupport::Utf8;
+
+class PluginUILayerTest : public UiTest::LayerTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::LayerTest::SetUp();
+        const std::string folder = GTestSupport::TestFolder();
+        // A German string file beside the plug-in's strings; no .qm file.
+        GTestSupport::WriteContent(folder + "/DQPdeDE.lng",
+                                   "StringTable deDE WinAnsiEncoding\r\n"
+                                   "String 30060002, \"Fehler beim Export\"\r\nEndStringTable\r\n");
+        GFileSystem::AddSpecialPath(22, GTestSupport::PathOf(folder));
+    }
+};
+
+void ClickButton(QWidget* inBox, QMessageBox::StandardButton inButton)
+{
+    QMessageBox* box = qobject_cast<QMessageBox*>(inBox);
+    ASSERT_NE(nullptr, box);
+    QTest::mouseClick(box->button(inButton), Qt::LeftButton);
+}
+
+}  // namespace
+
+TEST_F(PluginUILayerTest, StartsOnceStopsOnceAndLeavesTheDefaultService)
+{
+    GDQPULayer::Initialize();
+    GDQPULayer::Initialize();
+    EXPECT_EQ(1, GDQPLayer::GetStartCount());
+    EXPECT_NE(nullptr, dynamic_cast<const GDQPUUserMessage*>(&GUserMessage::GetInstance()));
+    EXPECT_EQ("Export as Kalvered PDF error", Utf8(GStringPool::GetString(30060002)));
+    EXPECT_EQ("No current book.", Utf8(GStringPool::GetString(30060023)));
+    EXPECT_EQ("Can't acquire plug-in", Utf8(GStringPool::GetString(30060000)));
+    // The second language comes from the string folder on demand.
+    EXPECT_EQ("Fehler beim Export", Utf8(GStringPool::GetString(GString("deDE"), 30060002)));
+
+    GDQPULayer::Finalize();
+    EXPECT_EQ(1, GDQPULayer::GetStartCount());
+    EXPECT_NE(nullptr, dynamic_cast<const GDQPUUserMessage*>(&GUserMessage::GetInstance()));
+    GDQPULayer::Finalize();
+    EXPECT_EQ(0, GDQPULayer::GetStartCount());
+    EXPECT_EQ(0, GDQPLayer::GetStartCount());
+    EXPECT_TRUE(GUserMessage::HasDefaultInstance());
+}
+
+TEST_F(PluginUILayerTest, AWarningAnswersZeroForOKAndOneOtherwise)
+{
+    GDQPULayer::Initialize();
+    const GUserMessage& messages = GUserMessage::GetInstance();
+    UiTest::WhenModal([](QWidget* inBox) {
+        UiTest::SavePicture(inBox, "plugin-warning-box");
+        ClickButton(inBox, QMessageBox::Ok);
+    });
+    EXPECT_EQ(0, messages.ShowWarningMessage(GString("Title"), GString("Text")));
+    UiTest::WhenModal([](QWidget* inBox) { ClickButton(inBox, QMessageBox::Cancel); });
+    EXPECT_EQ(1, messages.ShowWarningMessage(GString("Title"), GString("Text")));
+    UiTest::WhenModal([](QWidget* inBox) { inBox->close(); });
+    EXPECT_EQ(1, messages.ShowWarningMessage(GString("Title"), GString("Text")));
+    GDQPULayer::Finalize();
+}

@@ -1,0 +1,85 @@
+// Relvoxes for the plug-in's tests: encrypted packages made with Info-ZIP
+// zip under the test's own folder, entered in a fresh printer-processor
+// registry.
+#pragma once
+
+#include <QStringList>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/GString.h"
+#include "io/GUTF8Encoding.h"
+#include "platform/GFileSystemBase.h"
+#include "plugin/printerlink/GPPRegistry.h"
+#include "plugin/printerlink/RelvoxSupport.h"
+#include "tests/qtbridge/zip/ZipTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+
+namespace RelvoxTestSupport {
+
+inline std::string Utf8(const GString& inText)
+{
+    return GTestSupport::Text(inText.GetBuffer(GUTF8Encoding::GetInstance()));
+}
+
+// Empties the registry (its file removed).
+inline void ClearRegistry()
+{
+    GPathName path;
+    GPPRegistry::GetPathName(path);
+    GFileSystem::TryToRemoveFile(path);
+}
+
+// A package in the portable folder with the files (name, content); its path.
+inline GPathName MakePackage(const std::string& inFolder, const std::string& inName,
+                             const std::vector<std::pair<std::string, std::string>>& inFiles)
+{
+    const std::string tree = inFolder + "/" + inName + "-tree";
+    QStringList names;
+    for (const auto& file : inFiles) {
+        GFileSystem::CreateFolder((GTestSupport::PathOf(tree + "/" + file.first)).GetBranch());
+        GTestSupport::WriteContent(tree + "/" + file.first, file.second);
+        names << QString::fromStdString(file.first);
+    }
+    const std::string package = inFolder + "/" + inName + ".zip";
+    const QString password = QString::fromStdString(Utf8(GetRelvoxPackagePassword()));
+    EXPECT_EQ(0, ZipTestSupport::Run(QStringLiteral("zip"),
+                                     QStringList{QStringLiteral("-q"), QStringLiteral("-P"), password,
+                                                 QString::fromStdString(GTestSupport::LinuxOf(package))} +
+                                         names,
+                                     QString::fromStdString(GTestSupport::LinuxOf(tree))));
+    return GTestSupport::PathOf(package);
+}
+
+// The project preferences of a package (UTF-16LE with its byte-order mark):
+// the page adjustments given as key and value of the "PluginSettings" group.
+inline std::string ProjectPrefs(const std::vector<std::pair<std::string, std::string>>& inSettings)
+{
+    std::string text = "#BEGINPREFS\r\n\r\n\"PluginSettings\"\r\n#BEGINDICT\r\n";
+    for (const auto& entry : inSettings)
+        text += "\"" + entry.first + "\" \"" + entry.second + "\"\r\n";
+    text += "#ENDDICT\r\n\r\n#ENDPREFS\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+inline void AddRelvox(const std::string& inName, const GPathName& inPackage, const char* inPDFSettings,
+                      int inCacheNumber = 812, bool inPlugin = true)
+{
+    GPPActorInfo info;
+    info.fApplicationPath =
+        GPPRegistry::GetCacheFolder() / GPathName((std::to_string(inCacheNumber) + "/app.exe").c_str());
+    info.fContextFilePath = inPackage;
+    info.fPDFSettings = GString(inPDFSettings);
+    info.fRelvoxName = GString(inName.c_str());
+    info.fIsPlugin = inPlugin;
+    GPPRegistry().AddActor(GString(inName.c_str()), info);
+}
+
+}  // namespace RelvoxTestSupport

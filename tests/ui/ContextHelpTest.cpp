@@ -1,0 +1,211 @@
+// Context help: texts follow the cursor on idle ticks into the pane of the
+// nearest scope, with the 500 ms quiet time in modeless windows and at once
+// in modal ones; leaving a widget takes its own text away; the pane's
+// disclosure button and window resizing.
+#include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "core/GBasicSignals.h"
+#include "core/GTimer.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/GQUIDisclosableHelpPane.h"
+#include "ui/GQUIHelpHandler.h"
+
+namespace {
+
+double sNow = 0;
+double FakeClock()
+{
+    return sNow;
+}
+
+// A window with a group box around an entry field and a help pane.
+class ContextHelpTest : public UiTest::LayerTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::LayerTest::SetUp();
+        sNow = 10;
+        GTimer::SetClock(&FakeClock);
+    }
+    void TearDown() override
+    {
+        if (fWindow) {
+            GQUIHelpHandler::RemoveHelpText(fGroup);
+            GQUIHelpHandler::RemoveHelpText(fField);
+        }
+        fWindow.reset();
+        GTimer::SetClock(nullptr);
+        UiTest::LayerTest::TearDown();
+    }
+    void Build(bool inModal)
+    {
+        fWindow.reset(new QDialog);
+        fWindow->setModal(inModal);
+        auto* layout = new QVBoxLayout(fWindow.get());
+        fGroup = new QGroupBox(QStringLiteral("Margins"));
+        auto* inner = new QVBoxLayout(fGroup);
+        inner->setContentsMargins(20, 30, 20, 30);
+        fField = new QLineEdit;
+        inner->addWidget(fField);
+        layout->addWidget(fGroup);
+        fPane = new GQUIDisclosableHelpPane(fWindow.get());
+        fPane->SetDisclosed(true);
+        layout->addWidget(fPane);
+        fWindow->setGeometry(10, 10, 320, 260);
+        // The cursor starts away from the window.
+        QCursor::setPos(fWindow->geometry().bottomRight() + QPoint(100, 100));
+        fWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fWindow.get()));
+        GQUIHelpHandler::SetHelpText(fGroup, GString("About margins"));
+        GQUIHelpHandler::SetHelpText(fField, GString("The left margin"));
+    }
+    // Moves the cursor over the widget (its top left part) and ticks.
+    static void HoverAndTick(QWidget* inWidget, QPoint inOffset = QPoint(5, 5))
+    {
+        QCursor::setPos(inWidget->mapToGlobal(inOffset));
+        GBasicSignals::DevoteTimeToIdlers();
+    }
+    static void Tick() { GBasicSignals::DevoteTimeToIdlers(); }
+    QString PaneText() const { return fPane->GetTextArea()->toPlainText(); }
+
+    std::unique_ptr<QDialog> fWindow;
+    QGroupBox* fGroup = nullptr;
+    QLineEdit* fField = nullptr;
+    GQUIDisclosableHelpPane* fPane = nullptr;
+};
+
+TEST_F(ContextHelpTest, ModelessPaneChangesAfterHalfASecondOfQuiet)
+{
+    Build(false);
+    ASSERT_TRUE(GQUIHelpHandler::IsInitialized());
+    HoverAndTick(fField);
+    EXPECT_EQ(PaneText(), QString());
+    EXPECT_TRUE(GQUIHelpHandler::HasTimeIdler());
+    sNow += 0.499;
+    Tick();
+    EXPECT_EQ(PaneText(), QString());
+    sNow += 0.001;
+    Tick();
+    // Field and group box are entered in one tick, pushed in the order of
+    // the handler's dictionary.
+    EXPECT_TRUE(PaneText() == QStringLiteral("The left margin") || PaneText() == QStringLiteral("About margins"));
+    EXPECT_FALSE(GQUIHelpHandler::HasTimeIdler());
+
+    // Onto the group box only: the field's text leaves, the group's shows.
+    HoverAndTick(fGroup, QPoint(3, 3));
+    sNow += 0.5;
+    Tick();
+    EXPECT_EQ(PaneText(), QStringLiteral("About margins"));
+    UiTest::SavePicture(fWindow.get(), QStringLiteral("context-help-pane"));
+
+    // Off everything: the last text stays and no idler remains.
+    HoverAndTick(fPane->GetTextArea());
+    sNow += 1;
+    Tick();
+    EXPECT_EQ(PaneText(), QStringLiteral("About margins"));
+    EXPECT_FALSE(GQUIHelpHandler::HasTimeIdler());
+    EXPECT_EQ(GQUIHelpHandler::GetPendingCount(), 0);
+}
+
+// Leaving a control takes the control's own text off the stack, also when
+// its group box's text was pushed after it.
+TEST_F(ContextHelpTest, LeavingRemovesTheWidgetsOwnText)
+{
+    Build(false);
+    GQUIHelpHandler::ShowHelp(fField, GString("The left margin"));
+    GQUIHelpHandler::ShowHelp(fGroup, GString("About margins"));
+    GQUIHelpHandler::HideHelp(fField);
+    sNow += 0.5;
+    Tick();
+    EXPECT_EQ(PaneText(), QStringLiteral("About margins"));
+    GQUIHelpHandler::HideHelp(fGroup);
+    EXPECT_FALSE(GQUIHelpHandler::HasTimeIdler());
+}
+
+TEST_F(ContextHelpTest, ModalWindowShowsAtOnceAndLeavingChangesNothing)
+{
+    Build(true);
+    HoverAndTick(fField);
+    EXPECT_FALSE(PaneText().isEmpty());
+    EXPECT_FALSE(GQUIHelpHandler::HasTimeIdler());
+    HoverAndTick(fPane->GetTextArea());
+    const QString shown = PaneText();
+    sNow += 1;
+    Tick();
+    EXPECT_EQ(PaneText(), shown);
+    GQUIHelpHandler::SetHelpPaneText(fField, GString("Set directly"));
+    EXPECT_EQ(PaneText(), QStringLiteral("Set directly"));
+}
+
+TEST_F(ContextHelpTest, FirstTextStaysAndScopesAreFound)
+{
+    Build(false);
+    GQUIHelpHandler::SetHelpText(fField, GString("Another text"));
+    HoverAndTick(fField, QPoint(2, 2));
+    sNow += 0.5;
+    Tick();
+    EXPECT_TRUE(PaneText() == QStringLiteral("The left margin") || PaneText() == QStringLiteral("About margins"));
+    EXPECT_NE(PaneText(), QStringLiteral("Another text"));
+    EXPECT_EQ(GQUIHelpHandler::FindHelpScope(fField), fWindow.get());
+    QWidget outside;
+    EXPECT_EQ(GQUIHelpHandler::FindHelpScope(&outside), nullptr);
+    GQUIHelpHandler::ShowHelp(&outside, GString("ignored"));
+    GQUIHelpHandler::HideHelp(&outside);
+
+    // A widget destroyed with its text still registered is forgotten.
+    auto* doomed = new QLineEdit(fGroup);
+    doomed->show();
+    GQUIHelpHandler::SetHelpText(doomed, GString("Gone soon"));
+    HoverAndTick(doomed);
+    delete doomed;
+    HoverAndTick(fField);
+
+    // A second pane for the same scope while a change waits replaces the record.
+    GQUIHelpHandler::ShowHelp(fField, GString("waiting"));
+    EXPECT_EQ(GQUIHelpHandler::GetPendingCount(), 1);
+    QTextEdit other;
+    GQUIHelpHandler::RegisterHelpPane(fWindow.get(), &other);
+    EXPECT_EQ(GQUIHelpHandler::GetPendingCount(), 0);
+    EXPECT_FALSE(GQUIHelpHandler::HasTimeIdler());
+    GQUIHelpHandler::UnregisterHelpPane(fWindow.get());
+}
+
+TEST_F(ContextHelpTest, PaneToggleResizesItsWindow)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* pane = new GQUIDisclosableHelpPane(&window);
+    layout->addWidget(pane);
+    window.setMinimumSize(200, 100);
+    window.resize(300, 150);
+    window.show();
+    pane->SetResizeTarget(&window);
+    auto* button = pane->findChild<QPushButton*>();
+    EXPECT_EQ(button->text(), QStringLiteral("Show Help"));
+    EXPECT_FALSE(pane->GetTextArea()->isVisible());
+    EXPECT_EQ(pane->GetHelpHeight(), 60);
+    QSignalSpy pressed(pane, &GQUIDisclosableHelpPane::ShowHelpPressed);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(pane->IsDisclosed());
+    EXPECT_EQ(button->text(), QStringLiteral("Hide Help"));
+    EXPECT_TRUE(pane->GetTextArea()->isVisible());
+    EXPECT_EQ(window.height(), 216);
+    EXPECT_EQ(window.minimumHeight(), 166);
+    pane->GetTextArea()->setText(QStringLiteral("Help on the control under the cursor."));
+    UiTest::SavePicture(&window, QStringLiteral("disclosable-help-pane"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(window.height(), 150);
+    EXPECT_EQ(window.minimumHeight(), 100);
+    EXPECT_EQ(pressed.count(), 2);
+    pane->SetDisclosed(false);
+    EXPECT_EQ(pressed.count(), 2);
+}
+
+}  // namespace

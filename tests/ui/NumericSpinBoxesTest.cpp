@@ -1,0 +1,167 @@
+// The numeric spin boxes and validators: comma input, trailing zeros,
+// rounding and clamping, prefixes and suffixes, and the cleared state.
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "tests/ui/UiTestSupport.h"
+#include "ui/GQUINumericSpinBoxes.h"
+
+namespace {
+
+struct TextCase {
+    const char* Text;
+    QValidator::State State;
+    const char* Validated;  // the text after validation
+    const char* Fixed;      // the text after fix-up
+};
+
+TEST(NumericTextTest, DoubleTextWithThreeAndOneDecimals)
+{
+    const TextCase three[] = {
+        {"1,5", QValidator::Acceptable, "1.5", "1.5"},
+        {"1.50", QValidator::Intermediate, "1.50", "1.5"},
+        {"2", QValidator::Acceptable, "2", "2"},
+        {"abc", QValidator::Invalid, "abc", "0"},
+        {"", QValidator::Intermediate, "", "0"},
+        {"-20", QValidator::Intermediate, "-20", "-10"},
+        {"1,2346", QValidator::Intermediate, "1.2346", "1.235"},
+    };
+    for (const TextCase& c : three) {
+        QString text = QString::fromLatin1(c.Text);
+        int position = 0;
+        EXPECT_EQ(ValidateDoubleText(text, position, 3, -10, 100), c.State) << c.Text;
+        EXPECT_EQ(text, QString::fromLatin1(c.Validated)) << c.Text;
+        FixupDoubleText(text, 3, -10, 100);
+        EXPECT_EQ(text, QString::fromLatin1(c.Fixed)) << c.Text;
+    }
+    QString text = QStringLiteral("1,25");
+    int position = 0;
+    EXPECT_EQ(ValidateDoubleText(text, position, 1, 0, 10), QValidator::Intermediate);
+    FixupDoubleText(text, 1, 0, 10);
+    EXPECT_EQ(text, QStringLiteral("1.3"));
+}
+
+TEST(NumericTextTest, IntegerTextRoundsHalfAwayFromZeroAndClamps)
+{
+    const struct {
+        const char* Text;
+        int Bottom, Top;
+        QValidator::State State;
+        const char* Fixed;
+    } cases[] = {
+        {"2.6", -100, 100, QValidator::Invalid, "3"},
+        {"-2.5", -100, 100, QValidator::Invalid, "-3"},
+        {"2.4", -100, 100, QValidator::Invalid, "2"},
+        {"abc", 5, 10, QValidator::Invalid, "5"},
+        {"0", 1, 10, QValidator::Intermediate, "1"},
+        {"7", 1, 10, QValidator::Acceptable, "7"},
+        {" 7", 1, 10, QValidator::Intermediate, "7"},
+        {"", 1, 10, QValidator::Intermediate, "1"},
+        {"1e20", 1, 10, QValidator::Invalid, "10"},
+        {"99999999999", 1, 10, QValidator::Intermediate, "10"},
+    };
+    for (const auto& c : cases) {
+        QString text = QString::fromLatin1(c.Text);
+        int position = 0;
+        EXPECT_EQ(ValidateIntText(text, position, c.Bottom, c.Top), c.State) << c.Text;
+        EXPECT_EQ(text, QString::fromLatin1(c.Text)) << "validation leaves the integer text alone";
+        FixupIntText(text, c.Bottom, c.Top);
+        EXPECT_EQ(text, QString::fromLatin1(c.Fixed)) << c.Text;
+    }
+}
+
+TEST(NumericTextTest, ValidatorsCarryTheirDefaultsAndRanges)
+{
+    GQUIDoubleValidator doubles;
+    EXPECT_EQ(doubles.GetBottom(), -999999999999.0);
+    EXPECT_EQ(doubles.GetTop(), 999999999999.0);
+    EXPECT_EQ(doubles.GetDecimals(), 14);
+    GQUIIntValidator ints;
+    EXPECT_EQ(ints.GetBottom(), INT32_MIN);
+    EXPECT_EQ(ints.GetTop(), INT32_MAX);
+
+    QLineEdit edit;
+    edit.setValidator(new GQUIIntValidator(1, 10, &edit));
+    edit.show();
+    QTest::keyClicks(&edit, QStringLiteral("1x5"));
+    EXPECT_EQ(edit.text(), QStringLiteral("15"));  // "x" is refused, "15" is intermediate
+    EXPECT_FALSE(edit.hasAcceptableInput());
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_TRUE(edit.hasAcceptableInput());
+    edit.clearFocus();
+    QLineEdit doubleEdit;
+    doubleEdit.setValidator(new GQUIDoubleValidator(0, 5, 2, &doubleEdit));
+    doubleEdit.show();
+    QTest::keyClicks(&doubleEdit, QStringLiteral("2,75"));
+    EXPECT_EQ(doubleEdit.text(), QStringLiteral("2.75"));
+    EXPECT_TRUE(doubleEdit.hasAcceptableInput());
+}
+
+class NumericSpinBoxTest : public UiTest::LayerTest {
+protected:
+    static void Type(QAbstractSpinBox* inBox, const QString& inText)
+    {
+        QLineEdit* edit = inBox->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, inText);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+};
+
+TEST_F(NumericSpinBoxTest, DoubleBoxTakesCommasAndPutsItsPrefixBack)
+{
+    GQUIDoubleSpinBox box;
+    EXPECT_EQ(box.minimum(), -999999999999.0);
+    EXPECT_EQ(box.maximum(), 999999999999.0);
+    box.setDecimals(3);
+    box.setPrefix(QStringLiteral("x "));
+    box.setSuffix(QStringLiteral(" mm"));
+    QString text = QStringLiteral("1,5");
+    int position = 0;
+    EXPECT_EQ(box.validate(text, position), QValidator::Acceptable);
+    EXPECT_EQ(text, QStringLiteral("x 1.5 mm"));
+    box.show();
+    Type(&box, QStringLiteral("2,25"));
+    EXPECT_DOUBLE_EQ(box.value(), 2.25);
+    EXPECT_EQ(box.text(), QStringLiteral("x 2.250 mm"));
+    UiTest::SavePicture(&box, QStringLiteral("double-spin-box"));
+}
+
+TEST_F(NumericSpinBoxTest, IntBoxRoundsATypedDoubleOnReturn)
+{
+    GQUIIntSpinBox box;
+    EXPECT_EQ(box.minimum(), INT32_MIN);
+    box.setRange(1, 10);
+    box.setSuffix(QStringLiteral(" pt"));
+    box.show();
+    Type(&box, QStringLiteral("7"));
+    EXPECT_EQ(box.value(), 7);
+    EXPECT_EQ(box.text(), QStringLiteral("7 pt"));
+    QString text = QStringLiteral("2.6");
+    box.fixup(text);
+    EXPECT_EQ(text, QStringLiteral("3"));
+}
+
+TEST_F(NumericSpinBoxTest, ClearedDoubleBoxShowsItsValueAgainAtFocusInWithoutSignal)
+{
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    auto* box = new GQUIDoubleSpinBox(&window);
+    box->move(0, 40);
+    box->setValue(4.5);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    other->setFocus();
+    box->clear();
+    EXPECT_EQ(box->text(), QString());
+    EXPECT_DOUBLE_EQ(box->value(), 4.5);
+    QSignalSpy changes(box, qOverload<double>(&QDoubleSpinBox::valueChanged));
+    QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->text(), QStringLiteral("4.50"));
+    EXPECT_EQ(changes.count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The progress window and the progress centre: the thousandth rule of the
+// determinate bar (also for maxima beyond 32-bit products), the cycling bar,
+// placement, the 0.05 s tick, and a cancel that stops work once.
+#include <QDesktopWidget>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include "core/GException.h"
+#include "core/GProgress.h"
+#include "core/GTimer.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/GQUIProgressor.h"
+#include "ui/GQUIUndetermentProgressCenter.h"
+
+namespace {
+
+double sNow = 0;
+double FakeClock()
+{
+    return sNow;
+}
+
+class ProgressorTest : public UiTest::LayerTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::LayerTest::SetUp();
+        sNow = 100;
+        GTimer::SetClock(&FakeClock);
+    }
+    void TearDown() override
+    {
+        GProgressCenter::SetInstance(nullptr);
+        GTimer::SetClock(nullptr);
+        UiTest::LayerTest::TearDown();
+    }
+    static QProgressBar* Bar(GQUIProgressor* inWindow) { return inWindow->findChild<QProgressBar*>(); }
+};
+
+TEST(ProgressorNextUpdateTest, NextThousandthOfTheRange)
+{
+    const struct {
+        int32_t Value, Maximum;
+        int64_t Next;
+    } cases[] = {
+        {-1, 5000, 5},
+        {6, 5000, 10},
+        {4999, 5000, 5000},
+        {1, 3000000, 3000},
+        {2999999, 3000000, 3000000},
+        {2000000000, 2100000000, 2001300000},
+        {5, 0, 0},
+        {5, -1, 0},
+        {-1, -1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GQUIProgressor::ComputeNextUpdateValue(c.Value, c.Maximum), c.Next) << c.Value << "/" << c.Maximum;
+}
+
+TEST_F(ProgressorTest, DeterminateBarMovesOncePerThousandth)
+{
+    GQUIProgressor window(false, GString("Exporting"));
+    window.SetMaximum(5000);
+    EXPECT_EQ(window.GetNextUpdateValue(), 5);
+    EXPECT_EQ(Bar(&window)->maximum(), 5000);
+    const int before = Bar(&window)->value();
+    for (int32_t v = 1; v <= 5; ++v) {
+        window.SetValue(v);
+        EXPECT_EQ(Bar(&window)->value(), before) << v;
+    }
+    window.SetValue(6);
+    EXPECT_EQ(Bar(&window)->value(), 6);
+    EXPECT_EQ(window.GetNextUpdateValue(), 10);
+    window.SetText(GString("Page 3 of 12"));
+    EXPECT_EQ(window.findChild<QLabel*>()->text(), QStringLiteral("Page 3 of 12"));
+    window.SetValue(2500);
+    UiTest::SavePicture(&window, QStringLiteral("progress-window"));
+
+    // A maximum far beyond two million keeps the bar moving forward.
+    window.SetMaximum(2100000000);
+    window.ForceValue(2000000000);
+    EXPECT_EQ(Bar(&window)->value(), 2000000000);
+    EXPECT_EQ(window.GetNextUpdateValue(), 2001300000);
+    window.SetMaximum(0);
+    window.ForceValue(7);
+    EXPECT_EQ(window.GetNextUpdateValue(), 0);
+}
+
+TEST_F(ProgressorTest, IndeterminateBarCycles)
+{
+    GQUIProgressor window(true, GString("Working"));
+    EXPECT_FALSE(Bar(&window)->isTextVisible());
+    std::vector<int> shown;
+    for (int i = 0; i < 101; ++i) {
+        window.ForceValue(1);
+        shown.push_back(Bar(&window)->value());
+    }
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(shown[i], i);
+    EXPECT_EQ(shown[100], 0);
+    UiTest::SavePicture(&window, QStringLiteral("progress-window-indeterminate"));
+}
+
+TEST_F(ProgressorTest, FixedSizeNearTheLowerRightCornerAndNoStoredGeometry)
+{
+    QCursor::setPos(10, 10);
+    {
+        GQUIProgressor window(false, GString("Exporting"));
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isModal());
+        EXPECT_EQ(window.size(), QSize(250, 70));
+        EXPECT_EQ(window.minimumSize(), window.maximumSize());
+        const QRect r = QApplication::desktop()->screenGeometry(QCursor::pos());
+        EXPECT_EQ(window.pos(), QPoint(r.right() - 250 - 30, r.bottom() - 70 - 120));
+        EXPECT_EQ(UiTest::CountHooks("modeless-opened"), 1);
+    }
+    EXPECT_EQ(UiTest::CountHooks("modeless-closed"), 1);
+    QSettings settings(GeometryFile(), QSettings::IniFormat);
+    EXPECT_TRUE(settings.allKeys().filter(QStringLiteral("GQUIProgressor")).isEmpty());
+}
+
+TEST_F(ProgressorTest, CentreTicksAtMostEveryFiftyMilliseconds)
+{
+    auto* centre = new GQUIUndetermentProgressCenter;
+    GProgressCenter::SetInstance(centre);
+    centre->Stop();  // no progressor: nothing happens
+    auto* window = new GQUIProgressor(true, GString("Working"));
+    centre->SetProgressor(window);
+    sNow += 0.06;
+    centre->Stop();
+    centre->Stop();
+    EXPECT_EQ(Bar(window)->value(), 0);
+    sNow += 0.03;
+    centre->Stop();
+    EXPECT_EQ(Bar(window)->value(), 0);
+    sNow += 0.03;
+    centre->Stop();
+    EXPECT_EQ(Bar(window)->value(), 1);
+}
+
+TEST_F(ProgressorTest, AbortRequestThrowsOnce)
+{
+    GQUIUndetermentProgressCenter centre;
+    EXPECT_NO_THROW(centre.ThrowIfAborted());
+    centre.RequestAbort();
+    EXPECT_THROW(centre.ThrowIfAborted(), GAbortException);
+    EXPECT_NO_THROW(centre.ThrowIfAborted());
+    EXPECT_NO_THROW(centre.Start(1.0));
+}
+
+// Work reports its steps through the framework's progress scopes; a click
+// on a cancel button stops it at the next step.
+TEST_F(ProgressorTest, WorkReportingThroughTheCentreStopsAtACancelClick)
+{
+    auto* centre = new GQUIUndetermentProgressCenter;
+    GProgressCenter::SetInstance(centre);
+    auto* window = new GQUIProgressor(true, GString("Working"));
+    centre->SetProgressor(window);
+    window->SetText(GString("Counting"));
+    QPushButton cancel(QStringLiteral("Cancel"));
+    QObject::connect(&cancel, &QPushButton::clicked, [centre]() { centre->RequestAbort(); });
+    cancel.show();
+
+    int done = 0;
+    bool aborted = false;
+    try {
+        for (int step = 0; step < 1000; ++step) {
+            GProgress progress(1.0);
+            sNow += 0.06;
+            ++done;
+            if (step == 20)
+                QTest::mouseClick(&cancel, Qt::LeftButton);
+        }
+    } catch (const GAbortException&) {
+        aborted = true;
+    }
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(done, 21);
+    EXPECT_EQ(Bar(window)->value(), 20);
+    EXPECT_NO_THROW(GProgress(1.0));
+}
+
+}  // namespace

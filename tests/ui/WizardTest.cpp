@@ -1,0 +1,126 @@
+// The wizard: default parent, modality and flags, the side picture, and the
+// host's notifications around its modal loop, also when an exception ends it.
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <stdexcept>
+
+#include "platform/GFileSystemBase.h"
+#include "qtbridge/GQStringSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/GQUIWizard.h"
+
+namespace {
+
+class WizardTest : public UiTest::LayerTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::LayerTest::SetUp();
+        fArtwork = QDir(fFolder).filePath(QStringLiteral("Artwork"));
+        QDir().mkpath(fArtwork);
+        GFileSystem::AddSpecialPath(54, GQStringSupport::ToGPathName(fArtwork, true));
+        QImage side(620, 440, QImage::Format_RGB32);
+        side.fill(QColor(40, 90, 160));
+        ASSERT_TRUE(side.save(QDir(fArtwork).filePath(QStringLiteral("GQUIWizardWin620x440.bmp")), "BMP"));
+    }
+    void TearDown() override
+    {
+        GFileSystem::RemoveSpecialPath(54);
+        UiTest::LayerTest::TearDown();
+    }
+    QString fArtwork;
+};
+
+TEST_F(WizardTest, ParentModalityFlagsAndSidePicture)
+{
+    QWidget host;
+    host.show();
+    QApplication::setActiveWindow(&host);
+    GQUIWizard wizard(GString("New Setup"));
+    EXPECT_EQ(wizard.parentWidget(), &host);
+    EXPECT_EQ(wizard.windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(wizard.isModal());
+    EXPECT_FALSE(wizard.windowFlags() & Qt::WindowContextHelpButtonHint);
+    EXPECT_EQ(wizard.windowTitle(), QStringLiteral("New Setup"));
+    EXPECT_TRUE(wizard.isSizeGripEnabled());
+    const QPixmap watermark = wizard.pixmap(QWizard::WatermarkPixmap);
+    EXPECT_EQ(watermark.size(), QSize(437, 310));
+
+    QWidget orphan;
+    GQUIWizard own(GString("Own"), &orphan);
+    EXPECT_EQ(own.parentWidget(), &orphan);
+    GFileSystem::RemoveSpecialPath(54);
+    GQUIWizard bare(GString("No picture"), &orphan);
+    EXPECT_TRUE(bare.pixmap(QWizard::WatermarkPixmap).isNull());
+}
+
+TEST_F(WizardTest, ExecRunsBetweenTheHostNotifications)
+{
+    GQUIWizard wizard(GString("Steps"));
+    wizard.setWizardStyle(QWizard::ClassicStyle);
+    auto* first = new QWizardPage;
+    first->setTitle(QStringLiteral("First"));
+    wizard.addPage(first);
+    wizard.addPage(new QWizardPage);
+    UiTest::WhenModalOfClass("GQUIWizard", [](QWidget* inWizard) {
+        auto* w = static_cast<QWizard*>(inWizard);
+        UiTest::SavePicture(w, QStringLiteral("wizard"));
+        QTest::mouseClick(w->button(QWizard::NextButton), Qt::LeftButton);
+        EXPECT_EQ(w->currentId(), 1);
+        QTest::mouseClick(w->button(QWizard::FinishButton), Qt::LeftButton);
+    });
+    EXPECT_EQ(wizard.exec(), QDialog::Accepted);
+    EXPECT_EQ(UiTest::CountHooks("modal-opened"), 1);
+    EXPECT_EQ(UiTest::CountHooks("modal-closed"), 1);
+    EXPECT_EQ(UiTest::HookCalls().back().Window, wizard.winId());
+}
+
+// Throws out of the modal loop when a wizard hides.
+class ThrowOnHide : public QObject {
+public:
+    ThrowOnHide() { qApp->installEventFilter(this); }
+    ~ThrowOnHide() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* inObject, QEvent* inEvent) override
+    {
+        if (inEvent->type() == QEvent::Hide && inObject->inherits("GQUIWizard") && !fThrown) {
+            fThrown = true;
+            throw std::runtime_error("from the modal loop");
+        }
+        return false;
+    }
+
+private:
+    bool fThrown = false;
+};
+
+// Qt does not promise to survive an exception through its event loop, so
+// the case runs in a child process.
+G_TEST_CHILD(UiExceptionLeavesWizard)
+{
+    GQUILayer::Initialize();
+    UiTest::InstallRecordingHooks();
+    bool thrown = false;
+    try {
+        ThrowOnHide thrower;
+        GQUIWizard wizard(GString("Steps"));
+        wizard.addPage(new QWizardPage);
+        UiTest::WhenModalOfClass("GQUIWizard", [](QWidget* inWizard) { static_cast<QDialog*>(inWizard)->reject(); });
+        wizard.exec();
+    } catch (const std::runtime_error&) {
+        thrown = true;
+    }
+    if (!thrown)
+        return 2;
+    if (UiTest::CountHooks("modal-opened") != 1)
+        return 3;
+    return UiTest::CountHooks("modal-closed") == 1 ? 0 : 4;
+}
+
+TEST(WizardExceptionTest, ExceptionLeavingTheWizardStillClosesForTheHost)
+{
+    EXPECT_EQ(GTestSupport::RunChild("UiExceptionLeavesWizard", {}), 0);
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+#include "ui/GQUIColoredSlider.h"
+
+
+#include <QColor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/GQUISliderHandle.h"
+
+GQUIColoredSlider::GQUIColoredSlider(QWidget* inParent)
+    : QWidget(inParent), fRampDirty(false), fValue(0.0), fDragging(false)
+{
+    setMinimumSize(100, 20);
+}
+
+double GQUIColoredSlider::Clamp01(double inValue)
+{
+    return std::min(1.0, std::max(0.0, inValue));
+}
+
+unsigned char GQUIColoredSlider::ToByte(double inValue)
+{
+    return static_cast<unsigned char>(static_cast<int>(std::trunc(Clamp01(inValue) * 255.0)));
+}
+
+void GQUIColoredSlider::SetValue(double inValue)
+{
+    fValue = Clamp01(inValue);
+    update();
+    Q_EMIT ValueChanged(fValue);
+}
+
+bool GQUIColoredSlider::NeedsNewImage(const QRect& inArea) const
+{
+    return fImage.width() != inArea.width() || fImage.height() != inArea.height() || fRampDirty;
+}
+
+void GQUIColoredSlider::BuildImage(const QRect& inArea)
+{
+    fImage = QImage(inArea.size(), QImage::Format_RGB32);
+    const int width = inArea.width();
+    std::vector<QRgb> columns(static_cast<size_t>(width));
+    for (int i = 0; i < width; ++i) {
+        unsigned char r = 0, g = 0, b = 0;
+        GetColorAt(r, g, b, i, width);
+        columns[static_cast<size_t>(i)] = qRgba(r, g, b, 255);
+    }
+    for (int y = 0; y < fImage.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(fImage.scanLine(y));
+        std::copy(columns.begin(), columns.end(), line);
+    }
+    fRampDirty = false;
+}
+
+double GQUIColoredSlider::PixelToValue(int inX) const
+{
+    return Clamp01(static_cast<double>(inX - 5) / static_cast<double>(width() - 10));
+}
+
+void GQUIColoredSlider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int w = width();
+    const int h = height();
+    if (w < 20 || h < 9) {
+        painter.fillRect(rect(), Qt::white);
+        return;
+    }
+    const bool enabled = isEnabled();
+    painter.setPen(enabled ? Qt::black : Qt::darkGray);
+    painter.drawRect(QRect(4, 0, w - 5, h - 1));
+    const QRect area(5, 1, w - 6, h - 2);
+    if (area.width() <= 0)
+        return;
+    if (NeedsNewImage(area))
+        BuildImage(area);
+    painter.drawImage(area, fImage);
+
+    const int p = static_cast<int>(std::trunc(fValue * (fImage.width() - 1)));
+    unsigned char r = 0, g = 0, b = 0;
+    GetColorAt(r, g, b, p, fImage.width());
+    QColor handle;
+    handle.setRgbF(r / 255.0, g / 255.0, b / 255.0, 1.0);
+    GQUISliderHandle::Draw(painter, p, 1, 3, h - 5, h, handle, enabled);
+}
+
+void GQUIColoredSlider::mousePressEvent(QMouseEvent* inEvent)
+{
+    if (!isEnabled())
+        return;
+    const QPoint pos = inEvent->pos();
+    if (pos.y() < 1 || pos.y() > height() - 1 || pos.x() < 5 || pos.x() > width() - 5 ||
+        inEvent->button() != Qt::LeftButton)
+        return;
+    fValue = PixelToValue(pos.x());
+    update();
+    Q_EMIT ValueChanged(fValue);
+}
+
+void GQUIColoredSlider::mouseMoveEvent(QMouseEvent* inEvent)
+{
+    if (!isEnabled() || inEvent->buttons() != Qt::LeftButton)
+        return;
+    fDragging = true;
+    const int x = inEvent->pos().x();
+    if (x <= 4)
+        fValue = 0.0;
+    else if (x > width() - 5)
+        fValue = 1.0;
+    else
+        fValue = PixelToValue(x);
+    update();
+    Q_EMIT ValueChanged(fValue);
+}
+
+void GQUIColoredSlider::mouseReleaseEvent(QMouseEvent* inEvent)
+{
+    fDragging = false;
+    if (inEvent->button() == Qt::LeftButton && isEnabled())
+        Q_EMIT ValueChanged(fValue);
+}
+
+// --- CMYK -------------------------------------------------------------------
+
+GQUICMYKColoredSlider::GQUICMYKColoredSlider(QWidget* inParent)
+    : GQUIColoredSlider(inParent), fStart{0, 0, 0, 0}, fEnd{1, 1, 1, 1}
+{
+}
+
+void GQUICMYKColoredSlider::SetStartColor(double inC, double inM, double inY, double inK)
+{
+    fStart[0] = Clamp01(inC);
+    fStart[1] = Clamp01(inM);
+    fStart[2] = Clamp01(inY);
+    fStart[3] = Clamp01(inK);
+    SetRampDirty();
+}
+
+void GQUICMYKColoredSlider::SetEndColor(double inC, double inM, double inY, double inK)
+{
+    fEnd[0] = Clamp01(inC);
+    fEnd[1] = Clamp01(inM);
+    fEnd[2] = Clamp01(inY);
+    fEnd[3] = Clamp01(inK);
+    SetRampDirty();
+}
+
+void GQUICMYKColoredSlider::GetCurrentColor(double& outC, double& outM, double& outY, double& outK) const
+{
+    const double v = GetValue();
+    outC = fStart[0] + (fEnd[0] - fStart[0]) * v;
+    outM = fStart[1] + (fEnd[1] - fStart[1]) * v;
+    outY = fStart[2] + (fEnd[2] - fStart[2]) * v;
+    outK = fStart[3] + (fEnd[3] - fStart[3]) * v;
+}
+
+void GQUICMYKColoredSlider::SetCyanChannel(double inC, double inM, double inY, double inK)
+{
+    SetStartColor(0, inM, inY, inK);
+    SetEndColor(1, inM, inY, inK);
+    SetValue(inC);
+}
+
+void GQUICMYKColoredSlider::SetMagentaChannel(double inC, double inM, double inY, double inK)
+{
+    SetStartColor(inC, 0, inY, inK);
+    SetEndColor(inC, 1, inY, inK);
+    SetValue(inM);
+}
+
+void GQUICMYKColoredSlider::SetYellowChannel(double inC, double inM, double inY, double inK)
+{
+    SetStartColor(inC, inM, 0, inK);
+    SetEndColor(inC, inM, 1, inK);
+    SetValue(inY);
+}
+
+void GQUICMYKColoredSlider::SetBlackChannel(double inC, double inM, double inY, double inK)
+{
+    SetStartColor(inC, inM, inY, 0);
+    SetEndColor(inC, inM, inY, 1);
+    SetValue(inK);
+}
+
+double GQUICMYKColoredSlider::ApplyBlack(double inX, double inK)
+{
+    return (1.0 - inK) * inX + inK;
+}
+
+void GQUICMYKColoredSlider::CMYKToRGB(double inC, double inM, double inY, double inK, double& outR,
+                                      double& outG, double& outB)
+{
+    outR = 1.0 - ApplyBlack(inC, inK);
+    outG = 1.0 - ApplyBlack(inM, inK);
+    outB = 1.0 - ApplyBlack(inY, inK);
+}
+
+void GQUICMYKColoredSlider::GetColorAt(unsigned char& outRed, unsigned char& outGreen, unsigned char& outBlue,
+                                       int inIndex, int inCount)
+{
+    const double t = static_cast<double>(static_cast<unsigned>(inIndex)) / static_cast<unsigned>(inCount);
+    double ch[4];
+    for (int i = 0; i < 4; ++i)
+        ch[i] = fStart[i] + (fEnd[i] - fStart[i]) * t;
+    double r = 0, g = 0, b = 0;
+    CMYKToRGB(ch[0], ch[1], ch[2], ch[3], r, g, b);
+    outRed = ToByte(r);
+    outGreen = ToByte(g);
+    outBlue = ToByte(b);
+}
+
+// --- Grey -------------------------------------------------------------------
+
+GQUIGrayColoredSlider::GQUIGrayColoredSlider(QWidget* inParent)
+    : GQUIColoredSlider(inParent), fStart(0.0), fEnd(1.0)
+{
+}
+
+void GQUIGrayColoredSlider::SetStartGray(double inGray)
+{
+    fStart = Clamp01(inGray);
+    SetRampDirty();
+}
+
+void GQUIGrayColoredSlider::SetEndGray(double inGray)
+{
+    fEnd = Clamp01(inGray);
+    SetRampDirty();
+}
+
+void GQUIGrayColoredSlider::GetCurrentGray(double& outGray) const
+{
+    outGray = fStart + (fEnd - fStart) * GetValue();
+}
+
+void GQUIGrayColoredSlider::GrayToRGB(double inGray, double& outR, double& outG, double& outB)
+{
+    outR = outG = outB = inGray;
+}
+
+void GQUIGrayColoredSlider::GetColorAt(unsigned char& outRed, unsigned char& outGreen, unsigned char& outBlue,
+                                       int inIndex, int inCount)
+{
+    const double t = static_cast<double>(static_cast<unsigned>(inIndex)) / static_cast<unsigned>(inCount);
+    outRed = outGreen = outBlue = ToByte(fStart + (fEnd - fStart) * t);
+}
+
+// --- RGB --------------------------------------------------------------------
+
+GQUIRGBColoredSlider::GQUIRGBColoredSlider(QWidget* inParent)
+    : GQUIColoredSlider(inParent), fStart{0, 0, 0}, fEnd{1, 1, 1}
+{
+}
+
+void GQUIRGBColoredSlider::SetStartColor(double inR, double inG, double inB)
+{
+    fStart[0] = Clamp01(inR);
+    fStart[1] = Clamp01(inG);
+    fStart[2] = Clamp01(inB);
+    SetRampDirty();
+}
+
+void GQUIRGBColoredSlider::SetEndColor(double inR, double inG, double inB)
+{
+    fEnd[0] = Clamp01(inR);
+    fEnd[1] = Clamp01(inG);
+    fEnd[2] = Clamp01(inB);
+    SetRampDirty();
+}
+
+void GQUIRGBColoredSlider::GetCurrentColor(double& outR, double& outG, double& outB) const
+{
+    const double v = GetValue();
+    outR = fStart[0] + (fEnd[0] - fStart[0]) * v;
+    outG = fStart[1] + (fEnd[1] - fStart[1]) * v;
+    outB = fStart[2] + (fEnd[2] - fStart[2]) * v;
+}
+
+void GQUIRGBColoredSlider::SetRedChannel(double inR, double inG, double inB)
+{
+    SetStartColor(0, inG, inB);
+    SetEndColor(1, inG, inB);
+    SetValue(inR);
+}
+
+void GQUIRGBColoredSlider::SetGreenChannel(double inR, double inG, double inB)
+{
+    SetStartColor(inR, 0, inB);
+    SetEndColor(inR, 1, inB);
+    SetValue(inG);
+}
+
+void GQUIRGBColoredSlider::SetBlueChannel(double inR, double inG, double inB)
+{
+    SetStartColor(inR, inG, 0);
+    SetEndColor(inR, inG, 1);
+    SetValue(inB);
+}
+
+void GQUIRGBColoredSlider::GetColorAt(unsigned char& outRed, unsigned char& outGreen, unsigned char& outBlue,
+                                      int inIndex, int inCount)
+{
+    const double t = static_cast<double>(static_cast<unsigned>(inIndex)) / static_cast<unsigned>(inCount);
+    outRed = ToByte(fStart[0] + (fEnd[0] - fStart[0]) * t);
+    outGreen = ToByte(fStart[1] + (fEnd[1] - fStart[1]) * t);
+    outBlue = ToByte(fStart[2] + (fEnd[2] - fStart[2]) * t);
+}

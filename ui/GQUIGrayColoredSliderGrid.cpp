@@ -1,0 +1,116 @@
+#include "ui/GQUIGrayColoredSliderGrid.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "geometry/GMathLib.h"
+#include "qtbridge/GBQCSignalBlocker.h"
+#include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIColorStringIDs.h"
+#include "ui/GQUIColoredSlider.h"
+#include "ui/GQUINumericSpinBoxes.h"
+
+
+GQUIGrayColoredSliderGrid::GQUIGrayColoredSliderGrid(QWidget* inParent, const GString& inLabel, int inRampMode)
+    : QWidget(inParent), fValue(0.0)
+{
+    fLabel = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cBrightness));
+    fSlider = new GQUIGrayColoredSlider;
+    fSlider->SetValue(0.0);
+    auto* entry = new GQUIDoubleSpinBox;
+    entry->setKeyboardTracking(false);
+    entry->setMinimum(0);
+    entry->setMaximum(100);
+    entry->setDecimals(2);
+    entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    entry->setMaximumWidth(50);
+    fEntry = entry;
+    fUnitLabel = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 4, 0);
+    row->addWidget(fLabel, 0);
+    row->addWidget(fSlider, 1);
+    row->addWidget(fEntry, 0);
+    row->addWidget(fUnitLabel, 0);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row);
+    column->addStretch();
+    setLayout(column);
+
+    const bool hasLabel = !inLabel.IsEmpty();
+    if (hasLabel)
+        fLabel->setText(GQStringSupport::ToQString(inLabel));
+    const bool whiteToBlack =
+        inRampMode == cRampWhiteToBlack || (inRampMode == cRampByLabel && hasLabel);
+    if (whiteToBlack) {
+        fSlider->SetStartGray(1.0);
+        fSlider->SetEndGray(0.0);
+    }
+
+    connect(fEntry, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &GQUIGrayColoredSliderGrid::GrayEntryChanged);
+    connect(fSlider, &GQUIColoredSlider::ValueChanged, this, &GQUIGrayColoredSliderGrid::GraySliderChanged);
+}
+
+bool GQUIGrayColoredSliderGrid::IsEntryEmpty() const
+{
+    return fEntry->findChild<QLineEdit*>()->text().isEmpty();
+}
+
+void GQUIGrayColoredSliderGrid::SetValue(double inValue)
+{
+    if (!IsEntryEmpty() && GMathLib::AreEqual(inValue, fValue))
+        return;
+    fValue = inValue;
+    Update(cNoSource);
+}
+
+double GQUIGrayColoredSliderGrid::GetValue() const
+{
+    return fSlider->GetValue();
+}
+
+void GQUIGrayColoredSliderGrid::Clear()
+{
+    if (fValue != 0.0 || IsEntryEmpty()) {
+        fValue = 0.0;
+        Update(cNoSource);
+    }
+    fEntry->clear();
+}
+
+bool GQUIGrayColoredSliderGrid::IsDragging() const
+{
+    return fSlider->IsDragging();
+}
+
+void GQUIGrayColoredSliderGrid::Update(int inSource)
+{
+    if (inSource != cSourceSlider) {
+        GBQCSignalBlocker blocker(fSlider);
+        fSlider->SetValue(fValue);
+    }
+    if (inSource != cSourceEntry) {
+        GBQCSignalBlocker blocker(fEntry);
+        fEntry->setValue(fValue * 100.0);
+    }
+}
+
+void GQUIGrayColoredSliderGrid::GrayEntryChanged()
+{
+    fValue = std::min(1.0, std::max(0.0, fEntry->value() / 100.0));
+    Update(cSourceEntry);
+    Q_EMIT ValueChanged();
+}
+
+void GQUIGrayColoredSliderGrid::GraySliderChanged()
+{
+    fValue = fSlider->GetValue();
+    Update(cSourceSlider);
+    Q_EMIT ValueChanged();
+}

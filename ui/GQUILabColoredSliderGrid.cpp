@@ -1,0 +1,161 @@
+#include "ui/GQUILabColoredSliderGrid.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/GMathLib.h"
+#include "qtbridge/GBQCSignalBlocker.h"
+#include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIColorStringIDs.h"
+#include "ui/GQUIColoredSlider.h"
+#include "ui/GQUINumericSpinBoxes.h"
+
+
+GQUILabColoredSliderGrid::GQUILabColoredSliderGrid(QWidget* inParent) : QWidget(inParent), fColor{0, 0, 0}
+{
+    QLabel* names[cComponentCount];
+    for (int i = 0; i < cComponentCount; ++i)
+        names[i] = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cLabNames + i));
+    for (int i = 0; i < cComponentCount; ++i) {
+        fSliders[i] = new GQUIGrayColoredSlider(this);
+        fSliders[i]->SetValue(fColor[i]);
+        if (i != cL) {
+            fSliders[i]->SetStartGray(1.0);
+            fSliders[i]->SetEndGray(0.0);
+        }
+    }
+    for (int i = 0; i < cComponentCount; ++i) {
+        auto* entry = new GQUIDoubleSpinBox;
+        entry->setKeyboardTracking(false);
+        entry->setDecimals(2);
+        entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        entry->setMaximumWidth(50);
+        if (i == cL)
+            entry->setRange(0, 100);
+        else
+            entry->setRange(-128, 127);
+        fEntries[i] = entry;
+    }
+    auto* layout = new QGridLayout;
+    layout->setContentsMargins(0, 0, 4, 0);
+    for (int i = 0; i < cComponentCount; ++i) {
+        layout->addWidget(names[i], i + 1, 0);
+        layout->addWidget(fSliders[i], i + 1, 1);
+        layout->addWidget(fEntries[i], i + 1, 2);
+    }
+    layout->setColumnStretch(1, 1);
+    setLayout(layout);
+
+    using Slot = void (GQUILabColoredSliderGrid::*)();
+    const Slot entrySlots[] = {&GQUILabColoredSliderGrid::LEntryChanged, &GQUILabColoredSliderGrid::AEntryChanged,
+                               &GQUILabColoredSliderGrid::BEntryChanged};
+    const Slot sliderSlots[] = {&GQUILabColoredSliderGrid::LSliderChanged, &GQUILabColoredSliderGrid::ASliderChanged,
+                                &GQUILabColoredSliderGrid::BSliderChanged};
+    for (int i = 0; i < cComponentCount; ++i) {
+        connect(fEntries[i], QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, entrySlots[i]);
+        connect(fSliders[i], &GQUIColoredSlider::ValueChanged, this, sliderSlots[i]);
+    }
+}
+
+double GQUILabColoredSliderGrid::ToEntry(int inComponent, double inValue) const
+{
+    if (inComponent == cL)
+        return inValue * 100.0;
+    const QDoubleSpinBox* entry = fEntries[inComponent];
+    return entry->minimum() + inValue * std::fabs(entry->maximum() - entry->minimum());
+}
+
+double GQUILabColoredSliderGrid::FromEntry(int inComponent) const
+{
+    const QDoubleSpinBox* entry = fEntries[inComponent];
+    double x = 0.0;
+    if (inComponent == cL) {
+        x = entry->value() / 100.0;
+    } else {
+        const double span = std::fabs(entry->maximum() - entry->minimum());
+        x = span == 0.0 ? 0.0 : (entry->value() - entry->minimum()) / span;
+    }
+    return std::min(1.0, std::max(0.0, x));
+}
+
+bool GQUILabColoredSliderGrid::AnyEntryEmpty() const
+{
+    return std::any_of(std::begin(fEntries), std::end(fEntries), [](QDoubleSpinBox* inEntry) {
+        return inEntry->findChild<QLineEdit*>()->text().isEmpty();
+    });
+}
+
+void GQUILabColoredSliderGrid::SetValue(double inL, double inA, double inB)
+{
+    if (!AnyEntryEmpty() && GMathLib::AreEqual(inL, fColor[cL]) && GMathLib::AreEqual(inA, fColor[cA]) &&
+        GMathLib::AreEqual(inB, fColor[cB]))
+        return;
+    fColor[cL] = inL;
+    fColor[cA] = inA;
+    fColor[cB] = inB;
+    Update(cNoSource);
+}
+
+void GQUILabColoredSliderGrid::GetValue(double& outL, double& outA, double& outB) const
+{
+    outL = fSliders[cL]->GetValue();
+    outA = fSliders[cA]->GetValue();
+    outB = fSliders[cB]->GetValue();
+}
+
+void GQUILabColoredSliderGrid::Clear()
+{
+    const bool allZero = fColor[cL] == 0.0 && fColor[cA] == 0.0 && fColor[cB] == 0.0;
+    if (!allZero || AnyEntryEmpty()) {
+        std::fill(std::begin(fColor), std::end(fColor), 0.0);
+        Update(cNoSource);
+    }
+    for (QDoubleSpinBox* entry : fEntries)
+        entry->clear();
+}
+
+bool GQUILabColoredSliderGrid::IsDragging() const
+{
+    return std::any_of(std::begin(fSliders), std::end(fSliders),
+                       [](GQUIGrayColoredSlider* inSlider) { return inSlider->IsDragging(); });
+}
+
+void GQUILabColoredSliderGrid::SetAMinimum(double inValue) { fEntries[cA]->setMinimum(inValue); }
+void GQUILabColoredSliderGrid::SetAMaximum(double inValue) { fEntries[cA]->setMaximum(inValue); }
+void GQUILabColoredSliderGrid::SetBMinimum(double inValue) { fEntries[cB]->setMinimum(inValue); }
+void GQUILabColoredSliderGrid::SetBMaximum(double inValue) { fEntries[cB]->setMaximum(inValue); }
+double GQUILabColoredSliderGrid::GetAMinimum() const { return fEntries[cA]->minimum(); }
+double GQUILabColoredSliderGrid::GetAMaximum() const { return fEntries[cA]->maximum(); }
+double GQUILabColoredSliderGrid::GetBMinimum() const { return fEntries[cB]->minimum(); }
+double GQUILabColoredSliderGrid::GetBMaximum() const { return fEntries[cB]->maximum(); }
+
+void GQUILabColoredSliderGrid::Update(int inSource)
+{
+    for (int i = 0; i < cComponentCount; ++i) {
+        if (inSource != 2 * i) {
+            GBQCSignalBlocker blocker(fSliders[i]);
+            fSliders[i]->SetValue(fColor[i]);
+        }
+        if (inSource != 2 * i + 1) {
+            GBQCSignalBlocker blocker(fEntries[i]);
+            fEntries[i]->setValue(ToEntry(i, fColor[i]));
+        }
+    }
+}
+
+void GQUILabColoredSliderGrid::EntryChanged(int inComponent)
+{
+    fColor[inComponent] = FromEntry(inComponent);
+    Update(2 * inComponent + 1);
+    Q_EMIT ValueChanged();
+}
+
+void GQUILabColoredSliderGrid::SliderChanged(int inComponent)
+{
+    fColor[inComponent] = fSliders[inComponent]->GetValue();
+    Update(2 * inComponent);
+    Q_EMIT ValueChanged();
+}

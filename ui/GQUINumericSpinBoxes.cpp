@@ -1,0 +1,199 @@
+#include "ui/GQUINumericSpinBoxes.h"
+
+#include <QRegExp>
+#include <limits>
+
+#include "qtbridge/GBQCSignalBlocker.h"
+
+namespace {
+
+const double cDoubleLimit = 999999999999.0;
+const int cDefaultDecimals = 14;
+
+bool MatchesDouble(const QString& inText)
+{
+    static const QRegExp cPattern(QStringLiteral("^\\s*[+-]?[0-9]*[.]?[0-9]*\\s*$"));
+    return inText.contains(cPattern);
+}
+
+bool MatchesInt(const QString& inText)
+{
+    static const QRegExp cPattern(QStringLiteral("^\\s*[+-]?[0-9]*\\s*$"));
+    return inText.contains(cPattern);
+}
+
+// Cuts a present prefix and suffix off a copy of the text, validates the
+// rest and puts both back, also when the typed text lacked them.
+template <typename Validate>
+QValidator::State ValidateWithAffixes(QString& ioText, const QString& inPrefix, const QString& inSuffix,
+                                      Validate inValidate)
+{
+    QString rest = ioText;
+    if (!inPrefix.isEmpty() && rest.startsWith(inPrefix, Qt::CaseSensitive))
+        rest = rest.mid(inPrefix.size());
+    if (!inSuffix.isEmpty() && rest.endsWith(inSuffix, Qt::CaseSensitive))
+        rest.chop(inSuffix.size());
+    const QValidator::State state = inValidate(rest);
+    ioText = inPrefix + rest + inSuffix;
+    return state;
+}
+
+}  // namespace
+
+void FixupDoubleText(QString& ioText, int inDecimals, double inBottom, double inTop)
+{
+    ioText.replace(QLatin1Char(','), QLatin1Char('.'));
+    double v = ioText.toDouble();
+    if (inBottom > v)
+        v = inBottom;
+    else
+        v = qMin(inTop, v);
+    ioText = QString::number(v, 'f', inDecimals);
+    ioText.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (ioText.contains(QLatin1Char('.'))) {
+        while (ioText.endsWith(QLatin1Char('0')))
+            ioText.chop(1);
+        if (ioText.endsWith(QLatin1Char('.')))
+            ioText.chop(1);
+    }
+}
+
+QValidator::State ValidateDoubleText(QString& ioText, int& /*ioPosition*/, int inDecimals, double inBottom,
+                                     double inTop)
+{
+    ioText.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!MatchesDouble(ioText))
+        return QValidator::Invalid;
+    QString copy = ioText;
+    FixupDoubleText(copy, inDecimals, inBottom, inTop);
+    return copy == ioText ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void FixupIntText(QString& ioText, int inBottom, int inTop)
+{
+    bool ok = false;
+    int a = ioText.toInt(&ok, 10);
+    if (!ok) {
+        const double d = ioText.toDouble(&ok);
+        if (!ok)
+            a = 0;
+        else if (d >= inTop)
+            a = inTop;
+        else if (d <= inBottom)
+            a = inBottom;
+        else
+            a = static_cast<int>(d >= 0 ? d + 0.5 : d - 0.5);
+    }
+    ioText = QString::number(qBound(inBottom, a, inTop));
+}
+
+QValidator::State ValidateIntText(QString& ioText, int& /*ioPosition*/, int inBottom, int inTop)
+{
+    if (!MatchesInt(ioText))
+        return QValidator::Invalid;
+    QString copy = ioText;
+    FixupIntText(copy, inBottom, inTop);
+    return copy == ioText ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+// ---------------------------------------------------------------------------
+
+GQUIDoubleSpinBox::GQUIDoubleSpinBox(QWidget* inParent) : QDoubleSpinBox(inParent), fCleared(false)
+{
+    setRange(-cDoubleLimit, cDoubleLimit);
+}
+
+GQUIDoubleSpinBox::~GQUIDoubleSpinBox() = default;
+
+QValidator::State GQUIDoubleSpinBox::validate(QString& ioText, int& ioPosition) const
+{
+    return ValidateWithAffixes(ioText, prefix(), suffix(), [&](QString& ioRest) {
+        return ValidateDoubleText(ioRest, ioPosition, decimals(), minimum(), maximum());
+    });
+}
+
+void GQUIDoubleSpinBox::fixup(QString& ioText) const
+{
+    FixupDoubleText(ioText, decimals(), minimum(), maximum());
+}
+
+void GQUIDoubleSpinBox::clear()
+{
+    QAbstractSpinBox::clear();
+    fCleared = true;
+}
+
+void GQUIDoubleSpinBox::focusInEvent(QFocusEvent* inEvent)
+{
+    if (fCleared) {
+        GBQCSignalBlocker blocker(this);
+        setValue(value());
+        fCleared = false;
+    }
+    QDoubleSpinBox::focusInEvent(inEvent);
+}
+
+GQUIIntSpinBox::GQUIIntSpinBox(QWidget* inParent) : QSpinBox(inParent)
+{
+    setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+GQUIIntSpinBox::~GQUIIntSpinBox() = default;
+
+QValidator::State GQUIIntSpinBox::validate(QString& ioText, int& ioPosition) const
+{
+    return ValidateWithAffixes(ioText, prefix(), suffix(), [&](QString& ioRest) {
+        return ValidateIntText(ioRest, ioPosition, minimum(), maximum());
+    });
+}
+
+void GQUIIntSpinBox::fixup(QString& ioText) const
+{
+    FixupIntText(ioText, minimum(), maximum());
+}
+
+// ---------------------------------------------------------------------------
+
+GQUIDoubleValidator::GQUIDoubleValidator(QObject* inParent)
+    : GQUIDoubleValidator(-cDoubleLimit, cDoubleLimit, cDefaultDecimals, inParent)
+{
+}
+
+GQUIDoubleValidator::GQUIDoubleValidator(double inBottom, double inTop, int inDecimals, QObject* inParent)
+    : QValidator(inParent), fBottom(inBottom), fTop(inTop), fDecimals(inDecimals)
+{
+}
+
+GQUIDoubleValidator::~GQUIDoubleValidator() = default;
+
+QValidator::State GQUIDoubleValidator::validate(QString& ioText, int& ioPosition) const
+{
+    return ValidateDoubleText(ioText, ioPosition, fDecimals, fBottom, fTop);
+}
+
+void GQUIDoubleValidator::fixup(QString& ioText) const
+{
+    FixupDoubleText(ioText, fDecimals, fBottom, fTop);
+}
+
+GQUIIntValidator::GQUIIntValidator(QObject* inParent)
+    : GQUIIntValidator(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), inParent)
+{
+}
+
+GQUIIntValidator::GQUIIntValidator(int inBottom, int inTop, QObject* inParent)
+    : QValidator(inParent), fBottom(inBottom), fTop(inTop)
+{
+}
+
+GQUIIntValidator::~GQUIIntValidator() = default;
+
+QValidator::State GQUIIntValidator::validate(QString& ioText, int& ioPosition) const
+{
+    return ValidateIntText(ioText, ioPosition, fBottom, fTop);
+}
+
+void GQUIIntValidator::fixup(QString& ioText) const
+{
+    FixupIntText(ioText, fBottom, fTop);
+}

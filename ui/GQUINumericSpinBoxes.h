@@ -1,0 +1,101 @@
+// Numeric entry that takes a comma as decimal separator, clamps into a range
+// and shows numbers without trailing zeros: spin boxes with their own
+// validation and fix-up (prefix and suffix aware) and validators for plain
+// line edits, all built on four shared text functions.
+#pragma once
+
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QValidator>
+
+// A comma becomes a point in ioText; invalid unless the text looks like a
+// signed decimal number; acceptable when the fixed-up copy equals the text.
+QValidator::State ValidateDoubleText(QString& ioText, int& ioPosition, int inDecimals, double inBottom,
+                                     double inTop);
+// Reads the text (0 when unreadable), clamps it and writes it back with at
+// most inDecimals decimals and no trailing zeros.
+void FixupDoubleText(QString& ioText, int inDecimals, double inBottom, double inTop);
+QValidator::State ValidateIntText(QString& ioText, int& ioPosition, int inBottom, int inTop);
+// Reads an integer, or a double rounded half away from zero, clamped.
+void FixupIntText(QString& ioText, int inBottom, int inTop);
+
+class GQUIDoubleSpinBox : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    explicit GQUIDoubleSpinBox(QWidget* inParent = nullptr);
+    ~GQUIDoubleSpinBox() override;
+
+    QValidator::State validate(QString& ioText, int& ioPosition) const override;
+    void fixup(QString& ioText) const override;
+    // Empties the field but keeps the value, which comes back at focus-in.
+    void clear() override;
+
+protected:
+    void focusInEvent(QFocusEvent* inEvent) override;
+
+private:
+    bool fCleared;
+};
+
+class GQUIIntSpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit GQUIIntSpinBox(QWidget* inParent = nullptr);
+    ~GQUIIntSpinBox() override;
+
+    QValidator::State validate(QString& ioText, int& ioPosition) const override;
+    void fixup(QString& ioText) const override;
+};
+
+class GQUIDoubleValidator : public QValidator {
+    Q_OBJECT
+public:
+    explicit GQUIDoubleValidator(QObject* inParent = nullptr);
+    GQUIDoubleValidator(double inBottom, double inTop, int inDecimals, QObject* inParent = nullptr);
+    ~GQUIDoubleValidator() override;
+
+    double GetBottom() const { return fBottom; }
+    void SetBottom(double inBottom) { fBottom = inBottom; }
+    double GetTop() const { return fTop; }
+    void SetTop(double inTop) { fTop = inTop; }
+    void SetRange(double inBottom, double inTop)
+    {
+        fBottom = inBottom;
+        fTop = inTop;
+    }
+    int GetDecimals() const { return fDecimals; }
+    void SetDecimals(int inDecimals) { fDecimals = inDecimals; }
+
+    State validate(QString& ioText, int& ioPosition) const override;
+    void fixup(QString& ioText) const override;
+
+private:
+    double fBottom;
+    double fTop;
+    int fDecimals;
+};
+
+class GQUIIntValidator : public QValidator {
+    Q_OBJECT
+public:
+    explicit GQUIIntValidator(QObject* inParent = nullptr);
+    GQUIIntValidator(int inBottom, int inTop, QObject* inParent = nullptr);
+    ~GQUIIntValidator() override;
+
+    int GetBottom() const { return fBottom; }
+    void SetBottom(int inBottom) { fBottom = inBottom; }
+    int GetTop() const { return fTop; }
+    void SetTop(int inTop) { fTop = inTop; }
+    void SetRange(int inBottom, int inTop)
+    {
+        fBottom = inBottom;
+        fTop = inTop;
+    }
+
+    State validate(QString& ioText, int& ioPosition) const override;
+    void fixup(QString& ioText) const override;
+
+private:
+    int fBottom;
+    int fTop;
+};

@@ -1,0 +1,92 @@
+#include "ui/GQUIProgressor.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopWidget>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "qtbridge/GQStringSupport.h"
+
+namespace {
+
+void PumpWithoutUserInput()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+GQUIProgressor::GQUIProgressor(bool inIndeterminate, const GString& inTitle)
+    : GQUIWindow(inTitle, false),
+      fBar(nullptr),
+      fTextLabel(nullptr),
+      fNextUpdateValue(0),
+      fIndeterminate(inIndeterminate),
+      fCyclePosition(0)
+{
+    SetGeometryPersistence(false);
+    fBar = new QProgressBar(this);
+    if (fIndeterminate) {
+        fBar->setValue(0);
+        fBar->setMinimum(0);
+        fBar->setMaximum(100);
+        fBar->setTextVisible(false);
+    }
+    fTextLabel = new QLabel;
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(fTextLabel);
+    layout->addWidget(fBar);
+    setLayout(layout);
+    updateGeometry();
+    setFixedSize(cWidth, cHeight);
+    const QRect r = QApplication::desktop()->screenGeometry(QCursor::pos());
+    move(r.right() - width() - cRightMargin, r.bottom() - height() - cBottomMargin);
+    show();
+}
+
+GQUIProgressor::~GQUIProgressor() = default;
+
+int64_t GQUIProgressor::ComputeNextUpdateValue(int32_t inValue, int32_t inMaximum)
+{
+    // In 64 bits: (k + 1) * m passes the 32-bit range once m is above about
+    // two million.
+    if (inMaximum <= 0)
+        return 0;
+    const int64_t m = inMaximum;
+    int64_t t = m;
+    if (inValue > 0) {
+        const int64_t k = static_cast<int64_t>(inValue * 1000.0 / m);
+        t = (k + 1) * m;
+    }
+    return static_cast<int64_t>(t / 1000.0);
+}
+
+void GQUIProgressor::ValueChangedSelf()
+{
+    if (fIndeterminate) {
+        if (fCyclePosition >= 100)
+            fCyclePosition = 0;
+        fBar->setValue(fCyclePosition++);
+    } else if (GetValue() > fNextUpdateValue) {
+        fBar->setValue(GetValue());
+        fNextUpdateValue = ComputeNextUpdateValue(GetValue(), GetMaximum());
+    }
+    repaint();
+}
+
+void GQUIProgressor::MaximumChangedSelf()
+{
+    if (!fIndeterminate) {
+        fBar->setMaximum(GetMaximum());
+        fNextUpdateValue = ComputeNextUpdateValue(GetValue(), GetMaximum());
+    }
+    PumpWithoutUserInput();
+}
+
+void GQUIProgressor::SetTextSelf()
+{
+    fTextLabel->setText(GQStringSupport::ToQString(GetText()));
+    PumpWithoutUserInput();
+}

@@ -1,0 +1,172 @@
+#include "ui/GQUIRGBColoredSliderGrid.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "geometry/GMathLib.h"
+#include "qtbridge/GBQCSignalBlocker.h"
+#include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIColorStringIDs.h"
+#include "ui/GQUIColoredSlider.h"
+#include "ui/GQUINumericSpinBoxes.h"
+#include "ui/GQUIPreferenceBridge.h"
+
+namespace {
+
+const char cPer255[] = "/255";
+
+}  // namespace
+
+GQUIRGBColoredSliderGrid::GQUIRGBColoredSliderGrid(QWidget* inParent)
+    : QWidget(inParent), fColor{0, 0, 0}, fPercent(GQUIPreferenceBridge::GetInstance()->fRGBInPercent)
+{
+    for (int i = 0; i < cChannelCount; ++i)
+        fLabels[i] = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cRGBNames + i));
+    for (int i = 0; i < cChannelCount; ++i) {
+        fSliders[i] = new GQUIRGBColoredSlider(this);
+        SetSliderChannel(i);
+    }
+    for (int i = 0; i < cChannelCount; ++i) {
+        auto* entry = new GQUIDoubleSpinBox;
+        entry->setKeyboardTracking(false);
+        entry->setMinimum(0);
+        entry->setDecimals(2);
+        entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        entry->setMaximumWidth(50);
+        entry->setMaximum(GetScale());
+        fEntries[i] = entry;
+    }
+    for (int i = 0; i < cChannelCount; ++i) {
+        fUnitLabels[i] = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
+        if (!fPercent)
+            fUnitLabels[i]->setText(QLatin1String(cPer255));
+    }
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 4, 0);
+    for (int i = 0; i < cChannelCount; ++i) {
+        grid->addWidget(fLabels[i], i + 1, 0);
+        grid->addWidget(fSliders[i], i + 1, 1);
+        grid->addWidget(fEntries[i], i + 1, 2);
+        grid->addWidget(fUnitLabels[i], i + 1, 3);
+    }
+    grid->setColumnStretch(1, 1);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(grid);
+    column->addStretch();
+    setLayout(column);
+
+    using Slot = void (GQUIRGBColoredSliderGrid::*)();
+    const Slot entrySlots[] = {&GQUIRGBColoredSliderGrid::REntryChanged, &GQUIRGBColoredSliderGrid::GEntryChanged,
+                               &GQUIRGBColoredSliderGrid::BEntryChanged};
+    const Slot sliderSlots[] = {&GQUIRGBColoredSliderGrid::RSliderChanged, &GQUIRGBColoredSliderGrid::GSliderChanged,
+                                &GQUIRGBColoredSliderGrid::BSliderChanged};
+    for (int i = 0; i < cChannelCount; ++i) {
+        connect(fEntries[i], QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, entrySlots[i]);
+        connect(fSliders[i], &GQUIColoredSlider::ValueChanged, this, sliderSlots[i]);
+    }
+    GQUIPreferenceBridge::GetInstance()->Attach(this, 0);
+}
+
+GQUIRGBColoredSliderGrid::~GQUIRGBColoredSliderGrid()
+{
+    GQUIPreferenceBridge::GetInstance()->Detach(this);
+}
+
+void GQUIRGBColoredSliderGrid::SetSliderChannel(int inChannel)
+{
+    using Setter = void (GQUIRGBColoredSlider::*)(double, double, double);
+    static const Setter setters[] = {&GQUIRGBColoredSlider::SetRedChannel, &GQUIRGBColoredSlider::SetGreenChannel,
+                                     &GQUIRGBColoredSlider::SetBlueChannel};
+    (fSliders[inChannel]->*setters[inChannel])(fColor[0], fColor[1], fColor[2]);
+}
+
+bool GQUIRGBColoredSliderGrid::AnyEntryEmpty() const
+{
+    return std::any_of(std::begin(fEntries), std::end(fEntries), [](QDoubleSpinBox* inEntry) {
+        return inEntry->findChild<QLineEdit*>()->text().isEmpty();
+    });
+}
+
+void GQUIRGBColoredSliderGrid::SetValue(double inR, double inG, double inB)
+{
+    if (!AnyEntryEmpty() && GMathLib::AreEqual(inR, fColor[cRed]) && GMathLib::AreEqual(inG, fColor[cGreen]) &&
+        GMathLib::AreEqual(inB, fColor[cBlue]))
+        return;
+    fColor[cRed] = inR;
+    fColor[cGreen] = inG;
+    fColor[cBlue] = inB;
+    Update(static_cast<int>(cNoSource));
+}
+
+void GQUIRGBColoredSliderGrid::GetValue(double& outR, double& outG, double& outB) const
+{
+    outR = fSliders[cRed]->GetValue();
+    outG = fSliders[cGreen]->GetValue();
+    outB = fSliders[cBlue]->GetValue();
+}
+
+void GQUIRGBColoredSliderGrid::Clear()
+{
+    const bool allZero = fColor[cRed] == 0.0 && fColor[cGreen] == 0.0 && fColor[cBlue] == 0.0;
+    if (!allZero || AnyEntryEmpty()) {
+        std::fill(std::begin(fColor), std::end(fColor), 0.0);
+        Update(static_cast<int>(cNoSource));
+    }
+    for (QDoubleSpinBox* entry : fEntries)
+        entry->clear();
+}
+
+bool GQUIRGBColoredSliderGrid::IsDragging() const
+{
+    return std::any_of(std::begin(fSliders), std::end(fSliders),
+                       [](GQUIRGBColoredSlider* inSlider) { return inSlider->IsDragging(); });
+}
+
+void GQUIRGBColoredSliderGrid::Update(GSubject* inSubject)
+{
+    GQUIPreferenceBridge* bridge = GQUIPreferenceBridge::GetInstance();
+    if (inSubject != bridge)
+        return;
+    fPercent = bridge->fRGBInPercent;
+    Update(static_cast<int>(cNoSource));
+}
+
+void GQUIRGBColoredSliderGrid::Update(int inSource)
+{
+    const double scale = GetScale();
+    const QString unit = fPercent ? GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent)
+                                  : QString(QLatin1String(cPer255));
+    for (int i = 0; i < cChannelCount; ++i) {
+        fUnitLabels[i]->setText(unit);
+        GBQCSignalBlocker blocker(fEntries[i]);
+        fEntries[i]->setMaximum(scale);
+    }
+    for (int i = 0; i < cChannelCount; ++i) {
+        if (inSource != 2 * i) {
+            GBQCSignalBlocker blocker(fSliders[i]);
+            SetSliderChannel(i);
+        }
+        if (inSource != 2 * i + 1) {
+            GBQCSignalBlocker blocker(fEntries[i]);
+            fEntries[i]->setValue(fColor[i] * scale);
+        }
+    }
+}
+
+void GQUIRGBColoredSliderGrid::EntryChanged(int inChannel)
+{
+    fColor[inChannel] = std::min(1.0, std::max(0.0, fEntries[inChannel]->value() / GetScale()));
+    Update(2 * inChannel + 1);
+    Q_EMIT ValueChanged();
+}
+
+void GQUIRGBColoredSliderGrid::SliderChanged(int inChannel)
+{
+    fColor[inChannel] = fSliders[inChannel]->GetValue();
+    Update(2 * inChannel);
+    Q_EMIT ValueChanged();
+}
