@@ -1,4 +1,5 @@
 #include "core/GASCIIEncoding.h"
+#include "core/GStaticBuffer.h"
 
 #include "core/GCharCode.h"
 #include "io/GUnicodeEncoding.h"
@@ -12,18 +13,10 @@ inline unsigned short ASCIIValue(unsigned int inValue)
     return (inValue >= 7 && inValue <= 127) ? static_cast<unsigned short>(inValue) : 0;
 }
 
-// Borrows the static text, so the description needs no allocation at load.
-GBuffer MakeStaticBuffer(const char* inText)
-{
-    GBuffer buffer;
-    buffer.SetFromStatic(inText);
-    return buffer;
-}
-
 } // namespace GASCIIEncodingLocal
 
 GSharedObject<GASCIIEncoding> GASCIIEncoding::sTheASCIIEncoding;
-const GBuffer GASCIIEncoding::sASCIIDescription = GASCIIEncodingLocal::MakeStaticBuffer("ASCIIEncoding");
+const GBuffer GASCIIEncoding::sASCIIDescription = MakeStaticBuffer("ASCIIEncoding");
 
 GASCIIEncoding* GASCIIEncoding::GetInstance()
 {

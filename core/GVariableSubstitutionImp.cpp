@@ -1,4 +1,5 @@
 #include "core/GVariableSubstitutionImp.h"
+#include "core/GStaticBuffer.h"
 
 #include "core/GASCIIEncoding.h"
 #include "core/GString.h"
@@ -7,14 +8,6 @@
 
 namespace {
 namespace GVariableSubstitutionImpLocal {
-
-// Borrows the literal: making the constants allocates nothing.
-GBuffer MakeStaticText(const char* inText)
-{
-    GBuffer buffer;
-    buffer.SetFromStatic(inText);
-    return buffer;
-}
 
 struct Folder {
     int32_t fBit;
@@ -35,13 +28,13 @@ const Folder cFolders[] = {
 }  // namespace
 
 const GBuffer GVariableSubstitutionImp::cBuffer_OrlavexGlobalPreferences =
-    GVariableSubstitutionImpLocal::MakeStaticText("%OrlavexGlobalPreferences%");
+    MakeStaticBuffer("%OrlavexGlobalPreferences%");
 const GBuffer GVariableSubstitutionImp::cBuffer_OrlavexUserPreferences =
-    GVariableSubstitutionImpLocal::MakeStaticText("%OrlavexUserPreferences%");
+    MakeStaticBuffer("%OrlavexUserPreferences%");
 const GBuffer GVariableSubstitutionImp::cBuffer_SystemGlobalTemp =
-    GVariableSubstitutionImpLocal::MakeStaticText("%SystemGlobalTemp%");
+    MakeStaticBuffer("%SystemGlobalTemp%");
 const GBuffer GVariableSubstitutionImp::cBuffer_OrlavexResourceFolder =
-    GVariableSubstitutionImpLocal::MakeStaticText("%OrlavexResourceFolder%");
+    MakeStaticBuffer("%OrlavexResourceFolder%");
 
 GVariableSubstitutionImp::GVariableSubstitutionImp(PathNameTypes inTypes) : fTypes(inTypes) {}
 

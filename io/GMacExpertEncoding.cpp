@@ -1,4 +1,5 @@
 #include "io/GMacExpertEncoding.h"
+#include "core/GStaticBuffer.h"
 
 #include <cstdint>
 
@@ -16,18 +17,11 @@ const GMacExpertRow cMacExpertGlyphs[] = {
 
 constexpr int32_t cMacExpertGlyphCount = sizeof(cMacExpertGlyphs) / sizeof(cMacExpertGlyphs[0]);
 
-GBuffer MakeStaticBuffer(const char* inText)
-{
-    GBuffer buffer;
-    buffer.SetFromStatic(inText);
-    return buffer;
-}
-
 }  // namespace GMacExpertEncodingLocal
 }  // namespace
 
 const GBuffer GMacExpertEncoding::sMacExpertDescription =
-    GMacExpertEncodingLocal::MakeStaticBuffer("MacExpertEncoding");
+    MakeStaticBuffer("MacExpertEncoding");
 
 GMacExpertEncoding::GMacExpertEncoding() : GSimpleEncoding(sMacExpertDescription)
 {

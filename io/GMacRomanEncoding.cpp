@@ -1,4 +1,5 @@
 #include "io/GMacRomanEncoding.h"
+#include "core/GStaticBuffer.h"
 
 #include <cstdint>
 
@@ -12,18 +13,11 @@ const uint16_t cMacRomanCharacters[256] = {
 #include "io/tables/MacRomanToUnicode.inc"
 };
 
-GBuffer MakeStaticBuffer(const char* inText)
-{
-    GBuffer buffer;
-    buffer.SetFromStatic(inText);
-    return buffer;
-}
-
 }  // namespace GMacRomanEncodingLocal
 }  // namespace
 
 const GBuffer GMacRomanEncoding::sMacRomanDescription =
-    GMacRomanEncodingLocal::MakeStaticBuffer("MacRomanEncoding");
+    MakeStaticBuffer("MacRomanEncoding");
 
 GMacRomanEncoding::GMacRomanEncoding() : GSimpleEncoding(sMacRomanDescription)
 {

@@ -1,4 +1,5 @@
 #include "io/GPDFDocEncoding.h"
+#include "core/GStaticBuffer.h"
 
 #include <cstdint>
 
@@ -12,17 +13,10 @@ const uint16_t cPDFDocCharacters[256] = {
 #include "io/tables/PDFDocToUnicode.inc"
 };
 
-GBuffer MakeStaticBuffer(const char* inText)
-{
-    GBuffer buffer;
-    buffer.SetFromStatic(inText);
-    return buffer;
-}
-
 }  // namespace GPDFDocEncodingLocal
 }  // namespace
 
-const GBuffer GPDFDocEncoding::sPDFDocDescription = GPDFDocEncodingLocal::MakeStaticBuffer("PDFDocEncoding");
+const GBuffer GPDFDocEncoding::sPDFDocDescription = MakeStaticBuffer("PDFDocEncoding");
 
 GPDFDocEncoding::GPDFDocEncoding() : GSimpleEncoding(sPDFDocDescription)
 {

@@ -1,4 +1,5 @@
 #include "io/GSimpleEncoding.h"
+#include "core/GStaticBuffer.h"
 
 #include <cstring>
 
@@ -16,13 +17,6 @@ const GLatinCharsetRow cLatinCharset[] = {
 
 constexpr int32_t cByteCount = 256;
 
-GBuffer MakeStaticBuffer(const char* inText)
-{
-    GBuffer buffer;
-    buffer.SetFromStatic(inText);
-    return buffer;
-}
-
 // The default character as one UTF-16 unit (sign-extended, as a char).
 uint16_t GetDefaultUnit()
 {
@@ -32,7 +26,7 @@ uint16_t GetDefaultUnit()
 }  // namespace GSimpleEncodingLocal
 }  // namespace
 
-const GBuffer GSimpleEncoding::sSimpleDescription = GSimpleEncodingLocal::MakeStaticBuffer("SimpleEncoding");
+const GBuffer GSimpleEncoding::sSimpleDescription = MakeStaticBuffer("SimpleEncoding");
 
 GSimpleEncoding::GSimpleEncoding(const GBuffer& inDescription)
     : fDescription(inDescription), fHasGlyphName{}
@@ -183,7 +177,7 @@ void GSimpleEncoding::AddLatinGlyphNames(LatinColumn inColumn)
     for (const GLatinCharsetRow& row : GSimpleEncodingLocal::cLatinCharset) {
         const uint8_t code = GetLatinCode(row, inColumn);
         if (code != 0)
-            AddMapping(code, GSimpleEncodingLocal::MakeStaticBuffer(row.fName));
+            AddMapping(code, MakeStaticBuffer(row.fName));
     }
 }
 
@@ -192,14 +186,14 @@ void GSimpleEncoding::AddLatinGlyphs(LatinColumn inColumn)
     for (const GLatinCharsetRow& row : GSimpleEncodingLocal::cLatinCharset) {
         const uint8_t code = GetLatinCode(row, inColumn);
         if (code != 0)
-            AddGlyphWithCharacter(code, GSimpleEncodingLocal::MakeStaticBuffer(row.fName));
+            AddGlyphWithCharacter(code, MakeStaticBuffer(row.fName));
     }
 }
 
 void GSimpleEncoding::AddMacExpertGlyphs(const GMacExpertRow* inRows, int32_t inCount)
 {
     for (int32_t i = 0; i < inCount; ++i)
-        AddGlyphWithCharacter(inRows[i].fCode, GSimpleEncodingLocal::MakeStaticBuffer(inRows[i].fName));
+        AddGlyphWithCharacter(inRows[i].fCode, MakeStaticBuffer(inRows[i].fName));
 }
 
 void GSimpleEncoding::AddCharacters(const uint16_t (&inTable)[256])

@@ -1,22 +1,10 @@
 #include "io/GStandardEncoding.h"
+#include "core/GStaticBuffer.h"
 
 GSharedObject<GStandardEncoding> GStandardEncoding::sStandardEncoding;
 
-namespace {
-namespace GStandardEncodingLocal {
-
-GBuffer MakeStaticBuffer(const char* inText)
-{
-    GBuffer buffer;
-    buffer.SetFromStatic(inText);
-    return buffer;
-}
-
-}  // namespace GStandardEncodingLocal
-}  // namespace
-
 const GBuffer GStandardEncoding::sStandardDescription =
-    GStandardEncodingLocal::MakeStaticBuffer("StandardEncoding");
+    MakeStaticBuffer("StandardEncoding");
 
 GStandardEncoding::GStandardEncoding() : GSimpleEncoding(sStandardDescription)
 {

@@ -1,4 +1,5 @@
 #include "io/GUTF8Encoding.h"
+#include "core/GStaticBuffer.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,13 +15,6 @@ namespace GUTF8EncodingLocal {
 
 // The longest text a buffer holds (its storage keeps two terminator bytes).
 constexpr int64_t cMaxBufferLength = INT32_MAX - 2;
-
-GBuffer MakeStaticBuffer(const char* inText)
-{
-    GBuffer buffer;
-    buffer.SetFromStatic(inText);
-    return buffer;
-}
 
 // Room for inLength bytes of output in the emptied buffer; a text that no
 // buffer can hold is an allocation failure.
@@ -136,7 +130,7 @@ void Encode(const GBuffer& inSource, GBuffer& outTarget)
 }  // namespace GUTF8EncodingLocal
 }  // namespace
 
-const GBuffer GUTF8Encoding::sASCIIDescription = GUTF8EncodingLocal::MakeStaticBuffer("UTF-8Encoding");
+const GBuffer GUTF8Encoding::sASCIIDescription = MakeStaticBuffer("UTF-8Encoding");
 
 GUTF8Encoding* GUTF8Encoding::GetInstance()
 {

@@ -1,4 +1,5 @@
 #include "io/GUnicodeEncoding.h"
+#include "core/GStaticBuffer.h"
 
 #include <windows.h>
 
@@ -189,13 +190,6 @@ bool GetGlyphKey(const GCharCode& inCode, unsigned short& outKey)
     return true;
 }
 
-GBuffer MakeStaticBuffer(const char* inText)
-{
-    GBuffer buffer;
-    buffer.SetFromStatic(inText);
-    return buffer;
-}
-
 // Dictionary sizes that hold every row without growing.
 int32_t DictSizeFor(int32_t inCount)
 {
@@ -206,7 +200,7 @@ int32_t DictSizeFor(int32_t inCount)
 }  // namespace
 
 const GBuffer GUnicodeEncoding::sUnicodeDescription =
-    GUnicodeEncodingLocal::MakeStaticBuffer("UnicodeEncoding");
+    MakeStaticBuffer("UnicodeEncoding");
 
 void GUnicodeEncoding::Initialize()
 {
@@ -226,7 +220,7 @@ void GUnicodeEncoding::Initialize()
         new GDict<GBuffer, unsigned short>(L::DictSizeFor(L::cGlyphListCount)));
     for (const GGlyphListRow& row : L::cGlyphList) {
         // The names stay borrowed from the compiled-in list.
-        const GBuffer name = L::MakeStaticBuffer(row.fName);
+        const GBuffer name = MakeStaticBuffer(row.fName);
         const unsigned short character = row.fCharacter;
         codes->Set(name, character);
         if (const GBuffer* single = names->Find(character)) {

@@ -1,4 +1,5 @@
 #include "io/GWinAnsiEncoding.h"
+#include "core/GStaticBuffer.h"
 
 #include <cstdint>
 
@@ -15,22 +16,15 @@ const uint16_t cWinAnsiCharacters[256] = {
 constexpr unsigned char cBulletByte = 0x95;
 constexpr unsigned short cBulletCharacter = 0x2022;
 
-GBuffer MakeStaticBuffer(const char* inText)
-{
-    GBuffer buffer;
-    buffer.SetFromStatic(inText);
-    return buffer;
-}
-
 }  // namespace GWinAnsiEncodingLocal
 }  // namespace
 
-const GBuffer GWinAnsiEncoding::sWinAnsiDescription = GWinAnsiEncodingLocal::MakeStaticBuffer("WinAnsiEncoding");
+const GBuffer GWinAnsiEncoding::sWinAnsiDescription = MakeStaticBuffer("WinAnsiEncoding");
 
 GWinAnsiEncoding::GWinAnsiEncoding() : GSimpleEncoding(sWinAnsiDescription)
 {
     namespace L = GWinAnsiEncodingLocal;
-    const GBuffer bullet = L::MakeStaticBuffer("bullet");
+    const GBuffer bullet = MakeStaticBuffer("bullet");
     // The bullet's own code comes first, so that the name and the character
     // lead back to 0x95 and not to 0x7F or an undefined code.
     AddMapping(L::cBulletByte, bullet, L::cBulletCharacter);

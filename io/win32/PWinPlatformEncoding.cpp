@@ -1,4 +1,5 @@
 #include "io/win32/PWinPlatformEncoding.h"
+#include "core/GStaticBuffer.h"
 
 #include <windows.h>
 
@@ -10,13 +11,6 @@ namespace PWinPlatformEncodingLocal {
 
 constexpr int32_t cShiftJISCodePage = 932;
 const char cDescriptionPrefix[] = "WinPlatformEncoding_CodePage";
-
-GBuffer MakeStaticBuffer(const char* inText)
-{
-    GBuffer buffer;
-    buffer.SetFromStatic(inText);
-    return buffer;
-}
 
 // The UTF-16 units of a buffer at an address aligned for them: the buffer's
 // own bytes when they are aligned, else a copy kept in ioAligned.
@@ -123,7 +117,7 @@ GBuffer& PWinPlatformEncoding::ComposeUnicode(GBuffer& ioText) const
 }
 
 const GBuffer PWinShiftJISEncoding::sShiftJISDescription =
-    PWinPlatformEncodingLocal::MakeStaticBuffer("ShiftJISEncoding");
+    MakeStaticBuffer("ShiftJISEncoding");
 
 PWinShiftJISEncoding::PWinShiftJISEncoding() : PWinPlatformEncoding(PWinPlatformEncodingLocal::cShiftJISCodePage)
 {

@@ -13,14 +13,12 @@
 #include "core/GBuffer.h"
 #include "core/GException.h"
 #include "core/GStringSupport.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 namespace GBufferTestHelpers {
 
-std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()), static_cast<size_t>(inBuffer.GetLength()));
-}
+using GTestSupport::Text;
 
 GBuffer Bytes(const std::vector<unsigned char>& inBytes)
 {

@@ -426,9 +426,12 @@ TEST_F(GProgressScopeTest, TheScopeEndSwallowsADisplayFailure)
 
 TEST_F(GProgressScopeTest, WithoutACenterScopesDoNothing)
 {
-    GProgress whole(1.0);
-    GProgress step(0.5);
-    SUCCEED();
+    {
+        GProgress whole(1.0);
+        EXPECT_NO_THROW(GProgress step(0.5));
+        EXPECT_EQ(GProgressCenter::GetInstance(), nullptr);  // no center made on the way
+    }
+    EXPECT_EQ(GProgressCenter::GetInstance(), nullptr);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/core/GExceptionTestSupport.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 namespace GFileStreamTestLocal {
@@ -34,10 +35,7 @@ typedef GFileBase<PWin32FileImp> File;
 
 using namespace GTestSupport;  // paths, test folders, direct file access
 
-GBuffer Bytes(const std::string& inText)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inText.data()), static_cast<int32_t>(inText.size()));
-}
+using GTestSupport::Bytes;
 
 std::string ReadText(GInStream& ioStream, int32_t inCount)
 {

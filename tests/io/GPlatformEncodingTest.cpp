@@ -20,6 +20,7 @@
 #include "io/win32/PWinPlatformEncodingFactory.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/BufferText.h"
 
 class GMacRomanEncoding;
 
@@ -34,10 +35,7 @@ GBuffer Units(const std::u16string& inText)
     return buffer;
 }
 
-GBuffer Bytes(const std::string& inBytes)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inBytes.data()), static_cast<int32_t>(inBytes.size()));
-}
+using GTestSupport::Bytes;
 
 std::string Hex(const GBuffer& inBuffer)
 {
@@ -50,11 +48,7 @@ std::string Hex(const GBuffer& inBuffer)
     return result;
 }
 
-std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()),
-                       static_cast<size_t>(inBuffer.GetLength()));
-}
+using GTestSupport::Text;
 
 // Installs the Unicode encoding (glyph names) and a fresh Windows factory for
 // each test and removes them afterwards.

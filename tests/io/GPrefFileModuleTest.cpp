@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -545,14 +547,18 @@ TEST_F(GPrefFileModuleTest, WriterWaitsUntilReadersInTwoOtherProcessesAreDone)
     GPrefSharedFileModule module(path, Unicode());
     Put(module, "Shared", "Name", "caf\xC3\xA9");
     std::atomic<bool> flushed(false);
+    std::promise<void> flushDone;
+    const std::shared_future<void> flushEvent = flushDone.get_future().share();
     std::thread writer([&] {
         module.FlushPrefs();
         flushed = true;
+        flushDone.set_value();
     });
-    usleep(400000);
-    EXPECT_FALSE(flushed);
+    // The writer waits for both readers: the flush does not come while one holds on.
+    const auto cNoFlushWait = std::chrono::milliseconds(200);
+    EXPECT_EQ(flushEvent.wait_for(cNoFlushWait), std::future_status::timeout);
     EXPECT_EQ(firstReader.Release(), 0);
-    usleep(400000);
+    EXPECT_EQ(flushEvent.wait_for(cNoFlushWait), std::future_status::timeout);
     EXPECT_FALSE(flushed);
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(secondReader.Release(), 0);

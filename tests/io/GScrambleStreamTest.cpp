@@ -16,15 +16,12 @@
 #include "io/GMemoryOutStream.h"
 #include "io/GUTF8Encoding.h"
 #include "tests/core/GStringTestSupport.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 namespace GScrambleStreamTestLocal {
 
-std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()),
-                       static_cast<size_t>(inBuffer.GetLength()));
-}
+using GTestSupport::Text;
 
 // Every byte value once, in order.
 GBuffer AllBytes()

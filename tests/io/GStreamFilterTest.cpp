@@ -19,20 +19,14 @@
 #include "io/GPaddedInStream.h"
 #include "io/GPartialInStream.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 namespace GStreamFilterTestLocal {
 
-GBuffer Bytes(const std::string& inText)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inText.data()), static_cast<int32_t>(inText.size()));
-}
+using GTestSupport::Bytes;
 
-std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()),
-                       static_cast<size_t>(inBuffer.GetLength()));
-}
+using GTestSupport::Text;
 
 // Reads up to inCount bytes; "" at the end.
 std::string ReadText(GInStream& ioStream, int32_t inCount)

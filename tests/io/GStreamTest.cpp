@@ -15,20 +15,14 @@
 #include "io/GInStream.h"
 #include "io/GMemoryInStream.h"
 #include "io/GMemoryOutStream.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 namespace GStreamTestLocal {
 
-GBuffer Bytes(const std::string& inText)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inText.data()), static_cast<int32_t>(inText.size()));
-}
+using GTestSupport::Bytes;
 
-std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()),
-                       static_cast<size_t>(inBuffer.GetLength()));
-}
+using GTestSupport::Text;
 
 // Reads up to inCount bytes and gives them as text ("" at the end).
 std::string ReadText(GInStream& ioStream, int32_t inCount)

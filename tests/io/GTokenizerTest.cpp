@@ -11,22 +11,16 @@
 #include "core/GTable.h"
 #include "io/GInStreamTokenizer.h"
 #include "io/GMemoryInStream.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 namespace GTokenizerTestLocal {
 
 using Tokenizer = GInStreamTokenizer;
 
-GBuffer Bytes(const std::string& inText)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inText.data()), static_cast<int32_t>(inText.size()));
-}
+using GTestSupport::Bytes;
 
-std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()),
-                       static_cast<size_t>(inBuffer.GetLength()));
-}
+using GTestSupport::Text;
 
 struct Token {
     int32_t kind;

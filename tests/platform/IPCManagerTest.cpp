@@ -28,6 +28,7 @@
 #include "platform/GSharedMemory.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
@@ -67,10 +68,7 @@ std::string QueueName(int32_t inOwner, int32_t inNumber)
     return CurrentPath() + "OrvShDP" + std::to_string(inOwner) + "MQ" + std::to_string(inNumber);
 }
 
-GBuffer Bytes(const std::string& inText)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inText.data()), static_cast<int32_t>(inText.size()));
-}
+using GTestSupport::Bytes;
 
 GBuffer Filled(int32_t inLength)
 {
@@ -80,10 +78,7 @@ GBuffer Filled(int32_t inLength)
     return data;
 }
 
-std::string Text(const GBuffer& inBytes)
-{
-    return std::string(reinterpret_cast<const char*>(inBytes.GetRawData()), static_cast<size_t>(inBytes.GetLength()));
-}
+using GTestSupport::Text;
 
 // Records "name:id:payload" of every message into a shared log; the payload
 // is shortened to its length when longer than 16 bytes. An action may run

@@ -24,6 +24,7 @@
 #include "platform/GSharedMemory.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ std::string QueueName(int32_t inOwner, int32_t inNumber)
            + "OrvShDP" + std::to_string(inOwner) + "MQ" + std::to_string(inNumber);
 }
 
-GBuffer Bytes(const std::string& inText)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inText.data()), static_cast<int32_t>(inText.size()));
-}
+using GTestSupport::Bytes;
 
 GBuffer Filled(int32_t inLength)
 {
@@ -64,10 +62,7 @@ GBuffer Filled(int32_t inLength)
     return data;
 }
 
-std::string Text(const GBuffer& inBytes)
-{
-    return std::string(reinterpret_cast<const char*>(inBytes.GetRawData()), static_cast<size_t>(inBytes.GetLength()));
-}
+using GTestSupport::Text;
 
 // "sender:id:payload" of every message.
 std::vector<std::string> Describe(const MessageTable& inMessages)
@@ -308,14 +303,17 @@ TEST_F(IPCMessageQueueTest, OpeningChecksPresenceVersionAndSize)
 
 // Arguments: owner, number, count. Appends count messages "n" with id 300 to
 // the queue, each as soon as there is room. Exit code 0, 1 when the queue
-// cannot be opened.
+// cannot be opened, 2 when the room does not come in time.
 G_TEST_CHILD(IPCQueueAppend)
 {
     IPCTestSupport::ChildFramework framework;
     try {
         GIPCMessageQueue queue(CurrentSession(), std::stoi(inArguments.at(0)), std::stoi(inArguments.at(1)));
         const int count = std::stoi(inArguments.at(2));
+        const GTestSupport::Deadline deadline;
         for (int i = 0; i < count;) {
+            if (deadline.Passed())
+                return 2;  // the owner stopped reading
             if (queue.TryToAddRawMessage(300, Bytes(std::to_string(i))))
                 ++i;
             else
@@ -334,11 +332,21 @@ TEST_F(IPCMessageQueueTest, OtherProcessesAppendWhileTheOwnerReads)
     const int cCount = 3000;  // far more than fits at once
     const pid_t first = GTestSupport::StartChild("IPCQueueAppend", {std::to_string(self), "3", std::to_string(cCount)});
     const pid_t second = GTestSupport::StartChild("IPCQueueAppend", {std::to_string(self), "3", std::to_string(cCount)});
+    const GTestSupport::ChildScope senders({first, second});
     std::vector<int> next = {0, 0};
     int received = 0;
     bool inOrder = true;
     MessageTable messages;
+    // Reads until every message is in; a child that ends before its last
+    // message arrived, or one that dies, ends the wait at once.
+    const GTestSupport::Deadline deadline;
     while (received < 2 * cCount) {
+        int code = 0;
+        const bool firstEnded = GTestSupport::HasChildEnded(first, &code);
+        ASSERT_FALSE(firstEnded && code != 0) << "first sender ended with " << code;
+        const bool secondEnded = GTestSupport::HasChildEnded(second, &code);
+        ASSERT_FALSE(secondEnded && code != 0) << "second sender ended with " << code;
+        ASSERT_FALSE(deadline.Passed()) << received << " of " << 2 * cCount << " messages in time";
         queue->ReadPendingMessages(messages);
         for (int32_t i = 0; i < messages.GetCount(); ++i) {
             const GIPCMessage& message = *messages[i];
@@ -348,8 +356,11 @@ TEST_F(IPCMessageQueueTest, OtherProcessesAppendWhileTheOwnerReads)
             ++next[who];
             ++received;
         }
-        if (messages.IsEmpty())
+        if (messages.IsEmpty()) {
+            // Both senders gone and the queue empty: the rest never comes.
+            ASSERT_FALSE(firstEnded && secondEnded) << received << " of " << 2 * cCount << " messages";
             usleep(1000);
+        }
     }
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(0, GTestSupport::WaitChild(first));

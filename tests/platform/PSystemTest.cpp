@@ -487,12 +487,20 @@ TEST_F(PSystemProcessorNameTest, ReadsTheRegistryTextOfAtMost256Bytes)
     }
 }
 
-TEST(PSystemSleepTest, NegativeTimesReturnAtOnce)
+// Sleeps for the negative and zero times; exit code 0 once all returned.
+G_TEST_CHILD(PSystemSleepNegative)
 {
     PSystem::MilliSleep(-1);  // would be INFINITE
     PSystem::Sleep(-1);
     PSystem::MilliSleep(0);
-    SUCCEED();
+    return 0;
+}
+
+TEST(PSystemSleepTest, NegativeTimesReturnAtOnce)
+{
+    // In a child under a deadline: a sleep that never returns fails the test
+    // instead of hanging it.
+    EXPECT_EQ(0, GTestSupport::RunChild("PSystemSleepNegative", {}, std::chrono::milliseconds(10000)));
 }
 
 // ===========================================================================

@@ -14,6 +14,7 @@
 #include "platform/win32/PRegistryData.h"
 #include "platform/win32/PRegistryKey.h"
 #include "tests/core/GStringTestSupport.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ std::vector<std::u16string> Texts(const GTable<GString>& inTable)
     return texts;
 }
 
-GBuffer Bytes(const std::string& inBytes)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inBytes.data()), static_cast<int32_t>(inBytes.size()));
-}
+using GTestSupport::Bytes;
 
 std::string BytesOf(const GBuffer& inBuffer)
 {

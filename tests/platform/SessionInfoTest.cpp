@@ -15,15 +15,13 @@
 #include "shim/Win32ShimSessions.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
 using IPCTestSupport::Versions;
 
-std::string Text(const GBuffer& inBytes)
-{
-    return std::string(reinterpret_cast<const char*>(inBytes.GetRawData()), static_cast<size_t>(inBytes.GetLength()));
-}
+using GTestSupport::Text;
 
 std::vector<int32_t> SessionIDs()
 {

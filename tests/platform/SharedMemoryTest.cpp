@@ -25,6 +25,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ enum {
     cOtherSize = 40168
 };
 
-std::string Text(const GBuffer& inBytes)
-{
-    return std::string(reinterpret_cast<const char*>(inBytes.GetRawData()), static_cast<size_t>(inBytes.GetLength()));
-}
+using GTestSupport::Text;
 
 std::unique_ptr<GSharedMemory> Create(const char* inID, int32_t inSize, bool* outCreated = nullptr)
 {
@@ -374,8 +372,9 @@ TEST_F(SharedMemoryTest, DroppedBlockFreesTheMutexForOthers)
 // ---- Other processes -------------------------------------------------------------
 
 // Arguments: identifier, rounds. Counts itself in at offset 4 and waits for
-// the other counter, then adds 1 to the integer at offset 0 in each round,
-// reading and writing under one lock scope.
+// the other counter (exit code 2 when it does not come in time), then adds 1
+// to the integer at offset 0 in each round, reading and writing under one
+// lock scope.
 G_TEST_CHILD(SharedMemoryCount)
 {
     IPCTestSupport::ChildFramework framework;
@@ -389,7 +388,10 @@ G_TEST_CHILD(SharedMemoryCount)
         block.SetCursor(4);
         block.WriteLong(ready + 1);
     }
+    const GTestSupport::Deadline deadline;
     while (ready < 2) {
+        if (deadline.Passed())
+            return 2;  // the other counter never came
         block.SetCursor(4);
         block.ReadLong(ready);
     }
@@ -410,8 +412,7 @@ TEST_F(SharedMemoryTest, LockScopesExcludeOtherProcesses)
     auto block = Create("Counter", 8);
     const pid_t first = GTestSupport::StartChild("SharedMemoryCount", {"Counter", "2000"});
     const pid_t second = GTestSupport::StartChild("SharedMemoryCount", {"Counter", "2000"});
-    EXPECT_EQ(0, GTestSupport::WaitChild(first));
-    EXPECT_EQ(0, GTestSupport::WaitChild(second));
+    EXPECT_EQ((std::vector<int>{0, 0}), GTestSupport::WaitChildren({first, second}));
     int32_t value = 0;
     block->SetCursor(0);
     block->ReadLong(value);

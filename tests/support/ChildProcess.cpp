@@ -1,12 +1,15 @@
 #include "tests/support/ChildProcess.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -27,6 +30,22 @@ std::string SelfPath()
     if (length <= 0)
         throw std::runtime_error("cannot find the test program");
     return std::string(buffer, static_cast<size_t>(length));
+}
+
+// Exit codes of children already reaped by HasChildEnded.
+std::map<pid_t, int>& EndedChildren()
+{
+    static std::map<pid_t, int> ended;
+    return ended;
+}
+
+int ExitCodeOf(int inStatus)
+{
+    if (WIFEXITED(inStatus))
+        return WEXITSTATUS(inStatus);
+    if (WIFSIGNALED(inStatus))
+        return 128 + WTERMSIG(inStatus);
+    return -1;
 }
 
 }  // namespace
@@ -64,24 +83,76 @@ pid_t StartChild(const std::string& inName, const std::vector<std::string>& inAr
     pid_t child = 0;
     if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("cannot start the child process");
+    EndedChildren().erase(child);  // a reused process id: forget the old child
     return child;
 }
 
-int WaitChild(pid_t inChild)
+void KillChild(pid_t inChild)
 {
+    if (HasChildEnded(inChild))
+        return;
+    kill(inChild, SIGKILL);
     int status = 0;
-    while (waitpid(inChild, &status, 0) < 0) {
+    while (waitpid(inChild, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
+    EndedChildren()[inChild] = ExitCodeOf(status);
 }
 
-int RunChild(const std::string& inName, const std::vector<std::string>& inArguments)
+bool HasChildEnded(pid_t inChild, int* outExitCode)
 {
-    return WaitChild(StartChild(inName, inArguments));
+    auto known = EndedChildren().find(inChild);
+    if (known == EndedChildren().end()) {
+        int status = 0;
+        pid_t result = 0;
+        do {
+            result = waitpid(inChild, &status, WNOHANG);
+        } while (result < 0 && errno == EINTR);
+        if (result == 0)
+            return false;
+        known = EndedChildren().emplace(inChild, result < 0 ? -1 : ExitCodeOf(status)).first;
+    }
+    if (outExitCode)
+        *outExitCode = known->second;
+    return true;
+}
+
+std::vector<int> WaitChildren(const std::vector<pid_t>& inChildren, std::chrono::milliseconds inDeadline)
+{
+    const Deadline deadline(inDeadline);
+    std::vector<int> codes(inChildren.size(), cChildTimedOut);
+    std::vector<bool> ended(inChildren.size(), false);
+    size_t left = inChildren.size();
+    bool failed = false;
+    while (left > 0 && !failed && !deadline.Passed()) {
+        for (size_t i = 0; i < inChildren.size(); ++i) {
+            if (!ended[i] && HasChildEnded(inChildren[i], &codes[i])) {
+                ended[i] = true;
+                --left;
+                failed = failed || codes[i] != 0;
+            }
+        }
+        if (left > 0 && !failed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (size_t i = 0; i < inChildren.size(); ++i) {
+        if (!ended[i]) {
+            KillChild(inChildren[i]);
+            if (failed)
+                HasChildEnded(inChildren[i], &codes[i]);
+        }
+    }
+    return codes;
+}
+
+int WaitChild(pid_t inChild, std::chrono::milliseconds inDeadline)
+{
+    return WaitChildren({inChild}, inDeadline).front();
+}
+
+int RunChild(const std::string& inName, const std::vector<std::string>& inArguments,
+             std::chrono::milliseconds inDeadline)
+{
+    return WaitChild(StartChild(inName, inArguments), inDeadline);
 }
 
 }  // namespace GTestSupport

@@ -7,7 +7,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace GTestSupport {
@@ -24,10 +26,60 @@ bool RunChildMode(int argc, char** argv, int& outExitCode);
 
 // Starts this program as the named child; returns its process id.
 pid_t StartChild(const std::string& inName, const std::vector<std::string>& inArguments = {});
-// Waits for a child; its exit code, or 128 + signal number when it was killed.
-int WaitChild(pid_t inChild);
+// How long a test waits for its children before it gives up on them.
+constexpr std::chrono::milliseconds cChildDeadline{60000};
+// What the waits return for a child that missed its deadline (it is killed).
+constexpr int cChildTimedOut = -2;
+
+// Waits for a child until the deadline; its exit code, 128 + signal number
+// when it was killed, cChildTimedOut when it was still running at the deadline
+// (it is then killed, so no test leaves a child behind).
+int WaitChild(pid_t inChild, std::chrono::milliseconds inDeadline = cChildDeadline);
+// Waits for several children at once; their exit codes in order. As soon as
+// one ends with a code other than 0 the others are killed (128 + 9), so a
+// child that dies early fails the test at once instead of leaving its
+// partners waiting for it.
+std::vector<int> WaitChildren(const std::vector<pid_t>& inChildren,
+                              std::chrono::milliseconds inDeadline = cChildDeadline);
+// Without waiting: whether the child has ended, and then its exit code (a later
+// WaitChild returns the same code).
+bool HasChildEnded(pid_t inChild, int* outExitCode = nullptr);
+// Kills the child unless it has ended; reaps it either way.
+void KillChild(pid_t inChild);
 // StartChild then WaitChild.
-int RunChild(const std::string& inName, const std::vector<std::string>& inArguments = {});
+int RunChild(const std::string& inName, const std::vector<std::string>& inArguments = {},
+             std::chrono::milliseconds inDeadline = cChildDeadline);
+
+// A deadline for a polling loop in a test: Passed() turns true once the
+// given time is over.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds inTime = cChildDeadline)
+        : fEnd(std::chrono::steady_clock::now() + inTime)
+    {
+    }
+    bool Passed() const { return std::chrono::steady_clock::now() >= fEnd; }
+
+private:
+    std::chrono::steady_clock::time_point fEnd;
+};
+
+// Kills the given children, where still running, when the scope ends: a test
+// that stops at a failed assertion leaves no child behind.
+class ChildScope {
+public:
+    explicit ChildScope(std::vector<pid_t> inChildren) : fChildren(std::move(inChildren)) {}
+    ChildScope(const ChildScope&) = delete;
+    ChildScope& operator=(const ChildScope&) = delete;
+    ~ChildScope()
+    {
+        for (pid_t child : fChildren)
+            KillChild(child);
+    }
+
+private:
+    std::vector<pid_t> fChildren;
+};
 
 }  // namespace GTestSupport
 

@@ -25,6 +25,7 @@
 #include "platform/win32/PWin32SystemException.h"
 #include "shim/Win32Shim.h"
 #include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 
 namespace GTestSupport {
@@ -51,11 +52,6 @@ bool IsClosedEverywhere(const std::string& inPortable);
 inline GPathName PathOf(const std::string& inPortable)
 {
     return GPathName(inPortable.c_str());
-}
-
-inline std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetPtr()), static_cast<size_t>(inBuffer.GetLength()));
 }
 
 // ---- Paths as the framework holds them, reached with plain Windows calls ----
