@@ -132,6 +132,11 @@ protected:
     static std::unique_ptr<FileHandler> sInstance;
 
 private:
+    bool MoveByCopy(const QString& inSource, const QString& inDestination, QString& outResultPath,
+                    const QString& inNewName, void* inLog, const QString& inContext, const QString& inCopyFailure,
+                    const QString& inRemoveFailure);
+    bool MakeRoomForTarget(const QString& inSource, const QFileInfo& inTarget, const QString& inContext,
+                           const QString& inMessage);
     static QString createUniqueName(const QString& inBase, const QDir& inFolder);
     QString createNameForDelete(const QString& inBase, const QDir& inFolder);
     QString createTempItem(const QString& inName, const QString& inFolder, bool inMakeFolder);

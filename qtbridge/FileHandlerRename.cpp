@@ -63,6 +63,39 @@ bool FileHandler::rename(const QString& inSource, const QString& inDestination, 
     return result;
 }
 
+// A move across volumes: a complete copy, then the source removed. A copy
+// that fails leaves the destination as it was (an old item there is replaced
+// only by a complete copy), so there is nothing to take back; a source that
+// cannot be removed takes the copy back, so there are never two.
+bool FileHandler::MoveByCopy(const QString& inSource, const QString& inDestination, QString& outResultPath,
+                             const QString& inNewName, void* inLog, const QString& inContext,
+                             const QString& inCopyFailure, const QString& inRemoveFailure)
+{
+    if (!copy(inSource, inDestination, outResultPath, inNewName, inLog)) {
+        LogAssert(inCopyFailure + inSource, inContext);
+        return false;
+    }
+    if (remove(inSource, true))
+        return true;
+    LogAssert(inRemoveFailure + inSource, inContext);
+    remove(outResultPath, true);
+    return false;
+}
+
+// Removes another item standing at the target; false (and logged) when it
+// stays, unless it is a companion file that goes with the item anyway.
+bool FileHandler::MakeRoomForTarget(const QString& inSource, const QFileInfo& inTarget, const QString& inContext,
+                                    const QString& inMessage)
+{
+    const QString path = inTarget.absoluteFilePath();
+    if (FileHandlerNative::presentOrLink(path) && !isSameItem(inSource, path)
+        && !remove(path, true) && !FileHandlerNative::isCompanionName(inTarget.fileName())) {
+        LogAssert(inMessage + path, inContext);
+        return false;
+    }
+    return true;
+}
+
 bool FileHandler::renameFile(const QString& inSource, const QString& inDestination, QString& outResultPath,
                              const QString& inNewName, void* inLog, bool inCopyAcrossVolumes)
 {
@@ -72,31 +105,18 @@ bool FileHandler::renameFile(const QString& inSource, const QString& inDestinati
     const QFileInfo destination(inDestination);
     const bool sameVolume = checkSameVolume(source.absolutePath(), destination.absolutePath());
 
-    if (inCopyAcrossVolumes && !sameVolume) {
-        // A copy that fails leaves the destination as it was (an old item
-        // there is replaced only by a complete copy): nothing to take back.
-        if (!copy(inSource, inDestination, outResultPath, inNewName, inLog)) {
-            LogAssert(QLatin1String("Failed to copy file: ") + inSource, context);
-            return false;
-        }
-        if (remove(inSource, true))
-            return true;
-        LogAssert(QLatin1String("Failed to remove file: ") + inSource, context);
-        remove(outResultPath, true);
-        return false;
-    }
+    if (inCopyAcrossVolumes && !sameVolume)
+        return MoveByCopy(inSource, inDestination, outResultPath, inNewName, inLog, context,
+                          QLatin1String("Failed to copy file: "), QLatin1String("Failed to remove file: "));
 
     const QDir folder(destination.absolutePath());
     QString name = inDestination;
     if (!UpdateFileDestination(name, destination, folder, inNewName, inLog))
         return false;
     const QFileInfo target(folder.filePath(name));
-    if (FileHandlerNative::presentOrLink(target.absoluteFilePath()) && !isSameItem(inSource, target.absoluteFilePath())
-        && !remove(target.absoluteFilePath(), true) && !FileHandlerNative::isCompanionName(target.fileName())) {
-        LogAssert(QLatin1String("Can't rename file, a file with the same name existed: ") + target.absoluteFilePath(),
-                  context);
+    if (!MakeRoomForTarget(inSource, target, context,
+                           QLatin1String("Can't rename file, a file with the same name existed: ")))
         return false;
-    }
     outResultPath = target.absoluteFilePath();
     if (source.absoluteFilePath() == outResultPath)
         return true;  // already there
@@ -136,29 +156,18 @@ bool FileHandler::renameFolder(const QString& inSource, const QString& inDestina
     const QFileInfo destination(inDestination);
     const bool sameVolume = checkSameVolume(inSource, destination.absolutePath());
 
-    if (inCopyAcrossVolumes && !sameVolume) {
-        if (!copy(inSource, inDestination, outResultPath, inNewName, inLog)) {
-            LogAssert(QLatin1String("Failed to copy folder: ") + inSource, context);
-            return false;
-        }
-        if (remove(inSource, true))
-            return true;
-        LogAssert(QLatin1String("Failed to rename folder: ") + inSource, context);
-        remove(outResultPath, true);
-        return false;
-    }
+    if (inCopyAcrossVolumes && !sameVolume)
+        return MoveByCopy(inSource, inDestination, outResultPath, inNewName, inLog, context,
+                          QLatin1String("Failed to copy folder: "), QLatin1String("Failed to rename folder: "));
 
     const QDir folder(destination.absolutePath());
     QString name = inDestination;
     if (!UpdateFileDestination(name, destination, folder, inNewName, inLog))
         return false;
     const QFileInfo target(folder.filePath(name));
-    if (FileHandlerNative::presentOrLink(target.absoluteFilePath()) && !isSameItem(inSource, target.absoluteFilePath())
-        && !remove(target.absoluteFilePath(), true) && !FileHandlerNative::isCompanionName(target.fileName())) {
-        LogAssert(QLatin1String("Can't copy file, a file with the same name existed: ") + target.absoluteFilePath(),
-                  context);
+    if (!MakeRoomForTarget(inSource, target, context,
+                           QLatin1String("Can't copy file, a file with the same name existed: ")))
         return false;
-    }
     outResultPath = folder.absoluteFilePath(name);
     if (source.absoluteFilePath() == outResultPath)
         return true;  // already there
