@@ -4,6 +4,7 @@
 // Ratios are read from the pairs' times; these are figures, not tests.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,18 @@
 
 namespace {
 namespace SideBySideLocal {
+
+// glibc hands the top of its heap back to the system whenever more than
+// 128 KiB lie free there, and maps blocks of 128 KiB and more one by one until
+// its thresholds adapt. A pair that grows a buffer to 64 KiB then measures
+// brk, munmap and page faults, and which side pays depends on where the
+// earlier benchmarks left the heap. Fixed thresholds, at the top of the range
+// glibc adapts them within, keep the heap's pages for every pair alike.
+const bool sSteadyHeap = [] {
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+}();
 
 // ---- Allocation -------------------------------------------------------------------
 

@@ -620,12 +620,6 @@ void GBuffer::GetSubBuffer(GBuffer& outBuffer, int32_t inPosition, int32_t inCou
 // ---------------------------------------------------------------------------
 // Comparison and hashing
 
-bool GBuffer::operator==(const GBuffer& inOther) const
-{
-    return fLength == inOther.fLength
-           && (fLength == 0 || std::memcmp(fData, inOther.fData, static_cast<size_t>(fLength)) == 0);
-}
-
 bool GBuffer::operator<(const GBuffer& inOther) const
 {
     const int32_t common = std::min(fLength, inOther.fLength);

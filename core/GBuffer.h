@@ -171,7 +171,11 @@ public:
 
     // Comparison: bytes as unsigned values; a common prefix makes the
     // shorter buffer the smaller.
-    bool operator==(const GBuffer& inOther) const;
+    bool operator==(const GBuffer& inOther) const
+    {
+        return fLength == inOther.fLength
+               && (fLength == 0 || std::memcmp(fData, inOther.fData, static_cast<size_t>(fLength)) == 0);
+    }
     bool operator!=(const GBuffer& inOther) const { return !(*this == inOther); }
     bool operator<(const GBuffer& inOther) const;
     bool operator>(const GBuffer& inOther) const { return inOther < *this; }

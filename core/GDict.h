@@ -2,9 +2,10 @@
 // probing over a prime number of slots (GDictUtil::GetAllocation). Every slot
 // counts the entries whose home it is, so a lookup stops once it has seen that
 // many members of the home and a removal just frees its slot: no tombstones,
-// no entries moved back. No hash is stored; an entry's home is recomputed from
-// its key when needed. The slot array comes from GAllocator and is freed with
-// its exact size.
+// no entries moved back. Each entry keeps its key's hash, from which its home
+// is taken when needed. The slot array comes from GAllocator and is freed with
+// its exact size. Homes are remainders by the slot count, taken with its
+// reciprocal (GDictUtil::Remainder) rather than a division.
 #pragma once
 
 #include <cstddef>
@@ -88,13 +89,13 @@ public:
 
     // capacity = GDictUtil::GetAllocation(inInitialSize), every slot free.
     explicit GDict(int32_t inInitialSize = cDefaultSize)
-        : fSlots(nullptr), fCapacity(0), fCount(0), fIterations(0)
+        : fSlots(nullptr), fCapacity(0), fReciprocal(0), fCount(0), fIterations(0)
     {
         AllocateSlots(GDictUtil::GetAllocation(inInitialSize));
     }
 
     // A copy with the same capacity and the same slot layout.
-    GDict(const GDict& inOther) : fSlots(nullptr), fCapacity(0), fCount(0), fIterations(0)
+    GDict(const GDict& inOther) : fSlots(nullptr), fCapacity(0), fReciprocal(0), fCount(0), fIterations(0)
     {
         AllocateSlots(inOther.fCapacity > 0 ? inOther.fCapacity : GDictUtil::GetAllocation(cDefaultSize));
         try {
@@ -108,10 +109,15 @@ public:
     // Takes the other dictionary's slots; the other keeps no slots until its
     // next Set (lookups in it find nothing).
     GDict(GDict&& ioOther) noexcept
-        : fSlots(ioOther.fSlots), fCapacity(ioOther.fCapacity), fCount(ioOther.fCount), fIterations(0)
+        : fSlots(ioOther.fSlots),
+          fCapacity(ioOther.fCapacity),
+          fReciprocal(ioOther.fReciprocal),
+          fCount(ioOther.fCount),
+          fIterations(0)
     {
         ioOther.fSlots = nullptr;
         ioOther.fCapacity = 0;
+        ioOther.fReciprocal = 0;
         ioOther.fCount = 0;
     }
 
@@ -248,6 +254,7 @@ public:
             FreeSlots();
             fSlots = static_cast<Entry*>(block.Release());
             fCapacity = inOther.fCapacity;
+            fReciprocal = inOther.fReciprocal;
             ClearSlots();
         }
         int32_t i = 0;
@@ -320,7 +327,7 @@ public:
     void WriteText(GText2BinStream& ioWriter) const;
 
     // The home slot of a key in the current slot array.
-    int32_t GetHomeSlot(const K& inKey) const { return fCapacity > 0 ? HomeOf(inKey, fCapacity) : -1; }
+    int32_t GetHomeSlot(const K& inKey) const { return fCapacity > 0 ? HomeOfHash(KeyTraits::Hash(inKey)) : -1; }
 
     // Slot access, for iterations and diagnostics (inSlot in 0 .. capacity - 1;
     // key and value only of a used slot).
@@ -336,6 +343,7 @@ protected:
     {
         fSlots = static_cast<Entry*>(GContainerSupport::Allocate(inCapacity, sizeof(Entry)));
         fCapacity = inCapacity;
+        fReciprocal = GDictUtil::GetReciprocal(static_cast<uint32_t>(inCapacity));
         ClearSlots();
     }
 
@@ -352,6 +360,7 @@ protected:
         GContainerSupport::Free(fSlots, fCapacity, sizeof(Entry));
         fSlots = nullptr;
         fCapacity = 0;
+        fReciprocal = 0;
     }
 
     // Rebuilds the slots at GDictUtil::GetAllocation(2 x capacity), placing
@@ -362,12 +371,13 @@ protected:
         if (fCapacity > INT32_MAX / 2)
             GContainerSupport::ThrowTooLarge();
         const int32_t capacity = GDictUtil::GetAllocation(2 * fCapacity);
+        const uint64_t reciprocal = GDictUtil::GetReciprocal(static_cast<uint32_t>(capacity));
         GContainerBlock homesBlock(fCount, sizeof(uint32_t));
         uint32_t* homes = static_cast<uint32_t*>(homesBlock.Get());
         int32_t n = 0;
         for (int32_t i = 0; i < fCapacity && n < fCount; ++i) {
             if (fSlots[i].fFlags & cUsedFlag)
-                homes[n++] = fSlots[i].fHash % static_cast<uint32_t>(capacity);
+                homes[n++] = GDictUtil::Remainder(fSlots[i].fHash, reciprocal, static_cast<uint32_t>(capacity));
         }
         // Not named "slots": Qt defines that word as a macro for the files that use both.
         GContainerBlock slotsBlock(capacity, sizeof(Entry));
@@ -392,6 +402,7 @@ protected:
         GContainerSupport::Free(fSlots, fCapacity, sizeof(Entry));
         fSlots = static_cast<Entry*>(slotsBlock.Release());
         fCapacity = capacity;
+        fReciprocal = reciprocal;
     }
 
 private:
@@ -401,15 +412,13 @@ private:
     // The threshold of growth: three quarters of the capacity.
     int32_t GetGrowthCount() const { return static_cast<int32_t>(static_cast<int64_t>(fCapacity) * 3 / 4); }
 
-    static int32_t HomeOf(const K& inKey, int32_t inCapacity)
+    // The home of a hash: its remainder by the slot count (which is not 0).
+    int32_t HomeOfHash(uint32_t inHash) const
     {
-        return static_cast<int32_t>(KeyTraits::Hash(inKey) % static_cast<uint32_t>(inCapacity));
+        return static_cast<int32_t>(GDictUtil::Remainder(inHash, fReciprocal, static_cast<uint32_t>(fCapacity)));
     }
     // The home of the entry in a used slot, from its stored hash.
-    int32_t StoredHomeOf(int32_t inSlot) const
-    {
-        return static_cast<int32_t>(fSlots[inSlot].fHash % static_cast<uint32_t>(fCapacity));
-    }
+    int32_t StoredHomeOf(int32_t inSlot) const { return HomeOfHash(fSlots[inSlot].fHash); }
 
     K* KeyAt(int32_t inSlot) { return std::launder(reinterpret_cast<K*>(fSlots[inSlot].fKey)); }
     const K* KeyAt(int32_t inSlot) const { return std::launder(reinterpret_cast<const K*>(fSlots[inSlot].fKey)); }
@@ -429,6 +438,7 @@ private:
     {
         std::swap(fSlots, ioOther.fSlots);
         std::swap(fCapacity, ioOther.fCapacity);
+        std::swap(fReciprocal, ioOther.fReciprocal);
         std::swap(fCount, ioOther.fCount);
     }
 
@@ -448,7 +458,7 @@ private:
         // The key is hashed once; stored entries keep their hashes, which
         // give their homes and rule out most unequal keys without comparing.
         const uint32_t hash = KeyTraits::Hash(inKey);
-        const int32_t home = static_cast<int32_t>(hash % static_cast<uint32_t>(fCapacity));
+        const int32_t home = HomeOfHash(hash);
         const uint32_t chain = fSlots[home].fFlags & cChainMask;
         uint32_t seen = 0;
         if (fSlots[home].fFlags & cUsedFlag) {
@@ -494,6 +504,7 @@ private:
 
     Entry* fSlots;               // fCapacity slots
     int32_t fCapacity;           // a value of GDictUtil::GetAllocation (0 only after a move)
+    uint64_t fReciprocal;        // GDictUtil::GetReciprocal(fCapacity); 0 without slots
     int32_t fCount;              // used slots
     mutable int32_t fIterations; // iterations running over the dictionary
 };

@@ -6,6 +6,42 @@
 #include "core/GBuffer.h"
 #include "io/GInStream.h"
 
+namespace {
+namespace GMD4DigesterPrivate {
+
+// Word inIndex of a block, read as little-endian bytes (compilers turn the
+// expression into one load on little-endian machines).
+inline uint32_t Word(const unsigned char* inBlock, int inIndex)
+{
+    const unsigned char* bytes = inBlock + 4 * inIndex;
+    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+}
+
+inline uint32_t RotateLeft(uint32_t inX, uint32_t inCount)
+{
+    return (inX << inCount) | (inX >> (32 - inCount));
+}
+
+// The three rounds' steps: a = (a + f(b, c, d) + x + k) <<< s.
+inline void FF(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift)
+{
+    ioA = RotateLeft(ioA + (inD ^ (inB & (inC ^ inD))) + inX, inShift);  // (b & c) | (~b & d)
+}
+
+inline void GG(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift)
+{
+    // (b & c) | (b & d) | (c & d): the majority of the three.
+    ioA = RotateLeft(ioA + ((inB & inC) | (inD & (inB | inC))) + inX + 0x5A827999u, inShift);
+}
+
+inline void HH(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift)
+{
+    ioA = RotateLeft(ioA + (inB ^ inC ^ inD) + inX + 0x6ED9EBA1u, inShift);
+}
+
+}  // namespace GMD4DigesterPrivate
+}  // namespace
+
 const unsigned char GMD4Digester::cPADDING[64] = {0x80};
 
 GMD4Digester::GMD4Digester() : fState{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, fCount{0, 0}, fBuffer{} {}
@@ -66,66 +102,66 @@ void GMD4Digester::Finalize(unsigned char* const outDigest)
 
 void GMD4Digester::Transform(uint32_t ioState[4], const unsigned char inBlock[64])
 {
+    using namespace GMD4DigesterPrivate;
     uint32_t a = ioState[0];
     uint32_t b = ioState[1];
     uint32_t c = ioState[2];
     uint32_t d = ioState[3];
-    uint32_t x[16];
-    Decode(x, inBlock, 64);
+    const unsigned char* x = inBlock;
 
     // Round 1
-    FF(a, b, c, d, x[0], cS11);
-    FF(d, a, b, c, x[1], cS12);
-    FF(c, d, a, b, x[2], cS13);
-    FF(b, c, d, a, x[3], cS14);
-    FF(a, b, c, d, x[4], cS11);
-    FF(d, a, b, c, x[5], cS12);
-    FF(c, d, a, b, x[6], cS13);
-    FF(b, c, d, a, x[7], cS14);
-    FF(a, b, c, d, x[8], cS11);
-    FF(d, a, b, c, x[9], cS12);
-    FF(c, d, a, b, x[10], cS13);
-    FF(b, c, d, a, x[11], cS14);
-    FF(a, b, c, d, x[12], cS11);
-    FF(d, a, b, c, x[13], cS12);
-    FF(c, d, a, b, x[14], cS13);
-    FF(b, c, d, a, x[15], cS14);
+    FF(a, b, c, d, Word(x, 0), cS11);
+    FF(d, a, b, c, Word(x, 1), cS12);
+    FF(c, d, a, b, Word(x, 2), cS13);
+    FF(b, c, d, a, Word(x, 3), cS14);
+    FF(a, b, c, d, Word(x, 4), cS11);
+    FF(d, a, b, c, Word(x, 5), cS12);
+    FF(c, d, a, b, Word(x, 6), cS13);
+    FF(b, c, d, a, Word(x, 7), cS14);
+    FF(a, b, c, d, Word(x, 8), cS11);
+    FF(d, a, b, c, Word(x, 9), cS12);
+    FF(c, d, a, b, Word(x, 10), cS13);
+    FF(b, c, d, a, Word(x, 11), cS14);
+    FF(a, b, c, d, Word(x, 12), cS11);
+    FF(d, a, b, c, Word(x, 13), cS12);
+    FF(c, d, a, b, Word(x, 14), cS13);
+    FF(b, c, d, a, Word(x, 15), cS14);
 
     // Round 2
-    GG(a, b, c, d, x[0], cS21);
-    GG(d, a, b, c, x[4], cS22);
-    GG(c, d, a, b, x[8], cS23);
-    GG(b, c, d, a, x[12], cS24);
-    GG(a, b, c, d, x[1], cS21);
-    GG(d, a, b, c, x[5], cS22);
-    GG(c, d, a, b, x[9], cS23);
-    GG(b, c, d, a, x[13], cS24);
-    GG(a, b, c, d, x[2], cS21);
-    GG(d, a, b, c, x[6], cS22);
-    GG(c, d, a, b, x[10], cS23);
-    GG(b, c, d, a, x[14], cS24);
-    GG(a, b, c, d, x[3], cS21);
-    GG(d, a, b, c, x[7], cS22);
-    GG(c, d, a, b, x[11], cS23);
-    GG(b, c, d, a, x[15], cS24);
+    GG(a, b, c, d, Word(x, 0), cS21);
+    GG(d, a, b, c, Word(x, 4), cS22);
+    GG(c, d, a, b, Word(x, 8), cS23);
+    GG(b, c, d, a, Word(x, 12), cS24);
+    GG(a, b, c, d, Word(x, 1), cS21);
+    GG(d, a, b, c, Word(x, 5), cS22);
+    GG(c, d, a, b, Word(x, 9), cS23);
+    GG(b, c, d, a, Word(x, 13), cS24);
+    GG(a, b, c, d, Word(x, 2), cS21);
+    GG(d, a, b, c, Word(x, 6), cS22);
+    GG(c, d, a, b, Word(x, 10), cS23);
+    GG(b, c, d, a, Word(x, 14), cS24);
+    GG(a, b, c, d, Word(x, 3), cS21);
+    GG(d, a, b, c, Word(x, 7), cS22);
+    GG(c, d, a, b, Word(x, 11), cS23);
+    GG(b, c, d, a, Word(x, 15), cS24);
 
     // Round 3
-    HH(a, b, c, d, x[0], cS31);
-    HH(d, a, b, c, x[8], cS32);
-    HH(c, d, a, b, x[4], cS33);
-    HH(b, c, d, a, x[12], cS34);
-    HH(a, b, c, d, x[2], cS31);
-    HH(d, a, b, c, x[10], cS32);
-    HH(c, d, a, b, x[6], cS33);
-    HH(b, c, d, a, x[14], cS34);
-    HH(a, b, c, d, x[1], cS31);
-    HH(d, a, b, c, x[9], cS32);
-    HH(c, d, a, b, x[5], cS33);
-    HH(b, c, d, a, x[13], cS34);
-    HH(a, b, c, d, x[3], cS31);
-    HH(d, a, b, c, x[11], cS32);
-    HH(c, d, a, b, x[7], cS33);
-    HH(b, c, d, a, x[15], cS34);
+    HH(a, b, c, d, Word(x, 0), cS31);
+    HH(d, a, b, c, Word(x, 8), cS32);
+    HH(c, d, a, b, Word(x, 4), cS33);
+    HH(b, c, d, a, Word(x, 12), cS34);
+    HH(a, b, c, d, Word(x, 2), cS31);
+    HH(d, a, b, c, Word(x, 10), cS32);
+    HH(c, d, a, b, Word(x, 6), cS33);
+    HH(b, c, d, a, Word(x, 14), cS34);
+    HH(a, b, c, d, Word(x, 1), cS31);
+    HH(d, a, b, c, Word(x, 9), cS32);
+    HH(c, d, a, b, Word(x, 5), cS33);
+    HH(b, c, d, a, Word(x, 13), cS34);
+    HH(a, b, c, d, Word(x, 3), cS31);
+    HH(d, a, b, c, Word(x, 11), cS32);
+    HH(c, d, a, b, Word(x, 7), cS33);
+    HH(b, c, d, a, Word(x, 15), cS34);
 
     ioState[0] += a;
     ioState[1] += b;
@@ -141,47 +177,4 @@ void GMD4Digester::Encode(unsigned char* outBytes, const uint32_t* inWords, uint
         outBytes[j + 2] = static_cast<unsigned char>((inWords[i] >> 16) & 0xFF);
         outBytes[j + 3] = static_cast<unsigned char>((inWords[i] >> 24) & 0xFF);
     }
-}
-
-void GMD4Digester::Decode(uint32_t* outWords, const unsigned char* inBytes, uint32_t inLength)
-{
-    for (uint32_t i = 0, j = 0; j < inLength; ++i, j += 4) {
-        outWords[i] = uint32_t(inBytes[j]) | (uint32_t(inBytes[j + 1]) << 8) | (uint32_t(inBytes[j + 2]) << 16)
-                      | (uint32_t(inBytes[j + 3]) << 24);
-    }
-}
-
-uint32_t GMD4Digester::F(uint32_t inX, uint32_t inY, uint32_t inZ)
-{
-    return (inX & inY) | (~inX & inZ);
-}
-
-uint32_t GMD4Digester::G(uint32_t inX, uint32_t inY, uint32_t inZ)
-{
-    return (inX & inY) | (inX & inZ) | (inY & inZ);
-}
-
-uint32_t GMD4Digester::H(uint32_t inX, uint32_t inY, uint32_t inZ)
-{
-    return inX ^ inY ^ inZ;
-}
-
-uint32_t GMD4Digester::ROTATE_LEFT(uint32_t inX, uint32_t inCount)
-{
-    return (inX << inCount) | (inX >> (32 - inCount));
-}
-
-void GMD4Digester::FF(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift)
-{
-    ioA = ROTATE_LEFT(ioA + F(inB, inC, inD) + inX, inShift);
-}
-
-void GMD4Digester::GG(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift)
-{
-    ioA = ROTATE_LEFT(ioA + G(inB, inC, inD) + inX + 0x5A827999u, inShift);
-}
-
-void GMD4Digester::HH(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift)
-{
-    ioA = ROTATE_LEFT(ioA + H(inB, inC, inD) + inX + 0x6ED9EBA1u, inShift);
 }

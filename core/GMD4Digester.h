@@ -52,20 +52,11 @@ public:
     static constexpr int32_t cStreamPieceSize = 0x100000;
 
 private:
-    // Digests one 64-byte block into the state.
+    // Digests one 64-byte block into the state. The step functions are
+    // inline in the implementation file and read the block's words in place.
     static void Transform(uint32_t ioState[4], const unsigned char inBlock[64]);
-    // Words to little-endian bytes and back; inLength counts bytes (a
-    // multiple of 4).
+    // Words to little-endian bytes; inLength counts bytes (a multiple of 4).
     static void Encode(unsigned char* outBytes, const uint32_t* inWords, uint32_t inLength);
-    static void Decode(uint32_t* outWords, const unsigned char* inBytes, uint32_t inLength);
-
-    static uint32_t F(uint32_t inX, uint32_t inY, uint32_t inZ);
-    static uint32_t G(uint32_t inX, uint32_t inY, uint32_t inZ);
-    static uint32_t H(uint32_t inX, uint32_t inY, uint32_t inZ);
-    static uint32_t ROTATE_LEFT(uint32_t inX, uint32_t inCount);
-    static void FF(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift);
-    static void GG(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift);
-    static void HH(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift);
 
     uint32_t fState[4];      // A, B, C, D
     uint32_t fCount[2];      // message length in bits modulo 2^64, low word first

@@ -135,6 +135,32 @@ TEST(GDictUtil, AllocationsFollowThePrimeTable)
     EXPECT_THROW(GDictUtil::GetAllocation(INT32_MAX), GMemoryException);
 }
 
+TEST(GDictUtil, RemaindersByReciprocalEqualTheDivision)
+{
+    // Every slot count a dictionary can have (the primes and their doublings)
+    // and the extreme divisors, against hashes at the edges and spread over
+    // 32 bits.
+    std::vector<uint32_t> divisors = {1, 2, 3, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+    for (int32_t size = 0; size <= 1436983552;) {
+        const int32_t allocation = GDictUtil::GetAllocation(size);
+        divisors.push_back(static_cast<uint32_t>(allocation));
+        if (allocation > INT32_MAX / 2 + 1)
+            break;
+        size = allocation + 1;
+    }
+    std::vector<uint32_t> values = {0, 1, 2, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    std::mt19937 random(17);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(static_cast<uint32_t>(random()));
+    for (const uint32_t divisor : divisors) {
+        const uint64_t reciprocal = GDictUtil::GetReciprocal(divisor);
+        for (const uint32_t value : {divisor - 1, divisor, divisor + 1, 2 * divisor - 1})
+            ASSERT_EQ(GDictUtil::Remainder(value, reciprocal, divisor), value % divisor) << value << " % " << divisor;
+        for (const uint32_t value : values)
+            ASSERT_EQ(GDictUtil::Remainder(value, reciprocal, divisor), value % divisor) << value << " % " << divisor;
+    }
+}
+
 TEST(GDictUtil, LineEndFollowsThePlatformLineEndOfTheBufferSupport)
 {
     const bool savedCR = GBufferSupport::sLineEndingNeedsCR;
