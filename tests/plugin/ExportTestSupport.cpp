@@ -1,0 +1,98 @@
+#include "tests/plugin/ExportTestSupport.h"
+
+#include <QProcess>
+
+#include <algorithm>
+
+#include "core/GUserMessage.h"
+#include "io/GUTF8Encoding.h"
+#include "plugin/GDKTSaveAsTool.h"
+#include "plugin/GIDDQPActionComponent.h"
+#include "tests/core/GStringTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+
+namespace ExportTestSupport {
+
+const char* const cRelvox = "Demo Relvox";
+DialogChoice ExportTest::fChoice;
+
+namespace {
+
+std::vector<ShownError> sShownErrors;
+
+std::string Utf8(const GString& inText)
+{
+    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
+}
+
+class RecordingUserMessage : public GUserMessage {
+public:
+    void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
+    {
+        sShownErrors.push_back(ShownError{Utf8(inTitle), Utf8(inMessage)});
+    }
+};
+
+void RunDialog(GDKTSaveAsTool& ioTool, const GString&)
+{
+    const DialogChoice& choice = ExportTest::fChoice;
+    ioTool.SetRelvoxName(GString(choice.Relvox.c_str()));
+    if (!choice.PageRange.empty())
+        ioTool.SetPageRange(GString(choice.PageRange.c_str()));
+    ioTool.GetSettings().SetIncludeFilePackage(choice.Package);
+    ioTool.GetSettings().SetTrim(choice.Trim);
+    ioTool.SendProperties();
+}
+
+}  // namespace
+
+std::string PdfInfo(const std::string& inWindowsPath)
+{
+    std::string portable = inWindowsPath;
+    std::replace(portable.begin(), portable.end(), '\\', '/');
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {QString::fromStdString(GTestSupport::LinuxOf(portable))});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return std::string();
+    return process.readAllStandardOutput().toStdString();
+}
+
+void ExportTest::SetUp()
+{
+    PluginTest::SetUp();
+    sShownErrors.clear();
+    fChoice = DialogChoice();
+    GUserMessage::SetInstance(new RecordingUserMessage);
+    GIDDQPActionComponent::SetExportDialogRunner(&RunDialog);
+    // The action component starts the printer-processor link.
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+}
+
+void ExportTest::TearDown()
+{
+    fPeers.EndAll();
+    GIDDQPActionComponent::SetExportDialogRunner(nullptr);
+    GUserMessage::SetInstance(nullptr);
+    PluginTest::TearDown();
+}
+
+int ExportTest::StartPeer(const std::string& inName, int inJobs, bool inListen)
+{
+    fLog = StandInSupport::HostFile(inName + ".log");
+    std::vector<std::string> arguments = StandInSupport::StandInPeers::RelvoxArguments(cRelvox, fLog, inJobs);
+    if (!inListen)
+        arguments.push_back("--no-listen");
+    return fPeers.StartListening(arguments, StandInSupport::HostFile(inName + ".out"));
+}
+
+const std::vector<ShownError>& ExportTest::ShownErrors()
+{
+    return sShownErrors;
+}
+
+void ExportTest::ClearShownErrors()
+{
+    sShownErrors.clear();
+}
+
+}  // namespace ExportTestSupport
