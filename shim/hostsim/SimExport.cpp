@@ -262,7 +262,7 @@ ErrCode SimPDFExportPrefs::LoadJobOptions(const IDFile& inFile)
 {
     Op("157");
     // The job options must exist where the plug-in says.
-    return SimIsFile(inFile.GetPath()) ? kSuccess : kFailure;
+    return !fHost.AreJobOptionsRejected() && SimIsFile(inFile.GetPath()) ? kSuccess : kFailure;
 }
 
 void SimOutputFile::SetOutputFile(const IDFile& inFile)

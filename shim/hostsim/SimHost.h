@@ -95,6 +95,9 @@ public:
     // An interface the host's commands lack (IID_IPDFEXPORTPREFS, IID_IOUTPUTFILE,
     // IID_IOUTPUTPAGES, IID_IBOOKEXPORTDATA).
     void SetCommandInterfaceMissing(PMIID inInterface, bool inMissing);
+    // The PDF export preferences refuse every job-options file.
+    void SetJobOptionsRejected(bool inRejected) { fJobOptionsRejected = inRejected; }
+    bool AreJobOptionsRejected() const { return fJobOptionsRejected; }
 
     // ---- What the plug-in did ------------------------------------------------------------
     HostCallLog& GetLog() { return fLog; }
@@ -180,6 +183,7 @@ private:
     std::vector<std::unique_ptr<SimBookExportCommand>> fBookCommands;
     std::vector<std::unique_ptr<SimBookContent>> fBookContents;
     std::string fPanelBook;
+    bool fJobOptionsRejected = false;
     std::set<ClassID> fMissingClasses;
     std::map<ClassID, ErrCode> fCommandResults;
     ErrCode fPackageResult = kSuccess;

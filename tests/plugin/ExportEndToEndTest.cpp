@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plugin/host/GIDDQPIDs.h"
+#include "shim/host/HostIDs.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 
@@ -95,36 +96,56 @@ TEST_F(ExportEndToEnd, AJobNoPrinterProcessorTookIsReportedToTheUser)
 
 TEST_F(ExportEndToEnd, EachHostFailureEndsTheExportWithItsMessageAndNoJob)
 {
+    enum Failure { kNone, kCommandFails, kCommandMissing, kPackageFails, kReportMissing, kReportFails,
+                   kNoPreferences, kJobOptionsRejected, kNoOutputFile, kNoOutputPages, kNoFrontDocument };
     const struct {
         const char* fName;
         const char* fDocument;  // the front document's lines
         const char* fRange;
-        int fFailure;  // 0 none, 1 command fails, 2 command missing, 3 package fails
+        Failure fFailure;
         const char* fText;
     } cCases[] = {
-        {"save", "  saved no\n  save-fails\n  page 600 800\n", "", 0,
+        {"save", "  saved no\n  save-fails\n  page 600 800\n", "", kNone,
          "Plug-in Error: Unable to save current document. Save the document and try again."},
-        {"range", "  page 600 800\n", "2-4", 0, "Plug-in Error: Pages"},
-        {"bad range", "  page 600 800\n", "1-x", 0, "Plug-in Error: Pages"},
-        {"font", "  page 600 800\n  missing-font \"Minion Pro\"\n", "", 0,
+        {"range", "  page 600 800\n", "2-4", kNone, "Plug-in Error: Pages"},
+        {"bad range", "  page 600 800\n", "1-x", kNone, "Plug-in Error: Pages"},
+        {"no pages", "", "", kNone, "Plug-in Error: Pages"},
+        {"font", "  page 600 800\n  missing-font \"Minion Pro\"\n", "", kNone,
          "Plug-in Error: Font is Missing! Correct the following font and try again:\n    1. Minion Pro\n"},
-        {"fonts", "  page 600 800\n  missing-font \"A\"\n  missing-font \"B\"\n", "", 0,
+        {"fonts", "  page 600 800\n  missing-font \"A\"\n  missing-font \"B\"\n", "", kNone,
          "Plug-in Error: Fonts are Missing! Correct the following fonts and try again:\n    1. A\n    2. B\n"},
-        {"command", "  page 600 800\n", "", 1, "Plug-in Error: Unable to execute PDF Export command"},
-        {"no command", "  page 600 800\n", "", 2, "Plug-in Error: PDF Export command not found"},
-        {"package", "  page 600 800\n", "", 3, "Plug-in Error: Unable to execute Create Package command"},
+        {"command", "  page 600 800\n", "", kCommandFails, "Plug-in Error: Unable to execute PDF Export command"},
+        {"no command", "  page 600 800\n", "", kCommandMissing, "Plug-in Error: PDF Export command not found"},
+        {"no preferences", "  page 600 800\n", "", kNoPreferences,
+         "Plug-in Error: Unable to retrieve PDF Export preferences"},
+        {"job options rejected", "  page 600 800\n", "", kJobOptionsRejected,
+         "Plug-in Error: Unable to read job options. Reselect the job options setting under the Printer tab and "
+         "recreate the Relvox again."},
+        {"no output file", "  page 600 800\n", "", kNoOutputFile, "Plug-in Error: Unable to retrieve system file data"},
+        {"no output pages", "  page 600 800\n", "", kNoOutputPages, "Plug-in Error: Unable to execute PDF Export command"},
+        {"no front document", "  page 600 800\n", "", kNoFrontDocument, "Plug-in Error: No current document"},
+        {"package", "  page 600 800\n", "", kPackageFails, "Plug-in Error: Unable to execute Create Package command"},
+        {"no report", "  page 600 800\n", "", kReportMissing, "Plug-in Error: Create Package Report command not found"},
+        {"report fails", "  page 600 800\n", "", kReportFails,
+         "Plug-in Error: Unable to execute Create Package Report command"},
     };
     // The peer registers the Relvox; no job reaches it.
     ASSERT_NE(0, StartPeer("failures", 0));
     for (const auto& test : cCases) {
         SCOPED_TRACE(test.fName);
         fHost.SetDocuments(SimDocumentSet::Parse(std::string("document \"Flyer.indd\"\n") + test.fDocument +
-                                                 "front \"Flyer.indd\"\n"));
-        fHost.SetCommandResult(kPDFExportCmdBoss, test.fFailure == 1 ? kFailure : kSuccess);
-        fHost.SetClassMissing(kPDFExportCmdBoss, test.fFailure == 2);
-        fHost.SetPackageResult(test.fFailure == 3 ? kFailure : kSuccess);
+                                                 (test.fFailure == kNoFrontDocument ? "" : "front \"Flyer.indd\"\n")));
+        fHost.SetCommandResult(kPDFExportCmdBoss, test.fFailure == kCommandFails ? kFailure : kSuccess);
+        fHost.SetClassMissing(kPDFExportCmdBoss, test.fFailure == kCommandMissing);
+        fHost.SetCommandInterfaceMissing(IID_IPDFEXPORTPREFS, test.fFailure == kNoPreferences);
+        fHost.SetCommandInterfaceMissing(IID_IOUTPUTFILE, test.fFailure == kNoOutputFile);
+        fHost.SetCommandInterfaceMissing(IID_IOUTPUTPAGES, test.fFailure == kNoOutputPages);
+        fHost.SetJobOptionsRejected(test.fFailure == kJobOptionsRejected);
+        fHost.SetPackageResult(test.fFailure == kPackageFails ? kFailure : kSuccess);
+        fHost.SetClassMissing(kPackageReportBoss, test.fFailure == kReportMissing);
+        fHost.SetPackageReportResult(test.fFailure == kReportFails ? 0 : 1);
         fChoice.PageRange = test.fRange;
-        fChoice.Package = test.fFailure == 3;
+        fChoice.Package = test.fFailure == kPackageFails || test.fFailure == kReportMissing || test.fFailure == kReportFails;
         ClearShownErrors();
         fHost.RunAction(kGIDDQPExportDocumentActionID);
         ASSERT_EQ(1u, ShownErrors().size());
