@@ -21,28 +21,14 @@ namespace {
 using namespace ExportTestSupport;
 using StandInSupport::ReadHost;
 
-// A catalogue of three documents, four pages, the first in US Letter.
-const char* const cCatalogue = "document \"Cover.indd\"\n"
-                               "  page 612 792\n"
-                               "document \"Chapter 1.indd\"\n"
-                               "  saved no\n"
-                               "  page 595.276 841.89\n"
-                               "  page 595.276 841.89\n"
-                               "document \"Chapter 2.indd\"\n"
-                               "  page 419.528 595.276\n"
-                               "book \"Catalogue.indb\"\n"
-                               "  content \"Cover.indd\"\n"
-                               "  content \"Chapter 1.indd\"\n"
-                               "  content \"Chapter 2.indd\"\n";
-
 class BookExportEndToEnd : public ExportTest {
 protected:
     // The catalogue with lines added (after the content lines) and the book
     // made active.
     void SetBook(const std::string& inDocumentLines = std::string(), const std::string& inBookLines = std::string())
     {
-        fHost.SetDocuments(SimDocumentSet::Parse(inDocumentLines + cCatalogue + inBookLines +
-                                                 "active-book \"Catalogue.indb\"\n"));
+        fHost.SetDocuments(
+            SimDocumentSet::Parse(inDocumentLines + CatalogueWith(inBookLines + "active-book \"Catalogue.indb\"\n")));
     }
     const SimExportRecord* LastExport() const
     {
@@ -86,11 +72,7 @@ TEST_F(BookExportEndToEnd, ABookReachesThePrinterProcessorAsOnePDFAndThenAsItsPa
 
     EXPECT_EQ(0, PrinterLinkTestSupport::WaitChildEnd(peer));
     const std::string log = ReadHost(fLog);
-    const size_t pdfJob = log.find("Catalogue.pdf\r\n");
-    const size_t packageJob = log.find("Catalogue Folder\r\n");
-    ASSERT_NE(std::string::npos, pdfJob) << log;
-    ASSERT_NE(std::string::npos, packageJob) << log;
-    EXPECT_LT(pdfJob, packageJob);
+    EXPECT_TRUE(JobsInOrder(log, {"Catalogue.pdf", "Catalogue Folder"})) << log;
     ASSERT_EQ(1u, fHost.GetPackages().size());
     EXPECT_EQ("Catalogue.indb", fHost.GetPackages()[0]->fTargetName);
     std::printf("The book's PDF (pdfinfo):\n%s\nThe printer-processor stand-in received:\n%s\n", info.c_str(),
@@ -114,7 +96,7 @@ TEST_F(BookExportEndToEnd, ABookWithChosenDocumentsSendsOnlyTheirPagesAsOneJob)
     EXPECT_NE(std::string::npos, info.find("Page size:       595 x 842 pts")) << info;
     EXPECT_EQ(0, PrinterLinkTestSupport::WaitChildEnd(peer));
     const std::string log = ReadHost(fLog);
-    EXPECT_NE(std::string::npos, log.find("Catalogue.pdf\r\n")) << log;
+    EXPECT_TRUE(JobsInOrder(log, {"Catalogue.pdf"})) << log;
     EXPECT_EQ(std::string::npos, log.find("Folder")) << log;
     EXPECT_TRUE(fHost.GetPackages().empty());
 }

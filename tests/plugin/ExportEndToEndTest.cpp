@@ -67,11 +67,7 @@ TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAnd
     // The stand-in took the PDF job, then the package job.
     EXPECT_EQ(0, PrinterLinkTestSupport::WaitChildEnd(peer));
     const std::string log = ReadHost(fLog);
-    const size_t pdfJob = log.find("Brochure.pdf\r\n");
-    const size_t packageJob = log.find("Brochure Folder\r\n");
-    ASSERT_NE(std::string::npos, pdfJob) << log;
-    ASSERT_NE(std::string::npos, packageJob) << log;
-    EXPECT_LT(pdfJob, packageJob);
+    EXPECT_TRUE(JobsInOrder(log, {"Brochure.pdf", "Brochure Folder"})) << log;
     // Shown by './run.sh demo'.
     std::printf("The PDF (pdfinfo):\n%s\nThe printer-processor stand-in received:\n%s\n", info.c_str(), log.c_str());
     EXPECT_NE(std::string::npos, log.find("  PrinterName: Demo Relvox\r\n  PortName: 10987\r\n  CopyCount: 1\r\n  PrinterID: \r\n"))

@@ -57,6 +57,34 @@ std::string PdfInfo(const std::string& inWindowsPath)
     return process.readAllStandardOutput().toStdString();
 }
 
+bool JobsInOrder(const std::string& inLog, const std::vector<std::string>& inPathEnds)
+{
+    size_t from = 0;
+    for (const std::string& end : inPathEnds) {
+        const size_t at = inLog.find(end + "\r\n", from);
+        if (at == std::string::npos)
+            return false;
+        from = at + 1;
+    }
+    return true;
+}
+
+std::string CatalogueWith(const std::string& inMore)
+{
+    return "document \"Cover.indd\"\n"
+           "  page 612 792\n"
+           "document \"Chapter 1.indd\"\n"
+           "  page 595.276 841.89\n"
+           "  page 595.276 841.89\n"
+           "document \"Chapter 2.indd\"\n"
+           "  page 419.528 595.276\n"
+           "book \"Catalogue.indb\"\n"
+           "  content \"Cover.indd\"\n"
+           "  content \"Chapter 1.indd\"\n"
+           "  content \"Chapter 2.indd\"\n" +
+           inMore;
+}
+
 void ExportTest::SetUp()
 {
     PluginTest::SetUp();

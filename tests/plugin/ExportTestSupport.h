@@ -33,6 +33,14 @@ struct DialogChoice {
 // when it cannot be read.
 std::string PdfInfo(const std::string& inWindowsPath);
 
+// Whether a stand-in's job log holds jobs whose paths end with these texts,
+// in this order.
+bool JobsInOrder(const std::string& inLog, const std::vector<std::string>& inPathEnds);
+
+// Three documents (four pages, the first in US Letter), the book
+// "Catalogue.indb" of them in that order, and the lines that follow.
+std::string CatalogueWith(const std::string& inMore);
+
 class ExportTest : public PluginTest {
 public:
     // The dialog's choice for the next export.

@@ -13,7 +13,7 @@
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "shim/host/HostIDs.h"
 #include "tests/core/GStringTestSupport.h"
-#include "tests/plugin/PluginTestSupport.h"
+#include "tests/plugin/ExportTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 
 namespace {
@@ -23,21 +23,10 @@ std::string Utf8(const GString& inText)
     return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
 }
 
-// Three documents, two books; the catalogue is active.
-const char* const cBooks = "document \"Cover.indd\"\n"
-                           "  page 612 792\n"
-                           "document \"Chapter 1.indd\"\n"
-                           "  page 595.276 841.89\n"
-                           "  page 595.276 841.89\n"
-                           "document \"Chapter 2.indd\"\n"
-                           "  page 419.528 595.276\n"
-                           "book \"Catalogue.indb\"\n"
-                           "  content \"Cover.indd\"\n"
-                           "  content \"Chapter 1.indd\"\n"
-                           "  content \"Chapter 2.indd\"\n"
-                           "book \"Other.indb\"\n"
-                           "  content \"Chapter 2.indd\"\n"
-                           "active-book \"Catalogue.indb\"\n";
+// The catalogue and another book; the catalogue is active.
+const std::string cBooks = ExportTestSupport::CatalogueWith("book \"Other.indb\"\n"
+                                                            "  content \"Chapter 2.indd\"\n"
+                                                            "active-book \"Catalogue.indb\"\n");
 
 class BookSupport : public PluginTest {
 protected:
