@@ -41,8 +41,8 @@ TEST_F(BookExportEndToEnd, ABookReachesThePrinterProcessorAsOnePDFAndThenAsItsPa
     SetBook(std::string(), "  save-needed\n");
     const int peer = StartPeer("book", 2);
     ASSERT_NE(0, peer);
-    fChoice.Package = true;
-    fChoice.Trim = true;
+    sChoice.Package = true;
+    sChoice.Trim = true;
     fHost.RunAction(kGIDDQPExportBookActionID);
 
     EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Title << ": " << ShownErrors().front().Text;
@@ -168,7 +168,7 @@ TEST_F(BookExportEndToEnd, EachHostFailureEndsTheBookExportWithItsMessageAndNoJo
         fHost.SetCommandResult(kBookExportCmdBoss, test.fFailure == kBookCommandFails ? kFailure : kSuccess);
         fHost.SetPackageResult(test.fFailure == kPackageFails ? kFailure : kSuccess);
         fHost.SetClassMissing(kBookPackageBoss, test.fFailure == kPackageMissing);
-        fChoice.Package = test.fFailure == kPackageFails || test.fFailure == kPackageMissing;
+        sChoice.Package = test.fFailure == kPackageFails || test.fFailure == kPackageMissing;
         ClearShownErrors();
         const size_t exports = fHost.GetExports().size();
         fHost.RunAction(kGIDDQPExportBookActionID);

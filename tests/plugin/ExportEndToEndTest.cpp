@@ -40,9 +40,9 @@ TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAnd
 {
     const int peer = StartPeer("document", 2);
     ASSERT_NE(0, peer);
-    fChoice.PageRange = "2-3";
-    fChoice.Package = true;
-    fChoice.Trim = true;
+    sChoice.PageRange = "2-3";
+    sChoice.Package = true;
+    sChoice.Trim = true;
     fHost.RunAction(kGIDDQPExportDocumentActionID);
 
     EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Title << ": " << ShownErrors().front().Text;
@@ -140,8 +140,8 @@ TEST_F(ExportEndToEnd, EachHostFailureEndsTheExportWithItsMessageAndNoJob)
         fHost.SetPackageResult(test.fFailure == kPackageFails ? kFailure : kSuccess);
         fHost.SetClassMissing(kPackageReportBoss, test.fFailure == kReportMissing);
         fHost.SetPackageReportResult(test.fFailure == kReportFails ? 0 : 1);
-        fChoice.PageRange = test.fRange;
-        fChoice.Package = test.fFailure == kPackageFails || test.fFailure == kReportMissing || test.fFailure == kReportFails;
+        sChoice.PageRange = test.fRange;
+        sChoice.Package = test.fFailure == kPackageFails || test.fFailure == kReportMissing || test.fFailure == kReportFails;
         ClearShownErrors();
         fHost.RunAction(kGIDDQPExportDocumentActionID);
         ASSERT_EQ(1u, ShownErrors().size());

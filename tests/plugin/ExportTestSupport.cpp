@@ -14,7 +14,7 @@
 namespace ExportTestSupport {
 
 const char* const cRelvox = "Demo Relvox";
-DialogChoice ExportTest::fChoice;
+DialogChoice ExportTest::sChoice;
 
 namespace {
 
@@ -35,7 +35,7 @@ public:
 
 void RunDialog(GDKTSaveAsTool& ioTool, const GString&)
 {
-    const DialogChoice& choice = ExportTest::fChoice;
+    const DialogChoice& choice = ExportTest::sChoice;
     ioTool.SetRelvoxName(GString(choice.Relvox.c_str()));
     if (!choice.PageRange.empty())
         ioTool.SetPageRange(GString(choice.PageRange.c_str()));
@@ -89,7 +89,7 @@ void ExportTest::SetUp()
 {
     PluginTest::SetUp();
     sShownErrors.clear();
-    fChoice = DialogChoice();
+    sChoice = DialogChoice();
     GUserMessage::SetInstance(new RecordingUserMessage);
     GIDDQPActionComponent::SetExportDialogRunner(&RunDialog);
     // The action component starts the printer-processor link.

@@ -44,10 +44,10 @@ std::string CatalogueWith(const std::string& inMore);
 class ExportTest : public PluginTest {
 public:
     // The dialog's choice for the next export.
-    static DialogChoice fChoice;
+    static DialogChoice sChoice;
 
 protected:
-    // Records the error boxes, plays the dialog with fChoice and starts the
+    // Records the error boxes, plays the dialog with sChoice and starts the
     // action component (and with it the printer-processor link).
     void SetUp() override;
     void TearDown() override;
