@@ -12,7 +12,7 @@
 
 namespace {
 
-const int cEntryMaximumWidth = 100;
+const int cEditGridEntryMaximumWidth = 100;
 
 QLabel* MakeEditGridLabel(int32_t inStringID)
 {
@@ -24,12 +24,12 @@ GQUIUnitSpinBox* MakeEditGridEntry(double inMinimum)
     auto* entry = new GQUIUnitSpinBox;
     if (inMinimum > 0.0)
         entry->setMinimum(inMinimum);
-    entry->setMaximumWidth(cEntryMaximumWidth);
+    entry->setMaximumWidth(cEditGridEntryMaximumWidth);
     return entry;
 }
 
 // Sets the entry's value without letting it report the change.
-void SetQuietly(GQUIUnitSpinBox* ioEntry, double inValue)
+void SetEntryQuietly(GQUIUnitSpinBox* ioEntry, double inValue)
 {
     GBQCSignalBlocker blocker(ioEntry);
     ioEntry->forceValue(inValue);
@@ -103,19 +103,19 @@ void GQUIEditPositionGrid::ShowRect(const GRectBase<double>& inRect)
     const int column = anchor % 3;
     const int row = anchor / 3;  // 3 when no anchor is checked
     if (column == 0)
-        SetQuietly(fXEntry, inRect.GetMinX());
+        SetEntryQuietly(fXEntry, inRect.GetMinX());
     else if (column == 1)
-        SetQuietly(fXEntry, (inRect.GetMinX() + inRect.GetMaxX()) * 0.5);
+        SetEntryQuietly(fXEntry, (inRect.GetMinX() + inRect.GetMaxX()) * 0.5);
     else
-        SetQuietly(fXEntry, inRect.GetMaxX());
+        SetEntryQuietly(fXEntry, inRect.GetMaxX());
     if (row == 0)
-        SetQuietly(fYEntry, inRect.GetMaxY());
+        SetEntryQuietly(fYEntry, inRect.GetMaxY());
     else if (row == 1)
-        SetQuietly(fYEntry, (inRect.GetMinY() + inRect.GetMaxY()) * 0.5);
+        SetEntryQuietly(fYEntry, (inRect.GetMinY() + inRect.GetMaxY()) * 0.5);
     else if (row == 2)
-        SetQuietly(fYEntry, inRect.GetMinY());
-    SetQuietly(fWidthEntry, inRect.GetMaxX() - inRect.GetMinX());
-    SetQuietly(fHeightEntry, inRect.GetMaxY() - inRect.GetMinY());
+        SetEntryQuietly(fYEntry, inRect.GetMinY());
+    SetEntryQuietly(fWidthEntry, inRect.GetMaxX() - inRect.GetMinX());
+    SetEntryQuietly(fHeightEntry, inRect.GetMaxY() - inRect.GetMinY());
     fLastWidth = fWidthEntry->value();
     fLastHeight = fHeightEntry->value();
 }
@@ -173,7 +173,7 @@ void GQUIEditPositionGrid::RectChanged()
 void GQUIEditPositionGrid::SizeXChanged()
 {
     if (fLockButton->isChecked() && fLastWidth != 0.0)
-        SetQuietly(fHeightEntry, fHeightEntry->value() * (fWidthEntry->value() / fLastWidth));
+        SetEntryQuietly(fHeightEntry, fHeightEntry->value() * (fWidthEntry->value() / fLastWidth));
     fLastWidth = fWidthEntry->value();
     fLastHeight = fHeightEntry->value();
     RectChanged();
@@ -182,7 +182,7 @@ void GQUIEditPositionGrid::SizeXChanged()
 void GQUIEditPositionGrid::SizeYChanged()
 {
     if (fLockButton->isChecked() && fLastHeight != 0.0)
-        SetQuietly(fWidthEntry, fWidthEntry->value() * (fHeightEntry->value() / fLastHeight));
+        SetEntryQuietly(fWidthEntry, fWidthEntry->value() * (fHeightEntry->value() / fLastHeight));
     fLastWidth = fWidthEntry->value();
     fLastHeight = fHeightEntry->value();
     RectChanged();

@@ -29,7 +29,7 @@ QListWidget* MakeBuilderList(QWidget* inParent)
 }
 
 // Takes out and deletes every item of the list whose text is one of the texts.
-void DeleteItemsWithTexts(QListWidget* ioList, const QStringList& inTexts)
+void DeleteBuilderItemsWithTexts(QListWidget* ioList, const QStringList& inTexts)
 {
     for (int row = ioList->count() - 1; row >= 0; --row) {
         if (inTexts.contains(ioList->item(row)->text()))
@@ -37,22 +37,22 @@ void DeleteItemsWithTexts(QListWidget* ioList, const QStringList& inTexts)
     }
 }
 
-void FillList(QListWidget* ioList, QListWidget* ioOther, const QStringList& inTexts)
+void FillBuilderList(QListWidget* ioList, QListWidget* ioOther, const QStringList& inTexts)
 {
     ioList->clear();
     ioList->addItems(inTexts);
-    DeleteItemsWithTexts(ioOther, inTexts);
+    DeleteBuilderItemsWithTexts(ioOther, inTexts);
     if (ioList->count() > 0)
         ioList->setCurrentRow(0);
 }
 
-QString CurrentText(const QListWidget* inList)
+QString CurrentBuilderText(const QListWidget* inList)
 {
     const QListWidgetItem* item = inList->currentItem();
     return item != nullptr ? item->text() : QString();
 }
 
-bool MakeUniqueItemCurrent(QListWidget* ioList, const QString& inText)
+bool MakeUniqueBuilderItemCurrent(QListWidget* ioList, const QString& inText)
 {
     const QList<QListWidgetItem*> found = ioList->findItems(inText, Qt::MatchExactly);
     if (found.size() != 1)
@@ -63,7 +63,7 @@ bool MakeUniqueItemCurrent(QListWidget* ioList, const QString& inText)
 
 // The current item of one list moved to the end of the other, where it
 // becomes current.
-bool MoveCurrentItem(QListWidget* ioFrom, QListWidget* ioTo)
+bool MoveCurrentBuilderItem(QListWidget* ioFrom, QListWidget* ioTo)
 {
     const int row = ioFrom->currentRow();
     if (row < 0)
@@ -141,13 +141,13 @@ GQUIListBuilder::~GQUIListBuilder() = default;
 
 void GQUIListBuilder::SetSourceItems(const QStringList& inTexts)
 {
-    FillList(fSourceList, fDestinationList, inTexts);
+    FillBuilderList(fSourceList, fDestinationList, inTexts);
     UpdateButtons();
 }
 
 void GQUIListBuilder::SetDestinationItems(const QStringList& inTexts)
 {
-    FillList(fDestinationList, fSourceList, inTexts);
+    FillBuilderList(fDestinationList, fSourceList, inTexts);
     UpdateButtons();
 }
 
@@ -161,23 +161,23 @@ QStringList GQUIListBuilder::GetDestinationItems() const
 
 QString GQUIListBuilder::GetCurrentSourceText() const
 {
-    return CurrentText(fSourceList);
+    return CurrentBuilderText(fSourceList);
 }
 
 QString GQUIListBuilder::GetCurrentDestinationText() const
 {
-    return CurrentText(fDestinationList);
+    return CurrentBuilderText(fDestinationList);
 }
 
 void GQUIListBuilder::SetCurrentSourceItem(const QString& inText)
 {
-    if (MakeUniqueItemCurrent(fSourceList, inText))
+    if (MakeUniqueBuilderItemCurrent(fSourceList, inText))
         UpdateButtons();
 }
 
 void GQUIListBuilder::SetCurrentDestinationItem(const QString& inText)
 {
-    if (MakeUniqueItemCurrent(fDestinationList, inText))
+    if (MakeUniqueBuilderItemCurrent(fDestinationList, inText))
         UpdateButtons();
 }
 
@@ -202,13 +202,13 @@ bool GQUIListBuilder::eventFilter(QObject*, QEvent* inEvent)
 
 void GQUIListBuilder::Add()
 {
-    if (MoveCurrentItem(fSourceList, fDestinationList))
+    if (MoveCurrentBuilderItem(fSourceList, fDestinationList))
         ReportChange();
 }
 
 void GQUIListBuilder::Remove()
 {
-    if (MoveCurrentItem(fDestinationList, fSourceList))
+    if (MoveCurrentBuilderItem(fDestinationList, fSourceList))
         ReportChange();
 }
 

@@ -16,10 +16,10 @@
 
 namespace {
 
-const int cPaneIndent = 15;
+const int cPageRangePaneIndent = 15;
 
 // A row of the widgets followed by a stretch.
-QHBoxLayout* MakePaneRow(std::initializer_list<QWidget*> inWidgets)
+QHBoxLayout* MakePageRangeRow(std::initializer_list<QWidget*> inWidgets)
 {
     auto* row = new QHBoxLayout;
     for (QWidget* widget : inWidgets)
@@ -56,15 +56,15 @@ GQUIPageRangePane::GQUIPageRangePane(QWidget* inParent)
 
     auto* choices = new QVBoxLayout;
     choices->setContentsMargins(0, 0, 0, 0);
-    choices->addLayout(MakePaneRow({fApplyComboBox}));
-    choices->addLayout(MakePaneRow({fFromCurrentButton, fCountEntry, fFromCurrentLabel}));
-    choices->addLayout(MakePaneRow({fRangeButton, fRangeTextEntry, fRangeExampleLabel}));
+    choices->addLayout(MakePageRangeRow({fApplyComboBox}));
+    choices->addLayout(MakePageRangeRow({fFromCurrentButton, fCountEntry, fFromCurrentLabel}));
+    choices->addLayout(MakePageRangeRow({fRangeButton, fRangeTextEntry, fRangeExampleLabel}));
     auto* indented = new QHBoxLayout;
-    indented->addSpacing(cPaneIndent);
+    indented->addSpacing(cPageRangePaneIndent);
     indented->addLayout(choices);
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(MakePaneRow({fRangeComboBox}));
+    layout->addLayout(MakePageRangeRow({fRangeComboBox}));
     layout->addLayout(indented);
     setLayout(layout);
 

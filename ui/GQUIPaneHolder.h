@@ -1,8 +1,10 @@
 // GQUIPaneHolder: a container that shows one exchangeable pane at a time.
 // A pane exchanged out is hidden and stays the caller's unless the holder is
-// told to delete it; a hidden pane set again is shown by the caller.
+// told to delete it; a hidden pane set again is shown by the caller. The
+// holder forgets a pane that someone else deletes while it is held.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "core/GNonCopyable.h"
@@ -19,6 +21,6 @@ public:
     void SetPane(QWidget* inPane, bool inDeleteOld);
 
 private:
-    QWidget* fPane;
+    QPointer<QWidget> fPane;
     QVBoxLayout* fLayout;
 };

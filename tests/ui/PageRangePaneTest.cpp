@@ -242,6 +242,14 @@ TEST(PaneHolder, ExchangesPanes)
     EXPECT_EQ(holder.GetPane(), first.data());
     EXPECT_TRUE(first->isHidden());  // showing it again is the caller's business
     EXPECT_EQ(holder.layout()->count(), 1);
+
+    // A held pane deleted by its owner is forgotten, not touched again.
+    delete first.data();
+    EXPECT_EQ(holder.GetPane(), nullptr);
+    QPointer<QWidget> third = new QLabel(QStringLiteral("third"));
+    holder.SetPane(third, true);
+    EXPECT_EQ(holder.GetPane(), third.data());
+    EXPECT_EQ(holder.layout()->count(), 1);
 }
 
 }  // namespace

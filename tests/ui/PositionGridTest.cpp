@@ -146,6 +146,15 @@ TEST_F(EditPositionGridTest, AnchorDecidesThePointShown)
     QSignalSpy spy(fGrid.get(), &GQUIEditPositionGrid::PositionGridChanged);
     EXPECT_EQ(Shown(), Values({10, 20, 100, 50}));
     EXPECT_EQ(fGrid->GetXEntry()->findChild<QLineEdit*>()->text(), QStringLiteral("10 pt"));
+    QToolButton* buttons[9];
+    for (int i = 0; i < 9; ++i) {
+        buttons[i] = fGrid->GetAnchorButton(i);
+        EXPECT_EQ(buttons[i]->focusPolicy(), Qt::ClickFocus);
+        EXPECT_EQ(buttons[i]->iconSize(), QSize(12, 12));
+    }
+    EXPECT_EQ(ShownChecked(fGrid.get(), buttons), QStringLiteral("......x.."));
+    EXPECT_EQ(fGrid->GetLockButton()->maximumSize(), QSize(20, 20));
+    EXPECT_EQ(fGrid->grab().toImage().pixelColor(fGrid->GetLockButton()->geometry().center()), cOnColor);
     UiTest::SavePicture(fGrid.get(), QStringLiteral("edit-position-grid"));
 
     // Every anchor's point of (10, 20, 110, 70), y growing upwards.
