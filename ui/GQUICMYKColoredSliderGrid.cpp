@@ -24,16 +24,8 @@ GQUICMYKColoredSliderGrid::GQUICMYKColoredSliderGrid(QWidget* inParent)
         fSliders[ink] = new GQUICMYKColoredSlider(this);
         SetSliderChannel(ink);
     }
-    for (int ink = 0; ink < cInkCount; ++ink) {
-        auto* entry = new GQUIDoubleSpinBox;
-        entry->setKeyboardTracking(false);
-        entry->setMinimum(0);
-        entry->setMaximum(100);
-        entry->setDecimals(2);
-        entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        entry->setMaximumWidth(50);
-        fEntries[ink] = entry;
-    }
+    for (int ink = 0; ink < cInkCount; ++ink)
+        fEntries[ink] = GQUIDoubleSpinBox::CreateCompactEntry(0, 100, 2);
     for (int ink = 0; ink < cInkCount; ++ink)
         fUnitLabels[ink] = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
     for (int ink = 0; ink < cInkCount; ++ink) {
@@ -138,7 +130,7 @@ GQUICMYKColorEntry::GQUICMYKColorEntry(QWidget* inParent) : QWidget(inParent)
         entry->setRange(0, 100);
         entry->setDecimals(2);
         entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        entry->setFixedWidth(50);
+        GQUIDoubleSpinBox::FitWidthToRange(entry);
         connect(entry, &QAbstractSpinBox::editingFinished, this, &GQUICMYKColorEntry::ValueChanged);
         fEntries[ink] = entry;
         layout->addWidget(new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cInkShortNames + ink)), 0);

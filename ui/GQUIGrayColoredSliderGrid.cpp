@@ -20,14 +20,7 @@ GQUIGrayColoredSliderGrid::GQUIGrayColoredSliderGrid(QWidget* inParent, const GS
     fLabel = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cBrightness));
     fSlider = new GQUIGrayColoredSlider;
     fSlider->SetValue(0.0);
-    auto* entry = new GQUIDoubleSpinBox;
-    entry->setKeyboardTracking(false);
-    entry->setMinimum(0);
-    entry->setMaximum(100);
-    entry->setDecimals(2);
-    entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    entry->setMaximumWidth(50);
-    fEntry = entry;
+    fEntry = GQUIDoubleSpinBox::CreateCompactEntry(0, 100, 2);
     fUnitLabel = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
 
     auto* row = new QHBoxLayout;

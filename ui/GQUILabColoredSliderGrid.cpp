@@ -27,18 +27,9 @@ GQUILabColoredSliderGrid::GQUILabColoredSliderGrid(QWidget* inParent) : QWidget(
             fSliders[i]->SetEndGray(0.0);
         }
     }
-    for (int i = 0; i < cComponentCount; ++i) {
-        auto* entry = new GQUIDoubleSpinBox;
-        entry->setKeyboardTracking(false);
-        entry->setDecimals(2);
-        entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        entry->setMaximumWidth(50);
-        if (i == cL)
-            entry->setRange(0, 100);
-        else
-            entry->setRange(-128, 127);
-        fEntries[i] = entry;
-    }
+    for (int i = 0; i < cComponentCount; ++i)
+        fEntries[i] = i == cL ? GQUIDoubleSpinBox::CreateCompactEntry(0, 100, 2)
+                              : GQUIDoubleSpinBox::CreateCompactEntry(-128, 127, 2);
     auto* layout = new QGridLayout;
     layout->setContentsMargins(0, 0, 4, 0);
     for (int i = 0; i < cComponentCount; ++i) {

@@ -121,14 +121,7 @@ GQUIOpacitySliderGrid::GQUIOpacitySliderGrid(QWidget* inParent) : QWidget(inPare
 {
     fSlider = new GQUIOpacitySlider(this);
     fSlider->SetValue(0.0);
-    auto* entry = new GQUIDoubleSpinBox;
-    entry->setKeyboardTracking(false);
-    entry->setMinimum(0);
-    entry->setMaximum(100);
-    entry->setDecimals(2);
-    entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    entry->setMaximumWidth(50);
-    fEntry = entry;
+    fEntry = GQUIDoubleSpinBox::CreateCompactEntry(0, 100, 2);
     fUnitLabel = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
     auto* layout = new QGridLayout;
     layout->setContentsMargins(0, 0, 0, 0);

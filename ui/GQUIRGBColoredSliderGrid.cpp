@@ -29,16 +29,8 @@ GQUIRGBColoredSliderGrid::GQUIRGBColoredSliderGrid(QWidget* inParent)
         fSliders[i] = new GQUIRGBColoredSlider(this);
         SetSliderChannel(i);
     }
-    for (int i = 0; i < cChannelCount; ++i) {
-        auto* entry = new GQUIDoubleSpinBox;
-        entry->setKeyboardTracking(false);
-        entry->setMinimum(0);
-        entry->setDecimals(2);
-        entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        entry->setMaximumWidth(50);
-        entry->setMaximum(GetScale());
-        fEntries[i] = entry;
-    }
+    for (int i = 0; i < cChannelCount; ++i)
+        fEntries[i] = GQUIDoubleSpinBox::CreateCompactEntry(0, GetScale(), 2);
     for (int i = 0; i < cChannelCount; ++i) {
         fUnitLabels[i] = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
         if (!fPercent)

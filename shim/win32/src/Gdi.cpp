@@ -293,5 +293,5 @@ DWORD WINAPI GetGuiResources(HANDLE hProcess, DWORD uiFlags)
         return 0;
     // Stock objects are not the process's own.
     return DWORD(std::count_if(table.Objects.begin(), table.Objects.end(),
-                               [](const std::pair<const HGDIOBJ, Object>& inEntry) { return !inEntry.second.IsStock; }));
+                               [](const auto& inEntry) { return !inEntry.second.IsStock; }));
 }
