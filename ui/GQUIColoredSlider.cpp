@@ -1,16 +1,20 @@
 #include "ui/GQUIColoredSlider.h"
 
-
-#include <QColor>
 #include <QMouseEvent>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "ui/GQUISliderHandle.h"
+namespace {
+
+// The frame from the top edge; the handle's line from row 1, its box from
+// row 3 to 5 rows above the bottom.
+const GQUIRampSlider::Geometry cColoredGeometry = {0, 9, 1, 3, 5};
+
+}  // namespace
 
 GQUIColoredSlider::GQUIColoredSlider(QWidget* inParent)
-    : QWidget(inParent), fRampDirty(false), fValue(0.0), fDragging(false)
+    : GQUIRampSlider(cColoredGeometry, inParent), fRampDirty(false)
 {
     setMinimumSize(100, 20);
 }
@@ -27,14 +31,12 @@ unsigned char GQUIColoredSlider::ToByte(double inValue)
 
 void GQUIColoredSlider::SetValue(double inValue)
 {
-    fValue = Clamp01(inValue);
-    update();
-    Q_EMIT ValueChanged(fValue);
+    ShowValue(Clamp01(inValue));
 }
 
 bool GQUIColoredSlider::NeedsNewImage(const QRect& inArea) const
 {
-    return fImage.width() != inArea.width() || fImage.height() != inArea.height() || fRampDirty;
+    return GQUIRampSlider::NeedsNewImage(inArea) || fRampDirty;
 }
 
 void GQUIColoredSlider::BuildImage(const QRect& inArea)
@@ -54,72 +56,18 @@ void GQUIColoredSlider::BuildImage(const QRect& inArea)
     fRampDirty = false;
 }
 
-double GQUIColoredSlider::PixelToValue(int inX) const
+QColor GQUIColoredSlider::GetHandleColor(int inColumn, int inCount)
 {
-    return Clamp01(static_cast<double>(inX - 5) / static_cast<double>(width() - 10));
-}
-
-void GQUIColoredSlider::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const int w = width();
-    const int h = height();
-    if (w < 20 || h < 9) {
-        painter.fillRect(rect(), Qt::white);
-        return;
-    }
-    const bool enabled = isEnabled();
-    painter.setPen(enabled ? Qt::black : Qt::darkGray);
-    painter.drawRect(QRect(4, 0, w - 5, h - 1));
-    const QRect area(5, 1, w - 6, h - 2);
-    if (area.width() <= 0)
-        return;
-    if (NeedsNewImage(area))
-        BuildImage(area);
-    painter.drawImage(area, fImage);
-
-    const int p = static_cast<int>(std::trunc(fValue * (fImage.width() - 1)));
     unsigned char r = 0, g = 0, b = 0;
-    GetColorAt(r, g, b, p, fImage.width());
-    QColor handle;
-    handle.setRgbF(r / 255.0, g / 255.0, b / 255.0, 1.0);
-    GQUISliderHandle::Draw(painter, p, 1, 3, h - 5, h, handle, enabled);
-}
-
-void GQUIColoredSlider::mousePressEvent(QMouseEvent* inEvent)
-{
-    if (!isEnabled())
-        return;
-    const QPoint pos = inEvent->pos();
-    if (pos.y() < 1 || pos.y() > height() - 1 || pos.x() < 5 || pos.x() > width() - 5 ||
-        inEvent->button() != Qt::LeftButton)
-        return;
-    fValue = PixelToValue(pos.x());
-    update();
-    Q_EMIT ValueChanged(fValue);
-}
-
-void GQUIColoredSlider::mouseMoveEvent(QMouseEvent* inEvent)
-{
-    if (!isEnabled() || inEvent->buttons() != Qt::LeftButton)
-        return;
-    fDragging = true;
-    const int x = inEvent->pos().x();
-    if (x <= 4)
-        fValue = 0.0;
-    else if (x > width() - 5)
-        fValue = 1.0;
-    else
-        fValue = PixelToValue(x);
-    update();
-    Q_EMIT ValueChanged(fValue);
+    GetColorAt(r, g, b, inColumn, inCount);
+    return QColor(r, g, b);
 }
 
 void GQUIColoredSlider::mouseReleaseEvent(QMouseEvent* inEvent)
 {
-    fDragging = false;
+    EndDragging();
     if (inEvent->button() == Qt::LeftButton && isEnabled())
-        Q_EMIT ValueChanged(fValue);
+        Q_EMIT ValueChanged(GetValue());
 }
 
 // --- CMYK -------------------------------------------------------------------
