@@ -3,12 +3,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <algorithm>
 
-#include "geometry/GMathLib.h"
 #include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIColorGridSupport.h"
 #include "ui/GQUIColorStringIDs.h"
 #include "ui/GQUIColoredSlider.h"
 #include "ui/GQUINumericSpinBoxes.h"
@@ -28,12 +27,8 @@ GQUICMYKColoredSliderGrid::GQUICMYKColoredSliderGrid(QWidget* inParent)
         fEntries[ink] = GQUIDoubleSpinBox::CreateCompactEntry(0, 100, 2);
     for (int ink = 0; ink < cInkCount; ++ink)
         fUnitLabels[ink] = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
-    for (int ink = 0; ink < cInkCount; ++ink) {
-        fLayout->addWidget(fLabels[ink], ink, 0);
-        fLayout->addWidget(fSliders[ink], ink, 1);
-        fLayout->addWidget(fEntries[ink], ink, 2);
-        fLayout->addWidget(fUnitLabels[ink], ink, 3);
-    }
+    for (int ink = 0; ink < cInkCount; ++ink)
+        GQUIColorGridSupport::AddRow(fLayout, ink, fLabels[ink], fSliders[ink], fEntries[ink], fUnitLabels[ink]);
     fLayout->setColumnStretch(1, 1);
     setLayout(fLayout);
 
@@ -58,16 +53,10 @@ void GQUICMYKColoredSliderGrid::SetSliderChannel(int inInk)
 
 void GQUICMYKColoredSliderGrid::SetValue(double inC, double inM, double inY, double inK)
 {
-    const bool anyEmpty = std::any_of(std::begin(fEntries), std::end(fEntries), [](QDoubleSpinBox* inEntry) {
-        return inEntry->findChild<QLineEdit*>()->text().isEmpty();
-    });
-    if (!anyEmpty && GMathLib::AreEqual(inC, fColor[0]) && GMathLib::AreEqual(inM, fColor[1]) &&
-        GMathLib::AreEqual(inY, fColor[2]) && GMathLib::AreEqual(inK, fColor[3]))
+    const double values[cInkCount] = {inC, inM, inY, inK};
+    if (GQUIColorGridSupport::ShowsValues(fColor, values, fEntries))
         return;
-    fColor[0] = inC;
-    fColor[1] = inM;
-    fColor[2] = inY;
-    fColor[3] = inK;
+    std::copy(std::begin(values), std::end(values), fColor);
     Update(cNoSource);
 }
 
@@ -88,22 +77,14 @@ void GQUICMYKColoredSliderGrid::Clear()
 
 bool GQUICMYKColoredSliderGrid::IsDragging() const
 {
-    return std::any_of(std::begin(fSliders), std::end(fSliders),
-                       [](GQUICMYKColoredSlider* inSlider) { return inSlider->IsDragging(); });
+    return GQUIColorGridSupport::AnyDragging(fSliders);
 }
 
 void GQUICMYKColoredSliderGrid::Update(int inSource)
 {
-    for (int ink = 0; ink < cInkCount; ++ink) {
-        if (inSource != 2 * ink) {
-            GBQCSignalBlocker blocker(fSliders[ink]);
-            SetSliderChannel(ink);
-        }
-        if (inSource != 2 * ink + 1) {
-            GBQCSignalBlocker blocker(fEntries[ink]);
-            fEntries[ink]->setValue(fColor[ink] * 100.0);
-        }
-    }
+    for (int ink = 0; ink < cInkCount; ++ink)
+        GQUIColorGridSupport::RefreshChannel(inSource, ink, fSliders[ink], [&] { SetSliderChannel(ink); },
+                                             fEntries[ink], fColor[ink] * 100.0);
 }
 
 void GQUICMYKColoredSliderGrid::EntryChanged(int inInk)

@@ -29,6 +29,12 @@ unsigned char GQUIColoredSlider::ToByte(double inValue)
     return static_cast<unsigned char>(static_cast<int>(std::trunc(Clamp01(inValue) * 255.0)));
 }
 
+void GQUIColoredSlider::StoreClamped(double* outComponents, std::initializer_list<double> inValues)
+{
+    for (double value : inValues)
+        *outComponents++ = Clamp01(value);
+}
+
 void GQUIColoredSlider::SetValue(double inValue)
 {
     ShowValue(Clamp01(inValue));
@@ -79,29 +85,23 @@ GQUICMYKColoredSlider::GQUICMYKColoredSlider(QWidget* inParent)
 
 void GQUICMYKColoredSlider::SetStartColor(double inC, double inM, double inY, double inK)
 {
-    fStart[0] = Clamp01(inC);
-    fStart[1] = Clamp01(inM);
-    fStart[2] = Clamp01(inY);
-    fStart[3] = Clamp01(inK);
+    StoreClamped(fStart, {inC, inM, inY, inK});
     SetRampDirty();
 }
 
 void GQUICMYKColoredSlider::SetEndColor(double inC, double inM, double inY, double inK)
 {
-    fEnd[0] = Clamp01(inC);
-    fEnd[1] = Clamp01(inM);
-    fEnd[2] = Clamp01(inY);
-    fEnd[3] = Clamp01(inK);
+    StoreClamped(fEnd, {inC, inM, inY, inK});
     SetRampDirty();
 }
 
 void GQUICMYKColoredSlider::GetCurrentColor(double& outC, double& outM, double& outY, double& outK) const
 {
     const double v = GetValue();
-    outC = fStart[0] + (fEnd[0] - fStart[0]) * v;
-    outM = fStart[1] + (fEnd[1] - fStart[1]) * v;
-    outY = fStart[2] + (fEnd[2] - fStart[2]) * v;
-    outK = fStart[3] + (fEnd[3] - fStart[3]) * v;
+    outC = Mix(fStart[0], fEnd[0], v);
+    outM = Mix(fStart[1], fEnd[1], v);
+    outY = Mix(fStart[2], fEnd[2], v);
+    outK = Mix(fStart[3], fEnd[3], v);
 }
 
 void GQUICMYKColoredSlider::SetCyanChannel(double inC, double inM, double inY, double inK)
@@ -151,7 +151,7 @@ void GQUICMYKColoredSlider::GetColorAt(unsigned char& outRed, unsigned char& out
     const double t = static_cast<double>(static_cast<unsigned>(inIndex)) / static_cast<unsigned>(inCount);
     double ch[4];
     for (int i = 0; i < 4; ++i)
-        ch[i] = fStart[i] + (fEnd[i] - fStart[i]) * t;
+        ch[i] = Mix(fStart[i], fEnd[i], t);
     double r = 0, g = 0, b = 0;
     CMYKToRGB(ch[0], ch[1], ch[2], ch[3], r, g, b);
     outRed = ToByte(r);
@@ -180,7 +180,7 @@ void GQUIGrayColoredSlider::SetEndGray(double inGray)
 
 void GQUIGrayColoredSlider::GetCurrentGray(double& outGray) const
 {
-    outGray = fStart + (fEnd - fStart) * GetValue();
+    outGray = Mix(fStart, fEnd, GetValue());
 }
 
 void GQUIGrayColoredSlider::GrayToRGB(double inGray, double& outR, double& outG, double& outB)
@@ -192,7 +192,7 @@ void GQUIGrayColoredSlider::GetColorAt(unsigned char& outRed, unsigned char& out
                                        int inIndex, int inCount)
 {
     const double t = static_cast<double>(static_cast<unsigned>(inIndex)) / static_cast<unsigned>(inCount);
-    outRed = outGreen = outBlue = ToByte(fStart + (fEnd - fStart) * t);
+    outRed = outGreen = outBlue = ToByte(Mix(fStart, fEnd, t));
 }
 
 // --- RGB --------------------------------------------------------------------
@@ -204,26 +204,22 @@ GQUIRGBColoredSlider::GQUIRGBColoredSlider(QWidget* inParent)
 
 void GQUIRGBColoredSlider::SetStartColor(double inR, double inG, double inB)
 {
-    fStart[0] = Clamp01(inR);
-    fStart[1] = Clamp01(inG);
-    fStart[2] = Clamp01(inB);
+    StoreClamped(fStart, {inR, inG, inB});
     SetRampDirty();
 }
 
 void GQUIRGBColoredSlider::SetEndColor(double inR, double inG, double inB)
 {
-    fEnd[0] = Clamp01(inR);
-    fEnd[1] = Clamp01(inG);
-    fEnd[2] = Clamp01(inB);
+    StoreClamped(fEnd, {inR, inG, inB});
     SetRampDirty();
 }
 
 void GQUIRGBColoredSlider::GetCurrentColor(double& outR, double& outG, double& outB) const
 {
     const double v = GetValue();
-    outR = fStart[0] + (fEnd[0] - fStart[0]) * v;
-    outG = fStart[1] + (fEnd[1] - fStart[1]) * v;
-    outB = fStart[2] + (fEnd[2] - fStart[2]) * v;
+    outR = Mix(fStart[0], fEnd[0], v);
+    outG = Mix(fStart[1], fEnd[1], v);
+    outB = Mix(fStart[2], fEnd[2], v);
 }
 
 void GQUIRGBColoredSlider::SetRedChannel(double inR, double inG, double inB)
@@ -251,7 +247,7 @@ void GQUIRGBColoredSlider::GetColorAt(unsigned char& outRed, unsigned char& outG
                                       int inIndex, int inCount)
 {
     const double t = static_cast<double>(static_cast<unsigned>(inIndex)) / static_cast<unsigned>(inCount);
-    outRed = ToByte(fStart[0] + (fEnd[0] - fStart[0]) * t);
-    outGreen = ToByte(fStart[1] + (fEnd[1] - fStart[1]) * t);
-    outBlue = ToByte(fStart[2] + (fEnd[2] - fStart[2]) * t);
+    outRed = ToByte(Mix(fStart[0], fEnd[0], t));
+    outGreen = ToByte(Mix(fStart[1], fEnd[1], t));
+    outBlue = ToByte(Mix(fStart[2], fEnd[2], t));
 }

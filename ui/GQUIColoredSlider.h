@@ -6,6 +6,8 @@
 // its end colours changed.
 #pragma once
 
+#include <initializer_list>
+
 #include "ui/GQUIRampSlider.h"
 
 class GQUIColoredSlider : public GQUIRampSlider {
@@ -34,6 +36,10 @@ protected:
     static double Clamp01(double inValue);
     // trunc(inValue x 255) as a byte.
     static unsigned char ToByte(double inValue);
+    // Stores the components, each clamped to 0..1.
+    static void StoreClamped(double* outComponents, std::initializer_list<double> inValues);
+    // The point inT (0..1) of the way from inStart to inEnd.
+    static double Mix(double inStart, double inEnd, double inT) { return inStart + (inEnd - inStart) * inT; }
 
 private:
     bool fRampDirty;

@@ -2,14 +2,13 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "geometry/GMathLib.h"
-#include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIColorGridSupport.h"
 #include "ui/GQUIColorStringIDs.h"
 #include "ui/GQUINumericSpinBoxes.h"
 
@@ -86,26 +85,15 @@ GQUIOpacitySliderGrid::GQUIOpacitySliderGrid(QWidget* inParent) : QWidget(inPare
     connect(fSlider, &GQUIOpacitySlider::ValueChanged, this, &GQUIOpacitySliderGrid::OpacitySliderChanged);
 }
 
-bool GQUIOpacitySliderGrid::IsEntryEmpty() const
-{
-    return fEntry->findChild<QLineEdit*>()->text().isEmpty();
-}
-
 void GQUIOpacitySliderGrid::Update(int inSource)
 {
-    if (inSource != 0) {
-        GBQCSignalBlocker blocker(fSlider);
-        fSlider->SetValue(fValue);
-    }
-    if (inSource != 1) {
-        GBQCSignalBlocker blocker(fEntry);
-        fEntry->setValue(fValue * 100.0);
-    }
+    GQUIColorGridSupport::RefreshChannel(inSource, 0, fSlider, [&] { fSlider->SetValue(fValue); }, fEntry,
+                                         fValue * 100.0);
 }
 
 void GQUIOpacitySliderGrid::SetValue(double inValue)
 {
-    if (!IsEntryEmpty() && GMathLib::AreEqual(inValue, fValue))
+    if (!GQUIColorGridSupport::IsEntryEmpty(fEntry) && GMathLib::AreEqual(inValue, fValue))
         return;
     fValue = inValue;
     Update(2);
@@ -113,7 +101,7 @@ void GQUIOpacitySliderGrid::SetValue(double inValue)
 
 void GQUIOpacitySliderGrid::Clear()
 {
-    if (fValue != 1.0 || IsEntryEmpty()) {
+    if (fValue != 1.0 || GQUIColorGridSupport::IsEntryEmpty(fEntry)) {
         fValue = 1.0;
         Update(2);
     }

@@ -54,7 +54,6 @@ private Q_SLOTS:
 private:
     // Sources: 0 the slider, 1 the entry, others none.
     void Update(int inSource);
-    bool IsEntryEmpty() const;
 
     double fValue;
     GQUIOpacitySlider* fSlider;
