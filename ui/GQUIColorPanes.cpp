@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geometry/GMathLib.h"
+#include "ui/GQUIColorWheel.h"
 
 namespace {
 
@@ -19,30 +20,30 @@ const QRgb cTransparentWhite = qRgba(255, 255, 255, 0);
 
 }  // namespace
 
-double GQUIColorWheelMath::GetAngle(double inX, double inY)
+double GQUIColorWheel::GetAngle(double inX, double inY)
 {
     if (std::fabs(inX) < 0.0001) {
         if (std::fabs(inY) < 0.0001)
             return 0.0;
-        return inY < 0 ? -cQuarterTurn : cQuarterTurn;
+        return inY < 0 ? -GQUIColorWheelMath::cQuarterTurn : GQUIColorWheelMath::cQuarterTurn;
     }
     if (std::fabs(inY) < 0.0001)
-        return inX < 0 ? cPi : 0.0;
+        return inX < 0 ? GQUIColorWheelMath::cPi : 0.0;
     return std::atan2(inY, inX);
 }
 
-double GQUIColorWheelMath::GetRadius(double inX, double inY)
+double GQUIColorWheel::GetRadius(double inX, double inY)
 {
     return std::sqrt(inX * inX + inY * inY);
 }
 
-void GQUIColorWheelMath::PolarToCartesian(double inRadius, double inAngle, double& outX, double& outY)
+void GQUIColorWheel::PolarToCartesian(double inRadius, double inAngle, double& outX, double& outY)
 {
     outX = std::cos(inAngle) * inRadius;
     outY = std::sin(inAngle) * inRadius;
 }
 
-void GQUIColorWheelMath::CartesianToPolar(double inX, double inY, double& outRadius, double& outAngle)
+void GQUIColorWheel::CartesianToPolar(double inX, double inY, double& outRadius, double& outAngle)
 {
     outRadius = GetRadius(inX, inY);
     outAngle = GetAngle(inX, inY);
@@ -111,7 +112,7 @@ void GQUIHSPane::GetHSForPoint(double inX, double inY, double& outHue, double& o
     const double nx = ((inX - 3 + 0.5) - rx) / rx;
     const double ny = ((h - inY - 3 - 0.5) - ry) / ry;
     outSaturation = std::min(1.0, std::sqrt(nx * nx + ny * ny));
-    double hue = GQUIColorWheelMath::GetAngle(nx, ny) / GQUIColorWheelMath::cFullTurn;
+    double hue = GQUIColorWheel::GetAngle(nx, ny) / GQUIColorWheelMath::cFullTurn;
     if (hue > 1.0)
         hue -= 1.0;
     if (hue < 0.0) {

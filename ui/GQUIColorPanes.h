@@ -87,10 +87,4 @@ constexpr double cPi = 3.141593;
 constexpr double cFullTurn = 6.283186;
 constexpr double cQuarterTurn = 1.5707965;
 
-// Angle of (x, y) with the axis cases snapped (|x| or |y| below 0.0001).
-double GetAngle(double inX, double inY);
-double GetRadius(double inX, double inY);
-void PolarToCartesian(double inRadius, double inAngle, double& outX, double& outY);
-void CartesianToPolar(double inX, double inY, double& outRadius, double& outAngle);
-
 }  // namespace GQUIColorWheelMath
