@@ -65,16 +65,6 @@ bool PointsInto(const unsigned char* inPointer, const unsigned char* inStorage, 
     return inStorage != nullptr && notAfter(inStorage, inPointer) && before(inPointer, inStorage + inSize);
 }
 
-// MurmurHash2 constants.
-const uint32_t cMultiplier = 0x5bd1e995u;
-const int cShift = 24;
-
-uint32_t ReadLittleEndian32(const unsigned char* inBytes)
-{
-    return static_cast<uint32_t>(inBytes[0]) | (static_cast<uint32_t>(inBytes[1]) << 8)
-           | (static_cast<uint32_t>(inBytes[2]) << 16) | (static_cast<uint32_t>(inBytes[3]) << 24);
-}
-
 }  // namespace GBufferStorage
 }  // namespace
 
@@ -627,43 +617,6 @@ bool GBuffer::operator<(const GBuffer& inOther) const
     if (order != 0)
         return order < 0;
     return fLength < inOther.fLength;
-}
-
-uint32_t GBuffer::GetHash() const
-{
-    using GBufferStorage::cMultiplier;
-    using GBufferStorage::cShift;
-    int32_t remaining = fLength;
-    uint32_t hash = static_cast<uint32_t>(fLength);  // seed 0 XOR the length
-    const unsigned char* bytes = fData;
-    while (remaining >= 4) {
-        uint32_t block = GBufferStorage::ReadLittleEndian32(bytes);
-        block *= cMultiplier;
-        block ^= block >> cShift;
-        block *= cMultiplier;
-        hash *= cMultiplier;
-        hash ^= block;
-        bytes += 4;
-        remaining -= 4;
-    }
-    switch (remaining) {
-    case 3:
-        hash ^= static_cast<uint32_t>(bytes[2]) << 16;
-        // fall through
-    case 2:
-        hash ^= static_cast<uint32_t>(bytes[1]) << 8;
-        // fall through
-    case 1:
-        hash ^= static_cast<uint32_t>(bytes[0]);
-        hash *= cMultiplier;
-        break;
-    default:
-        break;
-    }
-    hash ^= hash >> 13;
-    hash *= cMultiplier;
-    hash ^= hash >> 15;
-    return hash;
 }
 
 GBuffer operator+(const GBuffer& inFirst, const GBuffer& inSecond)

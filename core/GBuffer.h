@@ -122,20 +122,27 @@ public:
     // Appends the character code's bytes (defined with GCharCode).
     GBuffer& operator+=(const GCharCode& inCode);
     // One byte or one 16-bit unit (machine order); owned storage with room
-    // takes it in place, everything else goes through the growth rule.
+    // takes it in place, everything else goes through the growth rule. One
+    // comparison tests both: with the owned bit added to the length, only an
+    // owned capacity can be large enough.
     GBuffer& operator+=(unsigned char inByte)
     {
-        if (GetAllocated() && int64_t(fLength) + 3 <= GetArraySize()) {
-            fData[fLength++] = inByte;
+        const int32_t length = fLength;
+        if (int64_t(length) + 3 + cOwnedBit <= int64_t(fCapacity)) {
+            unsigned char* data = fData;
+            fLength = length + 1;
+            data[length] = inByte;
             return *this;
         }
         return AppendByteGrowing(inByte);
     }
     GBuffer& operator+=(unsigned short inUnit)
     {
-        if (GetAllocated() && int64_t(fLength) + 4 <= GetArraySize()) {
-            std::memcpy(fData + fLength, &inUnit, sizeof inUnit);
-            fLength += 2;
+        const int32_t length = fLength;
+        if (int64_t(length) + 4 + cOwnedBit <= int64_t(fCapacity)) {
+            unsigned char* data = fData;
+            fLength = length + 2;
+            std::memcpy(data + length, &inUnit, sizeof inUnit);
             return *this;
         }
         return AppendUnitGrowing(inUnit);
@@ -182,8 +189,41 @@ public:
     bool operator<=(const GBuffer& inOther) const { return !(*this > inOther); }
     bool operator>=(const GBuffer& inOther) const { return !(*this < inOther); }
 
-    // MurmurHash2 of the bytes with seed 0.
-    uint32_t GetHash() const;
+    // MurmurHash2 of the bytes with seed 0. Inline: dictionaries with buffer
+    // keys hash every key they look up.
+    uint32_t GetHash() const
+    {
+        const uint32_t cMultiplier = 0x5bd1e995u;
+        int32_t remaining = fLength;
+        uint32_t hash = static_cast<uint32_t>(fLength);  // seed 0 XOR the length
+        const unsigned char* bytes = fData;
+        for (; remaining >= 4; bytes += 4, remaining -= 4) {
+            uint32_t block = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
+                             | (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+            block *= cMultiplier;
+            block ^= block >> 24;
+            block *= cMultiplier;
+            hash = (hash * cMultiplier) ^ block;
+        }
+        switch (remaining) {
+        case 3:
+            hash ^= static_cast<uint32_t>(bytes[2]) << 16;
+            [[fallthrough]];
+        case 2:
+            hash ^= static_cast<uint32_t>(bytes[1]) << 8;
+            [[fallthrough]];
+        case 1:
+            hash ^= static_cast<uint32_t>(bytes[0]);
+            hash *= cMultiplier;
+            break;
+        default:
+            break;
+        }
+        hash ^= hash >> 13;
+        hash *= cMultiplier;
+        hash ^= hash >> 15;
+        return hash;
+    }
 
     // Number readers.
     int32_t GetInt32() const;    // as the C library's atol with 32-bit long

@@ -83,6 +83,9 @@ public:
 
     enum : uint32_t { cUsedFlag = 0x80000000u, cChainMask = 0x7FFFFFFFu };
     enum { cDefaultSize = 7 };
+    // The slots a lookup first searches from a key's home by stored hashes
+    // alone, before it walks the home's chain with its count.
+    enum { cNearSlots = 8 };
 
     // The slot array holds no pointer into the dictionary object itself.
     static constexpr bool cBitwiseRelocatable = true;
@@ -289,8 +292,28 @@ public:
     // -1 when the key is absent.
     int32_t FindSlot(const K& inKey, int32_t& outSlot) const
     {
-        const int32_t home = Walk(inKey, outSlot, nullptr);
-        return outSlot >= 0 ? home : -1;
+        outSlot = -1;
+        if (fCapacity == 0)
+            return -1;
+        const uint32_t hash = KeyTraits::Hash(inKey);
+        const int32_t home = HomeOfHash(hash);
+        if ((fSlots[home].fFlags & cChainMask) == 0)
+            return -1;  // no entry has this home
+        // Most entries lie within a few slots of their home: those slots are
+        // searched first by the stored hashes alone, without counting the
+        // chain (a used slot holding an equal key is the key's entry wherever
+        // it lies). Only a key not among them takes the counted walk.
+        int32_t slot = home;
+        for (int32_t i = 0; i < cNearSlots; ++i) {
+            const Entry& entry = fSlots[slot];
+            if (entry.fHash == hash && (entry.fFlags & cUsedFlag) && KeyTraits::Equal(*KeyAt(slot), inKey)) {
+                outSlot = slot;
+                return home;
+            }
+            slot = slot + 1 == fCapacity ? 0 : slot + 1;
+        }
+        const int32_t walkHome = Walk(inKey, outSlot, nullptr);
+        return outSlot >= 0 ? walkHome : -1;
     }
 
     // As FindSlot for a present key; for an absent one the complement of its

@@ -22,21 +22,25 @@ inline uint32_t RotateLeft(uint32_t inX, uint32_t inCount)
     return (inX << inCount) | (inX >> (32 - inCount));
 }
 
-// The three rounds' steps: a = (a + f(b, c, d) + x + k) <<< s.
+// The three rounds' steps: a = (a + f(b, c, d) + x + k) <<< s. The sums are
+// grouped so that only f's last operations and one addition wait for b, the
+// value the step before computed.
 inline void FF(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift)
 {
-    ioA = RotateLeft(ioA + (inD ^ (inB & (inC ^ inD))) + inX, inShift);  // (b & c) | (~b & d)
+    // f = (b & c) | (~b & d), as d ^ (b & (c ^ d)).
+    ioA = RotateLeft((ioA + inX) + (inD ^ (inB & (inC ^ inD))), inShift);
 }
 
 inline void GG(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift)
 {
-    // (b & c) | (b & d) | (c & d): the majority of the three.
-    ioA = RotateLeft(ioA + ((inB & inC) | (inD & (inB | inC))) + inX + 0x5A827999u, inShift);
+    // g = (b & c) | (b & d) | (c & d), the majority, as (b & (c | d)) | (c & d).
+    ioA = RotateLeft((ioA + inX + 0x5A827999u) + ((inB & (inC | inD)) | (inC & inD)), inShift);
 }
 
 inline void HH(uint32_t& ioA, uint32_t inB, uint32_t inC, uint32_t inD, uint32_t inX, uint32_t inShift)
 {
-    ioA = RotateLeft(ioA + (inB ^ inC ^ inD) + inX + 0x6ED9EBA1u, inShift);
+    // h = b ^ c ^ d.
+    ioA = RotateLeft((ioA + inX + 0x6ED9EBA1u) + (inB ^ (inC ^ inD)), inShift);
 }
 
 }  // namespace GMD4DigesterPrivate
@@ -60,16 +64,24 @@ void GMD4Digester::Update(const unsigned char* inBytes, uint32_t inLength)
         ++fCount[1];
     fCount[1] += inLength >> 29;
 
-    const uint32_t partLength = 64 - index;
+    // A block begun earlier is completed in the block buffer; whole blocks
+    // are digested where they lie; the rest waits in the block buffer.
     uint32_t i = 0;
-    if (inLength >= partLength) {
+    if (index > 0) {
+        const uint32_t partLength = 64 - index;
+        if (inLength < partLength) {
+            std::memcpy(fBuffer + index, inBytes, inLength);
+            return;
+        }
         std::memcpy(fBuffer + index, inBytes, partLength);
-        Transform(fState, fBuffer);
-        for (i = partLength; inLength - i >= 64; i += 64)
-            Transform(fState, inBytes + i);
-        index = 0;
+        Transform(fState, fBuffer, 1);
+        i = partLength;
     }
-    std::memcpy(fBuffer + index, inBytes + i, inLength - i);
+    const uint32_t blocks = (inLength - i) / 64;
+    if (blocks > 0)
+        Transform(fState, inBytes + i, blocks);
+    i += blocks * 64;
+    std::memcpy(fBuffer, inBytes + i, inLength - i);
 }
 
 void GMD4Digester::Update(const GBuffer& inBytes)
@@ -100,73 +112,83 @@ void GMD4Digester::Finalize(unsigned char* const outDigest)
     Encode(outDigest, fState, 16);
 }
 
-void GMD4Digester::Transform(uint32_t ioState[4], const unsigned char inBlock[64])
+void GMD4Digester::Transform(uint32_t ioState[4], const unsigned char* inBlocks, uint32_t inCount)
 {
     using namespace GMD4DigesterPrivate;
-    uint32_t a = ioState[0];
-    uint32_t b = ioState[1];
-    uint32_t c = ioState[2];
-    uint32_t d = ioState[3];
-    const unsigned char* x = inBlock;
+    // The state stays in locals from block to block.
+    uint32_t stateA = ioState[0];
+    uint32_t stateB = ioState[1];
+    uint32_t stateC = ioState[2];
+    uint32_t stateD = ioState[3];
+    for (const unsigned char* x = inBlocks; inCount > 0; --inCount, x += 64) {
+        uint32_t a = stateA;
+        uint32_t b = stateB;
+        uint32_t c = stateC;
+        uint32_t d = stateD;
 
-    // Round 1
-    FF(a, b, c, d, Word(x, 0), cS11);
-    FF(d, a, b, c, Word(x, 1), cS12);
-    FF(c, d, a, b, Word(x, 2), cS13);
-    FF(b, c, d, a, Word(x, 3), cS14);
-    FF(a, b, c, d, Word(x, 4), cS11);
-    FF(d, a, b, c, Word(x, 5), cS12);
-    FF(c, d, a, b, Word(x, 6), cS13);
-    FF(b, c, d, a, Word(x, 7), cS14);
-    FF(a, b, c, d, Word(x, 8), cS11);
-    FF(d, a, b, c, Word(x, 9), cS12);
-    FF(c, d, a, b, Word(x, 10), cS13);
-    FF(b, c, d, a, Word(x, 11), cS14);
-    FF(a, b, c, d, Word(x, 12), cS11);
-    FF(d, a, b, c, Word(x, 13), cS12);
-    FF(c, d, a, b, Word(x, 14), cS13);
-    FF(b, c, d, a, Word(x, 15), cS14);
+        // Round 1
+        FF(a, b, c, d, Word(x, 0), cS11);
+        FF(d, a, b, c, Word(x, 1), cS12);
+        FF(c, d, a, b, Word(x, 2), cS13);
+        FF(b, c, d, a, Word(x, 3), cS14);
+        FF(a, b, c, d, Word(x, 4), cS11);
+        FF(d, a, b, c, Word(x, 5), cS12);
+        FF(c, d, a, b, Word(x, 6), cS13);
+        FF(b, c, d, a, Word(x, 7), cS14);
+        FF(a, b, c, d, Word(x, 8), cS11);
+        FF(d, a, b, c, Word(x, 9), cS12);
+        FF(c, d, a, b, Word(x, 10), cS13);
+        FF(b, c, d, a, Word(x, 11), cS14);
+        FF(a, b, c, d, Word(x, 12), cS11);
+        FF(d, a, b, c, Word(x, 13), cS12);
+        FF(c, d, a, b, Word(x, 14), cS13);
+        FF(b, c, d, a, Word(x, 15), cS14);
 
-    // Round 2
-    GG(a, b, c, d, Word(x, 0), cS21);
-    GG(d, a, b, c, Word(x, 4), cS22);
-    GG(c, d, a, b, Word(x, 8), cS23);
-    GG(b, c, d, a, Word(x, 12), cS24);
-    GG(a, b, c, d, Word(x, 1), cS21);
-    GG(d, a, b, c, Word(x, 5), cS22);
-    GG(c, d, a, b, Word(x, 9), cS23);
-    GG(b, c, d, a, Word(x, 13), cS24);
-    GG(a, b, c, d, Word(x, 2), cS21);
-    GG(d, a, b, c, Word(x, 6), cS22);
-    GG(c, d, a, b, Word(x, 10), cS23);
-    GG(b, c, d, a, Word(x, 14), cS24);
-    GG(a, b, c, d, Word(x, 3), cS21);
-    GG(d, a, b, c, Word(x, 7), cS22);
-    GG(c, d, a, b, Word(x, 11), cS23);
-    GG(b, c, d, a, Word(x, 15), cS24);
+        // Round 2
+        GG(a, b, c, d, Word(x, 0), cS21);
+        GG(d, a, b, c, Word(x, 4), cS22);
+        GG(c, d, a, b, Word(x, 8), cS23);
+        GG(b, c, d, a, Word(x, 12), cS24);
+        GG(a, b, c, d, Word(x, 1), cS21);
+        GG(d, a, b, c, Word(x, 5), cS22);
+        GG(c, d, a, b, Word(x, 9), cS23);
+        GG(b, c, d, a, Word(x, 13), cS24);
+        GG(a, b, c, d, Word(x, 2), cS21);
+        GG(d, a, b, c, Word(x, 6), cS22);
+        GG(c, d, a, b, Word(x, 10), cS23);
+        GG(b, c, d, a, Word(x, 14), cS24);
+        GG(a, b, c, d, Word(x, 3), cS21);
+        GG(d, a, b, c, Word(x, 7), cS22);
+        GG(c, d, a, b, Word(x, 11), cS23);
+        GG(b, c, d, a, Word(x, 15), cS24);
 
-    // Round 3
-    HH(a, b, c, d, Word(x, 0), cS31);
-    HH(d, a, b, c, Word(x, 8), cS32);
-    HH(c, d, a, b, Word(x, 4), cS33);
-    HH(b, c, d, a, Word(x, 12), cS34);
-    HH(a, b, c, d, Word(x, 2), cS31);
-    HH(d, a, b, c, Word(x, 10), cS32);
-    HH(c, d, a, b, Word(x, 6), cS33);
-    HH(b, c, d, a, Word(x, 14), cS34);
-    HH(a, b, c, d, Word(x, 1), cS31);
-    HH(d, a, b, c, Word(x, 9), cS32);
-    HH(c, d, a, b, Word(x, 5), cS33);
-    HH(b, c, d, a, Word(x, 13), cS34);
-    HH(a, b, c, d, Word(x, 3), cS31);
-    HH(d, a, b, c, Word(x, 11), cS32);
-    HH(c, d, a, b, Word(x, 7), cS33);
-    HH(b, c, d, a, Word(x, 15), cS34);
+        // Round 3
+        HH(a, b, c, d, Word(x, 0), cS31);
+        HH(d, a, b, c, Word(x, 8), cS32);
+        HH(c, d, a, b, Word(x, 4), cS33);
+        HH(b, c, d, a, Word(x, 12), cS34);
+        HH(a, b, c, d, Word(x, 2), cS31);
+        HH(d, a, b, c, Word(x, 10), cS32);
+        HH(c, d, a, b, Word(x, 6), cS33);
+        HH(b, c, d, a, Word(x, 14), cS34);
+        HH(a, b, c, d, Word(x, 1), cS31);
+        HH(d, a, b, c, Word(x, 9), cS32);
+        HH(c, d, a, b, Word(x, 5), cS33);
+        HH(b, c, d, a, Word(x, 13), cS34);
+        HH(a, b, c, d, Word(x, 3), cS31);
+        HH(d, a, b, c, Word(x, 11), cS32);
+        HH(c, d, a, b, Word(x, 7), cS33);
+        HH(b, c, d, a, Word(x, 15), cS34);
 
-    ioState[0] += a;
-    ioState[1] += b;
-    ioState[2] += c;
-    ioState[3] += d;
+        stateA += a;
+        stateB += b;
+        stateC += c;
+        stateD += d;
+    }
+    ioState[0] = stateA;
+    ioState[1] = stateB;
+    ioState[2] = stateC;
+    ioState[3] = stateD;
 }
 
 void GMD4Digester::Encode(unsigned char* outBytes, const uint32_t* inWords, uint32_t inLength)

@@ -52,9 +52,10 @@ public:
     static constexpr int32_t cStreamPieceSize = 0x100000;
 
 private:
-    // Digests one 64-byte block into the state. The step functions are
-    // inline in the implementation file and read the block's words in place.
-    static void Transform(uint32_t ioState[4], const unsigned char inBlock[64]);
+    // Digests inCount consecutive 64-byte blocks into the state. The step
+    // functions are inline in the implementation file and read the blocks'
+    // words in place.
+    static void Transform(uint32_t ioState[4], const unsigned char* inBlocks, uint32_t inCount);
     // Words to little-endian bytes; inLength counts bytes (a multiple of 4).
     static void Encode(unsigned char* outBytes, const uint32_t* inWords, uint32_t inLength);
 
