@@ -83,9 +83,14 @@ public:
 
     enum : uint32_t { cUsedFlag = 0x80000000u, cChainMask = 0x7FFFFFFFu };
     enum { cDefaultSize = 7 };
-    // The slots a lookup first searches from a key's home by stored hashes
-    // alone, before it walks the home's chain with its count.
+    // The slots a lookup of a class key first searches from the key's home by
+    // stored hashes alone, before it walks the home's chain with its count.
+    // Integral, enumeration and pointer keys compare as cheaply as the walk
+    // counts, and the counted walk gives up on an absent key sooner: they
+    // take the walk directly.
     enum { cNearSlots = 8 };
+    static constexpr bool cSearchNearFirst =
+        !(std::is_integral<K>::value || std::is_enum<K>::value || std::is_pointer<K>::value);
 
     // The slot array holds no pointer into the dictionary object itself.
     static constexpr bool cBitwiseRelocatable = true;
@@ -292,28 +297,30 @@ public:
     // -1 when the key is absent.
     int32_t FindSlot(const K& inKey, int32_t& outSlot) const
     {
-        outSlot = -1;
-        if (fCapacity == 0)
-            return -1;
-        const uint32_t hash = KeyTraits::Hash(inKey);
-        const int32_t home = HomeOfHash(hash);
-        if ((fSlots[home].fFlags & cChainMask) == 0)
-            return -1;  // no entry has this home
-        // Most entries lie within a few slots of their home: those slots are
-        // searched first by the stored hashes alone, without counting the
-        // chain (a used slot holding an equal key is the key's entry wherever
-        // it lies). Only a key not among them takes the counted walk.
-        int32_t slot = home;
-        for (int32_t i = 0; i < cNearSlots; ++i) {
-            const Entry& entry = fSlots[slot];
-            if (entry.fHash == hash && (entry.fFlags & cUsedFlag) && KeyTraits::Equal(*KeyAt(slot), inKey)) {
-                outSlot = slot;
-                return home;
+        if constexpr (cSearchNearFirst) {
+            outSlot = -1;
+            if (fCapacity == 0)
+                return -1;
+            const uint32_t hash = KeyTraits::Hash(inKey);
+            const int32_t home = HomeOfHash(hash);
+            if ((fSlots[home].fFlags & cChainMask) == 0)
+                return -1;  // no entry has this home
+            // Most entries lie within a few slots of their home: those slots
+            // are searched first by the stored hashes alone, without counting
+            // the chain (a used slot holding an equal key is the key's entry
+            // wherever it lies). Only a key not among them takes the walk.
+            int32_t slot = home;
+            for (int32_t i = 0; i < cNearSlots; ++i) {
+                const Entry& entry = fSlots[slot];
+                if (entry.fHash == hash && (entry.fFlags & cUsedFlag) && KeyTraits::Equal(*KeyAt(slot), inKey)) {
+                    outSlot = slot;
+                    return home;
+                }
+                slot = slot + 1 == fCapacity ? 0 : slot + 1;
             }
-            slot = slot + 1 == fCapacity ? 0 : slot + 1;
         }
-        const int32_t walkHome = Walk(inKey, outSlot, nullptr);
-        return outSlot >= 0 ? walkHome : -1;
+        const int32_t home = Walk(inKey, outSlot, nullptr);
+        return outSlot >= 0 ? home : -1;
     }
 
     // As FindSlot for a present key; for an absent one the complement of its
