@@ -135,8 +135,8 @@ TEST_P(QtWin32FileEngineTest, RenameAndCopy)
 
 TEST_P(QtWin32FileEngineTest, SettingsRead)
 {
-    // Qt writes settings through lock and temporary files it makes with its
-    // own engine, so only reading goes through the layer.
+    // A file the layer holds reads through the handler (writing is in
+    // QtWin32SavingTest).
     ASSERT_TRUE(QDir().mkpath(Host("prefs")));
     ASSERT_TRUE(WriteFile(Host("prefs/Settings.ini"), "[Window]\nname=main\nsize=@Size(10 20)\n"));
     QSettings settings(Win("prefs/Settings.ini"), QSettings::IniFormat);
