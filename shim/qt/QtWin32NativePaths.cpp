@@ -6,19 +6,24 @@
 // and QSettings, which saves an INI file through both classes, cannot write.
 //
 // Programs that link this library whole define the C library's path calls
-// that Qt Core imports for those files: a path in one of those two forms
+// that Qt Core's own file engine makes on files and folders: a path in one of those two forms
 // whose drive the layer maps is passed on as the layer's Linux path, every
 // other path as it stands. The temporary file, its rename over the target
 // and the lock file then all happen in the drive's folder, so a save stays
-// atomic and a lock excludes other writers.
+// atomic and a lock excludes other writers; a default QDir that makes
+// "C:/..." folders makes them on the drive too. The price: a Linux path
+// "<current folder>/C:/..." names drive C as well.
 //
 // The definitions take effect where the program itself defines them (Qt's
 // calls bind to the program first); a shared library loaded later, such as a
 // plug-in, does not replace the C library's calls this way.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,6 +149,54 @@ int access(const char* inPath, int inMode) noexcept
     return real(NativePath(inPath), inMode);
 }
 
+int mkdir(const char* inPath, mode_t inMode) noexcept
+{
+    static const auto real = Next<int (*)(const char*, mode_t)>("mkdir");
+    return real(NativePath(inPath), inMode);
+}
+
+int rmdir(const char* inPath) noexcept
+{
+    static const auto real = Next<int (*)(const char*)>("rmdir");
+    return real(NativePath(inPath));
+}
+
+DIR* opendir(const char* inPath)
+{
+    static const auto real = Next<DIR* (*)(const char*)>("opendir");
+    return real(NativePath(inPath));
+}
+
+int chmod(const char* inPath, mode_t inMode) noexcept
+{
+    static const auto real = Next<int (*)(const char*, mode_t)>("chmod");
+    return real(NativePath(inPath), inMode);
+}
+
+int truncate64(const char* inPath, off64_t inLength) noexcept
+{
+    static const auto real = Next<int (*)(const char*, off64_t)>("truncate64");
+    return real(NativePath(inPath), inLength);
+}
+
+int statvfs64(const char* inPath, struct statvfs64* outStat) noexcept
+{
+    static const auto real = Next<int (*)(const char*, struct statvfs64*)>("statvfs64");
+    return real(NativePath(inPath), outStat);
+}
+
+ssize_t readlink(const char* inPath, char* outTarget, size_t inSize) noexcept
+{
+    static const auto real = Next<ssize_t (*)(const char*, char*, size_t)>("readlink");
+    return real(NativePath(inPath), outTarget, inSize);
+}
+
+char* realpath(const char* inPath, char* outResolved) noexcept
+{
+    static const auto real = Next<char* (*)(const char*, char*)>("realpath");
+    return real(NativePath(inPath), outResolved);
+}
+
 int unlink(const char* inPath) noexcept
 {
     static const auto real = Next<int (*)(const char*)>("unlink");
@@ -160,6 +213,12 @@ int renameat2(int inOldFolder, const char* inOld, int inNewFolder, const char* i
 {
     static const auto real = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     return real(inOldFolder, NativePath(inOldFolder, inOld), inNewFolder, NativePath(inNewFolder, inNew), inFlags);
+}
+
+int link(const char* inOld, const char* inNew) noexcept
+{
+    static const auto real = Next<int (*)(const char*, const char*)>("link");
+    return real(NativePath(inOld), NativePath(inNew));
 }
 
 int linkat(int inOldFolder, const char* inOld, int inNewFolder, const char* inNew, int inFlags) noexcept

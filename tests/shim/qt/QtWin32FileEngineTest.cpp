@@ -91,10 +91,14 @@ TEST_P(QtWin32FileEngineTest, FileWriteReadAndInfo)
 
 TEST_P(QtWin32FileEngineTest, FoldersAndListings)
 {
-    // A default QDir has no engine and makes folders by itself: the folder
-    // to start from must be a Windows path.
     ASSERT_TRUE(QDir(Win()).mkpath("one/two/three"));
     EXPECT_TRUE(QFileInfo(Host("one/two/three")).isDir());
+    // A default QDir makes folders with Qt's own engine, which splits names
+    // at '/' only; they land on the drive too.
+    if (GetParam() == '/') {
+        ASSERT_TRUE(QDir().mkpath(Win("plain/made")));
+        EXPECT_TRUE(QFileInfo(Host("plain/made")).isDir());
+    }
     ASSERT_TRUE(WriteFile(Win("one/x.txt"), "x"));
     ASSERT_TRUE(WriteFile(Win("one/two/y.txt"), "y"));
 
