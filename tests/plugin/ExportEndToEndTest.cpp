@@ -132,7 +132,6 @@ protected:
         PluginTest::SetUp();
         sShownErrors.clear();
         sChoice = DialogChoice();
-        GUserMessage::SetInstance(new RecordingUserMessage);
         GIDDQPActionComponent::SetExportDialogRunner(&RunDialog);
         fHost.SetDocuments(SimDocumentSet::Parse("document \"Brochure.indd\"\n"
                                                  "  saved no\n"
@@ -140,8 +139,10 @@ protected:
                                                  "  page 595.276 841.89\n"
                                                  "  page 419.528 595.276\n"
                                                  "front \"Brochure.indd\"\n"));
-        // The action component starts the printer-processor link.
+        // The action component starts the printer-processor link and the
+        // plug-in's own message service, which the recorder then replaces.
         ASSERT_NE(nullptr, fHost.GetActionComponent());
+        GUserMessage::SetInstance(new RecordingUserMessage);
     }
     void TearDown() override
     {
