@@ -9,6 +9,7 @@
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GDQPULayer.h"
 #include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
+#include "plugin/GIDDQPExportBookAction.h"
 #include "plugin/GIDDQPSaveAsAction.h"
 #include "plugin/host/GIDDQPPluginSupport.h"
 #include "plugin/host/GIDDQPHostHooks.h"
@@ -64,6 +65,8 @@ GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss) : CActionCompon
     Step("ExportActions");
     fDocumentAction.Reset(new GIDDQPSaveAsAction);
     fDocumentAction->SetActive(false);
+    fBookAction.Reset(new GIDDQPExportBookAction);
+    fBookAction->SetActive(false);
 }
 
 GIDDQPActionComponent::~GIDDQPActionComponent()

@@ -6,30 +6,23 @@
 // boxes are the plug-in's own message boxes, read and answered by the
 // simulated user. A picture of each dialog state lands in dialog-pictures/
 // beside this program.
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QProcess>
+#include <QDialogButtonBox>
 #include <QPushButton>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/GTable.h"
-#include "plugin/GDKTSaveAsTool.h"
-#include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
-#include "plugin/GIDDQPSaveAsAction.h"
 #include "plugin/host/GIDDQPIDs.h"
-#include "plugin/printerlink/GPPIPCManager.h"
-#include "shim/Win32Shim.h"
 #include "shim/hostsim/SimExportChoice.h"
+#include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
-#include "tests/support/TestRoot.h"
+#include "tests/support/StandInPeer.h"
 
 namespace {
 
@@ -48,60 +41,6 @@ QString PicturePath(const std::string& inName)
         .filePath(QString::fromStdString("dialog-pictures/" + inName + ".png"));
 }
 
-// The stand-in as its own program with "Demo Relvox" and "Proof Relvox",
-// writing the jobs it takes to a log in the test's root; killed when still
-// running at the end.
-class StandIn {
-public:
-    // Starts it and waits (with a deadline, while it runs) until it listens,
-    // or only until it registered when it is not to listen.
-    bool Start(const std::string& inName, int inJobs, bool inListen)
-    {
-        const std::string folder = GTestSupport::PrivateRootFolder();
-        fLog = QString::fromStdString(folder + "/" + inName + ".log");
-        const QString output = QString::fromStdString(folder + "/" + inName + ".out");
-        QStringList arguments = {"--relvox", "Demo Relvox", "--relvox", "Proof Relvox", "--jobs",
-                                 QString::number(inJobs), "--run-for", "30000", "--log",
-                                 QString::fromStdU16String(Win32Shim::ToWindowsPath(fLog.toStdString()))};
-        if (!inListen)
-            arguments << "--no-listen";
-        fProcess.setStandardOutputFile(output);
-        fProcess.start(QStringLiteral(G_PRINTER_PROCESSOR_PATH), arguments);
-        if (!fProcess.waitForStarted(15000))
-            return false;
-        const int peer = int(fProcess.processId());
-        GPPIPCManager* manager = GPPIPCManager::GetInstance();
-        PrinterLinkTestSupport::WaitFor([&] {
-            if (fProcess.waitForFinished(0))
-                return true;  // ended: no use waiting
-            if (!inListen) {
-                QFile out(output);
-                return out.open(QIODevice::ReadOnly) && out.readAll().contains("registered");
-            }
-            return manager != nullptr && manager->GetListeningState(peer) == GPPIPCManager::cListening;
-        });
-        return fProcess.state() == QProcess::Running;
-    }
-    // Waits for its end after the jobs it was to take; whether it ended well.
-    bool Ended() { return fProcess.waitForFinished(15000) && fProcess.exitCode() == 0; }
-    std::string Log() const
-    {
-        QFile log(fLog);
-        return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
-    }
-    ~StandIn()
-    {
-        if (fProcess.state() != QProcess::NotRunning) {
-            fProcess.kill();
-            fProcess.waitForFinished(15000);
-        }
-    }
-
-private:
-    QProcess fProcess;
-    QString fLog;
-};
-
 class DialogExport : public PluginTest {
 protected:
     void SetUp() override
@@ -113,15 +52,25 @@ protected:
     }
     void TearDown() override
     {
-        fStandIn.reset();
+        fPeers.EndAll();
         RelvoxTestSupport::ClearRegistry();
         PluginTest::TearDown();
     }
+    // The stand-in with "Demo Relvox" and "Proof Relvox", listening (or only
+    // registered) and ending after that many jobs; whether it came up.
     bool StartStandIn(const std::string& inName, int inJobs, bool inListen = true)
     {
-        fStandIn.reset(new StandIn);
-        return fStandIn->Start(inName, inJobs, inListen);
+        fLog = StandInSupport::HostFile(inName + ".log");
+        std::vector<std::string> arguments = {"--relvox", "Demo Relvox", "--relvox", "Proof Relvox", "--log",
+                                              StandInSupport::NativeOf(fLog), "--jobs", std::to_string(inJobs)};
+        if (!inListen)
+            arguments.push_back("--no-listen");
+        fPeer = fPeers.StartListening(arguments, StandInSupport::HostFile(inName + ".out"));
+        return fPeer != 0;
     }
+    // Whether the stand-in ended well after its jobs.
+    bool StandInEnded() const { return PrinterLinkTestSupport::WaitChildEnd(fPeer) == 0; }
+    std::string Log() const { return StandInSupport::ReadHost(fLog); }
     // The user's export of the front document through the dialog.
     void ExportDocument(const SimExportChoice& inChoice)
     {
@@ -148,19 +97,12 @@ protected:
         return choice;
     }
 
-    std::unique_ptr<StandIn> fStandIn;
+    StandInSupport::StandInPeers fPeers;
+    int fPeer = 0;
+    std::string fLog;
     SimUser fUser;
     SimExportDialogSeen fSeen;
 };
-
-// Positions of the texts in the log, in order of the texts; npos for a missing one.
-std::vector<size_t> Positions(const std::string& inLog, const std::vector<std::string>& inTexts)
-{
-    std::vector<size_t> positions;
-    for (const std::string& text : inTexts)
-        positions.push_back(inLog.find(text));
-    return positions;
-}
 
 }  // namespace
 
@@ -176,8 +118,8 @@ TEST_F(DialogExport, TheChosenRelvoxGetsThePagesTypedAndNoPackage)
     EXPECT_EQ((std::vector<int32_t>{2, 3}), fHost.GetExports()[0].Pages);
     EXPECT_EQ(kSuccess, fHost.GetExports()[0].Result);
 
-    ASSERT_TRUE(fStandIn->Ended());
-    const std::string log = fStandIn->Log();
+    ASSERT_TRUE(StandInEnded());
+    const std::string log = Log();
     EXPECT_NE(std::string::npos, log.find("\\Proof Relvox\\Brochure.pdf\r\n  PrinterName: Proof Relvox\r\n")) << log;
     EXPECT_EQ(std::string::npos, log.find("Brochure Folder")) << log;
 }
@@ -191,12 +133,9 @@ TEST_F(DialogExport, WithThePackageBoxCheckedThePackageFollowsThePDF)
     EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), fHost.GetExports()[0].Pages);
     EXPECT_EQ(1u, fHost.GetPackages().size());
 
-    ASSERT_TRUE(fStandIn->Ended());
-    const std::string log = fStandIn->Log();
-    const std::vector<size_t> at = Positions(log, {"Brochure.pdf\r\n", "Brochure Folder\r\n"});
-    ASSERT_NE(std::string::npos, at[0]) << log;
-    ASSERT_NE(std::string::npos, at[1]) << log;
-    EXPECT_LT(at[0], at[1]);
+    ASSERT_TRUE(StandInEnded());
+    const std::string log = Log();
+    EXPECT_TRUE(ExportTestSupport::JobsInOrder(log, {"Brochure.pdf", "Brochure Folder"})) << log;
     EXPECT_NE(std::string::npos, log.find("PrinterName: Demo Relvox")) << log;
 }
 
@@ -214,7 +153,7 @@ TEST_F(DialogExport, WhenNoPrinterProcessorListensTheUserSeesTheErrorBox)
     EXPECT_EQ("Export to Relvox error", box.Title);
     EXPECT_EQ(cNotTaken, box.Text);
     EXPECT_FALSE(box.Picture.empty());
-    EXPECT_TRUE(fStandIn->Log().empty());
+    EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(DialogExport, HoldingAltRemovesTheChosenRelvoxAndLettingGoRestoresOK)
@@ -254,35 +193,28 @@ TEST_F(DialogExport, HoldingAltRemovesTheChosenRelvoxAndLettingGoRestoresOK)
     ASSERT_EQ(1, listed.GetCount());
     EXPECT_EQ("Proof Relvox", RelvoxTestSupport::Utf8(listed[0]));
 
-    ASSERT_TRUE(fStandIn->Ended());
-    EXPECT_NE(std::string::npos, fStandIn->Log().find("PrinterName: Proof Relvox")) << fStandIn->Log();
+    ASSERT_TRUE(StandInEnded());
+    EXPECT_NE(std::string::npos, Log().find("PrinterName: Proof Relvox")) << Log();
 }
 
-// A book's dialog: the page choice is off, and OK sends the request without
-// a range. The dialog runs here over the document action with the book's
-// options, so the whole road behind OK is the document export's.
-TEST_F(DialogExport, ABooksDialogOffersNoPageChoiceAndOKSendsTheRequest)
+// A book's dialog: the page choice is off, and OK sends the book.
+TEST_F(DialogExport, ABooksDialogOffersNoPageChoiceAndOKSendsTheBook)
 {
+    fHost.SetDocuments(SimDocumentSet::Parse(ExportTestSupport::CatalogueWith("active-book \"Catalogue.indb\"\n")));
     ASSERT_TRUE(StartStandIn("book", 1));
-    GIDDQPExportOptions options;
-    BuildBookExportOptions(options);
-    GIDDQPSaveAsAction action;
-    action.SetActive(true);
-    {
-        GDKTSaveAsTool tool(&action, &options);
-        GDQPUSaveAsKalveredPDFDialog dialog(action.GetTitle(), &tool);
-        SimExportChoice choice = Choice("Proof Relvox", "", 0, "export-dialog-book");
-        fUser.WhenDialog(MakeExportSteps(choice, fSeen));
-        dialog.exec();
-    }
-    action.SetActive(false);
+    fUser.WhenDialog(MakeExportSteps(Choice("Proof Relvox", "", 0, "export-dialog-book"), fSeen));
+    fHost.RunAction(kGIDDQPExportBookActionID);
+    EXPECT_EQ(1, fUser.GetDialogsSeen());
     EXPECT_TRUE(fSeen.Failures.empty());
     EXPECT_FALSE(fSeen.AllPagesEnabled);
     EXPECT_FALSE(fSeen.RangeEnabled);
     EXPECT_FALSE(fSeen.RangeTextEnabled);
     EXPECT_TRUE(fSeen.PackageShown);
+    EXPECT_TRUE(fUser.GetMessageBoxes().empty()) << MessageBoxes();
     ASSERT_EQ(1u, fHost.GetExports().size());
-    EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), fHost.GetExports()[0].Pages);
-    ASSERT_TRUE(fStandIn->Ended());
-    EXPECT_NE(std::string::npos, fStandIn->Log().find("PrinterName: Proof Relvox")) << fStandIn->Log();
+    EXPECT_EQ("Catalogue.indb", fHost.GetExports()[0].BookName);
+    EXPECT_TRUE(fHost.GetExports()[0].AllDocuments);
+    ASSERT_TRUE(StandInEnded());
+    EXPECT_TRUE(ExportTestSupport::JobsInOrder(Log(), {"Catalogue.pdf"})) << Log();
+    EXPECT_NE(std::string::npos, Log().find("PrinterName: Proof Relvox")) << Log();
 }
