@@ -126,13 +126,16 @@ TEST_F(WindowsTest, ALibraryWithItsOwnCopyOfTheLayerSharesTheWindowTable)
     HWND main = Win32Shim::RegisterWindow({});
     HMODULE library = LoadLibraryW(Win32Shim::ToWindowsPath(G_WINDOWS_LIBRARY_PATH).c_str());
     ASSERT_NE(library, nullptr);
-    typedef HWND (*FirstWindow)();
+    typedef int (*ListWindows)(HWND*, int);
     typedef BOOL (*Enable)(HWND, BOOL);
-    FirstWindow firstWindow = reinterpret_cast<FirstWindow>(reinterpret_cast<void*>(GetProcAddress(library, "GTestWindowsLibFirstWindowOfProcess")));
+    ListWindows listWindows =
+        reinterpret_cast<ListWindows>(reinterpret_cast<void*>(GetProcAddress(library, "GTestWindowsLibEnumWindows")));
     Enable enable = reinterpret_cast<Enable>(reinterpret_cast<void*>(GetProcAddress(library, "GTestWindowsLibEnableWindow")));
-    ASSERT_NE(firstWindow, nullptr);
+    ASSERT_NE(listWindows, nullptr);
     ASSERT_NE(enable, nullptr);
-    EXPECT_EQ(firstWindow(), main);
+    HWND listed[4] = {};
+    EXPECT_EQ(listWindows(listed, 4), 1);
+    EXPECT_EQ(listed[0], main);
     enable(main, FALSE);
     EXPECT_FALSE(Win32Shim::GetWindowState(main).Enabled);
     EXPECT_EQ(Win32Shim::GetWindowCalls("EnableWindow", main).size(), 1u);

@@ -3,27 +3,28 @@
 // functions see and acts through them.
 #include <windows.h>
 
+#include <vector>
+
 namespace {
 
-BOOL CALLBACK TakeFirstOfProcess(HWND inWindow, LPARAM ioFound)
+BOOL CALLBACK Collect(HWND inWindow, LPARAM ioWindows)
 {
-    DWORD process = 0;
-    GetWindowThreadProcessId(inWindow, &process);
-    if (process != GetCurrentProcessId())
-        return TRUE;
-    *reinterpret_cast<HWND*>(ioFound) = inWindow;
-    return FALSE;
+    reinterpret_cast<std::vector<HWND>*>(ioWindows)->push_back(inWindow);
+    return TRUE;
 }
 
 }  // namespace
 
 extern "C" {
 
-__attribute__((visibility("default"))) HWND GTestWindowsLibFirstWindowOfProcess()
+// The windows EnumWindows lists, at most inMax of them into outWindows; their number.
+__attribute__((visibility("default"))) int GTestWindowsLibEnumWindows(HWND* outWindows, int inMax)
 {
-    HWND found = nullptr;
-    EnumWindows(TakeFirstOfProcess, reinterpret_cast<LPARAM>(&found));
-    return found;
+    std::vector<HWND> windows;
+    EnumWindows(Collect, reinterpret_cast<LPARAM>(&windows));
+    for (int index = 0; index < inMax && index < int(windows.size()); ++index)
+        outWindows[index] = windows[index];
+    return int(windows.size());
 }
 
 __attribute__((visibility("default"))) BOOL GTestWindowsLibEnableWindow(HWND inWindow, BOOL inEnable)
