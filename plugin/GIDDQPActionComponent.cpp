@@ -72,8 +72,8 @@ GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss) : CActionCompon
 GIDDQPActionComponent::~GIDDQPActionComponent()
 {
     Step("~ExportActions");
-    fBookAction.Reset();
     fDocumentAction.Reset();
+    fBookAction.Reset();
     Step("~UserInterfaceModule");
     GDQPULayer::Finalize();
     Step("~SupportLayer");
