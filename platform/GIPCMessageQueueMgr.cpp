@@ -3,17 +3,13 @@
 #include <ctime>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GRandom.h"
 #include "platform/GSessionInfo.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32SharedMemory.h"
 
 namespace GIPCMessageQueueMgrLocal {
-
-enum {
-    cDamaged = 40163,  // "Unknown error while reading from the shared memory"
-    cUnknownVersion = 40154
-};
 
 GBuffer TableMappingName(const GShMemID& inID)
 {
@@ -55,7 +51,7 @@ GIPCMessageQueueMgr::GIPCMessageQueueMgr(ManagerType inType)
         int32_t version = 0;
         fTable.ReadLong(version);
         if (version != cVersion)
-            throw GSimpleException(GIPCMessageQueueMgrLocal::cUnknownVersion);
+            throw GSimpleException(GMessageIDs::cUnknownIPCVersion);
     }
 }
 
@@ -89,7 +85,7 @@ int32_t GIPCMessageQueueMgr::ReadEnd(GSharedMemory& ioTable)
     ioTable.ReadLong(end);
     if (end < cEntriesOffset || end > cEntriesOffset + cMaxEntries * cEntrySize
         || (end - cEntriesOffset) % cEntrySize != 0)
-        throw GSimpleException(GIPCMessageQueueMgrLocal::cDamaged);
+        throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
     return end;
 }
 

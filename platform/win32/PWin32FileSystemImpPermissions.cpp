@@ -8,6 +8,7 @@
 
 #include "core/GAutoPtr.h"
 #include "core/GExceptionLocation.h"
+#include "core/GMessageIDs.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PSIDHolder.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
@@ -235,8 +236,7 @@ void PWin32FileSystemImp::CopyPermissions(const GPathName& inSource, const GPath
 void PWin32FileSystemImp::CopyAliasPermissions(const GPathName& inSource, const GPathName& inTarget)
 {
     namespace L = PWin32FileSystemPermissionsLocal;
-    const int32_t cCopyingPermissions = 40077;
-    GExceptionLocation location(cCopyingPermissions, inSource, inTarget);
+    GExceptionLocation location(GMessageIDs::cCopyingPermissions, inSource, inTarget);
     const std::u16string source = PWin32FileSystemCalls::GetAPIText(inSource);
     PACL list = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;

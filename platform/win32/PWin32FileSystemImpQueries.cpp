@@ -4,6 +4,7 @@
 
 #include "core/GException.h"
 #include "core/GExceptionLocation.h"
+#include "core/GMessageIDs.h"
 #include "platform/GPathName.h"
 #include "platform/win32/CDLLVersion.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
@@ -11,7 +12,6 @@
 
 namespace PWin32FileSystemQueriesLocal {
 
-const int32_t cHResultError = 40071;
 // How many aliases in a row a folder test follows (an alias of an alias ...,
 // or an alias of itself, would otherwise never end).
 const int32_t cMaxAliasChain = 16;
@@ -162,7 +162,7 @@ void PWin32FileSystemImp::GetApplicationVersion(const GPathName& inPath, int32_t
     int32_t minor = 0;
     int32_t build = 0;
     if (!CDLLVersion::GetFileVersion(resolved, major, minor, build))
-        throw GSimpleException(L::cHResultError);
+        throw GSimpleException(GMessageIDs::cWin32HResultError);
     outMajor = major;
     outMinor = minor;
 }

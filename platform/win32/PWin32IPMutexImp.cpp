@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32KernelObjectSecurity.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
@@ -16,7 +17,7 @@ PWin32IPMutexImp::PWin32IPMutexImp(const GBuffer& inName) : fHandle(nullptr)
         PWin32KernelObjectSecurity security;
         fHandle = CreateMutexA(security.Get(), FALSE, name);
         if (!fHandle)
-            throw GCustomException(GException::cGeneralException, GetError());
+            throw GCustomException(GMessageIDs::cGeneralException, GetError());
     }
 }
 
@@ -32,7 +33,7 @@ void PWin32IPMutexImp::Lock()
     // An abandoned mutex is owned now; the data it guards is as its last
     // owner left it.
     if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
-        throw GCustomException(GException::cGeneralException, GetError());
+        throw GCustomException(GMessageIDs::cGeneralException, GetError());
 }
 
 bool PWin32IPMutexImp::TryToLock(int32_t inSeconds)
@@ -50,7 +51,7 @@ bool PWin32IPMutexImp::TryToLock(int32_t inSeconds)
 void PWin32IPMutexImp::Unlock()
 {
     if (!ReleaseMutex(fHandle))
-        throw GCustomException(GException::cGeneralException, GetError());
+        throw GCustomException(GMessageIDs::cGeneralException, GetError());
 }
 
 int32_t PWin32IPMutexImp::GetMaxIDSize()

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 
 namespace PWin32SemaphoreLocal {
@@ -12,7 +13,7 @@ namespace PWin32SemaphoreLocal {
 [[noreturn]] void ThrowSystemError()
 {
     const uint32_t error = GetLastError();
-    throw GCustomException(GException::cGeneralException, GString(error));
+    throw GCustomException(GMessageIDs::cGeneralException, GString(error));
 }
 
 }  // namespace PWin32SemaphoreLocal
@@ -24,7 +25,7 @@ PWin32SemaphoreImp::PWin32SemaphoreImp(int32_t inInitialCount) : fSemaphore(null
     if (inInitialCount < INT32_MAX)
         fSemaphore = CreateSemaphoreA(nullptr, inInitialCount, inInitialCount + 1, nullptr);
     if (!fSemaphore)
-        throw GSimpleException(40204);
+        throw GSimpleException(GMessageIDs::cCouldNotCreateMutex);
 }
 
 PWin32SemaphoreImp::~PWin32SemaphoreImp()

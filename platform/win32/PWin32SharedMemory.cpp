@@ -6,16 +6,11 @@
 #include <windows.h>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/win32/PWin32KernelObjectSecurity.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
 namespace PWin32SharedMemoryLocal {
-
-enum {
-    cReadError = 40163,   // "Unknown error while reading from the shared memory"
-    cWriteError = 40164,  // "Unknown error while writing to the shared memory"
-    cOtherSize = 40168    // "The specified shared memory was already created with another file size"
-};
 
 // The header is a signed 32-bit little-endian integer, whatever the machine.
 int32_t ReadHeader(const unsigned char* inView)
@@ -90,7 +85,7 @@ PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inN
         // the mapping has another size all the same.
         UnmapViewOfFile(fView);
         CloseHandle(fMapping);
-        throw GSimpleException(PWin32SharedMemoryLocal::cOtherSize);
+        throw GSimpleException(GMessageIDs::cSharedMemoryOtherSize);
     }
     // The size made or verified; the view itself may reach to the end of
     // its last page.
@@ -121,7 +116,7 @@ bool PWin32SharedMemory::IsHeaderIntact() const
 void PWin32SharedMemory::Read(int32_t inOffset, unsigned char* outDestination, int32_t inCount) const
 {
     if (!IsInView(inOffset, inCount))
-        throw GSimpleException(PWin32SharedMemoryLocal::cReadError);
+        throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
     if (inCount > 0)
         std::memcpy(outDestination, fView + cOverhead + inOffset, static_cast<size_t>(inCount));
 }
@@ -129,7 +124,7 @@ void PWin32SharedMemory::Read(int32_t inOffset, unsigned char* outDestination, i
 void PWin32SharedMemory::Write(int32_t inOffset, const unsigned char* inSource, int32_t inCount)
 {
     if (!IsInView(inOffset, inCount))
-        throw GSimpleException(PWin32SharedMemoryLocal::cWriteError);
+        throw GSimpleException(GMessageIDs::cSharedMemoryWriteError);
     if (inCount > 0)
         std::memcpy(fView + cOverhead + inOffset, inSource, static_cast<size_t>(inCount));
 }
@@ -171,5 +166,5 @@ void PWin32SharedMemory::ThrowSystemFailure()
         CloseHandle(fMapping);
     fView = nullptr;
     fMapping = nullptr;
-    throw GCustomException(GException::cGeneralException, text);
+    throw GCustomException(GMessageIDs::cGeneralException, text);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/GProcessInfo.h"
@@ -12,8 +13,6 @@
 
 namespace {
 namespace PWinExternalProcessImpLocal {
-
-const int32_t cGeneralException = 2450;
 
 // The system text of a path: empty stays empty (no text for the system).
 std::u16string APIText(const GPathName& inPath)
@@ -175,6 +174,6 @@ GTable<int32_t> PWinExternalProcessImp::GetChildProcessIDs()
 {
     GProcessInfo* processInfo = GProcessInfo::GetInstance();
     if (!processInfo)
-        throw GSimpleException(PWinExternalProcessImpLocal::cGeneralException);  // the platform has not started
+        throw GSimpleException(GMessageIDs::cGeneralException);  // the platform has not started
     return processInfo->GetChildProcessIDs(fProcessID);
 }

@@ -3,17 +3,13 @@
 #include <ctime>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GRandom.h"
 #include "platform/GSessionInfo.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32SharedMemory.h"
 
 namespace GPPIPCMessageQueueMgrLocal {
-
-enum {
-    cDamaged = 40163,  // "Unknown error while reading from the shared memory"
-    cUnknownVersion = 40154
-};
 
 const char* const cTableSuffix = "_PP";
 
@@ -80,7 +76,7 @@ GPPIPCMessageQueueMgr::GPPIPCMessageQueueMgr(bool inGlobal, int32_t inTableType)
         int32_t version = 0;
         fTable.ReadLong(version);
         if (version != cVersion)
-            throw GSimpleException(GPPIPCMessageQueueMgrLocal::cUnknownVersion);
+            throw GSimpleException(GMessageIDs::cUnknownIPCVersion);
     }
 }
 
@@ -123,7 +119,7 @@ int32_t GPPIPCMessageQueueMgr::ReadEnd(GSharedMemory& ioTable)
     ioTable.ReadLong(end);
     if (end < cEntriesOffset || end > cEntriesOffset + cMaxEntries * cEntrySize
         || (end - cEntriesOffset) % cEntrySize != 0)
-        throw GSimpleException(GPPIPCMessageQueueMgrLocal::cDamaged);
+        throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
     return end;
 }
 
