@@ -47,12 +47,6 @@ void CheckHResult(HRESULT inResult)
     throw GSimpleException(GMessageIDs::cWin32HResultError);
 }
 
-HandleCloser::~HandleCloser()
-{
-    if (fHandle && fHandle != INVALID_HANDLE_VALUE)
-        CloseHandle(fHandle);
-}
-
 void MilliSleep(int32_t inMilliseconds)
 {
     PSystem::MilliSleep(inMilliseconds);

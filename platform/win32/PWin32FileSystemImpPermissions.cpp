@@ -15,6 +15,7 @@
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "platform/win32/PWin32SecuritySupport.h"
 #include "platform/win32/PWin32SystemException.h"
+#include "platform/win32/PWinHandle.h"
 
 namespace PWin32FileSystemPermissionsLocal {
 
@@ -55,7 +56,7 @@ void CheckCurrentUserAccess(PSECURITY_DESCRIPTOR inDescriptor, bool* outRead, bo
     namespace S = PWin32SecuritySupport;
     S::SelfImpersonation impersonation;
     const HANDLE token = S::OpenCallerToken();
-    PWin32FileSystemCalls::HandleCloser closer(token);
+    const PWinHandle closer(token);
     GENERIC_MAPPING mapping = FileMapping();
     const ACCESS_MASK rights[] = {cReadRights, cWriteRights, cExecuteRights};
     bool* const outputs[] = {outRead, outWrite, outExecute};

@@ -9,6 +9,7 @@
 #include "platform/win32/CDLLVersion.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
+#include "platform/win32/PWinHandle.h"
 
 namespace PWin32FileSystemQueriesLocal {
 
@@ -115,11 +116,11 @@ bool PWin32FileSystemImp::IsSameFileOrFolder(const GPathName& inFirst, const GPa
     const HANDLE firstHandle = L::OpenForIdentity(first);
     if (firstHandle == INVALID_HANDLE_VALUE)
         return false;
-    PWin32FileSystemCalls::HandleCloser firstCloser(firstHandle);
+    const PWinHandle firstCloser(firstHandle);
     const HANDLE secondHandle = L::OpenForIdentity(second);
     if (secondHandle == INVALID_HANDLE_VALUE)
         return false;
-    PWin32FileSystemCalls::HandleCloser secondCloser(secondHandle);
+    const PWinHandle secondCloser(secondHandle);
 
     BY_HANDLE_FILE_INFORMATION a = {};
     BY_HANDLE_FILE_INFORMATION b = {};

@@ -40,25 +40,23 @@ GBuffer FullName(const GBuffer& inPath, const GBuffer& inName)
 
 bool PWin32SharedMemory::Exists(const GBuffer& inPath, const GBuffer& inName)
 {
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName));
-    if (!mapping)
-        return false;
-    CloseHandle(mapping);
-    return true;
+    const PWinHandle mapping(
+        OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName)));
+    return mapping.Get() != nullptr;
 }
 
 PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName)
-    : fMapping(nullptr), fView(nullptr), fViewSize(0)
+    : fView(nullptr), fViewSize(0)
 {
-    fMapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName));
-    if (!fMapping)
+    fMapping.Reset(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName)));
+    if (!fMapping.Get())
         ThrowSystemFailure();
     MapView();
 }
 
 PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName, int32_t inSize,
                                        bool& outCreated)
-    : fMapping(nullptr), fView(nullptr), fViewSize(0)
+    : fView(nullptr), fViewSize(0)
 {
     if (inSize < 0 || inSize > INT32_MAX - cOverhead) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -67,12 +65,12 @@ PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inN
     const int32_t total = inSize + cOverhead;
     const GBuffer name = PWin32SharedMemoryLocal::FullName(inPath, inName);
     bool created = false;
-    fMapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
-    if (!fMapping) {
+    fMapping.Reset(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name));
+    if (!fMapping.Get()) {
         PWin32KernelObjectSecurity security;
-        fMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, security.Get(), PAGE_READWRITE, 0,
-                                      static_cast<DWORD>(total), name);
-        if (!fMapping)
+        fMapping.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, security.Get(), PAGE_READWRITE, 0,
+                                          static_cast<DWORD>(total), name));
+        if (!fMapping.Get())
             ThrowSystemFailure();
         // Another process may have made it in the meantime.
         created = GetLastError() != ERROR_ALREADY_EXISTS;
@@ -84,7 +82,7 @@ PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inN
         // A header that matches a view too small for it is a false header:
         // the mapping has another size all the same.
         UnmapViewOfFile(fView);
-        CloseHandle(fMapping);
+        fMapping.Close();
         throw GSimpleException(GMessageIDs::cSharedMemoryOtherSize);
     }
     // The size made or verified; the view itself may reach to the end of
@@ -97,7 +95,7 @@ PWin32SharedMemory::~PWin32SharedMemory()
 {
     if (fView && !UnmapViewOfFile(fView))
         PWin32KernelObjectSupport::RecordFailure(GetError());
-    if (fMapping && !CloseHandle(fMapping))
+    if (!fMapping.Close())
         PWin32KernelObjectSupport::RecordFailure(GetError());
 }
 
@@ -131,7 +129,7 @@ void PWin32SharedMemory::Write(int32_t inOffset, const unsigned char* inSource, 
 
 void PWin32SharedMemory::MapView()
 {
-    fView = static_cast<unsigned char*>(MapViewOfFile(fMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    fView = static_cast<unsigned char*>(MapViewOfFile(fMapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     if (!fView)
         ThrowSystemFailure();
     // The region runs from the view's start to its end in whole pages: all
@@ -162,9 +160,7 @@ void PWin32SharedMemory::ThrowSystemFailure()
     const GString text = GetError();
     if (fView)
         UnmapViewOfFile(fView);
-    if (fMapping)
-        CloseHandle(fMapping);
+    fMapping.Close();
     fView = nullptr;
-    fMapping = nullptr;
     throw GCustomException(GMessageIDs::cGeneralException, text);
 }
