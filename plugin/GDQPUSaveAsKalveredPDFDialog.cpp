@@ -163,7 +163,7 @@ GDQPUSaveAsKalveredPDFDialog::GDQPUSaveAsKalveredPDFDialog(const GString& inTitl
 
     FillPDFSettingsList();
 
-    connect(fPageGroup, QOverload<int>::of(&QButtonGroup::buttonClicked), this,
+    connect(fPageGroup, &QButtonGroup::idClicked, this,
             &GDQPUSaveAsKalveredPDFDialog::OnRadioGroupClicked);
     connect(fButtons, &QDialogButtonBox::accepted, this, &GDQPUSaveAsKalveredPDFDialog::OkOrRemoveClicked);
     connect(fButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -13,13 +13,13 @@
 //                          folder, created when missing)
 //   "PreferenceModule"     "DravikPlugins.pref" in folder 36 as domain -3
 //   "SupportLayer"         the plug-in support module
-//   "UserInterfaceModule"  the printer-processor link and the export-action
-//                          module (the temporary-file list); the whole
-//                          user-interface module (GDQPULayer) takes this step
-//                          once it runs inside the simulated host
+//   "UserInterfaceModule"  the plug-in's user-interface module (GDQPULayer:
+//                          the user-interface library on the host's Qt
+//                          application, the printer-processor link, the
+//                          export-action module, the translations and the
+//                          plug-in's message boxes)
 //   "HostHooks"            the modal-opened, modal-closed and host-window
-//                          hooks handed to the user-interface library (not
-//                          built yet: nothing to hand them to)
+//                          hooks handed to the user-interface library
 //   "ExportActions"        the document and book export actions, both
 //                          inactive until their export runs
 // Shut-down runs the same steps in reverse ("~" before each name).
@@ -72,11 +72,11 @@ public:
     typedef void (*StepObserver)(const char* inStepName);
     static void SetStepObserver(StepObserver inObserver) { sStepObserver = inObserver; }
 
-    // The export dialog's step: handed the save-as tool (its action active,
-    // its options set) and the dialog title, it chooses the Relvox, the page
-    // range and the page adjustments and sends the request. The export
-    // dialog takes this step once it is built; without one an export ends
-    // after its preparation.
+    // For tests of the export behind the dialog: a step that takes the export
+    // dialog's place. Handed the save-as tool (its action active, its options
+    // set) and the dialog title, it chooses the Relvox, the page range and
+    // the page adjustments and sends the request. Null (the default): the
+    // export dialog runs.
     typedef void (*ExportDialogRunner)(GDKTSaveAsTool& ioTool, const GString& inTitle);
     static void SetExportDialogRunner(ExportDialogRunner inRunner) { sExportDialogRunner = inRunner; }
 
@@ -84,9 +84,8 @@ private:
     static void Step(const char* inName);
     void RegisterPluginFolders();
     void InstallPreferenceModule();
-    void StartUserInterfaceModule();
-    void StopUserInterfaceModule();
-    // Runs the export dialog's step over the action, active for that time.
+    void InstallHostHooks();
+    // Runs the export dialog over the action, active for that time.
     void RunExport(GDKTSaveAsAction& ioAction, GIDDQPExportOptions& ioOptions);
 
     GAutoPtr<GDKTSaveAsAction> fDocumentAction;
