@@ -98,6 +98,14 @@ run_demo() {
     echo
     echo "The printer-processor stand-in received:"
     cat "$log" 2>/dev/null || echo "  (no job)"
+    # The job's path is a drive path of the layer: read the PDF under its root.
+    local job
+    job=$(sed -n 's/^ *JobPath: C:\\//p' "$log" 2>/dev/null | head -n 1 | tr -d '\r' | tr '\\' /)
+    if [ -n "$job" ] && [ -f "$root/drive_c/$job" ]; then
+        echo
+        echo "The PDF as an independent reader (pdfinfo) sees it:"
+        pdfinfo "$root/drive_c/$job" | grep -E '^(Pages|Page size|Producer):' | sed 's/^/  /'
+    fi
     echo
     echo "The picture of the export dialog as the user saw it: $picture"
     echo "'./run.sh test' runs every test of what exists."

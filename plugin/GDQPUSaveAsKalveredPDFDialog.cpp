@@ -186,10 +186,7 @@ GDQPUSaveAsKalveredPDFDialog::~GDQPUSaveAsKalveredPDFDialog() = default;
 
 bool GDQPUSaveAsKalveredPDFDialog::GetOption(int32_t inOption) const
 {
-    bool value = false;
-    if (fTool && fTool->GetOptions())
-        fTool->GetOptions()->Get(inOption, value);
-    return value;
+    return fTool && fTool->GetOptions() && fTool->GetOptions()->Get(inOption);
 }
 
 GString GDQPUSaveAsKalveredPDFDialog::CurrentCacheID() const

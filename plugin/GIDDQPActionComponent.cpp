@@ -29,13 +29,6 @@ const char* const cPluginUserFolderName = "Dravik_CC2018_32_InDesign";
 const char* const cPluginPrefFileName = "DravikPlugins.pref";
 
 
-void SetDefaultExportOptions(GIDDQPExportOptions& outOptions)
-{
-    outOptions.RemoveAll();
-    for (int32_t flag = kShowSlugArea; flag <= kShowFilePackage; ++flag)
-        outOptions.Set(flag, false);
-    outOptions.Set(kEnablePageRange, true);
-}
 
 }  // namespace
 
@@ -148,7 +141,7 @@ void GIDDQPActionComponent::ShowAbout()
 // or the book.
 void GIDDQPActionComponent::ExportDocument()
 {
-    GIDDQPExportOptions options;
+    GDQPUDialogOptions options;
     BuildDocumentExportOptions(options);
     GUnitSupport::SetDefaultUnitCode(static_cast<GUnitSupport::Unit>(GetHostMeasurementUnit()));
     if (fDocumentAction.Get())
@@ -157,7 +150,7 @@ void GIDDQPActionComponent::ExportDocument()
 
 // The tool and the dialog live for one export; the whole export, up to the
 // hand-over of the jobs, runs inside the dialog's OK handler.
-void GIDDQPActionComponent::RunExport(GDKTSaveAsAction& ioAction, GIDDQPExportOptions& ioOptions)
+void GIDDQPActionComponent::RunExport(GDKTSaveAsAction& ioAction, GDQPUDialogOptions& ioOptions)
 {
     // Active while its dialog is open, so that only this action takes the
     // request; inactive again on every way out.
@@ -177,7 +170,7 @@ void GIDDQPActionComponent::RunExport(GDKTSaveAsAction& ioAction, GIDDQPExportOp
 
 void GIDDQPActionComponent::ExportBook()
 {
-    GIDDQPExportOptions options;
+    GDQPUDialogOptions options;
     BuildBookExportOptions(options);
     GUnitSupport::SetDefaultUnitCode(static_cast<GUnitSupport::Unit>(GetHostMeasurementUnit()));
     if (fBookAction.Get())
@@ -214,17 +207,17 @@ void GIDDQPActionComponent::RefreshActionStates(IActiveContext*, IActionStateLis
 
 // ---- The steps as functions ------------------------------------------------------
 
-void BuildDocumentExportOptions(GIDDQPExportOptions& outOptions)
+void BuildDocumentExportOptions(GDQPUDialogOptions& outOptions)
 {
-    SetDefaultExportOptions(outOptions);
-    for (int32_t flag : {kShowSlugArea, kShowPrintSpreads, kShowBleedMarks, kShowMarkWeight, kShowFilePackage})
+    outOptions = GDQPUDialogOptions();
+    for (uint32_t flag : {kShowSlugArea, kShowPrintSpreads, kShowBleedMarks, kShowMarkWeight, kShowFilePackage})
         outOptions.Set(flag, true);
 }
 
-void BuildBookExportOptions(GIDDQPExportOptions& outOptions)
+void BuildBookExportOptions(GDQPUDialogOptions& outOptions)
 {
-    SetDefaultExportOptions(outOptions);
-    for (int32_t flag : {kShowSlugArea, kShowPrintSpreads, kShowBleedMarks, kShowMarkWeight})
+    outOptions = GDQPUDialogOptions();
+    for (uint32_t flag : {kShowSlugArea, kShowPrintSpreads, kShowBleedMarks, kShowMarkWeight})
         outOptions.Set(flag, true);
     outOptions.Set(kEnablePageRange, false);
     outOptions.Set(kShowFilePackage, true);

@@ -30,22 +30,8 @@
 #include "core/GString.h"
 #include "platform/GPathName.h"
 #include "plugin/host/GIDDQPActionSupport.h"
+#include "plugin/GDQPUDialogOptions.h"
 #include "shim/host/HostInterfaces.h"
-
-// The flags of the export dialog's options (flag number to shown/enabled):
-// 0 slug-area box, 1 print-spreads box, 2 bleed-marks box, 3 mark weight,
-// 4 file-package box, 5 page-range choice. Defaults 0-4 false, 5 true; a
-// document export shows all and keeps the range choice, a book export shows
-// all and disables the range choice.
-typedef GDict<int32_t, bool> GIDDQPExportOptions;
-enum {
-    kShowSlugArea = 0,
-    kShowPrintSpreads = 1,
-    kShowBleedMarks = 2,
-    kShowMarkWeight = 3,
-    kShowFilePackage = 4,
-    kEnablePageRange = 5,
-};
 
 class GDKTSaveAsAction;
 class GDKTSaveAsTool;
@@ -86,7 +72,7 @@ private:
     void InstallPreferenceModule();
     void InstallHostHooks();
     // Runs the export dialog over the action, active for that time.
-    void RunExport(GDKTSaveAsAction& ioAction, GIDDQPExportOptions& ioOptions);
+    void RunExport(GDKTSaveAsAction& ioAction, GDQPUDialogOptions& ioOptions);
 
     GAutoPtr<GDKTSaveAsAction> fDocumentAction;
     GAutoPtr<GDKTSaveAsAction> fBookAction;
@@ -97,8 +83,8 @@ private:
 
 // ---- The component's steps as functions ------------------------------------------
 
-void BuildDocumentExportOptions(GIDDQPExportOptions& outOptions);
-void BuildBookExportOptions(GIDDQPExportOptions& outOptions);
+void BuildDocumentExportOptions(GDQPUDialogOptions& outOptions);
+void BuildBookExportOptions(GDQPUDialogOptions& outOptions);
 
 // The menu text of both export actions.
 GString GetExportMenuText();

@@ -96,20 +96,17 @@ TEST_F(ActionComponent, InstallsThePluginFoldersAndItsPreferenceFile)
 
 TEST(ExportOptions, DocumentAndBookExportsShowEverythingAndDifferInThePageRange)
 {
-    GIDDQPExportOptions document;
+    GDQPUDialogOptions document;
     BuildDocumentExportOptions(document);
-    GIDDQPExportOptions book;
+    GDQPUDialogOptions book;
     BuildBookExportOptions(book);
-    for (int32_t flag = 0; flag <= 5; ++flag) {
-        bool documentValue = false;
-        bool bookValue = false;
-        ASSERT_TRUE(document.Get(flag, documentValue)) << flag;
-        ASSERT_TRUE(book.Get(flag, bookValue)) << flag;
-        EXPECT_TRUE(documentValue) << flag;
-        EXPECT_EQ(flag != 5, bookValue) << flag;
+    const GDQPUDialogOptions defaults;
+    for (uint32_t flag = 0; flag <= 5; ++flag) {
+        EXPECT_EQ(flag == 5, defaults.Get(flag)) << flag;
+        EXPECT_TRUE(document.Get(flag)) << flag;
+        EXPECT_EQ(flag != 5, book.Get(flag)) << flag;
     }
-    EXPECT_EQ(6, document.GetCount());
-    EXPECT_EQ(6, book.GetCount());
+    EXPECT_FALSE(defaults.Get(6));  // never set
 }
 
 TEST_F(ActionComponent, AnExportSetsTheDefaultUnitFromTheHost)
