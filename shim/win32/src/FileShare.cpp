@@ -16,7 +16,10 @@
 // reports this with F_OFD_GETLK (which ignores the asking description's own
 // locks). Checking and registering happen under flock(LOCK_EX) on the file,
 // which serialises concurrent opens of one file across processes (flock and
-// fcntl locks are independent on Linux). Only opens that ask for reading,
+// fcntl locks are independent on Linux). The layer holds it for the few calls
+// of one check; other Linux programs (Qt's lock files among them) may hold it
+// for as long as they like, so an open waits for it a bounded time and then
+// goes on without it rather than hang. Only opens that ask for reading,
 // writing, executing or deleting take part, as on Windows.
 //
 // LockFile ranges are fcntl locks of the same descriptor below cShareBase:
@@ -110,15 +113,25 @@ bool TakesPartInSharing(DWORD inAccess)
     return (inAccess & (FileShareLocal::cReadRights | FileShareLocal::cWriteRights | DELETE)) != 0;
 }
 
-ShareCheckLock::ShareCheckLock(int inFd) : fFd(inFd)
+bool TakeCheckLock(int inFd)
 {
-    while (flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
+    // About two seconds of 1 ms naps: far beyond any check of the layer.
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        if (flock(inFd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        usleep(1000);
     }
+    return false;
 }
+
+ShareCheckLock::ShareCheckLock(int inFd) : fFd(inFd), fHeld(TakeCheckLock(inFd)) {}
 
 ShareCheckLock::~ShareCheckLock()
 {
-    flock(fFd, LOCK_UN);
+    if (fHeld)
+        flock(fFd, LOCK_UN);
 }
 
 DWORD CheckOpen(int inFd, DWORD inAccess, DWORD inShare)
@@ -160,8 +173,7 @@ DeleteAccessCheck::DeleteAccessCheck(const std::string& inLinuxPath)
     fFd = open(inLinuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fFd < 0)
         return;  // nothing can be checked on a file this user cannot open
-    while (flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    TakeCheckLock(fFd);
     fError = CheckOpen(fFd, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 

@@ -121,7 +121,11 @@ public:
 
 private:
     int fFd;
+    bool fHeld;
 };
+// Takes the whole-file check lock of a descriptor, waiting a bounded time
+// for another holder; false when it could not be had.
+bool TakeCheckLock(int inFd);
 
 // With the check lock held: ERROR_SHARING_VIOLATION when an open with
 // inAccess and inShare conflicts with another handle of the file, else

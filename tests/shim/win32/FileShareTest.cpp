@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -152,6 +154,27 @@ struct HeldByChild {
     std::string fReady;
     std::string fRelease;
 };
+
+// Other Linux programs hold whole-file flock locks as long as they like (Qt's
+// lock files do); opening, deleting and renaming such a file must not wait
+// for them without end.
+TEST(Win32ShimFileShareRules, AFileAnotherProgramHoldsAFlockOnStillOpens)
+{
+    const std::u16string base = TestFolder();
+    const std::u16string path = base + u"\\held.lock";
+    WriteLinuxFile(Linux(path), "123");
+    const int foreign = open(Linux(path).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(foreign, 0);
+    ASSERT_EQ(0, flock(foreign, LOCK_EX | LOCK_NB));
+    auto opened = std::async(std::launch::async, [&] {
+        File reader(path, GENERIC_READ, cR | cW | cD, OPEN_EXISTING);
+        return reader.IsOpen() ? reader.Read(10) : std::string("not opened");
+    });
+    const std::future_status status = opened.wait_for(std::chrono::seconds(20));
+    close(foreign);  // lets a waiting open end either way
+    ASSERT_EQ(std::future_status::ready, status);
+    EXPECT_EQ("123", opened.get());
+}
 
 TEST(Win32ShimFileShareProcesses, AnotherProcessesOpenRefusesConflictingOpensUntilItCloses)
 {
