@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/GCharCode.h"
 #include "core/GException.h"
@@ -148,6 +149,17 @@ int32_t GUTF8Encoding::ConvertFrom(const GBuffer& inSource, const GEncoding* inS
     if (inSourceEncoding == nullptr) {
         outTarget.Clear();
         return cInvalidSource;
+    }
+    // UTF-16 text is its own UTF-16 form (a plain UTF-16 encoding's
+    // conversion is a copy): it is written out without that copy.
+    if (typeid(*inSourceEncoding) == typeid(GUnicodeEncoding)) {
+        if (&inSource == &outTarget) {
+            const GBuffer source(inSource);
+            GUTF8EncodingLocal::Encode(source, outTarget);
+        } else {
+            GUTF8EncodingLocal::Encode(inSource, outTarget);
+        }
+        return cLossless;
     }
     GBuffer units;
     const int32_t result = inSourceEncoding->ConvertTo(inSource, GUnicodeEncoding::GetInstance(), units);

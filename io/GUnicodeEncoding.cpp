@@ -196,6 +196,64 @@ int32_t DictSizeFor(int32_t inCount)
     return inCount + inCount / 3 + 1;
 }
 
+// Whether a unit may compose with the unit before it, so that text holding
+// none needs no folding call. False for the units below U+0300, which
+// compose with nothing, for the ideographs, kana and punctuation of
+// U+3000-U+9FFF (except the combining voiced sound marks U+3099 and U+309A)
+// and for the precomposed Hangul syllables. True for every other unit,
+// surrogates included: the folding checks those exactly. Branch-free, so
+// that the scan over a block of units runs as vector code.
+inline uint32_t MayComposeWithPrevious(uint16_t inUnit)
+{
+    const uint32_t ideographic = static_cast<uint16_t>(inUnit - 0x3000) < 0x7000;
+    const uint32_t voicedMark = static_cast<uint32_t>(inUnit == 0x3099) | static_cast<uint32_t>(inUnit == 0x309A);
+    const uint32_t hangul = static_cast<uint16_t>(inUnit - 0xAC00) <= 0xD7A3 - 0xAC00;
+    return static_cast<uint32_t>(inUnit >= 0x0300) & ((ideographic ^ 1u) | voicedMark) & (hangul ^ 1u);
+}
+
+// What the scan of a text found: a unit past U+02FF and a unit that may
+// compose with the one before it (which ends the scan).
+struct CompositionScan {
+    bool beyondLatin = false;
+    bool mayCompose = false;
+};
+
+constexpr int32_t cScanBlock = 64;
+
+// Scans one block of units (a fixed count, so that the loop runs as vector
+// code); true when one of them may compose.
+bool ScanBlock(const unsigned char* inBytes, CompositionScan& ioScan)
+{
+    uint16_t units[cScanBlock];
+    std::memcpy(units, inBytes, sizeof(units));
+    uint32_t beyondLatin = 0;
+    uint32_t mayCompose = 0;
+    for (uint16_t unit : units) {
+        beyondLatin |= static_cast<uint32_t>(unit >= 0x0300);
+        mayCompose |= MayComposeWithPrevious(unit);
+    }
+    ioScan.beyondLatin |= beyondLatin != 0;
+    ioScan.mayCompose = mayCompose != 0;
+    return ioScan.mayCompose;
+}
+
+CompositionScan ScanForComposition(const unsigned char* inBytes, int32_t inUnits)
+{
+    CompositionScan scan;
+    int32_t start = 0;
+    for (; inUnits - start >= cScanBlock; start += cScanBlock) {
+        if (ScanBlock(inBytes + 2 * static_cast<int64_t>(start), scan))
+            return scan;
+    }
+    if (start < inUnits) {
+        // The last units, padded with zero units (which compose with nothing).
+        unsigned char tail[2 * cScanBlock] = {};
+        std::memcpy(tail, inBytes + 2 * static_cast<int64_t>(start), 2 * static_cast<size_t>(inUnits - start));
+        ScanBlock(tail, scan);
+    }
+    return scan;
+}
+
 }  // namespace GUnicodeEncodingLocal
 }  // namespace
 
@@ -386,17 +444,17 @@ GBuffer& GUnicodeEncoding::EnsureComposedUnicode(GBuffer& ioText) const
     const int32_t units = ioText.GetLength() / 2;
     if (units <= 0)
         return ioText;
-    // Combining marks and conjoining jamo all lie at U+0300 and above: text
-    // below that has nothing to compose and skips the system call.
+    // Only a unit that may compose with the one before it sends the text to
+    // the system call; see MayComposeWithPrevious.
     const unsigned char* bytes = ioText.GetRawData();
-    bool mayCompose = false;
-    for (int32_t i = 0; i < units && !mayCompose; ++i) {
-        uint16_t unit;
-        std::memcpy(&unit, bytes + 2 * i, sizeof(unit));
-        mayCompose = unit >= 0x0300;
-    }
-    if (!mayCompose)
+    const GUnicodeEncodingLocal::CompositionScan scan = GUnicodeEncodingLocal::ScanForComposition(bytes, units);
+    if (!scan.mayCompose) {
+        // Text that reaches past U+02FF is always handed back whole units
+        // long, as the folding hands it back, whether or not it composes.
+        if (scan.beyondLatin && ioText.GetLength() != units * 2)
+            ioText.SetLength(units * 2);
         return ioText;
+    }
 
     // One folding call into a new buffer of the same length: composing never
     // makes a text longer. The folding reads 16-bit units, so a text stored

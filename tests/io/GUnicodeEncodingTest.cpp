@@ -553,6 +553,16 @@ TEST_F(GUnicodeEncodingTest, ThreadsShareTheTablesWithoutLocks)
 
 TEST_F(GUnicodeEncodingTest, ComposesBaseCharactersAndMarks)
 {
+    // Long texts: a mark far into the text, and at its very end.
+    std::vector<uint16_t> ideographs(150, 0x6587);
+    std::vector<uint16_t> markInside = ideographs;
+    markInside.insert(markInside.begin() + 100, {'e', 0x0301});
+    std::vector<uint16_t> composedInside = ideographs;
+    composedInside.insert(composedInside.begin() + 100, 0x00E9);
+    std::vector<uint16_t> markAtEnd = ideographs;
+    markAtEnd.insert(markAtEnd.end(), {0x304B, 0x3099});
+    std::vector<uint16_t> composedAtEnd = ideographs;
+    composedAtEnd.push_back(0x304C);
     const struct {
         const char* fWhat;
         std::vector<uint16_t> fText;
@@ -565,6 +575,14 @@ TEST_F(GUnicodeEncodingTest, ComposesBaseCharactersAndMarks)
         {"lone mark", {0x0301, 'x'}, {0x0301, 'x'}},
         {"singleton stays", {0x2126, 0x212B}, {0x2126, 0x212B}},
         {"empty", {}, {}},
+        {"kana and voiced marks", {0x65E5, 0x304B, 0x3099, 0x306F, 0x309A, 0x3002}, {0x65E5, 0x304C, 0x3071, 0x3002}},
+        {"kana and ideographs alone", {0x306E, 0x6587, 0x3001, 0xD55C, 0x30AC}, {0x306E, 0x6587, 0x3001, 0xD55C, 0x30AC}},
+        {"conjoining jamo", {0x1100, 0x1161, 0x11A8}, {0xAC01}},
+        {"syllable and final jamo", {0x6587, 0xAC00, 0x11A8}, {0x6587, 0xAC01}},
+        {"pair beyond the BMP", {0x4E2D, 0xD804, 0xDC99, 0xD804, 0xDCBA}, {0x4E2D, 0xD804, 0xDC9A}},
+        {"long text without marks", ideographs, ideographs},
+        {"mark far inside", markInside, composedInside},
+        {"mark at the end", markAtEnd, composedAtEnd},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.fWhat);
