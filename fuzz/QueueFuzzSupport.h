@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/GBuffer.h"
+#include "platform/GIPCMessageQueue.h"
 #include "platform/GSessionInfo.h"
 #include "platform/GSharedMemory.h"
 
@@ -23,6 +24,15 @@ inline int32_t CurrentSession()
 inline GBuffer ProbeData()
 {
     return GBuffer(reinterpret_cast<const unsigned char*>("probe"), 5);
+}
+
+// The block of the queue (cOwner, cNumber) of this session, opened directly
+// to damage it; the queue must exist when it is first asked for.
+inline GSharedMemory& QueueBlock()
+{
+    static GSharedMemory sBlock(GIPCMessageQueue::GetMemoryPath(CurrentSession()),
+                                GIPCMessageQueue::ConvertToMemoryID(cOwner, cNumber));
+    return sBlock;
 }
 
 // The input becomes the payload's first bytes (at most the whole payload);

@@ -14,9 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
     FuzzFramework::Start();
     static bool sCreated = false;
     static GIPCMessageQueue sQueue(CurrentSession(), cOwner, cNumber, sCreated);
-    static GSharedMemory sRaw(GIPCMessageQueue::GetMemoryPath(CurrentSession()),
-                              GIPCMessageQueue::ConvertToMemoryID(cOwner, cNumber));
-    FillPayload(sRaw, inData, inSize);
+    FillPayload(QueueBlock(), inData, inSize);
 
     try {
         GIPCMessageQueue opened(CurrentSession(), cOwner, cNumber);

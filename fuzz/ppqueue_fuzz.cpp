@@ -19,9 +19,7 @@ void DamagedQueue(const uint8_t* inData, size_t inSize)
     using namespace QueueFuzzSupport;
     static bool sCreated = false;
     static GPPIPCMessageQueue sQueue(CurrentSession(), cOwner, cNumber, sCreated);
-    static GSharedMemory sRaw(GPPIPCMessageQueue::GetMemoryPath(CurrentSession()),
-                              GPPIPCMessageQueue::ConvertToMemoryID(cOwner, cNumber));
-    FillPayload(sRaw, inData, inSize);
+    FillPayload(QueueBlock(), inData, inSize);  // the link's queues are the framework's
     try {
         sQueue.TryToAddRawMessageOnce(cOwner, cProbeID, ProbeData());
     } catch (const GException&) {

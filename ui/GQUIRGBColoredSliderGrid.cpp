@@ -81,7 +81,10 @@ void GQUIRGBColoredSliderGrid::SetSliderChannel(int inChannel)
     using Setter = void (GQUIRGBColoredSlider::*)(double, double, double);
     static const Setter setters[] = {&GQUIRGBColoredSlider::SetRedChannel, &GQUIRGBColoredSlider::SetGreenChannel,
                                      &GQUIRGBColoredSlider::SetBlueChannel};
-    (fSliders[inChannel]->*setters[inChannel])(fColor[0], fColor[1], fColor[2]);
+    // The setter is taken out first: GCC 12 instruments a call through an
+    // indexed member pointer wrongly under the undefined-behaviour sanitizer.
+    const Setter setter = setters[inChannel];
+    (fSliders[inChannel]->*setter)(fColor[0], fColor[1], fColor[2]);
 }
 
 bool GQUIRGBColoredSliderGrid::AnyEntryEmpty() const
