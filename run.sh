@@ -135,7 +135,7 @@ run_fuzz() {
         # An input that runs for 10 s counts as a hang.
         ASAN_OPTIONS=detect_leaks=0 "$program" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
             -artifact_prefix="build-fuzz/findings/$name-" "build-fuzz/corpus/$name" 2>&1 \
-            | grep -E "^#[0-9]+ +DONE|ERROR|SUMMARY|Test unit written" || true
+            | grep -E "^#[0-9]+[[:space:]]+DONE|ERROR|SUMMARY|Test unit written|runtime error" || true
     done
     echo "Findings (build-fuzz/findings):"
     ls build-fuzz/findings

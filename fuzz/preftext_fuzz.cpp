@@ -3,11 +3,10 @@
 // names, and a text that reads writes a list that reads back and writes the
 // same list again.
 #include "core/GException.h"
+#include "fuzz/FuzzFramework.h"
 #include "fuzz/FuzzSupport.h"
 #include "io/GMemoryInStream.h"
-#include "io/GPlatformEncodingFactory.h"
 #include "io/GPrefMemoryModule.h"
-#include "io/win32/PWinPlatformEncodingFactory.h"
 
 namespace {
 
@@ -21,9 +20,9 @@ struct PrefText : GPrefMemoryModule {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
 {
     using namespace FuzzSupport;
-    InstallProgramEncodings();
-    if (GPlatformEncodingFactory::GetInstance() == nullptr)
-        GPlatformEncodingFactory::SetInstance(new PWinPlatformEncodingFactory);
+    // The started framework: its line ends and encodings are those of the
+    // files the modules read.
+    FuzzFramework::Start();
     try {
         // The bytes of a file: the reader finds the encoding out.
         const GBuffer bytes = Bytes(inData, inSize);

@@ -81,10 +81,12 @@ void GQUIRGBColoredSliderGrid::SetSliderChannel(int inChannel)
     using Setter = void (GQUIRGBColoredSlider::*)(double, double, double);
     static const Setter setters[] = {&GQUIRGBColoredSlider::SetRedChannel, &GQUIRGBColoredSlider::SetGreenChannel,
                                      &GQUIRGBColoredSlider::SetBlueChannel};
-    // The setter is taken out first: GCC 12 instruments a call through an
-    // indexed member pointer wrongly under the undefined-behaviour sanitizer.
+    // Slider and setter are taken out first: GCC 12 instruments a member
+    // pointer call on indexed operands wrongly under the undefined-behaviour
+    // sanitizer.
     const Setter setter = setters[inChannel];
-    (fSliders[inChannel]->*setter)(fColor[0], fColor[1], fColor[2]);
+    GQUIRGBColoredSlider* const slider = fSliders[inChannel];
+    (slider->*setter)(fColor[0], fColor[1], fColor[2]);
 }
 
 bool GQUIRGBColoredSliderGrid::AnyEntryEmpty() const
