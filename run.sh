@@ -118,6 +118,17 @@ run_sanitize() {
     cat leaks.txt
 }
 
+# The seed inputs of a fuzz target: small valid samples of its format, from
+# fuzz/seeds/ or the test fixtures of the same format.
+fuzz_seeds() {
+    case $1 in
+        stringfile_fuzz) echo tests/data/lng/grammar tests/data/lng/encodings ;;
+        preftext_fuzz) echo tests/data/prefs ;;
+        ppqueue_fuzz) echo fuzz/seeds/ipcqueue_fuzz ;;
+        *) if [ -d "fuzz/seeds/$1" ]; then echo "fuzz/seeds/$1"; fi ;;
+    esac
+}
+
 run_fuzz() {
     local seconds=${1:-60}
     install_packages "${FUZZ_PACKAGES[@]}"
@@ -134,7 +145,7 @@ run_fuzz() {
         echo "== $name, $seconds s"
         # An input that runs for 10 s counts as a hang.
         ASAN_OPTIONS=detect_leaks=0 "$program" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-            -artifact_prefix="build-fuzz/findings/$name-" "build-fuzz/corpus/$name" 2>&1 \
+            -artifact_prefix="build-fuzz/findings/$name-" "build-fuzz/corpus/$name" $(fuzz_seeds "$name") 2>&1 \
             | grep -E "^#[0-9]+[[:space:]]+DONE|ERROR|SUMMARY|Test unit written|runtime error" || true
     done
     echo "Findings (build-fuzz/findings):"
