@@ -19,6 +19,7 @@
 #include <boost/spirit/include/qi_real.hpp>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GStringSupport.h"
 
 namespace {
@@ -239,7 +240,7 @@ void GBuffer::Set(double inValue, const GBuffer& inFormat)
     const unsigned char* format = inFormat.GetPtr();
     const size_t formatLength = strnlen(reinterpret_cast<const char*>(format), static_cast<size_t>(inFormat.GetLength()));
     if (!GBufferNumberText::IsRealFormat(format, formatLength))
-        throw GSimpleException(GException::cGeneralException);
+        throw GSimpleException(GMessageIDs::cGeneralException);
     // The conversion alone goes through the locale fix: the plain text
     // around it may hold the locale's point character itself.
     const std::string formatText(reinterpret_cast<const char*>(format), formatLength);

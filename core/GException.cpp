@@ -4,7 +4,7 @@
 
 #include "core/GExceptionLocation.h"
 
-GException::GException() : fMessageID(cGeneralException)
+GException::GException() : fMessageID(GMessageIDs::cGeneralException)
 {
     CaptureLocation();
 }
@@ -12,7 +12,7 @@ GException::GException() : fMessageID(cGeneralException)
 GException::GException(int32_t inMessageID) : fMessageID(inMessageID)
 {
     // An out-of-memory exception must not need memory to be made.
-    if (inMessageID != cOutOfMemory)
+    if (inMessageID != GMessageIDs::cOutOfMemory)
         CaptureLocation();
 }
 

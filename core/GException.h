@@ -12,17 +12,12 @@
 #include <cstdint>
 #include <new>
 
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "io/GLngString.h"
 
 class GException {
 public:
-    enum {
-        cGeneralException = 2450,  // "General Exception"
-        cOutOfMemory = 2451,       // "Out of memory"
-        cActionCanceled = 2459,    // "Action has been canceled"
-    };
-
     // Message 2450.
     GException();
     // The message of the id. Running out of memory while the context is
@@ -71,7 +66,7 @@ public:
 // A user's cancel: handlers let it pass as a cancel, not an error.
 class GAbortException : public GException {
 public:
-    GAbortException() : GException(cActionCanceled) {}
+    GAbortException() : GException(GMessageIDs::cActionCanceled) {}
 };
 
 // An exception whose message is a text of its own (for example a system error
@@ -100,7 +95,7 @@ private:
 // allocates nothing for one.
 class GMemoryException : public GException, public std::bad_alloc {
 public:
-    GMemoryException() : GException(cOutOfMemory) {}
+    GMemoryException() : GException(GMessageIDs::cOutOfMemory) {}
     GMemoryException(const GMemoryException& inOther) : GException(inOther), std::bad_alloc(inOther) {}
     GMemoryException& operator=(const GMemoryException& inOther)
     {

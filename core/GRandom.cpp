@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 
 bool GRandom::sInited = false;
 
@@ -27,7 +28,7 @@ void GRandom::Init(uint32_t inSeed)
 void GRandom::InitFirst(uint32_t inSeed)
 {
     if (sInited)
-        throw GSimpleException(40270);
+        throw GSimpleException(GMessageIDs::cRandomAlreadyInitialized);
     std::srand(inSeed);
     sInited = true;
 }

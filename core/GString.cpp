@@ -10,6 +10,7 @@
 
 #include "core/GASCIIEncoding.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "io/GUnicodeEncoding.h"
 
 namespace {
@@ -57,7 +58,7 @@ namespace GStringCoreLocal {
 // An encoding argument or target must be an installed encoding.
 [[noreturn]] void ThrowNoEncoding()
 {
-    throw GSimpleException(GException::cGeneralException);
+    throw GSimpleException(GMessageIDs::cGeneralException);
 }
 
 GUnicodeEncoding* RequireUnicode()

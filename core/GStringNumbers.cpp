@@ -6,6 +6,7 @@
 
 #include "core/GASCIIEncoding.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 
 namespace {
 namespace GStringNumbersLocal {
@@ -14,7 +15,7 @@ GASCIIEncoding* RequireASCIIEncoding()
 {
     GASCIIEncoding* ascii = GASCIIEncoding::GetInstance();
     if (ascii == nullptr)
-        throw GSimpleException(GException::cGeneralException);
+        throw GSimpleException(GMessageIDs::cGeneralException);
     return ascii;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdarg>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GTable.h"
 #include "io/GUnicodeEncoding.h"
 
@@ -38,7 +39,7 @@ GString& GString::SubstituteParams(const GTable<const GString*>& inParams)
     namespace local = GStringSubstituteLocal;
     GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
     if (unicode == nullptr)
-        throw GSimpleException(GException::cGeneralException);
+        throw GSimpleException(GMessageIDs::cGeneralException);
 
     GBuffer text;
     GetBuffer(text, unicode);

@@ -2,6 +2,7 @@
 
 #include "core/GBasicSignals.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GUserMessage.h"
 
 GUserMessageHandler* GUserMessageHandler::sInstance = nullptr;
@@ -27,7 +28,7 @@ void GUserMessageHandler::ErrorMessageObject::Execute()
 GUserMessageHandler& GUserMessageHandler::GetInstance()
 {
     if (sInstance == nullptr)
-        throw GSimpleException(GException::cGeneralException);
+        throw GSimpleException(GMessageIDs::cGeneralException);
     return *sInstance;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/GBuffer.h"
+#include "io/GInStreamCloneSupport.h"
 
 GAddZeroes::GAddZeroes(GInStream& inSource, int32_t inZeroes, int32_t inAlreadyAdded)
     : fOwnsSource(false), fSource(&inSource), fAdded(0), fZeroes(std::max(inZeroes, 0))
@@ -24,13 +25,10 @@ GAddZeroes::~GAddZeroes()
 
 GInStream* GAddZeroes::CreateClone() const
 {
-    GInStream* source = nullptr;
-    if (fSource != nullptr) {
-        source = fSource->CreateClone();
-        if (source == nullptr)
-            return nullptr;
-    }
-    return new GAddZeroes(source, fZeroes, fAdded);
+    // Without a source the clone has none either.
+    if (fSource == nullptr)
+        return new GAddZeroes(nullptr, fZeroes, fAdded);
+    return GInStreamCloneSupport::CloneOver<GAddZeroes>(fSource, fZeroes, fAdded);
 }
 
 int32_t GAddZeroes::Read(GBuffer& outBuffer, int32_t inMaxCount)

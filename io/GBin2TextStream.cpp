@@ -1,4 +1,5 @@
 #include "io/GBin2TextStream.h"
+#include "core/GMessageIDs.h"
 #include "platform/win32/PSystem.h"
 
 #include <algorithm>
@@ -27,11 +28,6 @@ constexpr unsigned short cCR = 0x0D;
 constexpr unsigned short cDoubleQuote = 0x22;
 constexpr unsigned short cApostrophe = 0x27;
 constexpr unsigned short cBackslash = 0x5C;
-
-// Source bytes the reader could not push back (GSimpleException).
-constexpr int32_t cUnexpectedEndOfData = 2453;
-// An encoding the reader needs is not installed (as GString reports it).
-constexpr int32_t cGeneralException = 2450;
 
 GBuffer InEncoding(const char* inASCII, const GEncoding* inEncoding)
 {
@@ -183,7 +179,7 @@ void GBin2TextStream::DetectEncoding(GEncoding* inEncoding)
         }
     }
     if (chosen == nullptr)
-        throw GSimpleException(GB2TLocal::cGeneralException);
+        throw GSimpleException(GMessageIDs::cGeneralException);
 
     fEncoding = chosen;
     fCharWidth = width;
@@ -210,7 +206,7 @@ void GBin2TextStream::PushBack(int32_t inCount)
     if (inCount <= 0)
         return;
     if (fSource->Unread(inCount) != inCount)
-        throw GSimpleException(GB2TLocal::cUnexpectedEndOfData);
+        throw GSimpleException(GMessageIDs::cUnexpectedEndOfData);
 }
 
 int32_t GBin2TextStream::ReadChunk(int32_t inSize)

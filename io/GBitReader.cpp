@@ -3,13 +3,8 @@
 #include <algorithm>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "io/GInStream.h"
-
-namespace GBitReaderLocal {
-
-constexpr int32_t cInvalidParameter = 40017;
-
-}  // namespace GBitReaderLocal
 
 GBitReader::GBitReader(GInStream& inSource) : fSource(inSource), fCursor(-1), fBitsLeft(0), fAtEnd(false)
 {
@@ -35,7 +30,7 @@ bool GBitReader::NextByte()
 bool GBitReader::ReadNBits(uint32_t inCount, uint32_t& outValue)
 {
     if (inCount > 32)
-        throw GSimpleException(GBitReaderLocal::cInvalidParameter);
+        throw GSimpleException(GMessageIDs::cInvalidParameter);
     outValue = 0;
     uint32_t wanted = inCount;
     while (wanted > 0) {
@@ -54,7 +49,7 @@ bool GBitReader::ReadNBits(uint32_t inCount, uint32_t& outValue)
 bool GBitReader::ReadNBits(uint32_t inCount, uint64_t& outValue)
 {
     if (inCount > 64)
-        throw GSimpleException(GBitReaderLocal::cInvalidParameter);
+        throw GSimpleException(GMessageIDs::cInvalidParameter);
     if (inCount <= 32) {
         uint32_t value = 0;
         const bool complete = ReadNBits(inCount, value);

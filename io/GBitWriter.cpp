@@ -3,13 +3,8 @@
 #include <algorithm>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "io/GOutStream.h"
-
-namespace GBitWriterLocal {
-
-constexpr int32_t cInvalidParameter = 40017;
-
-}  // namespace GBitWriterLocal
 
 GBitWriter::GBitWriter(GOutStream& inTarget) : fTarget(inTarget), fCursor(-1), fBitsLeft(0)
 {
@@ -45,7 +40,7 @@ void GBitWriter::NextByte()
 void GBitWriter::WriteNBits(uint32_t inValue, uint32_t inCount)
 {
     if (inCount > 32)
-        throw GSimpleException(GBitWriterLocal::cInvalidParameter);
+        throw GSimpleException(GMessageIDs::cInvalidParameter);
     uint32_t remaining = inCount;
     while (remaining > 0) {
         if (fBitsLeft == 0)
@@ -61,7 +56,7 @@ void GBitWriter::WriteNBits(uint32_t inValue, uint32_t inCount)
 void GBitWriter::WriteNBits(uint64_t inValue, uint32_t inCount)
 {
     if (inCount > 64)
-        throw GSimpleException(GBitWriterLocal::cInvalidParameter);
+        throw GSimpleException(GMessageIDs::cInvalidParameter);
     if (inCount <= 32) {
         WriteNBits(static_cast<uint32_t>(inValue), inCount);
         return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "io/GInStreamCloneSupport.h"
+
 GBufferedInStreamDecorator::GBufferedInStreamDecorator(GInStream& inSource, int32_t inBlockSize)
     : fBlockSize(inBlockSize),
       fSource(&inSource),
@@ -32,10 +34,10 @@ GBufferedInStreamDecorator::~GBufferedInStreamDecorator()
 
 GInStream* GBufferedInStreamDecorator::CreateClone() const
 {
-    GInStream* source = fSource != nullptr ? fSource->CreateClone() : nullptr;
-    if (source == nullptr)
+    GBufferedInStreamDecorator* clone =
+        GInStreamCloneSupport::CloneOver<GBufferedInStreamDecorator>(fSource, fBlockSize);
+    if (clone == nullptr)
         return nullptr;
-    GBufferedInStreamDecorator* clone = new GBufferedInStreamDecorator(source, fBlockSize);
     clone->fCurrent = fCurrent;
     clone->fPrevious = fPrevious;
     clone->fSpare = fSpare;

@@ -2,6 +2,7 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GStringSupport.h"
 
 GEncryptOutStream::GEncryptOutStream(GOutStream& inTarget) : fTarget(&inTarget), fOwnsTarget(false)
@@ -13,7 +14,7 @@ GEncryptOutStream::GEncryptOutStream(GOutStream* inTarget) : fTarget(inTarget), 
     // Without a target there is nowhere to write: "Invalid value passed a
     // parameter".
     if (fTarget == nullptr)
-        throw GSimpleException(40017);
+        throw GSimpleException(GMessageIDs::cInvalidParameter);
 }
 
 GEncryptOutStream::~GEncryptOutStream()

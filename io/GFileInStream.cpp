@@ -4,6 +4,7 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GMutexLocker.h"
 
 namespace GFileInStreamLocal {
@@ -12,7 +13,7 @@ namespace GFileInStreamLocal {
 const GSmartPtr<GFileBase<PWin32FileImp>>& CheckedFile(const GSmartPtr<GFileBase<PWin32FileImp>>& inFile)
 {
     if (inFile.IsNull())
-        throw GSimpleException(GException::cGeneralException);
+        throw GSimpleException(GMessageIDs::cGeneralException);
     return inFile;
 }
 

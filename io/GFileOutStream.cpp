@@ -2,6 +2,7 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 
 namespace GFileOutStreamLocal {
 
@@ -14,7 +15,7 @@ const int32_t cEmptyMode = cWriteMode | PWin32FileImp::cOpenEmpty;
 GFileBase<PWin32FileImp>* CheckedFile(GFileBase<PWin32FileImp>* inFile)
 {
     if (inFile == nullptr)
-        throw GSimpleException(GException::cGeneralException);
+        throw GSimpleException(GMessageIDs::cGeneralException);
     return inFile;
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GStringSupport.h"
+#include "io/GInStreamCloneSupport.h"
 #include "io/GMemoryInStream.h"
 
 namespace {
@@ -42,10 +44,9 @@ GHexDecode::~GHexDecode()
 
 GInStream* GHexDecode::CreateClone() const
 {
-    GInStream* const source = fSource->CreateClone();
-    if (source == nullptr)
+    GHexDecode* clone = GInStreamCloneSupport::CloneOver<GHexDecode>(fSource);
+    if (clone == nullptr)
         return nullptr;
-    GHexDecode* clone = new GHexDecode(source);
     clone->fEnded = fEnded;
     return clone;
 }
@@ -85,7 +86,7 @@ int32_t GHexDecode::Read(GBuffer& outBuffer, int32_t inMaxCount)
             }
             const int32_t value = L::DigitValue(byte);
             if (value < 0)
-                throw GSimpleException(cInvalidDataToDecode);
+                throw GSimpleException(GMessageIDs::cInvalidDataToDecode);
             if (pending < 0) {
                 pending = value;
             } else {

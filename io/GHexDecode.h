@@ -6,7 +6,7 @@
 // first digit the high half; ">" ends the data, and a single digit before it
 // becomes the high half of a last byte (low half 0). Without ">" the data
 // ends with the source, and a single last digit is dropped. Any other byte
-// throws GSimpleException cInvalidDataToDecode; the bytes already decoded by
+// throws GSimpleException GMessageIDs::cInvalidDataToDecode; the bytes already decoded by
 // that Read are lost with it.
 //
 // Built from a reference it borrows the source (the caller keeps it alive);
@@ -20,9 +20,6 @@
 
 class GHexDecode : public GInStream {
 public:
-    // "Invalid data to decode".
-    enum : int32_t { cInvalidDataToDecode = 2452 };
-
     explicit GHexDecode(GInStream& inSource);
     explicit GHexDecode(GInStream* inSource);
     ~GHexDecode() override;

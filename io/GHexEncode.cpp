@@ -1,6 +1,7 @@
 #include "io/GHexEncode.h"
 
 #include "core/GBuffer.h"
+#include "io/GInStreamCloneSupport.h"
 #include "io/GMemoryInStream.h"
 
 namespace {
@@ -32,10 +33,9 @@ GHexEncode::~GHexEncode()
 
 GInStream* GHexEncode::CreateClone() const
 {
-    GInStream* const source = fSource->CreateClone();
-    if (source == nullptr)
+    GHexEncode* clone = GInStreamCloneSupport::CloneOver<GHexEncode>(fSource, fWriteEndMarker);
+    if (clone == nullptr)
         return nullptr;
-    GHexEncode* clone = new GHexEncode(source, fWriteEndMarker);
     clone->fHeldDigit = fHeldDigit;
     clone->fEnded = fEnded;
     return clone;

@@ -3,6 +3,7 @@
 #include "core/GBuffer.h"
 #include "core/GBufferSupport.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "io/GHexDecode.h"
 #include "io/GHexEncode.h"
 #include "io/GMemoryInStream.h"
@@ -47,7 +48,7 @@ void SetFromHexArray(const unsigned char* inDigits, int32_t inCount, GBuffer& ou
             const int32_t high = L::DigitValue(inDigits[i]);
             const int32_t low = L::DigitValue(inDigits[i + 1]);
             if (high < 0 || low < 0)
-                throw GSimpleException(GHexDecode::cInvalidDataToDecode);
+                throw GSimpleException(GMessageIDs::cInvalidDataToDecode);
             decoded += static_cast<unsigned char>((high << 4) | low);
         }
     }

@@ -1,24 +1,13 @@
 #include "io/GInStreamTokenizer.h"
 
-#include "core/GException.h"
 #include "io/GInStream.h"
+#include "io/GInStreamCloneSupport.h"
 #include "io/GMemoryInStream.h"
 
 GTable<unsigned char> GInStreamTokenizer::cDefaultSeparators;
 
 namespace {
 namespace GInStreamTokenizerLocal {
-
-// "Invalid value passed a parameter".
-const int32_t cInvalidParameter = 40017;
-
-GInStream* CloneOf(const GInStream& inStream)
-{
-    GInStream* const clone = inStream.CreateClone();
-    if (clone == nullptr)
-        throw GSimpleException(cInvalidParameter);
-    return clone;
-}
 
 bool IsDigit(unsigned char inByte)
 {
@@ -30,7 +19,7 @@ bool IsDigit(unsigned char inByte)
 
 GInStreamTokenizer::GInStreamTokenizer(GInStream& inStream, const GDict<GBuffer, uint32_t>& inKeywords,
                                        const GTable<unsigned char>& inSeparators)
-    : GInStreamTokenizer(GInStreamTokenizerLocal::CloneOf(inStream), inKeywords, inSeparators)
+    : GInStreamTokenizer(GInStreamCloneSupport::RequireClone(inStream), inKeywords, inSeparators)
 {
 }
 

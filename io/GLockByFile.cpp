@@ -1,6 +1,7 @@
 #include "io/GLockByFile.h"
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/win32/PSystem.h"
 
 std::atomic<int32_t> GLockByFile::sMaxWaitMilliseconds(GLockByFile::cDefaultMaxWaitMilliseconds);
@@ -15,7 +16,7 @@ GLockByFile::GLockByFile(const GPathName& inLockFile, GLockFile::LockType inType
     // clock the process runs on.
     for (int32_t waited = 0; !fHasLock; waited += cRetryMilliseconds) {
         if (waited >= GetMaxWait())
-            throw GSimpleException(GLockFileImp::cCouldNotLockError);
+            throw GSimpleException(GMessageIDs::cCouldNotLock);
         PSystem::MilliSleep(cRetryMilliseconds);
         fHasLock = fLockFile.Lock(inType);
     }

@@ -2,8 +2,8 @@
 
 #include <string>
 
-
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GFileSystemBase.h"
 
 GLockFile::GLockFile(const GPathName& inLockFile) : fImp(GLockFileImp::Make(inLockFile))
@@ -36,7 +36,7 @@ bool GLockFile::IsLocked(LockType inType) const
 void GLockFile::DeleteFile()
 {
     if (fImp->IsLocked(cSharedLock) || fImp->IsLocked(cExclusiveLock))
-        throw GSimpleException(cLockFileInUseError);
+        throw GSimpleException(GMessageIDs::cLockFileInUse);
     try {
         GFileSystem::RemoveFile(GetLockFileSpec());
     } catch (const GException&) {

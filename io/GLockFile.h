@@ -27,9 +27,6 @@ public:
         cExclusiveLock = GLockFileImp::cExclusiveLock,  // a writer
     };
 
-    // "Internal error. The lock file is still in use."
-    enum : int32_t { cLockFileInUseError = 40093 };
-
     // A lock on the lock file at the path; nothing held yet.
     explicit GLockFile(const GPathName& inLockFile);
     // A new lock on the other's lock file; it holds nothing of its own.
@@ -46,7 +43,7 @@ public:
     bool IsLocked(LockType inType) const;
     // Removes the lock file when this object holds no lock; a failure to
     // remove it (another holder has it open) is ignored. Throws
-    // GSimpleException cLockFileInUseError while this object holds a lock.
+    // GSimpleException GMessageIDs::cLockFileInUse while this object holds a lock.
     void DeleteFile();
     const GPathName& GetLockFileSpec() const;
 

@@ -2,6 +2,7 @@
 
 #include "core/GASCIIEncoding.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GStringSupport.h"
 #include "core/GTable.h"
 #include "io/GInStream.h"
@@ -13,8 +14,6 @@
 #include "io/GWinAnsiEncoding.h"
 
 namespace GMacResourceLocal {
-
-constexpr int32_t cUnexpectedEndOfData = 2453;
 
 uint32_t Big16(const GBuffer& inBytes, int32_t inAt)
 {
@@ -144,16 +143,16 @@ GBuffer GMacResource::ReadAt(uint64_t inOffset, int32_t inCount)
 {
     namespace L = GMacResourceLocal;
     if (fStream == nullptr)
-        throw GSimpleException(L::cUnexpectedEndOfData);
+        throw GSimpleException(GMessageIDs::cUnexpectedEndOfData);
     fStream->Reset();
     if (inOffset > 0 && fStream->Skip(static_cast<int64_t>(inOffset)) != static_cast<int64_t>(inOffset))
-        throw GSimpleException(L::cUnexpectedEndOfData);
+        throw GSimpleException(GMessageIDs::cUnexpectedEndOfData);
     GBuffer bytes;
     GBuffer chunk;
     while (bytes.GetLength() < inCount && fStream->Read(chunk, inCount - bytes.GetLength()) > 0)
         bytes.AppendByteArray(chunk.GetPtr(), chunk.GetLength());
     if (bytes.GetLength() < inCount)
-        throw GSimpleException(L::cUnexpectedEndOfData);
+        throw GSimpleException(GMessageIDs::cUnexpectedEndOfData);
     return bytes;
 }
 
@@ -170,7 +169,7 @@ const GMacResourceHeader& GMacResource::GetHeader()
         fHeader.SetLoaded(GMacResourceLoadState::cLoaded);
     }
     if (fHeader.GetLoaded() != GMacResourceLoadState::cLoaded)
-        throw GSimpleException(L::cUnexpectedEndOfData);
+        throw GSimpleException(GMessageIDs::cUnexpectedEndOfData);
     return fHeader;
 }
 
@@ -188,7 +187,7 @@ const GMacResourceMap& GMacResource::GetMap()
         fMap.SetLoaded(GMacResourceLoadState::cLoaded);
     }
     if (fMap.GetLoaded() != GMacResourceLoadState::cLoaded)
-        throw GSimpleException(L::cUnexpectedEndOfData);
+        throw GSimpleException(GMessageIDs::cUnexpectedEndOfData);
     return fMap;
 }
 
@@ -202,7 +201,7 @@ GMacResourceType GMacResource::GetTypeAtIndex(uint16_t inIndex)
     namespace L = GMacResourceLocal;
     const GMacResourceMap& map = GetMap();
     if (inIndex >= map.GetNumTypes())
-        throw GSimpleException(L::cUnexpectedEndOfData);
+        throw GSimpleException(GMessageIDs::cUnexpectedEndOfData);
     const uint32_t typeList = map.GetTypeListOffset();
     ReadAt(typeList, 2);  // the stored count before the entries
     const GBuffer entry = ReadAt(uint64_t(typeList) + 2 + uint64_t(8) * inIndex, 8);
@@ -239,7 +238,7 @@ GMacResourceData GMacResource::GetDataAtIndex(const GMacResourceType& inType, in
     if (nameOffset != -1) {
         const int64_t name = int64_t(map.GetNameListOffset()) + nameOffset;
         if (name < 0)
-            throw GSimpleException(L::cUnexpectedEndOfData);
+            throw GSimpleException(GMessageIDs::cUnexpectedEndOfData);
         const GBuffer length = ReadAt(static_cast<uint64_t>(name), 1);
         data.SetName(ReadAt(static_cast<uint64_t>(name) + 1, length[0]));
     }

@@ -1,28 +1,11 @@
 #include "io/GPaddedInStream.h"
 
 #include "core/GBuffer.h"
-#include "core/GException.h"
+#include "io/GInStreamCloneSupport.h"
 #include "io/GMemoryInStream.h"
 
-namespace {
-namespace GPaddedInStreamLocal {
-
-// "Invalid value passed a parameter".
-const int32_t cInvalidParameter = 40017;
-
-GInStream* CloneOf(const GInStream& inSource)
-{
-    GInStream* const clone = inSource.CreateClone();
-    if (clone == nullptr)
-        throw GSimpleException(cInvalidParameter);
-    return clone;
-}
-
-}  // namespace GPaddedInStreamLocal
-}  // namespace
-
 GPaddedInStream::GPaddedInStream(GInStream& inSource, uint32_t inBlockSize, unsigned char inPadByte)
-    : GPaddedInStream(GPaddedInStreamLocal::CloneOf(inSource), inBlockSize, inPadByte)
+    : GPaddedInStream(GInStreamCloneSupport::RequireClone(inSource), inBlockSize, inPadByte)
 {
 }
 
@@ -42,10 +25,9 @@ GPaddedInStream::~GPaddedInStream()
 
 GInStream* GPaddedInStream::CreateClone() const
 {
-    GInStream* const source = fSource->CreateClone();
-    if (source == nullptr)
+    GPaddedInStream* clone = GInStreamCloneSupport::CloneOver<GPaddedInStream>(fSource, fBlockSize, fPadByte);
+    if (clone == nullptr)
         return nullptr;
-    GPaddedInStream* clone = new GPaddedInStream(source, fBlockSize, fPadByte);
     clone->GInStream::Skip(fDelivered);
     return clone;
 }

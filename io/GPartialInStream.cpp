@@ -1,28 +1,11 @@
 #include "io/GPartialInStream.h"
 
 #include "core/GBuffer.h"
-#include "core/GException.h"
+#include "io/GInStreamCloneSupport.h"
 #include "io/GMemoryInStream.h"
 
-namespace {
-namespace GPartialInStreamLocal {
-
-// "Invalid value passed a parameter".
-const int32_t cInvalidParameter = 40017;
-
-GInStream* CloneOf(const GInStream& inSource)
-{
-    GInStream* const clone = inSource.CreateClone();
-    if (clone == nullptr)
-        throw GSimpleException(cInvalidParameter);
-    return clone;
-}
-
-}  // namespace GPartialInStreamLocal
-}  // namespace
-
 GPartialInStream::GPartialInStream(GInStream& inSource, int64_t inOffset, int64_t inLength)
-    : GPartialInStream(GPartialInStreamLocal::CloneOf(inSource), inOffset, inLength)
+    : GPartialInStream(GInStreamCloneSupport::RequireClone(inSource), inOffset, inLength)
 {
 }
 
@@ -42,10 +25,9 @@ GPartialInStream::~GPartialInStream()
 
 GInStream* GPartialInStream::CreateClone() const
 {
-    GInStream* const source = fSource->CreateClone();
-    if (source == nullptr)
+    GPartialInStream* clone = GInStreamCloneSupport::CloneOver<GPartialInStream>(fSource, fOffset, fLength);
+    if (clone == nullptr)
         return nullptr;
-    GPartialInStream* clone = new GPartialInStream(source, fOffset, fLength);
     clone->Skip(fPosition - fOffset);
     return clone;
 }

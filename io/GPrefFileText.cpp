@@ -2,6 +2,7 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "io/GFileInStream.h"
 #include "io/GFileOutStream.h"
 #include "io/GMemoryOutStream.h"
@@ -16,7 +17,7 @@ void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncodin
     try {
         inRead(stream, inEncoding, ioGroups);
     } catch (const GException& exception) {
-        if (exception.GetExceptionID() == GPrefModule::cMalformedPrefsError)
+        if (exception.GetExceptionID() == GMessageIDs::cMalformedData)
             outIncomplete = true;  // the groups before the fault stay readable
         else
             ioGroups.RemoveAll();
@@ -27,7 +28,7 @@ void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncodin
 void CheckWritable(bool inReadIncomplete)
 {
     if (inReadIncomplete)
-        throw GSimpleException(GPrefModule::cMalformedPrefsError);
+        throw GSimpleException(GMessageIDs::cMalformedData);
 }
 
 void MakeText(const GPrefModule& inModule, GEncoding* inEncoding, GBuffer& outText)

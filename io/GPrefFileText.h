@@ -17,13 +17,13 @@ typedef void (*ReadFunction)(GInStream& ioStream, GEncoding* inEncoding, GPrefMo
 
 // Reads the file at inPath with inRead in inEncoding into ioGroups. On a
 // failure the exception passes on: after malformed text
-// (GPrefModule::cMalformedPrefsError) the groups read before the fault stay
+// (GMessageIDs::cMalformedData) the groups read before the fault stay
 // and outIncomplete becomes true, after any other failure ioGroups is
 // emptied.
 void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncoding, GPrefModule::GroupsDict& ioGroups,
               bool& outIncomplete);
 
-// Throws GPrefModule::cMalformedPrefsError when the file was not read whole:
+// Throws GMessageIDs::cMalformedData when the file was not read whole:
 // writing it over would lose what could not be read.
 void CheckWritable(bool inReadIncomplete);
 

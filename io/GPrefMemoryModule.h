@@ -16,7 +16,7 @@ public:
     // own encoding (a leading U+FEFF of UTF-16 text is skipped); the live
     // groups start as a copy of them; clean. An empty text gives no groups.
     // Text that does not parse whole throws GSimpleException
-    // cMalformedPrefsError rather than giving part of the settings.
+    // GMessageIDs::cMalformedData rather than giving part of the settings.
     explicit GPrefMemoryModule(const GString& inText);
     ~GPrefMemoryModule() override;
 

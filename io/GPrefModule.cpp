@@ -2,6 +2,7 @@
 
 #include "core/GASCIIEncoding.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GStringSupport.h"
 #include "io/GDictListReader.h"
 #include "io/GDictText.h"
@@ -187,5 +188,5 @@ void GPrefModule::ReadPrefsDataFromStream(GInStream& ioStream, GEncoding* inEnco
     GDictBufferReader<GBuffer, GString> reader(outGroups, GString(GDictTextSupport::cBeginPrefsMarker),
                                                GString(GDictTextSupport::cEndPrefsMarker));
     if (!reader.Read(ioStream, inEncoding) && !reader.WasInputEmpty())
-        throw GSimpleException(cMalformedPrefsError);
+        throw GSimpleException(GMessageIDs::cMalformedData);
 }

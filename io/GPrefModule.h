@@ -44,10 +44,6 @@ public:
     // The initial size of every dictionary of a module.
     enum { cDictSize = 7 };
 
-    // A preference text that does not parse whole: "Data is structured
-    // improperly" (GSimpleException).
-    enum : int32_t { cMalformedPrefsError = 40056 };
-
     // No groups, clean, no phase; takes a reference on the encoding (may be
     // null) in which the module's backing is written.
     explicit GPrefModule(GEncoding* inEncoding);
@@ -111,7 +107,7 @@ protected:
     // Empties outGroups and reads a preference list from the stream into it
     // (null encoding: found out from the text). An empty text gives no groups.
     // Text that does not parse whole throws GSimpleException
-    // cMalformedPrefsError; the groups read before the fault stay in
+    // GMessageIDs::cMalformedData; the groups read before the fault stay in
     // outGroups. A backing that cannot be read whole must not be written over
     // afterwards: the unread part would be lost.
     static void ReadPrefsDataFromStream(GInStream& ioStream, GEncoding* inEncoding, GroupsDict& outGroups);

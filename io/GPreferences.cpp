@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "io/GPrefFileModule.h"
 #include "io/GPrefMemoryModule.h"
 #include "io/GPrefModule.h"
@@ -75,7 +76,7 @@ GPrefModule& GPreferences::RequireModule(int32_t inKey)
 {
     GPrefModule* module = GetPrefModule(inKey);
     if (module == nullptr)
-        throw GSimpleException(cNoModuleError);
+        throw GSimpleException(GMessageIDs::cInvalidParameter);
     return *module;
 }
 

@@ -17,7 +17,7 @@
 // Operations on one domain need a module installed under its key: reading a
 // missing domain gives nothing (false, the empty text, no names), removing
 // from it does nothing, and writing to it throws GSimpleException
-// cNoModuleError instead of dropping the value.
+// GMessageIDs::cInvalidParameter instead of dropping the value.
 //
 // Started and stopped by the framework's start-up and shut-down (Initialize,
 // Finalize). Nothing is locked: the store is used from the thread that runs
@@ -66,10 +66,6 @@ public:
         cUserFileModule = 4,
         cSharedFileModule = 8
     };
-
-    // A write to a domain without a module: "Invalid value passed a
-    // parameter" (GSimpleException).
-    enum : int32_t { cNoModuleError = 40017 };
 
     // ---- Start-up and shut-down ------------------------------------------------
 
@@ -207,7 +203,7 @@ private:
 
     // The table index of the key, or -1.
     static int32_t FindModule(int32_t inKey);
-    // The module of the key; throws cNoModuleError when there is none.
+    // The module of the key; throws GMessageIDs::cInvalidParameter when there is none.
     static GPrefModule& RequireModule(int32_t inKey);
     // The domain a write to the key goes to: -2 for -3 and a shared group
     // while -2 is installed.

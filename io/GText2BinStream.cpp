@@ -2,14 +2,12 @@
 
 #include "core/GBufferSupport.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "core/GStringSupport.h"
 
 namespace {
 namespace GT2BLocal {
-
-// A null encoding (as GString reports it).
-constexpr int32_t cGeneralException = 2450;
 
 // The byte-order mark U+FEFF in machine order.
 GBuffer MachineOrderMark()
@@ -74,7 +72,7 @@ int32_t GText2BinStream::Write(const GBuffer& inData)
 void GText2BinStream::SetEncoding(GEncoding* inEncoding, bool inWriteMark)
 {
     if (inEncoding == nullptr)
-        throw GSimpleException(GT2BLocal::cGeneralException);
+        throw GSimpleException(GMessageIDs::cGeneralException);
     // The character buffers are made before anything changes, so a failing
     // conversion leaves the writer as it was.
     GBuffer carriageReturn = GT2BLocal::InEncoding("\r", inEncoding);

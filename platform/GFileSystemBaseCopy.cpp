@@ -6,21 +6,19 @@
 
 #include "core/GDateTime.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GFileSystemWalk.h"
 #include "platform/win32/PWin32SystemException.h"
 
 namespace GFileSystemBaseCopyLocal {
 
-const int32_t cDestinationExists = 40065;
-// "Duplicate file name and version / Destination file already exists / ..."
-const int32_t cDuplicateName = 40015;
 // The system's "The file exists".
 const int32_t cFileExistsError = 80;
 
 // Whether the exception says that the copy's target exists already.
 bool IsTargetExistsError(const GException& inException)
 {
-    if (inException.GetExceptionID() == cDuplicateName)
+    if (inException.GetExceptionID() == GMessageIDs::cDuplicateName)
         return true;
     const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inException);
     return system && system->GetSystemErrorCode() == cFileExistsError;
@@ -38,7 +36,7 @@ void CopyFolder(const GPathName& inSource, const GPathName& inTargetFolder, GPat
 {
     outNewFolder = TargetOf(inTargetFolder, inSource);
     if (!Imp::CreateFolder(outNewFolder) && !inReplace)
-        throw GSimpleException(cDestinationExists);
+        throw GSimpleException(GMessageIDs::cDestinationExists);
 
     {
         typename GFileSystemWalk<Imp>::Writing writing(ioWalk, outNewFolder);

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GRandom.h"
 
 namespace GFileSystemBaseUniqueLocal {
 
-const int32_t cUniqueNameError = 40063;
 // The run inserted into a leaf without any 'X'.
 const char* const cDefaultRun = "XXXXX";
 const int32_t cDefaultRunLength = 5;
@@ -114,7 +114,7 @@ void GFileSystemBase<Imp>::CreateUniqueObject(const GPathName& inTemplate, bool 
         }
     }
     outPath.Clear();
-    throw GSimpleException(L::cUniqueNameError);
+    throw GSimpleException(GMessageIDs::cNoUniqueName);
 }
 
 template int32_t GFileSystemBase<PWin32FileSystemImp>::sUniqueFileCounter;

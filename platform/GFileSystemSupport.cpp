@@ -3,16 +3,11 @@
 #include <cstdint>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GPathName.h"
-
-namespace GFileSystemSupportLocal {
-
-const int32_t cInvalidPath = 40068;
-
-}  // namespace GFileSystemSupportLocal
 
 void GFileSystemSupport::ThrowIfRelative(const GPathName& inPath)
 {
     if (inPath.IsRelative())
-        throw GSimpleException(GFileSystemSupportLocal::cInvalidPath);
+        throw GSimpleException(GMessageIDs::cInvalidPath);
 }

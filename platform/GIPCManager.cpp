@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GIPCReceiver.h"
 #include "platform/GProcessInfo.h"
 #include "platform/GSessionInfo.h"
@@ -11,17 +12,11 @@
 
 namespace GIPCManagerLocal {
 
-enum {
-    cGeneral = 2450,
-    cNotRunning = 40152,  // "Target application was not running"
-    cTableFull = 40160    // "Not enough space left for the specified write operation"
-};
-
 GProcessInfo& ProcessInfo()
 {
     GProcessInfo* info = GProcessInfo::GetInstance();
     if (!info)
-        throw GSimpleException(cGeneral);  // the platform layer has not started
+        throw GSimpleException(GMessageIDs::cGeneralException);  // the platform layer has not started
     return *info;
 }
 
@@ -62,7 +57,7 @@ void GIPCManager::Finalize()
 GIPCManager& GIPCManager::GetInstance()
 {
     if (!sInstance)
-        throw GSimpleException(GIPCManagerLocal::cGeneral);
+        throw GSimpleException(GMessageIDs::cGeneralException);
     return *sInstance;
 }
 
@@ -112,7 +107,7 @@ void GIPCManager::Register(int32_t inMessageID, GIPCReceiver* inReceiver)
         // Number 0 means no entry: a queue of that number would never be
         // found by a sender.
         if (number == 0)
-            throw GSimpleException(GIPCManagerLocal::cTableFull);
+            throw GSimpleException(GMessageIDs::cNotEnoughSpace);
         try {
             bool created = false;
             fOwnQueue.Reset(new GIPCMessageQueue(sessionID, processID, number, created));
@@ -212,7 +207,7 @@ void GIPCManager::WaitTillListening(int32_t inProcessID)
 {
     GProcessInfo& info = GIPCManagerLocal::ProcessInfo();
     if (!info.IsProcessRunning(inProcessID))
-        throw GSimpleException(GIPCManagerLocal::cNotRunning);
+        throw GSimpleException(GMessageIDs::cTargetNotRunning);
     if (GetMessageQueueMgr().IsRegistered(inProcessID))
         return;
     for (;;) {
@@ -222,7 +217,7 @@ void GIPCManager::WaitTillListening(int32_t inProcessID)
         if (registered)
             return;
         if (!running)
-            throw GSimpleException(GIPCManagerLocal::cNotRunning);
+            throw GSimpleException(GMessageIDs::cTargetNotRunning);
     }
 }
 

@@ -3,15 +3,10 @@
 #include "platform/GIPCManager.h"
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GPair.h"
 #include "core/ScopeGuard.h"
 #include "platform/GSessionInfo.h"
-
-namespace GIPCManagerSendLocal {
-
-enum { cTooLarge = 40153 };  // "The message you tried to send was too large"
-
-}  // namespace GIPCManagerSendLocal
 
 void GIPCManager::SendToQueue(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber,
                               int32_t inMessageID, const GBuffer& inData, bool inOnce)
@@ -33,7 +28,7 @@ void GIPCManager::SendToQueue(int32_t inSessionID, int32_t inProcessID, int32_t 
         fFailedProcesses.AddUnique(inProcessID);
         throw;
     }
-    throw GSimpleException(GIPCManagerSendLocal::cTooLarge);
+    throw GSimpleException(GMessageIDs::cMessageTooLarge);
 }
 
 void GIPCManager::SendRaw(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber,

@@ -1,18 +1,11 @@
 #include "platform/GIPCMessageQueue.h"
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GProcessInfo.h"
 #include "platform/GSessionInfo.h"
 
 namespace GIPCMessageQueueLocal {
-
-enum {
-    cGeneral = 2450,
-    cNoData = 40161,        // "Not enough data left to read an object of the specified type"
-    cDamaged = 40163,       // "Unknown error while reading from the shared memory"
-    cUnknownVersion = 40154,
-    cOtherSize = 40168
-};
 
 // One record read at the block's cursor. fNext is the payload offset of the
 // record after it; for a marker record the message's fields are filled.
@@ -35,14 +28,14 @@ Record ReadRecord(GSharedMemory& ioBlock, int32_t inOffset, int32_t inWriteOffse
     ioBlock.ReadLong(length);
     const int64_t next = static_cast<int64_t>(inOffset) + 8 + length;
     if (length < 0 || next > inWriteOffset)
-        throw GSimpleException(cDamaged);
+        throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
     record.fNext = static_cast<int32_t>(next);
     if (record.fMarker == GIPCMessageQueue::cMarker) {
         ioBlock.ReadLong(outSender);
         ioBlock.ReadLong(outMessageID);
         ioBlock.ReadBuffer(outData);
         if (ioBlock.GetCursor() > record.fNext)
-            throw GSimpleException(cDamaged);
+            throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
     }
     return record;
 }
@@ -51,7 +44,7 @@ int32_t CurrentProcessID()
 {
     GProcessInfo* info = GProcessInfo::GetInstance();
     if (!info)
-        throw GSimpleException(cGeneral);  // the platform layer has not started
+        throw GSimpleException(GMessageIDs::cGeneralException);  // the platform layer has not started
     return info->GetCurrentProcessID();
 }
 
@@ -85,12 +78,12 @@ void GIPCMessageQueue::CheckExisting(bool inCheckSize)
     using namespace GIPCMessageQueueLocal;
     GSharedMemoryLocker lock(fBlock);
     if (inCheckSize && fBlock.GetLength() != cQueueSize)
-        throw GSimpleException(cOtherSize);
+        throw GSimpleException(GMessageIDs::cSharedMemoryOtherSize);
     int32_t version = 0;
     fBlock.SetCursor(0);
     fBlock.ReadLong(version);
     if (version != cVersion)
-        throw GSimpleException(cUnknownVersion);
+        throw GSimpleException(GMessageIDs::cUnknownIPCVersion);
 }
 
 GShMemID GIPCMessageQueue::ConvertToMemoryID(int32_t inProcessID, int32_t inRegistrationNumber)
@@ -110,7 +103,7 @@ int32_t GIPCMessageQueue::ReadWriteOffset()
     fBlock.SetCursor(4);
     fBlock.ReadLong(writeOffset);
     if (writeOffset < cHeaderSize || writeOffset > cQueueSize)
-        throw GSimpleException(GIPCMessageQueueLocal::cDamaged);
+        throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
     return writeOffset;
 }
 
@@ -196,7 +189,7 @@ bool GIPCMessageQueue::RemoveRawMessage(int32_t inMessageID, const GBuffer& inDa
             rest.SetLength(writeOffset - record.fNext);
             fBlock.SetCursor(record.fNext);
             if (fBlock.Read(rest.GetWritePtr(), rest.GetLength()) != rest.GetLength())
-                throw GSimpleException(GIPCMessageQueueLocal::cDamaged);
+                throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
             fBlock.SetCursor(offset);
             fBlock.Write(rest.GetRawData(), rest.GetLength());
             fBlock.SetCursor(4);

@@ -1,62 +1,21 @@
 #include "platform/GIPCMessageQueueMgr.h"
 
-#include <ctime>
-
 #include "core/GException.h"
-#include "core/GRandom.h"
+#include "platform/GIPCProcessTable.h"
 #include "platform/GSessionInfo.h"
-#include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32SharedMemory.h"
 
 namespace GIPCMessageQueueMgrLocal {
 
-enum {
-    cDamaged = 40163,  // "Unknown error while reading from the shared memory"
-    cUnknownVersion = 40154
-};
-
-GBuffer TableMappingName(const GShMemID& inID)
-{
-    GBuffer name(GIPPrefix::GetPrefix(GIPPrefix::cSharedData));
-    name += inID.GetBuffer();
-    return name;
-}
-
-// Removes the entry at inOffset: the last entry moves into the hole, so the
-// entries keep without gaps, and the end (ioEnd, also stored in the table)
-// moves back by one entry.
-void RemoveEntry(GSharedMemory& ioTable, int32_t inOffset, int32_t& ioEnd)
-{
-    int32_t lastProcessID = 0;
-    int32_t lastNumber = 0;
-    ioTable.SetCursor(ioEnd - GIPCMessageQueueMgr::cEntrySize);
-    ioTable.ReadLong(lastProcessID);
-    ioTable.ReadLong(lastNumber);
-    ioEnd -= GIPCMessageQueueMgr::cEntrySize;
-    ioTable.SetCursor(8);
-    ioTable.WriteLong(ioEnd);
-    ioTable.SetCursor(inOffset);
-    ioTable.WriteLong(lastProcessID);
-    ioTable.WriteLong(lastNumber);
-}
+constexpr GIPCProcessTable cLayout(GIPCMessageQueueMgr::cEntrySize, GIPCMessageQueueMgr::cMaxEntries);
+static_assert(GIPCMessageQueueMgr::cEntriesOffset == GIPCProcessTable::cEntriesOffset, "the shared layout");
 
 }  // namespace GIPCMessageQueueMgrLocal
 
 GIPCMessageQueueMgr::GIPCMessageQueueMgr(ManagerType inType)
     : fCreated(false), fType(inType), fTable(GetMemoryPath(), GetTableID(inType), cTableSize, fCreated)
 {
-    GSharedMemoryLocker lock(fTable);
-    fTable.SetCursor(0);
-    if (fCreated) {
-        fTable.WriteLong(cVersion);
-        fTable.WriteLong(static_cast<int32_t>(clock()));
-        fTable.WriteLong(cEntriesOffset);
-    } else {
-        int32_t version = 0;
-        fTable.ReadLong(version);
-        if (version != cVersion)
-            throw GSimpleException(GIPCMessageQueueMgrLocal::cUnknownVersion);
-    }
+    GIPCProcessTable::Start(fTable, fCreated, cVersion);
 }
 
 GIPCMessageQueueMgr::~GIPCMessageQueueMgr()
@@ -82,53 +41,9 @@ const GShMemID& GIPCMessageQueueMgr::GetTableID(ManagerType inType)
     return GShMemID::GetSpecialID(inType == cNormalManager ? GShMemID::cIDGIPC : GShMemID::cIDGIPCTest);
 }
 
-int32_t GIPCMessageQueueMgr::ReadEnd(GSharedMemory& ioTable)
-{
-    int32_t end = 0;
-    ioTable.SetCursor(8);
-    ioTable.ReadLong(end);
-    if (end < cEntriesOffset || end > cEntriesOffset + cMaxEntries * cEntrySize
-        || (end - cEntriesOffset) % cEntrySize != 0)
-        throw GSimpleException(GIPCMessageQueueMgrLocal::cDamaged);
-    return end;
-}
-
 int32_t GIPCMessageQueueMgr::FindUnusedRegistrationID()
 {
-    try {
-        uint32_t state = 0;
-        {
-            GSharedMemoryLocker lock(fTable);
-            int32_t seed = 0;
-            fTable.SetCursor(4);
-            fTable.ReadLong(seed);
-            seed = static_cast<int32_t>(static_cast<uint32_t>(seed) + 1);
-            fTable.SetCursor(4);
-            fTable.WriteLong(seed);
-            state = static_cast<uint32_t>(seed);
-        }
-        // Each read below takes the lock on its own: the table may change
-        // meanwhile, and Register appends under a lock of its own. Queue
-        // names hold the process id, so two processes that draw the same
-        // number still get different queues.
-        const int32_t end = ReadEnd(fTable);
-        for (;;) {
-            const int32_t number = static_cast<int32_t>(GRandom::rand_r(&state));
-            if (number == 0)
-                continue;
-            bool used = false;
-            for (int32_t offset = cEntriesOffset; offset < end && !used; offset += cEntrySize) {
-                int32_t held = 0;
-                fTable.SetCursor(offset + 4);
-                fTable.ReadLong(held);
-                used = held == number;
-            }
-            if (!used)
-                return number;
-        }
-    } catch (const GException&) {
-        return 0;
-    }
+    return GIPCMessageQueueMgrLocal::cLayout.FindUnusedNumber(fTable);
 }
 
 int32_t GIPCMessageQueueMgr::Register(int32_t inProcessID)
@@ -138,7 +53,7 @@ int32_t GIPCMessageQueueMgr::Register(int32_t inProcessID)
         return 0;  // no entry for a number no queue may carry
     try {
         GSharedMemoryLocker lock(fTable);
-        const int32_t end = ReadEnd(fTable);
+        const int32_t end = GIPCMessageQueueMgrLocal::cLayout.ReadEnd(fTable);
         // A full table fails here (40160) before anything is written.
         fTable.SetCursor(end);
         fTable.WriteLong(inProcessID);
@@ -168,17 +83,11 @@ void GIPCMessageQueueMgr::Unregister(int32_t inProcessID, int32_t inRegistration
 {
     try {
         GSharedMemoryLocker lock(fTable);
-        int32_t end = ReadEnd(fTable);
-        for (int32_t offset = cEntriesOffset; offset < end; offset += cEntrySize) {
-            int32_t processID = 0;
-            int32_t number = 0;
-            fTable.SetCursor(offset);
-            fTable.ReadLong(processID);
-            fTable.ReadLong(number);
-            if (processID != inProcessID || number != inRegistrationNumber)
-                continue;
-            GIPCMessageQueueMgrLocal::RemoveEntry(fTable, offset, end);
-            break;
+        namespace L = GIPCMessageQueueMgrLocal;
+        const int32_t offset = L::cLayout.FindEntry(fTable, inProcessID, inRegistrationNumber);
+        if (offset != 0) {
+            int32_t end = L::cLayout.ReadEnd(fTable);
+            L::cLayout.RemoveEntry(fTable, offset, end);
         }
     } catch (const GException&) {
     }
@@ -190,20 +99,17 @@ void GIPCMessageQueueMgr::Unregister(const int32_t& inProcessID)
     const int32_t processToRemove = inProcessID;  // the argument may live in a table changed below
     try {
         GSharedMemoryLocker lock(fTable);
-        int32_t end = ReadEnd(fTable);
+        namespace L = GIPCMessageQueueMgrLocal;
+        int32_t end = L::cLayout.ReadEnd(fTable);
         int32_t offset = cEntriesOffset;
         while (offset < end) {
-            int32_t processID = 0;
-            int32_t number = 0;
-            fTable.SetCursor(offset);
-            fTable.ReadLong(processID);
-            fTable.ReadLong(number);
-            if (processID != processToRemove) {
+            const GPair<int32_t, int32_t> entry = GIPCProcessTable::ReadPair(fTable, offset);
+            if (entry.fFirst != processToRemove) {
                 offset += cEntrySize;
                 continue;
             }
-            GIPCMessageQueueMgrLocal::RemoveEntry(fTable, offset, end);
-            ForgetRegistration(processID, number, true);
+            L::cLayout.RemoveEntry(fTable, offset, end);
+            ForgetRegistration(entry.fFirst, entry.fSecond, true);
             // The moved entry is examined at the same place.
         }
     } catch (const GException&) {
@@ -214,14 +120,7 @@ bool GIPCMessageQueueMgr::IsRegistered(int32_t inProcessID)
 {
     try {
         GSharedMemoryLocker lock(fTable);
-        const int32_t end = ReadEnd(fTable);
-        for (int32_t offset = cEntriesOffset; offset < end; offset += cEntrySize) {
-            int32_t processID = 0;
-            fTable.SetCursor(offset);
-            fTable.ReadLong(processID);
-            if (processID == inProcessID)
-                return true;
-        }
+        return GIPCMessageQueueMgrLocal::cLayout.HoldsProcess(fTable, inProcessID);
     } catch (const GException&) {
     }
     return false;
@@ -229,14 +128,9 @@ bool GIPCMessageQueueMgr::IsRegistered(int32_t inProcessID)
 
 void GIPCMessageQueueMgr::GetSessionsToVisit(GTable<int32_t>& outSessionIDs)
 {
-    GSessionInfo::GetInstance()->GetSessionIDs(outSessionIDs);
     // The global namespace holds a table of its own only where sessions
     // share it with services (the 5.x versions).
-    const int32_t osCode = PSystem::GetOSCode();
-    if (PSystem::GetPlatformCode() == 2 && (osCode < 3003 || osCode > 3008)) {
-        while (outSessionIDs.Remove(-1)) {
-        }
-    }
+    GIPCProcessTable::GetSessionsToVisit(3008, outSessionIDs);
 }
 
 bool GIPCMessageQueueMgr::GetMgrSharedMem(int32_t inSessionID, GAutoPtr<GSharedMemory, GDeletePtr>& outHolder)
@@ -248,7 +142,7 @@ bool GIPCMessageQueueMgr::GetMgrSharedMem(int32_t inSessionID, GAutoPtr<GSharedM
     }
     const GBuffer path = info->GetMemoryPath(inSessionID);
     const GShMemID& id = GetTableID(fType);
-    if (!PWin32SharedMemory::Exists(path, GIPCMessageQueueMgrLocal::TableMappingName(id)))
+    if (!PWin32SharedMemory::Exists(path, GIPCProcessTable::MappingName(id.GetBuffer())))
         return false;
     outHolder.Reset(new GSharedMemory(path, id));
     return true;
@@ -264,17 +158,7 @@ void GIPCMessageQueueMgr::GetRegistered(GTable<GPair<int32_t, GPair<int32_t, int
             GAutoPtr<GSharedMemory, GDeletePtr> table;
             if (!GetMgrSharedMem(sessions[i], table))
                 continue;
-            GSharedMemoryLocker lock(*table);
-            const int32_t end = ReadEnd(*table);
-            table->SetCursor(cEntriesOffset);
-            while (table->GetCursor() < end) {
-                int32_t processID = 0;
-                int32_t number = 0;
-                table->ReadLong(processID);
-                table->ReadLong(number);
-                outRegistrations.Append(GPair<int32_t, GPair<int32_t, int32_t>>(
-                    sessions[i], GPair<int32_t, int32_t>(processID, number)));
-            }
+            GIPCMessageQueueMgrLocal::cLayout.AppendEntries(*table, sessions[i], outRegistrations);
         }
     } catch (const GException&) {
     }
@@ -290,19 +174,8 @@ void GIPCMessageQueueMgr::GetRegistered(int32_t inProcessID, int32_t& outSession
             GAutoPtr<GSharedMemory, GDeletePtr> table;
             if (!GetMgrSharedMem(sessions[i], table))
                 continue;
-            GSharedMemoryLocker lock(*table);
-            const int32_t end = ReadEnd(*table);
-            table->SetCursor(cEntriesOffset);
-            while (table->GetCursor() < end) {
-                int32_t processID = 0;
-                int32_t number = 0;
-                table->ReadLong(processID);
-                table->ReadLong(number);
-                if (processID != inProcessID)
-                    continue;
-                outNumbers.Append(number);
+            if (GIPCMessageQueueMgrLocal::cLayout.AppendNumbers(*table, inProcessID, outNumbers))
                 outSessionID = sessions[i];
-            }
         }
     } catch (const GException&) {
     }

@@ -91,9 +91,6 @@ private:
     static void GetSessionsToVisit(GTable<int32_t>& outSessionIDs);
     // The table identifier of the type.
     static const GShMemID& GetTableID(ManagerType inType);
-    // The end of the entries; GSimpleException 40163 when it does not fall on
-    // an entry boundary inside the table.
-    static int32_t ReadEnd(GSharedMemory& ioTable);
     // Removes the first pair of this object's registrations equal to the
     // given one (all of them with inAll).
     void ForgetRegistration(int32_t inProcessID, int32_t inRegistrationNumber, bool inAll);

@@ -18,8 +18,6 @@ public:
         cSharedLock = 1,
         cExclusiveLock = 2
     };
-    // "Internal error. Could not lock."
-    enum : int32_t { cCouldNotLockError = 40092 };
 
     // The platform's lock of the lock file inLockFile (no lock held yet).
     static GLockFileImp* Make(const GPathName& inLockFile);

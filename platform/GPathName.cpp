@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/win32/PWin32PathNameText.h"
 
 const GPathName GPathName::cEmptyPathName;
@@ -185,7 +186,7 @@ void GPathName::Append(const GString& inText)
 GPathName& GPathName::operator/=(const GPathName& inOther)
 {
     if (!inOther.IsRelative())
-        throw GSimpleException(40066);  // "Path is not relative"
+        throw GSimpleException(GMessageIDs::cPathNotRelative);
     Append(inOther.GetPortablePath());
     return *this;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "platform/win32/PWin32PathNameText.h"
@@ -274,7 +275,7 @@ void GPathName::SetDIPathString(const GString& inDI)
     namespace L = GPathNameFormsLocal;
     const std::u16string text = PWin32PathNameText::GetUnits(inDI);
     if (L::BeginsWith(text, u"http://") || L::BeginsWith(text, u"ftp://"))
-        throw GSimpleException(40090);  // "URLs are not supported as path names"
+        throw GSimpleException(GMessageIDs::cURLNotSupported);
     SetCrossPlatformString(GPathNameFormsLocal::ConvertedText(inDI, &GPathName::ConvertDISpecToPortable));
 }
 

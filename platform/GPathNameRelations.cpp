@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/win32/PWin32PathNameText.h"
 
 namespace GPathNameRelationsLocal {
@@ -72,9 +73,9 @@ GPathName GPathName::GetRelativePathFrom(const GPathName& inBase) const
 {
     namespace L = GPathNameRelationsLocal;
     if (!HasRootPath() || !inBase.HasRootPath())
-        throw GSimpleException(40067);  // "Path is not absolute"
+        throw GSimpleException(GMessageIDs::cPathNotAbsolute);
     if (!GetRootName().Equals(inBase.GetRootName()))
-        throw GSimpleException(40033);  // "Files on different volumes"
+        throw GSimpleException(GMessageIDs::cDifferentVolumes);
 
     const std::vector<std::u16string> target = L::SplitNonEmpty(GetPortableUnits());
     const std::vector<std::u16string> base = L::SplitNonEmpty(inBase.GetPortableUnits());

@@ -3,11 +3,10 @@
 #include "core/GASCIIEncoding.h"
 #include "core/GDict.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 
 namespace GShMemIDLocal {
-
-enum { cInvalidCharacters = 40162 };  // "The specified shared memory identifier contains invalid characters"
 
 const char* const cPrefixes[] = {"OrvDef", "OrvMtx", "OrvShD", "OrvShL"};
 
@@ -49,7 +48,7 @@ GShMemID::GShMemID(const GString& inText)
     GBuffer bytes;
     inText.GetBuffer(bytes, ascii);
     if (!(GString(bytes, ascii) == inText))
-        throw GSimpleException(GShMemIDLocal::cInvalidCharacters);
+        throw GSimpleException(GMessageIDs::cInvalidSharedMemoryID);
     CheckAndInitialize(static_cast<const char*>(bytes));
 }
 
@@ -74,7 +73,7 @@ void GShMemID::CheckAndInitialize(const char* inText)
         return;
     for (const unsigned char* byte = reinterpret_cast<const unsigned char*>(inText); *byte; ++byte) {
         if (!GShMemIDLocal::IsIDCharacter(*byte))
-            throw GSimpleException(GShMemIDLocal::cInvalidCharacters);
+            throw GSimpleException(GMessageIDs::cInvalidSharedMemoryID);
     }
     fID = inText;
 }

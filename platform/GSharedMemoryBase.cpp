@@ -3,18 +3,12 @@
 #include <algorithm>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GSharedMemoryLocker.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 #include "platform/win32/PWin32SharedMemory.h"
 
 namespace GSharedMemoryBaseLocal {
-
-enum {
-    cNoRoom = 40160,      // "Not enough space left for the specified write operation"
-    cNoData = 40161,      // "Not enough data left to read an object of the specified type"
-    cReadError = 40163,   // "Unknown error while reading from the shared memory"
-    cWriteError = 40164   // "Unknown error while writing to the shared memory"
-};
 
 GBuffer MappingName(const GBuffer& inID)
 {
@@ -85,7 +79,7 @@ GSharedMemoryBase<Imp>::~GSharedMemoryBase()
 template <class Imp>
 int32_t GSharedMemoryBase<Imp>::GetLength() const
 {
-    return GetCheckedLength(GSharedMemoryBaseLocal::cReadError);
+    return GetCheckedLength(GMessageIDs::cSharedMemoryReadError);
 }
 
 template <class Imp>
@@ -103,7 +97,7 @@ int32_t GSharedMemoryBase<Imp>::Read(void* outDestination, int32_t inCount)
     GSharedMemoryLocker lock(*this);
     if (fCursor < 0)
         return 0;
-    const int32_t length = GetCheckedLength(GSharedMemoryBaseLocal::cReadError);
+    const int32_t length = GetCheckedLength(GMessageIDs::cSharedMemoryReadError);
     if (fCursor >= length || inCount <= 0)
         return 0;
     const int32_t count = std::min(inCount, length - fCursor);
@@ -118,7 +112,7 @@ int32_t GSharedMemoryBase<Imp>::Write(const void* inSource, int32_t inCount)
     GSharedMemoryLocker lock(*this);
     if (fCursor < 0)
         return 0;
-    const int32_t length = GetCheckedLength(GSharedMemoryBaseLocal::cWriteError);
+    const int32_t length = GetCheckedLength(GMessageIDs::cSharedMemoryWriteError);
     if (fCursor >= length || inCount <= 0)
         return 0;
     const int32_t count = std::min(inCount, length - fCursor);
@@ -133,11 +127,11 @@ void GSharedMemoryBase<Imp>::ReadLong(int32_t& outValue)
     using namespace GSharedMemoryBaseLocal;
     GShMemCursorGuard guard(*this);
     GSharedMemoryLocker lock(*this);
-    if (static_cast<int64_t>(GetCheckedLength(cReadError)) - fCursor < 4)
-        throw GSimpleException(cNoData);
+    if (static_cast<int64_t>(GetCheckedLength(GMessageIDs::cSharedMemoryReadError)) - fCursor < 4)
+        throw GSimpleException(GMessageIDs::cNotEnoughData);
     unsigned char bytes[4];
     if (Read(bytes, 4) != 4)
-        throw GSimpleException(cReadError);
+        throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
     outValue = DecodeLong(bytes);
     guard.Release();
 }
@@ -148,12 +142,12 @@ void GSharedMemoryBase<Imp>::WriteLong(int32_t inValue)
     using namespace GSharedMemoryBaseLocal;
     GShMemCursorGuard guard(*this);
     GSharedMemoryLocker lock(*this);
-    if (static_cast<int64_t>(GetCheckedLength(cWriteError)) - fCursor < 4)
-        throw GSimpleException(cNoRoom);
+    if (static_cast<int64_t>(GetCheckedLength(GMessageIDs::cSharedMemoryWriteError)) - fCursor < 4)
+        throw GSimpleException(GMessageIDs::cNotEnoughSpace);
     unsigned char bytes[4];
     EncodeLong(inValue, bytes);
     if (Write(bytes, 4) != 4)
-        throw GSimpleException(cWriteError);
+        throw GSimpleException(GMessageIDs::cSharedMemoryWriteError);
     guard.Release();
 }
 
@@ -165,8 +159,8 @@ void GSharedMemoryBase<Imp>::ReadBuffer(GBuffer& outBuffer)
     GSharedMemoryLocker lock(*this);
     int32_t count = 0;
     ReadLong(count);
-    if (static_cast<int64_t>(count) > static_cast<int64_t>(GetCheckedLength(cReadError)) - fCursor)
-        throw GSimpleException(cNoData);
+    if (static_cast<int64_t>(count) > static_cast<int64_t>(GetCheckedLength(GMessageIDs::cSharedMemoryReadError)) - fCursor)
+        throw GSimpleException(GMessageIDs::cNotEnoughData);
     // A negative length reads nothing and is not the count it claims.
     int32_t read = 0;
     if (count > 0) {
@@ -175,7 +169,7 @@ void GSharedMemoryBase<Imp>::ReadBuffer(GBuffer& outBuffer)
     }
     outBuffer.SetLength(read);
     if (read != count)
-        throw GSimpleException(cReadError);
+        throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
     guard.Release();
 }
 
@@ -187,11 +181,11 @@ void GSharedMemoryBase<Imp>::WriteBuffer(const GBuffer& inBuffer)
     GSharedMemoryLocker lock(*this);
     const int32_t count = inBuffer.GetLength();
     // The length word and the bytes must both fit before anything is written.
-    if (static_cast<int64_t>(GetCheckedLength(cWriteError)) - fCursor < static_cast<int64_t>(count) + 4)
-        throw GSimpleException(cNoRoom);
+    if (static_cast<int64_t>(GetCheckedLength(GMessageIDs::cSharedMemoryWriteError)) - fCursor < static_cast<int64_t>(count) + 4)
+        throw GSimpleException(GMessageIDs::cNotEnoughSpace);
     WriteLong(count);
     if (count >= 1 && Write(inBuffer.GetPtr(), count) != count)
-        throw GSimpleException(cWriteError);
+        throw GSimpleException(GMessageIDs::cSharedMemoryWriteError);
     guard.Release();
 }
 

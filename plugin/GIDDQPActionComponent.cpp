@@ -8,6 +8,7 @@
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GDKTSmartPathName.h"
+#include "plugin/GIDDQPExportBookAction.h"
 #include "plugin/GIDDQPSaveAsAction.h"
 #include "plugin/host/GIDDQPPluginSupport.h"
 #include "plugin/host/GIDDQPHostSupport.h"
@@ -63,6 +64,8 @@ GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss) : CActionCompon
     Step("ExportActions");
     fDocumentAction.Reset(new GIDDQPSaveAsAction);
     fDocumentAction->SetActive(false);
+    fBookAction.Reset(new GIDDQPExportBookAction);
+    fBookAction->SetActive(false);
 }
 
 GIDDQPActionComponent::~GIDDQPActionComponent()
@@ -180,6 +183,8 @@ void GIDDQPActionComponent::ExportBook()
     GIDDQPExportOptions options;
     BuildBookExportOptions(options);
     GUnitSupport::SetDefaultUnitCode(static_cast<GUnitSupport::Unit>(GetHostMeasurementUnit()));
+    if (fBookAction.Get())
+        RunExport(*fBookAction, options);
 }
 
 void GIDDQPActionComponent::RefreshActionStates(IActiveContext*, IActionStateList* ioList, SysPoint, IPMUnknown*,

@@ -13,11 +13,9 @@ namespace {
 // The document's name without its extension.
 GString DocumentBaseName(IDocument* inDocument)
 {
-    PMString hostName;
-    inDocument->GetName(&hostName);
-    GString name;
-    PMStringToGString(hostName, name);
-    return GPathName(name).GetLeafWithoutExtension();
+    PMString name;
+    inDocument->GetName(&name);
+    return HostNameToPath(name).GetLeafWithoutExtension();
 }
 
 IDocument* FrontDocument()
@@ -47,6 +45,13 @@ bool CollectPages(const GDKTSaveAsProperties& inRequest, IDocument* inDocument, 
 }
 
 }  // namespace
+
+GPathName HostNameToPath(const PMString& inName)
+{
+    GString name;
+    PMStringToGString(inName, name);
+    return GPathName(name);
+}
 
 bool GIDDQPSaveAsAction::Fail(int32_t inErrorID, const GString& inDetail)
 {
@@ -115,21 +120,9 @@ bool GIDDQPSaveAsAction::Package(const GPathName& inOutputFolder)
     IDocument* document = FrontDocument();
     if (!document)
         return Fail(cNoCurrentDocument);
-    package->SetTarget(document);
-    GPathName packagePath;
-    MakePackagePath(inOutputFolder, DocumentBaseName(document) + GString(" Folder"), packagePath);
-    IDFile folder;
-    GPathNameToIDFile(folder, packagePath);
-    package->SetPackageFolder(folder);
-    const struct {
-        int32_t fOperation;
-        bool16 fOn;
-    } cOptions[] = {{6, kTrue}, {8, kTrue}, {10, kTrue}, {12, kFalse}, {14, kFalse}, {20, kFalse}, {16, kTrue}, {18, kFalse}};
-    for (const auto& option : cOptions)
-        package->SetOption(option.fOperation, option.fOn);
-    if (package->Run() != kSuccess)
-        return Fail(cPackageCommandFailed);
-    SetPackagePath(packagePath);
+    if (const int32_t error = RunPackage(package.get(), document, DocumentBaseName(document), inOutputFolder))
+        return Fail(error);
+    // The package path stays stored when the report fails.
     InterfacePtr<IPackageReport> report(static_cast<IPackageReport*>(
         CreateObject(GetObjectModelInstance(), kPackageReportBoss, IID_IPACKAGEREPORT)));
     if (!report)
@@ -137,6 +130,27 @@ bool GIDDQPSaveAsAction::Package(const GPathName& inOutputFolder)
     if (report->WriteReport(package.get(), 0, 0) != 1)
         return Fail(cPackageReportFailed);
     return true;
+}
+
+int32_t GIDDQPSaveAsAction::RunPackage(IPackageData* inPackage, IPMUnknown* inTarget, const GString& inBaseName,
+                                       const GPathName& inOutputFolder)
+{
+    inPackage->SetTarget(inTarget);
+    GPathName packagePath;
+    MakePackagePath(inOutputFolder, inBaseName + GString(" Folder"), packagePath);
+    IDFile folder;
+    GPathNameToIDFile(folder, packagePath);
+    inPackage->SetPackageFolder(folder);
+    const struct {
+        int32_t fOperation;
+        bool16 fOn;
+    } cOptions[] = {{6, kTrue}, {8, kTrue}, {10, kTrue}, {12, kFalse}, {14, kFalse}, {20, kFalse}, {16, kTrue}, {18, kFalse}};
+    for (const auto& option : cOptions)
+        inPackage->SetOption(option.fOperation, option.fOn);
+    if (inPackage->Run() != kSuccess)
+        return cPackageCommandFailed;
+    SetPackagePath(packagePath);
+    return 0;
 }
 
 bool ApplyPDFExportSettings(const GDKTSaveAsProperties& inRequest, IPDFExportPrefs* inPrefs, int32_t& outErrorID)

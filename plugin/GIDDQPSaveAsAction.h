@@ -16,7 +16,17 @@ protected:
     bool Package(const GPathName& inOutputFolder) override;
     // Sets the error text of the error id and detail; false.
     bool Fail(int32_t inErrorID, const GString& inDetail = GString());
+    // Packages the target (a document or a book) through the package object
+    // into the folder "<base name> Folder" in the output folder (a numbered
+    // sub-folder when it exists), with the package options in the host's
+    // order, and stores the package path: 0, or 30060016 when the run fails.
+    int32_t RunPackage(IPackageData* inPackage, IPMUnknown* inTarget, const GString& inBaseName,
+                       const GPathName& inOutputFolder);
 };
+
+// A host name (a document's, a book's, a file's) as a path, for its leaf
+// with or without the extension.
+GPathName HostNameToPath(const PMString& inName);
 
 // Loads the job options and the page adjustments of the request into the
 // preferences, in the host's order; false with the error id.

@@ -5,26 +5,10 @@
 #include <shlobj.h>
 #include <wtsapi32.h>
 
+#include "platform/win32/PWinHandle.h"
 #include "qtbridge/GBQCEncode.h"
 
 namespace {
-
-// Closes a process handle at scope exit.
-class ProcessHandle {
-public:
-    explicit ProcessHandle(HANDLE inHandle) : fHandle(inHandle) {}
-    ~ProcessHandle()
-    {
-        if (fHandle != nullptr)
-            CloseHandle(fHandle);
-    }
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    HANDLE Get() const { return fHandle; }
-
-private:
-    HANDLE fHandle;
-};
 
 // Frees a Terminal Services block at scope exit.
 class TerminalServicesMemory {
@@ -51,7 +35,7 @@ void GetMemoryInfo(unsigned long long& outWorkingSetSize, unsigned long long& ou
 {
     outWorkingSetSize = 0;
     outPagefileUsage = 0;
-    ProcessHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId()));
+    const PWinHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId()));
     if (process.Get() == nullptr)
         return;
     PROCESS_MEMORY_COUNTERS counters;

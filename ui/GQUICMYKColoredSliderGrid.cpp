@@ -3,12 +3,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <algorithm>
 
-#include "geometry/GMathLib.h"
 #include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIColorGridSupport.h"
 #include "ui/GQUIColorStringIDs.h"
 #include "ui/GQUIColoredSlider.h"
 #include "ui/GQUINumericSpinBoxes.h"
@@ -24,24 +23,12 @@ GQUICMYKColoredSliderGrid::GQUICMYKColoredSliderGrid(QWidget* inParent)
         fSliders[ink] = new GQUICMYKColoredSlider(this);
         SetSliderChannel(ink);
     }
-    for (int ink = 0; ink < cInkCount; ++ink) {
-        auto* entry = new GQUIDoubleSpinBox;
-        entry->setKeyboardTracking(false);
-        entry->setMinimum(0);
-        entry->setMaximum(100);
-        entry->setDecimals(2);
-        entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        entry->setMaximumWidth(50);
-        fEntries[ink] = entry;
-    }
+    for (int ink = 0; ink < cInkCount; ++ink)
+        fEntries[ink] = GQUIDoubleSpinBox::CreateCompactEntry(0, 100, 2);
     for (int ink = 0; ink < cInkCount; ++ink)
         fUnitLabels[ink] = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
-    for (int ink = 0; ink < cInkCount; ++ink) {
-        fLayout->addWidget(fLabels[ink], ink, 0);
-        fLayout->addWidget(fSliders[ink], ink, 1);
-        fLayout->addWidget(fEntries[ink], ink, 2);
-        fLayout->addWidget(fUnitLabels[ink], ink, 3);
-    }
+    for (int ink = 0; ink < cInkCount; ++ink)
+        GQUIColorGridSupport::AddRow(fLayout, ink, fLabels[ink], fSliders[ink], fEntries[ink], fUnitLabels[ink]);
     fLayout->setColumnStretch(1, 1);
     setLayout(fLayout);
 
@@ -71,16 +58,10 @@ void GQUICMYKColoredSliderGrid::SetSliderChannel(int inInk)
 
 void GQUICMYKColoredSliderGrid::SetValue(double inC, double inM, double inY, double inK)
 {
-    const bool anyEmpty = std::any_of(std::begin(fEntries), std::end(fEntries), [](QDoubleSpinBox* inEntry) {
-        return inEntry->findChild<QLineEdit*>()->text().isEmpty();
-    });
-    if (!anyEmpty && GMathLib::AreEqual(inC, fColor[0]) && GMathLib::AreEqual(inM, fColor[1]) &&
-        GMathLib::AreEqual(inY, fColor[2]) && GMathLib::AreEqual(inK, fColor[3]))
+    const double values[cInkCount] = {inC, inM, inY, inK};
+    if (GQUIColorGridSupport::ShowsValues(fColor, values, fEntries))
         return;
-    fColor[0] = inC;
-    fColor[1] = inM;
-    fColor[2] = inY;
-    fColor[3] = inK;
+    std::copy(std::begin(values), std::end(values), fColor);
     Update(cNoSource);
 }
 
@@ -101,22 +82,14 @@ void GQUICMYKColoredSliderGrid::Clear()
 
 bool GQUICMYKColoredSliderGrid::IsDragging() const
 {
-    return std::any_of(std::begin(fSliders), std::end(fSliders),
-                       [](GQUICMYKColoredSlider* inSlider) { return inSlider->IsDragging(); });
+    return GQUIColorGridSupport::AnyDragging(fSliders);
 }
 
 void GQUICMYKColoredSliderGrid::Update(int inSource)
 {
-    for (int ink = 0; ink < cInkCount; ++ink) {
-        if (inSource != 2 * ink) {
-            GBQCSignalBlocker blocker(fSliders[ink]);
-            SetSliderChannel(ink);
-        }
-        if (inSource != 2 * ink + 1) {
-            GBQCSignalBlocker blocker(fEntries[ink]);
-            fEntries[ink]->setValue(fColor[ink] * 100.0);
-        }
-    }
+    for (int ink = 0; ink < cInkCount; ++ink)
+        GQUIColorGridSupport::RefreshChannel(inSource, ink, fSliders[ink], [&] { SetSliderChannel(ink); },
+                                             fEntries[ink], fColor[ink] * 100.0);
 }
 
 void GQUICMYKColoredSliderGrid::EntryChanged(int inInk)
@@ -143,7 +116,7 @@ GQUICMYKColorEntry::GQUICMYKColorEntry(QWidget* inParent) : QWidget(inParent)
         entry->setRange(0, 100);
         entry->setDecimals(2);
         entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        entry->setFixedWidth(50);
+        GQUIDoubleSpinBox::FitWidthToRange(entry);
         connect(entry, &QAbstractSpinBox::editingFinished, this, &GQUICMYKColorEntry::ValueChanged);
         fEntries[ink] = entry;
         layout->addWidget(new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cInkShortNames + ink)), 0);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geometry/GMathLib.h"
+#include "ui/GQUIColorWheel.h"
 
 namespace {
 
@@ -19,50 +20,88 @@ const QRgb cTransparentWhite = qRgba(255, 255, 255, 0);
 
 }  // namespace
 
-double GQUIColorWheelMath::GetAngle(double inX, double inY)
+double GQUIColorWheel::GetAngle(double inX, double inY)
 {
     if (std::fabs(inX) < 0.0001) {
         if (std::fabs(inY) < 0.0001)
             return 0.0;
-        return inY < 0 ? -cQuarterTurn : cQuarterTurn;
+        return inY < 0 ? -GQUIColorWheelMath::cQuarterTurn : GQUIColorWheelMath::cQuarterTurn;
     }
     if (std::fabs(inY) < 0.0001)
-        return inX < 0 ? cPi : 0.0;
+        return inX < 0 ? GQUIColorWheelMath::cPi : 0.0;
     return std::atan2(inY, inX);
 }
 
-double GQUIColorWheelMath::GetRadius(double inX, double inY)
+double GQUIColorWheel::GetRadius(double inX, double inY)
 {
     return std::sqrt(inX * inX + inY * inY);
 }
 
-void GQUIColorWheelMath::PolarToCartesian(double inRadius, double inAngle, double& outX, double& outY)
+void GQUIColorWheel::PolarToCartesian(double inRadius, double inAngle, double& outX, double& outY)
 {
     outX = std::cos(inAngle) * inRadius;
     outY = std::sin(inAngle) * inRadius;
 }
 
-void GQUIColorWheelMath::CartesianToPolar(double inX, double inY, double& outRadius, double& outAngle)
+void GQUIColorWheel::CartesianToPolar(double inX, double inY, double& outRadius, double& outAngle)
 {
     outRadius = GetRadius(inX, inY);
     outAngle = GetAngle(inX, inY);
 }
 
-// --- Hue and saturation disc ------------------------------------------------------
+// --- Either pane ------------------------------------------------------------------
 
-GQUIHSPane::GQUIHSPane(QWidget* inParent)
-    : QWidget(inParent), fImage(cImageSize, cImageSize, QImage::Format_ARGB32), fImageCurrent(false),
+GQUIColorPane::GQUIColorPane(int inImageWidth, int inImageHeight, QWidget* inParent)
+    : QWidget(inParent), fImage(inImageWidth, inImageHeight, QImage::Format_ARGB32), fImageCurrent(false),
       fDragging(false), fInteractive(true), fBuildCount(0)
 {
-    setMinimumSize(cImageSize, cImageSize);
+    setMinimumSize(inImageWidth, inImageHeight);
 }
 
-void GQUIHSPane::SetColor(const GScreenColor& inColor)
+void GQUIColorPane::SetColor(const GScreenColor& inColor)
 {
     fColor = inColor;
     fImageCurrent = false;
     update();
 }
+
+bool GQUIColorPane::StartImageBuild()
+{
+    if (fImageCurrent)
+        return false;
+    fImageCurrent = true;
+    ++fBuildCount;
+    return true;
+}
+
+void GQUIColorPane::PickColor(const GScreenColor& inColor)
+{
+    fColor = inColor;
+    Q_EMIT ValueChanged();
+}
+
+void GQUIColorPane::mousePressEvent(QMouseEvent* inEvent)
+{
+    if (!fInteractive)
+        return;
+    if (!rect().contains(inEvent->pos())) {
+        fDragging = false;
+        return;
+    }
+    fDragging = inEvent->button() == Qt::LeftButton;
+    if (fDragging)
+        PickAt(inEvent->pos());
+}
+
+void GQUIColorPane::mouseMoveEvent(QMouseEvent* inEvent)
+{
+    if (fInteractive && fDragging && inEvent->buttons() == Qt::LeftButton)
+        PickAt(inEvent->pos());
+}
+
+// --- Hue and saturation disc ------------------------------------------------------
+
+GQUIHSPane::GQUIHSPane(QWidget* inParent) : GQUIColorPane(cImageSize, cImageSize, inParent) {}
 
 void GQUIHSPane::GetHSForPoint(double inX, double inY, double& outHue, double& outSaturation) const
 {
@@ -73,7 +112,7 @@ void GQUIHSPane::GetHSForPoint(double inX, double inY, double& outHue, double& o
     const double nx = ((inX - 3 + 0.5) - rx) / rx;
     const double ny = ((h - inY - 3 - 0.5) - ry) / ry;
     outSaturation = std::min(1.0, std::sqrt(nx * nx + ny * ny));
-    double hue = GQUIColorWheelMath::GetAngle(nx, ny) / GQUIColorWheelMath::cFullTurn;
+    double hue = GQUIColorWheel::GetAngle(nx, ny) / GQUIColorWheelMath::cFullTurn;
     if (hue > 1.0)
         hue -= 1.0;
     if (hue < 0.0) {
@@ -97,7 +136,6 @@ void GQUIHSPane::GetPointForHS(double inHue, double inSaturation, int& outX, int
 
 void GQUIHSPane::BuildImage(double inValue)
 {
-    ++fBuildCount;
     const int w = fImage.width();
     const int h = fImage.height();
     const double limit = (w - 6) * 0.5;
@@ -126,11 +164,9 @@ void GQUIHSPane::BuildImage(double inValue)
 void GQUIHSPane::paintEvent(QPaintEvent*)
 {
     double h = 0, s = 0, v = 0;
-    fColor.GetHSV(h, s, v);
-    if (!fImageCurrent) {
-        fImageCurrent = true;
+    GetColor().GetHSV(h, s, v);
+    if (StartImageBuild())
         BuildImage(v);
-    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.drawImage(QRect(0, 0, fImage.width(), fImage.height()), fImage);
@@ -146,55 +182,23 @@ void GQUIHSPane::PickAt(const QPoint& inPoint)
 {
     double hue = 0, saturation = 0, h = 0, s = 0, v = 0;
     GetHSForPoint(inPoint.x(), inPoint.y(), hue, saturation);
-    fColor.GetHSV(h, s, v);
-    fColor.SetHSV(hue, saturation, v);
-    Q_EMIT ValueChanged();
-}
-
-void GQUIHSPane::mousePressEvent(QMouseEvent* inEvent)
-{
-    if (!fInteractive)
-        return;
-    if (!rect().contains(inEvent->pos())) {
-        fDragging = false;
-        return;
-    }
-    fDragging = inEvent->button() == Qt::LeftButton;
-    if (fDragging)
-        PickAt(inEvent->pos());
-}
-
-void GQUIHSPane::mouseMoveEvent(QMouseEvent* inEvent)
-{
-    if (fInteractive && fDragging && inEvent->buttons() == Qt::LeftButton)
-        PickAt(inEvent->pos());
+    GScreenColor color = GetColor();
+    color.GetHSV(h, s, v);
+    color.SetHSV(hue, saturation, v);
+    PickColor(color);
 }
 
 // --- Brightness strip -------------------------------------------------------------
 
-GQUIVPane::GQUIVPane(QWidget* inParent)
-    : QWidget(inParent), fImage(cImageWidth, cImageHeight, QImage::Format_ARGB32), fImageCurrent(false),
-      fDragging(false), fInteractive(true), fBuildCount(0)
-{
-    setMinimumSize(cImageWidth, cImageHeight);
-}
-
-void GQUIVPane::SetColor(const GScreenColor& inColor)
-{
-    fColor = inColor;
-    fImageCurrent = false;
-    update();
-}
+GQUIVPane::GQUIVPane(QWidget* inParent) : GQUIColorPane(cImageWidth, cImageHeight, inParent) {}
 
 void GQUIVPane::paintEvent(QPaintEvent*)
 {
     double h = 0, s = 0, v = 0;
-    fColor.GetHSV(h, s, v);
+    GetColor().GetHSV(h, s, v);
     const int w = fImage.width();
     const int height = fImage.height();
-    if (!fImageCurrent) {
-        fImageCurrent = true;
-        ++fBuildCount;
+    if (StartImageBuild()) {
         for (int r = 0; r < height; ++r) {
             GScreenColor color;
             color.SetHSV(h, s, static_cast<double>(height - r - 1) / (height - 1));
@@ -216,26 +220,8 @@ void GQUIVPane::PickAt(const QPoint& inPoint)
     const int height = fImage.height();
     const double value = std::min(1.0, std::max(0.0, static_cast<double>(height - inPoint.y() - 1) / (height - 1)));
     double h = 0, s = 0, v = 0;
-    fColor.GetHSV(h, s, v);
-    fColor.SetHSV(h, s, value);
-    Q_EMIT ValueChanged();
-}
-
-void GQUIVPane::mousePressEvent(QMouseEvent* inEvent)
-{
-    if (!fInteractive)
-        return;
-    if (!rect().contains(inEvent->pos())) {
-        fDragging = false;
-        return;
-    }
-    fDragging = inEvent->button() == Qt::LeftButton;
-    if (fDragging)
-        PickAt(inEvent->pos());
-}
-
-void GQUIVPane::mouseMoveEvent(QMouseEvent* inEvent)
-{
-    if (fInteractive && fDragging && inEvent->buttons() == Qt::LeftButton)
-        PickAt(inEvent->pos());
+    GScreenColor color = GetColor();
+    color.GetHSV(h, s, v);
+    color.SetHSV(h, s, value);
+    PickColor(color);
 }

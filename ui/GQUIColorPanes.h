@@ -11,21 +11,17 @@
 
 #include "geometry/GScreenColor.h"
 
-class GQUIHSPane : public QWidget {
+// What both panes share: the colour shown, the cached picture (rebuilt
+// after SetColor), and picking with the left button pressed inside the pane.
+class GQUIColorPane : public QWidget {
     Q_OBJECT
 public:
-    enum : int { cImageSize = 100, cMargin = 3 };
-
-    explicit GQUIHSPane(QWidget* inParent = nullptr);
+    GQUIColorPane(int inImageWidth, int inImageHeight, QWidget* inParent);
 
     void SetColor(const GScreenColor& inColor);
     GScreenColor GetColor() const { return fColor; }
     void SetInteractive(bool inInteractive) { fInteractive = inInteractive; }
-    // Image point to hue (0..1, one turn) and saturation (0..1).
-    void GetHSForPoint(double inX, double inY, double& outHue, double& outSaturation) const;
-    // The image point showing the hue and saturation.
-    void GetPointForHS(double inHue, double inSaturation, int& outX, int& outY) const;
-    // How often the disc was computed (a cache check).
+    // How often the picture was computed (a cache check).
     int GetBuildCount() const { return fBuildCount; }
 
 Q_SIGNALS:
@@ -34,13 +30,17 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* inEvent) override;
     void mouseMoveEvent(QMouseEvent* inEvent) override;
-    void paintEvent(QPaintEvent* inEvent) override;
 
-private:
-    void PickAt(const QPoint& inPoint);
-    void BuildImage(double inValue);
+    // True, once after each SetColor, when the picture must be computed
+    // afresh (counted as a build).
+    bool StartImageBuild();
+    // Takes the colour picked at the point and emits ValueChanged.
+    virtual void PickAt(const QPoint& inPoint) = 0;
+    void PickColor(const GScreenColor& inColor);
 
     QImage fImage;
+
+private:
     bool fImageCurrent;
     bool fDragging;
     bool fInteractive;
@@ -48,35 +48,36 @@ private:
     int fBuildCount;
 };
 
-class GQUIVPane : public QWidget {
+class GQUIHSPane : public GQUIColorPane {
+    Q_OBJECT
+public:
+    enum : int { cImageSize = 100, cMargin = 3 };
+
+    explicit GQUIHSPane(QWidget* inParent = nullptr);
+
+    // Image point to hue (0..1, one turn) and saturation (0..1).
+    void GetHSForPoint(double inX, double inY, double& outHue, double& outSaturation) const;
+    // The image point showing the hue and saturation.
+    void GetPointForHS(double inHue, double inSaturation, int& outX, int& outY) const;
+
+protected:
+    void paintEvent(QPaintEvent* inEvent) override;
+    void PickAt(const QPoint& inPoint) override;
+
+private:
+    void BuildImage(double inValue);
+};
+
+class GQUIVPane : public GQUIColorPane {
     Q_OBJECT
 public:
     enum : int { cImageWidth = 16, cImageHeight = 100 };
 
     explicit GQUIVPane(QWidget* inParent = nullptr);
 
-    void SetColor(const GScreenColor& inColor);
-    GScreenColor GetColor() const { return fColor; }
-    void SetInteractive(bool inInteractive) { fInteractive = inInteractive; }
-    int GetBuildCount() const { return fBuildCount; }
-
-Q_SIGNALS:
-    void ValueChanged();
-
 protected:
-    void mousePressEvent(QMouseEvent* inEvent) override;
-    void mouseMoveEvent(QMouseEvent* inEvent) override;
     void paintEvent(QPaintEvent* inEvent) override;
-
-private:
-    void PickAt(const QPoint& inPoint);
-
-    QImage fImage;
-    bool fImageCurrent;
-    bool fDragging;
-    bool fInteractive;
-    GScreenColor fColor;
-    int fBuildCount;
+    void PickAt(const QPoint& inPoint) override;
 };
 
 namespace GQUIColorWheelMath {
@@ -85,11 +86,5 @@ namespace GQUIColorWheelMath {
 constexpr double cPi = 3.141593;
 constexpr double cFullTurn = 6.283186;
 constexpr double cQuarterTurn = 1.5707965;
-
-// Angle of (x, y) with the axis cases snapped (|x| or |y| below 0.0001).
-double GetAngle(double inX, double inY);
-double GetRadius(double inX, double inY);
-void PolarToCartesian(double inRadius, double inAngle, double& outX, double& outY);
-void CartesianToPolar(double inX, double inY, double& outRadius, double& outAngle);
 
 }  // namespace GQUIColorWheelMath

@@ -31,6 +31,13 @@ public:
     // A hue of 0..1 as the grid's degrees (the second half turn negative).
     static double HueToDegrees(double inHue);
 
+    // The disc's polar arithmetic. The angle of (x, y) has its axis cases
+    // snapped (|x| or |y| below 0.0001).
+    static double GetAngle(double inX, double inY);
+    static double GetRadius(double inX, double inY);
+    static void PolarToCartesian(double inRadius, double inAngle, double& outX, double& outY);
+    static void CartesianToPolar(double inX, double inY, double& outRadius, double& outAngle);
+
 Q_SIGNALS:
     void ValueChanged();
 

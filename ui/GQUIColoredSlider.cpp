@@ -1,16 +1,20 @@
 #include "ui/GQUIColoredSlider.h"
 
-
-#include <QColor>
 #include <QMouseEvent>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "ui/GQUISliderHandle.h"
+namespace {
+
+// The frame from the top edge; the handle's line from row 1, its box from
+// row 3 to 5 rows above the bottom.
+const GQUIRampSlider::Geometry cColoredGeometry = {0, 9, 1, 3, 5};
+
+}  // namespace
 
 GQUIColoredSlider::GQUIColoredSlider(QWidget* inParent)
-    : QWidget(inParent), fRampDirty(false), fValue(0.0), fDragging(false)
+    : GQUIRampSlider(cColoredGeometry, inParent), fRampDirty(false)
 {
     setMinimumSize(100, 20);
 }
@@ -25,16 +29,20 @@ unsigned char GQUIColoredSlider::ToByte(double inValue)
     return static_cast<unsigned char>(static_cast<int>(std::trunc(Clamp01(inValue) * 255.0)));
 }
 
+void GQUIColoredSlider::StoreClamped(double* outComponents, std::initializer_list<double> inValues)
+{
+    for (double value : inValues)
+        *outComponents++ = Clamp01(value);
+}
+
 void GQUIColoredSlider::SetValue(double inValue)
 {
-    fValue = Clamp01(inValue);
-    update();
-    Q_EMIT ValueChanged(fValue);
+    ShowValue(Clamp01(inValue));
 }
 
 bool GQUIColoredSlider::NeedsNewImage(const QRect& inArea) const
 {
-    return fImage.width() != inArea.width() || fImage.height() != inArea.height() || fRampDirty;
+    return GQUIRampSlider::NeedsNewImage(inArea) || fRampDirty;
 }
 
 void GQUIColoredSlider::BuildImage(const QRect& inArea)
@@ -54,72 +62,18 @@ void GQUIColoredSlider::BuildImage(const QRect& inArea)
     fRampDirty = false;
 }
 
-double GQUIColoredSlider::PixelToValue(int inX) const
+QColor GQUIColoredSlider::GetHandleColor(int inColumn, int inCount)
 {
-    return Clamp01(static_cast<double>(inX - 5) / static_cast<double>(width() - 10));
-}
-
-void GQUIColoredSlider::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const int w = width();
-    const int h = height();
-    if (w < 20 || h < 9) {
-        painter.fillRect(rect(), Qt::white);
-        return;
-    }
-    const bool enabled = isEnabled();
-    painter.setPen(enabled ? Qt::black : Qt::darkGray);
-    painter.drawRect(QRect(4, 0, w - 5, h - 1));
-    const QRect area(5, 1, w - 6, h - 2);
-    if (area.width() <= 0)
-        return;
-    if (NeedsNewImage(area))
-        BuildImage(area);
-    painter.drawImage(area, fImage);
-
-    const int p = static_cast<int>(std::trunc(fValue * (fImage.width() - 1)));
     unsigned char r = 0, g = 0, b = 0;
-    GetColorAt(r, g, b, p, fImage.width());
-    QColor handle;
-    handle.setRgbF(r / 255.0, g / 255.0, b / 255.0, 1.0);
-    GQUISliderHandle::Draw(painter, p, 1, 3, h - 5, h, handle, enabled);
-}
-
-void GQUIColoredSlider::mousePressEvent(QMouseEvent* inEvent)
-{
-    if (!isEnabled())
-        return;
-    const QPoint pos = inEvent->pos();
-    if (pos.y() < 1 || pos.y() > height() - 1 || pos.x() < 5 || pos.x() > width() - 5 ||
-        inEvent->button() != Qt::LeftButton)
-        return;
-    fValue = PixelToValue(pos.x());
-    update();
-    Q_EMIT ValueChanged(fValue);
-}
-
-void GQUIColoredSlider::mouseMoveEvent(QMouseEvent* inEvent)
-{
-    if (!isEnabled() || inEvent->buttons() != Qt::LeftButton)
-        return;
-    fDragging = true;
-    const int x = inEvent->pos().x();
-    if (x <= 4)
-        fValue = 0.0;
-    else if (x > width() - 5)
-        fValue = 1.0;
-    else
-        fValue = PixelToValue(x);
-    update();
-    Q_EMIT ValueChanged(fValue);
+    GetColorAt(r, g, b, inColumn, inCount);
+    return QColor(r, g, b);
 }
 
 void GQUIColoredSlider::mouseReleaseEvent(QMouseEvent* inEvent)
 {
-    fDragging = false;
+    EndDragging();
     if (inEvent->button() == Qt::LeftButton && isEnabled())
-        Q_EMIT ValueChanged(fValue);
+        Q_EMIT ValueChanged(GetValue());
 }
 
 // --- CMYK -------------------------------------------------------------------
@@ -131,29 +85,23 @@ GQUICMYKColoredSlider::GQUICMYKColoredSlider(QWidget* inParent)
 
 void GQUICMYKColoredSlider::SetStartColor(double inC, double inM, double inY, double inK)
 {
-    fStart[0] = Clamp01(inC);
-    fStart[1] = Clamp01(inM);
-    fStart[2] = Clamp01(inY);
-    fStart[3] = Clamp01(inK);
+    StoreClamped(fStart, {inC, inM, inY, inK});
     SetRampDirty();
 }
 
 void GQUICMYKColoredSlider::SetEndColor(double inC, double inM, double inY, double inK)
 {
-    fEnd[0] = Clamp01(inC);
-    fEnd[1] = Clamp01(inM);
-    fEnd[2] = Clamp01(inY);
-    fEnd[3] = Clamp01(inK);
+    StoreClamped(fEnd, {inC, inM, inY, inK});
     SetRampDirty();
 }
 
 void GQUICMYKColoredSlider::GetCurrentColor(double& outC, double& outM, double& outY, double& outK) const
 {
     const double v = GetValue();
-    outC = fStart[0] + (fEnd[0] - fStart[0]) * v;
-    outM = fStart[1] + (fEnd[1] - fStart[1]) * v;
-    outY = fStart[2] + (fEnd[2] - fStart[2]) * v;
-    outK = fStart[3] + (fEnd[3] - fStart[3]) * v;
+    outC = Mix(fStart[0], fEnd[0], v);
+    outM = Mix(fStart[1], fEnd[1], v);
+    outY = Mix(fStart[2], fEnd[2], v);
+    outK = Mix(fStart[3], fEnd[3], v);
 }
 
 void GQUICMYKColoredSlider::SetCyanChannel(double inC, double inM, double inY, double inK)
@@ -203,7 +151,7 @@ void GQUICMYKColoredSlider::GetColorAt(unsigned char& outRed, unsigned char& out
     const double t = static_cast<double>(static_cast<unsigned>(inIndex)) / static_cast<unsigned>(inCount);
     double ch[4];
     for (int i = 0; i < 4; ++i)
-        ch[i] = fStart[i] + (fEnd[i] - fStart[i]) * t;
+        ch[i] = Mix(fStart[i], fEnd[i], t);
     double r = 0, g = 0, b = 0;
     CMYKToRGB(ch[0], ch[1], ch[2], ch[3], r, g, b);
     outRed = ToByte(r);
@@ -232,7 +180,7 @@ void GQUIGrayColoredSlider::SetEndGray(double inGray)
 
 void GQUIGrayColoredSlider::GetCurrentGray(double& outGray) const
 {
-    outGray = fStart + (fEnd - fStart) * GetValue();
+    outGray = Mix(fStart, fEnd, GetValue());
 }
 
 void GQUIGrayColoredSlider::GrayToRGB(double inGray, double& outR, double& outG, double& outB)
@@ -244,7 +192,7 @@ void GQUIGrayColoredSlider::GetColorAt(unsigned char& outRed, unsigned char& out
                                        int inIndex, int inCount)
 {
     const double t = static_cast<double>(static_cast<unsigned>(inIndex)) / static_cast<unsigned>(inCount);
-    outRed = outGreen = outBlue = ToByte(fStart + (fEnd - fStart) * t);
+    outRed = outGreen = outBlue = ToByte(Mix(fStart, fEnd, t));
 }
 
 // --- RGB --------------------------------------------------------------------
@@ -256,26 +204,22 @@ GQUIRGBColoredSlider::GQUIRGBColoredSlider(QWidget* inParent)
 
 void GQUIRGBColoredSlider::SetStartColor(double inR, double inG, double inB)
 {
-    fStart[0] = Clamp01(inR);
-    fStart[1] = Clamp01(inG);
-    fStart[2] = Clamp01(inB);
+    StoreClamped(fStart, {inR, inG, inB});
     SetRampDirty();
 }
 
 void GQUIRGBColoredSlider::SetEndColor(double inR, double inG, double inB)
 {
-    fEnd[0] = Clamp01(inR);
-    fEnd[1] = Clamp01(inG);
-    fEnd[2] = Clamp01(inB);
+    StoreClamped(fEnd, {inR, inG, inB});
     SetRampDirty();
 }
 
 void GQUIRGBColoredSlider::GetCurrentColor(double& outR, double& outG, double& outB) const
 {
     const double v = GetValue();
-    outR = fStart[0] + (fEnd[0] - fStart[0]) * v;
-    outG = fStart[1] + (fEnd[1] - fStart[1]) * v;
-    outB = fStart[2] + (fEnd[2] - fStart[2]) * v;
+    outR = Mix(fStart[0], fEnd[0], v);
+    outG = Mix(fStart[1], fEnd[1], v);
+    outB = Mix(fStart[2], fEnd[2], v);
 }
 
 void GQUIRGBColoredSlider::SetRedChannel(double inR, double inG, double inB)
@@ -303,7 +247,7 @@ void GQUIRGBColoredSlider::GetColorAt(unsigned char& outRed, unsigned char& outG
                                       int inIndex, int inCount)
 {
     const double t = static_cast<double>(static_cast<unsigned>(inIndex)) / static_cast<unsigned>(inCount);
-    outRed = ToByte(fStart[0] + (fEnd[0] - fStart[0]) * t);
-    outGreen = ToByte(fStart[1] + (fEnd[1] - fStart[1]) * t);
-    outBlue = ToByte(fStart[2] + (fEnd[2] - fStart[2]) * t);
+    outRed = ToByte(Mix(fStart[0], fEnd[0], t));
+    outGreen = ToByte(Mix(fStart[1], fEnd[1], t));
+    outBlue = ToByte(Mix(fStart[2], fEnd[2], t));
 }

@@ -6,35 +6,29 @@
 // its end colours changed.
 #pragma once
 
-#include <QImage>
-#include <QRect>
-#include <QWidget>
+#include <initializer_list>
 
-class GQUIColoredSlider : public QWidget {
+#include "ui/GQUIRampSlider.h"
+
+class GQUIColoredSlider : public GQUIRampSlider {
     Q_OBJECT
 public:
     explicit GQUIColoredSlider(QWidget* inParent = nullptr);
 
     // Clamps to 0..1, repaints and emits ValueChanged, also when unchanged.
     void SetValue(double inValue);
-    double GetValue() const { return fValue; }
-    bool IsDragging() const { return fDragging; }
 
-    bool NeedsNewImage(const QRect& inArea) const;
-    void BuildImage(const QRect& inArea);
+    bool NeedsNewImage(const QRect& inArea) const override;
+    void BuildImage(const QRect& inArea) override;
 
     // The ramp colour of column inIndex out of inCount columns.
     virtual void GetColorAt(unsigned char& outRed, unsigned char& outGreen, unsigned char& outBlue,
                             int inIndex, int inCount) = 0;
 
-Q_SIGNALS:
-    void ValueChanged(double inValue);
-
 protected:
-    void mousePressEvent(QMouseEvent* inEvent) override;
+    // The release of a press or drag reports the value once more.
     void mouseReleaseEvent(QMouseEvent* inEvent) override;
-    void mouseMoveEvent(QMouseEvent* inEvent) override;
-    void paintEvent(QPaintEvent* inEvent) override;
+    QColor GetHandleColor(int inColumn, int inCount) override;
 
     // Marks the cached ramp stale; no repaint is requested.
     void SetRampDirty() { fRampDirty = true; }
@@ -42,14 +36,13 @@ protected:
     static double Clamp01(double inValue);
     // trunc(inValue x 255) as a byte.
     static unsigned char ToByte(double inValue);
+    // Stores the components, each clamped to 0..1.
+    static void StoreClamped(double* outComponents, std::initializer_list<double> inValues);
+    // The point inT (0..1) of the way from inStart to inEnd.
+    static double Mix(double inStart, double inEnd, double inT) { return inStart + (inEnd - inStart) * inT; }
 
 private:
-    double PixelToValue(int inX) const;
-
     bool fRampDirty;
-    double fValue;
-    QImage fImage;
-    bool fDragging;
 };
 
 // A ramp between two CMYK colours, shown as RGB.

@@ -2,13 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "geometry/GMathLib.h"
-#include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIColorGridSupport.h"
 #include "ui/GQUIColorStringIDs.h"
 #include "ui/GQUIColoredSlider.h"
 #include "ui/GQUINumericSpinBoxes.h"
@@ -20,14 +19,7 @@ GQUIGrayColoredSliderGrid::GQUIGrayColoredSliderGrid(QWidget* inParent, const GS
     fLabel = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cBrightness));
     fSlider = new GQUIGrayColoredSlider;
     fSlider->SetValue(0.0);
-    auto* entry = new GQUIDoubleSpinBox;
-    entry->setKeyboardTracking(false);
-    entry->setMinimum(0);
-    entry->setMaximum(100);
-    entry->setDecimals(2);
-    entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    entry->setMaximumWidth(50);
-    fEntry = entry;
+    fEntry = GQUIDoubleSpinBox::CreateCompactEntry(0, 100, 2);
     fUnitLabel = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
 
     auto* row = new QHBoxLayout;
@@ -57,14 +49,9 @@ GQUIGrayColoredSliderGrid::GQUIGrayColoredSliderGrid(QWidget* inParent, const GS
     connect(fSlider, &GQUIColoredSlider::ValueChanged, this, &GQUIGrayColoredSliderGrid::GraySliderChanged);
 }
 
-bool GQUIGrayColoredSliderGrid::IsEntryEmpty() const
-{
-    return fEntry->findChild<QLineEdit*>()->text().isEmpty();
-}
-
 void GQUIGrayColoredSliderGrid::SetValue(double inValue)
 {
-    if (!IsEntryEmpty() && GMathLib::AreEqual(inValue, fValue))
+    if (!GQUIColorGridSupport::IsEntryEmpty(fEntry) && GMathLib::AreEqual(inValue, fValue))
         return;
     fValue = inValue;
     Update(cNoSource);
@@ -77,7 +64,7 @@ double GQUIGrayColoredSliderGrid::GetValue() const
 
 void GQUIGrayColoredSliderGrid::Clear()
 {
-    if (fValue != 0.0 || IsEntryEmpty()) {
+    if (fValue != 0.0 || GQUIColorGridSupport::IsEntryEmpty(fEntry)) {
         fValue = 0.0;
         Update(cNoSource);
     }
@@ -91,14 +78,9 @@ bool GQUIGrayColoredSliderGrid::IsDragging() const
 
 void GQUIGrayColoredSliderGrid::Update(int inSource)
 {
-    if (inSource != cSourceSlider) {
-        GBQCSignalBlocker blocker(fSlider);
-        fSlider->SetValue(fValue);
-    }
-    if (inSource != cSourceEntry) {
-        GBQCSignalBlocker blocker(fEntry);
-        fEntry->setValue(fValue * 100.0);
-    }
+    // The one channel: source 0 is the slider, 1 the entry.
+    GQUIColorGridSupport::RefreshChannel(inSource, 0, fSlider, [&] { fSlider->SetValue(fValue); }, fEntry,
+                                         fValue * 100.0);
 }
 
 void GQUIGrayColoredSliderGrid::GrayEntryChanged()

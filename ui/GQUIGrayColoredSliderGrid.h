@@ -43,7 +43,6 @@ private Q_SLOTS:
 
 private:
     void Update(int inSource);
-    bool IsEntryEmpty() const;
 
     double fValue;
     GQUIGrayColoredSlider* fSlider;

@@ -2,13 +2,11 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/GMathLib.h"
-#include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIColorGridSupport.h"
 #include "ui/GQUIColorStringIDs.h"
 #include "ui/GQUIColoredSlider.h"
 #include "ui/GQUINumericSpinBoxes.h"
@@ -27,25 +25,13 @@ GQUILabColoredSliderGrid::GQUILabColoredSliderGrid(QWidget* inParent) : QWidget(
             fSliders[i]->SetEndGray(0.0);
         }
     }
-    for (int i = 0; i < cComponentCount; ++i) {
-        auto* entry = new GQUIDoubleSpinBox;
-        entry->setKeyboardTracking(false);
-        entry->setDecimals(2);
-        entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        entry->setMaximumWidth(50);
-        if (i == cL)
-            entry->setRange(0, 100);
-        else
-            entry->setRange(-128, 127);
-        fEntries[i] = entry;
-    }
+    for (int i = 0; i < cComponentCount; ++i)
+        fEntries[i] = i == cL ? GQUIDoubleSpinBox::CreateCompactEntry(0, 100, 2)
+                              : GQUIDoubleSpinBox::CreateCompactEntry(-128, 127, 2);
     auto* layout = new QGridLayout;
     layout->setContentsMargins(0, 0, 4, 0);
-    for (int i = 0; i < cComponentCount; ++i) {
-        layout->addWidget(names[i], i + 1, 0);
-        layout->addWidget(fSliders[i], i + 1, 1);
-        layout->addWidget(fEntries[i], i + 1, 2);
-    }
+    for (int i = 0; i < cComponentCount; ++i)
+        GQUIColorGridSupport::AddRow(layout, i + 1, names[i], fSliders[i], fEntries[i], nullptr);
     layout->setColumnStretch(1, 1);
     setLayout(layout);
 
@@ -81,21 +67,12 @@ double GQUILabColoredSliderGrid::FromEntry(int inComponent) const
     return std::min(1.0, std::max(0.0, x));
 }
 
-bool GQUILabColoredSliderGrid::AnyEntryEmpty() const
-{
-    return std::any_of(std::begin(fEntries), std::end(fEntries), [](QDoubleSpinBox* inEntry) {
-        return inEntry->findChild<QLineEdit*>()->text().isEmpty();
-    });
-}
-
 void GQUILabColoredSliderGrid::SetValue(double inL, double inA, double inB)
 {
-    if (!AnyEntryEmpty() && GMathLib::AreEqual(inL, fColor[cL]) && GMathLib::AreEqual(inA, fColor[cA]) &&
-        GMathLib::AreEqual(inB, fColor[cB]))
+    const double values[cComponentCount] = {inL, inA, inB};
+    if (GQUIColorGridSupport::ShowsValues(fColor, values, fEntries))
         return;
-    fColor[cL] = inL;
-    fColor[cA] = inA;
-    fColor[cB] = inB;
+    std::copy(std::begin(values), std::end(values), fColor);
     Update(cNoSource);
 }
 
@@ -109,7 +86,7 @@ void GQUILabColoredSliderGrid::GetValue(double& outL, double& outA, double& outB
 void GQUILabColoredSliderGrid::Clear()
 {
     const bool allZero = fColor[cL] == 0.0 && fColor[cA] == 0.0 && fColor[cB] == 0.0;
-    if (!allZero || AnyEntryEmpty()) {
+    if (!allZero || GQUIColorGridSupport::AnyEntryEmpty(fEntries)) {
         std::fill(std::begin(fColor), std::end(fColor), 0.0);
         Update(cNoSource);
     }
@@ -119,8 +96,7 @@ void GQUILabColoredSliderGrid::Clear()
 
 bool GQUILabColoredSliderGrid::IsDragging() const
 {
-    return std::any_of(std::begin(fSliders), std::end(fSliders),
-                       [](GQUIGrayColoredSlider* inSlider) { return inSlider->IsDragging(); });
+    return GQUIColorGridSupport::AnyDragging(fSliders);
 }
 
 void GQUILabColoredSliderGrid::SetAMinimum(double inValue) { fEntries[cA]->setMinimum(inValue); }
@@ -134,16 +110,9 @@ double GQUILabColoredSliderGrid::GetBMaximum() const { return fEntries[cB]->maxi
 
 void GQUILabColoredSliderGrid::Update(int inSource)
 {
-    for (int i = 0; i < cComponentCount; ++i) {
-        if (inSource != 2 * i) {
-            GBQCSignalBlocker blocker(fSliders[i]);
-            fSliders[i]->SetValue(fColor[i]);
-        }
-        if (inSource != 2 * i + 1) {
-            GBQCSignalBlocker blocker(fEntries[i]);
-            fEntries[i]->setValue(ToEntry(i, fColor[i]));
-        }
-    }
+    for (int i = 0; i < cComponentCount; ++i)
+        GQUIColorGridSupport::RefreshChannel(inSource, i, fSliders[i], [&] { fSliders[i]->SetValue(fColor[i]); },
+                                             fEntries[i], ToEntry(i, fColor[i]));
 }
 
 void GQUILabColoredSliderGrid::EntryChanged(int inComponent)

@@ -53,7 +53,6 @@ private:
     void EntryChanged(int inComponent);
     void SliderChanged(int inComponent);
     void Update(int inSource);
-    bool AnyEntryEmpty() const;
     // Normalised component to entry value and back (clamped to 0..1).
     double ToEntry(int inComponent, double inValue) const;
     double FromEntry(int inComponent) const;

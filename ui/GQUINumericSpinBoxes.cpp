@@ -105,6 +105,26 @@ GQUIDoubleSpinBox::GQUIDoubleSpinBox(QWidget* inParent) : QDoubleSpinBox(inParen
 
 GQUIDoubleSpinBox::~GQUIDoubleSpinBox() = default;
 
+GQUIDoubleSpinBox* GQUIDoubleSpinBox::CreateCompactEntry(double inMinimum, double inMaximum, int inDecimals)
+{
+    GQUIDoubleSpinBox* entry = new GQUIDoubleSpinBox;
+    entry->setKeyboardTracking(false);
+    entry->setRange(inMinimum, inMaximum);
+    entry->setDecimals(inDecimals);
+    entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    FitWidthToRange(entry);
+    return entry;
+}
+
+void GQUIDoubleSpinBox::FitWidthToRange(QAbstractSpinBox* ioEntry)
+{
+    // A spin box's size hint measures the texts of its minimum and maximum
+    // (and is renewed when they change); a fixed policy holds it to that.
+    QSizePolicy policy = ioEntry->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Fixed);
+    ioEntry->setSizePolicy(policy);
+}
+
 QValidator::State GQUIDoubleSpinBox::validate(QString& ioText, int& ioPosition) const
 {
     return ValidateWithAffixes(ioText, prefix(), suffix(), [&](QString& ioRest) {

@@ -25,6 +25,14 @@ public:
     explicit GQUIDoubleSpinBox(QWidget* inParent = nullptr);
     ~GQUIDoubleSpinBox() override;
 
+    // The numeric entry of the colour, opacity and slider grids: no buttons,
+    // no keyboard tracking (a value counts once typed), and exactly as wide
+    // as its widest value needs in its font (the width follows later changes
+    // of range and decimals).
+    static GQUIDoubleSpinBox* CreateCompactEntry(double inMinimum, double inMaximum, int inDecimals);
+    // Makes a spin box as wide as its widest value needs, whatever its range.
+    static void FitWidthToRange(QAbstractSpinBox* ioEntry);
+
     QValidator::State validate(QString& ioText, int& ioPosition) const override;
     void fixup(QString& ioText) const override;
     // Empties the field but keeps the value, which comes back at focus-in.

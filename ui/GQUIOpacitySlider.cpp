@@ -2,35 +2,32 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "geometry/GMathLib.h"
-#include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIColorGridSupport.h"
 #include "ui/GQUIColorStringIDs.h"
 #include "ui/GQUINumericSpinBoxes.h"
-#include "ui/GQUISliderHandle.h"
 
-GQUIOpacitySlider::GQUIOpacitySlider(QWidget* inParent) : QWidget(inParent), fValue(0.0)
+namespace {
+
+// The frame 4 pixels inside the top and bottom edges; the handle's line from
+// row 5, its box from row 7 to 6 rows above the bottom.
+const GQUIRampSlider::Geometry cOpacityGeometry = {4, 17, 5, 7, 6};
+
+}  // namespace
+
+GQUIOpacitySlider::GQUIOpacitySlider(QWidget* inParent) : GQUIRampSlider(cOpacityGeometry, inParent)
 {
     setMinimumSize(100, 24);
 }
 
 void GQUIOpacitySlider::SetValue(double inValue)
 {
-    fValue = inValue;
-    update();
-    Q_EMIT ValueChanged(fValue);
-}
-
-bool GQUIOpacitySlider::NeedsNewImage(const QRect& inArea) const
-{
-    return fImage.width() != inArea.width() || fImage.height() != inArea.height();
+    ShowValue(inValue);
 }
 
 void GQUIOpacitySlider::GetColorAt(unsigned char& outRed, unsigned char& outGreen, unsigned char& outBlue,
@@ -61,58 +58,11 @@ void GQUIOpacitySlider::BuildImage(const QRect& inArea)
     }
 }
 
-void GQUIOpacitySlider::paintEvent(QPaintEvent*)
+QColor GQUIOpacitySlider::GetHandleColor(int inColumn, int inCount)
 {
-    QPainter painter(this);
-    const int w = width();
-    const int h = height();
-    if (w < 20 || h < 17) {
-        painter.fillRect(rect(), Qt::white);
-        return;
-    }
-    const bool enabled = isEnabled();
-    painter.setPen(enabled ? Qt::black : Qt::darkGray);
-    painter.drawRect(QRect(4, 4, w - 5, h - 5));
-    const QRect area(5, 5, w - 6, h - 6);
-    if (area.width() <= 0)
-        return;
-    if (NeedsNewImage(area))
-        BuildImage(area);
-    painter.drawImage(area, fImage);
-    const int p = static_cast<int>(std::trunc(fValue * (fImage.width() - 1)));
     unsigned char r = 0, g = 0, b = 0;
-    GetColorAt(r, g, b, p, fImage.width(), cLight);
-    QColor handle;
-    handle.setRgbF(r / 255.0, g / 255.0, b / 255.0, 1.0);
-    GQUISliderHandle::Draw(painter, p, 5, 7, h - 6, h, handle, enabled);
-}
-
-void GQUIOpacitySlider::mousePressEvent(QMouseEvent* inEvent)
-{
-    if (!isEnabled())
-        return;
-    const QPoint pos = inEvent->pos();
-    if (pos.y() < 5 || pos.y() > height() - 5 || pos.x() < 5 || pos.x() > width() - 5 ||
-        inEvent->button() != Qt::LeftButton)
-        return;
-    fValue = static_cast<double>(pos.x() - 5) / (width() - 10);
-    update();
-    Q_EMIT ValueChanged(fValue);
-}
-
-void GQUIOpacitySlider::mouseMoveEvent(QMouseEvent* inEvent)
-{
-    if (!isEnabled() || inEvent->buttons() != Qt::LeftButton)
-        return;
-    const int x = inEvent->pos().x();
-    if (x <= 4)
-        fValue = 0.0;
-    else if (x > width() - 5)
-        fValue = 1.0;
-    else
-        fValue = static_cast<double>(x - 5) / (width() - 10);
-    update();
-    Q_EMIT ValueChanged(fValue);
+    GetColorAt(r, g, b, inColumn, inCount, cLight);
+    return QColor(r, g, b);
 }
 
 // --- Grid -------------------------------------------------------------------------
@@ -121,14 +71,7 @@ GQUIOpacitySliderGrid::GQUIOpacitySliderGrid(QWidget* inParent) : QWidget(inPare
 {
     fSlider = new GQUIOpacitySlider(this);
     fSlider->SetValue(0.0);
-    auto* entry = new GQUIDoubleSpinBox;
-    entry->setKeyboardTracking(false);
-    entry->setMinimum(0);
-    entry->setMaximum(100);
-    entry->setDecimals(2);
-    entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    entry->setMaximumWidth(50);
-    fEntry = entry;
+    fEntry = GQUIDoubleSpinBox::CreateCompactEntry(0, 100, 2);
     fUnitLabel = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
     auto* layout = new QGridLayout;
     layout->setContentsMargins(0, 0, 0, 0);
@@ -142,26 +85,15 @@ GQUIOpacitySliderGrid::GQUIOpacitySliderGrid(QWidget* inParent) : QWidget(inPare
     connect(fSlider, &GQUIOpacitySlider::ValueChanged, this, &GQUIOpacitySliderGrid::OpacitySliderChanged);
 }
 
-bool GQUIOpacitySliderGrid::IsEntryEmpty() const
-{
-    return fEntry->findChild<QLineEdit*>()->text().isEmpty();
-}
-
 void GQUIOpacitySliderGrid::Update(int inSource)
 {
-    if (inSource != 0) {
-        GBQCSignalBlocker blocker(fSlider);
-        fSlider->SetValue(fValue);
-    }
-    if (inSource != 1) {
-        GBQCSignalBlocker blocker(fEntry);
-        fEntry->setValue(fValue * 100.0);
-    }
+    GQUIColorGridSupport::RefreshChannel(inSource, 0, fSlider, [&] { fSlider->SetValue(fValue); }, fEntry,
+                                         fValue * 100.0);
 }
 
 void GQUIOpacitySliderGrid::SetValue(double inValue)
 {
-    if (!IsEntryEmpty() && GMathLib::AreEqual(inValue, fValue))
+    if (!GQUIColorGridSupport::IsEntryEmpty(fEntry) && GMathLib::AreEqual(inValue, fValue))
         return;
     fValue = inValue;
     Update(2);
@@ -169,7 +101,7 @@ void GQUIOpacitySliderGrid::SetValue(double inValue)
 
 void GQUIOpacitySliderGrid::Clear()
 {
-    if (fValue != 1.0 || IsEntryEmpty()) {
+    if (fValue != 1.0 || GQUIColorGridSupport::IsEntryEmpty(fEntry)) {
         fValue = 1.0;
         Update(2);
     }

@@ -3,14 +3,14 @@
 // GQUIOpacitySliderGrid, such a slider beside a percentage entry.
 #pragma once
 
-#include <QImage>
-#include <QRect>
 #include <QWidget>
+
+#include "ui/GQUIRampSlider.h"
 
 class QDoubleSpinBox;
 class QLabel;
 
-class GQUIOpacitySlider : public QWidget {
+class GQUIOpacitySlider : public GQUIRampSlider {
     Q_OBJECT
 public:
     enum : int { cSquare = 6, cLight = 255, cDark = 125 };
@@ -19,25 +19,14 @@ public:
 
     // Stores the value as passed (no clamping), repaints and emits.
     void SetValue(double inValue);
-    double GetValue() const { return fValue; }
-    bool NeedsNewImage(const QRect& inArea) const;
-    void BuildImage(const QRect& inArea);
+    void BuildImage(const QRect& inArea) override;
 
     // trunc((1 - index / count) x maximum) for each component.
     virtual void GetColorAt(unsigned char& outRed, unsigned char& outGreen, unsigned char& outBlue, int inIndex,
                             int inCount, int inMaximum);
 
-Q_SIGNALS:
-    void ValueChanged(double inValue);
-
 protected:
-    void mousePressEvent(QMouseEvent* inEvent) override;
-    void mouseMoveEvent(QMouseEvent* inEvent) override;
-    void paintEvent(QPaintEvent* inEvent) override;
-
-private:
-    double fValue;
-    QImage fImage;
+    QColor GetHandleColor(int inColumn, int inCount) override;
 };
 
 class GQUIOpacitySliderGrid : public QWidget {
@@ -65,7 +54,6 @@ private Q_SLOTS:
 private:
     // Sources: 0 the slider, 1 the entry, others none.
     void Update(int inSource);
-    bool IsEntryEmpty() const;
 
     double fValue;
     GQUIOpacitySlider* fSlider;

@@ -2,13 +2,12 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "geometry/GMathLib.h"
 #include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIColorGridSupport.h"
 #include "ui/GQUIColorStringIDs.h"
 #include "ui/GQUIColoredSlider.h"
 #include "ui/GQUINumericSpinBoxes.h"
@@ -29,16 +28,8 @@ GQUIRGBColoredSliderGrid::GQUIRGBColoredSliderGrid(QWidget* inParent)
         fSliders[i] = new GQUIRGBColoredSlider(this);
         SetSliderChannel(i);
     }
-    for (int i = 0; i < cChannelCount; ++i) {
-        auto* entry = new GQUIDoubleSpinBox;
-        entry->setKeyboardTracking(false);
-        entry->setMinimum(0);
-        entry->setDecimals(2);
-        entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        entry->setMaximumWidth(50);
-        entry->setMaximum(GetScale());
-        fEntries[i] = entry;
-    }
+    for (int i = 0; i < cChannelCount; ++i)
+        fEntries[i] = GQUIDoubleSpinBox::CreateCompactEntry(0, GetScale(), 2);
     for (int i = 0; i < cChannelCount; ++i) {
         fUnitLabels[i] = new QLabel(GQStringSupport::StringIDToQString(GQUIColorStringIDs::cPercent));
         if (!fPercent)
@@ -46,12 +37,8 @@ GQUIRGBColoredSliderGrid::GQUIRGBColoredSliderGrid(QWidget* inParent)
     }
     auto* grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 4, 0);
-    for (int i = 0; i < cChannelCount; ++i) {
-        grid->addWidget(fLabels[i], i + 1, 0);
-        grid->addWidget(fSliders[i], i + 1, 1);
-        grid->addWidget(fEntries[i], i + 1, 2);
-        grid->addWidget(fUnitLabels[i], i + 1, 3);
-    }
+    for (int i = 0; i < cChannelCount; ++i)
+        GQUIColorGridSupport::AddRow(grid, i + 1, fLabels[i], fSliders[i], fEntries[i], fUnitLabels[i]);
     grid->setColumnStretch(1, 1);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
@@ -89,21 +76,12 @@ void GQUIRGBColoredSliderGrid::SetSliderChannel(int inChannel)
     (slider->*setter)(fColor[0], fColor[1], fColor[2]);
 }
 
-bool GQUIRGBColoredSliderGrid::AnyEntryEmpty() const
-{
-    return std::any_of(std::begin(fEntries), std::end(fEntries), [](QDoubleSpinBox* inEntry) {
-        return inEntry->findChild<QLineEdit*>()->text().isEmpty();
-    });
-}
-
 void GQUIRGBColoredSliderGrid::SetValue(double inR, double inG, double inB)
 {
-    if (!AnyEntryEmpty() && GMathLib::AreEqual(inR, fColor[cRed]) && GMathLib::AreEqual(inG, fColor[cGreen]) &&
-        GMathLib::AreEqual(inB, fColor[cBlue]))
+    const double values[cChannelCount] = {inR, inG, inB};
+    if (GQUIColorGridSupport::ShowsValues(fColor, values, fEntries))
         return;
-    fColor[cRed] = inR;
-    fColor[cGreen] = inG;
-    fColor[cBlue] = inB;
+    std::copy(std::begin(values), std::end(values), fColor);
     Update(static_cast<int>(cNoSource));
 }
 
@@ -117,7 +95,7 @@ void GQUIRGBColoredSliderGrid::GetValue(double& outR, double& outG, double& outB
 void GQUIRGBColoredSliderGrid::Clear()
 {
     const bool allZero = fColor[cRed] == 0.0 && fColor[cGreen] == 0.0 && fColor[cBlue] == 0.0;
-    if (!allZero || AnyEntryEmpty()) {
+    if (!allZero || GQUIColorGridSupport::AnyEntryEmpty(fEntries)) {
         std::fill(std::begin(fColor), std::end(fColor), 0.0);
         Update(static_cast<int>(cNoSource));
     }
@@ -127,8 +105,7 @@ void GQUIRGBColoredSliderGrid::Clear()
 
 bool GQUIRGBColoredSliderGrid::IsDragging() const
 {
-    return std::any_of(std::begin(fSliders), std::end(fSliders),
-                       [](GQUIRGBColoredSlider* inSlider) { return inSlider->IsDragging(); });
+    return GQUIColorGridSupport::AnyDragging(fSliders);
 }
 
 void GQUIRGBColoredSliderGrid::Update(GSubject* inSubject)
@@ -150,16 +127,9 @@ void GQUIRGBColoredSliderGrid::Update(int inSource)
         GBQCSignalBlocker blocker(fEntries[i]);
         fEntries[i]->setMaximum(scale);
     }
-    for (int i = 0; i < cChannelCount; ++i) {
-        if (inSource != 2 * i) {
-            GBQCSignalBlocker blocker(fSliders[i]);
-            SetSliderChannel(i);
-        }
-        if (inSource != 2 * i + 1) {
-            GBQCSignalBlocker blocker(fEntries[i]);
-            fEntries[i]->setValue(fColor[i] * scale);
-        }
-    }
+    for (int i = 0; i < cChannelCount; ++i)
+        GQUIColorGridSupport::RefreshChannel(inSource, i, fSliders[i], [&] { SetSliderChannel(i); }, fEntries[i],
+                                             fColor[i] * scale);
 }
 
 void GQUIRGBColoredSliderGrid::EntryChanged(int inChannel)

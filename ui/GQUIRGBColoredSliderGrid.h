@@ -55,7 +55,6 @@ private:
     void Update(int inSource);
     void SetSliderChannel(int inChannel);
     double GetScale() const { return fPercent ? 100.0 : 255.0; }
-    bool AnyEntryEmpty() const;
 
     double fColor[cChannelCount];
     bool fPercent;

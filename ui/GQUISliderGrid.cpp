@@ -18,10 +18,7 @@ GQUISliderGrid::GQUISliderGrid(QWidget* inParent, unsigned inRowCount)
         QSlider* slider = new QSlider;
         slider->setMinimumWidth(50);
         slider->setOrientation(Qt::Horizontal);
-        GQUIDoubleSpinBox* entry = new GQUIDoubleSpinBox;
-        entry->setKeyboardTracking(false);
-        entry->setMaximumWidth(50);
-        entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        GQUIDoubleSpinBox* entry = GQUIDoubleSpinBox::CreateCompactEntry(0, 100, 0);
         QLabel* unit = new QLabel;
         fLabels.push_back(name);
         fSliders.push_back(slider);

@@ -16,6 +16,7 @@
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "platform/win32/PWin32SecuritySupport.h"
 #include "platform/win32/PWin32SystemException.h"
+#include "platform/win32/PWinHandle.h"
 
 namespace PSIDHolderLocal {
 
@@ -136,21 +137,16 @@ unsigned char* CurrentUserPSID::CreateProcessUserSID()
     namespace S = PWin32SecuritySupport;
     S::SelfImpersonation impersonation;
     std::vector<unsigned char> information;
-    const HANDLE token = S::OpenCallerToken();
-    try {
-        // First the size, then the user into a zeroed block of that size.
-        DWORD length = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &length);
-        if (length == 0)
-            PSIDHolderLocal::ThrowLastError();
-        information.assign(length, 0);
-        if (!GetTokenInformation(token, TokenUser, information.data(), length, &length))
-            PSIDHolderLocal::ThrowLastError();
-    } catch (...) {
-        CloseHandle(token);
-        throw;
-    }
-    if (!CloseHandle(token))
+    PWinHandle token(S::OpenCallerToken());
+    // First the size, then the user into a zeroed block of that size.
+    DWORD length = 0;
+    GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &length);
+    if (length == 0)
+        PSIDHolderLocal::ThrowLastError();
+    information.assign(length, 0);
+    if (!GetTokenInformation(token.Get(), TokenUser, information.data(), length, &length))
+        PSIDHolderLocal::ThrowLastError();
+    if (!token.Close())
         PSIDHolderLocal::ThrowLastError();
     const PSID user = reinterpret_cast<const TOKEN_USER*>(information.data())->User.Sid;
     if (!IsValidSid(user))

@@ -4,25 +4,21 @@
 
 PWin32EventImp::PWin32EventImp() : fEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
-PWin32EventImp::~PWin32EventImp()
-{
-    if (fEvent)
-        CloseHandle(fEvent);
-}
+PWin32EventImp::~PWin32EventImp() = default;
 
 void PWin32EventImp::Set()
 {
-    SetEvent(fEvent);
+    SetEvent(fEvent.Get());
 }
 
 void PWin32EventImp::Reset()
 {
-    ResetEvent(fEvent);
+    ResetEvent(fEvent.Get());
 }
 
 bool PWin32EventImp::Wait(double inSeconds)
 {
-    return WaitForSingleObject(fEvent, ToMilliseconds(inSeconds)) == WAIT_OBJECT_0;
+    return WaitForSingleObject(fEvent.Get(), ToMilliseconds(inSeconds)) == WAIT_OBJECT_0;
 }
 
 DWORD PWin32EventImp::ToMilliseconds(double inSeconds)

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/PWinHandle.h"
+
 class PWin32EventImp {
 public:
     // Creates the event, not signalled.
@@ -29,5 +31,5 @@ public:
     static DWORD ToMilliseconds(double inSeconds);
 
 private:
-    HANDLE fEvent;
+    PWinHandle fEvent;
 };

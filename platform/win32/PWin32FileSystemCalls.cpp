@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PSystem.h"
@@ -15,7 +16,6 @@ namespace PWin32FileSystemCalls {
 
 namespace PWin32FileSystemCallsLocal {
 
-const int32_t cHResultError = 40071;
 // The first Windows 7 code of PSystem::GetOSCode.
 const int32_t cWindows7 = 3011;
 // The room GetCurrentDirectoryW is given, in characters.
@@ -44,13 +44,7 @@ void CheckHResult(HRESULT inResult)
         return;
     if (HRESULT_FACILITY(inResult) == FACILITY_WIN32)
         throw PWin32SystemException(static_cast<int32_t>(inResult));
-    throw GSimpleException(PWin32FileSystemCallsLocal::cHResultError);
-}
-
-HandleCloser::~HandleCloser()
-{
-    if (fHandle && fHandle != INVALID_HANDLE_VALUE)
-        CloseHandle(fHandle);
+    throw GSimpleException(GMessageIDs::cWin32HResultError);
 }
 
 void MilliSleep(int32_t inMilliseconds)

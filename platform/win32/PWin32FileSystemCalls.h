@@ -31,18 +31,6 @@ std::u16string GetNativeText(const GPathName& inPath);
 // Error has occurred"; 0 raises nothing.
 void CheckHResult(HRESULT inResult);
 
-// Closes a Windows handle at the end of a scope.
-class HandleCloser {
-public:
-    explicit HandleCloser(HANDLE inHandle) : fHandle(inHandle) {}
-    ~HandleCloser();
-    HandleCloser(const HandleCloser&) = delete;
-    HandleCloser& operator=(const HandleCloser&) = delete;
-
-private:
-    HANDLE fHandle;
-};
-
 // ---- Services of other platform classes ---------------------------------------------
 
 // Suspends the calling thread (the system's millisecond sleep).

@@ -8,6 +8,7 @@
 
 #include "core/GException.h"
 #include "core/GExceptionLocation.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
@@ -17,7 +18,6 @@
 
 namespace PWin32FileSystemAliasesLocal {
 
-const int32_t cShellError = 40072;
 // The room GetPath is given, in characters.
 const int cTargetBuffer = 32766;
 
@@ -78,7 +78,7 @@ bool PWin32FileSystemImp::IsAliasWithAttributes(const GPathName& inPath, int32_t
     const std::u16string api = PWin32FileSystemCalls::GetAPIText(inPath);
     SHFILEINFOW info = {};
     if (SHGetFileInfoW(api.c_str(), 0, &info, sizeof(info), SHGFI_ATTRIBUTES) == 0)
-        throw GSimpleException(L::cShellError);
+        throw GSimpleException(GMessageIDs::cWin32ShellError);
     return (info.dwAttributes & SFGAO_LINK) != 0;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
+#include "platform/win32/PWinHandle.h"
 
 namespace PWin32FileSystemAttributesLocal {
 
@@ -133,7 +134,7 @@ void PWin32FileSystemImp::WriteFileTime(const GPathName& inPath, bool inCreation
             PWin32FileSystemCalls::ThrowSystemError(error);
         return;
     }
-    PWin32FileSystemCalls::HandleCloser closer(file);
+    const PWinHandle closer(file);
     SYSTEMTIME time = {};
     time.wYear = static_cast<WORD>(inDate.GetYear());
     time.wMonth = static_cast<WORD>(inDate.GetMonth());

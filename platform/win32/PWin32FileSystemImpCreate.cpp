@@ -3,6 +3,7 @@
 
 #include "core/GException.h"
 #include "core/GExceptionLocation.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
@@ -10,7 +11,6 @@
 
 namespace PWin32FileSystemCreateLocal {
 
-const int32_t cInvalidPath = 40068;
 // How often, and how long apart, RemoveFile looks whether a deleted name
 // has gone: a file that another process holds open stays visible until that
 // handle closes.
@@ -73,7 +73,7 @@ bool PWin32FileSystemImp::CreateFolder(const GPathName& inPath)
     if (!FolderExists(parent)) {
         // A root that does not exist (a missing drive) cannot be made.
         if (inPath == parent)
-            throw GSimpleException(L::cInvalidPath);
+            throw GSimpleException(GMessageIDs::cInvalidPath);
         CreateFolder(parent);
     }
     if (inPath == parent)

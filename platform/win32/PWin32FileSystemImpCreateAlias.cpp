@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/GExceptionLocation.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
@@ -12,8 +13,6 @@
 #include "platform/win32/PWin32PathNameText.h"
 
 namespace PWin32FileSystemCreateAliasLocal {
-
-const int32_t cCreatingAlias = 40078;
 
 // Releases a COM interface at the end of a scope.
 template <class Interface>
@@ -47,7 +46,7 @@ void CheckStep(HRESULT inResult)
 void PWin32FileSystemImp::CreateAlias(GPathName& ioAlias, const GPathName& inTarget, const GString& inDescription)
 {
     namespace L = PWin32FileSystemCreateAliasLocal;
-    GExceptionLocation location(L::cCreatingAlias, ioAlias, inTarget);
+    GExceptionLocation location(GMessageIDs::cCreatingAlias, ioAlias, inTarget);
     if (PWin32PathNameText::GetUnits(ioAlias.GetExtension()) != u"lnk") {
         GString leaf = ioAlias.GetLeaf();
         leaf += GString(".lnk");

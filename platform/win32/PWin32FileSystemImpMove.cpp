@@ -4,6 +4,7 @@
 #include "core/GDateTime.h"
 #include "core/GException.h"
 #include "core/GExceptionLocation.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
@@ -12,10 +13,6 @@
 #include "platform/win32/PWin32PathNameText.h"
 
 namespace PWin32FileSystemMoveLocal {
-
-const int32_t cMoving = 40075;   // "Moving %1 to %2"
-const int32_t cCopying = 40076;  // "Copying %1 to %2"
-const int32_t cDuplicateName = 40015;
 
 DWORD MoveFlags(bool inReplace)
 {
@@ -52,7 +49,7 @@ void PWin32FileSystemImp::MoveFileTo(const GPathName& inSource, const GPathName&
     const GPathName targetFolder = inTargetFolder;
     const GPathName result = ResolveAliasPathName(targetFolder) / GPathName(sourcePath.GetLeaf());
     outResult = result;
-    GExceptionLocation location(L::cMoving, sourcePath, result);
+    GExceptionLocation location(GMessageIDs::cMoving, sourcePath, result);
     if (!FileExists(sourcePath))
         PWin32FileSystemCalls::ThrowSystemError(ERROR_FILE_NOT_FOUND);
 
@@ -102,7 +99,7 @@ void PWin32FileSystemImp::MoveFolderTo(const GPathName& inSource, const GPathNam
     const GPathName targetFolder = inTargetFolder;
     const GPathName result = ResolveAliasPathName(targetFolder) / GPathName(sourcePath.GetLeaf());
     outResult = result;
-    GExceptionLocation location(L::cMoving, sourcePath, result);
+    GExceptionLocation location(GMessageIDs::cMoving, sourcePath, result);
     if (!FolderExists(sourcePath))
         PWin32FileSystemCalls::ThrowSystemError(ERROR_FILE_NOT_FOUND);
 
@@ -114,7 +111,7 @@ void PWin32FileSystemImp::MoveFolderTo(const GPathName& inSource, const GPathNam
         GFileSystem::RemoveFolder(result, -1, 10);
     } else {
         GExceptionLocation target(result);
-        throw GSimpleException(L::cDuplicateName);
+        throw GSimpleException(GMessageIDs::cDuplicateName);
     }
 
     const std::u16string source = PWin32FileSystemCalls::GetAPIText(sourcePath);
@@ -144,7 +141,7 @@ void PWin32FileSystemImp::CopyAndRenameFile(const GPathName& inSource, const GPa
                                             bool inFollowAliases)
 {
     namespace L = PWin32FileSystemMoveLocal;
-    GExceptionLocation location(L::cCopying, inSource, inTarget);
+    GExceptionLocation location(GMessageIDs::cCopying, inSource, inTarget);
     GPathName source = inSource;
     GPathName target = inTarget;
     if (inFollowAliases) {
@@ -163,7 +160,7 @@ void PWin32FileSystemImp::CopyAndRenameFile(const GPathName& inSource, const GPa
             target = L::WithLinkExtension(target);
         if (GFileSystem::TryFileExists(target)) {
             if (!inReplace)
-                throw GSimpleException(L::cDuplicateName);
+                throw GSimpleException(GMessageIDs::cDuplicateName);
             RemoveFile(target);
         }
         CopyAlias(source, target);
@@ -192,7 +189,7 @@ void PWin32FileSystemImp::RenameFile(GPathName& ioPath, const GString& inNewName
     if (!L::EndsWithLinkExtension(inNewName) && IsAlias(path))
         renamed = L::WithLinkExtension(renamed);
 
-    GExceptionLocation location(L::cMoving, path, renamed);
+    GExceptionLocation location(GMessageIDs::cMoving, path, renamed);
     if (!FileExists(path))
         PWin32FileSystemCalls::ThrowSystemError(ERROR_FILE_NOT_FOUND);
     const std::u16string from = PWin32FileSystemCalls::GetAPIText(path);
@@ -211,7 +208,7 @@ void PWin32FileSystemImp::RenameFolder(GPathName& ioPath, const GString& inNewNa
         name = L::WithLinkExtension(inNewName);
     const GPathName renamed = path.GetBranch() / GPathName(name);
 
-    GExceptionLocation location(L::cMoving, path, renamed);
+    GExceptionLocation location(GMessageIDs::cMoving, path, renamed);
     if (!FolderExists(path))
         PWin32FileSystemCalls::ThrowSystemError(ERROR_PATH_NOT_FOUND);
     const std::u16string from = PWin32FileSystemCalls::GetAPIText(path);

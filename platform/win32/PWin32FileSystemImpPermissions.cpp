@@ -8,12 +8,14 @@
 
 #include "core/GAutoPtr.h"
 #include "core/GExceptionLocation.h"
+#include "core/GMessageIDs.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PSIDHolder.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "platform/win32/PWin32SecuritySupport.h"
 #include "platform/win32/PWin32SystemException.h"
+#include "platform/win32/PWinHandle.h"
 
 namespace PWin32FileSystemPermissionsLocal {
 
@@ -54,7 +56,7 @@ void CheckCurrentUserAccess(PSECURITY_DESCRIPTOR inDescriptor, bool* outRead, bo
     namespace S = PWin32SecuritySupport;
     S::SelfImpersonation impersonation;
     const HANDLE token = S::OpenCallerToken();
-    PWin32FileSystemCalls::HandleCloser closer(token);
+    const PWinHandle closer(token);
     GENERIC_MAPPING mapping = FileMapping();
     const ACCESS_MASK rights[] = {cReadRights, cWriteRights, cExecuteRights};
     bool* const outputs[] = {outRead, outWrite, outExecute};
@@ -235,8 +237,7 @@ void PWin32FileSystemImp::CopyPermissions(const GPathName& inSource, const GPath
 void PWin32FileSystemImp::CopyAliasPermissions(const GPathName& inSource, const GPathName& inTarget)
 {
     namespace L = PWin32FileSystemPermissionsLocal;
-    const int32_t cCopyingPermissions = 40077;
-    GExceptionLocation location(cCopyingPermissions, inSource, inTarget);
+    GExceptionLocation location(GMessageIDs::cCopyingPermissions, inSource, inTarget);
     const std::u16string source = PWin32FileSystemCalls::GetAPIText(inSource);
     PACL list = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;

@@ -4,14 +4,15 @@
 
 #include "core/GException.h"
 #include "core/GExceptionLocation.h"
+#include "core/GMessageIDs.h"
 #include "platform/GPathName.h"
 #include "platform/win32/CDLLVersion.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
+#include "platform/win32/PWinHandle.h"
 
 namespace PWin32FileSystemQueriesLocal {
 
-const int32_t cHResultError = 40071;
 // How many aliases in a row a folder test follows (an alias of an alias ...,
 // or an alias of itself, would otherwise never end).
 const int32_t cMaxAliasChain = 16;
@@ -115,11 +116,11 @@ bool PWin32FileSystemImp::IsSameFileOrFolder(const GPathName& inFirst, const GPa
     const HANDLE firstHandle = L::OpenForIdentity(first);
     if (firstHandle == INVALID_HANDLE_VALUE)
         return false;
-    PWin32FileSystemCalls::HandleCloser firstCloser(firstHandle);
+    const PWinHandle firstCloser(firstHandle);
     const HANDLE secondHandle = L::OpenForIdentity(second);
     if (secondHandle == INVALID_HANDLE_VALUE)
         return false;
-    PWin32FileSystemCalls::HandleCloser secondCloser(secondHandle);
+    const PWinHandle secondCloser(secondHandle);
 
     BY_HANDLE_FILE_INFORMATION a = {};
     BY_HANDLE_FILE_INFORMATION b = {};
@@ -162,7 +163,7 @@ void PWin32FileSystemImp::GetApplicationVersion(const GPathName& inPath, int32_t
     int32_t minor = 0;
     int32_t build = 0;
     if (!CDLLVersion::GetFileVersion(resolved, major, minor, build))
-        throw GSimpleException(L::cHResultError);
+        throw GSimpleException(GMessageIDs::cWin32HResultError);
     outMajor = major;
     outMinor = minor;
 }

@@ -8,6 +8,7 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PSystem.h"
@@ -17,7 +18,6 @@
 
 namespace PWin32FileSystemSpecialFoldersLocal {
 
-const int32_t cShellError = 40072;
 // The room GetTempPathW is given, in characters; a longer path is no path.
 const DWORD cTempPathBuffer = 32766;
 // The leaf of the debug folder, in the temporary folder.
@@ -52,7 +52,7 @@ void PWin32FileSystemImp::GetSHFolder(int32_t inFolderID, GPathName& outPath)
     // S_FALSE (a folder that does not exist) is a failure too: the folder
     // was asked to be made.
     if (result != S_OK)
-        throw GSimpleException(L::cShellError);
+        throw GSimpleException(GMessageIDs::cWin32ShellError);
     size_t length = 0;
     while (length < MAX_PATH && buffer[length] != 0)
         ++length;

@@ -6,13 +6,13 @@
 
 #include "core/GException.h"
 #include "core/GExceptionLocation.h"
+#include "core/GMessageIDs.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
 
 namespace PWin32FileSystemTrashLocal {
 
-const int32_t cShellError = 40072;
 // Silent, renaming on a collision in the bin, without confirmation, with
 // undo (to the recycle bin), without asking to make folders, without error
 // messages: no dialog is ever shown.
@@ -36,7 +36,7 @@ void MoveToTrash(const GPathName& inPath)
     operation.fFlags = cTrashFlags;
     operation.lpszProgressTitle = nullptr;
     if (SHFileOperationW(&operation) != 0)
-        throw GSimpleException(cShellError);
+        throw GSimpleException(GMessageIDs::cWin32ShellError);
 }
 
 }  // namespace PWin32FileSystemTrashLocal

@@ -45,7 +45,6 @@ bool Has(int32_t inWord, int32_t inBit)
 PWin32FileSystemIteratorImp::PWin32FileSystemIteratorImp()
     : fSearchState(cSearchFinished),
       fFindData(new WIN32_FIND_DATAW()),
-      fFindHandle(INVALID_HANDLE_VALUE),
       fReportWord(0),
       fDescendWord(0),
       fSearchSelf(false),
@@ -92,10 +91,7 @@ void PWin32FileSystemIteratorImp::EndIterate()
 
 void PWin32FileSystemIteratorImp::CloseSearch()
 {
-    if (fFindHandle != INVALID_HANDLE_VALUE) {
-        FindClose(fFindHandle);
-        fFindHandle = INVALID_HANDLE_VALUE;
-    }
+    fFindHandle.Close();
 }
 
 bool PWin32FileSystemIteratorImp::GetNextFileOrFolder(GPathName& outPath)
@@ -150,11 +146,11 @@ bool PWin32FileSystemIteratorImp::GetFirstObject(GPathName& outPath)
         fSearchSelf ? fFolder : fFolder / GPathName(PWin32PathNameText::MakeUnicodeString(L::cAllEntries));
     const std::u16string api = PWin32FileSystemCalls::GetAPIText(pattern);
     if (PWin32FileSystemCalls::SearchesUseLargeFetch())
-        fFindHandle = FindFirstFileExW(api.c_str(), FindExInfoStandard, fFindData.Get(), FindExSearchNameMatch,
-                                       nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        fFindHandle.Reset(FindFirstFileExW(api.c_str(), FindExInfoStandard, fFindData.Get(), FindExSearchNameMatch,
+                                           nullptr, FIND_FIRST_EX_LARGE_FETCH));
     else
-        fFindHandle = FindFirstFileW(api.c_str(), fFindData.Get());
-    if (fFindHandle == INVALID_HANDLE_VALUE) {
+        fFindHandle.Reset(FindFirstFileW(api.c_str(), fFindData.Get()));
+    if (!fFindHandle.IsValid()) {
         // A folder that is missing, unreadable or empty ends the walk
         // without an error.
         CheckForErrors(0);
@@ -167,7 +163,7 @@ bool PWin32FileSystemIteratorImp::GetFirstObject(GPathName& outPath)
 
 bool PWin32FileSystemIteratorImp::GetNextObject(GPathName& outPath)
 {
-    if (fFindHandle == INVALID_HANDLE_VALUE || !FindNextFileW(fFindHandle, fFindData.Get())) {
+    if (!fFindHandle.IsValid() || !FindNextFileW(fFindHandle.Get(), fFindData.Get())) {
         CheckForErrors(0);
         CloseSearch();
         outPath.Clear();

@@ -24,6 +24,7 @@
 
 #include "core/GAutoPtr.h"
 #include "platform/GPathName.h"
+#include "platform/win32/PWinHandle.h"
 
 struct _WIN32_FIND_DATAW;
 
@@ -79,7 +80,7 @@ private:
     int32_t fSearchState;
     GPathName fFolder;  // the folder searched; for an alias's target the target itself
     GAutoPtr<_WIN32_FIND_DATAW> fFindData;
-    void* fFindHandle;  // the search's HANDLE; INVALID_HANDLE_VALUE when no search is open
+    PWinFindHandle fFindHandle;  // not valid when no search is open
     int32_t fReportWord;
     int32_t fDescendWord;
     bool fSearchSelf;

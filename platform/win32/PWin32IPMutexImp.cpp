@@ -3,36 +3,37 @@
 #include <windows.h>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32KernelObjectSecurity.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
-PWin32IPMutexImp::PWin32IPMutexImp(const GBuffer& inName) : fHandle(nullptr)
+PWin32IPMutexImp::PWin32IPMutexImp(const GBuffer& inName)
 {
     GBuffer name(GetNamespacePrefix());
     name += inName;
-    fHandle = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name);
-    if (!fHandle) {
+    fHandle.Reset(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name));
+    if (!fHandle.Get()) {
         PWin32KernelObjectSecurity security;
-        fHandle = CreateMutexA(security.Get(), FALSE, name);
-        if (!fHandle)
-            throw GCustomException(GException::cGeneralException, GetError());
+        fHandle.Reset(CreateMutexA(security.Get(), FALSE, name));
+        if (!fHandle.Get())
+            throw GCustomException(GMessageIDs::cGeneralException, GetError());
     }
 }
 
 PWin32IPMutexImp::~PWin32IPMutexImp()
 {
-    if (fHandle && !CloseHandle(fHandle))
+    if (!fHandle.Close())
         PWin32KernelObjectSupport::RecordFailure(GetError());
 }
 
 void PWin32IPMutexImp::Lock()
 {
-    const DWORD result = WaitForSingleObject(fHandle, INFINITE);
+    const DWORD result = WaitForSingleObject(fHandle.Get(), INFINITE);
     // An abandoned mutex is owned now; the data it guards is as its last
     // owner left it.
     if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
-        throw GCustomException(GException::cGeneralException, GetError());
+        throw GCustomException(GMessageIDs::cGeneralException, GetError());
 }
 
 bool PWin32IPMutexImp::TryToLock(int32_t inSeconds)
@@ -43,14 +44,14 @@ bool PWin32IPMutexImp::TryToLock(int32_t inSeconds)
         milliseconds = 0;
     if (milliseconds >= static_cast<int64_t>(INFINITE))
         milliseconds = static_cast<int64_t>(INFINITE) - 1;
-    const DWORD result = WaitForSingleObject(fHandle, static_cast<DWORD>(milliseconds));
+    const DWORD result = WaitForSingleObject(fHandle.Get(), static_cast<DWORD>(milliseconds));
     return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
 
 void PWin32IPMutexImp::Unlock()
 {
-    if (!ReleaseMutex(fHandle))
-        throw GCustomException(GException::cGeneralException, GetError());
+    if (!ReleaseMutex(fHandle.Get()))
+        throw GCustomException(GMessageIDs::cGeneralException, GetError());
 }
 
 int32_t PWin32IPMutexImp::GetMaxIDSize()

@@ -10,6 +10,7 @@
 
 #include "core/GBuffer.h"
 #include "core/GString.h"
+#include "platform/win32/PWinHandle.h"
 
 class GException;
 
@@ -49,5 +50,5 @@ private:
     // The system's text for the calling thread's last error.
     static GString GetError();
 
-    void* fHandle;  // a HANDLE, kept untyped so that includers need no Windows header
+    PWinHandle fHandle;
 };

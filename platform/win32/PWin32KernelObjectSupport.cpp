@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/GMessageIDs.h"
 #include "platform/win32/PWin32KernelObjectSecurity.h"
 
 #include "core/GErrorReporter.h"
@@ -72,7 +73,7 @@ PWin32KernelObjectSecurity::PWin32KernelObjectSecurity()
         InitializeSecurityDescriptor(&fDescriptor, SECURITY_DESCRIPTOR_REVISION) &&
         SetSecurityDescriptorDacl(&fDescriptor, TRUE, reinterpret_cast<PACL>(fAcl), FALSE);
     if (!built)
-        throw GCustomException(GException::cGeneralException, PWin32KernelObjectSupport::GetLastErrorText());
+        throw GCustomException(GMessageIDs::cGeneralException, PWin32KernelObjectSupport::GetLastErrorText());
     fAttributes.nLength = sizeof fAttributes;
     fAttributes.lpSecurityDescriptor = &fDescriptor;
     fAttributes.bInheritHandle = FALSE;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 
 namespace PWin32SemaphoreLocal {
@@ -12,7 +13,7 @@ namespace PWin32SemaphoreLocal {
 [[noreturn]] void ThrowSystemError()
 {
     const uint32_t error = GetLastError();
-    throw GCustomException(GException::cGeneralException, GString(error));
+    throw GCustomException(GMessageIDs::cGeneralException, GString(error));
 }
 
 }  // namespace PWin32SemaphoreLocal
@@ -22,19 +23,16 @@ PWin32SemaphoreImp::PWin32SemaphoreImp(int32_t inInitialCount) : fSemaphore(null
     // The maximum is one more than the initial count; a count with no room
     // above it is refused as the system refuses a bad maximum.
     if (inInitialCount < INT32_MAX)
-        fSemaphore = CreateSemaphoreA(nullptr, inInitialCount, inInitialCount + 1, nullptr);
-    if (!fSemaphore)
-        throw GSimpleException(40204);
+        fSemaphore.Reset(CreateSemaphoreA(nullptr, inInitialCount, inInitialCount + 1, nullptr));
+    if (!fSemaphore.Get())
+        throw GSimpleException(GMessageIDs::cCouldNotCreateMutex);
 }
 
-PWin32SemaphoreImp::~PWin32SemaphoreImp()
-{
-    CloseHandle(fSemaphore);
-}
+PWin32SemaphoreImp::~PWin32SemaphoreImp() = default;
 
 DWORD PWin32SemaphoreImp::Wait()
 {
-    const DWORD result = WaitForSingleObjectEx(fSemaphore, INFINITE, TRUE);
+    const DWORD result = WaitForSingleObjectEx(fSemaphore.Get(), INFINITE, TRUE);
     if (result == WAIT_FAILED)
         PWin32SemaphoreLocal::ThrowSystemError();
     return result;
@@ -44,11 +42,11 @@ DWORD PWin32SemaphoreImp::Wait()
 // only WAIT_OBJECT_0 answers true.
 bool PWin32SemaphoreImp::TryToWait()
 {
-    return WaitForSingleObjectEx(fSemaphore, 0, TRUE) == WAIT_OBJECT_0;
+    return WaitForSingleObjectEx(fSemaphore.Get(), 0, TRUE) == WAIT_OBJECT_0;
 }
 
 void PWin32SemaphoreImp::Signal()
 {
-    if (!ReleaseSemaphore(fSemaphore, 1, nullptr))
+    if (!ReleaseSemaphore(fSemaphore.Get(), 1, nullptr))
         PWin32SemaphoreLocal::ThrowSystemError();
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/PWinHandle.h"
+
 class PWin32SemaphoreImp {
 public:
     // Creates the semaphore with inInitialCount and the maximum count
@@ -32,5 +34,5 @@ public:
     void Signal();
 
 private:
-    HANDLE fSemaphore;
+    PWinHandle fSemaphore;
 };

@@ -6,16 +6,11 @@
 #include <windows.h>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/win32/PWin32KernelObjectSecurity.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
 namespace PWin32SharedMemoryLocal {
-
-enum {
-    cReadError = 40163,   // "Unknown error while reading from the shared memory"
-    cWriteError = 40164,  // "Unknown error while writing to the shared memory"
-    cOtherSize = 40168    // "The specified shared memory was already created with another file size"
-};
 
 // The header is a signed 32-bit little-endian integer, whatever the machine.
 int32_t ReadHeader(const unsigned char* inView)
@@ -45,25 +40,23 @@ GBuffer FullName(const GBuffer& inPath, const GBuffer& inName)
 
 bool PWin32SharedMemory::Exists(const GBuffer& inPath, const GBuffer& inName)
 {
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName));
-    if (!mapping)
-        return false;
-    CloseHandle(mapping);
-    return true;
+    const PWinHandle mapping(
+        OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName)));
+    return mapping.Get() != nullptr;
 }
 
 PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName)
-    : fMapping(nullptr), fView(nullptr), fViewSize(0)
+    : fView(nullptr), fViewSize(0)
 {
-    fMapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName));
-    if (!fMapping)
+    fMapping.Reset(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName)));
+    if (!fMapping.Get())
         ThrowSystemFailure();
     MapView();
 }
 
 PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName, int32_t inSize,
                                        bool& outCreated)
-    : fMapping(nullptr), fView(nullptr), fViewSize(0)
+    : fView(nullptr), fViewSize(0)
 {
     if (inSize < 0 || inSize > INT32_MAX - cOverhead) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -72,12 +65,12 @@ PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inN
     const int32_t total = inSize + cOverhead;
     const GBuffer name = PWin32SharedMemoryLocal::FullName(inPath, inName);
     bool created = false;
-    fMapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
-    if (!fMapping) {
+    fMapping.Reset(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name));
+    if (!fMapping.Get()) {
         PWin32KernelObjectSecurity security;
-        fMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, security.Get(), PAGE_READWRITE, 0,
-                                      static_cast<DWORD>(total), name);
-        if (!fMapping)
+        fMapping.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, security.Get(), PAGE_READWRITE, 0,
+                                          static_cast<DWORD>(total), name));
+        if (!fMapping.Get())
             ThrowSystemFailure();
         // Another process may have made it in the meantime.
         created = GetLastError() != ERROR_ALREADY_EXISTS;
@@ -89,8 +82,8 @@ PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inN
         // A header that matches a view too small for it is a false header:
         // the mapping has another size all the same.
         UnmapViewOfFile(fView);
-        CloseHandle(fMapping);
-        throw GSimpleException(PWin32SharedMemoryLocal::cOtherSize);
+        fMapping.Close();
+        throw GSimpleException(GMessageIDs::cSharedMemoryOtherSize);
     }
     // The size made or verified; the view itself may reach to the end of
     // its last page.
@@ -102,7 +95,7 @@ PWin32SharedMemory::~PWin32SharedMemory()
 {
     if (fView && !UnmapViewOfFile(fView))
         PWin32KernelObjectSupport::RecordFailure(GetError());
-    if (fMapping && !CloseHandle(fMapping))
+    if (!fMapping.Close())
         PWin32KernelObjectSupport::RecordFailure(GetError());
 }
 
@@ -121,7 +114,7 @@ bool PWin32SharedMemory::IsHeaderIntact() const
 void PWin32SharedMemory::Read(int32_t inOffset, unsigned char* outDestination, int32_t inCount) const
 {
     if (!IsInView(inOffset, inCount))
-        throw GSimpleException(PWin32SharedMemoryLocal::cReadError);
+        throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
     if (inCount > 0)
         std::memcpy(outDestination, fView + cOverhead + inOffset, static_cast<size_t>(inCount));
 }
@@ -129,14 +122,14 @@ void PWin32SharedMemory::Read(int32_t inOffset, unsigned char* outDestination, i
 void PWin32SharedMemory::Write(int32_t inOffset, const unsigned char* inSource, int32_t inCount)
 {
     if (!IsInView(inOffset, inCount))
-        throw GSimpleException(PWin32SharedMemoryLocal::cWriteError);
+        throw GSimpleException(GMessageIDs::cSharedMemoryWriteError);
     if (inCount > 0)
         std::memcpy(fView + cOverhead + inOffset, inSource, static_cast<size_t>(inCount));
 }
 
 void PWin32SharedMemory::MapView()
 {
-    fView = static_cast<unsigned char*>(MapViewOfFile(fMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    fView = static_cast<unsigned char*>(MapViewOfFile(fMapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     if (!fView)
         ThrowSystemFailure();
     // The region runs from the view's start to its end in whole pages: all
@@ -167,9 +160,7 @@ void PWin32SharedMemory::ThrowSystemFailure()
     const GString text = GetError();
     if (fView)
         UnmapViewOfFile(fView);
-    if (fMapping)
-        CloseHandle(fMapping);
+    fMapping.Close();
     fView = nullptr;
-    fMapping = nullptr;
-    throw GCustomException(GException::cGeneralException, text);
+    throw GCustomException(GMessageIDs::cGeneralException, text);
 }

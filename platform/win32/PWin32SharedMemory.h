@@ -17,6 +17,7 @@
 
 #include "core/GBuffer.h"
 #include "core/GString.h"
+#include "platform/win32/PWinHandle.h"
 
 class PWin32SharedMemory {
 public:
@@ -73,7 +74,7 @@ private:
     // what was made.
     [[noreturn]] void ThrowSystemFailure();
 
-    void* fMapping;  // a HANDLE, kept untyped so that includers need no Windows header
+    PWinHandle fMapping;
     unsigned char* fView;  // the mapped view; the header at offset 0
     int32_t fViewSize;     // bytes of the view this object reaches, header included
 };

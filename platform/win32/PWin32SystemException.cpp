@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "io/GStringPool.h"
 #include "io/GUnicodeEncoding.h"
@@ -58,7 +59,7 @@ private:
 }  // namespace PWin32SystemExceptionLocal
 
 PWin32SystemException::PWin32SystemException(int32_t inErrorCode)
-    : GException(cWin32SystemError), fErrorCode(inErrorCode)
+    : GException(GMessageIDs::cWin32SystemError), fErrorCode(inErrorCode)
 {
 }
 

@@ -11,8 +11,6 @@
 
 class PWin32SystemException : public GException {
 public:
-    enum { cWin32SystemError = 40073 };
-
     explicit PWin32SystemException(int32_t inErrorCode);
     // Copies the code; the context is captured anew, as for every framework
     // exception.

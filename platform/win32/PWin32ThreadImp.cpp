@@ -7,14 +7,10 @@
 #include <cstdlib>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 
 namespace {
 namespace PWin32ThreadImpLocal {
-
-const int32_t cNoResources = 40253;
-const int32_t cInvalidArgument = 40254;
-const int32_t cPermissionDenied = 40255;
-const int32_t cOtherError = 40256;
 
 // What the new thread needs: made by BeginThread, owned and freed by the
 // thread.
@@ -42,10 +38,10 @@ int32_t PWin32ThreadImp::GetStartErrorID(int inErrorNumber)
 {
     namespace L = PWin32ThreadImpLocal;
     switch (inErrorNumber) {
-    case EAGAIN: return L::cNoResources;
-    case EINVAL: return L::cInvalidArgument;
-    case EACCES: return L::cPermissionDenied;
-    default: return L::cOtherError;
+    case EAGAIN: return GMessageIDs::cThreadNoResources;
+    case EINVAL: return GMessageIDs::cThreadInvalidArgument;
+    case EACCES: return GMessageIDs::cThreadPermissionDenied;
+    default: return GMessageIDs::cThreadCreationFailed;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/GProcessInfo.h"
@@ -12,8 +13,6 @@
 
 namespace {
 namespace PWinExternalProcessImpLocal {
-
-const int32_t cGeneralException = 2450;
 
 // The system text of a path: empty stays empty (no text for the system).
 std::u16string APIText(const GPathName& inPath)
@@ -27,19 +26,16 @@ std::u16string APIText(const GPathName& inPath)
 }  // namespace
 
 PWinExternalProcessImp::PWinExternalProcessImp()
-    : fProcess(nullptr), fLookedFor(false), fThread(nullptr), fProcessID(0), fReturnValue(0)
+    : fLookedFor(false), fProcessID(0), fReturnValue(0)
 {
 }
 
 PWinExternalProcessImp::PWinExternalProcessImp(int32_t inProcessID)
-    : fProcess(nullptr), fLookedFor(false), fThread(nullptr), fProcessID(inProcessID), fReturnValue(0)
+    : fLookedFor(false), fProcessID(inProcessID), fReturnValue(0)
 {
 }
 
-PWinExternalProcessImp::~PWinExternalProcessImp()
-{
-    CloseHandles();
-}
+PWinExternalProcessImp::~PWinExternalProcessImp() = default;
 
 bool PWinExternalProcessImp::IsBatchFile(const GPathName& inExecutable)
 {
@@ -76,9 +72,8 @@ bool PWinExternalProcessImp::Run(const GPathName& inExecutable, const GTable<GSt
                         CREATE_NEW_CONSOLE, nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
         return false;
 
-    CloseHandles();
-    fProcess = started.hProcess;
-    fThread = started.hThread;
+    fProcess.Reset(started.hProcess);
+    fThread.Reset(started.hThread);
     fProcessID = static_cast<int32_t>(started.dwProcessId);
     fLookedFor = true;
     fReturnValue = 0;
@@ -95,18 +90,18 @@ void PWinExternalProcessImp::LookForProcess()
     // Setting the priority needs its own right; a process that grants only
     // the query is still watched.
     const DWORD id = static_cast<DWORD>(fProcessID);
-    fProcess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_INFORMATION, FALSE, id);
-    if (!fProcess)
-        fProcess = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
+    fProcess.Reset(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_INFORMATION, FALSE, id));
+    if (!fProcess.Get())
+        fProcess.Reset(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id));
 }
 
 bool PWinExternalProcessImp::IsRunning()
 {
     LookForProcess();
-    if (!fProcess)
+    if (!fProcess.Get())
         return false;
     DWORD exitCode = 0;
-    if (!GetExitCodeProcess(fProcess, &exitCode))
+    if (!GetExitCodeProcess(fProcess.Get(), &exitCode))
         return false;
     if (exitCode == STILL_ACTIVE)
         return true;
@@ -134,31 +129,25 @@ DWORD PWinExternalProcessImp::GetPriorityClassOf(GExternalProcess::Priority inPr
 bool PWinExternalProcessImp::SetPriority(GExternalProcess::Priority inPriority)
 {
     LookForProcess();
-    if (!fProcess)
+    if (!fProcess.Get())
         return false;
-    return SetPriorityClass(fProcess, GetPriorityClassOf(inPriority)) != FALSE;
+    return SetPriorityClass(fProcess.Get(), GetPriorityClassOf(inPriority)) != FALSE;
 }
 
 bool PWinExternalProcessImp::TerminateProcess()
 {
     if (fProcessID == 0)
         return false;
-    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(fProcessID));
-    if (!process)
+    const PWinHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(fProcessID)));
+    if (!process.Get())
         return false;
-    const bool terminated = ::TerminateProcess(process, 0) != FALSE;
-    CloseHandle(process);
-    return terminated;
+    return ::TerminateProcess(process.Get(), 0) != FALSE;
 }
 
 void PWinExternalProcessImp::CloseHandles()
 {
-    if (fThread)
-        CloseHandle(fThread);
-    if (fProcess)
-        CloseHandle(fProcess);
-    fThread = nullptr;
-    fProcess = nullptr;
+    fThread.Close();
+    fProcess.Close();
 }
 
 void PWinExternalProcessImp::DetachProcess()
@@ -175,6 +164,6 @@ GTable<int32_t> PWinExternalProcessImp::GetChildProcessIDs()
 {
     GProcessInfo* processInfo = GProcessInfo::GetInstance();
     if (!processInfo)
-        throw GSimpleException(PWinExternalProcessImpLocal::cGeneralException);  // the platform has not started
+        throw GSimpleException(GMessageIDs::cGeneralException);  // the platform has not started
     return processInfo->GetChildProcessIDs(fProcessID);
 }

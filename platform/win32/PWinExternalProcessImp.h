@@ -31,6 +31,7 @@
 #include <string>
 
 #include "platform/GExternalProcessImp.h"
+#include "platform/win32/PWinHandle.h"
 
 class PWinExternalProcessImp : public GExternalProcessImp {
 public:
@@ -69,10 +70,9 @@ private:
     void LookForProcess();
     void CloseHandles();
 
-    // HANDLEs, kept untyped so that includers need no Windows header.
-    void* fProcess;       // null when none
+    PWinHandle fProcess;  // null when none
     bool fLookedFor;      // the handle came from Run, or opening by id was tried
-    void* fThread;        // the primary thread's handle; null when none
+    PWinHandle fThread;   // the primary thread's handle; null when none
     int32_t fProcessID;   // 0 when none
     int32_t fReturnValue; // the exit code once the process was seen ended
 };

@@ -13,6 +13,7 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32PathNameText.h"
 #include "platform/win32/PWinFileSupportImp.h"
+#include "platform/win32/PWinHandle.h"
 
 namespace {
 namespace PWinFileSupportForksLocal {
@@ -34,18 +35,6 @@ uint32_t ReadUInt32(const unsigned char* inBytes)
     std::memcpy(&value, inBytes, sizeof(value));
     return value;
 }
-
-// The closing of a handle at the end of a scope.
-class HandleCloser {
-public:
-    explicit HandleCloser(HANDLE inHandle) : fHandle(inHandle) {}
-    ~HandleCloser() { CloseHandle(fHandle); }
-    HandleCloser(const HandleCloser&) = delete;
-    HandleCloser& operator=(const HandleCloser&) = delete;
-
-private:
-    HANDLE fHandle;
-};
 
 void AppendFork(const GPathName& inFile, const GString& inForkName, GTable<GForkBase<PWinForkImp>*>& ioForks)
 {
@@ -81,11 +70,11 @@ void PWinFileSupportImp::CreateForks(const GPathName& inFile, GTable<GForkBase<P
 
     // Backup semantics: folders open too, and may carry streams.
     const std::u16string api = PWin32PathNameText::GetUnits(inFile.GetWin32APIPathString());
-    const HANDLE file = CreateFileW(api.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE || file == nullptr)
+    const PWinHandle handle(CreateFileW(api.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.IsValid())
         return;
-    HandleCloser closer(file);
+    const HANDLE file = handle.Get();
 
     ULONG size = cFirstBufferSize;
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]);

@@ -10,22 +10,18 @@ PWinForkInStream::PWinForkInStream(const GPathName& inFile, const GString& inFor
 {
 }
 
-PWinForkInStream::~PWinForkInStream()
-{
-    if (fHandle != nullptr && fHandle != INVALID_HANDLE_VALUE)
-        CloseHandle(fHandle);
-}
+PWinForkInStream::~PWinForkInStream() = default;
 
 bool PWinForkInStream::EnsureOpen() const
 {
-    if (fHandle == nullptr) {
+    if (fHandle.Get() == nullptr) {
         const std::u16string name = PWinForkImp::GetSystemName(fPath, fForkName);
-        fHandle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);
-        if (fHandle == nullptr)  // never a handle value, but keep "tried" apart from "not yet"
-            fHandle = INVALID_HANDLE_VALUE;
+        fHandle.Reset(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr));
+        if (fHandle.Get() == nullptr)  // never a handle value, but keep "tried" apart from "not yet"
+            fHandle.Reset(INVALID_HANDLE_VALUE);
     }
-    return fHandle != INVALID_HANDLE_VALUE;
+    return fHandle.Get() != INVALID_HANDLE_VALUE;
 }
 
 GInStream* PWinForkInStream::CreateClone() const
@@ -43,7 +39,7 @@ int32_t PWinForkInStream::Read(GBuffer& outBuffer, int32_t inMaxCount)
         return -1;
     outBuffer.SetLength(inMaxCount);
     DWORD read = 0;
-    if (!ReadFile(fHandle, outBuffer.GetWritePtr(), static_cast<DWORD>(inMaxCount), &read, nullptr)) {
+    if (!ReadFile(fHandle.Get(), outBuffer.GetWritePtr(), static_cast<DWORD>(inMaxCount), &read, nullptr)) {
         outBuffer.Clear();
         return -1;
     }
@@ -65,7 +61,7 @@ int64_t PWinForkInStream::Skip(int64_t inCount)
     const int64_t left = static_cast<int64_t>(GetLength()) - fPosition;
     const int64_t step = std::max<int64_t>(0, std::min<int64_t>({inCount, left, INT32_MAX}));
     SetLastError(NO_ERROR);
-    const DWORD pointer = SetFilePointer(fHandle, static_cast<LONG>(step), nullptr, FILE_CURRENT);
+    const DWORD pointer = SetFilePointer(fHandle.Get(), static_cast<LONG>(step), nullptr, FILE_CURRENT);
     if (pointer == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
         return -1;
     const int32_t old = fPosition;
@@ -77,7 +73,7 @@ void PWinForkInStream::Reset()
 {
     if (!EnsureOpen())
         return;
-    SetFilePointer(fHandle, 0, nullptr, FILE_BEGIN);
+    SetFilePointer(fHandle.Get(), 0, nullptr, FILE_BEGIN);
     fPosition = 0;
 }
 
@@ -85,5 +81,5 @@ int32_t PWinForkInStream::GetLength() const
 {
     if (!EnsureOpen())
         return 0;
-    return static_cast<int32_t>(GetFileSize(fHandle, nullptr));
+    return static_cast<int32_t>(GetFileSize(fHandle.Get(), nullptr));
 }

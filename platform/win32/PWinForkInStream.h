@@ -20,6 +20,7 @@
 #include "core/GString.h"
 #include "io/GInStream.h"
 #include "platform/GPathName.h"
+#include "platform/win32/PWinHandle.h"
 
 class PWinForkInStream : public GInStream {
 public:
@@ -54,5 +55,5 @@ private:
     GPathName fPath;
     GString fForkName;
     int32_t fPosition;
-    mutable HANDLE fHandle;  // null until first used; INVALID_HANDLE_VALUE when the open failed
+    mutable PWinHandle fHandle;  // null until first used; INVALID_HANDLE_VALUE when the open failed
 };

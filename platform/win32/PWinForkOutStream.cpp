@@ -8,25 +8,21 @@ PWinForkOutStream::PWinForkOutStream(const GPathName& inFile, const GString& inF
 {
 }
 
-PWinForkOutStream::~PWinForkOutStream()
-{
-    if (fHandle != nullptr && fHandle != INVALID_HANDLE_VALUE)
-        CloseHandle(fHandle);
-}
+PWinForkOutStream::~PWinForkOutStream() = default;
 
 int32_t PWinForkOutStream::Write(const GBuffer& inData)
 {
-    if (fHandle == nullptr) {
+    if (fHandle.Get() == nullptr) {
         const std::u16string name = PWinForkImp::GetSystemName(fPath, fForkName);
-        fHandle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-        if (fHandle == nullptr)  // never a handle value, but keep "tried" apart from "not yet"
-            fHandle = INVALID_HANDLE_VALUE;
+        fHandle.Reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
+        if (fHandle.Get() == nullptr)  // never a handle value, but keep "tried" apart from "not yet"
+            fHandle.Reset(INVALID_HANDLE_VALUE);
     }
-    if (fHandle == INVALID_HANDLE_VALUE)
+    if (fHandle.Get() == INVALID_HANDLE_VALUE)
         return -1;
     DWORD written = 0;
-    if (!WriteFile(fHandle, inData.GetPtr(), static_cast<DWORD>(inData.GetLength()), &written, nullptr))
+    if (!WriteFile(fHandle.Get(), inData.GetPtr(), static_cast<DWORD>(inData.GetLength()), &written, nullptr))
         return -1;
     if (written == 0)
         return -1;

@@ -18,6 +18,7 @@
 #include "core/GString.h"
 #include "io/GOutStream.h"
 #include "platform/GPathName.h"
+#include "platform/win32/PWinHandle.h"
 
 class PWinForkOutStream : public GOutStream {
 public:
@@ -38,5 +39,5 @@ private:
     GPathName fPath;
     GString fForkName;
     int32_t fWritten;
-    HANDLE fHandle;  // null until the first write; INVALID_HANDLE_VALUE when the creation failed
+    PWinHandle fHandle;  // null until the first write; INVALID_HANDLE_VALUE when the creation failed
 };

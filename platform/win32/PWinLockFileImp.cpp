@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/win32/PWin32PathNameText.h"
 
 GLockFileImp::~GLockFileImp() = default;
@@ -56,9 +57,9 @@ void PWinLockFileImp::JudgeOpenError(DWORD inError) const
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_PATHNAME:
-        throw GSimpleException(cCouldNotLockError);
+        throw GSimpleException(GMessageIDs::cCouldNotLock);
     default:
-        throw GCustomException(cCouldNotLockError, fPath.GetNativePathString());
+        throw GCustomException(GMessageIDs::cCouldNotLock, fPath.GetNativePathString());
     }
 }
 

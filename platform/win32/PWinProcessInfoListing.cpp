@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/win32/PWin32PathNameText.h"
+#include "platform/win32/PWinHandle.h"
 #include "platform/win32/PWinProcessSnapshot.h"
 
 namespace {
@@ -22,24 +23,6 @@ const DWORD cModulePathCapacity = 32766;
 // The longest user name asked for (domain, backslash, user), in characters
 // with the terminator.
 const ULONG cUserNameCapacity = 257;
-
-// Closes a process handle at the end of a scope.
-class ProcessHandle {
-public:
-    explicit ProcessHandle(HANDLE inHandle) : fHandle(inHandle) {}
-    ~ProcessHandle()
-    {
-        if (fHandle)
-            CloseHandle(fHandle);
-    }
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-
-    HANDLE Get() const { return fHandle; }
-
-private:
-    HANDLE fHandle;
-};
 
 // Frees a terminal-services block at the end of a scope.
 class TerminalServicesBlock {
@@ -118,7 +101,7 @@ void PWinProcessInfo::ListAllProcesses(GTable<int32_t>& outIDs, GTable<GString>&
     for (bool more = snapshot.First(entry); more; more = snapshot.Next(entry)) {
         // Processes the caller may not open (other users', protected and
         // system processes) are not listed.
-        L::ProcessHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
+        const PWinHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
         if (!process.Get())
             continue;
         DWORD length = GetModuleFileNameExW(process.Get(), nullptr, path.get(), capacity);

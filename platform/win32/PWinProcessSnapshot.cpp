@@ -7,28 +7,21 @@
 
 PWinProcessSnapshot::PWinProcessSnapshot() : fSnapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0))
 {
-    if (fSnapshot == INVALID_HANDLE_VALUE || fSnapshot == nullptr) {
-        const DWORD error = GetLastError();
-        fSnapshot = nullptr;
-        throw PWin32SystemException(static_cast<int32_t>(error));
-    }
+    if (!fSnapshot.IsValid())
+        throw PWin32SystemException(static_cast<int32_t>(GetLastError()));
 }
 
-PWinProcessSnapshot::~PWinProcessSnapshot()
-{
-    if (fSnapshot)
-        CloseHandle(fSnapshot);
-}
+PWinProcessSnapshot::~PWinProcessSnapshot() = default;
 
 bool PWinProcessSnapshot::First(PROCESSENTRY32W& outEntry)
 {
     outEntry = PROCESSENTRY32W();
     outEntry.dwSize = sizeof(outEntry);
-    return Process32FirstW(fSnapshot, &outEntry) != FALSE;
+    return Process32FirstW(fSnapshot.Get(), &outEntry) != FALSE;
 }
 
 bool PWinProcessSnapshot::Next(PROCESSENTRY32W& outEntry)
 {
     outEntry.dwSize = sizeof(outEntry);
-    return Process32NextW(fSnapshot, &outEntry) != FALSE;
+    return Process32NextW(fSnapshot.Get(), &outEntry) != FALSE;
 }

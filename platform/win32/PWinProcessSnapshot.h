@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "platform/win32/PWinHandle.h"
+
 class PWinProcessSnapshot {
 public:
     // Takes the snapshot; raises the system error (PWin32SystemException,
@@ -20,5 +22,5 @@ public:
     bool Next(PROCESSENTRY32W& outEntry);
 
 private:
-    HANDLE fSnapshot;
+    PWinHandle fSnapshot;
 };

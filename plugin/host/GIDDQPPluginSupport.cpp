@@ -9,6 +9,7 @@
 #include "core/GASCIIEncoding.h"
 #include "core/GAutoPtr.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GStringSupport.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
@@ -19,8 +20,6 @@
 namespace {
 
 const char* const cPluginLanguages[] = {"enUS", "deDE", "esES", "frFR", "itIT", "nlNL", "jaJA", "plPL", "zhCN"};
-
-const int32_t cWin32HResultError = 40071;  // "A Win32 Hresult Error has occurred"
 
 // The shared result buffer of ReadProductVersion.
 WCHAR sProductVersion[256];
@@ -131,7 +130,7 @@ int64_t GetFileBuildNumber(const GPathName& inPath)
     int32_t minor = 0;
     int32_t build = 0;
     if (!CDLLVersion::GetFileVersion(inPath, major, minor, build))
-        throw GSimpleException(cWin32HResultError);
+        throw GSimpleException(GMessageIDs::cWin32HResultError);
     return build;
 }
 
@@ -148,7 +147,7 @@ void ThrowIfHResultFailed(int32_t inResult)
     const uint32_t facility = (static_cast<uint32_t>(inResult) >> 16) & 0x1FFF;
     if (facility == 7)
         throw PWin32SystemException(inResult);
-    throw GSimpleException(cWin32HResultError);
+    throw GSimpleException(GMessageIDs::cWin32HResultError);
 }
 
 GCCLBooleanPtr::GCCLBooleanPtr(bool* inPointer, bool inValue)

@@ -2,6 +2,7 @@
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GPair.h"
 #include "core/ScopeGuard.h"
 #include "io/GStringPoolSupport.h"
@@ -15,12 +16,6 @@
 
 namespace GPPIPCManagerLocal {
 
-enum {
-    cGeneral = 2450,
-    cNotRunning = 40152,  // "Target application was not running"
-    cTooLarge = 40153     // "The message you tried to send was too large"
-};
-
 const GStringPoolDataStruct cLayerTexts[] = {
     {30050004, "Launch"}, {30050005, "Delete"}, {30050006, "Make Drop"}, {30050007, "Manual Reset"},
     {30050008, "Reset"},
@@ -32,7 +27,7 @@ GProcessInfo& ProcessInfo()
 {
     GProcessInfo* info = GProcessInfo::GetInstance();
     if (!info)
-        throw GSimpleException(cGeneral);  // the platform layer has not started
+        throw GSimpleException(GMessageIDs::cGeneralException);  // the platform layer has not started
     return *info;
 }
 
@@ -199,7 +194,7 @@ bool GPPIPCManager::WaitTillListening(int32_t inProcessID, int32_t inTimeoutMill
         const bool registered = fGlobalTable.Get() ? fGlobalTable->IsRegistered(inProcessID)
                                                    : GetSessionTable().IsRegistered(inProcessID);
         if (!running)
-            throw GSimpleException(GPPIPCManagerLocal::cNotRunning);
+            throw GSimpleException(GMessageIDs::cTargetNotRunning);
         if (registered)
             return true;
         if (waited >= inTimeoutMilliseconds)
@@ -306,7 +301,7 @@ bool GPPIPCManager::SendRaw(int32_t inSession, int32_t inProcessID, int32_t inQu
         throw;
     }
     if (tooLarge)
-        throw GSimpleException(GPPIPCManagerLocal::cTooLarge);
+        throw GSimpleException(GMessageIDs::cMessageTooLarge);
     return taken;
 }
 

@@ -38,6 +38,8 @@
 #include "platform/MessageData.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 
+class GPPJobInfo;
+
 class GPPIPCMessageQueue;
 class GPPIPCReceiver;
 
@@ -90,6 +92,9 @@ public:
     // delayed list. GSimpleException 40153 for a message larger than an
     // empty queue holds; a failing queue's error passes after the clean-up.
     bool SendRaw(int32_t inProcessID, int32_t inMessageID, const GBuffer& inData);
+    // Writes the job's text, encodes it in UTF-8 and sends it as SendRaw
+    // does (with SendRaw's result and exceptions).
+    bool SendJob(int32_t inProcessID, int32_t inMessageID, const GPPJobInfo& inJob);
     // Sends to every entry of the session table of the caller's session and
     // then to every entry of the global table not reached yet; failures are
     // swallowed. The number of processes that took the message.

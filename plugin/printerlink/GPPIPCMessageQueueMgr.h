@@ -102,13 +102,6 @@ public:
     bool IsGlobal() const { return fGlobal; }
 
 private:
-    // The end of the entries; GSimpleException 40163 when it does not fall on
-    // an entry boundary inside the table. Called under the lock.
-    static int32_t ReadEnd(GSharedMemory& ioTable);
-    // The offset of the first entry of the pair; 0 when there is none.
-    // Called under the lock.
-    int32_t FindEntry(int32_t inProcessID, int32_t inQueueNumber);
-
     bool fGlobal;
     bool fInitialising;
     int32_t fTableType;

@@ -1,6 +1,7 @@
 #include "plugin/printerlink/GPPIPCReceiver.h"
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 
@@ -25,7 +26,7 @@ void GPPIPCReceiver::Register(int32_t inMessageID)
 {
     GPPIPCManager* manager = GPPIPCManager::GetInstance();
     if (!manager)
-        throw GSimpleException(2450);  // the printer-processor layer has not started
+        throw GSimpleException(GMessageIDs::cGeneralException);  // the printer-processor layer has not started
     manager->Register(inMessageID, this);
     fMessageIDs.Append(inMessageID);
 }

@@ -23,9 +23,11 @@ void TakeText(const GDict<GBuffer, GString>& inDict, const char* inKey, GString&
         outValue = *value;
 }
 
-// Sends the payload to each listening printer-processor process in turn;
-// true when one took it. The first exception ends the walk.
-bool SendToPrinterProcessors(int32_t inMessageID, const GBuffer& inPayload, bool inIncludeOwnProcess)
+// Hands the message to each listening printer-processor process in turn
+// (inSend(manager, process id) → taken); true when one took it. The first
+// exception ends the walk.
+template <class Send>
+bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
 {
     GPPIPCManager* manager = GPPIPCManager::GetInstance();
     if (!manager)
@@ -46,7 +48,7 @@ bool SendToPrinterProcessors(int32_t inMessageID, const GBuffer& inPayload, bool
                 continue;
             // Only a message the receiver read counts: one left unread within
             // the budget is taken back and is not reported as sent.
-            if (manager->SendRaw(ids[i], inMessageID, inPayload))
+            if (inSend(*manager, ids[i]))
                 taken = true;
         }
     } catch (...) {
@@ -99,16 +101,26 @@ bool GPPJobInfo::IsValid() const
            && fCopyCount > 0;
 }
 
-bool GPPJobSubmitter::SubmitToPrinterProcessors()
+bool GPPIPCManager::SendJob(int32_t inProcessID, int32_t inMessageID, const GPPJobInfo& inJob)
 {
     GString text;
-    fJob.WriteText(text);
+    inJob.WriteText(text);
     GBuffer payload;
     text.GetBuffer(payload, GUTF8Encoding::GetInstance());
-    return SendToPrinterProcessors(cJobMessage, payload, false);
+    return SendRaw(inProcessID, inMessageID, payload);
+}
+
+bool GPPJobSubmitter::SubmitToPrinterProcessors()
+{
+    return SendToPrinterProcessors(false, [this](GPPIPCManager& inManager, int32_t inProcessID) {
+        return inManager.SendJob(inProcessID, cJobMessage, fJob);
+    });
 }
 
 bool NotifyPrinterProcessors(bool inIncludeOwnProcess)
 {
-    return SendToPrinterProcessors(GPPJobSubmitter::cNotifyMessage, GBuffer(), inIncludeOwnProcess);
+    const GBuffer empty;
+    return SendToPrinterProcessors(inIncludeOwnProcess, [&empty](GPPIPCManager& inManager, int32_t inProcessID) {
+        return inManager.SendRaw(inProcessID, GPPJobSubmitter::cNotifyMessage, empty);
+    });
 }

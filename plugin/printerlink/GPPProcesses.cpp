@@ -1,6 +1,7 @@
 #include "plugin/printerlink/GPPProcesses.h"
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GProcessInfo.h"
 
@@ -11,7 +12,7 @@ void GPPProcesses::GetPrinterProcessorIDs(GTable<int32_t>& outIDs)
     outIDs.RemoveAll();
     GProcessInfo* info = GProcessInfo::GetInstance();
     if (!info)
-        throw GSimpleException(2450);  // the platform layer has not started
+        throw GSimpleException(GMessageIDs::cGeneralException);  // the platform layer has not started
     info->GetProcessIDs(GString(cPrinterProcessorName), outIDs, true);
     while (outIDs.Remove(info->GetCurrentProcessID())) {
     }

@@ -5,6 +5,8 @@
 // others ("Get...") are borrowed for the current call.
 #pragma once
 
+#include <vector>
+
 #include "shim/host/IDFile.h"
 #include "shim/host/IPMUnknown.h"
 #include "shim/host/PMString.h"
@@ -150,7 +152,8 @@ public:
 
 class IBook : public IPMUnknown {
 public:
-    virtual bool16 IsSaveNeeded() const = 0;                // 6
+    virtual ErrCode SaveBookTo(const IDFile& inFile) = 0;   // 5: 0 on success
+    virtual bool16 IsSaveNeeded() const = 0;                // 6: true when it must be saved before an export
     virtual void GetBookFile(IDFile* outFile) const = 0;    // 11
     virtual void GetBookName(PMString* outName) const = 0;  // 13
     // Interfaces of the book's boss: IID_IBOOKCONTENTMGR.
@@ -161,6 +164,43 @@ class IBookContentMgr : public IPMUnknown {
 public:
     virtual void GetNthContent(UID* outContent, int32_t inIndex) const = 0;  // 6: kInvalidUID when none
     virtual int32_t GetContentCount() const = 0;                              // 8
+};
+
+// IID_IBOOKCONTENT: one entry of a book, instantiated through the book's database.
+class IBookContent : public IPMUnknown {
+public:
+    virtual void GetContentFile(IDFile* outFile) const = 0;  // 15: the entry's document file
+};
+
+// IID_IBOOKUTILS
+class IBookUtils : public IPMUnknown {
+public:
+    virtual int32_t GetDocumentCount(IBook* inBook) const = 0;  // 3
+    // Puts a new list (the runtime's operator new; the caller deletes it) of
+    // the book's documents chosen for output at *ioDocuments and returns
+    // their count; 0 when none is chosen, which means all of them. The
+    // scratch vector is the host's working space.
+    virtual int32_t GetOutputDocuments(std::vector<IDFile>* ioScratch, UIDList** ioDocuments,
+                                       IBook* inBook) const = 0;  // 4
+    // The file of the book of inFile, or of the active book when inFile is null.
+    virtual void GetBookFile(IDFile* outFile, const IDFile* inFile) const = 0;  // 5
+    virtual IBook* GetBookOfFile(const IDFile& inFile) const = 0;               // 6: borrowed, or null
+    virtual IBook* GetActiveBook() const = 0;                                    // 7: borrowed, or null
+};
+
+// The host's handler of a document's file (IDocumentUtils::QueryDocFileHandler).
+class IDocFileHandler : public IPMUnknown {
+public:
+    virtual void Close(const UIDRef& inDocument, int32_t inUIFlags, bool16 inAllowCancel,
+                       bool16 inSkipSave) = 0;  // 12
+};
+
+// IID_IOPENDOCUMENTUTILS
+class IOpenDocumentUtils : public IPMUnknown {
+public:
+    // Opens the document file; 0 on success with the document at outDocument.
+    virtual ErrCode OpenDocument(UIDRef* outDocument, const IDFile& inFile, int32_t inUIFlags, int32_t inOpenFlags,
+                                 int32_t inLockPolicy, int32_t inWindowFlags, int32_t inReserved) = 0;  // 4
 };
 
 class IDataBase : public IPMUnknown {
@@ -198,6 +238,8 @@ public:
 class IDocumentUtils : public IPMUnknown {
 public:
     virtual ErrCode SaveDocument(IDocument* inDocument) = 0;  // 5: 0 on success
+    // The handler of the document's file, with a reference, or null.
+    virtual IDocFileHandler* QueryDocFileHandler(const UIDRef& inDocument) = 0;  // 13
 };
 
 // IID_IPDFEXPORTPREFS: the PDF export preferences of an export command.
@@ -232,6 +274,17 @@ class IOutputPages : public IPMUnknown {
 public:
     virtual void SetOutputPages(const UIDList& inPages, bool16 inSpreads) = 0;  // 10
     virtual void SetDocumentName(const PMString& inName) = 0;                   // 27
+};
+
+// IID_IBOOKEXPORTDATA of the book export command.
+class IBookExportData : public IPMUnknown {
+public:
+    // The book and its documents to export; inAllDocuments: every document.
+    virtual void SetBook(const IDFile& inBookFile, const UIDList* inDocuments, bool16 inAllDocuments) = 0;  // 3
+    virtual void SetUIFlags(int32_t inFlags) = 0;                                                        // 9
+    // inUseFile: the file names a file (its name is not empty).
+    virtual void SetOutputFile(const IDFile& inFile, bool16 inUseFile) = 0;                            // 11
+    virtual void SetExportStyle(const int32_t* inStyle) = 0;                                             // 13
 };
 
 // IID_IPACKAGEDATA (document) and IID_IBOOKPACKAGEDATA (book): one package run.

@@ -1,5 +1,6 @@
 // IDFile: the host's file object, a path in the platform's native
-// form; UIDList: a list of object ids in one database.
+// form; UIDList: a list of object ids in one database; UIDRef: one object
+// of a database.
 #pragma once
 
 #include <vector>
@@ -43,4 +44,18 @@ public:
 private:
     IDataBase* fDataBase;
     std::vector<UID> fUIDs;
+};
+
+// An object of a database: the database and the object's id there.
+class UIDRef {
+public:
+    UIDRef() = default;
+    UIDRef(IDataBase* inDataBase, UID inUID) : fDataBase(inDataBase), fUID(inUID) {}
+
+    IDataBase* GetDataBase() const { return fDataBase; }
+    UID GetUID() const { return fUID; }
+
+private:
+    IDataBase* fDataBase = nullptr;
+    UID fUID = kInvalidUID;
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <windows.h>
+
 #include "shim/host/HostIDs.h"
 #include "shim/host/HostInterfaces.h"
 
@@ -57,32 +59,12 @@ std::string PMString::GetUTF8String() const
 
 std::string PMStringUTF8(const std::u16string& inUnits)
 {
-    std::string result;
-    for (size_t i = 0; i < inUnits.size(); ++i) {
-        uint32_t code = inUnits[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < inUnits.size() && inUnits[i + 1] >= 0xDC00 &&
-            inUnits[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (inUnits[i + 1] - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;
-        }
-        if (code < 0x80) {
-            result += static_cast<char>(code);
-        } else if (code < 0x800) {
-            result += static_cast<char>(0xC0 | (code >> 6));
-            result += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            result += static_cast<char>(0xE0 | (code >> 12));
-            result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            result += static_cast<char>(0xF0 | (code >> 18));
-            result += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
+    if (inUnits.empty())
+        return std::string();
+    const int count = static_cast<int>(inUnits.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, inUnits.data(), count, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, inUnits.data(), count, &result[0], length, nullptr, nullptr);
     return result;
 }
 

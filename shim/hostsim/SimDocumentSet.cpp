@@ -1,5 +1,6 @@
 #include "shim/hostsim/SimDocumentSet.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -88,7 +89,7 @@ SimDocumentSet SimDocumentSet::Parse(const std::string& inText)
             set.Books.back().Name = reader.Quoted();
             current = kBook;
         } else if (statement == "saved" || statement == "page" || statement == "missing-font"
-                   || statement == "save-fails") {
+                   || statement == "save-fails" || statement == "open-fails" || statement == "invalid") {
             if (current != kDocument)
                 reader.Fail("\"" + statement + "\" outside a document");
             SimDocumentSpec& document = set.Documents.back();
@@ -102,14 +103,27 @@ SimDocumentSet SimDocumentSet::Parse(const std::string& inText)
                 document.Pages.emplace_back(width, reader.Number_());
             } else if (statement == "save-fails") {
                 document.SaveFails = true;
+            } else if (statement == "open-fails") {
+                document.OpenFails = true;
+            } else if (statement == "invalid") {
+                document.Invalid = true;
             } else {
                 document.MissingFonts.push_back(reader.Quoted());
             }
-        } else if (statement == "content") {
+        } else if (statement == "content" || statement == "output" || statement == "save-needed") {
             if (current != kBook)
-                reader.Fail("\"content\" outside a book");
-            set.Books.back().Contents.push_back(reader.Quoted());
-            references.emplace_back(set.Books.back().Contents.back(), number);
+                reader.Fail("\"" + statement + "\" outside a book");
+            SimBookSpec& book = set.Books.back();
+            if (statement == "save-needed") {
+                book.SaveNeeded = true;
+            } else if (statement == "content") {
+                book.Contents.push_back(reader.Quoted());
+                references.emplace_back(book.Contents.back(), number);
+            } else {
+                book.Output.push_back(reader.Quoted());
+                if (std::find(book.Contents.begin(), book.Contents.end(), book.Output.back()) == book.Contents.end())
+                    reader.Fail("\"" + book.Output.back() + "\" is no content of the book before this line");
+            }
         } else if (statement == "front") {
             set.Front = reader.Quoted();
             references.emplace_back(set.Front, number);

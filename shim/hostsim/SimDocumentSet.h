@@ -6,8 +6,12 @@
 //     page 595.276 841.89           a page of that width and height in points
 //     missing-font "Minion Pro"     a font the document uses but the system lacks
 //     save-fails                    saving the document fails
+//     open-fails                    opening the document's file fails
+//     invalid                       the opened document has no document interface
 //   book "Catalogue.indb"           a book; the lines below describe it
 //     content "Brochure.indd"       a document of the book, in book order
+//     output "Brochure.indd"        a document chosen for output (none: all)
+//     save-needed                   the book must be saved before an export
 //   front "Brochure.indd"           the front document (none when missing)
 //   active-book "Catalogue.indb"    the active book (none when missing)
 //
@@ -25,11 +29,15 @@ struct SimDocumentSpec {
     std::vector<std::pair<double, double>> Pages;  // width, height in points
     std::vector<std::string> MissingFonts;
     bool SaveFails = false;
+    bool OpenFails = false;
+    bool Invalid = false;
 };
 
 struct SimBookSpec {
     std::string Name;
     std::vector<std::string> Contents;  // document names
+    std::vector<std::string> Output;    // the documents chosen for output; empty: none chosen
+    bool SaveNeeded = false;
 };
 
 struct SimDocumentSet {

@@ -166,6 +166,12 @@ ErrCode SimDocumentUtils::SaveDocument(IDocument* inDocument)
     return kSuccess;
 }
 
+IDocFileHandler* SimDocumentUtils::QueryDocFileHandler(const UIDRef& inDocument)
+{
+    Log(13, "QueryDocFileHandler", std::to_string(inDocument.GetUID()));
+    return fHost.QueryDocFileHandler();
+}
+
 // ---- PDF export preferences ------------------------------------------------------------
 
 void SimPDFExportPrefs::SetPrintSpreads(bool16 inOn)
@@ -242,11 +248,21 @@ void SimPDFExportPrefs::SetIncludeSlug(bool16 inOn)
 {
     Op("143=" + std::to_string(inOn));
 }
+void SimPDFExportPrefs::CopySettingsFrom(const SimPDFExportPrefs& inOther)
+{
+    fOps = inOther.fOps;
+    std::copy(std::begin(inOther.fBleed), std::end(inOther.fBleed), std::begin(fBleed));
+    fCropMarks = inOther.fCropMarks;
+    fMarks = inOther.fMarks;
+    fSpreads = inOther.fSpreads;
+    fMarkOffset = inOther.fMarkOffset;
+}
+
 ErrCode SimPDFExportPrefs::LoadJobOptions(const IDFile& inFile)
 {
     Op("157");
     // The job options must exist where the plug-in says.
-    return SimIsFile(inFile.GetPath()) ? kSuccess : kFailure;
+    return !fHost.AreJobOptionsRejected() && SimIsFile(inFile.GetPath()) ? kSuccess : kFailure;
 }
 
 void SimOutputFile::SetOutputFile(const IDFile& inFile)
@@ -298,9 +314,21 @@ ErrCode SimPDFExportCommand::Process(SimDocument* inDocument, ErrCode inForcedRe
     if (outRecord.Pages.empty())
         return kFailure;
 
+    std::vector<SimPDFPage> pages;
+    for (int32_t number : outRecord.Pages)
+        pages.push_back(SimPDFPage{inDocument, number});
+    outRecord.Result = SimWritePDF(pages, fPrefs, outRecord.DocumentName, fOutputFile.fFile.GetPath());
+    return outRecord.Result;
+}
+
+ErrCode SimWritePDF(const std::vector<SimPDFPage>& inPages, const SimPDFExportPrefs& inPrefs,
+                    const std::string& inTitle, const PMString& inPath)
+{
+    if (inPages.empty())
+        return kFailure;
     // The sheet: the page, its bleed, and a margin for the marks.
-    const double* bleed = fPrefs.fBleed;
-    const double markMargin = fPrefs.fMarks ? fPrefs.fMarkOffset + 18.0 : 0.0;
+    const double* bleed = inPrefs.fBleed;
+    const double markMargin = inPrefs.fMarks ? inPrefs.fMarkOffset + 18.0 : 0.0;
     const double left = bleed[1] + markMargin, right = bleed[3] + markMargin;
     const double top = bleed[0] + markMargin, bottom = bleed[2] + markMargin;
     // Written in memory, then to the file through the Windows layer, which
@@ -309,11 +337,12 @@ ErrCode SimPDFExportCommand::Process(SimDocument* inDocument, ErrCode inForcedRe
     pdf.open(QIODevice::WriteOnly);
     QPdfWriter writer(&pdf);
     writer.setResolution(72);
-    writer.setTitle(QString::fromStdString(outRecord.DocumentName));
+    writer.setTitle(QString::fromStdString(inTitle));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter;
-    for (size_t i = 0; i < outRecord.Pages.size(); ++i) {
-        const auto& size = inDocument->fPages[static_cast<size_t>(outRecord.Pages[i] - 1)];
+    for (size_t i = 0; i < inPages.size(); ++i) {
+        const SimDocument& document = *inPages[i].Document;
+        const auto& size = document.fPages[static_cast<size_t>(inPages[i].Number - 1)];
         const QSizeF sheet(size.first + left + right, size.second + top + bottom);
         writer.setPageSize(QPageSize(sheet, QPageSize::Point, QString(), QPageSize::ExactMatch));
         if (i == 0) {
@@ -326,10 +355,10 @@ ErrCode SimPDFExportCommand::Process(SimDocument* inDocument, ErrCode inForcedRe
         // Text needs the fonts of a Qt application.
         if (QGuiApplication::instance())
             painter.drawText(trim.adjusted(36, 36, -36, -36), Qt::AlignTop | Qt::AlignLeft,
-                         QString::fromStdString(outRecord.DocumentName) + QStringLiteral(" page ") +
-                             QString::number(outRecord.Pages[i]));
-        if (fPrefs.fCropMarks) {
-            const double gap = fPrefs.fMarkOffset;
+                             QString::fromStdString(document.fDocumentName) + QStringLiteral(" page ") +
+                                 QString::number(inPages[i].Number));
+        if (inPrefs.fCropMarks) {
+            const double gap = inPrefs.fMarkOffset;
             for (const QPointF& corner : {trim.topLeft(), trim.topRight(), trim.bottomLeft(), trim.bottomRight()}) {
                 const double dx = corner.x() < sheet.width() / 2 ? -1 : 1;
                 const double dy = corner.y() < sheet.height() / 2 ? -1 : 1;
@@ -339,8 +368,7 @@ ErrCode SimPDFExportCommand::Process(SimDocument* inDocument, ErrCode inForcedRe
         }
     }
     painter.end();
-    outRecord.Result = SimWriteFile(fOutputFile.fFile.GetPath(), pdf.data()) ? kSuccess : kFailure;
-    return outRecord.Result;
+    return SimWriteFile(inPath, pdf.data()) ? kSuccess : kFailure;
 }
 
 // ---- Packages ----------------------------------------------------------------------------
@@ -408,5 +436,5 @@ int32_t SimPackageReport::WriteReport(IPMUnknown* inPackage, int32_t inReserved1
 IPMUnknown* SimDataBase::Instantiate(UID inUID, PMIID inInterface) const
 {
     Log(3, "Instantiate", std::to_string(inUID) + ", " + std::to_string(inInterface));
-    return nullptr;
+    return fHost.Instantiate(inUID, inInterface);
 }

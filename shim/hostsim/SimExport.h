@@ -17,14 +17,24 @@
 
 struct SimDocumentSpec;
 
-// What one export command received.
+// What one export command (a document's or a book's) received.
 struct SimExportRecord {
     std::vector<std::string> PreferenceOps;  // "157", "141=0", "91=9", ..., in call order
     std::string OutputPath;                  // the output file as the plug-in named it
-    std::vector<int32_t> Pages;              // page numbers from 1
+    std::vector<int32_t> Pages;              // page numbers from 1 (a book's: of each document in turn)
     bool Spreads = false;
     std::string DocumentName;
     ErrCode Result = kFailure;
+    // A book's export: the book, its documents exported, the all-documents
+    // flag, the output file's flag, the export style and the flags as
+    // received, and the book that was active while the command ran.
+    std::string BookName;
+    std::vector<std::string> BookDocuments;
+    bool AllDocuments = false;
+    bool UseOutputFile = false;
+    int32_t ExportStyle = 0;
+    int32_t UIFlags = 0;
+    std::string ActiveBook;
 };
 
 class SimPageList : public SimObject<IPageList> {
@@ -51,6 +61,7 @@ class SimDocumentUtils : public SimObject<IDocumentUtils> {
 public:
     explicit SimDocumentUtils(SimHost& inHost) : SimObject(inHost, "DocumentUtils", IID_IDOCUMENTUTILS) {}
     ErrCode SaveDocument(IDocument* inDocument) override;
+    IDocFileHandler* QueryDocFileHandler(const UIDRef& inDocument) override;
 };
 
 class SimPDFExportPrefs : public SimObject<IPDFExportPrefs> {
@@ -74,6 +85,9 @@ public:
     ErrCode LoadJobOptions(const IDFile& inFile) override;
 
     void Op(const std::string& inText) { fOps.push_back(inText); }
+    // The values of another preferences object (what processing a
+    // preferences command makes the host's).
+    void CopySettingsFrom(const SimPDFExportPrefs& inOther);
     std::vector<std::string> fOps;
     double fBleed[4] = {0, 0, 0, 0};  // top, inside, bottom, outside
     bool fCropMarks = false;
@@ -136,6 +150,18 @@ public:
     explicit SimDataBase(SimHost& inHost) : SimObject(inHost, "DataBase", 0) {}
     IPMUnknown* Instantiate(UID inUID, PMIID inInterface) const override;
 };
+
+// One page of a PDF the host writes: the document and the page number from 1.
+struct SimPDFPage {
+    SimDocument* Document;
+    int32_t Number;
+};
+
+// Writes the pages as a PDF at the path (through the Windows layer): each
+// page in its size grown by the bleed and the marks' margin the preferences
+// ask for, with its document's name and number on it.
+ErrCode SimWritePDF(const std::vector<SimPDFPage>& inPages, const SimPDFExportPrefs& inPrefs,
+                    const std::string& inTitle, const PMString& inPath);
 
 // Files and folders at the plug-in's (Windows) paths, through the Windows
 // layer.

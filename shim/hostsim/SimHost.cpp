@@ -97,7 +97,11 @@ SimHost::SimHost()
       fUnitPreferences(*this),
       fBookManager(*this),
       fDocumentUtils(*this),
-      fDataBase(*this)
+      fDataBase(*this),
+      fBookUtils(*this),
+      fOpenDocumentUtils(*this),
+      fDocFileHandler(*this),
+      fSessionPDFPrefs(*this)
 {
     fSession.fApplication = &fApplication;
     fSession.fContext = &fActiveContext;
@@ -265,6 +269,8 @@ void SimHost::ClearDocuments()
     fFrontDocument = nullptr;
     fBookManager.fBooks.clear();
     fBookManager.fActiveBook = nullptr;
+    fPanelBook.clear();
+    fBookContents.clear();
     fBooks.clear();
     fDocuments.clear();
 }
@@ -279,12 +285,23 @@ void SimHost::SetDocuments(const SimDocumentSet& inSet)
         fDocuments.back()->fPages = spec.Pages;
         fDocuments.back()->fMissingFonts = spec.MissingFonts;
         fDocuments.back()->fSaveFails = spec.SaveFails;
+        fDocuments.back()->fOpenFails = spec.OpenFails;
+        fDocuments.back()->fInvalid = spec.Invalid;
     }
+    UID nextContentUID = 5000;
     for (const SimBookSpec& spec : inSet.Books) {
         fBooks.emplace_back(new SimBook(*this, spec.Name));
-        for (const std::string& content : spec.Contents)
-            fBooks.back()->fContentMgr.fContents.push_back(FindDocument(content)->fUID);
-        fBookManager.fBooks.push_back(fBooks.back().get());
+        SimBook& book = *fBooks.back();
+        for (const std::string& content : spec.Contents) {
+            SimDocument* document = FindDocument(content);
+            fBookContents.emplace_back(new SimBookContent(*this, book, *document, nextContentUID++));
+            book.fContentMgr.fContents.push_back(fBookContents.back()->fUID);
+            book.fDocuments.push_back(document);
+        }
+        for (const std::string& output : spec.Output)
+            book.fOutput.push_back(FindDocument(output));
+        book.fSaveNeeded = spec.SaveNeeded;
+        fBookManager.fBooks.push_back(&book);
     }
     SetFrontDocument(inSet.Front);
     SetActiveBook(inSet.ActiveBook);
@@ -296,6 +313,77 @@ SimDocument* SimHost::FindDocument(const std::string& inName) const
         if (document->fDocumentName == inName)
             return document.get();
     return nullptr;
+}
+
+SimDocument* SimHost::FindDocumentByFile(const IDFile& inFile) const
+{
+    for (const auto& document : fDocuments)
+        if (document->GetFile() == inFile)
+            return document.get();
+    return nullptr;
+}
+
+SimDocument* SimHost::FindDocumentByUID(UID inUID) const
+{
+    for (const auto& document : fDocuments)
+        if (document->fUID == inUID)
+            return document.get();
+    return nullptr;
+}
+
+SimBook* SimHost::FindBook(const std::string& inName) const
+{
+    for (const auto& book : fBooks)
+        if (book->fBookName == inName)
+            return book.get();
+    return nullptr;
+}
+
+SimBook* SimHost::FindBookByFile(const IDFile& inFile) const
+{
+    for (const auto& book : fBooks)
+        if (book->GetFile() == inFile)
+            return book.get();
+    return nullptr;
+}
+
+SimBook* SimHost::GetPanelBook() const
+{
+    return fPanelBook.empty() ? fBookManager.fActiveBook : FindBook(fPanelBook);
+}
+
+IPMUnknown* SimHost::Instantiate(UID inUID, PMIID inInterface)
+{
+    SimRefCounted* object = nullptr;
+    if (inInterface == IID_IDOCUMENT) {
+        SimDocument* document = FindDocumentByUID(inUID);
+        if (document && !document->fInvalid)
+            object = document;
+    } else if (inInterface == IID_IBOOKCONTENT) {
+        for (const auto& content : fBookContents)
+            if (content->fUID == inUID)
+                object = content.get();
+    } else {
+        fLog.Breach("Instantiate: interface " + std::to_string(inInterface) + " is not instantiated by UID");
+    }
+    if (!object)
+        return nullptr;
+    object->AsUnknown()->AddRef();
+    return object->AsUnknown();
+}
+
+IDocFileHandler* SimHost::QueryDocFileHandler()
+{
+    fDocFileHandler.AddRef();
+    return &fDocFileHandler;
+}
+
+void SimHost::SetCommandInterfaceMissing(PMIID inInterface, bool inMissing)
+{
+    if (inMissing)
+        fMissingCommandInterfaces.insert(inInterface);
+    else
+        fMissingCommandInterfaces.erase(inInterface);
 }
 
 void SimHost::SetFrontDocument(const std::string& inName)
@@ -342,6 +430,9 @@ std::vector<std::string> SimHost::UnbalancedObjects() const
     for (SimRefCounted* object : fObjects)
         if (object->GetRefCount() != 1 || dynamic_cast<SimPointerStream*>(object))
             result.push_back(object->GetName() + ": " + std::to_string(object->GetRefCount()));
+    for (const auto& document : fDocuments)
+        if (document->fOpenCount != 0)
+            result.push_back(document->SimRefCounted::GetName() + ": left open " + std::to_string(document->fOpenCount));
     std::sort(result.begin(), result.end());
     return result;
 }
@@ -369,6 +460,12 @@ IPMUnknown* SimHost::QueryUtils(PMIID inInterface)
         break;
     case IID_IDOCUMENTUTILS:
         utility = &fDocumentUtils;
+        break;
+    case IID_IBOOKUTILS:
+        utility = &fBookUtils;
+        break;
+    case IID_IOPENDOCUMENTUTILS:
+        utility = &fOpenDocumentUtils;
         break;
     default:
         if (!IsKnownInterface(inInterface))
@@ -420,16 +517,36 @@ IPMStream* SimHost::CreatePointerReadStream(const void* inBytes, int32_t inLengt
     return new SimPointerStream(*this, inBytes, inLength);
 }
 
-// Commands, objects and databases belong to the export, which this host does
-// not play yet: it answers none, and says so in the log.
+// The commands of the export: a document's PDF export, the PDF-preferences
+// command and a book's PDF export. Each is kept until the host ends, with
+// the interfaces the host was told to leave out missing.
 ICommand* SimHost::CreateCommand(ClassID inCommand)
 {
     fLog.Record("Host", 0, 0, "CreateCommand", std::to_string(inCommand));
-    if (inCommand != kPDFExportCmdBoss || fMissingClasses.count(inCommand))
+    if (fMissingClasses.count(inCommand))
         return nullptr;
-    fCommands.emplace_back(new SimPDFExportCommand(*this));
-    fCommands.back()->AddRef();
-    return fCommands.back().get();
+    SimRefCounted* command = nullptr;
+    ICommand* answer = nullptr;
+    if (inCommand == kPDFExportCmdBoss) {
+        fCommands.emplace_back(new SimPDFExportCommand(*this));
+        command = fCommands.back().get();
+        answer = fCommands.back().get();
+    } else if (inCommand == kPDFExportPrefsCmdBoss) {
+        fPrefsCommands.emplace_back(new SimPDFPrefsCommand(*this));
+        command = fPrefsCommands.back().get();
+        answer = fPrefsCommands.back().get();
+    } else if (inCommand == kBookExportCmdBoss) {
+        fBookCommands.emplace_back(new SimBookExportCommand(*this));
+        command = fBookCommands.back().get();
+        answer = fBookCommands.back().get();
+    } else {
+        fLog.Breach("CreateCommand: unknown command " + std::to_string(inCommand));
+        return nullptr;
+    }
+    for (PMIID missing : fMissingCommandInterfaces)
+        command->SetSibling(missing, nullptr);
+    answer->AddRef();
+    return answer;
 }
 
 ErrCode SimHost::ProcessCommand(ICommand* inCommand)
@@ -439,21 +556,30 @@ ErrCode SimHost::ProcessCommand(ICommand* inCommand)
         fLog.Breach("ProcessCommand: null command");
         return kFailure;
     }
+    auto forced = fCommandResults.find(inCommand->GetCommandClass());
+    const ErrCode forcedResult = forced == fCommandResults.end() ? kSuccess : forced->second;
     for (auto& command : fCommands) {
         if (command.get() != inCommand)
             continue;
         // The document of the pages to export.
         SimDocument* document = nullptr;
-        if (command->fOutputPages.fPages.Length() > 0) {
-            const UID owner = command->fOutputPages.fPages[0] / 1000;
-            for (auto& candidate : fDocuments)
-                if (candidate->fUID == owner)
-                    document = candidate.get();
-        }
-        auto forced = fCommandResults.find(kPDFExportCmdBoss);
+        if (command->fOutputPages.fPages.Length() > 0)
+            document = FindDocumentByUID(command->fOutputPages.fPages[0] / 1000);
         fExports.emplace_back();
-        return command->Process(document, forced == fCommandResults.end() ? kSuccess : forced->second,
-                                fExports.back());
+        return command->Process(document, forcedResult, fExports.back());
+    }
+    for (auto& command : fPrefsCommands) {
+        if (command.get() != inCommand)
+            continue;
+        if (forcedResult == kSuccess)
+            fSessionPDFPrefs.CopySettingsFrom(command->fPrefs);
+        return forcedResult;
+    }
+    for (auto& command : fBookCommands) {
+        if (command.get() != inCommand)
+            continue;
+        fExports.emplace_back();
+        return command->Process(fSessionPDFPrefs, forcedResult, fExports.back());
     }
     fLog.Breach("ProcessCommand: a command the host did not make");
     return kFailure;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shim/host/PlugIn.h"
+#include "shim/hostsim/SimBooks.h"
 #include "shim/hostsim/SimDocumentSet.h"
 #include "shim/hostsim/SimExport.h"
 #include "shim/hostsim/SimHostObjects.h"
@@ -73,6 +74,9 @@ public:
     void SetDocuments(const SimDocumentSet& inSet);
     void SetFrontDocument(const std::string& inName);  // empty: none
     void SetActiveBook(const std::string& inName);     // empty: none
+    // The book whose panel is in front, which the book utility calls the
+    // active book; empty: the book manager's active book.
+    void SetPanelBook(const std::string& inName) { fPanelBook = inName; }
     void SetHorizontalUnit(ClassID inUnit) { fUnitPreferences.fUnit = inUnit; }
     // Parts of the host that may be missing.
     void SetApplicationPresent(bool inPresent);
@@ -88,6 +92,12 @@ public:
     void SetCommandResult(ClassID inCommand, ErrCode inResult) { fCommandResults[inCommand] = inResult; }
     void SetPackageResult(ErrCode inResult) { fPackageResult = inResult; }
     void SetPackageReportResult(int32_t inResult) { fPackageReportResult = inResult; }
+    // An interface the host's commands lack (IID_IPDFEXPORTPREFS, IID_IOUTPUTFILE,
+    // IID_IOUTPUTPAGES, IID_IBOOKEXPORTDATA).
+    void SetCommandInterfaceMissing(PMIID inInterface, bool inMissing);
+    // The PDF export preferences refuse every job-options file.
+    void SetJobOptionsRejected(bool inRejected) { fJobOptionsRejected = inRejected; }
+    bool AreJobOptionsRejected() const { return fJobOptionsRejected; }
 
     // ---- What the plug-in did ------------------------------------------------------------
     HostCallLog& GetLog() { return fLog; }
@@ -126,6 +136,17 @@ public:
     void Track(SimRefCounted* inObject) { fObjects.insert(inObject); }
     void Untrack(SimRefCounted* inObject) { fObjects.erase(inObject); }
     SimDocument* FindDocument(const std::string& inName) const;
+    SimDocument* FindDocumentByFile(const IDFile& inFile) const;
+    SimDocument* FindDocumentByUID(UID inUID) const;
+    SimBook* FindBook(const std::string& inName) const;
+    SimBook* FindBookByFile(const IDFile& inFile) const;
+    SimBook* GetPanelBook() const;
+    SimDataBase& GetDataBaseObject() { return fDataBase; }
+    SimBookManager& GetBookManagerObject() { return fBookManager; }
+    // The object of a UID through a database (a document, a book's content),
+    // with a reference; null when there is none.
+    IPMUnknown* Instantiate(UID inUID, PMIID inInterface);
+    IDocFileHandler* QueryDocFileHandler();
     SimDocument* GetFrontDocument() const { return fFrontDocument; }
 
 private:
@@ -153,6 +174,16 @@ private:
     SimBookManager fBookManager;
     SimDocumentUtils fDocumentUtils;
     SimDataBase fDataBase;
+    SimBookUtils fBookUtils;
+    SimOpenDocumentUtils fOpenDocumentUtils;
+    SimDocFileHandler fDocFileHandler;
+    SimPDFExportPrefs fSessionPDFPrefs;  // what the last preferences command processed set
+    std::set<PMIID> fMissingCommandInterfaces;
+    std::vector<std::unique_ptr<SimPDFPrefsCommand>> fPrefsCommands;
+    std::vector<std::unique_ptr<SimBookExportCommand>> fBookCommands;
+    std::vector<std::unique_ptr<SimBookContent>> fBookContents;
+    std::string fPanelBook;
+    bool fJobOptionsRejected = false;
     std::set<ClassID> fMissingClasses;
     std::map<ClassID, ErrCode> fCommandResults;
     ErrCode fPackageResult = kSuccess;

@@ -206,6 +206,11 @@ int32_t SimDocument::PageNumberOf(UID inPage) const
     return number >= 1 && number <= static_cast<int32_t>(fPages.size()) ? number : 0;
 }
 
+IDFile SimDocument::GetFile() const
+{
+    return IDFile(PMString(PMStringUTF16("C:\\Documents\\" + fDocumentName)));
+}
+
 bool16 SimDocument::IsSaved() const
 {
     Log(7, "IsSaved");
@@ -250,17 +255,34 @@ SimBook::SimBook(SimHost& inHost, const std::string& inName)
     fContentMgr.SetSibling(0, this);
 }
 
+ErrCode SimBook::SaveBookTo(const IDFile& inFile)
+{
+    Log(5, "SaveBookTo", HostCallLog::Text(inFile.GetPath()));
+    if (!(inFile == GetFile())) {
+        Breach("SaveBookTo: not the book's own file");
+        return kFailure;
+    }
+    fSaveNeeded = false;
+    ++fSaveCount;
+    return kSuccess;
+}
+
 bool16 SimBook::IsSaveNeeded() const
 {
     Log(6, "IsSaveNeeded");
-    return kFalse;
+    return fSaveNeeded ? kTrue : kFalse;
+}
+
+IDFile SimBook::GetFile() const
+{
+    return IDFile(PMString(PMStringUTF16("C:\\Books\\" + fBookName)));
 }
 
 void SimBook::GetBookFile(IDFile* outFile) const
 {
     Log(11, "GetBookFile");
     if (outFile)
-        *outFile = IDFile(PMString(PMStringUTF16("C:\\Books\\" + fBookName)));
+        *outFile = GetFile();
     else
         Breach("GetBookFile: null output pointer");
 }
@@ -300,12 +322,9 @@ void SimBookManager::SetActiveBook(IBook* inBook)
 IBook* SimBookManager::FindBook(const IDFile& inFile) const
 {
     Log(13, "FindBook", HostCallLog::Text(inFile.GetPath()));
-    for (SimBook* book : fBooks) {
-        IDFile file;
-        book->GetBookFile(&file);
-        if (file == inFile)
+    for (SimBook* book : fBooks)
+        if (book->GetFile() == inFile)
             return book;
-    }
     return nullptr;
 }
 

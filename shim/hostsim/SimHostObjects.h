@@ -158,6 +158,11 @@ public:
     std::vector<std::pair<double, double>> fPages;  // width, height in points
     std::vector<std::string> fMissingFonts;
     bool fSaveFails = false;
+    bool fOpenFails = false;   // opening its file fails
+    bool fInvalid = false;     // the database gives no document interface for it
+    int32_t fOpenCount = 0;    // opened through the host's open utility and not closed yet
+    // Its file: C:\Documents\<name>.
+    IDFile GetFile() const;
     // The page of a page id (doc UID * 1000 + number); 0 when not of this document.
     int32_t PageNumberOf(UID inPage) const;
     UID PageUID(int32_t inNumber) const { return fUID * 1000 + static_cast<UID>(inNumber); }
@@ -179,11 +184,18 @@ public:
 class SimBook : public SimObject<IBook> {
 public:
     SimBook(SimHost& inHost, const std::string& inName);
+    ErrCode SaveBookTo(const IDFile& inFile) override;
     bool16 IsSaveNeeded() const override;
     void GetBookFile(IDFile* outFile) const override;
     void GetBookName(PMString* outName) const override;
     std::string fBookName;
     SimBookContentMgr fContentMgr;
+    // Its file: C:\Books\<name>.
+    IDFile GetFile() const;
+    std::vector<SimDocument*> fDocuments;  // in book order, one per content
+    std::vector<SimDocument*> fOutput;     // chosen for output; empty: none chosen
+    bool fSaveNeeded = false;
+    int32_t fSaveCount = 0;
 };
 
 class SimBookManager : public SimObject<IBookManager> {

@@ -19,6 +19,7 @@
 #include "core/GCommand.h"
 #include "core/GEmptyMessage.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GSignal.h"
 #include "core/GUserMessage.h"
 #include "core/GUserMessageHandler.h"
@@ -272,7 +273,7 @@ TEST_F(GUserMessageTest, FinalizeDeletesWaitingCommandsLastFirstWithoutRunningTh
         GUserMessageHandler::GetInstance();
         ADD_FAILURE() << "a handler outside start-up and shut-down";
     } catch (const GException& e) {
-        EXPECT_EQ(e.GetExceptionID(), GException::cGeneralException);
+        EXPECT_EQ(e.GetExceptionID(), GMessageIDs::cGeneralException);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/GAutoPtr.h"
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GSmartPtr.h"
 #include "io/GBin2TextStream.h"
 #include "io/GBufferedInStreamDecorator.h"
@@ -178,7 +179,7 @@ TEST_F(GFileStreamTest, OutStreamOverABorrowedFileObjectLeavesItOpen)
     EXPECT_EQ(ReadContent(path), "abcxyz");
 
     EXPECT_EQ(SystemErrorOf([] { GFileOutStream stream(static_cast<File*>(nullptr)); }),
-              -GException::cGeneralException);
+              -GMessageIDs::cGeneralException);
 }
 
 TEST_F(GFileStreamTest, OutStreamOverAnAutoPointerOwnsOnlyWhatItWasHanded)
@@ -329,7 +330,7 @@ TEST_F(GFileStreamTest, InStreamSharesAnOpenedFileObject)
     EXPECT_EQ(file.GetRefCount(), 2);
     EXPECT_EQ(stream.GetLength(), 6);
 
-    EXPECT_EQ(SystemErrorOf([] { GFileInStream none{GSmartPtr<File>()}; }), -GException::cGeneralException);
+    EXPECT_EQ(SystemErrorOf([] { GFileInStream none{GSmartPtr<File>()}; }), -GMessageIDs::cGeneralException);
 }
 
 TEST_F(GFileStreamTest, ReadFailureRaisesTheSystemErrorWithThePath)

@@ -13,6 +13,7 @@
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "io/GLockByFile.h"
 #include "io/GLockFile.h"
 #include "platform/GPathName.h"
@@ -123,7 +124,7 @@ TEST_F(GLockFileTest, DeleteFileWhileHoldingThrowsAndKeepsTheFile)
         const GPathName path = At("held.lock");
         GLockFile lock(path);
         ASSERT_TRUE(lock.Lock(type));
-        EXPECT_EQ(ThrownID([&] { lock.DeleteFile(); }), GLockFile::cLockFileInUseError);
+        EXPECT_EQ(ThrownID([&] { lock.DeleteFile(); }), GMessageIDs::cLockFileInUse);
         EXPECT_TRUE(Exists(path));
         EXPECT_TRUE(lock.IsLocked(type));
         lock.UnLock();
@@ -210,7 +211,7 @@ TEST_F(GLockFileTest, LockErrorsPassOutAtOnceEvenWhenWaiting)
 {
     MaxWaitScope longWait(600000);
     EXPECT_EQ(ThrownID([&] { GLockByFile lock(At("missing/x.lock"), GLockFile::cSharedLock, true); }),
-              GLockFileImp::cCouldNotLockError);
+              GMessageIDs::cCouldNotLock);
 }
 
 TEST_F(GLockFileTest, WaitingScopeLockGetsTheLockWhenAnotherProcessReleasesIt)
@@ -257,7 +258,7 @@ TEST_F(GLockFileTest, WaitForALockThatNeverComesEndsWithTheLockError)
     HeldByProcess child(held, GLockFile::cSharedLock, fRoot);
     ASSERT_TRUE(child.IsReady());
     EXPECT_EQ(ThrownID([&] { GLockByFile lock(held, GLockFile::cExclusiveLock, true); }),
-              GLockFileImp::cCouldNotLockError);
+              GMessageIDs::cCouldNotLock);
     EXPECT_EQ(child.Release(), 0);
 
     // A lock file that can never be opened for writing.
@@ -265,7 +266,7 @@ TEST_F(GLockFileTest, WaitForALockThatNeverComesEndsWithTheLockError)
     WriteBytes(readOnly, "");
     SetReadOnly(readOnly, true);
     EXPECT_EQ(ThrownID([&] { GLockByFile lock(readOnly, GLockFile::cExclusiveLock, true); }),
-              GLockFileImp::cCouldNotLockError);
+              GMessageIDs::cCouldNotLock);
     GLockByFile reader(readOnly, GLockFile::cSharedLock, true);
     EXPECT_TRUE(reader.HasLock());
 }

@@ -20,6 +20,7 @@
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "core/GTable.h"
 #include "io/GLockByFile.h"
@@ -41,7 +42,7 @@ using GDictTextTestSupport::FileBytes;
 using GDictTextTestSupport::FromU8;
 using GDictTextTestSupport::U8;
 
-const int32_t cMalformed = GPrefModule::cMalformedPrefsError;
+const int32_t cMalformed = GMessageIDs::cMalformedData;
 
 // The value of group General, key Unit in the fixtures prefs-utf16le.prefs
 // and prefs-utf8.prefs.
@@ -309,7 +310,7 @@ TEST_F(GPrefFileModuleTest, TextThatCannotBeMadeCostsTheFileNothing)
     GPrefFileModule module(path, nullptr);
     ASSERT_EQ(Value(module, "General", "Unit"), cUnitValue);
     Put(module, "General", "Unit", "new");
-    EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), GException::cGeneralException);
+    EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), GMessageIDs::cGeneralException);
     EXPECT_TRUE(module.IsDirty());
     EXPECT_EQ(ReadBytes(path), FileBytes("prefs-utf16le.prefs"));
 }
@@ -468,7 +469,7 @@ TEST_F(GPrefFileModuleTest, WriteWhoseLockNeverComesFailsAndKeepsTheFile)
     GPrefSharedFileModule module(path, Unicode());
     ASSERT_EQ(Value(module, "Shared", "Name"), "caf\xC3\xA9");  // reading needs the shared lock only
     Put(module, "Shared", "Name", "new");
-    EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), GLockFileImp::cCouldNotLockError);
+    EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), GMessageIDs::cCouldNotLock);
     EXPECT_TRUE(module.IsDirty());
     EXPECT_EQ(ReadBytes(path), FileBytes("shared-utf16le.prefs"));
 }

@@ -9,6 +9,7 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "core/GTable.h"
 #include "io/GMemoryInStream.h"
@@ -344,7 +345,7 @@ TEST_F(GPrefModuleTest, MemoryModuleRefusesMalformedText)
             GPrefMemoryModule module{GString(text)};
             ADD_FAILURE() << "no exception for " << text;
         } catch (const GSimpleException& e) {
-            EXPECT_EQ(e.GetExceptionID(), GPrefModule::cMalformedPrefsError);
+            EXPECT_EQ(e.GetExceptionID(), GMessageIDs::cMalformedData);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "core/GBuffer.h"
 #include "core/GDateTime.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GPair.h"
 #include "core/GString.h"
 #include "core/GTable.h"
@@ -218,7 +219,7 @@ TEST_F(GPreferencesTest, OneDomainOperationsNeedAModuleOnlyToWrite)
             }
             ADD_FAILURE() << "no exception at step " << step;
         } catch (const GSimpleException& e) {
-            EXPECT_EQ(e.GetExceptionID(), GPreferences::cNoModuleError);
+            EXPECT_EQ(e.GetExceptionID(), GMessageIDs::cInvalidParameter);
         }
     }
     EXPECT_FALSE(GPreferences::Has(GBuffer("G"), GBuffer("n")));

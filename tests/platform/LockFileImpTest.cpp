@@ -10,6 +10,7 @@
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWinLockFileImp.h"
 #include "shim/Win32Shim.h"
@@ -192,12 +193,12 @@ TEST_F(LockFileImpTest, LockFilesThatCannotExistThrowTheLockError)
                 ADD_FAILURE() << "no exception";
             } catch (const GCustomException& exception) {
                 EXPECT_TRUE(c.withNativePath);
-                EXPECT_EQ(exception.GetExceptionID(), GLockFileImp::cCouldNotLockError);
+                EXPECT_EQ(exception.GetExceptionID(), GMessageIDs::cCouldNotLock);
                 ASSERT_NE(exception.GetCustomText(), nullptr);
                 EXPECT_EQ(*exception.GetCustomText(), c.path.GetNativePathString());
             } catch (const GException& exception) {
                 EXPECT_FALSE(c.withNativePath);
-                EXPECT_EQ(exception.GetExceptionID(), GLockFileImp::cCouldNotLockError);
+                EXPECT_EQ(exception.GetExceptionID(), GMessageIDs::cCouldNotLock);
                 EXPECT_EQ(GExceptionTestSupport::Plain(exception.GetDescription()),
                           "Internal error. Could not lock.");
             }

@@ -203,13 +203,17 @@ TEST_F(ProcessInfoTest, ApplicationPathIsTheExecutablesWindowsPath)
 // exact name in both listings, not by a name that differs in case or is cut.
 TEST_F(ProcessInfoTest, ProcessesAreFoundByTheExactLeafOfTheirExecutable)
 {
-    // A name no other program uses: other test programs run at the same time.
+    // A name no other program uses, this run's process id in it: other test
+    // programs, and other runs of this one, go on at the same time.
+    const auto U16Text = [](const std::string& inASCII) { return std::u16string(inASCII.begin(), inASCII.end()); };
+    const std::string stem = "ProcessInfoProbe" + std::to_string(getpid());
+    const std::u16string leaf = U16Text(stem + ".exe");
     const std::string folder = GTestSupport::PrivateRootFolder() + "/drive_c/Programs";
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file("/proc/self/exe", folder + "/ProcessInfoProbeLeaf.exe",
+    std::filesystem::copy_file("/proc/self/exe", folder + "/" + stem + ".exe",
                                std::filesystem::copy_options::overwrite_existing);
     GExternalProcess copy;
-    RunChild(copy, u"ProcessInfoSleep", {}, GPathName("C:/Programs/ProcessInfoProbeLeaf.exe"));
+    RunChild(copy, u"ProcessInfoSleep", {}, GPathName(("C:/Programs/" + stem + ".exe").c_str()));
     const int32_t copyID = copy.GetProcessID();
 
     struct Case {
@@ -218,12 +222,12 @@ TEST_F(ProcessInfoTest, ProcessesAreFoundByTheExactLeafOfTheirExecutable)
         bool fFound;
     };
     const Case cases[] = {
-        {u"ProcessInfoProbeLeaf.exe", false, true},
-        {u"ProcessInfoProbeLeaf.exe", true, true},
-        {u"processInfoProbeLeaf.exe", false, false},  // case counts
-        {u"PROCESSINFOPROBELEAF.EXE", true, false},
-        {u"ProcessInfoProbeLeaf", false, false},      // the whole leaf, extension included
-        {u"ProcessInfoProbe", false, false},         // not the cut process name
+        {leaf, false, true},
+        {leaf, true, true},
+        {U16Text("processInfoProbe" + stem.substr(16) + ".exe"), false, false},  // case counts
+        {U16Text("PROCESSINFOPROBE" + stem.substr(16) + ".EXE"), true, false},
+        {U16Text(stem), false, false},           // the whole leaf, extension included
+        {leaf.substr(0, 15), false, false},      // not the cut process name
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(GStringTestSupport::Printable(test.fName) + (test.fCurrentUserOnly ? " user" : " all"));
@@ -241,7 +245,7 @@ TEST_F(ProcessInfoTest, ProcessesAreFoundByTheExactLeafOfTheirExecutable)
     EXPECT_TRUE(copy.TerminateProcess());
     EXPECT_TRUE(WaitUntilEnded(copy));
     GTable<int32_t> ids;
-    Info().GetProcessIDs(U16(u"ProcessInfoProbeLeaf.exe"), ids, false);
+    Info().GetProcessIDs(U16(leaf), ids, false);
     EXPECT_EQ(0, ids.GetCount());
 }
 

@@ -5,174 +5,33 @@
 // log shows the jobs it took.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-
-#include <QProcess>
-
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/GUserMessage.h"
-#include "io/GUTF8Encoding.h"
-#include "plugin/GDKTSaveAsTool.h"
-#include "plugin/GIDDQPActionComponent.h"
 #include "plugin/host/GIDDQPIDs.h"
-#include "plugin/printerlink/GPPIPCManager.h"
-#include "tests/core/GStringTestSupport.h"
-#include "tests/plugin/PluginTestSupport.h"
+#include "shim/host/HostIDs.h"
+#include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
-#include "tests/support/FileTestSupport.h"
-#include "tests/support/TestRoot.h"
-
-extern char** environ;
 
 namespace {
 
-using namespace PrinterLinkTestSupport;
+using namespace ExportTestSupport;
+using StandInSupport::ReadHost;
 
-const char* const cRelvox = "Demo Relvox";
-
-struct ShownError {
-    std::string Title;
-    std::string Text;
-};
-std::vector<ShownError> sShownErrors;
-
-std::string Utf8(const GString& inText)
-{
-    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
-}
-
-class RecordingUserMessage : public GUserMessage {
-public:
-    void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
-    {
-        sShownErrors.push_back(ShownError{Utf8(inTitle), Utf8(inMessage)});
-    }
-};
-
-// What the export dialog's step does in these tests.
-struct DialogChoice {
-    std::string Relvox = cRelvox;
-    std::string PageRange;  // empty: all pages
-    bool Package = false;
-    bool Trim = false;
-};
-DialogChoice sChoice;
-
-void RunDialog(GDKTSaveAsTool& ioTool, const GString&)
-{
-    ioTool.SetRelvoxName(GString(sChoice.Relvox.c_str()));
-    if (!sChoice.PageRange.empty())
-        ioTool.SetPageRange(GString(sChoice.PageRange.c_str()));
-    ioTool.GetSettings().SetIncludeFilePackage(sChoice.Package);
-    ioTool.GetSettings().SetTrim(sChoice.Trim);
-    ioTool.SendProperties();
-}
-
-std::string HostFile(const std::string& inName)
-{
-    return GTestSupport::PrivateRootFolder() + "/" + inName;
-}
-
-std::string NativeOf(const std::string& inHostPath)
-{
-    std::string native = "Z:" + inHostPath;
-    for (char& c : native)
-        if (c == '/')
-            c = '\\';
-    return native;
-}
-
-std::string ReadHost(const std::string& inHostPath)
-{
-    std::ifstream in(inHostPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int StartStandIn(const std::vector<std::string>& inArguments, const std::string& inOutput)
-{
-    std::vector<std::string> arguments = {G_PRINTER_PROCESSOR_PATH};
-    arguments.insert(arguments.end(), inArguments.begin(), inArguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, inOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? 0 : child;
-}
-
-// pdfinfo's output for the file; empty when it cannot run.
-std::string PdfInfo(const std::string& inLinuxPath)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdfinfo"), {QString::fromStdString(inLinuxPath)});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return std::string();
-    return process.readAllStandardOutput().toStdString();
-}
-
-class ExportEndToEnd : public PluginTest {
+class ExportEndToEnd : public ExportTest {
 protected:
     void SetUp() override
     {
-        PluginTest::SetUp();
-        sShownErrors.clear();
-        sChoice = DialogChoice();
-        GUserMessage::SetInstance(new RecordingUserMessage);
-        GIDDQPActionComponent::SetExportDialogRunner(&RunDialog);
+        ExportTest::SetUp();
         fHost.SetDocuments(SimDocumentSet::Parse("document \"Brochure.indd\"\n"
                                                  "  saved no\n"
                                                  "  page 595.276 841.89\n"
                                                  "  page 595.276 841.89\n"
                                                  "  page 419.528 595.276\n"
                                                  "front \"Brochure.indd\"\n"));
-        // The action component starts the printer-processor link.
-        ASSERT_NE(nullptr, fHost.GetActionComponent());
     }
-    void TearDown() override
-    {
-        for (int peer : fPeers) {
-            if (ChildRuns(peer))
-                kill(peer, SIGKILL);
-            WaitChildEnd(peer);
-        }
-        GIDDQPActionComponent::SetExportDialogRunner(nullptr);
-        GUserMessage::SetInstance(nullptr);
-        PluginTest::TearDown();
-    }
-    // A stand-in with the Relvox, listening; its log file.
-    int StartPeer(const std::string& inName, int inJobs, bool inListen = true)
-    {
-        fLog = HostFile(inName + ".log");
-        std::vector<std::string> arguments = {"--relvox", cRelvox, "--log", NativeOf(fLog), "--jobs",
-                                              std::to_string(inJobs)};
-        if (!inListen)
-            arguments.push_back("--no-listen");
-        const int peer = StartStandIn(arguments, HostFile(inName + ".out"));
-        if (peer)
-            fPeers.push_back(peer);
-        GPPIPCManager* manager = GPPIPCManager::GetInstance();
-        const bool listening = peer && manager && WaitFor([&] {
-            return manager->GetListeningState(peer) == GPPIPCManager::cListening;
-        }, peer);
-        return listening ? peer : 0;
-    }
-    std::vector<int> fPeers;
-    std::string fLog;
 };
 
 }  // namespace
@@ -186,7 +45,7 @@ TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAnd
     sChoice.Trim = true;
     fHost.RunAction(kGIDDQPExportDocumentActionID);
 
-    EXPECT_TRUE(sShownErrors.empty()) << sShownErrors.front().Title << ": " << sShownErrors.front().Text;
+    EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Title << ": " << ShownErrors().front().Text;
     ASSERT_EQ(1u, fHost.GetExports().size());
     const SimExportRecord& record = fHost.GetExports()[0];
     EXPECT_EQ(kSuccess, record.Result);
@@ -200,21 +59,15 @@ TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAnd
 
     // An independent reader: two pages, the first in the page's size grown
     // by the marks' margin (18 points a side; the writer keeps whole points).
-    std::string portable = record.OutputPath;
-    std::replace(portable.begin(), portable.end(), '\\', '/');
-    const std::string info = PdfInfo(GTestSupport::LinuxOf(portable));
+    const std::string info = PdfInfo(record.OutputPath);
     ASSERT_FALSE(info.empty()) << "pdfinfo could not read " << record.OutputPath;
     EXPECT_NE(std::string::npos, info.find("Pages:           2\n")) << info;
     EXPECT_NE(std::string::npos, info.find("Page size:       631 x 878 pts")) << info;
 
     // The stand-in took the PDF job, then the package job.
-    EXPECT_EQ(0, WaitChildEnd(peer));
+    EXPECT_EQ(0, PrinterLinkTestSupport::WaitChildEnd(peer));
     const std::string log = ReadHost(fLog);
-    const size_t pdfJob = log.find("Brochure.pdf\r\n");
-    const size_t packageJob = log.find("Brochure Folder\r\n");
-    ASSERT_NE(std::string::npos, pdfJob) << log;
-    ASSERT_NE(std::string::npos, packageJob) << log;
-    EXPECT_LT(pdfJob, packageJob);
+    EXPECT_TRUE(JobsInOrder(log, {"Brochure.pdf", "Brochure Folder"})) << log;
     // Shown by './run.sh demo'.
     std::printf("The PDF (pdfinfo):\n%s\nThe printer-processor stand-in received:\n%s\n", info.c_str(), log.c_str());
     EXPECT_NE(std::string::npos, log.find("  PrinterName: Demo Relvox\r\n  PortName: 10987\r\n  CopyCount: 1\r\n  PrinterID: \r\n"))
@@ -232,47 +85,67 @@ TEST_F(ExportEndToEnd, AJobNoPrinterProcessorTookIsReportedToTheUser)
     ASSERT_NE(0, StartPeer("deaf", 0, false));
     fHost.RunAction(kGIDDQPExportDocumentActionID);
     ASSERT_EQ(1u, fHost.GetExports().size());
-    ASSERT_EQ(1u, sShownErrors.size());
-    EXPECT_EQ("Export to Relvox error", sShownErrors[0].Title);
-    EXPECT_EQ("Unable to automatically launch Relvox. Launch the Relvox manually and try again.", sShownErrors[0].Text);
+    ASSERT_EQ(1u, ShownErrors().size());
+    EXPECT_EQ("Export to Relvox error", ShownErrors()[0].Title);
+    EXPECT_EQ("Unable to automatically launch Relvox. Launch the Relvox manually and try again.", ShownErrors()[0].Text);
 }
 
 TEST_F(ExportEndToEnd, EachHostFailureEndsTheExportWithItsMessageAndNoJob)
 {
+    enum Failure { kNone, kCommandFails, kCommandMissing, kPackageFails, kReportMissing, kReportFails,
+                   kNoPreferences, kJobOptionsRejected, kNoOutputFile, kNoOutputPages, kNoFrontDocument };
     const struct {
         const char* fName;
         const char* fDocument;  // the front document's lines
         const char* fRange;
-        int fFailure;  // 0 none, 1 command fails, 2 command missing, 3 package fails
+        Failure fFailure;
         const char* fText;
     } cCases[] = {
-        {"save", "  saved no\n  save-fails\n  page 600 800\n", "", 0,
+        {"save", "  saved no\n  save-fails\n  page 600 800\n", "", kNone,
          "Plug-in Error: Unable to save current document. Save the document and try again."},
-        {"range", "  page 600 800\n", "2-4", 0, "Plug-in Error: Pages"},
-        {"bad range", "  page 600 800\n", "1-x", 0, "Plug-in Error: Pages"},
-        {"font", "  page 600 800\n  missing-font \"Minion Pro\"\n", "", 0,
+        {"range", "  page 600 800\n", "2-4", kNone, "Plug-in Error: Pages"},
+        {"bad range", "  page 600 800\n", "1-x", kNone, "Plug-in Error: Pages"},
+        {"no pages", "", "", kNone, "Plug-in Error: Pages"},
+        {"font", "  page 600 800\n  missing-font \"Minion Pro\"\n", "", kNone,
          "Plug-in Error: Font is Missing! Correct the following font and try again:\n    1. Minion Pro\n"},
-        {"fonts", "  page 600 800\n  missing-font \"A\"\n  missing-font \"B\"\n", "", 0,
+        {"fonts", "  page 600 800\n  missing-font \"A\"\n  missing-font \"B\"\n", "", kNone,
          "Plug-in Error: Fonts are Missing! Correct the following fonts and try again:\n    1. A\n    2. B\n"},
-        {"command", "  page 600 800\n", "", 1, "Plug-in Error: Unable to execute PDF Export command"},
-        {"no command", "  page 600 800\n", "", 2, "Plug-in Error: PDF Export command not found"},
-        {"package", "  page 600 800\n", "", 3, "Plug-in Error: Unable to execute Create Package command"},
+        {"command", "  page 600 800\n", "", kCommandFails, "Plug-in Error: Unable to execute PDF Export command"},
+        {"no command", "  page 600 800\n", "", kCommandMissing, "Plug-in Error: PDF Export command not found"},
+        {"no preferences", "  page 600 800\n", "", kNoPreferences,
+         "Plug-in Error: Unable to retrieve PDF Export preferences"},
+        {"job options rejected", "  page 600 800\n", "", kJobOptionsRejected,
+         "Plug-in Error: Unable to read job options. Reselect the job options setting under the Printer tab and "
+         "recreate the Relvox again."},
+        {"no output file", "  page 600 800\n", "", kNoOutputFile, "Plug-in Error: Unable to retrieve system file data"},
+        {"no output pages", "  page 600 800\n", "", kNoOutputPages, "Plug-in Error: Unable to execute PDF Export command"},
+        {"no front document", "  page 600 800\n", "", kNoFrontDocument, "Plug-in Error: No current document"},
+        {"package", "  page 600 800\n", "", kPackageFails, "Plug-in Error: Unable to execute Create Package command"},
+        {"no report", "  page 600 800\n", "", kReportMissing, "Plug-in Error: Create Package Report command not found"},
+        {"report fails", "  page 600 800\n", "", kReportFails,
+         "Plug-in Error: Unable to execute Create Package Report command"},
     };
     // The peer registers the Relvox; no job reaches it.
     ASSERT_NE(0, StartPeer("failures", 0));
     for (const auto& test : cCases) {
         SCOPED_TRACE(test.fName);
         fHost.SetDocuments(SimDocumentSet::Parse(std::string("document \"Flyer.indd\"\n") + test.fDocument +
-                                                 "front \"Flyer.indd\"\n"));
-        fHost.SetCommandResult(kPDFExportCmdBoss, test.fFailure == 1 ? kFailure : kSuccess);
-        fHost.SetClassMissing(kPDFExportCmdBoss, test.fFailure == 2);
-        fHost.SetPackageResult(test.fFailure == 3 ? kFailure : kSuccess);
+                                                 (test.fFailure == kNoFrontDocument ? "" : "front \"Flyer.indd\"\n")));
+        fHost.SetCommandResult(kPDFExportCmdBoss, test.fFailure == kCommandFails ? kFailure : kSuccess);
+        fHost.SetClassMissing(kPDFExportCmdBoss, test.fFailure == kCommandMissing);
+        fHost.SetCommandInterfaceMissing(IID_IPDFEXPORTPREFS, test.fFailure == kNoPreferences);
+        fHost.SetCommandInterfaceMissing(IID_IOUTPUTFILE, test.fFailure == kNoOutputFile);
+        fHost.SetCommandInterfaceMissing(IID_IOUTPUTPAGES, test.fFailure == kNoOutputPages);
+        fHost.SetJobOptionsRejected(test.fFailure == kJobOptionsRejected);
+        fHost.SetPackageResult(test.fFailure == kPackageFails ? kFailure : kSuccess);
+        fHost.SetClassMissing(kPackageReportBoss, test.fFailure == kReportMissing);
+        fHost.SetPackageReportResult(test.fFailure == kReportFails ? 0 : 1);
         sChoice.PageRange = test.fRange;
-        sChoice.Package = test.fFailure == 3;
-        sShownErrors.clear();
+        sChoice.Package = test.fFailure == kPackageFails || test.fFailure == kReportMissing || test.fFailure == kReportFails;
+        ClearShownErrors();
         fHost.RunAction(kGIDDQPExportDocumentActionID);
-        ASSERT_EQ(1u, sShownErrors.size());
-        EXPECT_EQ("Export to Relvox error", sShownErrors[0].Title);
-        EXPECT_EQ(test.fText, sShownErrors[0].Text);
+        ASSERT_EQ(1u, ShownErrors().size());
+        EXPECT_EQ("Export to Relvox error", ShownErrors()[0].Title);
+        EXPECT_EQ(test.fText, ShownErrors()[0].Text);
     }
 }

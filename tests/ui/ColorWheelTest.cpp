@@ -57,13 +57,13 @@ TEST_F(ColorWheelTest, DiscGeometry)
         EXPECT_EQ(x, p.X) << p.Hue << "," << p.Saturation;
         EXPECT_EQ(y, p.Y) << p.Hue << "," << p.Saturation;
     }
-    EXPECT_EQ(GQUIColorWheelMath::GetAngle(-1, 0), 3.141593);
-    EXPECT_EQ(GQUIColorWheelMath::GetAngle(0, -2), -1.5707965);
+    EXPECT_EQ(GQUIColorWheel::GetAngle(-1, 0), 3.141593);
+    EXPECT_EQ(GQUIColorWheel::GetAngle(0, -2), -1.5707965);
     double radius = 0, angle = 0;
-    GQUIColorWheelMath::CartesianToPolar(3, 4, radius, angle);
+    GQUIColorWheel::CartesianToPolar(3, 4, radius, angle);
     EXPECT_EQ(radius, 5.0);
     double x = 0, y = 0;
-    GQUIColorWheelMath::PolarToCartesian(radius, angle, x, y);
+    GQUIColorWheel::PolarToCartesian(radius, angle, x, y);
     EXPECT_NEAR(x, 3, 1e-12);
     EXPECT_NEAR(y, 4, 1e-12);
 }

@@ -3,6 +3,7 @@
 // from the painted sliders, and silent setters.
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +60,7 @@ TEST_F(RGBGridTest, BridgeSwitchesBetweenPercentAnd255)
     }
     EXPECT_EQ(Text(0), QStringLiteral("127.50"));
     EXPECT_EQ(spy.count(), 0);
+    fGrid->layout()->activate();  // the longer unit texts and entries laid out before the picture
     UiTest::SavePicture(fGrid.get(), QStringLiteral("rgb-slider-grid-255"));
 
     // A grid made while the setting is off starts in 0..255.

@@ -1,10 +1,12 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "core/GUnitSupport.h"
 #include "core/GUserMessage.h"
+#include "platform/GFileSystemBase.h"
 #include "qtbridge/GQStringSupport.h"
 
 namespace UiTest {
@@ -98,6 +100,27 @@ void LayerTest::TearDown()
 QString LayerTest::GeometryFile() const
 {
     return QDir(fFolder).filePath(QStringLiteral("geometry.ini"));
+}
+
+void ArtworkTest::SetUp()
+{
+    LayerTest::SetUp();
+    fArtwork = QDir(fFolder).filePath(QStringLiteral("Artwork"));
+    QDir().mkpath(fArtwork);
+    GFileSystem::AddSpecialPath(54, GQStringSupport::ToGPathName(fArtwork, true));
+}
+
+void ArtworkTest::TearDown()
+{
+    GFileSystem::RemoveSpecialPath(54);
+    LayerTest::TearDown();
+}
+
+void ArtworkTest::MakePicture(const QString& inName, const QSize& inSize, const QColor& inColor)
+{
+    QImage picture(inSize, QImage::Format_RGB32);
+    picture.fill(inColor);
+    ASSERT_TRUE(picture.save(QDir(fArtwork).filePath(inName)));
 }
 
 }  // namespace UiTest

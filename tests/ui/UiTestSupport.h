@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QTimer>
 #include <QWidget>
@@ -49,6 +50,18 @@ protected:
     QString GeometryFile() const;
 
     QString fFolder;
+};
+
+// The layer test with an artwork folder (special folder 54) of its own in
+// the test's temporary folder.
+class ArtworkTest : public LayerTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A picture of the size in one colour, saved in the artwork folder.
+    void MakePicture(const QString& inName, const QSize& inSize, const QColor& inColor);
+
+    QString fArtwork;
 };
 
 }  // namespace UiTest

@@ -36,6 +36,7 @@ BELOW_PLUGIN_PARTS = BELOW_WIDGETS + [WIDGETS, "shim/host"]
 # "widgets/*" stands for every widget set.
 FOLDERS = {
     "shim/win32": [],
+    # The host SDK runs on Windows: it includes the public Windows headers.
     "shim/host": [],
     # Qt's file engine over the Windows layer's paths.
     "shim/qt": ["shim/win32"],
@@ -197,8 +198,6 @@ def check(root):
                 if folder not in ("shim/win32", "shim/qt") and is_layer_internal(name):
                     report(rel, line, "includes the Windows layer's own header \"%s\"; "
                            "include the Windows header that declares the call" % name)
-                elif folder == "shim/host":
-                    report(rel, line, "shim/host includes the Windows layer's <%s>" % name)
                 elif folder in NEUTRAL_FRAMEWORK and is_header:
                     report(rel, line, "neutral header includes the Windows header <%s>; "
                            "keep Windows types in the implementation" % name)

@@ -5,6 +5,7 @@
 
 #include "core/GAutoPtr.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GUniqueID.h"
 #include "io/GFileOutStream.h"
 #include "io/GUTF8Encoding.h"
@@ -82,7 +83,7 @@ void PPStandIn::RegisterRelvox(const GString& inName)
     info.fIsPlugin = true;
     info.fIsActive = true;
     if (!PPPackageWriter::WriteRelvoxPackage(info.fContextFilePath, inName))
-        throw GSimpleException(2450);
+        throw GSimpleException(GMessageIDs::cGeneralException);
     GPPRegistry registry;
     GPPActorInfo existing;
     if (registry.GetActorInfo(inName, existing))
@@ -117,7 +118,7 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
         JobReceiver receiver(log.Get());
         GPPIPCManager* manager = GPPIPCManager::GetInstance();
         if (!manager)
-            throw GSimpleException(2450);
+            throw GSimpleException(GMessageIDs::cGeneralException);
         if (inOptions.fRegister) {
             receiver.Register(cJobMessage);
             receiver.Register(cNotifyMessage);

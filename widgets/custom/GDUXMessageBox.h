@@ -60,7 +60,6 @@ public slots:
 private:
     int ShowCommon(int inKind, const QString& inTitle, QDialogButtonBox::StandardButtons inButtons,
                    const QString& inKey, QDialogButtonBox::StandardButton inDisabled);
-    void PrepareDetailsPage();
     int RunDetails(int inKind, const QString& inTitle, QDialogButtonBox::StandardButtons inButtons,
                    QDialogButtonBox::StandardButton inDisabled, const QString& inKey);
 

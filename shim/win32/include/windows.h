@@ -30,3 +30,4 @@
 #include "shim/wincom.h"
 #include "shim/winver.h"
 #include "shim/winuser.h"
+#include "shim/wingdi.h"

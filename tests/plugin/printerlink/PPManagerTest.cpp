@@ -19,6 +19,8 @@
 #include "plugin/printerlink/GPPIPCMessageQueue.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "plugin/printerlink/GPPIPCReceiver.h"
+#include "plugin/printerlink/GPPJobInfo.h"
+#include "io/GUTF8Encoding.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
@@ -65,6 +67,33 @@ G_TEST_CHILD(PPListenForOneJob)
         PSystem::MilliSleep(100);
     }
     return receiver.fBad ? 2 : receiver.fGood == 1 ? 0 : 3;
+}
+
+// Reads one job record from message 145 as UTF-8 text and checks its user
+// name and native path against the arguments: exit 0 when they match, 2 when
+// another record arrived, 3 when none came within 20 s.
+G_TEST_CHILD(PPListenForOneJobRecord)
+{
+    ChildLink link;
+    class JobReceiver : public GPPIPCReceiver {
+    public:
+        void Receive(const GPPIPCMessage& inMessage) override
+        {
+            fJob.reset(new GPPJobInfo(GString(inMessage.fData, GUTF8Encoding::GetInstance())));
+        }
+        std::unique_ptr<GPPJobInfo> fJob;
+    } receiver;
+    receiver.Register(cJob);
+    for (int i = 0; i < 200 && !receiver.fJob; ++i) {
+        GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
+        PSystem::MilliSleep(100);
+    }
+    if (!receiver.fJob)
+        return 3;
+    const GPPJobInfo& job = *receiver.fJob;
+    const bool same = job.IsValid() && job.fUserName == GString(inArguments.at(0).c_str(), GUTF8Encoding::GetInstance())
+                      && job.fJobPath.GetNativePathString() == GString(inArguments.at(1).c_str());
+    return same ? 0 : 2;
 }
 
 // Registers and ends at once, leaving its entries behind.
@@ -144,6 +173,19 @@ TEST_F(PPManagerTest, OneJobToAListeningPeer)
     const int child = GTestSupport::StartChild("PPListenForOneJob", {"the job"});
     ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
     EXPECT_TRUE(Manager().SendRaw(child, cJob, Bytes("the job")));
+    EXPECT_EQ(0, WaitChildEnd(child));
+}
+
+TEST_F(PPManagerTest, AJobRecordCrossesAsUTF8Text)
+{
+    const std::string user = "t\xC3\xA9ster";
+    const std::string path = "C:\\Jobs\\out put.pdf";
+    const int child = GTestSupport::StartChild("PPListenForOneJobRecord", {user, path});
+    ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
+    GPathName jobPath;
+    jobPath.SetNativePathString(GString(path.c_str()));
+    const GPPJobInfo job(GString(user.c_str(), GUTF8Encoding::GetInstance()), jobPath, GString("Relvox A"), GString("10987"), 1, GString());
+    EXPECT_TRUE(Manager().SendJob(child, cJob, job));
     EXPECT_EQ(0, WaitChildEnd(child));
 }
 

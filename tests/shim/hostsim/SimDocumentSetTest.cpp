@@ -42,6 +42,9 @@ TEST(SimDocumentSet, MalformedLinesNameTheirLine)
         {"active-book \"B\"\n", "line 1: no book \"B\" before this line"},
         {"document \"A\" extra\n", "line 1: unexpected text \"extra\""},
         {"shelf \"A\"\n", "line 1: unknown statement \"shelf\""},
+        {"document \"A\"\nbook \"B\"\n  output \"A\"\n", "line 3: \"A\" is no content of the book before this line"},
+        {"document \"A\"\n  save-needed\n", "line 2: \"save-needed\" outside a book"},
+        {"book \"B\"\n  invalid\n", "line 2: \"invalid\" outside a document"},
     };
     for (const Case& c : cases) {
         try {
@@ -51,6 +54,19 @@ TEST(SimDocumentSet, MalformedLinesNameTheirLine)
             EXPECT_EQ(std::string(c.Message), error.what()) << c.Text;
         }
     }
+}
+
+TEST(SimDocumentSet, ReadsTheFailuresOfDocumentsAndTheOutputOfBooks)
+{
+    const SimDocumentSet set = SimDocumentSet::Parse("document \"A\"\n  open-fails\ndocument \"B\"\n  invalid\n"
+                                                     "book \"K\"\n  content \"A\"\n  content \"B\"\n"
+                                                     "  output \"B\"\n  save-needed\n");
+    EXPECT_TRUE(set.Documents[0].OpenFails);
+    EXPECT_FALSE(set.Documents[0].Invalid);
+    EXPECT_TRUE(set.Documents[1].Invalid);
+    EXPECT_FALSE(set.Documents[1].OpenFails);
+    EXPECT_EQ((std::vector<std::string>{"B"}), set.Books[0].Output);
+    EXPECT_TRUE(set.Books[0].SaveNeeded);
 }
 
 TEST(SimDocumentSet, AMissingFileIsAnError)

@@ -4,13 +4,9 @@
 // while it holds the process table, and a broadcast to two peers.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,41 +25,16 @@
 #include "tests/support/FileTestSupport.h"
 #include "tests/core/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
-#include "tests/support/TestRoot.h"
-
-extern char** environ;
+#include "tests/support/StandInPeer.h"
 
 namespace {
 
 using namespace PrinterLinkTestSupport;
+using namespace StandInSupport;
 
 enum { cJob = 145 };
 
 const std::string cNonBMP = "\xED\xA0\xBD\xED\xB8\x80";  // U+1F600, each UTF-16 unit on its own
-
-std::string HostFile(const std::string& inName)
-{
-    return GTestSupport::PrivateRootFolder() + "/" + inName;
-}
-
-// The host file as the stand-in names it: drive Z: is the host's root.
-std::string NativeOf(const std::string& inHostPath)
-{
-    std::string native = "Z:" + inHostPath;
-    for (char& c : native) {
-        if (c == '/')
-            c = '\\';
-    }
-    return native;
-}
-
-std::string ReadHost(const std::string& inHostPath)
-{
-    std::ifstream in(inHostPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 size_t Count(const std::string& inText, const std::string& inWhat)
 {
@@ -71,24 +42,6 @@ size_t Count(const std::string& inText, const std::string& inWhat)
     for (size_t at = inText.find(inWhat); at != std::string::npos; at = inText.find(inWhat, at + 1))
         ++count;
     return count;
-}
-
-// Starts the stand-in with the arguments, its output going to the host file.
-int StartStandIn(const std::vector<std::string>& inArguments, const std::string& inOutput)
-{
-    std::vector<std::string> arguments = {G_PRINTER_PROCESSOR_PATH};
-    arguments.insert(arguments.end(), inArguments.begin(), inArguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, inOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? 0 : child;
 }
 
 // Message 145 as the plug-in writes it: the dictionary text in UTF-8.
@@ -116,34 +69,15 @@ std::string ExpectedJob(int inSender, const std::string& inPrinterName)
 class StandInTest : public LinkSuite {
 protected:
     GPPIPCManager& Manager() { return *GPPIPCManager::GetInstance(); }
-    bool WaitListening(int inPeer)
-    {
-        return WaitFor([&] { return Manager().GetListeningState(inPeer) == GPPIPCManager::cListening; }, inPeer);
-    }
-    void TearDown() override
-    {
-        for (int peer : fPeers) {
-            if (ChildRuns(peer))
-                kill(peer, SIGKILL);
-            WaitChildEnd(peer);
-        }
-    }
-    int Start(const std::vector<std::string>& inArguments, const std::string& inOutput)
-    {
-        const int peer = StartStandIn(inArguments, inOutput);
-        if (peer)
-            fPeers.push_back(peer);
-        return peer;
-    }
-    std::vector<int> fPeers;
+    void TearDown() override { fPeers.EndAll(); }
+    StandInPeers fPeers;
 };
 
 TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
 {
     const std::string log = HostFile("one.log");
-    const int peer = Start({"--relvox", "Relvox A", "--log", NativeOf(log), "--jobs", "1"}, HostFile("one.out"));
+    const int peer = fPeers.StartListening(StandInPeers::RelvoxArguments("Relvox A", log, 1), HostFile("one.out"));
     ASSERT_NE(0, peer);
-    ASSERT_TRUE(WaitListening(peer));
 
     // The plug-in finds the peer by its executable's name, and the peer's
     // Relvox in the shared registry.
@@ -203,7 +137,7 @@ TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
 TEST_F(StandInTest, APeerThatDoesNotRegisterIsSkipped)
 {
     const std::string output = HostFile("unregistered.out");
-    const int peer = Start({"--no-register"}, output);
+    const int peer = fPeers.Start({"--no-register"}, output);
     ASSERT_TRUE(WaitFor([&] { return ReadHost(output).find("running") != std::string::npos; }, peer));
     EXPECT_EQ(GPPIPCManager::cNotRegistered, Manager().GetListeningState(peer));
     EXPECT_FALSE(Manager().SendRaw(peer, cJob, JobPayload(GString("R"))));
@@ -213,8 +147,8 @@ TEST_F(StandInTest, APeerThatDoesNotRegisterIsSkipped)
 TEST_F(StandInTest, ASlowPeerDoesNotTakeTheJobAndNothingIsLeftForIt)
 {
     const std::string log = HostFile("slow.log");
-    const int peer = Start({"--slow", "--log", NativeOf(log)}, HostFile("slow.out"));
-    ASSERT_TRUE(WaitListening(peer));
+    const int peer = fPeers.StartListening({"--slow", "--log", NativeOf(log)}, HostFile("slow.out"));
+    ASSERT_NE(0, peer);
     EXPECT_FALSE(Manager().SendRaw(peer, cJob, JobPayload(GString("R"))));
     // The flags are down again and no queue of the peer is left open.
     GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
@@ -246,7 +180,7 @@ TEST_F(StandInTest, ASlowPeerDoesNotTakeTheJobAndNothingIsLeftForIt)
 
 TEST_F(StandInTest, APeerThatEndedWhileRegisteredIsCleanedOut)
 {
-    const int peer = Start({"--exit-abruptly"}, HostFile("ended.out"));
+    const int peer = fPeers.Start({"--exit-abruptly"}, HostFile("ended.out"));
     ASSERT_EQ(0, WaitChildEnd(peer));
     GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
     ASSERT_TRUE(table.IsRegistered(peer));
@@ -261,7 +195,7 @@ TEST_F(StandInTest, APeerThatEndedWhileRegisteredIsCleanedOut)
 TEST_F(StandInTest, APeerKilledWhileHoldingTheTableLeavesItUsable)
 {
     const std::string output = HostFile("holder.out");
-    const int peer = Start({"--hold-mutex"}, output);
+    const int peer = fPeers.Start({"--hold-mutex"}, output);
     ASSERT_TRUE(WaitFor([&] { return ReadHost(output).find("Holding") != std::string::npos; }, peer));
     kill(peer, SIGKILL);
     EXPECT_EQ(128 + SIGKILL, WaitChildEnd(peer));
@@ -273,10 +207,10 @@ TEST_F(StandInTest, ABroadcastReachesTwoPeersOnceEach)
 {
     const std::string firstLog = HostFile("first.log");
     const std::string secondLog = HostFile("second.log");
-    const int first = Start({"--log", NativeOf(firstLog), "--jobs", "1"}, HostFile("first.out"));
-    const int second = Start({"--log", NativeOf(secondLog), "--jobs", "1"}, HostFile("second.out"));
-    ASSERT_TRUE(WaitListening(first));
-    ASSERT_TRUE(WaitListening(second));
+    const int first = fPeers.StartListening({"--log", NativeOf(firstLog), "--jobs", "1"}, HostFile("first.out"));
+    const int second = fPeers.StartListening({"--log", NativeOf(secondLog), "--jobs", "1"}, HostFile("second.out"));
+    ASSERT_NE(0, first);
+    ASSERT_NE(0, second);
     EXPECT_EQ(2, Manager().BroadcastRaw(cJob, JobPayload(GString("Both"))));
     EXPECT_EQ(0, WaitChildEnd(first));
     EXPECT_EQ(0, WaitChildEnd(second));

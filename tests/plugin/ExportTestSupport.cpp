@@ -1,0 +1,126 @@
+#include "tests/plugin/ExportTestSupport.h"
+
+#include <QProcess>
+
+#include <algorithm>
+
+#include "core/GUserMessage.h"
+#include "io/GUTF8Encoding.h"
+#include "plugin/GDKTSaveAsTool.h"
+#include "plugin/GIDDQPActionComponent.h"
+#include "tests/core/GStringTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+
+namespace ExportTestSupport {
+
+const char* const cRelvox = "Demo Relvox";
+DialogChoice ExportTest::sChoice;
+
+namespace {
+
+std::vector<ShownError> sShownErrors;
+
+std::string Utf8(const GString& inText)
+{
+    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
+}
+
+class RecordingUserMessage : public GUserMessage {
+public:
+    void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
+    {
+        sShownErrors.push_back(ShownError{Utf8(inTitle), Utf8(inMessage)});
+    }
+};
+
+void RunDialog(GDKTSaveAsTool& ioTool, const GString&)
+{
+    const DialogChoice& choice = ExportTest::sChoice;
+    ioTool.SetRelvoxName(GString(choice.Relvox.c_str()));
+    if (!choice.PageRange.empty())
+        ioTool.SetPageRange(GString(choice.PageRange.c_str()));
+    ioTool.GetSettings().SetIncludeFilePackage(choice.Package);
+    ioTool.GetSettings().SetTrim(choice.Trim);
+    ioTool.SendProperties();
+}
+
+}  // namespace
+
+std::string PdfInfo(const std::string& inWindowsPath)
+{
+    std::string portable = inWindowsPath;
+    std::replace(portable.begin(), portable.end(), '\\', '/');
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {QString::fromStdString(GTestSupport::LinuxOf(portable))});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return std::string();
+    return process.readAllStandardOutput().toStdString();
+}
+
+bool JobsInOrder(const std::string& inLog, const std::vector<std::string>& inPathEnds)
+{
+    size_t from = 0;
+    for (const std::string& end : inPathEnds) {
+        const size_t at = inLog.find(end + "\r\n", from);
+        if (at == std::string::npos)
+            return false;
+        from = at + 1;
+    }
+    return true;
+}
+
+std::string CatalogueWith(const std::string& inMore)
+{
+    return "document \"Cover.indd\"\n"
+           "  page 612 792\n"
+           "document \"Chapter 1.indd\"\n"
+           "  page 595.276 841.89\n"
+           "  page 595.276 841.89\n"
+           "document \"Chapter 2.indd\"\n"
+           "  page 419.528 595.276\n"
+           "book \"Catalogue.indb\"\n"
+           "  content \"Cover.indd\"\n"
+           "  content \"Chapter 1.indd\"\n"
+           "  content \"Chapter 2.indd\"\n" +
+           inMore;
+}
+
+void ExportTest::SetUp()
+{
+    PluginTest::SetUp();
+    sShownErrors.clear();
+    sChoice = DialogChoice();
+    GUserMessage::SetInstance(new RecordingUserMessage);
+    GIDDQPActionComponent::SetExportDialogRunner(&RunDialog);
+    // The action component starts the printer-processor link.
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+}
+
+void ExportTest::TearDown()
+{
+    fPeers.EndAll();
+    GIDDQPActionComponent::SetExportDialogRunner(nullptr);
+    GUserMessage::SetInstance(nullptr);
+    PluginTest::TearDown();
+}
+
+int ExportTest::StartPeer(const std::string& inName, int inJobs, bool inListen)
+{
+    fLog = StandInSupport::HostFile(inName + ".log");
+    std::vector<std::string> arguments = StandInSupport::StandInPeers::RelvoxArguments(cRelvox, fLog, inJobs);
+    if (!inListen)
+        arguments.push_back("--no-listen");
+    return fPeers.StartListening(arguments, StandInSupport::HostFile(inName + ".out"));
+}
+
+const std::vector<ShownError>& ExportTest::ShownErrors()
+{
+    return sShownErrors;
+}
+
+void ExportTest::ClearShownErrors()
+{
+    sShownErrors.clear();
+}
+
+}  // namespace ExportTestSupport

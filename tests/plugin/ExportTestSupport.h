@@ -1,0 +1,66 @@
+// The plug-in's exports end to end in a test: the host simulator plays the
+// host for the plug-in linked into the test program, the export dialog's
+// step is played by a choice the test sets (Relvox, page range, package,
+// crop marks), error boxes are recorded instead of shown, and
+// printer-processor stand-ins run as their own programs with the Relvox.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shim/hostsim/SimHost.h"
+#include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/StandInPeer.h"
+
+namespace ExportTestSupport {
+
+extern const char* const cRelvox;  // "Demo Relvox"
+
+struct ShownError {
+    std::string Title;
+    std::string Text;
+};
+
+// What the export dialog's step chooses.
+struct DialogChoice {
+    std::string Relvox = cRelvox;
+    std::string PageRange;  // empty: all pages
+    bool Package = false;
+    bool Trim = false;
+};
+
+// pdfinfo's output for the file the host wrote (its Windows path); empty
+// when it cannot be read.
+std::string PdfInfo(const std::string& inWindowsPath);
+
+// Whether a stand-in's job log holds jobs whose paths end with these texts,
+// in this order.
+bool JobsInOrder(const std::string& inLog, const std::vector<std::string>& inPathEnds);
+
+// Three documents (four pages, the first in US Letter), the book
+// "Catalogue.indb" of them in that order, and the lines that follow.
+std::string CatalogueWith(const std::string& inMore);
+
+class ExportTest : public PluginTest {
+public:
+    // The dialog's choice for the next export.
+    static DialogChoice sChoice;
+
+protected:
+    // Records the error boxes, plays the dialog with sChoice and starts the
+    // action component (and with it the printer-processor link).
+    void SetUp() override;
+    void TearDown() override;
+    // A stand-in with the Relvox that listens and takes inJobs jobs (or one
+    // that registers and never listens); its process id, or 0. Its log of
+    // the jobs taken is fLog.
+    int StartPeer(const std::string& inName, int inJobs, bool inListen = true);
+    // The errors shown since SetUp (or the last ClearShownErrors).
+    static const std::vector<ShownError>& ShownErrors();
+    static void ClearShownErrors();
+
+    StandInSupport::StandInPeers fPeers;
+    std::string fLog;
+};
+
+}  // namespace ExportTestSupport
