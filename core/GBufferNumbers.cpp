@@ -1,11 +1,12 @@
 // GBuffer number texts: integers through the C library's printf family,
-// reals through Boost.Spirit Karma generators, and the number readers (Qi
-// for reals).
+// reals through Boost.Spirit Karma generators (whole reals from 2^53 on
+// through printf), and the number readers (Qi for reals).
 #include "core/GBuffer.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cinttypes>
+#include <cmath>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -305,6 +306,13 @@ void GBuffer::SetReal(double inValue, RealStyle inStyle, int32_t inDigits)
     if (inStyle == RealStyle::cHighPrecision) {
         const karma::real_generator<double, GBufferNumberText::HighPrecisionRealPolicy> generator;
         generated = karma::generate(end, generator, value);
+    } else if (std::fabs(value) >= 9007199254740992.0) {
+        // From 2^53 on every double is whole, and the generator's integer
+        // part loses digits (the text would read back as another double):
+        // the C library writes the exact digits, with no point to localise.
+        const int count = std::snprintf(area, sizeof area, "%.0f", value);
+        generated = count > 0 && count < static_cast<int>(sizeof area);
+        end = area + (generated ? count : 0);
     } else {
         const GBufferNumberText::FixedRealPolicy policy(static_cast<unsigned>(inDigits));
         const karma::real_generator<double, GBufferNumberText::FixedRealPolicy> generator(policy);
