@@ -1,10 +1,12 @@
 // GBuffer number texts: integers through the C library's printf family,
 // reals through Boost.Spirit Karma generators (whole reals from 2^53 on
-// through printf), and the number readers (Qi for reals).
+// through printf), and the number readers (Qi for reals, rounded by the
+// standard reader).
 #include "core/GBuffer.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <clocale>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include <boost/spirit/include/karma_generate.hpp>
 #include <boost/spirit/include/karma_real.hpp>
@@ -378,8 +381,17 @@ double GBuffer::GetReal() const
         return 0.0;
     const char* first = reinterpret_cast<const char*>(fData);
     const char* const last = first + fLength;
+    const char* const start = first;
     double value = 0.0;
     if (!boost::spirit::qi::parse(first, last, boost::spirit::qi::double_, value))
         return 0.0;
+    // Qi adds the digits up in floating point, which can miss the nearest
+    // double of a long number (a written real would read back as another
+    // one); the standard reader rounds the same characters correctly.
+    const char* const digits = *start == '+' ? start + 1 : start;
+    double rounded = 0.0;
+    const std::from_chars_result result = std::from_chars(digits, first, rounded);
+    if (result.ec == std::errc() && result.ptr == first)
+        value = rounded;
     return value;
 }

@@ -914,6 +914,8 @@ TEST(GBufferTest, GetRealReadsALeadingNumber)
     const Case cases[] = {
         {"abc", 0.0},      {"", 0.0},         {"2.5", 2.5},  {"-2.5e3xyz", -2500.0},
         {"+.5", 0.5},      {"1e", 1.0},       {"7.", 7.0},   {"1.5.5", 1.5},
+        // The nearest double of a long number.
+        {"2777777277777727488", 2777777277777727488.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
