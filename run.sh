@@ -66,26 +66,52 @@ run_demo() {
     install_packages
     mkdir -p build
     configure_and_build build -DG_BUILD_TESTS=ON
-    # The Windows layer of the demo lives in a root of its own below build/.
+    # The Windows layer of the demo lives in a root of its own below build/,
+    # made afresh for each run (the printer processor's registry among it).
     local root="$ROOT/build/demo-root"
+    rm -rf "$root"
     mkdir -p "$root/drive_c"
+    local picture="$ROOT/build/demo-pictures/export-dialog.png"
+    local log="$root/jobs.log"
     echo
-    echo "The host simulator loads the plug-in library and plays the host:"
+    echo "The printer-processor stand-in starts with the Relvoxes \"Demo Relvox\" and"
+    echo "\"Proof Relvox\" and listens for one job:"
+    WIN32SHIM_ROOT="$root" build/tools/printerprocessor/VevozidUzerivedaDav.exe \
+        --relvox "Demo Relvox" --relvox "Proof Relvox" --log "Z:${log//\//\\}" --jobs 1 --run-for 30000 \
+        > "$root/standin.out" 2>&1 &
+    local standin=$!
+    for _ in $(seq 1 100); do
+        grep -q registered "$root/standin.out" 2>/dev/null || ! kill -0 "$standin" 2>/dev/null && break
+        sleep 0.1
+    done
+    cat "$root/standin.out"
     echo
+    echo "The host simulator loads the plug-in library and plays the host; a simulated"
+    echo "user opens the export dialog for a three-page brochure, picks \"Proof Relvox\""
+    echo "and pages 2-3, and presses OK:"
+    echo
+    local hostsim=0
     WIN32SHIM_ROOT="$root" QT_QPA_PLATFORM=offscreen \
-        build/shim/hostsim/hostsim build/plugin/libDravikPlugin.so tests/data/hostsim/Sample.hostdocs
+        build/shim/hostsim/hostsim build/plugin/libDravikPlugin.so tests/data/hostsim/Demo.hostdocs \
+        --export document --pdf-setting "Proof Relvox" --pages 2-3 --package no --picture "$picture" \
+        || hostsim=$?
+    [ "$hostsim" -eq 0 ] || kill "$standin" 2>/dev/null || true
+    wait "$standin" || true
     echo
-    echo "The export end to end: the printer-processor stand-in runs with the Relvox"
-    echo "\"Demo Relvox\"; the host simulator plays the host for the plug-in, and the"
-    echo "export dialog's step (the dialog itself is not built yet) sends the export"
-    echo "request for pages 2-3 of a three-page document, with a package:"
+    echo "The printer-processor stand-in received:"
+    cat "$log" 2>/dev/null || echo "  (no job)"
+    # The job's path is a drive path of the layer: read the PDF under its root.
+    local job
+    job=$(sed -n 's/^ *JobPath: C:\\//p' "$log" 2>/dev/null | head -n 1 | tr -d '\r' | tr '\\' /)
+    if [ -n "$job" ] && [ -f "$root/drive_c/$job" ]; then
+        echo
+        echo "The PDF as an independent reader (pdfinfo) sees it:"
+        pdfinfo "$root/drive_c/$job" | grep -E '^(Pages|Page size|Producer):' | sed 's/^/  /'
+    fi
     echo
-    QT_QPA_PLATFORM=offscreen build/tests/plugin/test_plugin \
-        --gtest_filter='ExportEndToEnd.ADocumentWithAPageRange*'
-    echo
-    echo "Not built yet: the export actions do not open the export dialog (the demo"
-    echo "sends the export request directly), and the book export. './run.sh test'"
-    echo "runs every test of what exists."
+    echo "The picture of the export dialog as the user saw it: $picture"
+    echo "'./run.sh test' runs every test of what exists."
+    return "$hostsim"
 }
 
 run_bench() {

@@ -40,7 +40,7 @@ bool SendJob(const GDKTSaveAsProperties& inRequest, const GPathName& inPath, con
 
 }  // namespace
 
-GDKTSaveAsTool::GDKTSaveAsTool(GDKTSaveAsAction* inAction, GIDDQPExportOptions* inOptions)
+GDKTSaveAsTool::GDKTSaveAsTool(GDKTSaveAsAction* inAction, GDQPUDialogOptions* inOptions)
     : fAction(inAction), fOptions(inOptions)
 {
     fAction->Attach(this, 0);

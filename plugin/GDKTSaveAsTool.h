@@ -13,14 +13,14 @@
 
 class GDKTSaveAsTool : public GObserver {
 public:
-    GDKTSaveAsTool(GDKTSaveAsAction* inAction, GIDDQPExportOptions* inOptions);
+    GDKTSaveAsTool(GDKTSaveAsAction* inAction, GDQPUDialogOptions* inOptions);
     ~GDKTSaveAsTool() override;
 
     void SetRelvoxName(const GString& inRelvoxName);
     void SetPageRange(const GString& inRange);
     GPluginSettings& GetSettings() { return fRequest->GetSettings(); }
     GDKTSaveAsProperties* GetRequest() { return fRequest.Get(); }
-    GIDDQPExportOptions* GetOptions() { return fOptions; }
+    GDQPUDialogOptions* GetOptions() { return fOptions; }
     // Sends the request on signal 106: the active action exports before
     // this returns.
     void SendProperties();
@@ -30,7 +30,7 @@ public:
 private:
     GAutoPtr<GDKTSaveAsProperties> fRequest;
     GDKTSaveAsAction* fAction;
-    GIDDQPExportOptions* fOptions;
+    GDQPUDialogOptions* fOptions;
 };
 
 // The job text of the package folder: its cross-platform path, or, for a

@@ -163,7 +163,7 @@ GDQPUSaveAsKalveredPDFDialog::GDQPUSaveAsKalveredPDFDialog(const GString& inTitl
 
     FillPDFSettingsList();
 
-    connect(fPageGroup, QOverload<int>::of(&QButtonGroup::buttonClicked), this,
+    connect(fPageGroup, &QButtonGroup::idClicked, this,
             &GDQPUSaveAsKalveredPDFDialog::OnRadioGroupClicked);
     connect(fButtons, &QDialogButtonBox::accepted, this, &GDQPUSaveAsKalveredPDFDialog::OkOrRemoveClicked);
     connect(fButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -186,10 +186,7 @@ GDQPUSaveAsKalveredPDFDialog::~GDQPUSaveAsKalveredPDFDialog() = default;
 
 bool GDQPUSaveAsKalveredPDFDialog::GetOption(int32_t inOption) const
 {
-    bool value = false;
-    if (fTool && fTool->GetOptions())
-        fTool->GetOptions()->Get(inOption, value);
-    return value;
+    return fTool && fTool->GetOptions() && fTool->GetOptions()->Get(inOption);
 }
 
 GString GDQPUSaveAsKalveredPDFDialog::CurrentCacheID() const

@@ -7,15 +7,17 @@
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTSaveAsTool.h"
-#include "plugin/GDKTSmartPathName.h"
+#include "plugin/GDQPULayer.h"
+#include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
 #include "plugin/GIDDQPExportBookAction.h"
 #include "plugin/GIDDQPSaveAsAction.h"
 #include "plugin/host/GIDDQPPluginSupport.h"
+#include "plugin/host/GIDDQPHostHooks.h"
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
-#include "plugin/printerlink/GPPIPCManager.h"
 #include "shim/host/HostIDs.h"
 #include "shim/host/HostServices.h"
+#include "ui/GQUILayer.h"
 
 namespace {
 
@@ -27,13 +29,6 @@ const char* const cPluginUserFolderName = "Dravik_CC2018_32_InDesign";
 const char* const cPluginPrefFileName = "DravikPlugins.pref";
 
 
-void SetDefaultExportOptions(GIDDQPExportOptions& outOptions)
-{
-    outOptions.RemoveAll();
-    for (int32_t flag = kShowSlugArea; flag <= kShowFilePackage; ++flag)
-        outOptions.Set(flag, false);
-    outOptions.Set(kEnablePageRange, true);
-}
 
 }  // namespace
 
@@ -57,10 +52,9 @@ GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss) : CActionCompon
     Step("SupportLayer");
     GIDDQPSupportLayer::Initialize();
     Step("UserInterfaceModule");
-    StartUserInterfaceModule();
-    // The user-interface library takes the modal-opened, modal-closed and
-    // host-window hooks (GIDDQPHostHooks) here once it is built.
+    GDQPULayer::Initialize();
     Step("HostHooks");
+    InstallHostHooks();
     Step("ExportActions");
     fDocumentAction.Reset(new GIDDQPSaveAsAction);
     fDocumentAction->SetActive(false);
@@ -71,10 +65,10 @@ GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss) : CActionCompon
 GIDDQPActionComponent::~GIDDQPActionComponent()
 {
     Step("~ExportActions");
-    fBookAction.Reset();
     fDocumentAction.Reset();
+    fBookAction.Reset();
     Step("~UserInterfaceModule");
-    StopUserInterfaceModule();
+    GDQPULayer::Finalize();
     Step("~SupportLayer");
     GIDDQPSupportLayer::Finalize();
     Step("~FrameworkCore");
@@ -100,24 +94,15 @@ void GIDDQPActionComponent::InstallPreferenceModule()
     GPreferences::SetPrefModule(cPluginDomain, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
 }
 
-// The plug-in's user-interface module starts the user-interface library, then
-// its inner layer (the printer-processor link, the export-action module, the
-// translations and texts), then the plug-in's message service. Of these the
-// printer-processor link and the export-action module are built: they start
-// here in the inner layer's order (the export-action module clears the
-// temporary-file list left by earlier runs) and stop in reverse.
-void GIDDQPActionComponent::StartUserInterfaceModule()
+// Every modal window of the user-interface library runs between the host's
+// modal-opened and modal-closed notifications, and the host's main window is
+// the default parent of the plug-in's windows. The last Finalize of the
+// library clears the hooks.
+void GIDDQPActionComponent::InstallHostHooks()
 {
-    // The whole user-interface module (GDQPULayer) is not started here yet:
-    // its Qt application inside the simulated host is still to be checked.
-    GPPLayer::Initialize();
-    GDKTLayer::Initialize();
-}
-
-void GIDDQPActionComponent::StopUserInterfaceModule()
-{
-    GDKTLayer::Finalize();
-    GPPLayer::Finalize();
+    GQUILayer::SetModalOpenedHook(&GIDDQPHostHooks::ModalOpened);
+    GQUILayer::SetModalClosedHook(&GIDDQPHostHooks::ModalClosed);
+    GQUILayer::SetHostWindowProvider(&GIDDQPHostHooks::GetHostWindow);
 }
 
 // ---- Actions --------------------------------------------------------------------
@@ -152,21 +137,21 @@ void GIDDQPActionComponent::ShowAbout()
     CAlert::ModalAlert(hostText, PMString("OK"), kNullString, kNullString, 1, 1);
 }
 
-// The exports run the export dialog's step over the export action of the
-// document or the book.
+// The exports run the export dialog over the export action of the document
+// or the book.
 void GIDDQPActionComponent::ExportDocument()
 {
-    GIDDQPExportOptions options;
+    GDQPUDialogOptions options;
     BuildDocumentExportOptions(options);
     GUnitSupport::SetDefaultUnitCode(static_cast<GUnitSupport::Unit>(GetHostMeasurementUnit()));
     if (fDocumentAction.Get())
         RunExport(*fDocumentAction, options);
 }
 
-void GIDDQPActionComponent::RunExport(GDKTSaveAsAction& ioAction, GIDDQPExportOptions& ioOptions)
+// The tool and the dialog live for one export; the whole export, up to the
+// hand-over of the jobs, runs inside the dialog's OK handler.
+void GIDDQPActionComponent::RunExport(GDKTSaveAsAction& ioAction, GDQPUDialogOptions& ioOptions)
 {
-    if (!sExportDialogRunner)
-        return;
     // Active while its dialog is open, so that only this action takes the
     // request; inactive again on every way out.
     struct ActiveScope {
@@ -175,12 +160,17 @@ void GIDDQPActionComponent::RunExport(GDKTSaveAsAction& ioAction, GIDDQPExportOp
         ~ActiveScope() { fAction.SetActive(false); }
     } active(ioAction);
     GDKTSaveAsTool tool(&ioAction, &ioOptions);
-    sExportDialogRunner(tool, ioAction.GetTitle());
+    if (sExportDialogRunner) {
+        sExportDialogRunner(tool, ioAction.GetTitle());
+        return;
+    }
+    GDQPUSaveAsKalveredPDFDialog dialog(ioAction.GetTitle(), &tool);
+    dialog.exec();
 }
 
 void GIDDQPActionComponent::ExportBook()
 {
-    GIDDQPExportOptions options;
+    GDQPUDialogOptions options;
     BuildBookExportOptions(options);
     GUnitSupport::SetDefaultUnitCode(static_cast<GUnitSupport::Unit>(GetHostMeasurementUnit()));
     if (fBookAction.Get())
@@ -217,17 +207,17 @@ void GIDDQPActionComponent::RefreshActionStates(IActiveContext*, IActionStateLis
 
 // ---- The steps as functions ------------------------------------------------------
 
-void BuildDocumentExportOptions(GIDDQPExportOptions& outOptions)
+void BuildDocumentExportOptions(GDQPUDialogOptions& outOptions)
 {
-    SetDefaultExportOptions(outOptions);
-    for (int32_t flag : {kShowSlugArea, kShowPrintSpreads, kShowBleedMarks, kShowMarkWeight, kShowFilePackage})
+    outOptions = GDQPUDialogOptions();
+    for (uint32_t flag : {kShowSlugArea, kShowPrintSpreads, kShowBleedMarks, kShowMarkWeight, kShowFilePackage})
         outOptions.Set(flag, true);
 }
 
-void BuildBookExportOptions(GIDDQPExportOptions& outOptions)
+void BuildBookExportOptions(GDQPUDialogOptions& outOptions)
 {
-    SetDefaultExportOptions(outOptions);
-    for (int32_t flag : {kShowSlugArea, kShowPrintSpreads, kShowBleedMarks, kShowMarkWeight})
+    outOptions = GDQPUDialogOptions();
+    for (uint32_t flag : {kShowSlugArea, kShowPrintSpreads, kShowBleedMarks, kShowMarkWeight})
         outOptions.Set(flag, true);
     outOptions.Set(kEnablePageRange, false);
     outOptions.Set(kShowFilePackage, true);

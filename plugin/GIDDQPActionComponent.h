@@ -13,13 +13,13 @@
 //                          folder, created when missing)
 //   "PreferenceModule"     "DravikPlugins.pref" in folder 36 as domain -3
 //   "SupportLayer"         the plug-in support module
-//   "UserInterfaceModule"  the printer-processor link and the export-action
-//                          module (the temporary-file list); the whole
-//                          user-interface module (GDQPULayer) takes this step
-//                          once it runs inside the simulated host
+//   "UserInterfaceModule"  the plug-in's user-interface module (GDQPULayer:
+//                          the user-interface library on the host's Qt
+//                          application, the printer-processor link, the
+//                          export-action module, the translations and the
+//                          plug-in's message boxes)
 //   "HostHooks"            the modal-opened, modal-closed and host-window
-//                          hooks handed to the user-interface library (not
-//                          built yet: nothing to hand them to)
+//                          hooks handed to the user-interface library
 //   "ExportActions"        the document and book export actions, both
 //                          inactive until their export runs
 // Shut-down runs the same steps in reverse ("~" before each name).
@@ -30,22 +30,8 @@
 #include "core/GString.h"
 #include "platform/GPathName.h"
 #include "plugin/host/GIDDQPActionSupport.h"
+#include "plugin/GDQPUDialogOptions.h"
 #include "shim/host/HostInterfaces.h"
-
-// The flags of the export dialog's options (flag number to shown/enabled):
-// 0 slug-area box, 1 print-spreads box, 2 bleed-marks box, 3 mark weight,
-// 4 file-package box, 5 page-range choice. Defaults 0-4 false, 5 true; a
-// document export shows all and keeps the range choice, a book export shows
-// all and disables the range choice.
-typedef GDict<int32_t, bool> GIDDQPExportOptions;
-enum {
-    kShowSlugArea = 0,
-    kShowPrintSpreads = 1,
-    kShowBleedMarks = 2,
-    kShowMarkWeight = 3,
-    kShowFilePackage = 4,
-    kEnablePageRange = 5,
-};
 
 class GDKTSaveAsAction;
 class GDKTSaveAsTool;
@@ -72,11 +58,11 @@ public:
     typedef void (*StepObserver)(const char* inStepName);
     static void SetStepObserver(StepObserver inObserver) { sStepObserver = inObserver; }
 
-    // The export dialog's step: handed the save-as tool (its action active,
-    // its options set) and the dialog title, it chooses the Relvox, the page
-    // range and the page adjustments and sends the request. The export
-    // dialog takes this step once it is built; without one an export ends
-    // after its preparation.
+    // For tests of the export behind the dialog: a step that takes the export
+    // dialog's place. Handed the save-as tool (its action active, its options
+    // set) and the dialog title, it chooses the Relvox, the page range and
+    // the page adjustments and sends the request. Null (the default): the
+    // export dialog runs.
     typedef void (*ExportDialogRunner)(GDKTSaveAsTool& ioTool, const GString& inTitle);
     static void SetExportDialogRunner(ExportDialogRunner inRunner) { sExportDialogRunner = inRunner; }
 
@@ -84,10 +70,9 @@ private:
     static void Step(const char* inName);
     void RegisterPluginFolders();
     void InstallPreferenceModule();
-    void StartUserInterfaceModule();
-    void StopUserInterfaceModule();
-    // Runs the export dialog's step over the action, active for that time.
-    void RunExport(GDKTSaveAsAction& ioAction, GIDDQPExportOptions& ioOptions);
+    void InstallHostHooks();
+    // Runs the export dialog over the action, active for that time.
+    void RunExport(GDKTSaveAsAction& ioAction, GDQPUDialogOptions& ioOptions);
 
     GAutoPtr<GDKTSaveAsAction> fDocumentAction;
     GAutoPtr<GDKTSaveAsAction> fBookAction;
@@ -98,8 +83,8 @@ private:
 
 // ---- The component's steps as functions ------------------------------------------
 
-void BuildDocumentExportOptions(GIDDQPExportOptions& outOptions);
-void BuildBookExportOptions(GIDDQPExportOptions& outOptions);
+void BuildDocumentExportOptions(GDQPUDialogOptions& outOptions);
+void BuildBookExportOptions(GDQPUDialogOptions& outOptions);
 
 // The menu text of both export actions.
 GString GetExportMenuText();

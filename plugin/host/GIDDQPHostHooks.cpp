@@ -13,6 +13,17 @@ GTable<int32_t>& ModalTokens()
     return sTokens;
 }
 
+// EnumWindows' callback: keeps the first window of this process and stops.
+BOOL CALLBACK TakeFirstWindowOfThisProcess(HWND inWindow, LPARAM ioFound)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(inWindow, &process);
+    if (process != GetCurrentProcessId())
+        return TRUE;
+    *reinterpret_cast<HWND*>(ioFound) = inWindow;
+    return FALSE;
+}
+
 }  // namespace
 
 void GIDDQPHostHooks::ModalOpened(uintptr_t)
@@ -39,7 +50,9 @@ void GIDDQPHostHooks::ModalClosed(uintptr_t)
 
 HWND GIDDQPHostHooks::GetHostWindow()
 {
-    return nullptr;
+    HWND found = nullptr;
+    EnumWindows(TakeFirstWindowOfThisProcess, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 int32_t GIDDQPHostHooks::GetOpenCount()

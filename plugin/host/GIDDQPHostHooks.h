@@ -19,8 +19,8 @@ public:
     // Hands the most recent token back (operation 7); a token of 0 (the host
     // gave none) is not handed back.
     static void ModalClosed(uintptr_t inWindow);
-    // The host's main window: the first top-level window of this process, or
-    // null. The Windows layer has no windows, so it finds none there.
+    // The host's main window: the first top-level window of this process
+    // (EnumWindows), or null when there is none.
     static HWND GetHostWindow();
 
     // Tokens handed out and not handed back yet.

@@ -3,10 +3,12 @@
 // takes its implementation list, runs the startup service, keeps the menus,
 // actions and shortcuts it is given, creates the action component the first
 // time an action is needed, asks for action states, performs actions and
-// unloads in order. Alerts are answered at once with their first button and
-// logged. Every call of the plug-in lands in the call log; breaches of the
-// host's rules land there too, and the reference count of every host object
-// can be checked at any time (UnbalancedObjects).
+// unloads in order. Its main window is registered with the Windows layer
+// while it lives (the parent of the plug-in's dialogs). Alerts are answered
+// at once with their first button and logged. Every call of the plug-in
+// lands in the call log; breaches of the host's rules land there too, and
+// the reference count of every host object can be checked at any time
+// (UnbalancedObjects).
 #pragma once
 
 #include <map>
@@ -20,6 +22,7 @@
 #include "shim/hostsim/SimDocumentSet.h"
 #include "shim/hostsim/SimExport.h"
 #include "shim/hostsim/SimHostObjects.h"
+#include "shim/hostsim/SimHostWindow.h"
 
 struct SimAlert {
     std::string Text;
@@ -106,6 +109,7 @@ public:
     SimMenuManager& GetMenuManager() { return fMenuManager; }
     SimShortcutManager& GetShortcutManager() { return fShortcutManager; }
     SimModalDialogUtils& GetModalDialogUtils() { return fModalDialogUtils; }
+    const SimHostWindow& GetMainWindow() const { return fMainWindow; }
     // Every PDF export command processed, in order.
     const std::vector<SimExportRecord>& GetExports() const { return fExports; }
     // Every package object made, in order.
@@ -157,6 +161,8 @@ private:
     void DestroyBoss(std::unique_ptr<Boss>& ioBoss);
     void ClearDocuments();
 
+    // First made and last gone: the window outlives the plug-in.
+    SimHostWindow fMainWindow;
     HostCallLog fLog;
     std::set<SimRefCounted*> fObjects;
 

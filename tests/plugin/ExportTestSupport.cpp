@@ -90,10 +90,11 @@ void ExportTest::SetUp()
     PluginTest::SetUp();
     sShownErrors.clear();
     sChoice = DialogChoice();
-    GUserMessage::SetInstance(new RecordingUserMessage);
     GIDDQPActionComponent::SetExportDialogRunner(&RunDialog);
-    // The action component starts the printer-processor link.
+    // The action component starts the printer-processor link and the
+    // plug-in's own message service, which the recorder then replaces.
     ASSERT_NE(nullptr, fHost.GetActionComponent());
+    GUserMessage::SetInstance(new RecordingUserMessage);
 }
 
 void ExportTest::TearDown()

@@ -113,7 +113,7 @@ protected:
     }
 
     std::string fFolder;
-    GIDDQPExportOptions fOptions;
+    GDQPUDialogOptions fOptions;
     std::unique_ptr<RecordingAction> fAction;
 };
 

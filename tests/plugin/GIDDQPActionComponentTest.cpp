@@ -8,9 +8,11 @@
 #include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTSmartPathName.h"
+#include "plugin/GDQPULayer.h"
 #include "plugin/GIDDQPActionComponent.h"
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "plugin/printerlink/GPPIPCManager.h"
+#include "shim/hostsim/SimUser.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 
@@ -50,7 +52,10 @@ TEST_F(ActionComponent, StartsItsModulesInOrderAndStopsThemInReverse)
     EXPECT_EQ(1, GIDDQPSupportLayer::GetInitializeCount());
     EXPECT_EQ(1, GDKTLayer::GetInitializeCount());
     EXPECT_EQ(1, GPPLayer::GetCount());
-    EXPECT_EQ(coreBefore + 4, GBasicFrameworkCoreLayer::sInitialized);
+    EXPECT_EQ(1, GDQPULayer::GetStartCount());
+    // The component, its support layer, the preference module, the
+    // user-interface library and the plug-in's inner layer each hold the core.
+    EXPECT_EQ(coreBefore + 6, GBasicFrameworkCoreLayer::sInitialized);
 
     sSteps.clear();
     fHost.Unload();
@@ -59,6 +64,7 @@ TEST_F(ActionComponent, StartsItsModulesInOrderAndStopsThemInReverse)
     EXPECT_EQ(0, GIDDQPSupportLayer::GetInitializeCount());
     EXPECT_EQ(0, GDKTLayer::GetInitializeCount());
     EXPECT_EQ(0, GPPLayer::GetCount());
+    EXPECT_EQ(0, GDQPULayer::GetStartCount());
     EXPECT_EQ(coreBefore, GBasicFrameworkCoreLayer::sInitialized);
 }
 
@@ -90,30 +96,32 @@ TEST_F(ActionComponent, InstallsThePluginFoldersAndItsPreferenceFile)
 
 TEST(ExportOptions, DocumentAndBookExportsShowEverythingAndDifferInThePageRange)
 {
-    GIDDQPExportOptions document;
+    GDQPUDialogOptions document;
     BuildDocumentExportOptions(document);
-    GIDDQPExportOptions book;
+    GDQPUDialogOptions book;
     BuildBookExportOptions(book);
-    for (int32_t flag = 0; flag <= 5; ++flag) {
-        bool documentValue = false;
-        bool bookValue = false;
-        ASSERT_TRUE(document.Get(flag, documentValue)) << flag;
-        ASSERT_TRUE(book.Get(flag, bookValue)) << flag;
-        EXPECT_TRUE(documentValue) << flag;
-        EXPECT_EQ(flag != 5, bookValue) << flag;
+    const GDQPUDialogOptions defaults;
+    for (uint32_t flag = 0; flag <= 5; ++flag) {
+        EXPECT_EQ(flag == 5, defaults.Get(flag)) << flag;
+        EXPECT_TRUE(document.Get(flag)) << flag;
+        EXPECT_EQ(flag != 5, book.Get(flag)) << flag;
     }
-    EXPECT_EQ(6, document.GetCount());
-    EXPECT_EQ(6, book.GetCount());
+    EXPECT_FALSE(defaults.Get(6));  // never set
 }
 
 TEST_F(ActionComponent, AnExportSetsTheDefaultUnitFromTheHost)
 {
     ASSERT_NE(nullptr, fHost.GetActionComponent());
+    // The user cancels every export dialog.
+    SimUser user;
+    const auto cancel = [](QWidget* inDialog) { SimUser::ClickButton(inDialog, QDialogButtonBox::Cancel); };
     for (ClassID unit : {4614u, 4613u, 4610u}) {
         fHost.SetHorizontalUnit(unit);
+        user.WhenDialog(cancel);
         fHost.RunAction(1674244);
         EXPECT_EQ(HostUnitToUnitCode(unit), GUnitSupport::GetDefaultUnitCode()) << unit;
         fHost.SetHorizontalUnit(unit == 4610 ? 4609 : 4610);
+        user.WhenDialog(cancel);
         fHost.RunAction(1674246);
         EXPECT_EQ(HostUnitToUnitCode(unit == 4610 ? 4609 : 4610), GUnitSupport::GetDefaultUnitCode()) << unit;
     }

@@ -63,6 +63,20 @@ std::string ReadContent(const std::string& inPortable)
     return content.str();
 }
 
+std::string ContentOf(const std::u16string& inApiPath)
+{
+    const HANDLE file = CreateFileW(inApiPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string content;
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        content.append(buffer, got);
+    CloseHandle(file);
+    return content;
+}
+
 bool IsClosedEverywhere(const std::string& inPortable)
 {
     const HANDLE handle =

@@ -46,6 +46,10 @@ std::string TestFolder();
 void WriteContent(const std::string& inPortable, const std::string& inContent);
 std::string ReadContent(const std::string& inPortable);
 
+// The bytes of the file at a Windows path as CreateFileW and ReadFile read
+// them; "<missing>" when it cannot be opened.
+std::string ContentOf(const std::u16string& inApiPath);
+
 // True when no handle holds the file: an open that shares nothing succeeds.
 bool IsClosedEverywhere(const std::string& inPortable);
 
@@ -91,17 +95,7 @@ inline void MakeFile(const GPathName& inPath, const std::string& inContent = "x"
 // The file's bytes; "<missing>" when it cannot be opened.
 inline std::string ContentOf(const GPathName& inPath)
 {
-    const HANDLE file =
-        CreateFileW(ApiOf(inPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    std::string content;
-    char buffer[512];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
-        content.append(buffer, got);
-    CloseHandle(file);
-    return content;
+    return ContentOf(ApiOf(inPath));
 }
 
 inline void MakeFolder(const GPathName& inPath)

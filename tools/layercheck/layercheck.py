@@ -14,7 +14,8 @@ The rules, written down in docs/ARCHITECTURE.md:
   3. No POSIX, glibc or Linux header, and no glibc-only call, outside shim/.
   4. The layer's internal headers (shim/*.h) and its test interface
      (Win32Shim*.h) are included by the layer alone; system code includes the
-     layer's public Windows headers (<windows.h>, <shellapi.h>, ...).
+     layer's public Windows headers (<windows.h>, <shellapi.h>, ...). The host
+     simulator registers its main window through shim/Win32ShimWindows.h.
 Files that do not exist yet are not checked; the folders are globbed.
 Exit status 0 when every rule holds, 1 with one line per violation otherwise.
 """
@@ -195,7 +196,10 @@ def check(root):
             if target is None:
                 continue
             if target.startswith("layer:"):
-                if folder not in ("shim/win32", "shim/qt") and is_layer_internal(name):
+                # The host simulator is the host program that registers its
+                # main window through the layer's window registration.
+                registers_window = folder == "shim/hostsim" and name == "shim/Win32ShimWindows.h"
+                if folder not in ("shim/win32", "shim/qt") and is_layer_internal(name) and not registers_window:
                     report(rel, line, "includes the Windows layer's own header \"%s\"; "
                            "include the Windows header that declares the call" % name)
                 elif folder in NEUTRAL_FRAMEWORK and is_header:

@@ -6,12 +6,17 @@
 
 #include <windows.h>
 
+#include <QApplication>
+#include <QDialog>
+
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "io/GPrefFileModule.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "shim/Win32Shim.h"
 #include "shim/hostsim/SimHost.h"
+#include "shim/hostsim/SimUser.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -236,7 +241,10 @@ TEST_F(PluginInHost, AnExportTakesTheHostsMeasurementUnit)
 {
     UseDocuments("Sample.hostdocs");
     fHost.SetHorizontalUnit(4613);
+    SimUser user;
+    user.WhenDialog([](QWidget* inDialog) { SimUser::ClickButton(inDialog, QDialogButtonBox::Cancel); });
     fHost.RunAction(cExportDocument);
+    EXPECT_TRUE(user.GetProblems().empty());
     EXPECT_EQ((std::vector<std::string>{"QueryInterface(4611)", "QueryPreferences(4610)", "GetHorizontalUnit(-> 4613)"}),
               fHost.GetLog().Trace({"QueryInterface", "QueryPreferences", "GetHorizontalUnit"}));
     EXPECT_TRUE(fHost.UnbalancedObjects().empty()) << Unbalanced();
@@ -293,4 +301,62 @@ TEST_F(PluginInHost, AHostThatKeepsItsActionsIsNotGivenThemTwice)
     EXPECT_EQ(2u, fHost.GetLog().CallsOf("AddMenuItem").size());
     EXPECT_EQ(4u, fHost.GetLog().CallsOf("IsKnownAction").size());
     EXPECT_EQ(2u, fHost.GetActionManager().GetActions().size());
+}
+
+// The export dialog of the real plug-in library runs on the host's Qt
+// application, parented to the host's main window (which it disables while
+// it is up) and between the host's modal notifications.
+TEST_F(PluginInHost, TheExportDialogRunsOnTheHostsApplicationOverItsMainWindow)
+{
+    UseDocuments("Sample.hostdocs");
+    QCoreApplication* application = QCoreApplication::instance();
+    struct Seen {
+        std::string Title;
+        bool OverHostWindow = false;
+        bool HostDisabled = false;
+        bool HostModal = false;
+    } seen;
+    SimUser user;
+    user.WhenDialog([&](QWidget* inDialog) {
+        seen.Title = inDialog->windowTitle().toStdString();
+        seen.OverHostWindow = inDialog->parentWidget() != nullptr && inDialog->parentWidget()->inherits("GQUIWinWidget");
+        seen.HostDisabled = !fHost.GetMainWindow().IsEnabled();
+        seen.HostModal = fHost.GetModalDialogUtils().IsModal();
+        SimUser::ClickButton(inDialog, QDialogButtonBox::Cancel);
+    });
+    fHost.RunAction(cExportDocument);
+    EXPECT_EQ(1, user.GetDialogsSeen());
+    EXPECT_TRUE(user.GetProblems().empty());
+    EXPECT_EQ("Export to Relvox", seen.Title);
+    EXPECT_TRUE(seen.OverHostWindow);
+    EXPECT_TRUE(seen.HostDisabled);
+    EXPECT_TRUE(seen.HostModal);
+    EXPECT_EQ((std::vector<int>{0, 1}), fHost.GetMainWindow().GetEnableCalls());
+    EXPECT_TRUE(fHost.GetMainWindow().IsEnabled());
+    EXPECT_EQ((std::vector<std::string>{"ModalDialogOpened(-> 1000)", "ModalDialogClosed(1000)"}),
+              fHost.GetLog().Trace({"ModalDialogOpened", "ModalDialogClosed"}));
+    // No second application: the plug-in used the host's and leaves it.
+    EXPECT_EQ(application, QCoreApplication::instance());
+    fHost.Unload();
+    EXPECT_EQ(application, QCoreApplication::instance());
+}
+
+// A host that runs no Qt application: the plug-in makes one when its
+// component starts and gives it up when the component goes.
+G_TEST_CHILD(PluginInHostWithoutApplication)
+{
+    if (QCoreApplication::instance() != nullptr)
+        return 2;
+    SimHost host;
+    if (!host.Load(G_PLUGIN_LIBRARY_PATH) || host.GetActionComponent() == nullptr)
+        return 3;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return 4;
+    host.Unload();
+    return QCoreApplication::instance() == nullptr ? 0 : 5;
+}
+
+TEST(PluginLibrary, WithoutAHostApplicationThePluginMakesItsOwnAndGivesItUp)
+{
+    EXPECT_EQ(0, GTestSupport::RunChild("PluginInHostWithoutApplication"));
 }

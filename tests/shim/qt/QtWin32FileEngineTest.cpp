@@ -91,10 +91,14 @@ TEST_P(QtWin32FileEngineTest, FileWriteReadAndInfo)
 
 TEST_P(QtWin32FileEngineTest, FoldersAndListings)
 {
-    // A default QDir has no engine and makes folders by itself: the folder
-    // to start from must be a Windows path.
     ASSERT_TRUE(QDir(Win()).mkpath("one/two/three"));
     EXPECT_TRUE(QFileInfo(Host("one/two/three")).isDir());
+    // A default QDir makes folders with Qt's own engine, which splits names
+    // at '/' only; they land on the drive too.
+    if (GetParam() == '/') {
+        ASSERT_TRUE(QDir().mkpath(Win("plain/made")));
+        EXPECT_TRUE(QFileInfo(Host("plain/made")).isDir());
+    }
     ASSERT_TRUE(WriteFile(Win("one/x.txt"), "x"));
     ASSERT_TRUE(WriteFile(Win("one/two/y.txt"), "y"));
 
@@ -135,8 +139,8 @@ TEST_P(QtWin32FileEngineTest, RenameAndCopy)
 
 TEST_P(QtWin32FileEngineTest, SettingsRead)
 {
-    // Qt writes settings through lock and temporary files it makes with its
-    // own engine, so only reading goes through the layer.
+    // A file the layer holds reads through the handler (writing is in
+    // QtWin32SavingTest).
     ASSERT_TRUE(QDir().mkpath(Host("prefs")));
     ASSERT_TRUE(WriteFile(Host("prefs/Settings.ini"), "[Window]\nname=main\nsize=@Size(10 20)\n"));
     QSettings settings(Win("prefs/Settings.ini"), QSettings::IniFormat);

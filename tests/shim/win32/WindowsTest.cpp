@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "shim/Win32Shim.h"
 #include "shim/Win32ShimWindows.h"
 
 namespace {
@@ -116,6 +117,31 @@ TEST_F(WindowsTest, KeyStateHasTheHighBitWhileDown)
     EXPECT_GE(GetKeyState(VK_CONTROL), 0);
     Win32Shim::SetKeyDown(VK_SHIFT, false);
     EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
+// A plug-in library links a copy of the layer of its own; it still sees the
+// program's windows, and what it does to them the program sees.
+TEST_F(WindowsTest, ALibraryWithItsOwnCopyOfTheLayerSharesTheWindowTable)
+{
+    HWND main = Win32Shim::RegisterWindow({});
+    HMODULE library = LoadLibraryW(Win32Shim::ToWindowsPath(G_WINDOWS_LIBRARY_PATH).c_str());
+    ASSERT_NE(library, nullptr);
+    typedef int (*ListWindows)(HWND*, int);
+    typedef BOOL (*Enable)(HWND, BOOL);
+    ListWindows listWindows =
+        reinterpret_cast<ListWindows>(reinterpret_cast<void*>(GetProcAddress(library, "GTestWindowsLibEnumWindows")));
+    Enable enable = reinterpret_cast<Enable>(reinterpret_cast<void*>(GetProcAddress(library, "GTestWindowsLibEnableWindow")));
+    ASSERT_NE(listWindows, nullptr);
+    ASSERT_NE(enable, nullptr);
+    HWND listed[4] = {};
+    EXPECT_EQ(listWindows(listed, 4), 1);
+    EXPECT_EQ(listed[0], main);
+    enable(main, FALSE);
+    EXPECT_FALSE(Win32Shim::GetWindowState(main).Enabled);
+    EXPECT_EQ(Win32Shim::GetWindowCalls("EnableWindow", main).size(), 1u);
+    EXPECT_TRUE(FreeLibrary(library));
+    // The table outlives the library's copy.
+    EXPECT_TRUE(IsWindow(main));
 }
 
 }  // namespace

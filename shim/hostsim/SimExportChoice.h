@@ -1,0 +1,35 @@
+// What the simulated user picks in the plug-in's export dialog, and the
+// dialog steps that pick it (for SimUser::WhenDialog): the PDF setting chosen
+// from the list with the keyboard, "Range:" clicked and the pages typed when
+// pages are given, the package box clicked to the wanted state when it is
+// shown, a picture of the dialog as shown, then OK (or Cancel) clicked.
+// What the dialog showed before the choice lands in a SimExportDialogSeen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shim/hostsim/SimUser.h"
+
+struct SimExportChoice {
+    std::string PDFSetting;  // the list's text; empty: the selection stays
+    std::string Pages;       // typed after clicking "Range:"; empty: "All" stays
+    int Package = -1;        // the package box: -1 as it is, 0 unchecked, 1 checked
+    std::string Picture;     // a PNG of the dialog before OK; empty: none
+    bool Cancel = false;
+};
+
+struct SimExportDialogSeen {
+    std::string Title;
+    std::vector<std::string> PDFSettings;  // the list's texts, in order
+    std::string Message;                    // the message line under the fields
+    bool AllPagesEnabled = false;
+    bool RangeEnabled = false;
+    bool RangeTextEnabled = false;
+    bool PackageShown = false;
+    bool OKEnabled = false;
+    std::string RangeTyped;                 // the range text after typing
+    std::vector<std::string> Failures;      // steps that could not be done
+};
+
+SimUser::Steps MakeExportSteps(const SimExportChoice& inChoice, SimExportDialogSeen& outSeen);
