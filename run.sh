@@ -6,7 +6,8 @@
 #   ./run.sh bench   build the benchmarks (Release) and run them
 #   ./run.sh sanitize   every test under the address and undefined-behaviour
 #                       sanitizers, allocator blocks from the heap; leaks listed apart
-#   ./run.sh fuzz [seconds]   each fuzz target under fuzz/ for that long (default 60)
+#   ./run.sh fuzz [seconds] [target]   each fuzz target under fuzz/ (or the one
+#                       named, e.g. zip_fuzz) for that long (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -43,7 +44,8 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-JOBS=$(nproc)
+# JOBS in the environment limits the parallelism (a shared machine).
+JOBS=${JOBS:-$(nproc)}
 
 configure_and_build() {
     local dir=$1; shift
@@ -142,20 +144,35 @@ run_sanitize() {
     cat leaks.txt
 }
 
+# The seed inputs of a fuzz target: small valid samples of its format, from
+# fuzz/seeds/ or the test fixtures of the same format.
+fuzz_seeds() {
+    case $1 in
+        stringfile_fuzz) echo tests/data/lng/grammar tests/data/lng/encodings ;;
+        preftext_fuzz) echo tests/data/prefs ;;
+        ppqueue_fuzz) echo fuzz/seeds/ipcqueue_fuzz ;;
+        *) if [ -d "fuzz/seeds/$1" ]; then echo "fuzz/seeds/$1"; fi ;;
+    esac
+}
+
 run_fuzz() {
     local seconds=${1:-60}
     install_packages "${FUZZ_PACKAGES[@]}"
     mkdir -p build-fuzz
-    CC=clang CXX=clang++ configure_and_build build-fuzz -DG_BUILD_TESTS=OFF -DG_BUILD_FUZZ=ON -DG_HEAP_BLOCKS=ON
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DG_BUILD_TESTS=OFF -DG_BUILD_FUZZ=ON -DG_HEAP_BLOCKS=ON \
+        > build-fuzz/configure.log 2>&1 || { cat build-fuzz/configure.log; exit 1; }
+    # Only the targets and what they link.
+    cmake --build build-fuzz -j "$JOBS" --target "${2:-fuzz_targets}"
     mkdir -p build-fuzz/corpus build-fuzz/findings
-    for program in build-fuzz/fuzz/*_fuzz; do
+    for program in build-fuzz/fuzz/${2:-*_fuzz}; do
         local name
         name=$(basename "$program")
         mkdir -p "build-fuzz/corpus/$name"
         echo "== $name, $seconds s"
-        ASAN_OPTIONS=detect_leaks=0 "$program" -max_total_time="$seconds" -max_len=4096 \
-            -artifact_prefix="build-fuzz/findings/$name-" "build-fuzz/corpus/$name" 2>&1 \
-            | grep -E "^#[0-9]+ +DONE|ERROR|SUMMARY|Test unit written" || true
+        # An input that runs for 10 s counts as a hang.
+        ASAN_OPTIONS=detect_leaks=0 "$program" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+            -artifact_prefix="build-fuzz/findings/$name-" "build-fuzz/corpus/$name" $(fuzz_seeds "$name") 2>&1 \
+            | grep -E "^#[0-9]+[[:space:]]+DONE|ERROR|SUMMARY|Test unit written|runtime error" || true
     done
     echo "Findings (build-fuzz/findings):"
     ls build-fuzz/findings
@@ -167,6 +184,6 @@ case "${1:-}" in
     build) install_packages; mkdir -p build; configure_and_build build -DG_BUILD_TESTS=ON ;;
     bench) run_bench ;;
     sanitize) run_sanitize ;;
-    fuzz) run_fuzz "${2:-60}" ;;
+    fuzz) run_fuzz "${2:-60}" "${3:-}" ;;
     *) echo "usage: $0 test|demo|build|bench|sanitize|fuzz [seconds]" >&2; exit 2 ;;
 esac

@@ -24,6 +24,7 @@
 #include "core/GString.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
+#include "tests/support/ProgramEncodings.h"
 
 namespace {
 namespace SideBySideLocal {
@@ -65,22 +66,7 @@ void Malloc(benchmark::State& ioState)
 
 // ---- Text conversion --------------------------------------------------------------------
 
-// The encodings a string needs, installed once for the program.
-void InstallEncodings()
-{
-    static const bool sInstalled = [] {
-        if (GUnicodeEncoding::GetInstance() == nullptr || GUnicodeEncoding::GetInstance()->GetCharCodes() == nullptr)
-            GUnicodeEncoding::Initialize();
-        if (GUnicodeEncoding::GetInstance() == nullptr)
-            GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        if (GASCIIEncoding::GetInstance() == nullptr)
-            GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        if (GUTF8Encoding::GetInstance() == nullptr)
-            GUTF8Encoding::SetInstance(new GUTF8Encoding);
-        return true;
-    }();
-    (void)sInstalled;
-}
+using GTestSupport::InstallProgramEncodings;
 
 // 1 MiB of UTF-8: mostly ASCII (range 0) or mostly CJK (range 1), with a few
 // accented letters, as real text has.
@@ -98,7 +84,7 @@ std::string SampleUTF8(int64_t inKind)
 
 std::u16string SampleUTF16(int64_t inKind)
 {
-    InstallEncodings();
+    InstallProgramEncodings();
     const std::string utf8 = SampleUTF8(inKind);
     GString text(reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int32_t>(utf8.size()),
                  GUTF8Encoding::GetInstance(), true);
@@ -109,7 +95,7 @@ std::u16string SampleUTF16(int64_t inKind)
 
 void GStringFromUTF8ToUTF16(benchmark::State& ioState)
 {
-    InstallEncodings();
+    InstallProgramEncodings();
     const std::string utf8 = SampleUTF8(ioState.range(0));
     for (auto _ : ioState) {
         GString text(reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int32_t>(utf8.size()),

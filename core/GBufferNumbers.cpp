@@ -1,17 +1,21 @@
 // GBuffer number texts: integers through the C library's printf family,
-// reals through Boost.Spirit Karma generators, and the number readers (Qi
-// for reals).
+// reals through Boost.Spirit Karma generators (whole reals from 2^53 on
+// through printf), and the number readers (Qi for reals, rounded by the
+// standard reader).
 #include "core/GBuffer.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include <boost/spirit/include/karma_generate.hpp>
 #include <boost/spirit/include/karma_real.hpp>
@@ -305,6 +309,13 @@ void GBuffer::SetReal(double inValue, RealStyle inStyle, int32_t inDigits)
     if (inStyle == RealStyle::cHighPrecision) {
         const karma::real_generator<double, GBufferNumberText::HighPrecisionRealPolicy> generator;
         generated = karma::generate(end, generator, value);
+    } else if (std::fabs(value) >= 9007199254740992.0) {
+        // From 2^53 on every double is whole, and the generator's integer
+        // part loses digits (the text would read back as another double):
+        // the C library writes the exact digits, with no point to localise.
+        const int count = std::snprintf(area, sizeof area, "%.0f", value);
+        generated = count > 0 && count < static_cast<int>(sizeof area);
+        end = area + (generated ? count : 0);
     } else {
         const GBufferNumberText::FixedRealPolicy policy(static_cast<unsigned>(inDigits));
         const karma::real_generator<double, GBufferNumberText::FixedRealPolicy> generator(policy);
@@ -370,8 +381,17 @@ double GBuffer::GetReal() const
         return 0.0;
     const char* first = reinterpret_cast<const char*>(fData);
     const char* const last = first + fLength;
+    const char* const start = first;
     double value = 0.0;
     if (!boost::spirit::qi::parse(first, last, boost::spirit::qi::double_, value))
         return 0.0;
+    // Qi adds the digits up in floating point, which can miss the nearest
+    // double of a long number (a written real would read back as another
+    // one); the standard reader rounds the same characters correctly.
+    const char* const digits = *start == '+' ? start + 1 : start;
+    double rounded = 0.0;
+    const std::from_chars_result result = std::from_chars(digits, first, rounded);
+    if (result.ec == std::errc() && result.ptr == first)
+        value = rounded;
     return value;
 }

@@ -7,29 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/GASCIIEncoding.h"
 #include "core/GBuffer.h"
 #include "core/GString.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
+#include "tests/support/ProgramEncodings.h"
 
 namespace FuzzSupport {
 
-inline void InstallEncodings()
-{
-    static const bool sInstalled = [] {
-        if (GUnicodeEncoding::GetInstance() == nullptr || GUnicodeEncoding::GetInstance()->GetCharCodes() == nullptr)
-            GUnicodeEncoding::Initialize();
-        if (GUnicodeEncoding::GetInstance() == nullptr)
-            GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        if (GASCIIEncoding::GetInstance() == nullptr)
-            GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        if (GUTF8Encoding::GetInstance() == nullptr)
-            GUTF8Encoding::SetInstance(new GUTF8Encoding);
-        return true;
-    }();
-    (void)sInstalled;
-}
+using GTestSupport::InstallProgramEncodings;
 
 inline GBuffer Bytes(const uint8_t* inData, size_t inSize)
 {

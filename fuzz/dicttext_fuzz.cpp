@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
 {
     using namespace FuzzSupport;
-    InstallEncodings();
+    InstallProgramEncodings();
     if (GPlatformEncodingFactory::GetInstance() == nullptr)
         GPlatformEncodingFactory::SetInstance(new PWinPlatformEncodingFactory);
     const GString text = UTF8Text(inData, inSize);

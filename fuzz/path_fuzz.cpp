@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
 {
     using namespace FuzzSupport;
-    InstallEncodings();
+    InstallProgramEncodings();
     try {
         const GPathName path(UTF8Text(inData, inSize));
         const GPathName again(path.GetPortablePath());

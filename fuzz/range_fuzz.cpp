@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
 {
     using namespace FuzzSupport;
-    InstallEncodings();
+    InstallProgramEncodings();
     GRange range;
     if (range.Set(Bytes(inData, inSize)) != GRange::cParsed)
         return 0;

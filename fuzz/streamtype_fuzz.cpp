@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
 {
     using namespace FuzzSupport;
-    InstallEncodings();
+    InstallProgramEncodings();
     try {
         // The stream reads the caller's buffer, which outlives it.
         const GBuffer bytes = Bytes(inData, inSize);

@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
 {
     using namespace FuzzSupport;
-    InstallEncodings();
+    InstallProgramEncodings();
     const GString text = UTF8Text(inData, inSize);
     GBuffer units;
     text.GetBuffer(units, GUnicodeEncoding::GetInstance());

@@ -18,6 +18,8 @@ class GBuffer;
 class GMemoryInStream : public GBufferedInStream {
 public:
     explicit GMemoryInStream(const GBuffer& inBuffer);
+    // A temporary would be gone before the first read.
+    GMemoryInStream(const GBuffer&& inBuffer) = delete;
     explicit GMemoryInStream(GBuffer* inBuffer);
     ~GMemoryInStream() override;
 

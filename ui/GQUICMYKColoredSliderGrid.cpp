@@ -48,7 +48,12 @@ void GQUICMYKColoredSliderGrid::SetSliderChannel(int inInk)
     using Setter = void (GQUICMYKColoredSlider::*)(double, double, double, double);
     static const Setter setters[] = {&GQUICMYKColoredSlider::SetCyanChannel, &GQUICMYKColoredSlider::SetMagentaChannel,
                                      &GQUICMYKColoredSlider::SetYellowChannel, &GQUICMYKColoredSlider::SetBlackChannel};
-    (fSliders[inInk]->*setters[inInk])(fColor[0], fColor[1], fColor[2], fColor[3]);
+    // Slider and setter are taken out first: GCC 12 instruments a member
+    // pointer call on indexed operands wrongly under the undefined-behaviour
+    // sanitizer.
+    const Setter setter = setters[inInk];
+    GQUICMYKColoredSlider* const slider = fSliders[inInk];
+    (slider->*setter)(fColor[0], fColor[1], fColor[2], fColor[3]);
 }
 
 void GQUICMYKColoredSliderGrid::SetValue(double inC, double inM, double inY, double inK)

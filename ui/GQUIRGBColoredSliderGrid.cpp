@@ -68,7 +68,12 @@ void GQUIRGBColoredSliderGrid::SetSliderChannel(int inChannel)
     using Setter = void (GQUIRGBColoredSlider::*)(double, double, double);
     static const Setter setters[] = {&GQUIRGBColoredSlider::SetRedChannel, &GQUIRGBColoredSlider::SetGreenChannel,
                                      &GQUIRGBColoredSlider::SetBlueChannel};
-    (fSliders[inChannel]->*setters[inChannel])(fColor[0], fColor[1], fColor[2]);
+    // Slider and setter are taken out first: GCC 12 instruments a member
+    // pointer call on indexed operands wrongly under the undefined-behaviour
+    // sanitizer.
+    const Setter setter = setters[inChannel];
+    GQUIRGBColoredSlider* const slider = fSliders[inChannel];
+    (slider->*setter)(fColor[0], fColor[1], fColor[2]);
 }
 
 void GQUIRGBColoredSliderGrid::SetValue(double inR, double inG, double inB)

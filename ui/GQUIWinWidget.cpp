@@ -71,7 +71,7 @@ void GQUIWinWidget::ModalChildShown(QWidget* inChild)
         EnableNativeParent(false);
 }
 
-void GQUIWinWidget::ModalChildGone(QWidget* inChild)
+void GQUIWinWidget::ModalChildGone(const QObject* inChild)
 {
     fShownModalChildren.remove(inChild);
     if (fParentDisabled && fShownModalChildren.isEmpty())
@@ -85,9 +85,9 @@ void GQUIWinWidget::childEvent(QChildEvent* inEvent)
         if (inEvent->added())
             child->installEventFilter(this);
         else if (inEvent->removed()) {
-            QWidget* widget = static_cast<QWidget*>(child);
-            if (fShownModalChildren.contains(widget))
-                ModalChildGone(widget);
+            // A child removed by its destructor is only a QObject by now.
+            if (fShownModalChildren.contains(child))
+                ModalChildGone(child);
             child->removeEventFilter(this);
         }
     }

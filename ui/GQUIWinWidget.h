@@ -44,14 +44,15 @@ protected:
 
 private:
     void ModalChildShown(QWidget* inChild);
-    void ModalChildGone(QWidget* inChild);
+    void ModalChildGone(const QObject* inChild);
     void EnableNativeParent(bool inEnable);
 
     HWND fNativeParent;
     bool fParentDisabled = false;
     // The modal child windows shown at the moment: the native parent stays
-    // disabled until the last of them hides.
-    QSet<QWidget*> fShownModalChildren;
+    // disabled until the last of them hides. Held as objects: a child that
+    // leaves while it is destroyed is no widget any more.
+    QSet<const QObject*> fShownModalChildren;
 };
 
 class GQUIWidgetWrapper : public GQUIWinWidget {

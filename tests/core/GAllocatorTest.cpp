@@ -23,6 +23,7 @@
 #include "core/GReceiver.h"
 #include "core/GSignal.h"
 #include "shim/host/HostRuntime.h"
+#include "tests/support/CheckingBuild.h"
 
 // The allocator is one process-wide object shared with every other test of
 // this program: the tests below empty the free lists first and measure what
@@ -75,9 +76,7 @@ class GAllocatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#if G_HEAP_BLOCKS
-        GTEST_SKIP() << "every block comes from the heap in this build";
-#endif
+        G_SKIP_WITH_HEAP_BLOCKS();
         ReleaseAll();
     }
 

@@ -14,6 +14,7 @@
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
 #include "shim/host/HostRuntime.h"
+#include "tests/support/CheckingBuild.h"
 
 namespace {
 
@@ -129,7 +130,8 @@ TEST_F(GBasicFrameworkCoreLayerTest, OnlyTheFirstStartAndTheLastStopRunTheSequen
     GBasicFrameworkCoreLayer::Finalize();
     EXPECT_TRUE(sSteps.empty());
     EXPECT_EQ(GBasicFrameworkCoreLayer::sInitialized, 1);
-    EXPECT_GT(HostRuntime::GetCounters().ArrayReleases, releasedBefore);
+    if (!GTestSupport::cHeapBlocks)  // else the allocator holds no free blocks
+        EXPECT_GT(HostRuntime::GetCounters().ArrayReleases, releasedBefore);
 
     GBasicFrameworkCoreLayer::Finalize();
     EXPECT_EQ(sSteps, cShutDownOrder);

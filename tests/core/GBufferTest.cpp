@@ -738,6 +738,28 @@ TEST(GBufferTest, RealTextsWithGivenPrecision)
     }
 }
 
+// From 2^53 on every double is whole: the fixed text holds its exact digits,
+// so it reads back as the same double.
+TEST(GBufferTest, LargeRealsWriteTheirExactDigits)
+{
+    const struct {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {9007199254740992.0, "9007199254740992"},
+        {4.444444444444446e19, "44444444444444459008"},
+        {-1.2345678901234567e30, "-1234567890123456708408451792896"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        GBuffer buffer;
+        buffer.SetWithPrecision(c.value, 9);
+        EXPECT_EQ(Text(buffer), c.expected);
+        buffer.Set(c.value);
+        EXPECT_EQ(Text(buffer), c.expected);
+    }
+}
+
 TEST(GBufferTest, RealTextsThroughAPrintfFormat)
 {
     struct Case {
@@ -892,6 +914,8 @@ TEST(GBufferTest, GetRealReadsALeadingNumber)
     const Case cases[] = {
         {"abc", 0.0},      {"", 0.0},         {"2.5", 2.5},  {"-2.5e3xyz", -2500.0},
         {"+.5", 0.5},      {"1e", 1.0},       {"7.", 7.0},   {"1.5.5", 1.5},
+        // The nearest double of a long number.
+        {"2777777277777727488", 2777777277777727488.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -11,6 +11,7 @@
 #include "core/GBufferSupport.h"
 #include "core/GCharCode.h"
 #include "core/GCharCodeRange.h"
+#include "tests/support/CheckingBuild.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ Bytes Sequence(int32_t inCount, unsigned char inFirst)
 // leaked block is missing and a doubly freed one comes back twice.
 void ExpectBlocksReturned(uint32_t inSize, const std::set<const void*>& inBlocks)
 {
+    if (GTestSupport::cHeapBlocks)
+        return;  // no block is handed out again; the sanitizer checks each one
     GAllocator& allocator = GAllocator::GetInstance();
     std::vector<void*> again;
     for (size_t i = 0; i < inBlocks.size(); ++i)

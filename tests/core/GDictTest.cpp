@@ -11,6 +11,7 @@
 #include "core/GDict.h"
 #include "core/GDictUtil.h"
 #include "core/GException.h"
+#include "tests/support/CheckingBuild.h"
 
 namespace GDictTestTypes {
 
@@ -508,6 +509,7 @@ TEST(GDictCopy, EveryEntryIsDestroyedAndFailedCopiesChangeNothing)
 // freed with its size is the next block of that size.
 TEST(GDictCopy, SlotArraysAreFreedWithTheirSize)
 {
+    G_SKIP_WITH_HEAP_BLOCKS();
     typedef GDict<int32_t, int64_t> Dict;
     static_assert(sizeof(Dict::Entry) == 24, "key, value and flags with their alignment");
     GAllocator& allocator = GAllocator::GetInstance();

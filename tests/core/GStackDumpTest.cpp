@@ -10,6 +10,7 @@
 
 #include "core/GStackDump.h"
 #include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/CheckingBuild.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ TEST_F(GStackDumpTest, DumpIsFramedAndEveryFrameIsOneLine)
 // distance from the symbol's start.
 TEST_F(GStackDumpTest, ExportedLibraryFunctionsAreNamed)
 {
+    if (GTestSupport::cAddressSanitizer)
+        GTEST_SKIP() << "under the address sanitizer qsort calls the comparator through the sanitizer's unexported wrapper";
     gQsortDump.clear();
     int values[] = {3, 1, 2};
     std::qsort(values, 3, sizeof values[0], &CompareAndDump);

@@ -7,6 +7,7 @@
 #include "core/GAllocator.h"
 #include "core/GException.h"
 #include "core/GTable.h"
+#include "tests/support/CheckingBuild.h"
 
 namespace GTableTestTypes {
 
@@ -175,6 +176,7 @@ TEST(GTableGrowth, SizesBeyondThirtyTwoBitsThrowBeforeAllocating)
 // medium block freed with its size is the next block of that size.
 TEST(GTableGrowth, StorageIsFreedWithItsSize)
 {
+    G_SKIP_WITH_HEAP_BLOCKS();
     GAllocator& allocator = GAllocator::GetInstance();
     void* storage;
     {

@@ -129,7 +129,8 @@ TEST(GBitStreamTest, PartialFieldAtTheEnd)
 
 TEST(GBitStreamTest, EmptySourceStaysAtItsEnd)
 {
-    GMemoryInStream source{GBuffer()};
+    const GBuffer empty;
+    GMemoryInStream source(empty);
     GBitReader reader(source);
     uint32_t value = 7;
     EXPECT_FALSE(reader.ReadNBits(8, value));
@@ -139,7 +140,8 @@ TEST(GBitStreamTest, EmptySourceStaysAtItsEnd)
 
 TEST(GBitStreamTest, CountsBeyondTheFieldSizeAreRejected)
 {
-    GMemoryInStream source{GBuffer()};
+    const GBuffer empty;
+    GMemoryInStream source(empty);
     GBitReader reader(source);
     RecordingStream target;
     GBitWriter writer(target);

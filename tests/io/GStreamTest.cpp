@@ -6,6 +6,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/GBuffer.h"
@@ -141,6 +142,11 @@ TEST(GInStreamSkip, ZeroOrNegativeCountReadsNothing)
 }
 
 // ---- Memory in-stream ------------------------------------------------------------
+
+// A stream borrows the buffer it reads, so a temporary buffer is refused at
+// compile time: it would be gone before the first read.
+static_assert(std::is_constructible<GMemoryInStream, const GBuffer&>::value, "a buffer that outlives the stream");
+static_assert(!std::is_constructible<GMemoryInStream, GBuffer>::value, "no temporary buffer");
 
 TEST(GMemoryInStream, EmptyBufferReadsNothing)
 {

@@ -108,7 +108,8 @@ DWORD WINAPI GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen)
         info.AddressLength = static_cast<UINT>(adapter.Address.size() < MAX_ADAPTER_ADDRESS_LENGTH
                                                    ? adapter.Address.size()
                                                    : MAX_ADAPTER_ADDRESS_LENGTH);
-        std::memcpy(info.Address, adapter.Address.data(), info.AddressLength);
+        if (info.AddressLength > 0)  // an empty address has no data to copy from
+            std::memcpy(info.Address, adapter.Address.data(), info.AddressLength);
         info.Index = adapter.Index;
         info.Type = adapter.Type;
         info.DhcpEnabled = 0;

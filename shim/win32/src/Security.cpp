@@ -88,7 +88,8 @@ SidBytes MakeSid(uint64_t inAuthority, const std::vector<DWORD>& inSubAuthoritie
     sid->SubAuthorityCount = static_cast<BYTE>(inSubAuthorities.size());
     for (int i = 5; i >= 0; --i, inAuthority >>= 8)
         sid->IdentifierAuthority.Value[i] = static_cast<BYTE>(inAuthority & 0xFF);
-    std::memcpy(result.data() + SecurityLocal::cSidHeader, inSubAuthorities.data(), 4 * inSubAuthorities.size());
+    if (!inSubAuthorities.empty())  // no data to copy from otherwise
+        std::memcpy(result.data() + SecurityLocal::cSidHeader, inSubAuthorities.data(), 4 * inSubAuthorities.size());
     return result;
 }
 

@@ -1,0 +1,91 @@
+// Preference-list texts ("#BEGINPREFS" ... "#ENDPREFS", the groups and their
+// dictionary blocks): any bytes read without harm in the encoding the text
+// names, and a text that reads writes a list that reads back to the same
+// entries (in any order: groups are dictionaries; every line end, CR, LF,
+// CR LF or LF CR, is written as one escape that reads as the platform's).
+#include <map>
+#include <string>
+
+#include "core/GAutoPtr.h"
+#include "core/GException.h"
+#include "fuzz/FuzzFramework.h"
+#include "fuzz/FuzzSupport.h"
+#include "io/GMemoryInStream.h"
+#include "io/GPrefMemoryModule.h"
+
+namespace {
+
+// The reader every module uses, reached from here.
+struct PrefText : GPrefMemoryModule {
+    using GPrefModule::ReadPrefsDataFromStream;
+};
+
+// The text with every line end as one LF.
+std::string OneLineEnd(const std::string& inText)
+{
+    std::string text;
+    for (size_t i = 0; i < inText.size(); ++i) {
+        const char c = inText[i];
+        if (c != '\r' && c != '\n') {
+            text += c;
+            continue;
+        }
+        text += '\n';
+        if (i + 1 < inText.size() && (inText[i + 1] == '\r' || inText[i + 1] == '\n') && inText[i + 1] != c)
+            ++i;  // the second half of a pair
+    }
+    return text;
+}
+
+// Every entry of the module's groups that hold entries, as byte strings.
+std::map<std::string, std::map<std::string, std::string>> EntriesOf(const GPrefModule& inModule)
+{
+    using FuzzSupport::UTF8Of;
+    std::map<std::string, std::map<std::string, std::string>> entries;
+    GTable<GBuffer> groups;
+    inModule.GetGroupNames(groups);
+    for (int32_t i = 0; i < groups.GetCount(); ++i) {
+        GTable<GBuffer> keys;
+        inModule.GetGroupPreferences(groups[i], keys);
+        const std::string group(static_cast<const char*>(groups[i]), static_cast<size_t>(groups[i].GetLength()));
+        for (int32_t k = 0; k < keys.GetCount(); ++k) {
+            const std::string key(static_cast<const char*>(keys[k]), static_cast<size_t>(keys[k].GetLength()));
+            entries[OneLineEnd(group)][OneLineEnd(key)] = OneLineEnd(UTF8Of(inModule.Get(groups[i], keys[k])));
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
+{
+    using namespace FuzzSupport;
+    // The started framework: its line ends and encodings are those of the
+    // files the modules read.
+    FuzzFramework::Start();
+    try {
+        // The bytes of a file: the reader finds the encoding out.
+        const GBuffer bytes = Bytes(inData, inSize);
+        GMemoryInStream stream(bytes);
+        GPrefModule::GroupsDict groups(GPrefModule::cDictSize);
+        PrefText::ReadPrefsDataFromStream(stream, nullptr, groups);
+    } catch (const GException&) {
+    }
+    GAutoPtr<GPrefMemoryModule> module;
+    try {
+        module.Reset(new GPrefMemoryModule(UTF8Text(inData, inSize)));
+    } catch (const GException&) {
+        return 0;
+    }
+    // The first write makes the text valid UTF-16 (bytes that are no UTF-8
+    // have no character to keep); from then on the entries stay.
+    GString written;
+    module->GetPrefsData(written);
+    const GPrefMemoryModule again(written);
+    GString rewritten;
+    again.GetPrefsData(rewritten);
+    const GPrefMemoryModule third(rewritten);
+    Require(EntriesOf(third) == EntriesOf(again));
+    return 0;
+}
