@@ -54,16 +54,17 @@ int32_t Decode(const GBuffer& inSource, GBuffer& outTarget)
     int32_t i = 0;
     while (i < length) {
         const unsigned char lead = in[i];
-        if (lead == 0) {
-            // Kept as a character, but the text cannot travel as a C string.
-            PutUnit(out, units, 0);
-            result = GEncoding::cReplaced;
-            i += 1;
-        } else if (lead < 0x80) {
+        if (lead < 0x80) {
+            // A zero byte is kept as a character, but the text cannot travel
+            // as a C string.
+            if (lead == 0)
+                result = GEncoding::cReplaced;
             PutUnit(out, units, lead);
             i += 1;
         } else if ((lead & 0xF0) == 0xE0) {
-            if (i + 2 >= length || !IsContinuation(in[i + 1]) || !IsContinuation(in[i + 2]))
+            // Both following bytes are continuations when each, its top bit
+            // flipped, is below 0x40: one test for the two.
+            if (i + 2 >= length || ((in[i + 1] ^ 0x80) | (in[i + 2] ^ 0x80)) >= 0x40)
                 break;
             PutUnit(out, units,
                     static_cast<uint16_t>((lead & 0x0F) << 12 | (in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F)));
