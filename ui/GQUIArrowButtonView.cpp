@@ -59,7 +59,12 @@ GQUIArrowButtonView::GQUIArrowButtonView(QWidget* inParent, int inMinimum, int i
     connect(fPositionEntry, &QLineEdit::editingFinished, this, &GQUIArrowButtonView::PositionChanged);
 }
 
-GQUIArrowButtonView::~GQUIArrowButtonView() = default;
+GQUIArrowButtonView::~GQUIArrowButtonView()
+{
+    // A focused entry finishes its editing while the base class destroys it:
+    // that must not reach this object any more.
+    disconnect(fPositionEntry, nullptr, this, nullptr);
+}
 
 int GQUIArrowButtonView::EntryNumber() const
 {

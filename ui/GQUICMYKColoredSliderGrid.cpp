@@ -129,6 +129,14 @@ GQUICMYKColorEntry::GQUICMYKColorEntry(QWidget* inParent) : QWidget(inParent)
     setMinimumSize(sizeHint());
 }
 
+GQUICMYKColorEntry::~GQUICMYKColorEntry()
+{
+    // A focused entry finishes its editing while the base class destroys it:
+    // no ValueChanged from an entry line that is going away.
+    for (QDoubleSpinBox* entry : fEntries)
+        disconnect(entry, nullptr, this, nullptr);
+}
+
 void GQUICMYKColorEntry::GetValue(double& outC, double& outM, double& outY, double& outK) const
 {
     outC = fEntries[0]->value() / 100.0;

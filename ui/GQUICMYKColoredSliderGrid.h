@@ -67,6 +67,7 @@ class GQUICMYKColorEntry : public QWidget {
     Q_OBJECT
 public:
     explicit GQUICMYKColorEntry(QWidget* inParent = nullptr);
+    ~GQUICMYKColorEntry() override;
 
     // Each entry's value / 100.
     void GetValue(double& outC, double& outM, double& outY, double& outK) const;

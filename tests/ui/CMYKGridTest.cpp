@@ -162,4 +162,23 @@ TEST_F(CMYKGridTest, CompactEntryReportsOnlyFinishedEdits)
     UiTest::SavePicture(&entry, QStringLiteral("cmyk-color-entry"));
 }
 
+// An entry that has the focus finishes its editing while the line is being
+// destroyed; the line must not report that as a change of its own.
+TEST_F(CMYKGridTest, CompactEntryGoingAwayWithTheFocusReportsNothing)
+{
+    QWidget window;
+    auto* entry = new GQUICMYKColorEntry(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int reports = 0;
+    QObject counter;
+    QObject::connect(entry, &GQUICMYKColorEntry::ValueChanged, &counter, [&reports] { ++reports; });
+    entry->GetEntry(2)->setFocus();
+    QTest::keyClicks(entry->GetEntry(2)->findChild<QLineEdit*>(), QStringLiteral("7"));
+    reports = 0;  // the focus move itself finished the first entry's editing
+    delete entry;
+    EXPECT_EQ(reports, 0);
+}
+
 }  // namespace
