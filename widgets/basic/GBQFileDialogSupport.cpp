@@ -36,6 +36,23 @@ bool RunDialog(QFileDialog& ioDialog, const QString& inCaption, const QString& i
 
 const Qt::WindowFlags cDialogFlags = Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
 
+// Lets the user pick existing files (one or several, as inMode says) and
+// remembers the folder of the first; empty when cancelled.
+QStringList OpenFiles(QWidget* inParent, const QString& inCaption, const QString& inFolder, const QString& inFilter,
+                      QString* outSelectedFilter, QFileDialog::Options inOptions, QFileDialog::FileMode inMode)
+{
+    QFileDialog dialog(inParent, cDialogFlags);
+    dialog.setDirectory(StartFolder(inFolder));
+    if (!RunDialog(dialog, inCaption, inFilter, inOptions, inMode))
+        return QStringList();
+    if (outSelectedFilter != nullptr)
+        *outSelectedFilter = dialog.selectedNameFilter();
+    const QStringList files = dialog.selectedFiles();
+    if (!files.isEmpty())
+        RememberFileFolder(files.first());
+    return files;
+}
+
 }  // namespace GBQFileDialogLocal
 }  // namespace
 
@@ -44,33 +61,16 @@ namespace GBQFileDialogSupport {
 QString GetOpenFileName(QWidget* inParent, const QString& inCaption, const QString& inFolder,
                         const QString& inFilter, QString* outSelectedFilter, QFileDialog::Options inOptions)
 {
-    using namespace GBQFileDialogLocal;
-    QFileDialog dialog(inParent, cDialogFlags);
-    dialog.setDirectory(StartFolder(inFolder));
-    if (!RunDialog(dialog, inCaption, inFilter, inOptions, QFileDialog::ExistingFile))
-        return QString();
-    if (outSelectedFilter != nullptr)
-        *outSelectedFilter = dialog.selectedNameFilter();
-    const QStringList files = dialog.selectedFiles();
-    const QString result = files.isEmpty() ? QString() : files.first();
-    RememberFileFolder(result);
-    return result;
+    const QStringList files = GBQFileDialogLocal::OpenFiles(inParent, inCaption, inFolder, inFilter, outSelectedFilter,
+                                                            inOptions, QFileDialog::ExistingFiles);
+    return files.isEmpty() ? QString() : files.first();
 }
 
 QStringList GetOpenFileNames(QWidget* inParent, const QString& inCaption, const QString& inFolder,
                              const QString& inFilter, QString* outSelectedFilter, QFileDialog::Options inOptions)
 {
-    using namespace GBQFileDialogLocal;
-    QFileDialog dialog(inParent, cDialogFlags);
-    dialog.setDirectory(StartFolder(inFolder));
-    if (!RunDialog(dialog, inCaption, inFilter, inOptions, QFileDialog::ExistingFile))
-        return QStringList();
-    if (outSelectedFilter != nullptr)
-        *outSelectedFilter = dialog.selectedNameFilter();
-    const QStringList files = dialog.selectedFiles();
-    if (!files.isEmpty())
-        RememberFileFolder(files.first());
-    return files;
+    return GBQFileDialogLocal::OpenFiles(inParent, inCaption, inFolder, inFilter, outSelectedFilter, inOptions,
+                                         QFileDialog::ExistingFiles);
 }
 
 QString GetSaveFileName(QWidget* inParent, const QString& inCaption, const QString& inFolder,

@@ -122,6 +122,30 @@ TEST(RememberingFileDialogs, RememberTheChosenFileFolderUntilACancel)
     EXPECT_EQ(GBQFileDialogSupport::GetRememberedFolder(), dir.path() + "/sub");
 }
 
+TEST(RememberingFileDialogs, OpenFileNamesTakesSeveralFiles)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // The typed names pass in either mode; the list only lets the user select
+    // several files in the several-files mode.
+    BasicTest::WhenModal([](QWidget* inModal) {
+        auto* dialog = qobject_cast<QFileDialog*>(inModal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->setText("\"a.txt\" \"b.txt\"");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const QStringList chosen = GBQFileDialogSupport::GetOpenFileNames(nullptr, "Open", dir.path(), QString(), nullptr,
+                                                                      QFileDialog::DontUseNativeDialog);
+    EXPECT_EQ(chosen, QStringList({dir.filePath("a.txt"), dir.filePath("b.txt")}));
+    EXPECT_EQ(GBQFileDialogSupport::GetRememberedFolder(), dir.path());
+}
+
 TEST(RememberingFileDialogs, ChosenFolderIsRememberedWithoutTrailingSlash)
 {
     QTemporaryDir dir;
