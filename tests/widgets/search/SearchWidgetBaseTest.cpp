@@ -106,7 +106,7 @@ TEST(SearchWidgetBase, HistoryRecordsTypedTextsOnlyWithSizeAndSettings)
     QTest::keyClicks(duplicate.lineEdit(), QStringLiteral("red"));
     QTest::keyClicks(recorder.lineEdit(), QStringLiteral("Green"));
 
-    ASSERT_TRUE(WaitUntil([&] { return !recorder.fReports.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.fReports.isEmpty(); }, 10000));
     EXPECT_EQ(QStringList{"Green"}, recorder.fReports.first());
     EXPECT_EQ((QStringList{"Green", "|", "Case"}), MenuTexts(recorder.menu()));
 
@@ -196,10 +196,10 @@ TEST(SearchWidgetBase, HistoryOfOneEntryKeepsOneSeparator)
     widget.setHistorySize(1);
     AddSetting(widget, QStringLiteral("Case"), 1);
     QTest::keyClicks(widget.lineEdit(), QStringLiteral("one"));
-    ASSERT_TRUE(WaitUntil([&] { return widget.fReports.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.fReports.size() == 1; }, 10000));
     widget.lineEdit()->clear();
     QTest::keyClicks(widget.lineEdit(), QStringLiteral("two"));
-    ASSERT_TRUE(WaitUntil([&] { return widget.fReports.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.fReports.size() == 2; }, 10000));
     EXPECT_EQ((QStringList{"two", "|", "Case"}), MenuTexts(widget.menu()));
 }
 
