@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "tests/widgets/basic/BasicTestSupport.h"
 #include "widgets/cardview/BaseCard.h"
 #include "widgets/cardview/TextColumn.h"
 #include "widgets/cardview/TextString.h"
@@ -109,8 +110,7 @@ TEST(SampleCard, PaintsEveryItemInPlace)
     CardHost host;
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    const QPixmap picture = host.grab();
-    picture.save(QStringLiteral("sample_card.png"));
+    BasicTest::SavePicture(&host, QStringLiteral("sample-card"));
     EXPECT_FALSE(static_cast<const TextString*>(host.fCard.item(DocumentCard::kTitle))->displayText().isEmpty());
 
     const DocumentCard& card = host.fCard;

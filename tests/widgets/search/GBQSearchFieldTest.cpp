@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/widgets/basic/BasicTestSupport.h"
 #include "tests/widgets/search/SearchTestSupport.h"
 #include "widgets/search/GBQSearchField.h"
 
@@ -159,7 +160,7 @@ TEST(GBQSearchField, ButtonsSitInsideTheEditAndThePicturesAreSaved)
     EXPECT_EQ(300, field.sizeHint().width());
     EXPECT_EQ(field.QWidget::sizeHint().height(), field.sizeHint().height());
 
-    EXPECT_FALSE(SavePicture(field, QStringLiteral("search_field")).isEmpty());
+    BasicTest::SavePicture(&field, QStringLiteral("search-field"));
 }
 
 TEST(GBQSearchField, CommonPrefixLength)

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/widgets/basic/BasicTestSupport.h"
 #include "tests/widgets/search/SearchTestSupport.h"
 #include "widgets/search/SearchButton.h"
 #include "widgets/search/SearchWidgetBase.h"
@@ -220,7 +221,7 @@ TEST(SearchWidgetBase, ChildrenAreLaidOutInsideTheFrame)
 
     widget.setWidth(300);
     EXPECT_EQ(QRect(300 - 21, 0, 21, 21), widget.clearButton()->geometry());
-    EXPECT_FALSE(SavePicture(widget, QStringLiteral("search_widget")).isEmpty());
+    BasicTest::SavePicture(&widget, QStringLiteral("search-widget"));
 }
 
 TEST(SearchWidgetBase, ReplacedMenusGoButTheSettingsMenuStays)
