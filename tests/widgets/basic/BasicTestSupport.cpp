@@ -13,7 +13,13 @@ void SavePicture(QWidget* inWidget, const QString& inName)
 {
     QDir dir(QDir::current());
     dir.mkpath("widgets-pictures");
-    EXPECT_TRUE(inWidget->grab().save(dir.filePath("widgets-pictures/" + inName + ".png")));
+    // Rendered onto a cleared picture: grab() leaves the pixels under a
+    // widget that paints no background of its own (a translucent window)
+    // uninitialised.
+    QPixmap picture(inWidget->size());
+    picture.fill(Qt::transparent);
+    inWidget->render(&picture);
+    EXPECT_TRUE(picture.save(dir.filePath("widgets-pictures/" + inName + ".png")));
 }
 
 namespace {
