@@ -36,15 +36,18 @@ int32_t GetHostMeasurementUnit()
     return HostUnitToUnitCode(preferences ? preferences->GetHorizontalUnit() : 0);
 }
 
-void RegisterActionShortcut(ActionID inAction, const GString& inShortcut)
+IActionManager* QueryApplicationActionManager()
 {
     ISession* session = GetExecutionContextSession();
     if (!session)
-        return;
+        return nullptr;
     InterfacePtr<IApplication> application(session->QueryApplication());
-    if (!application)
-        return;
-    InterfacePtr<IActionManager> actionManager(application->QueryActionManager());
+    return application ? application->QueryActionManager() : nullptr;
+}
+
+void RegisterActionShortcut(ActionID inAction, const GString& inShortcut)
+{
+    InterfacePtr<IActionManager> actionManager(QueryApplicationActionManager());
     InterfacePtr<IShortcutManager> shortcutManager(actionManager.get(), IID_ISHORTCUTMANAGER);
     if (!shortcutManager)
         return;

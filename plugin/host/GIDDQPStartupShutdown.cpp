@@ -1,5 +1,6 @@
 #include "plugin/host/GIDDQPStartupShutdown.h"
 
+#include "plugin/host/GIDDQPActionSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "shim/host/HostIDs.h"
 #include "shim/host/HostServices.h"
@@ -37,13 +38,7 @@ IPMUnknown* GIDDQPStartupShutdown::QueryInterface(PMIID inInterface) const
 
 void GIDDQPStartupShutdown::Startup()
 {
-    ISession* session = GetExecutionContextSession();
-    if (!session)
-        return;
-    InterfacePtr<IApplication> application(session->QueryApplication());
-    if (!application)
-        return;
-    InterfacePtr<IActionManager> actionManager(application->QueryActionManager());
+    InterfacePtr<IActionManager> actionManager(QueryApplicationActionManager());
     InterfacePtr<IMenuManager> menuManager(actionManager.get(), IID_IMENUMANAGER);
     if (!actionManager || !menuManager)
         return;

@@ -6,6 +6,7 @@
 #include "core/GPair.h"
 #include "core/ScopeGuard.h"
 #include "io/GStringPoolSupport.h"
+#include "io/GUTF8Encoding.h"
 #include "platform/GProcessInfo.h"
 #include "platform/GSessionInfo.h"
 #include "platform/win32/PSystem.h"
@@ -13,6 +14,7 @@
 #include "plugin/printerlink/GPPIPCMessage.h"
 #include "plugin/printerlink/GPPIPCMessageQueue.h"
 #include "plugin/printerlink/GPPIPCReceiver.h"
+#include "plugin/printerlink/GPPJobInfo.h"
 
 namespace GPPIPCManagerLocal {
 
@@ -303,6 +305,15 @@ bool GPPIPCManager::SendRaw(int32_t inSession, int32_t inProcessID, int32_t inQu
     if (tooLarge)
         throw GSimpleException(GMessageIDs::cMessageTooLarge);
     return taken;
+}
+
+bool GPPIPCManager::SendJob(int32_t inProcessID, int32_t inMessageID, const GPPJobInfo& inJob)
+{
+    GString text;
+    inJob.WriteText(text);
+    GBuffer payload;
+    text.GetBuffer(payload, GUTF8Encoding::GetInstance());
+    return SendRaw(inProcessID, inMessageID, payload);
 }
 
 bool GPPIPCManager::SendRaw(int32_t inProcessID, int32_t inMessageID, const GBuffer& inData)

@@ -3,7 +3,6 @@
 #include "core/GBuffer.h"
 #include "core/GDict.h"
 #include "core/GTable.h"
-#include "io/GUTF8Encoding.h"
 #include "platform/GProcessInfo.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/GPPProcesses.h"
@@ -99,15 +98,6 @@ bool GPPJobInfo::IsValid() const
 {
     return !fUserName.IsEmpty() && !(fJobPath.IsEmpty() && fJobURL.IsEmpty()) && !fPrinterName.IsEmpty() && !fPortName.IsEmpty()
            && fCopyCount > 0;
-}
-
-bool GPPIPCManager::SendJob(int32_t inProcessID, int32_t inMessageID, const GPPJobInfo& inJob)
-{
-    GString text;
-    inJob.WriteText(text);
-    GBuffer payload;
-    text.GetBuffer(payload, GUTF8Encoding::GetInstance());
-    return SendRaw(inProcessID, inMessageID, payload);
 }
 
 bool GPPJobSubmitter::SubmitToPrinterProcessors()

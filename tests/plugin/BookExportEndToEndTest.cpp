@@ -14,7 +14,7 @@
 #include "plugin/host/GIDDQPIDs.h"
 #include "shim/host/HostIDs.h"
 #include "tests/plugin/ExportTestSupport.h"
-#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_F(BookExportEndToEnd, ABookReachesThePrinterProcessorAsOnePDFAndThenAsItsPa
     EXPECT_NE(std::string::npos, info.find("Pages:           4\n")) << info;
     EXPECT_NE(std::string::npos, info.find("Page size:       648 x 828 pts")) << info;
 
-    EXPECT_EQ(0, PrinterLinkTestSupport::WaitChildEnd(peer));
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
     const std::string log = ReadHost(fLog);
     EXPECT_TRUE(JobsInOrder(log, {"Catalogue.pdf", "Catalogue Folder"})) << log;
     ASSERT_EQ(1u, fHost.GetPackages().size());
@@ -94,7 +94,7 @@ TEST_F(BookExportEndToEnd, ABookWithChosenDocumentsSendsOnlyTheirPagesAsOneJob)
     const std::string info = PdfInfo(record->OutputPath);
     EXPECT_NE(std::string::npos, info.find("Pages:           3\n")) << info;
     EXPECT_NE(std::string::npos, info.find("Page size:       595 x 842 pts")) << info;
-    EXPECT_EQ(0, PrinterLinkTestSupport::WaitChildEnd(peer));
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
     const std::string log = ReadHost(fLog);
     EXPECT_TRUE(JobsInOrder(log, {"Catalogue.pdf"})) << log;
     EXPECT_EQ(std::string::npos, log.find("Folder")) << log;

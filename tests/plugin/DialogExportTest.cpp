@@ -21,7 +21,7 @@
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
-#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/StandInPeer.h"
 
 namespace {
@@ -69,7 +69,7 @@ protected:
         return fPeer != 0;
     }
     // Whether the stand-in ended well after its jobs.
-    bool StandInEnded() const { return PrinterLinkTestSupport::WaitChildEnd(fPeer) == 0; }
+    bool StandInEnded() const { return GTestSupport::WaitChild(fPeer) == 0; }
     std::string Log() const { return StandInSupport::ReadHost(fLog); }
     // The user's export of the front document through the dialog.
     void ExportDocument(const SimExportChoice& inChoice)

@@ -13,7 +13,7 @@
 #include "plugin/host/GIDDQPIDs.h"
 #include "shim/host/HostIDs.h"
 #include "tests/plugin/ExportTestSupport.h"
-#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAnd
     EXPECT_NE(std::string::npos, info.find("Page size:       631 x 878 pts")) << info;
 
     // The stand-in took the PDF job, then the package job.
-    EXPECT_EQ(0, PrinterLinkTestSupport::WaitChildEnd(peer));
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
     const std::string log = ReadHost(fLog);
     EXPECT_TRUE(JobsInOrder(log, {"Brochure.pdf", "Brochure Folder"})) << log;
     // Shown by './run.sh demo'.

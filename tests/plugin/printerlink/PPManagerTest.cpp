@@ -4,8 +4,6 @@
 // damaged. Peers are child processes.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -173,7 +171,7 @@ TEST_F(PPManagerTest, OneJobToAListeningPeer)
     const int child = GTestSupport::StartChild("PPListenForOneJob", {"the job"});
     ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
     EXPECT_TRUE(Manager().SendRaw(child, cJob, Bytes("the job")));
-    EXPECT_EQ(0, WaitChildEnd(child));
+    EXPECT_EQ(0, GTestSupport::WaitChild(child));
 }
 
 TEST_F(PPManagerTest, AJobRecordCrossesAsUTF8Text)
@@ -186,7 +184,7 @@ TEST_F(PPManagerTest, AJobRecordCrossesAsUTF8Text)
     jobPath.SetNativePathString(GString(path.c_str()));
     const GPPJobInfo job(GString(user.c_str(), GUTF8Encoding::GetInstance()), jobPath, GString("Relvox A"), GString("10987"), 1, GString());
     EXPECT_TRUE(Manager().SendJob(child, cJob, job));
-    EXPECT_EQ(0, WaitChildEnd(child));
+    EXPECT_EQ(0, GTestSupport::WaitChild(child));
 }
 
 TEST_F(PPManagerTest, WaitingForAPeerToListenIsBounded)
@@ -194,13 +192,12 @@ TEST_F(PPManagerTest, WaitingForAPeerToListenIsBounded)
     EXPECT_EQ(40152, ThrownID([] { Manager().WaitTillListening(987655, 10000); }));
     const int idle = GTestSupport::StartChild("PPRunUnregistered");
     EXPECT_FALSE(Manager().WaitTillListening(idle, 300));
-    kill(idle, SIGKILL);
-    WaitChildEnd(idle);
+    GTestSupport::KillChild(idle);
     const int child = GTestSupport::StartChild("PPListenForOneJob", {"job"});
     EXPECT_TRUE(Manager().WaitTillListening(child, 15000));
     ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
     EXPECT_TRUE(Manager().SendRaw(child, cJob, Bytes("job")));
-    EXPECT_EQ(0, WaitChildEnd(child));
+    EXPECT_EQ(0, GTestSupport::WaitChild(child));
 }
 
 TEST_F(PPManagerTest, ReceiversMayLeaveDuringDelivery)
@@ -208,13 +205,13 @@ TEST_F(PPManagerTest, ReceiversMayLeaveDuringDelivery)
     const int child = GTestSupport::StartChild("PPLeaveDuringDelivery");
     ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
     EXPECT_TRUE(Manager().SendRaw(child, cJob, Bytes("bye")));
-    EXPECT_EQ(0, WaitChildEnd(child));
+    EXPECT_EQ(0, GTestSupport::WaitChild(child));
 }
 
 TEST_F(PPManagerTest, AnEndedPeerIsListedAsNotListeningAndCleanedOut)
 {
     const int child = GTestSupport::StartChild("PPRegisterAndEnd");
-    ASSERT_EQ(0, WaitChildEnd(child));
+    ASSERT_EQ(0, GTestSupport::WaitChild(child));
     GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
     ASSERT_TRUE(table.IsRegistered(child));
     EXPECT_EQ(GPPIPCManager::cNotListening, Manager().GetListeningState(child));
@@ -243,7 +240,7 @@ TEST_F(PPManagerTest, AFullQueueDelaysTheMessageWhichIsNotCountedAsTaken)
     // The filler's queue is gone with its last holder; the retry gets through.
     Manager().SendDelayedMessages();
     EXPECT_EQ(0, Manager().GetDelayedMessageCount());
-    EXPECT_EQ(0, WaitChildEnd(child));
+    EXPECT_EQ(0, GTestSupport::WaitChild(child));
 }
 
 TEST_F(PPManagerTest, ADamagedQueueRemovesItsProcessFromBothTables)

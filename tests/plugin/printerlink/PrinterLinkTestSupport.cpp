@@ -1,16 +1,14 @@
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/GProcessInfo.h"
 #include "platform/GSessionInfo.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
+#include "tests/support/ChildProcess.h"
 
 namespace PrinterLinkTestSupport {
 
@@ -76,46 +74,17 @@ GBuffer Filled(int32_t inLength, unsigned char inByte)
     return data;
 }
 
-bool ChildRuns(int inProcessID)
-{
-    // Looks without reaping, so WaitChildEnd still gets the exit code.
-    siginfo_t info;
-    std::memset(&info, 0, sizeof info);
-    if (waitid(P_PID, static_cast<id_t>(inProcessID), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-        return false;
-    return info.si_pid == 0;
-}
-
 bool WaitFor(const std::function<bool()>& inCondition, int inProcessID)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const GTestSupport::Deadline deadline(std::chrono::seconds(15));
     for (;;) {
         if (inCondition())
             return true;
-        if (std::chrono::steady_clock::now() > deadline)
+        if (deadline.Passed())
             return false;
-        if (inProcessID != 0 && !ChildRuns(inProcessID))
+        if (inProcessID != 0 && GTestSupport::HasChildEnded(inProcessID))
             return inCondition();
-        usleep(20000);
-    }
-}
-
-int WaitChildEnd(int inProcessID)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(inProcessID, &status, WNOHANG);
-        if (done == inProcessID)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (done < 0)
-            return -1;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(inProcessID, SIGKILL);
-            waitpid(inProcessID, &status, 0);
-            return -1;
-        }
-        usleep(20000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

@@ -1,6 +1,7 @@
 // Shared helpers of the printer-processor link's tests: the link started for
 // a suite or a child, raw names of the link's mappings, payloads, and the
-// wait for another process with a deadline and a liveness check.
+// wait for another process with a deadline and a liveness check (children
+// are waited for and killed through tests/support/ChildProcess.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,12 +40,8 @@ GBuffer Bytes(const std::string& inText);
 GBuffer Filled(int32_t inLength, unsigned char inByte = 'x');
 
 // Polls the condition every 20 ms until it holds, the process (when given)
-// has ended, or 15 s have passed; whether it holds.
+// has ended, or 15 s have passed; whether it holds. A child that ended is
+// reaped through GTestSupport, whose WaitChild still gives its exit code.
 bool WaitFor(const std::function<bool()>& inCondition, int inProcessID = 0);
-// Whether the process (a child of this one) still runs; it is not reaped.
-bool ChildRuns(int inProcessID);
-// Waits up to 15 s for the child's end: its exit code, 128 + signal, or -1
-// when it did not end (it is then killed).
-int WaitChildEnd(int inProcessID);
 
 }  // namespace PrinterLinkTestSupport

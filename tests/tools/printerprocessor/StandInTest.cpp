@@ -25,6 +25,7 @@
 #include "tests/support/FileTestSupport.h"
 #include "tests/core/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/StandInPeer.h"
 
 namespace {
@@ -129,7 +130,7 @@ TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
     EXPECT_NE(std::string::npos, bytes.find("\"PrinterName\" \"Relvox A" + cNonBMP + "\"\r\n"));
     EXPECT_EQ(8u, Count(bytes, "\r\n"));
     EXPECT_TRUE(Manager().SendRaw(peer, cJob, payload));
-    EXPECT_EQ(0, WaitChildEnd(peer));
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
     EXPECT_EQ(ExpectedJob(Self(), "Relvox A" + cNonBMP), ReadHost(log));
     EXPECT_EQ(1u, Count(ReadHost(HostFile("one.out")), "Job from process"));
 }
@@ -181,7 +182,7 @@ TEST_F(StandInTest, ASlowPeerDoesNotTakeTheJobAndNothingIsLeftForIt)
 TEST_F(StandInTest, APeerThatEndedWhileRegisteredIsCleanedOut)
 {
     const int peer = fPeers.Start({"--exit-abruptly"}, HostFile("ended.out"));
-    ASSERT_EQ(0, WaitChildEnd(peer));
+    ASSERT_EQ(0, GTestSupport::WaitChild(peer));
     GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
     ASSERT_TRUE(table.IsRegistered(peer));
     EXPECT_EQ(GPPIPCManager::cNotListening, Manager().GetListeningState(peer));
@@ -198,7 +199,7 @@ TEST_F(StandInTest, APeerKilledWhileHoldingTheTableLeavesItUsable)
     const int peer = fPeers.Start({"--hold-mutex"}, output);
     ASSERT_TRUE(WaitFor([&] { return ReadHost(output).find("Holding") != std::string::npos; }, peer));
     kill(peer, SIGKILL);
-    EXPECT_EQ(128 + SIGKILL, WaitChildEnd(peer));
+    EXPECT_EQ(128 + SIGKILL, GTestSupport::WaitChild(peer));
     EXPECT_EQ(GPPIPCManager::cNotListening, Manager().GetListeningState(peer));
     EXPECT_EQ(GPPIPCManager::cNotRegistered, Manager().GetListeningState(peer));
 }
@@ -212,8 +213,8 @@ TEST_F(StandInTest, ABroadcastReachesTwoPeersOnceEach)
     ASSERT_NE(0, first);
     ASSERT_NE(0, second);
     EXPECT_EQ(2, Manager().BroadcastRaw(cJob, JobPayload(GString("Both"))));
-    EXPECT_EQ(0, WaitChildEnd(first));
-    EXPECT_EQ(0, WaitChildEnd(second));
+    EXPECT_EQ(0, GTestSupport::WaitChild(first));
+    EXPECT_EQ(0, GTestSupport::WaitChild(second));
     EXPECT_EQ(ExpectedJob(Self(), "Both"), ReadHost(firstLog));
     EXPECT_EQ(ExpectedJob(Self(), "Both"), ReadHost(secondLog));
 }
