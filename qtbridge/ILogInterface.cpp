@@ -36,10 +36,11 @@ ILogInterface& ILogInterface::operator=(const ILogInterface& inOther)
     return *this;
 }
 
+// Erases whatever the flag says: an assignment may have cleared the flag of
+// an instance that is still registered.
 ILogInterface::~ILogInterface()
 {
-    if (registered && !Registry().empty())
-        Registry().erase(this);
+    Registry().erase(this);
 }
 
 void ILogInterface::Log(Severity inSeverity, const QString& inMessage, const QString& inContext)

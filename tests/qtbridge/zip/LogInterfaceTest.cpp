@@ -87,6 +87,21 @@ TEST_F(LogInterfaceTest, CopyIsNeverRegisteredAndDestroyedInstanceGetsNothing)
     EXPECT_EQ(witness.fLines.size(), 1u);
 }
 
+TEST_F(LogInterfaceTest, RegisteredInstanceAssignedFromUnregisteredOneLeavesRegistryWhenDestroyed)
+{
+    int destroyed = 0;
+    {
+        CountingLogger listening(true, &destroyed);
+        const CountingLogger silent(false, &destroyed);
+        listening = silent;
+        log_debug("one", "c");
+        EXPECT_EQ(listening.fLines, 1);  // assignment does not change the registration
+    }
+    LogRecorder witness;
+    log_debug("two", "c");  // would reach the destroyed instance
+    EXPECT_EQ(witness.fLines.size(), 1u);
+}
+
 // A listener that destroys another listener while a line is delivered: the
 // delivery runs over the registry as it was when the line started.
 class RegisteringLogger : public ILogInterface {
