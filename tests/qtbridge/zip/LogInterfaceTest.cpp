@@ -127,4 +127,40 @@ TEST_F(LogInterfaceTest, DeliveryRunsOverSnapshotOfRegistry)
     EXPECT_EQ(logger.fAdded->fLines.size(), 1u);
 }
 
+// Two listeners, each destroying the other when it gets a line: whichever the
+// registry holds first, the other is gone before its turn.
+class MutualLogger : public ILogInterface {
+public:
+    MutualLogger(int* outLines, MutualLogger** outSurvivor) : fLines(outLines), fSurvivor(outSurvivor) {}
+    ~MutualLogger() override
+    {
+        if (fOther)
+            fOther->fOther = nullptr;
+    }
+    void LogMessage(Severity, const QString&, const QString&) override
+    {
+        ++*fLines;
+        *fSurvivor = this;
+        delete fOther;
+    }
+    MutualLogger* fOther = nullptr;
+    int* fLines;
+    MutualLogger** fSurvivor;
+};
+
+TEST_F(LogInterfaceTest, ListenerDestroyedByAnEarlierListenerOfTheLineIsPassedOver)
+{
+    int lines = 0;
+    MutualLogger* survivor = nullptr;
+    auto* first = new MutualLogger(&lines, &survivor);
+    auto* second = new MutualLogger(&lines, &survivor);
+    first->fOther = second;
+    second->fOther = first;
+    log_debug("one", "c");
+    EXPECT_EQ(lines, 1);
+    ASSERT_NE(survivor, nullptr);
+    EXPECT_EQ(survivor->fOther, nullptr);
+    delete survivor;
+}
+
 }  // namespace
