@@ -102,7 +102,7 @@ TEST_F(LogInterfaceTest, RegisteredInstanceAssignedFromUnregisteredOneLeavesRegi
     EXPECT_EQ(witness.fLines.size(), 1u);
 }
 
-// A listener that destroys another listener while a line is delivered: the
+// A listener that registers another listener while a line is delivered: the
 // delivery runs over the registry as it was when the line started.
 class RegisteringLogger : public ILogInterface {
 public:
