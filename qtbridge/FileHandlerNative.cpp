@@ -135,7 +135,7 @@ bool copyFile(const QString& inSource, const QString& inDestination, QString& ou
 QFileDevice::Permissions permissions(const QFileInfo& inInfo)
 {
     QFileDevice::Permissions result = inInfo.permissions();
-    const DWORD attributes = GetFileAttributesW(api(units(apiPath(inInfo.absoluteFilePath()))));
+    const DWORD attributes = attributesOf(inInfo.absoluteFilePath());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         result &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther);
     return result;
@@ -175,7 +175,7 @@ bool presentOrLink(const QString& inPath)
 
 bool isHidden(const QFileInfo& inInfo)
 {
-    const DWORD attributes = GetFileAttributesW(api(units(apiPath(inInfo.absoluteFilePath()))));
+    const DWORD attributes = attributesOf(inInfo.absoluteFilePath());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
 }
 

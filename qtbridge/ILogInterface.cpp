@@ -36,20 +36,23 @@ ILogInterface& ILogInterface::operator=(const ILogInterface& inOther)
     return *this;
 }
 
+// Erases whatever the flag says: an assignment may have cleared the flag of
+// an instance that is still registered.
 ILogInterface::~ILogInterface()
 {
-    if (registered && !Registry().empty())
-        Registry().erase(this);
+    Registry().erase(this);
 }
 
 void ILogInterface::Log(Severity inSeverity, const QString& inMessage, const QString& inContext)
 {
     if (ILogInterface* global = GlobalLogger())
         global->LogMessage(inSeverity, inMessage, inContext);
-    // A snapshot: a listener may register or unregister others while it runs.
+    // A snapshot: a listener may register or unregister others while it runs;
+    // one destroyed by an earlier listener of this line is passed over.
     const std::set<ILogInterface*> snapshot = Registry();
     for (ILogInterface* listener : snapshot)
-        listener->LogMessage(inSeverity, inMessage, inContext);
+        if (Registry().count(listener) != 0)
+            listener->LogMessage(inSeverity, inMessage, inContext);
 }
 
 void ILogInterface::Log(const QString& inMessage, const QString& inContext)

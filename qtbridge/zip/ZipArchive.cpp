@@ -99,6 +99,9 @@ bool ZipArchive::Next() const
         return false;
     if (unzGoToNextFile(fHandle) != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzGoToNextFile"), cNextContext);
+        // The directory holds fewer entries than the archive claims: the walk
+        // ends here instead of repeating the last entry up to the claimed count.
+        fCurrentIndex = fEntryCount;
         return false;
     }
     return UpdateCurrentInfo();

@@ -87,7 +87,22 @@ TEST_F(LogInterfaceTest, CopyIsNeverRegisteredAndDestroyedInstanceGetsNothing)
     EXPECT_EQ(witness.fLines.size(), 1u);
 }
 
-// A listener that destroys another listener while a line is delivered: the
+TEST_F(LogInterfaceTest, RegisteredInstanceAssignedFromUnregisteredOneLeavesRegistryWhenDestroyed)
+{
+    int destroyed = 0;
+    {
+        CountingLogger listening(true, &destroyed);
+        const CountingLogger silent(false, &destroyed);
+        listening = silent;
+        log_debug("one", "c");
+        EXPECT_EQ(listening.fLines, 1);  // assignment does not change the registration
+    }
+    LogRecorder witness;
+    log_debug("two", "c");  // would reach the destroyed instance
+    EXPECT_EQ(witness.fLines.size(), 1u);
+}
+
+// A listener that registers another listener while a line is delivered: the
 // delivery runs over the registry as it was when the line started.
 class RegisteringLogger : public ILogInterface {
 public:
@@ -110,6 +125,42 @@ TEST_F(LogInterfaceTest, DeliveryRunsOverSnapshotOfRegistry)
     EXPECT_TRUE(logger.fAdded->fLines.empty());  // registered during the line: not reached by it
     log_assert("second", "c");
     EXPECT_EQ(logger.fAdded->fLines.size(), 1u);
+}
+
+// Two listeners, each destroying the other when it gets a line: whichever the
+// registry holds first, the other is gone before its turn.
+class MutualLogger : public ILogInterface {
+public:
+    MutualLogger(int* outLines, MutualLogger** outSurvivor) : fLines(outLines), fSurvivor(outSurvivor) {}
+    ~MutualLogger() override
+    {
+        if (fOther)
+            fOther->fOther = nullptr;
+    }
+    void LogMessage(Severity, const QString&, const QString&) override
+    {
+        ++*fLines;
+        *fSurvivor = this;
+        delete fOther;
+    }
+    MutualLogger* fOther = nullptr;
+    int* fLines;
+    MutualLogger** fSurvivor;
+};
+
+TEST_F(LogInterfaceTest, ListenerDestroyedByAnEarlierListenerOfTheLineIsPassedOver)
+{
+    int lines = 0;
+    MutualLogger* survivor = nullptr;
+    auto* first = new MutualLogger(&lines, &survivor);
+    auto* second = new MutualLogger(&lines, &survivor);
+    first->fOther = second;
+    second->fOther = first;
+    log_debug("one", "c");
+    EXPECT_EQ(lines, 1);
+    ASSERT_NE(survivor, nullptr);
+    EXPECT_EQ(survivor->fOther, nullptr);
+    delete survivor;
 }
 
 }  // namespace

@@ -207,6 +207,25 @@ TEST_F(ZipArchiveTest, MissingTruncatedAndEmptyArchivesHaveNoEntries)
     EXPECT_EQ(empty.GetCurrentFileName(), QString());
 }
 
+TEST_F(ZipArchiveTest, WalkEndsWhereTheDirectoryEndsWhenTheEntryCountLies)
+{
+    const QString archivePath = Path("lying.zip");
+    ASSERT_EQ(RunPython(ZipFixtures::PythonNamedEntriesScript(), {archivePath, "a.txt", "b.txt"}, Folder()), 0);
+    QByteArray bytes = ReadBytes(archivePath);
+    const int end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    ASSERT_GE(end, 0);
+    bytes[end + 8] = char(200);  // entries on this disk
+    bytes[end + 10] = char(200);  // entries in all
+    WriteBytes(archivePath, bytes);
+
+    ZipArchive archive(archivePath);
+    ASSERT_EQ(archive.StartIterate(), 200);
+    EXPECT_TRUE(archive.Next());
+    EXPECT_FALSE(archive.Next());
+    EXPECT_TRUE(archive.AtEnd());
+    EXPECT_EQ(archive.GetFileList(), (QStringList{"a.txt", "b.txt"}));
+}
+
 TEST_F(ZipArchiveTest, CorruptEntryFailsAndLeavesNothing)
 {
     const QString archivePath = Path("corrupt.zip");
