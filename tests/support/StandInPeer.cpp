@@ -1,7 +1,6 @@
 #include "tests/support/StandInPeer.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestRoot.h"
 
 extern char** environ;
@@ -77,11 +77,8 @@ std::vector<std::string> StandInPeers::RelvoxArguments(const std::string& inRelv
 
 void StandInPeers::EndAll()
 {
-    for (int peer : fPeers) {
-        if (ChildRuns(peer))
-            kill(peer, SIGKILL);
-        WaitChildEnd(peer);
-    }
+    for (int peer : fPeers)
+        GTestSupport::KillChild(peer);
     fPeers.clear();
 }
 
