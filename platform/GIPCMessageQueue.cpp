@@ -154,51 +154,53 @@ bool GIPCMessageQueue::TryToAddRawMessageOnce(int32_t inMessageID, const GBuffer
     return TryToAddRawMessageOnce(GIPCMessageQueueLocal::CurrentProcessID(), inMessageID, inData);
 }
 
-bool GIPCMessageQueue::ContainsRawMessage(int32_t inMessageID, const GBuffer& inData)
+bool GIPCMessageQueue::FindRawMessage(int32_t inMessageID, const GBuffer& inData, int32_t inWriteOffset,
+                                      int32_t& outOffset, int32_t& outNext)
 {
-    GSharedMemoryLocker lock(fBlock);
-    const int32_t writeOffset = ReadWriteOffset();
     int32_t offset = cHeaderSize;
-    while (offset < writeOffset) {
+    while (offset < inWriteOffset) {
         int32_t sender = 0;
         int32_t messageID = 0;
         GBuffer data;
         const GIPCMessageQueueLocal::Record record =
-            GIPCMessageQueueLocal::ReadRecord(fBlock, offset, writeOffset, sender, messageID, data);
-        if (record.fMarker == cMarker && messageID == inMessageID && data == inData)
+            GIPCMessageQueueLocal::ReadRecord(fBlock, offset, inWriteOffset, sender, messageID, data);
+        if (record.fMarker == cMarker && messageID == inMessageID && data == inData) {
+            outOffset = offset;
+            outNext = record.fNext;
             return true;
+        }
         offset = record.fNext;
     }
     return false;
+}
+
+bool GIPCMessageQueue::ContainsRawMessage(int32_t inMessageID, const GBuffer& inData)
+{
+    GSharedMemoryLocker lock(fBlock);
+    int32_t offset = 0;
+    int32_t next = 0;
+    return FindRawMessage(inMessageID, inData, ReadWriteOffset(), offset, next);
 }
 
 bool GIPCMessageQueue::RemoveRawMessage(int32_t inMessageID, const GBuffer& inData)
 {
     GSharedMemoryLocker lock(fBlock);
     const int32_t writeOffset = ReadWriteOffset();
-    int32_t offset = cHeaderSize;
-    while (offset < writeOffset) {
-        int32_t sender = 0;
-        int32_t messageID = 0;
-        GBuffer data;
-        const GIPCMessageQueueLocal::Record record =
-            GIPCMessageQueueLocal::ReadRecord(fBlock, offset, writeOffset, sender, messageID, data);
-        if (record.fMarker == cMarker && messageID == inMessageID && data == inData) {
-            // The records after it move up over it.
-            GBuffer rest;
-            rest.SetLength(writeOffset - record.fNext);
-            fBlock.SetCursor(record.fNext);
-            if (fBlock.Read(rest.GetWritePtr(), rest.GetLength()) != rest.GetLength())
-                throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
-            fBlock.SetCursor(offset);
-            fBlock.Write(rest.GetRawData(), rest.GetLength());
-            fBlock.SetCursor(4);
-            fBlock.WriteLong(writeOffset - (record.fNext - offset));
-            return true;
-        }
-        offset = record.fNext;
-    }
-    return false;
+    int32_t offset = 0;
+    int32_t next = 0;
+    if (!FindRawMessage(inMessageID, inData, writeOffset, offset, next))
+        return false;
+    // The records after it move up over it.
+    GBuffer rest;
+    rest.SetLength(writeOffset - next);
+    fBlock.SetCursor(next);
+    if (fBlock.Read(rest.GetWritePtr(), rest.GetLength()) != rest.GetLength())
+        throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
+    fBlock.SetCursor(offset);
+    fBlock.Write(rest.GetRawData(), rest.GetLength());
+    fBlock.SetCursor(4);
+    fBlock.WriteLong(writeOffset - (next - offset));
+    return true;
 }
 
 void GIPCMessageQueue::ReadPendingMessages(GTable<GSmartPtr<GIPCMessage>>& outMessages)

@@ -96,6 +96,11 @@ private:
     // The write offset; GSimpleException 40163 unless it lies between the
     // header and the end of the queue. Called under the lock.
     int32_t ReadWriteOffset();
+    // Finds the first marker record of the id and payload below the write
+    // offset: its offset and the offset of the record after it. Called under
+    // the lock; throws as ReadRecord does for a damaged queue.
+    bool FindRawMessage(int32_t inMessageID, const GBuffer& inData, int32_t inWriteOffset, int32_t& outOffset,
+                        int32_t& outNext);
     // Checks the version of an existing queue (40154) and, for one opened
     // only, its size (40168).
     void CheckExisting(bool inCheckSize);

@@ -19,8 +19,12 @@
 #include "tests/core/GStringTestSupport.h"
 #include "tests/io/GStringFileTestSupport.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/StreamText.h"
 
 namespace {
+
+using GTestSupport::MemoryStreamOf;
+using GTestSupport::ReadAll;
 
 using GTestSupport::ThrownID;
 
@@ -91,22 +95,6 @@ std::string Fork(const std::vector<Resource>& inResources, bool inNoTypes = fals
     return fork + data + map;
 }
 
-GMemoryInStream* StreamOf(const std::string& inBytes)
-{
-    GBuffer* buffer = new GBuffer;
-    buffer->AppendByteArray(reinterpret_cast<const unsigned char*>(inBytes.data()), static_cast<int32_t>(inBytes.size()));
-    return new GMemoryInStream(buffer);
-}
-
-std::string ReadAll(GInStream& ioStream, int32_t inChunk)
-{
-    std::string all;
-    GBuffer chunk;
-    while (ioStream.Read(chunk, inChunk) > 0)
-        all += GTestSupport::Text(chunk);
-    return all;
-}
-
 // Encodings for resource names and a folder for fork files.
 class GMacResourceTest : public GStringFileTestSupport::StringFileTestBase {};
 
@@ -118,7 +106,7 @@ const std::vector<Resource> cSample = {
 
 TEST_F(GMacResourceTest, TypesAndResources)
 {
-    GMacResource fork(StreamOf(Fork(cSample)));
+    GMacResource fork(MemoryStreamOf(Fork(cSample)));
     EXPECT_EQ(fork.GetNumTypeItems(), 2);
     const GMacResourceType text = fork.GetType(GMacResource::MakeCode("TEXT"));
     EXPECT_EQ(text.GetNumResources(), 2);
@@ -144,7 +132,7 @@ TEST_F(GMacResourceTest, TypesAndResources)
 
 TEST_F(GMacResourceTest, Iterators)
 {
-    GAutoPtr<GMemoryInStream> stream(StreamOf(Fork(cSample)));
+    GAutoPtr<GMemoryInStream> stream(MemoryStreamOf(Fork(cSample)));
     GMacResourceTypeIterator types(*stream);
     std::vector<uint32_t> codes;
     while (types.Next())
@@ -170,26 +158,26 @@ TEST_F(GMacResourceTest, Iterators)
 
 TEST_F(GMacResourceTest, MapWithoutTypes)
 {
-    GMacResourceTypeIterator types(StreamOf(Fork(cSample, true)));
+    GMacResourceTypeIterator types(MemoryStreamOf(Fork(cSample, true)));
     EXPECT_FALSE(types.Next());
 }
 
 TEST_F(GMacResourceTest, TruncatedForksFailEveryTime)
 {
     const std::string whole = Fork(cSample);
-    GMacResource shortHeader(StreamOf(whole.substr(0, 15)));
+    GMacResource shortHeader(MemoryStreamOf(whole.substr(0, 15)));
     EXPECT_EQ(ThrownID([&] { shortHeader.GetHeader(); }), 2453);
     EXPECT_EQ(ThrownID([&] { shortHeader.GetHeader(); }), 2453);
 
     const uint32_t mapOffset = 16 + 10 + 4 + 3 + 4 + 3 + 4;
-    GMacResource cutInMap(StreamOf(whole.substr(0, mapOffset + 27)));
+    GMacResource cutInMap(MemoryStreamOf(whole.substr(0, mapOffset + 27)));
     EXPECT_NO_THROW(cutInMap.GetHeader());
     EXPECT_EQ(ThrownID([&] { cutInMap.GetMap(); }), 2453);
     EXPECT_EQ(ThrownID([&] { cutInMap.GetMap(); }), 2453);
-    EXPECT_EQ(ThrownID([&] { GMacResourceTypeIterator(StreamOf(whole.substr(0, mapOffset + 27))).Next(); }), 2453);
+    EXPECT_EQ(ThrownID([&] { GMacResourceTypeIterator(MemoryStreamOf(whole.substr(0, mapOffset + 27))).Next(); }), 2453);
 
     // A reference list cut short.
-    GMacResource cutInList(StreamOf(whole.substr(0, mapOffset + 28 + 2 + 16 + 5)));
+    GMacResource cutInList(MemoryStreamOf(whole.substr(0, mapOffset + 28 + 2 + 16 + 5)));
     EXPECT_EQ(ThrownID([&] { cutInList.GetData(GMacResource::MakeCode("TEXT"), 128); }), 2453);
 }
 
@@ -226,8 +214,8 @@ TEST_F(GMacResourceTest, PostResourcesJoinIntoTheFontProgram)
         {"POST", 505, Post(5, ""), ""},
         {"POST", 506, Post(1, "never read"), ""},
     });
-    GMacResource resource(StreamOf(fork));
-    GMacResourcePostInStream stream(StreamOf("data fork"), resource);
+    GMacResource resource(MemoryStreamOf(fork));
+    GMacResourcePostInStream stream(MemoryStreamOf("data fork"), resource);
     GBuffer out;
     ASSERT_EQ(stream.Read(out, 4), 4);
     GAutoPtr<GInStream> clone(stream.CreateClone());
@@ -243,8 +231,8 @@ TEST_F(GMacResourceTest, PostSegmentOfKindFourHandsOverToTheDataFork)
 {
     const std::string fork = Fork({{"POST", 501, Post(1, "head "), ""}, {"POST", 502, Post(4, ""), ""},
                                    {"POST", 503, Post(1, "not read"), ""}});
-    GMacResource resource(StreamOf(fork));
-    GMacResourcePostInStream stream(StreamOf("the data fork"), resource);
+    GMacResource resource(MemoryStreamOf(fork));
+    GMacResourcePostInStream stream(MemoryStreamOf("the data fork"), resource);
     EXPECT_EQ(ReadAll(stream, 4), "head the data fork");
 }
 

@@ -15,8 +15,12 @@
 #include "io/GMemoryInStream.h"
 #include "io/GReadAheadStream.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/StreamText.h"
 
 namespace {
+
+using GTestSupport::MemoryStreamOf;
+using GTestSupport::ReadAll;
 
 std::string Pattern(int inLength)
 {
@@ -24,24 +28,6 @@ std::string Pattern(int inLength)
     for (int i = 0; i < inLength; ++i)
         bytes += static_cast<char>((i * 7 + i / 251) & 0xFF);
     return bytes;
-}
-
-// A memory stream that owns a copy of the bytes.
-GMemoryInStream* MemoryOf(const std::string& inBytes)
-{
-    GBuffer* buffer = new GBuffer;
-    buffer->AppendByteArray(reinterpret_cast<const unsigned char*>(inBytes.data()), static_cast<int32_t>(inBytes.size()));
-    return new GMemoryInStream(buffer);
-}
-
-// Everything the stream delivers, read in chunks of the given size.
-std::string ReadAll(GInStream& ioStream, int32_t inChunk)
-{
-    std::string all;
-    GBuffer chunk;
-    while (ioStream.Read(chunk, inChunk) > 0)
-        all += GTestSupport::Text(chunk);
-    return all;
 }
 
 // A source over bytes that can be slow (a short pause before each read),
@@ -88,7 +74,7 @@ public:
 
 TEST(GReadAheadStreamTest, ShortSourceInOneRead)
 {
-    GAutoPtr<GMemoryInStream> source(MemoryOf("0123456789"));
+    GAutoPtr<GMemoryInStream> source(MemoryStreamOf("0123456789"));
     GReadAheadStream stream(*source, 4, 3);
     GBuffer out;
     EXPECT_EQ(stream.Read(out, 100), 10);
@@ -99,7 +85,7 @@ TEST(GReadAheadStreamTest, ShortSourceInOneRead)
 
 TEST(GReadAheadStreamTest, EmptySource)
 {
-    GReadAheadStream stream(MemoryOf(""), 4, 2);
+    GReadAheadStream stream(MemoryStreamOf(""), 4, 2);
     GBuffer out;
     EXPECT_EQ(stream.Read(out, 10), 0);
     EXPECT_EQ(out.GetLength(), 0);
@@ -113,7 +99,7 @@ TEST(GReadAheadStreamTest, DeliversTheSourceUnchangedForAnyRing)
         int32_t fBlockSize, fBlockCount, fChunk;
     } cases[] = {{1, 2, 1}, {3, 2, 1}, {4, 3, 5}, {7, 5, 3}, {64, 2, 1000}, {100, 4, 1}, {500, 2, 7}, {2, 1, 3}};
     for (const auto& c : cases) {
-        GReadAheadStream stream(MemoryOf(bytes), c.fBlockSize, c.fBlockCount);
+        GReadAheadStream stream(MemoryStreamOf(bytes), c.fBlockSize, c.fBlockCount);
         EXPECT_EQ(ReadAll(stream, c.fChunk), bytes) << c.fBlockSize << "x" << c.fBlockCount << " by " << c.fChunk;
     }
 }
@@ -168,7 +154,7 @@ TEST(GReadAheadStreamTest, DestroyingWhileTheRingIsFullEndsTheWorker)
 TEST(GReadAheadStreamTest, ResetAfterTheEndStartsAgain)
 {
     const std::string bytes = Pattern(50);
-    GReadAheadStream stream(MemoryOf(bytes), 8, 2);
+    GReadAheadStream stream(MemoryStreamOf(bytes), 8, 2);
     EXPECT_EQ(ReadAll(stream, 9), bytes);
     stream.Reset();
     EXPECT_EQ(ReadAll(stream, 4), bytes);
@@ -179,7 +165,7 @@ TEST(GReadAheadStreamTest, ResetAfterTheEndStartsAgain)
 TEST(GReadAheadStreamTest, ResetWhileTheWorkerRuns)
 {
     const std::string bytes = Pattern(5000);
-    GReadAheadStream stream(MemoryOf(bytes), 16, 3);
+    GReadAheadStream stream(MemoryStreamOf(bytes), 16, 3);
     GBuffer out;
     ASSERT_EQ(stream.Read(out, 20), 20);
     stream.Reset();
@@ -189,7 +175,7 @@ TEST(GReadAheadStreamTest, ResetWhileTheWorkerRuns)
 TEST(GReadAheadStreamTest, SkipPassesBufferedBytesThenTheSource)
 {
     const std::string bytes = Pattern(5000);
-    GReadAheadStream stream(MemoryOf(bytes), 16, 3);
+    GReadAheadStream stream(MemoryStreamOf(bytes), 16, 3);
     GBuffer out;
     ASSERT_EQ(stream.Read(out, 5), 5);
     EXPECT_EQ(stream.Skip(10), 10);    // within the buffered blocks
