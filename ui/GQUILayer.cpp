@@ -271,39 +271,41 @@ void GQUILayer::SetHostWindowProvider(HostWindowProvider inProvider)
         state.fHostWindowWrapper.Reset();
 }
 
+// Each hook is called through a copy: a hook may replace or clear itself
+// while it runs.
 void GQUILayer::NotifyModalOpened(WId inWindow)
 {
-    if (const WindowHook& hook = State().fModalOpened)
+    if (const WindowHook hook = State().fModalOpened)
         hook(inWindow);
 }
 
 void GQUILayer::NotifyModalClosed(WId inWindow)
 {
-    if (const WindowHook& hook = State().fModalClosed)
+    if (const WindowHook hook = State().fModalClosed)
         hook(inWindow);
 }
 
 void GQUILayer::NotifyModelessOpened(WId inWindow)
 {
-    if (const WindowHook& hook = State().fModelessOpened)
+    if (const WindowHook hook = State().fModelessOpened)
         hook(inWindow);
 }
 
 void GQUILayer::NotifyModelessClosed(WId inWindow)
 {
-    if (const WindowHook& hook = State().fModelessClosed)
+    if (const WindowHook hook = State().fModelessClosed)
         hook(inWindow);
 }
 
 void GQUILayer::NotifyWindowEvent(WId inWindow, int inCode)
 {
-    if (const WindowEventHook& hook = State().fWindowEvent)
+    if (const WindowEventHook hook = State().fWindowEvent)
         hook(inWindow, inCode);
 }
 
 HWND GQUILayer::GetHostWindow()
 {
-    const HostWindowProvider& provider = State().fHostWindowProvider;
+    const HostWindowProvider provider = State().fHostWindowProvider;
     return provider ? provider() : nullptr;
 }
 

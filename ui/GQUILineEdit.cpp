@@ -123,8 +123,11 @@ int GQUILineEditWithWidgets::FrameWidth() const
 
 void GQUILineEditWithWidgets::PositionWidgets()
 {
+    // Setting a style sheet polishes the whole widget again: only on a change,
+    // since this runs on every move and resize.
     if (IsLeftWidgetHidden() && IsRightWidgetHidden()) {
-        setStyleSheet(QString());
+        if (!styleSheet().isEmpty())
+            setStyleSheet(QString());
         return;
     }
     const int frame = FrameWidth();
@@ -136,9 +139,11 @@ void GQUILineEditWithWidgets::PositionWidgets()
         needed += frame;
     if (available < needed)
         left.setWidth(qMax(20, left.width() - (needed - available)));
-    setStyleSheet(QStringLiteral("QLineEdit { padding-left: %1px; padding-right: %2px; } ")
-                      .arg(left.width())
-                      .arg(right.width()));
+    const QString sheet = QStringLiteral("QLineEdit { padding-left: %1px; padding-right: %2px; } ")
+                              .arg(left.width())
+                              .arg(right.width());
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
     const QRect r = rect();
     if (!IsLeftWidgetHidden())
         fLeft->setGeometry(r.left() + frame, (r.bottom() - left.height() + 1) / 2, left.width(), left.height());

@@ -73,13 +73,13 @@ QSize WidenedSize(const QWidget* inDialog, QSize inHint)
 }  // namespace
 
 GQUIPasswordWindow::GQUIPasswordWindow(const GString& inTitle, const GString& inText)
-    : GQUIWindow(inTitle, true), fAccepted(false), fPassword(MakeEntry())
+    : GQUIWindow(inTitle, true), fPassword(MakeEntry())
 {
     QDialogButtonBox* buttons = BuildLayout(this, inText, fPassword, nullptr);
     setFixedSize(sizeHint());
     setSizeGripEnabled(false);
-    connect(buttons, &QDialogButtonBox::accepted, this, &GQUIPasswordWindow::Accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &GQUIPasswordWindow::Reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     fPassword->setFocus();
 }
 
@@ -92,7 +92,7 @@ QSize GQUIPasswordWindow::sizeHint() const
 
 bool GQUIPasswordWindow::GetPassword(GString& outPassword) const
 {
-    if (!fAccepted) {
+    if (result() != QDialog::Accepted) {
         outPassword.Clear();
         return false;
     }
@@ -100,25 +100,15 @@ bool GQUIPasswordWindow::GetPassword(GString& outPassword) const
     return true;
 }
 
-void GQUIPasswordWindow::Accept()
-{
-    fAccepted = true;
-    accept();
-}
-
-void GQUIPasswordWindow::Reject()
-{
-    reject();
-}
 
 GQUICreatePasswordDialog::GQUICreatePasswordDialog(const GString& inTitle, const GString& inText)
-    : GQUIWindow(inTitle, true), fAccepted(false), fPassword(MakeEntry()), fConfirmation(MakeEntry())
+    : GQUIWindow(inTitle, true), fPassword(MakeEntry()), fConfirmation(MakeEntry())
 {
     QDialogButtonBox* buttons = BuildLayout(this, inText, fPassword, fConfirmation);
     setFixedSize(sizeHint());
     setSizeGripEnabled(false);
-    connect(buttons, &QDialogButtonBox::accepted, this, &GQUICreatePasswordDialog::Accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &GQUICreatePasswordDialog::Reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     fPassword->setFocus();
 }
 
@@ -137,7 +127,7 @@ bool GQUICreatePasswordDialog::PasswordsMatch() const
 bool GQUICreatePasswordDialog::GetPassword(GString& outPassword, bool& outMatched) const
 {
     outMatched = false;
-    if (!fAccepted) {
+    if (result() != QDialog::Accepted) {
         outPassword.Clear();
         return false;
     }
@@ -151,16 +141,6 @@ bool GQUICreatePasswordDialog::GetPassword(GString& outPassword, bool& outMatche
     return true;
 }
 
-void GQUICreatePasswordDialog::Accept()
-{
-    fAccepted = true;
-    accept();
-}
-
-void GQUICreatePasswordDialog::Reject()
-{
-    reject();
-}
 
 bool GQUISupport::AskPassword(const GString& inTitle, const GString& inText, GString& outPassword)
 {

@@ -16,12 +16,7 @@ public:
     bool GetPassword(GString& outPassword) const;
     QSize sizeHint() const override;
 
-private Q_SLOTS:
-    void Accept();
-    void Reject();
-
 private:
-    bool fAccepted;
     QLineEdit* fPassword;
 };
 
@@ -37,12 +32,7 @@ public:
     bool GetPassword(GString& outPassword, bool& outMatched) const;
     QSize sizeHint() const override;
 
-private Q_SLOTS:
-    void Accept();
-    void Reject();
-
 private:
-    bool fAccepted;
     QLineEdit* fPassword;
     QLineEdit* fConfirmation;
 };

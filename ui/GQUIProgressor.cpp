@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopWidget>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "qtbridge/GQStringSupport.h"
@@ -41,7 +41,11 @@ GQUIProgressor::GQUIProgressor(bool inIndeterminate, const GString& inTitle)
     setLayout(layout);
     updateGeometry();
     setFixedSize(cWidth, cHeight);
-    const QRect r = QApplication::desktop()->screenGeometry(QCursor::pos());
+    // The screen under the cursor; the primary one when the cursor is on none.
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect r = screen->geometry();
     move(r.right() - width() - cRightMargin, r.bottom() - height() - cBottomMargin);
     show();
 }

@@ -43,17 +43,6 @@ const int cEntryWidth = 50;
 const int cListMinimumHeight = 200;
 const char* const cPageBoxValues[] = {"Media", "Crop", "Trim", "Bleed", "Art"};
 
-void RemoveFirst(GTable<GString>& ioVariables, const char* inText)
-{
-    const GString text(inText);
-    for (int32_t i = 0; i < ioVariables.GetCount(); ++i) {
-        if (ioVariables[i] == text) {
-            ioVariables.RemoveAt(i);
-            return;
-        }
-    }
-}
-
 // The entry's number as option text when it is a valid integer other than 0.
 void StoreNumber(QLineEdit* inEntry, const char* inKey, GDict<GBuffer, GString>& ioOptions)
 {
@@ -90,8 +79,8 @@ GQUIVariablePickerWindow::GQUIVariablePickerWindow(GQUIVariablePickerSource* inS
     fVariableList->setSelectionMode(QAbstractItemView::SingleSelection);
     fSource->GetVariables(fVariables);
     if (!inPageVariablesAllowed) {
-        RemoveFirst(fVariables, cPageNumberVariable);
-        RemoveFirst(fVariables, cPageBoxVariable);
+        fVariables.Remove(GString(cPageNumberVariable));
+        fVariables.Remove(GString(cPageBoxVariable));
     }
     for (int32_t i = 0; i < fVariables.GetCount(); ++i) {
         if (fVariables[i].IsEmpty()) {

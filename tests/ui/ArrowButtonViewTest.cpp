@@ -36,24 +36,20 @@ void SaveArrow(const QString& inFile, bool inRight, bool inBar)
     picture.save(inFile);
 }
 
-class ArrowButtonViewTest : public UiTest::LayerTest {
+class ArrowButtonViewTest : public UiTest::ArtworkTest {
 protected:
     void SetUp() override
     {
-        UiTest::LayerTest::SetUp();
-        const QString artwork = QDir(fFolder).filePath(QStringLiteral("Artwork"));
-        QDir().mkpath(artwork);
-        GFileSystem::AddSpecialPath(54, GQStringSupport::ToGPathName(artwork, true));
-        SaveArrow(QDir(artwork).filePath(QStringLiteral("Tix_first.png")), false, true);
-        SaveArrow(QDir(artwork).filePath(QStringLiteral("Tix_prev.png")), false, false);
-        SaveArrow(QDir(artwork).filePath(QStringLiteral("Tix_next.png")), true, false);
-        SaveArrow(QDir(artwork).filePath(QStringLiteral("Tix_last.png")), true, true);
+        UiTest::ArtworkTest::SetUp();
+        SaveArrow(QDir(fArtwork).filePath(QStringLiteral("Tix_first.png")), false, true);
+        SaveArrow(QDir(fArtwork).filePath(QStringLiteral("Tix_prev.png")), false, false);
+        SaveArrow(QDir(fArtwork).filePath(QStringLiteral("Tix_next.png")), true, false);
+        SaveArrow(QDir(fArtwork).filePath(QStringLiteral("Tix_last.png")), true, true);
     }
     void TearDown() override
     {
         fWindow.reset();
-        GFileSystem::RemoveSpecialPath(54);
-        UiTest::LayerTest::TearDown();
+        UiTest::ArtworkTest::TearDown();
     }
     // A shown and active window holding a view and a second focusable entry.
     GQUIArrowButtonView* MakeView(int inMinimum, int inMaximum)

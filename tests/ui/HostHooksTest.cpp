@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QWizardPage>
+#include <memory>
 
 #include <windows.h>
 
@@ -99,6 +100,26 @@ TEST_F(HostHooksTest, LastFinalizeClearsAllHooksButTheWindowEventHook)
     EXPECT_EQ(UiTest::HookCalls()[0].Kind, "window-event");
     EXPECT_EQ(GQUILayer::GetHostWindow(), nullptr);
     GQUILayer::Initialize();  // for the fixture's Finalize
+}
+
+std::weak_ptr<int> sHookCapture;
+bool sCaptureAliveAfterClear = false;
+
+// A one-shot hook clears itself while it runs: what it captured lives until
+// it returns.
+TEST_F(HostHooksTest, HookThatClearsItselfKeepsItsCapturesUntilItReturns)
+{
+    auto capture = std::make_shared<int>(7);
+    sHookCapture = capture;
+    sCaptureAliveAfterClear = false;
+    GQUILayer::SetModalClosedHook([capture](WId) {
+        GQUILayer::SetModalClosedHook(nullptr);
+        sCaptureAliveAfterClear = !sHookCapture.expired();
+    });
+    capture.reset();
+    GQUILayer::NotifyModalClosed(1);
+    EXPECT_TRUE(sCaptureAliveAfterClear);
+    EXPECT_TRUE(sHookCapture.expired());
 }
 
 // A modal dialog under the host's main window disables the host while it

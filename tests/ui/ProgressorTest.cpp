@@ -1,10 +1,10 @@
 // The progress window and the progress centre: the thousandth rule of the
 // determinate bar (also for maxima beyond 32-bit products), the cycling bar,
 // placement, the 0.05 s tick, and a cancel that stops work once.
-#include <QDesktopWidget>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 
@@ -113,7 +113,7 @@ TEST_F(ProgressorTest, FixedSizeNearTheLowerRightCornerAndNoStoredGeometry)
         EXPECT_FALSE(window.isModal());
         EXPECT_EQ(window.size(), QSize(250, 70));
         EXPECT_EQ(window.minimumSize(), window.maximumSize());
-        const QRect r = QApplication::desktop()->screenGeometry(QCursor::pos());
+        const QRect r = QGuiApplication::primaryScreen()->geometry();  // the cursor's screen
         EXPECT_EQ(window.pos(), QPoint(r.right() - 250 - 30, r.bottom() - 70 - 120));
         EXPECT_EQ(UiTest::CountHooks("modeless-opened"), 1);
     }

@@ -16,24 +16,13 @@
 
 namespace {
 
-class SupportFunctionsTest : public UiTest::LayerTest {
+class SupportFunctionsTest : public UiTest::ArtworkTest {
 protected:
     void SetUp() override
     {
-        UiTest::LayerTest::SetUp();
-        fArtwork = QDir(fFolder).filePath(QStringLiteral("Artwork"));
-        QDir().mkpath(fArtwork);
-        GFileSystem::AddSpecialPath(54, GQStringSupport::ToGPathName(fArtwork, true));
-        QPixmap picture(30, 20);
-        picture.fill(Qt::green);
-        picture.save(QDir(fArtwork).filePath(QStringLiteral("Picture.png")));
+        UiTest::ArtworkTest::SetUp();
+        MakePicture(QStringLiteral("Picture.png"), QSize(30, 20), Qt::green);
     }
-    void TearDown() override
-    {
-        GFileSystem::RemoveSpecialPath(54);
-        UiTest::LayerTest::TearDown();
-    }
-    QString fArtwork;
 };
 
 TEST_F(SupportFunctionsTest, ArtworkPathsAndPictures)

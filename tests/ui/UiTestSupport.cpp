@@ -59,7 +59,7 @@ void Poll(const char* inClassName, std::function<void(QWidget*)> inAction, int i
 
 void WhenModal(std::function<void(QWidget*)> inAction)
 {
-    QTimer::singleShot(0, [=]() { Poll(nullptr, inAction, 500); });
+    WhenModalOfClass(nullptr, inAction);
 }
 
 void WhenModalOfClass(const char* inClassName, std::function<void(QWidget*)> inAction)

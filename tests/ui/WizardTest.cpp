@@ -13,24 +13,13 @@
 
 namespace {
 
-class WizardTest : public UiTest::LayerTest {
+class WizardTest : public UiTest::ArtworkTest {
 protected:
     void SetUp() override
     {
-        UiTest::LayerTest::SetUp();
-        fArtwork = QDir(fFolder).filePath(QStringLiteral("Artwork"));
-        QDir().mkpath(fArtwork);
-        GFileSystem::AddSpecialPath(54, GQStringSupport::ToGPathName(fArtwork, true));
-        QImage side(620, 440, QImage::Format_RGB32);
-        side.fill(QColor(40, 90, 160));
-        ASSERT_TRUE(side.save(QDir(fArtwork).filePath(QStringLiteral("GQUIWizardWin620x440.bmp")), "BMP"));
+        UiTest::ArtworkTest::SetUp();
+        MakePicture(QStringLiteral("GQUIWizardWin620x440.bmp"), QSize(620, 440), QColor(40, 90, 160));
     }
-    void TearDown() override
-    {
-        GFileSystem::RemoveSpecialPath(54);
-        UiTest::LayerTest::TearDown();
-    }
-    QString fArtwork;
 };
 
 TEST_F(WizardTest, ParentModalityFlagsAndSidePicture)
