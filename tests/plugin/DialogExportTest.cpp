@@ -22,7 +22,7 @@
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/StandInPeer.h"
+#include "tests/plugin/printerlink/standin/StandInPeer.h"
 
 namespace {
 

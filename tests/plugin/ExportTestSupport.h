@@ -10,7 +10,7 @@
 
 #include "shim/hostsim/SimHost.h"
 #include "tests/plugin/PluginTestSupport.h"
-#include "tests/support/StandInPeer.h"
+#include "tests/plugin/printerlink/standin/StandInPeer.h"
 
 namespace ExportTestSupport {
 

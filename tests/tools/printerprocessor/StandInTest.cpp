@@ -26,7 +26,7 @@
 #include "tests/core/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/StandInPeer.h"
+#include "tests/plugin/printerlink/standin/StandInPeer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/StandInPeer.h"
+#include "tests/plugin/printerlink/standin/StandInPeer.h"
 
 #include <fcntl.h>
 #include <spawn.h>
