@@ -45,6 +45,10 @@ PcExchange::PcExchange(const QString& inTablePath)
     if (!parsed || root.firstChildElement(QStringLiteral("Record")).isNull()) {
         log_assert(QStringLiteral("Can't read mac file types / extension correspondance table"),
                    QStringLiteral("Orlavex::PcExchange::PcExchange"));
+        // A document that does not parse may still hold the rows read before
+        // the fault: a cut table is no table.
+        if (!parsed)
+            return;
     }
     for (QDomElement record = root.firstChildElement(QStringLiteral("Record")); !record.isNull();
          record = record.nextSiblingElement(QStringLiteral("Record")))

@@ -85,12 +85,24 @@ TEST_F(MacFileTypesTest, TheAnyCreatorRowIsTheFallbackAndTheLastOneWins)
 
 TEST_F(MacFileTypesTest, AMalformedTableIsLoggedAndEmpty)
 {
-    Make("bad.xml", "<Table><Record");
-    const PcExchange* table = PcExchange::createPcExchange(Path("bad.xml"));
-    ASSERT_EQ(table, PcExchange::instance());
-    EXPECT_TRUE(table->getAllEntries().isEmpty());
-    EXPECT_EQ(fLog.Messages(ILogInterface::Assert),
-              QStringList({"Can't read mac file types / extension correspondance table"}));
+    const std::string table(cTable);
+    const std::string complete = table.substr(0, table.find("<Record PCExtension=\".PDF"));
+    // Cut in the first row, after whole rows, in a row after whole rows, and
+    // with the end tag missing.
+    const std::string texts[] = {"<Table><Record", complete, complete + "<Record PCExtension=\".pdf",
+                                 table.substr(0, table.size() - 3)};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        fLog.lines.clear();
+        Make("bad.xml", text.c_str());
+        const PcExchange* exchange = PcExchange::createPcExchange(Path("bad.xml"));
+        ASSERT_EQ(exchange, PcExchange::instance());
+        EXPECT_TRUE(exchange->getAllEntries().isEmpty());
+        QString extension;
+        EXPECT_FALSE(exchange->findExtension("TEXT", "MSWD", extension));
+        EXPECT_EQ(fLog.Messages(ILogInterface::Assert),
+                  QStringList({"Can't read mac file types / extension correspondance table"}));
+    }
     PcExchange::createPcExchange(Path("missing.xml"));
     EXPECT_EQ(fLog.Messages(ILogInterface::Assert).size(), 2);
 }
