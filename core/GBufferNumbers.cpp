@@ -1,12 +1,11 @@
 // GBuffer number texts: integers through the C library's printf family,
-// reals through Boost.Spirit Karma generators (whole reals from 2^53 on
-// through printf), and the number readers (Qi for reals, rounded by the
-// standard reader).
+// reals through Boost.Spirit Karma generators (whole reals from 2^53 on, and
+// the exponent form of the high-precision text, through printf), and the
+// number readers (reals as strtod reads them, GRealTextSupport).
 #include "core/GBuffer.h"
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <clocale>
@@ -15,15 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <system_error>
 
 #include <boost/spirit/include/karma_generate.hpp>
 #include <boost/spirit/include/karma_real.hpp>
-#include <boost/spirit/include/qi_parse.hpp>
-#include <boost/spirit/include/qi_real.hpp>
 
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
+#include "core/GRealTextSupport.h"
 #include "core/GStringSupport.h"
 
 namespace {
@@ -159,11 +156,42 @@ struct FixedRealPolicy : boost::spirit::karma::real_policies<double> {
     unsigned fDigits;
 };
 
-// Fixed notation for zero and 0.001 <= |x| < 100000, exponent form for all
-// others (the base policy's choice), 15 fraction digits.
-struct HighPrecisionRealPolicy : boost::spirit::karma::real_policies<double> {
-    static unsigned precision(double) { return 15; }
-};
+// The high-precision text takes the exponent form for magnitudes from 100000
+// on and below 0.001 (zero excepted), fixed notation for the others.
+bool IsExponentForm(double inValue)
+{
+    const double magnitude = std::fabs(inValue);
+    return inValue != 0.0 && (magnitude >= 1e5 || magnitude < 1e-3);
+}
+
+// The exponent form of a finite value into a work area of cWorkAreaSize:
+// the mantissa from 1 up to 10 with its fraction rounded to 15 digits from
+// the exact value (dividing by the power of ten first would not be exact:
+// 8529141 would read 8.529140999999999), trailing fraction zeros dropped
+// down to one digit, then 'e', a '-' for a negative exponent and at least
+// two exponent digits. Returns the length.
+int WriteExponentForm(double inValue, char* outText)
+{
+    const int count = std::snprintf(outText, cWorkAreaSize, "%.15e", inValue);
+    if (count <= 0 || count >= cWorkAreaSize)
+        return 0;
+    PointFromLocale(outText, static_cast<size_t>(count));
+    char* const exponent = std::strchr(outText, 'e');
+    if (exponent == nullptr)
+        return 0;
+    char* end = exponent;
+    while (end[-1] == '0' && end[-2] != '.')
+        --end;
+    *end++ = 'e';
+    const char* digits = exponent + 1;
+    if (*digits == '-')
+        *end++ = '-';
+    if (*digits == '+' || *digits == '-')
+        ++digits;
+    const size_t digitCount = std::strlen(digits);
+    std::memmove(end, digits, digitCount + 1);
+    return static_cast<int>(end - outText + static_cast<std::ptrdiff_t>(digitCount));
+}
 
 }  // namespace GBufferNumberText
 }  // namespace
@@ -306,9 +334,10 @@ void GBuffer::SetReal(double inValue, RealStyle inStyle, int32_t inDigits)
     char area[GBufferNumberText::cWorkAreaSize];
     char* end = area;
     bool generated;
-    if (inStyle == RealStyle::cHighPrecision) {
-        const karma::real_generator<double, GBufferNumberText::HighPrecisionRealPolicy> generator;
-        generated = karma::generate(end, generator, value);
+    if (inStyle == RealStyle::cHighPrecision && GBufferNumberText::IsExponentForm(value)) {
+        const int count = GBufferNumberText::WriteExponentForm(value, area);
+        generated = count > 0;
+        end = area + count;
     } else if (std::fabs(value) >= 9007199254740992.0) {
         // From 2^53 on every double is whole, and the generator's integer
         // part loses digits (the text would read back as another double):
@@ -377,21 +406,10 @@ uint32_t GBuffer::GetUInt32() const
 
 double GBuffer::GetReal() const
 {
-    if (fLength == 0)
-        return 0.0;
-    const char* first = reinterpret_cast<const char*>(fData);
-    const char* const last = first + fLength;
-    const char* const start = first;
     double value = 0.0;
-    if (!boost::spirit::qi::parse(first, last, boost::spirit::qi::double_, value))
-        return 0.0;
-    // Qi adds the digits up in floating point, which can miss the nearest
-    // double of a long number (a written real would read back as another
-    // one); the standard reader rounds the same characters correctly.
-    const char* const digits = *start == '+' ? start + 1 : start;
-    double rounded = 0.0;
-    const std::from_chars_result result = std::from_chars(digits, first, rounded);
-    if (result.ec == std::errc() && result.ptr == first)
-        value = rounded;
+    if (fLength > 0) {
+        const char* const first = reinterpret_cast<const char*>(fData);
+        GRealTextSupport::ReadReal(first, first + fLength, false, value);
+    }
     return value;
 }

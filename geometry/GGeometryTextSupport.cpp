@@ -1,10 +1,8 @@
 #include "geometry/GGeometryTextSupport.h"
 
-#include <boost/spirit/include/qi_parse.hpp>
-#include <boost/spirit/include/qi_real.hpp>
-
 #include "core/GASCIIEncoding.h"
 #include "core/GBuffer.h"
+#include "core/GRealTextSupport.h"
 #include "core/GStringSupport.h"
 #include "core/GTable.h"
 
@@ -49,10 +47,10 @@ int32_t ScanReals(const GString& inText, double* ioValues, int32_t inCount)
         while (first != last && IsScanSpace(*first))
             ++first;
         double value = 0.0;
-        // Boost.Spirit reads the C locale's number syntax regardless of the
-        // process locale.
-        if (first == last || !boost::spirit::qi::parse(first, last, boost::spirit::qi::double_, value))
+        const char* const end = GRealTextSupport::ReadReal(first, last, true, value);
+        if (end == first)
             break;
+        first = end;
         ioValues[read++] = value;
     }
     return read;

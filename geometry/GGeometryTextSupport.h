@@ -10,10 +10,11 @@
 namespace GGeometryTextSupport {
 
 // Reads up to inCount numbers from the text's ASCII form, as the C library's
-// scanf reads "%lf %lf ...": white space before each number is skipped, the
-// reading stops at the first piece that is no number, and anything after the
-// last number is ignored. Values not read are left as they are. Returns the
-// count read.
+// scanf reads "%lf %lf ...": white space before each number is skipped, each
+// number is read as strtod reads it (hexadecimal numbers, infinities and
+// NaN included; out of range gives an infinity or zero), the reading stops
+// at the first piece that is no number, and anything after the last number
+// is ignored. Values not read are left as they are. Returns the count read.
 int32_t ScanReals(const GString& inText, double* ioValues, int32_t inCount);
 
 // The values written with the printf format (by default "%.15g"), trailing

@@ -700,6 +700,12 @@ TEST(GBufferTest, RealTextsWithHighPrecision)
         {1.0 / 3.0, "0.333333333333333"},
         {123.456, "123.456000000000003"},  // the double just above 123.456
         {1.7976931348623157e308, "1.797693134862316e308"},
+        // The mantissa's digits are those of the exact value.
+        {8529141.0, "8.529141e06"},
+        {-999999999999999.0, "-9.99999999999999e14"},
+        {4.5e-4, "4.5e-04"},
+        {1e-300, "1.0e-300"},
+        {0.1 + 0.2, "0.3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -914,8 +920,19 @@ TEST(GBufferTest, GetRealReadsALeadingNumber)
     const Case cases[] = {
         {"abc", 0.0},      {"", 0.0},         {"2.5", 2.5},  {"-2.5e3xyz", -2500.0},
         {"+.5", 0.5},      {"1e", 1.0},       {"7.", 7.0},   {"1.5.5", 1.5},
-        // The nearest double of a long number.
+        // The nearest double of a long number, every digit counted.
         {"2777777277777727488", 2777777277777727488.0},
+        {"00000000000000000001000", 1000.0},
+        {"000015026853569005", 15026853569005.0},
+        {"7.038531e-26", 7.038531e-26},
+        // Beyond the range: zero and infinity as strtod gives them.
+        {"0e309", 0.0},
+        {"1e999", std::numeric_limits<double>::infinity()},
+        {"-1e999", -std::numeric_limits<double>::infinity()},
+        {"1e-999", 0.0},
+        {"4e-320", 4e-320},
+        // No hexadecimal numbers, no second sign, no leading white space.
+        {"0x10", 0.0},    {"+-1", 0.0},      {" 1", 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -925,10 +942,66 @@ TEST(GBufferTest, GetRealReadsALeadingNumber)
     EXPECT_TRUE(std::isinf(GBuffer("-inf").GetReal()));
     EXPECT_LT(GBuffer("-inf").GetReal(), 0.0);
 
+    EXPECT_TRUE(std::signbit(GBuffer("-1e-999").GetReal()));
+
     // Only the buffer's bytes are read, not what follows a borrowed run.
     GBuffer borrowed;
     borrowed.SetFromStatic("12345", 2);
     EXPECT_EQ(borrowed.GetReal(), 12.0);
+}
+
+TEST(GBufferTest, GetRealGivesWhatStrtodGives)
+{
+    // Long digit runs, points and exponents around both ends of the range,
+    // from a fixed seed.
+    uint64_t state = 2463534242u;
+    auto next = [&state](uint64_t inBound) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state % inBound;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = next(2) ? "-" : "";
+        const uint64_t digits = 1 + next(40);
+        const uint64_t point = next(digits + 2);
+        for (uint64_t d = 0; d < digits; ++d) {
+            if (d == point)
+                text += '.';
+            text += static_cast<char>('0' + next(10));
+        }
+        if (next(3) != 0)
+            text += "e" + std::to_string(static_cast<int64_t>(next(700)) - 350);
+        SCOPED_TRACE(text);
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const double read = GBuffer(text.c_str()).GetReal();
+        ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " " << expected;
+    }
+}
+
+TEST(GBufferTest, EveryIntegerBelowTenToTheFifteenthReadsBackEqual)
+{
+    std::vector<double> values = {99999.0, 100000.0, 999999999999999.0, 999999999999998.0, 1e14, 1e14 + 1};
+    // A sample of every decade from 10^5 on: consecutive runs and a spread
+    // of pseudo-random integers (a fixed seed, so a failure repeats).
+    uint64_t state = 88172645463325252u;
+    for (double decade = 1e5; decade < 1e15; decade *= 10) {
+        for (int i = 0; i < 200; ++i)
+            values.push_back(decade + i);
+        for (int i = 0; i < 2000; ++i) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            values.push_back(decade + static_cast<double>(state % static_cast<uint64_t>(decade * 9)));
+        }
+    }
+    for (double value : values) {
+        for (double signedValue : {value, -value}) {
+            GBuffer buffer;
+            buffer.SetWithHighPrecision(signedValue);
+            ASSERT_EQ(buffer.GetReal(), signedValue) << Text(buffer);
+        }
+    }
 }
 
 TEST(GBufferTest, NumberTextsReadBack)

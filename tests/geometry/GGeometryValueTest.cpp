@@ -82,6 +82,31 @@ TEST(GPointTest, TextForms)
     EXPECT_EQ(GSizeBase<double>(2.5, 0.001), GSizeBase<double>(out));
 }
 
+TEST(GPointTest, NumbersInTextsReadAsScanfReadsThem)
+{
+    const struct {
+        const char* text;
+        double x, y;
+    } cases[] = {
+        {"00000000000000000001000 5", 1000, 5},
+        {"000015026853569005 7.038531e-26", 15026853569005.0, 7.038531e-26},
+        {"0e309 2", 0, 2},
+        {"1e999 2", cInf, 2},
+        {"-1e999 1e-999", -cInf, 0},
+        {"0x10 5", 16, 5},
+        {"-0X1.8p1 0x.8", -3, 0.5},
+        {"0x 5", 0, 0},  // 0, then the letter x is no number
+        {"infinity -INF", cInf, -cInf},
+        {"+-1 2", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const GPointBase<double> point{GString(c.text)};
+        EXPECT_EQ(c.x, point.GetX());
+        EXPECT_EQ(c.y, point.GetY());
+    }
+}
+
 TEST(GPointTest, TextIgnoresTheProcessLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);

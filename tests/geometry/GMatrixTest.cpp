@@ -60,6 +60,8 @@ TEST(GMatrixTest, TextForm)
     EXPECT_EQ(GString("1 0 0 1 0 0"), out);
     // Fewer numbers keep the identity's values for the rest.
     ExpectMatrix(Matrix(GString("3 1")), 3, 1, 0, 1, 0, 0);
+    // A zero with a large exponent is a number like any other.
+    ExpectMatrix(Matrix(GString("0e309 2 3 4 5 6")), 0, 2, 3, 4, 5, 6);
     const Matrix fine(0.1, 1.0 / 3.0, -2.5e-7, 1e21, 0, -0);
     fine.ToString(out);
     EXPECT_EQ(fine, Matrix(out));
