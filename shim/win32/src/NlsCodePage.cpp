@@ -1,5 +1,6 @@
 // Code-page tables for MultiByteToWideChar and WideCharToMultiByte, made from
-// ICU's converter data.
+// ICU's converter data and, for the OEM and ANSI single-byte code pages,
+// the published Windows tables.
 //
 // Differences from Windows, and what this layer does:
 // - Code pages are ICU's tables of the same Windows code page ("windows-N",
@@ -19,6 +20,17 @@
 // - Code page 932 reads the single bytes 80, A0, FD, FE and FF as U+0080,
 //   U+F8F0, U+F8F1, U+F8F2 and U+F8F3 and writes them back, as Windows does;
 //   ICU's table leaves these bytes undefined, so the layer adds the five rows.
+// - ICU's tables of IBM origin differ from Windows' own tables in some bytes
+//   of the OEM code pages (437, 860-863 and 865 read E6 as U+03BC where
+//   Windows reads U+00B5; 852 lacks AA, 864 and 869 read other Arabic and
+//   Greek forms; 720 lacks the bytes Windows reads as C1 controls). For the
+//   OEM and ANSI single-byte code pages the layer reads every byte that the
+//   published Windows table maps as that table says
+//   (NlsPublishedCodePages.inc) and writes those characters back to it; a
+//   character ICU wrote to such a byte whose reading changed keeps the byte
+//   as a best fit. Bytes the published table leaves unmapped read as ICU's
+//   table says (the C1 controls of 1252 and its kin, the private-use bytes
+//   of 874).
 // - Best fit: WideCharToMultiByte without WC_NO_BEST_FIT_CHARS uses ICU's
 //   fallback mappings (for 1252 the full-width Latin letters and digits, for
 //   932 U+00A5 -> 5C, U+203E -> 7E, U+2014 -> 81 5C, U+301C -> 81 60, ...)
@@ -73,6 +85,24 @@ struct ExtraByte {
 constexpr ExtraByte cShiftJISExtraBytes[] = {
     {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3},
 };
+
+// The published Windows byte-to-Unicode table of a single-byte code page.
+struct PublishedCodePage {
+    UINT fCodePage;
+    char16_t fUnits[256];  // cNoPublishedUnit: the table maps the byte to nothing
+};
+constexpr char16_t cNoPublishedUnit = 0xFFFF;
+constexpr PublishedCodePage cPublishedCodePages[] = {
+#include "NlsPublishedCodePages.inc"
+};
+
+const PublishedCodePage* FindPublishedCodePage(UINT inCodePage)
+{
+    for (const PublishedCodePage& page : cPublishedCodePages)
+        if (page.fCodePage == inCodePage)
+            return &page;
+    return nullptr;
+}
 
 struct ConverterCloser {
     void operator()(UConverter* inConverter) const { ucnv_close(inConverter); }
@@ -197,6 +227,9 @@ public:
             table->fUnicodeDefault = L::cShiftJISUnicodeDefault;
 
         ReadBytes(cnv, *table);
+        const L::PublishedCodePage* const published = L::FindPublishedCodePage(inCodePage);
+        if (published != nullptr)
+            ReadPublishedBytes(*published, *table);
         const bool asciiBased = table->fByteKinds['A'] == CodePageTable::cByteMapped && table->fByteUnits['A'] == u'A';
         if (asciiBased) {
             for (int32_t byte = 0; byte < 0x80; byte = byte == 0x1F ? 0x7F : byte + 1) {
@@ -234,10 +267,42 @@ public:
                 }
             }
         }
+        if (published != nullptr)
+            WritePublishedBytes(*published, *table);
         return table;
     }
 
 private:
+    static void ReadPublishedBytes(const NlsCodePageLocal::PublishedCodePage& inPage, CodePageTable& ioTable)
+    {
+        for (int32_t byte = 0; byte < 256; ++byte) {
+            if (inPage.fUnits[byte] == NlsCodePageLocal::cNoPublishedUnit)
+                continue;
+            ioTable.fByteKinds[byte] = CodePageTable::cByteMapped;
+            ioTable.fByteUnits[byte] = inPage.fUnits[byte];
+        }
+    }
+
+    // After WriteUnits: a unit written to a single byte that now reads as
+    // another unit is a best fit; every unit of the published table writes
+    // back to its byte.
+    static void WritePublishedBytes(const NlsCodePageLocal::PublishedCodePage& inPage, CodePageTable& ioTable)
+    {
+        for (int32_t unit = 0; unit < 0x10000; ++unit) {
+            uint8_t& kind = ioTable.fEncodeKinds[unit];
+            if ((kind & CodePageTable::cEncodeLengthMask) == 1 &&
+                ioTable.fByteUnits[ioTable.fEncodeBytes[unit]] != unit)
+                kind |= CodePageTable::cEncodeBestFit;
+        }
+        for (int32_t byte = 0; byte < 256; ++byte) {
+            const char16_t unit = inPage.fUnits[byte];
+            if (unit == NlsCodePageLocal::cNoPublishedUnit)
+                continue;
+            ioTable.fEncodeKinds[unit] = 1;
+            ioTable.fEncodeBytes[unit] = static_cast<uint16_t>(byte);
+        }
+    }
+
     static void ReadBytes(UConverter* inConverter, CodePageTable& ioTable)
     {
         namespace L = NlsCodePageLocal;

@@ -1,7 +1,9 @@
 // Code-page tables of the national-language functions: for one single- or
 // double-byte code page, every byte and byte pair to UTF-16 and every UTF-16
 // unit of the Basic Multilingual Plane back to bytes. Tables are made from
-// ICU's converter data on first use and live as long as the process.
+// ICU's converter data (with the published Windows tables over it for the
+// OEM and ANSI single-byte code pages) on first use and live as long as the
+// process.
 #pragma once
 
 #include <cstdint>
