@@ -4,8 +4,9 @@
 #include <iconv.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
+
+#include "tests/shim/win32/NlsTestSupport.h"
 
 namespace {
 namespace NlsCodePagesTestLocal {
@@ -72,26 +73,14 @@ private:
     iconv_t fEncode;
 };
 
-std::string Hex(const std::string& inBytes)
+std::string Bytes(const std::string& inBytes)
 {
-    std::string text;
-    char digits[4];
-    for (unsigned char byte : inBytes) {
-        std::snprintf(digits, sizeof(digits), "%02X", byte);
-        text += digits;
-    }
-    return text.empty() ? "none" : text;
+    return inBytes.empty() ? "none" : NlsTestSupport::Hex(inBytes);
 }
 
-std::string Hex(const std::u16string& inUnits)
+std::string Units(const std::u16string& inUnits)
 {
-    std::string text;
-    char digits[8];
-    for (char16_t unit : inUnits) {
-        std::snprintf(digits, sizeof(digits), "%s%04X", text.empty() ? "" : " ", static_cast<unsigned>(unit));
-        text += digits;
-    }
-    return text.empty() ? "none" : text;
+    return inUnits.empty() ? "none" : NlsTestSupport::HexUnits(inUnits);
 }
 
 // The layer's reading of a complete byte sequence; empty when invalid.
@@ -126,14 +115,14 @@ std::string Differences(UINT inCodePage, const IconvTable& inGlibc, bool inDoubl
         const std::string single(1, static_cast<char>(first));
         const std::u16string glibc = inGlibc.Decode(single);
         if (glibc.size() == 1 && LayerRead(inCodePage, single) != glibc)
-            note("byte " + Hex(single), Hex(LayerRead(inCodePage, single)), Hex(glibc));
+            note("byte " + Bytes(single), Units(LayerRead(inCodePage, single)), Units(glibc));
         if (!inDoubleByte || !glibc.empty())
             continue;
         for (int second = 0x40; second < 256; ++second) {
             const std::string pair = single + static_cast<char>(second);
             const std::u16string glibcPair = inGlibc.Decode(pair);
             if (glibcPair.size() == 1 && LayerRead(inCodePage, pair) != glibcPair)
-                note("bytes " + Hex(pair), Hex(LayerRead(inCodePage, pair)), Hex(glibcPair));
+                note("bytes " + Bytes(pair), Units(LayerRead(inCodePage, pair)), Units(glibcPair));
         }
     }
     // Writing without best fit: a character glibc writes and reads back
@@ -155,7 +144,7 @@ std::string Differences(UINT inCodePage, const IconvTable& inGlibc, bool inDoubl
         const std::u16string layerReadByGlibc = layer.empty() ? std::u16string() : inGlibc.Decode(layer);
         const bool readsBack = layerReadByGlibc == std::u16string(1, character);
         if (roundTrip ? !readsBack : !readsBack && !layerReadByGlibc.empty())
-            note("U+" + Hex(std::u16string(1, character)), Hex(layer), Hex(glibc));
+            note("U+" + Units(std::u16string(1, character)), Bytes(layer), Bytes(glibc));
     }
     return differences;
 }
@@ -204,7 +193,7 @@ TEST(Win32ShimNlsCodePages, OemBytesReadAsWindowsReadsThem)
         {720, 0x81, 0x0081}, {720, 0x7F, 0x007F},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.codePage) + " " + NlsCodePagesTestLocal::Hex(std::string(1, c.byte)));
+        SCOPED_TRACE(std::to_string(c.codePage) + " " + NlsTestSupport::Hex(std::string(1, c.byte)));
         EXPECT_EQ(NlsCodePagesTestLocal::LayerRead(c.codePage, std::string(1, c.byte)), std::u16string(1, c.unit));
         EXPECT_EQ(NlsCodePagesTestLocal::LayerWrite(c.codePage, c.unit), std::string(1, c.byte));
     }

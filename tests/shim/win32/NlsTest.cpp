@@ -11,34 +11,11 @@
 #include <vector>
 
 #include "shim/Win32Shim.h"
+#include "tests/shim/win32/NlsTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
 namespace NlsTestLocal {
-
-std::string Hex(const std::string& inBytes)
-{
-    static const char cDigits[] = "0123456789ABCDEF";
-    std::string result;
-    for (unsigned char byte : inBytes) {
-        if (!result.empty())
-            result += ' ';
-        result += cDigits[byte >> 4];
-        result += cDigits[byte & 15];
-    }
-    return result;
-}
-
-std::string HexUnits(const std::u16string& inUnits)
-{
-    std::string result;
-    char text[8];
-    for (char16_t unit : inUnits) {
-        std::snprintf(text, sizeof(text), "%s%04X", result.empty() ? "" : " ", static_cast<unsigned>(unit));
-        result += text;
-    }
-    return result;
-}
 
 // MultiByteToWideChar into a buffer as big as the input; ok is false when
 // the call failed (error holds GetLastError).
@@ -285,7 +262,7 @@ TEST(Win32ShimNlsCodePage932, ReadsWindows31J)
         const NlsTestLocal::WideResult result =
             NlsTestLocal::ToWide(932, MB_ERR_INVALID_CHARS | MB_PRECOMPOSED, c.bytes);
         ASSERT_TRUE(result.fOk) << c.name;
-        EXPECT_EQ(NlsTestLocal::HexUnits(result.fText), NlsTestLocal::HexUnits(std::u16string(1, c.unit))) << c.name;
+        EXPECT_EQ(NlsTestSupport::HexUnits(result.fText), NlsTestSupport::HexUnits(std::u16string(1, c.unit))) << c.name;
     }
 }
 
@@ -329,7 +306,7 @@ TEST(Win32ShimNlsConvert, WritingReportsTheDefaultCharacter)
     for (const Case& c : cases) {
         const NlsTestLocal::BytesResult result = NlsTestLocal::ToBytes(c.codePage, c.flags, c.text);
         ASSERT_TRUE(result.fOk) << c.codePage << " " << c.name;
-        EXPECT_EQ(NlsTestLocal::Hex(result.fBytes), NlsTestLocal::Hex(c.bytes)) << c.codePage << " " << c.name;
+        EXPECT_EQ(NlsTestSupport::Hex(result.fBytes), NlsTestSupport::Hex(c.bytes)) << c.codePage << " " << c.name;
         EXPECT_EQ(result.fUsedDefault, c.used) << c.codePage << " " << c.name;
     }
     // Without a default character of its own the call writes '?'.
@@ -406,7 +383,7 @@ TEST(Win32ShimNlsConvert, InvalidSequencesFailStrictlyAndAreReplacedLeniently)
         EXPECT_EQ(strict.fError, static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION)) << c.name;
         const NlsTestLocal::WideResult lenient = NlsTestLocal::ToWide(c.codePage, c.lenientFlags, c.bytes);
         ASSERT_TRUE(lenient.fOk) << c.name;
-        EXPECT_EQ(NlsTestLocal::HexUnits(lenient.fText), NlsTestLocal::HexUnits(c.lenient)) << c.name;
+        EXPECT_EQ(NlsTestSupport::HexUnits(lenient.fText), NlsTestSupport::HexUnits(c.lenient)) << c.name;
     }
 }
 
@@ -524,8 +501,8 @@ TEST(Win32ShimNlsFold, PrecomposesPairwiseWithoutFullNormalisation)
         {"lone surrogate passes", u"a\xD800\u0301", u"a\xD800\u0301"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NlsTestLocal::HexUnits(NlsTestLocal::Fold(MAP_PRECOMPOSED, c.text)),
-                  NlsTestLocal::HexUnits(c.folded))
+        EXPECT_EQ(NlsTestSupport::HexUnits(NlsTestLocal::Fold(MAP_PRECOMPOSED, c.text)),
+                  NlsTestSupport::HexUnits(c.folded))
             << c.name;
 }
 
@@ -605,7 +582,7 @@ TEST(Win32ShimNlsCompare, ComparesByLocaleAndFlags)
         EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, c.flags, c.a.data(), static_cast<int>(c.a.size()), c.b.data(),
                                  static_cast<int>(c.b.size())),
                   c.result)
-            << NlsTestLocal::HexUnits(c.a) << " / " << NlsTestLocal::HexUnits(c.b) << " flags " << std::hex << c.flags;
+            << NlsTestSupport::HexUnits(c.a) << " / " << NlsTestSupport::HexUnits(c.b) << " flags " << std::hex << c.flags;
 }
 
 TEST(Win32ShimNlsCompare, CountsTerminatorsAndErrors)
