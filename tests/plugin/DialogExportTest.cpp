@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/PdfPixels.h"
 
 namespace {
 
@@ -58,11 +61,13 @@ protected:
     }
     // The stand-in with "Demo Relvox" and "Proof Relvox", listening (or only
     // registered) and ending after that many jobs; whether it came up.
-    bool StartStandIn(const std::string& inName, int inJobs, bool inListen = true)
+    bool StartStandIn(const std::string& inName, int inJobs, bool inListen = true,
+                      const std::vector<std::string>& inMore = std::vector<std::string>())
     {
         fLog = StandInSupport::HostFile(inName + ".log");
         std::vector<std::string> arguments = {"--relvox", "Demo Relvox", "--relvox", "Proof Relvox", "--log",
                                               StandInSupport::NativeOf(fLog), "--jobs", std::to_string(inJobs)};
+        arguments.insert(arguments.end(), inMore.begin(), inMore.end());
         if (!inListen)
             arguments.push_back("--no-listen");
         fPeer = fPeers.StartListening(arguments, StandInSupport::HostFile(inName + ".out"));
@@ -217,4 +222,54 @@ TEST_F(DialogExport, ABooksDialogOffersNoPageChoiceAndOKSendsTheBook)
     ASSERT_TRUE(StandInEnded());
     EXPECT_TRUE(ExportTestSupport::JobsInOrder(Log(), {"Catalogue.pdf"})) << Log();
     EXPECT_NE(std::string::npos, Log().find("PrinterName: Proof Relvox")) << Log();
+}
+
+// The bleed and the marks the user picks in the dialog's options reach the
+// host's preferences and show on the exported page (pixels read back by an
+// independent reader). Page 2 of the brochure, 595 x 842 points: the marks'
+// band (offset 6 and 18 points) puts the page's edge 24 points in.
+TEST_F(DialogExport, TheBleedAndMarksPickedInTheDialogShowOnTheExportedPage)
+{
+    ASSERT_TRUE(StartStandIn("marks", 1));
+    SimExportChoice choice = Choice("Demo Relvox", "2", 0, "export-dialog-marks");
+    choice.Bleed = "9";
+    choice.Marks = {"mCrop", "mRegistration", "mColorBars", "mPageInfo"};
+    choice.Weight = "0.50 pt";
+    choice.Offset = "6";
+    ExportDocument(choice);
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    const SimExportRecord& record = fHost.GetExports()[0];
+    EXPECT_EQ((std::vector<std::string>{"157", "141=0", "91=9", "93=9", "97=9", "95=9", "30=1", "31=1", "32=1", "33=1",
+                                        "34=6", "88=0.5"}),
+              record.PreferenceOps);
+
+    std::string portable = record.OutputPath;
+    std::replace(portable.begin(), portable.end(), '\\', '/');
+    const PdfPixels page(GTestSupport::LinuxOf(portable), 1, 2);
+    ASSERT_FALSE(page.IsNull());
+    page.Save(PicturePath("exported-page-marks"));
+    EXPECT_NEAR(595.276 + 48, page.Width(), 1);
+    EXPECT_TRUE(page.Is(18, 400, QColor(120, 170, 230)));  // the bleed
+    EXPECT_TRUE(page.IsWhite(12, 400));                      // beyond it
+    EXPECT_TRUE(page.HasInk(9, 24));                         // a crop mark along the top edge
+    EXPECT_TRUE(page.HasInk(318, 9));                        // the top registration target
+    EXPECT_TRUE(page.Is(28, 9, Qt::cyan));                   // the colour bars
+    EXPECT_GT(page.InkIn(24, 24 + 841.89 + 11, 60, 7), 10);  // the page information
+    ASSERT_TRUE(StandInEnded());
+}
+
+// A Relvox package's page adjustments fill the dialog's panel; left alone,
+// they are what the export asks the host for.
+TEST_F(DialogExport, ThePackagesPageAdjustmentsReachTheExportThroughTheDialog)
+{
+    ASSERT_TRUE(StartStandIn("defaults", 1, true,
+                             {"--adjust", "BleedChoice=BleedValueSet", "--adjust", "BleedTopValue=9.000000", "--adjust",
+                              "Trim=true", "--adjust", "PageInfo=true", "--adjust", "MarkWeight=MarkWeight0125",
+                              "--adjust", "MarkOffset=4.000000"}));
+    ExportDocument(Choice("Demo Relvox", "", 0, "export-dialog-package-defaults"));
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    EXPECT_EQ((std::vector<std::string>{"157", "141=0", "91=9", "93=9", "97=9", "95=9", "30=1", "33=1", "34=4",
+                                        "88=0.125"}),
+              fHost.GetExports()[0].PreferenceOps);
+    ASSERT_TRUE(StandInEnded());
 }
