@@ -64,6 +64,7 @@ void PrintStates(SimHost& ioHost, const char* inSituation)
 struct ExportArguments {
     ActionID Action = 0;  // 0: no export
     SimExportChoice Choice;
+    std::string Marks;  // the marks as given
 };
 
 // The mark boxes of a comma-separated list of mark names; false for an unknown name.
@@ -110,7 +111,7 @@ bool ParseExportArguments(int argc, char** argv, ExportArguments& outArguments)
         else if (std::strcmp(option, "--offset") == 0)
             outArguments.Choice.Offset = value;
         else if (std::strcmp(option, "--marks") == 0 && MarkBoxes(value, outArguments.Choice.Marks))
-            continue;
+            outArguments.Marks = value;
         else
             return false;
     }
@@ -135,8 +136,8 @@ bool RunExport(SimHost& ioHost, const ExportArguments& inArguments)
                 seen.PackageShown ? "shown" : "hidden");
     if (!choice.Bleed.empty())
         std::printf(", bleed %s", choice.Bleed.c_str());
-    for (const std::string& mark : choice.Marks)
-        std::printf(", %s", mark.c_str());
+    if (!inArguments.Marks.empty())
+        std::printf(", marks %s", inArguments.Marks.c_str());
     if (!choice.Weight.empty())
         std::printf(", weight %s", choice.Weight.c_str());
     if (!choice.Offset.empty())
