@@ -73,12 +73,13 @@ bool SimPDFExportPrefs::Step(int32_t inOp, const char* inName, const std::string
     return accepted;
 }
 
-bool SimPDFExportPrefs::TurnOn(int32_t inOp, const char* inName, bool16 inOn)
+void SimPDFExportPrefs::TurnOn(int32_t inOp, const char* inName, bool16 inOn, bool SimPDFSettings::*inSetting)
 {
     const bool accepted = Step(inOp, inName, std::to_string(inOn));
     if (!inOn)
         Breach("PDFExportPrefs: " + Op(inOp) + " turned off what the job options set");
-    return accepted && inOn;
+    else if (accepted)
+        fSettings.*inSetting = true;
 }
 
 bool SimPDFExportPrefs::Length(int32_t inOp, const char* inName, const double* inValue)
@@ -110,38 +111,32 @@ bool SimPDFExportPrefs::SetBleed(int32_t inOp, const char* inName, const double*
 
 void SimPDFExportPrefs::SetPrintSpreads(bool16 inOn)
 {
-    if (TurnOn(5, "SetPrintSpreads", inOn))
-        fSettings.Spreads = true;
+    TurnOn(5, "SetPrintSpreads", inOn, &SimPDFSettings::Spreads);
 }
 
 void SimPDFExportPrefs::SetBleedMarks(bool16 inOn)
 {
-    if (TurnOn(29, "SetBleedMarks", inOn))
-        fSettings.BleedMarks = true;
+    TurnOn(29, "SetBleedMarks", inOn, &SimPDFSettings::BleedMarks);
 }
 
 void SimPDFExportPrefs::SetCropMarks(bool16 inOn)
 {
-    if (TurnOn(30, "SetCropMarks", inOn))
-        fSettings.CropMarks = true;
+    TurnOn(30, "SetCropMarks", inOn, &SimPDFSettings::CropMarks);
 }
 
 void SimPDFExportPrefs::SetRegistrationMarks(bool16 inOn)
 {
-    if (TurnOn(31, "SetRegistrationMarks", inOn))
-        fSettings.RegistrationMarks = true;
+    TurnOn(31, "SetRegistrationMarks", inOn, &SimPDFSettings::RegistrationMarks);
 }
 
 void SimPDFExportPrefs::SetColorBars(bool16 inOn)
 {
-    if (TurnOn(32, "SetColorBars", inOn))
-        fSettings.ColorBars = true;
+    TurnOn(32, "SetColorBars", inOn, &SimPDFSettings::ColorBars);
 }
 
 void SimPDFExportPrefs::SetPageInformation(bool16 inOn)
 {
-    if (TurnOn(33, "SetPageInformation", inOn))
-        fSettings.PageInformation = true;
+    TurnOn(33, "SetPageInformation", inOn, &SimPDFSettings::PageInformation);
 }
 
 void SimPDFExportPrefs::SetMarkOffset(double inOffset)
@@ -201,8 +196,7 @@ void SimPDFExportPrefs::SetUseDocumentBleed(bool16 inOn)
 
 void SimPDFExportPrefs::SetIncludeSlug(bool16 inOn)
 {
-    if (TurnOn(143, "SetIncludeSlug", inOn))
-        fSettings.Slug = true;
+    TurnOn(143, "SetIncludeSlug", inOn, &SimPDFSettings::Slug);
 }
 
 ErrCode SimPDFExportPrefs::LoadJobOptions(const IDFile& inFile)

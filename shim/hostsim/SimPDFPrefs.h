@@ -71,8 +71,8 @@ private:
     // Logs and records the operation with its value text and checks its
     // place in the order; false when the host refuses it.
     bool Step(int32_t inOp, const char* inName, const std::string& inValue);
-    // An option the page adjustments turn on.
-    bool TurnOn(int32_t inOp, const char* inName, bool16 inOn);
+    // An option the page adjustments turn on: the setting becomes true.
+    void TurnOn(int32_t inOp, const char* inName, bool16 inOn, bool SimPDFSettings::*inSetting);
     // A value given by pointer: not null, within 0 and 432 points.
     bool Length(int32_t inOp, const char* inName, const double* inValue);
     bool SetBleed(int32_t inOp, const char* inName, const double* inValue, int inSide);

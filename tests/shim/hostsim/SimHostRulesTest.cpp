@@ -151,6 +151,17 @@ IPackageData* RunPackage(SimHost& ioHost)
     return package;
 }
 
+// Document A.indd opened with the UI flags given.
+UIDRef OpenA(SimHost& ioHost, int32_t inUIFlags)
+{
+    ioHost.SetDocuments(SimDocumentSet::Parse(cOnePage));
+    IOpenDocumentUtils* open = static_cast<IOpenDocumentUtils*>(ioHost.QueryUtils(IID_IOPENDOCUMENTUTILS));
+    UIDRef document;
+    open->OpenDocument(&document, ioHost.FindDocument("A.indd")->GetFile(), inUIFlags, 0, 0, 0, 0);
+    open->Release();
+    return document;
+}
+
 struct Rule {
     const char* Name;
     std::function<void(SimHost&)> Call;
@@ -262,22 +273,10 @@ TEST(SimHostRules, EachWrongHostCallIsABreach)
              h.FindDocument("A.indd")->fPageList->ParsePageRange(PMString("1"), &pages, 0);
          },
          "ParsePageRange: a list over another database"},
-        {"open flags",
-         [](SimHost& h) {
-             h.SetDocuments(SimDocumentSet::Parse(cOnePage));
-             IOpenDocumentUtils* open = static_cast<IOpenDocumentUtils*>(h.QueryUtils(IID_IOPENDOCUMENTUTILS));
-             UIDRef document;
-             open->OpenDocument(&document, h.FindDocument("A.indd")->GetFile(), 1, 0, 0, 0, 0);
-             open->Release();
-         },
-         "OpenDocument: flags 1, 0, 0, 0, 0, not all 0"},
+        {"open flags", [](SimHost& h) { OpenA(h, 1); }, "OpenDocument: flags 1, 0, 0, 0, 0, not all 0"},
         {"close flags",
          [](SimHost& h) {
-             h.SetDocuments(SimDocumentSet::Parse(cOnePage));
-             IOpenDocumentUtils* open = static_cast<IOpenDocumentUtils*>(h.QueryUtils(IID_IOPENDOCUMENTUTILS));
-             UIDRef document;
-             open->OpenDocument(&document, h.FindDocument("A.indd")->GetFile(), 0, 0, 0, 0, 0);
-             open->Release();
+             const UIDRef document = OpenA(h, 0);
              IDocFileHandler* handler = h.QueryDocFileHandler();
              handler->Close(document, 0, kFalse, kTrue);
              handler->Release();

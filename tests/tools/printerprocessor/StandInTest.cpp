@@ -73,6 +73,13 @@ std::string ExpectedJob(int inSender, const std::string& inPrinterName)
            "  PortName: 10987\r\n  CopyCount: 1\r\n  PrinterID: \r\n";
 }
 
+// The Relvox's package as the plug-in reads it; its cache number, 0 when it cannot be read.
+int32_t LoadPackage(const char* inRelvox, GPrefMemoryModule& outSettings, GPathName& outJobOptions)
+{
+    int32_t cacheNumber = 0;
+    return LoadRelvoxPackage(GString(inRelvox), outJobOptions, outSettings, cacheNumber) ? cacheNumber : 0;
+}
+
 class StandInTest : public LinkSuite {
 protected:
     GPPIPCManager& Manager() { return *GPPIPCManager::GetInstance(); }
@@ -106,9 +113,7 @@ TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
     // zipfile.
     GPathName jobOptions;
     GPrefMemoryModule settings;
-    int32_t cacheNumber = 0;
-    ASSERT_TRUE(LoadRelvoxPackage(GString("Relvox A"), jobOptions, settings, cacheNumber));
-    EXPECT_EQ(812, cacheNumber);
+    EXPECT_EQ(812, LoadPackage("Relvox A", settings, jobOptions));
     EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("UserSettings")) == GString("true"));
     EXPECT_EQ("PrinterFiles", GStringTestSupport::Bytes(jobOptions.GetBranch().GetLeaf().GetBuffer(GUTF8Encoding::GetInstance())));
     QByteArray listing;
@@ -312,9 +317,7 @@ TEST_F(StandInTest, TheCacheNumberAndThePackagesPageAdjustmentsAreTheOnesAskedFo
     ASSERT_NE(0, peer);
     GPathName jobOptions;
     GPrefMemoryModule settings;
-    int32_t cacheNumber = 0;
-    ASSERT_TRUE(LoadRelvoxPackage(GString("Relvox URL"), jobOptions, settings, cacheNumber));
-    EXPECT_EQ(637640, cacheNumber);
+    EXPECT_EQ(637640, LoadPackage("Relvox URL", settings, jobOptions));
     EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("BleedChoice")) == GString("BleedValueSet"));
     EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("Trim")) == GString("true"));
     EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("UserSettings")) == GString("true"));
