@@ -31,7 +31,7 @@ bool Check(QWidget* inDialog, const char* inName)
 // disclosure button.
 void Adjust(QWidget* inDialog, const SimExportChoice& inChoice, std::vector<std::string>& outFailures)
 {
-    if (inChoice.Bleed.empty() && inChoice.Marks.empty() && inChoice.Weight.empty() && inChoice.Offset.empty())
+    if (inChoice.Bleed.empty() && inChoice.Boxes.empty() && inChoice.Weight.empty() && inChoice.Offset.empty())
         return;
     QWidget* pane = SimUser::Find(inDialog, "mOptionsPane");
     QToolButton* disclose = pane ? pane->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -45,9 +45,9 @@ void Adjust(QWidget* inDialog, const SimExportChoice& inChoice, std::vector<std:
     if (!inChoice.Bleed.empty() &&
         (!Check(inDialog, "mBleed") || !SimUser::Type(inDialog, "mBleedAmount", QString::fromStdString(inChoice.Bleed))))
         outFailures.push_back("the bleed cannot be set");
-    for (const std::string& mark : inChoice.Marks)
-        if (!Check(inDialog, mark.c_str()))
-            outFailures.push_back("the mark box " + mark + " cannot be checked");
+    for (const std::string& box : inChoice.Boxes)
+        if (!Check(inDialog, box.c_str()))
+            outFailures.push_back("the box " + box + " cannot be checked");
     if (!inChoice.Weight.empty() && !SimUser::Choose(inDialog, "mWeight", QString::fromStdString(inChoice.Weight)))
         outFailures.push_back("no weight \"" + inChoice.Weight + "\" to choose");
     if (!inChoice.Offset.empty() && !SimUser::Type(inDialog, "mOffset", QString::fromStdString(inChoice.Offset)))

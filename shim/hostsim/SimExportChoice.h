@@ -21,8 +21,9 @@ struct SimExportChoice {
     // Page adjustments in the dialog's "Options" pane, which is opened first
     // when any is asked for.
     std::string Bleed;               // "Bleed:" checked and this amount typed; empty: as it is
-    std::vector<std::string> Marks;  // the mark boxes checked, by object name ("mCrop", "mBleedMarks",
-                                     // "mRegistration", "mColorBars", "mPageInfo")
+    std::vector<std::string> Boxes;  // the boxes checked, by object name: marks ("mCrop", "mBleedMarks",
+                                     // "mRegistration", "mColorBars", "mPageInfo"), "mSlugArea",
+                                     // "mPrintSpreads"
     std::string Weight;              // the weight item chosen ("0.50 pt"); empty: as it is
     std::string Offset;              // typed into the mark offset; empty: as it is
 };

@@ -110,7 +110,7 @@ bool ParseExportArguments(int argc, char** argv, ExportArguments& outArguments)
             outArguments.Choice.Weight = value;
         else if (std::strcmp(option, "--offset") == 0)
             outArguments.Choice.Offset = value;
-        else if (std::strcmp(option, "--marks") == 0 && MarkBoxes(value, outArguments.Choice.Marks))
+        else if (std::strcmp(option, "--marks") == 0 && MarkBoxes(value, outArguments.Choice.Boxes))
             outArguments.Marks = value;
         else
             return false;
