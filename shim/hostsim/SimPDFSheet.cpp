@@ -158,7 +158,17 @@ ErrCode SimWritePDF(const std::vector<SimPDFPage>& inPages, const SimPDFSettings
         const QRectF bleedBox = trim.adjusted(-bleed.Left, -bleed.Top, bleed.Right, bleed.Bottom);
         if (slug > 0)
             painter.fillRect(bleedBox.adjusted(-slug, -slug, slug, slug), cSlugColour);
-        painter.fillRect(bleedBox, cContent);
+        // Each page in its own size; in a spread the bleed runs round the
+        // outside edges only, and the pages meet at the fold.
+        double left = trim.left();
+        for (size_t i = 0; i < sheet.size(); ++i) {
+            const auto& size = sheet[i].Document->fPages[static_cast<size_t>(sheet[i].Number - 1)];
+            const QRectF page(left, trim.top(), size.first, size.second);
+            painter.fillRect(page.adjusted(i == 0 ? -bleed.Left : 0, -bleed.Top, i + 1 == sheet.size() ? bleed.Right : 0,
+                                           bleed.Bottom),
+                             cContent);
+            left += size.first;
+        }
         const QString label = PageLabel(sheet);
         // Text needs the fonts of a Qt application.
         if (QGuiApplication::instance())

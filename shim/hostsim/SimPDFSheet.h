@@ -3,7 +3,7 @@
 // side by side) when spreads are asked for. Distances are in points from
 // the trim (the page's edge):
 // - the page content (a blue fill with the document's name and page
-//   number) reaches to the bleed: top and bottom as set; left and right the
+//   number, each page of a spread in its own size) reaches to the bleed: top and bottom as set; left and right the
 //   inside and outside bleed as a page's side faces the fold (an odd page
 //   has its inside on the left, an even page on the right, a spread the
 //   outside on both sides); with the document's bleed, the document's own
