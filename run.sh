@@ -71,13 +71,14 @@ run_demo() {
     local root="$ROOT/build/demo-root"
     rm -rf "$root"
     mkdir -p "$root/drive_c"
-    local picture="$ROOT/build/demo-pictures/export-dialog.png"
+    local pictures="$ROOT/build/demo-pictures"
+    mkdir -p "$pictures"
     local log="$root/jobs.log"
     echo
     echo "The printer-processor stand-in starts with the Relvoxes \"Demo Relvox\" and"
-    echo "\"Proof Relvox\" and listens for one job:"
+    echo "\"Proof Relvox\" and listens for two jobs:"
     WIN32SHIM_ROOT="$root" build/tools/printerprocessor/VevozidUzerivedaDav.exe \
-        --relvox "Demo Relvox" --relvox "Proof Relvox" --log "Z:${log//\//\\}" --jobs 1 --run-for 30000 \
+        --relvox "Demo Relvox" --relvox "Proof Relvox" --log "$log" --jobs 2 --run-for 60000 \
         > "$root/standin.out" 2>&1 &
     local standin=$!
     for _ in $(seq 1 100); do
@@ -85,31 +86,50 @@ run_demo() {
         sleep 0.1
     done
     cat "$root/standin.out"
+    # One export through the dialog: the host simulator loads the plug-in
+    # and plays the host, a simulated user acts on the dialog.
+    local hostsim=0
+    demo_export() {
+        WIN32SHIM_ROOT="$root" QT_QPA_PLATFORM=offscreen \
+            build/shim/hostsim/hostsim build/plugin/libDravikPlugin.so tests/data/hostsim/Demo.hostdocs \
+            --export document "$@" || hostsim=$?
+    }
     echo
     echo "The host simulator loads the plug-in library and plays the host; a simulated"
     echo "user opens the export dialog for a three-page brochure, picks \"Proof Relvox\""
     echo "and pages 2-3, and presses OK:"
     echo
-    local hostsim=0
-    WIN32SHIM_ROOT="$root" QT_QPA_PLATFORM=offscreen \
-        build/shim/hostsim/hostsim build/plugin/libDravikPlugin.so tests/data/hostsim/Demo.hostdocs \
-        --export document --pdf-setting "Proof Relvox" --pages 2-3 --package no --picture "$picture" \
-        || hostsim=$?
+    demo_export --pdf-setting "Proof Relvox" --pages 2-3 --package no --picture "$pictures/export-dialog.png"
+    echo
+    echo "Again, with page adjustments: the user opens the dialog's options and picks a"
+    echo "bleed of 9 points, crop, bleed and registration marks, colour bars and page"
+    echo "information, marks of 0.50 pt at an offset of 6 points, for page 2:"
+    echo
+    demo_export --pdf-setting "Demo Relvox" --pages 2 --package no --bleed 9 \
+        --marks crop,bleed,registration,colorbars,pageinfo --weight "0.50 pt" --offset 6 \
+        --picture "$pictures/export-dialog-marks.png"
     [ "$hostsim" -eq 0 ] || kill "$standin" 2>/dev/null || true
     wait "$standin" || true
     echo
     echo "The printer-processor stand-in received:"
     cat "$log" 2>/dev/null || echo "  (no job)"
-    # The job's path is a drive path of the layer: read the PDF under its root.
-    local job
-    job=$(sed -n 's/^ *JobPath: C:\\//p' "$log" 2>/dev/null | head -n 1 | tr -d '\r' | tr '\\' /)
-    if [ -n "$job" ] && [ -f "$root/drive_c/$job" ]; then
+    # The jobs' paths are drive paths of the layer: read the PDFs under its root.
+    local job pdf=""
+    while read -r job; do
+        [ -f "$root/drive_c/$job" ] || continue
+        pdf="$root/drive_c/$job"
         echo
-        echo "The PDF as an independent reader (pdfinfo) sees it:"
-        pdfinfo "$root/drive_c/$job" | grep -E '^(Pages|Page size|Producer):' | sed 's/^/  /'
+        echo "The PDF $job as an independent reader (pdfinfo) sees it:"
+        pdfinfo "$pdf" | grep -E '^(Pages|Page size|Producer):' | sed 's/^/  /'
+    done < <(sed -n 's/^ *JobPath: C:\\//p' "$log" 2>/dev/null | tr -d '\r' | tr '\\' /)
+    # The page of the last export as a reader draws it, beside the dialog's picture.
+    if [ -n "$pdf" ] && pdftoppm -r 72 -f 1 -l 1 -singlefile -png "$pdf" "$pictures/exported-page-marks"; then
+        echo
+        echo "The exported page with its bleed and marks: $pictures/exported-page-marks.png"
     fi
     echo
-    echo "The picture of the export dialog as the user saw it: $picture"
+    echo "The pictures of the export dialog as the user saw it: $pictures/export-dialog.png,"
+    echo "$pictures/export-dialog-marks.png"
     echo "'./run.sh test' runs every test of what exists."
     return "$hostsim"
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shim/hostsim/SimHost.h"
+#include "shim/hostsim/SimPDFSheet.h"
 
 // ---- Book contents and the book utility -----------------------------------------------
 
@@ -98,6 +99,11 @@ ErrCode SimOpenDocumentUtils::OpenDocument(UIDRef* outDocument, const IDFile& in
         Breach("OpenDocument: null output pointer");
         return kFailure;
     }
+    // Opened quietly (no dialogs), in the default mode, lock policy and window, as one call of the plug-in.
+    if (inUIFlags != 0 || inOpenFlags != 0 || inLockPolicy != 0 || inWindowFlags != 0 || inReserved != 0)
+        Breach("OpenDocument: flags " + std::to_string(inUIFlags) + ", " + std::to_string(inOpenFlags) + ", " +
+               std::to_string(inLockPolicy) + ", " + std::to_string(inWindowFlags) + ", " + std::to_string(inReserved) +
+               ", not all 0");
     SimDocument* document = fHost.FindDocumentByFile(inFile);
     if (!document || document->fOpenFails)
         return kFailure;
@@ -116,6 +122,10 @@ void SimDocFileHandler::Close(const UIDRef& inDocument, int32_t inUIFlags, bool1
         Breach("Close: not a document of this host");
         return;
     }
+    // Closed quietly, cancel allowed, without saving: the export changed nothing.
+    if (inUIFlags != 0 || inAllowCancel != kTrue || inSkipSave != kTrue)
+        Breach("Close: flags " + std::to_string(inUIFlags) + ", " + std::to_string(inAllowCancel) + ", " +
+               std::to_string(inSkipSave) + ", not 0, 1, 1");
     if (document->fOpenCount <= 0) {
         Breach("Close: " + document->fDocumentName + " is not open");
         return;
@@ -149,12 +159,16 @@ void SimBookExportData::SetBook(const IDFile& inBookFile, const UIDList* inDocum
 void SimBookExportData::SetUIFlags(int32_t inFlags)
 {
     Log(9, "SetUIFlags", std::to_string(inFlags));
+    if (inFlags != 255)
+        Breach("SetUIFlags: " + std::to_string(inFlags) + ", not the book export's 255");
     fUIFlags = inFlags;
 }
 
 void SimBookExportData::SetOutputFile(const IDFile& inFile, bool16 inUseFile)
 {
     Log(11, "SetOutputFile", HostCallLog::Text(inFile.GetPath()) + ", " + std::to_string(inUseFile));
+    if ((inUseFile != kFalse) == inFile.GetPath().IsEmpty())
+        Breach("SetOutputFile: the flag " + std::to_string(inUseFile) + " does not say whether the file has a name");
     fOutputFile = inFile;
     fUseOutputFile = inUseFile != kFalse;
 }
@@ -166,6 +180,8 @@ void SimBookExportData::SetExportStyle(const int32_t* inStyle)
         Breach("SetExportStyle: null pointer");
         return;
     }
+    if (*inStyle != 9640)
+        Breach("SetExportStyle: " + std::to_string(*inStyle) + ", not the PDF style 9640");
     fExportStyle = *inStyle;
 }
 
@@ -216,6 +232,6 @@ ErrCode SimBookExportCommand::Process(const SimPDFExportPrefs& inPrefs, ErrCode 
     }
     if (inForcedResult != kSuccess || !fData.fUseOutputFile)
         return outRecord.Result;
-    outRecord.Result = SimWritePDF(pages, inPrefs, book->fBookName, fData.fOutputFile.GetPath());
+    outRecord.Result = SimWritePDF(pages, inPrefs.fSettings, inPrefs.fSettings.Spreads, book->fBookName, fData.fOutputFile.GetPath());
     return outRecord.Result;
 }

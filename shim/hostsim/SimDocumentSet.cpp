@@ -88,7 +88,7 @@ SimDocumentSet SimDocumentSet::Parse(const std::string& inText)
             set.Books.emplace_back();
             set.Books.back().Name = reader.Quoted();
             current = kBook;
-        } else if (statement == "saved" || statement == "page" || statement == "missing-font"
+        } else if (statement == "saved" || statement == "page" || statement == "bleed" || statement == "missing-font"
                    || statement == "save-fails" || statement == "open-fails" || statement == "invalid") {
             if (current != kDocument)
                 reader.Fail("\"" + statement + "\" outside a document");
@@ -101,6 +101,8 @@ SimDocumentSet SimDocumentSet::Parse(const std::string& inText)
             } else if (statement == "page") {
                 const double width = reader.Number_();
                 document.Pages.emplace_back(width, reader.Number_());
+            } else if (statement == "bleed") {
+                document.Bleed = reader.Number_();
             } else if (statement == "save-fails") {
                 document.SaveFails = true;
             } else if (statement == "open-fails") {

@@ -4,6 +4,7 @@
 //   document "Brochure.indd"        a document; the lines below describe it
 //     saved no                      whether it is saved (yes/no; yes when missing)
 //     page 595.276 841.89           a page of that width and height in points
+//     bleed 9                       the document's own bleed, in points on every side
 //     missing-font "Minion Pro"     a font the document uses but the system lacks
 //     save-fails                    saving the document fails
 //     open-fails                    opening the document's file fails
@@ -27,6 +28,7 @@ struct SimDocumentSpec {
     std::string Name;
     bool Saved = true;
     std::vector<std::pair<double, double>> Pages;  // width, height in points
+    double Bleed = 0;                              // the document's own bleed, in points
     std::vector<std::string> MissingFonts;
     bool SaveFails = false;
     bool OpenFails = false;

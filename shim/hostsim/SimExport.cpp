@@ -1,10 +1,5 @@
 #include "shim/hostsim/SimExport.h"
 
-#include <QBuffer>
-#include <QGuiApplication>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <sstream>
@@ -12,17 +7,7 @@
 #include <windows.h>
 
 #include "shim/hostsim/SimHost.h"
-
-namespace {
-
-std::string Number(double inValue)
-{
-    std::ostringstream text;
-    text << inValue;
-    return text.str();
-}
-
-}  // namespace
+#include "shim/hostsim/SimPDFSheet.h"
 
 namespace {
 
@@ -43,6 +28,22 @@ bool SimWriteFile(const PMString& inPath, const QByteArray& inBytes)
     const BOOL done = WriteFile(file, inBytes.constData(), static_cast<DWORD>(inBytes.size()), &written, nullptr);
     CloseHandle(file);
     return done && written == static_cast<DWORD>(inBytes.size());
+}
+
+bool SimReadFile(const PMString& inPath, QByteArray& outBytes)
+{
+    HANDLE file = CreateFileW(inPath.Units().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    outBytes.clear();
+    char buffer[4096];
+    DWORD read = 0;
+    bool done = true;
+    while ((done = ReadFile(file, buffer, sizeof buffer, &read, nullptr) != FALSE) && read > 0)
+        outBytes.append(buffer, static_cast<int>(read));
+    CloseHandle(file);
+    return done;
 }
 
 bool SimCreateFolder(const PMString& inPath)
@@ -88,6 +89,12 @@ ErrCode SimPageList::ParsePageRange(const PMString& inRange, UIDList* outPages, 
         Breach("ParsePageRange: null list");
         return kFailure;
     }
+    // Flags other than 0 ask for section-relative or absolute page names,
+    // which the plug-in's ranges are not.
+    if (inFlags != 0)
+        Breach("ParsePageRange: flags " + std::to_string(inFlags) + ", not 0");
+    if (outPages->GetDataBase() != &fHost.GetDataBaseObject())
+        Breach("ParsePageRange: a list over another database");
     const int32_t count = static_cast<int32_t>(fDocument.fPages.size());
     std::vector<int32_t> pages;
     std::istringstream parts(text);
@@ -172,99 +179,6 @@ IDocFileHandler* SimDocumentUtils::QueryDocFileHandler(const UIDRef& inDocument)
     return fHost.QueryDocFileHandler();
 }
 
-// ---- PDF export preferences ------------------------------------------------------------
-
-void SimPDFExportPrefs::SetPrintSpreads(bool16 inOn)
-{
-    Log(5, "SetPrintSpreads");
-    Op("5=" + std::to_string(inOn));
-    fSpreads = inOn != 0;
-}
-void SimPDFExportPrefs::SetBleedMarks(bool16 inOn)
-{
-    Op("29=" + std::to_string(inOn));
-    fMarks = fMarks || inOn;
-}
-void SimPDFExportPrefs::SetCropMarks(bool16 inOn)
-{
-    Op("30=" + std::to_string(inOn));
-    fCropMarks = inOn != 0;
-    fMarks = fMarks || inOn;
-}
-void SimPDFExportPrefs::SetRegistrationMarks(bool16 inOn)
-{
-    Op("31=" + std::to_string(inOn));
-    fMarks = fMarks || inOn;
-}
-void SimPDFExportPrefs::SetColorBars(bool16 inOn)
-{
-    Op("32=" + std::to_string(inOn));
-    fMarks = fMarks || inOn;
-}
-void SimPDFExportPrefs::SetPageInformation(bool16 inOn)
-{
-    Op("33=" + std::to_string(inOn));
-    fMarks = fMarks || inOn;
-}
-void SimPDFExportPrefs::SetMarkOffset(double inOffset)
-{
-    Op("34=" + Number(inOffset));
-    fMarkOffset = inOffset;
-}
-int32_t SimPDFExportPrefs::GetSpreads() const
-{
-    Log(42, "GetSpreads");
-    return fSpreads ? 1 : 0;
-}
-void SimPDFExportPrefs::SetMarkWeight(const double* inWeight)
-{
-    Op("88=" + (inWeight ? Number(*inWeight) : std::string("null")));
-}
-void SimPDFExportPrefs::SetBleedTop(const double* inValue)
-{
-    Op("91=" + (inValue ? Number(*inValue) : std::string("null")));
-    fBleed[0] = inValue ? *inValue : 0;
-}
-void SimPDFExportPrefs::SetBleedInside(const double* inValue)
-{
-    Op("93=" + (inValue ? Number(*inValue) : std::string("null")));
-    fBleed[1] = inValue ? *inValue : 0;
-}
-void SimPDFExportPrefs::SetBleedBottom(const double* inValue)
-{
-    Op("95=" + (inValue ? Number(*inValue) : std::string("null")));
-    fBleed[2] = inValue ? *inValue : 0;
-}
-void SimPDFExportPrefs::SetBleedOutside(const double* inValue)
-{
-    Op("97=" + (inValue ? Number(*inValue) : std::string("null")));
-    fBleed[3] = inValue ? *inValue : 0;
-}
-void SimPDFExportPrefs::SetUseDocumentBleed(bool16 inOn)
-{
-    Op("141=" + std::to_string(inOn));
-}
-void SimPDFExportPrefs::SetIncludeSlug(bool16 inOn)
-{
-    Op("143=" + std::to_string(inOn));
-}
-void SimPDFExportPrefs::CopySettingsFrom(const SimPDFExportPrefs& inOther)
-{
-    fOps = inOther.fOps;
-    std::copy(std::begin(inOther.fBleed), std::end(inOther.fBleed), std::begin(fBleed));
-    fCropMarks = inOther.fCropMarks;
-    fMarks = inOther.fMarks;
-    fSpreads = inOther.fSpreads;
-    fMarkOffset = inOther.fMarkOffset;
-}
-
-ErrCode SimPDFExportPrefs::LoadJobOptions(const IDFile& inFile)
-{
-    Op("157");
-    // The job options must exist where the plug-in says.
-    return !fHost.AreJobOptionsRejected() && SimIsFile(inFile.GetPath()) ? kSuccess : kFailure;
-}
-
 void SimOutputFile::SetOutputFile(const IDFile& inFile)
 {
     Log(3, "SetOutputFile", inFile.GetPath().GetUTF8String());
@@ -317,58 +231,9 @@ ErrCode SimPDFExportCommand::Process(SimDocument* inDocument, ErrCode inForcedRe
     std::vector<SimPDFPage> pages;
     for (int32_t number : outRecord.Pages)
         pages.push_back(SimPDFPage{inDocument, number});
-    outRecord.Result = SimWritePDF(pages, fPrefs, outRecord.DocumentName, fOutputFile.fFile.GetPath());
+    outRecord.Result =
+        SimWritePDF(pages, fPrefs.fSettings, fOutputPages.fSpreads, outRecord.DocumentName, fOutputFile.fFile.GetPath());
     return outRecord.Result;
-}
-
-ErrCode SimWritePDF(const std::vector<SimPDFPage>& inPages, const SimPDFExportPrefs& inPrefs,
-                    const std::string& inTitle, const PMString& inPath)
-{
-    if (inPages.empty())
-        return kFailure;
-    // The sheet: the page, its bleed, and a margin for the marks.
-    const double* bleed = inPrefs.fBleed;
-    const double markMargin = inPrefs.fMarks ? inPrefs.fMarkOffset + 18.0 : 0.0;
-    const double left = bleed[1] + markMargin, right = bleed[3] + markMargin;
-    const double top = bleed[0] + markMargin, bottom = bleed[2] + markMargin;
-    // Written in memory, then to the file through the Windows layer, which
-    // knows where the plug-in's Windows path lives.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&pdf);
-    writer.setResolution(72);
-    writer.setTitle(QString::fromStdString(inTitle));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    for (size_t i = 0; i < inPages.size(); ++i) {
-        const SimDocument& document = *inPages[i].Document;
-        const auto& size = document.fPages[static_cast<size_t>(inPages[i].Number - 1)];
-        const QSizeF sheet(size.first + left + right, size.second + top + bottom);
-        writer.setPageSize(QPageSize(sheet, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        if (i == 0) {
-            if (!painter.begin(&writer))
-                return kFailure;
-        } else {
-            writer.newPage();
-        }
-        const QRectF trim(left, top, size.first, size.second);
-        // Text needs the fonts of a Qt application.
-        if (QGuiApplication::instance())
-            painter.drawText(trim.adjusted(36, 36, -36, -36), Qt::AlignTop | Qt::AlignLeft,
-                             QString::fromStdString(document.fDocumentName) + QStringLiteral(" page ") +
-                                 QString::number(inPages[i].Number));
-        if (inPrefs.fCropMarks) {
-            const double gap = inPrefs.fMarkOffset;
-            for (const QPointF& corner : {trim.topLeft(), trim.topRight(), trim.bottomLeft(), trim.bottomRight()}) {
-                const double dx = corner.x() < sheet.width() / 2 ? -1 : 1;
-                const double dy = corner.y() < sheet.height() / 2 ? -1 : 1;
-                painter.drawLine(QPointF(corner.x() + dx * gap, corner.y()), QPointF(corner.x() + dx * (gap + 12), corner.y()));
-                painter.drawLine(QPointF(corner.x(), corner.y() + dy * gap), QPointF(corner.x(), corner.y() + dy * (gap + 12)));
-            }
-        }
-    }
-    painter.end();
-    return SimWriteFile(inPath, pdf.data()) ? kSuccess : kFailure;
 }
 
 // ---- Packages ----------------------------------------------------------------------------
@@ -392,7 +257,16 @@ void SimPackage::SetTarget(IPMUnknown* inDocumentOrBook)
 void SimPackage::SetOption(int32_t inOperation, bool16 inOn)
 {
     Log(inOperation, "SetOption", std::to_string(inOn));
-    fOptions.push_back(std::to_string(inOperation) + "=" + std::to_string(inOn));
+    const std::string option = std::to_string(inOperation);
+    fOptions.push_back(option + "=" + std::to_string(inOn));
+    // The options are the even operations 6 to 20, each set once before the run.
+    if (inOperation < 6 || inOperation > 20 || inOperation % 2 != 0)
+        Breach("SetOption: operation " + option + " is no package option");
+    for (size_t i = 0; i + 1 < fOptions.size(); ++i)
+        if (fOptions[i].compare(0, option.size() + 1, option + "=") == 0)
+            Breach("SetOption: option " + option + " set twice");
+    if (fRan)
+        Breach("SetOption: option " + option + " after the package ran");
 }
 
 void SimPackage::SetPackageFolder(const IDFile& inFolder)
@@ -428,6 +302,9 @@ int32_t SimPackageReport::WriteReport(IPMUnknown* inPackage, int32_t inReserved1
         Breach("WriteReport: not a package that ran");
         return 0;
     }
+    if (inReserved1 != 0 || inReserved2 != 0)
+        Breach("WriteReport: reserved values " + std::to_string(inReserved1) + ", " + std::to_string(inReserved2) +
+               ", not 0, 0");
     if (fResult == 1 && !SimWriteFile(Child(package->fFolder.GetPath(), "Instructions.txt"), "Package report\n"))
         return 0;
     return fResult;

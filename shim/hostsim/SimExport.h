@@ -1,11 +1,10 @@
 // The simulator's export objects: a document's page list and font usage, the
-// document utility that saves, the PDF export command with its preferences,
-// output file and output pages, the package objects and the package report,
-// and the database of page ids. The export command writes a real PDF
-// (QPdfWriter): one page per exported page, in the page's size grown by the
-// bleed and the marks' margin the preferences ask for; the package run makes
-// the package folder with a copy of the document. What they received is kept
-// for checks (SimExportRecord).
+// document utility that saves, the PDF export command with its preferences
+// (SimPDFPrefs.h), output file and output pages, the package objects and the
+// package report, and the database of page ids. The export command writes a
+// real PDF of what the preferences ask for (SimPDFSheet.h); the package run
+// makes the package folder with a copy of the document. What they received
+// is kept for checks (SimExportRecord).
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "shim/hostsim/SimHostObjects.h"
+#include "shim/hostsim/SimPDFPrefs.h"
 
 struct SimDocumentSpec;
 
@@ -62,38 +62,6 @@ public:
     explicit SimDocumentUtils(SimHost& inHost) : SimObject(inHost, "DocumentUtils", IID_IDOCUMENTUTILS) {}
     ErrCode SaveDocument(IDocument* inDocument) override;
     IDocFileHandler* QueryDocFileHandler(const UIDRef& inDocument) override;
-};
-
-class SimPDFExportPrefs : public SimObject<IPDFExportPrefs> {
-public:
-    explicit SimPDFExportPrefs(SimHost& inHost) : SimObject(inHost, "PDFExportPrefs", IID_IPDFEXPORTPREFS) {}
-    void SetPrintSpreads(bool16 inOn) override;
-    void SetBleedMarks(bool16 inOn) override;
-    void SetCropMarks(bool16 inOn) override;
-    void SetRegistrationMarks(bool16 inOn) override;
-    void SetColorBars(bool16 inOn) override;
-    void SetPageInformation(bool16 inOn) override;
-    void SetMarkOffset(double inOffset) override;
-    int32_t GetSpreads() const override;
-    void SetMarkWeight(const double* inWeight) override;
-    void SetBleedTop(const double* inValue) override;
-    void SetBleedInside(const double* inValue) override;
-    void SetBleedBottom(const double* inValue) override;
-    void SetBleedOutside(const double* inValue) override;
-    void SetUseDocumentBleed(bool16 inOn) override;
-    void SetIncludeSlug(bool16 inOn) override;
-    ErrCode LoadJobOptions(const IDFile& inFile) override;
-
-    void Op(const std::string& inText) { fOps.push_back(inText); }
-    // The values of another preferences object (what processing a
-    // preferences command makes the host's).
-    void CopySettingsFrom(const SimPDFExportPrefs& inOther);
-    std::vector<std::string> fOps;
-    double fBleed[4] = {0, 0, 0, 0};  // top, inside, bottom, outside
-    bool fCropMarks = false;
-    bool fMarks = false;  // any printer's mark
-    bool fSpreads = false;
-    double fMarkOffset = 0;
 };
 
 class SimOutputFile : public SimObject<IOutputFile> {
@@ -151,20 +119,9 @@ public:
     IPMUnknown* Instantiate(UID inUID, PMIID inInterface) const override;
 };
 
-// One page of a PDF the host writes: the document and the page number from 1.
-struct SimPDFPage {
-    SimDocument* Document;
-    int32_t Number;
-};
-
-// Writes the pages as a PDF at the path (through the Windows layer): each
-// page in its size grown by the bleed and the marks' margin the preferences
-// ask for, with its document's name and number on it.
-ErrCode SimWritePDF(const std::vector<SimPDFPage>& inPages, const SimPDFExportPrefs& inPrefs,
-                    const std::string& inTitle, const PMString& inPath);
-
 // Files and folders at the plug-in's (Windows) paths, through the Windows
 // layer.
 bool SimWriteFile(const PMString& inPath, const QByteArray& inBytes);
+bool SimReadFile(const PMString& inPath, QByteArray& outBytes);
 bool SimCreateFolder(const PMString& inPath);
 bool SimIsFile(const PMString& inPath);

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -12,6 +14,44 @@ bool IsEnabled(QWidget* inDialog, const char* inName)
 {
     QWidget* widget = SimUser::Find(inDialog, inName);
     return widget != nullptr && widget->isEnabled();
+}
+
+// A check box clicked until it is checked; false when it cannot be.
+bool Check(QWidget* inDialog, const char* inName)
+{
+    QAbstractButton* box = qobject_cast<QAbstractButton*>(SimUser::Find(inDialog, inName));
+    if (box == nullptr || !box->isVisible() || !box->isEnabled())
+        return false;
+    for (int click = 0; click < 2 && !box->isChecked(); ++click)
+        SimUser::Click(inDialog, inName);
+    return box->isChecked();
+}
+
+// The page adjustments of the choice in the "Options" pane, opened with its
+// disclosure button.
+void Adjust(QWidget* inDialog, const SimExportChoice& inChoice, std::vector<std::string>& outFailures)
+{
+    if (inChoice.Bleed.empty() && inChoice.Boxes.empty() && inChoice.Weight.empty() && inChoice.Offset.empty())
+        return;
+    QWidget* pane = SimUser::Find(inDialog, "mOptionsPane");
+    QToolButton* disclose = pane ? pane->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    QWidget* panel = SimUser::Find(inDialog, "mPageAdjustments");
+    if (disclose && panel && !panel->isVisible())
+        QTest::mouseClick(disclose, Qt::LeftButton);
+    if (!panel || !panel->isVisible()) {
+        outFailures.push_back("the page adjustments cannot be shown");
+        return;
+    }
+    if (!inChoice.Bleed.empty() &&
+        (!Check(inDialog, "mBleed") || !SimUser::Type(inDialog, "mBleedAmount", QString::fromStdString(inChoice.Bleed))))
+        outFailures.push_back("the bleed cannot be set");
+    for (const std::string& box : inChoice.Boxes)
+        if (!Check(inDialog, box.c_str()))
+            outFailures.push_back("the box " + box + " cannot be checked");
+    if (!inChoice.Weight.empty() && !SimUser::Choose(inDialog, "mWeight", QString::fromStdString(inChoice.Weight)))
+        outFailures.push_back("no weight \"" + inChoice.Weight + "\" to choose");
+    if (!inChoice.Offset.empty() && !SimUser::Type(inDialog, "mOffset", QString::fromStdString(inChoice.Offset)))
+        outFailures.push_back("the offset cannot be typed");
 }
 
 }  // namespace
@@ -49,6 +89,7 @@ SimUser::Steps MakeExportSteps(const SimExportChoice& inChoice, SimExportDialogS
         if (inChoice.Package >= 0 && package != nullptr && package->isVisible() &&
             package->isChecked() != (inChoice.Package == 1))
             SimUser::Click(inDialog, "mIncludeFilePackage");
+        Adjust(inDialog, inChoice, seen.Failures);
         if (!inChoice.Picture.empty() && !SimUser::SavePicture(inDialog, QString::fromStdString(inChoice.Picture)))
             seen.Failures.push_back("no picture written to " + inChoice.Picture);
         // A user who finds OK greyed out cancels.
@@ -57,5 +98,7 @@ SimUser::Steps MakeExportSteps(const SimExportChoice& inChoice, SimExportDialogS
             seen.Failures.push_back("OK is disabled");
         if (!SimUser::ClickButton(inDialog, cancel ? QDialogButtonBox::Cancel : QDialogButtonBox::Ok))
             seen.Failures.push_back(cancel ? "no Cancel button" : "no OK button");
+        else
+            seen.PressedOK = !cancel;
     };
 }

@@ -2,7 +2,8 @@
 // dialog steps that pick it (for SimUser::WhenDialog): the PDF setting chosen
 // from the list with the keyboard, "Range:" clicked and the pages typed when
 // pages are given, the package box clicked to the wanted state when it is
-// shown, a picture of the dialog as shown, then OK (or Cancel) clicked.
+// shown, the page adjustments asked for made in the "Options" pane, a
+// picture of the dialog as shown, then OK (or Cancel) clicked.
 // What the dialog showed before the choice lands in a SimExportDialogSeen.
 #pragma once
 
@@ -17,6 +18,14 @@ struct SimExportChoice {
     int Package = -1;        // the package box: -1 as it is, 0 unchecked, 1 checked
     std::string Picture;     // a PNG of the dialog before OK; empty: none
     bool Cancel = false;
+    // Page adjustments in the dialog's "Options" pane, which is opened first
+    // when any is asked for.
+    std::string Bleed;               // "Bleed:" checked and this amount typed; empty: as it is
+    std::vector<std::string> Boxes;  // the boxes checked, by object name: marks ("mCrop", "mBleedMarks",
+                                     // "mRegistration", "mColorBars", "mPageInfo"), "mSlugArea",
+                                     // "mPrintSpreads"
+    std::string Weight;              // the weight item chosen ("0.50 pt"); empty: as it is
+    std::string Offset;              // typed into the mark offset; empty: as it is
 };
 
 struct SimExportDialogSeen {
@@ -29,6 +38,7 @@ struct SimExportDialogSeen {
     bool PackageShown = false;
     bool OKEnabled = false;
     std::string RangeTyped;                 // the range text after typing
+    bool PressedOK = false;                 // OK was clicked (not Cancel)
     std::vector<std::string> Failures;      // steps that could not be done
 };
 

@@ -251,6 +251,8 @@ void SimHost::Unload()
         DestroyBoss(service);
     }
     fStartupServices.clear();
+    if (fModalDialogUtils.IsModal())
+        fLog.Breach("Unload: the host is still modal (a modal-dialog token was never closed)");
     fPlugIn->Disconnect();
     fPlugIn = nullptr;
     fImplementations.clear();
@@ -283,6 +285,7 @@ void SimHost::SetDocuments(const SimDocumentSet& inSet)
         fDocuments.emplace_back(new SimDocument(*this, spec.Name, spec.Saved));
         fDocuments.back()->fUID = nextUID++;
         fDocuments.back()->fPages = spec.Pages;
+        fDocuments.back()->fBleed = spec.Bleed;
         fDocuments.back()->fMissingFonts = spec.MissingFonts;
         fDocuments.back()->fSaveFails = spec.SaveFails;
         fDocuments.back()->fOpenFails = spec.OpenFails;
@@ -485,6 +488,16 @@ int16_t SimHost::ModalAlert(const PMString& inText, const PMString& inButton1, c
                     std::to_string(inCancelButton));
     if (inButton1.IsEmpty())
         fLog.Breach("ModalAlert: the first button has no text");
+    // The buttons with texts come first; the default and cancel buttons are among them.
+    const int16_t buttons = inButton1.IsEmpty() ? 0 : inButton2.IsEmpty() ? 1 : inButton3.IsEmpty() ? 2 : 3;
+    if (inButton2.IsEmpty() && !inButton3.IsEmpty())
+        fLog.Breach("ModalAlert: a third button without a second");
+    if (inDefaultButton < 1 || inDefaultButton > buttons)
+        fLog.Breach("ModalAlert: default button " + std::to_string(inDefaultButton) + " of " +
+                    std::to_string(buttons));
+    if (inCancelButton < 1 || inCancelButton > buttons)
+        fLog.Breach("ModalAlert: cancel button " + std::to_string(inCancelButton) + " of " +
+                    std::to_string(buttons));
     // Answered at once, as if the user pressed the default button.
     fAlerts.push_back(SimAlert{inText.GetUTF8String(),
                                {ButtonText(inButton1), ButtonText(inButton2), ButtonText(inButton3)},
@@ -565,12 +578,14 @@ ErrCode SimHost::ProcessCommand(ICommand* inCommand)
         SimDocument* document = nullptr;
         if (command->fOutputPages.fPages.Length() > 0)
             document = FindDocumentByUID(command->fOutputPages.fPages[0] / 1000);
+        command->fPrefs.CheckComplete("PDFExportCommand");
         fExports.emplace_back();
         return command->Process(document, forcedResult, fExports.back());
     }
     for (auto& command : fPrefsCommands) {
         if (command.get() != inCommand)
             continue;
+        command->fPrefs.CheckComplete("PDFPrefsCommand");
         if (forcedResult == kSuccess)
             fSessionPDFPrefs.CopySettingsFrom(command->fPrefs);
         return forcedResult;

@@ -33,6 +33,12 @@ void SimActionManager::AddAction(ImplementationID inComponent, ActionID inAction
         registered = registered || id == inComponent;
     if (!registered)
         Breach("AddAction: " + Id(inComponent) + " is no registered implementation");
+    // A plain action: kind 0, user-editable, no attributes, enabled.
+    if (inKind != 0 || inUserEditable != kTrue || inAttributes != 0 || inEnabled != kTrue)
+        Breach("AddAction: action " + Id(inAction) + " with kind, editable, attributes, enabled " + Flag(inKind) + ", " +
+               Flag(inUserEditable) + ", " + Flag(inAttributes) + ", " + Flag(inEnabled) + ", not 0, 1, 0, 1");
+    if (inShortcutArea.IsEmpty())
+        Breach("AddAction: action " + Id(inAction) + " without a shortcut area");
     if (Knows(inAction)) {
         Breach("AddAction: action " + Id(inAction) + " is known already");
         return;
@@ -69,6 +75,10 @@ void SimMenuManager::AddMenuItem(ActionID inAction, const PMString& inMenuPath, 
         Breach("AddMenuItem: action " + Id(inAction) + " is unknown");
     if (inMenuPath.IsEmpty())
         Breach("AddMenuItem: empty menu path");
+    if (!(inPosition > 0))
+        Breach("AddMenuItem: action " + Id(inAction) + " at position " + HostCallLog::Number(inPosition));
+    if (inIsDynamic || inIsSeparator)
+        Breach("AddMenuItem: action " + Id(inAction) + " as a dynamic item or separator");
     fItems.push_back(SimMenuItem{inAction, inMenuPath, inPosition});
 }
 

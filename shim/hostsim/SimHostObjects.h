@@ -156,6 +156,7 @@ public:
     bool fSaved;
     UID fUID = kInvalidUID;
     std::vector<std::pair<double, double>> fPages;  // width, height in points
+    double fBleed = 0;                               // its own bleed, in points on every side
     std::vector<std::string> fMissingFonts;
     bool fSaveFails = false;
     bool fOpenFails = false;   // opening its file fails

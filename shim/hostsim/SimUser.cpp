@@ -1,6 +1,7 @@
 #include "shim/hostsim/SimUser.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -157,7 +158,10 @@ bool SimUser::ClickButton(QWidget* inDialog, QDialogButtonBox::StandardButton in
 
 bool SimUser::Type(QWidget* inDialog, const char* inName, const QString& inText)
 {
-    QLineEdit* edit = qobject_cast<QLineEdit*>(Find(inDialog, inName));
+    // A line edit, or a spin box, whose line edit takes the keys through it.
+    QWidget* edit = qobject_cast<QLineEdit*>(Find(inDialog, inName));
+    if (edit == nullptr)
+        edit = qobject_cast<QAbstractSpinBox*>(Find(inDialog, inName));
     if (edit == nullptr || !edit->isEnabled())
         return false;
     edit->setFocus(Qt::TabFocusReason);

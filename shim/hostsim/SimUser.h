@@ -56,8 +56,9 @@ public:
     static bool Click(QWidget* inDialog, const char* inName);
     // A click on a standard button of the dialog's button box.
     static bool ClickButton(QWidget* inDialog, QDialogButtonBox::StandardButton inButton);
-    // Focus on the named field, the old text selected and replaced by the
-    // text typed key by key (a validator refuses what it refuses).
+    // Focus on the named field (a line edit or a spin box), the old text
+    // selected and replaced by the text typed key by key (a validator
+    // refuses what it refuses).
     static bool Type(QWidget* inDialog, const char* inName, const QString& inText);
     // The named list opened with the keyboard and the item of that text
     // chosen with the arrow keys; false when no item has the text.

@@ -5,23 +5,50 @@
 // through the plug-in's export dialog: it picks the PDF setting, the pages
 // and the package choice, saves a picture of the dialog as shown and
 // presses OK; the message boxes the export shows are read and answered.
+// The page adjustments asked for (bleed, marks, weight, offset) are made in
+// the dialog's "Options" pane before the picture. Without a display the
+// program runs offscreen.
 // Exit code 1 when the plug-in broke a rule of the host (a breach in the
 // call log, or references left) or the export dialog could not be played,
 // 2 when it cannot be loaded or the arguments are wrong.
 //
-//   hostsim <plug-in library> [<document file> [--export document|book]
-//           [--pdf-setting <name>] [--pages <range>] [--package yes|no]
-//           [--picture <png file>]]
+//   hostsim --help
+//   hostsim <plug-in library> [<document file> [--export document|book] ...]
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 
 #include "shim/hostsim/SimExportChoice.h"
 #include "shim/hostsim/SimHost.h"
 
 namespace {
+
+const char* const cUsage =
+    "usage: hostsim <plug-in library> [<document file> [options]]\n"
+    "       hostsim --help\n"
+    "Loads the plug-in as the host does, runs its startup service, asks for the\n"
+    "states of its actions (with the documents and books of the document file),\n"
+    "shows the about box and unloads; every call is checked against the host's\n"
+    "rules. Exit code 0: no breach and every reference released; 1: a breach, a\n"
+    "reference left or an export not played as asked; 2: wrong arguments or a\n"
+    "plug-in that cannot be loaded.\n"
+    "Options after the document file (a simulated user in the export dialog):\n"
+    "  --export document|book   export the front document or the active book\n"
+    "  --pdf-setting <name>     the Relvox chosen in the PDF-settings list\n"
+    "  --pages <range>          \"Range:\" clicked and these pages typed\n"
+    "  --package yes|no         the file-package box checked or not\n"
+    "  --bleed <points>         \"Bleed:\" checked and the amount typed\n"
+    "  --marks <list>           mark boxes checked, comma-separated: crop, bleed,\n"
+    "                           registration, colorbars, pageinfo\n"
+    "  --weight <item>          the mark weight chosen: \"0.125 pt\", \"0.25 pt\", \"0.50 pt\"\n"
+    "  --offset <points>        the mark offset typed\n"
+    "  --picture <png file>     a picture of the dialog as shown before OK\n"
+    "Without a display (no DISPLAY or WAYLAND_DISPLAY) the program runs offscreen.\n";
 
 const ActionID cAboutAction = 1674240;
 const std::vector<ActionID> cExportActions = {1674244, 1674246};
@@ -37,7 +64,27 @@ void PrintStates(SimHost& ioHost, const char* inSituation)
 struct ExportArguments {
     ActionID Action = 0;  // 0: no export
     SimExportChoice Choice;
+    std::string Marks;  // the marks as given
 };
+
+// The mark boxes of a comma-separated list of mark names; false for an unknown name.
+bool MarkBoxes(const std::string& inList, std::vector<std::string>& outBoxes)
+{
+    const std::vector<std::pair<std::string, std::string>> names = {{"crop", "mCrop"},
+                                                                    {"bleed", "mBleedMarks"},
+                                                                    {"registration", "mRegistration"},
+                                                                    {"colorbars", "mColorBars"},
+                                                                    {"pageinfo", "mPageInfo"}};
+    std::istringstream parts(inList);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        auto found = std::find_if(names.begin(), names.end(), [&](const auto& name) { return name.first == part; });
+        if (found == names.end())
+            return false;
+        outBoxes.push_back(found->second);
+    }
+    return !outBoxes.empty();
+}
 
 // The options after the document file; false for an unknown one.
 bool ParseExportArguments(int argc, char** argv, ExportArguments& outArguments)
@@ -57,6 +104,14 @@ bool ParseExportArguments(int argc, char** argv, ExportArguments& outArguments)
             outArguments.Choice.Package = value == "yes" ? 1 : 0;
         else if (std::strcmp(option, "--picture") == 0)
             outArguments.Choice.Picture = value;
+        else if (std::strcmp(option, "--bleed") == 0)
+            outArguments.Choice.Bleed = value;
+        else if (std::strcmp(option, "--weight") == 0)
+            outArguments.Choice.Weight = value;
+        else if (std::strcmp(option, "--offset") == 0)
+            outArguments.Choice.Offset = value;
+        else if (std::strcmp(option, "--marks") == 0 && MarkBoxes(value, outArguments.Choice.Boxes))
+            outArguments.Marks = value;
         else
             return false;
     }
@@ -75,10 +130,19 @@ bool RunExport(SimHost& ioHost, const ExportArguments& inArguments)
     std::printf("  dialog \"%s\" offered the PDF settings:", seen.Title.c_str());
     for (const std::string& setting : seen.PDFSettings)
         std::printf(" \"%s\"", setting.c_str());
-    std::printf("\n  chose \"%s\", pages %s, package box %s; pressed OK\n",
-                inArguments.Choice.PDFSetting.c_str(),
+    const SimExportChoice& choice = inArguments.Choice;
+    std::printf("\n  chose \"%s\", pages %s, package box %s", choice.PDFSetting.c_str(),
                 seen.RangeTyped.empty() ? "all" : ("\"" + seen.RangeTyped + "\"").c_str(),
                 seen.PackageShown ? "shown" : "hidden");
+    if (!choice.Bleed.empty())
+        std::printf(", bleed %s", choice.Bleed.c_str());
+    if (!inArguments.Marks.empty())
+        std::printf(", marks %s", inArguments.Marks.c_str());
+    if (!choice.Weight.empty())
+        std::printf(", weight %s", choice.Weight.c_str());
+    if (!choice.Offset.empty())
+        std::printf(", offset %s", choice.Offset.c_str());
+    std::printf("; %s\n", seen.PressedOK ? "pressed OK" : "did not press OK");
     if (!inArguments.Choice.Picture.empty())
         std::printf("  picture of the dialog as shown: %s\n", inArguments.Choice.Picture.c_str());
     for (const SimExportRecord& record : ioHost.GetExports()) {
@@ -101,15 +165,22 @@ bool RunExport(SimHost& ioHost, const ExportArguments& inArguments)
 
 int main(int argc, char** argv)
 {
-    // The host's Qt application comes first, so the plug-in shares it.
-    QApplication application(argc, argv);
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(cUsage, stdout);
+        return 0;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: hostsim <plug-in library> [<document file>]\n");
+        std::fputs(cUsage, stderr);
         return 2;
     }
+    // No display to show windows on: the host runs offscreen.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The host's Qt application comes first, so the plug-in shares it.
+    QApplication application(argc, argv);
     ExportArguments exportArguments;
     if (!ParseExportArguments(argc, argv, exportArguments)) {
-        std::fprintf(stderr, "hostsim: unknown option or missing value\n");
+        std::fprintf(stderr, "hostsim: unknown option or missing value (hostsim --help lists the options)\n");
         return 2;
     }
     SimDocumentSet documents;

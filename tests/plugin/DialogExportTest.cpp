@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/PdfPixels.h"
 
 namespace {
 
@@ -58,11 +61,13 @@ protected:
     }
     // The stand-in with "Demo Relvox" and "Proof Relvox", listening (or only
     // registered) and ending after that many jobs; whether it came up.
-    bool StartStandIn(const std::string& inName, int inJobs, bool inListen = true)
+    bool StartStandIn(const std::string& inName, int inJobs, bool inListen = true,
+                      const std::vector<std::string>& inMore = std::vector<std::string>())
     {
         fLog = StandInSupport::HostFile(inName + ".log");
         std::vector<std::string> arguments = {"--relvox", "Demo Relvox", "--relvox", "Proof Relvox", "--log",
                                               StandInSupport::NativeOf(fLog), "--jobs", std::to_string(inJobs)};
+        arguments.insert(arguments.end(), inMore.begin(), inMore.end());
         if (!inListen)
             arguments.push_back("--no-listen");
         fPeer = fPeers.StartListening(arguments, StandInSupport::HostFile(inName + ".out"));
@@ -74,9 +79,10 @@ protected:
     // The user's export of the front document through the dialog.
     void ExportDocument(const SimExportChoice& inChoice)
     {
+        const int seen = fUser.GetDialogsSeen();
         fUser.WhenDialog(MakeExportSteps(inChoice, fSeen));
         fHost.RunAction(kGIDDQPExportDocumentActionID);
-        EXPECT_EQ(1, fUser.GetDialogsSeen());
+        EXPECT_EQ(seen + 1, fUser.GetDialogsSeen());
         EXPECT_TRUE(fSeen.Failures.empty()) << fSeen.Failures.front();
         EXPECT_TRUE(fUser.GetProblems().empty()) << fUser.GetProblems().front();
     }
@@ -87,7 +93,7 @@ protected:
             text += box.Title + ": " + box.Text + "\n";
         return text;
     }
-    static SimExportChoice Choice(const char* inSetting, const char* inPages, int inPackage, const char* inPicture)
+    static SimExportChoice Choice(const char* inSetting, const char* inPages, int inPackage, const std::string& inPicture)
     {
         SimExportChoice choice;
         choice.PDFSetting = inSetting;
@@ -217,4 +223,87 @@ TEST_F(DialogExport, ABooksDialogOffersNoPageChoiceAndOKSendsTheBook)
     ASSERT_TRUE(StandInEnded());
     EXPECT_TRUE(ExportTestSupport::JobsInOrder(Log(), {"Catalogue.pdf"})) << Log();
     EXPECT_NE(std::string::npos, Log().find("PrinterName: Proof Relvox")) << Log();
+}
+
+// The bleed, slug, spreads and marks the user picks in the dialog's options
+// reach the host's preferences and show on the exported page (pixels read
+// back by an independent reader, 2 pixels a point). The brochure's pages 2
+// and 3 are 595 and 420 points wide; the marks' band (the offset and 18 points) puts the
+// page's edge 24 points in with an offset of 6, 18 with none.
+TEST_F(DialogExport, TheAdjustmentsPickedInTheDialogShowOnTheExportedPage)
+{
+    enum Look { kContent, kSlug, kInk, kWhite, kCyan, kText };
+    struct Probe {
+        double X, Y;
+        Look Expected;
+    };
+    const struct {
+        const char* Name;
+        const char* Pages;
+        const char* Bleed;
+        std::vector<std::string> Boxes;
+        const char* Weight;
+        const char* Offset;
+        std::vector<std::string> Ops;
+        double Width;
+        std::vector<Probe> Probes;
+    } cCases[] = {
+        {"bleed and marks at an offset", "2", "9", {"mCrop", "mRegistration", "mColorBars", "mPageInfo"}, "0.50 pt", "6",
+         {"157", "141=0", "91=9", "93=9", "97=9", "95=9", "30=1", "31=1", "32=1", "33=1", "34=6", "88=0.5"},
+         595.276 + 48,
+         {{18, 400, kContent}, {12, 400, kWhite}, {9, 24, kInk}, {318, 9, kInk}, {28, 9, kCyan}, {9, 400, kWhite},
+          {24, 24 + 841.89 + 11, kText}}},
+        {"a spread with slug and bleed marks", "2-3", "6", {"mBleedMarks", "mSlugArea", "mPrintSpreads"}, "0.50 pt", "",
+         {"157", "141=0", "91=6", "93=6", "97=6", "95=6", "143=1", "5=1", "29=1", "88=0.5"}, 595.276 + 419.528 + 36,
+         {{14, 400, kContent}, {7, 400, kSlug}, {1, 400, kWhite}, {613, 400, kContent}, {5, 12, kInk}, {1, 18, kWhite}}},
+    };
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.Name);
+        ASSERT_TRUE(StartStandIn("adjusted", 1));
+        SimExportChoice choice = Choice("Demo Relvox", test.Pages, 0, std::string("export-dialog ") + test.Name);
+        choice.Bleed = test.Bleed;
+        choice.Boxes = test.Boxes;
+        choice.Weight = test.Weight;
+        choice.Offset = test.Offset;
+        const size_t before = fHost.GetExports().size();
+        ExportDocument(choice);
+        ASSERT_EQ(before + 1, fHost.GetExports().size());
+        const SimExportRecord& record = fHost.GetExports().back();
+        EXPECT_EQ(test.Ops, record.PreferenceOps);
+
+        std::string portable = record.OutputPath;
+        std::replace(portable.begin(), portable.end(), '\\', '/');
+        const std::string pdf = GTestSupport::LinuxOf(portable);
+        EXPECT_EQ(1, PdfPixels::PageCount(pdf));
+        const PdfPixels page(pdf, 1, 2);
+        ASSERT_FALSE(page.IsNull());
+        page.Save(PicturePath(std::string("exported-page ") + test.Name));
+        EXPECT_NEAR(test.Width, page.Width(), 1);
+        for (const Probe& probe : test.Probes) {
+            const bool shown = probe.Expected == kContent ? page.Is(probe.X, probe.Y, QColor(120, 170, 230))
+                               : probe.Expected == kSlug  ? page.Is(probe.X, probe.Y, QColor(255, 236, 160))
+                               : probe.Expected == kInk   ? page.HasInk(probe.X, probe.Y)
+                               : probe.Expected == kCyan  ? page.Is(probe.X, probe.Y, Qt::cyan)
+                               : probe.Expected == kText  ? page.InkIn(probe.X, probe.Y, 60, 7) > 10
+                                                          : page.IsWhite(probe.X, probe.Y);
+            EXPECT_TRUE(shown) << "look " << probe.Expected << " at " << probe.X << ", " << probe.Y;
+        }
+        ASSERT_TRUE(StandInEnded());
+    }
+}
+
+// A Relvox package's page adjustments fill the dialog's panel; left alone,
+// they are what the export asks the host for.
+TEST_F(DialogExport, ThePackagesPageAdjustmentsReachTheExportThroughTheDialog)
+{
+    ASSERT_TRUE(StartStandIn("defaults", 1, true,
+                             {"--adjust", "BleedChoice=BleedValueSet", "--adjust", "BleedTopValue=9.000000", "--adjust",
+                              "Trim=true", "--adjust", "PageInfo=true", "--adjust", "MarkWeight=MarkWeight0125",
+                              "--adjust", "MarkOffset=4.000000"}));
+    ExportDocument(Choice("Demo Relvox", "", 0, "export-dialog-package-defaults"));
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    EXPECT_EQ((std::vector<std::string>{"157", "141=0", "91=9", "93=9", "97=9", "95=9", "30=1", "33=1", "34=4",
+                                        "88=0.125"}),
+              fHost.GetExports()[0].PreferenceOps);
+    ASSERT_TRUE(StandInEnded());
 }

@@ -149,3 +149,22 @@ TEST_F(ExportEndToEnd, EachHostFailureEndsTheExportWithItsMessageAndNoJob)
         EXPECT_EQ(test.fText, ShownErrors()[0].Text);
     }
 }
+
+// A Relvox whose cache number is above 637639, or 666, gets its package as a
+// "file" URL, which the printer processor takes as a package job.
+TEST_F(ExportEndToEnd, APackageGoesAsAFileURLForTheCacheNumbersThatAskForIt)
+{
+    for (const char* cache : {"637640", "666"}) {
+        SCOPED_TRACE(cache);
+        const int peer = StartPeer(std::string("url") + cache, 2, true, {"--cache-number", cache});
+        ASSERT_NE(0, peer);
+        sChoice.Package = true;
+        fHost.RunAction(kGIDDQPExportDocumentActionID);
+        EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
+        EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+        const std::string log = ReadHost(fLog);
+        EXPECT_NE(std::string::npos, log.find("  JobPath: file:")) << log;
+        EXPECT_NE(std::string::npos, log.find("Brochure%20Folder?isinddpkg=true\r\n")) << log;
+        EXPECT_EQ(std::string::npos, log.find("Invalid job")) << log;
+    }
+}

@@ -40,7 +40,10 @@ void RunDialog(GDKTSaveAsTool& ioTool, const GString&)
     if (!choice.PageRange.empty())
         ioTool.SetPageRange(GString(choice.PageRange.c_str()));
     ioTool.GetSettings().SetIncludeFilePackage(choice.Package);
-    ioTool.GetSettings().SetTrim(choice.Trim);
+    if (choice.Trim)
+        ioTool.GetSettings().SetTrim(true);
+    if (choice.Adjust)
+        choice.Adjust(ioTool.GetSettings());
     ioTool.SendProperties();
 }
 
@@ -105,10 +108,11 @@ void ExportTest::TearDown()
     PluginTest::TearDown();
 }
 
-int ExportTest::StartPeer(const std::string& inName, int inJobs, bool inListen)
+int ExportTest::StartPeer(const std::string& inName, int inJobs, bool inListen, const std::vector<std::string>& inMore)
 {
     fLog = StandInSupport::HostFile(inName + ".log");
     std::vector<std::string> arguments = StandInSupport::StandInPeers::RelvoxArguments(cRelvox, fLog, inJobs);
+    arguments.insert(arguments.end(), inMore.begin(), inMore.end());
     if (!inListen)
         arguments.push_back("--no-listen");
     return fPeers.StartListening(arguments, StandInSupport::HostFile(inName + ".out"));

@@ -5,9 +5,11 @@
 // printer-processor stand-ins run as their own programs with the Relvox.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "plugin/GPluginSettings.h"
 #include "shim/hostsim/SimHost.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
@@ -26,7 +28,9 @@ struct DialogChoice {
     std::string Relvox = cRelvox;
     std::string PageRange;  // empty: all pages
     bool Package = false;
-    bool Trim = false;
+    bool Trim = false;  // true: crop marks on; false: as the Relvox's package has them
+    // Page adjustments made on the request's settings after the above.
+    std::function<void(GPluginSettings&)> Adjust;
 };
 
 // pdfinfo's output for the file the host wrote (its Windows path); empty
@@ -54,7 +58,8 @@ protected:
     // A stand-in with the Relvox that listens and takes inJobs jobs (or one
     // that registers and never listens); its process id, or 0. Its log of
     // the jobs taken is fLog.
-    int StartPeer(const std::string& inName, int inJobs, bool inListen = true);
+    int StartPeer(const std::string& inName, int inJobs, bool inListen = true,
+                  const std::vector<std::string>& inMore = std::vector<std::string>());
     // The errors shown since SetUp (or the last ClearShownErrors).
     static const std::vector<ShownError>& ShownErrors();
     static void ClearShownErrors();

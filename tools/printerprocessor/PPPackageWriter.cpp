@@ -63,6 +63,12 @@ bool PPPackageWriter::Write(const GPathName& inArchive, const GTable<Entry>& inE
 
 bool PPPackageWriter::WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName)
 {
+    return WriteRelvoxPackage(inArchive, inRelvoxName, GTable<GString>());
+}
+
+bool PPPackageWriter::WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName,
+                                         const GTable<GString>& inAdjustments)
+{
     GTable<Entry> entries;
     Entry jobOptions;
     jobOptions.fName = "PrinterFiles/Relvox.joboptions";
@@ -73,6 +79,14 @@ bool PPPackageWriter::WriteRelvoxPackage(const GPathName& inArchive, const GStri
 
     GPrefMemoryModule project;
     project.Set(GBuffer("PluginSettings"), GBuffer("UserSettings"), GString("true"));
+    for (int32_t i = 0; i < inAdjustments.GetCount(); ++i) {
+        const GString& adjustment = inAdjustments[i];
+        const int32_t equals = adjustment.FindFirst('=');
+        if (equals <= 0)
+            continue;
+        project.Set(GBuffer("PluginSettings"), adjustment.GetSubstring(0, equals).GetBuffer(GUTF8Encoding::GetInstance()),
+                    adjustment.GetSubstring(equals + 1, adjustment.GetLength() - equals - 1));
+    }
     GString text;
     project.GetPrefsData(text);  // UTF-16, beginning with U+FEFF
     Entry prefs;

@@ -24,5 +24,9 @@ bool Write(const GPathName& inArchive, const GTable<Entry>& inEntries, const GSt
 // The package of a Relvox: "PrinterFiles/Relvox.joboptions" and the project
 // preferences with "PluginSettings" "UserSettings" "true".
 bool WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName);
+// The same with page adjustments "Key=Value" in the project preferences'
+// "PluginSettings" section, after "UserSettings".
+bool WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName,
+                        const GTable<GString>& inAdjustments);
 
 }  // namespace PPPackageWriter

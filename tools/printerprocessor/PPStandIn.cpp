@@ -18,6 +18,8 @@
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "plugin/printerlink/GPPIPCReceiver.h"
 #include "plugin/printerlink/GPPRegistry.h"
+#include "platform/GFileSystemBase.h"
+#include "tools/printerprocessor/PPJobCheck.h"
 #include "tools/printerprocessor/PPJobText.h"
 #include "tools/printerprocessor/PPPackageWriter.h"
 
@@ -46,10 +48,18 @@ public:
             text += GString("\r\n");
         } else {
             GDict<GBuffer, GString> job;
-            if (!PPJobText::Read(inMessage.GetRawMessageData(), job))
+            GString reason;
+            if (!PPJobText::Read(inMessage.GetRawMessageData(), job)) {
                 text = GString("Unreadable job\r\n");
+            } else if (!PPJobCheck::IsValid(job, reason)) {
+                // Shown, but not received: a printer processor would not process it.
+                text = GString("Invalid job: ");
+                text += reason;
+                text += GString("\r\n");
+            } else {
+                ++fJobs;
+            }
             text += PPJobText::Format(inMessage.GetSenderProcessID(), job);
-            ++fJobs;
         }
         Print(text);
         if (fLog) {
@@ -65,16 +75,58 @@ private:
     int32_t fJobs;
 };
 
+// The job log: a Windows path of the layer, or a Linux path from '/' (the
+// layer's drive Z:). Null, with the reason printed, when it cannot be written.
+GFileOutStream* OpenLog(const GString& inText)
+{
+    GString native = inText;
+    if (!native.IsEmpty() && native[0] == '/') {
+        native.Replace(0, GString("/"), GString("\\"));
+        native = GString("Z:") + native;
+    }
+    GPathName path;
+    path.SetNativePathString(native);
+    const bool drive = native.GetLength() >= 3 && native[1] == ':' && native[2] == '\\';
+    const bool share = native.Find(GString("\\\\")) == 0;
+    GString reason;
+    if (!drive && !share)
+        reason = GString("not an absolute path (C:\\...\\jobs.log or /.../jobs.log)");
+    else if (!GFileSystem::TryFolderExists(path.GetBranch()))
+        reason = GString("its folder does not exist");
+    if (reason.IsEmpty()) {
+        try {
+            return new GFileOutStream(path, true);
+        } catch (const GException& inError) {
+            reason = GString("it cannot be written (error ");
+            reason += GString(inError.GetExceptionID());
+            reason += GString(")");
+        }
+    }
+    GString text("Cannot write the job log ");
+    text += inText;
+    text += GString(": ");
+    text += reason;
+    text += GString("\r\n");
+    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
+    std::fwrite(bytes.GetRawData(), 1, static_cast<size_t>(bytes.GetLength()), stderr);
+    return nullptr;
+}
+
 }  // namespace PPStandInLocal
 
 void PPStandIn::RegisterRelvox(const GString& inName)
+{
+    RegisterRelvox(inName, PPStandInLocal::cCacheNumber, GTable<GString>());
+}
+
+void PPStandIn::RegisterRelvox(const GString& inName, int32_t inCacheNumber, const GTable<GString>& inAdjustments)
 {
     GPPActorInfo info;
     GString cacheID;
     GBuffer hex;
     GUniqueID().GetHex(hex);
     cacheID = GString(hex.operator const char*());
-    info.fApplicationPath = GPPRegistry::GetCacheFolder() / GPathName(GString(int32_t(PPStandInLocal::cCacheNumber)))
+    info.fApplicationPath = GPPRegistry::GetCacheFolder() / GPathName(GString(inCacheNumber))
                             / GPathName("VevozidUzerivedaDav.exe");
     info.fContextFilePath = GPPRegistry::GetCacheFolder() / GPathName("Settings") / GPathName(cacheID)
                             / GPathName("Relvox.zip");
@@ -82,7 +134,7 @@ void PPStandIn::RegisterRelvox(const GString& inName)
     info.fRelvoxName = inName;
     info.fIsPlugin = true;
     info.fIsActive = true;
-    if (!PPPackageWriter::WriteRelvoxPackage(info.fContextFilePath, inName))
+    if (!PPPackageWriter::WriteRelvoxPackage(info.fContextFilePath, inName, inAdjustments))
         throw GSimpleException(GMessageIDs::cGeneralException);
     GPPRegistry registry;
     GPPActorInfo existing;
@@ -107,14 +159,14 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
     using namespace PPStandInLocal;
     int exitCode = 0;
     try {
-        for (int32_t i = 0; i < inOptions.fRelvoxes.GetCount(); ++i)
-            RegisterRelvox(inOptions.fRelvoxes[i]);
         GAutoPtr<GFileOutStream> log;
         if (!inOptions.fLogPath.IsEmpty()) {
-            GPathName path;
-            path.SetNativePathString(inOptions.fLogPath);
-            log.Reset(new GFileOutStream(path, true));
+            log.Reset(OpenLog(inOptions.fLogPath));
+            if (!log.Get())
+                return 2;
         }
+        for (int32_t i = 0; i < inOptions.fRelvoxes.GetCount(); ++i)
+            RegisterRelvox(inOptions.fRelvoxes[i], inOptions.fCacheNumber, inOptions.fAdjustments);
         JobReceiver receiver(log.Get());
         GPPIPCManager* manager = GPPIPCManager::GetInstance();
         if (!manager)

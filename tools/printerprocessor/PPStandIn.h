@@ -23,5 +23,8 @@ int Run(const PPStandInOptions& inOptions);
 // in cache folder 812 and its package (written anew, encrypted with the
 // package password) in a settings folder of its own.
 void RegisterRelvox(const GString& inName);
+// The same in cache folder inCacheNumber, with page adjustments "Key=Value"
+// in the package's project preferences.
+void RegisterRelvox(const GString& inName, int32_t inCacheNumber, const GTable<GString>& inAdjustments);
 
 }  // namespace PPStandIn

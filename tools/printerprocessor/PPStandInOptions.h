@@ -1,7 +1,12 @@
 // The command line of the printer-processor stand-in:
 //
+//   --help               print the options and end
 //   --relvox <name>      register a Relvox actor (repeatable)
-//   --log <path>         write every job received to the file (native path)
+//   --cache-number <n>   the cache folder number of the Relvoxes (default 812)
+//   --adjust <key>=<v>   a page adjustment in the packages' project
+//                        preferences ("PluginSettings"), e.g. Trim=true (repeatable)
+//   --log <path>         write every job received to the file (a Windows path
+//                        of the layer, or a Linux path from '/')
 //   --jobs <n>           end after n jobs (0: no limit)
 //   --run-for <ms>       end after this long (default 600000)
 //   --slow               read the queues only every 5 s, past a sender's budget
@@ -18,10 +23,16 @@
 #include "core/GTable.h"
 
 struct PPStandInOptions {
-    enum { cNormalPoll = 100, cSlowPoll = 5000, cDefaultRunTime = 600000 };
+    enum { cNormalPoll = 100, cSlowPoll = 5000, cDefaultRunTime = 600000, cDefaultCacheNumber = 812 };
+
+    // The text --help prints.
+    static const char* Usage();
 
     GTable<GString> fRelvoxes;
     GString fLogPath;
+    int32_t fCacheNumber = cDefaultCacheNumber;
+    GTable<GString> fAdjustments;  // "Key=Value"
+    bool fHelp = false;
     int32_t fJobLimit = 0;
     int32_t fRunMilliseconds = cDefaultRunTime;
     int32_t fPollMilliseconds = cNormalPoll;

@@ -15,8 +15,12 @@ int main(int argc, char** argv)
     PPStandInOptions parsed;
     GString error;
     if (!parsed.Parse(options, error)) {
-        std::fputs("Unknown option or missing value\n", stderr);
+        std::fputs("Unknown option or missing value (--help lists the options)\n", stderr);
         return 2;
+    }
+    if (parsed.fHelp) {
+        std::fputs(PPStandInOptions::Usage(), stdout);
+        return 0;
     }
     return PPStandIn::Run(parsed);
 }

@@ -2,6 +2,8 @@
 // what breaks the host's rules is a breach the tests of the plug-in see.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "shim/host/HostIDs.h"
 #include "shim/hostsim/SimHost.h"
 
@@ -108,4 +110,279 @@ TEST(SimHostRules, ShortcutTextsParseIntoKeyAndModifiers)
         EXPECT_EQ(c.Key, key) << c.Text;
         EXPECT_EQ(c.Modifiers, modifiers) << c.Text;
     }
+}
+
+namespace {
+
+const char* const cJobOptions = "C:\\Rules.joboptions";
+
+// Preferences with the job options of a Relvox package loaded.
+class LoadedPrefs : public SimPDFExportPrefs {
+public:
+    explicit LoadedPrefs(SimHost& inHost) : SimPDFExportPrefs(inHost)
+    {
+        SimWriteFile(PMString(cJobOptions), "<< /Name (Rules) /PDFVersion 1.6 >>\r\n");
+        LoadJobOptions(IDFile(PMString(cJobOptions)));
+    }
+};
+
+const double cNine = 9, cThird = 0.3, cMinusOne = -1, cQuarter = 0.25;
+
+void OwnBleed(SimPDFExportPrefs& ioPrefs)
+{
+    ioPrefs.SetUseDocumentBleed(kFalse);
+    ioPrefs.SetBleedTop(&cNine);
+    ioPrefs.SetBleedInside(&cNine);
+    ioPrefs.SetBleedOutside(&cNine);
+    ioPrefs.SetBleedBottom(&cNine);
+}
+
+const char* const cOnePage = "document \"A.indd\"\n  page 100 100\nfront \"A.indd\"\n";
+
+// A document package made and run, for the calls after the run.
+IPackageData* RunPackage(SimHost& ioHost)
+{
+    ioHost.SetDocuments(SimDocumentSet::Parse(cOnePage));
+    IPackageData* package = static_cast<IPackageData*>(
+        ioHost.CreateObject(ioHost.GetObjectModelInstance(), kDocumentPackageBoss, IID_IPACKAGEDATA));
+    package->SetTarget(ioHost.FindDocument("A.indd"));
+    package->SetPackageFolder(IDFile(PMString("C:\\A Folder")));
+    package->Run();
+    return package;
+}
+
+// Document A.indd opened with the UI flags given.
+UIDRef OpenA(SimHost& ioHost, int32_t inUIFlags)
+{
+    ioHost.SetDocuments(SimDocumentSet::Parse(cOnePage));
+    IOpenDocumentUtils* open = static_cast<IOpenDocumentUtils*>(ioHost.QueryUtils(IID_IOPENDOCUMENTUTILS));
+    UIDRef document;
+    open->OpenDocument(&document, ioHost.FindDocument("A.indd")->GetFile(), inUIFlags, 0, 0, 0, 0);
+    open->Release();
+    return document;
+}
+
+struct Rule {
+    const char* Name;
+    std::function<void(SimHost&)> Call;
+    const char* Breach;
+};
+
+}  // namespace
+
+// Each rule of the host: the wrong call is made and the breach is seen.
+TEST(SimHostRules, EachWrongHostCallIsABreach)
+{
+    const Rule cRules[] = {
+        // The PDF export preferences: job options first, the host's order, each once.
+        {"a mark before the job options", [](SimHost& h) { SimPDFExportPrefs p(h); p.SetCropMarks(kTrue); },
+         "operation 30 before the job options were loaded"},
+        {"job options twice", [](SimHost& h) { LoadedPrefs p(h); p.LoadJobOptions(IDFile(PMString(cJobOptions))); },
+         "operation 157 set twice"},
+        {"a mark after the weight",
+         [](SimHost& h) { LoadedPrefs p(h); p.SetMarkWeight(&cQuarter); p.SetCropMarks(kTrue); },
+         "operation 30 after operation 88"},
+        {"spreads after the crop marks",
+         [](SimHost& h) { LoadedPrefs p(h); p.SetCropMarks(kTrue); p.SetPrintSpreads(kTrue); },
+         "operation 5 after operation 30"},
+        {"the same mark twice", [](SimHost& h) { LoadedPrefs p(h); p.SetColorBars(kTrue); p.SetColorBars(kTrue); },
+         "operation 32 set twice"},
+        {"bleed values out of order",
+         [](SimHost& h) {
+             LoadedPrefs p(h);
+             p.SetUseDocumentBleed(kFalse);
+             p.SetBleedTop(&cNine);
+             p.SetBleedOutside(&cNine);
+             p.SetBleedInside(&cNine);
+         },
+         "operation 93 after operation 97"},
+        {"a bleed value without the document's bleed off", [](SimHost& h) { LoadedPrefs p(h); p.SetBleedTop(&cNine); },
+         "operation 91 without the document's bleed turned off"},
+        {"a bleed value with the document's bleed",
+         [](SimHost& h) { LoadedPrefs p(h); p.SetUseDocumentBleed(kTrue); p.SetBleedTop(&cNine); },
+         "operation 91 without the document's bleed turned off"},
+        {"a bleed value left out",
+         [](SimHost& h) {
+             LoadedPrefs p(h);
+             p.SetUseDocumentBleed(kFalse);
+             p.SetBleedTop(&cNine);
+             p.SetBleedInside(&cNine);
+             p.SetBleedOutside(&cNine);
+             p.SetIncludeSlug(kTrue);
+         },
+         "operation 143 before the bleed value of operation 95"},
+        {"a null bleed", [](SimHost& h) { LoadedPrefs p(h); p.SetUseDocumentBleed(kFalse); p.SetBleedTop(nullptr); },
+         "operation 91 with a null pointer"},
+        {"a negative bleed",
+         [](SimHost& h) { LoadedPrefs p(h); p.SetUseDocumentBleed(kFalse); p.SetBleedTop(&cMinusOne); },
+         "operation 91 with -1, not 0 to 432 points"},
+        {"a null weight", [](SimHost& h) { LoadedPrefs p(h); p.SetMarkWeight(nullptr); },
+         "operation 88 with a null pointer"},
+        {"a weight the host lacks", [](SimHost& h) { LoadedPrefs p(h); p.SetMarkWeight(&cThird); },
+         "weight 0.3, not 0.125, 0.25 or 0.5"},
+        {"an offset of 0", [](SimHost& h) { LoadedPrefs p(h); p.SetMarkOffset(0); }, "operation 34 with an offset of 0"},
+        {"a mark turned off", [](SimHost& h) { LoadedPrefs p(h); p.SetCropMarks(kFalse); },
+         "operation 30 turned off what the job options set"},
+        {"job options of another format",
+         [](SimHost& h) {
+             SimWriteFile(PMString("C:\\Other.joboptions"), "%PDF-1.4\n");
+             SimPDFExportPrefs p(h);
+             EXPECT_EQ(kFailure, p.LoadJobOptions(IDFile(PMString("C:\\Other.joboptions"))));
+         },
+         "\"C:\\Other.joboptions\" is no readable job-options file"},
+        {"a file that is no job-options file",
+         [](SimHost& h) {
+             SimWriteFile(PMString("C:\\Options.txt"), "<< /Name (x) >>");
+             SimPDFExportPrefs p(h);
+             p.LoadJobOptions(IDFile(PMString("C:\\Options.txt")));
+         },
+         "\"C:\\Options.txt\" is no readable job-options file"},
+        {"missing job options",
+         [](SimHost& h) { SimPDFExportPrefs p(h); p.LoadJobOptions(IDFile(PMString("C:\\None.joboptions"))); },
+         "\"C:\\None.joboptions\" is no readable job-options file"},
+        {"an export without the mark weight",
+         [](SimHost& h) {
+             ICommand* command = h.CreateCommand(kPDFExportCmdBoss);
+             IPDFExportPrefs* prefs = static_cast<IPDFExportPrefs*>(command->QueryInterface(IID_IPDFEXPORTPREFS));
+             SimWriteFile(PMString(cJobOptions), "<< >>");
+             prefs->LoadJobOptions(IDFile(PMString(cJobOptions)));
+             h.ProcessCommand(command);
+             prefs->Release();
+             command->Release();
+         },
+         "PDFExportCommand: processed without the mark weight (operation 88)"},
+        {"preferences processed without job options",
+         [](SimHost& h) {
+             ICommand* command = h.CreateCommand(kPDFExportPrefsCmdBoss);
+             h.ProcessCommand(command);
+             command->Release();
+         },
+         "PDFPrefsCommand: processed without job options loaded"},
+        // Pages, documents, packages.
+        {"page range flags",
+         [](SimHost& h) {
+             h.SetDocuments(SimDocumentSet::Parse(cOnePage));
+             UIDList pages(&h.GetDataBaseObject());
+             h.FindDocument("A.indd")->fPageList->ParsePageRange(PMString("1"), &pages, 1);
+         },
+         "ParsePageRange: flags 1, not 0"},
+        {"a page list of no database",
+         [](SimHost& h) {
+             h.SetDocuments(SimDocumentSet::Parse(cOnePage));
+             UIDList pages;
+             h.FindDocument("A.indd")->fPageList->ParsePageRange(PMString("1"), &pages, 0);
+         },
+         "ParsePageRange: a list over another database"},
+        {"open flags", [](SimHost& h) { OpenA(h, 1); }, "OpenDocument: flags 1, 0, 0, 0, 0, not all 0"},
+        {"close flags",
+         [](SimHost& h) {
+             const UIDRef document = OpenA(h, 0);
+             IDocFileHandler* handler = h.QueryDocFileHandler();
+             handler->Close(document, 0, kFalse, kTrue);
+             handler->Release();
+         },
+         "Close: flags 0, 0, 1, not 0, 1, 1"},
+        {"report values",
+         [](SimHost& h) {
+             IPackageData* package = RunPackage(h);
+             IPackageReport* report = static_cast<IPackageReport*>(
+                 h.CreateObject(h.GetObjectModelInstance(), kPackageReportBoss, IID_IPACKAGEREPORT));
+             report->WriteReport(package, 1, 0);
+             report->Release();
+             package->Release();
+         },
+         "WriteReport: reserved values 1, 0, not 0, 0"},
+        {"no package option", [](SimHost& h) { RunPackage(h)->SetOption(7, kTrue); },
+         "SetOption: operation 7 is no package option"},
+        {"an option after the run", [](SimHost& h) { RunPackage(h)->SetOption(6, kTrue); },
+         "SetOption: option 6 after the package ran"},
+        {"an option twice",
+         [](SimHost& h) {
+             IPackageData* package = static_cast<IPackageData*>(
+                 h.CreateObject(h.GetObjectModelInstance(), kDocumentPackageBoss, IID_IPACKAGEDATA));
+             package->SetOption(12, kFalse);
+             package->SetOption(12, kTrue);
+         },
+         "SetOption: option 12 set twice"},
+        {"book export flags", [](SimHost& h) { SimBookExportData d(h); d.SetUIFlags(0); },
+         "SetUIFlags: 0, not the book export's 255"},
+        {"book export style",
+         [](SimHost& h) { SimBookExportData d(h); const int32_t style = 1; d.SetExportStyle(&style); },
+         "SetExportStyle: 1, not the PDF style 9640"},
+        {"book output flag", [](SimHost& h) { SimBookExportData d(h); d.SetOutputFile(IDFile(PMString("C:\\B.pdf")), kFalse); },
+         "SetOutputFile: the flag 0 does not say whether the file has a name"},
+        // Actions, menus, alerts.
+        {"action values",
+         [](SimHost& h) { h.GetActionManager().AddAction(1, 100, PMString(""), PMString("Area"), 1, 1, 0, 1); },
+         "AddAction: action 100 with kind, editable, attributes, enabled 1, 1, 0, 1, not 0, 1, 0, 1"},
+        {"action without a shortcut area",
+         [](SimHost& h) { h.GetActionManager().AddAction(1, 100, PMString(""), PMString(""), 0, 1, 0, 1); },
+         "AddAction: action 100 without a shortcut area"},
+        {"a dynamic menu item",
+         [](SimHost& h) {
+             h.GetActionManager().AddKnownAction(99);
+             h.GetMenuManager().AddMenuItem(99, PMString("Main:&File"), 1301.0, kTrue, kFalse);
+         },
+         "AddMenuItem: action 99 as a dynamic item or separator"},
+        {"a menu position of 0",
+         [](SimHost& h) {
+             h.GetActionManager().AddKnownAction(99);
+             h.GetMenuManager().AddMenuItem(99, PMString("Main:&File"), 0, kFalse, kFalse);
+         },
+         "AddMenuItem: action 99 at position 0"},
+        {"a default button without text",
+         [](SimHost& h) { h.ModalAlert(PMString("About"), PMString("OK"), kNullString, kNullString, 2, 1); },
+         "ModalAlert: default button 2 of 1"},
+        {"no cancel button",
+         [](SimHost& h) { h.ModalAlert(PMString("About"), PMString("OK"), kNullString, kNullString, 1, 0); },
+         "ModalAlert: cancel button 0 of 1"},
+        {"a third button without a second",
+         [](SimHost& h) { h.ModalAlert(PMString("About"), PMString("OK"), kNullString, PMString("No"), 1, 1); },
+         "ModalAlert: a third button without a second"},
+        {"a modal token open at unload",
+         [](SimHost& h) {
+             ASSERT_TRUE(h.Load(G_PLUGIN_LIBRARY_PATH)) << h.GetError();
+             h.GetModalDialogUtils().ModalDialogOpened();
+             h.Unload();
+         },
+         "Unload: the host is still modal"},
+    };
+    for (const Rule& rule : cRules) {
+        SCOPED_TRACE(rule.Name);
+        SimHost host;
+        rule.Call(host);
+        EXPECT_TRUE(HasBreach(host, rule.Breach)) << host.GetLog().Describe();
+    }
+}
+
+// The calls as the host wants them: no breach, and the preferences keep
+// what was set for the PDF.
+TEST(SimHostRules, ThePreferencesInTheHostsOrderAreKept)
+{
+    SimHost host;
+    {
+        LoadedPrefs prefs(host);
+        OwnBleed(prefs);
+        prefs.SetIncludeSlug(kTrue);
+        prefs.SetPrintSpreads(kTrue);
+        prefs.SetCropMarks(kTrue);
+        prefs.SetBleedMarks(kTrue);
+        prefs.SetRegistrationMarks(kTrue);
+        prefs.SetColorBars(kTrue);
+        prefs.SetPageInformation(kTrue);
+        prefs.SetMarkOffset(6);
+        const double weight = 0.5;
+        prefs.SetMarkWeight(&weight);
+        prefs.CheckComplete("test");
+        EXPECT_EQ((std::vector<std::string>{"157", "141=0", "91=9", "93=9", "97=9", "95=9", "143=1", "5=1", "30=1",
+                                            "29=1", "31=1", "32=1", "33=1", "34=6", "88=0.5"}),
+                  prefs.fOps);
+        const SimPDFSettings& set = prefs.fSettings;
+        EXPECT_TRUE(set.Slug && set.Spreads && set.CropMarks && set.BleedMarks && set.RegistrationMarks &&
+                    set.ColorBars && set.PageInformation && !set.UseDocumentBleed);
+        EXPECT_EQ(6, set.MarkOffset);
+        EXPECT_EQ(0.5, set.MarkWeight);
+        EXPECT_EQ(9, set.Bleed[3]);
+    }
+    EXPECT_TRUE(host.GetLog().Breaches().empty()) << host.GetLog().Breaches().front();
 }

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,15 +46,20 @@ size_t Count(const std::string& inText, const std::string& inWhat)
     return count;
 }
 
-// Message 145 as the plug-in writes it: the dictionary text in UTF-8.
-GBuffer JobPayload(const GString& inPrinterName)
+// Message 145 as the plug-in writes it: the dictionary text in UTF-8; the
+// job's file exists. A value given as "-" leaves its key out.
+GBuffer JobPayload(const GString& inPrinterName, const char* inJobPath = "C:\\Jobs\\export.pdf",
+                   const char* inCopyCount = "1", const char* inUserName = "tester")
 {
+    std::filesystem::create_directories(GTestSupport::LinuxOf("C:/Jobs"));
+    GTestSupport::WriteContent("C:/Jobs/export.pdf", "%PDF-1.4\n");
     GDict<GBuffer, GString> job;
-    job.Set(GBuffer("UserName"), GString("tester"));
-    job.Set(GBuffer("JobPath"), GString("C:\\Jobs\\export.pdf"));
+    if (std::string(inUserName) != "-")
+        job.Set(GBuffer("UserName"), GString(inUserName));
+    job.Set(GBuffer("JobPath"), GString(inJobPath));
     job.Set(GBuffer("PrinterName"), inPrinterName);
     job.Set(GBuffer("PortName"), GString("10987"));
-    job.Set(GBuffer("CopyCount"), GString("1"));
+    job.Set(GBuffer("CopyCount"), GString(inCopyCount));
     job.Set(GBuffer("PrinterID"), GString());
     GString text;
     job.WriteText(text);
@@ -65,6 +71,13 @@ std::string ExpectedJob(int inSender, const std::string& inPrinterName)
     return "Job from process " + std::to_string(inSender) + "\r\n  UserName: tester\r\n"
            "  JobPath: C:\\Jobs\\export.pdf\r\n  PrinterName: " + inPrinterName + "\r\n"
            "  PortName: 10987\r\n  CopyCount: 1\r\n  PrinterID: \r\n";
+}
+
+// The Relvox's package as the plug-in reads it; its cache number, 0 when it cannot be read.
+int32_t LoadPackage(const char* inRelvox, GPrefMemoryModule& outSettings, GPathName& outJobOptions)
+{
+    int32_t cacheNumber = 0;
+    return LoadRelvoxPackage(GString(inRelvox), outJobOptions, outSettings, cacheNumber) ? cacheNumber : 0;
 }
 
 class StandInTest : public LinkSuite {
@@ -100,9 +113,7 @@ TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
     // zipfile.
     GPathName jobOptions;
     GPrefMemoryModule settings;
-    int32_t cacheNumber = 0;
-    ASSERT_TRUE(LoadRelvoxPackage(GString("Relvox A"), jobOptions, settings, cacheNumber));
-    EXPECT_EQ(812, cacheNumber);
+    EXPECT_EQ(812, LoadPackage("Relvox A", settings, jobOptions));
     EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("UserSettings")) == GString("true"));
     EXPECT_EQ("PrinterFiles", GStringTestSupport::Bytes(jobOptions.GetBranch().GetLeaf().GetBuffer(GUTF8Encoding::GetInstance())));
     QByteArray listing;
@@ -217,6 +228,99 @@ TEST_F(StandInTest, ABroadcastReachesTwoPeersOnceEach)
     EXPECT_EQ(0, GTestSupport::WaitChild(second));
     EXPECT_EQ(ExpectedJob(Self(), "Both"), ReadHost(firstLog));
     EXPECT_EQ(ExpectedJob(Self(), "Both"), ReadHost(secondLog));
+}
+
+TEST_F(StandInTest, AnInvalidJobIsShownAsSuchAndNotCounted)
+{
+    std::filesystem::create_directories(GTestSupport::LinuxOf("C:/Jobs/Brochure Folder"));
+    const struct {
+        const char* Name;
+        const char* JobPath;
+        const char* CopyCount;
+        const char* UserName;
+        const char* Shown;  // empty: a valid job
+    } cCases[] = {
+        {"no user", "C:\\Jobs\\export.pdf", "1", "-", "Invalid job: UserName is missing"},
+        {"no copies", "C:\\Jobs\\export.pdf", "0", "tester", "Invalid job: CopyCount is not above 0"},
+        {"no such file", "C:\\Jobs\\none.pdf", "1", "tester", "Invalid job: JobPath names no existing file or folder"},
+        {"a URL without the package query", "file:C:/Jobs/Brochure%20Folder", "1", "tester",
+         "Invalid job: JobPath is no package URL of an existing folder"},
+        {"a URL of no folder", "file:C:/Jobs/None%20Folder?isinddpkg=true", "1", "tester",
+         "Invalid job: JobPath is no package URL of an existing folder"},
+        {"a package folder", "C:\\Jobs\\Brochure Folder", "1", "tester", ""},
+        {"a package URL", "file:C:/Jobs/Brochure%20Folder?isinddpkg=true", "1", "tester", ""},
+        {"a PDF", "C:\\Jobs\\export.pdf", "1", "tester", ""},
+    };
+    const std::string log = HostFile("checked.log");
+    // Ends after the three valid jobs: the invalid ones are not counted.
+    const int peer = fPeers.StartListening({"--log", NativeOf(log), "--jobs", "3"}, HostFile("checked.out"));
+    ASSERT_NE(0, peer);
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.Name);
+        ASSERT_TRUE(Manager().SendRaw(peer, cJob, JobPayload(GString("R"), test.JobPath, test.CopyCount, test.UserName)));
+    }
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+    // One record a job, in the order sent, each ending with its PrinterID line.
+    const std::string text = ReadHost(log);
+    size_t from = 0;
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.Name);
+        const std::string shown = std::string(test.Shown) + (test.Shown[0] ? "\r\n" : "") + "Job from process";
+        EXPECT_EQ(shown, text.substr(from, shown.size())) << text;
+        const size_t end = text.find("  PrinterID: \r\n", from);
+        ASSERT_NE(std::string::npos, end) << text;
+        from = end + 15;
+    }
+    EXPECT_EQ(5u, Count(text, "Invalid job: "));
+}
+
+TEST_F(StandInTest, HelpListsEveryOptionAndTheLogTakesALinuxPathOrSaysWhyNot)
+{
+    const std::string help = HostFile("help.out");
+    const int helper = fPeers.Start({"--help"}, help);
+    ASSERT_EQ(0, GTestSupport::WaitChild(helper));
+    for (const char* option : {"--help", "--relvox", "--cache-number", "--adjust", "--log", "--jobs", "--run-for",
+                               "--slow", "--no-register", "--no-listen", "--exit-abruptly", "--hold-mutex"})
+        EXPECT_NE(std::string::npos, ReadHost(help).find(std::string("  ") + option + " ")) << option;
+
+    // A Linux path is the layer's drive Z:.
+    const std::string log = HostFile("linux.log");
+    const int peer = fPeers.StartListening({"--log", log, "--jobs", "1"}, HostFile("linux.out"));
+    ASSERT_NE(0, peer);
+    EXPECT_TRUE(Manager().SendRaw(peer, cJob, JobPayload(GString("Linux"))));
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+    EXPECT_EQ(ExpectedJob(Self(), "Linux"), ReadHost(log));
+
+    const struct {
+        std::string Path;
+        const char* Reason;
+    } cRefused[] = {
+        {"jobs.log", "not an absolute path"},
+        {HostFile("missing/jobs.log"), "its folder does not exist"},
+    };
+    for (const auto& test : cRefused) {
+        SCOPED_TRACE(test.Path);
+        const std::string output = HostFile("refused.out");
+        const int refused = fPeers.Start({"--log", test.Path}, output);
+        EXPECT_EQ(2, GTestSupport::WaitChild(refused));
+        EXPECT_NE(std::string::npos, ReadHost(output).find("Cannot write the job log " + test.Path + ": " + test.Reason))
+            << ReadHost(output);
+    }
+}
+
+TEST_F(StandInTest, TheCacheNumberAndThePackagesPageAdjustmentsAreTheOnesAskedFor)
+{
+    const std::string output = HostFile("adjusted.out");
+    const int peer = fPeers.StartListening({"--relvox", "Relvox URL", "--cache-number", "637640", "--adjust",
+                                            "BleedChoice=BleedValueSet", "--adjust", "Trim=true", "--jobs", "1"},
+                                           output);
+    ASSERT_NE(0, peer);
+    GPathName jobOptions;
+    GPrefMemoryModule settings;
+    EXPECT_EQ(637640, LoadPackage("Relvox URL", settings, jobOptions));
+    EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("BleedChoice")) == GString("BleedValueSet"));
+    EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("Trim")) == GString("true"));
+    EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("UserSettings")) == GString("true"));
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+// The PDF the simulated host writes shows what the preferences ask for: the
+// pages are drawn by an independent reader (pdftoppm) and the pixels are
+// looked at where each mark, the bleed and the slug must be and must not be.
+// Pages are 100 x 100 points; positions are in points from the sheet's
+// top-left corner.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "shim/hostsim/SimHost.h"
+#include "shim/hostsim/SimPDFSheet.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/PdfPixels.h"
+
+namespace {
+
+const QColor cContent(120, 170, 230);
+const QColor cSlug(255, 236, 160);
+
+enum Look { kContent, kSlug, kInk, kWhite, kCyan, kMagenta, kYellow };
+
+struct Probe {
+    double X, Y;
+    Look Expected;
+};
+
+const char* LookName(Look inLook)
+{
+    const char* names[] = {"content", "slug", "ink", "white", "cyan", "magenta", "yellow"};
+    return names[inLook];
+}
+
+bool Shows(const PdfPixels& inPage, const Probe& inProbe)
+{
+    switch (inProbe.Expected) {
+    case kContent: return inPage.Is(inProbe.X, inProbe.Y, cContent);
+    case kSlug: return inPage.Is(inProbe.X, inProbe.Y, cSlug);
+    case kInk: return inPage.HasInk(inProbe.X, inProbe.Y);
+    case kWhite: return inPage.IsWhite(inProbe.X, inProbe.Y);
+    case kCyan: return inPage.Is(inProbe.X, inProbe.Y, Qt::cyan);
+    case kMagenta: return inPage.Is(inProbe.X, inProbe.Y, Qt::magenta);
+    case kYellow: return inPage.Is(inProbe.X, inProbe.Y, Qt::yellow);
+    }
+    return false;
+}
+
+class SimPDFSheet : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fHost.SetDocuments(SimDocumentSet::Parse("document \"P.indd\"\n  bleed 9\n"
+                                                 "  page 100 100\n  page 100 100\n  page 100 100\n"));
+        fDocument = fHost.FindDocument("P.indd");
+    }
+    // Writes the pages with the settings; the PDF's Linux path.
+    std::string Write(const std::vector<int32_t>& inPages, const SimPDFSettings& inSettings, bool inSpreads)
+    {
+        std::vector<SimPDFPage> pages;
+        for (int32_t number : inPages)
+            pages.push_back(SimPDFPage{fDocument, number});
+        const std::string path = GTestSupport::TestFolder() + "/sheet.pdf";
+        std::string windows = path;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        EXPECT_EQ(kSuccess, SimWritePDF(pages, inSettings, inSpreads, "P", PMString(windows.c_str())));
+        return GTestSupport::LinuxOf(path);
+    }
+
+    SimHost fHost;
+    SimDocument* fDocument = nullptr;
+};
+
+SimPDFSettings With(std::function<void(SimPDFSettings&)> inChange)
+{
+    SimPDFSettings settings;
+    inChange(settings);
+    return settings;
+}
+
+// Bleed top 3, inside 6, bottom 9, outside 12: each side tells which it got.
+void OwnBleed(SimPDFSettings& ioSettings)
+{
+    ioSettings.Bleed[0] = 3;
+    ioSettings.Bleed[1] = 6;
+    ioSettings.Bleed[2] = 9;
+    ioSettings.Bleed[3] = 12;
+}
+
+}  // namespace
+
+TEST_F(SimPDFSheet, EachSettingShowsWhereItMustAndNowhereElse)
+{
+    const struct {
+        const char* Name;
+        SimPDFSettings Settings;
+        std::vector<int32_t> Pages;
+        double Width, Height;
+        std::vector<Probe> Probes;
+    } cCases[] = {
+        {"the page alone", SimPDFSettings(), {1}, 100, 100, {{50, 50, kContent}, {1, 1, kContent}, {99, 99, kContent}}},
+        // Marks make a band of 18 points round the page (trim 18 to 118).
+        {"own bleed on an odd page: inside left",
+         With([](SimPDFSettings& s) { OwnBleed(s); s.CropMarks = true; s.MarkWeight = 0.5; }), {1}, 136, 136,
+         {{13, 60, kContent}, {11, 60, kWhite}, {129, 60, kContent}, {131, 60, kWhite},
+          {60, 16, kContent}, {60, 14, kWhite}, {60, 126, kContent}, {60, 128, kWhite}}},
+        {"own bleed on an even page: inside right",
+         With([](SimPDFSettings& s) { OwnBleed(s); s.CropMarks = true; s.MarkWeight = 0.5; }), {2}, 136, 136,
+         {{7, 60, kContent}, {5, 60, kWhite}, {123, 60, kContent}, {125, 60, kWhite}}},
+        {"the document's bleed",
+         With([](SimPDFSettings& s) { OwnBleed(s); s.UseDocumentBleed = true; s.CropMarks = true; }), {1}, 136, 136,
+         {{10, 60, kContent}, {8, 60, kWhite}, {126, 60, kContent}, {128, 60, kWhite}, {60, 10, kContent}}},
+        {"bleed without marks: the sheet is the bleed", With([](SimPDFSettings& s) { OwnBleed(s); }), {1}, 118, 112,
+         {{1, 60, kContent}, {117, 60, kContent}}},
+        {"the slug beyond the bleed",
+         With([](SimPDFSettings& s) { s.Bleed[0] = s.Bleed[1] = s.Bleed[2] = s.Bleed[3] = 6; s.Slug = true; }), {1},
+         130, 130, {{3, 60, kSlug}, {60, 3, kSlug}, {127, 60, kSlug}, {60, 127, kSlug}, {10, 60, kContent}}},
+        {"crop marks along the trim",
+         With([](SimPDFSettings& s) { s.CropMarks = true; s.MarkWeight = 0.5; }), {1}, 136, 136,
+         {{9, 18, kInk}, {18, 9, kInk}, {127, 18, kInk}, {118, 127, kInk}, {9, 60, kWhite}, {60, 9, kWhite}}},
+        {"crop marks at the offset",
+         With([](SimPDFSettings& s) { s.CropMarks = true; s.MarkWeight = 0.5; s.MarkOffset = 6; }), {1}, 148, 148,
+         {{9, 24, kInk}, {21, 24, kWhite}, {24, 9, kInk}, {24, 21, kWhite}, {139, 124, kInk}, {127, 124, kWhite}}},
+        {"bleed marks along the bleed",
+         With([](SimPDFSettings& s) {
+             s.Bleed[0] = s.Bleed[1] = s.Bleed[2] = s.Bleed[3] = 6;
+             s.BleedMarks = true;
+             s.MarkWeight = 0.5;
+         }),
+         {1}, 136, 136, {{5, 12, kInk}, {12, 5, kInk}, {5, 18, kWhite}, {18, 5, kWhite}, {131, 124, kInk}}},
+        {"registration targets top, left and right",
+         With([](SimPDFSettings& s) { s.RegistrationMarks = true; s.MarkWeight = 0.5; }), {1}, 136, 136,
+         {{64, 9, kInk}, {9, 64, kInk}, {127, 64, kInk}, {68, 4, kInk}, {64, 127, kWhite}, {30, 9, kWhite}}},
+        {"colour bars in the top band",
+         With([](SimPDFSettings& s) { s.ColorBars = true; s.MarkOffset = 3; }), {1}, 142, 142,
+         {{25, 12, kCyan}, {33, 12, kMagenta}, {41, 12, kYellow}, {49, 12, kInk}, {25, 130, kWhite}}},
+        {"spreads: facing pages on one sheet, outside bleed on both sides",
+         With([](SimPDFSettings& s) { OwnBleed(s); }), {2, 3}, 224, 112,
+         {{1, 60, kContent}, {223, 60, kContent}, {112, 60, kContent}}},
+    };
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.Name);
+        const bool spreads = test.Pages.size() > 1;
+        const PdfPixels page(Write(test.Pages, test.Settings, spreads), 1, 4);
+        ASSERT_FALSE(page.IsNull());
+        EXPECT_NEAR(test.Width, page.Width(), 1);
+        EXPECT_NEAR(test.Height, page.Height(), 1);
+        for (const Probe& probe : test.Probes)
+            EXPECT_TRUE(Shows(page, probe)) << LookName(probe.Expected) << " at " << probe.X << ", " << probe.Y
+                                            << " is " << page.At(probe.X, probe.Y).name().toStdString();
+    }
+}
+
+TEST_F(SimPDFSheet, PageInformationSitsInTheBottomBandAtTheOffset)
+{
+    for (double offset : {0.0, 10.0}) {
+        SCOPED_TRACE(offset);
+        SimPDFSettings settings;
+        settings.PageInformation = true;
+        settings.MarkOffset = offset;
+        const PdfPixels page(Write({2}, settings, false), 1, 4);
+        const double trim = 18 + offset, bottom = trim + 100;
+        // Glyphs between the offset and the baseline 12 points beyond it, none nearer the page.
+        EXPECT_GT(page.InkIn(trim, bottom + offset + 5, 40, 7), 20);
+        EXPECT_EQ(0, page.InkIn(trim, bottom + 0.5, 60, offset + 3));
+    }
+}
+
+TEST_F(SimPDFSheet, TheMarkWeightIsTheLinesWidth)
+{
+    // 16 pixels a point: 0.125, 0.25 and 0.5 points are 2, 4 and 8 pixels.
+    for (const auto& weight : {std::make_pair(0.125, 2), std::make_pair(0.25, 4), std::make_pair(0.5, 8)}) {
+        SCOPED_TRACE(weight.first);
+        SimPDFSettings settings;
+        settings.CropMarks = true;
+        settings.MarkWeight = weight.first;
+        const PdfPixels page(Write({1}, settings, false), 1, 16);
+        EXPECT_NEAR(weight.second, page.Thickness(9, 16, 20), 1);
+    }
+}
+
+TEST_F(SimPDFSheet, WithoutSpreadsEachPageHasItsSheet)
+{
+    EXPECT_EQ(2, PdfPixels::PageCount(Write({2, 3}, SimPDFSettings(), false)));
+    EXPECT_EQ(1, PdfPixels::PageCount(Write({2, 3}, SimPDFSettings(), true)));
+    // A spread begins with an even page: 1 stays alone, 2 and 3 face each other.
+    EXPECT_EQ(2, PdfPixels::PageCount(Write({1, 2, 3}, SimPDFSettings(), true)));
+}

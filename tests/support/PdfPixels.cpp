@@ -1,0 +1,90 @@
+#include "tests/support/PdfPixels.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+
+PdfPixels::PdfPixels(const std::string& inLinuxPdf, int inPage, int inPixelsPerPoint) : fScale(inPixelsPerPoint)
+{
+    QTemporaryDir folder;
+    const QString prefix = folder.filePath(QStringLiteral("page"));
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QString::number(72 * inPixelsPerPoint), QStringLiteral("-f"),
+                   QString::number(inPage), QStringLiteral("-l"), QString::number(inPage),
+                   QStringLiteral("-singlefile"), QStringLiteral("-png"), QString::fromStdString(inLinuxPdf), prefix});
+    if (process.waitForFinished(60000) && process.exitCode() == 0)
+        fImage.load(prefix + QStringLiteral(".png"));
+}
+
+QColor PdfPixels::At(double inX, double inY) const
+{
+    return fImage.pixelColor(int(inX * fScale), int(inY * fScale));
+}
+
+bool PdfPixels::Is(double inX, double inY, const QColor& inColour) const
+{
+    const QColor colour = At(inX, inY);
+    return std::abs(colour.red() - inColour.red()) <= 24 && std::abs(colour.green() - inColour.green()) <= 24 &&
+           std::abs(colour.blue() - inColour.blue()) <= 24;
+}
+
+int PdfPixels::Lightness(int inX, int inY) const
+{
+    if (!fImage.valid(inX, inY))
+        return 255;
+    return fImage.pixelColor(inX, inY).lightness();
+}
+
+bool PdfPixels::HasInk(double inX, double inY) const
+{
+    return InkIn(inX - 0.5, inY - 0.5, 1, 1) > 0;
+}
+
+bool PdfPixels::IsWhite(double inX, double inY) const
+{
+    for (int y = int((inY - 0.5) * fScale); y <= int((inY + 0.5) * fScale); ++y)
+        for (int x = int((inX - 0.5) * fScale); x <= int((inX + 0.5) * fScale); ++x)
+            if (fImage.valid(x, y) && fImage.pixelColor(x, y) != QColor(Qt::white))
+                return false;
+    return true;
+}
+
+int PdfPixels::InkIn(double inLeft, double inTop, double inWidth, double inHeight) const
+{
+    int count = 0;
+    for (int y = int(inTop * fScale); y <= int((inTop + inHeight) * fScale); ++y)
+        for (int x = int(inLeft * fScale); x <= int((inLeft + inWidth) * fScale); ++x)
+            count += Lightness(x, y) < 128 ? 1 : 0;
+    return count;
+}
+
+int PdfPixels::Thickness(double inX, double inTop, double inBottom) const
+{
+    int count = 0;
+    for (int y = int(inTop * fScale); y <= int(inBottom * fScale); ++y)
+        count += Lightness(int(inX * fScale), y) < 200 ? 1 : 0;
+    return count;
+}
+
+bool PdfPixels::Save(const QString& inPath) const
+{
+    QDir().mkpath(QFileInfo(inPath).absolutePath());
+    return fImage.save(inPath, "PNG");
+}
+
+int PdfPixels::PageCount(const std::string& inLinuxPdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {QString::fromStdString(inLinuxPdf)});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return -1;
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(process.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}

@@ -1,0 +1,46 @@
+// A page of a PDF as an independent reader draws it: rendered by pdftoppm
+// (poppler) into an image, read back at positions given in points from the
+// page's top-left corner.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+
+#include <string>
+
+class PdfPixels {
+public:
+    // Page inPage (from 1) of the PDF at a Linux path, at that many pixels a
+    // point; IsNull() when it cannot be rendered (no such page, no file).
+    PdfPixels(const std::string& inLinuxPdf, int inPage, int inPixelsPerPoint);
+    bool IsNull() const { return fImage.isNull(); }
+    // The page's size in points.
+    double Width() const { return fImage.width() / double(fScale); }
+    double Height() const { return fImage.height() / double(fScale); }
+
+    // The colour at a point.
+    QColor At(double inX, double inY) const;
+    // Whether the colour at a point is within 24 of inColour in each channel.
+    bool Is(double inX, double inY, const QColor& inColour) const;
+    // Whether a line passes within half a point of the point: a pixel there
+    // darker than mid grey.
+    bool HasInk(double inX, double inY) const;
+    // Whether the square of half a point round the point is white.
+    bool IsWhite(double inX, double inY) const;
+    // Dark pixels in a box (points): how much text or marks it holds.
+    int InkIn(double inLeft, double inTop, double inWidth, double inHeight) const;
+    // How many pixels a horizontal line across the column at inX is thick
+    // between inTop and inBottom (points): pixels darker than light grey.
+    int Thickness(double inX, double inTop, double inBottom) const;
+
+    // The page as a PNG file (its folder made); false when it cannot be written.
+    bool Save(const QString& inPath) const;
+
+    // The number of pages pdfinfo reads; -1 when it cannot.
+    static int PageCount(const std::string& inLinuxPdf);
+
+private:
+    int Lightness(int inX, int inY) const;
+    QImage fImage;
+    int fScale;
+};
