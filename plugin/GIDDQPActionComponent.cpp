@@ -7,10 +7,12 @@
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTSaveAsTool.h"
+#include "plugin/GDKTSmartPathName.h"
 #include "plugin/GDQPULayer.h"
 #include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
 #include "plugin/GIDDQPExportBookAction.h"
 #include "plugin/GIDDQPSaveAsAction.h"
+#include "plugin/host/GIDDQPEdgeSupport.h"
 #include "plugin/host/GIDDQPPluginSupport.h"
 #include "plugin/host/GIDDQPHostHooks.h"
 #include "plugin/host/GIDDQPHostSupport.h"
@@ -62,17 +64,27 @@ GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss) : CActionCompon
     fBookAction->SetActive(false);
 }
 
+// The host's destroy function calls this: each step ends on its own, and
+// what one throws is shown without keeping the others from ending.
 GIDDQPActionComponent::~GIDDQPActionComponent()
 {
-    Step("~ExportActions");
-    fDocumentAction.Reset();
-    fBookAction.Reset();
-    Step("~UserInterfaceModule");
-    GDQPULayer::Finalize();
-    Step("~SupportLayer");
-    GIDDQPSupportLayer::Finalize();
-    Step("~FrameworkCore");
-    GBasicFrameworkCoreLayer::Finalize();
+    GIDDQPEdgeSupport::Guard([this] {
+        Step("~ExportActions");
+        fDocumentAction.Reset();
+        fBookAction.Reset();
+    });
+    GIDDQPEdgeSupport::Guard([] {
+        Step("~UserInterfaceModule");
+        GDQPULayer::Finalize();
+    });
+    GIDDQPEdgeSupport::Guard([] {
+        Step("~SupportLayer");
+        GIDDQPSupportLayer::Finalize();
+    });
+    GIDDQPEdgeSupport::Guard([] {
+        Step("~FrameworkCore");
+        GBasicFrameworkCoreLayer::Finalize();
+    });
     // The special folders and the preference module stay; the framework's
     // last Finalize disposes of them.
 }
@@ -109,19 +121,21 @@ void GIDDQPActionComponent::InstallHostHooks()
 
 void GIDDQPActionComponent::RunAction(IActiveContext*, ActionID inAction, SysPoint, IPMUnknown*, int32_t)
 {
-    switch (inAction) {
-    case kGIDDQPAboutActionID:
-        ShowAbout();
-        break;
-    case kGIDDQPExportDocumentActionID:
-        ExportDocument();
-        break;
-    case kGIDDQPExportBookActionID:
-        ExportBook();
-        break;
-    default:
-        break;
-    }
+    GIDDQPEdgeSupport::Guard([this, inAction] {
+        switch (inAction) {
+        case kGIDDQPAboutActionID:
+            ShowAbout();
+            break;
+        case kGIDDQPExportDocumentActionID:
+            ExportDocument();
+            break;
+        case kGIDDQPExportBookActionID:
+            ExportBook();
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void GIDDQPActionComponent::ShowAbout()
@@ -153,12 +167,17 @@ void GIDDQPActionComponent::ExportDocument()
 void GIDDQPActionComponent::RunExport(GDKTSaveAsAction& ioAction, GDQPUDialogOptions& ioOptions)
 {
     // Active while its dialog is open, so that only this action takes the
-    // request; inactive again on every way out.
-    struct ActiveScope {
+    // request; inactive again on every way out, when the folders its
+    // packages were extracted to go too.
+    struct ExportScope {
         GDKTSaveAsAction& fAction;
-        explicit ActiveScope(GDKTSaveAsAction& inAction) : fAction(inAction) { fAction.SetActive(true); }
-        ~ActiveScope() { fAction.SetActive(false); }
-    } active(ioAction);
+        explicit ExportScope(GDKTSaveAsAction& inAction) : fAction(inAction) { fAction.SetActive(true); }
+        ~ExportScope()
+        {
+            fAction.SetActive(false);
+            ReleaseExtractionFolders();
+        }
+    } scope(ioAction);
     GDKTSaveAsTool tool(&ioAction, &ioOptions);
     if (sExportDialogRunner) {
         sExportDialogRunner(tool, ioAction.GetTitle());
@@ -179,6 +198,11 @@ void GIDDQPActionComponent::ExportBook()
 
 void GIDDQPActionComponent::RefreshActionStates(IActiveContext*, IActionStateList* ioList, SysPoint, IPMUnknown*,
                                                 int32_t)
+{
+    GIDDQPEdgeSupport::Guard([this, ioList] { RefreshStates(ioList); });
+}
+
+void GIDDQPActionComponent::RefreshStates(IActionStateList* ioList)
 {
     if (!ioList)
         return;

@@ -23,6 +23,10 @@
 //   "ExportActions"        the document and book export actions, both
 //                          inactive until their export runs
 // Shut-down runs the same steps in reverse ("~" before each name).
+//
+// The host's calls (RunAction, RefreshActionStates, the destructor) let no
+// exception out: each is shown in the plug-in's error box
+// (GIDDQPEdgeSupport) and the host goes on.
 #pragma once
 
 #include "core/GAutoPtr.h"
@@ -73,6 +77,7 @@ private:
     void InstallHostHooks();
     // Runs the export dialog over the action, active for that time.
     void RunExport(GDKTSaveAsAction& ioAction, GDQPUDialogOptions& ioOptions);
+    void RefreshStates(IActionStateList* ioList);
 
     GAutoPtr<GDKTSaveAsAction> fDocumentAction;
     GAutoPtr<GDKTSaveAsAction> fBookAction;

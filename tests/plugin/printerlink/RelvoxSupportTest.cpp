@@ -242,7 +242,7 @@ class RelvoxFolderNameTest : public LinkSuite, public testing::WithParamInterfac
 
 TEST_P(RelvoxFolderNameTest, OneSafeComponent)
 {
-    EXPECT_EQ(GetParam().fFolder, Utf8(GetRelvoxFolderName(GString(GetParam().fRelvox))));
+    EXPECT_EQ(GetParam().fFolder, Utf8(GetSafeFileName(GString(GetParam().fRelvox))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RelvoxFolderNameTest,
