@@ -20,6 +20,7 @@
 #include "plugin/printerlink/GPPRegistry.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "tests/core/GStringTestSupport.h"
+#include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 #include "tests/support/FileTestSupport.h"
@@ -232,50 +233,40 @@ TEST_F(RelvoxSupportTest, EntriesLeavingTheExtractionFolderAreRefused)
     EXPECT_FALSE(std::filesystem::exists("/tmp/PrinterFiles/evil2.joboptions"));
 }
 
-// Plain packages made by Python's zipfile: argv[2:] are pairs of an entry
-// name and the count of zero bytes it holds (deflated: a few KB for MBs).
-const char* const cZerosPackageScript = R"PY(
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    for name, size in zip(sys.argv[2::2], sys.argv[3::2]):
-        z.writestr(zipfile.ZipInfo(name), bytes(int(size)), zipfile.ZIP_DEFLATED)
-)PY";
-
 // A package that would unpack to more than its bounds is refused, with a
 // message that names it, before anything of it lands on disk; a backslash
 // in an entry name separates folders.
 TEST_F(RelvoxSupportTest, PackagesAreReadWithinTheirBoundsAndBackslashesSeparateFolders)
 {
-    const std::string entry = std::to_string(cRelvoxEntryLimit + 1);
-    const std::string share = std::to_string(cRelvoxPackageLimit / 4 + 1);
+    const int64_t entry = cRelvoxEntryLimit + 1;
+    const int64_t share = cRelvoxPackageLimit / 4 + 1;
     const struct {
         const char* fName;
-        std::vector<std::string> fEntries;  // name, size, ...
+        std::vector<std::pair<std::string, int64_t>> fEntries;
         const char* fRefusal;               // in the message; null: read
         const char* fJobOptions;            // below the extraction folder
     } cCases[] = {
-        {"bomb", {"Project/Project.prefs", "10", "PrinterFiles/x.joboptions", entry}, "its entry PrinterFiles/x.joboptions", nullptr},
-        {"project bomb", {"Project/Project.prefs", entry, "PrinterFiles/x.joboptions", "10"}, "its entry Project/Project.prefs", nullptr},
-        {"entries adding up", {"a", share, "b", share, "c", share, "d", share, "PrinterFiles/x.joboptions", "10"},
+        {"bomb", {{"Project/Project.prefs", 10}, {"PrinterFiles/x.joboptions", entry}},
+         "its entry PrinterFiles/x.joboptions", nullptr},
+        {"project bomb", {{"Project/Project.prefs", entry}, {"PrinterFiles/x.joboptions", 10}},
+         "its entry Project/Project.prefs", nullptr},
+        {"entries adding up", {{"a", share}, {"b", share}, {"c", share}, {"d", share}, {"PrinterFiles/x.joboptions", 10}},
          "its entries unpack to more than 32 MB together", nullptr},
-        {"backslashes", {"PrinterFiles/sub\\deep\\x.joboptions", "10"}, nullptr, "PrinterFiles/sub/deep/x.joboptions"},
-        {"backslashes climbing out", {"PrinterFiles\\..\\..\\evil.joboptions", "10", "PrinterFiles/ok.joboptions", "10"},
+        {"backslashes", {{"PrinterFiles/sub\\deep\\x.joboptions", 10}}, nullptr, "PrinterFiles/sub/deep/x.joboptions"},
+        {"backslashes climbing out", {{"PrinterFiles\\..\\..\\evil.joboptions", 10}, {"PrinterFiles/ok.joboptions", 10}},
          nullptr, "PrinterFiles/ok.joboptions"},
     };
     SetRelvoxPackagePasswordSetting(GStringSupport::Scramble(GString("")));  // plain entries
     for (const auto& test : cCases) {
         SCOPED_TRACE(test.fName);
-        const std::string package = fFolder + "/" + test.fName + ".zip";
-        QStringList arguments{QString::fromStdString(package)};
-        for (const std::string& item : test.fEntries)
-            arguments << QString::fromStdString(item);
-        ASSERT_EQ(0, ZipTestSupport::RunPython(cZerosPackageScript, arguments, QString::fromStdString(fFolder)));
+        const GPathName package =
+            RelvoxTestSupport::MakeZerosPackage("Z:" + fFolder + "/" + test.fName + ".zip", test.fEntries);
         sRecorded.clear();
         GPathName jobOptions;
         GPrefMemoryModule settings;
         std::string refusal;
         try {
-            ExtractRelvoxPackage(FrameworkPathOf(package), jobOptions, settings);
+            ExtractRelvoxPackage(package, jobOptions, settings);
         } catch (const GException& error) {
             refusal = Utf8(error.GetFullDescription());
         }
