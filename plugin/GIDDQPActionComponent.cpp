@@ -43,50 +43,78 @@ void GIDDQPActionComponent::Step(const char* inName)
         sStepObserver(inName);
 }
 
-GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss) : CActionComponent(inBoss)
+// A start that fails part way stops what it had started, in reverse, before
+// the exception goes on to the create function, so the host may try again.
+// The plug-in's layers count a start from its first step, so a layer whose
+// start threw is stopped too.
+GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss)
+    : CActionComponent(inBoss), fStarted(cNothingStarted)
 {
-    Step("FrameworkCore");
-    GBasicFrameworkCoreLayer::Initialize();
-    Step("PluginFolders");
-    RegisterPluginFolders();
-    Step("PreferenceModule");
-    InstallPreferenceModule();
-    Step("SupportLayer");
-    GIDDQPSupportLayer::Initialize();
-    Step("UserInterfaceModule");
-    GDQPULayer::Initialize();
-    Step("HostHooks");
-    InstallHostHooks();
-    Step("ExportActions");
-    fDocumentAction.Reset(new GIDDQPSaveAsAction);
-    fDocumentAction->SetActive(false);
-    fBookAction.Reset(new GIDDQPExportBookAction);
-    fBookAction->SetActive(false);
+    try {
+        Step("FrameworkCore");
+        GBasicFrameworkCoreLayer::Initialize();
+        fStarted = cCoreStarted;
+        Step("PluginFolders");
+        RegisterPluginFolders();
+        Step("PreferenceModule");
+        InstallPreferenceModule();
+        Step("SupportLayer");
+        fStarted = cSupportLayerStarted;
+        GIDDQPSupportLayer::Initialize();
+        Step("UserInterfaceModule");
+        fStarted = cUserInterfaceStarted;
+        GDQPULayer::Initialize();
+        Step("HostHooks");
+        InstallHostHooks();
+        Step("ExportActions");
+        fDocumentAction.Reset(new GIDDQPSaveAsAction);
+        fDocumentAction->SetActive(false);
+        fBookAction.Reset(new GIDDQPExportBookAction);
+        fBookAction->SetActive(false);
+        fStarted = cAllStarted;
+    } catch (...) {
+        Stop();
+        throw;
+    }
 }
 
-// The host's destroy function calls this: each step ends on its own, and
-// what one throws is shown without keeping the others from ending.
+// The host's destroy function calls this.
 GIDDQPActionComponent::~GIDDQPActionComponent()
 {
+    Stop();
+    // The special folders and the preference module stay; the framework's
+    // last Finalize disposes of them.
+}
+
+// Each step ends on its own: what one throws is shown without keeping the
+// others from ending.
+void GIDDQPActionComponent::Stop()
+{
     GIDDQPEdgeSupport::Guard([this] {
-        Step("~ExportActions");
+        if (fStarted == cAllStarted)
+            Step("~ExportActions");
         fDocumentAction.Reset();
         fBookAction.Reset();
     });
-    GIDDQPEdgeSupport::Guard([] {
-        Step("~UserInterfaceModule");
-        GDQPULayer::Finalize();
-    });
-    GIDDQPEdgeSupport::Guard([] {
-        Step("~SupportLayer");
-        GIDDQPSupportLayer::Finalize();
-    });
-    GIDDQPEdgeSupport::Guard([] {
-        Step("~FrameworkCore");
-        GBasicFrameworkCoreLayer::Finalize();
-    });
-    // The special folders and the preference module stay; the framework's
-    // last Finalize disposes of them.
+    if (fStarted >= cUserInterfaceStarted) {
+        GIDDQPEdgeSupport::Guard([] {
+            Step("~UserInterfaceModule");
+            GDQPULayer::Finalize();
+        });
+    }
+    if (fStarted >= cSupportLayerStarted) {
+        GIDDQPEdgeSupport::Guard([] {
+            Step("~SupportLayer");
+            GIDDQPSupportLayer::Finalize();
+        });
+    }
+    if (fStarted >= cCoreStarted) {
+        GIDDQPEdgeSupport::Guard([] {
+            Step("~FrameworkCore");
+            GBasicFrameworkCoreLayer::Finalize();
+        });
+    }
+    fStarted = cNothingStarted;
 }
 
 void GIDDQPActionComponent::RegisterPluginFolders()

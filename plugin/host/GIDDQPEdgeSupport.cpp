@@ -6,6 +6,8 @@
 #include "core/GMessageIDs.h"
 #include "core/GUserMessage.h"
 #include "io/GLngString.h"
+#include "plugin/host/GIDDQPHostSupport.h"
+#include "shim/host/HostServices.h"
 
 namespace {
 
@@ -41,8 +43,17 @@ void GIDDQPEdgeSupport::ShowCurrentException() noexcept
 {
     try {
         const GString text = DescribeException();
-        if (!text.IsEmpty())
+        if (text.IsEmpty())
+            return;
+        if (!GUserMessage::HasDefaultInstance()) {
             GUserMessage::GetInstance().ShowErrorMessage(ErrorTitle(), text);
+            return;
+        }
+        // The plug-in's message boxes are not up (its start failed, or it
+        // has ended): the host's own alert tells the user.
+        PMString alert;
+        GStringToPMString(ErrorTitle() + GString(": ") + text, alert);
+        CAlert::ModalAlert(alert, PMString("OK"), kNullString, kNullString, 1, 1);
     } catch (...) {
         // Nothing is left to tell the user with; the host goes on.
     }

@@ -27,9 +27,11 @@ public:
     }
 
     // Inside a catch block: shows the exception being handled in an error
-    // box titled "Export to Relvox error" with its text (DescribeException);
-    // a user's cancel shows nothing. Never throws: when even the box fails,
-    // the exception is dropped.
+    // box titled "Export to Relvox error" with its text (DescribeException),
+    // through the user-message service the plug-in installs, or, while none
+    // is installed (a start that failed), in the host's alert. A user's
+    // cancel shows nothing. Never throws: when even the box fails, the
+    // exception is dropped.
     static void ShowCurrentException() noexcept;
     // Inside a catch block: the text of the exception being handled. A
     // framework exception's full description (context and message), a
