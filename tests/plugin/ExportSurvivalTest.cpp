@@ -6,11 +6,13 @@
 // and then checks what the user was told, that nothing was written outside
 // the Relvox's output folder, that no extraction folder was left in the
 // temporary folder, and that the host is alive: a second export of the good
-// Relvox reaches the printer processor.
+// Relvox reaches the printer processor. The odd document names are exported
+// with their file package.
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QDialogButtonBox>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -129,12 +131,15 @@ protected:
     }
     // The user's export of the front document with the Relvox chosen: OK
     // when it can be pressed, else Cancel. Whether OK could be pressed.
-    bool Export(const char* inRelvox)
+    bool Export(const char* inRelvox, bool inPackage = false)
     {
         SetLastSelectedPDFSetting(GString(cGood));
         bool canSend = false;
         fUser.WhenDialog([&](QWidget* inDialog) {
             SimUser::Choose(inDialog, "mPDFSettings", inRelvox);
+            QAbstractButton* package = inDialog->findChild<QAbstractButton*>("mIncludeFilePackage");
+            if (package->isChecked() != inPackage)
+                SimUser::Click(inDialog, "mIncludeFilePackage");
             QAbstractButton* ok = inDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
             canSend = ok->isEnabled();
             SimUser::ClickButton(inDialog, canSend ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
@@ -210,7 +215,8 @@ TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
         if (row.fBreak == kPeerNotListening)
             ASSERT_TRUE(StartPeer(false));
 
-        EXPECT_EQ(row.fCanSend, Export(row.fRelvox));
+        const bool package = row.fBreak == kNothing && row.fRelvox == std::string(cGood);
+        EXPECT_EQ(row.fCanSend, Export(row.fRelvox, package));
 
         if (row.fBreak == kTemporaryFolderIsAFile || row.fBreak == kOutputFolderIsAFile) {
             std::filesystem::remove(broken);
@@ -242,7 +248,13 @@ TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
             EXPECT_EQ(written.size() - std::string(row.fPDF).size() - 1, written.rfind(std::string("\\") + row.fPDF))
                 << written;
             if (row.fBreak != kPeerNotListening)
-                EXPECT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobsTaken() == jobs + 1; }));
+                EXPECT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobsTaken() == jobs + (package ? 2 : 1); }));
+            if (package) {
+                ASSERT_FALSE(fHost.GetPackages().empty());
+                const std::string folder = fHost.GetPackages().back()->fFolder.GetPath().GetUTF8String();
+                const std::string name = std::string(row.fPDF).substr(0, std::strlen(row.fPDF) - 4) + " Folder";
+                EXPECT_EQ(folder.size() - name.size(), folder.rfind(name)) << folder;
+            }
         }
         ExpectNothingOutside();
 
