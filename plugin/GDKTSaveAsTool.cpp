@@ -53,16 +53,20 @@ GDKTSaveAsTool::~GDKTSaveAsTool()
 
 void GDKTSaveAsTool::SetRelvoxName(const GString& inRelvoxName)
 {
+    fRequest.Reset();
     fRequest.Reset(new GDKTSaveAsProperties(inRelvoxName));
 }
 
 void GDKTSaveAsTool::SetPageRange(const GString& inRange)
 {
-    fRequest->SetPageRange(inRange);
+    if (fRequest.Get())
+        fRequest->SetPageRange(inRange);
 }
 
 void GDKTSaveAsTool::SendProperties()
 {
+    if (!fRequest.Get())
+        return;
     GSignal<GDKTSaveAsProperties>::GetOrCreate(GDKTSaveAsAction::cExportSignal)->Send(*fRequest);
 }
 

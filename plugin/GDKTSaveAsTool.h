@@ -16,13 +16,17 @@ public:
     GDKTSaveAsTool(GDKTSaveAsAction* inAction, GDQPUDialogOptions* inOptions);
     ~GDKTSaveAsTool() override;
 
+    // A new request for the Relvox. The previous one goes first: when reading
+    // the Relvox's package throws, the tool has no request.
     void SetRelvoxName(const GString& inRelvoxName);
+    bool HasRequest() const { return fRequest.Get() != nullptr; }
+    // Only with a request.
     void SetPageRange(const GString& inRange);
     GPluginSettings& GetSettings() { return fRequest->GetSettings(); }
     GDKTSaveAsProperties* GetRequest() { return fRequest.Get(); }
     GDQPUDialogOptions* GetOptions() { return fOptions; }
     // Sends the request on signal 106: the active action exports before
-    // this returns.
+    // this returns. Nothing without a request.
     void SendProperties();
 
     void Update(GSubject* inSubject, int32_t inCode) override;

@@ -3,6 +3,10 @@
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
+#include "plugin/printerlink/RelvoxSupport.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -112,6 +116,26 @@ void GDKTSmartPathName::RemoveNow()
     fPath.Clear();
 }
 
+// ---- Extraction folders ----------------------------------------------------------
+
+namespace {
+
+std::vector<std::unique_ptr<GDKTSmartPathName>> sExtractionFolders;
+
+}  // namespace
+
+void HoldExtractionFolder(const GPathName& inFolder)
+{
+    std::unique_ptr<GDKTSmartPathName> folder(new GDKTSmartPathName(inFolder));
+    sExtractionFolders.push_back(std::move(folder));
+}
+
+void ReleaseExtractionFolders()
+{
+    std::vector<std::unique_ptr<GDKTSmartPathName>> folders;
+    folders.swap(sExtractionFolders);
+}
+
 // ---- GDKTLayer ----------------------------------------------------------------------
 
 int32_t GDKTLayer::sInitialized = 0;
@@ -122,6 +146,7 @@ void GDKTLayer::Initialize()
         return;
     GBasicFrameworkCoreLayer::Initialize();
     CleanUpSmartFiles();
+    SetRelvoxExtractionRecorder(&HoldExtractionFolder);
 }
 
 void GDKTLayer::Finalize()
@@ -130,6 +155,8 @@ void GDKTLayer::Finalize()
         return;
     if (--sInitialized > 0)
         return;
+    SetRelvoxExtractionRecorder(nullptr);
+    ReleaseExtractionFolders();
     CleanUpSmartFiles();
     GBasicFrameworkCoreLayer::Finalize();
 }

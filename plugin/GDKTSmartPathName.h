@@ -46,9 +46,17 @@ void CleanUpSmartFiles();
 // Removes a file, or a folder with its content; failures are ignored.
 void RemoveSmartPath(const GPathName& inPath);
 
+// The folders the Relvox packages are extracted to, each held as a
+// GDKTSmartPathName (so recorded in the list the moment it is made) until
+// ReleaseExtractionFolders removes them with their records: an export holds
+// the folders of its packages until it ends.
+void HoldExtractionFolder(const GPathName& inFolder);
+void ReleaseExtractionFolders();
+
 // The export-action module: reference counted; the first Initialize starts the
-// framework core and cleans the list up, the last Finalize cleans it up and
-// ends the core.
+// framework core, cleans the list up and has the package reader's extraction
+// folders held (HoldExtractionFolder); the last Finalize releases them, cleans
+// the list up and ends the core.
 class GDKTLayer {
 public:
     static void Initialize();

@@ -93,6 +93,21 @@ void GDQPUPDFSettingsPreset::GetDisplayName(GString& outName) const
         outName = GString("[") + outName + GString("]");
 }
 
+namespace {
+
+// A package that is refused, like one that cannot be read, gives no copy;
+// the other Relvoxes still get theirs.
+bool TryCheckRelvoxPDFSettings(const GString& inName, GPathName& outPath)
+{
+    try {
+        return CheckRelvoxPDFSettings(inName, outPath);
+    } catch (const GException&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 void SyncPDFSettingsPresets(GDQPUPDFSettingsPresets& ioPresets)
 {
     GTable<GString> names;
@@ -115,7 +130,7 @@ void SyncPDFSettingsPresets(GDQPUPDFSettingsPresets& ioPresets)
     for (int32_t index = 0; index < names.GetCount(); ++index) {
         const GString& name = names[index];
         GPathName settingsFile;
-        if (!CheckRelvoxPDFSettings(name, settingsFile) || ioPresets.Find(name))
+        if (!TryCheckRelvoxPDFSettings(name, settingsFile) || ioPresets.Find(name))
             continue;
         GDQPUPDFSettingsPreset* preset = nullptr;
         if (!spare.empty()) {

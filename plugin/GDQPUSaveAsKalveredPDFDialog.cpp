@@ -27,6 +27,7 @@
 #include "plugin/GIDDQPActionComponent.h"
 #include "plugin/GDUXPDFSettingsAdjWdt.h"
 #include "plugin/GPluginSettings.h"
+#include "plugin/host/GIDDQPEdgeSupport.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "qtbridge/GQStringSupport.h"
 #include "ui/GQUICollapsibleFrame.h"
@@ -244,7 +245,20 @@ void GDQPUSaveAsKalveredPDFDialog::FillPDFSettingsList()
     OnPDFSettingsSelectionChanged(fSettingsList->currentIndex());
 }
 
+// A Relvox whose package cannot be read (or is refused) is shown to the user
+// and left without a request: OK stays off until another one is chosen.
 void GDQPUSaveAsKalveredPDFDialog::OnPDFSettingsSelectionChanged(int inIndex)
+{
+    if (GIDDQPEdgeSupport::Guard([this, inIndex] { SelectPDFSetting(inIndex); }))
+        return;
+    QSignalBlocker blocker(fIncludePackage);
+    fOptionsPane->hide();
+    fIncludePackage->hide();
+    if (QPushButton* ok = fButtons ? fButtons->button(QDialogButtonBox::Ok) : nullptr)
+        ok->setEnabled(false);
+}
+
+void GDQPUSaveAsKalveredPDFDialog::SelectPDFSetting(int inIndex)
 {
     QSignalBlocker blocker(fIncludePackage);
     if (fSettingsList->currentIndex() < 0) {
@@ -257,6 +271,8 @@ void GDQPUSaveAsKalveredPDFDialog::OnPDFSettingsSelectionChanged(int inIndex)
     const GString name = GQStringSupport::ToGString(fSettingsList->itemData(inIndex).toString(), false);
     SetLastSelectedPDFSetting(name);
     fTool->SetRelvoxName(name);
+    if (QPushButton* ok = fButtons ? fButtons->button(QDialogButtonBox::Ok) : nullptr)
+        ok->setEnabled(true);
     GPluginSettings& settings = fTool->GetSettings();
     const bool userSettings = settings.GetUserSettings();
     if (userSettings) {
@@ -285,50 +301,60 @@ void GDQPUSaveAsKalveredPDFDialog::OnPDFSettingsSelectionChanged(int inIndex)
 
 void GDQPUSaveAsKalveredPDFDialog::OnRadioGroupClicked(int inButtonId)
 {
-    fRangeText->setEnabled(inButtonId == 1);
+    GIDDQPEdgeSupport::Guard([this, inButtonId] { fRangeText->setEnabled(inButtonId == 1); });
 }
 
 void GDQPUSaveAsKalveredPDFDialog::OnCollapsibleButtonClicked()
 {
-    updateGeometry();
+    GIDDQPEdgeSupport::Guard([this] { updateGeometry(); });
 }
 
 void GDQPUSaveAsKalveredPDFDialog::OnIncludeFilePackageToggled(bool inState)
 {
-    SetIncludeFilePackageChecked(CurrentCacheID(), inState);
+    GIDDQPEdgeSupport::Guard([this, inState] { SetIncludeFilePackageChecked(CurrentCacheID(), inState); });
 }
 
 void GDQPUSaveAsKalveredPDFDialog::keyPressEvent(QKeyEvent* inEvent)
 {
-    if (inEvent->key() == Qt::Key_Alt) {
-        fMode = cModeRemove;
-        fButtons->button(QDialogButtonBox::Ok)->setText(tr("Remove"));
-    }
-    QDialog::keyPressEvent(inEvent);
-    setFocus(Qt::ActiveWindowFocusReason);
+    GIDDQPEdgeSupport::Guard([this, inEvent] {
+        if (inEvent->key() == Qt::Key_Alt) {
+            fMode = cModeRemove;
+            fButtons->button(QDialogButtonBox::Ok)->setText(tr("Remove"));
+        }
+        QDialog::keyPressEvent(inEvent);
+        setFocus(Qt::ActiveWindowFocusReason);
+    });
 }
 
 void GDQPUSaveAsKalveredPDFDialog::keyReleaseEvent(QKeyEvent* inEvent)
 {
-    if (inEvent->key() == Qt::Key_Alt) {
-        fButtons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
-        fMode = cModeOK;
-    }
-    QWidget::keyReleaseEvent(inEvent);
+    GIDDQPEdgeSupport::Guard([this, inEvent] {
+        if (inEvent->key() == Qt::Key_Alt) {
+            fButtons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+            fMode = cModeOK;
+        }
+        QWidget::keyReleaseEvent(inEvent);
+    });
 }
 
+// The export runs inside: what it throws is shown after the dialog has
+// closed, and the host goes on.
 void GDQPUSaveAsKalveredPDFDialog::OkOrRemoveClicked()
 {
-    if (fMode == cModeOK) {
-        accept();
-        StoreChoices();
-    } else if (fMode == cModeRemove) {
-        RemoveSelectedPDFSetting();
-    }
+    GIDDQPEdgeSupport::Guard([this] {
+        if (fMode == cModeOK) {
+            accept();
+            StoreChoices();
+        } else if (fMode == cModeRemove) {
+            RemoveSelectedPDFSetting();
+        }
+    });
 }
 
 void GDQPUSaveAsKalveredPDFDialog::StoreChoices()
 {
+    if (!fTool->HasRequest())
+        return;
     if (fPageRange->isChecked())
         fTool->SetPageRange(GQStringSupport::ToGString(fRangeText->text(), false));
     GPluginSettings& settings = fTool->GetSettings();
@@ -352,6 +378,11 @@ void GDQPUSaveAsKalveredPDFDialog::RemoveSelectedPDFSetting()
 }
 
 void GDQPUSaveAsKalveredPDFDialog::OnExit()
+{
+    GIDDQPEdgeSupport::Guard([this] { ForgetRemovedRelvoxChoices(); });
+}
+
+void GDQPUSaveAsKalveredPDFDialog::ForgetRemovedRelvoxChoices()
 {
     std::set<QByteArray> cacheIDs;
     GTable<GString> names;

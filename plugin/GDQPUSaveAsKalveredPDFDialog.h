@@ -7,6 +7,10 @@
 // The last selected setting and, per Relvox cache id, the package choice are
 // kept in the plug-in's preferences (domain -3).
 //
+// No exception leaves a slot or an event handler into Qt's event loop: each
+// runs its work through GIDDQPEdgeSupport::Guard, which shows it in the
+// plug-in's error box and leaves the dialog usable.
+//
 // Option flags of the tool (absent ones read false): 0 slug area, 1 print
 // spreads, 2 bleed marks, 3 mark weight, 4 package check box shown; 5 page
 // choice enabled.
@@ -56,6 +60,8 @@ private Q_SLOTS:
     void OnExit();
 
 private:
+    void SelectPDFSetting(int inIndex);
+    void ForgetRemovedRelvoxChoices();
     bool GetOption(int32_t inOption) const;
     GString CurrentCacheID() const;
 

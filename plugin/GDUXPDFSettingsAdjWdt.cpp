@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "plugin/GPluginSettings.h"
+#include "plugin/host/GIDDQPEdgeSupport.h"
 #include "ui/GQUIUnitSpinBox.h"
 
 namespace GDUXPanelLocal {
@@ -177,30 +178,36 @@ void GDUXPDFSettingsAdjWdt::ApplyEnabling()
 
 void GDUXPDFSettingsAdjWdt::OnBleedValueChecked(int inState)
 {
-    fDocumentBleed->setEnabled(inState == Qt::Checked);
-    fBleedAmount->setEnabled(inState == Qt::Checked && !fDocumentBleed->isChecked());
-    emit DataChanged();
+    GIDDQPEdgeSupport::Guard([&] {
+        fDocumentBleed->setEnabled(inState == Qt::Checked);
+        fBleedAmount->setEnabled(inState == Qt::Checked && !fDocumentBleed->isChecked());
+        emit DataChanged();
+    });
 }
 
 void GDUXPDFSettingsAdjWdt::OnUseDocSettingsChecked(int inState)
 {
-    fBleedAmount->setEnabled(fBleed->isChecked() && inState != Qt::Checked);
-    emit DataChanged();
+    GIDDQPEdgeSupport::Guard([&] {
+        fBleedAmount->setEnabled(fBleed->isChecked() && inState != Qt::Checked);
+        emit DataChanged();
+    });
 }
 
 void GDUXPDFSettingsAdjWdt::OnPrinterMarksChecked(int inState)
 {
-    const bool checked = inState == Qt::Checked;
-    for (QCheckBox* box : {fColorBars, fPageInfo, fCrop, fRegistration}) {
-        QSignalBlocker blocker(box);
-        box->setChecked(checked);
-    }
-    if (!fBleedMarks->isHidden()) {
-        QSignalBlocker blocker(fBleedMarks);
-        fBleedMarks->setChecked(checked);
-    }
-    fAllMarks->setTristate(false);
-    emit DataChanged();
+    GIDDQPEdgeSupport::Guard([&] {
+        const bool checked = inState == Qt::Checked;
+        for (QCheckBox* box : {fColorBars, fPageInfo, fCrop, fRegistration}) {
+            QSignalBlocker blocker(box);
+            box->setChecked(checked);
+        }
+        if (!fBleedMarks->isHidden()) {
+            QSignalBlocker blocker(fBleedMarks);
+            fBleedMarks->setChecked(checked);
+        }
+        fAllMarks->setTristate(false);
+        emit DataChanged();
+    });
 }
 
 bool GDUXPDFSettingsAdjWdt::AllMarksChecked() const
@@ -217,22 +224,24 @@ bool GDUXPDFSettingsAdjWdt::NoMarkChecked() const
 
 void GDUXPDFSettingsAdjWdt::OnPrinterMarkItemChecked(int inState)
 {
-    {
-        QSignalBlocker blocker(fAllMarks);
-        const bool all = fAllMarks->checkState() == Qt::Checked;
-        if ((inState == Qt::Checked && !all) || (inState != Qt::Checked && all)) {
-            fAllMarks->setTristate(true);
-            fAllMarks->setCheckState(Qt::PartiallyChecked);
+    GIDDQPEdgeSupport::Guard([&] {
+        {
+            QSignalBlocker blocker(fAllMarks);
+            const bool all = fAllMarks->checkState() == Qt::Checked;
+            if ((inState == Qt::Checked && !all) || (inState != Qt::Checked && all)) {
+                fAllMarks->setTristate(true);
+                fAllMarks->setCheckState(Qt::PartiallyChecked);
+            }
+            if (AllMarksChecked()) {
+                fAllMarks->setCheckState(Qt::Checked);
+                fAllMarks->setTristate(false);
+            } else if (NoMarkChecked()) {
+                fAllMarks->setCheckState(Qt::Unchecked);
+                fAllMarks->setTristate(false);
+            }
         }
-        if (AllMarksChecked()) {
-            fAllMarks->setCheckState(Qt::Checked);
-            fAllMarks->setTristate(false);
-        } else if (NoMarkChecked()) {
-            fAllMarks->setCheckState(Qt::Unchecked);
-            fAllMarks->setTristate(false);
-        }
-    }
-    emit DataChanged();
+        emit DataChanged();
+    });
 }
 
 void GDUXPDFSettingsAdjWdt::ReadSettings(const GPluginSettings& inSettings)

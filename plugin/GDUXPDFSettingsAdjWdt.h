@@ -2,7 +2,8 @@
 // bleed (none, an own amount or the document's), slug area, spreads and the
 // printer's marks with their weight and offset. It shows and stores the page
 // adjustments of one export (GPluginSettings); it keeps nothing of its own.
-// Amounts are held in points and shown in the user's unit.
+// Amounts are held in points and shown in the user's unit. Its slots let no
+// exception into Qt's event loop (GIDDQPEdgeSupport).
 #pragma once
 
 #include <QWidget>

@@ -7,10 +7,12 @@
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTSaveAsTool.h"
+#include "plugin/GDKTSmartPathName.h"
 #include "plugin/GDQPULayer.h"
 #include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
 #include "plugin/GIDDQPExportBookAction.h"
 #include "plugin/GIDDQPSaveAsAction.h"
+#include "plugin/host/GIDDQPEdgeSupport.h"
 #include "plugin/host/GIDDQPPluginSupport.h"
 #include "plugin/host/GIDDQPHostHooks.h"
 #include "plugin/host/GIDDQPHostSupport.h"
@@ -41,40 +43,78 @@ void GIDDQPActionComponent::Step(const char* inName)
         sStepObserver(inName);
 }
 
-GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss) : CActionComponent(inBoss)
+// A start that fails part way stops what it had started, in reverse, before
+// the exception goes on to the create function, so the host may try again.
+// The plug-in's layers count a start from its first step, so a layer whose
+// start threw is stopped too.
+GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss)
+    : CActionComponent(inBoss), fStarted(cNothingStarted)
 {
-    Step("FrameworkCore");
-    GBasicFrameworkCoreLayer::Initialize();
-    Step("PluginFolders");
-    RegisterPluginFolders();
-    Step("PreferenceModule");
-    InstallPreferenceModule();
-    Step("SupportLayer");
-    GIDDQPSupportLayer::Initialize();
-    Step("UserInterfaceModule");
-    GDQPULayer::Initialize();
-    Step("HostHooks");
-    InstallHostHooks();
-    Step("ExportActions");
-    fDocumentAction.Reset(new GIDDQPSaveAsAction);
-    fDocumentAction->SetActive(false);
-    fBookAction.Reset(new GIDDQPExportBookAction);
-    fBookAction->SetActive(false);
+    try {
+        Step("FrameworkCore");
+        GBasicFrameworkCoreLayer::Initialize();
+        fStarted = cCoreStarted;
+        Step("PluginFolders");
+        RegisterPluginFolders();
+        Step("PreferenceModule");
+        InstallPreferenceModule();
+        Step("SupportLayer");
+        fStarted = cSupportLayerStarted;
+        GIDDQPSupportLayer::Initialize();
+        Step("UserInterfaceModule");
+        fStarted = cUserInterfaceStarted;
+        GDQPULayer::Initialize();
+        Step("HostHooks");
+        InstallHostHooks();
+        Step("ExportActions");
+        fDocumentAction.Reset(new GIDDQPSaveAsAction);
+        fDocumentAction->SetActive(false);
+        fBookAction.Reset(new GIDDQPExportBookAction);
+        fBookAction->SetActive(false);
+        fStarted = cAllStarted;
+    } catch (...) {
+        Stop();
+        throw;
+    }
 }
 
+// The host's destroy function calls this.
 GIDDQPActionComponent::~GIDDQPActionComponent()
 {
-    Step("~ExportActions");
-    fDocumentAction.Reset();
-    fBookAction.Reset();
-    Step("~UserInterfaceModule");
-    GDQPULayer::Finalize();
-    Step("~SupportLayer");
-    GIDDQPSupportLayer::Finalize();
-    Step("~FrameworkCore");
-    GBasicFrameworkCoreLayer::Finalize();
+    Stop();
     // The special folders and the preference module stay; the framework's
     // last Finalize disposes of them.
+}
+
+// Each step ends on its own: what one throws is shown without keeping the
+// others from ending.
+void GIDDQPActionComponent::Stop()
+{
+    GIDDQPEdgeSupport::Guard([this] {
+        if (fStarted == cAllStarted)
+            Step("~ExportActions");
+        fDocumentAction.Reset();
+        fBookAction.Reset();
+    });
+    if (fStarted >= cUserInterfaceStarted) {
+        GIDDQPEdgeSupport::Guard([] {
+            Step("~UserInterfaceModule");
+            GDQPULayer::Finalize();
+        });
+    }
+    if (fStarted >= cSupportLayerStarted) {
+        GIDDQPEdgeSupport::Guard([] {
+            Step("~SupportLayer");
+            GIDDQPSupportLayer::Finalize();
+        });
+    }
+    if (fStarted >= cCoreStarted) {
+        GIDDQPEdgeSupport::Guard([] {
+            Step("~FrameworkCore");
+            GBasicFrameworkCoreLayer::Finalize();
+        });
+    }
+    fStarted = cNothingStarted;
 }
 
 void GIDDQPActionComponent::RegisterPluginFolders()
@@ -109,19 +149,21 @@ void GIDDQPActionComponent::InstallHostHooks()
 
 void GIDDQPActionComponent::RunAction(IActiveContext*, ActionID inAction, SysPoint, IPMUnknown*, int32_t)
 {
-    switch (inAction) {
-    case kGIDDQPAboutActionID:
-        ShowAbout();
-        break;
-    case kGIDDQPExportDocumentActionID:
-        ExportDocument();
-        break;
-    case kGIDDQPExportBookActionID:
-        ExportBook();
-        break;
-    default:
-        break;
-    }
+    GIDDQPEdgeSupport::Guard([this, inAction] {
+        switch (inAction) {
+        case kGIDDQPAboutActionID:
+            ShowAbout();
+            break;
+        case kGIDDQPExportDocumentActionID:
+            ExportDocument();
+            break;
+        case kGIDDQPExportBookActionID:
+            ExportBook();
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void GIDDQPActionComponent::ShowAbout()
@@ -153,12 +195,17 @@ void GIDDQPActionComponent::ExportDocument()
 void GIDDQPActionComponent::RunExport(GDKTSaveAsAction& ioAction, GDQPUDialogOptions& ioOptions)
 {
     // Active while its dialog is open, so that only this action takes the
-    // request; inactive again on every way out.
-    struct ActiveScope {
+    // request; inactive again on every way out, when the folders its
+    // packages were extracted to go too.
+    struct ExportScope {
         GDKTSaveAsAction& fAction;
-        explicit ActiveScope(GDKTSaveAsAction& inAction) : fAction(inAction) { fAction.SetActive(true); }
-        ~ActiveScope() { fAction.SetActive(false); }
-    } active(ioAction);
+        explicit ExportScope(GDKTSaveAsAction& inAction) : fAction(inAction) { fAction.SetActive(true); }
+        ~ExportScope()
+        {
+            fAction.SetActive(false);
+            ReleaseExtractionFolders();
+        }
+    } scope(ioAction);
     GDKTSaveAsTool tool(&ioAction, &ioOptions);
     if (sExportDialogRunner) {
         sExportDialogRunner(tool, ioAction.GetTitle());
@@ -179,6 +226,11 @@ void GIDDQPActionComponent::ExportBook()
 
 void GIDDQPActionComponent::RefreshActionStates(IActiveContext*, IActionStateList* ioList, SysPoint, IPMUnknown*,
                                                 int32_t)
+{
+    GIDDQPEdgeSupport::Guard([this, ioList] { RefreshStates(ioList); });
+}
+
+void GIDDQPActionComponent::RefreshStates(IActionStateList* ioList)
 {
     if (!ioList)
         return;

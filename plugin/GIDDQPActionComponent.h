@@ -22,7 +22,12 @@
 //                          hooks handed to the user-interface library
 //   "ExportActions"        the document and book export actions, both
 //                          inactive until their export runs
-// Shut-down runs the same steps in reverse ("~" before each name).
+// Shut-down runs the same steps in reverse ("~" before each name); a start
+// that fails part way stops the steps it had begun, in the same way.
+//
+// The host's calls (RunAction, RefreshActionStates, the destructor) let no
+// exception out: each is shown in the plug-in's error box
+// (GIDDQPEdgeSupport) and the host goes on.
 #pragma once
 
 #include "core/GAutoPtr.h"
@@ -67,15 +72,21 @@ public:
     static void SetExportDialogRunner(ExportDialogRunner inRunner) { sExportDialogRunner = inRunner; }
 
 private:
+    // How far the start came; the stop undoes that much.
+    enum StartState { cNothingStarted, cCoreStarted, cSupportLayerStarted, cUserInterfaceStarted, cAllStarted };
+
     static void Step(const char* inName);
+    void Stop();
     void RegisterPluginFolders();
     void InstallPreferenceModule();
     void InstallHostHooks();
     // Runs the export dialog over the action, active for that time.
     void RunExport(GDKTSaveAsAction& ioAction, GDQPUDialogOptions& ioOptions);
+    void RefreshStates(IActionStateList* ioList);
 
     GAutoPtr<GDKTSaveAsAction> fDocumentAction;
     GAutoPtr<GDKTSaveAsAction> fBookAction;
+    StartState fStarted;
 
     static StepObserver sStepObserver;
     static ExportDialogRunner sExportDialogRunner;

@@ -134,7 +134,7 @@ bool GIDDQPExportBookAction::ExportPDF(GDKTSaveAsProperties& ioRequest, const GP
     PMString bookName;
     book->GetBookName(&bookName);
     GPathName pdfPath;
-    MakePDFPath(inOutputFolder, HostNameToPath(bookName).GetLeafWithoutExtension(), pdfPath);
+    MakePDFPath(inOutputFolder, HostNameToOutputName(bookName), pdfPath);
     IDFile bookFile;
     book->GetBookFile(&bookFile);
     IDFile pdfFile;
@@ -158,7 +158,7 @@ bool GIDDQPExportBookAction::Package(const GPathName& inOutputFolder)
         return Fail(error);
     IDFile bookFile;
     book->GetBookFile(&bookFile);
-    const GString baseName = HostNameToPath(bookFile.GetFileName()).GetLeafWithoutExtension();
+    const GString baseName = HostNameToOutputName(bookFile.GetFileName());
     if (const int32_t runError = RunPackage(package.get(), book, baseName, inOutputFolder))
         return Fail(runError);
     return true;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "plugin/GIDDQPActionComponent.h"
+#include "plugin/host/GIDDQPEdgeSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "plugin/host/GIDDQPStartupShutdown.h"
 #include "shim/host/PlugIn.h"
@@ -13,11 +14,12 @@
 namespace {
 
 // The implementation as a pointer to the interface its boss answers; null
-// when memory runs out.
+// when memory runs out or its start fails (which the user is told of).
 template <class Implementation, class Interface>
 void* CreateImplementation(IPMUnknown* inBoss)
 {
-    Implementation* implementation = new (std::nothrow) Implementation(inBoss);
+    Implementation* implementation = nullptr;
+    GIDDQPEdgeSupport::Guard([&] { implementation = new (std::nothrow) Implementation(inBoss); });
     return implementation ? static_cast<void*>(static_cast<Interface*>(implementation)) : nullptr;
 }
 

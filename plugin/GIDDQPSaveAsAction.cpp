@@ -1,8 +1,11 @@
 #include "plugin/GIDDQPSaveAsAction.h"
 
+#include <algorithm>
+
 #include "core/GTable.h"
 #include "plugin/GDKTExportStrings.h"
 #include "plugin/host/GIDDQPHostSupport.h"
+#include "plugin/printerlink/RelvoxSupport.h"
 #include "shim/host/HostIDs.h"
 #include "shim/host/HostServices.h"
 
@@ -10,12 +13,12 @@ using namespace GDKTExportStrings;
 
 namespace {
 
-// The document's name without its extension.
+// The document's name without its extension, as a safe file name.
 GString DocumentBaseName(IDocument* inDocument)
 {
     PMString name;
     inDocument->GetName(&name);
-    return HostNameToPath(name).GetLeafWithoutExtension();
+    return HostNameToOutputName(name);
 }
 
 IDocument* FrontDocument()
@@ -51,6 +54,20 @@ GPathName HostNameToPath(const PMString& inName)
     GString name;
     PMStringToGString(inName, name);
     return GPathName(name);
+}
+
+GString HostNameToOutputName(const PMString& inName)
+{
+    GString name;
+    PMStringToGString(inName, name);
+    // The extension is what follows the last full stop of the last component.
+    int32_t component = 0;
+    for (unsigned short separator : {'/', '\\', ':'})
+        component = std::max(component, name.FindLast(separator) + 1);
+    const int32_t dot = name.FindLast('.');
+    if (dot > component)
+        name = name.GetSubstring(0, dot);
+    return GetSafeFileName(name);
 }
 
 bool GIDDQPSaveAsAction::Fail(int32_t inErrorID, const GString& inDetail)

@@ -27,6 +27,11 @@ protected:
 // A host name (a document's, a book's, a file's) as a path, for its leaf
 // with or without the extension.
 GPathName HostNameToPath(const PMString& inName);
+// A document's or book's name, without its extension, as the one safe file
+// name the output is named after (GetSafeFileName): whatever the name holds
+// (folders, "..", a drive, a device name), the output stays inside its
+// folder.
+GString HostNameToOutputName(const PMString& inName);
 
 // Loads the job options and the page adjustments of the request into the
 // preferences, in the host's order; false with the error id.

@@ -1,6 +1,7 @@
 #include "plugin/host/GIDDQPStartupShutdown.h"
 
 #include "plugin/host/GIDDQPActionSupport.h"
+#include "plugin/host/GIDDQPEdgeSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "shim/host/HostIDs.h"
 #include "shim/host/HostServices.h"
@@ -38,17 +39,19 @@ IPMUnknown* GIDDQPStartupShutdown::QueryInterface(PMIID inInterface) const
 
 void GIDDQPStartupShutdown::Startup()
 {
-    InterfacePtr<IActionManager> actionManager(QueryApplicationActionManager());
-    InterfacePtr<IMenuManager> menuManager(actionManager.get(), IID_IMENUMANAGER);
-    if (!actionManager || !menuManager)
-        return;
-    for (const ExportActionRow& row : cExportActions) {
-        if (actionManager->IsKnownAction(&row.Action))
-            continue;  // a host that keeps its action list knows it from an earlier run
-        actionManager->AddAction(kGIDDQPActionComponentImpl, row.Action, PMString(""), PMString(row.ShortcutArea), 0,
-                                 1, 0, 1);
-        menuManager->AddMenuItem(row.Action, PMString(row.MenuPath), row.Position, kFalse, kFalse);
-    }
+    GIDDQPEdgeSupport::Guard([] {
+        InterfacePtr<IActionManager> actionManager(QueryApplicationActionManager());
+        InterfacePtr<IMenuManager> menuManager(actionManager.get(), IID_IMENUMANAGER);
+        if (!actionManager || !menuManager)
+            return;
+        for (const ExportActionRow& row : cExportActions) {
+            if (actionManager->IsKnownAction(&row.Action))
+                continue;  // a host that keeps its action list knows it from an earlier run
+            actionManager->AddAction(kGIDDQPActionComponentImpl, row.Action, PMString(""),
+                                     PMString(row.ShortcutArea), 0, 1, 0, 1);
+            menuManager->AddMenuItem(row.Action, PMString(row.MenuPath), row.Position, kFalse, kFalse);
+        }
+    });
 }
 
 void GIDDQPStartupShutdown::Shutdown()

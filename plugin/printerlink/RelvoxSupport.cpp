@@ -3,10 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+
 #include "core/GBufferSupport.h"
 #include "core/GException.h"
 #include "core/GStringSupport.h"
 #include "io/GFileOutStream.h"
+#include "io/GLngException.h"
+#include "io/GStringPoolSupport.h"
 #include "io/GPrefMemoryModule.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
@@ -21,6 +25,13 @@ enum { cTemporaryFolderID = -2 };
 
 const char* const cSettingsMarker = "PrinterFiles/";
 const char* const cProjectPrefs = "Project/Project.prefs";
+
+// The refusals of a package that would unpack to too much.
+enum { cEntryTooLarge = 30050101, cPackageTooLarge = 30050102 };
+const GStringPoolDataStruct cRefusalTexts[] = {
+    {cEntryTooLarge, "The Relvox package %1 is refused: its entry %2 unpacks to more than %3 MB."},
+    {cPackageTooLarge, "The Relvox package %1 is refused: its entries unpack to more than %2 MB together."},
+};
 
 GString sPasswordSetting;  // scrambled; empty: the build's default
 RelvoxExtractionRecorder sRecorder = nullptr;
@@ -56,6 +67,51 @@ GPathName MakeExtractionFolder()
     return folder;
 }
 
+// Throws the refusal of the package. Its texts are registered here, as
+// defaults that string files of the language keep precedence over.
+[[noreturn]] void Refuse(int32_t inMessageID, const GPathName& inPackage, const QString* inEntry, int64_t inLimit)
+{
+    GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", cRefusalTexts,
+                                          int32_t(sizeof(cRefusalTexts) / sizeof(cRefusalTexts[0])), false);
+    GLngString message(inMessageID);
+    message.AddString(inPackage.GetNativePathString());
+    if (inEntry)
+        message.AddString(FromQString(*inEntry));
+    message.AddInt32(static_cast<int32_t>(inLimit >> 20));
+    throw GLngException(message);
+}
+
+// Starts the walk over the package's entries; false when it cannot be read
+// or has none. A package whose entries state more bytes together than a
+// package may unpack to is refused before any entry is read.
+bool OpenPackage(const Orlavex::ZipArchive& inArchive, const GPathName& inPackage)
+{
+    if (inArchive.StartIterate() <= 0)
+        return false;
+    int64_t total = 0;
+    for (; !inArchive.AtEnd(); inArchive.Next()) {
+        const int64_t size = std::max<int64_t>(inArchive.GetCurrentUncompressedSize(), 0);
+        if (size > cRelvoxPackageLimit - total)
+            Refuse(cPackageTooLarge, inPackage, nullptr, cRelvoxPackageLimit);
+        total += size;
+    }
+    return inArchive.StartIterate() > 0;
+}
+
+// The current entry's bytes, read within the bound of one entry: an entry
+// that states or inflates to more refuses the package, and is never held
+// whole. Empty when it cannot be read.
+QByteArray ReadEntry(const Orlavex::ZipArchive& inArchive, const GPathName& inPackage, const QString& inPassword)
+{
+    bool tooLarge = false;
+    QByteArray bytes = inArchive.ExtractCurrentToMemory(inPassword, cRelvoxEntryLimit, &tooLarge);
+    if (tooLarge) {
+        const QString name = inArchive.GetCurrentFileName();
+        Refuse(cEntryTooLarge, inPackage, &name, cRelvoxEntryLimit);
+    }
+    return bytes;
+}
+
 // Whether the entry name stays below the folder it is extracted to: not
 // empty, not absolute, no drive, no ".." component.
 bool IsContainedName(const QString& inName)
@@ -71,14 +127,15 @@ bool IsContainedName(const QString& inName)
 }
 
 // Extracts the archive's current entry below the folder, with its own
-// folders; false when its name leaves the folder or it cannot be read.
-bool ExtractCurrent(const Orlavex::ZipArchive& inArchive, const GPathName& inFolder, const QString& inPassword,
-                    GPathName& outPath)
+// folders (a backslash separates folders as a slash does); false when its
+// name leaves the folder or it cannot be read.
+bool ExtractCurrent(const Orlavex::ZipArchive& inArchive, const GPathName& inPackage, const GPathName& inFolder,
+                    const QString& inPassword, GPathName& outPath)
 {
-    const QString name = inArchive.GetCurrentFileName();
+    const QString name = inArchive.GetCurrentFileName().replace('\\', '/');
     if (!IsContainedName(name))
         return false;  // refused: it would be written outside the folder
-    const QByteArray bytes = inArchive.ExtractCurrentToMemory(inPassword);
+    const QByteArray bytes = ReadEntry(inArchive, inPackage, inPassword);
     if (bytes.isEmpty())
         return false;
     GPathName target = inFolder / GPathName(FromQString(name));
@@ -162,13 +219,13 @@ void GetOutputBaseFolder(GPathName& outPath)
     GString logonName;
     PSystem::GetLogonName(logonName);
     outPath = GFileSystem::GetSpecialPath(RelvoxSupportLocal::cTemporaryFolderID)
-              / GPathName(GetRelvoxFolderName(logonName));
+              / GPathName(GetSafeFileName(logonName));
 }
 
 void GetRelvoxOutputFolder(const GString& inName, GPathName& outPath)
 {
     GetOutputBaseFolder(outPath);
-    outPath /= GPathName(GetRelvoxFolderName(inName));
+    outPath /= GPathName(GetSafeFileName(inName));
 }
 
 bool CheckRelvoxPDFSettings(const GString& inName, GPathName& outPath)
@@ -197,11 +254,11 @@ bool ExtractPDFSettingsFile(const GPathName& inPackage, GPathName& outPath)
     const GPathName folder = MakeExtractionFolder();
     const QString password = ToQString(GetRelvoxPackagePassword());
     Orlavex::ZipArchive archive(ToQString(inPackage.GetNativePathString()));
-    if (archive.StartIterate() <= 0)
+    if (!OpenPackage(archive, inPackage))
         return false;
     for (; !archive.AtEnd(); archive.Next()) {
         if (archive.GetCurrentFileName().contains(QLatin1String(cSettingsMarker))
-            && ExtractCurrent(archive, folder, password, outPath))
+            && ExtractCurrent(archive, inPackage, folder, password, outPath))
             return true;
     }
     return false;
@@ -213,7 +270,7 @@ bool ExtractRelvoxPackage(const GPathName& inPackage, GPathName& outJobOptionsPa
     const GPathName folder = MakeExtractionFolder();
     const QString password = ToQString(GetRelvoxPackagePassword());
     Orlavex::ZipArchive archive(ToQString(inPackage.GetNativePathString()));
-    if (archive.StartIterate() <= 0)
+    if (!OpenPackage(archive, inPackage))
         return false;
     bool extracted = false;
     bool read = false;
@@ -221,17 +278,17 @@ bool ExtractRelvoxPackage(const GPathName& inPackage, GPathName& outJobOptionsPa
         const QString name = archive.GetCurrentFileName();
         if (name == QLatin1String(cProjectPrefs)) {
             if (!read) {
-                const QByteArray bytes = archive.ExtractCurrentToMemory(password);
+                const QByteArray bytes = ReadEntry(archive, inPackage, password);
                 read = !bytes.isEmpty() && ReadProjectPrefs(bytes, ioSettings);
             }
         } else if (!extracted && name.contains(QLatin1String(cSettingsMarker))) {
-            extracted = ExtractCurrent(archive, folder, password, outJobOptionsPath);
+            extracted = ExtractCurrent(archive, inPackage, folder, password, outJobOptionsPath);
         }
     }
     return extracted && read;
 }
 
-GString GetRelvoxFolderName(const GString& inName)
+GString GetSafeFileName(const GString& inName)
 {
     GString name = inName;
     GPathName::CreateValidFileName(name, -1, '_');
@@ -252,6 +309,8 @@ GString GetRelvoxFolderName(const GString& inName)
     const int32_t dot = stem.FindFirst('.');
     if (dot >= 0)
         stem = stem.GetSubstring(0, dot);
+    while (stem.GetLength() > 0 && stem[stem.GetLength() - 1] == ' ')
+        stem = stem.GetSubstring(0, stem.GetLength() - 1);  // "CON .txt" names the device too
     stem.ToUpper();
     static const char* const cReserved[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
                                             "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",

@@ -10,8 +10,15 @@
 // PDF-settings (job options) file, extracted to disk; "Project/Project.prefs"
 // holds the Relvox's project preferences, read into memory. Entries are
 // written only below a new unique folder in the temporary folder: a name that
-// is absolute or climbs out with ".." is refused. The folders made are handed
-// to the extraction-folder recorder, so that the plug-in can remove them.
+// is absolute or climbs out with ".." (a backslash counting as a folder
+// separator) is refused. The folders made are handed to the extraction-folder
+// recorder, so that the plug-in can remove them.
+//
+// A package is read within bounds, checked before memory or disk is spent
+// on it: an entry the plug-in reads may unpack to cRelvoxEntryLimit bytes,
+// and all the package's entries together to cRelvoxPackageLimit. A package
+// past either is refused with a GLngException that names it; a package that
+// cannot be read at all gives false, as a missing entry does.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +28,10 @@
 
 class GPathName;
 class GPrefModule;
+
+// A job-options file is a few KB, the project preferences less.
+const int64_t cRelvoxEntryLimit = int64_t(8) << 20;
+const int64_t cRelvoxPackageLimit = int64_t(32) << 20;
 
 // The names of the actors whose "IsPlugin" is true, in the registry's order;
 // true when there is any.
@@ -35,7 +46,7 @@ bool RemoveRelvox(const GString& inName);
 // The temporary folder joined with the logon name.
 void GetOutputBaseFolder(GPathName& outPath);
 // The output base folder joined with the Relvox name made one safe folder
-// name (GetRelvoxFolderName).
+// name (GetSafeFileName).
 void GetRelvoxOutputFolder(const GString& inName, GPathName& outPath);
 // Extracts the PDF-settings file of the Relvox's package.
 bool CheckRelvoxPDFSettings(const GString& inName, GPathName& outPath);
@@ -49,11 +60,14 @@ bool ExtractPDFSettingsFile(const GPathName& inPackage, GPathName& outPath);
 // ioSettings; true only when both were found.
 bool ExtractRelvoxPackage(const GPathName& inPackage, GPathName& outJobOptionsPath, GPrefModule& ioSettings);
 
-// The Relvox name as one folder name: separators, drive colons and the other
-// characters no file name may hold become "_", leading and trailing spaces
-// and full stops go, and an empty result, "." or "..", or a reserved device
-// name ("CON", "NUL", "COM1", ...) is made harmless with a leading "_".
-GString GetRelvoxFolderName(const GString& inName);
+// A name from outside (a Relvox, a logon, a document or a book name) as one
+// file or folder name that stays inside the folder it is joined to:
+// separators, drive colons and the other characters no file name may hold
+// become "_", leading and trailing spaces and full stops go, and an empty
+// result, "." or "..", or a reserved device name ("CON", "PRN", "AUX", "NUL",
+// "COM1" to "COM9", "LPT1" to "LPT9", with any extension) is made harmless
+// with a leading "_".
+GString GetSafeFileName(const GString& inName);
 
 // The package password in clear text: the stored setting, restored from its
 // scrambled form; the build's default while none is stored.

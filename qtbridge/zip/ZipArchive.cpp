@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+
 #include "qtbridge/FileHandlerNative.h"
 #include "qtbridge/ILogInterface.h"
 #include "qtbridge/zip/ZipEntryReader.h"
@@ -18,6 +20,11 @@ namespace {
 // runs at zlib's own pace.
 const unsigned cReaderChunkSize = 65536;
 const uLong cMemoryReserveLimit = 64 * 1024 * 1024;
+// A size the directory leaves to the zip64 extra field.
+const ZPOS64_T cSizeInZip64Field = 0xFFFFFFFFu;
+// The most bytes one entry is read into memory as: what a QByteArray can
+// hold, less a chunk of room to grow into.
+const qint64 cMemoryEntryLimit = std::numeric_limits<int>::max() - 2 * qint64(cReaderChunkSize);
 
 const char* const cOpenContext = "Orlavex::ZipArchive::OpenArchive";
 const char* const cIterateContext = "Orlavex::ZipArchive::StartIterate";
@@ -233,8 +240,31 @@ bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString&
     return true;
 }
 
+qint64 ZipArchive::GetCurrentUncompressedSize() const
+{
+    unz_file_info64 info;
+    if (fHandle == nullptr || unzGetCurrentFileInfo64(fHandle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size == cSizeInZip64Field)
+        return -1;
+    return static_cast<qint64>(info.uncompressed_size);
+}
+
 QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword) const
 {
+    return ExtractCurrentToMemory(inPassword, cMemoryEntryLimit);
+}
+
+QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword, qint64 inMaxSize, bool* outTooLarge) const
+{
+    const qint64 maxSize = qBound<qint64>(0, inMaxSize, cMemoryEntryLimit);
+    const qint64 stated = GetCurrentUncompressedSize();
+    bool tooLarge = stated > maxSize;
+    if (outTooLarge)
+        *outTooLarge = tooLarge;
+    if (tooLarge) {
+        log_assert(QStringLiteral("Entry states more bytes than may be read: ") + fCurrentName, cMemoryContext);
+        return QByteArray();
+    }
     ZipEntryReader reader(fHandle);
     const PasswordBytes password(inPassword);
     if (reader.Open(password.Get()) != UNZ_OK) {
@@ -243,16 +273,19 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword) const
     }
     // The bytes are inflated straight into the result, which has room for
     // the size the entry states (within a bound: the header is outside
-    // input) and one chunk more, so it grows in place.
+    // input) and one chunk more, so it grows in place. Sizes are counted in
+    // 64 bits and each read asks for no more than one byte past the bound,
+    // so an entry that inflates further than it states stops there.
     QByteArray bytes;
-    bytes.reserve(static_cast<int>(qMin<uLong>(fCurrentInfo.uncompressed_size, cMemoryReserveLimit) +
+    bytes.reserve(static_cast<int>(qBound<qint64>(0, stated, cMemoryReserveLimit) +
                                    cReaderChunkSize));
     bool readToEnd = false;
     for (;;) {
-        const int size = bytes.size();
-        bytes.resize(size + static_cast<int>(cReaderChunkSize));
-        const int got = reader.Read(bytes.data() + size, cReaderChunkSize);
-        bytes.resize(size + qMax(got, 0));
+        const qint64 size = bytes.size();
+        const unsigned wanted = static_cast<unsigned>(qMin<qint64>(cReaderChunkSize, maxSize - size + 1));
+        bytes.resize(static_cast<int>(size + wanted));
+        const int got = reader.Read(bytes.data() + size, wanted);
+        bytes.resize(static_cast<int>(size + qMax(got, 0)));
         if (got == 0) {
             readToEnd = true;
             break;
@@ -261,7 +294,15 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword) const
             log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), cMemoryContext);
             break;
         }
+        if (bytes.size() > maxSize) {
+            tooLarge = true;
+            log_assert(QStringLiteral("Entry inflates past the bytes that may be read: ") + fCurrentName,
+                       cMemoryContext);
+            break;
+        }
     }
+    if (outTooLarge)
+        *outTooLarge = tooLarge;
     if (!readToEnd)
         return QByteArray();  // the reader's destructor closes the entry
     if (reader.Close() != UNZ_OK) {

@@ -33,9 +33,19 @@ public:
     // Writes the current entry below inDestination. Entries whose names lead
     // outside the destination are refused. inPermissions has no effect.
     bool ExtractCurrentFile(const QString& inDestination, const QString& inPassword, int inPermissions) const;
+    // The current entry's size once extracted, as the archive's directory
+    // states it (64-bit: a zip64 entry may state more than 4 GiB); -1 when
+    // it states none the zip library could read (its zip64 marker).
+    qint64 GetCurrentUncompressedSize() const;
     // The current entry's bytes; empty unless the entry was read to its end
-    // and passed the CRC check.
+    // and passed the CRC check. At most the largest size a QByteArray holds.
     QByteArray ExtractCurrentToMemory(const QString& inPassword) const;
+    // The same, with at most inMaxSize bytes: an entry that states a larger
+    // size is refused before anything is inflated, and one that inflates
+    // past it is refused when it does, so no more than inMaxSize bytes and
+    // one chunk are ever held. A refused entry gives empty bytes, and
+    // outTooLarge (when given) says whether that was the reason.
+    QByteArray ExtractCurrentToMemory(const QString& inPassword, qint64 inMaxSize, bool* outTooLarge = nullptr) const;
     // The bytes of the first entry whose name the pattern matches exactly.
     QByteArray ExtractToMemory(const QRegExp& inPattern, const QString& inPassword) const;
     QStringList GetFileList() const;

@@ -179,7 +179,9 @@ SimHost::Boss* SimHost::CreateBoss(const SimBossDefinition& inDefinition)
     Guarded("the create function", [&] { boss->fImplementation = entry->second->fCreate(boss.get()); });
     fLog.Record("Host", 0, 0, "CreateImplementation", std::to_string(inDefinition.Implementation));
     if (!boss->fImplementation) {
-        fLog.Breach("the create function of " + std::to_string(inDefinition.Implementation) + " returned null");
+        // A create function may answer null when its implementation cannot
+        // be made; the host then goes on without it.
+        fLog.Record("Host", 0, 0, "CreateImplementationFailed", std::to_string(inDefinition.Implementation));
         return nullptr;
     }
     return boss.release();

@@ -75,11 +75,15 @@ TEST_F(PresetTest, SyncAddsNewRelvoxesAndDropsRemovedOnes)
 {
     const GPathName package =
         MakePackage(fFolder, "p", {{"PrinterFiles/x.joboptions", "<< /A >>"}, {"Project/Project.prefs", ProjectPrefs({})}});
+    // A refused package first: it gets no copy and keeps none from the others.
+    AddRelvox("Bomb", MakeZerosPackage(fFolder + "/bomb.zip", {{"PrinterFiles/x.joboptions", cRelvoxEntryLimit + 1}}),
+              "Setting Bomb");
     AddRelvox("One", package, "Setting One");
     AddRelvox("Two", package, "Setting Two");
     GDQPUPDFSettingsPresets presets;
     SyncPDFSettingsPresets(presets);
     ASSERT_EQ(2, presets.GetCount());
+    EXPECT_EQ(nullptr, presets.Find(GString("Bomb")));
     GDQPUPDFSettingsPreset* one = nullptr;
     GDQPUPDFSettingsPreset* two = nullptr;
     ASSERT_TRUE(presets.Get(GString("One"), one));

@@ -126,3 +126,56 @@ TEST_F(ActionComponent, AnExportSetsTheDefaultUnitFromTheHost)
         EXPECT_EQ(HostUnitToUnitCode(unit == 4610 ? 4609 : 4610), GUnitSupport::GetDefaultUnitCode()) << unit;
     }
 }
+
+namespace {
+
+const char* sFailingStep = nullptr;
+
+void FailAtStep(const char* inStep)
+{
+    sSteps.push_back(inStep);
+    if (sFailingStep && std::string(inStep) == sFailingStep)
+        throw GSimpleException(GMessageIDs::cGeneralException);
+}
+
+struct FailedStart {
+    const char* fStep;
+    std::vector<std::string> fStopped;  // the stop steps that ran
+};
+
+class ActionComponentStart : public ActionComponent, public testing::WithParamInterface<FailedStart> {};
+
+}  // namespace
+
+// A start that fails at any step stops what it had started: the host gets
+// no component and is told in its own alert, and every layer's count is
+// back where it was.
+TEST_P(ActionComponentStart, FailingPartWayIsToldAndUndone)
+{
+    const int32_t coreBefore = GBasicFrameworkCoreLayer::sInitialized;
+    sFailingStep = GetParam().fStep;
+    GIDDQPActionComponent::SetStepObserver(&FailAtStep);
+    EXPECT_EQ(nullptr, fHost.GetActionComponent());
+    sFailingStep = nullptr;
+    std::vector<std::string> stopped;
+    for (const std::string& step : sSteps)
+        if (step[0] == '~')
+            stopped.push_back(step);
+    EXPECT_EQ(GetParam().fStopped, stopped);
+    ASSERT_EQ(1u, fHost.GetAlerts().size());
+    EXPECT_EQ("Export to Relvox error: General Exception", fHost.GetAlerts()[0].Text);
+    EXPECT_EQ(0, GIDDQPSupportLayer::GetInitializeCount());
+    EXPECT_EQ(0, GDKTLayer::GetInitializeCount());
+    EXPECT_EQ(0, GPPLayer::GetCount());
+    EXPECT_EQ(0, GDQPULayer::GetStartCount());
+    EXPECT_EQ(coreBefore, GBasicFrameworkCoreLayer::sInitialized);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ActionComponentStart,
+    testing::Values(FailedStart{"FrameworkCore", {}}, FailedStart{"PreferenceModule", {"~FrameworkCore"}},
+                    FailedStart{"SupportLayer", {"~FrameworkCore"}},
+                    FailedStart{"UserInterfaceModule", {"~SupportLayer", "~FrameworkCore"}},
+                    FailedStart{"HostHooks", {"~UserInterfaceModule", "~SupportLayer", "~FrameworkCore"}},
+                    FailedStart{"ExportActions", {"~UserInterfaceModule", "~SupportLayer", "~FrameworkCore"}}),
+    [](const testing::TestParamInfo<FailedStart>& inInfo) { return std::string(inInfo.param.fStep); });

@@ -53,6 +53,23 @@ inline GPathName MakePackage(const std::string& inFolder, const std::string& inN
     return GTestSupport::PathOf(package);
 }
 
+// A plain package made by Python's zipfile whose entries (name, size) hold
+// that many zero bytes, deflated: a few KB for MBs. Entry names are taken
+// as given, backslashes and all. Its path.
+inline GPathName MakeZerosPackage(const std::string& inPackage,
+                                  const std::vector<std::pair<std::string, int64_t>>& inEntries)
+{
+    QStringList arguments{QString::fromStdString(GTestSupport::LinuxOf(inPackage))};
+    for (const auto& entry : inEntries)
+        arguments << QString::fromStdString(entry.first) << QString::number(entry.second);
+    EXPECT_EQ(0, ZipTestSupport::RunPython(QStringLiteral("import sys, zipfile\n"
+                                                          "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                          "    for name, size in zip(sys.argv[2::2], sys.argv[3::2]):\n"
+                                                          "        z.writestr(zipfile.ZipInfo(name), bytes(int(size)), zipfile.ZIP_DEFLATED)\n"),
+                                           arguments, QStringLiteral("/")));
+    return GTestSupport::PathOf(inPackage);
+}
+
 // The project preferences of a package (UTF-16LE with its byte-order mark):
 // the page adjustments given as key and value of the "PluginSettings" group.
 inline std::string ProjectPrefs(const std::vector<std::pair<std::string, std::string>>& inSettings)

@@ -73,7 +73,7 @@ bool PPPackageWriter::WriteRelvoxPackage(const GPathName& inArchive, const GStri
     Entry jobOptions;
     jobOptions.fName = "PrinterFiles/Relvox.joboptions";
     jobOptions.fData = "<< /Name (";
-    jobOptions.fData += GetRelvoxFolderName(inRelvoxName).GetBuffer(GUTF8Encoding::GetInstance());
+    jobOptions.fData += GetSafeFileName(inRelvoxName).GetBuffer(GUTF8Encoding::GetInstance());
     jobOptions.fData += ") /PDFVersion 1.6 >>\r\n";
     entries.Append(jobOptions);
 

@@ -20,6 +20,7 @@
 #include "plugin/printerlink/GPPRegistry.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "tests/core/GStringTestSupport.h"
+#include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 #include "tests/support/FileTestSupport.h"
@@ -232,6 +233,60 @@ TEST_F(RelvoxSupportTest, EntriesLeavingTheExtractionFolderAreRefused)
     EXPECT_FALSE(std::filesystem::exists("/tmp/PrinterFiles/evil2.joboptions"));
 }
 
+// A package that would unpack to more than its bounds is refused, with a
+// message that names it, before anything of it lands on disk; a backslash
+// in an entry name separates folders.
+TEST_F(RelvoxSupportTest, PackagesAreReadWithinTheirBoundsAndBackslashesSeparateFolders)
+{
+    const int64_t entry = cRelvoxEntryLimit + 1;
+    const int64_t share = cRelvoxPackageLimit / 4 + 1;
+    const struct {
+        const char* fName;
+        std::vector<std::pair<std::string, int64_t>> fEntries;
+        const char* fRefusal;               // in the message; null: read
+        const char* fJobOptions;            // below the extraction folder
+    } cCases[] = {
+        {"bomb", {{"Project/Project.prefs", 10}, {"PrinterFiles/x.joboptions", entry}},
+         "its entry PrinterFiles/x.joboptions", nullptr},
+        {"project bomb", {{"Project/Project.prefs", entry}, {"PrinterFiles/x.joboptions", 10}},
+         "its entry Project/Project.prefs", nullptr},
+        {"entries adding up", {{"a", share}, {"b", share}, {"c", share}, {"d", share}, {"PrinterFiles/x.joboptions", 10}},
+         "its entries unpack to more than 32 MB together", nullptr},
+        {"backslashes", {{"PrinterFiles/sub\\deep\\x.joboptions", 10}}, nullptr, "PrinterFiles/sub/deep/x.joboptions"},
+        {"backslashes climbing out", {{"PrinterFiles\\..\\..\\evil.joboptions", 10}, {"PrinterFiles/ok.joboptions", 10}},
+         nullptr, "PrinterFiles/ok.joboptions"},
+    };
+    SetRelvoxPackagePasswordSetting(GStringSupport::Scramble(GString("")));  // plain entries
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.fName);
+        const GPathName package =
+            RelvoxTestSupport::MakeZerosPackage("Z:" + fFolder + "/" + test.fName + ".zip", test.fEntries);
+        sRecorded.clear();
+        GPathName jobOptions;
+        GPrefMemoryModule settings;
+        std::string refusal;
+        try {
+            ExtractRelvoxPackage(package, jobOptions, settings);
+        } catch (const GException& error) {
+            refusal = Utf8(error.GetFullDescription());
+        }
+        ASSERT_EQ(1u, sRecorded.size());
+        if (test.fRefusal) {
+            EXPECT_NE(std::string::npos, refusal.find("The Relvox package ")) << refusal;
+            EXPECT_NE(std::string::npos, refusal.find(std::string(test.fName) + ".zip is refused: ")) << refusal;
+            EXPECT_NE(std::string::npos, refusal.find(test.fRefusal)) << refusal;
+            EXPECT_TRUE(std::filesystem::is_empty(HostOf(sRecorded[0])));
+        } else {
+            EXPECT_EQ("", refusal);
+            EXPECT_TRUE(jobOptions == sRecorded[0] / GPathName(test.fJobOptions));
+            EXPECT_EQ(std::string(10, '\0'), ReadHost(HostOf(jobOptions)));
+        }
+    }
+    const std::string temporary = HostOf(GFileSystem::GetSpecialPath(-2));
+    for (const auto& file : std::filesystem::recursive_directory_iterator(std::filesystem::path(temporary).parent_path()))
+        EXPECT_EQ(std::string::npos, file.path().filename().string().find("evil")) << file.path();
+}
+
 struct FolderNameCase {
     const char* fName;
     const char* fRelvox;
@@ -242,7 +297,7 @@ class RelvoxFolderNameTest : public LinkSuite, public testing::WithParamInterfac
 
 TEST_P(RelvoxFolderNameTest, OneSafeComponent)
 {
-    EXPECT_EQ(GetParam().fFolder, Utf8(GetRelvoxFolderName(GString(GetParam().fRelvox))));
+    EXPECT_EQ(GetParam().fFolder, Utf8(GetSafeFileName(GString(GetParam().fRelvox))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RelvoxFolderNameTest,
@@ -254,6 +309,8 @@ INSTANTIATE_TEST_SUITE_P(Names, RelvoxFolderNameTest,
                                          FolderNameCase{"Empty", "", "_"},
                                          FolderNameCase{"Device", "CON", "_CON"},
                                          FolderNameCase{"DeviceWithExtension", "lpt1.txt", "_lpt1.txt"},
+                                         FolderNameCase{"DeviceWithBlank", "Com9 .txt", "_Com9 .txt"},
+                                         FolderNameCase{"Colon", "a:b", "a_b"},
                                          FolderNameCase{"TrailingDots", " name. ", "name"}),
                          [](const testing::TestParamInfo<FolderNameCase>& inInfo) { return inInfo.param.fName; });
 

@@ -243,3 +243,80 @@ TEST_F(ZipArchiveTest, CorruptEntryFailsAndLeavesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Zeros deflated ("bomb.bin", a few KB that inflate to argv[2] bytes) and
+// a small entry ("claim.bin") whose directory entries state argv[3] bytes;
+// argv[4], when given, names an Info-ZIP archive whose sizes are set to 1000
+// so that its entries inflate far past what they state.
+const char* const cBoundFixturesScript = R"PY(
+import struct, sys, zipfile
+out, bomb, claim = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('bomb.bin', bytes(bomb))
+    z.writestr('claim.bin', bytes(1000))
+def restate(path, name, size):
+    data = bytearray(open(path, 'rb').read())
+    for signature, size_at, length_at, name_at in ((b'PK\x01\x02', 24, 28, 46), (b'PK\x03\x04', 22, 26, 30)):
+        at = data.find(signature)
+        while at >= 0:
+            length = struct.unpack_from('<H', data, at + length_at)[0]
+            if data[at + name_at:at + name_at + length] == name:
+                struct.pack_into('<I', data, at + size_at, size)
+            at = data.find(signature, at + 4)
+    open(path, 'wb').write(bytes(data))
+restate(out, b'claim.bin', claim)
+if len(sys.argv) > 4:
+    restate(sys.argv[4], b'zeros.bin', 1000)
+)PY";
+
+}  // namespace
+
+// A bomb, an entry stating more than 2 GiB and an encrypted entry that
+// inflates past what it states: each is refused before more than the bound
+// is held, and says that size was the reason.
+TEST_F(ZipArchiveTest, EntriesPastTheBoundAreRefusedBeforeTheyAreHeld)
+{
+    const qint64 bombSize = 4 << 20;
+    const qint64 claimed = qint64(3) << 30;
+    WriteBytes(Path("tree/zeros.bin"), QByteArray(int(bombSize), '\0'));
+    ASSERT_EQ(ZipTestSupport::Run("zip", {"-q", "-P", "secret", Path("liar.zip"), "zeros.bin"}, Path("tree")), 0);
+    ASSERT_EQ(RunPython(cBoundFixturesScript,
+                        {Path("bounds.zip"), QString::number(bombSize), QString::number(claimed), Path("liar.zip")},
+                        Folder()),
+              0);
+    ASSERT_LT(QFileInfo(Path("bounds.zip")).size(), 16 * 1024);
+
+    const struct {
+        const char* fName;
+        const char* fArchive;
+        const char* fPassword;
+        qint64 fStated;
+        qint64 fBound;
+        bool fRefused;
+    } cCases[] = {
+        {"bomb within its bound", "bounds.zip", "", bombSize, bombSize, false},
+        {"bomb", "bounds.zip", "", bombSize, 1 << 20, true},
+        {"claim past 2 GiB", "bounds.zip", "", claimed, bombSize, true},
+        {"encrypted entry inflating past its statement", "liar.zip", "secret", 1000, 1 << 20, true},
+    };
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.fName);
+        ZipArchive archive(Path(test.fArchive));
+        ASSERT_GE(archive.StartIterate(), 1);
+        while (archive.GetCurrentUncompressedSize() != test.fStated && archive.Next()) {
+        }
+        ASSERT_EQ(test.fStated, archive.GetCurrentUncompressedSize());
+        bool tooLarge = !test.fRefused;
+        const QByteArray bytes = archive.ExtractCurrentToMemory(test.fPassword, test.fBound, &tooLarge);
+        EXPECT_EQ(test.fRefused, tooLarge);
+        EXPECT_EQ(test.fRefused ? 0 : test.fStated, bytes.size());
+    }
+    // Without a bound of its own, an entry stating more than a QByteArray
+    // holds is refused too, without being inflated.
+    ZipArchive archive(Path("bounds.zip"));
+    archive.StartIterate();
+    archive.Next();
+    EXPECT_EQ(archive.ExtractCurrentToMemory(QString()), QByteArray());
+}

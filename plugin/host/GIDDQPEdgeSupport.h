@@ -1,0 +1,41 @@
+// The plug-in's edge. The host calls into the plug-in (the create and
+// destroy functions, the startup service, the action component) and Qt calls
+// the plug-in's slots and event handlers from its event loop; a C++
+// exception may cross neither: the host would go down with the user's
+// unsaved documents, and Qt cannot unwind its event loop. Every such entry
+// runs its work through GIDDQPEdgeSupport::Guard, which stops any exception
+// there and shows it to the user in the plug-in's error box, leaving the
+// host and the plug-in's windows as they are.
+#pragma once
+
+#include "core/GString.h"
+
+class GIDDQPEdgeSupport {
+public:
+    // Runs the work; an exception it throws is shown (ShowCurrentException)
+    // and goes no further. True when the work ran to its end.
+    template <class Work>
+    static bool Guard(Work&& inWork) noexcept
+    {
+        try {
+            inWork();
+            return true;
+        } catch (...) {
+            ShowCurrentException();
+            return false;
+        }
+    }
+
+    // Inside a catch block: shows the exception being handled in an error
+    // box titled "Export to Relvox error" with its text (DescribeException),
+    // through the user-message service the plug-in installs, or, while none
+    // is installed (a start that failed), in the host's alert. A user's
+    // cancel shows nothing. Never throws: when even the box fails, the
+    // exception is dropped.
+    static void ShowCurrentException() noexcept;
+    // Inside a catch block: the text of the exception being handled. A
+    // framework exception's full description (context and message), a
+    // standard exception's own text, or the framework's general message;
+    // empty for a user's cancel.
+    static GString DescribeException();
+};

@@ -1,0 +1,105 @@
+// The plug-in's edge: whatever a guarded entry throws stops there and is
+// told to the user, in the plug-in's error box while its message service is
+// installed and in the host's alert while it is not.
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/GException.h"
+#include "core/GExceptionLocation.h"
+#include "core/GUserMessage.h"
+#include "io/GLngException.h"
+#include "io/GUTF8Encoding.h"
+#include "plugin/host/GIDDQPEdgeSupport.h"
+#include "tests/core/GStringTestSupport.h"
+#include "tests/plugin/host/PluginHostTestSupport.h"
+
+namespace {
+
+std::vector<std::string> sShown;
+
+std::string Utf8(const GString& inText)
+{
+    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
+}
+
+class RecordingUserMessage : public GUserMessage {
+public:
+    void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
+    {
+        sShown.push_back(Utf8(inTitle) + " | " + Utf8(inMessage));
+    }
+};
+
+class EdgeSupport : public PluginHostTest {
+protected:
+    void SetUp() override
+    {
+        PluginHostTest::SetUp();
+        sShown.clear();
+    }
+    void TearDown() override
+    {
+        GUserMessage::SetInstance(nullptr);
+        PluginHostTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(EdgeSupport, EveryExceptionStopsAtTheEdgeAndIsToldWithItsText)
+{
+    const struct {
+        const char* fName;
+        std::function<void()> fWork;
+        const char* fShown;  // null: nothing
+    } cCases[] = {
+        {"no exception", [] {}, nullptr},
+        {"framework exception with its context",
+         [] {
+             const GString context("Reading the package");
+             GExceptionLocation location(context);
+             throw GSimpleException(GMessageIDs::cInvalidPath);
+         },
+         "Export to Relvox error | Reading the package: Invalid path"},
+        {"localisable message", [] { throw GLngException(GLngString(GString("The package is refused."))); },
+         "Export to Relvox error | The package is refused."},
+        {"standard exception", [] { throw std::runtime_error("no more room"); },
+         "Export to Relvox error | no more room"},
+        {"anything else", [] { throw 42; }, "Export to Relvox error | General Exception"},
+        {"the user's cancel", [] { throw GAbortException(); }, nullptr},
+    };
+    GUserMessage::SetInstance(new RecordingUserMessage);
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.fName);
+        sShown.clear();
+        const bool ran = GIDDQPEdgeSupport::Guard(test.fWork);
+        EXPECT_EQ(test.fShown == nullptr && std::string(test.fName) == "no exception", ran);
+        if (test.fShown) {
+            ASSERT_EQ(1u, sShown.size());
+            EXPECT_EQ(test.fShown, sShown[0]);
+        } else {
+            EXPECT_TRUE(sShown.empty());
+        }
+    }
+    EXPECT_TRUE(fHost.GetAlerts().empty());
+}
+
+// Before the plug-in's message boxes are up (or after they are gone) the
+// host's own alert tells the user, and even a message service that throws
+// lets nothing out.
+TEST_F(EdgeSupport, WithoutThePluginsMessageServiceTheHostsAlertTells)
+{
+    ASSERT_TRUE(GUserMessage::HasDefaultInstance());
+    EXPECT_FALSE(GIDDQPEdgeSupport::Guard([] { throw GSimpleException(GMessageIDs::cNoUniqueName); }));
+    ASSERT_EQ(1u, fHost.GetAlerts().size());
+    EXPECT_EQ("Export to Relvox error: Unique file or folder can't be created", fHost.GetAlerts()[0].Text);
+
+    class ThrowingUserMessage : public GUserMessage {
+    public:
+        void ShowErrorMessage(const GString&, const GString&) const override { throw std::runtime_error("no box"); }
+    };
+    GUserMessage::SetInstance(new ThrowingUserMessage);
+    EXPECT_FALSE(GIDDQPEdgeSupport::Guard([] { throw std::runtime_error("first"); }));
+}
