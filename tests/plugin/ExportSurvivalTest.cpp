@@ -88,7 +88,7 @@ protected:
         AddRelvox("Zip Bomb Relvox", RelvoxTestSupport::MakeZerosPackage(
                                      folder + "/bomb.zip", {{"PrinterFiles/x.joboptions", cRelvoxEntryLimit * 4}}));
         AddRelvox("Backslash Relvox", RelvoxTestSupport::MakeZerosPackage(
-                                          folder + "/backslash.zip", {{"PrinterFiles/sub\\deep\\x.joboptions", 100}}));
+                                          folder + "/backslash.zip", {{"PrinterFiles/sub\\deep\\x.joboptions", 0, "<< /Name (Backslash) >>"}}));
         GTestSupport::WriteContent(folder + "/unreadable.zip", "PK but no zip archive");
         AddRelvox("Unreadable Relvox", GTestSupport::PathOf(folder + "/unreadable.zip"));
         AddRelvox("Missing Relvox", GTestSupport::PathOf(folder + "/missing.zip"));
@@ -212,8 +212,9 @@ TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
                 std::filesystem::rename(broken, moved);
             std::ofstream(broken) << "a file";
         }
-        if (row.fBreak == kPeerNotListening)
+        if (row.fBreak == kPeerNotListening) {
             ASSERT_TRUE(StartPeer(false));
+        }
 
         const bool package = row.fBreak == kNothing && row.fRelvox == std::string(cGood);
         EXPECT_EQ(row.fCanSend, Export(row.fRelvox, package));
@@ -223,8 +224,9 @@ TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
             if (std::filesystem::exists(moved))
                 std::filesystem::rename(moved, broken);
         }
-        if (row.fBreak == kPeerNotListening)
+        if (row.fBreak == kPeerNotListening) {
             ASSERT_TRUE(StartPeer(true));
+        }
         // What the user was told.
         const std::vector<SimMessageBox>& shown = fUser.GetMessageBoxes();
         if (row.fText) {
@@ -247,8 +249,9 @@ TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
             const std::string& written = fHost.GetExports().back().OutputPath;
             EXPECT_EQ(written.size() - std::string(row.fPDF).size() - 1, written.rfind(std::string("\\") + row.fPDF))
                 << written;
-            if (row.fBreak != kPeerNotListening)
+            if (row.fBreak != kPeerNotListening) {
                 EXPECT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobsTaken() == jobs + (package ? 2 : 1); }));
+            }
             if (package) {
                 ASSERT_FALSE(fHost.GetPackages().empty());
                 const std::string folder = fHost.GetPackages().back()->fFolder.GetPath().GetUTF8String();

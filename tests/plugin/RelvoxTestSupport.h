@@ -53,19 +53,27 @@ inline GPathName MakePackage(const std::string& inFolder, const std::string& inN
     return GTestSupport::PathOf(package);
 }
 
-// A plain package made by Python's zipfile whose entries (name, size) hold
-// that many zero bytes, deflated: a few KB for MBs. Entry names are taken
-// as given, backslashes and all. Its path.
-inline GPathName MakeZerosPackage(const std::string& inPackage,
-                                  const std::vector<std::pair<std::string, int64_t>>& inEntries)
+// An entry of a plain package: its text followed by that many zero bytes.
+struct RawEntry {
+    std::string fName;
+    int64_t fZeros = 0;
+    std::string fText = {};
+};
+
+// A plain package made by Python's zipfile whose entries are deflated: a
+// few KB for MBs of zeros. Entry names are taken as given, backslashes and
+// all. Its path.
+inline GPathName MakeZerosPackage(const std::string& inPackage, const std::vector<RawEntry>& inEntries)
 {
     QStringList arguments{QString::fromStdString(GTestSupport::LinuxOf(inPackage))};
     for (const auto& entry : inEntries)
-        arguments << QString::fromStdString(entry.first) << QString::number(entry.second);
+        arguments << QString::fromStdString(entry.fName) << QString::number(entry.fZeros)
+                  << QString::fromStdString(entry.fText);
     EXPECT_EQ(0, ZipTestSupport::RunPython(QStringLiteral("import sys, zipfile\n"
+                                                          "a = sys.argv[2:]\n"
                                                           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                                                          "    for name, size in zip(sys.argv[2::2], sys.argv[3::2]):\n"
-                                                          "        z.writestr(zipfile.ZipInfo(name), bytes(int(size)), zipfile.ZIP_DEFLATED)\n"),
+                                                          "    for name, size, text in zip(a[0::3], a[1::3], a[2::3]):\n"
+                                                          "        z.writestr(zipfile.ZipInfo(name), text.encode() + bytes(int(size)), zipfile.ZIP_DEFLATED)\n"),
                                            arguments, QStringLiteral("/")));
     return GTestSupport::PathOf(inPackage);
 }

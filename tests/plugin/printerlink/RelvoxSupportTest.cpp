@@ -242,7 +242,7 @@ TEST_F(RelvoxSupportTest, PackagesAreReadWithinTheirBoundsAndBackslashesSeparate
     const int64_t share = cRelvoxPackageLimit / 4 + 1;
     const struct {
         const char* fName;
-        std::vector<std::pair<std::string, int64_t>> fEntries;
+        std::vector<RelvoxTestSupport::RawEntry> fEntries;
         const char* fRefusal;               // in the message; null: read
         const char* fJobOptions;            // below the extraction folder
     } cCases[] = {
