@@ -198,9 +198,13 @@ void GIDDQPActionComponent::RefreshActionStates(IActiveContext*, IActionStateLis
             continue;
         }
         ioList->SetNthActionState(position, enabled ? kTrue : kFalse);
-        PMString menuText;
-        GStringToPMString(GetExportMenuText(), menuText);
-        ioList->SetNthActionName(position, menuText);
+        const GDKTSaveAsAction* exportAction =
+            action == kGIDDQPExportDocumentActionID ? fDocumentAction.Get() : fBookAction.Get();
+        if (exportAction) {
+            PMString menuText;
+            GStringToPMString(exportAction->GetMenuText(), menuText);
+            ioList->SetNthActionName(position, menuText);
+        }
         RegisterActionShortcut(action, GString(shortcut));
     }
 }
@@ -221,12 +225,6 @@ void BuildBookExportOptions(GDQPUDialogOptions& outOptions)
         outOptions.Set(flag, true);
     outOptions.Set(kEnablePageRange, false);
     outOptions.Set(kShowFilePackage, true);
-}
-
-// The export actions give this text translated once they are built.
-GString GetExportMenuText()
-{
-    return GString("Export to Relvox...");
 }
 
 void GetPluginStringsFolder(GPathName& outFolder)
