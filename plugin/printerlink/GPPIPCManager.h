@@ -105,9 +105,6 @@ public:
     void ProcessReceivedMessages();
     void CleanupCorruptedProcesses();
 
-    // The own queue numbers; 0 while unregistered.
-    int32_t GetSessionQueueNumber() const { return fSessionQueueNumber; }
-    int32_t GetGlobalQueueNumber() const { return fGlobalQueueNumber; }
     bool HasGlobalTable() const { return fGlobalTable.Get() != nullptr; }
     int32_t GetDelayedMessageCount() const { return fDelayedMessages.GetCount(); }
 

@@ -106,8 +106,6 @@ public:
     // The sessions whose tables the listings visit, in order.
     static void GetSessionsToVisit(GTable<int32_t>& outSessions);
 
-    bool IsGlobal() const { return fGlobal; }
-
 private:
     bool fGlobal;
     bool fInitialising;
