@@ -3,7 +3,7 @@
 // table version, and a process of another user.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,6 +31,8 @@ namespace {
 
 using namespace PrinterLinkTestSupport;
 using namespace StandInSupport;
+using IPCTestSupport::ObjectFile;
+using IPCTestSupport::ObjectMode;
 using IPCTestSupport::Plain;
 
 enum { cJob = 145 };
@@ -59,20 +61,6 @@ int32_t SubmissionFailure(const GPPJobInfo& inJob, bool& outTaken, std::string& 
         outText = Plain(inFailure.GetDescription());
         return inFailure.GetExceptionID();
     }
-}
-
-// The names under /dev/shm of this layer root's kernel objects whose names
-// end with the text.
-std::vector<std::string> ObjectFiles(const std::string& inRootPrefix, const std::string& inEnd)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, inRootPrefix.size(), inRootPrefix) == 0 && name.size() >= inEnd.size()
-            && name.compare(name.size() - inEnd.size(), inEnd.size(), inEnd) == 0)
-            found.push_back(entry.path().string());
-    }
-    return found;
 }
 
 class StandInAccessTest : public LinkSuite {
@@ -196,28 +184,17 @@ TEST_F(StandInAccessTest, AnotherUserCanNeitherOpenTheLinkNorReadAJobWhileTheUse
     GSharedMemory control(GPPIPCMessageQueue::GetMemoryPath(CurrentSession()), GBuffer(cControlID), 4, controlCreated);
 
     // The link's objects are the user's own: owner-only files.
-    const std::string queueEnd = "OrvShDP" + std::to_string(peer) + "MQ" + std::to_string(numbers[0]);
-    const std::vector<std::string> queueFiles = ObjectFiles("w32s", queueEnd);
-    ASSERT_EQ(1u, queueFiles.size());
-    const std::string root = std::filesystem::path(queueFiles[0]).filename().string();
-    const std::string rootPrefix = root.substr(0, root.find('.'));
-    std::vector<std::string> linkFiles = queueFiles;
-    for (const std::string& end : {std::string("OrvShDGIPC_PP"), std::string("OrvShLGIPC_PP"),
-                                   "OrvShL" + queueEnd.substr(6)}) {
-        const std::vector<std::string> files = ObjectFiles(rootPrefix, end);
-        EXPECT_FALSE(files.empty()) << end;
-        linkFiles.insert(linkFiles.end(), files.begin(), files.end());
-    }
-    for (const std::string& file : linkFiles) {
-        struct stat status;
-        ASSERT_EQ(0, stat(file.c_str(), &status)) << file;
-        EXPECT_EQ(0600u, status.st_mode & 0777) << file;
-    }
+    const std::string queueID = "P" + std::to_string(peer) + "MQ" + std::to_string(numbers[0]);
+    const std::string queueFile = ObjectFile(QueueName(session, peer, numbers[0]));
+    for (const std::string& name : {QueueName(session, peer, numbers[0]), "Global\\OrvShL" + queueID,
+                                    TableName(false, GPPIPCMessageQueueMgr::cNormalTable),
+                                    std::string("Global\\OrvShLGIPC_PP")})
+        EXPECT_EQ(0600, ObjectMode(name)) << name;
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" + self
                                 + "' --child=PPOtherUserProbe " + std::to_string(peer) + " "
-                                + std::to_string(numbers[0]) + " '" + queueFiles[0] + "' " + std::to_string(session);
+                                + std::to_string(numbers[0]) + " '" + queueFile + "' " + std::to_string(session);
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << command;
     EXPECT_EQ(0, WEXITSTATUS(status)) << "10: no layer, 11: table opened, 12: queue opened, 13: queue file read";
