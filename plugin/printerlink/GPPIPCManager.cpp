@@ -146,16 +146,15 @@ GPPIPCMessageQueueMgr& GPPIPCManager::GetSessionTable()
 
 GPPIPCMessageQueueMgr& GPPIPCManager::UseSessionTable()
 {
-    if (fSessionTable.IsNull())
-        return GetSessionTable();
+    GPPIPCMessageQueueMgr& table = GetSessionTable();
     try {
-        fSessionTable->CheckVersion();
+        table.CheckVersion();
     } catch (const GException& inFailure) {
         if (inFailure.GetExceptionID() == GMessageIDs::cUnknownIPCVersion && fReceivers.IsEmpty())
             fSessionTable.Reset();
         throw;
     }
-    return *fSessionTable;
+    return table;
 }
 
 void GPPIPCManager::OpenGlobalTable()

@@ -126,9 +126,9 @@ private:
     GPPIPCMessageQueueMgr& ApplyNamespaceRule(int32_t inSession, int32_t& outPathSession);
     GPPIPCMessageQueueMgr& GetSessionTable();
     // The session table at the start of a lookup or send: opened when it is
-    // not open, else checked for its version; a table of another version
-    // is closed again (so that the next call tries afresh) and its 40154
-    // passes.
+    // not open, and checked (GPPIPCMessageQueueMgr::CheckVersion); a table of
+    // another version is closed again, so that the next call tries afresh,
+    // and its 40154 passes.
     GPPIPCMessageQueueMgr& UseSessionTable();
     // Reads the own queue of the table if its busy flag is up, and
     // dispatches what it held.

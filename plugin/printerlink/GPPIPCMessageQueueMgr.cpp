@@ -1,6 +1,7 @@
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GIPCProcessTable.h"
 #include "platform/GSessionInfo.h"
 #include "plugin/printerlink/GPPIPCAccess.h"
@@ -87,7 +88,14 @@ GBuffer GPPIPCMessageQueueMgr::GetFullName(bool inGlobal, int32_t inTableType)
 
 void GPPIPCMessageQueueMgr::CheckVersion()
 {
+    GSharedMemoryLocker lock(fTable);
     GIPCProcessTable::CheckVersion(fTable, cVersion);
+    try {
+        GPPIPCMessageQueueMgrLocal::cLayout.ReadEnd(fTable);
+    } catch (const GException&) {
+        // Entries that a table of this version cannot hold.
+        throw GSimpleException(GMessageIDs::cUnknownIPCVersion);
+    }
 }
 
 int32_t GPPIPCMessageQueueMgr::FindUnusedRegistrationID()

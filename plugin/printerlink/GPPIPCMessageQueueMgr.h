@@ -84,9 +84,9 @@ public:
     void SetBusy(int32_t inProcessID, int32_t inQueueNumber, bool inBusy);
     bool IsBusy(int32_t inProcessID, int32_t inQueueNumber);
 
-    // GSimpleException 40154 when the table no longer has version 1 (a
-    // printer processor of another version rewrote it); the lock's failure
-    // when a peer keeps it past the limit.
+    // GSimpleException 40154 when the table no longer has version 1 or its
+    // end lies off the entries (a printer processor of another version wrote
+    // it); the lock's failure when a peer keeps it past the limit.
     void CheckVersion();
 
     // The search for an unused queue number; 0 when it fails.

@@ -107,26 +107,42 @@ TEST_F(StandInAccessTest, APeerKeepingTheTableLockedIsReportedAsBusyAndTakesTheJ
     EXPECT_NE(std::string::npos, ReadHost(log).find("PrinterName: Relvox H")) << ReadHost(log);
 }
 
-TEST_F(StandInAccessTest, APeerOfAnotherTableVersionIsReportedAndTheNextSubmissionTriesAgain)
+// A table that a printer processor of another version wrote (another
+// version, an end off the entry grid) is reported as such, and the next
+// submission asks afresh.
+TEST_F(StandInAccessTest, ATableOfAnotherVersionIsReportedAndTheNextSubmissionTriesAgain)
 {
-    const std::string output = HostFile("other.out");
-    const int other = fPeers.Start({"--table-version", "2"}, output);
-    ASSERT_TRUE(WaitForOutput(other, output, "Table of version 2"));
-    const GPPJobInfo job = Job("Relvox V");
-    bool taken = true;
-    std::string text;
-    EXPECT_EQ(GPPIPCAccess::cOtherLinkVersion, SubmissionFailure(job, taken, text));
-    EXPECT_NE(std::string::npos, text.find("another version")) << text;
-    EXPECT_EQ(GPPIPCAccess::cOtherLinkVersion, SubmissionFailure(job, taken, text)) << "asked afresh each time";
+    const struct {
+        const char* fName;
+        int32_t fOffset;
+        int32_t fValue;
+    } cCases[] = {{"version", 0, 2}, {"end", 8, 13}};
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.fName);
+        const std::string log = HostFile(std::string(test.fName) + ".log");
+        const int peer = fPeers.StartListening(StandInPeers::RelvoxArguments("Relvox V", log, 1),
+                                               HostFile(std::string(test.fName) + ".out"));
+        ASSERT_NE(0, peer);
+        GSharedMemory table(GPPIPCMessageQueueMgr::GetMemoryPath(false),
+                            GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable));
+        int32_t kept = 0;
+        table.SetCursor(test.fOffset);
+        table.ReadLong(kept);
+        table.SetCursor(test.fOffset);
+        table.WriteLong(test.fValue);
+        const GPPJobInfo job = Job("Relvox V");
+        bool taken = true;
+        std::string text;
+        EXPECT_EQ(GPPIPCAccess::cOtherLinkVersion, SubmissionFailure(job, taken, text));
+        EXPECT_NE(std::string::npos, text.find("another version")) << text;
 
-    // Once that printer processor is gone, a current one takes the job.
-    fPeers.EndAll();
-    const std::string log = HostFile("current.log");
-    const int current = fPeers.StartListening(StandInPeers::RelvoxArguments("Relvox V", log, 1), HostFile("current.out"));
-    ASSERT_NE(0, current);
-    EXPECT_EQ(0, SubmissionFailure(job, taken, text)) << text;
-    EXPECT_TRUE(taken);
-    EXPECT_EQ(0, GTestSupport::WaitChild(current));
+        // Once the table is as this version writes it, the job goes through.
+        table.SetCursor(test.fOffset);
+        table.WriteLong(kept);
+        EXPECT_EQ(0, SubmissionFailure(job, taken, text)) << text;
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+    }
 }
 
 // Run as another user: opens the control block (exit 10 when it cannot),
