@@ -159,6 +159,7 @@ TEST_F(ExportEndToEnd, EachHostFailureEndsTheExportWithItsMessageAndNoJob)
 TEST_F(ExportEndToEnd, APeerKeepingTheLinkLockedGetsTheUserAMessageAndTheNextExportGoesThrough)
 {
     const std::string release = StandInSupport::HostFile("release");
+    std::remove(release.c_str());  // left by an earlier run
     const int peer = StartPeerShowing("holder", 1, {"--hold-mutex", "--hold-until", StandInSupport::NativeOf(release)},
                                       "Holding");
     ASSERT_NE(0, peer);

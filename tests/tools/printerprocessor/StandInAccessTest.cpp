@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -78,6 +79,7 @@ TEST_F(StandInAccessTest, APeerKeepingTheTableLockedIsReportedAsBusyAndTakesTheJ
 {
     const std::string output = HostFile("holder.out");
     const std::string release = HostFile("release");
+    std::remove(release.c_str());  // left by an earlier run
     const std::string log = HostFile("holder.log");
     std::vector<std::string> arguments = StandInPeers::RelvoxArguments("Relvox H", log, 1);
     arguments.insert(arguments.end(), {"--hold-mutex", "--hold-until", NativeOf(release)});
