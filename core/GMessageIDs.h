@@ -50,6 +50,7 @@ constexpr int32_t cSharedMemoryWriteError = 40164;  // "Unknown error while writ
 constexpr int32_t cSharedMemoryOtherSize = 40168;   // "The specified shared memory was already created with another file size"
 
 // Synchronisation and threads
+constexpr int32_t cCouldNotLockMutex = 40202;        // "Could not lock the mutex"
 constexpr int32_t cCouldNotCreateMutex = 40204;      // "Could not create the mutex (common resources lock)"
 constexpr int32_t cThreadNoResources = 40253;        // "... lacked the necessary resources to create another thread ..."
 constexpr int32_t cThreadInvalidArgument = 40254;    // "... Error creating thread: the value specified by attr is invalid."

@@ -61,7 +61,7 @@ GIPCManager& GIPCManager::GetInstance()
     return *sInstance;
 }
 
-GIPCManager::GIPCManager() : fRegistrationNumber(0), fReceivers(7)
+GIPCManager::GIPCManager() : fRegistrationNumber(0)
 {
 }
 
@@ -121,12 +121,7 @@ void GIPCManager::Register(int32_t inMessageID, GIPCReceiver* inReceiver)
         }
     }
     try {
-        GTable<GIPCReceiver*>* receivers = fReceivers.Find(inMessageID);
-        if (!receivers) {
-            fReceivers.Set(inMessageID, GTable<GIPCReceiver*>());
-            receivers = fReceivers.Find(inMessageID);
-        }
-        receivers->Append(inReceiver);
+        fReceivers.Add(inMessageID, inReceiver);
     } catch (...) {
         if (first && fReceivers.IsEmpty())
             LeaveMessaging();
@@ -136,11 +131,7 @@ void GIPCManager::Register(int32_t inMessageID, GIPCReceiver* inReceiver)
 
 void GIPCManager::Unregister(int32_t inMessageID, GIPCReceiver* inReceiver)
 {
-    if (GTable<GIPCReceiver*>* receivers = fReceivers.Find(inMessageID)) {
-        receivers->Remove(inReceiver);
-        if (receivers->IsEmpty())
-            fReceivers.Remove(inMessageID);
-    }
+    fReceivers.Remove(inMessageID, inReceiver);
     if (fReceivers.IsEmpty())
         LeaveMessaging();
 }
@@ -186,18 +177,13 @@ void GIPCManager::ProcessReceivedMessages()
     // receiver and so close it.
     for (int32_t i = 0; i < messages.GetCount(); ++i) {
         const GIPCMessage& message = *messages[i];
-        GTable<GIPCReceiver*>* receivers = fReceivers.Find(message.GetMessageID());
-        if (!receivers)
-            continue;  // nobody listens to this id
-        // A live iterator: receivers may unregister themselves or others.
-        GTableIteratorT<GIPCReceiver*> it(*receivers);
-        while (it.Next()) {
+        fReceivers.ForEach(message.GetMessageID(), [&](GIPCReceiver* inReceiver) {
             try {
-                it.Current()->Receive(message);
+                inReceiver->Receive(message);
             } catch (...) {
                 GIPCManagerLocal::KeepFirst(failure);
             }
-        }
+        });
     }
     if (failure)
         std::rethrow_exception(failure);

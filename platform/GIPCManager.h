@@ -24,7 +24,6 @@
 
 #include "core/GAutoPtr.h"
 #include "core/GBuffer.h"
-#include "core/GDict.h"
 #include "core/GEmptyMessage.h"
 #include "core/GNonCopyable.h"
 #include "core/GReceiver.h"
@@ -32,6 +31,7 @@
 #include "core/GTable.h"
 #include "platform/GIPCMessageQueue.h"
 #include "platform/GIPCMessageQueueMgr.h"
+#include "platform/GIPCReceiverRegistry.h"
 #include "platform/MessageData.h"
 
 class GIPCReceiver;
@@ -129,5 +129,5 @@ private:
     int32_t fRegistrationNumber;
     GTable<int32_t> fFailedProcesses;                  // each id once
     GTable<GSmartPtr<MessageData>> fWaitingMessages;   // in the order they were put aside
-    GDict<int32_t, GTable<GIPCReceiver*>> fReceivers;  // message id -> receivers in registration order
+    GIPCReceiverRegistry<GIPCReceiver> fReceivers;
 };

@@ -50,16 +50,17 @@ int32_t CurrentProcessID()
 
 }  // namespace GIPCMessageQueueLocal
 
-GIPCMessageQueue::GIPCMessageQueue(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber)
-    : fBlock(GetMemoryPath(inSessionID), ConvertToMemoryID(inProcessID, inRegistrationNumber))
+GIPCMessageQueue::GIPCMessageQueue(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber,
+                                   const GSharedMemoryAccess& inAccess)
+    : fBlock(GetMemoryPath(inSessionID), ConvertToMemoryID(inProcessID, inRegistrationNumber), inAccess)
 {
     CheckExisting(true);
 }
 
 GIPCMessageQueue::GIPCMessageQueue(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber,
-                                   bool& outCreated)
+                                   bool& outCreated, const GSharedMemoryAccess& inAccess)
     : fBlock(GetMemoryPath(inSessionID), ConvertToMemoryID(inProcessID, inRegistrationNumber), cQueueSize,
-             outCreated)
+             outCreated, inAccess)
 {
     if (outCreated) {
         GSharedMemoryLocker lock(fBlock);

@@ -42,10 +42,14 @@ public:
     // Opens the existing queue of the registration (process id, number) in
     // the session's namespace. GCustomException 2450 when no process holds
     // it; GSimpleException 40154 for another version, 40168 for another size.
-    GIPCMessageQueue(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber);
+    // inAccess: who may open the block and how long its lock waits
+    // (GSharedMemoryBase).
+    GIPCMessageQueue(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber,
+                     const GSharedMemoryAccess& inAccess = GSharedMemoryAccess());
     // Opens the queue or creates it empty; outCreated tells which. 40154 for
     // an existing queue of another version, 40168 of another size.
-    GIPCMessageQueue(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber, bool& outCreated);
+    GIPCMessageQueue(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber, bool& outCreated,
+                     const GSharedMemoryAccess& inAccess = GSharedMemoryAccess());
     ~GIPCMessageQueue();
 
     GIPCMessageQueue(const GIPCMessageQueue&) = delete;

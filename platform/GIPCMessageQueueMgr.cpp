@@ -3,7 +3,6 @@
 #include "core/GException.h"
 #include "platform/GIPCProcessTable.h"
 #include "platform/GSessionInfo.h"
-#include "platform/win32/PWin32SharedMemory.h"
 
 namespace GIPCMessageQueueMgrLocal {
 
@@ -135,17 +134,8 @@ void GIPCMessageQueueMgr::GetSessionsToVisit(GTable<int32_t>& outSessionIDs)
 
 bool GIPCMessageQueueMgr::GetMgrSharedMem(int32_t inSessionID, GAutoPtr<GSharedMemory, GDeletePtr>& outHolder)
 {
-    GSessionInfo* info = GSessionInfo::GetInstance();
-    if (inSessionID == info->GetCurrentSessionID()) {
-        outHolder.Reset(&fTable, false);
-        return true;
-    }
-    const GBuffer path = info->GetMemoryPath(inSessionID);
-    const GShMemID& id = GetTableID(fType);
-    if (!PWin32SharedMemory::Exists(path, GIPCProcessTable::MappingName(id.GetBuffer())))
-        return false;
-    outHolder.Reset(new GSharedMemory(path, id));
-    return true;
+    return GIPCProcessTable::OpenVisitedTable(inSessionID, fTable, GSessionInfo::GetInstance()->GetMemoryPath(inSessionID),
+                                              GetTableID(fType).GetBuffer(), GSharedMemoryAccess(), outHolder);
 }
 
 void GIPCMessageQueueMgr::GetRegistered(GTable<GPair<int32_t, GPair<int32_t, int32_t>>>& outRegistrations)
@@ -154,12 +144,11 @@ void GIPCMessageQueueMgr::GetRegistered(GTable<GPair<int32_t, GPair<int32_t, int
     try {
         GTable<int32_t> sessions;
         GetSessionsToVisit(sessions);
-        for (int32_t i = 0; i < sessions.GetCount(); ++i) {
-            GAutoPtr<GSharedMemory, GDeletePtr> table;
-            if (!GetMgrSharedMem(sessions[i], table))
-                continue;
-            GIPCMessageQueueMgrLocal::cLayout.AppendEntries(*table, sessions[i], outRegistrations);
-        }
+        GIPCMessageQueueMgrLocal::cLayout.ListEntries(
+            sessions, [this](int32_t inSession, GAutoPtr<GSharedMemory, GDeletePtr>& outTable) {
+                return GetMgrSharedMem(inSession, outTable);
+            },
+            outRegistrations);
     } catch (const GException&) {
     }
 }
@@ -170,13 +159,11 @@ void GIPCMessageQueueMgr::GetRegistered(int32_t inProcessID, int32_t& outSession
     try {
         GTable<int32_t> sessions;
         GetSessionsToVisit(sessions);
-        for (int32_t i = 0; i < sessions.GetCount() && outNumbers.IsEmpty(); ++i) {
-            GAutoPtr<GSharedMemory, GDeletePtr> table;
-            if (!GetMgrSharedMem(sessions[i], table))
-                continue;
-            if (GIPCMessageQueueMgrLocal::cLayout.AppendNumbers(*table, inProcessID, outNumbers))
-                outSessionID = sessions[i];
-        }
+        GIPCMessageQueueMgrLocal::cLayout.FindProcess(
+            sessions, [this](int32_t inSession, GAutoPtr<GSharedMemory, GDeletePtr>& outTable) {
+                return GetMgrSharedMem(inSession, outTable);
+            },
+            inProcessID, outSessionID, outNumbers);
     } catch (const GException&) {
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/GShMemID.h"
 #include "platform/GSharedMemoryLocker.h"
 #include "platform/win32/PSystem.h"
+#include "platform/win32/PWin32SharedMemory.h"
 
 namespace GIPCProcessTableLocal {
 
@@ -27,7 +28,14 @@ void GIPCProcessTable::Start(GSharedMemory& ioTable, bool inCreated, int32_t inV
         ioTable.WriteLong(cEntriesOffset);
         return;
     }
+    CheckVersion(ioTable, inVersion);
+}
+
+void GIPCProcessTable::CheckVersion(GSharedMemory& ioTable, int32_t inVersion)
+{
+    GSharedMemoryLocker lock(ioTable);
     int32_t version = 0;
+    ioTable.SetCursor(0);
     ioTable.ReadLong(version);
     if (version != inVersion)
         throw GSimpleException(GMessageIDs::cUnknownIPCVersion);
@@ -155,6 +163,20 @@ bool GIPCProcessTable::AppendNumbers(GSharedMemory& ioTable, int32_t inProcessID
         found = true;
     }
     return found;
+}
+
+bool GIPCProcessTable::OpenVisitedTable(int32_t inSession, GSharedMemory& ioOwnTable, const GBuffer& inOtherPath,
+                                        const GBuffer& inID, const GSharedMemoryAccess& inAccess,
+                                        GAutoPtr<GSharedMemory, GDeletePtr>& outHolder)
+{
+    if (inSession == GSessionInfo::GetInstance()->GetCurrentSessionID()) {
+        outHolder.Reset(&ioOwnTable, false);
+        return true;
+    }
+    if (!PWin32SharedMemory::Exists(inOtherPath, MappingName(inID)))
+        return false;
+    outHolder.Reset(new GSharedMemory(inOtherPath, inID, inAccess));
+    return true;
 }
 
 GBuffer GIPCProcessTable::MappingName(const GBuffer& inID)

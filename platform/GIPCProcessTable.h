@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "core/GAutoPtr.h"
 #include "core/GBuffer.h"
 #include "core/GPair.h"
 #include "core/GTable.h"
@@ -38,6 +39,9 @@ public:
     // clock() and no entries; an existing one must have the version
     // (GSimpleException 40154 otherwise).
     static void Start(GSharedMemory& ioTable, bool inCreated, int32_t inVersion);
+    // Takes the lock: GSimpleException 40154 unless the table has the
+    // version (a peer of another version may have made or rewritten it).
+    static void CheckVersion(GSharedMemory& ioTable, int32_t inVersion);
 
     // The end of the entries (see above). Under the lock.
     int32_t ReadEnd(GSharedMemory& ioTable) const;
@@ -64,6 +68,45 @@ public:
     // Takes the lock and appends the numbers of the process's entries, in
     // table order; whether there was any.
     bool AppendNumbers(GSharedMemory& ioTable, int32_t inProcessID, GTable<int32_t>& ioNumbers) const;
+
+    // The walk over the tables of the visited sessions (GetSessionsToVisit):
+    // inOpen (session, holder) sets the holder to that session's table and
+    // answers whether there is one (OpenVisitedTable). Exceptions pass.
+    //
+    // Appends every entry of every table as (session, (process id, number)),
+    // in session and table order.
+    template <class OpenTable>
+    void ListEntries(const GTable<int32_t>& inSessions, OpenTable&& inOpen,
+                     GTable<GPair<int32_t, GPair<int32_t, int32_t>>>& ioEntries) const
+    {
+        for (int32_t i = 0; i < inSessions.GetCount(); ++i) {
+            GAutoPtr<GSharedMemory, GDeletePtr> table;
+            if (inOpen(inSessions[i], table))
+                AppendEntries(*table, inSessions[i], ioEntries);
+        }
+    }
+    // Appends the numbers of the process in the first table that holds it
+    // and sets outSession to its session; false (nothing changed) when no
+    // table does.
+    template <class OpenTable>
+    bool FindProcess(const GTable<int32_t>& inSessions, OpenTable&& inOpen, int32_t inProcessID,
+                     int32_t& outSession, GTable<int32_t>& ioNumbers) const
+    {
+        for (int32_t i = 0; i < inSessions.GetCount(); ++i) {
+            GAutoPtr<GSharedMemory, GDeletePtr> table;
+            if (inOpen(inSessions[i], table) && AppendNumbers(*table, inProcessID, ioNumbers)) {
+                outSession = inSessions[i];
+                return true;
+            }
+        }
+        return false;
+    }
+    // The table of a visited session: ioOwnTable (not owned) for the
+    // caller's session, else the block of the id at inOtherPath, opened with
+    // inAccess only when its mapping exists; false when it does not.
+    static bool OpenVisitedTable(int32_t inSession, GSharedMemory& ioOwnTable, const GBuffer& inOtherPath,
+                                 const GBuffer& inID, const GSharedMemoryAccess& inAccess,
+                                 GAutoPtr<GSharedMemory, GDeletePtr>& outHolder);
 
     // The name of a table's mapping in a namespace: the shared-data prefix
     // and the table's id.

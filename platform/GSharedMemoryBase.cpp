@@ -36,8 +36,12 @@ int32_t DecodeLong(const unsigned char inBytes[4])
 }  // namespace GSharedMemoryBaseLocal
 
 template <class Imp>
-GSharedMemoryBase<Imp>::GSharedMemoryBase(const GBuffer& inPath, const GBuffer& inID)
-    : fCursor(0), fLockCount(0), fMutex(GIPPrefix::cSharedLock, inID)
+GSharedMemoryBase<Imp>::GSharedMemoryBase(const GBuffer& inPath, const GBuffer& inID,
+                                          const GSharedMemoryAccess& inAccess)
+    : fCursor(0),
+      fLockWaitSeconds(inAccess.fLockWaitSeconds),
+      fLockCount(0),
+      fMutex(GIPPrefix::cSharedLock, inID, inAccess.fSharing == GSharedMemoryAccess::cCurrentUserOnly)
 {
     // Under the lock, so that opening and creating the same block are
     // serialised across processes.
@@ -47,11 +51,15 @@ GSharedMemoryBase<Imp>::GSharedMemoryBase(const GBuffer& inPath, const GBuffer& 
 
 template <class Imp>
 GSharedMemoryBase<Imp>::GSharedMemoryBase(const GBuffer& inPath, const GBuffer& inID, int32_t inSize,
-                                          bool& outCreated)
-    : fCursor(0), fLockCount(0), fMutex(GIPPrefix::cSharedLock, inID)
+                                          bool& outCreated, const GSharedMemoryAccess& inAccess)
+    : fCursor(0),
+      fLockWaitSeconds(inAccess.fLockWaitSeconds),
+      fLockCount(0),
+      fMutex(GIPPrefix::cSharedLock, inID, inAccess.fSharing == GSharedMemoryAccess::cCurrentUserOnly)
 {
     GSharedMemoryLocker lock(*this);
-    fMapping.Reset(new Imp(inPath, GSharedMemoryBaseLocal::MappingName(inID), inSize, outCreated));
+    fMapping.Reset(new Imp(inPath, GSharedMemoryBaseLocal::MappingName(inID), inSize, outCreated,
+                           inAccess.fSharing == GSharedMemoryAccess::cCurrentUserOnly));
 }
 
 template <class Imp>

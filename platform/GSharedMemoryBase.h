@@ -27,6 +27,7 @@
 #include "core/GBuffer.h"
 #include "core/GNonCopyable.h"
 #include "platform/GIPMutexBase.h"
+#include "platform/GSharedMemoryAccess.h"
 #include "platform/win32/PWin32IPMutexImp.h"
 
 class GSharedMemoryLocker;
@@ -35,12 +36,18 @@ template <class Imp>
 class GSharedMemoryBase : public GNonCopyable {
 public:
     // Opens the existing block: under its lock, the mapping inPath + "OrvShD"
-    // + inID. GCustomException 2450 when no process holds the mapping.
-    GSharedMemoryBase(const GBuffer& inPath, const GBuffer& inID);
+    // + inID. GCustomException 2450 when no process holds the mapping (or
+    // the caller may not open it). inAccess gives who may open the mutex the
+    // call creates and how long every lock of the block waits (40202 when
+    // the time runs out).
+    GSharedMemoryBase(const GBuffer& inPath, const GBuffer& inID,
+                      const GSharedMemoryAccess& inAccess = GSharedMemoryAccess());
     // Opens the block, or creates it with a payload of inSize bytes;
     // outCreated tells which. GSimpleException 40168 when the block exists
-    // with another size.
-    GSharedMemoryBase(const GBuffer& inPath, const GBuffer& inID, int32_t inSize, bool& outCreated);
+    // with another size. The mapping and the mutex, when made here, are
+    // open to whom inAccess says.
+    GSharedMemoryBase(const GBuffer& inPath, const GBuffer& inID, int32_t inSize, bool& outCreated,
+                      const GSharedMemoryAccess& inAccess = GSharedMemoryAccess());
     // Under a lock scope unmaps and closes the mapping, then releases a lock
     // still held through this object and closes the mutex. Failures are
     // recorded, never thrown.
@@ -84,6 +91,7 @@ private:
     int32_t GetCheckedLength(int32_t inDamageID) const;
 
     int32_t fCursor;
+    int32_t fLockWaitSeconds;                       // below 0: no limit
     mutable int32_t fLockCount;                     // changed by lockers of a const block
     mutable GIPMutexBase<PWin32IPMutexImp> fMutex;  // "OrvShL" + identifier
     GAutoPtr<Imp, GDeletePtr> fMapping;

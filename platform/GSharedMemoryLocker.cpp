@@ -1,12 +1,16 @@
 #include "platform/GSharedMemoryLocker.h"
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
 GSharedMemoryLocker::GSharedMemoryLocker(const GSharedMemoryBase<PWin32SharedMemory>& inBlock) : fBlock(&inBlock)
 {
     if (fBlock->fLockCount == 0) {
-        fBlock->fMutex.Lock();
+        if (fBlock->fLockWaitSeconds < 0)
+            fBlock->fMutex.Lock();
+        else if (!fBlock->fMutex.TryToLock(fBlock->fLockWaitSeconds))
+            throw GSimpleException(GMessageIDs::cCouldNotLockMutex);
         fBlock->fMutex.SetHeld(true);
         fBlock->fLockCount = 1;
     } else {

@@ -39,12 +39,10 @@ public:
     const GPathName& GetJobOptionsPath() const { return fJobOptionsPath; }
     GPluginSettings& GetSettings() { return *fSettings; }
     const GPluginSettings& GetSettings() const { return *fSettings; }
-    GPrefMemoryModule& GetSettingsModule() { return *fSettingsModule; }
     bool IsPageRangeSet() const { return fPageRangeSet != 0; }
     const GString& GetPageRange() const { return fPageRange; }
     void SetPageRange(const GString& inRange);
     int32_t GetCacheNumber() const { return fCacheNumber; }
-    void SetCacheNumber(int32_t inNumber) { fCacheNumber = inNumber; }
 
 private:
     GString fRelvoxName;

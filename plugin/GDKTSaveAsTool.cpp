@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "core/GException.h"
 #include "core/GSignal.h"
 #include "core/GUserMessage.h"
 #include "plugin/host/GIDDQPPluginSupport.h"
@@ -28,14 +29,19 @@ void ShowExportError(const GString& inText)
                                                  inText);
 }
 
-bool SendJob(const GDKTSaveAsProperties& inRequest, const GPathName& inPath, const GString& inURL)
+// Hands the job over; false, with the error shown, when no printer
+// processor took it. A failure of the printer link that the user must hear
+// of is shown with its own text.
+bool HandOverJob(const GDKTSaveAsProperties& inRequest, const GPathName& inPath, const GString& inJobURL)
 {
-    GString logonName;
-    GetUserLogonName(logonName);
-    GPPJobInfo job(logonName, inPath, inRequest.GetRelvoxName(), GetJobPortName(), 1, GString());
-    job.fJobURL = inURL;
-    GPPJobSubmitter submitter(job);
-    return submitter.SubmitToPrinterProcessors();
+    try {
+        if (SendJobToPrinterProcessors(inRequest, inPath, inJobURL))
+            return true;
+        ShowExportError(GDKTExportStrings::GetText(GDKTExportStrings::cLaunchFailed));
+    } catch (const GException& inFailure) {
+        ShowExportError(inFailure.GetDescription());
+    }
+    return false;
 }
 
 }  // namespace
@@ -75,16 +81,12 @@ void GDKTSaveAsTool::Update(GSubject* inSubject, int32_t inCode)
     if (inSubject != static_cast<GSubject*>(fAction))
         return;
     if (inCode == GDKTSaveAsAction::cExportDone) {
-        const GString notTaken = GDKTExportStrings::GetText(GDKTExportStrings::cLaunchFailed);
-        if (!SendJob(*fRequest, fAction->GetPDFPath(), GString())) {
-            ShowExportError(notTaken);
+        if (!HandOverJob(*fRequest, fAction->GetPDFPath(), GString()))
             return;
-        }
         if (fRequest->GetSettings().GetIncludeFilePackage()) {
             const GString text = MakePackageJobText(fAction->GetPackagePath(), fRequest->GetCacheNumber());
             const bool isURL = !(text == fAction->GetPackagePath().GetCrossPlatformString());
-            if (!SendJob(*fRequest, fAction->GetPackagePath(), isURL ? text : GString()))
-                ShowExportError(notTaken);
+            HandOverJob(*fRequest, fAction->GetPackagePath(), isURL ? text : GString());
         }
     } else if (inCode == GDKTSaveAsAction::cExportFailed) {
         ShowExportError(fAction->GetErrorText());
@@ -105,7 +107,13 @@ GString MakePackageJobText(const GPathName& inPackagePath, int32_t inCacheNumber
     return GQStringSupport::ToGString(QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded)), false);
 }
 
-bool SendJobToPrinterProcessors(const GDKTSaveAsProperties& inRequest, const GPathName& inPath)
+bool SendJobToPrinterProcessors(const GDKTSaveAsProperties& inRequest, const GPathName& inPath,
+                                const GString& inJobURL)
 {
-    return SendJob(inRequest, inPath, GString());
+    GString logonName;
+    GetUserLogonName(logonName);
+    GPPJobInfo job(logonName, inPath, inRequest.GetRelvoxName(), GetJobPortName(), 1, GString());
+    job.fJobURL = inJobURL;
+    GPPJobSubmitter submitter(job);
+    return submitter.SubmitToPrinterProcessors();
 }

@@ -9,7 +9,7 @@
 #include "core/GAutoPtr.h"
 #include "core/GObserver.h"
 #include "plugin/GDKTSaveAsAction.h"
-#include "plugin/GIDDQPActionComponent.h"
+#include "plugin/GDQPUDialogOptions.h"
 
 class GDKTSaveAsTool : public GObserver {
 public:
@@ -43,5 +43,9 @@ private:
 GString MakePackageJobText(const GPathName& inPackagePath, int32_t inCacheNumber);
 
 // Hands the path as a print job for the request's Relvox to the printer
-// processors; true when one took it.
-bool SendJobToPrinterProcessors(const GDKTSaveAsProperties& inRequest, const GPathName& inPath);
+// processors; true when one took it. A package given as a "file" URL
+// (MakePackageJobText) goes as inJobURL, which the job then names in place
+// of the path. Throws what GPPJobSubmitter::SubmitToPrinterProcessors
+// throws.
+bool SendJobToPrinterProcessors(const GDKTSaveAsProperties& inRequest, const GPathName& inPath,
+                                const GString& inJobURL = GString());

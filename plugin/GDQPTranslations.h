@@ -13,7 +13,6 @@ class GDQPTranslations {
 public:
     GDQPTranslations();
     ~GDQPTranslations();
-    bool HasTranslator() const { return fTranslator != nullptr; }
 
 private:
     std::unique_ptr<QTranslator> fTranslator;

@@ -24,7 +24,7 @@
 #include "io/GPreferences.h"
 #include "io/GUTF8Encoding.h"
 #include "plugin/GDKTSaveAsTool.h"
-#include "plugin/GIDDQPActionComponent.h"
+#include "plugin/GDQPUDialogOptions.h"
 #include "plugin/GDUXPDFSettingsAdjWdt.h"
 #include "plugin/GPluginSettings.h"
 #include "plugin/host/GIDDQPEdgeSupport.h"

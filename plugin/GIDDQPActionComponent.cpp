@@ -250,9 +250,13 @@ void GIDDQPActionComponent::RefreshStates(IActionStateList* ioList)
             continue;
         }
         ioList->SetNthActionState(position, enabled ? kTrue : kFalse);
-        PMString menuText;
-        GStringToPMString(GetExportMenuText(), menuText);
-        ioList->SetNthActionName(position, menuText);
+        const GDKTSaveAsAction* exportAction =
+            action == kGIDDQPExportDocumentActionID ? fDocumentAction.Get() : fBookAction.Get();
+        if (exportAction) {
+            PMString menuText;
+            GStringToPMString(exportAction->GetMenuText(), menuText);
+            ioList->SetNthActionName(position, menuText);
+        }
         RegisterActionShortcut(action, GString(shortcut));
     }
 }
@@ -273,12 +277,6 @@ void BuildBookExportOptions(GDQPUDialogOptions& outOptions)
         outOptions.Set(flag, true);
     outOptions.Set(kEnablePageRange, false);
     outOptions.Set(kShowFilePackage, true);
-}
-
-// The export actions give this text translated once they are built.
-GString GetExportMenuText()
-{
-    return GString("Export to Relvox...");
 }
 
 void GetPluginStringsFolder(GPathName& outFolder)

@@ -97,9 +97,6 @@ private:
 void BuildDocumentExportOptions(GDQPUDialogOptions& outOptions);
 void BuildBookExportOptions(GDQPUDialogOptions& outOptions);
 
-// The menu text of both export actions.
-GString GetExportMenuText();
-
 // The plug-in's strings folder: "Resources/Strings" in the folder of the
 // plug-in library.
 void GetPluginStringsFolder(GPathName& outFolder);

@@ -8,13 +8,13 @@
 #include "platform/win32/PWin32KernelObjectSecurity.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
-PWin32IPMutexImp::PWin32IPMutexImp(const GBuffer& inName)
+PWin32IPMutexImp::PWin32IPMutexImp(const GBuffer& inName, bool inCurrentUserOnly)
 {
     GBuffer name(GetNamespacePrefix());
     name += inName;
     fHandle.Reset(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name));
     if (!fHandle.Get()) {
-        PWin32KernelObjectSecurity security;
+        PWin32KernelObjectSecurity security(inCurrentUserOnly);
         fHandle.Reset(CreateMutexA(security.Get(), FALSE, name));
         if (!fHandle.Get())
             throw GCustomException(GMessageIDs::cGeneralException, GetError());

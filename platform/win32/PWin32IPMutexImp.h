@@ -18,9 +18,10 @@ class PWin32IPMutexImp {
 public:
     // Opens the mutex of the namespace prefix followed by inName, or creates
     // it (not owned, with access for the local system account and for
-    // authenticated users). GCustomException 2450 with the system's text
-    // when it can be neither opened nor created.
-    explicit PWin32IPMutexImp(const GBuffer& inName);
+    // authenticated users, or for the calling user alone in their place when
+    // inCurrentUserOnly). GCustomException 2450 with the system's text when
+    // it can be neither opened nor created.
+    explicit PWin32IPMutexImp(const GBuffer& inName, bool inCurrentUserOnly = false);
     // Closes the handle (a failure is recorded, not thrown).
     virtual ~PWin32IPMutexImp();
 

@@ -7,11 +7,14 @@
 // Not inheritable security attributes whose descriptor grants the local
 // system account (S-1-5-18) and authenticated users (S-1-5-11) full access:
 // the peer that shares the objects may run as another user or as a service.
+// Objects that carry one user's data between that user's own processes grant
+// the local system account and the calling user (the user of the thread's or
+// the process's token) instead.
 class PWin32KernelObjectSecurity {
 public:
     // GCustomException 2450 with the system's text when the descriptor
     // cannot be built.
-    PWin32KernelObjectSecurity();
+    explicit PWin32KernelObjectSecurity(bool inCurrentUserOnly = false);
 
     PWin32KernelObjectSecurity(const PWin32KernelObjectSecurity&) = delete;
     PWin32KernelObjectSecurity& operator=(const PWin32KernelObjectSecurity&) = delete;
@@ -22,7 +25,7 @@ private:
     enum { cAclBytes = 256 };
 
     alignas(DWORD) BYTE fSystemSid[SECURITY_MAX_SID_SIZE];
-    alignas(DWORD) BYTE fUsersSid[SECURITY_MAX_SID_SIZE];
+    alignas(DWORD) BYTE fUsersSid[SECURITY_MAX_SID_SIZE];  // authenticated users, or the calling user
     alignas(DWORD) BYTE fAcl[cAclBytes];
     SECURITY_DESCRIPTOR fDescriptor;  // the absolute form: points into the fields above
     SECURITY_ATTRIBUTES fAttributes;

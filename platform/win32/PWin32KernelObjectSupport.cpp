@@ -4,6 +4,8 @@
 
 #include "core/GMessageIDs.h"
 #include "platform/win32/PWin32KernelObjectSecurity.h"
+#include "platform/win32/PWin32SecuritySupport.h"
+#include "platform/win32/PWinHandle.h"
 
 #include "core/GErrorReporter.h"
 #include "core/GException.h"
@@ -22,6 +24,24 @@ struct AllocatedText {
             LocalFree(fText);
     }
 };
+
+// Copies the SID of the calling thread's user (its token, else the
+// process's) into outSid; false with the last error set when it cannot.
+bool CopyCallerUserSid(BYTE* outSid, DWORD inSize)
+{
+    HANDLE rawToken = nullptr;
+    try {
+        rawToken = PWin32SecuritySupport::OpenCallerToken();
+    } catch (const GException&) {
+        return false;
+    }
+    const PWinHandle token(rawToken);
+    alignas(TOKEN_USER) BYTE information[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD length = 0;
+    if (!GetTokenInformation(token.Get(), TokenUser, information, sizeof information, &length))
+        return false;
+    return CopySid(inSize, outSid, reinterpret_cast<const TOKEN_USER*>(information)->User.Sid) != FALSE;
+}
 
 }  // namespace PWin32KernelObjectSupportLocal
 
@@ -60,13 +80,15 @@ GString PWin32KernelObjectSupport::GetLastErrorText()
     return GetErrorText(GetLastError());
 }
 
-PWin32KernelObjectSecurity::PWin32KernelObjectSecurity()
+PWin32KernelObjectSecurity::PWin32KernelObjectSecurity(bool inCurrentUserOnly)
 {
     DWORD systemSize = sizeof fSystemSid;
     DWORD usersSize = sizeof fUsersSid;
+    const bool users = inCurrentUserOnly
+                           ? PWin32KernelObjectSupportLocal::CopyCallerUserSid(fUsersSid, usersSize)
+                           : CreateWellKnownSid(WinAuthenticatedUserSid, nullptr, fUsersSid, &usersSize) != FALSE;
     const bool built =
-        CreateWellKnownSid(WinLocalSystemSid, nullptr, fSystemSid, &systemSize) &&
-        CreateWellKnownSid(WinAuthenticatedUserSid, nullptr, fUsersSid, &usersSize) &&
+        CreateWellKnownSid(WinLocalSystemSid, nullptr, fSystemSid, &systemSize) && users &&
         InitializeAcl(reinterpret_cast<PACL>(fAcl), sizeof fAcl, ACL_REVISION) &&
         AddAccessAllowedAce(reinterpret_cast<PACL>(fAcl), ACL_REVISION, GENERIC_ALL, fSystemSid) &&
         AddAccessAllowedAce(reinterpret_cast<PACL>(fAcl), ACL_REVISION, GENERIC_ALL, fUsersSid) &&

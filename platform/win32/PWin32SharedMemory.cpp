@@ -55,7 +55,7 @@ PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inN
 }
 
 PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName, int32_t inSize,
-                                       bool& outCreated)
+                                       bool& outCreated, bool inCurrentUserOnly)
     : fView(nullptr), fViewSize(0)
 {
     if (inSize < 0 || inSize > INT32_MAX - cOverhead) {
@@ -67,7 +67,7 @@ PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inN
     bool created = false;
     fMapping.Reset(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name));
     if (!fMapping.Get()) {
-        PWin32KernelObjectSecurity security;
+        PWin32KernelObjectSecurity security(inCurrentUserOnly);
         fMapping.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, security.Get(), PAGE_READWRITE, 0,
                                           static_cast<DWORD>(total), name));
         if (!fMapping.Get())

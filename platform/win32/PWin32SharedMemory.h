@@ -31,12 +31,15 @@ public:
     // GCustomException 2450 with the system's text when it cannot.
     PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName);
     // Opens the mapping, or creates it with a payload of inSize bytes (zero
-    // bytes, the header set to inSize + 4); outCreated tells which.
+    // bytes, the header set to inSize + 4); outCreated tells which. A mapping
+    // made here is open to the local system account and to authenticated
+    // users, or to the calling user in their place when inCurrentUserOnly.
     // GCustomException 2450 with the system's text when the mapping can be
     // neither opened nor created nor mapped (also for a size below 0 or
     // beyond 32 bits with the header); GSimpleException 40168 when an
     // existing mapping has another size.
-    PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName, int32_t inSize, bool& outCreated);
+    PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName, int32_t inSize, bool& outCreated,
+                       bool inCurrentUserOnly = false);
     // Unmaps the view and closes the handle; failures are recorded, not
     // thrown.
     ~PWin32SharedMemory();

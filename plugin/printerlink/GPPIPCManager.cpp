@@ -11,6 +11,7 @@
 #include "platform/GSessionInfo.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
+#include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPIPCMessage.h"
 #include "plugin/printerlink/GPPIPCMessageQueue.h"
 #include "plugin/printerlink/GPPIPCReceiver.h"
@@ -21,7 +22,14 @@ namespace GPPIPCManagerLocal {
 const GStringPoolDataStruct cLayerTexts[] = {
     {30050004, "Launch"}, {30050005, "Delete"}, {30050006, "Make Drop"}, {30050007, "Manual Reset"},
     {30050008, "Reset"},
+    {GPPIPCAccess::cPrinterProcessorBusy,
+     "The printer processor does not respond: it has kept the printer-processor link locked for more than 3 "
+     "seconds. Try the export again; if this persists, restart the printer processor."},
+    {GPPIPCAccess::cOtherLinkVersion,
+     "The printer processor speaks another version of the printer-processor link. Install a printer processor "
+     "and a plug-in of the same version, then export again."},
 };
+static_assert(GPPIPCAccess::cLockWaitSeconds == 3, "the busy message names the limit");
 
 int32_t sLayerCount = 0;
 
@@ -69,7 +77,6 @@ int32_t GPPLayer::GetCount()
 
 GPPIPCManager* GPPIPCManager::sInstance = nullptr;
 int32_t GPPIPCManager::sInitialized = 0;
-int32_t GPPIPCManager::sTableType = GPPIPCMessageQueueMgr::cNormalTable;
 
 void GPPIPCManager::Initialize()
 {
@@ -91,18 +98,14 @@ void GPPIPCManager::Finalize()
 }
 
 GPPIPCManager::GPPIPCManager()
-    : fGlobalQueueNumber(0), fSessionQueueNumber(0), fGlobalTableWanted(false), fReceivers(7)
+    : fGlobalQueueNumber(0), fSessionQueueNumber(0), fGlobalTableWanted(false)
 {
-    fGlobalTableWanted = !(GPPIPCMessageQueueMgr::GetFullName(true, sTableType)
-                           == GPPIPCMessageQueueMgr::GetFullName(false, sTableType));
-    if (fGlobalTableWanted) {
-        try {
-            fGlobalTable.Reset(new GPPIPCMessageQueueMgr(true, sTableType));
-        } catch (const GException&) {
-            // The manager runs without a global table.
-        }
-    }
-    fSessionTable.Reset(new GPPIPCMessageQueueMgr(false, sTableType));
+    fGlobalTableWanted = !(GPPIPCMessageQueueMgr::GetFullName(true, cTableType)
+                           == GPPIPCMessageQueueMgr::GetFullName(false, cTableType));
+    // The tables open at their first use, not here: the manager starts with
+    // the plug-in, and neither a peer that keeps a table locked nor a table
+    // of another version may stop the start or stay the verdict for the
+    // session. A table that failed to open is tried again by the next use.
 }
 
 GPPIPCManager::~GPPIPCManager()
@@ -134,9 +137,24 @@ int32_t GPPIPCManager::CurrentSession()
 
 GPPIPCMessageQueueMgr& GPPIPCManager::GetSessionTable()
 {
-    if (fSessionTable.IsNull())
-        fSessionTable.Reset(new GPPIPCMessageQueueMgr(false, sTableType));
+    if (fSessionTable.IsNull()) {
+        fSessionTable.Reset(new GPPIPCMessageQueueMgr(false, cTableType));
+        OpenGlobalTable();
+    }
     return *fSessionTable;
+}
+
+GPPIPCMessageQueueMgr& GPPIPCManager::UseSessionTable()
+{
+    GPPIPCMessageQueueMgr& table = GetSessionTable();
+    try {
+        table.CheckVersion();
+    } catch (const GException& inFailure) {
+        if (inFailure.GetExceptionID() == GMessageIDs::cUnknownIPCVersion && fReceivers.IsEmpty())
+            fSessionTable.Reset();
+        throw;
+    }
+    return table;
 }
 
 void GPPIPCManager::OpenGlobalTable()
@@ -144,8 +162,11 @@ void GPPIPCManager::OpenGlobalTable()
     if (!fGlobalTableWanted || fGlobalTable.Get())
         return;
     try {
-        fGlobalTable.Reset(new GPPIPCMessageQueueMgr(true, sTableType));
-    } catch (const GException&) {
+        fGlobalTable.Reset(new GPPIPCMessageQueueMgr(true, cTableType));
+    } catch (const GException& inFailure) {
+        // The manager runs without a global table, unless a peer keeps it
+        // locked: that the caller hears of.
+        GPPIPCAccess::RethrowIfBusy(inFailure);
     }
 }
 
@@ -161,21 +182,12 @@ void GPPIPCManager::Register(int32_t inMessageID, GPPIPCReceiver* inReceiver)
         fSessionQueueNumber = GetSessionTable().Register(processID);
         Subscribe(cRepeaterSignal);
     }
-    GTable<GPPIPCReceiver*>* receivers = fReceivers.Find(inMessageID);
-    if (!receivers) {
-        fReceivers.Set(inMessageID, GTable<GPPIPCReceiver*>());
-        receivers = fReceivers.Find(inMessageID);
-    }
-    receivers->Append(inReceiver);
+    fReceivers.Add(inMessageID, inReceiver);
 }
 
 void GPPIPCManager::Unregister(int32_t inMessageID, GPPIPCReceiver* inReceiver)
 {
-    if (GTable<GPPIPCReceiver*>* receivers = fReceivers.Find(inMessageID)) {
-        receivers->Remove(inReceiver);
-        if (receivers->IsEmpty())
-            fReceivers.Remove(inMessageID);
-    }
+    fReceivers.Remove(inMessageID, inReceiver);
     if (!fReceivers.IsEmpty())
         return;
     if (IsSubscribed(cRepeaterSignal))
@@ -216,7 +228,8 @@ GPPIPCManager::ListeningState GPPIPCManager::GetListeningState(int32_t inProcess
                 GPPIPCMessageQueue queue(inPathSession, inProcessID, inNumbers[i], created);
             }
             return true;
-        } catch (const GException&) {
+        } catch (const GException& inFailure) {
+            GPPIPCAccess::RethrowIfBusy(inFailure);
             return false;
         }
     };
@@ -229,7 +242,7 @@ GPPIPCManager::ListeningState GPPIPCManager::GetListeningState(int32_t inProcess
     };
     GTable<int32_t> numbers;
     int32_t session = CurrentSession();
-    GetSessionTable().GetRegistered(inProcessID, session, numbers);
+    UseSessionTable().GetRegistered(inProcessID, session, numbers);
     if (!numbers.IsEmpty()) {
         if (!info.IsProcessRunning(inProcessID))
             return ended();
@@ -298,8 +311,11 @@ bool GPPIPCManager::SendRaw(int32_t inSession, int32_t inProcessID, int32_t inQu
                 tooLarge = true;
         }
         table.SetBusy(inProcessID, inQueueNumber, false);
-    } catch (const GException&) {
-        fCorruptedProcesses.AddUnique(inProcessID);
+    } catch (const GException& inFailure) {
+        // A queue a live peer keeps locked is busy, not corrupted: its
+        // entries stay.
+        if (!GPPIPCAccess::IsBusy(inFailure))
+            fCorruptedProcesses.AddUnique(inProcessID);
         throw;
     }
     if (tooLarge)
@@ -318,7 +334,7 @@ bool GPPIPCManager::SendJob(int32_t inProcessID, int32_t inMessageID, const GPPJ
 
 bool GPPIPCManager::SendRaw(int32_t inProcessID, int32_t inMessageID, const GBuffer& inData)
 {
-    const bool inSessionTable = GetSessionTable().IsRegistered(inProcessID);
+    const bool inSessionTable = UseSessionTable().IsRegistered(inProcessID);
     if (!inSessionTable && !(fGlobalTable.Get() && fGlobalTable->IsRegistered(inProcessID)))
         return false;
     GTable<int32_t> numbers;
@@ -353,7 +369,7 @@ int32_t GPPIPCManager::BroadcastRaw(int32_t inMessageID, const GBuffer& inData)
         reached.AddUnique(processID);
     };
     GTable<GPair<int32_t, GPair<int32_t, int32_t>>> entries;
-    GetSessionTable().GetRegistered(entries);
+    UseSessionTable().GetRegistered(entries);
     for (int32_t i = 0; i < entries.GetCount(); ++i) {
         if (entries[i].fFirst == CurrentSession())
             sendTo(entries[i]);
@@ -434,18 +450,9 @@ void GPPIPCManager::ReadOwnQueue(GPPIPCMessageQueueMgr& ioTable, int32_t inPathS
     }
     for (int32_t i = 0; i < messages.GetCount(); ++i) {
         const GPPIPCMessage& message = *messages[i];
-        const GTable<GPPIPCReceiver*>* receivers = fReceivers.Find(message.GetMessageID());
-        if (!receivers)
-            continue;  // nobody listens to this id
-        // Receivers may register or unregister during a call, which can
-        // remove or move the id's table: the calls go through a copy, and a
-        // receiver unregistered meanwhile is no longer called.
-        const GTable<GPPIPCReceiver*> snapshot(*receivers);
-        for (int32_t r = 0; r < snapshot.GetCount(); ++r) {
-            const GTable<GPPIPCReceiver*>* current = fReceivers.Find(message.GetMessageID());
-            if (current && current->Find(snapshot[r]) >= 0)
-                snapshot[r]->Receive(message);
-        }
+        fReceivers.ForEach(message.GetMessageID(), [&message](GPPIPCReceiver* inReceiver) {
+            inReceiver->Receive(message);
+        });
     }
 }
 

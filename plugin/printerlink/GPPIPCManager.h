@@ -29,12 +29,12 @@
 
 #include "core/GAutoPtr.h"
 #include "core/GBuffer.h"
-#include "core/GDict.h"
 #include "core/GEmptyMessage.h"
 #include "core/GNonCopyable.h"
 #include "core/GReceiver.h"
 #include "core/GSmartPtr.h"
 #include "core/GTable.h"
+#include "platform/GIPCReceiverRegistry.h"
 #include "platform/MessageData.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 
@@ -64,9 +64,9 @@ public:
     // The budget of one send and its poll, in milliseconds.
     enum { cSendBudget = 3000, cSendPoll = 300, cListeningPoll = 100 };
 
-    // Counted: the first call makes the singleton. An exception of the
-    // first call (the session table cannot be opened) passes, and the
-    // singleton stays null.
+    // Counted: the first call makes the singleton. It opens no table: the
+    // tables open at their first use, and one that cannot be opened (another
+    // version, a peer keeping it locked) fails that use only.
     static void Initialize();
     static void Finalize();
     // The singleton; null outside Initialize/Finalize.
@@ -105,15 +105,8 @@ public:
     void ProcessReceivedMessages();
     void CleanupCorruptedProcesses();
 
-    // The own queue numbers; 0 while unregistered.
-    int32_t GetSessionQueueNumber() const { return fSessionQueueNumber; }
-    int32_t GetGlobalQueueNumber() const { return fGlobalQueueNumber; }
     bool HasGlobalTable() const { return fGlobalTable.Get() != nullptr; }
     int32_t GetDelayedMessageCount() const { return fDelayedMessages.GetCount(); }
-
-    // The table type of the managers made from now on (tests use the test
-    // table); normal by default.
-    static void SetTableType(int32_t inTableType) { sTableType = inTableType; }
 
 private:
     GPPIPCManager();
@@ -132,6 +125,11 @@ private:
     // The table and the session of the queue's path by the namespace rule.
     GPPIPCMessageQueueMgr& ApplyNamespaceRule(int32_t inSession, int32_t& outPathSession);
     GPPIPCMessageQueueMgr& GetSessionTable();
+    // The session table at the start of a lookup or send: opened when it is
+    // not open, and checked (GPPIPCMessageQueueMgr::CheckVersion); a table of
+    // another version is closed again, so that the next call tries afresh,
+    // and its 40154 passes.
+    GPPIPCMessageQueueMgr& UseSessionTable();
     // Reads the own queue of the table if its busy flag is up, and
     // dispatches what it held.
     void ReadOwnQueue(GPPIPCMessageQueueMgr& ioTable, int32_t inPathSession, int32_t inQueueNumber);
@@ -146,9 +144,9 @@ private:
     bool fGlobalTableWanted;
     GTable<int32_t> fCorruptedProcesses;
     GTable<GSmartPtr<MessageData>> fDelayedMessages;
-    GDict<int32_t, GTable<GPPIPCReceiver*>> fReceivers;
+    GIPCReceiverRegistry<GPPIPCReceiver> fReceivers;
 
     static GPPIPCManager* sInstance;
     static int32_t sInitialized;
-    static int32_t sTableType;
+    static constexpr int32_t cTableType = GPPIPCMessageQueueMgr::cNormalTable;
 };

@@ -2,15 +2,16 @@
 
 #include "core/GException.h"
 #include "platform/GIPCMessage.h"
+#include "plugin/printerlink/GPPIPCAccess.h"
 
 GPPIPCMessageQueue::GPPIPCMessageQueue(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber)
-    : fQueue(new GIPCMessageQueue(inSession, inProcessID, inQueueNumber))
+    : fQueue(new GIPCMessageQueue(inSession, inProcessID, inQueueNumber, GPPIPCAccess::cBlockAccess))
 {
 }
 
 GPPIPCMessageQueue::GPPIPCMessageQueue(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber,
                                        bool& outCreated)
-    : fQueue(new GIPCMessageQueue(inSession, inProcessID, inQueueNumber, outCreated))
+    : fQueue(new GIPCMessageQueue(inSession, inProcessID, inQueueNumber, outCreated, GPPIPCAccess::cBlockAccess))
 {
 }
 

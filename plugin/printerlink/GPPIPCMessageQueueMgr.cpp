@@ -1,9 +1,10 @@
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GIPCProcessTable.h"
 #include "platform/GSessionInfo.h"
-#include "platform/win32/PWin32SharedMemory.h"
+#include "plugin/printerlink/GPPIPCAccess.h"
 
 namespace GPPIPCMessageQueueMgrLocal {
 
@@ -42,7 +43,7 @@ GPPIPCMessageQueueMgr::GPPIPCMessageQueueMgr(bool inGlobal, int32_t inTableType)
     : fGlobal(inGlobal),
       fInitialising(false),
       fTableType(inTableType),
-      fTable(GetMemoryPath(inGlobal), GetTableID(inTableType), cTableSize, fInitialising)
+      fTable(GetMemoryPath(inGlobal), GetTableID(inTableType), cTableSize, fInitialising, GPPIPCAccess::cBlockAccess)
 {
     GIPCProcessTable::Start(fTable, fInitialising, cVersion);
     fInitialising = false;
@@ -50,11 +51,16 @@ GPPIPCMessageQueueMgr::GPPIPCMessageQueueMgr(bool inGlobal, int32_t inTableType)
 
 GPPIPCMessageQueueMgr::~GPPIPCMessageQueueMgr()
 {
-    // Unregister drops its own failures and forgets the pair in any case.
+    // Unregister drops its own failures but a table a peer keeps locked; the
+    // pair is forgotten in any case.
     while (!fRegistrations.IsEmpty()) {
         const GPair<int32_t, int32_t> last = fRegistrations[fRegistrations.GetCount() - 1];
         const int32_t count = fRegistrations.GetCount();
-        Unregister(last.fFirst, last.fSecond);
+        try {
+            Unregister(last.fFirst, last.fSecond);
+        } catch (const GException&) {
+            // The entry stays until a sender's clean-up removes it.
+        }
         if (fRegistrations.GetCount() == count)
             fRegistrations.RemoveAt(count - 1);
     }
@@ -80,6 +86,18 @@ GBuffer GPPIPCMessageQueueMgr::GetFullName(bool inGlobal, int32_t inTableType)
     return name;
 }
 
+void GPPIPCMessageQueueMgr::CheckVersion()
+{
+    GSharedMemoryLocker lock(fTable);
+    GIPCProcessTable::CheckVersion(fTable, cVersion);
+    try {
+        GPPIPCMessageQueueMgrLocal::cLayout.ReadEnd(fTable);
+    } catch (const GException&) {
+        // Entries that a table of this version cannot hold.
+        throw GSimpleException(GMessageIDs::cUnknownIPCVersion);
+    }
+}
+
 int32_t GPPIPCMessageQueueMgr::FindUnusedRegistrationID()
 {
     return GPPIPCMessageQueueMgrLocal::cLayout.FindUnusedNumber(fTable);
@@ -103,7 +121,8 @@ int32_t GPPIPCMessageQueueMgr::Register(int32_t inProcessID)
         fTable.WriteLong(end + cEntrySize);
         fRegistrations.Append(GPair<int32_t, int32_t>(inProcessID, number));
         return number;
-    } catch (const GException&) {
+    } catch (const GException& inFailure) {
+        GPPIPCAccess::RethrowIfBusy(inFailure);
         return 0;
     }
 }
@@ -117,7 +136,8 @@ void GPPIPCMessageQueueMgr::Unregister(int32_t inProcessID, int32_t inQueueNumbe
             int32_t end = GPPIPCMessageQueueMgrLocal::cLayout.ReadEnd(fTable);
             GPPIPCMessageQueueMgrLocal::cLayout.RemoveEntry(fTable, offset, end);
         }
-    } catch (const GException&) {
+    } catch (const GException& inFailure) {
+        GPPIPCAccess::RethrowIfBusy(inFailure);
     }
     fRegistrations.Remove(GPair<int32_t, int32_t>(inProcessID, inQueueNumber));
 }
@@ -139,7 +159,8 @@ void GPPIPCMessageQueueMgr::Unregister(const int32_t& inProcessID)
             fRegistrations.Remove(GPair<int32_t, int32_t>(entry.fProcessID, entry.fQueueNumber));
             // The moved entry is examined at the same place.
         }
-    } catch (const GException&) {
+    } catch (const GException& inFailure) {
+        GPPIPCAccess::RethrowIfBusy(inFailure);
     }
 }
 
@@ -148,7 +169,8 @@ bool GPPIPCMessageQueueMgr::IsRegistered(int32_t inProcessID)
     try {
         GSharedMemoryLocker lock(fTable);
         return GPPIPCMessageQueueMgrLocal::cLayout.HoldsProcess(fTable, inProcessID);
-    } catch (const GException&) {
+    } catch (const GException& inFailure) {
+        GPPIPCAccess::RethrowIfBusy(inFailure);
     }
     return false;
 }
@@ -162,7 +184,8 @@ void GPPIPCMessageQueueMgr::SetBusy(int32_t inProcessID, int32_t inQueueNumber, 
             return;
         fTable.SetCursor(offset + 8);
         fTable.WriteLong(inBusy ? 1 : 0);
-    } catch (const GException&) {
+    } catch (const GException& inFailure) {
+        GPPIPCAccess::RethrowIfBusy(inFailure);
     }
 }
 
@@ -174,7 +197,8 @@ bool GPPIPCMessageQueueMgr::IsBusy(int32_t inProcessID, int32_t inQueueNumber)
         if (offset == 0)
             return false;
         return GPPIPCMessageQueueMgrLocal::ReadEntry(fTable, offset).fBusy != 0;
-    } catch (const GException&) {
+    } catch (const GException& inFailure) {
+        GPPIPCAccess::RethrowIfBusy(inFailure);
         return false;
     }
 }
@@ -189,18 +213,12 @@ void GPPIPCMessageQueueMgr::GetSessionsToVisit(GTable<int32_t>& outSessions)
 bool GPPIPCMessageQueueMgr::GetMgrSharedMem(int32_t inSession, GAutoPtr<GSharedMemory, GDeletePtr>& outHolder)
 {
     try {
-        GSessionInfo* info = GSessionInfo::GetInstance();
-        if (inSession == info->GetCurrentSessionID()) {
-            outHolder.Reset(&fTable, false);
-            return true;
-        }
-        const GBuffer path = fGlobal ? GetMemoryPath(true) : info->GetMemoryPath(inSession);
-        const GBuffer id = GetTableID(fTableType);
-        if (!PWin32SharedMemory::Exists(path, GIPCProcessTable::MappingName(id)))
-            return false;
-        outHolder.Reset(new GSharedMemory(path, id));
-        return true;
-    } catch (const GException&) {
+        // The global table's other sessions all name the global block.
+        const GBuffer path = fGlobal ? GetMemoryPath(true) : GSessionInfo::GetInstance()->GetMemoryPath(inSession);
+        return GIPCProcessTable::OpenVisitedTable(inSession, fTable, path, GetTableID(fTableType),
+                                                  GPPIPCAccess::cBlockAccess, outHolder);
+    } catch (const GException& inFailure) {
+        GPPIPCAccess::RethrowIfBusy(inFailure);
         return false;
     }
 }
@@ -211,13 +229,13 @@ void GPPIPCMessageQueueMgr::GetRegistered(GTable<GPair<int32_t, GPair<int32_t, i
     try {
         GTable<int32_t> sessions;
         GetSessionsToVisit(sessions);
-        for (int32_t i = 0; i < sessions.GetCount(); ++i) {
-            GAutoPtr<GSharedMemory, GDeletePtr> table;
-            if (!GetMgrSharedMem(sessions[i], table))
-                continue;
-            GPPIPCMessageQueueMgrLocal::cLayout.AppendEntries(*table, sessions[i], outRegistrations);
-        }
-    } catch (const GException&) {
+        GPPIPCMessageQueueMgrLocal::cLayout.ListEntries(
+            sessions, [this](int32_t inSession, GAutoPtr<GSharedMemory, GDeletePtr>& outTable) {
+                return GetMgrSharedMem(inSession, outTable);
+            },
+            outRegistrations);
+    } catch (const GException& inFailure) {
+        GPPIPCAccess::RethrowIfBusy(inFailure);
     }
 }
 
@@ -226,15 +244,12 @@ void GPPIPCMessageQueueMgr::GetRegistered(int32_t inProcessID, int32_t& outSessi
     try {
         GTable<int32_t> sessions;
         GetSessionsToVisit(sessions);
-        for (int32_t i = 0; i < sessions.GetCount(); ++i) {
-            GAutoPtr<GSharedMemory, GDeletePtr> table;
-            if (!GetMgrSharedMem(sessions[i], table))
-                continue;
-            if (GPPIPCMessageQueueMgrLocal::cLayout.AppendNumbers(*table, inProcessID, outQueueNumbers)) {
-                outSession = sessions[i];
-                return;
-            }
-        }
-    } catch (const GException&) {
+        GPPIPCMessageQueueMgrLocal::cLayout.FindProcess(
+            sessions, [this](int32_t inSession, GAutoPtr<GSharedMemory, GDeletePtr>& outTable) {
+                return GetMgrSharedMem(inSession, outTable);
+            },
+            inProcessID, outSession, outQueueNumbers);
+    } catch (const GException& inFailure) {
+        GPPIPCAccess::RethrowIfBusy(inFailure);
     }
 }

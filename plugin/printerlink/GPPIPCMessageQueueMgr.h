@@ -22,7 +22,9 @@
 //
 // An end that does not fall on an entry boundary inside the table is damage:
 // no operation reads or writes by it. Every operation but the constructor
-// swallows framework exceptions and answers false, 0 or nothing.
+// swallows framework exceptions and answers false, 0 or nothing, except a
+// lock that a peer kept past the link's limit (40202, GPPIPCAccess), which
+// passes to the caller. The block and its mutex are the user's own.
 // An object is used by one thread.
 #pragma once
 
@@ -82,6 +84,11 @@ public:
     void SetBusy(int32_t inProcessID, int32_t inQueueNumber, bool inBusy);
     bool IsBusy(int32_t inProcessID, int32_t inQueueNumber);
 
+    // GSimpleException 40154 when the table no longer has version 1 or its
+    // end lies off the entries (a printer processor of another version wrote
+    // it); the lock's failure when a peer keeps it past the limit.
+    void CheckVersion();
+
     // The search for an unused queue number; 0 when it fails.
     int32_t FindUnusedRegistrationID();
     // The table of the session: this object's own block (not owned) for the
@@ -98,8 +105,6 @@ public:
     static GBuffer GetMemoryPath(bool inGlobal);
     // The sessions whose tables the listings visit, in order.
     static void GetSessionsToVisit(GTable<int32_t>& outSessions);
-
-    bool IsGlobal() const { return fGlobal; }
 
 private:
     bool fGlobal;

@@ -2,8 +2,10 @@
 
 #include "core/GBuffer.h"
 #include "core/GDict.h"
+#include "core/GException.h"
 #include "core/GTable.h"
 #include "platform/GProcessInfo.h"
+#include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/GPPProcesses.h"
 
@@ -24,7 +26,9 @@ void TakeText(const GDict<GBuffer, GString>& inDict, const char* inKey, GString&
 
 // Hands the message to each listening printer-processor process in turn
 // (inSend(manager, process id) → taken); true when one took it. The first
-// exception ends the walk.
+// exception ends the walk; when no process took the message and the failure
+// is one the user must hear of (GPPIPCAccess), it passes as the link's
+// message.
 template <class Send>
 bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
 {
@@ -50,6 +54,10 @@ bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
             if (inSend(*manager, ids[i]))
                 taken = true;
         }
+    } catch (const GException& inFailure) {
+        int32_t messageID = 0;
+        if (!taken && GPPIPCAccess::GetUserMessageID(inFailure, messageID))
+            throw GSimpleException(messageID);
     } catch (...) {
     }
     return taken;

@@ -40,7 +40,10 @@ public:
     // The job is not copied: it must outlive the submitter.
     explicit GPPJobSubmitter(const GPPJobInfo& inJob) : fJob(inJob) {}
     // True when at least one printer-processor process took the job within
-    // the send budget. Never throws: the first failure ends the walk.
+    // the send budget. The first failure ends the walk; when no process took
+    // the job and a peer kept the link locked past its limit, or a table or
+    // queue is of another version, GSimpleException with the link's message
+    // (GPPIPCAccess) tells the user so. Nothing else is thrown.
     bool SubmitToPrinterProcessors();
 
 private:
@@ -48,5 +51,5 @@ private:
 };
 
 // Posts message 146 (no data) to the printer-processor processes; true when
-// one took it. Never throws.
+// one took it. Throws as SubmitToPrinterProcessors does.
 bool NotifyPrinterProcessors(bool inIncludeOwnProcess);

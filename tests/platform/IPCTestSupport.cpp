@@ -1,9 +1,12 @@
 #include "tests/platform/IPCTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "shim/Win32Shim.h"
+#include "shim/Win32ShimSystem.h"
 #include "tests/core/GStringTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
@@ -133,6 +136,19 @@ int ProbeMutex(const std::string& inName)
 bool OtherProcessFindsMapping(const std::string& inName)
 {
     return GTestSupport::RunChild("IPCProbeMapping", {inName}) == 0;
+}
+
+std::string ObjectFile(const std::string& inName)
+{
+    return Win32Shim::KernelObjectFile(std::u16string(inName.begin(), inName.end()));
+}
+
+int ObjectMode(const std::string& inName)
+{
+    struct stat status;
+    if (stat(ObjectFile(inName).c_str(), &status) != 0)
+        return -1;
+    return static_cast<int>(status.st_mode & 0777);
 }
 
 }  // namespace IPCTestSupport

@@ -465,6 +465,62 @@ TEST_F(SharedMemoryTest, BlockDisappearsWithItsLastHolder)
     EXPECT_EQ(1, value);
 }
 
+// Argument: identifier. Takes the block's lock, writes 1 at offset 0 and
+// keeps the lock until killed.
+G_TEST_CHILD(SharedMemoryHoldLocked)
+{
+    IPCTestSupport::ChildFramework framework;
+    GSharedMemory block(cPath, inArguments.at(0).c_str());
+    GSharedMemoryLocker lock(block);
+    block.WriteLong(1);
+    for (;;)
+        PSystem::MilliSleep(1000);
+}
+
+TEST_F(SharedMemoryTest, ALimitedLockGivesUpOnAHolderWithoutTakingIt)
+{
+    const GSharedMemoryAccess limited(GSharedMemoryAccess::cAuthenticatedUsers, 0);
+    bool created = false;
+    GSharedMemory block(cPath, "Limited", 8, created, limited);
+    const pid_t holder = GTestSupport::StartChild("SharedMemoryHoldLocked", {"Limited"});
+    GTestSupport::ChildScope scope({holder});
+    int32_t held = 0;
+    for (const GTestSupport::Deadline deadline; held == 0 && !deadline.Passed();) {
+        PSystem::MilliSleep(20);
+        try {
+            block.SetCursor(0);
+            block.ReadLong(held);
+        } catch (const GException&) {
+            held = 1;  // the child holds it already
+        }
+    }
+    ASSERT_EQ(1, held);
+    EXPECT_EQ(40202, ThrownID([&] { GSharedMemoryLocker lock(block); }));
+    EXPECT_EQ(0, block.GetLockCount());
+    // A holder that ends passes the lock on.
+    GTestSupport::KillChild(holder);
+    GSharedMemoryLocker lock(block);
+    EXPECT_EQ(1, block.GetLockCount());
+}
+
+// The access a block is made with decides who may open its mapping and its
+// mutex: every local user, or its owner alone.
+TEST_F(SharedMemoryTest, TheAccessDecidesTheModesOfTheMappingAndTheMutex)
+{
+    const struct {
+        GSharedMemoryAccess::Sharing fSharing;
+        int fMode;
+    } cCases[] = {{GSharedMemoryAccess::cAuthenticatedUsers, 0666}, {GSharedMemoryAccess::cCurrentUserOnly, 0600}};
+    for (const auto& test : cCases) {
+        const std::string id = "Access" + std::to_string(getpid()) + "_" + std::to_string(test.fMode);
+        bool created = false;
+        GSharedMemory block(cPath, id.c_str(), 8, created, GSharedMemoryAccess(test.fSharing, -1));
+        ASSERT_TRUE(created);
+        EXPECT_EQ(test.fMode, IPCTestSupport::ObjectMode(MappingName(id.c_str())));
+        EXPECT_EQ(test.fMode, IPCTestSupport::ObjectMode("Global\\OrvShL" + id));
+    }
+}
+
 // ---- Names -------------------------------------------------------------------------
 
 // The process table of session 1 and the queue of process 4242 with number

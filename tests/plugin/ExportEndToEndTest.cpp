@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "plugin/host/GIDDQPIDs.h"
 #include "shim/host/HostIDs.h"
 #include "tests/plugin/ExportTestSupport.h"
+#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -167,4 +169,63 @@ TEST_F(ExportEndToEnd, APackageGoesAsAFileURLForTheCacheNumbersThatAskForIt)
         EXPECT_NE(std::string::npos, log.find("Brochure%20Folder?isinddpkg=true\r\n")) << log;
         EXPECT_EQ(std::string::npos, log.find("Invalid job")) << log;
     }
+}
+
+// A printer processor that keeps the printer-processor link locked: the
+// plug-in starts and answers its menus at once, the export ends with a
+// message instead of a frozen host, and once the peer lets go the next
+// export goes through.
+TEST_F(ExportEndToEnd, APeerKeepingTheLinkLockedGetsTheUserAMessageAndTheNextExportGoesThrough)
+{
+    const std::string release = StandInSupport::HostFile("release");
+    std::remove(release.c_str());  // left by an earlier run
+    const int peer = StartPeerShowing("holder", 1, {"--hold-mutex", "--hold-until", StandInSupport::NativeOf(release)},
+                                      "Holding");
+    ASSERT_NE(0, peer);
+    RestartPlugIn();
+    const std::vector<SimActionState> states =
+        fHost.RefreshActionStates({kGIDDQPExportDocumentActionID, kGIDDQPExportBookActionID});
+    ASSERT_EQ(2u, states.size());
+    EXPECT_TRUE(states[0].Enabled);
+    EXPECT_TRUE(ShownErrors().empty());
+
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    ASSERT_EQ(1u, ShownErrors().size());
+    EXPECT_EQ("Export to Relvox error", ShownErrors()[0].Title);
+    EXPECT_EQ("The printer processor does not respond: it has kept the printer-processor link locked for more than 3 "
+              "seconds. Try the export again; if this persists, restart the printer processor.",
+              ShownErrors()[0].Text);
+
+    std::ofstream(release) << "go";
+    ClearShownErrors();
+    ASSERT_TRUE(PrinterLinkTestSupport::WaitFor(
+        [&] { return StandInSupport::ReadHost(StandInSupport::HostFile("holder.out")).find("Let go") != std::string::npos; },
+        peer));
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+    EXPECT_TRUE(JobsInOrder(ReadHost(fLog), {"Brochure.pdf"})) << ReadHost(fLog);
+}
+
+// A printer processor of another version of the link: the user is told so,
+// and the next export asks afresh and reaches a current printer processor.
+TEST_F(ExportEndToEnd, APeerOfAnotherLinkVersionIsReportedAndTheNextExportTriesAgain)
+{
+    ASSERT_NE(0, StartPeerShowing("other", 1, {"--table-version", "2"}, "Table of version 2"));
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    ASSERT_EQ(1u, ShownErrors().size());
+    EXPECT_EQ("Export to Relvox error", ShownErrors()[0].Title);
+    EXPECT_EQ("The printer processor speaks another version of the printer-processor link. Install a printer "
+              "processor and a plug-in of the same version, then export again.",
+              ShownErrors()[0].Text);
+
+    fPeers.EndAll();
+    ClearShownErrors();
+    const int current = StartPeer("current", 1);
+    ASSERT_NE(0, current);
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
+    EXPECT_EQ(0, GTestSupport::WaitChild(current));
+    EXPECT_TRUE(JobsInOrder(ReadHost(fLog), {"Brochure.pdf"})) << ReadHost(fLog);
 }

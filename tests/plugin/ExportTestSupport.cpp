@@ -9,6 +9,7 @@
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GIDDQPActionComponent.h"
 #include "tests/core/GStringTestSupport.h"
+#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 
 namespace ExportTestSupport {
@@ -116,6 +117,29 @@ int ExportTest::StartPeer(const std::string& inName, int inJobs, bool inListen, 
     if (!inListen)
         arguments.push_back("--no-listen");
     return fPeers.StartListening(arguments, StandInSupport::HostFile(inName + ".out"));
+}
+
+int ExportTest::StartPeerShowing(const std::string& inName, int inJobs, const std::vector<std::string>& inOptions,
+                                 const std::string& inText)
+{
+    fLog = StandInSupport::HostFile(inName + ".log");
+    std::vector<std::string> arguments = StandInSupport::StandInPeers::RelvoxArguments(cRelvox, fLog, inJobs);
+    arguments.insert(arguments.end(), inOptions.begin(), inOptions.end());
+    const std::string output = StandInSupport::HostFile(inName + ".out");
+    const int peer = fPeers.Start(arguments, output);
+    const bool shown = peer && PrinterLinkTestSupport::WaitFor([&] {
+        return StandInSupport::ReadHost(output).find(inText) != std::string::npos;
+    }, peer);
+    return shown ? peer : 0;
+}
+
+void ExportTest::RestartPlugIn()
+{
+    fHost.Unload();
+    fHost.Adopt(PlugInObject());
+    fHost.RunStartupServices();
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+    GUserMessage::SetInstance(new RecordingUserMessage);
 }
 
 const std::vector<ShownError>& ExportTest::ShownErrors()

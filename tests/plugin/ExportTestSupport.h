@@ -60,6 +60,14 @@ protected:
     // the jobs taken is fLog.
     int StartPeer(const std::string& inName, int inJobs, bool inListen = true,
                   const std::vector<std::string>& inMore = std::vector<std::string>());
+    // A stand-in with the Relvox and the further options, once its output
+    // shows the text (it need not come to listen); its process id, or 0.
+    int StartPeerShowing(const std::string& inName, int inJobs, const std::vector<std::string>& inOptions,
+                         const std::string& inText);
+    // Unloads the plug-in and starts it again (startup services, action
+    // component), the recorder in place: what the host does at its next
+    // launch.
+    void RestartPlugIn();
     // The errors shown since SetUp (or the last ClearShownErrors).
     static const std::vector<ShownError>& ShownErrors();
     static void ClearShownErrors();

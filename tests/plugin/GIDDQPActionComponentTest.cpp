@@ -1,6 +1,9 @@
 // The action component: the order of its modules, the folders and the
 // preference module it installs, the export options and the default unit of
 // an export.
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "plugin/GDQPULayer.h"
 #include "plugin/GIDDQPActionComponent.h"
 #include "plugin/host/GIDDQPHostSupport.h"
+#include "plugin/host/GIDDQPIDs.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "shim/hostsim/SimUser.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -179,3 +183,29 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedStart{"HostHooks", {"~UserInterfaceModule", "~SupportLayer", "~FrameworkCore"}},
                     FailedStart{"ExportActions", {"~UserInterfaceModule", "~SupportLayer", "~FrameworkCore"}}),
     [](const testing::TestParamInfo<FailedStart>& inInfo) { return std::string(inInfo.param.fStep); });
+
+// The menus show the export actions' own text, translated as the actions
+// translate it.
+TEST_F(ActionComponent, TheMenusShowTheExportActionsTranslatedText)
+{
+    class Translator : public QTranslator {
+    public:
+        QString translate(const char*, const char* inSource, const char*, int) const override
+        {
+            return QString::fromLatin1(inSource) == QStringLiteral("Export to Relvox...")
+                       ? QStringLiteral("Nach Relvox exportieren...")
+                       : QString();
+        }
+    } translator;
+    QCoreApplication::installTranslator(&translator);
+    fHost.RunStartupServices();
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+    const std::vector<SimActionState> states =
+        fHost.RefreshActionStates({kGIDDQPExportDocumentActionID, kGIDDQPExportBookActionID});
+    QCoreApplication::removeTranslator(&translator);
+    ASSERT_EQ(2u, states.size());
+    for (const SimActionState& state : states) {
+        EXPECT_TRUE(state.MenuTextSet) << state.Action;
+        EXPECT_EQ("Nach Relvox exportieren...", state.MenuText.GetUTF8String()) << state.Action;
+    }
+}

@@ -16,6 +16,10 @@ The rules, written down in docs/ARCHITECTURE.md:
      (Win32Shim*.h) are included by the layer alone; system code includes the
      layer's public Windows headers (<windows.h>, <shellapi.h>, ...). The host
      simulator registers its main window through shim/Win32ShimWindows.h.
+  5. The plug-in's export dialog, page-adjustment panel, save-as tool and
+     export action (plugin/GDQPU*, plugin/GDUX*, plugin/GDKT*) compile no host
+     interface: no include chain of theirs reaches shim/host/ or the action
+     component; the dialog options they share live in GDQPUDialogOptions.h.
 Files that do not exist yet are not checked; the folders are globbed.
 Exit status 0 when every rule holds, 1 with one line per violation otherwise.
 """
@@ -59,6 +63,10 @@ FOLDERS = {
     "tools/printerprocessor": BELOW_UI + ["plugin/printerlink"],
     "tools/stringanalyzer": FRAMEWORK,
 }
+
+# The plug-in's dialog layer and the action component it must not compile.
+DIALOG_LAYER_PREFIXES = ("GDQPU", "GDUX", "GDKT")
+ACTION_COMPONENT = "GIDDQPActionComponent."
 
 NEUTRAL_FRAMEWORK = {"core", "platform", "io"}
 WINDOWS_FRAMEWORK = {"platform/win32", "io/win32"}
@@ -236,6 +244,16 @@ def check(root):
                 report(rel, line, "calls %s(), a POSIX/glibc or environment call outside shim/"
                        % match.group(1))
 
+    # The dialog layer of the plug-in: no host interface, however indirectly.
+    for rel in files:
+        if folder_of(rel) != "plugin" or not os.path.basename(rel).startswith(DIALOG_LAYER_PREFIXES):
+            continue
+        chain = reaches(tree, rel, lambda target: target.startswith("shim/host/")
+                        or os.path.basename(target).startswith(ACTION_COMPONENT))
+        if chain:
+            report(rel, 1, "the plug-in's dialog layer compiles a host interface (via %s); "
+                   "include the dialog options, not the action component" % " -> ".join(chain))
+
     # Neutral framework headers: nothing Windows or POSIX, however indirectly.
     for rel in files:
         if folder_of(rel) not in NEUTRAL_FRAMEWORK or not rel.endswith(HEADER_SUFFIXES):
@@ -245,6 +263,23 @@ def check(root):
             report(rel, 1, "neutral header makes its includers compile %s (via %s)"
                    % (chain[-1], " -> ".join(chain[:-1])))
     return violations
+
+
+def reaches(tree, start, wanted):
+    """The include chain from start to the first repository file for which
+    wanted(path) holds, or None."""
+    seen = {start}
+    stack = [(start, [start])]
+    while stack:
+        rel, chain = stack.pop()
+        for _, _, _, target in tree.read_includes(rel):
+            if target is None or target.startswith("layer:") or target in seen:
+                continue
+            if wanted(target):
+                return chain + [target]
+            seen.add(target)
+            stack.append((target, chain + [target]))
+    return None
 
 
 def reaches_windows(tree, start):

@@ -9,10 +9,12 @@
 #include "core/GUniqueID.h"
 #include "io/GFileOutStream.h"
 #include "io/GUTF8Encoding.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/GProcessInfo.h"
 #include "platform/GSharedMemory.h"
 #include "platform/win32/PSystem.h"
+#include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/GPPIPCMessage.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
@@ -181,19 +183,36 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
         Print(started);
         if (inOptions.fExitAbruptly)
             std::_Exit(0);  // the table entries stay behind, as after a crash
-        GAutoPtr<GSharedMemory> heldTable;
+        GAutoPtr<GSharedMemory> table;
+        if (inOptions.fHoldMutex || inOptions.fTableVersion != 0)
+            table.Reset(new GSharedMemory(GPPIPCMessageQueueMgr::GetMemoryPath(false),
+                                          GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable),
+                                          GPPIPCAccess::cBlockAccess));
+        if (inOptions.fTableVersion != 0) {
+            GSharedMemoryLocker lock(*table);
+            table->SetCursor(0);
+            table->WriteLong(inOptions.fTableVersion);
+            GString text("Table of version ");
+            text += GString(inOptions.fTableVersion);
+            text += GString("\r\n");
+            Print(text);
+        }
+        GPathName holdUntil;
+        holdUntil.SetNativePathString(inOptions.fHoldUntilPath);
         GAutoPtr<GSharedMemoryLocker> heldLock;
         if (inOptions.fHoldMutex) {
-            heldTable.Reset(new GSharedMemory(GPPIPCMessageQueueMgr::GetMemoryPath(false),
-                                              GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable)));
-            heldLock.Reset(new GSharedMemoryLocker(*heldTable));
+            heldLock.Reset(new GSharedMemoryLocker(*table));
             Print(GString("Holding the process table\r\n"));
         }
         // Each poll comes after a pause, so a slow peer never takes a job
         // sent right after it started listening.
         for (int32_t waited = 0; waited < inOptions.fRunMilliseconds; waited += inOptions.fPollMilliseconds) {
             PSystem::MilliSleep(inOptions.fPollMilliseconds);
-            if (inOptions.fListen && !inOptions.fHoldMutex)
+            if (heldLock.Get() && !inOptions.fHoldUntilPath.IsEmpty() && GFileSystem::FileExists(holdUntil)) {
+                heldLock.Reset();
+                Print(GString("Let go of the process table\r\n"));
+            }
+            if (inOptions.fListen && !heldLock.Get())
                 manager->ForceProcessPendingMessages();
             if (inOptions.fJobLimit > 0 && receiver.GetJobCount() >= inOptions.fJobLimit)
                 break;

@@ -36,6 +36,10 @@ bool PPStandInOptions::Parse(const GTable<GString>& inArguments, GString& outErr
             fLogPath = inArguments[++i];
         } else if (hasValue && option == GString("--jobs")) {
             fJobLimit = inArguments[++i].GetInt32();
+        } else if (hasValue && option == GString("--hold-until")) {
+            fHoldUntilPath = inArguments[++i];
+        } else if (hasValue && option == GString("--table-version")) {
+            fTableVersion = inArguments[++i].GetInt32();
         } else if (hasValue && option == GString("--run-for")) {
             fRunMilliseconds = inArguments[++i].GetInt32();
         } else {

@@ -15,6 +15,11 @@
 //   --exit-abruptly      end at once after registering, leaving the entries
 //   --hold-mutex         after registering, hold the session table's mutex
 //                        until killed or the run time ends
+//   --hold-until <path>  with --hold-mutex: let the mutex go once the file
+//                        (native path) exists, and listen from then on
+//   --table-version <n>  after registering, mark the session table as one of
+//                        version n, as a printer processor of another
+//                        version would make it
 #pragma once
 
 #include <cstdint>
@@ -40,6 +45,8 @@ struct PPStandInOptions {
     bool fListen = true;
     bool fExitAbruptly = false;
     bool fHoldMutex = false;
+    GString fHoldUntilPath;          // empty: hold for the whole run
+    int32_t fTableVersion = 0;       // 0: the table as it is
 
     // Reads the arguments after the program name; false, with outError
     // set, for an unknown option or a missing value.

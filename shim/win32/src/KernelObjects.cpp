@@ -19,6 +19,7 @@
 #include "HandleTable.h"
 #include "ProcFs.h"
 #include "shim/Win32Shim.h"
+#include "shim/Win32ShimSystem.h"
 #include "shim/winerror.h"
 #include "shim/winnls.h"
 
@@ -614,4 +615,13 @@ std::u16string WideFromAnsi(const char* inText)
 }
 
 }  // namespace KernelObjects
+
+std::string KernelObjectFile(const std::u16string& inName)
+{
+    std::string name;
+    if (KernelObjects::PosixName(inName, name) != ERROR_SUCCESS)
+        return std::string();
+    return "/dev/shm" + name;
+}
+
 }  // namespace Win32Shim

@@ -192,9 +192,11 @@ TEST_F(StandInTest, ASlowPeerDoesNotTakeTheJobAndNothingIsLeftForIt)
 
 TEST_F(StandInTest, APeerThatEndedWhileRegisteredIsCleanedOut)
 {
+    // The table outlives the peer only while a process holds it: here the
+    // test (the manager opens it at its first use).
+    GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
     const int peer = fPeers.Start({"--exit-abruptly"}, HostFile("ended.out"));
     ASSERT_EQ(0, GTestSupport::WaitChild(peer));
-    GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
     ASSERT_TRUE(table.IsRegistered(peer));
     EXPECT_EQ(GPPIPCManager::cNotListening, Manager().GetListeningState(peer));
     EXPECT_FALSE(table.IsRegistered(peer));
@@ -207,6 +209,7 @@ TEST_F(StandInTest, APeerThatEndedWhileRegisteredIsCleanedOut)
 TEST_F(StandInTest, APeerKilledWhileHoldingTheTableLeavesItUsable)
 {
     const std::string output = HostFile("holder.out");
+    GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);  // outlives the peer
     const int peer = fPeers.Start({"--hold-mutex"}, output);
     ASSERT_TRUE(WaitFor([&] { return ReadHost(output).find("Holding") != std::string::npos; }, peer));
     kill(peer, SIGKILL);

@@ -32,4 +32,10 @@ void RegisterComClass(REFCLSID inClass, ComClassFactory inFactory);
 // Whether COM is initialised on the calling thread (CoInitializeEx).
 bool IsComInitializedOnThisThread();
 
+// The Linux file that backs a named kernel object (a mutex or a file
+// mapping, named as Windows names it, namespace included) in the current
+// settings' root, whether or not it exists; empty for a name the layer
+// refuses. Tests read its owner and mode from it.
+std::string KernelObjectFile(const std::u16string& inName);
+
 }  // namespace Win32Shim

@@ -1,0 +1,27 @@
+#include "plugin/printerlink/GPPIPCAccess.h"
+
+#include "core/GException.h"
+#include "core/GMessageIDs.h"
+
+bool GPPIPCAccess::IsBusy(const GException& inFailure)
+{
+    return inFailure.GetExceptionID() == GMessageIDs::cCouldNotLockMutex;
+}
+
+void GPPIPCAccess::RethrowIfBusy(const GException& inFailure)
+{
+    if (IsBusy(inFailure))
+        throw;
+}
+
+bool GPPIPCAccess::GetUserMessageID(const GException& inFailure, int32_t& outMessageID)
+{
+    const int32_t id = inFailure.GetExceptionID();
+    if (IsBusy(inFailure))
+        outMessageID = cPrinterProcessorBusy;
+    else if (id == GMessageIDs::cUnknownIPCVersion || id == GMessageIDs::cSharedMemoryOtherSize)
+        outMessageID = cOtherLinkVersion;
+    else
+        return false;
+    return true;
+}

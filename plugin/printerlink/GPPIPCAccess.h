@@ -1,0 +1,39 @@
+// GPPIPCAccess: how the printer-processor link shares its tables and queues,
+// and which of its failures the user hears of.
+//
+// The link carries the calling user's print jobs to that user's own printer
+// processors, so its blocks and their mutexes are open to the user and the
+// local system account only. A peer that keeps a table or queue locked longer
+// than cLockWaitSeconds is treated as stuck: the lock fails (40202) instead of
+// freezing the host, and the operations that otherwise swallow their failures
+// let that one pass.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/GSharedMemoryAccess.h"
+
+class GException;
+
+namespace GPPIPCAccess {
+
+constexpr int32_t cLockWaitSeconds = 3;
+constexpr GSharedMemoryAccess cBlockAccess(GSharedMemoryAccess::cCurrentUserOnly, cLockWaitSeconds);
+
+// The link's own messages (registered by GPPLayer).
+enum {
+    cPrinterProcessorBusy = 30050010,  // a lock of the link stayed taken
+    cOtherLinkVersion = 30050011       // a table or queue of another version or size
+};
+
+// Whether the failure is a lock of the link that timed out.
+bool IsBusy(const GException& inFailure);
+// Called in a catch block: rethrows the exception being handled when it is
+// a lock that timed out.
+void RethrowIfBusy(const GException& inFailure);
+// The link's message for a failure the user must hear of: a lock that timed
+// out, or a table or queue of another version (40154) or size (40168). False
+// for any other failure.
+bool GetUserMessageID(const GException& inFailure, int32_t& outMessageID);
+
+}  // namespace GPPIPCAccess
