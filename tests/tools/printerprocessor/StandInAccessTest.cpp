@@ -26,6 +26,7 @@
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileTestSupport.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
@@ -42,8 +43,12 @@ enum { cJob = 145 };
 // process shows with it that it reaches the layer at all.
 const char* const cControlID = "AccessControl";
 
+// A job for an existing PDF (the stand-in counts only jobs whose file is
+// there).
 GPPJobInfo Job(const char* inRelvox)
 {
+    std::filesystem::create_directories(GTestSupport::LinuxOf("C:/Jobs"));
+    GTestSupport::WriteContent("C:/Jobs/export.pdf", "%PDF-1.4\n");
     GPathName path;
     path.SetNativePathString(GString("C:\\Jobs\\export.pdf"));
     return GPPJobInfo(GString("tester"), path, GString(inRelvox), GString("10987"), 1, GString());
@@ -105,7 +110,7 @@ TEST_F(StandInAccessTest, APeerKeepingTheTableLockedIsReportedAsBusyAndTakesTheJ
     ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(peer) == GPPIPCManager::cListening; }, peer));
     EXPECT_EQ(0, SubmissionFailure(job, taken, text)) << text;
     EXPECT_TRUE(taken);
-    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer)) << ReadHost(output);
     EXPECT_NE(std::string::npos, ReadHost(log).find("PrinterName: Relvox H")) << ReadHost(log);
 }
 
