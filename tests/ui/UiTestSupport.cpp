@@ -67,13 +67,6 @@ void WhenModalOfClass(const char* inClassName, std::function<void(QWidget*)> inA
     QTimer::singleShot(0, [=]() { Poll(inClassName, inAction, 500); });
 }
 
-void SavePicture(QWidget* inWidget, const QString& inName)
-{
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("ui-pictures"));
-    inWidget->grab().save(folder.filePath(QStringLiteral("ui-pictures/") + inName + QStringLiteral(".png")));
-}
-
 void LayerTest::SetUp()
 {
     static int sFolderNumber = 0;

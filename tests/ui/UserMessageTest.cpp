@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
 
@@ -408,6 +409,11 @@ G_TEST_CHILD(UiExceptionLeavesModalLoop)
 {
     GQUILayer::Initialize();
     UiTest::InstallRecordingHooks();
+    // The windows' geometry goes to a folder of the child's own, not to the
+    // working folder.
+    QTemporaryDir geometryFolder;
+    GQUILayer::SetGeometrySettingsPath(
+        GQStringSupport::ToGPathName(geometryFolder.filePath(QStringLiteral("geometry.ini")), true));
     const std::string kind = inArguments.at(0);
     bool thrown = false;
     try {
