@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTreeWidget>
@@ -15,10 +19,35 @@
 
 namespace {
 const int cMinimumWidth = 360;
+// What a window's frame may take of the screen's width.
+const int cFrameReserve = 16;
 const int cIconSide = 64;
 const int cDetailsMinimumHeight = 100;
 const int cDetailsMinimumWidth = 400;
 const QString cIndent("    ");
+
+// Room a text line may take: the width of the screen that holds the mouse
+// cursor, less the box's margins, its icon and the window's frame.
+int TextRoomOnScreen(const QLayout* inLayout)
+{
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return QWIDGETSIZE_MAX;
+    const QMargins margins = inLayout->contentsMargins();
+    const int chrome = margins.left() + margins.right() + cIconSide + 2 * qMax(0, inLayout->spacing()) + cFrameReserve;
+    return qMax(cMinimumWidth - chrome, screen->availableGeometry().width() - chrome);
+}
+
+// Width of the widest line of a plain text.
+int WidestLine(const QFontMetrics& inMetrics, const QString& inText)
+{
+    int widest = 0;
+    for (const QString& line : inText.split(GDUXConstants::cLineFeed))
+        widest = qMax(widest, inMetrics.horizontalAdvance(line));
+    return widest;
+}
 
 void AppendItemText(const QTreeWidgetItem* inItem, int inDepth, QString& ioText)
 {
@@ -43,6 +72,7 @@ GDUXMessageBox::GDUXMessageBox(QWidget* inParent)
       fResult(0)
 {
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowMaximizeButtonHint);
+    fTextLabel->setWordWrap(true);
     fTree->setHeaderHidden(true);
     fTree->setSelectionMode(QAbstractItemView::NoSelection);
     QPalette treePalette = fTree->palette();
@@ -72,9 +102,13 @@ GDUXMessageBox::~GDUXMessageBox() = default;
 int GDUXMessageBox::ShowText(int inKind, const QString& inTitle, const QString& inText,
                              QDialogButtonBox::StandardButtons inButtons, const QString& inKey)
 {
+    // Every line is shown whole: as wide as it is while it fits the screen,
+    // wrapped at the screen's width beyond that.
     fTextLabel->setText(inText);
     fPages->setCurrentIndex(0);
-    fPages->setFixedHeight(fTextLabel->sizeHint().height());
+    const int width = qMin(WidestLine(fTextLabel->fontMetrics(), inText), TextRoomOnScreen(layout()));
+    fTextLabel->setMinimumWidth(width);
+    fPages->setFixedHeight(fTextLabel->heightForWidth(qMax(width, fPages->minimumWidth())));
     return ShowCommon(inKind, inTitle, inButtons, inKey, QDialogButtonBox::NoButton);
 }
 
@@ -98,6 +132,7 @@ int GDUXMessageBox::RunDetails(int inKind, const QString& inTitle, QDialogButton
                                QDialogButtonBox::StandardButton inDisabled, const QString& inKey)
 {
     fTree->expandAll();
+    fTextLabel->setMinimumWidth(0);  // an earlier text's width does not widen the details
     fPages->setCurrentIndex(1);
     fPages->setMinimumHeight(cDetailsMinimumHeight);
     fPages->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -138,7 +173,10 @@ int GDUXMessageBox::ShowCommon(int inKind, const QString& inTitle, QDialogButton
     }
     if (fCopyWanted)
         fButtons->addButton(tr("Copy to Clipboard"), QDialogButtonBox::ResetRole);
-    // One box serves many shows: fit each one's text and buttons.
+    // One box serves many shows: fit each one's text and buttons. The box's
+    // own minimum width would switch off the layout's, so the larger of the
+    // two holds.
+    setMinimumWidth(qMax(cMinimumWidth, layout()->totalMinimumSize().width()));
     adjustSize();
     exec();
     return fResult;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QScreen>
 #include <QClipboard>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -59,6 +61,46 @@ TEST(DetailsMessageBox, DontShowAgainSuppressesOnlyItsKey)
         QTest::mouseClick(box.GetButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     EXPECT_EQ(box.ShowText(2, "Title", "No key", QDialogButtonBox::Ok), QDialogButtonBox::Ok);
+}
+
+TEST(DetailsMessageBox, LongTextsAreShownWholeBesideTheIcon)
+{
+    GDUXMessageBox box;
+    const QFontMetrics metrics(box.font());
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    auto lineOf = [&metrics](int inWidth) {
+        QString line = "The export stopped.";
+        while (metrics.horizontalAdvance(line) < inWidth)
+            line += " Please choose a different folder.";
+        return line;
+    };
+    const struct {
+        const char* Picture;
+        QString Text;
+    } cases[] = {
+        {"message-box-long-line", lineOf(580)},
+        {"message-box-wrapped-line", lineOf(3 * screen.width())},
+        {"message-box-short-lines", "Short.\n" + lineOf(200) + "\nDone."},
+    };
+    for (const auto& c : cases) {
+        BasicTest::WhenModal([&box, &c, &screen](QWidget*) {
+            BasicTest::SavePicture(&box, c.Picture);
+            const QLabel* label = box.GetTextLabel();
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                                   Qt::TextWordWrap, c.Text);
+            EXPECT_LE(needed.width(), label->width()) << c.Picture;
+            EXPECT_LE(needed.height(), label->height()) << c.Picture;
+            const QRect shown(label->mapTo(&box, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(box.rect().contains(shown)) << c.Picture;
+            EXPECT_LE(box.frameGeometry().width(), screen.width()) << c.Picture;
+            const QLabel* icon = box.GetIconLabel();
+            const int gap = shown.left() - icon->mapTo(&box, QPoint(icon->width(), 0)).x();
+            EXPECT_GE(gap, 0) << c.Picture;
+            EXPECT_LE(gap, 20) << c.Picture;
+            QTest::mouseClick(box.GetButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_EQ(box.ShowText(1, "Title", c.Text, QDialogButtonBox::Ok), QDialogButtonBox::Ok) << c.Picture;
+    }
 }
 
 TEST(DetailsMessageBox, EscapeFollowsTheRejectRules)
