@@ -4,7 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCursor>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include "widgets/custom/GDUXLayer.h"
 
@@ -40,13 +41,15 @@ int TextRoomOnScreen(const QLayout* inLayout)
     return qMax(cMinimumWidth - chrome, screen->availableGeometry().width() - chrome);
 }
 
-// Width of the widest line of a plain text.
-int WidestLine(const QFontMetrics& inMetrics, const QString& inText)
+// Width of the widest line of a plain text, in whole pixels rounded up (a
+// label wraps a line that is a fraction wider than its width).
+int WidestLine(const QFont& inFont, const QString& inText)
 {
-    int widest = 0;
+    const QFontMetricsF metrics(inFont);
+    qreal widest = 0;
     for (const QString& line : inText.split(GDUXConstants::cLineFeed))
-        widest = qMax(widest, inMetrics.horizontalAdvance(line));
-    return widest;
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return qCeil(widest);
 }
 
 void AppendItemText(const QTreeWidgetItem* inItem, int inDepth, QString& ioText)
@@ -106,7 +109,7 @@ int GDUXMessageBox::ShowText(int inKind, const QString& inTitle, const QString& 
     // wrapped at the screen's width beyond that.
     fTextLabel->setText(inText);
     fPages->setCurrentIndex(0);
-    const int width = qMin(WidestLine(fTextLabel->fontMetrics(), inText), TextRoomOnScreen(layout()));
+    const int width = qMin(WidestLine(fTextLabel->font(), inText), TextRoomOnScreen(layout()));
     fTextLabel->setMinimumWidth(width);
     fPages->setFixedHeight(fTextLabel->heightForWidth(qMax(width, fPages->minimumWidth())));
     return ShowCommon(inKind, inTitle, inButtons, inKey, QDialogButtonBox::NoButton);
@@ -173,9 +176,13 @@ int GDUXMessageBox::ShowCommon(int inKind, const QString& inTitle, QDialogButton
     }
     if (fCopyWanted)
         fButtons->addButton(tr("Copy to Clipboard"), QDialogButtonBox::ResetRole);
-    // One box serves many shows: fit each one's text and buttons. The box's
-    // own minimum width would switch off the layout's, so the larger of the
-    // two holds.
+    // One box serves many shows: fit each one's text and buttons, measured
+    // afresh (the layouts keep the sizes of the last show until they are
+    // invalidated). The box's own minimum width would switch off the
+    // layout's, so the larger of the two holds.
+    for (QLayout* inner : findChildren<QLayout*>())
+        inner->invalidate();
+    layout()->invalidate();
     setMinimumWidth(qMax(cMinimumWidth, layout()->totalMinimumSize().width()));
     adjustSize();
     exec();

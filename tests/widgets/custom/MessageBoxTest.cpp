@@ -69,18 +69,21 @@ TEST(DetailsMessageBox, LongTextsAreShownWholeBesideTheIcon)
     const QFontMetrics metrics(box.font());
     const QRect screen = QApplication::primaryScreen()->availableGeometry();
     auto lineOf = [&metrics](int inWidth) {
+        const char* const words[] = {" Please", " choose", " a", " different", " folder."};
         QString line = "The export stopped.";
-        while (metrics.horizontalAdvance(line) < inWidth)
-            line += " Please choose a different folder.";
+        for (int i = 0; metrics.horizontalAdvance(line) < inWidth; ++i)
+            line += words[i % 5];
         return line;
     };
+    // Texts that fit the screen are shown unwrapped; longer ones wrap.
     const struct {
         const char* Picture;
         QString Text;
+        bool Unwrapped;
     } cases[] = {
-        {"message-box-long-line", lineOf(580)},
-        {"message-box-wrapped-line", lineOf(3 * screen.width())},
-        {"message-box-short-lines", "Short.\n" + lineOf(200) + "\nDone."},
+        {"message-box-long-line", lineOf(580), true},
+        {"message-box-wrapped-line", lineOf(3 * screen.width()), false},
+        {"message-box-short-lines", "Short.\n" + lineOf(300) + "\nDone.", true},
     };
     for (const auto& c : cases) {
         BasicTest::WhenModal([&box, &c, &screen](QWidget*) {
@@ -90,6 +93,9 @@ TEST(DetailsMessageBox, LongTextsAreShownWholeBesideTheIcon)
                                                                    Qt::TextWordWrap, c.Text);
             EXPECT_LE(needed.width(), label->width()) << c.Picture;
             EXPECT_LE(needed.height(), label->height()) << c.Picture;
+            if (c.Unwrapped)
+                EXPECT_EQ(needed.height(), label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, c.Text).height())
+                    << c.Picture;
             const QRect shown(label->mapTo(&box, QPoint(0, 0)), label->size());
             EXPECT_TRUE(box.rect().contains(shown)) << c.Picture;
             EXPECT_LE(box.frameGeometry().width(), screen.width()) << c.Picture;
