@@ -8,6 +8,8 @@
 
 #include <QMimeData>
 
+#include <malloc.h>
+
 #include <memory>
 
 #include "core/GBasicFrameworkCoreLayer.h"
@@ -17,6 +19,15 @@
 #include "ui/GQUIPathListSupport.h"
 
 namespace {
+
+// The heap of a running application: glibc's thresholds fixed at the top of
+// the range it adapts them within, so that the megabytes of each conversion
+// are not mapped afresh, and faulted in page by page, in every iteration.
+const bool sSteadyHeap = [] {
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+}();
 
 // Distinct paths in a few folders, as a selection in a file list gives them.
 GTable<GPathName> MakePaths(int64_t inCount)

@@ -27,11 +27,12 @@ QMimeData* PathListToMimeData(const GTable<GPathName>& inPaths)
     GTable<GString> texts;
     GDict<GString, bool> seen(inPaths.GetCount());
     for (int32_t i = 0; i < inPaths.GetCount(); ++i) {
+        // One look-up: a text seen before leaves the count as it was.
         const GString& text = inPaths[i].GetCrossPlatformString();
-        if (seen.Find(text) == nullptr) {
-            seen.Set(text, true);
+        const int32_t before = seen.GetCount();
+        seen.Set(text, true);
+        if (seen.GetCount() != before)
             texts.Append(text);
-        }
     }
 
     GBuffer written;
