@@ -41,6 +41,10 @@ void WhenModalOfClass(const char* inClassName, std::function<void(QWidget*)> inA
 
 // Pictures of widgets, saved under <build folder>/test-pictures/<program>/.
 using GTestSupport::SavePicture;
+// Saves a picture of the window's screen with the window drawn where it
+// lies, outlined and captioned with its place (the window's own picture
+// cannot show where it was placed).
+void SaveScreenPicture(QWidget* inWindow, const QString& inName);
 
 // The layer running with an in-memory preference module under -3 and a
 // geometry file in a fresh temporary folder; hooks recorded.
@@ -59,7 +63,8 @@ class ArtworkTest : public LayerTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // A picture of the size in one colour, saved in the artwork folder.
+    // A picture of the size in one colour with a darker frame, saved in the
+    // artwork folder.
     void MakePicture(const QString& inName, const QSize& inSize, const QColor& inColor);
 
     QString fArtwork;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "platform/GFileType.h"
 #include "qtbridge/GQStringSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIPasswordWindow.h"
 #include "ui/GQUIPrefAlertDialog.h"
@@ -50,6 +52,11 @@ void AnswerBox(BoxSeen& outSeen, const QString& inPicture, std::function<void(QM
         outSeen.Window = box->winId();
         if (!inPicture.isEmpty())
             UiTest::SavePicture(box, inPicture);
+        const QLabel* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        GTestSupport::ExpectTextShownWhole(text);
+        const QLabel* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        if (icon != nullptr && icon->isVisible())
+            GTestSupport::ExpectBesideIcon(icon, text, 30);
         inAnswer(box);
     });
 }
@@ -186,6 +193,12 @@ TEST_F(UserMessageTest, PreferenceAlertTable)
             UiTest::WhenModalOfClass("GQUIPrefAlertDialogBase", [&shown, c](QWidget* inModal) {
                 shown = true;
                 UiTest::SavePicture(inModal, QStringLiteral("preference-alert"));
+                const QLabel* icon = nullptr;
+                const QLabel* text = nullptr;
+                for (const QLabel* label : inModal->findChildren<QLabel*>())
+                    (label->text().isEmpty() ? icon : text) = label;
+                GTestSupport::ExpectBesideIcon(icon, text);
+                GTestSupport::ExpectTextsShownWhole(inModal);
                 QDialogButtonBox* buttons = inModal->findChild<QDialogButtonBox*>();
                 if (c.Tick)
                     QTest::mouseClick(inModal->findChild<QCheckBox*>(), Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "BasicTestSupport.h"
+#include "tests/support/LayoutChecks.h"
 #include "widgets/basic/GBQEllipsisLabel.h"
 #include "widgets/basic/GBQFileDialogSupport.h"
 #include "ui/GBQItemModelSupport.h"
@@ -91,10 +92,8 @@ TEST(FittingMessageBox, WidensToTheLongestLineAndNeverNarrows)
     ASSERT_NE(text, nullptr);
     ASSERT_NE(icon, nullptr);
     ASSERT_TRUE(icon->isVisible());
-    const int iconRight = icon->mapTo(&box, QPoint(icon->width(), 0)).x();
-    const int textLeft = text->mapTo(&box, QPoint(0, 0)).x();
-    EXPECT_GE(textLeft, iconRight);
-    EXPECT_LE(textLeft - iconRight, 20);
+    GTestSupport::ExpectBesideIcon(icon, text);
+    GTestSupport::ExpectTextShownWhole(text);
     EXPECT_GE(text->width(), fitted);
 }
 

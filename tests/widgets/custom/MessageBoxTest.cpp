@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "tests/support/LayoutChecks.h"
 #include "tests/widgets/basic/BasicTestSupport.h"
 #include "widgets/custom/GDUXMessageBox.h"
 
@@ -89,20 +90,15 @@ TEST(DetailsMessageBox, LongTextsAreShownWholeBesideTheIcon)
         BasicTest::WhenModal([&box, &c, &screen](QWidget*) {
             BasicTest::SavePicture(&box, c.Picture);
             const QLabel* label = box.GetTextLabel();
-            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
-                                                                   Qt::TextWordWrap, c.Text);
-            EXPECT_LE(needed.width(), label->width()) << c.Picture;
-            EXPECT_LE(needed.height(), label->height()) << c.Picture;
-            if (c.Unwrapped)
-                EXPECT_EQ(needed.height(), label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, c.Text).height())
-                    << c.Picture;
-            const QRect shown(label->mapTo(&box, QPoint(0, 0)), label->size());
-            EXPECT_TRUE(box.rect().contains(shown)) << c.Picture;
+            GTestSupport::ExpectTextShownWhole(label);
+            GTestSupport::ExpectBesideIcon(box.GetIconLabel(), label);
             EXPECT_LE(box.frameGeometry().width(), screen.width()) << c.Picture;
-            const QLabel* icon = box.GetIconLabel();
-            const int gap = shown.left() - icon->mapTo(&box, QPoint(icon->width(), 0)).x();
-            EXPECT_GE(gap, 0) << c.Picture;
-            EXPECT_LE(gap, 20) << c.Picture;
+            if (c.Unwrapped) {
+                const QFontMetrics metrics = label->fontMetrics();
+                EXPECT_EQ(metrics.boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, c.Text).height(),
+                          metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, c.Text).height())
+                    << c.Picture;
+            }
             QTest::mouseClick(box.GetButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         EXPECT_EQ(box.ShowText(1, "Title", c.Text, QDialogButtonBox::Ok), QDialogButtonBox::Ok) << c.Picture;
