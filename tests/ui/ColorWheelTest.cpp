@@ -11,6 +11,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIColorPanes.h"
 #include "ui/GQUIColorPatch.h"
@@ -94,6 +95,7 @@ TEST_F(ColorWheelTest, RedShowsInGridPanesAndMarkers)
     EXPECT_EQ(strip.pixel(5, 0), qRgb(0, 0, 0));  // marker on row 1
     ExpectNear(strip.pixel(5, 50), 126, 0, 0, "strip row 50");
     ExpectNear(strip.pixel(5, 99), 0, 0, 0, "strip row 99");
+    GTestSupport::ExpectTextsShownWhole(&wheel);
     UiTest::SavePicture(&wheel, QStringLiteral("color-wheel"));
 
     // Half brightness darkens the disc, the same table at v 0.5.

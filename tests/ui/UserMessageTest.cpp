@@ -285,6 +285,7 @@ TEST_F(UserMessageTest, NewPasswordIsAskedAgainAfterAMismatch)
     GUserMessage::SetInstance(new RecordingMessages());
     RecordingMessages::Errors().clear();
     UiTest::WhenModalOfClass("GQUICreatePasswordDialog", [](QWidget* inDialog) {
+        GTestSupport::ExpectTextsShownWhole(inDialog);
         UiTest::SavePicture(inDialog, QStringLiteral("create-password"));
         EXPECT_GE(inDialog->width(),
                   inDialog->fontMetrics().horizontalAdvance(inDialog->windowTitle()) + 80);
@@ -305,6 +306,7 @@ TEST_F(UserMessageTest, NewPasswordIsAskedAgainAfterAMismatch)
 TEST_F(UserMessageTest, PasswordEntryAndCancel)
 {
     UiTest::WhenModalOfClass("GQUIPasswordWindow", [](QWidget* inDialog) {
+        GTestSupport::ExpectTextsShownWhole(inDialog);
         UiTest::SavePicture(inDialog, QStringLiteral("password"));
         TypePasswords(inDialog, QStringLiteral("abc"), QString());
     });
@@ -330,10 +332,10 @@ TEST_F(UserMessageTest, PasswordEntryAndCancel)
     EXPECT_TRUE(settings.contains(QStringLiteral("Geometry/GQUICreatePasswordDialog")));
 }
 
-void CancelFileDialog()
+void CancelFileDialog(const QString& inPicture)
 {
-    UiTest::WhenModalOfClass("QFileDialog", [](QWidget* inDialog) {
-        UiTest::SavePicture(inDialog, QStringLiteral("file-dialog"));
+    UiTest::WhenModalOfClass("QFileDialog", [inPicture](QWidget* inDialog) {
+        UiTest::SavePicture(inDialog, inPicture);
         static_cast<QDialog*>(inDialog)->reject();
     });
 }
@@ -341,7 +343,7 @@ void CancelFileDialog()
 TEST_F(UserMessageTest, FileChoosersOnCancel)
 {
     GPathName kept("C:\\kept.txt");
-    CancelFileDialog();
+    CancelFileDialog(QStringLiteral("file-dialog-open"));
     EXPECT_EQ(Service().ShowFileChooserDialog(GString("Open"), static_cast<const GFileType*>(nullptr), kept), 1);
     EXPECT_EQ(GQUISupport::ToNativePathString(kept), GString("C:\\kept.txt"));
     ASSERT_EQ(UiTest::HookCalls().size(), 2u);
@@ -349,11 +351,11 @@ TEST_F(UserMessageTest, FileChoosersOnCancel)
     EXPECT_EQ(UiTest::HookCalls()[1].Kind, "modal-closed");
 
     GPathName saved("C:\\old.txt");
-    CancelFileDialog();
+    CancelFileDialog(QStringLiteral("file-dialog-save"));
     EXPECT_FALSE(Service().ChooseSave(GString("Save"), GString("a/b"), nullptr, saved));
     EXPECT_TRUE(saved.IsEmpty());
     GPathName folder("C:\\folder");
-    CancelFileDialog();
+    CancelFileDialog(QStringLiteral("file-dialog-folder"));
     EXPECT_FALSE(GQUISupport::ChooseExistingFolder(folder, GString("Folder"), GPathName()));
     EXPECT_TRUE(folder.IsEmpty());
 
