@@ -75,9 +75,9 @@ TEST(FittingMessageBox, WidensToTheLongestLineAndNeverNarrows)
     const int fitted = box.minimumTextWidth();
     box.fitText("tiny");
     EXPECT_EQ(box.minimumTextWidth(), fitted);
-    // A new icon rebuilds the box's layout; the fitted width stays.
+    // A new icon rebuilds the box's layout; the fitted width stays (the
+    // label's width below shows it).
     box.setIcon(QMessageBox::Warning);
-    box.fitText("tiny");
     EXPECT_EQ(box.minimumTextWidth(), fitted);
 
     box.show();
