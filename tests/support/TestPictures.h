@@ -16,7 +16,8 @@
 
 namespace GTestSupport {
 
-// Made on first use.
+// Made afresh on first use, so that it holds only the pictures of this run
+// (by the test program itself: a child it started adds to its folder).
 inline QString PictureFolder()
 {
     static const QString sFolder = [] {
@@ -31,6 +32,11 @@ inline QString PictureFolder()
                 break;
         }
         const QString folder = build.filePath(QStringLiteral("test-pictures/") + program.completeBaseName());
+        bool child = false;
+        for (const QString& argument : QCoreApplication::arguments())
+            child = child || argument.startsWith(QStringLiteral("--child="));
+        if (!child)
+            QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         return folder;
     }();
