@@ -1,6 +1,7 @@
 #include "ui/GQUIColorWheel.h"
 
 #include <QHBoxLayout>
+#include <QSlider>
 #include <algorithm>
 
 #include "io/GStringPool.h"
@@ -29,6 +30,12 @@ GQUIColorWheel::GQUIColorWheel(QWidget* inParent)
         fGrid->SetRange(0, 1, cStepsPerUnit, row);
         fGrid->SetEntryRange(0, 100, row);
         fGrid->SetUnitText(GStringPool::GetString(cPercent), row);
+    }
+    // The keys move a slider by one shown unit (a degree or a percent), ten
+    // with the page keys, not by its hundredth steps.
+    for (int row = cHueRow; row < cRowCount; ++row) {
+        fGrid->GetSlider(row)->setSingleStep(cStepsPerUnit);
+        fGrid->GetSlider(row)->setPageStep(10 * cStepsPerUnit);
     }
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);

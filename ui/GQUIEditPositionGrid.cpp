@@ -68,7 +68,9 @@ GQUIEditPositionGrid::GQUIEditPositionGrid(QWidget* inParent)
     auto* layout = new QGridLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fAnchorLabel, 0, 0, 1, 2);
-    layout->addLayout(anchors, 1, 0, 2, 1);
+    // Held together at its own size: stretched over the two rows of entries,
+    // the anchors would part into three bars.
+    layout->addLayout(anchors, 1, 0, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(fXLabel, 1, 1);
     layout->addWidget(fYLabel, 2, 1);
     layout->addWidget(fXEntry, 1, 2);

@@ -14,7 +14,14 @@ GQUIMeasurementUnitSpinBox::GQUIMeasurementUnitSpinBox(const QStringList& inUnit
       fFirstUnitIsOne(false)
 {
     setKeyboardTracking(false);
-    const int largest = fUnitFactors.isEmpty() ? 1 : fUnitFactors.last();
+    // The last usable factor; a factor of 0 or below stands for no unit size.
+    int largest = 1;
+    for (int i = fUnitFactors.size() - 1; i >= 0; --i) {
+        if (fUnitFactors.at(i) > 0) {
+            largest = fUnitFactors.at(i);
+            break;
+        }
+    }
     const int top = std::numeric_limits<int>::max();
     setRange(0, top - top % largest);
     fValidator->setRegExp(MakePattern());
@@ -25,7 +32,10 @@ GQUIMeasurementUnitSpinBox::~GQUIMeasurementUnitSpinBox() = default;
 
 QRegExp GQUIMeasurementUnitSpinBox::MakePattern() const
 {
-    return QRegExp(QStringLiteral("\\s*(\\d+)(?:\\s*)(") + fUnitNames.join(QLatin1Char('|')) + QStringLiteral(")?"),
+    // The amount may have a decimal point or comma, so that a typed point is
+    // not refused (which would make 1.5 h read as 15 h).
+    return QRegExp(QStringLiteral("\\s*(\\d+(?:[.,]\\d*)?|[.,]\\d+)(?:\\s*)(") + fUnitNames.join(QLatin1Char('|')) +
+                       QStringLiteral(")?"),
                    fCaseSensitivity);
 }
 
@@ -47,7 +57,7 @@ QString GQUIMeasurementUnitSpinBox::textFromValue(int inValue) const
     int index = -1;
     if (inValue != 0) {
         for (int i = fUnitFactors.size() - 1; i >= 0; --i) {
-            if (fUnitFactors.at(i) != 0 && inValue % fUnitFactors.at(i) == 0) {
+            if (fUnitFactors.at(i) > 0 && inValue % fUnitFactors.at(i) == 0) {
                 index = i;
                 break;
             }
@@ -65,23 +75,24 @@ int GQUIMeasurementUnitSpinBox::valueFromText(const QString& inText) const
     QRegExp pattern = MakePattern();
     if (!pattern.exactMatch(inText))
         return 0;
-    // The amount is any run of digits: read it in 64 bits and clamp the
-    // product to the maximum so that a large amount never wraps.
-    const qint64 top = maximum();
+    // The amount times the unit's factor, rounded half away from zero and
+    // clamped to the range, so that a large amount never wraps.
+    const double top = maximum();
     bool ok = false;
-    const qulonglong amount = pattern.cap(1).toULongLong(&ok, 10);
+    const double amount = pattern.cap(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     if (!ok)
         return static_cast<int>(top);
-    qint64 factor = 1;
+    double factor = 1;
     if (!pattern.cap(2).isEmpty()) {
         const int unit = FindUnit(pattern.cap(2));
         if (unit < 0 || unit >= fUnitFactors.size())
             return 0;
         factor = fUnitFactors.at(unit);
     }
-    if (factor > 0 && amount > static_cast<qulonglong>(top / factor))
+    const double product = amount * factor;
+    if (product >= top)
         return static_cast<int>(top);
-    return static_cast<int>(qMin<qint64>(static_cast<qint64>(amount) * factor, top));
+    return product > 0 ? static_cast<int>(product + 0.5) : 0;
 }
 
 int GQUIMeasurementUnitSpinBox::GetStepForText(const QString& inText) const
@@ -89,7 +100,7 @@ int GQUIMeasurementUnitSpinBox::GetStepForText(const QString& inText) const
     QRegExp pattern = MakePattern();
     if (pattern.exactMatch(inText) && !pattern.cap(2).isEmpty()) {
         const int unit = FindUnit(pattern.cap(2));
-        if (unit >= 0 && unit < fUnitFactors.size())
+        if (unit >= 0 && unit < fUnitFactors.size() && fUnitFactors.at(unit) > 0)
             return fUnitFactors.at(unit);
     }
     return 1;

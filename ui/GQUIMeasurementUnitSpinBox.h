@@ -1,8 +1,9 @@
 // GQUIMeasurementUnitSpinBox: an integer spin box for amounts with a unit
 // from a caller-given list of names and factors (ascending). The value is
 // held in the smallest unit, shown in the largest listed unit that divides
-// it exactly, typed as a number with an optional unit name, and the arrows
-// step by the unit that is typed.
+// it exactly, typed as a number (with decimals, rounded to the smallest unit)
+// with an optional unit name, and the arrows step by the unit that is typed.
+// Factors of 0 or below are never used to show or step a value.
 #pragma once
 
 #include <QList>
@@ -21,7 +22,8 @@ public:
 
     QValidator::State validate(QString& ioText, int& ioPosition) const override;
     void stepBy(int inSteps) override;
-    // The factor of the unit named in the text, or 1.
+    // The factor of the unit named in the text, or 1 (also for a factor of 0
+    // or below).
     int GetStepForText(const QString& inText) const;
 
 protected:

@@ -16,10 +16,23 @@ bool MatchesDouble(const QString& inText)
     return inText.contains(cPattern);
 }
 
+// An integer may be typed with decimals, which the fix-up rounds: a refused
+// point would silently make 2.6 read as 26.
 bool MatchesInt(const QString& inText)
 {
-    static const QRegExp cPattern(QStringLiteral("^\\s*[+-]?[0-9]*\\s*$"));
+    static const QRegExp cPattern(QStringLiteral("^\\s*[+-]?[0-9]*[.,]?[0-9]*\\s*$"));
     return inText.contains(cPattern);
+}
+
+// The text without a present prefix and suffix.
+QString WithoutAffixes(const QString& inText, const QString& inPrefix, const QString& inSuffix)
+{
+    QString rest = inText;
+    if (!inPrefix.isEmpty() && rest.startsWith(inPrefix, Qt::CaseSensitive))
+        rest = rest.mid(inPrefix.size());
+    if (!inSuffix.isEmpty() && rest.endsWith(inSuffix, Qt::CaseSensitive))
+        rest.chop(inSuffix.size());
+    return rest;
 }
 
 // Cuts a present prefix and suffix off a copy of the text, validates the
@@ -28,14 +41,20 @@ template <typename Validate>
 QValidator::State ValidateWithAffixes(QString& ioText, const QString& inPrefix, const QString& inSuffix,
                                       Validate inValidate)
 {
-    QString rest = ioText;
-    if (!inPrefix.isEmpty() && rest.startsWith(inPrefix, Qt::CaseSensitive))
-        rest = rest.mid(inPrefix.size());
-    if (!inSuffix.isEmpty() && rest.endsWith(inSuffix, Qt::CaseSensitive))
-        rest.chop(inSuffix.size());
+    QString rest = WithoutAffixes(ioText, inPrefix, inSuffix);
     const QValidator::State state = inValidate(rest);
     ioText = inPrefix + rest + inSuffix;
     return state;
+}
+
+// Fixes up the text without its prefix and suffix (a suffix would make any
+// text unreadable, and so the bottom of the range) and puts both back.
+template <typename Fixup>
+void FixupWithAffixes(QString& ioText, const QString& inPrefix, const QString& inSuffix, Fixup inFixup)
+{
+    QString rest = WithoutAffixes(ioText, inPrefix, inSuffix);
+    inFixup(rest);
+    ioText = inPrefix + rest + inSuffix;
 }
 
 }  // namespace
@@ -74,7 +93,7 @@ void FixupIntText(QString& ioText, int inBottom, int inTop)
     bool ok = false;
     int a = ioText.toInt(&ok, 10);
     if (!ok) {
-        const double d = ioText.toDouble(&ok);
+        const double d = QString(ioText).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok)
             a = 0;
         else if (d >= inTop)
@@ -134,7 +153,21 @@ QValidator::State GQUIDoubleSpinBox::validate(QString& ioText, int& ioPosition) 
 
 void GQUIDoubleSpinBox::fixup(QString& ioText) const
 {
-    FixupDoubleText(ioText, decimals(), minimum(), maximum());
+    FixupWithAffixes(ioText, prefix(), suffix(),
+                     [this](QString& ioRest) { FixupDoubleText(ioRest, decimals(), minimum(), maximum()); });
+}
+
+double GQUIDoubleSpinBox::valueFromText(const QString& inText) const
+{
+    // Validation has turned a comma into a point; the box's own text is in
+    // its locale's form. Both are read with the point as decimal separator,
+    // never with the locale's rules, in which a point may group thousands.
+    QString number = WithoutAffixes(inText, prefix(), suffix()).trimmed();
+    number.replace(locale().decimalPoint(), QLatin1Char('.'));
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double read = number.toDouble(&ok);
+    return ok ? read : value();
 }
 
 void GQUIDoubleSpinBox::clear()
@@ -169,7 +202,8 @@ QValidator::State GQUIIntSpinBox::validate(QString& ioText, int& ioPosition) con
 
 void GQUIIntSpinBox::fixup(QString& ioText) const
 {
-    FixupIntText(ioText, minimum(), maximum());
+    FixupWithAffixes(ioText, prefix(), suffix(),
+                     [this](QString& ioRest) { FixupIntText(ioRest, minimum(), maximum()); });
 }
 
 // ---------------------------------------------------------------------------

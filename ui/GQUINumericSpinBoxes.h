@@ -15,8 +15,11 @@ QValidator::State ValidateDoubleText(QString& ioText, int& ioPosition, int inDec
 // Reads the text (0 when unreadable), clamps it and writes it back with at
 // most inDecimals decimals and no trailing zeros.
 void FixupDoubleText(QString& ioText, int inDecimals, double inBottom, double inTop);
+// Invalid unless the text looks like a signed number (a decimal point or
+// comma allowed); acceptable when the fixed-up copy equals the text.
 QValidator::State ValidateIntText(QString& ioText, int& ioPosition, int inBottom, int inTop);
-// Reads an integer, or a double rounded half away from zero, clamped.
+// Reads an integer, or a double (point or comma) rounded half away from
+// zero, clamped.
 void FixupIntText(QString& ioText, int inBottom, int inTop);
 
 class GQUIDoubleSpinBox : public QDoubleSpinBox {
@@ -34,7 +37,10 @@ public:
     static void FitWidthToRange(QAbstractSpinBox* ioEntry);
 
     QValidator::State validate(QString& ioText, int& ioPosition) const override;
+    // Fixes up the number between the prefix and the suffix.
     void fixup(QString& ioText) const override;
+    // Reads a point, a comma or the decimal separator of the box's locale.
+    double valueFromText(const QString& inText) const override;
     // Empties the field but keeps the value, which comes back at focus-in.
     void clear() override;
 
@@ -52,6 +58,7 @@ public:
     ~GQUIIntSpinBox() override;
 
     QValidator::State validate(QString& ioText, int& ioPosition) const override;
+    // Fixes up the number between the prefix and the suffix.
     void fixup(QString& ioText) const override;
 };
 

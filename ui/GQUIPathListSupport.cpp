@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "core/GBuffer.h"
+#include "core/GDict.h"
 #include "core/GString.h"
 #include "io/GBin2TextStream.h"
 #include "io/GMemoryInStream.h"
@@ -20,9 +21,19 @@ const char* const cPathTableMimeType = "orlavex/filetable";
 
 QMimeData* PathListToMimeData(const GTable<GPathName>& inPaths)
 {
+    // Distinct texts in the order of first occurrence; the texts kept so
+    // far are looked up in a hash set, so a long list costs no more than
+    // writing it (a linear search grows with the square of the count).
     GTable<GString> texts;
-    for (int32_t i = 0; i < inPaths.GetCount(); ++i)
-        texts.AddUnique(inPaths[i].GetCrossPlatformString());
+    GDict<GString, bool> seen(inPaths.GetCount());
+    for (int32_t i = 0; i < inPaths.GetCount(); ++i) {
+        // One look-up: a text seen before leaves the count as it was.
+        const GString& text = inPaths[i].GetCrossPlatformString();
+        const int32_t before = seen.GetCount();
+        seen.Set(text, true);
+        if (seen.GetCount() != before)
+            texts.Append(text);
+    }
 
     GBuffer written;
     {

@@ -42,9 +42,11 @@ GQUIPrefAlertDialogBase::GQUIPrefAlertDialogBase(const GString& inTitle, const G
     if (!inCheckBoxText.IsEmpty())
         fCheckBox = new QCheckBox(GQStringSupport::ToQString(inCheckBoxText));
 
+    // The icon keeps its picture's size, so the text starts beside it.
+    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QHBoxLayout* row = new QHBoxLayout;
-    row->addWidget(icon);
-    row->addWidget(text);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
     QVBoxLayout* layout = new QVBoxLayout;
     layout->addLayout(row);
     if (fCheckBox != nullptr)

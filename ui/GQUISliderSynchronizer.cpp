@@ -52,6 +52,12 @@ void GQUISliderSynchronizer::SetRange(double inMin, double inMax)
         validator->SetRange(inMin, inMax);
 }
 
+void GQUISliderSynchronizer::SetPower(double inPower)
+{
+    if (inPower > 0)
+        fPower = inPower;
+}
+
 void GQUISliderSynchronizer::SetDecimals(int inDecimals)
 {
     fDecimals = inDecimals;

@@ -22,7 +22,9 @@ public:
 
     void SetRange(double inMin, double inMax);
     void SetDecimals(int inDecimals);
-    void SetPower(double inPower) { fPower = inPower; }
+    // The exponent of the slider curve; one of 0 or below (or NaN) is refused
+    // and the curve stays as it was.
+    void SetPower(double inPower);
 
     // The text for the slider's position.
     QString GetSliderText() const;

@@ -224,7 +224,13 @@ void GQUIUnitSpinBox::Receive(int32_t, const GEmptyMessage&)
 
 void GQUIUnitSpinBox::Editing(double)
 {
-    fFreeText = false;
+    if (fFreeText) {
+        // The value changed while a free text was shown (setValue from the
+        // program): the spin box wrote the text before the change reached
+        // here, still in free-text mode, so the value is shown now.
+        fFreeText = false;
+        lineEdit()->setText(textFromValue(value()));
+    }
     FlagScope emitting(fEmitting);
     emit ValueChanged(value());
 }

@@ -14,6 +14,7 @@
 
 #include "platform/GFileSystemBase.h"
 #include "qtbridge/GQStringSupport.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIArrowButtonView.h"
 
@@ -87,6 +88,7 @@ TEST_F(ArrowButtonViewTest, ButtonsStepThroughTheRange)
     ASSERT_EQ(labels.size(), 2);
     EXPECT_EQ(labels[0]->text() + labels[1]->text(), QStringLiteral("of10"));
     EXPECT_FALSE(view->GetNextButton()->icon().isNull());
+    GTestSupport::ExpectTextsShownWhole(view->window());
     UiTest::SavePicture(view, QStringLiteral("arrow-button-view"));
 
     QSignalSpy changed(view, &GQUIArrowButtonView::ValueChanged);

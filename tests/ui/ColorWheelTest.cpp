@@ -7,9 +7,11 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <cmath>
 
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIColorPanes.h"
 #include "ui/GQUIColorPatch.h"
@@ -93,6 +95,7 @@ TEST_F(ColorWheelTest, RedShowsInGridPanesAndMarkers)
     EXPECT_EQ(strip.pixel(5, 0), qRgb(0, 0, 0));  // marker on row 1
     ExpectNear(strip.pixel(5, 50), 126, 0, 0, "strip row 50");
     ExpectNear(strip.pixel(5, 99), 0, 0, 0, "strip row 99");
+    GTestSupport::ExpectTextsShownWhole(&wheel);
     UiTest::SavePicture(&wheel, QStringLiteral("color-wheel"));
 
     // Half brightness darkens the disc, the same table at v 0.5.
@@ -113,6 +116,31 @@ TEST_F(ColorWheelTest, HueShowsAsSignedDegrees)
     double h = 0, s = 0, v = 0;
     wheel.GetColor().GetHSV(h, s, v);
     EXPECT_NEAR(h, 0.5, 1e-9);
+}
+
+TEST_F(ColorWheelTest, KeysMoveTheSlidersByOneAndTenShownUnits)
+{
+    GQUIColorWheel wheel;
+    wheel.show();
+    const struct {
+        int Row;
+        Qt::Key Key;
+        const char* Shown;
+    } cases[] = {
+        {0, Qt::Key_Right, "1.00"},   {0, Qt::Key_Left, "-1.00"},  {0, Qt::Key_PageUp, "10.00"},
+        {0, Qt::Key_PageDown, "-10.00"}, {1, Qt::Key_Left, "49.00"}, {2, Qt::Key_PageUp, "60.00"},
+    };
+    for (const auto& c : cases) {
+        GScreenColor color;
+        color.SetHSV(0, 0.5, 0.5);
+        wheel.SetColor(color);
+        QSlider* slider = wheel.GetGrid()->GetSlider(c.Row);
+        QTest::keyClick(slider, c.Key);
+        EXPECT_EQ(Entry(wheel, c.Row), QString::fromLatin1(c.Shown)) << c.Row << " " << c.Key;
+    }
+    // The ranges stay: -179.99 to 180 degrees and 0 to 100 percent, in hundredths.
+    EXPECT_EQ(wheel.GetGrid()->GetSlider(0)->maximum(), 35999);
+    EXPECT_EQ(wheel.GetGrid()->GetSlider(1)->maximum(), 10000);
 }
 
 TEST_F(ColorWheelTest, ClickingThePanesPicksColours)

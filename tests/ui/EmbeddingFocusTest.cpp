@@ -102,8 +102,7 @@ TEST(LayoutDebuggerTest, OutlinesLayoutsRedGridCellsAndWidgetsBlue)
     qApp->installEventFilter(&debugger);
     QImage picture = fixture.grab().toImage();
     qApp->removeEventFilter(&debugger);
-    UiTest::SavePicture(&fixture, QStringLiteral("layout-debugger-plain"));
-    picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/ui-pictures/layout-debugger.png"));
+    UiTest::SavePicture(picture, QStringLiteral("layout-debugger"));
 
     // The widget's own rectangle is blue at its corner; the layout's
     // geometry is red at its inset corner; the child is outlined in blue.

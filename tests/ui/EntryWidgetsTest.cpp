@@ -1,6 +1,7 @@
 // Line edits, text-setting functions, the line widget and the collapsible
 // frames and group.
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QCompleter>
 #include <QPointer>
 #include <QStyle>
@@ -238,6 +239,7 @@ TEST(ExpandCollapseWidgetTest, ButtonTogglesTheContent)
 TEST(FlatGroupBoxTest, SizeHintAddsTheHeaderAndTheFrame)
 {
     GQUIFlatGroupBox box(QStringLiteral("Group"));
+    (new QVBoxLayout(&box))->addWidget(new QCheckBox(QStringLiteral("Inside the group")));
     const QSize header = box.HeaderSize();
     EXPECT_GT(header.width(), box.fontMetrics().horizontalAdvance(QStringLiteral("Group")));
     const int lw = box.lineWidth();

@@ -75,6 +75,49 @@ TEST_F(MeasurementUnitSpinBoxTest, TypedUnitsAndStepping)
     EXPECT_EQ(strict->GetStepForText(QStringLiteral("5")), 1);
 }
 
+TEST_F(MeasurementUnitSpinBoxTest, TypedDecimalAmountsAreRounded)
+{
+    auto box = MakeTimeBox(Qt::CaseInsensitive);
+    box->show();
+    // The point is kept, not dropped (which would give ten times the amount).
+    const struct {
+        const char* Typed;
+        int Value;
+    } cases[] = {{"1.5 h", 5400}, {"1,5 min", 90}, {"2.6", 3}, {"2.5 s", 3}, {"0.01 min", 1}, {".5 h", 1800},
+                 {"3. min", 180}};
+    for (const auto& c : cases) {
+        Type(box.get(), QString::fromLatin1(c.Typed));
+        EXPECT_EQ(box->value(), c.Value) << c.Typed;
+    }
+    QString text = QStringLiteral("1.2.3 h");
+    int position = 0;
+    EXPECT_EQ(box->validate(text, position), QValidator::Invalid);
+}
+
+TEST_F(MeasurementUnitSpinBoxTest, FactorsOfZeroOrBelowAreIgnored)
+{
+    const struct {
+        QList<int> Factors;
+        int Maximum;
+        int Value;
+        const char* Text;
+        int StepOfZ;
+    } cases[] = {
+        {{1, 0}, 2147483647, 120, "120 x", 1},
+        {{1, 60, -3600}, 2147483640, 7200, "120 y", 1},
+        {{0}, 2147483647, 120, "120", 1},
+        {{1, 60, 3600}, 2147482800, 7200, "2 z", 3600},
+    };
+    for (const auto& c : cases) {
+        GQUIMeasurementUnitSpinBox box({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}, c.Factors,
+                                       Qt::CaseSensitive);
+        EXPECT_EQ(box.maximum(), c.Maximum) << c.Text;
+        box.setValue(c.Value);
+        EXPECT_EQ(box.text(), QString::fromLatin1(c.Text));
+        EXPECT_EQ(box.GetStepForText(QStringLiteral("2 z")), c.StepOfZ) << c.Text;
+    }
+}
+
 TEST_F(MeasurementUnitSpinBoxTest, LargeAmountsClampToTheMaximumInsteadOfWrapping)
 {
     auto box = MakeTimeBox(Qt::CaseInsensitive);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIMultilinedButtons.h"
 
@@ -41,6 +42,7 @@ TEST(MultilinedButtons, LabelClickTogglesTheCheckBox)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_GT(box->GetLabel()->height(), 2 * box->GetLabel()->fontMetrics().height() - 1);  // wrapped
     EXPECT_LE(box->GetCheckBox()->y(), box->GetLabel()->y() + 2);  // aligned with the first line
+    GTestSupport::ExpectTextShownWhole(box->GetLabel());
     UiTest::SavePicture(&window, QStringLiteral("multilined-check-box"));
 
     QSignalSpy toggled(box, &GQUIMultilinedCheckBox::toggled);
@@ -90,6 +92,11 @@ TEST(MultilinedButtons, LabelClickTurnsTheRadioOn)
     second->SetText(cLongText);
     EXPECT_GT(second->GetLabel()->maximumHeight(), oneLine);
     EXPECT_EQ(second->GetLabel()->minimumHeight(), second->GetLabel()->maximumHeight());
+    // Laid out again (the button's layout first, then the window's), the
+    // window shows the longer text whole.
+    for (int level = 0; level < 2; ++level)
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    GTestSupport::ExpectTextsShownWhole(&window);
     UiTest::SavePicture(&window, QStringLiteral("multilined-radio-buttons"));
 
     GQUIMultilinedCheckBox box(200, QStringLiteral("Short"));

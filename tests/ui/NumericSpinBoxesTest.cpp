@@ -50,9 +50,12 @@ TEST(NumericTextTest, IntegerTextRoundsHalfAwayFromZeroAndClamps)
         QValidator::State State;
         const char* Fixed;
     } cases[] = {
-        {"2.6", -100, 100, QValidator::Invalid, "3"},
-        {"-2.5", -100, 100, QValidator::Invalid, "-3"},
-        {"2.4", -100, 100, QValidator::Invalid, "2"},
+        {"2.6", -100, 100, QValidator::Intermediate, "3"},
+        {"-2.5", -100, 100, QValidator::Intermediate, "-3"},
+        {"2.4", -100, 100, QValidator::Intermediate, "2"},
+        {"2,6", -100, 100, QValidator::Intermediate, "3"},
+        {"2.", -100, 100, QValidator::Intermediate, "2"},
+        {"2.6.1", -100, 100, QValidator::Invalid, "0"},
         {"abc", 5, 10, QValidator::Invalid, "5"},
         {"0", 1, 10, QValidator::Intermediate, "1"},
         {"7", 1, 10, QValidator::Acceptable, "7"},
@@ -133,15 +136,40 @@ TEST_F(NumericSpinBoxTest, IntBoxRoundsATypedDoubleOnReturn)
 {
     GQUIIntSpinBox box;
     EXPECT_EQ(box.minimum(), INT32_MIN);
-    box.setRange(1, 10);
     box.setSuffix(QStringLiteral(" pt"));
     box.show();
-    Type(&box, QStringLiteral("7"));
-    EXPECT_EQ(box.value(), 7);
-    EXPECT_EQ(box.text(), QStringLiteral("7 pt"));
-    QString text = QStringLiteral("2.6");
-    box.fixup(text);
-    EXPECT_EQ(text, QStringLiteral("3"));
+    // The typed point is kept, not dropped (which would give 26 or the top).
+    const struct {
+        int Top;
+        const char* Typed;
+        int Value;
+    } cases[] = {{10, "7", 7}, {10, "2.6", 3}, {100, "2.6", 3}, {100, "2,4", 2}, {10, "12.5", 10}};
+    for (const auto& c : cases) {
+        box.setRange(1, c.Top);
+        Type(&box, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(box.value(), c.Value) << c.Typed << " in 1.." << c.Top;
+        EXPECT_EQ(box.text(), QString::number(c.Value) + QStringLiteral(" pt")) << c.Typed;
+    }
+}
+
+TEST_F(NumericSpinBoxTest, DoubleBoxReadsTheDecimalSeparatorOfItsLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        GQUIDoubleSpinBox box;
+        box.setDecimals(2);
+        box.show();
+        for (const char* typed : {"1,5", "1.5"}) {
+            Type(&box, QString::fromLatin1(typed));
+            EXPECT_DOUBLE_EQ(box.value(), 1.5) << typed;
+        }
+        // The box's own text, in the locale's form, reads back unchanged.
+        box.setValue(2.25);
+        QTest::keyClick(box.findChild<QLineEdit*>(), Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(box.value(), 2.25);
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(NumericSpinBoxTest, ClearedDoubleBoxShowsItsValueAgainAtFocusInWithoutSignal)

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUINumericSpinBoxes.h"
 #include "ui/GQUIPageRangePane.h"
@@ -142,6 +143,7 @@ TEST_F(PageRangePaneTest, ChoosingPagesOffersTheCountThenTheRangeText)
     EXPECT_EQ(fSelections->count(), 2);
     EXPECT_TRUE(fPane->GetFromCurrentButton()->isChecked());
     EXPECT_EQ(Enabled(), QStringLiteral("xxxxx.x"));
+    GTestSupport::ExpectTextsShownWhole(fPane.get());
     UiTest::SavePicture(fPane.get(), QStringLiteral("page-range-pane-pages"));
 
     QTest::mouseClick(fPane->GetRangeButton(), Qt::LeftButton);

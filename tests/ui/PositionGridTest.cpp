@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "core/GUnitSupport.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIEditPositionGrid.h"
 #include "ui/GQUIPositionGrid.h"
@@ -38,6 +39,16 @@ protected:
     {
         GQUIPreferenceBridge::SetPositionGridLocked(true);
         UiTest::ArtworkTest::TearDown();
+    }
+    // The nine buttons lie side by side as a 3 x 3 grid: button i at row
+    // i / 3 and column i % 3, each a button's size from the first.
+    static void ExpectAGridOfNine(QToolButton* const* inButtons)
+    {
+        const QRect first = inButtons[0]->geometry();
+        for (int i = 0; i < 9; ++i) {
+            const QPoint step(i % 3 * first.width(), i / 3 * first.height());
+            EXPECT_EQ(inButtons[i]->geometry(), first.translated(step)) << "button " << i;
+        }
     }
     // The checked buttons as their painted pictures show them.
     static QString ShownChecked(QWidget* inGrid, QToolButton* const* inButtons)
@@ -73,6 +84,7 @@ TEST_F(PositionGridTest, SetPositionChecksItsButton)
     EXPECT_EQ(grid.GetPosition(), 1);
     EXPECT_EQ(ShownChecked(&grid, buttons), QStringLiteral("......x.."));
     EXPECT_EQ(buttons[0]->maximumSize(), QSize(12, 12));  // as large as its picture
+    ExpectAGridOfNine(buttons);
     UiTest::SavePicture(&grid, QStringLiteral("position-grid"));
 
     QSignalSpy spy(&grid, &GQUIPositionGrid::PositionGridChanged);
@@ -153,6 +165,8 @@ TEST_F(EditPositionGridTest, AnchorDecidesThePointShown)
         EXPECT_EQ(buttons[i]->iconSize(), QSize(12, 12));
     }
     EXPECT_EQ(ShownChecked(fGrid.get(), buttons), QStringLiteral("......x.."));
+    ExpectAGridOfNine(buttons);
+    GTestSupport::ExpectTextsShownWhole(fGrid.get());
     EXPECT_EQ(fGrid->GetLockButton()->maximumSize(), QSize(20, 20));
     EXPECT_EQ(fGrid->grab().toImage().pixelColor(fGrid->GetLockButton()->geometry().center()), cOnColor);
     UiTest::SavePicture(fGrid.get(), QStringLiteral("edit-position-grid"));

@@ -97,11 +97,12 @@ TEST_F(ProgressorTest, IndeterminateBarCycles)
     for (int i = 0; i < 101; ++i) {
         window.ForceValue(1);
         shown.push_back(Bar(&window)->value());
+        if (i == 40)
+            UiTest::SavePicture(&window, QStringLiteral("progress-window-indeterminate"));
     }
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(shown[i], i);
     EXPECT_EQ(shown[100], 0);
-    UiTest::SavePicture(&window, QStringLiteral("progress-window-indeterminate"));
 }
 
 TEST_F(ProgressorTest, FixedSizeNearTheLowerRightCornerAndNoStoredGeometry)

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUISliderGrid.h"
@@ -169,6 +170,20 @@ TEST_F(SynchronizerTest, OutOfRangeAndNonNumbersGiveDefinedPositions)
     fEdit->setText(QStringLiteral("9"));
     EXPECT_EQ(fSync->GetEntryPosition(), 0);
     EXPECT_EQ(fSync->GetSliderText(), QStringLiteral("7"));
+}
+
+TEST_F(SynchronizerTest, PowersOfZeroOrBelowAreRefused)
+{
+    fSync->SetPower(2);
+    for (double power : {0.0, -1.0, -0.5, std::nan("")}) {
+        fSync->SetPower(power);
+        fSlider->setValue(500);
+        EXPECT_EQ(fSync->GetSliderText(), QStringLiteral("64")) << power;
+        fEdit->setText(QStringLiteral("64"));
+        EXPECT_EQ(fSync->GetEntryPosition(), 501) << power;
+        fEdit->setText(QStringLiteral("0"));
+        EXPECT_EQ(fSync->GetEntryPosition(), 0) << power;
+    }
 }
 
 TEST_F(SynchronizerTest, ValueFinishedOncePerText)

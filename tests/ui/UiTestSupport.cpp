@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include "core/GUnitSupport.h"
@@ -67,11 +69,27 @@ void WhenModalOfClass(const char* inClassName, std::function<void(QWidget*)> inA
     QTimer::singleShot(0, [=]() { Poll(inClassName, inAction, 500); });
 }
 
-void SavePicture(QWidget* inWidget, const QString& inName)
+void SaveScreenPicture(QWidget* inWindow, const QString& inName)
 {
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("ui-pictures"));
-    inWidget->grab().save(folder.filePath(QStringLiteral("ui-pictures/") + inName + QStringLiteral(".png")));
+    const QRect screen = inWindow->screen()->geometry();
+    QImage picture(screen.size(), QImage::Format_RGB32);
+    picture.fill(QColor(70, 90, 120));
+    QPainter painter(&picture);
+    inWindow->render(&painter, inWindow->geometry().topLeft() - screen.topLeft());
+    const QRect frame = inWindow->frameGeometry().translated(-screen.topLeft());
+    painter.setPen(QPen(QColor(250, 200, 40), 2));
+    painter.drawRect(frame.adjusted(-1, -1, 0, 0));
+    const QString caption = QStringLiteral("%1 at %2, %3 (%4 x %5)")
+                                .arg(inWindow->windowTitle())
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height());
+    const int baseline = frame.top() > 20 ? frame.top() - 6 : frame.bottom() + 18;
+    painter.setPen(Qt::white);
+    painter.drawText(QPoint(frame.left(), baseline), caption);
+    painter.end();
+    SavePicture(picture, inName);
 }
 
 void LayerTest::SetUp()
@@ -118,8 +136,14 @@ void ArtworkTest::TearDown()
 
 void ArtworkTest::MakePicture(const QString& inName, const QSize& inSize, const QColor& inColor)
 {
+    // Framed in a darker shade, so that pictures side by side (a grid of
+    // buttons) show as separate pictures.
     QImage picture(inSize, QImage::Format_RGB32);
     picture.fill(inColor);
+    QPainter painter(&picture);
+    painter.setPen(inColor.darker(160));
+    painter.drawRect(QRect(QPoint(0, 0), inSize).adjusted(0, 0, -1, -1));
+    painter.end();
     ASSERT_TRUE(picture.save(QDir(fArtwork).filePath(inName)));
 }
 

@@ -1,7 +1,7 @@
 // Shared pieces of the user-interface tests: a fixture that runs the layer
 // with preferences in memory and a private geometry file, recording host
 // hooks, driving of modal windows from the event loop, and pictures of
-// dialogs saved under the build folder.
+// dialogs saved in the programs' picture folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "io/GPrefMemoryModule.h"
+#include "tests/support/TestPictures.h"
 #include "io/GPreferences.h"
 #include "ui/GQUILayer.h"
 
@@ -38,8 +39,12 @@ void WhenModal(std::function<void(QWidget*)> inAction);
 // Acts on the next modal window whose class inherits the name.
 void WhenModalOfClass(const char* inClassName, std::function<void(QWidget*)> inAction);
 
-// Saves a picture of the widget as <build folder>/ui-pictures/<name>.png.
-void SavePicture(QWidget* inWidget, const QString& inName);
+// Pictures of widgets, saved under <build folder>/test-pictures/<program>/.
+using GTestSupport::SavePicture;
+// Saves a picture of the window's screen with the window drawn where it
+// lies, outlined and captioned with its place (the window's own picture
+// cannot show where it was placed).
+void SaveScreenPicture(QWidget* inWindow, const QString& inName);
 
 // The layer running with an in-memory preference module under -3 and a
 // geometry file in a fresh temporary folder; hooks recorded.
@@ -58,7 +63,8 @@ class ArtworkTest : public LayerTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // A picture of the size in one colour, saved in the artwork folder.
+    // A picture of the size in one colour with a darker frame, saved in the
+    // artwork folder.
     void MakePicture(const QString& inName, const QSize& inSize, const QColor& inColor);
 
     QString fArtwork;

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 #include "core/GUnitSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -136,6 +137,25 @@ TEST_F(UnitSpinBoxTest, FreeTextMode)
     Type(QStringLiteral("5"));
     EXPECT_FALSE(fBox->IsFreeText());
     EXPECT_NEAR(fBox->value(), 5 * cMM, 1e-4);
+}
+
+TEST_F(UnitSpinBoxTest, ValueSetAfterAFreeTextIsShown)
+{
+    GQUIUnitSpinBox shown;
+    shown.setValue(72);
+    const std::function<void(GQUIUnitSpinBox&)> freeTexts[] = {
+        [](GQUIUnitSpinBox& ioBox) { ioBox.clear(); },
+        [](GQUIUnitSpinBox& ioBox) { ioBox.forceText(QStringLiteral("mixed")); },
+        [](GQUIUnitSpinBox& ioBox) { ioBox.forceValue(std::nan("")); },
+    };
+    for (const auto& enterFreeText : freeTexts) {
+        fBox->setValue(10);
+        enterFreeText(*fBox);
+        ASSERT_TRUE(fBox->IsFreeText());
+        fBox->setValue(72);
+        EXPECT_FALSE(fBox->IsFreeText());
+        EXPECT_EQ(Edit()->text(), shown.text());
+    }
 }
 
 TEST_F(UnitSpinBoxTest, RangeAndButtons)

@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
 
@@ -16,6 +18,7 @@
 #include "platform/GFileType.h"
 #include "qtbridge/GQStringSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIPasswordWindow.h"
 #include "ui/GQUIPrefAlertDialog.h"
@@ -49,6 +52,11 @@ void AnswerBox(BoxSeen& outSeen, const QString& inPicture, std::function<void(QM
         outSeen.Window = box->winId();
         if (!inPicture.isEmpty())
             UiTest::SavePicture(box, inPicture);
+        const QLabel* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        GTestSupport::ExpectTextShownWhole(text);
+        const QLabel* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        if (icon != nullptr && icon->isVisible())
+            GTestSupport::ExpectBesideIcon(icon, text, 30);
         inAnswer(box);
     });
 }
@@ -185,6 +193,12 @@ TEST_F(UserMessageTest, PreferenceAlertTable)
             UiTest::WhenModalOfClass("GQUIPrefAlertDialogBase", [&shown, c](QWidget* inModal) {
                 shown = true;
                 UiTest::SavePicture(inModal, QStringLiteral("preference-alert"));
+                const QLabel* icon = nullptr;
+                const QLabel* text = nullptr;
+                for (const QLabel* label : inModal->findChildren<QLabel*>())
+                    (label->text().isEmpty() ? icon : text) = label;
+                GTestSupport::ExpectBesideIcon(icon, text);
+                GTestSupport::ExpectTextsShownWhole(inModal);
                 QDialogButtonBox* buttons = inModal->findChild<QDialogButtonBox*>();
                 if (c.Tick)
                     QTest::mouseClick(inModal->findChild<QCheckBox*>(), Qt::LeftButton);
@@ -271,6 +285,7 @@ TEST_F(UserMessageTest, NewPasswordIsAskedAgainAfterAMismatch)
     GUserMessage::SetInstance(new RecordingMessages());
     RecordingMessages::Errors().clear();
     UiTest::WhenModalOfClass("GQUICreatePasswordDialog", [](QWidget* inDialog) {
+        GTestSupport::ExpectTextsShownWhole(inDialog);
         UiTest::SavePicture(inDialog, QStringLiteral("create-password"));
         EXPECT_GE(inDialog->width(),
                   inDialog->fontMetrics().horizontalAdvance(inDialog->windowTitle()) + 80);
@@ -291,6 +306,7 @@ TEST_F(UserMessageTest, NewPasswordIsAskedAgainAfterAMismatch)
 TEST_F(UserMessageTest, PasswordEntryAndCancel)
 {
     UiTest::WhenModalOfClass("GQUIPasswordWindow", [](QWidget* inDialog) {
+        GTestSupport::ExpectTextsShownWhole(inDialog);
         UiTest::SavePicture(inDialog, QStringLiteral("password"));
         TypePasswords(inDialog, QStringLiteral("abc"), QString());
     });
@@ -316,10 +332,10 @@ TEST_F(UserMessageTest, PasswordEntryAndCancel)
     EXPECT_TRUE(settings.contains(QStringLiteral("Geometry/GQUICreatePasswordDialog")));
 }
 
-void CancelFileDialog()
+void CancelFileDialog(const QString& inPicture)
 {
-    UiTest::WhenModalOfClass("QFileDialog", [](QWidget* inDialog) {
-        UiTest::SavePicture(inDialog, QStringLiteral("file-dialog"));
+    UiTest::WhenModalOfClass("QFileDialog", [inPicture](QWidget* inDialog) {
+        UiTest::SavePicture(inDialog, inPicture);
         static_cast<QDialog*>(inDialog)->reject();
     });
 }
@@ -327,7 +343,7 @@ void CancelFileDialog()
 TEST_F(UserMessageTest, FileChoosersOnCancel)
 {
     GPathName kept("C:\\kept.txt");
-    CancelFileDialog();
+    CancelFileDialog(QStringLiteral("file-dialog-open"));
     EXPECT_EQ(Service().ShowFileChooserDialog(GString("Open"), static_cast<const GFileType*>(nullptr), kept), 1);
     EXPECT_EQ(GQUISupport::ToNativePathString(kept), GString("C:\\kept.txt"));
     ASSERT_EQ(UiTest::HookCalls().size(), 2u);
@@ -335,11 +351,11 @@ TEST_F(UserMessageTest, FileChoosersOnCancel)
     EXPECT_EQ(UiTest::HookCalls()[1].Kind, "modal-closed");
 
     GPathName saved("C:\\old.txt");
-    CancelFileDialog();
+    CancelFileDialog(QStringLiteral("file-dialog-save"));
     EXPECT_FALSE(Service().ChooseSave(GString("Save"), GString("a/b"), nullptr, saved));
     EXPECT_TRUE(saved.IsEmpty());
     GPathName folder("C:\\folder");
-    CancelFileDialog();
+    CancelFileDialog(QStringLiteral("file-dialog-folder"));
     EXPECT_FALSE(GQUISupport::ChooseExistingFolder(folder, GString("Folder"), GPathName()));
     EXPECT_TRUE(folder.IsEmpty());
 
@@ -408,6 +424,11 @@ G_TEST_CHILD(UiExceptionLeavesModalLoop)
 {
     GQUILayer::Initialize();
     UiTest::InstallRecordingHooks();
+    // The windows' geometry goes to a folder of the child's own, not to the
+    // working folder.
+    QTemporaryDir geometryFolder;
+    GQUILayer::SetGeometrySettingsPath(
+        GQStringSupport::ToGPathName(geometryFolder.filePath(QStringLiteral("geometry.ini")), true));
     const std::string kind = inArguments.at(0);
     bool thrown = false;
     try {

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "qtbridge/GQStringSupport.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIVariablePickerSource.h"
 #include "ui/GQUIVariablePickerWindow.h"
@@ -132,6 +133,7 @@ TEST_F(VariablePickerTest, OptionRowsFollowTheSelectedVariable)
     // The box option matches its choice case-insensitively.
     Select(&window, 3);
     EXPECT_EQ(window.findChild<QComboBox*>()->currentData().toString(), QStringLiteral("Crop"));
+    GTestSupport::ExpectTextsShownWhole(&window);
     UiTest::SavePicture(&window, QStringLiteral("variable-picker"));
 }
 

@@ -4,8 +4,10 @@
 // restored at the next show.
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <string>
 
@@ -19,7 +21,11 @@ namespace {
 class DriveGeometryWindow : public GQUIWindow {
     Q_OBJECT
 public:
-    DriveGeometryWindow() : GQUIWindow(GString("Geometry on a drive"), false) { resize(300, 200); }
+    DriveGeometryWindow() : GQUIWindow(GString("Geometry on a drive"), false)
+    {
+        (new QVBoxLayout(this))->addWidget(new QLabel(QStringLiteral("Placed and sized from the drive's file")));
+        resize(300, 200);
+    }
 };
 
 class WindowGeometryOnDriveTest : public UiTest::LayerTest {
@@ -65,7 +71,7 @@ TEST_F(WindowGeometryOnDriveTest, ClosedWindowIsRestoredFromTheDriveFile)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
     EXPECT_EQ(second.size(), QSize(420, 260));
     EXPECT_EQ(second.pos(), place);
-    UiTest::SavePicture(&second, QStringLiteral("window-geometry-on-drive"));
+    UiTest::SaveScreenPicture(&second, QStringLiteral("window-geometry-on-drive"));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The window base: host notifications, window flags, geometry persistence
 // and window-event codes.
+#include <QLabel>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QVBoxLayout>
 
 #include "core/GObservableState.h"
 
@@ -16,7 +18,11 @@ class WindowTest : public UiTest::LayerTest {};
 class TestWindow : public GQUIWindow {
     Q_OBJECT
 public:
-    explicit TestWindow(bool inModal = true) : GQUIWindow(GString("Test window"), inModal) { resize(300, 200); }
+    explicit TestWindow(bool inModal = true) : GQUIWindow(GString("Test window"), inModal)
+    {
+        (new QVBoxLayout(this))->addWidget(new QLabel(QStringLiteral("A window that remembers its place")));
+        resize(300, 200);
+    }
 };
 
 void AcceptNextModal()
@@ -94,7 +100,7 @@ TEST_F(WindowTest, FirstShowCentresOnTheScreenAndTheSecondRestores)
     TestWindow second;
     second.show();
     EXPECT_EQ(second.pos(), QPoint(40, 50));
-    UiTest::SavePicture(&second, QStringLiteral("window-base"));
+    UiTest::SaveScreenPicture(&second, QStringLiteral("window-base"));
 }
 
 TEST_F(WindowTest, KeysOfNeverShownWindowsAndPersistenceOff)

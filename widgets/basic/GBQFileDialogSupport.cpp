@@ -62,7 +62,7 @@ QString GetOpenFileName(QWidget* inParent, const QString& inCaption, const QStri
                         const QString& inFilter, QString* outSelectedFilter, QFileDialog::Options inOptions)
 {
     const QStringList files = GBQFileDialogLocal::OpenFiles(inParent, inCaption, inFolder, inFilter, outSelectedFilter,
-                                                            inOptions, QFileDialog::ExistingFiles);
+                                                            inOptions, QFileDialog::ExistingFile);
     return files.isEmpty() ? QString() : files.first();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QSpacerItem>
 
 namespace {
@@ -30,20 +31,43 @@ void GBQMessageBox::fitText(const QString& inText)
 
 void GBQMessageBox::setMinimumTextWidth(int inWidth)
 {
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (grid == nullptr)
+        return;
+    if (fSpacerLayout != grid)
+        fSpacer = nullptr;  // gone with the layout it was added to
+    const int width = qMax(inWidth, fTextWidth);
     if (fSpacer == nullptr) {
-        auto* grid = qobject_cast<QGridLayout*>(layout());
-        if (grid == nullptr)
-            return;
-        fSpacer = new QSpacerItem(inWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
-        grid->addItem(fSpacer, grid->rowCount(), 1, 1, 1);
-    } else if (fSpacer->sizeHint().width() < inWidth) {
-        fSpacer->changeSize(inWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
-        if (layout() != nullptr)
-            layout()->invalidate();
+        fSpacer = new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+        grid->addItem(fSpacer, grid->rowCount(), TextColumn(*grid), 1, 1);
+        fSpacerLayout = grid;
+    } else if (fSpacer->sizeHint().width() < width) {
+        fSpacer->changeSize(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+        grid->invalidate();
     }
+    fTextWidth = width;
 }
 
 int GBQMessageBox::minimumTextWidth() const
 {
-    return fSpacer == nullptr ? 0 : fSpacer->sizeHint().width();
+    return fTextWidth;
+}
+
+void GBQMessageBox::showEvent(QShowEvent* inEvent)
+{
+    if (fTextWidth > 0 && fSpacerLayout != layout())
+        setMinimumTextWidth(fTextWidth);
+    QMessageBox::showEvent(inEvent);
+}
+
+int GBQMessageBox::TextColumn(const QGridLayout& inGrid) const
+{
+    // The text label's own column: the one beside the icon is the indent.
+    const auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const int index = label == nullptr ? -1 : inGrid.indexOf(const_cast<QLabel*>(label));
+    if (index < 0)
+        return 1;
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    inGrid.getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    return column;
 }

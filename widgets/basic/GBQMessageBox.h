@@ -2,8 +2,11 @@
 // longest line of a text fits; the column is never narrowed again.
 #pragma once
 
+#include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 
+class QGridLayout;
 class QSpacerItem;
 
 class GBQMessageBox : public QMessageBox {
@@ -18,9 +21,20 @@ public:
     void fitText(const QString& inText);
     // Adds or widens the spacer in the text column; never narrows it.
     void setMinimumTextWidth(int inWidth);
-    // Width of the spacer's size hint; 0 when there is none.
+    // The width the text column is held to; 0 when none was asked for.
     int minimumTextWidth() const;
 
+protected:
+    // Puts the spacer back when the box rebuilt its layout since it was added.
+    void showEvent(QShowEvent* inEvent) override;
+
 private:
-    QSpacerItem* fSpacer = nullptr;  // owned by the layout once added
+    // The column of the box's text label in its grid (beside the icon).
+    int TextColumn(const QGridLayout& inGrid) const;
+
+    QSpacerItem* fSpacer = nullptr;  // owned by the layout it was added to
+    // The layout holding the spacer: the box builds a new layout when its
+    // icon or informative text changes, which deletes the old spacer with it.
+    QPointer<QLayout> fSpacerLayout;
+    int fTextWidth = 0;
 };

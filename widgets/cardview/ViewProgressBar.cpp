@@ -1,10 +1,19 @@
 #include "widgets/cardview/ViewProgressBar.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
 
 #include <algorithm>
+
+namespace {
+// From the frame's left edge to the percentage: the frame's two border
+// pixels and a gap of five.
+const int cTextGap = 7;
+// What a bar showing a plain text in its frame leaves free at its right.
+const int cPlainTextRoom = 20;
+}  // namespace
 
 ViewProgressBar::ViewProgressBar(QWidget* inHost)
     : ViewWidgetBase(inHost), fText(QStringLiteral("0%"))
@@ -41,8 +50,15 @@ void ViewProgressBar::paint(QPainter* inPainter)
 {
     if (inPainter == nullptr || !isVisible())
         return;
-    // A bar narrower than two segments' margin has no segments.
-    const int segments = std::max(0, int((fWidth - 20) / 10));
+    // The percentage goes right of the frame and inside the item: the bar
+    // gives up the room of the widest percentage (so that its length does
+    // not change with the value) and a gap; a plain text sits in the frame.
+    const QFontMetrics metrics = inPainter->fontMetrics();
+    const int textRoom = fBarShown ? cTextGap + std::max(metrics.horizontalAdvance(fText),
+                                                         metrics.horizontalAdvance(QStringLiteral("100%")))
+                                   : cPlainTextRoom;
+    // A bar without room for a whole segment has none.
+    const int segments = std::max(0, int((fWidth - textRoom) / 10));
     const int frameWidth = 10 * segments;
     const QRect frame(int(fX), int(fY), frameWidth + 2, int(fHeight));
     inPainter->drawRect(frame);
@@ -56,5 +72,10 @@ void ViewProgressBar::paint(QPainter* inPainter)
     const int filled = int(segments * fFraction);
     for (int i = 0; i < filled; ++i)
         inPainter->fillRect(QRect(int(fX + 2 + 10 * i), int(fY + 2), 8, int(fHeight - 3)), brush);
+    // A font too large for the item is cut at its edges rather than drawn
+    // over the neighbouring items.
+    inPainter->save();
+    inPainter->setClipRect(itemRect(), Qt::IntersectClip);
     inPainter->drawText(QPoint(int(frameWidth + fX + 7), int(0.7f * fHeight + fY)), fText);
+    inPainter->restore();
 }

@@ -3,22 +3,54 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include "widgets/custom/GDUXLayer.h"
 
 namespace {
 const int cMinimumWidth = 360;
+// What a window's frame may take of the screen's width.
+const int cFrameReserve = 16;
 const int cIconSide = 64;
 const int cDetailsMinimumHeight = 100;
 const int cDetailsMinimumWidth = 400;
 const QString cIndent("    ");
+
+// Room a text line may take: the width of the screen that holds the mouse
+// cursor, less the box's margins, its icon and the window's frame.
+int TextRoomOnScreen(const QLayout* inLayout)
+{
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return QWIDGETSIZE_MAX;
+    const QMargins margins = inLayout->contentsMargins();
+    const int chrome = margins.left() + margins.right() + cIconSide + 2 * qMax(0, inLayout->spacing()) + cFrameReserve;
+    return qMax(cMinimumWidth - chrome, screen->availableGeometry().width() - chrome);
+}
+
+// Width of the widest line of a plain text, in whole pixels rounded up (a
+// label wraps a line that is a fraction wider than its width).
+int WidestLine(const QFont& inFont, const QString& inText)
+{
+    const QFontMetricsF metrics(inFont);
+    qreal widest = 0;
+    for (const QString& line : inText.split(GDUXConstants::cLineFeed))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return qCeil(widest);
+}
 
 void AppendItemText(const QTreeWidgetItem* inItem, int inDepth, QString& ioText)
 {
@@ -43,6 +75,7 @@ GDUXMessageBox::GDUXMessageBox(QWidget* inParent)
       fResult(0)
 {
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowMaximizeButtonHint);
+    fTextLabel->setWordWrap(true);
     fTree->setHeaderHidden(true);
     fTree->setSelectionMode(QAbstractItemView::NoSelection);
     QPalette treePalette = fTree->palette();
@@ -72,9 +105,13 @@ GDUXMessageBox::~GDUXMessageBox() = default;
 int GDUXMessageBox::ShowText(int inKind, const QString& inTitle, const QString& inText,
                              QDialogButtonBox::StandardButtons inButtons, const QString& inKey)
 {
+    // Every line is shown whole: as wide as it is while it fits the screen,
+    // wrapped at the screen's width beyond that.
     fTextLabel->setText(inText);
     fPages->setCurrentIndex(0);
-    fPages->setFixedHeight(fTextLabel->sizeHint().height());
+    const int width = qMin(WidestLine(fTextLabel->font(), inText), TextRoomOnScreen(layout()));
+    fTextLabel->setMinimumWidth(width);
+    fPages->setFixedHeight(fTextLabel->heightForWidth(qMax(width, fPages->minimumWidth())));
     return ShowCommon(inKind, inTitle, inButtons, inKey, QDialogButtonBox::NoButton);
 }
 
@@ -98,6 +135,7 @@ int GDUXMessageBox::RunDetails(int inKind, const QString& inTitle, QDialogButton
                                QDialogButtonBox::StandardButton inDisabled, const QString& inKey)
 {
     fTree->expandAll();
+    fTextLabel->setMinimumWidth(0);  // an earlier text's width does not widen the details
     fPages->setCurrentIndex(1);
     fPages->setMinimumHeight(cDetailsMinimumHeight);
     fPages->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -138,7 +176,14 @@ int GDUXMessageBox::ShowCommon(int inKind, const QString& inTitle, QDialogButton
     }
     if (fCopyWanted)
         fButtons->addButton(tr("Copy to Clipboard"), QDialogButtonBox::ResetRole);
-    // One box serves many shows: fit each one's text and buttons.
+    // One box serves many shows: fit each one's text and buttons, measured
+    // afresh (the layouts keep the sizes of the last show until they are
+    // invalidated). The box's own minimum width would switch off the
+    // layout's, so the larger of the two holds.
+    for (QLayout* inner : findChildren<QLayout*>())
+        inner->invalidate();
+    layout()->invalidate();
+    setMinimumWidth(qMax(cMinimumWidth, layout()->totalMinimumSize().width()));
     adjustSize();
     exec();
     return fResult;

@@ -48,6 +48,8 @@ public:
     QCheckBox* GetCheckBox() const { return fCheckBox; }
     QTreeWidget* GetDetailsTree() const { return fTree; }
     QStackedWidget* GetPages() const { return fPages; }
+    QLabel* GetTextLabel() const { return fTextLabel; }
+    QLabel* GetIconLabel() const { return fIconLabel; }
 
 signals:
     void ButtonClicked(QDialogButtonBox::StandardButton inButton);

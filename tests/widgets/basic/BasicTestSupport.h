@@ -1,4 +1,4 @@
-// Pieces shared by the basic widget tests: pictures under the build folder
+// Pieces shared by the widget tests: pictures in the picture folder
 // and acting on the next modal window from the event loop.
 #pragma once
 
@@ -6,10 +6,12 @@
 #include <QWidget>
 #include <functional>
 
+#include "tests/support/TestPictures.h"
+
 namespace BasicTest {
 
-// Saves <build folder>/widgets-pictures/<name>.png.
-void SavePicture(QWidget* inWidget, const QString& inName);
+// Pictures of widgets, saved under <build folder>/test-pictures/<program>/.
+using GTestSupport::SavePicture;
 // Polls the event loop (at most about five seconds) for an active modal
 // window, then acts on it.
 void WhenModal(std::function<void(QWidget*)> inAction);

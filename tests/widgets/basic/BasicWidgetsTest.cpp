@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "BasicTestSupport.h"
+#include "tests/support/LayoutChecks.h"
 #include "widgets/basic/GBQEllipsisLabel.h"
 #include "widgets/basic/GBQFileDialogSupport.h"
 #include "ui/GBQItemModelSupport.h"
@@ -74,20 +75,37 @@ TEST(FittingMessageBox, WidensToTheLongestLineAndNeverNarrows)
     const int fitted = box.minimumTextWidth();
     box.fitText("tiny");
     EXPECT_EQ(box.minimumTextWidth(), fitted);
+    // A new icon rebuilds the box's layout; the fitted width stays (the
+    // label's width below shows it).
+    box.setIcon(QMessageBox::Warning);
+    EXPECT_EQ(box.minimumTextWidth(), fitted);
 
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     EXPECT_GE(box.width(), 350);
     BasicTest::SavePicture(&box, "fitting-message-box");
+
+    // The widened column is the text's own: the text starts beside the icon
+    // and its label is at least as wide as the fitted width.
+    auto* text = box.findChild<QLabel*>("qt_msgbox_label");
+    auto* icon = box.findChild<QLabel*>("qt_msgboxex_icon_label");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(icon->isVisible());
+    GTestSupport::ExpectBesideIcon(icon, text);
+    GTestSupport::ExpectTextShownWhole(text);
+    EXPECT_GE(text->width(), fitted);
 }
 
 namespace {
-// Picks a path in the next non-native file dialog and accepts it, or cancels.
-void ChooseInDialog(const QString& inPath)
+// Picks a path in the next non-native file dialog and accepts it, or cancels;
+// the dialog must be in the given mode.
+void ChooseInDialog(const QString& inPath, QFileDialog::FileMode inMode)
 {
-    BasicTest::WhenModal([inPath](QWidget* inModal) {
+    BasicTest::WhenModal([inPath, inMode](QWidget* inModal) {
         auto* dialog = qobject_cast<QFileDialog*>(inModal);
         ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), inMode);
         if (inPath.isEmpty()) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
@@ -109,13 +127,13 @@ TEST(RememberingFileDialogs, RememberTheChosenFileFolderUntilACancel)
     file.close();
     GBQFileDialogSupport::SetRememberedFolder(QString());
 
-    ChooseInDialog(file.fileName());
+    ChooseInDialog(file.fileName(), QFileDialog::ExistingFile);
     const QString chosen = GBQFileDialogSupport::GetOpenFileName(nullptr, "Open", dir.path(), "Text (*.txt)",
                                                                  nullptr, QFileDialog::DontUseNativeDialog);
     EXPECT_EQ(chosen, file.fileName());
     EXPECT_EQ(GBQFileDialogSupport::GetRememberedFolder(), dir.path() + "/sub");
 
-    ChooseInDialog(QString());
+    ChooseInDialog(QString(), QFileDialog::ExistingFiles);
     EXPECT_TRUE(GBQFileDialogSupport::GetOpenFileNames(nullptr, "Open", QString(), QString(), nullptr,
                                                        QFileDialog::DontUseNativeDialog)
                     .isEmpty());
@@ -150,7 +168,7 @@ TEST(RememberingFileDialogs, ChosenFolderIsRememberedWithoutTrailingSlash)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("pick");
-    ChooseInDialog(dir.path() + "/pick/");
+    ChooseInDialog(dir.path() + "/pick/", QFileDialog::Directory);
     const QString chosen = GBQFileDialogSupport::GetExistingDirectory(
         nullptr, "Folder", dir.path(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     EXPECT_EQ(chosen, dir.path() + "/pick");

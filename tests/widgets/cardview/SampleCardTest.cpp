@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "tests/widgets/basic/BasicTestSupport.h"
+#include "tests/widgets/cardview/CardTestSupport.h"
 #include "widgets/cardview/BaseCard.h"
 #include "widgets/cardview/TextColumn.h"
 #include "widgets/cardview/TextString.h"
@@ -125,4 +126,14 @@ TEST(SampleCard, PaintsEveryItemInPlace)
     EXPECT_EQ(79, title.left());
     EXPECT_EQ(link.left() - 3, title.right() + 1) << "the title stretches up to 3 pixels before the link";
     EXPECT_EQ(QRect(375 - 6 - 100, 105 - 6 - 18, 100, 18), card.item(DocumentCard::kProgress)->itemRect());
+
+    // Each item, its texts included, draws inside its own rectangle (a drawn
+    // frame may reach one pixel beyond it).
+    for (int i = 0; i < card.itemCount(); ++i) {
+        ViewWidgetBase* item = card.item(i);
+        QImage alone = CardTestSupport::Render(host.size(), [item](QPainter& painter) { item->paint(&painter); },
+                                               host.font());
+        QPainter(&alone).fillRect(item->itemRect().adjusted(-1, -1, 1, 1), Qt::white);
+        EXPECT_FALSE(CardTestSupport::HasInk(alone, alone.rect())) << "item " << i;
+    }
 }

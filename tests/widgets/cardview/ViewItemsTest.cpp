@@ -171,24 +171,66 @@ TEST(ViewProgressBar, ValuesGiveTextsAndSegments)
         const char* name;
         std::function<void(ViewProgressBar&)> set;
         const char* text;
-        int segments;
+        double filled;  // the part of the bar's segments that is filled
     };
     const Case cases[] = {
         {"initial", [](ViewProgressBar&) {}, "0%", 0},
-        {"int 50", [](ViewProgressBar& b) { b.value(50); }, "50%", 5},
+        {"int 50", [](ViewProgressBar& b) { b.value(50); }, "50%", 0.5},
         {"int 150", [](ViewProgressBar& b) { b.value(150); }, "150%", 0},
         {"int -5", [](ViewProgressBar& b) { b.value(-5); }, "-5%", 0},
-        {"float 2.5", [](ViewProgressBar& b) { b.value(2.5f); }, "100%", 10},
-        {"float 0.349", [](ViewProgressBar& b) { b.value(0.349f); }, "34%", 3},
-        {"double 70", [](ViewProgressBar& b) { b.value(70.0); }, "70%", 7},
+        {"float 2.5", [](ViewProgressBar& b) { b.value(2.5f); }, "100%", 1},
+        {"float 0.349", [](ViewProgressBar& b) { b.value(0.349f); }, "34%", 0.349},
+        {"double 70", [](ViewProgressBar& b) { b.value(70.0); }, "70%", 0.7},
     };
+    ViewProgressBar full(nullptr);
+    full.setPosition(5, 5);
+    full.value(100);
+    const int segments = FilledSegments(full);
+    EXPECT_GE(segments, 5) << "a bar of 120 pixels keeps most of its segments beside its text";
     for (const Case& c : cases) {
         ViewProgressBar bar(nullptr);
         bar.setPosition(5, 5);
         c.set(bar);
         EXPECT_EQ(QString::fromLatin1(c.text), bar.text()) << c.name;
         EXPECT_TRUE(bar.isBarShown()) << c.name;
-        EXPECT_EQ(c.segments, FilledSegments(bar)) << c.name;
+        EXPECT_EQ(int(segments * c.filled), FilledSegments(bar)) << c.name;
+    }
+}
+
+TEST(ViewProgressBar, PercentageStaysInsideTheItem)
+{
+    // The percentage is drawn inside the item, beside the bar, in the
+    // default font and in a large one; so is all else but the frame's
+    // bottom edge.
+    QFont large;
+    large.setPixelSize(14);
+    for (const QFont& font : {QFont(), large}) {
+        for (int width : {120, 100, 60}) {
+            for (int percent : {0, 60, 100}) {
+                ViewProgressBar bar(nullptr);
+                bar.setPosition(10, 10);
+                bar.setSize(width, 20);
+                bar.value(percent);
+                const QImage image =
+                    Render(QSize(width + 60, 60), [&](QPainter& painter) { bar.paint(&painter); }, font);
+                const QRect item = bar.itemRect();
+                // The frame's top edge ends at frameRight; its bottom edge is
+                // drawn on the row below the item, as a drawn rectangle's is.
+                int frameRight = item.left();
+                for (int x = item.left(); x <= item.right(); ++x)
+                    frameRight = image.pixel(x, item.top()) != qRgb(255, 255, 255) ? x : frameRight;
+                QImage outside = image;
+                QPainter whitener(&outside);
+                whitener.fillRect(item, Qt::white);
+                whitener.fillRect(QRect(QPoint(item.left(), item.bottom() + 1), QPoint(frameRight, item.bottom() + 1)),
+                                  Qt::white);
+                whitener.end();
+                EXPECT_FALSE(HasInk(outside, outside.rect())) << width << " " << percent << "%";
+                // The text is drawn right of the frame.
+                EXPECT_TRUE(HasInk(image, QRect(QPoint(frameRight + 2, item.top()), item.bottomRight())))
+                    << "the text is drawn: " << width << " " << percent << "%";
+            }
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "tests/support/LayoutChecks.h"
 #include "tests/widgets/basic/BasicTestSupport.h"
 #include "widgets/custom/GDUXDatabaseGroupListDlg.h"
 #include "widgets/custom/GDUXMessageBox.h"
@@ -202,6 +203,7 @@ TEST_F(GroupListDialog, NameClashRestoresTheOldNameAndCanBeSilenced)
     int messages = 0;
     BasicTest::WhenModal([this, &messages](QWidget* inModal) {
         ++messages;
+        GTestSupport::ExpectTextsShownWhole(inModal);
         BasicTest::SavePicture(inModal, "group-list-name-taken");
         GDUXMessageBox* box = fDialog.GetMessageBox();
         QTest::mouseClick(box->GetCheckBox(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QScreen>
 #include <QClipboard>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "tests/support/LayoutChecks.h"
 #include "tests/widgets/basic/BasicTestSupport.h"
 #include "widgets/custom/GDUXMessageBox.h"
 
@@ -59,6 +62,47 @@ TEST(DetailsMessageBox, DontShowAgainSuppressesOnlyItsKey)
         QTest::mouseClick(box.GetButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     EXPECT_EQ(box.ShowText(2, "Title", "No key", QDialogButtonBox::Ok), QDialogButtonBox::Ok);
+}
+
+TEST(DetailsMessageBox, LongTextsAreShownWholeBesideTheIcon)
+{
+    GDUXMessageBox box;
+    const QFontMetrics metrics(box.font());
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    auto lineOf = [&metrics](int inWidth) {
+        const char* const words[] = {" Please", " choose", " a", " different", " folder."};
+        QString line = "The export stopped.";
+        for (int i = 0; metrics.horizontalAdvance(line) < inWidth; ++i)
+            line += words[i % 5];
+        return line;
+    };
+    // Texts that fit the screen are shown unwrapped; longer ones wrap.
+    const struct {
+        const char* Picture;
+        QString Text;
+        bool Unwrapped;
+    } cases[] = {
+        {"message-box-long-line", lineOf(580), true},
+        {"message-box-wrapped-line", lineOf(3 * screen.width()), false},
+        {"message-box-short-lines", "Short.\n" + lineOf(300) + "\nDone.", true},
+    };
+    for (const auto& c : cases) {
+        BasicTest::WhenModal([&box, &c, &screen](QWidget*) {
+            BasicTest::SavePicture(&box, c.Picture);
+            const QLabel* label = box.GetTextLabel();
+            GTestSupport::ExpectTextShownWhole(label);
+            GTestSupport::ExpectBesideIcon(box.GetIconLabel(), label);
+            EXPECT_LE(box.frameGeometry().width(), screen.width()) << c.Picture;
+            if (c.Unwrapped) {
+                const QFontMetrics metrics = label->fontMetrics();
+                EXPECT_EQ(metrics.boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, c.Text).height(),
+                          metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, c.Text).height())
+                    << c.Picture;
+            }
+            QTest::mouseClick(box.GetButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_EQ(box.ShowText(1, "Title", c.Text, QDialogButtonBox::Ok), QDialogButtonBox::Ok) << c.Picture;
+    }
 }
 
 TEST(DetailsMessageBox, EscapeFollowsTheRejectRules)

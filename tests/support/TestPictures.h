@@ -1,0 +1,65 @@
+// Pictures that the widget tests take, all in one folder per test program:
+// <build folder>/test-pictures/<program>/<name>.png. The build folder is the
+// nearest folder above the program that holds CMakeCache.txt (the program's
+// own folder when there is none). Header only, so that every Qt test program
+// that wants pictures has them without a library of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+namespace GTestSupport {
+
+// Made afresh on first use, so that it holds only the pictures of this run
+// (by the test program itself: a child it started adds to its folder).
+inline QString PictureFolder()
+{
+    static const QString sFolder = [] {
+        const QFileInfo program(QCoreApplication::applicationFilePath());
+        QDir build = program.absoluteDir();
+        for (QDir up = build;; ) {
+            if (up.exists(QStringLiteral("CMakeCache.txt"))) {
+                build = up;
+                break;
+            }
+            if (!up.cdUp())
+                break;
+        }
+        const QString folder = build.filePath(QStringLiteral("test-pictures/") + program.completeBaseName());
+        bool child = false;
+        for (const QString& argument : QCoreApplication::arguments())
+            child = child || argument.startsWith(QStringLiteral("--child="));
+        if (!child)
+            QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        return folder;
+    }();
+    return sFolder;
+}
+
+// Saves the picture as <name>.png in the program's folder; a picture that
+// cannot be saved (an empty one included) fails the test.
+inline void SavePicture(const QImage& inPicture, const QString& inName)
+{
+    const QString path = QDir(PictureFolder()).filePath(inName + QStringLiteral(".png"));
+    EXPECT_TRUE(inPicture.save(path)) << path.toStdString();
+}
+
+// Renders the widget onto a cleared picture (grab() would leave the pixels
+// under a widget that paints no background of its own, such as a
+// translucent window, uninitialised) and saves it.
+inline void SavePicture(QWidget* inWidget, const QString& inName)
+{
+    QPixmap picture(inWidget->size());
+    picture.fill(Qt::transparent);
+    inWidget->render(&picture);
+    SavePicture(picture.toImage(), inName);
+}
+
+}  // namespace GTestSupport
