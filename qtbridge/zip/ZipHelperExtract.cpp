@@ -37,9 +37,12 @@ bool ZipHelper::extractFiles(const QString& inArchive, const QString& inDestinat
         log_assert(QStringLiteral("Can't open zip archive: ") + inArchive, "ZipHelper::extractFiles");
         return false;
     }
-    const QByteArray password = inPassword.toLocal8Bit();
-    const int result = doExtract(archive, !s_filesList.isEmpty(), inUsePassword ? &password : nullptr,
-                                 QDir(inDestination), inFlatten, inPermissions);
+    const QByteArray password = passwordBytes(inPassword);
+    // Absolute first, so that folders made by relative paths and files opened
+    // by absolute ones meet in the same place.
+    const QDir destination(QFileInfo(inDestination).absoluteFilePath());
+    const int result = doExtract(archive, !s_filesList.isEmpty(), inUsePassword ? &password : nullptr, destination,
+                                 inFlatten, inPermissions);
     unzCloseCurrentFile(archive);
     unzClose(archive);
     return result == 0;

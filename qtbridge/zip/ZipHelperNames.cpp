@@ -103,6 +103,11 @@ QByteArray ZipHelper::toChar(QString inPath)
     return bytes;
 }
 
+QByteArray ZipHelper::passwordBytes(const QString& inPassword)
+{
+    return inPassword.toUtf8();
+}
+
 // Writable and hidden as Qt reports them on Windows: the read-only and hidden
 // attributes.
 void ZipHelper::getExternalFileAttributes(const QFileInfo& inFile, zip_fileinfo* ioInfo, int)
