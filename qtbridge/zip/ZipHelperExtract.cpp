@@ -1,5 +1,6 @@
 // Extracting an archive, or chosen files of it, into a folder.
 #include <algorithm>
+#include <memory>
 
 #include "qtbridge/ILogInterface.h"
 #include "qtbridge/zip/ZipEntryReader.h"

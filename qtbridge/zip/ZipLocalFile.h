@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include <windows.h>
+#include "platform/win32/PWinHandle.h"
 
 namespace Orlavex {
 
@@ -23,7 +23,7 @@ public:
     ZipLocalFile(const ZipLocalFile&) = delete;
     ZipLocalFile& operator=(const ZipLocalFile&) = delete;
 
-    bool IsOpen() const { return fFile != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return fFile.IsValid(); }
     // Bytes read (0 at the end), or -1 on an error.
     int Read(char* outBuffer, unsigned inSize);
     // True when every byte was written.
@@ -31,7 +31,7 @@ public:
     void Close();
 
 private:
-    HANDLE fFile;
+    PWinHandle fFile;
 };
 
 }  // namespace Orlavex
