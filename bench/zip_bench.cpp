@@ -203,14 +203,14 @@ void BM_ReaderToMemoryEncrypted(benchmark::State& ioState)
 }
 BENCHMARK(BM_ReaderToMemoryEncrypted)->Unit(benchmark::kMillisecond);
 
-// The limit: zlib inflating the same compressed bytes into memory.
+// The limit: zlib inflating the same compressed bytes, already in memory,
+// into one new array per entry of the size the entry states.
 void BM_RawInflateToMemory(benchmark::State& ioState)
 {
     const Package& package = ThePackage();
-    QByteArray output;
     for (auto _ : ioState) {
         for (size_t i = 0; i < package.fCompressed.size(); ++i) {
-            output.resize(static_cast<int>(package.fSizes[i]));
+            QByteArray output(static_cast<int>(package.fSizes[i]), Qt::Uninitialized);
             z_stream stream = {};
             inflateInit2(&stream, -MAX_WBITS);
             stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(package.fCompressed[i].constData()));

@@ -199,6 +199,10 @@ int ZipHelper::doExtractCurrentFile(unzFile inArchive, bool inWithoutPaths, cons
             break;
         }
     }
+    // The entry's date goes on through the handle that wrote the file: a
+    // second open of the file would cost another name lookup.
+    if (result == 0)
+        output->SetDosDate(static_cast<uint32_t>(info.dosDate));
     output->Close();
     if (result != 0) {
         QFile::remove(path);
@@ -212,8 +216,8 @@ int ZipHelper::doExtractCurrentFile(unzFile inArchive, bool inWithoutPaths, cons
         QFile::remove(path);
         return result;
     }
-    QFile::setPermissions(path, QFile::permissions(path) | permissions);
-    changeFileDate(path, info.dosDate, nullptr);
+    if (permissions != QFile::Permissions())
+        QFile::setPermissions(path, QFile::permissions(path) | permissions);
     ++extractedFilesCount;
     return 0;
 }

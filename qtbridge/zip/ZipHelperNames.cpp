@@ -203,7 +203,8 @@ bool ZipHelper::isEntryPathSafe(const QString& inName)
         return false;  // a drive ("C:\x", "C:x")
     // "..", and names of dots only that Windows reads as "..": "...", ".. ".
     static const QRegularExpression climbing(QStringLiteral("^\\.\\.[. ]*$"));
-    const QStringList parts = inName.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = inName.split(separators);
     for (const QString& part : parts)
         if (climbing.match(part).hasMatch())
             return false;

@@ -20,8 +20,10 @@ ZipLocalFile::ZipLocalFile(const QString& inPath, Mode inMode)
     if (inMode == cRead)
         fFile.Reset(CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
-    else
+    else if (inMode == cWrite)
         fFile.Reset(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    else
+        fFile.Reset(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 ZipLocalFile::~ZipLocalFile() {}
@@ -38,6 +40,15 @@ bool ZipLocalFile::Write(const char* inData, unsigned inSize)
 {
     DWORD written = 0;
     return WriteFile(fFile.Get(), inData, inSize, &written, nullptr) && written == inSize;
+}
+
+bool ZipLocalFile::SetDosDate(uint32_t inDosDate)
+{
+    FILETIME local;
+    FILETIME time;
+    return DosDateTimeToFileTime(static_cast<WORD>(inDosDate >> 16), static_cast<WORD>(inDosDate & 0xFFFF),
+                                 &local) &&
+           LocalFileTimeToFileTime(&local, &time) && SetFileTime(fFile.Get(), &time, nullptr, &time);
 }
 
 void ZipLocalFile::Close()

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include "platform/win32/PWinHandle.h"
 
 namespace Orlavex {
@@ -16,7 +18,9 @@ QString ZipPathWithoutLongPrefix(const QString& inPath);
 
 class ZipLocalFile {
 public:
-    enum Mode { cRead, cWrite };  // "rb": existing file; "wb": created or emptied
+    // cRead: an existing file, others may read it too ("rb"); cWrite: created
+    // or emptied ("wb"); cUpdate: an existing file, read and written alone.
+    enum Mode { cRead, cWrite, cUpdate };
 
     ZipLocalFile(const QString& inPath, Mode inMode);
     ~ZipLocalFile();
@@ -28,6 +32,9 @@ public:
     int Read(char* outBuffer, unsigned inSize);
     // True when every byte was written.
     bool Write(const char* inData, unsigned inSize);
+    // Sets the creation and last-write times to a DOS date and time (date in
+    // the high 16 bits) taken as local time; the last-access time stays.
+    bool SetDosDate(uint32_t inDosDate);
     void Close();
 
 private:

@@ -115,6 +115,33 @@ TEST(Win32ShimFileNames, AnExactLinuxNameWinsOverOtherSpellings)
     EXPECT_EQ(other.Read(10), "upper");  // the first in byte order
 }
 
+TEST(Win32ShimFileNames, SpellingsFoundOnlyByAScanOfTheFolder)
+{
+    const std::u16string base = TestFolder();
+    const std::string linuxBase = Linux(base);
+    WriteLinuxFile(linuxBase + "/report.TXT", "report");
+    WriteLinuxFile(linuxBase + "/Daten-\xC3\xBC.txt", "umlaut");  // "Daten-ü.txt"
+    WriteLinuxFile(linuxBase + "/\xC4\xB1nfo.txt", "dotless");    // "ınfo.txt": its upcase is "INFO.TXT"
+    struct Case {
+        std::u16string Name;
+        const char* Content;  // null: not found
+    };
+    const Case cases[] = {
+        {u"REPORT.txt", "report"},      {u"report.tx", nullptr},       {u"report.txt2", nullptr},
+        {u"EPORT.TXT", nullptr},        {u"DATEN-\u00DC.TXT", "umlaut"}, {u"daten-u.txt", nullptr},
+        {u"INFO.txt", "dotless"},       {u"info.txt", "dotless"},      {u"INF.TXT", nullptr},
+    };
+    for (const Case& test : cases) {
+        File file(base + u"\\" + test.Name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        if (test.Content == nullptr) {
+            EXPECT_FALSE(file.IsOpen()) << Win32Shim::ToUtf8(test.Name);
+        } else {
+            ASSERT_TRUE(file.IsOpen()) << Win32Shim::ToUtf8(test.Name);
+            EXPECT_EQ(file.Read(10), test.Content) << Win32Shim::ToUtf8(test.Name);
+        }
+    }
+}
+
 TEST(Win32ShimFileNames, MissingObjectsAndBadNamesGiveWindowsErrors)
 {
     const std::u16string base = TestFolder();
