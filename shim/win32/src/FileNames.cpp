@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "FolderNameIndex.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFiles.h"
 #include "shim/winerror.h"
@@ -281,10 +282,22 @@ int FindEntry(const std::string& inFolder, const std::u16string& inName, std::st
         return exactError;
     if (!HasCase(inName))
         return ENOENT;
+    const std::u16string wanted = UpcaseName(inName);
+    std::vector<std::string> candidates;
+    if (FindInFolderIndex(inFolder, wanted, candidates)) {
+        // The names in byte order: the first that still exists wins, as in
+        // the scan below.
+        for (const std::string& candidate : candidates) {
+            if (stat((prefix + candidate).c_str(), &outStat) == 0) {
+                outLinuxName = candidate;
+                return 0;
+            }
+        }
+        return ENOENT;
+    }
     DIR* folder = opendir(inFolder.c_str());
     if (!folder)
         return errno;
-    const std::u16string wanted = UpcaseName(inName);
     bool found = false;
     while (dirent* entry = readdir(folder)) {
         // Most names of a folder are ASCII: they are compared in place, since
