@@ -283,6 +283,8 @@ int FindEntry(const std::string& inFolder, const std::u16string& inName, std::st
     if (!HasCase(inName))
         return ENOENT;
     const std::u16string wanted = UpcaseName(inName);
+    // Folders of this many entries or more get an index for the next lookups.
+    const size_t cIndexedFolderSize = 64;
     std::vector<std::string> candidates;
     if (FindInFolderIndex(inFolder, wanted, candidates)) {
         // The names in byte order: the first that still exists wins, as in
@@ -299,7 +301,9 @@ int FindEntry(const std::string& inFolder, const std::u16string& inName, std::st
     if (!folder)
         return errno;
     bool found = false;
+    size_t entries = 0;
     while (dirent* entry = readdir(folder)) {
+        ++entries;
         // Most names of a folder are ASCII: they are compared in place, since
         // a missing name is looked for in every entry of its folder.
         const int ascii = CompareAsciiUpcased(entry->d_name, wanted);
@@ -322,6 +326,8 @@ int FindEntry(const std::string& inFolder, const std::u16string& inName, std::st
         found = true;
     }
     closedir(folder);
+    if (entries >= cIndexedFolderSize)
+        IndexFolder(inFolder);
     return found ? 0 : ENOENT;
 }
 

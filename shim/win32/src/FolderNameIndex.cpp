@@ -82,19 +82,26 @@ public:
                 path = fWatches.end();
             }
         }
-        if (path == fWatches.end()) {
-            if (!Watch(inFolder, folderStat))
-                return false;
-            path = fWatches.find(inFolder);
-        } else {
-            Use(path->second);
-        }
+        if (path == fWatches.end())
+            return false;
+        Use(path->second);
         const Folder& folder = fFolders.at(path->second);
         const auto names = folder.fNames.find(inWanted);
         outCandidates.clear();
         if (names != folder.fNames.end())
             outCandidates.assign(names->second.begin(), names->second.end());
         return true;
+    }
+
+    void Add(const std::string& inFolder)
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        if (!Ready())
+            return;
+        Drain();
+        struct stat folderStat;
+        if (stat(inFolder.c_str(), &folderStat) == 0)
+            Watch(inFolder, folderStat);
     }
 
 private:
@@ -235,6 +242,11 @@ bool FindInFolderIndex(const std::string& inFolder, const std::u16string& inWant
                        std::vector<std::string>& outCandidates)
 {
     return FolderNameIndexLocal::TheIndex().Find(inFolder, inWanted, outCandidates);
+}
+
+void IndexFolder(const std::string& inFolder)
+{
+    FolderNameIndexLocal::TheIndex().Add(inFolder);
 }
 
 }  // namespace FileSystem

@@ -149,7 +149,7 @@ TEST(Win32ShimFileNames, OtherSpellingsFollowChangesMadeOutsideTheLayer)
     const std::u16string base = TestFolder();
     const std::string linuxBase = Linux(base);
     std::filesystem::create_directories(linuxBase + "/Top/Folder");
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 100; ++i)  // a folder large enough to be indexed
         WriteLinuxFile(linuxBase + "/Top/Folder/file" + std::to_string(i) + ".txt", "x");
     auto content = [&](const std::u16string& inName) {
         File file(base + u"\\TOP\\FOLDER\\" + inName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
