@@ -1,7 +1,11 @@
 // Extraction of a 50 MB package (2000 small files and one large file) by
 // the zip layer, beside Info-ZIP unzip and Python's zipfile extracting the
 // same archive, and raw zlib inflate of the same compressed bytes as the
-// limit. The archives are made once by Info-ZIP zip (plain and encrypted).
+// limit. The archives are made at start by Info-ZIP zip (plain and
+// encrypted) in a temporary folder. The pairs compared:
+//   BM_ReaderToMemory           / BM_RawInflateToMemory
+//   BM_HelperToFiles            / BM_InfoZipUnzipToFiles
+//   BM_ReaderToMemoryEncrypted  / BM_ReaderToMemory
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
