@@ -1,7 +1,11 @@
 // Extraction of a 50 MB package (2000 small files and one large file) by
 // the zip layer, beside Info-ZIP unzip and Python's zipfile extracting the
 // same archive, and raw zlib inflate of the same compressed bytes as the
-// limit. The archives are made once by Info-ZIP zip (plain and encrypted).
+// limit. The archives are made at start by Info-ZIP zip (plain and
+// encrypted) in a temporary folder. The pairs compared:
+//   BM_ReaderToMemory           / BM_RawInflateToMemory
+//   BM_HelperToFiles            / BM_InfoZipUnzipToFiles
+//   BM_ReaderToMemoryEncrypted  / BM_ReaderToMemory
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -203,14 +207,14 @@ void BM_ReaderToMemoryEncrypted(benchmark::State& ioState)
 }
 BENCHMARK(BM_ReaderToMemoryEncrypted)->Unit(benchmark::kMillisecond);
 
-// The limit: zlib inflating the same compressed bytes into memory.
+// The limit: zlib inflating the same compressed bytes, already in memory,
+// into one new array per entry of the size the entry states.
 void BM_RawInflateToMemory(benchmark::State& ioState)
 {
     const Package& package = ThePackage();
-    QByteArray output;
     for (auto _ : ioState) {
         for (size_t i = 0; i < package.fCompressed.size(); ++i) {
-            output.resize(static_cast<int>(package.fSizes[i]));
+            QByteArray output(static_cast<int>(package.fSizes[i]), Qt::Uninitialized);
             z_stream stream = {};
             inflateInit2(&stream, -MAX_WBITS);
             stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(package.fCompressed[i].constData()));

@@ -35,7 +35,10 @@ const char* const cMemoryContext = "Orlavex::ZipArchive::ExtractCurrentToMemory"
 // The password as the entry reader takes it: null when there is none.
 class PasswordBytes {
 public:
-    explicit PasswordBytes(const QString& inPassword) : fBytes(inPassword.toLatin1()), fUse(!inPassword.isEmpty()) {}
+    // inBytes: ZipHelper::passwordBytes of the password.
+    PasswordBytes(const QString& inPassword, const QByteArray& inBytes) : fBytes(inBytes), fUse(!inPassword.isEmpty())
+    {
+    }
     const QByteArray* Get() const { return fUse ? &fBytes : nullptr; }
 
 private:
@@ -150,7 +153,8 @@ char* ZipArchive::Chunk() const
 
 bool ZipArchive::UpdateCurrentInfo() const
 {
-    return ZipHelper::readCurrentEntryName(fHandle, fCurrentInfo, fCurrentName) == UNZ_OK;
+    fCurrentNameRead = ZipHelper::readCurrentEntryName(fHandle, fCurrentInfo, fCurrentName) == UNZ_OK;
+    return fCurrentNameRead;
 }
 
 bool ZipArchive::ParseExtraField(char* inData, int inLength, QString& outName) const
@@ -160,7 +164,17 @@ bool ZipArchive::ParseExtraField(char* inData, int inLength, QString& outName) c
 
 bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString& inPassword, int inPermissions) const
 {
-    const QDir destination(inDestination);
+    // Absolute first: the entry's folders are made below it by relative
+    // paths, its file is opened by an absolute one.
+    const QDir destination(QFileInfo(inDestination).absoluteFilePath());
+    if (!fCurrentNameRead) {
+        // The directory record of the entry could not be read: the archive
+        // is damaged here, whatever the entry's name was meant to be.
+        fLastError = tr("Can't read file %1 from %2. %2 is probably corrupt.")
+                         .arg(QLatin1Char('#') + QString::number(fCurrentIndex + 1), fArchivePath);
+        log_assert(QStringLiteral("Error with zipfile in unzGetCurrentFileInfo"), cExtractContext);
+        return false;
+    }
     QString name = fCurrentName;
     name.replace('\\', '/');
     if (!ZipHelper::isEntryPathSafe(name)) {
@@ -194,7 +208,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString&
     }
 
     ZipEntryReader reader(fHandle);
-    const PasswordBytes password(inPassword);
+    const PasswordBytes password(inPassword, ZipHelper::passwordBytes(inPassword));
     if (reader.Open(password.Get()) != UNZ_OK) {
         fLastError = tr("Can't read file %1 from %2. %2 is probably corrupt.").arg(name, fArchivePath);
         return false;
@@ -266,7 +280,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword, qint64 
         return QByteArray();
     }
     ZipEntryReader reader(fHandle);
-    const PasswordBytes password(inPassword);
+    const PasswordBytes password(inPassword, ZipHelper::passwordBytes(inPassword));
     if (reader.Open(password.Get()) != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), cMemoryContext);
         return QByteArray();

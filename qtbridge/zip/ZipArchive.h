@@ -64,6 +64,7 @@ private:
     mutable int fEntryCount = 0;
     mutable unz_file_info fCurrentInfo = {};
     mutable QString fCurrentName;
+    mutable bool fCurrentNameRead = false;  // false: the entry's record could not be read
     mutable QString fLastError;
     mutable QByteArray fChunk;
 };

@@ -53,7 +53,7 @@ bool ZipArchiver::AddFile(const QString& inFile, const QString& inName, int, boo
     QString name = inName;
     if (item.isDir() && !name.endsWith('/'))
         name += '/';
-    const QByteArray password = fPassword.toLocal8Bit();
+    const QByteArray password = ZipHelper::passwordBytes(fPassword);
     QByteArray buffer(cWriterChunkSize, '\0');
     return ZipHelper::addItemToZip(fHandle, item, name, fUsePassword ? &password : nullptr, fLevel, inUtf8Name,
                                    inZip64, buffer, cAddContext, cCrcContext) == ZIP_OK;

@@ -35,6 +35,7 @@ int ZipEntryReader::Open(const QByteArray* inPassword)
     fCrc = 0;
     fSize = 0;
     fAtEnd = false;
+    fEndedShort = false;
     if (!fDecrypting) {
         result = unzOpenCurrentFile(fArchive);
         fOpen = result == UNZ_OK;
@@ -130,8 +131,13 @@ int ZipEntryReader::Read(void* outBuffer, unsigned inLength)
         return UNZ_PARAMERROR;
     auto* out = static_cast<unsigned char*>(outBuffer);
     const int got = fDecrypting ? ReadDecrypted(out, inLength) : unzReadCurrentFile(fArchive, outBuffer, inLength);
-    if (got == 0)
+    if (got == 0) {
         fAtEnd = true;
+        // The zip library checks the CRC only when the entry gave the size it
+        // states; a deflate stream that ends before that ends the entry too.
+        if (!fCheckingCrc && unzeof(fArchive) != 1)
+            fEndedShort = true;
+    }
     if (got > 0 && fCheckingCrc) {
         fCrc = static_cast<uint32_t>(crc32(fCrc, out, static_cast<uInt>(got)));
         fSize += static_cast<uint64_t>(got);
@@ -152,8 +158,9 @@ int ZipEntryReader::Close()
         fCipher.reset();
         fInput.clear();
     }
-    if (fCheckingCrc && result == UNZ_OK && fAtEnd &&
-        (fCrc != fExpectedCrc || (fExpectedSize != cZip64Marker && fSize != fExpectedSize)))
+    if (result == UNZ_OK && fAtEnd &&
+        (fEndedShort ||
+         (fCheckingCrc && (fCrc != fExpectedCrc || (fExpectedSize != cZip64Marker && fSize != fExpectedSize)))))
         result = UNZ_CRCERROR;
     return result;
 }

@@ -31,7 +31,8 @@ public:
     // Bytes read (> 0), 0 at the end of the entry, or a negative error.
     int Read(void* outBuffer, unsigned inLength);
     // Closes the entry: UNZ_CRCERROR when it was read to its end and its CRC
-    // or size does not match, else the zip library's result.
+    // or size does not match (data that end early included), else the zip
+    // library's result.
     int Close();
 
 private:
@@ -47,6 +48,7 @@ private:
     uint32_t fCrc = 0;
     uint64_t fSize = 0;
     bool fAtEnd = false;
+    bool fEndedShort = false;  // the data ended before the size the entry states
     // Only while decrypting:
     std::unique_ptr<ZipTraditionalCipher> fCipher;
     int fMethod = 0;

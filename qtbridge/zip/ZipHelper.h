@@ -54,6 +54,10 @@ protected:
     // The UTF-16 units of the path and two zero bytes: the path form of the
     // zip library's wide-character file functions.
     static QByteArray toChar(QString inPath);
+    // The bytes of a password as every part of the zip layer encrypts and
+    // decrypts with it: UTF-8, as Info-ZIP zip and unzip take a password
+    // typed on a UTF-8 system, whatever the local 8-bit code page is.
+    static QByteArray passwordBytes(const QString& inPassword);
     static void getExternalFileAttributes(const QFileInfo& inFile, zip_fileinfo* ioInfo, int inPermissions);
     static QFile::Permissions permissionsFromExternalAttributes(uLong inAttributes, int inPermissions);
     static uLong externalAttributesFromPermissions(QFile::Permissions inPermissions);

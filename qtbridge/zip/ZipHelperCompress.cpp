@@ -82,7 +82,7 @@ bool ZipHelper::addFilesToZip(const QFileInfoList& inItems, const QString& inArc
     if (failed)
         log_assert(QStringLiteral("Error opening file: ") + archiveName, cAddFilesContext);
 
-    const QByteArray password = inPassword.toLocal8Bit();
+    const QByteArray password = passwordBytes(inPassword);
     for (int i = 0; !failed && i < inItems.size(); ++i) {
         const QFileInfo& item = inItems.at(i);
         QString name = inBase.relativeFilePath(item.absoluteFilePath());

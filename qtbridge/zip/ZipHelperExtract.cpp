@@ -1,5 +1,6 @@
 // Extracting an archive, or chosen files of it, into a folder.
 #include <algorithm>
+#include <memory>
 
 #include "qtbridge/ILogInterface.h"
 #include "qtbridge/zip/ZipEntryReader.h"
@@ -37,9 +38,12 @@ bool ZipHelper::extractFiles(const QString& inArchive, const QString& inDestinat
         log_assert(QStringLiteral("Can't open zip archive: ") + inArchive, "ZipHelper::extractFiles");
         return false;
     }
-    const QByteArray password = inPassword.toLocal8Bit();
-    const int result = doExtract(archive, !s_filesList.isEmpty(), inUsePassword ? &password : nullptr,
-                                 QDir(inDestination), inFlatten, inPermissions);
+    const QByteArray password = passwordBytes(inPassword);
+    // Absolute first, so that folders made by relative paths and files opened
+    // by absolute ones meet in the same place.
+    const QDir destination(QFileInfo(inDestination).absoluteFilePath());
+    const int result = doExtract(archive, !s_filesList.isEmpty(), inUsePassword ? &password : nullptr, destination,
+                                 inFlatten, inPermissions);
     unzCloseCurrentFile(archive);
     unzClose(archive);
     return result == 0;
@@ -195,6 +199,10 @@ int ZipHelper::doExtractCurrentFile(unzFile inArchive, bool inWithoutPaths, cons
             break;
         }
     }
+    // The entry's date goes on through the handle that wrote the file: a
+    // second open of the file would cost another name lookup.
+    if (result == 0)
+        output->SetDosDate(static_cast<uint32_t>(info.dosDate));
     output->Close();
     if (result != 0) {
         QFile::remove(path);
@@ -208,8 +216,8 @@ int ZipHelper::doExtractCurrentFile(unzFile inArchive, bool inWithoutPaths, cons
         QFile::remove(path);
         return result;
     }
-    QFile::setPermissions(path, QFile::permissions(path) | permissions);
-    changeFileDate(path, info.dosDate, nullptr);
+    if (permissions != QFile::Permissions())
+        QFile::setPermissions(path, QFile::permissions(path) | permissions);
     ++extractedFilesCount;
     return 0;
 }

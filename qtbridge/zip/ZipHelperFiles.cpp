@@ -59,21 +59,9 @@ int ZipHelper::fileTime(const QString& inPath, tm_zip*, uLong* outDosDate)
 
 void ZipHelper::changeFileDate(const QString& inPath, uLong inDosDate, tm_unz*)
 {
-    const QString path = windowsPath(inPath);
-    const HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_READ | GENERIC_WRITE, 0,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    FILETIME creation;
-    FILETIME access;
-    FILETIME write;
-    FILETIME local;
-    FILETIME written;
-    if (GetFileTime(file, &creation, &access, &write) &&
-        DosDateTimeToFileTime(static_cast<WORD>(inDosDate >> 16), static_cast<WORD>(inDosDate & 0xFFFF), &local) &&
-        LocalFileTimeToFileTime(&local, &written))
-        SetFileTime(file, &written, &access, &written);
-    CloseHandle(file);
+    ZipLocalFile file(windowsPath(inPath), ZipLocalFile::cUpdate);
+    if (file.IsOpen())
+        file.SetDosDate(static_cast<uint32_t>(inDosDate));
 }
 
 bool ZipHelper::makeDir(const QString& inPath)

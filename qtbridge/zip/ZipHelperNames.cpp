@@ -103,6 +103,11 @@ QByteArray ZipHelper::toChar(QString inPath)
     return bytes;
 }
 
+QByteArray ZipHelper::passwordBytes(const QString& inPassword)
+{
+    return inPassword.toUtf8();
+}
+
 // Writable and hidden as Qt reports them on Windows: the read-only and hidden
 // attributes.
 void ZipHelper::getExternalFileAttributes(const QFileInfo& inFile, zip_fileinfo* ioInfo, int)
@@ -198,7 +203,8 @@ bool ZipHelper::isEntryPathSafe(const QString& inName)
         return false;  // a drive ("C:\x", "C:x")
     // "..", and names of dots only that Windows reads as "..": "...", ".. ".
     static const QRegularExpression climbing(QStringLiteral("^\\.\\.[. ]*$"));
-    const QStringList parts = inName.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = inName.split(separators);
     for (const QString& part : parts)
         if (climbing.match(part).hasMatch())
             return false;

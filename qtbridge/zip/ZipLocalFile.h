@@ -6,7 +6,9 @@
 
 #include <QString>
 
-#include <windows.h>
+#include <cstdint>
+
+#include "platform/win32/PWinHandle.h"
 
 namespace Orlavex {
 
@@ -16,22 +18,27 @@ QString ZipPathWithoutLongPrefix(const QString& inPath);
 
 class ZipLocalFile {
 public:
-    enum Mode { cRead, cWrite };  // "rb": existing file; "wb": created or emptied
+    // cRead: an existing file, others may read it too ("rb"); cWrite: created
+    // or emptied ("wb"); cUpdate: an existing file, read and written alone.
+    enum Mode { cRead, cWrite, cUpdate };
 
     ZipLocalFile(const QString& inPath, Mode inMode);
     ~ZipLocalFile();
     ZipLocalFile(const ZipLocalFile&) = delete;
     ZipLocalFile& operator=(const ZipLocalFile&) = delete;
 
-    bool IsOpen() const { return fFile != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return fFile.IsValid(); }
     // Bytes read (0 at the end), or -1 on an error.
     int Read(char* outBuffer, unsigned inSize);
     // True when every byte was written.
     bool Write(const char* inData, unsigned inSize);
+    // Sets the creation and last-write times to a DOS date and time (date in
+    // the high 16 bits) taken as local time; the last-access time stays.
+    bool SetDosDate(uint32_t inDosDate);
     void Close();
 
 private:
-    HANDLE fFile;
+    PWinHandle fFile;
 };
 
 }  // namespace Orlavex

@@ -31,7 +31,6 @@ public:
     static unsigned char CheckByteOf(uint32_t inFlags, uint32_t inCrc, uint32_t inDosDate);
 
 private:
-    unsigned char KeyStreamByte() const;
     void UpdateKeys(unsigned char inPlainByte);
 
     uint32_t fKeys[3];

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "FolderNameIndex.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFiles.h"
 #include "shim/winerror.h"
@@ -246,6 +247,25 @@ bool HasCase(const std::u16string& inName)
     return false;
 }
 
+// Compares an entry's Linux name with an upcased Windows name as
+// UpcaseName(WindowsName(name)) == inWanted would, without converting: 1 when
+// they are equal, 0 when not, -1 when that takes the full conversion (a
+// non-ASCII letter may upcase to an ASCII one). Up to the first non-ASCII
+// byte every byte is one UTF-16 unit, so a difference there is final.
+int CompareAsciiUpcased(const char* inName, const std::u16string& inWanted)
+{
+    size_t i = 0;
+    for (; inName[i] != '\0'; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(inName[i]);
+        if (byte >= 0x80)
+            return -1;
+        const char16_t upper = (byte >= 'a' && byte <= 'z') ? static_cast<char16_t>(byte - 'a' + 'A') : byte;
+        if (i >= inWanted.size() || inWanted[i] != upper)
+            return 0;
+    }
+    return i == inWanted.size() ? 1 : 0;
+}
+
 // Finds the entry inName of the Linux folder inFolder, ignoring case.
 // Returns 0, or the errno of the failure (ENOENT when there is no such entry).
 int FindEntry(const std::string& inFolder, const std::u16string& inName, std::string& outLinuxName,
@@ -262,16 +282,37 @@ int FindEntry(const std::string& inFolder, const std::u16string& inName, std::st
         return exactError;
     if (!HasCase(inName))
         return ENOENT;
+    const std::u16string wanted = UpcaseName(inName);
+    // Folders of this many entries or more get an index for the next lookups.
+    const size_t cIndexedFolderSize = 64;
+    std::vector<std::string> candidates;
+    if (FindInFolderIndex(inFolder, wanted, candidates)) {
+        // The names in byte order: the first that still exists wins, as in
+        // the scan below.
+        for (const std::string& candidate : candidates) {
+            if (stat((prefix + candidate).c_str(), &outStat) == 0) {
+                outLinuxName = candidate;
+                return 0;
+            }
+        }
+        return ENOENT;
+    }
     DIR* folder = opendir(inFolder.c_str());
     if (!folder)
         return errno;
-    const std::u16string wanted = UpcaseName(inName);
     bool found = false;
+    size_t entries = 0;
     while (dirent* entry = readdir(folder)) {
+        ++entries;
+        // Most names of a folder are ASCII: they are compared in place, since
+        // a missing name is looked for in every entry of its folder.
+        const int ascii = CompareAsciiUpcased(entry->d_name, wanted);
+        if (ascii == 0)
+            continue;
         const std::string linuxName = entry->d_name;
         if (linuxName == "." || linuxName == "..")
             continue;
-        if (UpcaseName(WindowsName(linuxName)) != wanted)
+        if (ascii < 0 && UpcaseName(WindowsName(linuxName)) != wanted)
             continue;
         // Several Linux names may match; the first in byte order wins, so the
         // choice does not depend on the folder's order.
@@ -285,6 +326,8 @@ int FindEntry(const std::string& inFolder, const std::u16string& inName, std::st
         found = true;
     }
     closedir(folder);
+    if (entries >= cIndexedFolderSize)
+        IndexFolder(inFolder);
     return found ? 0 : ENOENT;
 }
 

@@ -60,13 +60,14 @@ open(out, 'wb').write(bytes(data))
 }
 
 // Prints every entry of argv[1] as one line "name|flags|method|attributes|
-// hex of content", decrypting with argv[2] when given.
+// hex of content", decrypting with the password whose UTF-8 bytes argv[2]
+// gives in hex (so that no locale decodes it on the way).
 inline const char* PythonDumpScript()
 {
     return R"PY(
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
-    pwd = sys.argv[2].encode() if len(sys.argv) > 2 else None
+    pwd = bytes.fromhex(sys.argv[2]) if len(sys.argv) > 2 else None
     for info in z.infolist():
         print('%s|%d|%d|%d|%s' % (info.filename, info.flag_bits, info.compress_type, info.external_attr,
                                   z.read(info, pwd=pwd).hex()))
@@ -105,7 +106,7 @@ inline std::vector<DumpedEntry> DumpWithPython(const QString& inArchive, const Q
 {
     QStringList arguments{inArchive};
     if (!inPassword.isEmpty())
-        arguments.append(inPassword);
+        arguments.append(QString::fromLatin1(inPassword.toUtf8().toHex()));
     QByteArray output;
     const int code = ZipTestSupport::RunPython(PythonDumpScript(), arguments, inFolder, &output);
     EXPECT_EQ(code, 0) << output.toStdString();

@@ -125,6 +125,27 @@ TEST_F(ZipHelperTest, FlattenKeepsOnlyTheImmediateParentFolder)
     EXPECT_EQ(ItemsBelow(Path("dest")), (QStringList{"c", "c/f.txt", "empty", "top.txt"}));
 }
 
+TEST_F(ZipHelperTest, RelativeDestinationIsTakenBelowTheCurrentFolder)
+{
+    const QString archive = NamedEntries("relative.zip", {"Folder/", "Project/Project.prefs", "a/b/c.txt", "top.txt"});
+    const QStringList expected = {"Folder", "Project", "Project/Project.prefs", "a", "a/b", "a/b/c.txt", "top.txt"};
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Folder()));
+    ZipArchive reader(archive);
+    bool readerDone = true;
+    for (reader.StartIterate(); !reader.AtEnd(); reader.Next())
+        readerDone = reader.ExtractCurrentFile("byreader", QString(), 0) && readerDone;
+    QDir().mkpath("byhelper");  // a top-level file goes straight into it
+    const bool helperDone = ZipHelper::extractFiles(archive, "byhelper", false, QString(), false, 0);
+    QDir::setCurrent(current);
+
+    EXPECT_TRUE(readerDone) << reader.GetLastError().toStdString();
+    EXPECT_EQ(ItemsBelow(Path("byreader")).join(' ').toStdString(), expected.join(' ').toStdString());
+    EXPECT_EQ(ReadBytes(Path("byreader/a/b/c.txt")), "content of a/b/c.txt");
+    EXPECT_TRUE(helperDone);
+    EXPECT_EQ(ItemsBelow(Path("byhelper")).join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
 TEST_F(ZipHelperTest, EntriesLeavingTheDestinationFailTheExtraction)
 {
     struct Case {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -86,6 +87,12 @@ inline int Run(const QString& inProgram, const QStringList& inArguments, const Q
     else if (process.exitCode() != 0)
         ADD_FAILURE() << inProgram.toStdString() << ": " << output.toStdString();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Whether a program is found on the search path (Python, Info-ZIP).
+inline bool HasProgram(const QString& inProgram)
+{
+    return !QStandardPaths::findExecutable(inProgram).isEmpty();
 }
 
 // Runs a Python script (given as text) with the arguments, in inFolder.

@@ -115,6 +115,67 @@ TEST(Win32ShimFileNames, AnExactLinuxNameWinsOverOtherSpellings)
     EXPECT_EQ(other.Read(10), "upper");  // the first in byte order
 }
 
+TEST(Win32ShimFileNames, SpellingsFoundOnlyByAScanOfTheFolder)
+{
+    const std::u16string base = TestFolder();
+    const std::string linuxBase = Linux(base);
+    WriteLinuxFile(linuxBase + "/report.TXT", "report");
+    WriteLinuxFile(linuxBase + "/Daten-\xC3\xBC.txt", "umlaut");  // "Daten-ü.txt"
+    WriteLinuxFile(linuxBase + "/\xC4\xB1nfo.txt", "dotless");    // "ınfo.txt": its upcase is "INFO.TXT"
+    struct Case {
+        std::u16string Name;
+        const char* Content;  // null: not found
+    };
+    const Case cases[] = {
+        {u"REPORT.txt", "report"},      {u"report.tx", nullptr},       {u"report.txt2", nullptr},
+        {u"EPORT.TXT", nullptr},        {u"DATEN-\u00DC.TXT", "umlaut"}, {u"daten-u.txt", nullptr},
+        {u"INFO.txt", "dotless"},       {u"info.txt", "dotless"},      {u"INF.TXT", nullptr},
+    };
+    for (const Case& test : cases) {
+        File file(base + u"\\" + test.Name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        if (test.Content == nullptr) {
+            EXPECT_FALSE(file.IsOpen()) << Win32Shim::ToUtf8(test.Name);
+        } else {
+            ASSERT_TRUE(file.IsOpen()) << Win32Shim::ToUtf8(test.Name);
+            EXPECT_EQ(file.Read(10), test.Content) << Win32Shim::ToUtf8(test.Name);
+        }
+    }
+}
+
+// A missing name is looked up in an index of its folder: whatever changes
+// the folder afterwards, outside the layer too, shows in the next lookup.
+TEST(Win32ShimFileNames, OtherSpellingsFollowChangesMadeOutsideTheLayer)
+{
+    const std::u16string base = TestFolder();
+    const std::string linuxBase = Linux(base);
+    std::filesystem::create_directories(linuxBase + "/Top/Folder");
+    for (int i = 0; i < 100; ++i)  // a folder large enough to be indexed
+        WriteLinuxFile(linuxBase + "/Top/Folder/file" + std::to_string(i) + ".txt", "x");
+    auto content = [&](const std::u16string& inName) {
+        File file(base + u"\\TOP\\FOLDER\\" + inName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        return file.IsOpen() ? file.Read(20) : std::string("<missing>");
+    };
+    EXPECT_EQ(content(u"NEW.TXT"), "<missing>");
+    WriteLinuxFile(linuxBase + "/Top/Folder/new.txt", "made outside");
+    EXPECT_EQ(content(u"NEW.TXT"), "made outside");
+    std::filesystem::rename(linuxBase + "/Top/Folder/new.txt", linuxBase + "/Top/Folder/renamed.txt");
+    EXPECT_EQ(content(u"NEW.TXT"), "<missing>");
+    EXPECT_EQ(content(u"RENAMED.txt"), "made outside");
+    WriteLinuxFile(linuxBase + "/Top/Folder/ReNamed.TXT", "first in byte order");
+    EXPECT_EQ(content(u"renamed.TXT"), "first in byte order");
+    std::filesystem::remove(linuxBase + "/Top/Folder/ReNamed.TXT");
+    std::filesystem::remove(linuxBase + "/Top/Folder/renamed.txt");
+    EXPECT_EQ(content(u"RENAMED.txt"), "<missing>");
+
+    // The folder above is renamed and a new folder takes the old path.
+    EXPECT_EQ(content(u"FILE7.TXT"), "x");
+    std::filesystem::rename(linuxBase + "/Top", linuxBase + "/Moved");
+    std::filesystem::create_directories(linuxBase + "/Top/Folder");
+    WriteLinuxFile(linuxBase + "/Top/Folder/Other.txt", "new folder");
+    EXPECT_EQ(content(u"FILE7.TXT"), "<missing>");
+    EXPECT_EQ(content(u"OTHER.TXT"), "new folder");
+}
+
 TEST(Win32ShimFileNames, MissingObjectsAndBadNamesGiveWindowsErrors)
 {
     const std::u16string base = TestFolder();
