@@ -248,6 +248,18 @@ bool ScanBlock(const unsigned char* inBytes, CompositionScan& ioScan)
 CompositionScan ScanForComposition(const unsigned char* inBytes, int32_t inUnits)
 {
     CompositionScan scan;
+    if (inUnits < cScanBlock) {
+        // A short text (a key, a value, a name) is mostly Latin: then its
+        // units together stay below U+0300 and nothing more is to be seen.
+        uint16_t all = 0;
+        for (int32_t i = 0; i < inUnits; ++i) {
+            uint16_t unit;
+            std::memcpy(&unit, inBytes + 2 * static_cast<int64_t>(i), sizeof unit);
+            all |= unit;
+        }
+        if (all < 0x0300)
+            return scan;
+    }
     int32_t start = 0;
     for (; inUnits - start >= cScanBlock; start += cScanBlock) {
         if (ScanBlock(inBytes + 2 * static_cast<int64_t>(start), scan))
