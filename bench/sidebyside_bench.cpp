@@ -7,7 +7,9 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,42 +66,150 @@ void Malloc(benchmark::State& ioState)
     }
 }
 
+// Each thread takes a batch of blocks, then frees them in an order of its
+// own, as objects made together die apart.
+const int32_t cThreadBatch = 1000;
+
+std::vector<int32_t> FreeOrder(int32_t inSeed)
+{
+    std::vector<int32_t> order(cThreadBatch);
+    for (int32_t i = 0; i < cThreadBatch; ++i)
+        order[i] = i;
+    std::mt19937 random(static_cast<uint32_t>(inSeed) * 7919u + 1u);
+    std::shuffle(order.begin(), order.end(), random);
+    return order;
+}
+
+void AllocatorBatchFreedShuffled(benchmark::State& ioState)
+{
+    GAllocator& allocator = GAllocator::GetInstance();
+    const uint32_t size = static_cast<uint32_t>(ioState.range(0));
+    const std::vector<int32_t> order = FreeOrder(ioState.thread_index());
+    std::vector<void*> blocks(cThreadBatch);
+    for (auto _ : ioState) {
+        for (void*& block : blocks)
+            block = allocator.Alloc(size);
+        benchmark::DoNotOptimize(blocks.data());
+        for (int32_t index : order)
+            allocator.Free(blocks[index], size);
+    }
+    ioState.SetItemsProcessed(ioState.iterations() * cThreadBatch);
+}
+
+void MallocBatchFreedShuffled(benchmark::State& ioState)
+{
+    const std::size_t size = static_cast<std::size_t>(ioState.range(0));
+    const std::vector<int32_t> order = FreeOrder(ioState.thread_index());
+    std::vector<void*> blocks(cThreadBatch);
+    for (auto _ : ioState) {
+        for (void*& block : blocks)
+            block = std::malloc(size);
+        benchmark::DoNotOptimize(blocks.data());
+        for (int32_t index : order)
+            std::free(blocks[index]);
+    }
+    ioState.SetItemsProcessed(ioState.iterations() * cThreadBatch);
+}
+
 // ---- Text conversion --------------------------------------------------------------------
 
 using GTestSupport::InstallProgramEncodings;
 
-// 1 MiB of UTF-8: mostly ASCII (range 0) or mostly CJK (range 1), with a few
-// accented letters, as real text has.
-std::string SampleUTF8(int64_t inKind)
+// About 1 MiB of text in lines of 80 characters. Per thousand characters
+// both kinds hold 30 accented Latin-1 letters, about 115 spaces, 20
+// punctuation marks or digits and one emoji (a surrogate pair in UTF-16); the
+// rest is ASCII letters with 15 ideographs or hiragana (range 0, ASCII-heavy)
+// or ideographs and hiragana (80 % of all, range 1, CJK-heavy).
+std::u32string SampleText(int64_t inKind)
 {
-    const std::string ascii = "The quick brown fox jumps over the lazy dog. Caf\xC3\xA9 na\xC3\xAFve. ";
-    const std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x80\x82"
-                            "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE3\x80\x81\xED\x95\x9C\xEA\xB8\x80 ";
-    const std::string& piece = inKind == 0 ? ascii : cjk;
-    std::string text;
-    while (text.size() + piece.size() <= (1u << 20))
-        text += piece;
+    static const char32_t accented[] = {0xE9, 0xE8, 0xFC, 0xF6, 0xE4, 0xDF, 0xE7, 0xF1, 0xC9, 0xE0};
+    static const char punctuation[] = ".,;:!?()-'0123456789";
+    const uint32_t cjkPerMille = inKind == 0 ? 15 : 800;
+    std::mt19937 random(inKind == 0 ? 1 : 2);
+    std::u32string text;
+    size_t bytes = 0;
+    while (bytes < (1u << 20)) {
+        uint32_t pick = random() % 1000;
+        char32_t character;
+        if (pick < cjkPerMille)  // ideographs, one in four hiragana
+            character = random() % 4 == 0 ? 0x3041 + random() % 83 : 0x4E00 + random() % 0x5000;
+        else if ((pick -= cjkPerMille) < 30)
+            character = accented[random() % 10];
+        else if ((pick -= 30) < 115)
+            character = ' ';
+        else if ((pick -= 115) < 20)
+            character = static_cast<unsigned char>(punctuation[random() % 20]);
+        else if (pick == 20)
+            character = 0x1F600 + random() % 0x50;
+        else
+            character = 'a' + random() % 26;
+        text += character;
+        bytes += character < 0x80 ? 1 : character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
+        if (text.size() % 81 == 80) {
+            text += U'\n';
+            ++bytes;
+        }
+    }
     return text;
 }
 
 std::u16string SampleUTF16(int64_t inKind)
 {
-    InstallProgramEncodings();
-    const std::string utf8 = SampleUTF8(inKind);
-    GString text(reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int32_t>(utf8.size()),
-                 GUTF8Encoding::GetInstance(), true);
-    GBuffer units;
-    text.GetBuffer(units, GUnicodeEncoding::GetInstance());
-    return std::u16string(reinterpret_cast<const char16_t*>(units.GetPtr()), static_cast<size_t>(units.GetLength() / 2));
+    std::u16string units;
+    for (char32_t character : SampleText(inKind)) {
+        if (character < 0x10000) {
+            units += static_cast<char16_t>(character);
+        } else {
+            units += static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
+        }
+    }
+    return units;
 }
 
+void AppendUTF8(uint32_t inCodePoint, std::string& ioText)
+{
+    if (inCodePoint < 0x80) {
+        ioText += static_cast<char>(inCodePoint);
+    } else if (inCodePoint < 0x800) {
+        ioText += static_cast<char>(0xC0 | (inCodePoint >> 6));
+        ioText += static_cast<char>(0x80 | (inCodePoint & 0x3F));
+    } else if (inCodePoint < 0x10000) {
+        ioText += static_cast<char>(0xE0 | (inCodePoint >> 12));
+        ioText += static_cast<char>(0x80 | ((inCodePoint >> 6) & 0x3F));
+        ioText += static_cast<char>(0x80 | (inCodePoint & 0x3F));
+    } else {
+        ioText += static_cast<char>(0xF0 | (inCodePoint >> 18));
+        ioText += static_cast<char>(0x80 | ((inCodePoint >> 12) & 0x3F));
+        ioText += static_cast<char>(0x80 | ((inCodePoint >> 6) & 0x3F));
+        ioText += static_cast<char>(0x80 | (inCodePoint & 0x3F));
+    }
+}
+
+// The text in standard UTF-8 (for iconv), or with one three-byte sequence per
+// UTF-16 unit as the framework's UTF-8 encoding reads and writes it.
+std::string SampleUTF8(int64_t inKind, bool inUnitByUnit)
+{
+    std::string text;
+    if (inUnitByUnit) {
+        for (char16_t unit : SampleUTF16(inKind))
+            AppendUTF8(unit, text);
+    } else {
+        for (char32_t character : SampleText(inKind))
+            AppendUTF8(character, text);
+    }
+    return text;
+}
+
+// Range 0 picks the text; range 1 is the normalize flag (composition on).
 void GStringFromUTF8ToUTF16(benchmark::State& ioState)
 {
     InstallProgramEncodings();
-    const std::string utf8 = SampleUTF8(ioState.range(0));
+    const std::string utf8 = SampleUTF8(ioState.range(0), true);
+    const bool compose = ioState.range(1) != 0;
     for (auto _ : ioState) {
         GString text(reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int32_t>(utf8.size()),
-                     GUTF8Encoding::GetInstance(), true);
+                     GUTF8Encoding::GetInstance(), compose);
         GBuffer units;
         text.GetBuffer(units, GUnicodeEncoding::GetInstance());
         benchmark::DoNotOptimize(units.GetPtr());
@@ -130,7 +240,7 @@ void Iconv(const char* inTo, const char* inFrom, const char* inBytes, size_t inL
 
 void IconvUTF8ToUTF16(benchmark::State& ioState)
 {
-    const std::string utf8 = SampleUTF8(ioState.range(0));
+    const std::string utf8 = SampleUTF8(ioState.range(0), false);
     std::vector<char> out(utf8.size() * 2 + 16);
     for (auto _ : ioState)
         Iconv("UTF-16LE", "UTF-8", utf8.data(), utf8.size(), out);
@@ -139,10 +249,12 @@ void IconvUTF8ToUTF16(benchmark::State& ioState)
 
 void GStringFromUTF16ToUTF8(benchmark::State& ioState)
 {
+    InstallProgramEncodings();
     const std::u16string units = SampleUTF16(ioState.range(0));
+    const bool compose = ioState.range(1) != 0;
     for (auto _ : ioState) {
         GString text(reinterpret_cast<const unsigned char*>(units.data()), static_cast<int32_t>(units.size() * 2),
-                     GUnicodeEncoding::GetInstance(), true);
+                     GUnicodeEncoding::GetInstance(), compose);
         GBuffer bytes;
         text.GetBuffer(bytes, GUTF8Encoding::GetInstance());
         benchmark::DoNotOptimize(bytes.GetPtr());
@@ -203,13 +315,14 @@ void OpenSSLMD4(benchmark::State& ioState)
 
 // ---- Containers ------------------------------------------------------------------------------
 
-// 1,000 keys of 16 bytes each.
-std::vector<std::string> Keys()
+// 1,000 keys of 16 bytes each; another thousand of the same form that are
+// never stored are the misses.
+std::vector<std::string> Keys(int32_t inFirst = 0)
 {
     std::vector<std::string> keys;
-    for (int32_t i = 0; i < 1000; ++i) {
-        char key[17];
-        std::snprintf(key, sizeof key, "key-%04d-%07d", i, i * 7919);
+    for (int32_t i = inFirst; i < inFirst + 1000; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "key-%04d-%07d", i, (i * 7919) % 10000000);
         keys.emplace_back(key, 16);
     }
     return keys;
@@ -250,6 +363,38 @@ void UnorderedMapFindStrings(benchmark::State& ioState)
     ioState.SetItemsProcessed(ioState.iterations() * static_cast<int64_t>(probes.size()));
 }
 
+void DictFindMissByteStrings(benchmark::State& ioState)
+{
+    GDict<GBuffer, int32_t> dict;
+    for (const std::string& key : Keys())
+        dict.Set(GBuffer(reinterpret_cast<const unsigned char*>(key.data()), static_cast<int32_t>(key.size())), 1);
+    std::vector<GBuffer> probes;
+    for (const std::string& key : Keys(5000))
+        probes.emplace_back(reinterpret_cast<const unsigned char*>(key.data()), static_cast<int32_t>(key.size()));
+    for (auto _ : ioState) {
+        int64_t found = 0;
+        for (const GBuffer& probe : probes)
+            found += dict.Find(probe) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    ioState.SetItemsProcessed(ioState.iterations() * static_cast<int64_t>(probes.size()));
+}
+
+void UnorderedMapFindMissStrings(benchmark::State& ioState)
+{
+    std::unordered_map<std::string, int32_t> map;
+    for (const std::string& key : Keys())
+        map.emplace(key, 1);
+    const std::vector<std::string> probes = Keys(5000);
+    for (auto _ : ioState) {
+        int64_t found = 0;
+        for (const std::string& probe : probes)
+            found += map.find(probe) != map.end();
+        benchmark::DoNotOptimize(found);
+    }
+    ioState.SetItemsProcessed(ioState.iterations() * static_cast<int64_t>(probes.size()));
+}
+
 void BufferAppendBytes(benchmark::State& ioState)
 {
     const int32_t count = static_cast<int32_t>(ioState.range(0));
@@ -281,11 +426,13 @@ using namespace SideBySideLocal;
 
 BENCHMARK(Allocator)->Arg(16)->Arg(64)->Arg(1000);
 BENCHMARK(Malloc)->Arg(16)->Arg(64)->Arg(1000);
-BENCHMARK(Allocator)->Arg(16)->Arg(64)->Arg(1000)->Threads(4);
-BENCHMARK(Malloc)->Arg(16)->Arg(64)->Arg(1000)->Threads(4);
-BENCHMARK(GStringFromUTF8ToUTF16)->Arg(0)->Arg(1);
+BENCHMARK(Allocator)->Arg(16)->Arg(64)->Arg(1000)->Threads(4)->UseRealTime();
+BENCHMARK(Malloc)->Arg(16)->Arg(64)->Arg(1000)->Threads(4)->UseRealTime();
+BENCHMARK(AllocatorBatchFreedShuffled)->Arg(16)->Arg(64)->Arg(1000)->Threads(4)->UseRealTime();
+BENCHMARK(MallocBatchFreedShuffled)->Arg(16)->Arg(64)->Arg(1000)->Threads(4)->UseRealTime();
+BENCHMARK(GStringFromUTF8ToUTF16)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0});
 BENCHMARK(IconvUTF8ToUTF16)->Arg(0)->Arg(1);
-BENCHMARK(GStringFromUTF16ToUTF8)->Arg(0)->Arg(1);
+BENCHMARK(GStringFromUTF16ToUTF8)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0});
 BENCHMARK(IconvUTF16ToUTF8)->Arg(0)->Arg(1);
 BENCHMARK(MD4Digester);
 #if G_BENCH_HAVE_OPENSSL
@@ -293,5 +440,7 @@ BENCHMARK(OpenSSLMD4);
 #endif
 BENCHMARK(DictFindByteStrings);
 BENCHMARK(UnorderedMapFindStrings);
+BENCHMARK(DictFindMissByteStrings);
+BENCHMARK(UnorderedMapFindMissStrings);
 BENCHMARK(BufferAppendBytes)->Arg(1 << 16);
 BENCHMARK(StringPushBackBytes)->Arg(1 << 16);

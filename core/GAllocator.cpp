@@ -86,25 +86,30 @@ int32_t GAllocator::GetIndex(uint32_t inSize)
 // shared count. Cells of 4 bytes are too small for a link and are not
 // cached. A plain aggregate: each thread's copy starts zeroed without any
 // construction, so the fast paths cost one thread-local access.
+//
+// The bound is on all of a thread's cached bytes together, large enough
+// that a thread which frees a batch of blocks and then takes as many again
+// serves itself without the lock: blocks that travel between threads
+// through the shared store cost a cache miss on each, and the store's lock
+// is contended. Past the bound the older half of the freed size goes back.
 class GAllocatorThreadCache {
 public:
     enum : int32_t {
         cSlots = GAllocator::cLargestListed / 4 + 1,
-        cSmallestCached = 8,    // the smallest size that holds a link
-        cBatch = 16,            // blocks taken from the shared store at once
-        cCachedBytes = 16384,   // the bound of one size's cached bytes
-        cPendingLimit = 1024    // frees counted before they are added
+        cSmallestCached = 8,       // the smallest size that holds a link
+        cBatch = 32,               // blocks taken from the shared store at once
+        cCachedBytes = 2 << 20,    // the bound of the bytes a thread keeps
+        cPendingLimit = 1024       // frees counted before they are added
     };
     struct Slot {
         void* fHead;
         int32_t fCount;
     };
 
-    // The most blocks of a rounded size the cache keeps.
-    static int32_t GetLimit(int32_t inIndex) { return inIndex * 4 >= cCachedBytes ? 4 : cCachedBytes / inIndex; }
-
     Slot fSlots[cSlots];
-    int32_t fPendingFrees;
+    int32_t fCachedBytes;   // of every slot's blocks
+    int32_t fPendingFrees;  // not yet added to the shared count
+    int32_t fFlushAt;       // the pending count at which they are added (0 until the first)
 };
 
 namespace {
@@ -151,13 +156,35 @@ void GAllocator::ReleaseThreadCache(GAllocatorThreadCache& ioCache)
     TakeBackLocked(ioCache);
 }
 
+void GAllocator::TakeBackChainLocked(void* inFirst, void* inLast, int32_t inIndex)
+{
+    if (inIndex > static_cast<int32_t>(cLargestCell)) {
+        // A listed size: the chain goes onto the list's head as it is.
+        GAllocatorFreeList::SetNext(inLast, fFreeLists[inIndex]);
+        fFreeLists[inIndex] = inFirst;
+        return;
+    }
+    for (void* block = inFirst; block;) {
+        void* next = block == inLast ? nullptr : GAllocatorFreeList::Next(block);  // before the cell's link is rewritten
+        fCellAllocators[inIndex]->FreeBlock(block);
+        block = next;
+    }
+}
+
 void GAllocator::TakeBackSizeLocked(GAllocatorThreadCache& ioCache, int32_t inIndex)
 {
     GAllocatorThreadCache::Slot& slot = ioCache.fSlots[inIndex / 4];
-    while (void* block = slot.fHead) {
-        slot.fHead = GAllocatorFreeList::Next(block);
-        FreeLocked(block, inIndex);
+    if (void* first = slot.fHead) {
+        void* last = nullptr;  // cells are given back one by one anyway
+        if (inIndex > static_cast<int32_t>(cLargestCell)) {
+            last = first;
+            while (void* next = GAllocatorFreeList::Next(last))
+                last = next;
+        }
+        TakeBackChainLocked(first, last, inIndex);
     }
+    ioCache.fCachedBytes -= slot.fCount * inIndex;
+    slot.fHead = nullptr;
     slot.fCount = 0;
 }
 
@@ -166,6 +193,7 @@ void GAllocator::TakeBackLocked(GAllocatorThreadCache& ioCache)
     for (int32_t index = GAllocatorThreadCache::cSmallestCached; index <= static_cast<int32_t>(cLargestListed);
          index += 4)
         TakeBackSizeLocked(ioCache, index);
+    ioCache.fCachedBytes = 0;
     fFreeCount.store(fFreeCount.load(std::memory_order_relaxed) + ioCache.fPendingFrees, std::memory_order_relaxed);
     ioCache.fPendingFrees = 0;
 }
@@ -196,8 +224,9 @@ void GAllocator::CountFreesLocked(GAllocatorThreadCache* ioCache, int32_t inFree
         inFrees += ioCache->fPendingFrees;
         ioCache->fPendingFrees = 0;
     }
-    const int32_t count = fFreeCount.load(std::memory_order_relaxed) + inFrees;
+    int32_t count = fFreeCount.load(std::memory_order_relaxed) + inFrees;
     if (count > static_cast<int32_t>(cFreeCountLimit)) {
+        count = 0;
         fFreeCount.store(0, std::memory_order_relaxed);
         if (ioCache)
             TakeBackLocked(*ioCache);
@@ -205,6 +234,46 @@ void GAllocator::CountFreesLocked(GAllocatorThreadCache* ioCache, int32_t inFree
     } else {
         fFreeCount.store(count, std::memory_order_relaxed);
     }
+    // The cache adds its frees again after at most cPendingLimit of them,
+    // and at the very free that passes the limit (exact for one thread).
+    if (ioCache) {
+        const int32_t toLimit = static_cast<int32_t>(cFreeCountLimit) - count + 1;
+        ioCache->fFlushAt = toLimit < GAllocatorThreadCache::cPendingLimit ? toLimit : GAllocatorThreadCache::cPendingLimit;
+    }
+}
+
+void GAllocator::FlushThreadCache(GAllocatorThreadCache& ioCache, int32_t inIndex)
+{
+    // Over the bound: the older half of the freed size is cut off outside
+    // the lock (the blocks are this thread's own) and goes back under it.
+    void* first = nullptr;
+    void* last = nullptr;
+    if (ioCache.fCachedBytes > GAllocatorThreadCache::cCachedBytes) {
+        GAllocatorThreadCache::Slot& slot = ioCache.fSlots[inIndex / 4];
+        const int32_t keep = slot.fCount / 2;
+        if (keep == 0) {
+            first = slot.fHead;
+            slot.fHead = nullptr;
+        } else {
+            void* kept = slot.fHead;
+            for (int32_t i = 1; i < keep; ++i)
+                kept = GAllocatorFreeList::Next(kept);
+            first = GAllocatorFreeList::Next(kept);
+            GAllocatorFreeList::SetNext(kept, nullptr);
+        }
+        last = first;
+        while (void* next = GAllocatorFreeList::Next(last))
+            last = next;
+        ioCache.fCachedBytes -= (slot.fCount - keep) * inIndex;
+        slot.fCount = keep;
+    }
+    GAllocatorLocker locker(fLock);
+    if (first)
+        TakeBackChainLocked(first, last, inIndex);
+    // Other sizes hold most of the bytes: all of them go back.
+    if (ioCache.fCachedBytes > GAllocatorThreadCache::cCachedBytes)
+        TakeBackLocked(ioCache);
+    CountFreesLocked(&ioCache, 0);
 }
 
 // ---- Allocation -----------------------------------------------------------------
@@ -230,6 +299,7 @@ void* GAllocator::Alloc(uint32_t inSize)
             if (void* block = slot.fHead) {
                 slot.fHead = GAllocatorFreeList::Next(block);
                 --slot.fCount;
+                cache->fCachedBytes -= index;
                 return block;
             }
             // A batch from the shared cells or list under one lock.
@@ -243,6 +313,7 @@ void* GAllocator::Alloc(uint32_t inSize)
                     GAllocatorFreeList::SetNext(block, slot.fHead);
                     slot.fHead = block;
                     ++slot.fCount;
+                    cache->fCachedBytes += index;
                 }
                 return first;
             }
@@ -287,24 +358,25 @@ void GAllocator::Free(void* inBlock, uint32_t inSize)
 
     GAllocatorThreadCache* cache = GetThreadCache();
     if (cache) {
-        bool overfull = false;
         if (index >= GAllocatorThreadCache::cSmallestCached) {
             GAllocatorThreadCache::Slot& slot = cache->fSlots[index / 4];
             GAllocatorFreeList::SetNext(inBlock, slot.fHead);
             slot.fHead = inBlock;
-            overfull = ++slot.fCount > GAllocatorThreadCache::GetLimit(index);
-        } else if (index != 0) {
+            ++slot.fCount;
+            cache->fCachedBytes += index;
+            if (++cache->fPendingFrees >= cache->fFlushAt ||
+                cache->fCachedBytes > GAllocatorThreadCache::cCachedBytes)
+                FlushThreadCache(*cache, index);
+            return;
+        }
+        if (index != 0) {
             GAllocatorLocker locker(fLock);
             FreeLocked(inBlock, index);
             CountFreesLocked(cache, 1);
             return;
         }
-        ++cache->fPendingFrees;
-        if (overfull || cache->fPendingFrees >= GAllocatorThreadCache::cPendingLimit ||
-            fFreeCount.load(std::memory_order_relaxed) + cache->fPendingFrees > static_cast<int32_t>(cFreeCountLimit)) {
+        if (++cache->fPendingFrees >= cache->fFlushAt) {
             GAllocatorLocker locker(fLock);
-            if (overfull)
-                TakeBackSizeLocked(*cache, index);
             CountFreesLocked(cache, 0);
         }
         return;

@@ -3,11 +3,11 @@
 // Blocks carry no header: Free must be given the size the block was allocated
 // with.
 //
-// Each thread keeps a small cache of free blocks per size (cells of 8 bytes
-// and more, and listed blocks), so that most calls take no lock at all: a
-// freed block waits in the freeing thread's cache and serves that thread's
-// next request of its size. A cache that grows beyond its bound, and the
-// whole cache when its thread ends, goes back to the shared cells and lists.
+// Each thread keeps a cache of free blocks per size (cells of 8 bytes and
+// more, and listed blocks), so that most calls take no lock at all: a freed
+// block waits in the freeing thread's cache and serves that thread's next
+// request of its size. What grows beyond the cache's bound, and the whole
+// cache when its thread ends, goes back to the shared cells and lists.
 // ReleaseFreeLists, idle time and the new-handler first give the calling
 // thread's cache back, so that they see its blocks.
 #pragma once
@@ -87,6 +87,13 @@ private:
     void TakeBackLocked(GAllocatorThreadCache& ioCache);
     // Gives one cached size's blocks back; fLock is held.
     void TakeBackSizeLocked(GAllocatorThreadCache& ioCache, int32_t inIndex);
+    // Gives a chain of cached blocks of one size (from first to last, or to
+    // the null link when last is null; linked through their first word) back;
+    // a listed size needs its last block. fLock is held.
+    void TakeBackChainLocked(void* inFirst, void* inLast, int32_t inIndex);
+    // The slow end of a cached Free: takes the lock, gives back what is over
+    // the cache's bound and adds the pending frees to the count.
+    void FlushThreadCache(GAllocatorThreadCache& ioCache, int32_t inIndex);
     // Gives a block back to its cell allocator or list; fLock is held.
     void FreeLocked(void* inBlock, int32_t inIndex);
     // A free cell or listed block of the rounded size, or null; never calls

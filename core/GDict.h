@@ -88,7 +88,7 @@ public:
     // Integral, enumeration and pointer keys compare as cheaply as the walk
     // counts, and the counted walk gives up on an absent key sooner: they
     // take the walk directly.
-    enum { cNearSlots = 8 };
+    enum { cNearSlots = 4 };
     static constexpr bool cSearchNearFirst =
         !(std::is_integral<K>::value || std::is_enum<K>::value || std::is_pointer<K>::value);
 
@@ -297,11 +297,12 @@ public:
     // -1 when the key is absent.
     int32_t FindSlot(const K& inKey, int32_t& outSlot) const
     {
+        outSlot = -1;
+        if (fCapacity == 0)
+            return -1;
+        // The key is hashed once, for the near search and the walk alike.
+        const uint32_t hash = KeyTraits::Hash(inKey);
         if constexpr (cSearchNearFirst) {
-            outSlot = -1;
-            if (fCapacity == 0)
-                return -1;
-            const uint32_t hash = KeyTraits::Hash(inKey);
             const int32_t home = HomeOfHash(hash);
             if ((fSlots[home].fFlags & cChainMask) == 0)
                 return -1;  // no entry has this home
@@ -319,7 +320,7 @@ public:
                 slot = slot + 1 == fCapacity ? 0 : slot + 1;
             }
         }
-        const int32_t home = Walk(inKey, outSlot, nullptr);
+        const int32_t home = Walk(inKey, hash, outSlot, nullptr);
         return outSlot >= 0 ? home : -1;
     }
 
@@ -329,7 +330,7 @@ public:
     int32_t FindInsertSlot(const K& inKey, int32_t& outSlot) const
     {
         int32_t found;
-        const int32_t home = Walk(inKey, found, &outSlot);
+        const int32_t home = Walk(inKey, KeyTraits::Hash(inKey), found, &outSlot);
         if (found >= 0) {
             outSlot = found;
             return home;
@@ -477,7 +478,7 @@ private:
     // chain count of h has been seen. Gives the slot holding the key (or -1)
     // and, when asked, the slot an insertion would take (-1 when the key is
     // present); returns h (-1 without slots). Never walks more than once round.
-    int32_t Walk(const K& inKey, int32_t& outFound, int32_t* outInsert) const
+    int32_t Walk(const K& inKey, uint32_t inHash, int32_t& outFound, int32_t* outInsert) const
     {
         outFound = -1;
         int32_t insert = -1;
@@ -485,9 +486,10 @@ private:
             *outInsert = -1;
         if (fCapacity == 0)
             return -1;
-        // The key is hashed once; stored entries keep their hashes, which
-        // give their homes and rule out most unequal keys without comparing.
-        const uint32_t hash = KeyTraits::Hash(inKey);
+        // The caller hashed the key (inHash); stored entries keep their
+        // hashes, which give their homes and rule out most unequal keys
+        // without comparing.
+        const uint32_t hash = inHash;
         const int32_t home = HomeOfHash(hash);
         const uint32_t chain = fSlots[home].fFlags & cChainMask;
         uint32_t seen = 0;

@@ -3,6 +3,7 @@
 #include "platform/win32/PSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <climits>
 
 #include "core/GBufferSupport.h"
@@ -248,13 +249,12 @@ void GBin2TextStream::AppendUnit(GBuffer& ioText, unsigned short inUnit) const
 
 bool GBin2TextStream::ReadUnit(unsigned short& outUnit)
 {
-    GBuffer unit;
-    const int32_t read = fSource->Read(unit, fCharWidth);
+    const int32_t read = fSource->Read(fUnit, fCharWidth);
     if (read < fCharWidth) {
         PushBack(read);
         return false;
     }
-    outUnit = fIs16Bit ? unit.GetWordAt(0) : unit[0];
+    outUnit = fIs16Bit ? fUnit.GetWordAt(0) : fUnit[0];
     if (fIs16Bit && fSwapBytes)
         outUnit = static_cast<unsigned short>((outUnit >> 8) | (outUnit << 8));
     return true;
@@ -412,8 +412,19 @@ bool GBin2TextStream::ReadQuoted(GString& outText)
         if (read < 1)
             break;
         const int32_t units = read / fCharWidth;
+        const unsigned char* bytes = fScratch.GetRawData();
+        // Plain units are appended a run at a time: from runStart up to the
+        // next backslash or quote.
+        int32_t runStart = 0;
         for (int32_t i = 0; i < units; ++i) {
-            unit = UnitAt(fScratch, i);
+            if (fIs16Bit)
+                std::memcpy(&unit, bytes + 2 * static_cast<int64_t>(i), sizeof unit);
+            else
+                unit = bytes[i];
+            if (!escaped && unit != GB2TLocal::cBackslash && unit != GB2TLocal::cDoubleQuote)
+                continue;
+            fCollected.AppendByteArray(bytes + runStart * fCharWidth, (i - runStart) * fCharWidth);
+            runStart = i + 1;
             if (escaped) {
                 escaped = false;
                 switch (unit) {
@@ -438,15 +449,16 @@ bool GBin2TextStream::ReadQuoted(GString& outText)
                 }
             } else if (unit == GB2TLocal::cBackslash) {
                 escaped = true;
-            } else if (unit == GB2TLocal::cDoubleQuote) {
-                // What follows the closing quote (an odd byte too) goes back.
+            } else {
+                // The closing quote: what follows it (an odd byte too) goes
+                // back.
                 PushBack(read - (i + 1) * fCharWidth);
                 closed = true;
                 break;
-            } else {
-                AppendUnit(fCollected, unit);
             }
         }
+        if (!closed)
+            fCollected.AppendByteArray(bytes + runStart * fCharWidth, (units - runStart) * fCharWidth);
     }
     // A backslash that ended the source is kept as it is.
     if (escaped)

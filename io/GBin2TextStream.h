@@ -131,6 +131,7 @@ private:
     GBuffer fLineFeed;
     GBuffer fScratch;
     GBuffer fCollected;
+    GBuffer fUnit;  // ReadUnit's bytes, kept so that a unit costs no allocation
     GBufferedInStream* fSource;
     bool fOwnsSource;
     GSharedObject<GEncoding> fEncoding;

@@ -39,6 +39,18 @@ void PutUnit(unsigned char* outText, int32_t& ioCount, uint16_t inUnit)
     ++ioCount;
 }
 
+// The top and the lowest bit of each of eight bytes.
+constexpr uint64_t cHighBits = 0x8080808080808080ull;
+constexpr uint64_t cLowBits = 0x0101010101010101ull;
+
+// Four bytes (read little-endian) as four 16-bit units in one word.
+inline uint64_t Widen(uint32_t inBytes)
+{
+    uint64_t word = inBytes;
+    word = (word | word << 16) & 0x0000FFFF0000FFFFull;
+    return (word | word << 8) & 0x00FF00FF00FF00FFull;
+}
+
 // UTF-8 bytes into UTF-16 units; see GUTF8Encoding::ConvertTo.
 int32_t Decode(const GBuffer& inSource, GBuffer& outTarget)
 {
@@ -55,6 +67,21 @@ int32_t Decode(const GBuffer& inSource, GBuffer& outTarget)
     while (i < length) {
         const unsigned char lead = in[i];
         if (lead < 0x80) {
+            // Runs of ASCII go eight bytes at a time, widened as a block.
+            if (i + 8 <= length) {
+                uint64_t word;
+                std::memcpy(&word, in + i, sizeof word);
+                if ((word & cHighBits) == 0) {
+                    if (((word - cLowBits) & ~word & cHighBits) != 0)
+                        result = GEncoding::cReplaced;  // one of the bytes is zero
+                    const uint64_t wide[2] = {Widen(static_cast<uint32_t>(word)),
+                                              Widen(static_cast<uint32_t>(word >> 32))};
+                    std::memcpy(out + 2 * static_cast<int64_t>(units), wide, sizeof wide);
+                    units += 8;
+                    i += 8;
+                    continue;
+                }
+            }
             // A zero byte is kept as a character, but the text cannot travel
             // as a C string.
             if (lead == 0)

@@ -200,15 +200,23 @@ int32_t DictSizeFor(int32_t inCount)
 // none needs no folding call. False for the units below U+0300, which
 // compose with nothing, for the ideographs, kana and punctuation of
 // U+3000-U+9FFF (except the combining voiced sound marks U+3099 and U+309A)
-// and for the precomposed Hangul syllables. True for every other unit,
-// surrogates included: the folding checks those exactly. Branch-free, so
-// that the scan over a block of units runs as vector code.
-inline uint32_t MayComposeWithPrevious(uint16_t inUnit)
+// and for the precomposed Hangul syllables. A character beyond U+FFFF is
+// judged by its leading surrogate: the characters that compose with the one
+// before them all lie below U+1F000 (the high surrogates D800-D83B), so the
+// symbols and emoji above it and the ideographs of the higher planes never
+// do; trailing surrogates go with the leading one. True for every other
+// unit: the folding checks those exactly. Branch-free, so that the scan
+// over a block of units runs as vector code.
+// Computed on 16-bit lanes throughout, so that a block is scanned eight
+// units to a vector step.
+inline uint16_t MayComposeWithPrevious(uint16_t inUnit)
 {
-    const uint32_t ideographic = static_cast<uint16_t>(inUnit - 0x3000) < 0x7000;
-    const uint32_t voicedMark = static_cast<uint32_t>(inUnit == 0x3099) | static_cast<uint32_t>(inUnit == 0x309A);
-    const uint32_t hangul = static_cast<uint16_t>(inUnit - 0xAC00) <= 0xD7A3 - 0xAC00;
-    return static_cast<uint32_t>(inUnit >= 0x0300) & ((ideographic ^ 1u) | voicedMark) & (hangul ^ 1u);
+    const uint16_t latin = inUnit < 0x0300;
+    const uint16_t ideographic = static_cast<uint16_t>(inUnit - 0x3000) < 0x7000;
+    const uint16_t voicedMark = static_cast<uint16_t>(inUnit - 0x3099) < 2;
+    const uint16_t hangul = static_cast<uint16_t>(inUnit - 0xAC00) <= 0xD7A3 - 0xAC00;
+    const uint16_t highPlanesOrTrailing = static_cast<uint16_t>(inUnit - 0xD83C) < 0xE000 - 0xD83C;
+    return static_cast<uint16_t>((latin | (ideographic & (voicedMark ^ 1)) | hangul | highPlanesOrTrailing) ^ 1);
 }
 
 // What the scan of a text found: a unit past U+02FF and a unit that may
@@ -226,10 +234,10 @@ bool ScanBlock(const unsigned char* inBytes, CompositionScan& ioScan)
 {
     uint16_t units[cScanBlock];
     std::memcpy(units, inBytes, sizeof(units));
-    uint32_t beyondLatin = 0;
-    uint32_t mayCompose = 0;
+    uint16_t beyondLatin = 0;
+    uint16_t mayCompose = 0;
     for (uint16_t unit : units) {
-        beyondLatin |= static_cast<uint32_t>(unit >= 0x0300);
+        beyondLatin |= static_cast<uint16_t>(unit >= 0x0300);
         mayCompose |= MayComposeWithPrevious(unit);
     }
     ioScan.beyondLatin |= beyondLatin != 0;
@@ -240,6 +248,18 @@ bool ScanBlock(const unsigned char* inBytes, CompositionScan& ioScan)
 CompositionScan ScanForComposition(const unsigned char* inBytes, int32_t inUnits)
 {
     CompositionScan scan;
+    if (inUnits < cScanBlock) {
+        // A short text (a key, a value, a name) is mostly Latin: then its
+        // units together stay below U+0300 and nothing more is to be seen.
+        uint16_t all = 0;
+        for (int32_t i = 0; i < inUnits; ++i) {
+            uint16_t unit;
+            std::memcpy(&unit, inBytes + 2 * static_cast<int64_t>(i), sizeof unit);
+            all |= unit;
+        }
+        if (all < 0x0300)
+            return scan;
+    }
     int32_t start = 0;
     for (; inUnits - start >= cScanBlock; start += cScanBlock) {
         if (ScanBlock(inBytes + 2 * static_cast<int64_t>(start), scan))

@@ -1,4 +1,5 @@
 #include "shim/hostsim/SimExport.h"
+#include "shim/hostsim/SimWorkTime.h"
 
 
 #include <algorithm>
@@ -277,6 +278,7 @@ void SimPackage::SetPackageFolder(const IDFile& inFolder)
 
 ErrCode SimPackage::Run()
 {
+    const SimWorkTime::Scope work;
     Log(23, "Run");
     fRan = true;
     if (fForcedResult != kSuccess)
@@ -296,6 +298,7 @@ ErrCode SimPackage::Run()
 
 int32_t SimPackageReport::WriteReport(IPMUnknown* inPackage, int32_t inReserved1, int32_t inReserved2)
 {
+    const SimWorkTime::Scope work;
     Log(4, "WriteReport", std::to_string(inReserved1) + ", " + std::to_string(inReserved2));
     SimPackage* package = dynamic_cast<SimPackage*>(inPackage);
     if (!package || !package->fRan) {

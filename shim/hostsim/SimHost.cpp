@@ -1,4 +1,5 @@
 #include "shim/hostsim/SimHost.h"
+#include "shim/hostsim/SimWorkTime.h"
 
 #include <dlfcn.h>
 
@@ -566,6 +567,7 @@ ICommand* SimHost::CreateCommand(ClassID inCommand)
 
 ErrCode SimHost::ProcessCommand(ICommand* inCommand)
 {
+    const SimWorkTime::Scope work;
     fLog.Record("Host", 0, 0, "ProcessCommand");
     if (!inCommand) {
         fLog.Breach("ProcessCommand: null command");

@@ -284,6 +284,36 @@ TEST_F(GAllocatorTest, ThreadsAllocateAndFreeTogether)
         EXPECT_EQ(failures[t], 0) << "thread " << t << " found its blocks overwritten";
 }
 
+// A thread frees more blocks than its cache keeps (blocks another thread
+// took), takes as many again and frees them: every block is handed out once
+// at a time, and at the thread's end its cache goes back to the shared lists.
+TEST_F(GAllocatorTest, BlocksFreedOnAnotherThreadComeBackOnceEach)
+{
+    for (const uint32_t size : {24u, 1000u}) {
+        ReleaseAll();
+        const size_t count = (3u << 20) / size;  // beyond one thread's cache
+        std::vector<uint32_t*> blocks;
+        for (size_t i = 0; i < count; ++i)
+            blocks.push_back(static_cast<uint32_t*>(fAllocator.Alloc(size)));
+        size_t clashes = 0;
+        std::thread other([&] {
+            FreeAll(fAllocator, std::vector<void*>(blocks.begin(), blocks.end()), size);
+            std::vector<uint32_t*> again;
+            for (size_t i = 0; i < count; ++i) {
+                again.push_back(static_cast<uint32_t*>(fAllocator.Alloc(size)));
+                again.back()[1] = static_cast<uint32_t>(i);
+            }
+            for (size_t i = 0; i < count; ++i)
+                clashes += again[i][1] != i;
+            FreeAll(fAllocator, std::vector<void*>(again.begin(), again.end()), size);
+        });
+        other.join();
+        EXPECT_EQ(clashes, 0u) << size << "-byte blocks were handed out twice";
+        if (size > 128)
+            EXPECT_EQ(ReleaseAll(), count * size) << "the ended thread's blocks are all in the lists";
+    }
+}
+
 // --- Chunks and cell allocators ----------------------------------------------
 
 struct ChunkCase {

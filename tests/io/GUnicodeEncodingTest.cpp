@@ -580,6 +580,8 @@ TEST_F(GUnicodeEncodingTest, ComposesBaseCharactersAndMarks)
         {"conjoining jamo", {0x1100, 0x1161, 0x11A8}, {0xAC01}},
         {"syllable and final jamo", {0x6587, 0xAC00, 0x11A8}, {0x6587, 0xAC01}},
         {"pair beyond the BMP", {0x4E2D, 0xD804, 0xDC99, 0xD804, 0xDCBA}, {0x4E2D, 0xD804, 0xDC9A}},
+        {"emoji, then a mark after a letter", {0xD83D, 0xDE00, 'e', 0x0301}, {0xD83D, 0xDE00, 0x00E9}},
+        {"mark after an emoji stays", {0xD83D, 0xDE00, 0x0301}, {0xD83D, 0xDE00, 0x0301}},
         {"long text without marks", ideographs, ideographs},
         {"mark far inside", markInside, composedInside},
         {"mark at the end", markAtEnd, composedAtEnd},

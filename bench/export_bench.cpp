@@ -1,0 +1,196 @@
+// The whole export of a 50-page document, PDF and package, as the host
+// simulator plays it: the host runs the plug-in's export action, the export
+// dialog's step is the usual choice (the Relvox, all pages, the package),
+// and the printer-processor stand-in, its own program, takes both jobs.
+// The time of one export is split into the host's own work (the simulated
+// PDF export, package and report), the hand-over (from the host's last
+// command to the end of the action: the jobs are written and posted, and
+// the plug-in waits until the stand-in has taken them) and the plug-in's
+// own work (the rest: start of the action, the Relvox's settings out of its
+// package, preferences, fonts, the export set-up). The counters give each
+// part in milliseconds and the plug-in's share of the whole in percent.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GUserMessage.h"
+#include "plugin/GDKTSaveAsTool.h"
+#include "plugin/GIDDQPActionComponent.h"
+#include "plugin/host/GIDDQPIDs.h"
+#include "plugin/printerlink/GPPIPCManager.h"
+#include "shim/host/PlugIn.h"
+#include "shim/hostsim/SimHost.h"
+#include "shim/hostsim/SimWorkTime.h"
+#include "tests/support/TestRoot.h"
+
+PLUGIN_DECL IPlugIn* GetPlugIn();
+
+extern char** environ;
+
+namespace {
+namespace ExportBenchLocal {
+
+const char* const cRelvox = "Demo Relvox";
+const int cPages = 50;
+
+// Errors are counted rather than shown: an export that fails is no figure.
+int sShownErrors = 0;
+
+class CountingUserMessage : public GUserMessage {
+public:
+    void ShowErrorMessage(const GString&, const GString&) const override { ++sShownErrors; }
+};
+
+void RunDialog(GDKTSaveAsTool& ioTool, const GString&)
+{
+    ioTool.SetRelvoxName(GString(cRelvox));
+    ioTool.GetSettings().SetIncludeFilePackage(true);
+    ioTool.SendProperties();
+}
+
+std::string Document()
+{
+    std::string text = "document \"Annual Report.indd\"\n";
+    for (int page = 0; page < cPages; ++page)
+        text += "  page 595.276 841.89\n";
+    return text + "front \"Annual Report.indd\"\n";
+}
+
+// The program's world: a Windows root of its own, Qt offscreen, the
+// framework, the host with the plug-in linked into this program, and one
+// stand-in that takes every job.
+class World {
+public:
+    World()
+    {
+        GTestSupport::InstallPrivateRoot();
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "export_bench";
+        static char* argv[] = {name, nullptr};
+        fApplication = new QApplication(argc, argv);
+        fCore = new GBasicFrameworkCoreLayer;
+        fHost = new SimHost;
+        fHost->Adopt(GetPlugIn());
+        GIDDQPActionComponent::SetExportDialogRunner(&RunDialog);
+        fHost->GetActionComponent();  // starts the printer-processor link
+        GUserMessage::SetInstance(new CountingUserMessage);
+        fHost->SetDocuments(SimDocumentSet::Parse(Document()));
+        fStandIn = StartStandIn();
+    }
+
+    // The process ends the world: the stand-in is stopped and the root goes.
+    void End()
+    {
+        if (fStandIn > 0) {
+            kill(fStandIn, SIGTERM);
+            waitpid(fStandIn, nullptr, 0);
+            fStandIn = 0;
+        }
+        GTestSupport::RemovePrivateRoot();
+    }
+
+    SimHost& Host() { return *fHost; }
+    bool IsReady() const { return fStandIn > 0; }
+
+private:
+    // The stand-in with the Relvox, listening; its process id, or 0 when it
+    // did not come to listen within ten seconds.
+    static int StartStandIn()
+    {
+        const std::string root = GTestSupport::PrivateRootFolder();
+        std::vector<std::string> arguments = {G_PRINTER_PROCESSOR_PATH, "--relvox", cRelvox, "--jobs", "1000000"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(&argument[0]);
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (root + "/standin.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t child = 0;
+        const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed)
+            return 0;
+        GPPIPCManager* manager = GPPIPCManager::GetInstance();
+        for (int round = 0; manager && round < 1000; ++round) {
+            if (manager->GetListeningState(child) == GPPIPCManager::cListening)
+                return child;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+        return 0;
+    }
+
+    QApplication* fApplication;
+    GBasicFrameworkCoreLayer* fCore;
+    SimHost* fHost;
+    int fStandIn = 0;
+};
+
+World& TheWorld()
+{
+    static World* const sWorld = [] {
+        World* world = new World;
+        std::atexit([] { TheWorld().End(); });
+        return world;
+    }();
+    return *sWorld;
+}
+
+double Milliseconds(SimWorkTime::Clock::duration inTime)
+{
+    return std::chrono::duration<double, std::milli>(inTime).count();
+}
+
+void ExportWithPackage(benchmark::State& ioState)
+{
+    World& world = TheWorld();
+    if (!world.IsReady()) {
+        ioState.SkipWithError("the printer-processor stand-in did not start");
+        return;
+    }
+    SimWorkTime::Clock::duration whole{}, host{}, handOver{};
+    for (auto _ : ioState) {
+        const int errors = sShownErrors;
+        const SimWorkTime::Clock::duration hostBefore = SimWorkTime::GetTotal();
+        const SimWorkTime::Clock::time_point start = SimWorkTime::Clock::now();
+        world.Host().RunAction(kGIDDQPExportDocumentActionID);
+        const SimWorkTime::Clock::time_point end = SimWorkTime::Clock::now();
+        if (sShownErrors != errors) {
+            ioState.SkipWithError("the export showed an error");
+            break;
+        }
+        whole += end - start;
+        host += SimWorkTime::GetTotal() - hostBefore;
+        handOver += end - SimWorkTime::GetLastEnd();
+    }
+    const double count = static_cast<double>(ioState.iterations());
+    if (count == 0)
+        return;
+    const double plugIn = Milliseconds(whole - host - handOver);
+    ioState.counters["host_ms"] = Milliseconds(host) / count;
+    ioState.counters["handover_ms"] = Milliseconds(handOver) / count;
+    ioState.counters["plugin_ms"] = plugIn / count;
+    ioState.counters["plugin_pct"] = 100.0 * plugIn / Milliseconds(whole);
+}
+
+}  // namespace ExportBenchLocal
+}  // namespace
+
+BENCHMARK(ExportBenchLocal::ExportWithPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
