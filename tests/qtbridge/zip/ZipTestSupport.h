@@ -92,7 +92,7 @@ inline int Run(const QString& inProgram, const QStringList& inArguments, const Q
 inline int RunPython(const QString& inScript, const QStringList& inArguments, const QString& inFolder,
                      QByteArray* outOutput = nullptr)
 {
-    return Run(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), inScript} + inArguments, inFolder,
+    return Run(QStringLiteral(G_PYTHON3), QStringList{QStringLiteral("-c"), inScript} + inArguments, inFolder,
                outOutput);
 }
 
