@@ -47,6 +47,7 @@ protected:
     {
         PluginTest::SetUp();
         RelvoxTestSupport::ClearRegistry();
+        RelvoxTestSupport::ClearOutputFolders();
         fHost.SetDocuments(SimDocumentSet::Parse(cBrochure));
         ASSERT_NE(nullptr, fHost.GetActionComponent());
     }
@@ -54,6 +55,7 @@ protected:
     {
         fPeers.EndAll();
         RelvoxTestSupport::ClearRegistry();
+        RelvoxTestSupport::ClearOutputFolders();
         PluginTest::TearDown();
     }
     // The stand-in with "Demo Relvox" and "Proof Relvox", listening (or only
