@@ -52,8 +52,8 @@ find_package(Threads REQUIRED)
 
 # The precompiled header of the Qt folders (option PCH): the Qt and standard
 # headers nearly every file there includes, never a whole Qt module. It pays
-# where many files compile one by one (test programs, below); a unity-built
-# library parses these headers once per batch anyway.
+# where many files compile one by one (test programs); a unity-built library
+# parses these headers once per batch anyway.
 set(G_QT_PCH_HEADERS
   <QObject> <QString> <QStringList> <QByteArray> <QList> <QMap> <QVariant> <QWidget>
   <cstdint> <memory> <string> <vector>)
@@ -94,43 +94,28 @@ function(g_add_framework_sources)
   target_sources(framework PRIVATE ${sources})
 endfunction()
 
-# The precompiled header of every test program: GoogleTest and the standard
-# headers most test files include; with the framework's most included headers
-# unless the program tests the Windows layer alone (LAYER), and with
-# G_QT_PCH_HEADERS and QtTest for the Qt programs.
-set(G_TEST_PCH_HEADERS
-  <gtest/gtest.h> <cstdint> <cstring> <filesystem> <functional> <memory> <string> <thread> <vector>)
-set(G_TEST_FRAMEWORK_PCH_HEADERS
-  ${CMAKE_SOURCE_DIR}/core/GException.h ${CMAKE_SOURCE_DIR}/core/GBuffer.h ${CMAKE_SOURCE_DIR}/core/GString.h
-  ${CMAKE_SOURCE_DIR}/core/GTable.h ${CMAKE_SOURCE_DIR}/core/GBasicFrameworkCoreLayer.h
-  ${CMAKE_SOURCE_DIR}/platform/GPathName.h ${CMAKE_SOURCE_DIR}/io/GUTF8Encoding.h)
-
-# g_add_gtest(<name> [QT] [LAYER] [DEPS <targets>...])
+# g_add_gtest(<name> [QT] [PCH] [DEPS <targets>...])
 # One test program of every .cpp in the calling folder, registered with CTest.
 # The program may re-run itself in a child mode for cross-process tests.
 # QT: the program runs with a QApplication and moc runs over its sources.
-# LAYER: the program does not link the framework (no framework headers in
-# its precompiled header).
+# PCH precompiles G_QT_PCH_HEADERS and GoogleTest's header for its sources.
 function(g_add_gtest name)
-  cmake_parse_arguments(ARG "QT;LAYER" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;PCH" "" "DEPS" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  set(pch ${G_TEST_PCH_HEADERS})
-  if(NOT ARG_LAYER)
-    list(APPEND pch ${G_TEST_FRAMEWORK_PCH_HEADERS})
-  endif()
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} g_qttestmain GTest::gtest GTest::gmock)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    list(APPEND pch ${G_QT_PCH_HEADERS} <QTest>)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} g_testmain GTest::gtest GTest::gmock)
   endif()
-  target_precompile_headers(${name} PRIVATE ${pch})
+  if(ARG_PCH)
+    target_precompile_headers(${name} PRIVATE ${G_QT_PCH_HEADERS} <gtest/gtest.h>)
+  endif()
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   # Every run in its own order: a test that depends on another's leftovers
   # fails sooner or later, and the seed printed first repeats the order
