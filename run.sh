@@ -3,6 +3,8 @@
 #   ./run.sh test    install what is missing, build, run every test
 #   ./run.sh demo    install, build, run the main job end to end
 #   ./run.sh build   install and build only
+#   ./run.sh check   build, then compile every source of the system on its
+#                    own (the unity batches hide a missing include)
 #   ./run.sh bench   build the benchmarks (Release) and run them
 #   ./run.sh sanitize   every test under the address and undefined-behaviour
 #                       sanitizers, allocator blocks from the heap; leaks listed apart
@@ -60,6 +62,13 @@ run_tests() {
     configure_and_build build -DG_BUILD_TESTS=ON
     cd build
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS"
+}
+
+run_check() {
+    install_packages
+    mkdir -p build
+    configure_and_build build -DG_BUILD_TESTS=ON
+    python3 tools/compilecheck/compilecheck.py build "$JOBS"
 }
 
 run_demo() {
@@ -202,8 +211,9 @@ case "${1:-}" in
     test) run_tests ;;
     demo) run_demo ;;
     build) install_packages; mkdir -p build; configure_and_build build -DG_BUILD_TESTS=ON ;;
+    check) run_check ;;
     bench) run_bench ;;
     sanitize) run_sanitize ;;
     fuzz) run_fuzz "${2:-60}" "${3:-}" ;;
-    *) echo "usage: $0 test|demo|build|bench|sanitize|fuzz [seconds]" >&2; exit 2 ;;
+    *) echo "usage: $0 test|demo|build|check|bench|sanitize|fuzz [seconds]" >&2; exit 2 ;;
 esac

@@ -117,8 +117,11 @@ function(g_add_gtest name)
     target_precompile_headers(${name} PRIVATE ${G_QT_PCH_HEADERS} <gtest/gtest.h>)
   endif()
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  # Every run in its own order: a test that depends on another's leftovers
+  # fails sooner or later, and the seed printed first repeats the order
+  # (--gtest_shuffle --gtest_random_seed=N).
+  add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
 # g_add_bench(<name> SOURCES <files> [DEPS <targets>...])

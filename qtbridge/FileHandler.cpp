@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QWaitCondition>
 
+#include "core/GPause.h"
 #include "qtbridge/FileHandlerNative.h"
 #include "qtbridge/ILogInterface.h"
 
@@ -133,6 +134,8 @@ void FileHandler::renameCompanion(const QString& inSource, const QString& inResu
 
 void FileHandler::wait(unsigned long inMilliseconds)
 {
+    if (GPause::TakenOver(static_cast<int32_t>(inMilliseconds)))
+        return;
     QMutex mutex;
     QWaitCondition condition;
     mutex.lock();

@@ -2,6 +2,7 @@
 // companions, folders through a hidden name, folder clean-up and the recycle
 // bin.
 #include <shellapi.h>
+#include <windows.h>
 
 #include <QFile>
 

@@ -2,6 +2,7 @@
 #include "qtbridge/StartupShortcut.h"
 
 #include <shlobj.h>
+#include <windows.h>
 
 #include "qtbridge/FileHandlerNative.h"
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/GPause.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/win32/PRegistryKey.h"
 
@@ -215,16 +216,17 @@ GString PSystem::GetProcessorName()
 // Sleeping
 
 // A negative time does not sleep: passed on as a DWORD it would become a
-// wait of weeks, or for ever (-1 is INFINITE).
+// wait of weeks, or for ever (-1 is INFINITE). A pause taken over
+// (GPause) does not sleep either.
 
 void PSystem::Sleep(int32_t inSeconds)
 {
-    if (inSeconds > 0)
+    if (inSeconds > 0 && !GPause::TakenOver(inSeconds * 1000))
         ::Sleep(static_cast<DWORD>(inSeconds) * 1000);
 }
 
 void PSystem::MilliSleep(int32_t inMilliseconds)
 {
-    if (inMilliseconds > 0)
+    if (inMilliseconds > 0 && !GPause::TakenOver(inMilliseconds))
         ::Sleep(static_cast<DWORD>(inMilliseconds));
 }

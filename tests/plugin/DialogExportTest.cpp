@@ -50,6 +50,7 @@ protected:
     {
         PluginTest::SetUp();
         RelvoxTestSupport::ClearRegistry();
+        RelvoxTestSupport::ClearOutputFolders();
         fHost.SetDocuments(SimDocumentSet::Parse(cBrochure));
         ASSERT_NE(nullptr, fHost.GetActionComponent());
     }
@@ -57,6 +58,7 @@ protected:
     {
         fPeers.EndAll();
         RelvoxTestSupport::ClearRegistry();
+        RelvoxTestSupport::ClearOutputFolders();
         PluginTest::TearDown();
     }
     // The stand-in with "Demo Relvox" and "Proof Relvox", listening (or only

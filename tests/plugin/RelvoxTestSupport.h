@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/GFileSystemBase.h"
 #include "plugin/printerlink/GPPRegistry.h"
 #include "plugin/printerlink/RelvoxSupport.h"
+#include "shim/Win32Shim.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 
@@ -30,6 +32,17 @@ inline void ClearRegistry()
     GPathName path;
     GPPRegistry::GetPathName(path);
     GFileSystem::TryToRemoveFile(path);
+}
+
+// Removes the plug-in's output folders with every export in them, so the
+// next export lands where a first one does.
+inline void ClearOutputFolders()
+{
+    GPathName folder;
+    GetOutputBaseFolder(folder);
+    std::string linux;
+    if (Win32Shim::ToLinuxPath(Win32Shim::ToUtf16(Utf8(folder.GetWin32PathString())), linux))
+        std::filesystem::remove_all(linux);
 }
 
 // A package in the portable folder with the files (name, content); its path.

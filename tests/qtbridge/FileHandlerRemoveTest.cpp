@@ -34,6 +34,7 @@ TEST_F(FileHandlerTest, AHeldFileIsTriedTwentyTimesAndItsCompanionStillGoes)
                 .arg(Path("a.txt"))))
             << lines.at(attempt).toStdString();
     EXPECT_EQ(lines.last(), "Failed to remove file: " + Path("a.txt"));
+    EXPECT_EQ(fPauses.Pauses(), std::vector<int32_t>(20, 500));
     EXPECT_TRUE(Exists("a.txt"));
     EXPECT_FALSE(Exists("._a.txt"));
 }
@@ -46,6 +47,7 @@ TEST_F(FileHandlerTest, AFileLetGoDuringTheRetriesIsDeleted)
     fLog.onLine = [&held](const LogRecorder::Line&) { held.Release(); };
     EXPECT_TRUE(fHandler.remove(Path("a.txt"), true));
     EXPECT_EQ(fLog.Messages(Severity::Assert).size(), 1);
+    EXPECT_EQ(fPauses.Pauses(), std::vector<int32_t>{500});
     EXPECT_TRUE(Entries().isEmpty());
 }
 

@@ -53,6 +53,8 @@ TEST_F(FileHandlerTest, AHeldSourceIsTriedTwentyTimes)
                       .arg(attempt)
                       .arg(Path("a.txt")));
     EXPECT_EQ(lines.last(), "Can't create destination file: " + Path("b.txt"));
+    // The pause follows the last failed attempt too.
+    EXPECT_EQ(fPauses.Pauses(), std::vector<int32_t>(20, 1000));
     EXPECT_EQ(Entries(), QStringList({"a.txt"}));
 }
 
@@ -63,6 +65,7 @@ TEST_F(FileHandlerTest, ASourceLetGoDuringTheRetriesIsMoved)
     fLog.onLine = [&held](const LogRecorder::Line&) { held.Release(); };
     EXPECT_TRUE(fHandler.rename(Path("a.txt"), Path("b.txt"), true, nullptr, false));
     EXPECT_EQ(fLog.Messages(Severity::Assert).size(), 1);
+    EXPECT_EQ(fPauses.Pauses(), std::vector<int32_t>{1000});
     EXPECT_EQ(Entries(), QStringList({"b.txt"}));
 }
 

@@ -1,7 +1,8 @@
 // Test support for the file handler: a fresh folder per test in the Linux
 // form Qt works with, files made and read directly, a handle that holds a
 // file without sharing, a recorder of log lines, and a file handler whose
-// protected members are reachable.
+// protected members are reachable. The handler's retry pauses are recorded,
+// not lived through.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "qtbridge/ILogInterface.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/PauseRecorder.h"
 
 namespace FileHandlerTestSupport {
 
@@ -148,6 +150,7 @@ protected:
     }
 
     QString fFolder;
+    GTestSupport::PauseRecorder fPauses;
     LogRecorder fLog;
     OpenFileHandler fHandler;
 };

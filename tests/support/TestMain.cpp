@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TestRoot.h"
 
 int main(int argc, char** argv)
 {
+    GTestSupport::KeepLargeBlocksInTheHeap();
     int exitCode = 0;
     if (GTestSupport::RunChildMode(argc, argv, exitCode))
         return exitCode;  // a child uses the root its parent exported

@@ -478,6 +478,12 @@ DWORD FullPathName(const std::u16string& inPath, std::u16string& outFullPath)
     return ERROR_SUCCESS;
 }
 
+int FindEntry(const std::string& inFolder, const std::u16string& inName, std::string& outLinuxName,
+              struct stat& outStat)
+{
+    return FileNamesLocal::FindEntry(inFolder, inName, outLinuxName, outStat);
+}
+
 DWORD ResolvePath(LPCWSTR inPath, PathInfo& outInfo)
 {
     if (!inPath)

@@ -58,6 +58,12 @@ DWORD FullPathName(const std::u16string& inPath, std::u16string& outFullPath);
 // path, 67 bad network name, ...).
 DWORD ResolvePath(LPCWSTR inPath, PathInfo& outInfo);
 
+// The entry of the Linux folder inFolder that the Windows name means: the
+// exact name, else the first name (in byte order) equal to it but for case.
+// Returns 0, or the errno of the failure (ENOENT when there is none).
+int FindEntry(const std::string& inFolder, const std::u16string& inName, std::string& outLinuxName,
+              struct stat& outStat);
+
 // Whether the drive letter is connected to a network share (not mapped to a
 // local folder).
 bool IsNetworkDrive(char16_t inLetter);

@@ -2,7 +2,10 @@
 // below the folder of drive C:.
 #include "shim/Win32Shim.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "FileSystem.h"
 
 namespace Win32Shim {
 
@@ -33,16 +36,35 @@ bool ToLinuxPath(const std::u16string& inWindowsPath, std::string& outLinuxPath)
     const Drive* drive = FindDrive(static_cast<char>(path[0]));
     if (!drive)
         return false;
-    std::string rest = ToUtf8(path.substr(2));
-    for (char& c : rest)
-        if (c == '\\')
-            c = '/';
     std::string root = drive->LinuxFolder;
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
-    if (rest.empty() || rest[0] != '/')
-        rest.insert(rest.begin(), '/');
-    outLinuxPath = (root == "/") ? rest : root + rest;
+    // Names of existing folders and files are found as the layer finds them,
+    // ignoring case ("System32" reaches a stored "system32"); from the first
+    // missing one on the names are taken as given.
+    std::string result = root == "/" ? std::string() : root;
+    bool resolving = true;
+    size_t start = 2;
+    if (start < path.size() && path[start] == u'\\')
+        ++start;
+    for (;;) {
+        const size_t end = std::min(path.find(u'\\', start), path.size());
+        const std::u16string name = path.substr(start, end - start);
+        std::string linuxName = ToUtf8(name);
+        if (resolving && !name.empty()) {
+            std::string stored;
+            struct stat found;
+            if (FileSystem::FindEntry(result.empty() ? "/" : result, name, stored, found) == 0)
+                linuxName = stored;
+            else
+                resolving = false;
+        }
+        result += '/' + linuxName;
+        if (end == path.size())
+            break;
+        start = end + 1;
+    }
+    outLinuxPath = result;
     return true;
 }
 

@@ -99,7 +99,7 @@ inline bool HasProgram(const QString& inProgram)
 inline int RunPython(const QString& inScript, const QStringList& inArguments, const QString& inFolder,
                      QByteArray* outOutput = nullptr)
 {
-    return Run(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), inScript} + inArguments, inFolder,
+    return Run(QStringLiteral(G_PYTHON3), QStringList{QStringLiteral("-c"), inScript} + inArguments, inFolder,
                outOutput);
 }
 

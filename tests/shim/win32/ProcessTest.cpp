@@ -351,10 +351,12 @@ TEST(Win32ShimProcesses, SnapshotsListRunningProcessesByTheirFullExecutableName)
     EXPECT_EQ(u"VevozidUzerivedaDav.exe", std::u16string(child->szExeFile));
     EXPECT_EQ(GetCurrentProcessId(), child->th32ParentProcessID);
     EXPECT_GE(child->cntThreads, 1u);
-    EXPECT_EQ(8, child->pcPriClassBase);
     const PROCESSENTRY32W* self = FindEntry(entries, GetCurrentProcessId());
     ASSERT_TRUE(self);
     EXPECT_EQ(Wide(Leaf(SelfPath())), std::u16string(self->szExeFile));
+    // The child runs in the class it inherited from this process (8 unless
+    // the tests themselves were started with a lower or higher priority).
+    EXPECT_EQ(self->pcPriClassBase, child->pcPriClassBase);
 
     Touch(signal);
     WaitForSingleObject(process.Info.hProcess, INFINITE);

@@ -45,4 +45,23 @@ TEST(Win32ShimPaths, DrivesMapBelowTheRootAndBack)
     EXPECT_FALSE(Win32Shim::ToLinuxPath(u"relative\\path", ignored));
 }
 
+TEST(Win32ShimPaths, ExistingNamesAreFoundIgnoringCaseAndTheRestTakenAsGiven)
+{
+    const std::string drive = GTestSupport::PrivateRootFolder() + "/drive_c";
+    ASSERT_EQ(system(("mkdir -p " + drive + "/CaseProbe/system32").c_str()), 0);
+    struct Case {
+        std::u16string windows;
+        std::string linux;
+    } cases[] = {
+        {u"C:\\caseprobe\\System32\\New.dll", drive + "/CaseProbe/system32/New.dll"},
+        {u"C:\\CASEPROBE\\Missing\\SYSTEM32", drive + "/CaseProbe/Missing/SYSTEM32"},
+        {u"c:/caseprobe/system32/", drive + "/CaseProbe/system32/"},
+    };
+    for (const Case& c : cases) {
+        std::string linux;
+        ASSERT_TRUE(Win32Shim::ToLinuxPath(c.windows, linux)) << Win32Shim::ToUtf8(c.windows);
+        EXPECT_EQ(linux, c.linux);
+    }
+}
+
 }  // namespace

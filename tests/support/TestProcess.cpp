@@ -1,0 +1,20 @@
+#include "tests/support/TestProcess.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+
+namespace GTestSupport {
+
+void KeepLargeBlocksInTheHeap()
+{
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+}
+
+void DefaultToOffscreenPlatform()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+}  // namespace GTestSupport
