@@ -289,8 +289,9 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword, qint64 
     // for the whole size the entry states and one byte more, so the entry
     // inflates in one call into an array of its size, and one that runs long
     // shows by that extra byte. The header is outside input: no read into the
-    // result asks for more than the bytes already held or the reserve bound,
-    // so memory grows with the bytes the entry really gives. Past the stated
+    // result asks for more than the larger of the bytes already held and the
+    // reserve bound, so memory grows with the bytes the entry really gives
+    // (a tiny entry that states 2 GB gets no 2 GB array). Past the stated
     // size reads go through the chunk (mostly to find the end), so the array
     // is not grown for nothing. Sizes are counted in 64 bits and no read asks
     // for more than one byte past inMaxSize, so an entry that inflates
