@@ -19,7 +19,7 @@ namespace {
 // Copies go through one chunk of this size: large enough that inflating
 // runs at zlib's own pace.
 const unsigned cReaderChunkSize = 65536;
-const uLong cMemoryReserveLimit = 64 * 1024 * 1024;
+const qint64 cMemoryReserveLimit = 64 * 1024 * 1024;
 // A size the directory leaves to the zip64 extra field.
 const ZPOS64_T cSizeInZip64Field = 0xFFFFFFFFu;
 // The most bytes one entry is read into memory as: what a QByteArray can
@@ -285,21 +285,33 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword, qint64 
         log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), cMemoryContext);
         return QByteArray();
     }
-    // The bytes are inflated straight into the result, which has room for
-    // the size the entry states (within a bound: the header is outside
-    // input) and one chunk more, so it grows in place. Sizes are counted in
-    // 64 bits and each read asks for no more than one byte past the bound,
-    // so an entry that inflates further than it states stops there.
+    // The bytes are inflated straight into the result: the first read asks
+    // for the whole size the entry states and one byte more, so the entry
+    // inflates in one call into an array of its size, and one that runs long
+    // shows by that extra byte. The header is outside input: no read into the
+    // result asks for more than the larger of the bytes already held and the
+    // reserve bound, so memory grows with the bytes the entry really gives
+    // (a tiny entry that states 2 GB gets no 2 GB array). Past the stated
+    // size reads go through the chunk (mostly to find the end), so the array
+    // is not grown for nothing. Sizes are counted in 64 bits and no read asks
+    // for more than one byte past inMaxSize, so an entry that inflates
+    // further than it may stops there.
     QByteArray bytes;
-    bytes.reserve(static_cast<int>(qBound<qint64>(0, stated, cMemoryReserveLimit) +
-                                   cReaderChunkSize));
     bool readToEnd = false;
     for (;;) {
         const qint64 size = bytes.size();
-        const unsigned wanted = static_cast<unsigned>(qMin<qint64>(cReaderChunkSize, maxSize - size + 1));
-        bytes.resize(static_cast<int>(size + wanted));
-        const int got = reader.Read(bytes.data() + size, wanted);
-        bytes.resize(static_cast<int>(size + qMax(got, 0)));
+        const qint64 allowed = maxSize - size + 1;
+        int got = 0;
+        if (size < stated) {
+            const qint64 wanted = qMin(qMin(stated - size + 1, allowed), qMax<qint64>(size, cMemoryReserveLimit));
+            bytes.resize(static_cast<int>(size + wanted));
+            got = reader.Read(bytes.data() + size, static_cast<unsigned>(wanted));
+            bytes.resize(static_cast<int>(size + qMax(got, 0)));
+        } else {
+            got = reader.Read(Chunk(), static_cast<unsigned>(qMin<qint64>(cReaderChunkSize, allowed)));
+            if (got > 0)
+                bytes.append(Chunk(), got);
+        }
         if (got == 0) {
             readToEnd = true;
             break;

@@ -3,8 +3,10 @@
 namespace Orlavex {
 
 namespace {
-// Raw data are read in the zip library's own block size.
-const int cRawInputSize = 16384;
+// Raw data are read in pieces of at most this size: each inflate call that
+// does not finish the entry copies up to 32 KB of its output into zlib's
+// window, so fewer, larger pieces copy less.
+const unsigned cRawInputSize = 65536;
 // The zip library on 64-bit Linux does not take a zip64 size from the extra
 // field: the size stays at this marker, and it cannot check the CRC itself.
 const ZPOS64_T cZip64Marker = 0xFFFFFFFFu;
@@ -28,15 +30,16 @@ int ZipEntryReader::Open(const QByteArray* inPassword)
         return result;
     if ((info.flag & 1u) != 0 && inPassword == nullptr)
         return UNZ_PARAMERROR;  // encrypted: its bytes cannot be read without a password
-    fDecrypting = (info.flag & 1u) != 0;
+    const bool encrypted = (info.flag & 1u) != 0;
+    fRaw = encrypted || info.compression_method == Z_DEFLATED;
     fExpectedCrc = static_cast<uint32_t>(info.crc);
     fExpectedSize = info.uncompressed_size;
-    fCheckingCrc = fDecrypting || fExpectedSize == cZip64Marker;
+    fCheckingCrc = fRaw || fExpectedSize == cZip64Marker;
     fCrc = 0;
     fSize = 0;
     fAtEnd = false;
     fEndedShort = false;
-    if (!fDecrypting) {
+    if (!fRaw) {
         result = unzOpenCurrentFile(fArchive);
         fOpen = result == UNZ_OK;
         return result;
@@ -51,12 +54,7 @@ int ZipEntryReader::Open(const QByteArray* inPassword)
         Close();
         return UNZ_BADZIPFILE;
     }
-    fCipher.reset(new ZipTraditionalCipher(*inPassword));
-    unsigned char header[ZipTraditionalCipher::cHeaderSize];
-    if (ReadRaw(header, sizeof(header)) != static_cast<int>(sizeof(header)) ||
-        !fCipher->CheckHeader(header, ZipTraditionalCipher::CheckByteOf(static_cast<uint32_t>(info.flag),
-                                                                         static_cast<uint32_t>(info.crc),
-                                                                         static_cast<uint32_t>(info.dosDate)))) {
+    if (encrypted && !OpenCipher(*inPassword, info)) {
         Close();
         return UNZ_BADZIPFILE;
     }
@@ -67,9 +65,20 @@ int ZipEntryReader::Open(const QByteArray* inPassword)
             return UNZ_INTERNALERROR;
         }
         fInflating = true;
-        fInput.resize(cRawInputSize);
+        fInput.resize(static_cast<int>(qMin<ZPOS64_T>(cRawInputSize, qMax<ZPOS64_T>(info.compressed_size, 1))));
     }
     return UNZ_OK;
+}
+
+// Sets up the cipher and checks the entry's encryption header with it.
+bool ZipEntryReader::OpenCipher(const QByteArray& inPassword, const unz_file_info64& inInfo)
+{
+    fCipher.reset(new ZipTraditionalCipher(inPassword));
+    unsigned char header[ZipTraditionalCipher::cHeaderSize];
+    return ReadRaw(header, sizeof(header)) == static_cast<int>(sizeof(header)) &&
+           fCipher->CheckHeader(header, ZipTraditionalCipher::CheckByteOf(static_cast<uint32_t>(inInfo.flag),
+                                                                          static_cast<uint32_t>(inInfo.crc),
+                                                                          static_cast<uint32_t>(inInfo.dosDate)));
 }
 
 // Reads raw bytes until inLength arrived or the entry's data end.
@@ -87,7 +96,9 @@ int ZipEntryReader::ReadRaw(unsigned char* outBuffer, unsigned inLength)
     return static_cast<int>(total);
 }
 
-int ZipEntryReader::ReadDecrypted(unsigned char* outBuffer, unsigned inLength)
+// Reads an entry opened in raw mode: decrypts when it is encrypted, and
+// inflates when it is deflated, straight into outBuffer.
+int ZipEntryReader::ReadEntryData(unsigned char* outBuffer, unsigned inLength)
 {
     if (fAtEnd || inLength == 0)
         return 0;
@@ -97,7 +108,8 @@ int ZipEntryReader::ReadDecrypted(unsigned char* outBuffer, unsigned inLength)
             fAtEnd = got == 0;
             return got;
         }
-        fCipher->Decrypt(outBuffer, got);
+        if (fCipher)
+            fCipher->Decrypt(outBuffer, got);
         return got;
     }
     fInflate.next_out = outBuffer;
@@ -110,16 +122,21 @@ int ZipEntryReader::ReadDecrypted(unsigned char* outBuffer, unsigned inLength)
             if (got == 0)
                 return Z_DATA_ERROR;  // the compressed data end before the deflate stream does
             auto* input = reinterpret_cast<unsigned char*>(fInput.data());
-            fCipher->Decrypt(input, got);
+            if (fCipher)
+                fCipher->Decrypt(input, got);
             fInflate.next_in = input;
             fInflate.avail_in = static_cast<uInt>(got);
         }
-        const int status = inflate(&fInflate, Z_SYNC_FLUSH);
+        // Z_FINISH: an entry that ends within this call needs no window, so
+        // zlib neither allocates one nor copies the output into it. A call
+        // that runs out of input or room says Z_BUF_ERROR and goes on.
+        const int status = inflate(&fInflate, Z_FINISH);
         if (status == Z_STREAM_END) {
             fAtEnd = true;
             break;
         }
-        if (status != Z_OK)
+        const bool needsMore = status == Z_BUF_ERROR && (fInflate.avail_in == 0 || fInflate.avail_out == 0);
+        if (status != Z_OK && !needsMore)
             return (status < 0 && status != Z_BUF_ERROR) ? status : Z_DATA_ERROR;  // Z_NEED_DICT too
     }
     return static_cast<int>(inLength - fInflate.avail_out);
@@ -130,7 +147,7 @@ int ZipEntryReader::Read(void* outBuffer, unsigned inLength)
     if (!fOpen)
         return UNZ_PARAMERROR;
     auto* out = static_cast<unsigned char*>(outBuffer);
-    const int got = fDecrypting ? ReadDecrypted(out, inLength) : unzReadCurrentFile(fArchive, outBuffer, inLength);
+    const int got = fRaw ? ReadEntryData(out, inLength) : unzReadCurrentFile(fArchive, outBuffer, inLength);
     if (got == 0) {
         fAtEnd = true;
         // The zip library checks the CRC only when the entry gave the size it
@@ -151,7 +168,7 @@ int ZipEntryReader::Close()
         return UNZ_PARAMERROR;
     fOpen = false;
     int result = unzCloseCurrentFile(fArchive);
-    if (fDecrypting) {
+    if (fRaw) {
         if (fInflating)
             inflateEnd(&fInflate);
         fInflating = false;

@@ -1,9 +1,12 @@
 // Reads the current entry of an archive opened with unzOpen2_64, with the
 // calling pattern of unzOpenCurrentFilePassword, unzReadCurrentFile and
-// unzCloseCurrentFile. Entries without encryption go through those calls;
-// an encrypted entry is read in the zip library's raw mode, decrypted
-// (ZipTraditionalCipher), inflated with zlib and checked against its CRC
-// here, since the zip library we build on refuses every password.
+// unzCloseCurrentFile. Stored entries without encryption go through those
+// calls. Deflated and encrypted entries are read in the zip library's raw
+// mode, decrypted (ZipTraditionalCipher, since the zip library we build on
+// refuses every password), inflated with zlib straight into the caller's
+// buffer and checked against their CRC and size here: a read that asks for
+// the whole entry inflates it in one call, without the zip library's
+// pieces.
 #pragma once
 
 #include <QByteArray>
@@ -37,11 +40,12 @@ public:
 
 private:
     int ReadRaw(unsigned char* outBuffer, unsigned inLength);
-    int ReadDecrypted(unsigned char* outBuffer, unsigned inLength);
+    bool OpenCipher(const QByteArray& inPassword, const unz_file_info64& inInfo);
+    int ReadEntryData(unsigned char* outBuffer, unsigned inLength);
 
     unzFile fArchive;
     bool fOpen = false;
-    bool fDecrypting = false;
+    bool fRaw = false;  // read in the zip library's raw mode: decrypted and inflated here
     bool fCheckingCrc = false;  // the CRC is checked here, not by the zip library
     uint32_t fExpectedCrc = 0;
     uint64_t fExpectedSize = 0;
@@ -49,7 +53,7 @@ private:
     uint64_t fSize = 0;
     bool fAtEnd = false;
     bool fEndedShort = false;  // the data ended before the size the entry states
-    // Only while decrypting:
+    // Only in raw mode (the cipher only for an encrypted entry):
     std::unique_ptr<ZipTraditionalCipher> fCipher;
     int fMethod = 0;
     bool fInflating = false;

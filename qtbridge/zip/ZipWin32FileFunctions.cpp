@@ -12,19 +12,28 @@
 namespace {
 
 // The zip library reads headers a byte or a few bytes at a time, seeking
-// before each block of data: reads are served from a window of the file,
-// and seeks only move the logical position, as a C runtime stream's buffer
-// does for the library's own file functions.
+// before each block of data: reads are served from windows of the file, and
+// seeks only move the logical position, as a C runtime stream's buffer does
+// for the library's own file functions. There are two windows, refilled
+// least recently used first: a walk through the archive reads each entry's
+// record in the central directory at the end of the file and then its data
+// near the start, and with one window every entry would refill it twice.
 const DWORD cWindowSize = 65536;
+const int cWindowCount = 2;
+
+struct Win32ZipWindow {
+    int64_t fStart = 0;
+    DWORD fLength = 0;
+    char fBytes[cWindowSize];
+};
 
 struct Win32ZipStream {
     HANDLE fFile;
     DWORD fError = 0;
     int64_t fPosition = 0;  // the logical position
     int64_t fPhysical = 0;  // where the handle's file pointer is
-    int64_t fWindowStart = 0;
-    DWORD fWindowLength = 0;
-    char fWindow[cWindowSize];
+    int fRecent = 0;        // the window read last
+    Win32ZipWindow fWindows[cWindowCount];
 
     explicit Win32ZipStream(HANDLE inFile) : fFile(inFile) {}
 
@@ -58,24 +67,41 @@ struct Win32ZipStream {
         return got;
     }
 
+    // The window that holds the logical position, or null.
+    Win32ZipWindow* WindowAtPosition()
+    {
+        for (int i = 0; i < cWindowCount; ++i) {
+            const int index = (fRecent + i) % cWindowCount;
+            Win32ZipWindow& window = fWindows[index];
+            const int64_t offset = fPosition - window.fStart;
+            if (offset >= 0 && offset < window.fLength) {
+                fRecent = index;
+                return &window;
+            }
+        }
+        return nullptr;
+    }
+
     DWORD Read(char* outBuffer, DWORD inSize)
     {
         DWORD total = 0;
         while (total < inSize) {
-            const int64_t offset = fPosition - fWindowStart;
-            if (offset >= 0 && offset < fWindowLength) {
-                const DWORD part = std::min<DWORD>(inSize - total, fWindowLength - static_cast<DWORD>(offset));
-                memcpy(outBuffer + total, fWindow + offset, part);
+            if (Win32ZipWindow* window = WindowAtPosition()) {
+                const DWORD offset = static_cast<DWORD>(fPosition - window->fStart);
+                const DWORD part = std::min<DWORD>(inSize - total, window->fLength - offset);
+                memcpy(outBuffer + total, window->fBytes + offset, part);
                 total += part;
                 fPosition += part;
                 continue;
             }
             if (inSize - total >= cWindowSize)
                 return total + ReadDirect(outBuffer + total, inSize - total);
-            fWindowStart = fPosition;
-            fWindowLength = ReadDirect(fWindow, cWindowSize);
-            fPosition = fWindowStart;
-            if (fWindowLength == 0)
+            fRecent = (fRecent + 1) % cWindowCount;
+            Win32ZipWindow& window = fWindows[fRecent];
+            window.fStart = fPosition;
+            window.fLength = ReadDirect(window.fBytes, cWindowSize);
+            fPosition = window.fStart;
+            if (window.fLength == 0)
                 break;
         }
         return total;
@@ -83,7 +109,8 @@ struct Win32ZipStream {
 
     DWORD Write(const void* inBuffer, DWORD inSize)
     {
-        fWindowLength = 0;
+        for (Win32ZipWindow& window : fWindows)
+            window.fLength = 0;
         DWORD written = 0;
         if (!MovePhysical())
             return 0;
