@@ -294,7 +294,9 @@ TEST_F(DialogExport, ThePackagesPageAdjustmentsReachTheExportThroughTheDialog)
                              {"--adjust", "BleedChoice=BleedValueSet", "--adjust", "BleedTopValue=9.000000", "--adjust",
                               "Trim=true", "--adjust", "PageInfo=true", "--adjust", "MarkWeight=MarkWeight0125",
                               "--adjust", "MarkOffset=4.000000"}));
-    ExportDocument(Choice("Demo Relvox", "", 0, "export-dialog-package-defaults"));
+    SimExportChoice choice = Choice("Demo Relvox", "", 0, "export-dialog-package-defaults");
+    choice.ShowOptions = true;
+    ExportDocument(choice);
     ASSERT_EQ(1u, fHost.GetExports().size());
     EXPECT_EQ((std::vector<std::string>{"157", "141=0", "91=9", "93=9", "97=9", "95=9", "30=1", "33=1", "34=4",
                                         "88=0.125"}),
