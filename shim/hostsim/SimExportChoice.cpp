@@ -31,7 +31,8 @@ bool Check(QWidget* inDialog, const char* inName)
 // disclosure button.
 void Adjust(QWidget* inDialog, const SimExportChoice& inChoice, std::vector<std::string>& outFailures)
 {
-    if (inChoice.Bleed.empty() && inChoice.Boxes.empty() && inChoice.Weight.empty() && inChoice.Offset.empty())
+    if (!inChoice.ShowOptions && inChoice.Bleed.empty() && inChoice.Boxes.empty() && inChoice.Weight.empty() &&
+        inChoice.Offset.empty())
         return;
     QWidget* pane = SimUser::Find(inDialog, "mOptionsPane");
     QToolButton* disclose = pane ? pane->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;

@@ -19,7 +19,8 @@ struct SimExportChoice {
     std::string Picture;     // a PNG of the dialog before OK; empty: none
     bool Cancel = false;
     // Page adjustments in the dialog's "Options" pane, which is opened first
-    // when any is asked for.
+    // when any is asked for (or when asked to show it as it is).
+    bool ShowOptions = false;
     std::string Bleed;               // "Bleed:" checked and this amount typed; empty: as it is
     std::vector<std::string> Boxes;  // the boxes checked, by object name: marks ("mCrop", "mBleedMarks",
                                      // "mRegistration", "mColorBars", "mPageInfo"), "mSlugArea",

@@ -112,9 +112,8 @@ void SimUser::Answer(QWidget* inBox)
     SimMessageBox seen;
     seen.Title = Utf8(box->windowTitle());
     seen.Text = Utf8(box->text());
-    if (!fPictureFolder.isEmpty()) {
-        const QString path =
-            QDir(fPictureFolder).filePath(QStringLiteral("message-box-%1.png").arg(fMessageBoxes.size() + 1));
+    if (!fPicturePathStart.isEmpty()) {
+        const QString path = fPicturePathStart + QStringLiteral("-%1.png").arg(fMessageBoxes.size() + 1);
         if (SavePicture(box, path))
             seen.Picture = Utf8(path);
     }

@@ -5,7 +5,7 @@
 // - the steps given for the next dialog run on it from a zero-time timer,
 //   with real input (QTest clicks and keys) on widgets found by their object
 //   names;
-// - every message box is read (title, text), pictured when a folder is set,
+// - every message box is read (title, text), pictured when a path is given,
 //   and answered with its OK (escape) button, so an error box never blocks.
 // Nothing waits for ever: a dialog still up a while after its steps, or one
 // that came with no steps for it, is cancelled with Escape and reported as a
@@ -41,8 +41,9 @@ public:
 
     // The steps for the next modal dialog that is not a message box.
     void WhenDialog(Steps inSteps);
-    // Message boxes are pictured into this folder as "message-box-<n>.png".
-    void SetPictureFolder(const QString& inFolder) { fPictureFolder = inFolder; }
+    // Message boxes are pictured as "<start>-<n>.png", n counting the boxes
+    // seen from 1; an empty start pictures none.
+    void SetMessageBoxPictures(const QString& inPathStart) { fPicturePathStart = inPathStart; }
 
     const std::vector<SimMessageBox>& GetMessageBoxes() const { return fMessageBoxes; }
     // Dialogs cancelled because nobody acted on them, steps left unused.
@@ -81,7 +82,7 @@ private:
     qint64 fDialogSince = 0;
     bool fActing = false;
     int fDialogsSeen = 0;
-    QString fPictureFolder;
+    QString fPicturePathStart;
     std::vector<SimMessageBox> fMessageBoxes;
     std::vector<std::string> fProblems;
 };

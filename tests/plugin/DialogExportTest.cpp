@@ -4,10 +4,9 @@
 // typed pages, Alt held and let go), and the printer-processor stand-in runs
 // as its own program with two Relvoxes and logs the jobs it takes. Error
 // boxes are the plug-in's own message boxes, read and answered by the
-// simulated user. A picture of each dialog state lands in dialog-pictures/
-// beside this program.
+// simulated user. Pictures of the dialog's states, the boxes and the
+// exported pages land in the program's picture folder.
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -26,6 +25,7 @@
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/PdfPixels.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 
@@ -37,12 +37,6 @@ const char* const cBrochure = "document \"Brochure.indd\"\n"
                               "front \"Brochure.indd\"\n";
 const std::vector<std::string> cBothSettings = {"Demo Relvox", "Proof Relvox"};
 const char* const cNotTaken = "Unable to automatically launch Relvox. Launch the Relvox manually and try again.";
-
-QString PicturePath(const std::string& inName)
-{
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QString::fromStdString("dialog-pictures/" + inName + ".png"));
-}
 
 class DialogExport : public PluginTest {
 protected:
@@ -101,7 +95,7 @@ protected:
         choice.PDFSetting = inSetting;
         choice.Pages = inPages;
         choice.Package = inPackage;
-        choice.Picture = PicturePath(inPicture).toStdString();
+        choice.Picture = GTestSupport::PicturePath(QString::fromStdString(inPicture)).toStdString();
         return choice;
     }
 
@@ -152,7 +146,7 @@ TEST_F(DialogExport, WithThePackageBoxCheckedThePackageFollowsThePDF)
 TEST_F(DialogExport, WhenNoPrinterProcessorListensTheUserSeesTheErrorBox)
 {
     ASSERT_TRUE(StartStandIn("deaf", 0, false));
-    fUser.SetPictureFolder(PicturePath("not-taken").replace(".png", ""));
+    fUser.SetMessageBoxPictures(QDir(GTestSupport::PictureFolder()).filePath(QStringLiteral("not-taken message-box")));
     ExportDocument(Choice("Demo Relvox", "1", 0, "export-document-not-taken"));
     ASSERT_EQ(1u, fHost.GetExports().size());
     EXPECT_EQ(kSuccess, fHost.GetExports()[0].Result);
@@ -178,7 +172,7 @@ TEST_F(DialogExport, HoldingAltRemovesTheChosenRelvoxAndLettingGoRestoresOK)
         SimUser::Choose(inDialog, "mPDFSettings", "Demo Relvox");
         SimUser::PressAlt(inDialog);
         seen.ButtonWithAlt = ok->text().toStdString();
-        SimUser::SavePicture(inDialog, PicturePath("export-dialog-alt-remove"));
+        GTestSupport::SavePicture(inDialog, QStringLiteral("export-dialog-alt-remove"));
         SimUser::ClickButton(inDialog, QDialogButtonBox::Ok);
         QComboBox* list = inDialog->findChild<QComboBox*>("mPDFSettings");
         for (int index = 0; index < list->count(); ++index)
@@ -186,7 +180,7 @@ TEST_F(DialogExport, HoldingAltRemovesTheChosenRelvoxAndLettingGoRestoresOK)
         seen.StillOpen = inDialog->isVisible();
         SimUser::ReleaseAlt(inDialog);
         seen.ButtonAfterAlt = ok->text().toStdString();
-        SimUser::SavePicture(inDialog, PicturePath("export-dialog-after-remove"));
+        GTestSupport::SavePicture(inDialog, QStringLiteral("export-dialog-after-remove"));
         SimUser::ClickButton(inDialog, QDialogButtonBox::Ok);
     });
     fHost.RunAction(kGIDDQPExportDocumentActionID);
@@ -279,7 +273,7 @@ TEST_F(DialogExport, TheAdjustmentsPickedInTheDialogShowOnTheExportedPage)
         EXPECT_EQ(1, PdfPixels::PageCount(pdf));
         const PdfPixels page(pdf, 1, 2);
         ASSERT_FALSE(page.IsNull());
-        page.Save(PicturePath(std::string("exported-page ") + test.Name));
+        GTestSupport::SavePicture(page.Image(), QStringLiteral("exported-page ") + QString::fromUtf8(test.Name));
         EXPECT_NEAR(test.Width, page.Width(), 1);
         for (const Probe& probe : test.Probes) {
             const bool shown = probe.Expected == kContent ? page.Is(probe.X, probe.Y, QColor(120, 170, 230))
@@ -302,7 +296,9 @@ TEST_F(DialogExport, ThePackagesPageAdjustmentsReachTheExportThroughTheDialog)
                              {"--adjust", "BleedChoice=BleedValueSet", "--adjust", "BleedTopValue=9.000000", "--adjust",
                               "Trim=true", "--adjust", "PageInfo=true", "--adjust", "MarkWeight=MarkWeight0125",
                               "--adjust", "MarkOffset=4.000000"}));
-    ExportDocument(Choice("Demo Relvox", "", 0, "export-dialog-package-defaults"));
+    SimExportChoice choice = Choice("Demo Relvox", "", 0, "export-dialog-package-defaults");
+    choice.ShowOptions = true;
+    ExportDocument(choice);
     ASSERT_EQ(1u, fHost.GetExports().size());
     EXPECT_EQ((std::vector<std::string>{"157", "141=0", "91=9", "93=9", "97=9", "95=9", "30=1", "33=1", "34=4",
                                         "88=0.125"}),

@@ -9,6 +9,7 @@
 // Relvox reaches the printer processor. The odd document names are exported
 // with their file package.
 #include <QAbstractButton>
+#include <QDir>
 #include <QPushButton>
 #include <QDialogButtonBox>
 
@@ -29,6 +30,7 @@
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 
@@ -113,6 +115,12 @@ protected:
         if (!inListen)
             arguments.push_back("--no-listen");
         return fPeers.StartListening(arguments, StandInSupport::HostFile("survival.out")) != 0;
+    }
+    // The error boxes that follow are pictured as "survival <name>-<n>.png".
+    void PictureBoxesAs(const char* inName)
+    {
+        fUser.SetMessageBoxPictures(
+            QDir(GTestSupport::PictureFolder()).filePath(QStringLiteral("survival ") + QString::fromUtf8(inName)));
     }
     std::string Boxes() const
     {
@@ -200,6 +208,7 @@ TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
     };
     for (const Row& row : cRows) {
         SCOPED_TRACE(row.fName);
+        PictureBoxesAs(row.fName);
         SetDocument(row.fDocument);
         const size_t boxes = fUser.GetMessageBoxes().size();
         const size_t exports = fHost.GetExports().size();
@@ -238,6 +247,7 @@ TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
                 EXPECT_EQ(cTitle, shown[index].Title);
                 EXPECT_EQ(0u, shown[index].Text.find(row.fText)) << shown[index].Text;
                 EXPECT_FALSE(shown[index].Text.empty());
+                EXPECT_FALSE(shown[index].Picture.empty());
             }
         } else {
             ASSERT_EQ(boxes, shown.size()) << shown.back().Title << ": " << shown.back().Text;
@@ -280,6 +290,7 @@ TEST_F(ExportSurvival, ADialogOpeningOnARefusedPackageStillSendsAnother)
 {
     SetDocument("Brochure.indd");
     SetLastSelectedPDFSetting(GString("Zip Bomb Relvox"));
+    PictureBoxesAs("refused package opened on");
     bool openedWithOK = true;
     bool okAfterChoice = false;
     fUser.WhenDialog([&](QWidget* inDialog) {

@@ -1,7 +1,5 @@
 #include "tests/support/PdfPixels.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -70,12 +68,6 @@ int PdfPixels::Thickness(double inX, double inTop, double inBottom) const
     for (int y = int(inTop * fScale); y <= int(inBottom * fScale); ++y)
         count += Lightness(int(inX * fScale), y) < 200 ? 1 : 0;
     return count;
-}
-
-bool PdfPixels::Save(const QString& inPath) const
-{
-    QDir().mkpath(QFileInfo(inPath).absolutePath());
-    return fImage.save(inPath, "PNG");
 }
 
 int PdfPixels::PageCount(const std::string& inLinuxPdf)

@@ -33,8 +33,8 @@ public:
     // between inTop and inBottom (points): pixels darker than light grey.
     int Thickness(double inX, double inTop, double inBottom) const;
 
-    // The page as a PNG file (its folder made); false when it cannot be written.
-    bool Save(const QString& inPath) const;
+    // The page as drawn, for a picture of it.
+    const QImage& Image() const { return fImage; }
 
     // The number of pages pdfinfo reads; -1 when it cannot.
     static int PageCount(const std::string& inLinuxPdf);

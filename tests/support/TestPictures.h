@@ -43,11 +43,18 @@ inline QString PictureFolder()
     return sFolder;
 }
 
+// The path of the picture <name>.png in the program's folder, for a saver
+// that takes a path (one that reports its failure to the test).
+inline QString PicturePath(const QString& inName)
+{
+    return QDir(PictureFolder()).filePath(inName + QStringLiteral(".png"));
+}
+
 // Saves the picture as <name>.png in the program's folder; a picture that
 // cannot be saved (an empty one included) fails the test.
 inline void SavePicture(const QImage& inPicture, const QString& inName)
 {
-    const QString path = QDir(PictureFolder()).filePath(inName + QStringLiteral(".png"));
+    const QString path = PicturePath(inName);
     EXPECT_TRUE(inPicture.save(path)) << path.toStdString();
 }
 

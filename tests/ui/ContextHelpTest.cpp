@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -177,10 +178,15 @@ TEST_F(ContextHelpTest, FirstTextStaysAndScopesAreFound)
     GQUIHelpHandler::UnregisterHelpPane(fWindow.get());
 }
 
+// The window as a dialog has it: its controls above the pane take the
+// height the pane does not need, so the text area follows its button.
 TEST_F(ContextHelpTest, PaneToggleResizesItsWindow)
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
+    auto* controls = new QListWidget;
+    controls->addItems({QStringLiteral("Left margin"), QStringLiteral("Right margin"), QStringLiteral("Top margin")});
+    layout->addWidget(controls);
     auto* pane = new GQUIDisclosableHelpPane(&window);
     layout->addWidget(pane);
     window.setMinimumSize(200, 100);
@@ -199,6 +205,8 @@ TEST_F(ContextHelpTest, PaneToggleResizesItsWindow)
     EXPECT_EQ(window.height(), 216);
     EXPECT_EQ(window.minimumHeight(), 166);
     pane->GetTextArea()->setText(QStringLiteral("Help on the control under the cursor."));
+    EXPECT_LE(pane->GetTextArea()->y() - button->geometry().bottom(), pane->layout()->spacing() + 1);
+    EXPECT_EQ(pane->GetTextArea()->geometry().bottom() + pane->layout()->contentsMargins().bottom(), pane->height() - 1);
     UiTest::SavePicture(&window, QStringLiteral("disclosable-help-pane"));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(window.height(), 150);

@@ -1,13 +1,17 @@
 // The wizard: default parent, modality and flags, the side picture, and the
 // host's notifications around its modal loop, also when an exception ends it.
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 #include "platform/GFileSystemBase.h"
 #include "qtbridge/GQStringSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIWizard.h"
 
@@ -49,12 +53,17 @@ TEST_F(WizardTest, ExecRunsBetweenTheHostNotifications)
 {
     GQUIWizard wizard(GString("Steps"));
     wizard.setWizardStyle(QWizard::ClassicStyle);
+    // A page as a wizard has it, its text beside the side picture.
     auto* first = new QWizardPage;
     first->setTitle(QStringLiteral("First"));
+    auto* fields = new QVBoxLayout(first);
+    fields->addWidget(new QLabel(QStringLiteral("Choose the folder the new setup keeps its files in.")));
+    fields->addWidget(new QLineEdit);
     wizard.addPage(first);
     wizard.addPage(new QWizardPage);
     UiTest::WhenModalOfClass("GQUIWizard", [](QWidget* inWizard) {
         auto* w = static_cast<QWizard*>(inWizard);
+        GTestSupport::ExpectTextsShownWhole(w);
         UiTest::SavePicture(w, QStringLiteral("wizard"));
         QTest::mouseClick(w->button(QWizard::NextButton), Qt::LeftButton);
         EXPECT_EQ(w->currentId(), 1);

@@ -1,6 +1,7 @@
 // The PDF the simulated host writes shows what the preferences ask for: the
 // pages are drawn by an independent reader (pdftoppm) and the pixels are
-// looked at where each mark, the bleed and the slug must be and must not be.
+// looked at where each mark, the bleed and the slug must be and must not be
+// (each sheet pictured in the program's picture folder).
 // Pages are 100 x 100 points; positions are in points from the sheet's
 // top-left corner.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "shim/hostsim/SimPDFSheet.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/PdfPixels.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 
@@ -142,6 +144,7 @@ TEST_F(SimPDFSheet, EachSettingShowsWhereItMustAndNowhereElse)
         const bool spreads = test.Pages.size() > 1;
         const PdfPixels page(Write(test.Pages, test.Settings, spreads), 1, 4);
         ASSERT_FALSE(page.IsNull());
+        GTestSupport::SavePicture(page.Image(), QStringLiteral("sheet ") + QString::fromUtf8(test.Name));
         EXPECT_NEAR(test.Width, page.Width(), 1);
         EXPECT_NEAR(test.Height, page.Height(), 1);
         for (const Probe& probe : test.Probes)
@@ -158,6 +161,7 @@ TEST_F(SimPDFSheet, PageInformationSitsInTheBottomBandAtTheOffset)
         settings.PageInformation = true;
         settings.MarkOffset = offset;
         const PdfPixels page(Write({2}, settings, false), 1, 4);
+        GTestSupport::SavePicture(page.Image(), QStringLiteral("sheet page information at offset %1").arg(offset));
         const double trim = 18 + offset, bottom = trim + 100;
         // Glyphs between the offset and the baseline 12 points beyond it, none nearer the page.
         EXPECT_GT(page.InkIn(trim, bottom + offset + 5, 40, 7), 20);

@@ -78,6 +78,7 @@ TEST(OverlayWidget, FollowsTheParentAndAnnouncesOnlyNewTexts)
     QApplication::processEvents();
     EXPECT_EQ(overlay->size(), QSize(420, 260));
     auto* later = new QLabel("Added later", &parent);
+    later->move(10, 230);
     later->show();
     QApplication::processEvents();
     EXPECT_EQ(parent.children().last(), overlay);
