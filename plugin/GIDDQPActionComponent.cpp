@@ -142,7 +142,7 @@ void GIDDQPActionComponent::InstallHostHooks()
 {
     GQUILayer::SetModalOpenedHook(&GIDDQPHostHooks::ModalOpened);
     GQUILayer::SetModalClosedHook(&GIDDQPHostHooks::ModalClosed);
-    GQUILayer::SetHostWindowProvider(&GIDDQPHostHooks::GetHostWindow);
+    GQUILayer::SetHostWindowProvider([] { return static_cast<HWND>(GIDDQPHostHooks::GetHostWindow()); });
 }
 
 // ---- Actions --------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "plugin/host/GIDDQPHostHooks.h"
 
+#include <windows.h>
+
 #include "core/GTable.h"
 #include "shim/host/HostIDs.h"
 #include "shim/host/HostServices.h"
@@ -48,7 +50,7 @@ void GIDDQPHostHooks::ModalClosed(uintptr_t)
         utils->ModalDialogClosed(token);
 }
 
-HWND GIDDQPHostHooks::GetHostWindow()
+void* GIDDQPHostHooks::GetHostWindow()
 {
     HWND found = nullptr;
     EnumWindows(TakeFirstWindowOfThisProcess, reinterpret_cast<LPARAM>(&found));

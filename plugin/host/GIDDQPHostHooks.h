@@ -6,9 +6,10 @@
 // Modal windows nest, so the tokens are kept on a stack: a close hands back
 // the most recent token, and a second window opened before the first closed
 // cannot lose the first one's token (which would leave the host modal).
+//
+// The window is an untyped handle (an HWND is a pointer) so that includers
+// need no Windows header.
 #pragma once
-
-#include <windows.h>
 
 #include <cstdint>
 
@@ -21,7 +22,7 @@ public:
     static void ModalClosed(uintptr_t inWindow);
     // The host's main window: the first top-level window of this process
     // (EnumWindows), or null when there is none.
-    static HWND GetHostWindow();
+    static void* GetHostWindow();
 
     // Tokens handed out and not handed back yet.
     static int32_t GetOpenCount();

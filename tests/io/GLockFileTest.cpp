@@ -5,10 +5,8 @@
 #include <windows.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/GBasicFrameworkCoreLayer.h"
@@ -19,6 +17,7 @@
 #include "platform/GPathName.h"
 #include "tests/io/GLockFileTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PauseRecorder.h"
 
 namespace {
 namespace GLockFileTestLocal {
@@ -221,15 +220,17 @@ TEST_F(GLockFileTest, WaitingScopeLockGetsTheLockWhenAnotherProcessReleasesIt)
     ASSERT_TRUE(child.IsReady());
     ASSERT_FALSE(CanLock(path, GLockFile::cSharedLock));
 
+    // The holder lets go during the lock's first retry pause.
     int exitCode = -1;
-    std::thread releaser([&] {
-        usleep(400000);
-        exitCode = child.Release();
-    });
+    GTestSupport::PauseRecorder pauses;
+    pauses.onPause = [&](int32_t) {
+        if (exitCode == -1)
+            exitCode = child.Release();
+    };
     GLockByFile lock(path, GLockFile::cSharedLock, true);
-    releaser.join();
     EXPECT_TRUE(lock.HasLock());
     EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(pauses.Pauses().size(), 1u);
 }
 
 TEST_F(GLockFileTest, WaitingScopeLockGetsTheLockOfAHolderThatDies)
@@ -238,15 +239,17 @@ TEST_F(GLockFileTest, WaitingScopeLockGetsTheLockOfAHolderThatDies)
     HeldByProcess child(path, GLockFile::cExclusiveLock, fRoot);
     ASSERT_TRUE(child.IsReady());
 
+    // The holder dies during the lock's first retry pause.
     int exitCode = -1;
-    std::thread killer([&] {
-        usleep(400000);
-        exitCode = child.Kill();
-    });
+    GTestSupport::PauseRecorder pauses;
+    pauses.onPause = [&](int32_t) {
+        if (exitCode == -1)
+            exitCode = child.Kill();
+    };
     GLockByFile lock(path, GLockFile::cExclusiveLock, true);
-    killer.join();
     EXPECT_TRUE(lock.HasLock());
     EXPECT_EQ(exitCode, 128 + SIGKILL);
+    EXPECT_EQ(pauses.Pauses().size(), 1u);
 }
 
 TEST_F(GLockFileTest, WaitForALockThatNeverComesEndsWithTheLockError)

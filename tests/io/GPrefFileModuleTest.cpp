@@ -33,6 +33,7 @@
 #include "tests/io/GDictTextTestSupport.h"
 #include "tests/io/GLockFileTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PauseRecorder.h"
 
 namespace {
 namespace GPrefFileModuleTestLocal {
@@ -577,14 +578,16 @@ TEST_F(GPrefFileModuleTest, ReaderGetsTheFileWhenAWriterThatHoldsItDies)
     HeldByProcess writer(At("dies.prefslock"), GLockFile::cExclusiveLock, fRoot);
     ASSERT_TRUE(writer.IsReady());
 
+    // The writer dies during the reader's first retry pause.
     int exitCode = -1;
-    std::thread killer([&] {
-        usleep(400000);
-        exitCode = writer.Kill();
-    });
+    GTestSupport::PauseRecorder pauses;
+    pauses.onPause = [&](int32_t) {
+        if (exitCode == -1)
+            exitCode = writer.Kill();
+    };
     module.Refresh();
-    killer.join();
     EXPECT_EQ(exitCode, 128 + SIGKILL);
+    EXPECT_FALSE(pauses.Pauses().empty());
     EXPECT_EQ(Value(module, "Shared", "Name"), "caf\xC3\xA9");
 }
 

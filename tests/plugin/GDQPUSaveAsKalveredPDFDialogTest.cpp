@@ -139,8 +139,9 @@ TEST_F(DialogTest, OKSendsTheTypedRangeAndThePanelsChoices)
         // Open the options and check "Print Spreads".
         GQUICollapsibleFrame* pane = Child<GQUICollapsibleFrame>(inDialog, "mOptionsPane");
         Click(pane->GetButton());
-        QTest::qWait(20);
-        Click(Child<QCheckBox>(inDialog, "mPrintSpreads"));
+        QCheckBox* spreads = Child<QCheckBox>(inDialog, "mPrintSpreads");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return spreads->isVisible(); }));
+        Click(spreads);
         UiTest::SavePicture(inDialog, "plugin-export-dialog");
         Click(OK(inDialog));
     });

@@ -104,10 +104,23 @@ TEST_F(PanelTest, TheMarksMakeAllMarksPartialThenChecked)
 TEST_F(PanelTest, HiddenBleedMarksDoNotCount)
 {
     fPanel->SetBleedMarkVisible(false);
-    for (const char* name : {"mCrop", "mColorBars", "mRegistration", "mPageInfo"})
+    QCheckBox* all = Box("mAllMarks");
+    const char* const visible[] = {"mCrop", "mColorBars", "mRegistration", "mPageInfo"};
+    // The visible marks alone make all marks checked, then unchecked.
+    for (const char* name : visible)
         Click(name);
-    EXPECT_EQ(Qt::Checked, Box("mAllMarks")->checkState());
+    EXPECT_EQ(Qt::Checked, all->checkState());
+    for (const char* name : visible)
+        Click(name);
+    EXPECT_EQ(Qt::Unchecked, all->checkState());
+
+    // Checking all marks checks the visible ones and leaves the hidden one.
+    Click("mAllMarks");
+    for (const char* name : visible)
+        EXPECT_TRUE(Box(name)->isChecked()) << name;
     EXPECT_FALSE(Box("mBleedMarks")->isChecked());
+    fPanel->WriteSettings(fSettings);
+    EXPECT_FALSE(fSettings.GetBleedMarks());
 }
 
 TEST_F(PanelTest, VisibilityFunctionsHideTheirParts)

@@ -1,9 +1,10 @@
 // Paints the four pictures of the custom widget set's icon bundle into the
-// folder given as the only argument (widgets/custom/Images).
-// Build and run once by hand:
-//   g++ -fPIC PaintDUXIcons.cpp $(pkg-config --cflags --libs Qt5Gui) -o paint-dux-icons
-//   QT_QPA_PLATFORM=offscreen ./paint-dux-icons ../../widgets/custom/Images
+// folder given as the last argument (widgets/custom/Images); with --check
+// writes nothing and exits 1 when a picture there differs from the painting.
+// The build makes it as paint_dux_icons; regenerate with
+//   QT_QPA_PLATFORM=offscreen build/tools/duxicons/paint_dux_icons widgets/custom/Images
 #include <QDir>
+#include <QDebug>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -68,17 +69,35 @@ QImage Padlock(bool inClosed)
     return image;
 }
 
+// Whether the picture saved at inPath has the painting's pixels.
+bool SameAsSaved(const QImage& inPainted, const QString& inPath)
+{
+    const QImage saved(inPath);
+    return !saved.isNull() && saved.convertToFormat(inPainted.format()) == inPainted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2)
+    const bool check = argc == 3 && QByteArray(argv[1]) == "--check";
+    if (argc != 2 && !check)
         return 2;
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    bool saved = Letter().save(folder.filePath("ColorButtonLetter.png"));
-    saved = Arrow().save(folder.filePath("ColorButtonArrow.png")) && saved;
-    saved = Padlock(true).save(folder.filePath("proj_lock.png")) && saved;
-    saved = Padlock(false).save(folder.filePath("proj_unlock.png")) && saved;
-    return saved ? 0 : 1;
+    const QDir folder(QString::fromLocal8Bit(argv[argc - 1]));
+    const std::pair<const char*, QImage> pictures[] = {
+        {"ColorButtonLetter.png", Letter()},
+        {"ColorButtonArrow.png", Arrow()},
+        {"proj_lock.png", Padlock(true)},
+        {"proj_unlock.png", Padlock(false)},
+    };
+    bool done = true;
+    for (const auto& [name, image] : pictures) {
+        const QString path = folder.filePath(name);
+        const bool ok = check ? SameAsSaved(image, path) : image.save(path);
+        if (!ok)
+            qInfo().noquote() << (check ? "out of date:" : "not written:") << path;
+        done = done && ok;
+    }
+    return done ? 0 : 1;
 }

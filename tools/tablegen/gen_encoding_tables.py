@@ -7,7 +7,8 @@ Run with Debian's interpreter so that Debian's python3-* modules are visible:
     /usr/bin/python3 tools/tablegen/gen_encoding_tables.py [--check]
 
 With --check nothing is written; the exit status says whether the checked-in
-files equal what the sources give.
+files equal what the sources give (77, "skipped", when a source package is
+missing).
 
 Sources (Debian packages; install with
 `apt-get install -y --no-install-recommends python3-fonttools python3-pdfminer
@@ -56,12 +57,16 @@ Outputs (io/tables/; row layouts in io/tables/GEncodingTableRows.h):
 
 import codecs
 import glob
+import importlib.util
 import os
 import re
 import sys
 
-import fontTools.agl
-import pdfminer.latin_enc
+try:
+    import fontTools.agl
+    import pdfminer.latin_enc
+except ImportError:
+    pass  # main() names the missing package
 
 from tablegen_files import expect, fail, unit_table, write_or_check
 import tablegen_files
@@ -359,7 +364,26 @@ def outputs():
             for name, (header, lines) in files.items()}
 
 
+# The status that tells CTest the check was skipped.
+SKIPPED = 77
+
+
+def missing_packages():
+    """The Debian packages of the sources that this machine lacks."""
+    present = {
+        "python3-fonttools": importlib.util.find_spec("fontTools") is not None,
+        "python3-pdfminer": importlib.util.find_spec("pdfminer") is not None,
+        "unicode-data": os.path.exists(UNICODE_DATA),
+        "libgs10-common": bool(glob.glob(GS_INIT_GLOB)),
+    }
+    return [name for name, here in present.items() if not here]
+
+
 def main(argv):
+    missing = missing_packages()
+    if missing:
+        print("cannot read the sources without the Debian packages: " + " ".join(missing))
+        return SKIPPED if "--check" in argv[1:] else 1
     return write_or_check(outputs(), argv)
 
 
