@@ -95,6 +95,11 @@ public:
     // far when the source ends before the closing quote.
     bool ReadQuotedString(GString& outText);
 
+    // What the escape of inUnit (the unit after a backslash) stands for,
+    // appended to ioText in units of inCharWidth bytes (machine order); a
+    // backslash n gives the line end that inCR and inLF ask for.
+    static void AppendEscaped(GBuffer& ioText, unsigned short inUnit, int32_t inCharWidth, bool inCR, bool inLF);
+
 protected:
     // The quoted-string readers of 8-bit and of 16-bit text.
     bool ReadQuotedBytes(GString& outText);
