@@ -61,6 +61,10 @@ public:
 
     // The encoding in use: the one given, or the one found out.
     GEncoding* GetEncoding() const { return fEncoding.Get(); }
+    // Text in 16-bit units, and units that arrive in the other byte order
+    // than the machine's.
+    bool Is16Bit() const { return fIs16Bit; }
+    bool SwapsBytes() const { return fSwapBytes; }
     // A different encoding runs the detection again at the current position
     // (so a mark that follows is recognised and consumed); the encoding in
     // use again does nothing.

@@ -5,35 +5,18 @@
 
 #include "core/GASCIIEncoding.h"
 #include "core/GBufferSupport.h"
-#include "core/GException.h"
-#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "io/GBin2TextStream.h"
-#include "io/GPlatformEncoding.h"
+#include "io/GMemoryInStream.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
-#include "platform/win32/PSystem.h"
 
 namespace {
-namespace GMTRLocal {
 
-constexpr unsigned short cCR = 0x0D;
-constexpr unsigned short cLF = 0x0A;
-constexpr unsigned short cDoubleQuote = 0x22;
-constexpr unsigned short cBackslash = 0x5C;
+// The units the quoted strings are made of.
+constexpr unsigned short cQuoteUnit = '"';
+constexpr unsigned short cBackslashUnit = '\\';
 
-const unsigned char cMarkLittleEndian[] = {0xFF, 0xFE};
-const unsigned char cMarkBigEndian[] = {0xFE, 0xFF};
-const unsigned char cMarkUTF8[] = {0xEF, 0xBB, 0xBF};
-
-GBuffer InEncoding(const char* inASCII, const GEncoding* inEncoding)
-{
-    GBuffer bytes;
-    GString(inASCII).GetBuffer(bytes, inEncoding);
-    return bytes;
-}
-
-}  // namespace GMTRLocal
 }  // namespace
 
 bool GMemoryTextReader::UnitSet::Has(unsigned short inUnit) const
@@ -52,59 +35,30 @@ GMemoryTextReader::GMemoryTextReader(const GBuffer& inText, GEncoding* inEncodin
       fASCIIKeysDirect(false),
       fLineEndNeedsCR(GBufferSupport::sLineEndingNeedsCR),
       fLineEndNeedsLF(GBufferSupport::sLineEndingNeedsLF),
-      fCR(GMTRLocal::cCR),
-      fLF(GMTRLocal::cLF)
+      fCR('\r'),
+      fLF('\n')
 {
-    DetectEncoding(inEncoding);
+    DetectEncoding(inText, inEncoding);
 }
 
 // ---- Encoding ------------------------------------------------------------------
 
-bool GMemoryTextReader::StartsWith(const unsigned char* inBytes, int32_t inCount) const
+void GMemoryTextReader::DetectEncoding(const GBuffer& inText, GEncoding* inEncoding)
 {
-    return fLength - fPos >= inCount && std::memcmp(fData + fPos, inBytes, static_cast<size_t>(inCount)) == 0;
-}
-
-void GMemoryTextReader::DetectEncoding(GEncoding* inEncoding)
-{
-    const bool bigEndianMachine = PSystem::GetMachineByteOrder() == 1;
-    GEncoding* chosen = inEncoding;
-    int32_t width = 1;
-    if (inEncoding != nullptr) {
-        width = GMTRLocal::InEncoding("A", inEncoding).GetLength() == 2 ? 2 : 1;
-        if (width == 2) {
-            if (StartsWith(GMTRLocal::cMarkLittleEndian, 2)) {
-                fSwapBytes = bigEndianMachine;
-                fPos += 2;
-            } else if (StartsWith(GMTRLocal::cMarkBigEndian, 2)) {
-                fSwapBytes = !bigEndianMachine;
-                fPos += 2;
-            }
-        } else if (GUTF8Encoding::GetInstance() != nullptr
-                   && inEncoding->IsOfType(GUTF8Encoding::GetInstance()->GetASCIIDescription())
-                   && StartsWith(GMTRLocal::cMarkUTF8, 3)) {
-            fPos += 3;
-        }
-    } else if (StartsWith(GMTRLocal::cMarkLittleEndian, 2) || StartsWith(GMTRLocal::cMarkBigEndian, 2)) {
-        chosen = GUnicodeEncoding::GetInstance();
-        width = 2;
-        fSwapBytes = (fData[0] == 0xFF) == bigEndianMachine;
-        fPos += 2;
-    } else if (StartsWith(GMTRLocal::cMarkUTF8, 3)) {
-        chosen = GUTF8Encoding::GetInstance();
-        fPos += 3;
-    } else {
-        chosen = GPlatformEncoding::GetInstance();
-    }
-    if (chosen == nullptr)
-        throw GSimpleException(GMessageIDs::cGeneralException);
-
-    fEncoding = chosen;
-    fCharWidth = width;
-    fIs16Bit = width == 2;
+    // The text reader settles the encoding and consumes a byte-order mark;
+    // the bytes it took are what it consumed.
+    GMemoryInStream stream(inText);
+    stream.SetRollBackPoint();
+    const GBin2TextStream detector(stream, inEncoding);
+    fPos = std::max(stream.RollBack(), 0);
     fMark = fPos;
+    fEncoding = detector.GetEncoding();
+    fIs16Bit = detector.Is16Bit();
+    fCharWidth = fIs16Bit ? 2 : 1;
+    fSwapBytes = detector.SwapsBytes();
     // In these encodings a unit below 0x80 is the ASCII character itself.
-    fASCIIKeysDirect = chosen == GUnicodeEncoding::GetInstance() || chosen == GUTF8Encoding::GetInstance();
+    const GEncoding* encoding = fEncoding.Get();
+    fASCIIKeysDirect = encoding == GUnicodeEncoding::GetInstance() || encoding == GUTF8Encoding::GetInstance();
     fWhitespace = MakeSet(" \t\n\r");
     fBlanks = MakeSet(" \t");
     fLineTerminators = MakeSet("\n\r");
@@ -118,7 +72,7 @@ void GMemoryTextReader::DetectEncoding(GEncoding* inEncoding)
 
 GMemoryTextReader::UnitSet GMemoryTextReader::MakeSet(const char* inASCII) const
 {
-    const GBuffer bytes = GMTRLocal::InEncoding(inASCII, fEncoding.Get());
+    const GBuffer bytes = GString(inASCII).GetBuffer(fEncoding.Get());
     UnitSet set;
     if (fIs16Bit) {
         for (int32_t i = 0; i < bytes.GetLength() / 2; ++i)
@@ -250,11 +204,11 @@ bool GMemoryTextReader::ScanQuoted(int32_t& outStart, int32_t& outLength)
     unsigned short unit = 0;
     while (pos < end) {
         unit = UnitAt(pos);
-        if (unit == GMTRLocal::cDoubleQuote || unit == GMTRLocal::cBackslash)
+        if (unit == cQuoteUnit || unit == cBackslashUnit)
             break;
         pos += fCharWidth;
     }
-    if (pos < end && unit == GMTRLocal::cDoubleQuote && !fSwapBytes) {
+    if (pos < end && unit == cQuoteUnit && !fSwapBytes) {
         outStart = start;
         outLength = pos - start;
         fPos = pos + fCharWidth;
@@ -271,9 +225,9 @@ bool GMemoryTextReader::ScanQuoted(int32_t& outStart, int32_t& outLength)
         if (escaped) {
             escaped = false;
             GBin2TextStream::AppendEscaped(fCollected, unit, fCharWidth, fLineEndNeedsCR, fLineEndNeedsLF);
-        } else if (unit == GMTRLocal::cBackslash) {
+        } else if (unit == cBackslashUnit) {
             escaped = true;
-        } else if (unit == GMTRLocal::cDoubleQuote) {
+        } else if (unit == cQuoteUnit) {
             fPos = pos + fCharWidth;
             return true;
         } else if (fIs16Bit) {
@@ -287,9 +241,9 @@ bool GMemoryTextReader::ScanQuoted(int32_t& outStart, int32_t& outLength)
     fPos = fLength;
     if (escaped) {
         if (fIs16Bit)
-            fCollected += GMTRLocal::cBackslash;
+            fCollected += cBackslashUnit;
         else
-            fCollected += static_cast<unsigned char>(GMTRLocal::cBackslash);
+            fCollected += static_cast<unsigned char>(cBackslashUnit);
     }
     return false;
 }
@@ -305,7 +259,7 @@ void GMemoryTextReader::SetText(int32_t inStart, int32_t inLength, GString& outT
 bool GMemoryTextReader::ReadQuotedString(GString& outText)
 {
     outText.Clear();
-    if (!HasUnit() || UnitAt(fPos) != GMTRLocal::cDoubleQuote)
+    if (!HasUnit() || UnitAt(fPos) != cQuoteUnit)
         return false;
     fPos += fCharWidth;
     int32_t start = -1;
@@ -317,7 +271,7 @@ bool GMemoryTextReader::ReadQuotedString(GString& outText)
 
 bool GMemoryTextReader::ReadQuotedKey(GString& ioText, GBuffer& outKey)
 {
-    if (!fASCIIKeysDirect || !HasUnit() || UnitAt(fPos) != GMTRLocal::cDoubleQuote) {
+    if (!fASCIIKeysDirect || !HasUnit() || UnitAt(fPos) != cQuoteUnit) {
         if (!ReadQuotedString(ioText))
             return false;
         ioText.GetBuffer(outKey, GASCIIEncoding::GetInstance());

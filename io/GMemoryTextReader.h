@@ -56,8 +56,7 @@ private:
         bool Has(unsigned short inUnit) const;
     };
 
-    void DetectEncoding(GEncoding* inEncoding);
-    bool StartsWith(const unsigned char* inBytes, int32_t inCount) const;
+    void DetectEncoding(const GBuffer& inText, GEncoding* inEncoding);
     UnitSet MakeSet(const char* inASCII) const;
     // The code unit at byte position inPos, in machine order.
     unsigned short UnitAt(int32_t inPos) const;
