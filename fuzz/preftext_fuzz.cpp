@@ -5,6 +5,7 @@
 // CR LF or LF CR, is written as one escape that reads as the platform's).
 #include <map>
 #include <string>
+#include <utility>
 
 #include "core/GAutoPtr.h"
 #include "core/GException.h"
@@ -15,10 +16,45 @@
 
 namespace {
 
-// The reader every module uses, reached from here.
+// The readers the modules use, reached from here.
 struct PrefText : GPrefMemoryModule {
     using GPrefModule::ReadPrefsDataFromStream;
+    using GPrefModule::ReadPrefsDataFromText;
 };
+
+std::string ByteText(const GBuffer& inBytes)
+{
+    return std::string(static_cast<const char*>(inBytes), static_cast<size_t>(inBytes.GetLength()));
+}
+
+// What a read of the bytes gives: the exception it threw (0 for none) and
+// every entry read, as byte strings.
+typedef std::pair<int32_t, std::map<std::string, std::map<std::string, std::string>>> ReadOutcome;
+
+ReadOutcome ReadBytes(const GBuffer& inBytes, bool inInPlace)
+{
+    ReadOutcome outcome(0, {});
+    GPrefModule::GroupsDict groups(GPrefModule::cDictSize);
+    try {
+        if (inInPlace) {
+            PrefText::ReadPrefsDataFromText(inBytes, nullptr, groups);
+        } else {
+            GMemoryInStream stream(inBytes);
+            PrefText::ReadPrefsDataFromStream(stream, nullptr, groups);
+        }
+    } catch (const GException& exception) {
+        outcome.first = exception.GetExceptionID();
+    }
+    GDictConstIterator<GBuffer, GPrefModule::GroupDict> group(groups);
+    while (group.Next()) {
+        std::map<std::string, std::string>& entries = outcome.second[ByteText(group.GetKey())];
+        GDictConstIterator<GBuffer, GString> entry(group.GetValue());
+        while (entry.Next()) {
+            entries[ByteText(entry.GetKey())] = FuzzSupport::UTF8Of(entry.GetValue());
+        }
+    }
+    return outcome;
+}
 
 // The text with every line end as one LF.
 std::string OneLineEnd(const std::string& inText)
@@ -64,14 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
     // The started framework: its line ends and encodings are those of the
     // files the modules read.
     FuzzFramework::Start();
-    try {
-        // The bytes of a file: the reader finds the encoding out.
-        const GBuffer bytes = Bytes(inData, inSize);
-        GMemoryInStream stream(bytes);
-        GPrefModule::GroupsDict groups(GPrefModule::cDictSize);
-        PrefText::ReadPrefsDataFromStream(stream, nullptr, groups);
-    } catch (const GException&) {
-    }
+    // The bytes of a file, the encoding found out: the text read whole in
+    // place gives what the stream reader gives, a fault included.
+    const GBuffer bytes = Bytes(inData, inSize);
+    Require(ReadBytes(bytes, true) == ReadBytes(bytes, false));
     GAutoPtr<GPrefMemoryModule> module;
     try {
         module.Reset(new GPrefMemoryModule(UTF8Text(inData, inSize)));

@@ -48,6 +48,14 @@ bool HasBytes(const GBuffer& inBuffer, int32_t inRead, const unsigned char* inBy
     return true;
 }
 
+void AppendUnit(GBuffer& ioText, unsigned short inUnit, int32_t inCharWidth)
+{
+    if (inCharWidth == 2)
+        ioText += inUnit;
+    else
+        ioText += static_cast<unsigned char>(inUnit);
+}
+
 const unsigned char cMarkLittleEndian[] = {0xFF, 0xFE};
 const unsigned char cMarkBigEndian[] = {0xFE, 0xFF};
 const unsigned char cMarkUTF8[] = {0xEF, 0xBB, 0xBF};
@@ -241,10 +249,34 @@ int32_t GBin2TextStream::FindInChunk(const GBuffer& inSet, bool inMember) const
 
 void GBin2TextStream::AppendUnit(GBuffer& ioText, unsigned short inUnit) const
 {
-    if (fIs16Bit)
-        ioText += inUnit;
-    else
-        ioText += static_cast<unsigned char>(inUnit);
+    GB2TLocal::AppendUnit(ioText, inUnit, fCharWidth);
+}
+
+void GBin2TextStream::AppendEscaped(GBuffer& ioText, unsigned short inUnit, int32_t inCharWidth, bool inCR, bool inLF)
+{
+    const auto append = [&ioText, inCharWidth](unsigned short inOne) {
+        GB2TLocal::AppendUnit(ioText, inOne, inCharWidth);
+    };
+    switch (inUnit) {
+    case GB2TLocal::cDoubleQuote:
+    case GB2TLocal::cApostrophe:
+    case GB2TLocal::cBackslash:
+        append(inUnit);
+        break;
+    case 't':
+        append(GB2TLocal::cTab);
+        break;
+    case 'n':
+        if (inCR)
+            append(GB2TLocal::cCR);
+        if (inLF)
+            append(GB2TLocal::cLF);
+        break;
+    default:
+        append(GB2TLocal::cBackslash);
+        append(inUnit);
+        break;
+    }
 }
 
 bool GBin2TextStream::ReadUnit(unsigned short& outUnit)
@@ -427,26 +459,7 @@ bool GBin2TextStream::ReadQuoted(GString& outText)
             runStart = i + 1;
             if (escaped) {
                 escaped = false;
-                switch (unit) {
-                case GB2TLocal::cDoubleQuote:
-                case GB2TLocal::cApostrophe:
-                case GB2TLocal::cBackslash:
-                    AppendUnit(fCollected, unit);
-                    break;
-                case 't':
-                    AppendUnit(fCollected, GB2TLocal::cTab);
-                    break;
-                case 'n':
-                    if (fLineEndNeedsCR)
-                        AppendUnit(fCollected, GB2TLocal::cCR);
-                    if (fLineEndNeedsLF)
-                        AppendUnit(fCollected, GB2TLocal::cLF);
-                    break;
-                default:
-                    AppendUnit(fCollected, GB2TLocal::cBackslash);
-                    AppendUnit(fCollected, unit);
-                    break;
-                }
+                AppendEscaped(fCollected, unit, fCharWidth, fLineEndNeedsCR, fLineEndNeedsLF);
             } else if (unit == GB2TLocal::cBackslash) {
                 escaped = true;
             } else {

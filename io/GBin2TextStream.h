@@ -61,6 +61,10 @@ public:
 
     // The encoding in use: the one given, or the one found out.
     GEncoding* GetEncoding() const { return fEncoding.Get(); }
+    // Text in 16-bit units, and units that arrive in the other byte order
+    // than the machine's.
+    bool Is16Bit() const { return fIs16Bit; }
+    bool SwapsBytes() const { return fSwapBytes; }
     // A different encoding runs the detection again at the current position
     // (so a mark that follows is recognised and consumed); the encoding in
     // use again does nothing.
@@ -94,6 +98,11 @@ public:
     // the next character is not a double quote; false with the text read so
     // far when the source ends before the closing quote.
     bool ReadQuotedString(GString& outText);
+
+    // What the escape of inUnit (the unit after a backslash) stands for,
+    // appended to ioText in units of inCharWidth bytes (machine order); a
+    // backslash n gives the line end that inCR and inLF ask for.
+    static void AppendEscaped(GBuffer& ioText, unsigned short inUnit, int32_t inCharWidth, bool inCR, bool inLF);
 
 protected:
     // The quoted-string readers of 8-bit and of 16-bit text.

@@ -24,7 +24,9 @@
 #include "core/GString.h"
 #include "io/GBin2TextStream.h"
 #include "io/GBufferedInStreamDecorator.h"
+#include "io/GDictText.h"
 #include "io/GInStream.h"
+#include "io/GMemoryTextReader.h"
 
 template <class OuterKey, class InnerKey, class Value>
 class GDictListReader {
@@ -47,6 +49,9 @@ public:
     // after the last group is not the end marker. Errors of the stream pass
     // through.
     bool Read(GInStream& inStream, GEncoding* inEncoding);
+    // The same list from its bytes held whole in memory (encoding as above),
+    // read in place: the same result as Read from a stream of those bytes.
+    bool Read(const GBuffer& inText, GEncoding* inEncoding);
 
     // After a Read that returned false: true when the text held no token at
     // all (empty, or white space and a byte-order mark only).
@@ -62,6 +67,12 @@ protected:
     virtual bool IsEndMarker(const GString& inToken) const = 0;
 
 private:
+    // The list from either reader.
+    template <class Reader>
+    bool ReadList(Reader& ioReader);
+    static bool ReadGroup(GBin2TextStream& ioReader, InnerDict& ioGroup) { return ioGroup.ReadText(ioReader); }
+    static bool ReadGroup(GMemoryTextReader& ioReader, InnerDict& ioGroup) { return ReadDictText(ioReader, ioGroup); }
+
     GDictListReader(const GDictListReader&) = delete;
     GDictListReader& operator=(const GDictListReader&) = delete;
 
@@ -76,8 +87,24 @@ bool GDictListReader<OuterKey, InnerKey, Value>::Read(GInStream& inStream, GEnco
     fInputEmpty = false;
     GBufferedInStreamDecorator buffered(inStream, cBlockSize);
     GBin2TextStream reader(buffered, inEncoding);
+    return ReadList(reader);
+}
+
+template <class OuterKey, class InnerKey, class Value>
+bool GDictListReader<OuterKey, InnerKey, Value>::Read(const GBuffer& inText, GEncoding* inEncoding)
+{
+    fTarget->RemoveAll();
+    fInputEmpty = false;
+    GMemoryTextReader reader(inText, inEncoding);
+    return ReadList(reader);
+}
+
+template <class OuterKey, class InnerKey, class Value>
+template <class Reader>
+bool GDictListReader<OuterKey, InnerKey, Value>::ReadList(Reader& ioReader)
+{
     GString token;
-    if (!reader.ReadString(token)) {
+    if (!ioReader.ReadString(token)) {
         fInputEmpty = true;
         return false;
     }
@@ -86,12 +113,12 @@ bool GDictListReader<OuterKey, InnerKey, Value>::Read(GInStream& inStream, GEnco
     GString name;
     OuterKey key;
     for (;;) {
-        reader.SkipWhitespace(true);
+        ioReader.SkipWhitespace(true);
         // The mark tells a group name cut off by the end of the text (bytes
         // consumed) from a line that holds no group name (nothing consumed).
-        reader.SetRollBackPoint();
-        if (!reader.ReadQuotedString(name)) {
-            if (reader.RollBack() > 0)
+        ioReader.SetRollBackPoint();
+        if (!ioReader.ReadQuotedString(name)) {
+            if (ioReader.RollBack() > 0)
                 return false;
             break;
         }
@@ -99,12 +126,12 @@ bool GDictListReader<OuterKey, InnerKey, Value>::Read(GInStream& inStream, GEnco
         // A group that occurs twice keeps only its last block.
         fTarget->Set(key, InnerDict(cGroupSize));
         InnerDict* group = fTarget->Find(key);
-        if (!group->ReadText(reader)) {
+        if (!ReadGroup(ioReader, *group)) {
             fTarget->Remove(key);
             return false;
         }
     }
-    if (reader.ReadString(token))
+    if (ioReader.ReadString(token))
         return IsEndMarker(token);
     return true;
 }

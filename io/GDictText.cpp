@@ -13,6 +13,7 @@
 #include "core/GTable.h"
 #include "io/GBin2TextStream.h"
 #include "io/GMemoryInStream.h"
+#include "io/GMemoryTextReader.h"
 #include "io/GMemoryOutStream.h"
 #include "io/GText2BinStream.h"
 #include "io/GUnicodeEncoding.h"
@@ -86,35 +87,83 @@ bool IsTrueText(const GString& inText)
 
 // ---- GDict ------------------------------------------------------------------
 
-template <class K, class V>
-bool GDict<K, V>::ReadText(GBin2TextStream& ioReader)
+namespace {
+namespace GDictTextLocal {
+
+// A key read from either reader: the quoted text, then the key made of it.
+template <class Reader, class K>
+bool ReadQuotedKey(Reader& ioReader, GString& ioText, K& outKey)
 {
-    RemoveAll();
+    if (!ioReader.ReadQuotedString(ioText))
+        return false;
+    KeyFromText(ioText, outKey);
+    return true;
+}
+
+// The text read whole makes GBuffer keys without a GString between.
+bool ReadQuotedKey(GMemoryTextReader& ioReader, GString& ioText, GBuffer& outKey)
+{
+    return ioReader.ReadQuotedKey(ioText, outKey);
+}
+
+void SkipLine(GBin2TextStream& ioReader)
+{
+    GString rest;
+    ioReader.ReadLine(rest);
+}
+
+void SkipLine(GMemoryTextReader& ioReader)
+{
+    ioReader.SkipLine();
+}
+
+// The dictionary block, from a text reader or from text read whole.
+template <class Reader, class K, class V>
+bool ReadDictBlock(Reader& ioReader, GDict<K, V>& ioDict)
+{
+    ioDict.RemoveAll();
     GString token;
-    if (!ioReader.ReadString(token) || !GDictTextLocal::IsToken(token, GDictTextSupport::cBeginDictMarker))
+    if (!ioReader.ReadString(token) || !IsToken(token, GDictTextSupport::cBeginDictMarker))
         return false;
     ioReader.SkipWhitespace(true);
     GString keyText;
     GString value;
-    GString rest;
     K key;
     for (;;) {
         ioReader.SkipWhitespace(false);
-        if (!ioReader.ReadQuotedString(keyText)) {
+        if (!ReadQuotedKey(ioReader, keyText, key)) {
             // Not an entry line: the block ends at a token beginning with "#";
             // anything else (the end of the text included) is a fault.
-            if (!ioReader.ReadString(token) || !GDictTextLocal::IsEndLineToken(token))
+            if (!ioReader.ReadString(token) || !IsEndLineToken(token))
                 return false;
-            ioReader.ReadLine(rest);
+            SkipLine(ioReader);
             return true;
         }
         ioReader.SkipWhitespace(false);
         if (!ioReader.ReadQuotedString(value))
             return false;
-        ioReader.ReadLine(rest);
-        GDictTextLocal::KeyFromText(keyText, key);
-        Set(key, value);
+        SkipLine(ioReader);
+        ioDict.Set(key, value);
     }
+}
+
+}  // namespace GDictTextLocal
+}  // namespace
+
+template <class K, class V>
+bool GDict<K, V>::ReadText(GBin2TextStream& ioReader)
+{
+    return GDictTextLocal::ReadDictBlock(ioReader, *this);
+}
+
+bool ReadDictText(GMemoryTextReader& ioReader, GDict<GBuffer, GString>& ioDict)
+{
+    return GDictTextLocal::ReadDictBlock(ioReader, ioDict);
+}
+
+bool ReadDictText(GMemoryTextReader& ioReader, GDict<GString, GString>& ioDict)
+{
+    return GDictTextLocal::ReadDictBlock(ioReader, ioDict);
 }
 
 template <class K, class V>

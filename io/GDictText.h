@@ -17,7 +17,11 @@
 // tables the framework keeps as text.
 #pragma once
 
+class GBuffer;
+class GMemoryTextReader;
 class GString;
+template <class K, class V>
+class GDict;
 
 namespace GDictTextSupport {
 
@@ -33,3 +37,8 @@ constexpr const char* cEndPrefsMarker = "#ENDPREFS";
 // True when the text is exactly "true" (case matters): the flag values of the
 // preference and registry texts.
 bool IsTrueText(const GString& inText);
+
+// GDict::ReadText over a text read whole into memory: the same block, the
+// same result.
+bool ReadDictText(GMemoryTextReader& ioReader, GDict<GBuffer, GString>& ioDict);
+bool ReadDictText(GMemoryTextReader& ioReader, GDict<GString, GString>& ioDict);

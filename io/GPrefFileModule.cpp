@@ -40,7 +40,7 @@ void GPrefFileModule::ReadDict()
     GExceptionLocation location(fPath);
     if (!GFileSystem::FileExists(fPath))
         return;
-    GPrefFileText::ReadFile(fPath, &GPrefModule::ReadPrefsDataFromStream, GetEncoding(), GetGroups(),
+    GPrefFileText::ReadFile(fPath, &GPrefModule::ReadPrefsDataFromText, GetEncoding(), GetGroups(),
                             fReadIncomplete);
 }
 

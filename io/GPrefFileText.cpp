@@ -6,7 +6,6 @@
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
 #include "io/GFileInStream.h"
-#include "io/GMemoryInStream.h"
 #include "io/GFileOutStream.h"
 #include "io/GMemoryOutStream.h"
 #include "platform/GPathName.h"
@@ -18,9 +17,8 @@ namespace {
 // The pieces a file is read in after the length it had when opened.
 const int32_t cPieceSize = 65536;
 
-// The file's bytes in as few reads as its length allows: the text reader
-// takes its input a kilobyte at a time, and every read of a file is a call
-// into the system.
+// The file's bytes in as few reads as its length allows: every read of a
+// file is a call into the system, and the text is then parsed in place.
 void ReadWhole(const GPathName& inPath, GBuffer& outText)
 {
     GFileInStream stream(inPath);
@@ -44,8 +42,7 @@ void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncodin
     try {
         GBuffer text;
         ReadWhole(inPath, text);
-        GMemoryInStream memory(text);
-        inRead(memory, inEncoding, ioGroups);
+        inRead(text, inEncoding, ioGroups);
     } catch (const GException& exception) {
         if (exception.GetExceptionID() == GMessageIDs::cMalformedData)
             outIncomplete = true;  // the groups before the fault stay readable

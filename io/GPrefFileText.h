@@ -7,13 +7,12 @@
 
 class GBuffer;
 class GEncoding;
-class GInStream;
 class GPathName;
 
 namespace GPrefFileText {
 
-// How a module reads a preference list from a stream into its groups.
-typedef void (*ReadFunction)(GInStream& ioStream, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups);
+// How a module reads a preference list from the file's bytes into its groups.
+typedef void (*ReadFunction)(const GBuffer& inText, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups);
 
 // Reads the file at inPath with inRead in inEncoding into ioGroups. On a
 // failure the exception passes on: after malformed text

@@ -2,7 +2,6 @@
 
 #include "core/GBuffer.h"
 #include "core/GString.h"
-#include "io/GMemoryInStream.h"
 #include "io/GMemoryOutStream.h"
 #include "io/GUnicodeEncoding.h"
 
@@ -14,8 +13,7 @@ GPrefMemoryModule::GPrefMemoryModule() : GPrefModule(nullptr), fSavedGroups(cDic
 GPrefMemoryModule::GPrefMemoryModule(const GString& inText) : GPrefModule(nullptr), fSavedGroups(cDictSize)
 {
     if (!inText.IsEmpty()) {
-        GMemoryInStream stream(inText.GetEncodedBuffer());
-        ReadPrefsDataFromStream(stream, inText.GetEncoding().Get(), fSavedGroups);
+        ReadPrefsDataFromText(inText.GetEncodedBuffer(), inText.GetEncoding().Get(), fSavedGroups);
     }
     GetGroups() = fSavedGroups;
 }

@@ -183,10 +183,27 @@ void GPrefModule::GetPrefsDataToStream(GOutStream& ioStream, GEncoding* inEncodi
     writer.WriteEOL();
 }
 
-void GPrefModule::ReadPrefsDataFromStream(GInStream& ioStream, GEncoding* inEncoding, GroupsDict& outGroups)
+namespace {
+
+// Reads a preference list from the source (a stream or a whole text) into the
+// groups; malformed text throws.
+template <class Source>
+void ReadPrefsData(Source& inSource, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups)
 {
     GDictBufferReader<GBuffer, GString> reader(outGroups, GString(GDictTextSupport::cBeginPrefsMarker),
                                                GString(GDictTextSupport::cEndPrefsMarker));
-    if (!reader.Read(ioStream, inEncoding) && !reader.WasInputEmpty())
+    if (!reader.Read(inSource, inEncoding) && !reader.WasInputEmpty())
         throw GSimpleException(GMessageIDs::cMalformedData);
+}
+
+}  // namespace
+
+void GPrefModule::ReadPrefsDataFromStream(GInStream& ioStream, GEncoding* inEncoding, GroupsDict& outGroups)
+{
+    ReadPrefsData(ioStream, inEncoding, outGroups);
+}
+
+void GPrefModule::ReadPrefsDataFromText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups)
+{
+    ReadPrefsData(inText, inEncoding, outGroups);
 }

@@ -111,6 +111,8 @@ protected:
     // outGroups. A backing that cannot be read whole must not be written over
     // afterwards: the unread part would be lost.
     static void ReadPrefsDataFromStream(GInStream& ioStream, GEncoding* inEncoding, GroupsDict& outGroups);
+    // The same from the bytes of a whole text, read in place.
+    static void ReadPrefsDataFromText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups);
 
     GroupsDict& GetGroups() { return fGroups; }
     const GroupsDict& GetGroups() const { return fGroups; }

@@ -50,7 +50,7 @@ void GPrefSharedFileModule::ReadDict()
         return;
     // The file's own first bytes decide its encoding: other processes may
     // write it in theirs.
-    GPrefFileText::ReadFile(fPath, &GPrefModule::ReadPrefsDataFromStream, nullptr, GetGroups(), fReadIncomplete);
+    GPrefFileText::ReadFile(fPath, &GPrefModule::ReadPrefsDataFromText, nullptr, GetGroups(), fReadIncomplete);
 }
 
 void GPrefSharedFileModule::WriteDict()

@@ -508,3 +508,107 @@ TEST_F(GDictTextTest, UTF16StringsKeepTheirMarkOutOfTheValues)
     EXPECT_TRUE(dict.ReadFromString(FromU8("\xEF\xBB\xBF") + GString("#BEGINDICT\r\n\"k\" \"v\"\r\n#ENDDICT\r\n")));
     EXPECT_EQ(Dump(dict), (Entries{{"k", "v"}}));
 }
+
+// ---- The list read whole in memory ----------------------------------------------------
+
+namespace {
+namespace GDictTextTestLocal {
+
+// One list read through the stream reader or in place, with whatever it threw.
+struct BothResult {
+    bool fRead = false;
+    bool fEmpty = false;
+    bool fThrew = false;
+    GroupEntries fGroups;
+    std::map<std::string, Entries> fStringKeyed;  // the trace settings' reader
+
+    bool operator==(const BothResult& inOther) const
+    {
+        return fRead == inOther.fRead && fEmpty == inOther.fEmpty && fThrew == inOther.fThrew
+               && fGroups == inOther.fGroups && fStringKeyed == inOther.fStringKeyed;
+    }
+};
+
+BothResult ReadBoth(const std::string& inBytes, GEncoding* inEncoding, bool inInPlace)
+{
+    const GBuffer bytes = ToBuffer(inBytes);
+    BothResult result;
+    try {
+        Groups groups;
+        GDictBufferReader<GBuffer, GString> reader(groups, GString("#BEGINPREFS"), GString("#ENDPREFS"));
+        GMemoryInStream stream(bytes);
+        result.fRead = inInPlace ? reader.Read(bytes, inEncoding) : reader.Read(stream, inEncoding);
+        result.fEmpty = reader.WasInputEmpty();
+        result.fGroups = Dump(groups);
+
+        GDict<GBuffer, GDict<GString, GString>> stringKeyed;
+        GDictBufferReader<GString, GString> other(stringKeyed, GString("#BEGINPREFS"), GString("#ENDPREFS"));
+        GMemoryInStream again(bytes);
+        if (inInPlace)
+            other.Read(bytes, inEncoding);
+        else
+            other.Read(again, inEncoding);
+        GDictConstIterator<GBuffer, GDict<GString, GString>> it(stringKeyed);
+        while (it.Next())
+            result.fStringKeyed[Bytes(it.GetKey())] = Dump(it.GetValue());
+    } catch (const GException&) {
+        result.fThrew = true;
+    }
+    return result;
+}
+
+std::string Swapped(std::string inBytes)
+{
+    for (size_t i = 0; i + 1 < inBytes.size(); i += 2)
+        std::swap(inBytes[i], inBytes[i + 1]);
+    return inBytes;
+}
+
+}  // namespace GDictTextTestLocal
+}  // namespace
+
+// Every cut of a list full of the grammar's corners, in every form a file
+// takes (UTF-8 with and without a mark, UTF-16 of either byte order with and
+// without a mark, the platform's 8-bit encoding, an odd last byte): the text
+// read whole in place gives what the stream reader gives.
+TEST_F(GDictTextTest, TextReadInPlaceMatchesTheStreamReader)
+{
+    using GDictTextTestLocal::BothResult;
+    using GDictTextTestLocal::ReadBoth;
+    using GDictTextTestLocal::Swapped;
+    const std::string text =
+        "  #BEGINPREFS\r\n\r\n\"G\xC3\xA9n\"\r\n#BEGINDICT\r\n\t\"k\xC3\xA9y\" \"v\xE2\x82\xAC\xE6\x97\xA5\" trailing words\r\n"
+        "\"esc\" \"q\\\"b\\\\t\\tn\\nx\\'y\\z\"\n\"raw\" \"a\nb\rc\"\r\"\" \"\"\r\n\"A\" \"2\"\r\n#ENDDICT x\r\n"
+        "\"Two\" #BEGINDICT\n\"b\\\\\" \"end\\\\\"\n#END\r\n\"Two\" #BEGINDICT\r\n\"z\" \"9\"\r\n#ENDDICT\r\n#ENDPREFS\r\n";
+    const std::string utf16 = Bytes(FromU8(text).GetBuffer(GUnicodeEncoding::GetInstance()));
+    const std::string latin = Bytes(FromU8(text).GetBuffer(GPlatformEncoding::GetInstance()));
+
+    struct Form {
+        const char* fName;
+        std::string fBytes;
+        GEncoding* fEncoding;
+    };
+    GEncoding* const unicode = GUnicodeEncoding::GetInstance();
+    GEncoding* const utf8 = GUTF8Encoding::GetInstance();
+    const std::vector<Form> forms = {
+        {"UTF-8", text, utf8},
+        {"UTF-8 with mark, found out", "\xEF\xBB\xBF" + text, nullptr},
+        {"UTF-8 with mark, given", "\xEF\xBB\xBF" + text, utf8},
+        {"UTF-16LE with mark, found out", "\xFF\xFE" + utf16, nullptr},
+        {"UTF-16BE with mark, found out", "\xFE\xFF" + Swapped(utf16), nullptr},
+        {"UTF-16BE with mark, given", "\xFE\xFF" + Swapped(utf16), unicode},
+        {"UTF-16LE without mark, given", utf16, unicode},
+        {"UTF-16LE and an odd byte", "\xFF\xFE" + utf16 + "\"", nullptr},
+        {"platform, found out", latin, nullptr},
+        {"UTF-8 read as UTF-16", text, unicode},
+    };
+    for (const Form& form : forms) {
+        const BothResult whole = ReadBoth(form.fBytes, form.fEncoding, true);
+        EXPECT_TRUE(whole.fRead || std::string(form.fName) == "UTF-8 read as UTF-16") << form.fName;
+        for (size_t cut = 0; cut <= form.fBytes.size(); ++cut) {
+            const std::string part = form.fBytes.substr(0, cut);
+            ASSERT_EQ(ReadBoth(part, form.fEncoding, true), ReadBoth(part, form.fEncoding, false))
+                << form.fName << ", cut after " << cut << " bytes";
+        }
+    }
+}
