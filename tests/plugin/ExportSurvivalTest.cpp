@@ -21,7 +21,6 @@
 
 #include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
 #include "plugin/host/GIDDQPIDs.h"
-#include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "shim/hostsim/SimUser.h"
 #include "tests/plugin/ExportTestSupport.h"
@@ -30,7 +29,6 @@
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/PauseRecorder.h"
 
 namespace {
 
@@ -219,17 +217,11 @@ TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
         }
 
         const bool package = row.fBreak == kNothing && row.fRelvox == std::string(cGood);
-        if (row.fBreak == kPeerNotListening) {
-            // The peer never takes the job: the sender's polls pass through
-            // the recorder instead of the clock.
-            GTestSupport::PauseRecorder pauses;
+        if (row.fBreak == kPeerNotListening)
+            ExportTestSupport::ExportWithoutWaitingForTheDeafPeer(
+                [&] { EXPECT_EQ(row.fCanSend, Export(row.fRelvox, package)); });
+        else
             EXPECT_EQ(row.fCanSend, Export(row.fRelvox, package));
-            EXPECT_FALSE(pauses.Pauses().empty());
-            for (int32_t pause : pauses.Pauses())
-                EXPECT_EQ(static_cast<int32_t>(GPPIPCManager::cSendPoll), pause);
-        } else {
-            EXPECT_EQ(row.fCanSend, Export(row.fRelvox, package));
-        }
 
         if (row.fBreak == kTemporaryFolderIsAFile || row.fBreak == kOutputFolderIsAFile) {
             std::filesystem::remove(broken);
