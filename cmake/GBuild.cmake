@@ -64,7 +64,7 @@ set(G_QT_PCH_HEADERS
 # QT runs moc over the folder's headers (Qt libraries are named in DEPS).
 # PCH precompiles G_QT_PCH_HEADERS for the library's sources.
 function(g_add_library name)
-  cmake_parse_arguments(ARG "QT;PCH" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;PCH" "" "DEPS;PIECES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
@@ -94,13 +94,20 @@ function(g_add_framework_sources)
   target_sources(framework PRIVATE ${sources})
 endfunction()
 
-# g_add_gtest(<name> [QT] [PCH] [DEPS <targets>...])
+# g_add_gtest(<name> [QT] [PCH] [DEPS <targets>...] [PIECES <suites>...])
 # One test program of every .cpp in the calling folder, registered with CTest.
 # The program may re-run itself in a child mode for cross-process tests.
 # QT: the program runs with a QApplication and moc runs over its sources.
 # PCH precompiles G_QT_PCH_HEADERS and GoogleTest's header for its sources.
+# PIECES: a long program is registered as several CTest tests that ctest -j
+# runs side by side. Each argument is one piece: a test suite name, or several
+# joined by ':' (a parameterised suite with its prefix, "Prefix/Suite"); an
+# entry with a '.' is a test pattern as --gtest_filter takes it, to split a long
+# suite ("Prefix/Suite.*/A*", "Prefix/Suite.*/B*": the patterns must not
+# overlap). One more piece, <name>_rest, runs every test no piece names, so each
+# test runs exactly once; an entry given twice stops the configuration.
 function(g_add_gtest name)
-  cmake_parse_arguments(ARG "QT;PCH" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;PCH" "" "DEPS;PIECES" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -120,8 +127,34 @@ function(g_add_gtest name)
   # Every run in its own order: a test that depends on another's leftovers
   # fails sooner or later, and the seed printed first repeats the order
   # (--gtest_shuffle --gtest_random_seed=N).
-  add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  if(NOT ARG_PIECES)
+    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    return()
+  endif()
+  set(named "")
+  set(index 0)
+  foreach(piece ${ARG_PIECES})
+    string(REPLACE ":" ";" suites "${piece}")
+    set(patterns "")
+    foreach(suite ${suites})
+      if(NOT suite MATCHES "\\.")
+        string(APPEND suite ".*")
+      endif()
+      if(suite IN_LIST named)
+        message(FATAL_ERROR "g_add_gtest(${name}): ${suite} is in two pieces")
+      endif()
+      list(APPEND named ${suite})
+      list(APPEND patterns ${suite})
+    endforeach()
+    list(JOIN patterns ":" filter)
+    math(EXPR index "${index} + 1")
+    add_test(NAME ${name}_${index} COMMAND ${name} --gtest_shuffle --gtest_filter=${filter})
+    set_tests_properties(${name}_${index} PROPERTIES TIMEOUT 600)
+  endforeach()
+  list(JOIN named ":" excluded)
+  add_test(NAME ${name}_rest COMMAND ${name} --gtest_shuffle --gtest_filter=-${excluded})
+  set_tests_properties(${name}_rest PROPERTIES TIMEOUT 600)
 endfunction()
 
 # g_add_bench(<name> SOURCES <files> [DEPS <targets>...])

@@ -5,6 +5,7 @@
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "io/GStringPoolSupport.h"
 #include "plugin/GDKTSmartPathName.h"
+#include "plugin/host/GIDDQPEdgeSupport.h"
 #include "plugin/GDQPTranslations.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "qtbridge/GQStringSupport.h"
@@ -54,12 +55,14 @@ void GDQPULayer::Initialize()
     GQUILayer::Initialize();
     GDQPLayer::Initialize();
     GUserMessage::SetInstance(new GDQPUUserMessage);
+    GIDDQPEdgeSupport::SetOwnMessagesInstalled(true);
 }
 
 void GDQPULayer::Finalize()
 {
     if (sUIStartCount <= 0 || --sUIStartCount != 0)
         return;
+    GIDDQPEdgeSupport::SetOwnMessagesInstalled(false);
     GUserMessage::SetInstance(nullptr);
     GDQPLayer::Finalize();
     GQUILayer::Finalize();

@@ -24,6 +24,13 @@ GString ErrorTitle()
 
 }  // namespace
 
+bool GIDDQPEdgeSupport::sOwnMessagesInstalled = false;
+
+void GIDDQPEdgeSupport::SetOwnMessagesInstalled(bool inInstalled)
+{
+    sOwnMessagesInstalled = inInstalled;
+}
+
 GString GIDDQPEdgeSupport::DescribeException()
 {
     try {
@@ -45,7 +52,7 @@ void GIDDQPEdgeSupport::ShowCurrentException() noexcept
         const GString text = DescribeException();
         if (text.IsEmpty())
             return;
-        if (!GUserMessage::HasDefaultInstance()) {
+        if (sOwnMessagesInstalled && !GUserMessage::HasDefaultInstance()) {
             GUserMessage::GetInstance().ShowErrorMessage(ErrorTitle(), text);
             return;
         }

@@ -28,8 +28,10 @@ public:
 
     // Inside a catch block: shows the exception being handled in an error
     // box titled "Export to Relvox error" with its text (DescribeException),
-    // through the user-message service the plug-in installs, or, while none
-    // is installed (a start that failed), in the host's alert. A user's
+    // through the user-message service the plug-in installs, or, while the
+    // plug-in's own is not installed (a start that failed, or one ended), in
+    // the host's alert: never through another service left installed, whose
+    // boxes the plug-in does not own. A user's
     // cancel shows nothing. Never throws: when even the box fails, the
     // exception is dropped.
     static void ShowCurrentException() noexcept;
@@ -38,4 +40,10 @@ public:
     // standard exception's own text, or the framework's general message;
     // empty for a user's cancel.
     static GString DescribeException();
+    // Whether the plug-in's own message boxes are installed; the plug-in's
+    // user-interface module says so when it installs and removes them.
+    static void SetOwnMessagesInstalled(bool inInstalled);
+
+private:
+    static bool sOwnMessagesInstalled;
 };

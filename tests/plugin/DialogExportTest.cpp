@@ -147,7 +147,8 @@ TEST_F(DialogExport, WhenNoPrinterProcessorListensTheUserSeesTheErrorBox)
 {
     ASSERT_TRUE(StartStandIn("deaf", 0, false));
     fUser.SetMessageBoxPictures(QDir(GTestSupport::PictureFolder()).filePath(QStringLiteral("not-taken message-box")));
-    ExportDocument(Choice("Demo Relvox", "1", 0, "export-document-not-taken"));
+    ExportTestSupport::ExportWithoutWaitingForTheDeafPeer(
+        [&] { ExportDocument(Choice("Demo Relvox", "1", 0, "export-document-not-taken")); });
     ASSERT_EQ(1u, fHost.GetExports().size());
     EXPECT_EQ(kSuccess, fHost.GetExports()[0].Result);
     ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();

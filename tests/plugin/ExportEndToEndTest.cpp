@@ -85,7 +85,7 @@ TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAnd
 TEST_F(ExportEndToEnd, AJobNoPrinterProcessorTookIsReportedToTheUser)
 {
     ASSERT_NE(0, StartPeer("deaf", 0, false));
-    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    ExportTestSupport::ExportWithoutWaitingForTheDeafPeer([&] { fHost.RunAction(kGIDDQPExportDocumentActionID); });
     ASSERT_EQ(1u, fHost.GetExports().size());
     ASSERT_EQ(1u, ShownErrors().size());
     EXPECT_EQ("Export to Relvox error", ShownErrors()[0].Title);

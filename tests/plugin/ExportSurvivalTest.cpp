@@ -226,7 +226,11 @@ TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
         }
 
         const bool package = row.fBreak == kNothing && row.fRelvox == std::string(cGood);
-        EXPECT_EQ(row.fCanSend, Export(row.fRelvox, package));
+        if (row.fBreak == kPeerNotListening)
+            ExportTestSupport::ExportWithoutWaitingForTheDeafPeer(
+                [&] { EXPECT_EQ(row.fCanSend, Export(row.fRelvox, package)); });
+        else
+            EXPECT_EQ(row.fCanSend, Export(row.fRelvox, package));
 
         if (row.fBreak == kTemporaryFolderIsAFile || row.fBreak == kOutputFolderIsAFile) {
             std::filesystem::remove(broken);

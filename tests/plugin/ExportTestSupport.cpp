@@ -8,9 +8,11 @@
 #include "io/GUTF8Encoding.h"
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GIDDQPActionComponent.h"
+#include "plugin/printerlink/GPPIPCManager.h"
 #include "tests/core/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/PauseRecorder.h"
 
 namespace ExportTestSupport {
 
@@ -150,6 +152,15 @@ const std::vector<ShownError>& ExportTest::ShownErrors()
 void ExportTest::ClearShownErrors()
 {
     sShownErrors.clear();
+}
+
+void ExportWithoutWaitingForTheDeafPeer(const std::function<void()>& inExport)
+{
+    GTestSupport::PauseRecorder pauses;
+    inExport();
+    EXPECT_FALSE(pauses.Pauses().empty());
+    for (int32_t pause : pauses.Pauses())
+        EXPECT_EQ(static_cast<int32_t>(GPPIPCManager::cSendPoll), pause);
 }
 
 }  // namespace ExportTestSupport

@@ -33,6 +33,11 @@ struct DialogChoice {
     std::function<void(GPluginSettings&)> Adjust;
 };
 
+// Runs an export to a peer that never takes the job with the sender's polls
+// passing through a pause recorder instead of the clock, and checks that the
+// sender polled and that every pause was one send poll.
+void ExportWithoutWaitingForTheDeafPeer(const std::function<void()>& inExport);
+
 // pdfinfo's output for the file the host wrote (its Windows path); empty
 // when it cannot be read.
 std::string PdfInfo(const std::string& inWindowsPath);

@@ -41,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        GIDDQPEdgeSupport::SetOwnMessagesInstalled(false);
         GUserMessage::SetInstance(nullptr);
         PluginHostTest::TearDown();
     }
@@ -70,7 +71,9 @@ TEST_F(EdgeSupport, EveryExceptionStopsAtTheEdgeAndIsToldWithItsText)
         {"anything else", [] { throw 42; }, "Export to Relvox error | General Exception"},
         {"the user's cancel", [] { throw GAbortException(); }, nullptr},
     };
+    // The recorder stands for the plug-in's own boxes.
     GUserMessage::SetInstance(new RecordingUserMessage);
+    GIDDQPEdgeSupport::SetOwnMessagesInstalled(true);
     for (const auto& test : cCases) {
         SCOPED_TRACE(test.fName);
         sShown.clear();
@@ -87,8 +90,9 @@ TEST_F(EdgeSupport, EveryExceptionStopsAtTheEdgeAndIsToldWithItsText)
 }
 
 // Before the plug-in's message boxes are up (or after they are gone) the
-// host's own alert tells the user, and even a message service that throws
-// lets nothing out.
+// host's own alert tells the user, also when another message service was
+// left installed (its boxes are not the plug-in's and may never close), and
+// even a message service that throws lets nothing out.
 TEST_F(EdgeSupport, WithoutThePluginsMessageServiceTheHostsAlertTells)
 {
     ASSERT_TRUE(GUserMessage::HasDefaultInstance());
@@ -96,10 +100,17 @@ TEST_F(EdgeSupport, WithoutThePluginsMessageServiceTheHostsAlertTells)
     ASSERT_EQ(1u, fHost.GetAlerts().size());
     EXPECT_EQ("Export to Relvox error: Unique file or folder can't be created", fHost.GetAlerts()[0].Text);
 
+    GUserMessage::SetInstance(new RecordingUserMessage);
+    EXPECT_FALSE(GIDDQPEdgeSupport::Guard([] { throw std::runtime_error("left over"); }));
+    EXPECT_TRUE(sShown.empty());
+    ASSERT_EQ(2u, fHost.GetAlerts().size());
+    EXPECT_EQ("Export to Relvox error: left over", fHost.GetAlerts()[1].Text);
+
     class ThrowingUserMessage : public GUserMessage {
     public:
         void ShowErrorMessage(const GString&, const GString&) const override { throw std::runtime_error("no box"); }
     };
     GUserMessage::SetInstance(new ThrowingUserMessage);
+    GIDDQPEdgeSupport::SetOwnMessagesInstalled(true);
     EXPECT_FALSE(GIDDQPEdgeSupport::Guard([] { throw std::runtime_error("first"); }));
 }
