@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "shim/Win32Shim.h"
 #include "tests/support/TestRoot.h"
 
@@ -19,25 +21,34 @@ TEST(Win32ShimText, InvalidUnitsBecomeReplacementCharacters)
     EXPECT_EQ(Win32Shim::ToUtf16("a\xC3"), u"a\uFFFD");
 }
 
+// A Windows path and the Linux path the layer's test interface gives for it.
+struct PathCase {
+    std::u16string windows;
+    std::string linux;
+};
+
+template <size_t N>
+void ExpectLinuxPaths(const PathCase (&inCases)[N])
+{
+    for (const PathCase& c : inCases) {
+        std::string linux;
+        ASSERT_TRUE(Win32Shim::ToLinuxPath(c.windows, linux)) << Win32Shim::ToUtf8(c.windows);
+        EXPECT_EQ(linux, c.linux);
+    }
+}
+
 TEST(Win32ShimPaths, DrivesMapBelowTheRootAndBack)
 {
     const std::string root = GTestSupport::PrivateRootFolder();
     ASSERT_FALSE(root.empty());
-    struct Case {
-        std::u16string windows;
-        std::string linux;
-    } cases[] = {
+    const PathCase cases[] = {
         {u"C:\\Users\\x.txt", root + "/drive_c/Users/x.txt"},
         {u"c:/Users", root + "/drive_c/Users"},
         {u"\\\\?\\C:\\long", root + "/drive_c/long"},
         {u"Z:\\usr\\lib", "/usr/lib"},
         {u"C:", root + "/drive_c/"},
     };
-    for (const Case& c : cases) {
-        std::string linux;
-        ASSERT_TRUE(Win32Shim::ToLinuxPath(c.windows, linux)) << Win32Shim::ToUtf8(c.windows);
-        EXPECT_EQ(linux, c.linux);
-    }
+    ExpectLinuxPaths(cases);
     EXPECT_EQ(Win32Shim::ToWindowsPath(root + "/drive_c/Users/x.txt"), u"C:\\Users\\x.txt");
     EXPECT_EQ(Win32Shim::ToWindowsPath("/usr/lib"), u"Z:\\usr\\lib");
     std::string ignored;
@@ -48,20 +59,13 @@ TEST(Win32ShimPaths, DrivesMapBelowTheRootAndBack)
 TEST(Win32ShimPaths, ExistingNamesAreFoundIgnoringCaseAndTheRestTakenAsGiven)
 {
     const std::string drive = GTestSupport::PrivateRootFolder() + "/drive_c";
-    ASSERT_EQ(system(("mkdir -p " + drive + "/CaseProbe/system32").c_str()), 0);
-    struct Case {
-        std::u16string windows;
-        std::string linux;
-    } cases[] = {
+    std::filesystem::create_directories(drive + "/CaseProbe/system32");
+    const PathCase cases[] = {
         {u"C:\\caseprobe\\System32\\New.dll", drive + "/CaseProbe/system32/New.dll"},
         {u"C:\\CASEPROBE\\Missing\\SYSTEM32", drive + "/CaseProbe/Missing/SYSTEM32"},
         {u"c:/caseprobe/system32/", drive + "/CaseProbe/system32/"},
     };
-    for (const Case& c : cases) {
-        std::string linux;
-        ASSERT_TRUE(Win32Shim::ToLinuxPath(c.windows, linux)) << Win32Shim::ToUtf8(c.windows);
-        EXPECT_EQ(linux, c.linux);
-    }
+    ExpectLinuxPaths(cases);
 }
 
 }  // namespace
