@@ -143,6 +143,9 @@ G_TEST_CHILD(SharedPrefsWriteMany)
             for (int key = 0; key < keys; ++key)
                 Put(module, "Job", ("Key" + std::to_string(key)).c_str(), std::to_string(round));
             module.FlushPrefs();
+            // The writes span several of the reader's polls, however fast
+            // one write is.
+            usleep(10000);
         }
     } catch (const GException&) {
         return 11;

@@ -440,8 +440,11 @@ TEST_F(FileSystemPermissionsTest, OnANetworkVolumeTheCurrentUserIsTheConnections
     settings.NetworkDrives.push_back({'Q', "\\\\" + server + "\\perm", "nobody"});
     settings.NetworkDrives.push_back({'S', "\\\\ELSEWHERE\\perm", "nobody"});
     Win32Shim::SetSettings(settings);
-    std::filesystem::create_directories(Win32Shim::UncShareFolder(server, "perm"));
-    std::filesystem::create_directories(Win32Shim::UncShareFolder("ELSEWHERE", "perm"));
+    // The shares afresh: an earlier run leaves its files read-only there.
+    for (const std::string& share : {Win32Shim::UncShareFolder(server, "perm"), Win32Shim::UncShareFolder("ELSEWHERE", "perm")}) {
+        std::filesystem::remove_all(share);
+        std::filesystem::create_directories(share);
+    }
 
     MakeFile(GPathName("Q:/shared.txt"));
     FS::SetPermissions(GPathName("Q:/shared.txt"), FS::cUserCurrent, true, false, false);

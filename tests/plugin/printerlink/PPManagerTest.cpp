@@ -210,9 +210,11 @@ TEST_F(PPManagerTest, ReceiversMayLeaveDuringDelivery)
 
 TEST_F(PPManagerTest, AnEndedPeerIsListedAsNotListeningAndCleanedOut)
 {
+    // The table held open here, so the ended peer's entry outlives it (the
+    // manager opens its table only when it needs it).
+    GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
     const int child = GTestSupport::StartChild("PPRegisterAndEnd");
     ASSERT_EQ(0, GTestSupport::WaitChild(child));
-    GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
     ASSERT_TRUE(table.IsRegistered(child));
     EXPECT_EQ(GPPIPCManager::cNotListening, Manager().GetListeningState(child));
     EXPECT_FALSE(table.IsRegistered(child));

@@ -127,6 +127,7 @@ TEST(Win32ShimFileOps, MovesBetweenVolumesCopyFilesOnlyWhenAllowed)
 {
     const std::u16string base = TestFolder();
     const std::string otherLinux = GTestSupport::PrivateRootFolder() + "/other volume";
+    std::filesystem::remove_all(otherLinux);  // a file moved there by an earlier run
     std::filesystem::create_directories(otherLinux);
     const std::u16string other = Win32Shim::ToWindowsPath(otherLinux);
     ASSERT_EQ(other.substr(0, 2), u"Z:");

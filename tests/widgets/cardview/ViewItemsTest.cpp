@@ -115,6 +115,9 @@ TEST(ViewButton, LinkCursorFollowsEnabledLinksOfTheSameHost)
 
     host.fButtons = {&link};
     host.show();
+    // From another point first: a move to where the pointer already is (a
+    // repeated run) reaches no widget.
+    QTest::mouseMove(&host, QPoint(1, 1));
     QTest::mouseMove(&host, QPoint(25, 10));
     EXPECT_EQ(Qt::PointingHandCursor, host.cursor().shape());
     QTest::mouseMove(&host, QPoint(125, 10));  // only a disabled link there
