@@ -94,6 +94,15 @@ function(g_add_framework_sources)
   target_sources(framework PRIVATE ${sources})
 endfunction()
 
+# The test programs compile as unity batches: their files share one parse of
+# GoogleTest, Qt and the framework's headers. A test file therefore keeps its
+# own helpers in a namespace of its own or names them apart, and uses what
+# tests/support or its folder's *TestSupport.h offers instead of writing it
+# again. G_TEST_UNITY_BATCH 0 puts each program in one batch, which shows
+# every clash at once (./run.sh check builds that way).
+option(G_TEST_UNITY "Compile the test programs as unity batches" OFF)
+set(G_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: one batch per program)")
+
 # g_add_gtest(<name> [QT] [PCH] [DEPS <targets>...] [PIECES <suites>...])
 # One test program of every .cpp in the calling folder, registered with CTest.
 # The program may re-run itself in a child mode for cross-process tests.
@@ -124,6 +133,9 @@ function(g_add_gtest name)
     target_precompile_headers(${name} PRIVATE ${G_QT_PCH_HEADERS} <gtest/gtest.h>)
   endif()
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  if(G_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${G_TEST_UNITY_BATCH})
+  endif()
   # Every run in its own order: a test that depends on another's leftovers
   # fails sooner or later, and the seed printed first repeats the order
   # (--gtest_shuffle --gtest_random_seed=N).
