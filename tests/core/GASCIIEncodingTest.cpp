@@ -13,7 +13,7 @@
 #include "core/GEncoding.h"
 #include "core/GSharedObject.h"
 #include "io/GUnicodeEncoding.h"
-#include "tests/io/GEncodingTestSupport.h"
+#include "tests/support/GEncodingTestSupport.h"
 
 namespace GASCIIEncodingTestLocal {
 

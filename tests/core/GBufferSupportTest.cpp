@@ -14,7 +14,7 @@
 #include "core/GEncoding.h"
 #include "core/GException.h"
 #include "core/GTable.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 

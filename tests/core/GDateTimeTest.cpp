@@ -15,7 +15,7 @@
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
 #include "shim/Win32Shim.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GDateTimeTestLocal {

@@ -14,7 +14,7 @@
 #include "core/GCharCode.h"
 #include "core/GEncoding.h"
 #include "core/GSharedObject.h"
-#include "tests/io/GEncodingTestSupport.h"
+#include "tests/support/GEncodingTestSupport.h"
 
 namespace GEncodingTestLocal {
 

@@ -12,7 +12,7 @@
 #include "core/GExceptionHandler.h"
 #include "core/GExceptionLocation.h"
 #include "io/GLngException.h"
-#include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "io/GStringPool.h"
 #include "platform/GPathName.h"
 #include "shim/host/HostRuntime.h"
-#include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 
 namespace {
 

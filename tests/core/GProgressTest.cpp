@@ -9,7 +9,7 @@
 #include "core/GProgress.h"
 #include "core/GProgressCenter.h"
 #include "core/GProgressor.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 

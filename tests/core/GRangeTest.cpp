@@ -13,7 +13,7 @@
 #include "core/GRange.h"
 #include "core/GString.h"
 #include "core/GTable.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 // The private invariant check, for the tests.
 class GRangeTestAccess {

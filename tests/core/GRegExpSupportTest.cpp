@@ -11,7 +11,7 @@
 #include "core/GRegExpSupport.h"
 #include "core/GString.h"
 #include "core/GTable.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 using namespace GStringTestSupport;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/GStackDump.h"
-#include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/CheckingBuild.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "io/GShiftJISEncoding.h"
 #include "io/GStringPool.h"
 #include "io/win32/PWinPlatformEncodingFactory.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 using namespace GStringTestSupport;
 

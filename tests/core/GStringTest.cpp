@@ -10,7 +10,7 @@
 #include "core/GException.h"
 #include "core/GString.h"
 #include "core/GTable.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 using namespace GStringTestSupport;
 

@@ -21,7 +21,7 @@
 #include "io/GPlatformEncodingFactory.h"
 #include "io/GUTF8Encoding.h"
 #include "io/win32/PWinPlatformEncodingFactory.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace GDictTextTestSupport {
 

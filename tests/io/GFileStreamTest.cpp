@@ -25,7 +25,7 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "shim/Win32Shim.h"
-#include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/BufferText.h"
 

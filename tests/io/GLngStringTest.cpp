@@ -13,7 +13,7 @@
 #include "io/GLngString.h"
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 

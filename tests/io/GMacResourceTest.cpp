@@ -16,7 +16,7 @@
 #include "io/GMacResourceIterators.h"
 #include "io/GMemoryInStream.h"
 #include "platform/GForkBase.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/io/GStringFileTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/StreamText.h"

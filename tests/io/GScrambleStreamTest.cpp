@@ -15,7 +15,7 @@
 #include "io/GMemoryInStream.h"
 #include "io/GMemoryOutStream.h"
 #include "io/GUTF8Encoding.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/BufferText.h"
 
 namespace {

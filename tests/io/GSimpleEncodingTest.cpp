@@ -14,7 +14,7 @@
 #include "io/GStandardEncoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
-#include "tests/io/GEncodingTestSupport.h"
+#include "tests/support/GEncodingTestSupport.h"
 
 namespace {
 

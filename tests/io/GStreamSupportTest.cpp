@@ -17,7 +17,7 @@
 #include "io/GStreamSupport.h"
 #include "io/GTypeEnums.h"
 #include "platform/GFileType.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
 #include "io/win32/PWinPlatformEncodingFactory.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 
 namespace GStringFileTestSupport {

@@ -18,7 +18,7 @@
 #include "io/GPlatformEncoding.h"
 #include "io/GPlatformEncodingFactory.h"
 #include "io/win32/PWinPlatformEncodingFactory.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/io/GDictTextTestSupport.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "io/GMemoryInStream.h"
 #include "io/GMemoryOutStream.h"
 #include "io/GText2BinStream.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GTextWriterTestLocal {

@@ -9,7 +9,7 @@
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
-#include "tests/io/GEncodingTestSupport.h"
+#include "tests/support/GEncodingTestSupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/GSharedObject.h"
 #include "core/GTable.h"
 #include "io/GUnicodeEncoding.h"
-#include "tests/io/GEncodingTestSupport.h"
+#include "tests/support/GEncodingTestSupport.h"
 
 namespace {
 

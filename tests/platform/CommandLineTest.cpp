@@ -20,7 +20,7 @@
 #include "platform/win32/PWinExternalProcessImp.h"
 #include "platform/win32/PWinProcessInfo.h"
 #include "shim/Win32Shim.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/win32/CDLLVersion.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 

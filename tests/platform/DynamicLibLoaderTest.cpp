@@ -6,7 +6,7 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32DynamicLibLoaderImp.h"
 #include "shim/Win32Shim.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/TestRoot.h"
 
 namespace {

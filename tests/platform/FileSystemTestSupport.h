@@ -13,7 +13,7 @@
 #include "core/GException.h"
 #include "platform/GPathName.h"
 #include "shim/Win32Shim.h"
-#include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 
 namespace FileSystemTestSupport {

@@ -16,7 +16,7 @@
 #include "io/GStringPool.h"
 #include "platform/GFileType.h"
 #include "platform/win32/PWinFileTypeImp.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/GPathName.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 
 namespace GPathNameTestSupport {

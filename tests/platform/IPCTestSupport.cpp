@@ -7,7 +7,7 @@
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
 namespace IPCTestSupport {

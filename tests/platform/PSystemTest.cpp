@@ -21,7 +21,7 @@
 #include "core/GTable.h"
 #include "platform/win32/PSystem.h"
 #include "shim/Win32Shim.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestRoot.h"
 

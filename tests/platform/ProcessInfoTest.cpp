@@ -27,7 +27,7 @@
 #include "platform/GProcessInfo.h"
 #include "platform/win32/PWinProcessInfo.h"
 #include "shim/Win32Shim.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestRoot.h"
 

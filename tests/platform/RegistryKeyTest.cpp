@@ -13,7 +13,7 @@
 #include "core/GString.h"
 #include "platform/win32/PRegistryData.h"
 #include "platform/win32/PRegistryKey.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/BufferText.h"
 
 namespace {

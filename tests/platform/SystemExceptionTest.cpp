@@ -10,7 +10,7 @@
 #include "core/GExceptionLocation.h"
 #include "io/GStringPool.h"
 #include "platform/win32/PWin32SystemException.h"
-#include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "core/GException.h"
 #include "platform/GThreadBase.h"
 #include "platform/win32/PWin32ThreadImp.h"
-#include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GIDDQPActionComponent.h"
 #include "plugin/printerlink/GPPIPCManager.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/PauseRecorder.h"

@@ -12,7 +12,7 @@
 #include "plugin/GIDDQPExportBookAction.h"
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "shim/host/HostIDs.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "io/GUTF8Encoding.h"
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/printerlink/GPPJobInfo.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 

@@ -1,26 +1,80 @@
-// Byte buffers and std::string, to and fro, for tests that write and compare
-// raw bytes as strings.
+// Byte buffers to and from standard containers, for tests that build and
+// compare raw bytes and UTF-16 units. Each name says which way it goes:
+// ...BufferOf makes a buffer, ...Of(const GBuffer&) reads one.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/GBuffer.h"
 
 namespace GTestSupport {
 
-// The bytes of the string, as a buffer.
-inline GBuffer Bytes(const std::string& inText)
+// A buffer of the string's bytes.
+inline GBuffer BufferOf(const std::string& inBytes)
 {
-    return GBuffer(reinterpret_cast<const unsigned char*>(inText.data()), static_cast<int32_t>(inText.size()));
+    return GBuffer(reinterpret_cast<const unsigned char*>(inBytes.data()), static_cast<int32_t>(inBytes.size()));
 }
 
-// The bytes of the buffer, as a string.
-inline std::string Text(const GBuffer& inBuffer)
+// A buffer of the bytes.
+inline GBuffer BufferOf(const std::vector<unsigned char>& inBytes)
+{
+    return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
+}
+
+// A buffer of the UTF-16 units (host byte order).
+inline GBuffer UnitBufferOf(const std::vector<uint16_t>& inUnits)
+{
+    GBuffer buffer;
+    for (uint16_t unit : inUnits)
+        buffer += static_cast<unsigned short>(unit);
+    return buffer;
+}
+
+// The buffer's bytes as a string.
+inline std::string StringOf(const GBuffer& inBuffer)
 {
     if (inBuffer.IsEmpty())
         return std::string();
     return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()), static_cast<size_t>(inBuffer.GetLength()));
+}
+
+// The buffer's bytes as a list.
+inline std::vector<unsigned char> ByteListOf(const GBuffer& inBuffer)
+{
+    std::vector<unsigned char> bytes;
+    for (int32_t i = 0; i < inBuffer.GetLength(); ++i)
+        bytes.push_back(static_cast<unsigned char>(inBuffer[i]));
+    return bytes;
+}
+
+// The buffer read as UTF-16 units (host byte order), as a list.
+inline std::vector<uint16_t> UnitListOf(const GBuffer& inBuffer)
+{
+    std::vector<uint16_t> units;
+    for (int32_t i = 0; i < inBuffer.GetLength() / 2; ++i)
+        units.push_back(static_cast<uint16_t>(inBuffer.GetWordAt(i)));
+    return units;
+}
+
+// The buffer read as UTF-16 units (host byte order), as a string.
+inline std::u16string U16StringOf(const GBuffer& inBuffer)
+{
+    std::u16string units;
+    for (int32_t i = 0; i < inBuffer.GetLength() / 2; ++i)
+        units += static_cast<char16_t>(inBuffer.GetWordAt(i));
+    return units;
+}
+
+// Older names of BufferOf and StringOf, until every caller has moved.
+inline GBuffer Bytes(const std::string& inText)
+{
+    return BufferOf(inText);
+}
+inline std::string Text(const GBuffer& inBuffer)
+{
+    return StringOf(inBuffer);
 }
 
 }  // namespace GTestSupport

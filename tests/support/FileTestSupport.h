@@ -24,7 +24,7 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "shim/Win32Shim.h"
-#include "tests/core/GExceptionTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 

@@ -12,7 +12,7 @@
 #include "io/GLngException.h"
 #include "io/GUTF8Encoding.h"
 #include "plugin/host/GIDDQPEdgeSupport.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/host/PluginHostTestSupport.h"
 
 namespace {

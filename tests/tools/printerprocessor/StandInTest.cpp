@@ -24,7 +24,7 @@
 #include "io/GPrefMemoryModule.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 #include "tests/support/FileTestSupport.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"

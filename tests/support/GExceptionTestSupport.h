@@ -10,17 +10,14 @@
 #include "core/GString.h"
 #include "io/GLngString.h"
 #include "io/GStringPool.h"
-#include "tests/core/GStringTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace GExceptionTestSupport {
 
-// The text as ASCII, other characters as '?'.
+// The text as ASCII, other characters as '?' (GTestSupport::AsciiOf).
 inline std::string Plain(const GString& inText)
 {
-    std::string text;
-    for (char16_t unit : GStringTestSupport::Text(inText))
-        text += unit < 0x80 ? static_cast<char>(unit) : '?';
-    return text;
+    return GTestSupport::AsciiOf(inText);
 }
 
 inline std::string Readable(const GLngString& inMessage)

@@ -208,3 +208,22 @@ inline std::string Printable(const std::u16string& inUnits)
 }
 
 }  // namespace GStringTestSupport
+
+namespace GTestSupport {
+
+// The text in UTF-8.
+inline std::string Utf8Of(const GString& inText)
+{
+    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
+}
+
+// The text in ASCII, every other character as '?'.
+inline std::string AsciiOf(const GString& inText)
+{
+    std::string text;
+    for (char16_t unit : GStringTestSupport::Text(inText))
+        text += unit < 0x80 ? static_cast<char>(unit) : '?';
+    return text;
+}
+
+}  // namespace GTestSupport
