@@ -4,7 +4,8 @@
 #   ./run.sh demo    install, build, run the main job end to end
 #   ./run.sh build   install and build only
 #   ./run.sh check   build, then compile every source of the system on its
-#                    own (the unity batches hide a missing include)
+#                    own (the unity batches hide a missing include), and
+#                    each test program as one batch (names two files share)
 #   ./run.sh bench   build the benchmarks (Release) and run them
 #   ./run.sh sanitize   every test under the address and undefined-behaviour
 #                       sanitizers, allocator blocks from the heap; leaks listed apart
@@ -66,9 +67,13 @@ run_tests() {
 
 run_check() {
     install_packages
-    mkdir -p build
+    mkdir -p build build-check
     configure_and_build build -DG_BUILD_TESTS=ON
     python3 tools/compilecheck/compilecheck.py build "$JOBS"
+    # Each test program as one batch: two test files whose names clash are
+    # found whichever batches the file order would put them in.
+    echo "Each test program as one unity batch:"
+    configure_and_build build-check -DG_BUILD_TESTS=ON -DG_TEST_UNITY_BATCH=0
 }
 
 run_demo() {

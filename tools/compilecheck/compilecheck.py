@@ -11,8 +11,8 @@ header.
     compilecheck.py <build folder> [jobs [path prefix...]]
 
 Prints the first errors of every file that does not compile alone and exits
-1 when there is any. Test programs, benchmarks and fuzz targets are not
-checked (they are not built as batches).
+1 when there is any. Files the build compiles one by one already (benchmarks,
+fuzz targets, test programs when G_TEST_UNITY is off) need no second pass.
 """
 import json
 import os
@@ -22,17 +22,16 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-SKIPPED_FOLDERS = ("tests/", "bench/", "fuzz/")
 INCLUDE = re.compile(r'^#include "(.+)"\s*$')
 
 
 def sources_of(entry):
-    """The checkout's files an entry compiles: the files of a unity batch, or the file itself."""
+    """The checkout's files a unity batch compiles (none for an entry of one file)."""
     path = entry["file"]
-    if "/Unity/unity_" in path:
-        with open(path, encoding="utf-8") as batch:
-            return [m.group(1) for m in map(INCLUDE.match, batch) if m]
-    return [path]
+    if "/Unity/unity_" not in path:
+        return []
+    with open(path, encoding="utf-8") as batch:
+        return [m.group(1) for m in map(INCLUDE.match, batch) if m]
 
 
 def alone_command(entry, source):
@@ -66,7 +65,7 @@ def main():
     for entry in entries:
         for source in sources_of(entry):
             relative = os.path.relpath(source, root)
-            if relative.startswith("..") or relative.startswith(SKIPPED_FOLDERS):
+            if relative.startswith(".."):
                 continue
             if not os.path.exists(source) or "_autogen" in source:
                 continue
