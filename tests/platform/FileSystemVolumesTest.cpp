@@ -29,9 +29,7 @@ protected:
         FileSystemTestBase::SetUp();
         fSaved = Win32Shim::GetSettings();
         Win32Shim::Settings settings = fSaved;
-        const std::string driveD = settings.RootFolder + "/drive_d";
-        std::filesystem::create_directories(driveD);
-        settings.Drives.push_back({'D', driveD});
+        AddFixedDrive(settings, 'D', "drive_d");
         fServer = settings.ComputerName;
         settings.NetworkDrives.push_back({'Q', "\\\\" + fServer + "\\vol", ""});
         Win32Shim::SetSettings(settings);

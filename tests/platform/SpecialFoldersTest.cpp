@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GMessageIDs.h"
 #include "platform/GFileSystemSpecialPaths.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PSystem.h"
@@ -21,8 +22,6 @@ namespace SpecialFoldersTestLocal {
 using namespace FileSystemTestSupport;
 typedef PWin32FileSystemImp FS;
 typedef GFileSystemSpecialPaths<PWin32FileSystemImp> Paths;
-
-const int32_t cShellError = 40072;
 
 GPathName Path(const std::string& inText)
 {
@@ -137,12 +136,12 @@ TEST_F(SpecialFoldersTest, AShellFolderThatCannotBeMadeIsAShellError)
     const GPathName profile = Path("C:/Users/" + user);
     MakeFile(profile);  // a file where the profile folder belongs
     GPathName folder("C:/kept");
-    EXPECT_EQ(ThrownID([&] { FS::GetDesktopFolder(folder); }), cShellError);
+    EXPECT_EQ(ThrownID([&] { FS::GetDesktopFolder(folder); }), GMessageIDs::cWin32ShellError);
     EXPECT_EQ(TextOf(folder), "C:/kept");
 
     // The table stores nothing for an id whose getter failed.
-    EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(-4); }), cShellError);
-    EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(35); }), cShellError);
+    EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(-4); }), GMessageIDs::cWin32ShellError);
+    EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(35); }), GMessageIDs::cWin32ShellError);
     ASSERT_TRUE(DeleteFileW(ApiOf(profile).c_str()));
     EXPECT_TRUE(SamePath(Paths::GetSpecialPath(-4), Path("C:/Users/" + user + "/AppData/Roaming")));
 }
