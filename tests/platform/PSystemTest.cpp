@@ -22,10 +22,12 @@
 #include "platform/win32/PSystem.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/TableText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
+namespace PSystemTestLocal {
 
 using GStringTestSupport::Text;
 
@@ -523,22 +525,6 @@ void UseAdapters(const std::vector<Win32Shim::NetworkAdapter>& inAdapters)
     Win32Shim::SetSettings(settings);
 }
 
-std::vector<std::string> Texts(const GTable<GString>& inTable)
-{
-    std::vector<std::string> texts;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        texts.push_back(GStringTestSupport::Printable(Text(inTable[i])));
-    return texts;
-}
-
-std::vector<std::string> Bytes(const GTable<GBuffer>& inTable)
-{
-    std::vector<std::string> bytes;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        bytes.push_back(GStringTestSupport::Bytes(inTable[i]));
-    return bytes;
-}
-
 // Ethernet and wireless adapters count, others do not; 6 bytes each in the
 // system's order; the list is read once.
 G_TEST_CHILD(PSystemEtherAddresses)
@@ -557,18 +543,18 @@ G_TEST_CHILD(PSystemEtherAddresses)
     const std::vector<std::string> expected = {std::string("\x00\x1A\x2B\x3C\x4D\x5E", 6),
                                                std::string("DEST\x00\x7F", 6),
                                                std::string("\xF0\xE1\xD2\xC3\xB4\xA5", 6)};
-    if (Bytes(addresses) != expected)
+    if (GTestSupport::StringListOf(addresses) != expected)
         return 2;
     GTable<GString> texts;
     texts.Append(GString("left over"));
     if (!PSystem::GetEtherAddress(texts))
         return 3;
-    if (Texts(texts) != std::vector<std::string>{"00:1a:2b:3c:4d:5eN", "44:45:53:54:00:7fM", "f0:e1:d2:c3:b4:a5N"})
+    if (GTestSupport::PrintableListOf(texts) != std::vector<std::string>{"00:1a:2b:3c:4d:5eN", "44:45:53:54:00:7fM", "f0:e1:d2:c3:b4:a5N"})
         return 4;
     // Read once: other adapters later change nothing.
     UseAdapters({Adapter(MIB_IF_TYPE_ETHERNET, {9, 9, 9, 9, 9, 9})});
     GTable<GBuffer> again;
-    if (!PSystem::GetEtherAddress(again) || Bytes(again) != expected)
+    if (!PSystem::GetEtherAddress(again) || GTestSupport::StringListOf(again) != expected)
         return 5;
     return 0;
 }
@@ -580,14 +566,14 @@ G_TEST_CHILD(PSystemEtherAddressesRetry)
     GTable<GBuffer> addresses;
     addresses.Append(GBuffer("kept"));
     UseAdapters({});  // no adapters: the system reports no data
-    if (PSystem::GetEtherAddress(addresses) || Bytes(addresses) != std::vector<std::string>{"kept"})
+    if (PSystem::GetEtherAddress(addresses) || GTestSupport::StringListOf(addresses) != std::vector<std::string>{"kept"})
         return 1;
     // More adapters than the buffer holds.
     UseAdapters(std::vector<Win32Shim::NetworkAdapter>(40, Adapter(MIB_IF_TYPE_ETHERNET, {1, 2, 3, 4, 5, 6})));
-    if (PSystem::GetEtherAddress(addresses) || Bytes(addresses) != std::vector<std::string>{"kept"})
+    if (PSystem::GetEtherAddress(addresses) || GTestSupport::StringListOf(addresses) != std::vector<std::string>{"kept"})
         return 2;
     UseAdapters({Adapter(IF_TYPE_IEEE80211, {6, 5, 4, 3, 2, 1})});
-    if (!PSystem::GetEtherAddress(addresses) || Bytes(addresses) != std::vector<std::string>{"\6\5\4\3\2\1"})
+    if (!PSystem::GetEtherAddress(addresses) || GTestSupport::StringListOf(addresses) != std::vector<std::string>{"\6\5\4\3\2\1"})
         return 3;
     return 0;
 }
@@ -797,4 +783,5 @@ TEST(PSystemLanguageTest, MapsThePrimaryLanguageAndFallsBackToEnglish)
     }
 }
 
+}  // namespace PSystemTestLocal
 }  // namespace
