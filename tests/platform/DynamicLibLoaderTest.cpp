@@ -10,6 +10,7 @@
 #include "tests/support/TestRoot.h"
 
 namespace {
+namespace DynamicLibLoaderTestLocal {
 
 // Reaches the loader's protected operations, as a platform-neutral loader does.
 class TestLoader : public PWin32DynamicLibLoaderImp {
@@ -87,4 +88,5 @@ TEST_F(PWin32DynamicLibLoaderImpTest, WhatIsNotThereGivesNull)
     TestLoader::FreeLibrary(nullptr);  // nothing to release
 }
 
+}  // namespace DynamicLibLoaderTestLocal
 }  // namespace

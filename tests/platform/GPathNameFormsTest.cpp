@@ -13,6 +13,7 @@
 #include "tests/support/TestRoot.h"
 
 namespace {
+namespace GPathNameFormsTestLocal {
 
 using GPathNameTestSupport::CheckEach;
 using GPathNameTestSupport::Path;
@@ -232,4 +233,5 @@ TEST_F(GPathNameUNCTest, PathsWithoutUniversalNameThrowTheSystemError)
     }
 }
 
+}  // namespace GPathNameFormsTestLocal
 }  // namespace

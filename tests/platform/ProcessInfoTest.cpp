@@ -32,6 +32,7 @@
 #include "tests/support/TestRoot.h"
 
 namespace {
+namespace ProcessInfoTestLocal {
 
 using GStringTestSupport::Text;
 using GStringTestSupport::U16;
@@ -456,4 +457,5 @@ TEST_F(ProcessInfoTest, ExitCode259ReadsAsRunning)
     EXPECT_EQ(0, process.GetReturnValue());
 }
 
+}  // namespace ProcessInfoTestLocal
 }  // namespace
