@@ -20,9 +20,9 @@
 #include "platform/win32/PWinExternalProcessImp.h"
 #include "platform/win32/PWinProcessInfo.h"
 #include "shim/Win32Shim.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/TableText.h"
-#include "tests/support/ChildProcess.h"
 
 namespace {
 namespace CommandLineTestLocal {

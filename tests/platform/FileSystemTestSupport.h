@@ -16,8 +16,8 @@
 #include "core/GException.h"
 #include "platform/GPathName.h"
 #include "shim/Win32Shim.h"
-#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 
 namespace FileSystemTestSupport {
 
@@ -28,6 +28,7 @@ using GTestSupport::Exists;
 using GTestSupport::FullDescriptionOf;
 using GTestSupport::MakeFile;
 using GTestSupport::MakeFolder;
+using GTestSupport::PathOf;
 using GTestSupport::SystemErrorOf;
 using GTestSupport::TextOf;
 using GTestSupport::ThrownID;

@@ -16,10 +16,10 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "shim/Win32Shim.h"
-#include "tests/support/GExceptionTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
-#include "tests/support/BufferText.h"
+#include "tests/support/GExceptionTestSupport.h"
 
 namespace {
 namespace FileTestLocal {

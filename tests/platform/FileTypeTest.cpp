@@ -16,8 +16,8 @@
 #include "io/GStringPool.h"
 #include "platform/GFileType.h"
 #include "platform/win32/PWinFileTypeImp.h"
-#include "tests/support/GStringTestSupport.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace FileTypeTestLocal {

@@ -27,8 +27,8 @@
 #include "platform/GShMemID.h"
 #include "platform/GSharedMemory.h"
 #include "tests/platform/IPCTestSupport.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 namespace IPCManagerTestLocal {

@@ -15,15 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GBuffer.h"
 #include "core/GString.h"
 #include "core/GTable.h"
 #include "platform/win32/PSystem.h"
 #include "shim/Win32Shim.h"
+#include "tests/platform/IPCTestSupport.h"
+#include "tests/support/BufferText.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/TableText.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
@@ -128,13 +129,6 @@ private:
     const char16_t* fKey;
     const char16_t* fName;
     RegistryValue fSaved;
-};
-
-// The framework (strings and their encodings) for a child process.
-class ChildFramework {
-public:
-    ChildFramework() { GBasicFrameworkCoreLayer::Initialize(); }
-    ~ChildFramework() { GBasicFrameworkCoreLayer::Finalize(); }
 };
 
 // ===========================================================================
@@ -258,7 +252,7 @@ G_TEST_CHILD(PSystemOsCode)
     RunAs(row.fMajor, row.fMinor, row.fProductType, row.fPlatformId, row.fServicePackMajor);
     if (!RecordNumbers(row.fRegistry))
         return 254;
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     return ExitCodeOf(PSystem::GetOSCode());
 }
 
@@ -298,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, PSystemOsCodeTest,
 // A worked-out code stays, whatever the system says later.
 G_TEST_CHILD(PSystemOsCodeIsKept)
 {
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     RunAs(6, 1, 1);
     if (PSystem::GetOSCode() != 3011)
         return 1;
@@ -311,7 +305,7 @@ G_TEST_CHILD(PSystemOsCodeIsKept)
 // A platform other than NT gives 0, which is not kept.
 G_TEST_CHILD(PSystemOsCodeZeroIsNotKept)
 {
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     RunAs(4, 10, 1, VER_PLATFORM_WIN32_WINDOWS);
     if (PSystem::GetOSCode() != 0)
         return 1;
@@ -331,7 +325,7 @@ G_TEST_CHILD(PSystemOsCodeBeforeStartUp)
         return 254;
     if (PSystem::GetOSCode() != 3013)
         return 1;
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     if (PSystem::GetOSCode() != 3017)
         return 2;
     return 0;
@@ -372,7 +366,7 @@ G_TEST_CHILD(PSystemJapaneseUI)
 {
     const JapaneseUICase& row = cJapaneseUICases[std::stoi(inArguments.at(0))];
     RunAs(row.fMajor, row.fMinor, 1, row.fPlatformId, 0, row.fCodePage);
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     return PSystem::IsJapaneseUIEnabled() ? 1 : 0;
 }
 
@@ -529,7 +523,7 @@ void UseAdapters(const std::vector<Win32Shim::NetworkAdapter>& inAdapters)
 // system's order; the list is read once.
 G_TEST_CHILD(PSystemEtherAddresses)
 {
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     UseAdapters({
         Adapter(MIB_IF_TYPE_ETHERNET, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}),
         Adapter(MIB_IF_TYPE_LOOPBACK, {0, 0, 0, 0, 0, 0}),
@@ -562,7 +556,7 @@ G_TEST_CHILD(PSystemEtherAddresses)
 // A failed read keeps the caller's table and is tried again next time.
 G_TEST_CHILD(PSystemEtherAddressesRetry)
 {
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     GTable<GBuffer> addresses;
     addresses.Append(GBuffer("kept"));
     UseAdapters({});  // no adapters: the system reports no data
@@ -581,7 +575,7 @@ G_TEST_CHILD(PSystemEtherAddressesRetry)
 // Adapters, none of them Ethernet or wireless: an empty list, read well.
 G_TEST_CHILD(PSystemEtherAddressesNoneMatch)
 {
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     UseAdapters({Adapter(MIB_IF_TYPE_LOOPBACK, {0, 0, 0, 0, 0, 0})});
     GTable<GString> texts;
     texts.Append(GString("left over"));
@@ -689,11 +683,6 @@ protected:
         return module;
     }
 
-    static std::u16string Units(const GBuffer& inPath)
-    {
-        return std::u16string(reinterpret_cast<const char16_t*>(inPath.GetPtr()), inPath.GetLength() / 2);
-    }
-
     static std::u16string ExecutablePath()
     {
         WCHAR path[MAX_PATH * 4];
@@ -708,8 +697,8 @@ TEST_F(PSystemModulePathTest, WithoutAHandleTheModuleIsTheExecutable)
 {
     const std::u16string executable = ExecutablePath();
     ASSERT_FALSE(executable.empty());
-    EXPECT_EQ(executable, Units(PSystem::CreateModulePathUnicode()));
-    EXPECT_EQ(executable, Units(PSystem::CreateDLLPathUnicode()));
+    EXPECT_EQ(executable, GTestSupport::U16StringOf(PSystem::CreateModulePathUnicode()));
+    EXPECT_EQ(executable, GTestSupport::U16StringOf(PSystem::CreateDLLPathUnicode()));
     EXPECT_EQ(executable.size() * 2, static_cast<size_t>(PSystem::CreateDLLPathUnicode().GetLength()));
     std::unique_ptr<char[]> modulePath(PSystem::CreateModulePath());
     std::unique_ptr<char[]> dllPath(PSystem::CreateDLLPath());
@@ -740,7 +729,7 @@ TEST_F(PSystemModulePathTest, AppNameIsTheLeafWithoutItsExtension)
         std::unique_ptr<char[]> path(PSystem::CreateDLLPath());
         EXPECT_EQ(std::string("C:\\") + row.fFolder + "\\" + row.fLeaf, path.get());
         // The executable's path does not follow the handle.
-        EXPECT_EQ(ExecutablePath(), Units(PSystem::CreateModulePathUnicode()));
+        EXPECT_EQ(ExecutablePath(), GTestSupport::U16StringOf(PSystem::CreateModulePathUnicode()));
     }
 }
 

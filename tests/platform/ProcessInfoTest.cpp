@@ -27,8 +27,8 @@
 #include "platform/GProcessInfo.h"
 #include "platform/win32/PWinProcessInfo.h"
 #include "shim/Win32Shim.h"
-#include "tests/support/GStringTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/TestRoot.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "core/GString.h"
 #include "platform/win32/PRegistryData.h"
 #include "platform/win32/PRegistryKey.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/TableText.h"
-#include "tests/support/BufferText.h"
 
 namespace {
 namespace RegistryKeyTestLocal {

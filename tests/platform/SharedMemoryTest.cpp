@@ -24,8 +24,8 @@
 #include "platform/win32/PWin32KernelObjectSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/platform/IPCTestSupport.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "core/GException.h"
 #include "platform/GThreadBase.h"
 #include "platform/win32/PWin32ThreadImp.h"
-#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
