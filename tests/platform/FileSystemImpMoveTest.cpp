@@ -11,6 +11,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/platform/FileSystemTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace {
 namespace FileSystemImpMoveTestLocal {
@@ -24,22 +25,21 @@ protected:
     void SetUp() override
     {
         FileSystemTestBase::SetUp();
-        fSaved = Win32Shim::GetSettings();
-        Win32Shim::Settings settings = fSaved;
+        Win32Shim::Settings& settings = fSettings.Edit();
         AddFixedDrive(settings, 'D', "drive_d");
-        Win32Shim::SetSettings(settings);
+        fSettings.Apply();
         fOther = GPathName("D:/") / GPathName(fRoot.GetLeaf());
         CreateDirectoryW(ApiOf(fOther).c_str(), nullptr);
     }
     void TearDown() override
     {
-        Win32Shim::SetSettings(fSaved);
+        fSettings.Restore();
         FileSystemTestBase::TearDown();
     }
 
     GPathName OnD(const char* inRelative) const { return fOther / GPathName(inRelative); }
 
-    Win32Shim::Settings fSaved;
+    GTestSupport::ShimSettingsScope fSettings;
     GPathName fOther;  // this test's folder on drive D:
 };
 

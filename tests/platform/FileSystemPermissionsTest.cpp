@@ -15,6 +15,7 @@
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFiles.h"
 #include "tests/platform/FileSystemTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace {
 namespace FileSystemPermissionsTestLocal {
@@ -164,11 +165,10 @@ protected:
     void SetUp() override
     {
         FileSystemTestBase::SetUp();
-        fSaved = Win32Shim::GetSettings();
     }
     void TearDown() override
     {
-        Win32Shim::SetSettings(fSaved);
+        fSettings.Restore();
         FileSystemTestBase::TearDown();
     }
 
@@ -201,7 +201,7 @@ protected:
         Win32Shim::SetSettings(settings);
     }
 
-    Win32Shim::Settings fSaved;
+    GTestSupport::ShimSettingsScope fSettings;
 };
 
 // ---- Setting and reading ---------------------------------------------------------------------

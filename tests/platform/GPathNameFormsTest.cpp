@@ -10,6 +10,7 @@
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFiles.h"
 #include "tests/platform/GPathNameTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
@@ -174,19 +175,18 @@ class GPathNameUNCTest : public GPathNameTestSupport::GPathNameTestBase {
 protected:
     void SetUp() override
     {
-        fSaved = Win32Shim::GetSettings();
-        Win32Shim::Settings settings = fSaved;
+        Win32Shim::Settings& settings = fSettings.Edit();
         settings.ComputerName = "PC1";
         settings.NetworkDrives = {{'Q', "\\\\srv\\share", ""}};
-        Win32Shim::SetSettings(settings);
+        fSettings.Apply();
     }
     void TearDown() override
     {
         Win32Shim::ClearDriveTypeOverrides();
-        Win32Shim::SetSettings(fSaved);
+        fSettings.Restore();
     }
 
-    Win32Shim::Settings fSaved;
+    GTestSupport::ShimSettingsScope fSettings;
 };
 
 TEST_F(GPathNameUNCTest, PortableToUNC)

@@ -24,6 +24,7 @@
 #include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
 #include "tests/support/TableText.h"
 #include "tests/support/TestRoot.h"
 
@@ -34,24 +35,6 @@ using GStringTestSupport::Text;
 
 const char16_t cVersionKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 const char16_t cProcessorKey[] = u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
-
-// Changes the layer's settings for a scope and restores them afterwards.
-class SettingsScope {
-public:
-    SettingsScope() : fSaved(Win32Shim::GetSettings()) {}
-    ~SettingsScope() { Win32Shim::SetSettings(fSaved); }
-    // The settings in force, to change and then Apply.
-    Win32Shim::Settings& Edit()
-    {
-        fEdited = Win32Shim::GetSettings();
-        return fEdited;
-    }
-    void Apply() { Win32Shim::SetSettings(fEdited); }
-
-private:
-    Win32Shim::Settings fSaved;
-    Win32Shim::Settings fEdited;
-};
 
 // A registry value (type and bytes) or its absence.
 struct RegistryValue {
@@ -406,7 +389,7 @@ TEST(PSystemConventionsTest, SeparatorsAndConstantsAreWindows)
 
 TEST(PSystemMachineTest, EditionTestsFollowTheSystem)
 {
-    SettingsScope scope;
+    GTestSupport::ShimSettingsScope scope;
     struct {
         BYTE fProductType;
         DWORD fPlatformId;
@@ -430,7 +413,7 @@ TEST(PSystemMachineTest, EditionTestsFollowTheSystem)
 
 TEST(PSystemMachineTest, AdministratorAndWow64FollowTheSystem)
 {
-    SettingsScope scope;
+    GTestSupport::ShimSettingsScope scope;
     for (bool yes : {true, false}) {
         Win32Shim::Settings& settings = scope.Edit();
         settings.UserIsAdmin = yes;
@@ -445,7 +428,7 @@ TEST(PSystemMachineTest, AdministratorAndWow64FollowTheSystem)
 // 32, so the count proves the native view was asked under 64-bit Windows.
 TEST(PSystemMachineTest, ProcessorCountIsTheSystemsOwn)
 {
-    SettingsScope scope;
+    GTestSupport::ShimSettingsScope scope;
     for (bool wow64 : {true, false}) {
         Win32Shim::Settings& settings = scope.Edit();
         settings.ProcessorCount = 48;
@@ -604,7 +587,7 @@ TEST(PSystemEtherAddressTest, NoMatchingAdapterGivesAnEmptyList)
 
 class PSystemNameTest : public GStringTestSupport::GStringTestBase {
 protected:
-    SettingsScope fSettings;
+    GTestSupport::ShimSettingsScope fSettings;
 };
 
 TEST_F(PSystemNameTest, NamesComeWithoutTheirTerminator)
@@ -738,7 +721,7 @@ TEST_F(PSystemModulePathTest, AppNameIsTheLeafWithoutItsExtension)
 
 TEST(PSystemLanguageTest, MapsThePrimaryLanguageAndFallsBackToEnglish)
 {
-    SettingsScope scope;
+    GTestSupport::ShimSettingsScope scope;
     GTable<GBuffer> available;
     for (const char* id : {"enUS", "deDE", "daDA", "jaJA", "zhCN", "ptBR", "frFR"})
         available.Append(GBuffer(id));

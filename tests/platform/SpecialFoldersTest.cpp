@@ -16,6 +16,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/platform/FileSystemTestSupport.h"
 #include "tests/platform/GPathNameTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace {
 namespace SpecialFoldersTestLocal {
@@ -57,14 +58,13 @@ protected:
     void SetUp() override
     {
         FileSystemTestBase::SetUp();
-        fSaved = Win32Shim::GetSettings();
         Paths::RemoveAllSpecialPaths();
     }
     void TearDown() override
     {
         Paths::RemoveAllSpecialPaths();
         PSystem::SetHInstance(nullptr);
-        Win32Shim::SetSettings(fSaved);
+        fSettings.Restore();
         FileSystemTestBase::TearDown();
     }
 
@@ -81,7 +81,7 @@ protected:
 
     std::string User() const { return Win32Shim::GetSettings().UserName; }
 
-    Win32Shim::Settings fSaved;
+    GTestSupport::ShimSettingsScope fSettings;
 };
 
 // ---- Folder getters -----------------------------------------------------------------------
