@@ -20,10 +20,12 @@
 #include "platform/win32/PWinExternalProcessImp.h"
 #include "platform/win32/PWinProcessInfo.h"
 #include "shim/Win32Shim.h"
-#include "tests/support/GStringTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
+#include "tests/support/TableText.h"
 
 namespace {
+namespace CommandLineTestLocal {
 
 using GStringTestSupport::Printable;
 using GStringTestSupport::Text;
@@ -36,11 +38,6 @@ const std::vector<std::u16string> cHardArguments = {
     u"\\\\srv\\sh", u"end\\\\",  u"\"",         u"\u00fcber \u20ac", u"-x=\"a b\"", u"trail ",
 };
 
-std::string Utf8(const std::u16string& inText)
-{
-    return Win32Shim::ToUtf8(inText.c_str(), inText.size());
-}
-
 GTable<GString> Table(const std::vector<std::u16string>& inTexts)
 {
     GTable<GString> table;
@@ -49,20 +46,14 @@ GTable<GString> Table(const std::vector<std::u16string>& inTexts)
     return table;
 }
 
-std::vector<std::u16string> Texts(const GTable<GString>& inTable)
-{
-    std::vector<std::u16string> texts;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        texts.push_back(Text(inTable[i]));
-    return texts;
-}
+using GTestSupport::U16ListOf;
 
 // 0 when its arguments are exactly the hard arguments.
 G_TEST_CHILD(CommandLineHardArguments)
 {
     std::vector<std::string> expected;
     for (const std::u16string& argument : cHardArguments)
-        expected.push_back(Utf8(argument));
+        expected.push_back(Win32Shim::ToUtf8(argument));
     if (inArguments == expected)
         return 0;
     for (const std::string& argument : inArguments)
@@ -87,7 +78,7 @@ G_TEST_CHILD(CommandLineReadOwnArguments)
                                                   u"\""};
     const char* ignored[] = {"ignored"};
     GCommandArgs arguments(1, ignored);
-    const std::vector<std::u16string> read = Texts(arguments.Get());
+    const std::vector<std::u16string> read = U16ListOf(arguments.Get());
     if (read == expected)
         return 0;
     for (const std::u16string& argument : read)
@@ -269,7 +260,7 @@ TEST_F(CommandLineTest, GivenArgumentsAreCleaned)
         for (const std::u16string& text : given)
             pointers.push_back(reinterpret_cast<const unsigned short*>(text.c_str()));
         GCommandArgs arguments(static_cast<int>(pointers.size()), pointers.data());
-        EXPECT_EQ(test.fCleaned, Texts(arguments.Get()));
+        EXPECT_EQ(test.fCleaned, U16ListOf(arguments.Get()));
     }
 }
 
@@ -278,9 +269,10 @@ TEST_F(CommandLineTest, NullTextsCountAsEmpty)
     const unsigned short program[] = {'p', 0};
     const unsigned short* pointers[] = {program, nullptr};
     GCommandArgs arguments(2, pointers);
-    EXPECT_EQ(std::vector<std::u16string>{u"p"}, Texts(arguments.Get()));
+    EXPECT_EQ(std::vector<std::u16string>{u"p"}, U16ListOf(arguments.Get()));
     GCommandArgs none(3, static_cast<const unsigned short**>(nullptr));
     EXPECT_EQ(0, none.Get().GetCount());
 }
 
+}  // namespace CommandLineTestLocal
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace DLLVersionTestLocal {
 
 struct Numbers {
     int32_t major;
@@ -276,4 +277,5 @@ TEST_F(CDLLVersionTest, APathNameIsReadInItsApiForm)
     EXPECT_EQ(numbers, (Numbers{8, 7, 6}));
 }
 
+}  // namespace DLLVersionTestLocal
 }  // namespace

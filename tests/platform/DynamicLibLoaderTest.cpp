@@ -6,10 +6,12 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32DynamicLibLoaderImp.h"
 #include "shim/Win32Shim.h"
+#include "tests/platform/GPathNameTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
+namespace DynamicLibLoaderTestLocal {
 
 // Reaches the loader's protected operations, as a platform-neutral loader does.
 class TestLoader : public PWin32DynamicLibLoaderImp {
@@ -23,13 +25,6 @@ typedef int (*AddFunction)(int, int);
 
 class PWin32DynamicLibLoaderImpTest : public GStringTestSupport::GStringTestBase {
 protected:
-    static GPathName NativePath(const std::u16string& inNative)
-    {
-        GPathName path;
-        path.SetNativePathString(GStringTestSupport::U16(inNative));
-        return path;
-    }
-
     static void ExpectUsable(void* inLibrary)
     {
         ASSERT_NE(inLibrary, nullptr);
@@ -45,7 +40,7 @@ protected:
 
 TEST_F(PWin32DynamicLibLoaderImpTest, LoadsLooksUpAndFrees)
 {
-    const GPathName path = NativePath(Win32Shim::ToWindowsPath(G_TEST_LIBRARY_PATH));
+    const GPathName path = GPathNameTestSupport::NativePath(Win32Shim::ToWindowsPath(G_TEST_LIBRARY_PATH));
     void* library = TestLoader::LoadLibrary(path);
     ExpectUsable(library);
     // Two loads need two releases; the second load is the same module.
@@ -71,7 +66,7 @@ TEST_F(PWin32DynamicLibLoaderImpTest, LoadsThroughALongPath)
                                std::filesystem::copy_options::overwrite_existing);
     native += u"\\library.dll";
 
-    const GPathName path = NativePath(native);
+    const GPathName path = GPathNameTestSupport::NativePath(native);
     ASSERT_EQ(GStringTestSupport::Text(path.GetWin32APIPathString()), u"\\\\?\\" + native);
     void* library = TestLoader::LoadLibrary(path);
     ExpectUsable(library);
@@ -87,4 +82,5 @@ TEST_F(PWin32DynamicLibLoaderImpTest, WhatIsNotThereGivesNull)
     TestLoader::FreeLibrary(nullptr);  // nothing to release
 }
 
+}  // namespace DynamicLibLoaderTestLocal
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/win32/PWin32EventImp.h"
 
 namespace {
+namespace EventTestLocal {
 
 TEST(PWin32EventImp, TimeLimitIsTheProductCutTowardZero)
 {
@@ -82,4 +83,5 @@ TEST(PWin32EventImp, AFailedWaitAnswersFalse)
     EXPECT_FALSE(event.Wait(0.0));
 }
 
+}  // namespace EventTestLocal
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GMessageIDs.h"
 #include "io/GTypeEnums.h"
 #include "platform/GFileSupportBase.h"
 #include "platform/GFileSystemBase.h"
@@ -16,12 +17,10 @@ namespace FileSupportTestLocal {
 
 using namespace FileSystemTestSupport;
 
-const int32_t cInvalidPath = 40068;
-
 class FileSupportTest : public FileSystemTestBase {};
 
 // A text of the length whose bytes follow a pattern, so blocks differ.
-std::string Pattern(size_t inLength)
+std::string LetterPattern(size_t inLength)
 {
     std::string text(inLength, '\0');
     for (size_t i = 0; i < inLength; ++i)
@@ -31,7 +30,7 @@ std::string Pattern(size_t inLength)
 
 TEST_F(FileSupportTest, FilesAreEqualWithTheSameLengthAndBytes)
 {
-    const std::string big = Pattern(10000);  // three blocks, the last one short
+    const std::string big = LetterPattern(10000);  // three blocks, the last one short
     std::string lastDiffers = big;
     lastDiffers.back() = '#';
     std::string secondBlockDiffers = big;
@@ -43,8 +42,8 @@ TEST_F(FileSupportTest, FilesAreEqualWithTheSameLengthAndBytes)
     MakeFile(At("shorter.bin"), big.substr(0, 9999));
     MakeFile(At("empty1.bin"), "");
     MakeFile(At("empty2.bin"), "");
-    MakeFile(At("block.bin"), Pattern(4096));
-    MakeFile(At("block copy.bin"), Pattern(4096));
+    MakeFile(At("block.bin"), LetterPattern(4096));
+    MakeFile(At("block copy.bin"), LetterPattern(4096));
 
     struct Case {
         const char* first;
@@ -72,8 +71,8 @@ TEST_F(FileSupportTest, FilesAreEqualWithTheSameLengthAndBytes)
 
 TEST_F(FileSupportTest, ComparingLeavesBothFilesClosed)
 {
-    MakeFile(At("a.bin"), Pattern(5000));
-    MakeFile(At("b.bin"), Pattern(5000));
+    MakeFile(At("a.bin"), LetterPattern(5000));
+    MakeFile(At("b.bin"), LetterPattern(5000));
     EXPECT_TRUE(GFileSupport::AreEqual(At("a.bin"), At("b.bin")));
     // Nothing holds them: they open without sharing.
     EXPECT_FALSE(GFileSystem::FileInUse(At("a.bin")));
@@ -99,8 +98,8 @@ TEST_F(FileSupportTest, TheKindOfAFileIsTheKindOfItsContent)
         EXPECT_FALSE(GFileSupport::FileIsOfType(At(path), GTypeEnums::cPDF));
         EXPECT_EQ(GFileSupport::GetFileType(At(path)), GTypeEnums::cNotImplemented);
     }
-    EXPECT_EQ(ThrownID([] { GFileSupport::FileIsOfType(GPathName("doc.pdf"), GTypeEnums::cPDF); }), cInvalidPath);
-    EXPECT_EQ(ThrownID([] { GFileSupport::GetFileType(GPathName("doc.pdf")); }), cInvalidPath);
+    EXPECT_EQ(ThrownID([] { GFileSupport::FileIsOfType(GPathName("doc.pdf"), GTypeEnums::cPDF); }), GMessageIDs::cInvalidPath);
+    EXPECT_EQ(ThrownID([] { GFileSupport::GetFileType(GPathName("doc.pdf")); }), GMessageIDs::cInvalidPath);
 }
 
 }  // namespace FileSupportTestLocal

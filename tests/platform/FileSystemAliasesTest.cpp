@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemImp.h"
@@ -18,8 +19,6 @@ namespace FileSystemAliasesTestLocal {
 
 using namespace FileSystemTestSupport;
 typedef PWin32FileSystemImp FS;
-
-const int32_t cHResultError = 40071;
 
 // The HRESULT of a failure of the system (FACILITY_WIN32) as the system
 // error exception carries it.
@@ -148,7 +147,7 @@ TEST_F(FileSystemAliasesTest, WithoutCOMTheShellLinkCannotBeMade)
         thrown = ThrownID([&] { FS::CreateAlias(alias, At("target.txt"), GString()); });
     });
     withoutCOM.join();
-    EXPECT_EQ(thrown, cHResultError);
+    EXPECT_EQ(thrown, GMessageIDs::cWin32HResultError);
     EXPECT_FALSE(Exists(At("alias.lnk")));
 }
 

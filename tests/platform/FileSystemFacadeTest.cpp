@@ -9,19 +9,18 @@
 #include <vector>
 
 #include "core/GDateTime.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GFileType.h"
 #include "platform/GPathName.h"
 #include "tests/platform/FileSystemTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace FileSystemFacadeTestLocal {
 
 using namespace FileSystemTestSupport;
-
-const int32_t cInvalidPath = 40068;
-const int32_t cUniqueNameError = 40063;
 
 class FileSystemFacadeTest : public FileSystemTestBase {};
 
@@ -123,7 +122,7 @@ TEST_F(FileSystemFacadeTest, EveryCheckedOperationRefusesAPathWithoutRootNameBef
     for (const char* relative : {"a.txt", "/a.txt", "folder/XXXXX", ""}) {
         for (const PathOperation& operation : CheckedOperations(At("file.txt"), At("folder"))) {
             SCOPED_TRACE(std::string(operation.name) + " '" + relative + "'");
-            EXPECT_EQ(ThrownID([&] { operation.call(GPathName(relative)); }), cInvalidPath);
+            EXPECT_EQ(ThrownID([&] { operation.call(GPathName(relative)); }), GMessageIDs::cInvalidPath);
         }
     }
     // Nothing was moved, copied, renamed, locked or removed on the way.
@@ -212,7 +211,7 @@ TEST_F(FileSystemFacadeTest, TryVariantsTurnFrameworkExceptionsIntoFalse)
 // The leaf of the path as ASCII.
 std::string LeafOf(const GPathName& inPath)
 {
-    return GExceptionTestSupport::Plain(inPath.GetLeaf());
+    return GTestSupport::AsciiOf(inPath.GetLeaf());
 }
 
 // The digits at [inStart, inStart + inCount) of the leaf as a number; -1 when
@@ -316,13 +315,13 @@ TEST_F(FileSystemFacadeTest, UniqueNamesTryEveryNumberOnceAndFailWhenAllAreTaken
     // Now all 100 are taken: the out path is cleared.
     made = At("stale");
     EXPECT_EQ(ThrownID([&] { GFileSystem::CreateUniqueFile(At("a_XX_b.txt"), made, nullptr, false); }),
-              cUniqueNameError);
+              GMessageIDs::cNoUniqueName);
     EXPECT_TRUE(made.IsEmpty());
 
     // A one-digit folder run with files in the way of every number.
     for (int number = 0; number < 10; ++number)
         MakeFile(At(("d" + std::to_string(number)).c_str()));
-    EXPECT_EQ(ThrownID([&] { GFileSystem::CreateUniqueFolder(At("dX"), made); }), cUniqueNameError);
+    EXPECT_EQ(ThrownID([&] { GFileSystem::CreateUniqueFolder(At("dX"), made); }), GMessageIDs::cNoUniqueName);
     EXPECT_TRUE(made.IsEmpty());
 }
 
@@ -406,7 +405,7 @@ TEST_F(FileSystemFacadeTypeTest, FileTypesMeanTheirExtensions)
     // A unique file may take the type's extension too.
     GPathName made;
     GFileSystem::CreateUniqueFile(At("u_XX.txt"), made, pdf, true);
-    EXPECT_EQ(GExceptionTestSupport::Plain(made.GetExtension()), "pdf");
+    EXPECT_EQ(GTestSupport::AsciiOf(made.GetExtension()), "pdf");
     EXPECT_TRUE(Exists(made));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GDateTime.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
@@ -16,8 +17,6 @@ namespace {
 namespace FileSystemFacadeTreeTestLocal {
 
 using namespace FileSystemTestSupport;
-
-const int32_t cDestinationExists = 40065;
 
 class FileSystemFacadeTreeTest : public FileSystemTestBase {
 protected:
@@ -220,7 +219,7 @@ TEST_F(FileSystemFacadeTreeTest, CopyingOntoAnExistingFolderNeedsReplaceAndThenM
     MakeFile(At("dst/src/own.txt"), "own");
 
     GPathName made;
-    EXPECT_EQ(ThrownID([&] { GFileSystem::CopyFolderTo(At("src"), At("dst"), made, false); }), cDestinationExists);
+    EXPECT_EQ(ThrownID([&] { GFileSystem::CopyFolderTo(At("src"), At("dst"), made, false); }), GMessageIDs::cDestinationExists);
     EXPECT_EQ(ContentOf(At("dst/src/a.txt")), "old a");
     EXPECT_FALSE(Exists(At("dst/src/b.txt")));
 

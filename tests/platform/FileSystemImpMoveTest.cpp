@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <filesystem>
 #include <string>
 
 #include "core/GDateTime.h"
@@ -11,6 +10,8 @@
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "shim/Win32Shim.h"
 #include "tests/platform/FileSystemTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace {
 namespace FileSystemImpMoveTestLocal {
@@ -18,38 +19,27 @@ namespace FileSystemImpMoveTestLocal {
 using namespace FileSystemTestSupport;
 typedef PWin32FileSystemImp FS;
 
-std::string Fields(const GDateTime& inDate)
-{
-    char text[64];
-    snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", inDate.GetYear(), inDate.GetMonth(),
-             inDate.GetDay(), inDate.GetHour(), inDate.GetMinute(), inDate.GetSecond());
-    return text;
-}
-
 // A second volume, drive D:, for the length of each test.
 class FileSystemImpMoveTest : public FileSystemTestBase {
 protected:
     void SetUp() override
     {
         FileSystemTestBase::SetUp();
-        fSaved = Win32Shim::GetSettings();
-        Win32Shim::Settings settings = fSaved;
-        const std::string driveD = settings.RootFolder + "/drive_d";
-        std::filesystem::create_directories(driveD);
-        settings.Drives.push_back({'D', driveD});
-        Win32Shim::SetSettings(settings);
+        Win32Shim::Settings& settings = fSettings.Edit();
+        AddFixedDrive(settings, 'D', "drive_d");
+        fSettings.Apply();
         fOther = GPathName("D:/") / GPathName(fRoot.GetLeaf());
         CreateDirectoryW(ApiOf(fOther).c_str(), nullptr);
     }
     void TearDown() override
     {
-        Win32Shim::SetSettings(fSaved);
+        fSettings.Restore();
         FileSystemTestBase::TearDown();
     }
 
     GPathName OnD(const char* inRelative) const { return fOther / GPathName(inRelative); }
 
-    Win32Shim::Settings fSaved;
+    GTestSupport::ShimSettingsScope fSettings;
     GPathName fOther;  // this test's folder on drive D:
 };
 
@@ -88,7 +78,7 @@ TEST_F(FileSystemImpMoveTest, MoveFileBetweenVolumesKeepsReadOnlyAndCreationDate
     EXPECT_TRUE(IsReadOnly(result));
     GDateTime created(false);
     FS::GetCreationDateTime(result, created);
-    EXPECT_EQ(Fields(created), "2018-06-05 14:30:15");
+    EXPECT_EQ(DateFields(created), "2018-06-05 14:30:15");
 }
 
 TEST_F(FileSystemImpMoveTest, MoveFileOntoAnExistingFile)
@@ -104,8 +94,8 @@ TEST_F(FileSystemImpMoveTest, MoveFileOntoAnExistingFile)
     EXPECT_EQ(ContentOf(At("to/a.txt")), "old");
     EXPECT_TRUE(IsReadOnly(At("to/a.txt")));
     EXPECT_TRUE(Exists(At("a.txt")));
-    const std::string native = GExceptionTestSupport::Plain(At("a.txt").GetNativePathString());
-    const std::string target = GExceptionTestSupport::Plain(At("to/a.txt").GetNativePathString());
+    const std::string native = GTestSupport::AsciiOf(At("a.txt").GetNativePathString());
+    const std::string target = GTestSupport::AsciiOf(At("to/a.txt").GetNativePathString());
     EXPECT_EQ(FullDescriptionOf([&] { FS::MoveFileTo(At("a.txt"), At("to"), false); })
                   .substr(0, 7 + native.size() + 4 + target.size() + 2),
               "Moving " + native + " to " + target + ": ");
@@ -140,7 +130,7 @@ TEST_F(FileSystemImpMoveTest, MoveFolderReplacesOnlyWhenAsked)
     EXPECT_TRUE(Exists(At("to/src/old.txt")));
     // The context names the folder that is in the way.
     EXPECT_EQ(FullDescriptionOf([&] { FS::MoveFolderTo(At("src"), At("to"), result, false); }),
-              GExceptionTestSupport::Plain(At("to/src").GetNativePathString()) +
+              GTestSupport::AsciiOf(At("to/src").GetNativePathString()) +
                   ": Duplicate file name and version / Destination file already exists / File found instead of "
                   "folder");
 
@@ -211,7 +201,7 @@ TEST_F(FileSystemImpMoveTest, CopyAndRenameFileCopiesAnAliasAsAnAlias)
 
     EXPECT_EQ(ThrownID([&] { FS::CopyAndRenameFile(At("alias.lnk"), At("copies/renamed.lnk"), false, false); }),
               40015);
-    const std::string source = GExceptionTestSupport::Plain(At("alias.lnk").GetNativePathString());
+    const std::string source = GTestSupport::AsciiOf(At("alias.lnk").GetNativePathString());
     EXPECT_EQ(FullDescriptionOf([&] { FS::CopyAndRenameFile(At("alias.lnk"), At("copies/renamed"), false, false); })
                   .substr(0, 8 + source.size()),
               "Copying " + source);

@@ -15,6 +15,7 @@
 #include "shim/Win32ShimSystem.h"
 #include "tests/platform/FileSystemTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace FileSystemImpTestLocal {
@@ -138,7 +139,7 @@ TEST_F(FileSystemImpTest, AliasTargetsAreReadOrReportedAsMissing)
     EXPECT_EQ(SystemErrorOf([&] { FS::GetAliasTarget(At("missing.lnk"), target); }),
               static_cast<int32_t>(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)));
     EXPECT_EQ(FullDescriptionOf([&] { FS::GetAliasTarget(At("notALink.lnk"), target); }),
-              GExceptionTestSupport::Plain(At("notALink.lnk").GetNativePathString()) +
+              GTestSupport::AsciiOf(At("notALink.lnk").GetNativePathString()) +
                   ": A Win32 Hresult Error has occurred");
 }
 
@@ -353,14 +354,6 @@ SYSTEMTIME StoredTime(const GPathName& inPath, bool inCreation)
     return time;
 }
 
-std::string Fields(const GDateTime& inDate)
-{
-    char text[64];
-    snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", inDate.GetYear(), inDate.GetMonth(),
-             inDate.GetDay(), inDate.GetHour(), inDate.GetMinute(), inDate.GetSecond());
-    return text;
-}
-
 TEST_F(FileSystemImpTest, DatesAreWrittenWith777MillisecondsAndReadBack)
 {
     MakeFile(At("file.txt"));
@@ -375,9 +368,9 @@ TEST_F(FileSystemImpTest, DatesAreWrittenWith777MillisecondsAndReadBack)
         FS::SetModificationDateTime(At(name), modified);
         GDateTime read(false);
         FS::GetCreationDateTime(At(name), read);
-        EXPECT_EQ(Fields(read), "2018-06-05 14:30:15");
+        EXPECT_EQ(DateFields(read), "2018-06-05 14:30:15");
         FS::GetModificationDateTime(At(name), read);
-        EXPECT_EQ(Fields(read), "2019-12-31 23:59:58");
+        EXPECT_EQ(DateFields(read), "2019-12-31 23:59:58");
         EXPECT_EQ(StoredTime(At(name), true).wMilliseconds, 777);
         EXPECT_EQ(StoredTime(At(name), false).wMilliseconds, 777);
     }
@@ -387,9 +380,9 @@ TEST_F(FileSystemImpTest, DatesAreWrittenWith777MillisecondsAndReadBack)
     FS::SetModificationDateTime(At("alias.lnk"), other);
     GDateTime read(false);
     FS::GetModificationDateTime(At("file.txt"), read);
-    EXPECT_EQ(Fields(read), "2003-02-01 04:05:06");
+    EXPECT_EQ(DateFields(read), "2003-02-01 04:05:06");
     FS::GetCreationDateTime(At("alias.lnk"), read);
-    EXPECT_EQ(Fields(read), "2018-06-05 14:30:15");
+    EXPECT_EQ(DateFields(read), "2018-06-05 14:30:15");
 
     EXPECT_EQ(SystemErrorOf([&] { FS::GetCreationDateTime(At("missing.txt"), read); }), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(SystemErrorOf([&] { FS::SetCreationDateTime(At("missing.txt"), created); }), ERROR_FILE_NOT_FOUND);

@@ -15,6 +15,7 @@
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFiles.h"
 #include "tests/platform/FileSystemTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace {
 namespace FileSystemPermissionsTestLocal {
@@ -27,19 +28,19 @@ const DWORD cWrite = 0x1F0156;
 const DWORD cExecute = 0x1200A0;
 
 // One explicit entry of an access list, its SID as text.
-struct Entry {
+struct AccessEntry {
     BYTE type;
     BYTE flags;
     DWORD mask;
     std::string sid;
 
-    bool operator==(const Entry& inOther) const
+    bool operator==(const AccessEntry& inOther) const
     {
         return type == inOther.type && flags == inOther.flags && mask == inOther.mask && sid == inOther.sid;
     }
 };
 
-std::ostream& operator<<(std::ostream& ioStream, const Entry& inEntry)
+std::ostream& operator<<(std::ostream& ioStream, const AccessEntry& inEntry)
 {
     return ioStream << (inEntry.type == ACCESS_DENIED_ACE_TYPE ? "deny " : "allow ") << inEntry.sid << " 0x"
                     << std::hex << inEntry.mask << " flags " << int(inEntry.flags) << std::dec;
@@ -56,9 +57,9 @@ std::string SidText(PSID inSid)
 }
 
 // The entries the object's own list holds (not those it inherits), in order.
-std::vector<Entry> ExplicitEntries(const GPathName& inPath)
+std::vector<AccessEntry> ExplicitEntries(const GPathName& inPath)
 {
-    std::vector<Entry> entries;
+    std::vector<AccessEntry> entries;
     PACL list = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     const std::u16string api = ApiOf(inPath);
@@ -134,11 +135,11 @@ Rights RightsOf(const GPathName& inPath, int32_t inUserType)
 }
 
 // The allow and deny entries of one trustee for the rights asked for.
-std::vector<Entry> EntriesFor(const std::string& inSid, bool inRead, bool inWrite, bool inExecute, BYTE inFlags)
+std::vector<AccessEntry> EntriesFor(const std::string& inSid, bool inRead, bool inWrite, bool inExecute, BYTE inFlags)
 {
     const DWORD granted = (inRead ? cRead : 0) | (inWrite ? cWrite : 0) | (inExecute ? cExecute : 0);
     const DWORD denied = ((inRead ? 0 : cRead) | (inWrite ? 0 : cWrite) | (inExecute ? 0 : cExecute)) & ~granted;
-    std::vector<Entry> entries;
+    std::vector<AccessEntry> entries;
     if (denied)
         entries.push_back({ACCESS_DENIED_ACE_TYPE, inFlags, denied, inSid});
     if (granted)
@@ -148,12 +149,12 @@ std::vector<Entry> EntriesFor(const std::string& inSid, bool inRead, bool inWrit
 
 // Entries in the order the system keeps them: every denying entry before the
 // allowing ones, each kind in the order given.
-std::vector<Entry> Ordered(const std::vector<std::vector<Entry>>& inGroups)
+std::vector<AccessEntry> Ordered(const std::vector<std::vector<AccessEntry>>& inGroups)
 {
-    std::vector<Entry> ordered;
+    std::vector<AccessEntry> ordered;
     for (BYTE type : {BYTE(ACCESS_DENIED_ACE_TYPE), BYTE(ACCESS_ALLOWED_ACE_TYPE)})
-        for (const std::vector<Entry>& group : inGroups)
-            for (const Entry& entry : group)
+        for (const std::vector<AccessEntry>& group : inGroups)
+            for (const AccessEntry& entry : group)
                 if (entry.type == type)
                     ordered.push_back(entry);
     return ordered;
@@ -164,11 +165,10 @@ protected:
     void SetUp() override
     {
         FileSystemTestBase::SetUp();
-        fSaved = Win32Shim::GetSettings();
     }
     void TearDown() override
     {
-        Win32Shim::SetSettings(fSaved);
+        fSettings.Restore();
         FileSystemTestBase::TearDown();
     }
 
@@ -201,7 +201,7 @@ protected:
         Win32Shim::SetSettings(settings);
     }
 
-    Win32Shim::Settings fSaved;
+    GTestSupport::ShimSettingsScope fSettings;
 };
 
 // ---- Setting and reading ---------------------------------------------------------------------
@@ -226,7 +226,7 @@ TEST_F(FileSystemPermissionsTest, ReadOnlyForTheOwnerDeniesTheRestOfWriteAndExec
     FS::SetPermissions(At("a.txt"), FS::cUserOwner, true, false, false);
     const std::string owner = OwnerOf(At("a.txt"));
     // Synchronize and read control belong to read and stay granted.
-    const std::vector<Entry> expected = {{ACCESS_DENIED_ACE_TYPE, 0, 0x0D0176, owner},
+    const std::vector<AccessEntry> expected = {{ACCESS_DENIED_ACE_TYPE, 0, 0x0D0176, owner},
                                          {ACCESS_ALLOWED_ACE_TYPE, 0, cRead, owner}};
     EXPECT_EQ(ExplicitEntries(At("a.txt")), expected);
 }

@@ -8,13 +8,16 @@
 #include <windows.h>
 #include <shobjidl.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "core/GDateTime.h"
 #include "core/GException.h"
 #include "platform/GPathName.h"
 #include "shim/Win32Shim.h"
-#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 
 namespace FileSystemTestSupport {
 
@@ -25,6 +28,7 @@ using GTestSupport::Exists;
 using GTestSupport::FullDescriptionOf;
 using GTestSupport::MakeFile;
 using GTestSupport::MakeFolder;
+using GTestSupport::PathOf;
 using GTestSupport::SystemErrorOf;
 using GTestSupport::TextOf;
 using GTestSupport::ThrownID;
@@ -46,10 +50,28 @@ inline void AddAttributes(const GPathName& inPath, DWORD inAttributes)
     ASSERT_TRUE(SetFileAttributesW(api.c_str(), AttributesOf(inPath) | inAttributes));
 }
 
+// The date as "YYYY-MM-DD hh:mm:ss".
+inline std::string DateFields(const GDateTime& inDate)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", inDate.GetYear(), inDate.GetMonth(),
+                  inDate.GetDay(), inDate.GetHour(), inDate.GetMinute(), inDate.GetSecond());
+    return text;
+}
+
 inline bool IsReadOnly(const GPathName& inPath)
 {
     const DWORD attributes = AttributesOf(inPath);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// Adds the fixed drive inLetter to the settings, backed by the folder
+// inFolder below the layer's root folder (made when missing).
+inline void AddFixedDrive(Win32Shim::Settings& ioSettings, char inLetter, const std::string& inFolder)
+{
+    const std::string folder = ioSettings.RootFolder + "/" + inFolder;
+    std::filesystem::create_directories(folder);
+    ioSettings.Drives.push_back({inLetter, folder});
 }
 
 // A shortcut file at inAlias pointing to inTarget, written by the shell-link

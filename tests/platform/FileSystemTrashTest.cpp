@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemImp.h"
@@ -21,8 +22,6 @@ namespace FileSystemTrashTestLocal {
 
 using namespace FileSystemTestSupport;
 typedef PWin32FileSystemImp FS;
-
-const int32_t cShellError = 40072;
 
 // The objects in the user's recycle bin of drive C:.
 int64_t ItemsInBin()
@@ -120,8 +119,8 @@ TEST_F(FileSystemTrashTest, AShortcutGoesItselfAndItsTargetStays)
 
 TEST_F(FileSystemTrashTest, AMissingObjectIsAShellError)
 {
-    EXPECT_EQ(ThrownID([&] { FS::MoveFileToTrash(At("missing.txt")); }), cShellError);
-    EXPECT_EQ(ThrownID([&] { FS::MoveFolderToTrash(At("missing")); }), cShellError);
+    EXPECT_EQ(ThrownID([&] { FS::MoveFileToTrash(At("missing.txt")); }), GMessageIDs::cWin32ShellError);
+    EXPECT_EQ(ThrownID([&] { FS::MoveFolderToTrash(At("missing")); }), GMessageIDs::cWin32ShellError);
     const std::string description = FullDescriptionOf([&] { FS::MoveFileToTrash(At("missing.txt")); });
     EXPECT_NE(description.find("missing.txt"), std::string::npos) << description;
 }

@@ -13,6 +13,7 @@
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFiles.h"
 #include "tests/platform/FileSystemTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace {
 namespace FileSystemVolumesTestLocal {
@@ -27,27 +28,24 @@ protected:
     void SetUp() override
     {
         FileSystemTestBase::SetUp();
-        fSaved = Win32Shim::GetSettings();
-        Win32Shim::Settings settings = fSaved;
-        const std::string driveD = settings.RootFolder + "/drive_d";
-        std::filesystem::create_directories(driveD);
-        settings.Drives.push_back({'D', driveD});
+        Win32Shim::Settings& settings = fSettings.Edit();
+        AddFixedDrive(settings, 'D', "drive_d");
         fServer = settings.ComputerName;
         settings.NetworkDrives.push_back({'Q', "\\\\" + fServer + "\\vol", ""});
-        Win32Shim::SetSettings(settings);
+        fSettings.Apply();
         std::filesystem::create_directories(Win32Shim::UncShareFolder(fServer, "vol"));
     }
     void TearDown() override
     {
         Win32Shim::ClearDriveTypeOverrides();
-        Win32Shim::SetSettings(fSaved);
+        fSettings.Restore();
         FileSystemTestBase::TearDown();
     }
 
     // The share's server path followed by the text.
     GPathName OnShare(const std::string& inRest) const { return GPathName(("//" + fServer + "/vol" + inRest).c_str()); }
 
-    Win32Shim::Settings fSaved;
+    GTestSupport::ShimSettingsScope fSettings;
     std::string fServer;
 };
 

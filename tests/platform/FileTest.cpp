@@ -16,9 +16,10 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "shim/Win32Shim.h"
-#include "tests/support/GExceptionTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 
 namespace {
 namespace FileTestLocal {
@@ -35,7 +36,7 @@ bool Exists(const std::string& inPortable)
 }
 
 // The bytes 0, 1, 2, ... (modulo 256) as a text of the given length.
-std::string Pattern(size_t inLength)
+std::string BytePattern(size_t inLength)
 {
     std::string bytes(inLength, '\0');
     for (size_t i = 0; i < inLength; ++i)
@@ -159,7 +160,7 @@ TEST_F(FileTest, SecondOpenDoesNothingEvenWithAnotherMode)
     EXPECT_EQ(SystemErrorOf([&] { file.Write(GBuffer("abc")); }), ERROR_ACCESS_DENIED);
     GBuffer bytes;
     EXPECT_EQ(file.Read(bytes, 3), 3);
-    EXPECT_EQ(Text(bytes), "uvw");
+    EXPECT_EQ(StringOf(bytes), "uvw");
 }
 
 struct ShareCase {
@@ -203,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FileShareTest, testing::ValuesIn(cShareCases),
 TEST_F(FileTest, ReadsStartAtTheRememberedPosition)
 {
     const std::string path = TestFolder() + "/file.bin";
-    const std::string content = Pattern(200);
+    const std::string content = BytePattern(200);
     WriteContent(path, content);
     ProbedFile file(PathOf(path), false);
     file.Open(1);
@@ -212,7 +213,7 @@ TEST_F(FileTest, ReadsStartAtTheRememberedPosition)
     file.SetPosition(100);
     EXPECT_EQ(file.GetSystemPointer(), 0);  // nothing moves before the read
     EXPECT_EQ(file.Read(bytes, 10), 10);
-    EXPECT_EQ(Text(bytes), content.substr(100, 10));
+    EXPECT_EQ(StringOf(bytes), content.substr(100, 10));
     EXPECT_EQ(file.GetPosition(), 110);
     EXPECT_EQ(file.GetSystemPointer(), 110);
 
@@ -221,12 +222,12 @@ TEST_F(FileTest, ReadsStartAtTheRememberedPosition)
     file.SetPosition(110);
     file.MoveSystemPointer(0);
     EXPECT_EQ(file.Read(bytes, 5), 5);
-    EXPECT_EQ(Text(bytes), content.substr(0, 5));
+    EXPECT_EQ(StringOf(bytes), content.substr(0, 5));
 
     // A new position is given to the system before the next read.
     file.SetPosition(50);
     EXPECT_EQ(file.Read(bytes, 5), 5);
-    EXPECT_EQ(Text(bytes), content.substr(50, 5));
+    EXPECT_EQ(StringOf(bytes), content.substr(50, 5));
 
     // A count of 0 or below reads nothing and empties the buffer.
     bytes = GBuffer("old");
@@ -240,7 +241,7 @@ TEST_F(FileTest, ReadsStartAtTheRememberedPosition)
     // Near and at the end.
     file.SetPosition(190);
     EXPECT_EQ(file.Read(bytes, 50), 10);
-    EXPECT_EQ(Text(bytes), content.substr(190));
+    EXPECT_EQ(StringOf(bytes), content.substr(190));
     bytes = GBuffer("old");
     EXPECT_EQ(file.Read(bytes, 50), 0);
     EXPECT_TRUE(bytes.IsEmpty());
@@ -325,7 +326,7 @@ TEST_F(FileTest, OperationsOnAnUnopenedObjectRaiseInvalidHandle)
 TEST_F(FileTest, RangeLockedThroughAnotherHandleFailsAtOnce)
 {
     const std::string path = TestFolder() + "/file.txt";
-    WriteContent(path, Pattern(100));
+    WriteContent(path, BytePattern(100));
     File first(PathOf(path), false);
     File second(PathOf(path), false);
     first.Open(1);
@@ -402,8 +403,8 @@ TEST_F(FileTest, LockIsMadeOncePerObjectAndIsRecursive)
 
 // ---- Against another process --------------------------------------------------------------
 
-// Waits up to 20 s for a file to appear.
-bool WaitForFile(const std::u16string& inApiPath)
+// Waits up to 20 s for a marker file to appear.
+bool WaitForMarker(const std::u16string& inApiPath)
 {
     for (int i = 0; i < 2000; ++i) {
         if (GetFileAttributesW(inApiPath.c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -437,45 +438,25 @@ G_TEST_CHILD(FileTestHoldFile)
     if (length != 0 && !LockFile(file, offset, 0, length, 0))
         return 11;
     CreateMarker(Win32Shim::ToUtf16(inArguments[5]));
-    if (!WaitForFile(Win32Shim::ToUtf16(inArguments[6])))
+    if (!WaitForMarker(Win32Shim::ToUtf16(inArguments[6])))
         return 12;
     CloseHandle(file);
     return 0;
 }
 
-// A second process holding the file for the length of a scope.
-class HeldByChild {
+// A second process holding the file (opened with the access and sharing, the
+// range locked when its length is not 0) for the length of a scope; its
+// markers are made in inFolder.
+class FileHeldByChild : public HeldByChildProcess {
 public:
-    HeldByChild(const std::string& inFolder, const std::string& inPath, DWORD inAccess, DWORD inShare,
-                DWORD inLockOffset, DWORD inLockLength)
-        : fRelease(ApiOf(inFolder + "/release"))
+    FileHeldByChild(const std::string& inFolder, const std::string& inPath, DWORD inAccess, DWORD inShare,
+                    DWORD inLockOffset, DWORD inLockLength)
+        : HeldByChildProcess("FileTestHoldFile",
+                             {Win32Shim::ToUtf8(ApiOf(inPath)), std::to_string(inAccess), std::to_string(inShare),
+                              std::to_string(inLockOffset), std::to_string(inLockLength)},
+                             PathOf(inFolder))
     {
-        const std::u16string ready = ApiOf(inFolder + "/ready");
-        fChild = GTestSupport::StartChild(
-            "FileTestHoldFile", {Win32Shim::ToUtf8(ApiOf(inPath)), std::to_string(inAccess), std::to_string(inShare),
-                                 std::to_string(inLockOffset), std::to_string(inLockLength),
-                                 Win32Shim::ToUtf8(ready), Win32Shim::ToUtf8(fRelease)});
-        fReady = WaitForFile(ready);
     }
-    ~HeldByChild()
-    {
-        if (fChild > 0)
-            Release();
-    }
-    bool IsReady() const { return fReady; }
-    // Lets the child close the file and end; its exit code.
-    int Release()
-    {
-        CreateMarker(fRelease);
-        const int code = GTestSupport::WaitChild(fChild);
-        fChild = 0;
-        return code;
-    }
-
-private:
-    std::u16string fRelease;
-    pid_t fChild = 0;
-    bool fReady = false;
 };
 
 TEST_F(FileTest, AnotherProcessWritingBlocksReadersThatDoNotShareWriting)
@@ -483,7 +464,7 @@ TEST_F(FileTest, AnotherProcessWritingBlocksReadersThatDoNotShareWriting)
     const std::string folder = TestFolder();
     const std::string path = folder + "/file.txt";
     WriteContent(path, "data");
-    HeldByChild child(folder, path, GENERIC_WRITE, FILE_SHARE_READ, 0, 0);  // as mode 6 holds it
+    FileHeldByChild child(folder, path, GENERIC_WRITE, FILE_SHARE_READ, 0, 0);  // as mode 6 holds it
     ASSERT_TRUE(child.IsReady());
 
     File reader(PathOf(path), false);
@@ -502,9 +483,9 @@ TEST_F(FileTest, RangeLockedByAnotherProcessBarsLockingAndReading)
 {
     const std::string folder = TestFolder();
     const std::string path = folder + "/file.bin";
-    const std::string content = Pattern(100);
+    const std::string content = BytePattern(100);
     WriteContent(path, content);
-    HeldByChild child(folder, path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 10, 20);
+    FileHeldByChild child(folder, path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 10, 20);
     ASSERT_TRUE(child.IsReady());
 
     File file(PathOf(path), false);
@@ -519,12 +500,12 @@ TEST_F(FileTest, RangeLockedByAnotherProcessBarsLockingAndReading)
     EXPECT_EQ(file.GetPosition(), 5);
     file.SetPosition(40);
     EXPECT_EQ(file.Read(bytes, 10), 10);
-    EXPECT_EQ(Text(bytes), content.substr(40, 10));
+    EXPECT_EQ(StringOf(bytes), content.substr(40, 10));
 
     EXPECT_EQ(child.Release(), 0);
     file.SetPosition(5);
     EXPECT_EQ(file.Read(bytes, 10), 10);
-    EXPECT_EQ(Text(bytes), content.substr(5, 10));
+    EXPECT_EQ(StringOf(bytes), content.substr(5, 10));
 }
 
 }  // namespace FileTestLocal

@@ -16,11 +16,13 @@
 #include "io/GStringPool.h"
 #include "platform/GFileType.h"
 #include "platform/win32/PWinFileTypeImp.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace FileTypeTestLocal {
 
-using GStringTestSupport::Bytes;
+using GTestSupport::StringOf;
 using GStringTestSupport::Text;
 using GStringTestSupport::U16;
 
@@ -143,8 +145,8 @@ TEST_F(FileTypeTest, ListedRowsStandInTheirOrderWithTheirCodesAndTexts)
         EXPECT_GT(index, previousIndex);
         previousIndex = index;
         EXPECT_EQ(Extension(fileType), row.fExtension);
-        EXPECT_EQ(Bytes(fileType->GetCreator()), row.fCreator);
-        EXPECT_EQ(Bytes(fileType->GetType()), row.fType);
+        EXPECT_EQ(StringOf(fileType->GetCreator()), row.fCreator);
+        EXPECT_EQ(StringOf(fileType->GetType()), row.fType);
         EXPECT_EQ(fileType->GetDescriptorID(), row.fDescriptorID);
         EXPECT_EQ(Text(fileType->GetDescriptor()), row.fDescription);
     }
@@ -210,8 +212,8 @@ TEST_F(FileTypeTest, UnknownExtensionRegistersOneKindOnDemand)
     EXPECT_EQ(GFileType::GetCount(), 45);
     EXPECT_EQ(GFileType::GetAt(44), made);
     EXPECT_EQ(Extension(made), "Zqw");
-    EXPECT_EQ(Bytes(made->GetCreator()), "????");
-    EXPECT_EQ(Bytes(made->GetType()), "????");
+    EXPECT_EQ(StringOf(made->GetCreator()), "????");
+    EXPECT_EQ(StringOf(made->GetType()), "????");
     EXPECT_EQ(made->GetUserID(), 0);
     EXPECT_EQ(made->GetDescriptorID(), -1);
     EXPECT_TRUE(made->GetDescriptor().IsEmpty());
@@ -273,8 +275,8 @@ TEST_P(FileTypeCodesTest, FindsTheFirstMatchOrRegistersAKind)
         return;
     }
     EXPECT_EQ(GFileType::GetCount(), 45);
-    EXPECT_EQ(Bytes(found->GetCreator()), test.fCreator);
-    EXPECT_EQ(Bytes(found->GetType()), test.fType);
+    EXPECT_EQ(StringOf(found->GetCreator()), test.fCreator);
+    EXPECT_EQ(StringOf(found->GetType()), test.fType);
     EXPECT_EQ(Extension(found), test.fExtension);
     EXPECT_EQ(found->GetDescriptorID(), -1);
     // The same question finds the kind made now.
@@ -291,7 +293,7 @@ TEST_F(FileTypeTest, CodesAsNumbersAreReadMostSignificantByteFirst)
     EXPECT_EQ(pdf->GetMacType(), 0x50444620u);
     EXPECT_EQ(pdf->GetMacCreator(), 0x4341524Fu);
     EXPECT_EQ(GFileType::GetFromCreatorAndType(0x4341524Fu, 0x50444620u, GString()), pdf);
-    EXPECT_EQ(Bytes(GFileType::NumberToCode(0x38424942u)), "8BIB");
+    EXPECT_EQ(StringOf(GFileType::NumberToCode(0x38424942u)), "8BIB");
     EXPECT_EQ(GFileType::CodeToNumber(Code("AB")), 0x41420000u);
 }
 
@@ -529,4 +531,5 @@ TEST_F(FileTypeRegistryTest, WindowsHookHasNoDescriptionForMacCodes)
     EXPECT_TRUE(FromCodes("WXYZ", "STUV")->GetDescriptor().IsEmpty());
 }
 
+}  // namespace FileTypeTestLocal
 }  // namespace

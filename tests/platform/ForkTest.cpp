@@ -25,6 +25,8 @@
 #include "platform/win32/PWinForkInStream.h"
 #include "platform/win32/PWinForkOutStream.h"
 #include "tests/platform/FileSystemTestSupport.h"
+#include "tests/support/BufferText.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace ForkTestLocal {
@@ -32,14 +34,11 @@ namespace ForkTestLocal {
 using FileSystemTestSupport::ContentOf;
 using FileSystemTestSupport::MakeFile;
 using FileSystemTestSupport::MakeFolder;
+using GTestSupport::AsciiOf;
+using GTestSupport::StringOf;
 
 typedef std::unique_ptr<GInStream> InStream;
 typedef std::unique_ptr<GOutStream> OutStream;
-
-std::string Plain(const GString& inText)
-{
-    return GExceptionTestSupport::Plain(inText);
-}
 
 GString Name(const char* inForkName)
 {
@@ -51,11 +50,6 @@ GFork ForkOf(const GPathName& inFile, const char* inForkName)
     GFork fork(inFile);
     fork.SetForkName(Name(inForkName));
     return fork;
-}
-
-std::string Bytes(const GBuffer& inBuffer)
-{
-    return std::string(static_cast<const char*>(inBuffer), static_cast<size_t>(inBuffer.GetLength()));
 }
 
 // Writes the text through a fork output stream; the written count.
@@ -74,7 +68,7 @@ std::string ReadFork(const GFork& inFork, int32_t inChunk = 7)
     GBuffer chunk;
     for (int32_t got; (got = in->Read(chunk, inChunk)) > 0;) {
         EXPECT_EQ(chunk.GetLength(), got);
-        content += Bytes(chunk);
+        content += StringOf(chunk);
     }
     return content;
 }
@@ -99,7 +93,7 @@ public:
     {
         std::vector<std::string> names;
         for (int32_t i = 1; i < fForks.GetCount(); ++i)
-            names.push_back(Plain(fForks[i]->GetForkName()));
+            names.push_back(AsciiOf(fForks[i]->GetForkName()));
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -149,7 +143,7 @@ TEST_F(ForkTest, NamedStreamFollowsTheMainData)
     ForkList forks(file);
     ASSERT_EQ(forks.GetCount(), 2);
     EXPECT_TRUE(forks[0].GetForkName().IsEmpty());
-    EXPECT_EQ(Plain(forks[1].GetForkName()), ":rsrc:$DATA");
+    EXPECT_EQ(AsciiOf(forks[1].GetForkName()), ":rsrc:$DATA");
     EXPECT_EQ(forks[1].GetPathName(), file);
     // Each listed fork reads its own data.
     EXPECT_EQ(ReadFork(forks[0]), "main data");
@@ -183,7 +177,7 @@ TEST_F(ForkTest, FolderStreamsAreListed)
     ForkList forks(folder);
     ASSERT_EQ(forks.GetCount(), 2);
     EXPECT_TRUE(forks[0].GetForkName().IsEmpty());
-    EXPECT_EQ(Plain(forks[1].GetForkName()), ":info:$DATA");
+    EXPECT_EQ(AsciiOf(forks[1].GetForkName()), ":info:$DATA");
     EXPECT_EQ(ReadFork(forks[1]), "about the folder");
 }
 
@@ -258,9 +252,9 @@ TEST_F(ForkTest, ReadAtTheEndGivesMinusOneAlsoForCountZero)
     EXPECT_EQ(in->Read(buffer, 0), -1);  // count 0 at the start
     EXPECT_EQ(buffer.GetLength(), 0);
     EXPECT_EQ(in->Read(buffer, 4), 4);
-    EXPECT_EQ(Bytes(buffer), "abcd");
+    EXPECT_EQ(StringOf(buffer), "abcd");
     EXPECT_EQ(in->Read(buffer, 100), 2);
-    EXPECT_EQ(Bytes(buffer), "ef");
+    EXPECT_EQ(StringOf(buffer), "ef");
     EXPECT_EQ(in->Read(buffer, 100), -1);
     EXPECT_EQ(buffer.GetLength(), 0);
     EXPECT_EQ(in->Read(buffer, 0), -1);
@@ -300,7 +294,7 @@ TEST_F(ForkTest, SkipStopsAtTheEndAndGivesTheDistanceMoved)
     EXPECT_EQ(in->Skip(8), 8);
     GBuffer buffer;
     EXPECT_EQ(in->Read(buffer, 10), 2);
-    EXPECT_EQ(Bytes(buffer), "89");
+    EXPECT_EQ(StringOf(buffer), "89");
 }
 
 TEST_F(ForkTest, CloneReopensAndContinuesAtTheSamePosition)
@@ -317,13 +311,13 @@ TEST_F(ForkTest, CloneReopensAndContinuesAtTheSamePosition)
     EXPECT_EQ(static_cast<PWinForkInStream&>(*clone).GetPosition(), 4);
     in.reset();  // the clone has its own handle
     EXPECT_EQ(clone->Read(buffer, 3), 3);
-    EXPECT_EQ(Bytes(buffer), "456");
+    EXPECT_EQ(StringOf(buffer), "456");
 
     // A clone of an unread stream starts at the beginning.
     InStream fresh(ForkOf(file, ":s:$DATA").CreateInStream());
     InStream freshClone(fresh->CreateClone());
     EXPECT_EQ(freshClone->Read(buffer, 2), 2);
-    EXPECT_EQ(Bytes(buffer), "01");
+    EXPECT_EQ(StringOf(buffer), "01");
 }
 
 TEST_F(ForkTest, MissingForkReadsNothing)
@@ -424,20 +418,20 @@ TEST_F(ForkTest, ParamsCarryTheForkName)
     EXPECT_EQ(params.GetCount(), 2);
     GString value;
     ASSERT_TRUE(params.Get(GString("ForkName"), value));
-    EXPECT_EQ(Plain(value), ":rsrc:$DATA");
+    EXPECT_EQ(AsciiOf(value), ":rsrc:$DATA");
 
     GFork target = ForkOf(At("b.txt"), ":old:$DATA");
     target.SetParams(params);
-    EXPECT_EQ(Plain(target.GetForkName()), ":rsrc:$DATA");
+    EXPECT_EQ(AsciiOf(target.GetForkName()), ":rsrc:$DATA");
     EXPECT_TRUE(static_cast<const PWinForkImp&>(target) == static_cast<const PWinForkImp&>(source));
     EXPECT_FALSE(target == source);  // other file
-    EXPECT_EQ(Plain(target.GetPathName().GetCrossPlatformString()), Plain(At("b.txt").GetCrossPlatformString()));
+    EXPECT_EQ(AsciiOf(target.GetPathName().GetCrossPlatformString()), AsciiOf(At("b.txt").GetCrossPlatformString()));
 
     // Without the key nothing changes; an empty value names the main data.
     GDict<GString, GString> other;
     other.Set(GString("forkname"), GString(":x:$DATA"));
     target.SetParams(other);
-    EXPECT_EQ(Plain(target.GetForkName()), ":rsrc:$DATA");
+    EXPECT_EQ(AsciiOf(target.GetForkName()), ":rsrc:$DATA");
     other.Set(GString("ForkName"), GString(""));
     target.SetParams(other);
     EXPECT_TRUE(target.GetForkName().IsEmpty());

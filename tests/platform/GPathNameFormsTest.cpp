@@ -10,9 +10,11 @@
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFiles.h"
 #include "tests/platform/GPathNameTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
+namespace GPathNameFormsTestLocal {
 
 using GPathNameTestSupport::CheckEach;
 using GPathNameTestSupport::Path;
@@ -173,19 +175,18 @@ class GPathNameUNCTest : public GPathNameTestSupport::GPathNameTestBase {
 protected:
     void SetUp() override
     {
-        fSaved = Win32Shim::GetSettings();
-        Win32Shim::Settings settings = fSaved;
+        Win32Shim::Settings& settings = fSettings.Edit();
         settings.ComputerName = "PC1";
         settings.NetworkDrives = {{'Q', "\\\\srv\\share", ""}};
-        Win32Shim::SetSettings(settings);
+        fSettings.Apply();
     }
     void TearDown() override
     {
         Win32Shim::ClearDriveTypeOverrides();
-        Win32Shim::SetSettings(fSaved);
+        fSettings.Restore();
     }
 
-    Win32Shim::Settings fSaved;
+    GTestSupport::ShimSettingsScope fSettings;
 };
 
 TEST_F(GPathNameUNCTest, PortableToUNC)
@@ -232,4 +233,5 @@ TEST_F(GPathNameUNCTest, PathsWithoutUniversalNameThrowTheSystemError)
     }
 }
 
+}  // namespace GPathNameFormsTestLocal
 }  // namespace

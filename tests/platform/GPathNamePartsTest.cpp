@@ -7,6 +7,7 @@
 #include "tests/platform/GPathNameTestSupport.h"
 
 namespace {
+namespace GPathNamePartsTestLocal {
 
 using GPathNameTestSupport::Path;
 using GPathNameTestSupport::Printable;
@@ -272,4 +273,5 @@ TEST_F(GPathNamePartsTest, RelativePathFromTable)
     }
 }
 
+}  // namespace GPathNamePartsTestLocal
 }  // namespace

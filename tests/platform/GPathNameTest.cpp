@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "tests/platform/GPathNameTestSupport.h"
+#include "tests/support/BufferText.h"
 
 namespace {
+namespace GPathNameTestLocal {
 
 using GPathNameTestSupport::CheckEach;
 using GPathNameTestSupport::MeasuredPath;
@@ -119,7 +121,7 @@ TEST_F(GPathNameTest, AnUnchangedTextKeepsItsStoredFormAChangedOneBecomesUTF8)
 {
     const GPathName unchanged(WinAnsi("C:/Caf\xE9/a"));
     EXPECT_EQ(EncodingName(unchanged.GetCrossPlatformString()), "WinAnsiEncoding");
-    EXPECT_EQ(GStringTestSupport::Bytes(unchanged.GetCrossPlatformString().GetEncodedBuffer()), "C:/Caf\xE9/a");
+    EXPECT_EQ(GTestSupport::StringOf(unchanged.GetCrossPlatformString().GetEncodedBuffer()), "C:/Caf\xE9/a");
     // Measuring and comparing read copies and leave the stored form alone.
     EXPECT_TRUE(unchanged.HasLeaf());
     EXPECT_TRUE(unchanged == Path(u"c:/caf\u00E9/A"));
@@ -127,7 +129,7 @@ TEST_F(GPathNameTest, AnUnchangedTextKeepsItsStoredFormAChangedOneBecomesUTF8)
 
     const GPathName changed(WinAnsi("C:/Caf\xE9/./a/"));
     EXPECT_EQ(EncodingName(changed.GetCrossPlatformString()), "UTF-8Encoding");
-    EXPECT_EQ(GStringTestSupport::Bytes(changed.GetCrossPlatformString().GetEncodedBuffer()), "C:/Caf\xC3\xA9/a");
+    EXPECT_EQ(GTestSupport::StringOf(changed.GetCrossPlatformString().GetEncodedBuffer()), "C:/Caf\xC3\xA9/a");
 }
 
 TEST_F(GPathNameTest, CopiesKeepTheTextAsItIs)
@@ -349,4 +351,5 @@ TEST_F(GPathNameTest, APIFormTakesTheLongPathPrefixFrom247Characters)
     }
 }
 
+}  // namespace GPathNameTestLocal
 }  // namespace

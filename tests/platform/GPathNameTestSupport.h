@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/GPathName.h"
-#include "tests/support/GStringTestSupport.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace GPathNameTestSupport {
 
@@ -28,6 +28,15 @@ inline GPathName RawPath(const std::u16string& inText)
 {
     GPathName path;
     path.SetPortablePath(GStringTestSupport::U16(inText));
+    return path;
+}
+
+// A path read from a Windows path text, as the framework reads the paths the
+// system gives.
+inline GPathName NativePath(const std::u16string& inNative)
+{
+    GPathName path;
+    path.SetNativePathString(GStringTestSupport::U16(inNative));
     return path;
 }
 

@@ -27,12 +27,20 @@
 #include "platform/GShMemID.h"
 #include "platform/GSharedMemory.h"
 #include "tests/platform/IPCTestSupport.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
+namespace IPCManagerTestLocal {
 
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
+using IPCTestSupport::CurrentSessionID;
+using IPCTestSupport::FilledPayload;
+using IPCTestSupport::QueueName;
 using IPCTestSupport::RawMapping;
+using IPCTestSupport::RawOffset;
+using IPCTestSupport::SessionObjectPath;
 using IPCTestSupport::ThrownID;
 
 enum {
@@ -42,43 +50,10 @@ enum {
     cHello = 148    // broadcast; the child answers with cReply "hello"
 };
 
-size_t Raw(int32_t inPayloadOffset)
-{
-    return static_cast<size_t>(inPayloadOffset) + 4;
-}
-
 int32_t Self()
 {
     return GProcessInfo::GetInstance()->GetCurrentProcessID();
 }
-
-int32_t CurrentSession()
-{
-    return GSessionInfo::GetInstance()->GetCurrentSessionID();
-}
-
-std::string CurrentPath()
-{
-    const GBuffer path = GSessionInfo::GetInstance()->GetMemoryPath(CurrentSession());
-    return std::string(reinterpret_cast<const char*>(path.GetRawData()), static_cast<size_t>(path.GetLength()));
-}
-
-std::string QueueName(int32_t inOwner, int32_t inNumber)
-{
-    return CurrentPath() + "OrvShDP" + std::to_string(inOwner) + "MQ" + std::to_string(inNumber);
-}
-
-using GTestSupport::Bytes;
-
-GBuffer Filled(int32_t inLength)
-{
-    GBuffer data;
-    data.SetLength(inLength);
-    std::memset(data.GetWritePtr(), 'x', static_cast<size_t>(inLength));
-    return data;
-}
-
-using GTestSupport::Text;
 
 // Records "name:id:payload" of every message into a shared log; the payload
 // is shortened to its length when longer than 16 bytes. An action may run
@@ -90,7 +65,7 @@ public:
     void Receive(const GIPCMessage& inMessage) override
     {
         const GBuffer& data = inMessage.GetRawMessageData();
-        const std::string payload = data.GetLength() > 16 ? std::to_string(data.GetLength()) : Text(data);
+        const std::string payload = data.GetLength() > 16 ? std::to_string(data.GetLength()) : StringOf(data);
         fLog->push_back(fName + ":" + std::to_string(inMessage.GetMessageID()) + ":" + payload);
         fSenders.push_back(inMessage.GetSenderProcessID());
         if (fAction)
@@ -170,7 +145,7 @@ TEST_F(IPCManagerTest, FirstReceiverRegistersTheProcessAndTheLastUnregistersIt)
     table.GetRegistered(Self(), session, numbers);
     ASSERT_EQ(1, numbers.GetCount());
     EXPECT_EQ(number, numbers[0]);
-    EXPECT_EQ(CurrentSession(), session);
+    EXPECT_EQ(CurrentSessionID(), session);
 
     a.Unregister(7);
     EXPECT_TRUE(table.IsRegistered(Self()));
@@ -201,12 +176,12 @@ TEST_F(IPCManagerTest, ReceiverUnregistersWhenDestroyed)
 TEST_F(IPCManagerTest, FullTableMakesTheFirstRegistrationFail)
 {
     GIPCMessageQueueMgr table;
-    RawMapping raw(CurrentPath() + "OrvShDGIPC");
+    RawMapping raw(SessionObjectPath() + "OrvShDGIPC");
     for (int32_t i = 0; i < 1024; ++i) {
-        raw.WriteInt32(Raw(12 + 8 * i), 5000 + i);
-        raw.WriteInt32(Raw(16 + 8 * i), i + 1);
+        raw.WriteInt32(RawOffset(12 + 8 * i), 5000 + i);
+        raw.WriteInt32(RawOffset(16 + 8 * i), i + 1);
     }
-    raw.WriteInt32(Raw(8), 8204);
+    raw.WriteInt32(RawOffset(8), 8204);
     std::vector<std::string> log;
     LogReceiver a("a", log);
     EXPECT_EQ(40160, ThrownID([&] { a.Register(7); }));
@@ -215,7 +190,7 @@ TEST_F(IPCManagerTest, FullTableMakesTheFirstRegistrationFail)
     EXPECT_FALSE(Manager().IsSubscribed(101));
     EXPECT_FALSE(IPCTestSupport::OtherProcessFindsMapping(QueueName(Self(), 0)));
 
-    raw.WriteInt32(Raw(8), 12);
+    raw.WriteInt32(RawOffset(8), 12);
     a.Register(7);
     EXPECT_TRUE(table.IsRegistered(Self()));
 }
@@ -231,9 +206,9 @@ TEST_F(IPCManagerTest, MessagesReachTheReceiversOfTheirIdInRegistrationOrder)
     a.Register(7);
     b.Register(7);
     c.Register(8);
-    Manager().SendRaw(Self(), 7, Bytes("x"));
+    Manager().SendRaw(Self(), 7, BufferOf("x"));
     Manager().Send(Self(), 9);  // nobody listens: dropped
-    Manager().SendRaw(Self(), 8, Bytes("y"));
+    Manager().SendRaw(Self(), 8, BufferOf("y"));
     EXPECT_TRUE(log.empty());  // nothing happens between ticks
     GBasicSignals::DevoteTimeToRepeaters();
     EXPECT_EQ((std::vector<std::string>{"a:7:x", "b:7:x", "c:8:y"}), log);
@@ -250,8 +225,8 @@ TEST_F(IPCManagerTest, ReceiverThatThrowsDoesNotLoseTheRestOfTheBatch)
     a.fAction = [](const GIPCMessage&) { throw GSimpleException(40155); };
     a.Register(7);
     b.Register(7);
-    Manager().SendRaw(Self(), 7, Bytes("1"));
-    Manager().SendRaw(Self(), 7, Bytes("2"));
+    Manager().SendRaw(Self(), 7, BufferOf("1"));
+    Manager().SendRaw(Self(), 7, BufferOf("2"));
     EXPECT_EQ(40155, ThrownID([&] { Manager().ForceProcessPendingMessages(); }));
     EXPECT_EQ((std::vector<std::string>{"a:7:1", "b:7:1", "a:7:2", "b:7:2"}), log);
     EXPECT_EQ(0, ThrownID([&] { Manager().ForceProcessPendingMessages(); }));
@@ -273,9 +248,9 @@ TEST_F(IPCManagerTest, ReceiversMayUnregisterDuringDelivery)
         b.Unregister(7);
         c.Unregister(8);
     };
-    Manager().SendRaw(Self(), 7, Bytes("1"));
-    Manager().SendRaw(Self(), 8, Bytes("2"));
-    Manager().SendRaw(Self(), 7, Bytes("3"));
+    Manager().SendRaw(Self(), 7, BufferOf("1"));
+    Manager().SendRaw(Self(), 8, BufferOf("2"));
+    Manager().SendRaw(Self(), 7, BufferOf("3"));
     GBasicSignals::DevoteTimeToRepeaters();
     EXPECT_EQ((std::vector<std::string>{"a:7:1", "b:7:1", "c:8:2"}), log);
     EXPECT_FALSE(table.IsRegistered(Self()));
@@ -287,13 +262,13 @@ TEST_F(IPCManagerTest, DamagedOwnQueueDeliversTheGoodMessagesAndReports)
     std::vector<std::string> log;
     LogReceiver a("a", log);
     a.Register(7);
-    Manager().SendRaw(Self(), 7, Bytes("good"));
-    Manager().SendRaw(Self(), 7, Bytes("bad"));
+    Manager().SendRaw(Self(), 7, BufferOf("good"));
+    Manager().SendRaw(Self(), 7, BufferOf("bad"));
     RawMapping raw(QueueName(Self(), Manager().GetRegistrationNumber()));
-    raw.WriteInt32(Raw(8 + 24 + 4), -1);  // the second record's length
+    raw.WriteInt32(RawOffset(8 + 24 + 4), -1);  // the second record's length
     EXPECT_EQ(40163, ThrownID([&] { Manager().ForceProcessPendingMessages(); }));
     EXPECT_EQ((std::vector<std::string>{"a:7:good"}), log);
-    Manager().SendRaw(Self(), 7, Bytes("next"));
+    Manager().SendRaw(Self(), 7, BufferOf("next"));
     Manager().ForceProcessPendingMessages();
     EXPECT_EQ((std::vector<std::string>{"a:7:good", "a:7:next"}), log);
 }
@@ -305,8 +280,8 @@ TEST_F(IPCManagerTest, MessageWaitsInTheSenderWhileTheQueueIsFull)
     std::vector<std::string> log;
     LogReceiver a("a", log);
     a.Register(7);
-    Manager().SendRaw(Self(), 7, Filled(32000));
-    Manager().SendRaw(Self(), 7, Filled(1000));  // 1020 bytes, 740 left
+    Manager().SendRaw(Self(), 7, FilledPayload(32000));
+    Manager().SendRaw(Self(), 7, FilledPayload(1000));  // 1020 bytes, 740 left
     EXPECT_EQ(1, Manager().GetWaitingMessageCount());
     Manager().ForceProcessPendingMessages();  // still full when retried, then emptied
     EXPECT_EQ((std::vector<std::string>{"a:7:32000"}), log);
@@ -321,12 +296,12 @@ TEST_F(IPCManagerTest, MessageLargerThanAnEmptyQueueIsRefused)
     std::vector<std::string> log;
     LogReceiver a("a", log);
     a.Register(7);
-    EXPECT_EQ(40153, ThrownID([&] { Manager().SendRaw(Self(), 7, Filled(32741)); }));
-    EXPECT_EQ(40153, ThrownID([&] { Manager().SendOnceRaw(Self(), 7, Filled(32741)); }));
-    EXPECT_EQ(0, ThrownID([&] { Manager().BroadcastRaw(7, Filled(32741)); }));
+    EXPECT_EQ(40153, ThrownID([&] { Manager().SendRaw(Self(), 7, FilledPayload(32741)); }));
+    EXPECT_EQ(40153, ThrownID([&] { Manager().SendOnceRaw(Self(), 7, FilledPayload(32741)); }));
+    EXPECT_EQ(0, ThrownID([&] { Manager().BroadcastRaw(7, FilledPayload(32741)); }));
     EXPECT_EQ(0, Manager().GetWaitingMessageCount());
     EXPECT_TRUE(GIPCMessageQueueMgr().IsRegistered(Self()));  // not treated as a failed target
-    Manager().SendRaw(Self(), 7, Filled(32740));
+    Manager().SendRaw(Self(), 7, FilledPayload(32740));
     Manager().ForceProcessPendingMessages();
     EXPECT_EQ((std::vector<std::string>{"a:7:32740"}), log);
 }
@@ -336,14 +311,14 @@ TEST_F(IPCManagerTest, SendingOnceAddsNothingThatIsQueuedAlready)
     std::vector<std::string> log;
     LogReceiver a("a", log);
     a.Register(7);
-    Manager().SendRaw(Self(), 7, Bytes("a"));
+    Manager().SendRaw(Self(), 7, BufferOf("a"));
     RawMapping raw(QueueName(Self(), Manager().GetRegistrationNumber()));
-    const int32_t writeOffset = raw.ReadInt32(Raw(4));
-    Manager().SendOnceRaw(Self(), 7, Bytes("a"));
+    const int32_t writeOffset = raw.ReadInt32(RawOffset(4));
+    Manager().SendOnceRaw(Self(), 7, BufferOf("a"));
     Manager().SendOnce(Self(), 7);
     Manager().SendOnce(Self(), 7);
-    EXPECT_EQ(writeOffset + 20, raw.ReadInt32(Raw(4)));
-    Manager().BroadcastOnceRaw(7, Bytes("a"));
+    EXPECT_EQ(writeOffset + 20, raw.ReadInt32(RawOffset(4)));
+    Manager().BroadcastOnceRaw(7, BufferOf("a"));
     Manager().BroadcastOnce(7);
     Manager().ForceProcessPendingMessages();
     EXPECT_EQ((std::vector<std::string>{"a:7:a", "a:7:"}), log);
@@ -366,18 +341,18 @@ TEST_F(IPCManagerTest, TargetWithoutQueueIsCleanedUp)
     ASSERT_GT(number, 0);
     auto queue = std::unique_ptr<GIPCMessageQueue>([&] {
         bool created = false;
-        return new GIPCMessageQueue(CurrentSession(), cGone, number, created);
+        return new GIPCMessageQueue(CurrentSessionID(), cGone, number, created);
     }());
     std::unique_ptr<RawMapping> raw(new RawMapping(QueueName(cGone, number)));
-    raw->WriteInt32(Raw(4), 32768);  // full
-    Manager().SendRaw(cGone, 7, Bytes("waits"));
+    raw->WriteInt32(RawOffset(4), 32768);  // full
+    Manager().SendRaw(cGone, 7, BufferOf("waits"));
     EXPECT_EQ(1, Manager().GetWaitingMessageCount());
     EXPECT_EQ(GIPCManager::cNotListening, Manager().GetListeningState(cGone));  // not running
     queue.reset();
     raw.reset();
     ASSERT_FALSE(IPCTestSupport::OtherProcessFindsMapping(QueueName(cGone, number)));
 
-    EXPECT_EQ(2450, ThrownID([&] { Manager().SendRaw(cGone, 8, Bytes("fails")); }));
+    EXPECT_EQ(2450, ThrownID([&] { Manager().SendRaw(cGone, 8, BufferOf("fails")); }));
     EXPECT_FALSE(table.IsRegistered(cGone));
     EXPECT_EQ(0, Manager().GetWaitingMessageCount());
     EXPECT_EQ(GIPCManager::cNotRegistered, Manager().GetListeningState(cGone));
@@ -391,7 +366,7 @@ TEST_F(IPCManagerTest, BroadcastReachesTheOwnQueueAndSkipsFailedTargets)
     std::vector<std::string> log;
     LogReceiver a("a", log);
     a.Register(7);
-    EXPECT_EQ(0, ThrownID([&] { Manager().BroadcastRaw(7, Bytes("all")); }));
+    EXPECT_EQ(0, ThrownID([&] { Manager().BroadcastRaw(7, BufferOf("all")); }));
     EXPECT_EQ(0, ThrownID([&] { Manager().Broadcast(7); }));
     EXPECT_FALSE(table.IsRegistered(cGone));
     Manager().ForceProcessPendingMessages();
@@ -443,7 +418,7 @@ G_TEST_CHILD(IPCManagerEcho)
         };
         LogReceiver hellos("hello", log);
         hellos.fAction = [&](const GIPCMessage&) {
-            GIPCManager::GetInstance().SendRaw(parent, cReply, Bytes("hello"));
+            GIPCManager::GetInstance().SendRaw(parent, cReply, BufferOf("hello"));
         };
         LogReceiver quits("quit", log);
         quits.fAction = [&](const GIPCMessage&) { quit = true; };
@@ -471,8 +446,8 @@ TEST_F(IPCManagerTest, MessagesTravelBetweenTwoProcesses)
     Manager().WaitTillListening(child);
     EXPECT_EQ(GIPCManager::cListening, Manager().GetListeningState(child));
 
-    Manager().SendRaw(child, cJob, Bytes("job 1"));
-    Manager().SendRaw(child, cJob, Filled(30000));
+    Manager().SendRaw(child, cJob, BufferOf("job 1"));
+    Manager().SendRaw(child, cJob, FilledPayload(30000));
     ASSERT_TRUE(TickUntil(log, 2));
     EXPECT_EQ((std::vector<std::string>{"reply:146:job 1", "reply:146:30000"}), log);
     EXPECT_EQ(child, replies.fSenders.at(0));
@@ -495,7 +470,7 @@ G_TEST_CHILD(IPCManagerRegisterAndDie)
     std::vector<std::string> log;
     LogReceiver* jobs = new LogReceiver("job", log);  // never destroyed
     jobs->Register(cJob);
-    GSharedMemory table(GSessionInfo::GetInstance()->GetMemoryPath(CurrentSession()),
+    GSharedMemory table(GSessionInfo::GetInstance()->GetMemoryPath(CurrentSessionID()),
                         GShMemID::GetSpecialID(GShMemID::cIDGIPC));
     GSharedMemoryLocker lock(table);
     _exit(9);
@@ -508,9 +483,10 @@ TEST_F(IPCManagerTest, ProcessThatDiedRegisteredIsCleanedUpByTheNextSender)
     ASSERT_EQ(9, GTestSupport::WaitChild(child));
     EXPECT_TRUE(table.IsRegistered(child));
     EXPECT_EQ(GIPCManager::cNotListening, Manager().GetListeningState(child));
-    EXPECT_EQ(2450, ThrownID([&] { Manager().SendRaw(child, cJob, Bytes("job")); }));
+    EXPECT_EQ(2450, ThrownID([&] { Manager().SendRaw(child, cJob, BufferOf("job")); }));
     EXPECT_FALSE(table.IsRegistered(child));
     EXPECT_EQ(GIPCManager::cNotRegistered, Manager().GetListeningState(child));
 }
 
+}  // namespace IPCManagerTestLocal
 }  // namespace

@@ -23,46 +23,24 @@
 #include "platform/GShMemID.h"
 #include "platform/GSharedMemory.h"
 #include "tests/platform/IPCTestSupport.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
+namespace IPCMessageQueueTestLocal {
 
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
+using IPCTestSupport::CurrentSessionID;
+using IPCTestSupport::FilledPayload;
+using IPCTestSupport::QueueName;
 using IPCTestSupport::RawMapping;
+using IPCTestSupport::RawOffset;
 using IPCTestSupport::ThrownID;
 typedef GTable<GSmartPtr<GIPCMessage>> MessageTable;
 
 const int32_t cOwner = 4242;
 const int32_t cNumber = 17;
-
-size_t Raw(int32_t inPayloadOffset)
-{
-    return static_cast<size_t>(inPayloadOffset) + 4;
-}
-
-int32_t CurrentSession()
-{
-    return GSessionInfo::GetInstance()->GetCurrentSessionID();
-}
-
-std::string QueueName(int32_t inOwner, int32_t inNumber)
-{
-    const GBuffer path = GSessionInfo::GetInstance()->GetMemoryPath(CurrentSession());
-    return std::string(reinterpret_cast<const char*>(path.GetRawData()), static_cast<size_t>(path.GetLength()))
-           + "OrvShDP" + std::to_string(inOwner) + "MQ" + std::to_string(inNumber);
-}
-
-using GTestSupport::Bytes;
-
-GBuffer Filled(int32_t inLength)
-{
-    GBuffer data;
-    data.SetLength(inLength);
-    std::memset(data.GetWritePtr(), 'x', static_cast<size_t>(inLength));
-    return data;
-}
-
-using GTestSupport::Text;
 
 // "sender:id:payload" of every message.
 std::vector<std::string> Describe(const MessageTable& inMessages)
@@ -71,7 +49,7 @@ std::vector<std::string> Describe(const MessageTable& inMessages)
     for (int32_t i = 0; i < inMessages.GetCount(); ++i) {
         const GIPCMessage& message = *inMessages[i];
         texts.push_back(std::to_string(message.GetSenderProcessID()) + ":" + std::to_string(message.GetMessageID())
-                        + ":" + Text(message.GetRawMessageData()));
+                        + ":" + StringOf(message.GetRawMessageData()));
     }
     return texts;
 }
@@ -81,7 +59,7 @@ protected:
     std::unique_ptr<GIPCMessageQueue> MakeQueue(int32_t inOwner = cOwner, int32_t inNumber = cNumber)
     {
         bool created = false;
-        std::unique_ptr<GIPCMessageQueue> queue(new GIPCMessageQueue(CurrentSession(), inOwner, inNumber, created));
+        std::unique_ptr<GIPCMessageQueue> queue(new GIPCMessageQueue(CurrentSessionID(), inOwner, inNumber, created));
         EXPECT_TRUE(created);
         return queue;
     }
@@ -95,36 +73,36 @@ TEST_F(IPCMessageQueueTest, NewQueueIsEmpty)
     RawMapping raw(QueueName(cOwner, cNumber));
     ASSERT_TRUE(raw.IsOpen());
     EXPECT_EQ(32772, raw.ReadInt32(0));
-    EXPECT_EQ(1, raw.ReadInt32(Raw(0)));
-    EXPECT_EQ(8, raw.ReadInt32(Raw(4)));
+    EXPECT_EQ(1, raw.ReadInt32(RawOffset(0)));
+    EXPECT_EQ(8, raw.ReadInt32(RawOffset(4)));
 
     bool created = true;
-    GIPCMessageQueue again(CurrentSession(), cOwner, cNumber, created);
+    GIPCMessageQueue again(CurrentSessionID(), cOwner, cNumber, created);
     EXPECT_FALSE(created);
 }
 
 TEST_F(IPCMessageQueueTest, RecordLayoutIsByteExact)
 {
     auto queue = MakeQueue();
-    ASSERT_TRUE(queue->TryToAddRawMessage(500, 145, Bytes("abc")));
+    ASSERT_TRUE(queue->TryToAddRawMessage(500, 145, BufferOf("abc")));
     RawMapping raw(QueueName(cOwner, cNumber));
-    EXPECT_EQ(31, raw.ReadInt32(Raw(4)));
+    EXPECT_EQ(31, raw.ReadInt32(RawOffset(4)));
     const unsigned char cRecord[] = {1, 0, 0, 0, 15, 0, 0, 0, 0xF4, 1, 0, 0, 145, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'};
-    EXPECT_EQ(0, std::memcmp(cRecord, raw.Bytes() + Raw(8), sizeof cRecord));
+    EXPECT_EQ(0, std::memcmp(cRecord, raw.Bytes() + RawOffset(8), sizeof cRecord));
 
     // A record can begin at any byte offset; an empty payload makes 20 bytes.
     ASSERT_TRUE(queue->TryToAddRawMessage(501, 146, GBuffer()));
-    EXPECT_EQ(51, raw.ReadInt32(Raw(4)));
-    EXPECT_EQ(1, raw.ReadInt32(Raw(31)));
-    EXPECT_EQ(12, raw.ReadInt32(Raw(35)));
-    EXPECT_EQ(0, raw.ReadInt32(Raw(47)));
+    EXPECT_EQ(51, raw.ReadInt32(RawOffset(4)));
+    EXPECT_EQ(1, raw.ReadInt32(RawOffset(31)));
+    EXPECT_EQ(12, raw.ReadInt32(RawOffset(35)));
+    EXPECT_EQ(0, raw.ReadInt32(RawOffset(47)));
 }
 
 TEST_F(IPCMessageQueueTest, ShortFormsSendAsTheCurrentProcess)
 {
     auto queue = MakeQueue();
-    ASSERT_TRUE(queue->TryToAddRawMessage(7, Bytes("a")));
-    ASSERT_TRUE(queue->TryToAddRawMessageOnce(8, Bytes("b")));
+    ASSERT_TRUE(queue->TryToAddRawMessage(7, BufferOf("a")));
+    ASSERT_TRUE(queue->TryToAddRawMessageOnce(8, BufferOf("b")));
     MessageTable messages;
     queue->ReadPendingMessages(messages);
     const std::string self = std::to_string(GProcessInfo::GetInstance()->GetCurrentProcessID());
@@ -142,23 +120,23 @@ TEST_F(IPCMessageQueueTest, LargestPayloadFillsAnEmptyQueue)
     for (const auto& c : cCases) {
         SCOPED_TRACE(c.fLength);
         auto queue = MakeQueue();
-        EXPECT_EQ(c.fFits, GIPCMessageQueue::RawDataFitsEmptyQueue(Filled(c.fLength)));
-        EXPECT_EQ(c.fFits, queue->TryToAddRawMessage(1, 2, Filled(c.fLength)));
+        EXPECT_EQ(c.fFits, GIPCMessageQueue::RawDataFitsEmptyQueue(FilledPayload(c.fLength)));
+        EXPECT_EQ(c.fFits, queue->TryToAddRawMessage(1, 2, FilledPayload(c.fLength)));
         RawMapping raw(QueueName(cOwner, cNumber));
-        EXPECT_EQ(c.fFits ? 28 + c.fLength : 8, raw.ReadInt32(Raw(4)));
+        EXPECT_EQ(c.fFits ? 28 + c.fLength : 8, raw.ReadInt32(RawOffset(4)));
     }
 }
 
 TEST_F(IPCMessageQueueTest, FullQueueRefusesWithoutWriting)
 {
     auto queue = MakeQueue();
-    ASSERT_TRUE(queue->TryToAddRawMessage(1, 2, Filled(32700)));  // write offset 32728
+    ASSERT_TRUE(queue->TryToAddRawMessage(1, 2, FilledPayload(32700)));  // write offset 32728
     RawMapping raw(QueueName(cOwner, cNumber));
     const std::vector<unsigned char> before(raw.Bytes(), raw.Bytes() + 32772);
-    EXPECT_FALSE(queue->TryToAddRawMessage(1, 3, Filled(21)));  // 41 bytes, 40 left
+    EXPECT_FALSE(queue->TryToAddRawMessage(1, 3, FilledPayload(21)));  // 41 bytes, 40 left
     EXPECT_TRUE(std::equal(before.begin(), before.end(), raw.Bytes()));
-    EXPECT_TRUE(queue->TryToAddRawMessage(1, 3, Filled(20)));  // exactly full
-    EXPECT_EQ(32768, raw.ReadInt32(Raw(4)));
+    EXPECT_TRUE(queue->TryToAddRawMessage(1, 3, FilledPayload(20)));  // exactly full
+    EXPECT_EQ(32768, raw.ReadInt32(RawOffset(4)));
     EXPECT_FALSE(queue->TryToAddRawMessage(1, 4, GBuffer()));
 }
 
@@ -167,13 +145,13 @@ TEST_F(IPCMessageQueueTest, FullQueueRefusesWithoutWriting)
 TEST_F(IPCMessageQueueTest, AddingOnceComparesIdAndPayloadNotTheSender)
 {
     auto queue = MakeQueue();
-    ASSERT_TRUE(queue->TryToAddRawMessage(500, 145, Bytes("abc")));
+    ASSERT_TRUE(queue->TryToAddRawMessage(500, 145, BufferOf("abc")));
     RawMapping raw(QueueName(cOwner, cNumber));
-    EXPECT_TRUE(queue->TryToAddRawMessageOnce(600, 145, Bytes("abc")));
-    EXPECT_EQ(31, raw.ReadInt32(Raw(4)));
-    EXPECT_TRUE(queue->TryToAddRawMessageOnce(600, 145, Bytes("abd")));
-    EXPECT_TRUE(queue->TryToAddRawMessageOnce(600, 146, Bytes("abc")));
-    EXPECT_TRUE(queue->TryToAddRawMessageOnce(600, 145, Bytes("ab")));
+    EXPECT_TRUE(queue->TryToAddRawMessageOnce(600, 145, BufferOf("abc")));
+    EXPECT_EQ(31, raw.ReadInt32(RawOffset(4)));
+    EXPECT_TRUE(queue->TryToAddRawMessageOnce(600, 145, BufferOf("abd")));
+    EXPECT_TRUE(queue->TryToAddRawMessageOnce(600, 146, BufferOf("abc")));
+    EXPECT_TRUE(queue->TryToAddRawMessageOnce(600, 145, BufferOf("ab")));
     MessageTable messages;
     queue->ReadPendingMessages(messages);
     EXPECT_EQ((std::vector<std::string>{"500:145:abc", "600:145:abd", "600:146:abc", "600:145:ab"}),
@@ -185,15 +163,15 @@ TEST_F(IPCMessageQueueTest, AddingOnceComparesIdAndPayloadNotTheSender)
 TEST_F(IPCMessageQueueTest, ReadingTakesEveryMessageOutInOrder)
 {
     auto queue = MakeQueue();
-    queue->TryToAddRawMessage(500, 1, Bytes("first"));
+    queue->TryToAddRawMessage(500, 1, BufferOf("first"));
     queue->TryToAddRawMessage(501, 2, GBuffer());
-    queue->TryToAddRawMessage(502, 3, Bytes("third"));
+    queue->TryToAddRawMessage(502, 3, BufferOf("third"));
     MessageTable messages;
     messages.Append(GSmartPtr<GIPCMessage>(new GIPCMessage));  // emptied first
     queue->ReadPendingMessages(messages);
     EXPECT_EQ((std::vector<std::string>{"500:1:first", "501:2:", "502:3:third"}), Describe(messages));
     RawMapping raw(QueueName(cOwner, cNumber));
-    EXPECT_EQ(8, raw.ReadInt32(Raw(4)));
+    EXPECT_EQ(8, raw.ReadInt32(RawOffset(4)));
     queue->ReadPendingMessages(messages);
     EXPECT_EQ(0, messages.GetCount());
 
@@ -206,11 +184,11 @@ TEST_F(IPCMessageQueueTest, ReadingTakesEveryMessageOutInOrder)
 TEST_F(IPCMessageQueueTest, RecordsWithAnotherMarkerAreSkipped)
 {
     auto queue = MakeQueue();
-    queue->TryToAddRawMessage(500, 1, Bytes("skip"));
-    queue->TryToAddRawMessage(500, 2, Bytes("keep"));
+    queue->TryToAddRawMessage(500, 1, BufferOf("skip"));
+    queue->TryToAddRawMessage(500, 2, BufferOf("keep"));
     RawMapping raw(QueueName(cOwner, cNumber));
-    raw.WriteInt32(Raw(8), 2);
-    EXPECT_TRUE(queue->TryToAddRawMessageOnce(500, 1, Bytes("skip")));  // not found: appended
+    raw.WriteInt32(RawOffset(8), 2);
+    EXPECT_TRUE(queue->TryToAddRawMessageOnce(500, 1, BufferOf("skip")));  // not found: appended
     MessageTable messages;
     queue->ReadPendingMessages(messages);
     EXPECT_EQ((std::vector<std::string>{"500:2:keep", "500:1:skip"}), Describe(messages));
@@ -232,28 +210,28 @@ TEST_P(IPCMessageQueueDamageTest, DamagedRecordIsDroppedAndReported)
 {
     const Damage& damage = GetParam();
     auto queue = MakeQueue();
-    queue->TryToAddRawMessage(500, 1, Bytes("one"));
-    queue->TryToAddRawMessage(500, 2, Bytes("two"));
-    queue->TryToAddRawMessage(500, 3, Bytes("three"));
-    queue->TryToAddRawMessage(500, 4, Bytes("four"));
+    queue->TryToAddRawMessage(500, 1, BufferOf("one"));
+    queue->TryToAddRawMessage(500, 2, BufferOf("two"));
+    queue->TryToAddRawMessage(500, 3, BufferOf("three"));
+    queue->TryToAddRawMessage(500, 4, BufferOf("four"));
     RawMapping raw(QueueName(cOwner, cNumber));
     const int32_t third = 8 + 23 + 23;
     if (damage.fOffset == 0)
-        raw.WriteInt32(Raw(4), damage.fValue);
+        raw.WriteInt32(RawOffset(4), damage.fValue);
     else
-        raw.WriteInt32(Raw(third + damage.fOffset), damage.fValue);
+        raw.WriteInt32(RawOffset(third + damage.fOffset), damage.fValue);
 
-    EXPECT_EQ(damage.fExpectedID, ThrownID([&] { queue->TryToAddRawMessageOnce(500, 9, Bytes("x")); }));
+    EXPECT_EQ(damage.fExpectedID, ThrownID([&] { queue->TryToAddRawMessageOnce(500, 9, BufferOf("x")); }));
     MessageTable messages;
     EXPECT_EQ(damage.fExpectedID, ThrownID([&] { queue->ReadPendingMessages(messages); }));
     EXPECT_EQ(damage.fGoodMessages, messages.GetCount());
     if (damage.fGoodMessages == 2) {
         EXPECT_EQ((std::vector<std::string>{"500:1:one", "500:2:two"}), Describe(messages));
     }
-    EXPECT_EQ(8, raw.ReadInt32(Raw(4)));
+    EXPECT_EQ(8, raw.ReadInt32(RawOffset(4)));
     EXPECT_EQ(0, ThrownID([&] { queue->ReadPendingMessages(messages); }));
     EXPECT_EQ(0, messages.GetCount());
-    EXPECT_TRUE(queue->TryToAddRawMessage(500, 5, Bytes("five")));  // usable again
+    EXPECT_TRUE(queue->TryToAddRawMessage(500, 5, BufferOf("five")));  // usable again
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,9 +248,9 @@ TEST_F(IPCMessageQueueTest, DamagedWriteOffsetMakesAddingFail)
     auto queue = MakeQueue();
     RawMapping raw(QueueName(cOwner, cNumber));
     for (int32_t offset : {-20, 0, 4, 32769}) {
-        raw.WriteInt32(Raw(4), offset);
-        EXPECT_FALSE(queue->TryToAddRawMessage(500, 1, Bytes("a")));
-        EXPECT_EQ(1, raw.ReadInt32(Raw(0)));
+        raw.WriteInt32(RawOffset(4), offset);
+        EXPECT_FALSE(queue->TryToAddRawMessage(500, 1, BufferOf("a")));
+        EXPECT_EQ(1, raw.ReadInt32(RawOffset(0)));
     }
 }
 
@@ -280,23 +258,23 @@ TEST_F(IPCMessageQueueTest, DamagedWriteOffsetMakesAddingFail)
 
 TEST_F(IPCMessageQueueTest, OpeningChecksPresenceVersionAndSize)
 {
-    EXPECT_EQ(2450, ThrownID([] { GIPCMessageQueue queue(CurrentSession(), cOwner, 99); }));
+    EXPECT_EQ(2450, ThrownID([] { GIPCMessageQueue queue(CurrentSessionID(), cOwner, 99); }));
 
     auto queue = MakeQueue();
-    EXPECT_EQ(0, ThrownID([] { GIPCMessageQueue other(CurrentSession(), cOwner, cNumber); }));
+    EXPECT_EQ(0, ThrownID([] { GIPCMessageQueue other(CurrentSessionID(), cOwner, cNumber); }));
     RawMapping raw(QueueName(cOwner, cNumber));
-    raw.WriteInt32(Raw(0), 2);
-    EXPECT_EQ(40154, ThrownID([] { GIPCMessageQueue other(CurrentSession(), cOwner, cNumber); }));
+    raw.WriteInt32(RawOffset(0), 2);
+    EXPECT_EQ(40154, ThrownID([] { GIPCMessageQueue other(CurrentSessionID(), cOwner, cNumber); }));
     bool created = false;
-    EXPECT_EQ(40154, ThrownID([&] { GIPCMessageQueue other(CurrentSession(), cOwner, cNumber, created); }));
+    EXPECT_EQ(40154, ThrownID([&] { GIPCMessageQueue other(CurrentSessionID(), cOwner, cNumber, created); }));
 
     // A block of the queue's name but another size, made by another party.
     RawMapping small(QueueName(cOwner, 18), 104);
     small.WriteInt32(0, 104);
-    small.WriteInt32(Raw(0), 1);
-    small.WriteInt32(Raw(4), 8);
-    EXPECT_EQ(40168, ThrownID([] { GIPCMessageQueue other(CurrentSession(), cOwner, 18); }));
-    EXPECT_EQ(40168, ThrownID([&] { GIPCMessageQueue other(CurrentSession(), cOwner, 18, created); }));
+    small.WriteInt32(RawOffset(0), 1);
+    small.WriteInt32(RawOffset(4), 8);
+    EXPECT_EQ(40168, ThrownID([] { GIPCMessageQueue other(CurrentSessionID(), cOwner, 18); }));
+    EXPECT_EQ(40168, ThrownID([&] { GIPCMessageQueue other(CurrentSessionID(), cOwner, 18, created); }));
 }
 
 // ---- Other processes -----------------------------------------------------------------
@@ -308,13 +286,13 @@ G_TEST_CHILD(IPCQueueAppend)
 {
     IPCTestSupport::ChildFramework framework;
     try {
-        GIPCMessageQueue queue(CurrentSession(), std::stoi(inArguments.at(0)), std::stoi(inArguments.at(1)));
+        GIPCMessageQueue queue(CurrentSessionID(), std::stoi(inArguments.at(0)), std::stoi(inArguments.at(1)));
         const int count = std::stoi(inArguments.at(2));
         const GTestSupport::Deadline deadline;
         for (int i = 0; i < count;) {
             if (deadline.Passed())
                 return 2;  // the owner stopped reading
-            if (queue.TryToAddRawMessage(300, Bytes(std::to_string(i))))
+            if (queue.TryToAddRawMessage(300, BufferOf(std::to_string(i))))
                 ++i;
             else
                 usleep(1000);
@@ -352,7 +330,7 @@ TEST_F(IPCMessageQueueTest, OtherProcessesAppendWhileTheOwnerReads)
             const GIPCMessage& message = *messages[i];
             const size_t who = message.GetSenderProcessID() == first ? 0 : 1;
             ASSERT_TRUE(message.GetSenderProcessID() == first || message.GetSenderProcessID() == second);
-            inOrder = inOrder && Text(message.GetRawMessageData()) == std::to_string(next[who]);
+            inOrder = inOrder && StringOf(message.GetRawMessageData()) == std::to_string(next[who]);
             ++next[who];
             ++received;
         }
@@ -375,11 +353,11 @@ G_TEST_CHILD(IPCQueueAppendAndDieLocked)
     IPCTestSupport::ChildFramework framework;
     const int32_t owner = std::stoi(inArguments.at(0));
     const int32_t number = std::stoi(inArguments.at(1));
-    GIPCMessageQueue queue(CurrentSession(), owner, number);
-    if (!queue.TryToAddRawMessage(301, Bytes("last words")))
+    GIPCMessageQueue queue(CurrentSessionID(), owner, number);
+    if (!queue.TryToAddRawMessage(301, BufferOf("last words")))
         return 1;
     const GShMemID id = GShMemID("P") + GShMemID(GBuffer(owner)) + GShMemID("MQ") + GShMemID(GBuffer(number));
-    GSharedMemory block(GSessionInfo::GetInstance()->GetMemoryPath(CurrentSession()), id);
+    GSharedMemory block(GSessionInfo::GetInstance()->GetMemoryPath(CurrentSessionID()), id);
     GSharedMemoryLocker lock(block);
     _exit(9);
 }
@@ -395,4 +373,5 @@ TEST_F(IPCMessageQueueTest, SenderThatDiesHoldingTheLockLeavesAUsableQueue)
     EXPECT_EQ((std::vector<std::string>{std::to_string(child) + ":301:last words"}), Describe(messages));
 }
 
+}  // namespace IPCMessageQueueTestLocal
 }  // namespace

@@ -27,56 +27,46 @@
 #include "tests/support/ChildProcess.h"
 
 namespace {
+namespace IPCProcessTableTestLocal {
 
 using IPCTestSupport::RawMapping;
+using IPCTestSupport::RawOffset;
+using IPCTestSupport::SessionObjectPath;
 using IPCTestSupport::ThrownID;
 typedef GPair<int32_t, GPair<int32_t, int32_t>> SessionEntry;
 
-// The raw mapping offset of a payload offset: the size header comes first.
-size_t Raw(int32_t inPayloadOffset)
-{
-    return static_cast<size_t>(inPayloadOffset) + 4;
-}
-
-std::string CurrentPath()
-{
-    GSessionInfo* info = GSessionInfo::GetInstance();
-    const GBuffer path = info->GetMemoryPath(info->GetCurrentSessionID());
-    return std::string(reinterpret_cast<const char*>(path.GetRawData()), static_cast<size_t>(path.GetLength()));
-}
-
 std::string TestTableName()
 {
-    return CurrentPath() + "OrvShDGIPCTest";
+    return SessionObjectPath() + "OrvShDGIPCTest";
 }
 
-struct Entry {
+struct TableEntry {
     int32_t fProcessID;
     int32_t fNumber;
-    bool operator==(const Entry& inOther) const
+    bool operator==(const TableEntry& inOther) const
     {
         return fProcessID == inOther.fProcessID && fNumber == inOther.fNumber;
     }
 };
 
-std::vector<Entry> Entries(const RawMapping& inTable)
+std::vector<TableEntry> Entries(const RawMapping& inTable)
 {
-    std::vector<Entry> entries;
-    const int32_t end = inTable.ReadInt32(Raw(8));
+    std::vector<TableEntry> entries;
+    const int32_t end = inTable.ReadInt32(RawOffset(8));
     for (int32_t offset = 12; offset < end && offset < 8204; offset += 8)
-        entries.push_back({inTable.ReadInt32(Raw(offset)), inTable.ReadInt32(Raw(offset + 4))});
+        entries.push_back({inTable.ReadInt32(RawOffset(offset)), inTable.ReadInt32(RawOffset(offset + 4))});
     return entries;
 }
 
-void WriteEntries(RawMapping& ioTable, const std::vector<Entry>& inEntries)
+void WriteEntries(RawMapping& ioTable, const std::vector<TableEntry>& inEntries)
 {
     int32_t offset = 12;
-    for (const Entry& entry : inEntries) {
-        ioTable.WriteInt32(Raw(offset), entry.fProcessID);
-        ioTable.WriteInt32(Raw(offset + 4), entry.fNumber);
+    for (const TableEntry& entry : inEntries) {
+        ioTable.WriteInt32(RawOffset(offset), entry.fProcessID);
+        ioTable.WriteInt32(RawOffset(offset + 4), entry.fNumber);
         offset += 8;
     }
-    ioTable.WriteInt32(Raw(8), offset);
+    ioTable.WriteInt32(RawOffset(8), offset);
 }
 
 class IPCProcessTableTest : public IPCTestSupport::FrameworkSuite {
@@ -96,8 +86,8 @@ TEST_F(IPCProcessTableTest, NewTableHoldsVersionSeedAndNoEntries)
     RawMapping raw(TestTableName());
     ASSERT_TRUE(raw.IsOpen());
     EXPECT_EQ(8208, raw.ReadInt32(0));  // payload 8204 + the size header
-    EXPECT_EQ(1, raw.ReadInt32(Raw(0)));
-    EXPECT_EQ(12, raw.ReadInt32(Raw(8)));
+    EXPECT_EQ(1, raw.ReadInt32(RawOffset(0)));
+    EXPECT_EQ(12, raw.ReadInt32(RawOffset(8)));
 
     GIPCMessageQueueMgr second(GIPCMessageQueueMgr::cTestManager);
     EXPECT_FALSE(second.WasCreated());
@@ -109,7 +99,7 @@ TEST_F(IPCProcessTableTest, NormalAndTestTablesAreDistinctBlocks)
     auto test = MakeTable();
     EXPECT_TRUE(normal.WasCreated());
     EXPECT_TRUE(test->WasCreated());
-    EXPECT_TRUE(RawMapping(CurrentPath() + "OrvShDGIPC").IsOpen());
+    EXPECT_TRUE(RawMapping(SessionObjectPath() + "OrvShDGIPC").IsOpen());
 }
 
 TEST_F(IPCProcessTableTest, RegistrationAppendsAnEntry)
@@ -119,9 +109,9 @@ TEST_F(IPCProcessTableTest, RegistrationAppendsAnEntry)
     EXPECT_GE(number, 1);
     EXPECT_LE(number, 32767);
     RawMapping raw(TestTableName());
-    EXPECT_EQ(20, raw.ReadInt32(Raw(8)));
-    EXPECT_EQ(500, raw.ReadInt32(Raw(12)));
-    EXPECT_EQ(number, raw.ReadInt32(Raw(16)));
+    EXPECT_EQ(20, raw.ReadInt32(RawOffset(8)));
+    EXPECT_EQ(500, raw.ReadInt32(RawOffset(12)));
+    EXPECT_EQ(number, raw.ReadInt32(RawOffset(16)));
     EXPECT_TRUE(table->IsRegistered(500));
     EXPECT_FALSE(table->IsRegistered(501));
 }
@@ -132,7 +122,7 @@ TEST_F(IPCProcessTableTest, SearchDrawsFromTheSeedAndSkipsHeldNumbers)
 {
     auto table = MakeTable();
     RawMapping raw(TestTableName());
-    raw.WriteInt32(Raw(4), 12345);
+    raw.WriteInt32(RawOffset(4), 12345);
     uint32_t state = 12346;
     std::vector<uint32_t> draws;
     while (draws.size() < 2) {
@@ -143,8 +133,8 @@ TEST_F(IPCProcessTableTest, SearchDrawsFromTheSeedAndSkipsHeldNumbers)
     WriteEntries(raw, {{77, static_cast<int32_t>(draws[0])}});
 
     EXPECT_EQ(static_cast<int32_t>(draws[1]), table->Register(500));
-    EXPECT_EQ(12346, raw.ReadInt32(Raw(4)));
-    EXPECT_EQ((std::vector<Entry>{{77, static_cast<int32_t>(draws[0])}, {500, static_cast<int32_t>(draws[1])}}),
+    EXPECT_EQ(12346, raw.ReadInt32(RawOffset(4)));
+    EXPECT_EQ((std::vector<TableEntry>{{77, static_cast<int32_t>(draws[0])}, {500, static_cast<int32_t>(draws[1])}}),
               Entries(raw));
 }
 
@@ -172,14 +162,14 @@ TEST_F(IPCProcessTableTest, RemovalMovesTheLastEntryIntoTheHole)
     RawMapping raw(TestTableName());
 
     table->Unregister(1001, a);
-    EXPECT_EQ((std::vector<Entry>{{1003, c}, {1002, b}}), Entries(raw));
-    EXPECT_EQ(28, raw.ReadInt32(Raw(8)));
+    EXPECT_EQ((std::vector<TableEntry>{{1003, c}, {1002, b}}), Entries(raw));
+    EXPECT_EQ(28, raw.ReadInt32(RawOffset(8)));
 
     table->Unregister(1002, b);
-    EXPECT_EQ((std::vector<Entry>{{1003, c}}), Entries(raw));
+    EXPECT_EQ((std::vector<TableEntry>{{1003, c}}), Entries(raw));
 
     table->Unregister(1003, c + 1);  // no such pair: nothing changes
-    EXPECT_EQ(20, raw.ReadInt32(Raw(8)));
+    EXPECT_EQ(20, raw.ReadInt32(RawOffset(8)));
 }
 
 TEST_F(IPCProcessTableTest, RemovingAProcessRemovesEveryEntryOfIt)
@@ -188,11 +178,11 @@ TEST_F(IPCProcessTableTest, RemovingAProcessRemovesEveryEntryOfIt)
     RawMapping raw(TestTableName());
     WriteEntries(raw, {{7, 1}, {9, 2}, {7, 3}});
     table->Unregister(7);
-    EXPECT_EQ((std::vector<Entry>{{9, 2}}), Entries(raw));
+    EXPECT_EQ((std::vector<TableEntry>{{9, 2}}), Entries(raw));
 
     WriteEntries(raw, {{7, 1}, {7, 2}, {7, 3}});
     table->Unregister(7);
-    EXPECT_EQ(12, raw.ReadInt32(Raw(8)));
+    EXPECT_EQ(12, raw.ReadInt32(RawOffset(8)));
 }
 
 TEST_F(IPCProcessTableTest, DestructionRemovesOnlyTheObjectsOwnRegistrations)
@@ -207,7 +197,7 @@ TEST_F(IPCProcessTableTest, DestructionRemovesOnlyTheObjectsOwnRegistrations)
         table->Unregister(2002);  // forgotten here too: not removed twice
     }
     RawMapping raw(TestTableName());
-    EXPECT_EQ((std::vector<Entry>{{2000, kept}}), Entries(raw));
+    EXPECT_EQ((std::vector<TableEntry>{{2000, kept}}), Entries(raw));
 }
 
 // ---- Full and damaged tables ----------------------------------------------------
@@ -216,16 +206,16 @@ TEST_F(IPCProcessTableTest, FullTableRefusesARegistration)
 {
     auto table = MakeTable();
     RawMapping raw(TestTableName());
-    std::vector<Entry> entries;
+    std::vector<TableEntry> entries;
     for (int32_t i = 0; i < 1024; ++i)
         entries.push_back({3000 + i, i + 1});
     WriteEntries(raw, entries);
-    ASSERT_EQ(8204, raw.ReadInt32(Raw(8)));
-    const int32_t seed = raw.ReadInt32(Raw(4));
+    ASSERT_EQ(8204, raw.ReadInt32(RawOffset(8)));
+    const int32_t seed = raw.ReadInt32(RawOffset(4));
 
     EXPECT_EQ(0, table->Register(500));
-    EXPECT_EQ(8204, raw.ReadInt32(Raw(8)));
-    EXPECT_EQ(seed + 1, raw.ReadInt32(Raw(4)));
+    EXPECT_EQ(8204, raw.ReadInt32(RawOffset(8)));
+    EXPECT_EQ(seed + 1, raw.ReadInt32(RawOffset(4)));
     EXPECT_FALSE(table->IsRegistered(500));
     table->Unregister(3000, 1);
     EXPECT_GT(table->Register(500), 0);  // room again
@@ -240,7 +230,7 @@ TEST_P(IPCProcessTableDamageTest, DamagedEndIsNeverFollowed)
     auto table = MakeTable();
     RawMapping raw(TestTableName());
     WriteEntries(raw, {{7, 1}});
-    raw.WriteInt32(Raw(8), GetParam());
+    raw.WriteInt32(RawOffset(8), GetParam());
 
     EXPECT_EQ(0, table->Register(500));
     EXPECT_FALSE(table->IsRegistered(7));
@@ -248,9 +238,9 @@ TEST_P(IPCProcessTableDamageTest, DamagedEndIsNeverFollowed)
     GTable<SessionEntry> all;
     table->GetRegistered(all);
     EXPECT_EQ(0, all.GetCount());
-    EXPECT_EQ(1, raw.ReadInt32(Raw(0)));
-    EXPECT_EQ(GetParam(), raw.ReadInt32(Raw(8)));
-    EXPECT_EQ(7, raw.ReadInt32(Raw(12)));
+    EXPECT_EQ(1, raw.ReadInt32(RawOffset(0)));
+    EXPECT_EQ(GetParam(), raw.ReadInt32(RawOffset(8)));
+    EXPECT_EQ(7, raw.ReadInt32(RawOffset(12)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, IPCProcessTableDamageTest, testing::Values(-8, 0, 4, 13, 8212, 0x7FFFFFF0),
@@ -262,7 +252,7 @@ TEST_F(IPCProcessTableTest, TableOfAnotherVersionIsRefused)
 {
     auto table = MakeTable();
     RawMapping raw(TestTableName());
-    raw.WriteInt32(Raw(0), 2);
+    raw.WriteInt32(RawOffset(0), 2);
     EXPECT_EQ(40154, ThrownID([] { GIPCMessageQueueMgr other(GIPCMessageQueueMgr::cTestManager); }));
 }
 
@@ -279,7 +269,7 @@ public:
         Win32Shim::SetSessionList({{1, "Console", 0}, {2, "RDP-Tcp#1", 0}});
         for (RawMapping* table : {&fSession2, &fGlobal}) {
             table->WriteInt32(0, 8208);
-            table->WriteInt32(Raw(0), 1);
+            table->WriteInt32(RawOffset(0), 1);
         }
         WriteEntries(fSession2, {{4242, 17}, {4243, 5}, {4242, 18}});
         WriteEntries(fGlobal, {{777, 9}});
@@ -377,4 +367,5 @@ TEST_F(IPCProcessTableTest, ProcessThatDiesHoldingTheLockLeavesAUsableTable)
     EXPECT_TRUE(table->IsRegistered(700));
 }
 
+}  // namespace IPCProcessTableTestLocal
 }  // namespace

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/GBasicFrameworkCoreLayer.h"
+#include "platform/GSessionInfo.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
-#include "tests/support/GStringTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 
 namespace IPCTestSupport {
@@ -57,12 +59,27 @@ std::string VersionName(const testing::TestParamInfo<size_t>& inInfo)
     return Versions()[inInfo.param].fName;
 }
 
-std::string Plain(const GString& inText)
+int32_t CurrentSessionID()
 {
-    std::string text;
-    for (char16_t unit : GStringTestSupport::Text(inText))
-        text += unit < 0x80 ? static_cast<char>(unit) : '?';
-    return text;
+    return GSessionInfo::GetInstance()->GetCurrentSessionID();
+}
+
+std::string SessionObjectPath()
+{
+    return GTestSupport::StringOf(GSessionInfo::GetInstance()->GetMemoryPath(CurrentSessionID()));
+}
+
+std::string QueueName(int32_t inOwner, int32_t inNumber)
+{
+    return SessionObjectPath() + "OrvShDP" + std::to_string(inOwner) + "MQ" + std::to_string(inNumber);
+}
+
+GBuffer FilledPayload(int32_t inLength)
+{
+    GBuffer data;
+    data.SetLength(inLength);
+    std::memset(data.GetWritePtr(), 'x', static_cast<size_t>(inLength));
+    return data;
 }
 
 RawMapping::RawMapping(const std::string& inName)

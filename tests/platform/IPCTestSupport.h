@@ -8,13 +8,16 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/GBuffer.h"
 #include "core/GException.h"
 #include "core/GString.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace IPCTestSupport {
 
@@ -53,8 +56,29 @@ std::string VersionName(const testing::TestParamInfo<size_t>& inInfo);
 // The id of the framework exception the call throws; 0 when none.
 using GTestSupport::ThrownID;
 
-// The text as ASCII, other characters as '?'.
-std::string Plain(const GString& inText);
+// The text as ASCII, other characters as '?' (GTestSupport::AsciiOf, under
+// the name the printer-processor tests still use).
+inline std::string Plain(const GString& inText)
+{
+    return GTestSupport::AsciiOf(inText);
+}
+
+// The offset in a raw mapping of an offset in its payload: the mapping's size
+// header comes first.
+inline size_t RawOffset(int32_t inPayloadOffset)
+{
+    return static_cast<size_t>(inPayloadOffset) + 4;
+}
+
+// The id of the session this process runs in.
+int32_t CurrentSessionID();
+// The prefix the current session puts before the names of its shared objects.
+std::string SessionObjectPath();
+// The mapping name of message queue inNumber of process inOwner in the
+// current session.
+std::string QueueName(int32_t inOwner, int32_t inNumber);
+// A message payload of inLength bytes 'x'.
+GBuffer FilledPayload(int32_t inLength);
 
 // A mapping opened through the Windows layer directly, to read and write its
 // raw bytes (the size header included).

@@ -19,6 +19,7 @@
 #include "tests/support/ChildProcess.h"
 
 namespace {
+namespace IPMutexTestLocal {
 
 using IPCTestSupport::cMutexAbsent;
 using IPCTestSupport::cMutexFree;
@@ -254,4 +255,5 @@ TEST_P(IPMutexVersionTest, GlobalPrefixIsDroppedOnTheVersions5)
 INSTANTIATE_TEST_SUITE_P(Versions, IPMutexVersionTest, testing::Range<size_t>(0, Versions().size()),
                          IPCTestSupport::VersionName);
 
+}  // namespace IPMutexTestLocal
 }  // namespace

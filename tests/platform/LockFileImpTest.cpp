@@ -16,6 +16,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/platform/FileSystemTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace LockFileImpTestLocal {
@@ -199,7 +200,7 @@ TEST_F(LockFileImpTest, LockFilesThatCannotExistThrowTheLockError)
             } catch (const GException& exception) {
                 EXPECT_FALSE(c.withNativePath);
                 EXPECT_EQ(exception.GetExceptionID(), GMessageIDs::cCouldNotLock);
-                EXPECT_EQ(GExceptionTestSupport::Plain(exception.GetDescription()),
+                EXPECT_EQ(GTestSupport::AsciiOf(exception.GetDescription()),
                           "Internal error. Could not lock.");
             }
             EXPECT_TRUE(lock.IsLocked(cNone));

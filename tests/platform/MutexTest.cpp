@@ -8,6 +8,7 @@
 #include "platform/GMutexLocker.h"
 
 namespace {
+namespace MutexTestLocal {
 
 // TryToLock from another thread, unlocking again when it got the lock.
 bool OtherThreadCanLock(GMutex& ioMutex)
@@ -90,4 +91,5 @@ TEST(GMutexLocker, SerialisesThreads)
     EXPECT_EQ(counter, 80000);
 }
 
+}  // namespace MutexTestLocal
 }  // namespace

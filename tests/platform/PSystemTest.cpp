@@ -15,40 +15,26 @@
 #include <string>
 #include <vector>
 
-#include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GBuffer.h"
 #include "core/GString.h"
 #include "core/GTable.h"
 #include "platform/win32/PSystem.h"
 #include "shim/Win32Shim.h"
-#include "tests/support/GStringTestSupport.h"
+#include "tests/platform/IPCTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
+#include "tests/support/TableText.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
+namespace PSystemTestLocal {
 
 using GStringTestSupport::Text;
 
 const char16_t cVersionKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 const char16_t cProcessorKey[] = u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
-
-// Changes the layer's settings for a scope and restores them afterwards.
-class SettingsScope {
-public:
-    SettingsScope() : fSaved(Win32Shim::GetSettings()) {}
-    ~SettingsScope() { Win32Shim::SetSettings(fSaved); }
-    // The settings in force, to change and then Apply.
-    Win32Shim::Settings& Edit()
-    {
-        fEdited = Win32Shim::GetSettings();
-        return fEdited;
-    }
-    void Apply() { Win32Shim::SetSettings(fEdited); }
-
-private:
-    Win32Shim::Settings fSaved;
-    Win32Shim::Settings fEdited;
-};
 
 // A registry value (type and bytes) or its absence.
 struct RegistryValue {
@@ -126,13 +112,6 @@ private:
     const char16_t* fKey;
     const char16_t* fName;
     RegistryValue fSaved;
-};
-
-// The framework (strings and their encodings) for a child process.
-class ChildFramework {
-public:
-    ChildFramework() { GBasicFrameworkCoreLayer::Initialize(); }
-    ~ChildFramework() { GBasicFrameworkCoreLayer::Finalize(); }
 };
 
 // ===========================================================================
@@ -256,7 +235,7 @@ G_TEST_CHILD(PSystemOsCode)
     RunAs(row.fMajor, row.fMinor, row.fProductType, row.fPlatformId, row.fServicePackMajor);
     if (!RecordNumbers(row.fRegistry))
         return 254;
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     return ExitCodeOf(PSystem::GetOSCode());
 }
 
@@ -296,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, PSystemOsCodeTest,
 // A worked-out code stays, whatever the system says later.
 G_TEST_CHILD(PSystemOsCodeIsKept)
 {
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     RunAs(6, 1, 1);
     if (PSystem::GetOSCode() != 3011)
         return 1;
@@ -309,7 +288,7 @@ G_TEST_CHILD(PSystemOsCodeIsKept)
 // A platform other than NT gives 0, which is not kept.
 G_TEST_CHILD(PSystemOsCodeZeroIsNotKept)
 {
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     RunAs(4, 10, 1, VER_PLATFORM_WIN32_WINDOWS);
     if (PSystem::GetOSCode() != 0)
         return 1;
@@ -329,7 +308,7 @@ G_TEST_CHILD(PSystemOsCodeBeforeStartUp)
         return 254;
     if (PSystem::GetOSCode() != 3013)
         return 1;
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     if (PSystem::GetOSCode() != 3017)
         return 2;
     return 0;
@@ -370,7 +349,7 @@ G_TEST_CHILD(PSystemJapaneseUI)
 {
     const JapaneseUICase& row = cJapaneseUICases[std::stoi(inArguments.at(0))];
     RunAs(row.fMajor, row.fMinor, 1, row.fPlatformId, 0, row.fCodePage);
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     return PSystem::IsJapaneseUIEnabled() ? 1 : 0;
 }
 
@@ -410,7 +389,7 @@ TEST(PSystemConventionsTest, SeparatorsAndConstantsAreWindows)
 
 TEST(PSystemMachineTest, EditionTestsFollowTheSystem)
 {
-    SettingsScope scope;
+    GTestSupport::ShimSettingsScope scope;
     struct {
         BYTE fProductType;
         DWORD fPlatformId;
@@ -434,7 +413,7 @@ TEST(PSystemMachineTest, EditionTestsFollowTheSystem)
 
 TEST(PSystemMachineTest, AdministratorAndWow64FollowTheSystem)
 {
-    SettingsScope scope;
+    GTestSupport::ShimSettingsScope scope;
     for (bool yes : {true, false}) {
         Win32Shim::Settings& settings = scope.Edit();
         settings.UserIsAdmin = yes;
@@ -449,7 +428,7 @@ TEST(PSystemMachineTest, AdministratorAndWow64FollowTheSystem)
 // 32, so the count proves the native view was asked under 64-bit Windows.
 TEST(PSystemMachineTest, ProcessorCountIsTheSystemsOwn)
 {
-    SettingsScope scope;
+    GTestSupport::ShimSettingsScope scope;
     for (bool wow64 : {true, false}) {
         Win32Shim::Settings& settings = scope.Edit();
         settings.ProcessorCount = 48;
@@ -523,27 +502,11 @@ void UseAdapters(const std::vector<Win32Shim::NetworkAdapter>& inAdapters)
     Win32Shim::SetSettings(settings);
 }
 
-std::vector<std::string> Texts(const GTable<GString>& inTable)
-{
-    std::vector<std::string> texts;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        texts.push_back(GStringTestSupport::Printable(Text(inTable[i])));
-    return texts;
-}
-
-std::vector<std::string> Bytes(const GTable<GBuffer>& inTable)
-{
-    std::vector<std::string> bytes;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        bytes.push_back(GStringTestSupport::Bytes(inTable[i]));
-    return bytes;
-}
-
 // Ethernet and wireless adapters count, others do not; 6 bytes each in the
 // system's order; the list is read once.
 G_TEST_CHILD(PSystemEtherAddresses)
 {
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     UseAdapters({
         Adapter(MIB_IF_TYPE_ETHERNET, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}),
         Adapter(MIB_IF_TYPE_LOOPBACK, {0, 0, 0, 0, 0, 0}),
@@ -557,18 +520,18 @@ G_TEST_CHILD(PSystemEtherAddresses)
     const std::vector<std::string> expected = {std::string("\x00\x1A\x2B\x3C\x4D\x5E", 6),
                                                std::string("DEST\x00\x7F", 6),
                                                std::string("\xF0\xE1\xD2\xC3\xB4\xA5", 6)};
-    if (Bytes(addresses) != expected)
+    if (GTestSupport::StringListOf(addresses) != expected)
         return 2;
     GTable<GString> texts;
     texts.Append(GString("left over"));
     if (!PSystem::GetEtherAddress(texts))
         return 3;
-    if (Texts(texts) != std::vector<std::string>{"00:1a:2b:3c:4d:5eN", "44:45:53:54:00:7fM", "f0:e1:d2:c3:b4:a5N"})
+    if (GTestSupport::PrintableListOf(texts) != std::vector<std::string>{"00:1a:2b:3c:4d:5eN", "44:45:53:54:00:7fM", "f0:e1:d2:c3:b4:a5N"})
         return 4;
     // Read once: other adapters later change nothing.
     UseAdapters({Adapter(MIB_IF_TYPE_ETHERNET, {9, 9, 9, 9, 9, 9})});
     GTable<GBuffer> again;
-    if (!PSystem::GetEtherAddress(again) || Bytes(again) != expected)
+    if (!PSystem::GetEtherAddress(again) || GTestSupport::StringListOf(again) != expected)
         return 5;
     return 0;
 }
@@ -576,18 +539,18 @@ G_TEST_CHILD(PSystemEtherAddresses)
 // A failed read keeps the caller's table and is tried again next time.
 G_TEST_CHILD(PSystemEtherAddressesRetry)
 {
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     GTable<GBuffer> addresses;
     addresses.Append(GBuffer("kept"));
     UseAdapters({});  // no adapters: the system reports no data
-    if (PSystem::GetEtherAddress(addresses) || Bytes(addresses) != std::vector<std::string>{"kept"})
+    if (PSystem::GetEtherAddress(addresses) || GTestSupport::StringListOf(addresses) != std::vector<std::string>{"kept"})
         return 1;
     // More adapters than the buffer holds.
     UseAdapters(std::vector<Win32Shim::NetworkAdapter>(40, Adapter(MIB_IF_TYPE_ETHERNET, {1, 2, 3, 4, 5, 6})));
-    if (PSystem::GetEtherAddress(addresses) || Bytes(addresses) != std::vector<std::string>{"kept"})
+    if (PSystem::GetEtherAddress(addresses) || GTestSupport::StringListOf(addresses) != std::vector<std::string>{"kept"})
         return 2;
     UseAdapters({Adapter(IF_TYPE_IEEE80211, {6, 5, 4, 3, 2, 1})});
-    if (!PSystem::GetEtherAddress(addresses) || Bytes(addresses) != std::vector<std::string>{"\6\5\4\3\2\1"})
+    if (!PSystem::GetEtherAddress(addresses) || GTestSupport::StringListOf(addresses) != std::vector<std::string>{"\6\5\4\3\2\1"})
         return 3;
     return 0;
 }
@@ -595,7 +558,7 @@ G_TEST_CHILD(PSystemEtherAddressesRetry)
 // Adapters, none of them Ethernet or wireless: an empty list, read well.
 G_TEST_CHILD(PSystemEtherAddressesNoneMatch)
 {
-    ChildFramework framework;
+    IPCTestSupport::ChildFramework framework;
     UseAdapters({Adapter(MIB_IF_TYPE_LOOPBACK, {0, 0, 0, 0, 0, 0})});
     GTable<GString> texts;
     texts.Append(GString("left over"));
@@ -624,7 +587,7 @@ TEST(PSystemEtherAddressTest, NoMatchingAdapterGivesAnEmptyList)
 
 class PSystemNameTest : public GStringTestSupport::GStringTestBase {
 protected:
-    SettingsScope fSettings;
+    GTestSupport::ShimSettingsScope fSettings;
 };
 
 TEST_F(PSystemNameTest, NamesComeWithoutTheirTerminator)
@@ -703,11 +666,6 @@ protected:
         return module;
     }
 
-    static std::u16string Units(const GBuffer& inPath)
-    {
-        return std::u16string(reinterpret_cast<const char16_t*>(inPath.GetPtr()), inPath.GetLength() / 2);
-    }
-
     static std::u16string ExecutablePath()
     {
         WCHAR path[MAX_PATH * 4];
@@ -722,8 +680,8 @@ TEST_F(PSystemModulePathTest, WithoutAHandleTheModuleIsTheExecutable)
 {
     const std::u16string executable = ExecutablePath();
     ASSERT_FALSE(executable.empty());
-    EXPECT_EQ(executable, Units(PSystem::CreateModulePathUnicode()));
-    EXPECT_EQ(executable, Units(PSystem::CreateDLLPathUnicode()));
+    EXPECT_EQ(executable, GTestSupport::U16StringOf(PSystem::CreateModulePathUnicode()));
+    EXPECT_EQ(executable, GTestSupport::U16StringOf(PSystem::CreateDLLPathUnicode()));
     EXPECT_EQ(executable.size() * 2, static_cast<size_t>(PSystem::CreateDLLPathUnicode().GetLength()));
     std::unique_ptr<char[]> modulePath(PSystem::CreateModulePath());
     std::unique_ptr<char[]> dllPath(PSystem::CreateDLLPath());
@@ -754,7 +712,7 @@ TEST_F(PSystemModulePathTest, AppNameIsTheLeafWithoutItsExtension)
         std::unique_ptr<char[]> path(PSystem::CreateDLLPath());
         EXPECT_EQ(std::string("C:\\") + row.fFolder + "\\" + row.fLeaf, path.get());
         // The executable's path does not follow the handle.
-        EXPECT_EQ(ExecutablePath(), Units(PSystem::CreateModulePathUnicode()));
+        EXPECT_EQ(ExecutablePath(), GTestSupport::U16StringOf(PSystem::CreateModulePathUnicode()));
     }
 }
 
@@ -763,7 +721,7 @@ TEST_F(PSystemModulePathTest, AppNameIsTheLeafWithoutItsExtension)
 
 TEST(PSystemLanguageTest, MapsThePrimaryLanguageAndFallsBackToEnglish)
 {
-    SettingsScope scope;
+    GTestSupport::ShimSettingsScope scope;
     GTable<GBuffer> available;
     for (const char* id : {"enUS", "deDE", "daDA", "jaJA", "zhCN", "ptBR", "frFR"})
         available.Append(GBuffer(id));
@@ -797,4 +755,5 @@ TEST(PSystemLanguageTest, MapsThePrimaryLanguageAndFallsBackToEnglish)
     }
 }
 
+}  // namespace PSystemTestLocal
 }  // namespace

@@ -15,6 +15,7 @@
 #include "shim/Win32ShimSystem.h"
 
 namespace {
+namespace PlatformLayerTestLocal {
 
 std::vector<std::string> sSteps;
 std::string sFailingStep;
@@ -173,4 +174,5 @@ TEST_F(PlatformLayerTest, AStartUpThatThrowsIsUndone)
     EXPECT_EQ(cStartUp, sSteps);
 }
 
+}  // namespace PlatformLayerTestLocal
 }  // namespace

@@ -27,11 +27,12 @@
 #include "platform/GProcessInfo.h"
 #include "platform/win32/PWinProcessInfo.h"
 #include "shim/Win32Shim.h"
-#include "tests/support/GStringTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
+namespace ProcessInfoTestLocal {
 
 using GStringTestSupport::Text;
 using GStringTestSupport::U16;
@@ -456,4 +457,5 @@ TEST_F(ProcessInfoTest, ExitCode259ReadsAsRunning)
     EXPECT_EQ(0, process.GetReturnValue());
 }
 
+}  // namespace ProcessInfoTestLocal
 }  // namespace

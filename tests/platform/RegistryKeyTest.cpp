@@ -13,10 +13,12 @@
 #include "core/GString.h"
 #include "platform/win32/PRegistryData.h"
 #include "platform/win32/PRegistryKey.h"
-#include "tests/support/GStringTestSupport.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/GStringTestSupport.h"
+#include "tests/support/TableText.h"
 
 namespace {
+namespace RegistryKeyTestLocal {
 
 using GStringTestSupport::Text;
 using GStringTestSupport::U16;
@@ -24,20 +26,9 @@ using GStringTestSupport::U16;
 const char16_t cScratch[] = u"Software\\RegistryKeyTest";
 const char cScratchPath[] = "Software\\RegistryKeyTest";
 
-std::vector<std::u16string> Texts(const GTable<GString>& inTable)
-{
-    std::vector<std::u16string> texts;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        texts.push_back(Text(inTable[i]));
-    return texts;
-}
-
-using GTestSupport::Bytes;
-
-std::string BytesOf(const GBuffer& inBuffer)
-{
-    return GStringTestSupport::Bytes(inBuffer);
-}
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
+using GTestSupport::U16ListOf;
 
 // The scratch key, empty, opened for everything; removed afterwards.
 class RegistryKeyTest : public GStringTestSupport::GStringTestBase {
@@ -103,7 +94,7 @@ TEST_F(RegistryKeyTest, AKeyThatIsNotOpenAnswersFalseOrNullToEverything)
         EXPECT_EQ(key->Query(GString("x")), nullptr);
         EXPECT_FALSE(key->SetInt32(GString("x"), 1));
         EXPECT_FALSE(key->SetString(GString("x"), GString("y"), REG_SZ));
-        EXPECT_FALSE(key->SetBuffer(GString("x"), Bytes("y"), REG_BINARY));
+        EXPECT_FALSE(key->SetBuffer(GString("x"), BufferOf("y"), REG_BINARY));
         EXPECT_FALSE(key->BeginEnumerateRegistryKey());
         EXPECT_FALSE(key->BeginEnumerateValue());
         PRegistryKey child;
@@ -138,9 +129,9 @@ TEST_F(RegistryKeyTest, ValuesWrittenAreReadBackInTheirKind)
 {
     ASSERT_TRUE(fKey->SetInt32(GString("Number"), -5));
     ASSERT_TRUE(fKey->SetString(GString("Text"), GString("hello"), REG_SZ));
-    ASSERT_TRUE(fKey->SetBuffer(GString("Bytes"), Bytes(std::string("\x00\x01\xFF", 3)), REG_BINARY));
-    ASSERT_TRUE(fKey->SetBuffer(GString("Nothing"), Bytes("ab"), REG_NONE));
-    ASSERT_TRUE(fKey->SetBuffer(GString("List"), Bytes(std::string("a\0b\0\0", 5)), REG_MULTI_SZ));
+    ASSERT_TRUE(fKey->SetBuffer(GString("Bytes"), BufferOf(std::string("\x00\x01\xFF", 3)), REG_BINARY));
+    ASSERT_TRUE(fKey->SetBuffer(GString("Nothing"), BufferOf("ab"), REG_NONE));
+    ASSERT_TRUE(fKey->SetBuffer(GString("List"), BufferOf(std::string("a\0b\0\0", 5)), REG_MULTI_SZ));
     ASSERT_TRUE(fKey->SetInt32(GString(""), 12));  // the default value
 
     int32_t number = 0;
@@ -164,18 +155,18 @@ TEST_F(RegistryKeyTest, ValuesWrittenAreReadBackInTheirKind)
     value.reset(fKey->Query(GString("Bytes")));
     ASSERT_NE(value, nullptr);
     ASSERT_EQ(value->GetType(), static_cast<uint32_t>(REG_BINARY));
-    EXPECT_EQ(BytesOf(static_cast<PRegistryDataBinary*>(value.get())->GetValue()), std::string("\x00\x01\xFF", 3));
+    EXPECT_EQ(StringOf(static_cast<PRegistryDataBinary*>(value.get())->GetValue()), std::string("\x00\x01\xFF", 3));
 
     value.reset(fKey->Query(GString("Nothing")));
     ASSERT_NE(value, nullptr);
     ASSERT_EQ(value->GetType(), static_cast<uint32_t>(REG_NONE));
-    EXPECT_EQ(BytesOf(static_cast<PRegistryDataNone*>(value.get())->GetValue()), "ab");
+    EXPECT_EQ(StringOf(static_cast<PRegistryDataNone*>(value.get())->GetValue()), "ab");
 
     // 8-bit multi-string data with both terminators: exactly two texts.
     value.reset(fKey->Query(GString("List")));
     ASSERT_NE(value, nullptr);
     ASSERT_EQ(value->GetType(), static_cast<uint32_t>(REG_MULTI_SZ));
-    EXPECT_EQ(Texts(static_cast<PRegistryDataStringTable*>(value.get())->GetValue()),
+    EXPECT_EQ(U16ListOf(static_cast<PRegistryDataStringTable*>(value.get())->GetValue()),
               (std::vector<std::u16string>{u"a", u"b"}));
 
     EXPECT_EQ(fKey->Query(GString("Absent")), nullptr);
@@ -353,7 +344,7 @@ TEST_F(RegistryKeyTest, ValueEnumerationGivesEveryValueInItsKind)
     value.reset(fKey->NextValue(name));
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->GetType(), static_cast<uint32_t>(REG_BINARY));
-    EXPECT_EQ(BytesOf(static_cast<PRegistryDataBinary*>(value.get())->GetValue()), std::string("\x00\x01", 2));
+    EXPECT_EQ(StringOf(static_cast<PRegistryDataBinary*>(value.get())->GetValue()), std::string("\x00\x01", 2));
 
     // A type without a class gives null, and the enumeration goes on.
     value.reset(fKey->NextValue(name));
@@ -368,13 +359,13 @@ TEST_F(RegistryKeyTest, ValueEnumerationGivesEveryValueInItsKind)
     value.reset(fKey->NextValue(name));
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(Text(name), u"List");
-    EXPECT_EQ(Texts(static_cast<PRegistryDataStringTable*>(value.get())->GetValue()),
+    EXPECT_EQ(U16ListOf(static_cast<PRegistryDataStringTable*>(value.get())->GetValue()),
               (std::vector<std::u16string>{u"ab", u"\u03A9\u03BB"}));
 
     value.reset(fKey->NextValue(name));
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(Text(name), u"Large");
-    EXPECT_EQ(BytesOf(static_cast<PRegistryDataBinary*>(value.get())->GetValue()), std::string(3000, 'z'));
+    EXPECT_EQ(StringOf(static_cast<PRegistryDataBinary*>(value.get())->GetValue()), std::string(3000, 'z'));
 
     value.reset(fKey->NextValue(name));
     ASSERT_NE(value, nullptr);
@@ -407,4 +398,5 @@ TEST_F(RegistryKeyMachineTest, ReadsTheWindowsVersionNumbers)
     EXPECT_FALSE(key.SetInt32(GString("CurrentMajorVersionNumber"), 1));
 }
 
+}  // namespace RegistryKeyTestLocal
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/win32/PWin32SemaphoreImp.h"
 
 namespace {
+namespace SemaphoreTestLocal {
 
 // The error texts are strings: the framework runs for these tests.
 class PWin32SemaphoreImpTest : public testing::Test {
@@ -25,7 +26,7 @@ protected:
 // Runs inAction and returns the text of the 2450 exception it throws, which
 // is also the exception's description.
 template <class Action>
-std::string SystemErrorOf(Action inAction)
+std::string CustomErrorTextOf(Action inAction)
 {
     try {
         inAction();
@@ -59,7 +60,7 @@ TEST_F(PWin32SemaphoreImpTest, CountsDownAndUpToOneAboveTheInitialCount)
     semaphore.Signal();
     semaphore.Signal();
     semaphore.Signal();
-    EXPECT_EQ(SystemErrorOf([&] { semaphore.Signal(); }), "298");
+    EXPECT_EQ(CustomErrorTextOf([&] { semaphore.Signal(); }), "298");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(semaphore.Wait(), DWORD(WAIT_OBJECT_0)) << i;
     EXPECT_FALSE(semaphore.TryToWait());
@@ -99,9 +100,10 @@ TEST_F(PWin32SemaphoreImpTest, FailedWaitsAndSignalsThrowTheSystemError)
     ASSERT_TRUE(semaphore.TryToWait()) << "the semaphore did not get the closed handle";
 
     ASSERT_TRUE(CloseHandle(next));
-    EXPECT_EQ(SystemErrorOf([&] { semaphore.Wait(); }), "6");
-    EXPECT_EQ(SystemErrorOf([&] { semaphore.Signal(); }), "6");
+    EXPECT_EQ(CustomErrorTextOf([&] { semaphore.Wait(); }), "6");
+    EXPECT_EQ(CustomErrorTextOf([&] { semaphore.Signal(); }), "6");
     EXPECT_FALSE(semaphore.TryToWait());
 }
 
+}  // namespace SemaphoreTestLocal
 }  // namespace

@@ -14,14 +14,15 @@
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSessions.h"
 #include "tests/platform/IPCTestSupport.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
+namespace SessionInfoTestLocal {
 
 using IPCTestSupport::Versions;
 
-using GTestSupport::Text;
+using GTestSupport::StringOf;
 
 std::vector<int32_t> SessionIDs()
 {
@@ -57,10 +58,10 @@ TEST_F(SessionInfoTest, MemoryPathNamesTheGlobalOrTheSessionNamespace)
                   {12, "Session\\12\\"}, {INT32_MAX, "Session\\2147483647\\"}};
     GSessionInfo* info = GSessionInfo::GetInstance();
     for (const auto& row : cPaths) {
-        EXPECT_EQ(row.fPath, Text(info->GetMemoryPath(row.fSession))) << row.fSession;
+        EXPECT_EQ(row.fPath, StringOf(info->GetMemoryPath(row.fSession))) << row.fSession;
         GBuffer path("stale");
         info->GetMemoryPath(path, row.fSession);
-        EXPECT_EQ(row.fPath, Text(path)) << row.fSession;
+        EXPECT_EQ(row.fPath, StringOf(path)) << row.fSession;
     }
 }
 
@@ -83,11 +84,11 @@ G_TEST_CHILD(SessionInfoOnVersion)
     const std::vector<int32_t> expected = namespaces ? std::vector<int32_t>{-1, 0, 1, 4} : std::vector<int32_t>{-1};
     if (SessionIDs() != expected)
         return 3;
-    if (Text(info->GetMemoryPath(-1)) != (namespaces ? "Global\\" : ""))
+    if (StringOf(info->GetMemoryPath(-1)) != (namespaces ? "Global\\" : ""))
         return 4;
-    if (Text(info->GetMemoryPath(0)) != (namespaces ? "Session\\0\\" : ""))
+    if (StringOf(info->GetMemoryPath(0)) != (namespaces ? "Session\\0\\" : ""))
         return 5;
-    if (Text(info->GetMemoryPath(12)) != (namespaces ? "Session\\12\\" : ""))
+    if (StringOf(info->GetMemoryPath(12)) != (namespaces ? "Session\\12\\" : ""))
         return 6;
     return 0;
 }
@@ -124,4 +125,5 @@ TEST(SessionInfoLifetime, CurrentSessionIsFixedAtCreation)
     EXPECT_EQ(0, GTestSupport::RunChild("SessionInfoAskedOnce"));
 }
 
+}  // namespace SessionInfoTestLocal
 }  // namespace

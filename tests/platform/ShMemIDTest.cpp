@@ -5,23 +5,19 @@
 #include <string>
 
 #include "core/GBuffer.h"
+#include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GShMemID.h"
 #include "tests/platform/IPCTestSupport.h"
+#include "tests/support/BufferText.h"
 
 namespace {
+namespace ShMemIDTestLocal {
 
+using GTestSupport::StringOf;
 using IPCTestSupport::ThrownID;
-
-const int32_t cInvalid = 40162;
-
-std::string Bytes(const GShMemID& inID)
-{
-    const GBuffer& bytes = inID;
-    return std::string(reinterpret_cast<const char*>(bytes.GetRawData()), static_cast<size_t>(bytes.GetLength()));
-}
 
 class ShMemIDTest : public IPCTestSupport::FrameworkSuite {
 protected:
@@ -54,15 +50,15 @@ class ShMemIDValidationTest : public ShMemIDTest, public testing::WithParamInter
 TEST_P(ShMemIDValidationTest, EveryFormAcceptsOnlyLettersDigitsAndUnderscore)
 {
     const IDCase& row = GetParam();
-    const int32_t expected = row.fValid ? 0 : cInvalid;
+    const int32_t expected = row.fValid ? 0 : GMessageIDs::cInvalidSharedMemoryID;
     GShMemID fromText, fromBuffer, fromString;
     EXPECT_EQ(expected, ThrownID([&] { fromText = GShMemID(row.fText); }));
     EXPECT_EQ(expected, ThrownID([&] { fromBuffer = GShMemID(GBuffer(row.fText)); }));
     EXPECT_EQ(expected, ThrownID([&] { fromString = GShMemID(GString(row.fText, GUTF8Encoding::GetInstance())); }));
     if (row.fValid) {
-        EXPECT_EQ(row.fText, Bytes(fromText));
-        EXPECT_EQ(row.fText, Bytes(fromBuffer));
-        EXPECT_EQ(row.fText, Bytes(fromString));
+        EXPECT_EQ(row.fText, StringOf(fromText));
+        EXPECT_EQ(row.fText, StringOf(fromBuffer));
+        EXPECT_EQ(row.fText, StringOf(fromString));
         EXPECT_EQ(*row.fText == 0, fromString.IsEmpty());
     }
 }
@@ -77,26 +73,26 @@ TEST_F(ShMemIDTest, TextOutsideAsciiIsRefusedNotConverted)
 {
     const char16_t cControl[] = {u'a', 1, 0};
     GString control(reinterpret_cast<const unsigned char*>(cControl), 4, GUnicodeEncoding::GetInstance());
-    EXPECT_EQ(cInvalid, ThrownID([&] { GShMemID id(control); }));
+    EXPECT_EQ(GMessageIDs::cInvalidSharedMemoryID, ThrownID([&] { GShMemID id(control); }));
     GString greek("\xce\xb1", GUTF8Encoding::GetInstance());
-    EXPECT_EQ(cInvalid, ThrownID([&] { GShMemID id(greek); }));
+    EXPECT_EQ(GMessageIDs::cInvalidSharedMemoryID, ThrownID([&] { GShMemID id(greek); }));
 }
 
 // A byte string is read up to its first zero byte, like a C text.
 TEST_F(ShMemIDTest, BufferEndsAtItsFirstZeroByte)
 {
     const unsigned char cBytes[] = {'a', 'b', 0, '-', '-'};
-    EXPECT_EQ("ab", Bytes(GShMemID(GBuffer(cBytes, 5))));
+    EXPECT_EQ("ab", StringOf(GShMemID(GBuffer(cBytes, 5))));
 }
 
 TEST_F(ShMemIDTest, JoiningIsPlainConcatenation)
 {
     GShMemID id("P");
     id += GShMemID("4242");
-    EXPECT_EQ("P4242", Bytes(id));
-    EXPECT_EQ("P123", Bytes(GShMemID("P") + GShMemID("123")));
-    EXPECT_EQ("PMQ", Bytes(GShMemID::GetSpecialID(1) + GShMemID::GetSpecialID(101)));
-    EXPECT_EQ("abc", Bytes(GShMemID() + GShMemID("abc")));
+    EXPECT_EQ("P4242", StringOf(id));
+    EXPECT_EQ("P123", StringOf(GShMemID("P") + GShMemID("123")));
+    EXPECT_EQ("PMQ", StringOf(GShMemID::GetSpecialID(1) + GShMemID::GetSpecialID(101)));
+    EXPECT_EQ("abc", StringOf(GShMemID() + GShMemID("abc")));
     EXPECT_TRUE((GShMemID() + GShMemID()).IsEmpty());
 }
 
@@ -108,7 +104,7 @@ TEST_F(ShMemIDTest, SpecialIdentifiersAreRegisteredByNumber)
     } cSpecial[] = {{1, "P"},    {2, "G"},        {3, "M"}, {101, "MQ"}, {102, "PS"},
                     {201, "GIPC"}, {202, "GIPCTest"}, {0, ""}, {4, ""},    {-1, ""}, {203, ""}};
     for (const auto& row : cSpecial)
-        EXPECT_EQ(row.fID, Bytes(GShMemID::GetSpecialID(row.fNumber))) << row.fNumber;
+        EXPECT_EQ(row.fID, StringOf(GShMemID::GetSpecialID(row.fNumber))) << row.fNumber;
 }
 
 TEST_F(ShMemIDTest, FinalizeEmptiesTheSpecialIdentifiersAndInitializeRefillsThem)
@@ -119,7 +115,7 @@ TEST_F(ShMemIDTest, FinalizeEmptiesTheSpecialIdentifiersAndInitializeRefillsThem
     GShMemID::Finalize();  // twice is harmless
     GShMemID::Initialize();
     GShMemID::Initialize();  // replaces, does not duplicate
-    EXPECT_EQ("GIPC", Bytes(GShMemID::GetSpecialID(201)));
+    EXPECT_EQ("GIPC", StringOf(GShMemID::GetSpecialID(201)));
 }
 
 // The queue of process 4242 with registration number 17, as the peer names it.
@@ -127,7 +123,7 @@ TEST_F(ShMemIDTest, QueueIdentifierIsBuiltFromTheSpecialParts)
 {
     const GShMemID queue = GShMemID::GetSpecialID(1) + GShMemID(GBuffer(int32_t(4242))) + GShMemID::GetSpecialID(101) +
         GShMemID(GBuffer(int32_t(17)));
-    EXPECT_EQ("P4242MQ17", Bytes(queue));
+    EXPECT_EQ("P4242MQ17", StringOf(queue));
 }
 
 TEST(GIPPrefix, NamesTheFourKinds)
@@ -140,4 +136,5 @@ TEST(GIPPrefix, NamesTheFourKinds)
     EXPECT_STREQ("", GIPPrefix::GetPrefix(static_cast<GIPPrefix::ID>(-1)));
 }
 
+}  // namespace ShMemIDTestLocal
 }  // namespace

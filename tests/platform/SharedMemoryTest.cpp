@@ -24,10 +24,12 @@
 #include "platform/win32/PWin32KernelObjectSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/platform/IPCTestSupport.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace SharedMemoryTestLocal {
 
 using IPCTestSupport::cMutexFree;
 using IPCTestSupport::cMutexHeld;
@@ -46,7 +48,7 @@ enum {
     cOtherSize = 40168
 };
 
-using GTestSupport::Text;
+using GTestSupport::StringOf;
 
 std::unique_ptr<GSharedMemory> Create(const char* inID, int32_t inSize, bool* outCreated = nullptr)
 {
@@ -118,9 +120,9 @@ TEST_F(SharedMemoryTest, IntegersAndStringsAreLittleEndianWithoutPadding)
     block->ReadLong(value);
     EXPECT_EQ(-2, value);
     block->ReadBuffer(text);
-    EXPECT_EQ("abc", Text(text));
+    EXPECT_EQ("abc", StringOf(text));
     block->ReadBuffer(text);
-    EXPECT_EQ("", Text(text));
+    EXPECT_EQ("", StringOf(text));
     block->ReadLong(value);
     EXPECT_EQ(7, value);
     EXPECT_EQ(23, block->GetCursor());
@@ -307,8 +309,8 @@ TEST_F(SharedMemoryTest, BlockNoProcessHoldsCannotBeOpened)
     } catch (const GCustomException& inException) {
         EXPECT_EQ(2450, inException.GetExceptionID());
         ASSERT_NE(nullptr, inException.GetCustomText());
-        EXPECT_EQ(IPCTestSupport::Plain(PWin32KernelObjectSupport::GetErrorText(ERROR_FILE_NOT_FOUND)),
-                  IPCTestSupport::Plain(*inException.GetCustomText()));
+        EXPECT_EQ(GTestSupport::AsciiOf(PWin32KernelObjectSupport::GetErrorText(ERROR_FILE_NOT_FOUND)),
+                  GTestSupport::AsciiOf(*inException.GetCustomText()));
     }
     // The failed block released its lock and closed its mutex.
     EXPECT_EQ(IPCTestSupport::cMutexAbsent, ProbeMutex("Global\\OrvShLNeverMade"));
@@ -579,4 +581,5 @@ TEST_P(SharedMemoryVersionTest, NamespacesFollowTheVersion)
 INSTANTIATE_TEST_SUITE_P(Versions, SharedMemoryVersionTest, testing::Range<size_t>(0, Versions().size()),
                          IPCTestSupport::VersionName);
 
+}  // namespace SharedMemoryTestLocal
 }  // namespace

@@ -8,34 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "core/GMessageIDs.h"
 #include "platform/GFileSystemSpecialPaths.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "shim/Win32Shim.h"
 #include "tests/platform/FileSystemTestSupport.h"
+#include "tests/platform/GPathNameTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace {
 namespace SpecialFoldersTestLocal {
 
 using namespace FileSystemTestSupport;
+using GPathNameTestSupport::NativePath;
 typedef PWin32FileSystemImp FS;
 typedef GFileSystemSpecialPaths<PWin32FileSystemImp> Paths;
-
-const int32_t cShellError = 40072;
-
-GPathName Path(const std::string& inText)
-{
-    return GPathName(inText.c_str());
-}
-
-// The path as the framework reads a Windows path the layer gives.
-GPathName NativePath(const std::u16string& inNative)
-{
-    GPathName path;
-    path.SetNativePathString(GStringTestSupport::U16(inNative));
-    return path;
-}
 
 // The test program's own file, as GetModuleFileNameW names it.
 GPathName ExecutablePath()
@@ -69,14 +58,13 @@ protected:
     void SetUp() override
     {
         FileSystemTestBase::SetUp();
-        fSaved = Win32Shim::GetSettings();
         Paths::RemoveAllSpecialPaths();
     }
     void TearDown() override
     {
         Paths::RemoveAllSpecialPaths();
         PSystem::SetHInstance(nullptr);
-        Win32Shim::SetSettings(fSaved);
+        fSettings.Restore();
         FileSystemTestBase::TearDown();
     }
 
@@ -93,7 +81,7 @@ protected:
 
     std::string User() const { return Win32Shim::GetSettings().UserName; }
 
-    Win32Shim::Settings fSaved;
+    GTestSupport::ShimSettingsScope fSettings;
 };
 
 // ---- Folder getters -----------------------------------------------------------------------
@@ -125,7 +113,7 @@ TEST_F(SpecialFoldersTest, ShellFoldersAreTheLayersFoldersAndAreMade)
         SCOPED_TRACE(c.name);
         GPathName folder("C:/stale");
         c.getter(folder);
-        EXPECT_TRUE(SamePath(folder, Path(c.expected)));
+        EXPECT_TRUE(SamePath(folder, PathOf(c.expected)));
         EXPECT_TRUE(AttributesOf(folder) & FILE_ATTRIBUTE_DIRECTORY) << TextOf(folder);
     }
 }
@@ -134,17 +122,17 @@ TEST_F(SpecialFoldersTest, AShellFolderThatCannotBeMadeIsAShellError)
 {
     const std::string user = UseFreshUser("blocked");
     MakeFolders("C:/Users");
-    const GPathName profile = Path("C:/Users/" + user);
+    const GPathName profile = PathOf("C:/Users/" + user);
     MakeFile(profile);  // a file where the profile folder belongs
     GPathName folder("C:/kept");
-    EXPECT_EQ(ThrownID([&] { FS::GetDesktopFolder(folder); }), cShellError);
+    EXPECT_EQ(ThrownID([&] { FS::GetDesktopFolder(folder); }), GMessageIDs::cWin32ShellError);
     EXPECT_EQ(TextOf(folder), "C:/kept");
 
     // The table stores nothing for an id whose getter failed.
-    EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(-4); }), cShellError);
-    EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(35); }), cShellError);
+    EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(-4); }), GMessageIDs::cWin32ShellError);
+    EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(35); }), GMessageIDs::cWin32ShellError);
     ASSERT_TRUE(DeleteFileW(ApiOf(profile).c_str()));
-    EXPECT_TRUE(SamePath(Paths::GetSpecialPath(-4), Path("C:/Users/" + user + "/AppData/Roaming")));
+    EXPECT_TRUE(SamePath(Paths::GetSpecialPath(-4), PathOf("C:/Users/" + user + "/AppData/Roaming")));
 }
 
 TEST_F(SpecialFoldersTest, TheTemporaryFolderHasNoTrailingSeparator)
@@ -180,7 +168,7 @@ TEST_F(SpecialFoldersTest, TheDebugFolderIsASiblingOfATemporaryPathThatIsAFile)
     const std::string user = UseFreshUser("tempfile");
     const std::string local = "C:/Users/" + user + "/AppData/Local";
     MakeFolders(local);
-    MakeFile(Path(local + "/Temp"));
+    MakeFile(PathOf(local + "/Temp"));
     GPathName debug;
     FS::GetDebugFolder(debug);
     EXPECT_EQ(TextOf(debug), local + "/OrlavexDebug");
@@ -242,29 +230,29 @@ TEST_F(SpecialFoldersTest, DefaultsOfTheNumberedFolders)
         GPathName expected;
     };
     const std::vector<Case> cases = {
-        {-1, Path("C:/Windows")},
-        {-2, Path(profile + "/AppData/Local/Temp")},
-        {-3, Path("C:/ProgramData")},
-        {-4, Path(profile + "/AppData/Roaming")},
-        {-7, Path("C:/Windows/System32")},
-        {-8, Path(profile + "/AppData/Roaming")},
+        {-1, PathOf("C:/Windows")},
+        {-2, PathOf(profile + "/AppData/Local/Temp")},
+        {-3, PathOf("C:/ProgramData")},
+        {-4, PathOf(profile + "/AppData/Roaming")},
+        {-7, PathOf("C:/Windows/System32")},
+        {-8, PathOf(profile + "/AppData/Roaming")},
         {7, resources / GPathName("CMap")},
         {21, resources / GPathName("FontMetrics")},
         {22, resources / GPathName("Lng")},
         {23, resources / GPathName("ICC")},
         {52, resources / GPathName("xml")},
         {54, resources / GPathName("Artwork")},
-        {33, Path("C:/ProgramData/Orlavex Prefs Folder")},
-        {35, Path(profile + "/AppData/Roaming/Orlavex Prefs Folder")},
-        {53, Path(profile + "/AppData/Roaming/Orlavex")},
+        {33, PathOf("C:/ProgramData/Orlavex Prefs Folder")},
+        {35, PathOf(profile + "/AppData/Roaming/Orlavex Prefs Folder")},
+        {53, PathOf(profile + "/AppData/Roaming/Orlavex")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_TRUE(SamePath(Paths::GetSpecialPath(c.id), c.expected));
     }
     // The table makes no folder of its own.
-    EXPECT_FALSE(Exists(Path("C:/ProgramData/Orlavex Prefs Folder")));
-    EXPECT_FALSE(Exists(Path(profile + "/AppData/Roaming/Orlavex")));
+    EXPECT_FALSE(Exists(PathOf("C:/ProgramData/Orlavex Prefs Folder")));
+    EXPECT_FALSE(Exists(PathOf(profile + "/AppData/Roaming/Orlavex")));
 }
 
 TEST_F(SpecialFoldersTest, IdsWithoutDefaultGiveAnEmptyPathUntilAModuleAddsOne)
@@ -309,8 +297,8 @@ TEST_F(SpecialFoldersTest, PreferenceFoldersAskTheShellWhileTheProductFolderFoll
     const std::string roaming = "C:/Users/" + User() + "/AppData/Roaming";
     Paths::AddSpecialPath(-4, GPathName("D:/U"));
     Paths::AddSpecialPath(-3, GPathName("D:/G"));
-    EXPECT_TRUE(SamePath(Paths::GetSpecialPath(35), Path(roaming + "/Orlavex Prefs Folder")));
-    EXPECT_TRUE(SamePath(Paths::GetSpecialPath(33), Path("C:/ProgramData/Orlavex Prefs Folder")));
+    EXPECT_TRUE(SamePath(Paths::GetSpecialPath(35), PathOf(roaming + "/Orlavex Prefs Folder")));
+    EXPECT_TRUE(SamePath(Paths::GetSpecialPath(33), PathOf("C:/ProgramData/Orlavex Prefs Folder")));
     Paths::AddSpecialPath(-8, GPathName("D:/U"));
     EXPECT_EQ(TextOf(Paths::GetSpecialPath(53)), "D:/U/Orlavex");
 }

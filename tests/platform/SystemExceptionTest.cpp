@@ -11,10 +11,12 @@
 #include "io/GStringPool.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "tests/support/GExceptionTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace SystemExceptionTestLocal {
 
-using GExceptionTestSupport::Plain;
+using GTestSupport::AsciiOf;
 using GExceptionTestSupport::Readable;
 
 class PWin32SystemExceptionTest : public GExceptionTestSupport::GExceptionTestBase {};
@@ -38,7 +40,7 @@ TEST_F(PWin32SystemExceptionTest, DescribesItselfWithTheSystemText)
     EXPECT_EQ(missing.GetSystemErrorCode(), 2);
     // The final CR LF is removed; the full stop before it stays.
     EXPECT_EQ(Readable(missing.GetLngDescription()), "The system cannot find the file specified.");
-    EXPECT_EQ(Plain(missing.GetDescription()), "The system cannot find the file specified.");
+    EXPECT_EQ(AsciiOf(missing.GetDescription()), "The system cannot find the file specified.");
     EXPECT_FALSE(missing.GetLngDescription().IsTranslatable());
 
     // Insert sequences of the system's text stay as they are.
@@ -80,19 +82,19 @@ TEST_F(PWin32SystemExceptionTest, CopiesKeepTheCodeAndTheFullDescriptionHasTheCo
         inContext = PWin32SystemException(ERROR_ACCESS_DENIED);
     }
     EXPECT_EQ(inContext.GetSystemErrorCode(), 5);
-    EXPECT_EQ(Plain(inContext.GetFullDescription()), "Opening C:\\a.txt: Access is denied.");
+    EXPECT_EQ(AsciiOf(inContext.GetFullDescription()), "Opening C:\\a.txt: Access is denied.");
 
     // A copy captures the context of where it is made: here none.
     const PWin32SystemException copy(inContext);
     EXPECT_EQ(copy.GetSystemErrorCode(), 5);
     EXPECT_EQ(copy.GetExceptionID(), 40073);
-    EXPECT_EQ(Plain(copy.GetFullDescription()), "Access is denied.");
+    EXPECT_EQ(AsciiOf(copy.GetFullDescription()), "Access is denied.");
 
     // Assignment takes the context with the code.
     PWin32SystemException assigned(ERROR_FILE_NOT_FOUND);
     assigned = inContext;
     EXPECT_EQ(assigned.GetSystemErrorCode(), 5);
-    EXPECT_EQ(Plain(assigned.GetFullDescription()), "Opening C:\\a.txt: Access is denied.");
+    EXPECT_EQ(AsciiOf(assigned.GetFullDescription()), "Opening C:\\a.txt: Access is denied.");
 }
 
 TEST_F(PWin32SystemExceptionTest, ChecksThrowOnlyWhenTheSystemReportsAnError)
@@ -129,4 +131,5 @@ TEST_F(PWin32SystemExceptionTest, ChecksThrowOnlyWhenTheSystemReportsAnError)
     }
 }
 
+}  // namespace SystemExceptionTestLocal
 }  // namespace

@@ -18,12 +18,14 @@
 #include "core/GException.h"
 #include "platform/GThreadBase.h"
 #include "platform/win32/PWin32ThreadImp.h"
-#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GExceptionTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace ThreadTestLocal {
 
-using GExceptionTestSupport::Plain;
+using GTestSupport::AsciiOf;
 
 // What a thread saw: its id, and the data it was given.
 struct Sighting {
@@ -127,7 +129,7 @@ TEST_F(ThreadStartErrorTest, ErrorNumbersGiveTheirMessages)
         SCOPED_TRACE(test.fErrorNumber);
         const int32_t id = PWin32ThreadImp::GetStartErrorID(test.fErrorNumber);
         EXPECT_EQ(test.fID, id);
-        EXPECT_EQ(test.fText, Plain(GSimpleException(id).GetDescription()));
+        EXPECT_EQ(test.fText, AsciiOf(GSimpleException(id).GetDescription()));
     }
 }
 
@@ -150,4 +152,5 @@ TEST(ThreadTest, AnExceptionEscapingAThreadEndsTheProcessWithExitCode1)
     EXPECT_EQ(0, GTestSupport::RunChild("ThreadThrows", {"none"}));
 }
 
+}  // namespace ThreadTestLocal
 }  // namespace

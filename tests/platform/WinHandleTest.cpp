@@ -7,6 +7,7 @@
 #include "platform/win32/PWinHandle.h"
 
 namespace {
+namespace WinHandleTestLocal {
 
 // A fresh kernel handle (an unnamed event) the test may close itself.
 HANDLE NewEvent()
@@ -86,4 +87,5 @@ TEST(PWinFindHandle, ClosesTheSearchWithFindClose)
     EXPECT_FALSE(FindClose(search));
 }
 
+}  // namespace WinHandleTestLocal
 }  // namespace

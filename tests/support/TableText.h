@@ -1,0 +1,44 @@
+// The entries of a framework table as a standard list, for tests that compare
+// what a call filled in: strings as their UTF-16 units or printable ASCII,
+// buffers as their bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/GBuffer.h"
+#include "core/GString.h"
+#include "core/GTable.h"
+#include "tests/support/BufferText.h"
+#include "tests/support/GStringTestSupport.h"
+
+namespace GTestSupport {
+
+// Each string as its UTF-16 units.
+inline std::vector<std::u16string> U16ListOf(const GTable<GString>& inTable)
+{
+    std::vector<std::u16string> texts;
+    for (int32_t i = 0; i < inTable.GetCount(); ++i)
+        texts.push_back(GStringTestSupport::Text(inTable[i]));
+    return texts;
+}
+
+// Each string printable: ASCII as is, other units as \uXXXX.
+inline std::vector<std::string> PrintableListOf(const GTable<GString>& inTable)
+{
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < inTable.GetCount(); ++i)
+        texts.push_back(GStringTestSupport::Printable(GStringTestSupport::Text(inTable[i])));
+    return texts;
+}
+
+// Each buffer's bytes as a string.
+inline std::vector<std::string> StringListOf(const GTable<GBuffer>& inTable)
+{
+    std::vector<std::string> bytes;
+    for (int32_t i = 0; i < inTable.GetCount(); ++i)
+        bytes.push_back(StringOf(inTable[i]));
+    return bytes;
+}
+
+}  // namespace GTestSupport
