@@ -10,9 +10,12 @@
 #include "tests/shim/win32/FileTestSupport.h"
 #include "tests/support/TestRoot.h"
 
-namespace {
+namespace FileVolumesTests {
 
 using namespace FileTestSupport;
+
+namespace {
+
 
 // Installs other settings of the layer for one test.
 class ScopedSettings {
@@ -198,3 +201,5 @@ TEST(Win32ShimVolumes, BinaryTypesOfWindowsImagesAndNativePrograms)
 }
 
 }  // namespace
+
+}  // namespace FileVolumesTests

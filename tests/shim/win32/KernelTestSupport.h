@@ -1,6 +1,7 @@
-// Helpers of the cross-process tests of the layer's processes, mutexes and
-// mappings: files as signals between a test and its children, unique object
-// names, and the test program as a Windows command line.
+// Helpers of the tests of the layer's kernel objects (processes, mutexes,
+// mappings, tokens): handles that close themselves, files as signals between
+// a test and its children, unique object names, and the test program as a
+// Windows command line.
 #pragma once
 
 #include <dirent.h>
@@ -19,6 +20,27 @@
 #include "shim/Win32Shim.h"
 
 namespace KernelTestSupport {
+
+// A handle of the layer closed with the object. Receive() hands its slot to a
+// call that returns a handle through a pointer (OpenProcessToken, ...).
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE inHandle = nullptr) : fHandle(inHandle) {}
+    ~OwnedHandle()
+    {
+        if (fHandle && fHandle != INVALID_HANDLE_VALUE)
+            CloseHandle(fHandle);
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+    operator HANDLE() const { return fHandle; }
+    HANDLE Get() const { return fHandle; }
+    HANDLE* Receive() { return &fHandle; }
+
+private:
+    HANDLE fHandle;
+};
 
 // A file below the layer's root (shared with the children, which inherit the root).
 inline std::string SignalPath(const std::string& inName)
@@ -65,6 +87,14 @@ inline std::string SelfPath()
     char buffer[PATH_MAX + 1] = {};
     const ssize_t length = readlink("/proc/self/exe", buffer, PATH_MAX);
     return std::string(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+// The Windows path of a loaded module (nullptr: the program).
+inline std::u16string ModuleFileName(HMODULE inModule)
+{
+    WCHAR buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetModuleFileNameW(inModule, buffer, MAX_PATH * 4);
+    return std::u16string(buffer, length);
 }
 
 // The command line that starts this test program as the child inName.

@@ -18,6 +18,8 @@
 #include "shim/Win32ShimSessions.h"
 #include "tests/support/ChildProcess.h"
 
+namespace ProcessSessionTests {
+
 using namespace KernelTestSupport;
 
 namespace {
@@ -188,3 +190,5 @@ TEST(Win32ShimSessions, AProgramOutsideTheLayerIsInTheConsoleSession)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
+
+}  // namespace ProcessSessionTests

@@ -12,20 +12,15 @@
 #include <sddl.h>
 
 #include "KernelTestSupport.h"
+#include "SecurityTestSupport.h"
 #include "shim/Win32Shim.h"
 
+namespace SecurityTests {
+
 using namespace KernelTestSupport;
+using namespace SecurityTestSupport;
 
 namespace {
-
-std::u16string SidText(PSID inSid)
-{
-    LPWSTR text = nullptr;
-    EXPECT_TRUE(ConvertSidToStringSidW(inSid, &text));
-    const std::u16string result = text ? text : u"";
-    LocalFree(text);
-    return result;
-}
 
 struct LocalSid {
     explicit LocalSid(const char16_t* inText) { EXPECT_TRUE(ConvertStringSidToSidW(inText, &fSid)) << ToText(inText); }
@@ -288,3 +283,5 @@ TEST(Win32ShimSecurity, AccountsHaveIdentifiersEveryProcessAgreesOn)
     EXPECT_FALSE(LookupAccountNameW(u"\\\\OTHER", u"Tester", sid.data(), &sidSize, domain.data(), &domainSize, &use));
     EXPECT_EQ(DWORD(RPC_S_SERVER_UNAVAILABLE), GetLastError());
 }
+
+}  // namespace SecurityTests

@@ -10,6 +10,8 @@
 #include "FileTestSupport.h"
 #include "shim/Win32Shim.h"
 
+namespace ShellFoldersTests {
+
 using namespace FileTestSupport;
 
 namespace {
@@ -205,3 +207,5 @@ TEST(Win32ShimShellFolders, KnownFoldersAreTheFoldersOfTheirIds)
     EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_RecycleBinFolder, 0, nullptr, &path), E_FAIL);
     EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, nullptr), E_INVALIDARG);
 }
+
+}  // namespace ShellFoldersTests
