@@ -134,17 +134,6 @@ inline void Start(StartedProcess& outProcess, std::u16string inCommandLine, DWOR
     outProcess.Error = outProcess.Started ? 0 : GetLastError();
 }
 
-// Keeps the layer's settings of this process and puts them back at the end.
-class SettingsScope {
-public:
-    SettingsScope() : fSaved(Win32Shim::GetSettings()) {}
-    ~SettingsScope() { Win32Shim::SetSettings(fSaved); }
-    const Win32Shim::Settings& Saved() const { return fSaved; }
-
-private:
-    Win32Shim::Settings fSaved;
-};
-
 // The names in /dev/shm that end with inEnd (the POSIX objects of the layer
 // keep the object's name at their end).
 inline std::vector<std::string> SharedMemoryNamesEndingWith(const std::string& inEnd)

@@ -13,12 +13,14 @@
 #include <sddl.h>
 
 #include "KernelTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 
 namespace MutexTests {
 
 using namespace KernelTestSupport;
+using namespace SettingsTestSupport;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <wtsapi32.h>
 
 #include "KernelTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSessions.h"
 #include "tests/support/ChildProcess.h"
@@ -21,6 +22,7 @@
 namespace ProcessSessionTests {
 
 using namespace KernelTestSupport;
+using namespace SettingsTestSupport;
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "FileTestSupport.h"
 #include "SecurityTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 
@@ -19,6 +20,7 @@ namespace SecurityFilesTests {
 
 using namespace FileTestSupport;
 using namespace SecurityTestSupport;
+using namespace SettingsTestSupport;
 
 namespace {
 

@@ -13,12 +13,14 @@
 
 #include "KernelTestSupport.h"
 #include "SecurityTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 
 namespace SecurityTests {
 
 using namespace KernelTestSupport;
 using namespace SecurityTestSupport;
+using namespace SettingsTestSupport;
 
 namespace {
 

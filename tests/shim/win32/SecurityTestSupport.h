@@ -1,6 +1,5 @@
 // Helpers of the security tests of the Windows layer: security identifiers to
-// and from their text form, the file rights and their generic mapping, and
-// the administrator setting for the length of a test.
+// and from their text form, and the file rights and their generic mapping.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,22 +41,4 @@ inline std::u16string SidText(const void* inSid)
     LocalFree(text);
     return result;
 }
-
-// The layer's settings with another administrator flag, for one scope.
-class AdministratorSetting {
-public:
-    explicit AdministratorSetting(bool inAdministrator) : fSaved(Win32Shim::GetSettings())
-    {
-        Win32Shim::Settings settings = fSaved;
-        settings.UserIsAdmin = inAdministrator;
-        Win32Shim::SetSettings(settings);
-    }
-    ~AdministratorSetting() { Win32Shim::SetSettings(fSaved); }
-    AdministratorSetting(const AdministratorSetting&) = delete;
-    AdministratorSetting& operator=(const AdministratorSetting&) = delete;
-
-private:
-    Win32Shim::Settings fSaved;
-};
-
 }  // namespace SecurityTestSupport

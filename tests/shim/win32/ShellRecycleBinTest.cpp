@@ -83,8 +83,6 @@ protected:
     std::u16string fFolder;
 };
 
-}  // namespace
-
 TEST_F(Win32ShimShellRecycleBin, DeletedObjectsGoToTheUsersBinWithTheirRecords)
 {
     const std::u16string file = MakeFile(fFolder + u"\\report.pdf", "12345");
@@ -236,5 +234,7 @@ TEST_F(Win32ShimShellRecycleBin, VolumesOutsideTheLayerHaveNoBin)
     EXPECT_EQ(Query(u"Z:\\").i64NumItems, 0);
     EXPECT_EQ(Win32Shim::RecycleBinFolder('Q'), u"");  // no such drive
 }
+
+}  // namespace
 
 }  // namespace ShellRecycleBinTests
