@@ -26,47 +26,6 @@ namespace {
 
 typedef std::vector<BYTE> Sid;
 
-// The user of the process token.
-Sid ProcessUserSid()
-{
-    HANDLE token = nullptr;
-    EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-    BYTE buffer[256];
-    DWORD needed = 0;
-    EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &needed));
-    CloseHandle(token);
-    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
-    return Sid(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
-}
-
-struct Entry {
-    BYTE Type;
-    BYTE Flags;
-    ACCESS_MASK Mask;
-    std::u16string Sid;
-    bool operator==(const Entry& inOther) const
-    {
-        return Type == inOther.Type && Flags == inOther.Flags && Mask == inOther.Mask && Sid == inOther.Sid;
-    }
-};
-
-std::ostream& operator<<(std::ostream& ioStream, const Entry& inEntry)
-{
-    return ioStream << int(inEntry.Type) << "/" << int(inEntry.Flags) << "/0x" << std::hex << inEntry.Mask
-                    << std::dec << "/" << Win32Shim::ToUtf8(inEntry.Sid);
-}
-
-std::vector<Entry> EntriesOf(PACL inAcl)
-{
-    std::vector<Entry> result;
-    for (DWORD i = 0; inAcl && i < inAcl->AceCount; ++i) {
-        ACCESS_ALLOWED_ACE* ace = nullptr;
-        EXPECT_TRUE(GetAce(inAcl, i, reinterpret_cast<LPVOID*>(&ace)));
-        result.push_back({ace->Header.AceType, ace->Header.AceFlags, ace->Mask, SidText(&ace->SidStart)});
-    }
-    return result;
-}
-
 std::vector<Entry> Explicit(const std::vector<Entry>& inEntries)
 {
     std::vector<Entry> result;
@@ -99,22 +58,7 @@ struct Security {
         return rights;
     }
     // The caller's own access check.
-    bool CallerMay(DWORD inRight) const
-    {
-        EXPECT_TRUE(ImpersonateSelf(SecurityImpersonation));
-        HANDLE token = nullptr;
-        EXPECT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &token));
-        DWORD mask = inRight;
-        MapGenericMask(&mask, &cMapping);
-        BYTE privileges[20];
-        DWORD length = sizeof(privileges), granted = 0;
-        BOOL status = FALSE;
-        EXPECT_TRUE(AccessCheck(Descriptor, token, mask, &cMapping, reinterpret_cast<PPRIVILEGE_SET>(privileges),
-                                &length, &granted, &status));
-        CloseHandle(token);
-        RevertToSelf();
-        return status == TRUE;
-    }
+    bool CallerMay(DWORD inRight) const { return SecurityTestSupport::CallerMay(Descriptor, inRight); }
 
     DWORD Error;
     PSID Owner = nullptr;

@@ -213,28 +213,6 @@ struct Descriptor {
     PSECURITY_DESCRIPTOR fDescriptor = nullptr;
 };
 
-// AccessCheck as the file-system operations make it: impersonating, with the
-// thread's token and a 20-byte privilege set.
-bool Allowed(PSECURITY_DESCRIPTOR inDescriptor, DWORD inRight, DWORD* outGranted = nullptr)
-{
-    EXPECT_TRUE(ImpersonateSelf(SecurityImpersonation));
-    HANDLE token = nullptr;
-    EXPECT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &token));
-    DWORD mask = inRight;
-    MapGenericMask(&mask, &cMapping);
-    BYTE privileges[20];
-    DWORD length = sizeof(privileges);
-    DWORD granted = 0;
-    BOOL status = FALSE;
-    EXPECT_TRUE(AccessCheck(inDescriptor, token, mask, &cMapping, reinterpret_cast<PPRIVILEGE_SET>(privileges),
-                            &length, &granted, &status));
-    CloseHandle(token);
-    RevertToSelf();
-    if (outGranted)
-        *outGranted = granted;
-    return status == TRUE;
-}
-
 }  // namespace
 
 TEST(Win32ShimSecurityTokens, AccessCheckTakesTheEntriesInOrder)
@@ -263,17 +241,17 @@ TEST(Win32ShimSecurityTokens, AccessCheckTakesTheEntriesInOrder)
     };
     for (const auto& c : cases) {
         Descriptor descriptor(c.Text);
-        EXPECT_EQ(Allowed(descriptor.fDescriptor, GENERIC_READ), c.Read) << Win32Shim::ToUtf8(c.Text);
-        EXPECT_EQ(Allowed(descriptor.fDescriptor, GENERIC_WRITE), c.Write) << Win32Shim::ToUtf8(c.Text);
-        EXPECT_EQ(Allowed(descriptor.fDescriptor, GENERIC_EXECUTE), c.Execute) << Win32Shim::ToUtf8(c.Text);
+        EXPECT_EQ(CallerMay(descriptor.fDescriptor, GENERIC_READ), c.Read) << Win32Shim::ToUtf8(c.Text);
+        EXPECT_EQ(CallerMay(descriptor.fDescriptor, GENERIC_WRITE), c.Write) << Win32Shim::ToUtf8(c.Text);
+        EXPECT_EQ(CallerMay(descriptor.fDescriptor, GENERIC_EXECUTE), c.Execute) << Win32Shim::ToUtf8(c.Text);
     }
 
     // The owner may always read and change the list; MAXIMUM_ALLOWED tells
     // everything granted.
     Descriptor owned(u"O:" + me + u"G:BUD:(A;;0x120089;;;" + me + u")");
     DWORD granted = 0;
-    EXPECT_TRUE(Allowed(owned.fDescriptor, READ_CONTROL | WRITE_DAC));
-    EXPECT_TRUE(Allowed(owned.fDescriptor, MAXIMUM_ALLOWED, &granted));
+    EXPECT_TRUE(CallerMay(owned.fDescriptor, READ_CONTROL | WRITE_DAC));
+    EXPECT_TRUE(CallerMay(owned.fDescriptor, MAXIMUM_ALLOWED, &granted));
     EXPECT_EQ(granted, DWORD(cRead | WRITE_DAC));
 }
 

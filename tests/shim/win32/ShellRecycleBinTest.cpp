@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include "FileTestSupport.h"
+#include "SecurityTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimShell.h"
 
@@ -102,16 +103,8 @@ TEST_F(Win32ShimShellRecycleBin, DeletedObjectsGoToTheUsersBinWithTheirRecords)
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
               DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-    HANDLE token = nullptr;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-    BYTE user[256];
-    DWORD needed = 0;
-    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, sizeof(user), &needed));
-    CloseHandle(token);
-    LPWSTR sidText = nullptr;
-    ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sidText));
-    EXPECT_EQ(fBin, u"C:\\$Recycle.Bin\\" + std::u16string(sidText));
-    LocalFree(sidText);
+    const std::vector<BYTE> user = SecurityTestSupport::ProcessUserSid();
+    EXPECT_EQ(fBin, u"C:\\$Recycle.Bin\\" + SecurityTestSupport::SidText(user.data()));
 
     const std::vector<std::u16string> objects = BinEntries(fBin, u'R');
     ASSERT_EQ(objects.size(), 2u);
