@@ -4,9 +4,7 @@
 
 #include <clocale>
 #include <cmath>
-#include <limits>
 
-#include "core/GASCIIEncoding.h"
 #include "geometry/GRectBase.h"
 #include "tests/geometry/GeometryTestSupport.h"
 #include "tests/support/GStringTestSupport.h"

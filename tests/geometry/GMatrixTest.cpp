@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "core/GASCIIEncoding.h"
 #include "geometry/GMatrixBase.h"

@@ -13,7 +13,6 @@ using namespace FileTestSupport;
 
 namespace {
 
-
 G_TEST_CHILD(PrintAttributes)
 {
     // The attribute word of the path, as the exit code's low byte cannot hold it: 0 when it matches.

@@ -15,7 +15,6 @@ using namespace FileTestSupport;
 
 namespace {
 
-
 // The names a search finds, or "error <code>".
 std::vector<std::string> Find(const std::u16string& inPattern, DWORD inFlags = 0)
 {

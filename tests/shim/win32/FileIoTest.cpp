@@ -13,7 +13,6 @@ using namespace FileTestSupport;
 
 namespace {
 
-
 LONGLONG Seek(HANDLE inFile, LONGLONG inDistance, DWORD inMethod)
 {
     LARGE_INTEGER distance;

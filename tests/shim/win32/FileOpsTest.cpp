@@ -14,7 +14,6 @@ using namespace FileTestSupport;
 
 namespace {
 
-
 // Writes the file from Linux, then gives it the attributes through the layer.
 void MakeLinuxFile(const std::u16string& inPath, const std::string& inContent, DWORD inAttributes = 0)
 {

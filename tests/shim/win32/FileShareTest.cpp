@@ -24,7 +24,6 @@ using namespace FileTestSupport;
 
 namespace {
 
-
 const DWORD cR = FILE_SHARE_READ;
 const DWORD cW = FILE_SHARE_WRITE;
 const DWORD cD = FILE_SHARE_DELETE;

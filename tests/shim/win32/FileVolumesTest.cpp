@@ -17,7 +17,6 @@ using namespace FileTestSupport;
 
 namespace {
 
-
 // Installs other settings of the layer for one test.
 TEST(Win32ShimVolumes, DrivesAreNtfsVolumesWithTheirOwnSerialNumbers)
 {
