@@ -8,21 +8,15 @@
 
 #include "geometry/GCurveGenerator.h"
 #include "tests/geometry/GeometryTestFunctions.h"
+#include "tests/geometry/GeometryTestSupport.h"
+
+namespace GCurveGeneratorTests {
+
+using namespace GGeometryTest;
 
 namespace {
 
-using GGeometryTest::LambdaFunction;
-using GGeometryTest::MakeCurve;
 typedef GPointBase<double> P;
-
-double Evaluate(const GFunction& inFunction, double inX)
-{
-    GTable<double> in;
-    in.Append(inX);
-    GTable<double> out;
-    inFunction.GetOutputValues(in, out);
-    return out[0];
-}
 
 // The distance from the point to the chain, by dense sampling of every
 // segment's parameter.
@@ -88,7 +82,7 @@ TEST(GCurveGeneratorTest, StraightFunctionGivesOneSegmentAndOrderOne)
     ASSERT_EQ(2, function.GetSamples().GetCount());
     EXPECT_EQ(0.0, function.GetSamples()[0]);
     EXPECT_EQ(1.0, function.GetSamples()[1]);
-    EXPECT_DOUBLE_EQ(0.25, Evaluate(function, 0.25));
+    EXPECT_DOUBLE_EQ(0.25, OutputAt(function, 0.25));
 
     // Appended behind existing segments, without a join to them.
     GTable<GCubicBezierCurve> more;
@@ -275,7 +269,7 @@ TEST(GCurveGeneratorTest, FunctionsFromChains)
     EXPECT_EQ(0.0, range[0]);
     EXPECT_EQ(1.0, range[1]);
     EXPECT_EQ(1.0, target.GetDomain()[1]);
-    EXPECT_EQ(1.0, Evaluate(target, 0.5));
+    EXPECT_EQ(1.0, OutputAt(target, 0.5));
 }
 
 TEST(GCurveGeneratorTest, FunctionsFromOutlines)
@@ -317,3 +311,5 @@ TEST(GCurveGeneratorTest, FunctionsFromOutlines)
 }
 
 }  // namespace
+
+}  // namespace GCurveGeneratorTests

@@ -8,11 +8,13 @@
 #include "geometry/GSampledFunction.h"
 #include "geometry/GShadingFunctionAdapter.h"
 #include "tests/geometry/GeometryTestFunctions.h"
+#include "tests/geometry/GeometryTestSupport.h"
+
+namespace GFunctionTests {
+
+using namespace GGeometryTest;
 
 namespace {
-
-using GGeometryTest::LambdaFunction;
-using GGeometryTest::MakeCurve;
 
 GTable<double> Table(std::initializer_list<double> inValues)
 {
@@ -28,14 +30,6 @@ GTable<int32_t> Sizes(std::initializer_list<int32_t> inValues)
     for (int32_t v : inValues)
         table.Append(v);
     return table;
-}
-
-double Evaluate(const GFunction& inFunction, double inX)
-{
-    GTable<double> in = Table({inX});
-    GTable<double> out;
-    inFunction.GetOutputValues(in, out);
-    return out[0];
 }
 
 TEST(GDomainStepperTest, OdometerWithExactMaxima)
@@ -86,7 +80,7 @@ TEST(GFunctionCompositionTest, ComposerAndPair)
     EXPECT_EQ(3.0, values[4][0]);
 
     const GFunctionPair pair(&twice, &plusOne);
-    EXPECT_EQ(2.0, Evaluate(pair, 0.5));
+    EXPECT_EQ(2.0, OutputAt(pair, 0.5));
     EXPECT_EQ(&twice.GetDomain(), &pair.GetDomain());
     EXPECT_EQ(plusOne.GetRange(), pair.GetRange());
     const LambdaFunction noRange({0, 1}, {}, [](const GTable<double>&, GTable<double>&) {}, false);
@@ -114,16 +108,16 @@ TEST(GSampledFunctionTest, LinearOrder)
         double x, y;
     } cases[] = {{2.5, 65}, {4, 100}, {3.9, 99}, {0, 0}, {-1, 0}, {10, 100}, {0.25, 2.5}};
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(c.y, Evaluate(f, c.x)) << c.x;
-    EXPECT_EQ(0.0, Evaluate(f, std::nan("")));
+        EXPECT_DOUBLE_EQ(c.y, OutputAt(f, c.x)) << c.x;
+    EXPECT_EQ(0.0, OutputAt(f, std::nan("")));
 
     GSampledFunction constant = Linear({7}, 0, 10, 1);
-    EXPECT_EQ(7.0, Evaluate(constant, 0.3));
+    EXPECT_EQ(7.0, OutputAt(constant, 0.3));
     // An Encode beyond the grid still gives positions no higher than Size - 1.
     GSampledFunction encoded = Linear({0, 10, 40, 90, 100}, 0, 100, 1);
     encoded.SetEncode(Table({0, 10}));
-    EXPECT_EQ(100.0, Evaluate(encoded, 3));
-    EXPECT_EQ(25.0, Evaluate(encoded, 0.6));  // encoded 1.5
+    EXPECT_EQ(100.0, OutputAt(encoded, 3));
+    EXPECT_EQ(25.0, OutputAt(encoded, 0.6));  // encoded 1.5
 }
 
 TEST(GSampledFunctionTest, DecodingAndClamping)
@@ -134,11 +128,11 @@ TEST(GSampledFunctionTest, DecodingAndClamping)
     f.SetRange(Table({0, 0.5}));
     f.SetSamples(Table({0, 255}), Sizes({2}), Table({0, 255}));
     f.SetDecode(Table({0, 1}));
-    EXPECT_DOUBLE_EQ(0.2, Evaluate(f, 0.2));
-    EXPECT_EQ(0.5, Evaluate(f, 0.9));
+    EXPECT_DOUBLE_EQ(0.2, OutputAt(f, 0.2));
+    EXPECT_EQ(0.5, OutputAt(f, 0.9));
     // A sample range of no width decodes to the decode minimum, not NaN.
     GSampledFunction flat = Linear({3, 3}, 3, 3, 3);
-    EXPECT_EQ(3.0, Evaluate(flat, 0.5));
+    EXPECT_EQ(3.0, OutputAt(flat, 0.5));
     GTable<double> sample;
     f.GetDecodedSample(Table({1.7}), sample);
     EXPECT_EQ(0.5, sample[0]);
@@ -152,9 +146,9 @@ TEST(GSampledFunctionTest, CubicOrder)
     // integer position.
     const GSampledFunction line = Linear({0, 10, 20, 30, 40, 50, 60, 70, 80, 90}, 0, 90, 3);
     for (double e : {2.0, 2.5, 3.25, 4.5, 5.75, 6.0, 7.0})
-        EXPECT_NEAR(10 * e, Evaluate(line, e), 1e-12) << e;
+        EXPECT_NEAR(10 * e, OutputAt(line, e), 1e-12) << e;
     for (int k = 0; k <= 9; ++k)
-        EXPECT_EQ(10.0 * k, Evaluate(line, k)) << k;
+        EXPECT_EQ(10.0 * k, OutputAt(line, k)) << k;
     // Mirrored neighbours near the ends, against values worked out from the
     // same weights with a bisection for the parameter.
     const GSampledFunction squares = Linear({0, 1, 4, 9, 16}, 0, 16, 3);
@@ -162,12 +156,12 @@ TEST(GSampledFunctionTest, CubicOrder)
         double e, y;
     } cases[] = {{0.5, 0.29854999999999990}, {1.25, 1.5920381531382246}, {2.5, 5.898349999999999}, {3.75, 15.185461571351462}};
     for (const auto& c : cases)
-        EXPECT_NEAR(c.y, Evaluate(squares, c.e), 1e-12) << c.e;
+        EXPECT_NEAR(c.y, OutputAt(squares, c.e), 1e-12) << c.e;
     // Fewer than four samples: neighbour indices that mirroring leaves
     // outside the grid are clamped into it (here s2 = 0, s-1 = s3 = s-2 = 10).
     const GSampledFunction two = Linear({0, 10}, 0, 10, 3);
-    EXPECT_NEAR(5.250124999999999, Evaluate(two, 0.5), 1e-12);
-    EXPECT_EQ(10.0, Evaluate(two, 1.0));
+    EXPECT_NEAR(5.250124999999999, OutputAt(two, 0.5), 1e-12);
+    EXPECT_EQ(10.0, OutputAt(two, 1.0));
 }
 
 TEST(GSampledFunctionTest, TwoInputsInGridOrder)
@@ -213,7 +207,7 @@ TEST(GSampledFunctionTest, DefaultsAreMadeOnceAndCopiesOwnTheirs)
     // Changing the order resizes the scratch: evaluation still works.
     GSampledFunction reordered = Linear({0, 10, 20, 30, 40}, 0, 40, 3);
     reordered.SetOrder(1);
-    EXPECT_EQ(15.0, Evaluate(reordered, 1.5));
+    EXPECT_EQ(15.0, OutputAt(reordered, 1.5));
     EXPECT_EQ(1, reordered.GetOrder());
 }
 
@@ -222,14 +216,14 @@ TEST(GSampledFunctionTest, SampledFromAFunctionAndAChain)
     const LambdaFunction square = MakeCurve(0, 1, 0, 1, [](double x) { return x * x; });
     const GSampledFunction sampled(square, 5);
     for (double x : {0.0, 0.25, 0.5, 0.75, 1.0})
-        EXPECT_DOUBLE_EQ(x * x, Evaluate(sampled, x));
+        EXPECT_DOUBLE_EQ(x * x, OutputAt(sampled, x));
     const LambdaFunction half = MakeCurve(0, 1, 0, 0.5, [](double x) { return x / 2; });
     GTable<const GFunction*> chain;
     chain.Append(&square);
     chain.Append(&half);
     const GSampledFunction chained(chain, Sizes({3}));
     EXPECT_EQ(0.5, chained.GetRange()->operator[](1));
-    EXPECT_DOUBLE_EQ(0.125, Evaluate(chained, 0.5));
+    EXPECT_DOUBLE_EQ(0.125, OutputAt(chained, 0.5));
 }
 
 TEST(GEncoderTest, CodesBothWays)
@@ -294,3 +288,5 @@ TEST(GShadingFunctionAdapterTest, OutputsAndCounts)
 }
 
 }  // namespace
+
+}  // namespace GFunctionTests

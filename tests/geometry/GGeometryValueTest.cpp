@@ -4,22 +4,18 @@
 
 #include <clocale>
 #include <cmath>
-#include <limits>
 
-#include "core/GASCIIEncoding.h"
 #include "geometry/GRectBase.h"
+#include "tests/geometry/GeometryTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
+
+namespace GGeometryValueTests {
+
+using namespace GGeometryTest;
 
 namespace {
 
-const double cInf = std::numeric_limits<double>::infinity();
 const double cEps0 = 1.5999999999999998e-08;
-
-std::string Text(const GString& inText)
-{
-    GBuffer bytes;
-    inText.GetBuffer(bytes, GASCIIEncoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), bytes.GetLength());
-}
 
 template <class R>
 void ExpectRect(const R& inRect, double inMinX, double inMinY, double inMaxX, double inMaxY)
@@ -73,12 +69,12 @@ TEST(GPointTest, TextForms)
     }
     GString out;
     GPointBase<int32_t>(3, -4).ToString(out);
-    EXPECT_EQ("3 -4", Text(out));
+    EXPECT_EQ("3 -4", GTestSupport::AsciiOf(out));
     GPointBase<double>(0.5, 1234567.25).ToString(out);
-    EXPECT_EQ("0.5 1.23456725e06", Text(out));
+    EXPECT_EQ("0.5 1.23456725e06", GTestSupport::AsciiOf(out));
     EXPECT_EQ(GPointBase<double>(0.5, 1234567.25), GPointBase<double>(out));
     GSizeBase<double>(2.5, 0.001).ToString(out);
-    EXPECT_EQ("2.5 0.001", Text(out));
+    EXPECT_EQ("2.5 0.001", GTestSupport::AsciiOf(out));
     EXPECT_EQ(GSizeBase<double>(2.5, 0.001), GSizeBase<double>(out));
 }
 
@@ -121,8 +117,8 @@ TEST(GPointTest, TextIgnoresTheProcessLocale)
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(2.5, point.GetX());
     EXPECT_EQ(7.25, point.GetY());
-    EXPECT_EQ("2.5 7.25", Text(out));
-    EXPECT_EQ("0.5 1 2 3", Text(rectText));
+    EXPECT_EQ("2.5 7.25", GTestSupport::AsciiOf(out));
+    EXPECT_EQ("0.5 1 2 3", GTestSupport::AsciiOf(rectText));
 }
 
 TEST(GSizeTest, ArithmeticAndMeasures)
@@ -167,17 +163,17 @@ TEST(GRectTest, TextForms)
     }
     GString out;
     GRectBase<double>(0.5, 1, 2, 3).ToString(out);
-    EXPECT_EQ("0.5 1 2 3", Text(out));
+    EXPECT_EQ("0.5 1 2 3", GTestSupport::AsciiOf(out));
     GRectBase<double> infinite;
     infinite.SetInfinite();
     infinite.ToString(out);
-    EXPECT_EQ("NegInf NegInf PosInf PosInf", Text(out));
+    EXPECT_EQ("NegInf NegInf PosInf PosInf", GTestSupport::AsciiOf(out));
     GRectBase<int16_t>(0, 0, 10, 32767).ToString(out);
-    EXPECT_EQ("0 0 10 PosInf", Text(out));
+    EXPECT_EQ("0 0 10 PosInf", GTestSupport::AsciiOf(out));
     GRectBase<int32_t>(0, 0, 595, 842).ToString(out);
-    EXPECT_EQ("0 0 595 842", Text(out));
+    EXPECT_EQ("0 0 595 842", GTestSupport::AsciiOf(out));
     GRectBase<double>(0.1, -1e-20, 1.0 / 3.0, 2e20).ToString(out);
-    EXPECT_EQ("0.1 -1e-20 0.333333333333333 2e+20", Text(out));
+    EXPECT_EQ("0.1 -1e-20 0.333333333333333 2e+20", GTestSupport::AsciiOf(out));
 }
 
 TEST(GRectTest, AddFollowsTheNullRule)
@@ -280,3 +276,5 @@ TEST(GRectTest, InfiniteBounds)
 }
 
 }  // namespace
+
+}  // namespace GGeometryValueTests

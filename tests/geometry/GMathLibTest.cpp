@@ -10,11 +10,14 @@
 #include "geometry/GComparatorBase.h"
 #include "geometry/GLocalPrecisionSetter.h"
 #include "geometry/GMathLib.h"
+#include "tests/geometry/GeometryTestSupport.h"
+
+namespace GMathLibTests {
+
+using namespace GGeometryTest;
 
 namespace {
 
-const double cNaN = std::numeric_limits<double>::quiet_NaN();
-const double cInf = std::numeric_limits<double>::infinity();
 const double cPi = std::acos(-1.0);
 
 // ---- GComparatorBase --------------------------------------------------------
@@ -228,3 +231,5 @@ TEST(GMathLibTest, SignIsPlusOneFromZeroUp)
 }
 
 }  // namespace
+
+}  // namespace GMathLibTests

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "core/GASCIIEncoding.h"
 #include "geometry/GMatrixBase.h"
+#include "tests/geometry/GeometryTestSupport.h"
+
+namespace GMatrixTests {
+
+using namespace GGeometryTest;
 
 namespace {
 
-const double cInf = std::numeric_limits<double>::infinity();
 typedef GMatrixBase<double> Matrix;
 
 void ExpectMatrix(const Matrix& inM, double inA, double inB, double inC, double inD, double inTX, double inTY)
@@ -170,3 +173,5 @@ TEST(GMatrixTest, InfinitePoints)
 }
 
 }  // namespace
+
+}  // namespace GMatrixTests

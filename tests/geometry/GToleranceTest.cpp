@@ -2,15 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "geometry/GComparator.h"
 #include "geometry/GMathLib.h"
+#include "tests/geometry/GeometryTestSupport.h"
+
+namespace GToleranceTests {
+
+using namespace GGeometryTest;
 
 namespace {
 
-const double cNaN = std::numeric_limits<double>::quiet_NaN();
-const double cInf = std::numeric_limits<double>::infinity();
 const GLocalPrecisionSetter::PrecisionType cAbs = GLocalPrecisionSetter::cAbsolute;
 const GLocalPrecisionSetter::PrecisionType cRel = GLocalPrecisionSetter::cRelative;
 
@@ -140,3 +142,5 @@ TEST(ComparatorTest, ClosuresBindOneOperand)
 }
 
 }  // namespace
+
+}  // namespace GToleranceTests

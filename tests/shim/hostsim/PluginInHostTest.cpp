@@ -58,8 +58,6 @@ protected:
     SimHost fHost;
 };
 
-}  // namespace
-
 TEST(PluginLibrary, ExportsGetPlugInAndNothingElse)
 {
     const std::u16string path = Win32Shim::ToWindowsPath(G_PLUGIN_LIBRARY_PATH);
@@ -360,3 +358,5 @@ TEST(PluginLibrary, WithoutAHostApplicationThePluginMakesItsOwnAndGivesItUp)
 {
     EXPECT_EQ(0, GTestSupport::RunChild("PluginInHostWithoutApplication"));
 }
+
+}  // namespace

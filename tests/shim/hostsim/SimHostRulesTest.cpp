@@ -128,7 +128,8 @@ public:
 
 const double cNine = 9, cThird = 0.3, cMinusOne = -1, cQuarter = 0.25;
 
-void OwnBleed(SimPDFExportPrefs& ioPrefs)
+// The settings' own bleed instead of the document's: 9 on every side.
+void SetOwnNineBleed(SimPDFExportPrefs& ioPrefs)
 {
     ioPrefs.SetUseDocumentBleed(kFalse);
     ioPrefs.SetBleedTop(&cNine);
@@ -362,7 +363,7 @@ TEST(SimHostRules, ThePreferencesInTheHostsOrderAreKept)
     SimHost host;
     {
         LoadedPrefs prefs(host);
-        OwnBleed(prefs);
+        SetOwnNineBleed(prefs);
         prefs.SetIncludeSlug(kTrue);
         prefs.SetPrintSpreads(kTrue);
         prefs.SetCropMarks(kTrue);

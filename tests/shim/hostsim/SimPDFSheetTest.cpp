@@ -80,15 +80,13 @@ SimPDFSettings With(std::function<void(SimPDFSettings&)> inChange)
 }
 
 // Bleed top 3, inside 6, bottom 9, outside 12: each side tells which it got.
-void OwnBleed(SimPDFSettings& ioSettings)
+void SetOwnUnequalBleed(SimPDFSettings& ioSettings)
 {
     ioSettings.Bleed[0] = 3;
     ioSettings.Bleed[1] = 6;
     ioSettings.Bleed[2] = 9;
     ioSettings.Bleed[3] = 12;
 }
-
-}  // namespace
 
 TEST_F(SimPDFSheet, EachSettingShowsWhereItMustAndNowhereElse)
 {
@@ -102,16 +100,16 @@ TEST_F(SimPDFSheet, EachSettingShowsWhereItMustAndNowhereElse)
         {"the page alone", SimPDFSettings(), {1}, 100, 100, {{50, 50, kContent}, {1, 1, kContent}, {99, 99, kContent}}},
         // Marks make a band of 18 points round the page (trim 18 to 118).
         {"own bleed on an odd page: inside left",
-         With([](SimPDFSettings& s) { OwnBleed(s); s.CropMarks = true; s.MarkWeight = 0.5; }), {1}, 136, 136,
+         With([](SimPDFSettings& s) { SetOwnUnequalBleed(s); s.CropMarks = true; s.MarkWeight = 0.5; }), {1}, 136, 136,
          {{13, 60, kContent}, {11, 60, kWhite}, {129, 60, kContent}, {131, 60, kWhite},
           {60, 16, kContent}, {60, 14, kWhite}, {60, 126, kContent}, {60, 128, kWhite}}},
         {"own bleed on an even page: inside right",
-         With([](SimPDFSettings& s) { OwnBleed(s); s.CropMarks = true; s.MarkWeight = 0.5; }), {2}, 136, 136,
+         With([](SimPDFSettings& s) { SetOwnUnequalBleed(s); s.CropMarks = true; s.MarkWeight = 0.5; }), {2}, 136, 136,
          {{7, 60, kContent}, {5, 60, kWhite}, {123, 60, kContent}, {125, 60, kWhite}}},
         {"the document's bleed",
-         With([](SimPDFSettings& s) { OwnBleed(s); s.UseDocumentBleed = true; s.CropMarks = true; }), {1}, 136, 136,
+         With([](SimPDFSettings& s) { SetOwnUnequalBleed(s); s.UseDocumentBleed = true; s.CropMarks = true; }), {1}, 136, 136,
          {{10, 60, kContent}, {8, 60, kWhite}, {126, 60, kContent}, {128, 60, kWhite}, {60, 10, kContent}}},
-        {"bleed without marks: the sheet is the bleed", With([](SimPDFSettings& s) { OwnBleed(s); }), {1}, 118, 112,
+        {"bleed without marks: the sheet is the bleed", With([](SimPDFSettings& s) { SetOwnUnequalBleed(s); }), {1}, 118, 112,
          {{1, 60, kContent}, {117, 60, kContent}}},
         {"the slug beyond the bleed",
          With([](SimPDFSettings& s) { s.Bleed[0] = s.Bleed[1] = s.Bleed[2] = s.Bleed[3] = 6; s.Slug = true; }), {1},
@@ -136,7 +134,7 @@ TEST_F(SimPDFSheet, EachSettingShowsWhereItMustAndNowhereElse)
          With([](SimPDFSettings& s) { s.ColorBars = true; s.MarkOffset = 3; }), {1}, 142, 142,
          {{25, 12, kCyan}, {33, 12, kMagenta}, {41, 12, kYellow}, {49, 12, kInk}, {25, 130, kWhite}}},
         {"spreads: facing pages on one sheet, outside bleed on both sides",
-         With([](SimPDFSettings& s) { OwnBleed(s); }), {2, 3}, 224, 112,
+         With([](SimPDFSettings& s) { SetOwnUnequalBleed(s); }), {2, 3}, 224, 112,
          {{1, 60, kContent}, {223, 60, kContent}, {112, 60, kContent}}},
     };
     for (const auto& test : cCases) {
@@ -189,3 +187,5 @@ TEST_F(SimPDFSheet, WithoutSpreadsEachPageHasItsSheet)
     // A spread begins with an even page: 1 stays alone, 2 and 3 face each other.
     EXPECT_EQ(2, PdfPixels::PageCount(Write({1, 2, 3}, SimPDFSettings(), true)));
 }
+
+}  // namespace

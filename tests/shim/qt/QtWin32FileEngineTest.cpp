@@ -31,7 +31,7 @@ QByteArray ReadAll(const QString& inPath)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-bool WriteFile(const QString& inPath, const QByteArray& inData)
+bool WriteAll(const QString& inPath, const QByteArray& inData)
 {
     QFile file(inPath);
     return file.open(QIODevice::WriteOnly) && file.write(inData) == inData.size();
@@ -62,7 +62,7 @@ protected:
 
 TEST_P(QtWin32FileEngineTest, FileWriteReadAndInfo)
 {
-    ASSERT_TRUE(WriteFile(Win("a.txt"), "alpha"));
+    ASSERT_TRUE(WriteAll(Win("a.txt"), "alpha"));
     EXPECT_EQ(ReadAll(Host("a.txt")), "alpha");
     EXPECT_EQ(ReadAll(Win("a.txt")), "alpha");
     // Names are looked up ignoring case, as on Windows.
@@ -99,8 +99,8 @@ TEST_P(QtWin32FileEngineTest, FoldersAndListings)
         ASSERT_TRUE(QDir().mkpath(Win("plain/made")));
         EXPECT_TRUE(QFileInfo(Host("plain/made")).isDir());
     }
-    ASSERT_TRUE(WriteFile(Win("one/x.txt"), "x"));
-    ASSERT_TRUE(WriteFile(Win("one/two/y.txt"), "y"));
+    ASSERT_TRUE(WriteAll(Win("one/x.txt"), "x"));
+    ASSERT_TRUE(WriteAll(Win("one/two/y.txt"), "y"));
 
     QDir one(Win("one"));
     EXPECT_TRUE(one.exists());
@@ -123,7 +123,7 @@ TEST_P(QtWin32FileEngineTest, FoldersAndListings)
 
 TEST_P(QtWin32FileEngineTest, RenameAndCopy)
 {
-    ASSERT_TRUE(WriteFile(Win("from.txt"), "data"));
+    ASSERT_TRUE(WriteAll(Win("from.txt"), "data"));
     EXPECT_TRUE(QFile::copy(Win("from.txt"), Win("copy.txt")));
     EXPECT_EQ(ReadAll(Host("copy.txt")), "data");
     EXPECT_TRUE(QFile::rename(Win("from.txt"), Win("to.txt")));
@@ -142,7 +142,7 @@ TEST_P(QtWin32FileEngineTest, SettingsRead)
     // A file the layer holds reads through the handler (writing is in
     // QtWin32SavingTest).
     ASSERT_TRUE(QDir().mkpath(Host("prefs")));
-    ASSERT_TRUE(WriteFile(Host("prefs/Settings.ini"), "[Window]\nname=main\nsize=@Size(10 20)\n"));
+    ASSERT_TRUE(WriteAll(Host("prefs/Settings.ini"), "[Window]\nname=main\nsize=@Size(10 20)\n"));
     QSettings settings(Win("prefs/Settings.ini"), QSettings::IniFormat);
     EXPECT_EQ(settings.fileName(), "C:/ShimQt/prefs/Settings.ini");
     EXPECT_EQ(settings.value("Window/name").toString(), "main");

@@ -7,21 +7,18 @@
 #include <string>
 
 #include "shim/Win32Shim.h"
+#include "tests/shim/win32/SettingsTestSupport.h"
 
 namespace {
 
-class UtcTimeZoneScope {
+// The settings with another time zone, for one scope.
+class UtcTimeZoneScope : public SettingsTestSupport::SettingsScope {
 public:
-    explicit UtcTimeZoneScope(const std::string& inZone) : fSaved(Win32Shim::GetSettings())
+    explicit UtcTimeZoneScope(const std::string& inZone)
     {
-        Win32Shim::Settings settings = fSaved;
-        settings.TimeZone = inZone;
-        Win32Shim::SetSettings(settings);
+        (*this)->TimeZone = inZone;
+        Apply();
     }
-    ~UtcTimeZoneScope() { Win32Shim::SetSettings(fSaved); }
-
-private:
-    Win32Shim::Settings fSaved;
 };
 
 struct tm UtcFields(int inYear, int inMonth, int inDay, int inHour, int inMinute, int inSecond)

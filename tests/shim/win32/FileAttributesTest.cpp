@@ -7,9 +7,11 @@
 #include "tests/shim/win32/FileTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
-namespace {
+namespace FileAttributesTests {
 
 using namespace FileTestSupport;
+
+namespace {
 
 G_TEST_CHILD(PrintAttributes)
 {
@@ -187,3 +189,5 @@ TEST(Win32ShimFileTimes, ImpossibleTimesAreRefused)
 }
 
 }  // namespace
+
+}  // namespace FileAttributesTests

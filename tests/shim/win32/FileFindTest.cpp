@@ -9,9 +9,11 @@
 
 #include "tests/shim/win32/FileTestSupport.h"
 
-namespace {
+namespace FileFindTests {
 
 using namespace FileTestSupport;
+
+namespace {
 
 // The names a search finds, or "error <code>".
 std::vector<std::string> Find(const std::u16string& inPattern, DWORD inFlags = 0)
@@ -137,3 +139,5 @@ TEST_F(Win32ShimFileFind, EntriesRemovedDuringASearchAreSkipped)
 }
 
 }  // namespace
+
+}  // namespace FileFindTests

@@ -7,9 +7,11 @@
 
 #include "tests/shim/win32/FileTestSupport.h"
 
-namespace {
+namespace FileIoTests {
 
 using namespace FileTestSupport;
+
+namespace {
 
 LONGLONG Seek(HANDLE inFile, LONGLONG inDistance, DWORD inMethod)
 {
@@ -252,3 +254,5 @@ TEST(Win32ShimFileIo, NamedStreamsFollowRenamesAndGoWithTheirFile)
 }
 
 }  // namespace
+
+}  // namespace FileIoTests

@@ -7,6 +7,8 @@
 #include "shim/Win32ShimFiles.h"
 #include "tests/shim/win32/FileTestSupport.h"
 
+namespace FileNamesTests {
+
 using namespace FileTestSupport;
 
 namespace {
@@ -258,3 +260,5 @@ TEST(Win32ShimFileNames, LongAndShortNamesAreTheGivenNamesOfExistingObjects)
 }
 
 }  // namespace
+
+}  // namespace FileNamesTests

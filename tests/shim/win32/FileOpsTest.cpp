@@ -8,11 +8,14 @@
 #include "tests/shim/win32/FileTestSupport.h"
 #include "tests/support/TestRoot.h"
 
-namespace {
+namespace FileOpsTests {
 
 using namespace FileTestSupport;
 
-void MakeFile(const std::u16string& inPath, const std::string& inContent, DWORD inAttributes = 0)
+namespace {
+
+// Writes the file from Linux, then gives it the attributes through the layer.
+void MakeLinuxFile(const std::u16string& inPath, const std::string& inContent, DWORD inAttributes = 0)
 {
     WriteLinuxFile(Linux(inPath), inContent);
     if (inAttributes) {
@@ -39,12 +42,12 @@ TEST(Win32ShimFileOps, FoldersAreMadeAndRemovedWithWindowsErrors)
     const std::u16string base = TestFolder();
     const std::u16string folder = base + u"\\Folder";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    MakeFile(base + u"\\file.txt", "x");
+    MakeLinuxFile(base + u"\\file.txt", "x");
     EXPECT_EQ(ErrorOf(CreateDirectoryW((base + u"\\FOLDER").c_str(), nullptr)), DWORD(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(ErrorOf(CreateDirectoryW((base + u"\\file.txt").c_str(), nullptr)), DWORD(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(ErrorOf(CreateDirectoryW((base + u"\\a\\b").c_str(), nullptr)), DWORD(ERROR_PATH_NOT_FOUND));
 
-    MakeFile(folder + u"\\inner.txt", "x");
+    MakeLinuxFile(folder + u"\\inner.txt", "x");
     EXPECT_EQ(ErrorOf(RemoveDirectoryW(folder.c_str())), DWORD(ERROR_DIR_NOT_EMPTY));
     EXPECT_EQ(ErrorOf(RemoveDirectoryW((base + u"\\file.txt").c_str())), DWORD(ERROR_DIRECTORY));
     EXPECT_EQ(ErrorOf(RemoveDirectoryW((base + u"\\missing").c_str())), DWORD(ERROR_FILE_NOT_FOUND));
@@ -69,7 +72,7 @@ TEST(Win32ShimFileOps, FoldersAreMadeAndRemovedWithWindowsErrors)
 TEST(Win32ShimFileOps, DeleteFileRefusesFoldersAndReadOnlyFiles)
 {
     const std::u16string base = TestFolder();
-    MakeFile(base + u"\\locked.txt", "x", FILE_ATTRIBUTE_READONLY);
+    MakeLinuxFile(base + u"\\locked.txt", "x", FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(ErrorOf(DeleteFileW((base + u"\\locked.txt").c_str())), DWORD(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(LinuxExists(Linux(base + u"\\locked.txt")));
     ASSERT_TRUE(SetFileAttributesW((base + u"\\locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL));
@@ -84,8 +87,8 @@ TEST(Win32ShimFileOps, DeleteFileRefusesFoldersAndReadOnlyFiles)
 TEST(Win32ShimFileOps, MovesReplaceOnlyWhenAskedAndNeverFoldersOrReadOnlyFiles)
 {
     const std::u16string base = TestFolder();
-    MakeFile(base + u"\\source.txt", "source");
-    MakeFile(base + u"\\target.txt", "target");
+    MakeLinuxFile(base + u"\\source.txt", "source");
+    MakeLinuxFile(base + u"\\target.txt", "target");
     ASSERT_TRUE(CreateDirectoryW((base + u"\\Folder").c_str(), nullptr));
     const std::u16string source = base + u"\\source.txt";
     const std::u16string target = base + u"\\target.txt";
@@ -111,14 +114,14 @@ TEST(Win32ShimFileOps, MovesReplaceOnlyWhenAskedAndNeverFoldersOrReadOnlyFiles)
 TEST(Win32ShimFileOps, RenamesKeepTheNewSpellingAndTheReadOnlyAttribute)
 {
     const std::u16string base = TestFolder();
-    MakeFile(base + u"\\name.txt", "x", FILE_ATTRIBUTE_READONLY);
+    MakeLinuxFile(base + u"\\name.txt", "x", FILE_ATTRIBUTE_READONLY);
     ASSERT_TRUE(MoveFileW((base + u"\\name.txt").c_str(), (base + u"\\NAME.txt").c_str()));
     EXPECT_TRUE(LinuxExists(Linux(base) + "/NAME.txt"));
     EXPECT_FALSE(LinuxExists(Linux(base) + "/name.txt"));
     EXPECT_EQ(GetFileAttributesW((base + u"\\name.txt").c_str()), DWORD(FILE_ATTRIBUTE_READONLY));
 
     ASSERT_TRUE(CreateDirectoryW((base + u"\\Old").c_str(), nullptr));
-    MakeFile(base + u"\\Old\\inside.txt", "inside");
+    MakeLinuxFile(base + u"\\Old\\inside.txt", "inside");
     ASSERT_TRUE(MoveFileW((base + u"\\old").c_str(), (base + u"\\New Name").c_str()));
     EXPECT_EQ(ReadLinuxFile(Linux(base) + "/New Name/inside.txt"), "inside");
 }
@@ -132,7 +135,7 @@ TEST(Win32ShimFileOps, MovesBetweenVolumesCopyFilesOnlyWhenAllowed)
     const std::u16string other = Win32Shim::ToWindowsPath(otherLinux);
     ASSERT_EQ(other.substr(0, 2), u"Z:");
     const std::u16string source = base + u"\\moved.txt";
-    MakeFile(source, "payload");
+    MakeLinuxFile(source, "payload");
     {
         File stream(source + u":note", GENERIC_WRITE, 0, CREATE_NEW);
         ASSERT_TRUE(stream.Write("note"));
@@ -161,7 +164,7 @@ TEST(Win32ShimFileOps, CopiesCarryDataStreamsAttributesAndWriteTime)
 {
     const std::u16string base = TestFolder();
     const std::u16string source = base + u"\\source.txt";
-    MakeFile(source, "content");
+    MakeLinuxFile(source, "content");
     {
         File stream(source + u":extra", GENERIC_WRITE, 0, CREATE_NEW);
         ASSERT_TRUE(stream.Write("extra"));
@@ -183,10 +186,10 @@ TEST(Win32ShimFileOps, CopiesFailWithWindowsErrors)
 {
     const std::u16string base = TestFolder();
     const std::u16string source = base + u"\\source.txt";
-    MakeFile(source, "new");
-    MakeFile(base + u"\\plain.txt", "old");
-    MakeFile(base + u"\\locked.txt", "old", FILE_ATTRIBUTE_READONLY);
-    MakeFile(base + u"\\hidden.txt", "old", FILE_ATTRIBUTE_HIDDEN);
+    MakeLinuxFile(source, "new");
+    MakeLinuxFile(base + u"\\plain.txt", "old");
+    MakeLinuxFile(base + u"\\locked.txt", "old", FILE_ATTRIBUTE_READONLY);
+    MakeLinuxFile(base + u"\\hidden.txt", "old", FILE_ATTRIBUTE_HIDDEN);
     ASSERT_TRUE(CreateDirectoryW((base + u"\\Folder").c_str(), nullptr));
     struct Case {
         std::u16string Source;
@@ -240,7 +243,7 @@ TEST(Win32ShimFileOps, CopyProgressIsReportedAndMayCancelTheCopy)
 {
     const std::u16string base = TestFolder();
     const std::u16string source = base + u"\\big.bin";
-    MakeFile(source, std::string(3 * (1 << 20) + 5, 'b'));
+    MakeLinuxFile(source, std::string(3 * (1 << 20) + 5, 'b'));
     Progress full;
     ASSERT_TRUE(CopyFileExW(source.c_str(), (base + u"\\copy.bin").c_str(), RecordProgress, &full, nullptr, 0));
     EXPECT_EQ(full.Total, 3 * (1 << 20) + 5);
@@ -263,3 +266,5 @@ TEST(Win32ShimFileOps, CopyProgressIsReportedAndMayCancelTheCopy)
 }
 
 }  // namespace
+
+}  // namespace FileOpsTests

@@ -15,11 +15,14 @@
 #include <thread>
 
 #include "tests/shim/win32/FileTestSupport.h"
+#include "tests/shim/win32/KernelTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
-namespace {
+namespace FileShareTests {
 
 using namespace FileTestSupport;
+
+namespace {
 
 const DWORD cR = FILE_SHARE_READ;
 const DWORD cW = FILE_SHARE_WRITE;
@@ -106,12 +109,6 @@ TEST(Win32ShimFileShareRules, DeletingAndRenamingNeedTheOpenersSharingOfDeletion
 
 // The child opens (or locks) a file, announces it by creating the ready file,
 // and holds it until the release file exists (or it is killed).
-void WaitForFile(const std::string& inPath)
-{
-    for (int i = 0; i < 20000 && !LinuxExists(inPath); ++i)
-        usleep(1000);
-}
-
 G_TEST_CHILD(HoldFileOpen)
 {
     // arguments: path, access, share, byte offset to lock (-1: none), ready file, release file
@@ -124,7 +121,7 @@ G_TEST_CHILD(HoldFileOpen)
     if (lockAt >= 0 && !LockFile(file, static_cast<DWORD>(lockAt), 0, 10, 0))
         return 11;
     WriteLinuxFile(inArguments[4], "ready");
-    WaitForFile(inArguments[5]);
+    KernelTestSupport::WaitForFile(inArguments[5]);
     CloseHandle(file);
     return 0;
 }
@@ -138,7 +135,7 @@ struct HeldByChild {
         fChild = GTestSupport::StartChild("HoldFileOpen", {Win32Shim::ToUtf8(inPath), std::to_string(inAccess),
                                                            std::to_string(inShare), std::to_string(inLockAt),
                                                            fReady, fRelease});
-        WaitForFile(fReady);
+        KernelTestSupport::WaitForFile(fReady);
     }
     int Release()
     {
@@ -317,3 +314,5 @@ TEST(Win32ShimFileLocks, LockFileExWaitsForAnotherHandlesLockUnlessToldNotTo)
 }
 
 }  // namespace
+
+}  // namespace FileShareTests

@@ -112,6 +112,15 @@ private:
     DWORD fError;
 };
 
+// Makes (or empties) the file through the layer with the content; gives its path.
+inline std::u16string MakeFile(const std::u16string& inPath, const std::string& inContent)
+{
+    File file(inPath, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    EXPECT_TRUE(file.IsOpen()) << file.Error();
+    EXPECT_TRUE(file.Write(inContent));
+    return inPath;
+}
+
 // The error of a failed call that returned its failure value.
 inline DWORD ErrorOf(BOOL inResult)
 {

@@ -8,25 +8,16 @@
 
 #include "shim/Win32ShimFiles.h"
 #include "tests/shim/win32/FileTestSupport.h"
+#include "tests/shim/win32/SettingsTestSupport.h"
 #include "tests/support/TestRoot.h"
 
-namespace {
+namespace FileVolumesTests {
 
 using namespace FileTestSupport;
 
+namespace {
+
 // Installs other settings of the layer for one test.
-class ScopedSettings {
-public:
-    explicit ScopedSettings(const Win32Shim::Settings& inSettings) : fOld(Win32Shim::GetSettings())
-    {
-        Win32Shim::SetSettings(inSettings);
-    }
-    ~ScopedSettings() { Win32Shim::SetSettings(fOld); }
-
-private:
-    Win32Shim::Settings fOld;
-};
-
 TEST(Win32ShimVolumes, DrivesAreNtfsVolumesWithTheirOwnSerialNumbers)
 {
     WCHAR name[64];
@@ -67,9 +58,9 @@ TEST(Win32ShimVolumes, AConnectedDriveAndItsShareAreOneRemoteVolume)
     const std::string share = Win32Shim::UncShareFolder("fileserver", "projects");
     std::filesystem::create_directories(share);
     WriteLinuxFile(share + "/plan.txt", "plan");
-    Win32Shim::Settings settings = Win32Shim::GetSettings();
-    settings.NetworkDrives.push_back({'P', "\\\\FILESERVER\\projects", "someone"});
-    ScopedSettings scoped(settings);
+    SettingsTestSupport::SettingsScope settings;
+    settings->NetworkDrives.push_back({'P', "\\\\FILESERVER\\projects", "someone"});
+    settings.Apply();
 
     EXPECT_EQ(GetDriveTypeW(u"P:\\"), UINT(DRIVE_REMOTE));
     File byDrive(u"P:\\plan.txt", 0, FILE_SHARE_READ, OPEN_EXISTING);
@@ -198,3 +189,5 @@ TEST(Win32ShimVolumes, BinaryTypesOfWindowsImagesAndNativePrograms)
 }
 
 }  // namespace
+
+}  // namespace FileVolumesTests

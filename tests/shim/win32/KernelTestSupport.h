@@ -1,6 +1,7 @@
-// Helpers of the cross-process tests of the layer's processes, mutexes and
-// mappings: files as signals between a test and its children, unique object
-// names, and the test program as a Windows command line.
+// Helpers of the tests of the layer's kernel objects (processes, mutexes,
+// mappings, tokens): handles that close themselves, files as signals between
+// a test and its children, unique object names, and the test program as a
+// Windows command line.
 #pragma once
 
 #include <dirent.h>
@@ -19,6 +20,27 @@
 #include "shim/Win32Shim.h"
 
 namespace KernelTestSupport {
+
+// A handle of the layer closed with the object. Receive() hands its slot to a
+// call that returns a handle through a pointer (OpenProcessToken, ...).
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE inHandle = nullptr) : fHandle(inHandle) {}
+    ~OwnedHandle()
+    {
+        if (fHandle && fHandle != INVALID_HANDLE_VALUE)
+            CloseHandle(fHandle);
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+    operator HANDLE() const { return fHandle; }
+    HANDLE Get() const { return fHandle; }
+    HANDLE* Receive() { return &fHandle; }
+
+private:
+    HANDLE fHandle;
+};
 
 // A file below the layer's root (shared with the children, which inherit the root).
 inline std::string SignalPath(const std::string& inName)
@@ -67,6 +89,14 @@ inline std::string SelfPath()
     return std::string(buffer, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
+// The Windows path of a loaded module (nullptr: the program).
+inline std::u16string ModuleFileName(HMODULE inModule)
+{
+    WCHAR buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetModuleFileNameW(inModule, buffer, MAX_PATH * 4);
+    return std::u16string(buffer, length);
+}
+
 // The command line that starts this test program as the child inName.
 inline std::u16string ChildCommandLine(const std::string& inName, const std::u16string& inArguments = u"",
                                        const std::string& inProgram = SelfPath())
@@ -103,17 +133,6 @@ inline void Start(StartedProcess& outProcess, std::u16string inCommandLine, DWOR
                                         inFolder, &startup, &outProcess.Info) != FALSE;
     outProcess.Error = outProcess.Started ? 0 : GetLastError();
 }
-
-// Keeps the layer's settings of this process and puts them back at the end.
-class SettingsScope {
-public:
-    SettingsScope() : fSaved(Win32Shim::GetSettings()) {}
-    ~SettingsScope() { Win32Shim::SetSettings(fSaved); }
-    const Win32Shim::Settings& Saved() const { return fSaved; }
-
-private:
-    Win32Shim::Settings fSaved;
-};
 
 // The names in /dev/shm that end with inEnd (the POSIX objects of the layer
 // keep the object's name at their end).

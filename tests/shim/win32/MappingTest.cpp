@@ -13,25 +13,14 @@
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 
+namespace MappingTests {
+
 using namespace KernelTestSupport;
 
 namespace {
 
 const uint32_t cParentMark = 0x12345678;
 const uint32_t cChildMark = 0x55AA55AA;
-
-struct Handle {
-    explicit Handle(HANDLE inHandle = nullptr) : fHandle(inHandle) {}
-    ~Handle()
-    {
-        if (fHandle)
-            CloseHandle(fHandle);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    operator HANDLE() const { return fHandle; }
-    HANDLE fHandle;
-};
 
 struct View {
     explicit View(void* inBase) : fBase(static_cast<unsigned char*>(inBase)) {}
@@ -64,7 +53,7 @@ HANDLE CreatePagingMapping(const std::string& inName, DWORD inSize, DWORD inProt
 // its own at offset 4. Exit code 0, or what went wrong.
 G_TEST_CHILD(MappingPeer)
 {
-    Handle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, Wide(inArguments.at(0)).c_str()));
+    OwnedHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, Wide(inArguments.at(0)).c_str()));
     if (!mapping)
         return 10;
     View view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
@@ -89,14 +78,14 @@ G_TEST_CHILD(MappingCreateAndExit)
 // 0 when the named mapping can be opened, 2 when it does not exist.
 G_TEST_CHILD(MappingOpenable)
 {
-    Handle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(inArguments.at(0)).c_str()));
+    OwnedHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(inArguments.at(0)).c_str()));
     return mapping ? 0 : GetLastError() == ERROR_FILE_NOT_FOUND ? 2 : 99;
 }
 
 TEST(Win32ShimFileMapping, ProcessesShareTheContents)
 {
     const std::string name = "Session\\1\\" + UniqueName("Shared");
-    Handle mapping(CreatePagingMapping(name, 8208));
+    OwnedHandle mapping(CreatePagingMapping(name, 8208));
     ASSERT_TRUE(mapping);
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
     View view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
@@ -111,11 +100,11 @@ TEST(Win32ShimFileMapping, ProcessesShareTheContents)
 TEST(Win32ShimFileMapping, AnExistingMappingKeepsItsSize)
 {
     const std::string name = "Global\\" + UniqueName("Size");
-    Handle first(CreatePagingMapping(name, 8208));
+    OwnedHandle first(CreatePagingMapping(name, 8208));
     View firstView(MapViewOfFile(first, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     firstView.Write(8204, cParentMark);
 
-    Handle second(CreatePagingMapping(name, 100000));
+    OwnedHandle second(CreatePagingMapping(name, 100000));
     ASSERT_TRUE(second);
     EXPECT_EQ(DWORD(ERROR_ALREADY_EXISTS), GetLastError());
     View secondView(MapViewOfFile(second, FILE_MAP_ALL_ACCESS, 0, 0, 0));
@@ -156,7 +145,7 @@ TEST(Win32ShimFileMapping, AMappingOfAnEndedProcessIsGone)
     ASSERT_EQ(0, GTestSupport::RunChild("MappingCreateAndExit", {name}));
     EXPECT_FALSE(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(name).c_str()));
     EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
-    Handle mapping(CreatePagingMapping(name, 4096));
+    OwnedHandle mapping(CreatePagingMapping(name, 4096));
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
     View view(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
     EXPECT_EQ(0u, view.Read(0)) << "a new mapping, zero-filled";
@@ -165,10 +154,10 @@ TEST(Win32ShimFileMapping, AMappingOfAnEndedProcessIsGone)
 TEST(Win32ShimFileMapping, SessionsHaveTheirOwnMappings)
 {
     const std::string leaf = UniqueName("PerSession");
-    Handle one(CreatePagingMapping("Session\\1\\" + leaf, 4096));
-    Handle two(CreatePagingMapping("Session\\2\\" + leaf, 4096));
+    OwnedHandle one(CreatePagingMapping("Session\\1\\" + leaf, 4096));
+    OwnedHandle two(CreatePagingMapping("Session\\2\\" + leaf, 4096));
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
-    Handle global(CreatePagingMapping("Global\\" + leaf, 4096));
+    OwnedHandle global(CreatePagingMapping("Global\\" + leaf, 4096));
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
     View oneView(MapViewOfFile(one, FILE_MAP_WRITE, 0, 0, 0));
     View twoView(MapViewOfFile(two, FILE_MAP_WRITE, 0, 0, 0));
@@ -179,7 +168,7 @@ TEST(Win32ShimFileMapping, SessionsHaveTheirOwnMappings)
 
 TEST(Win32ShimFileMapping, ViewsOfOneMappingSeeTheSameMemoryExceptCopies)
 {
-    Handle mapping(CreatePagingMapping("", 3 * 65536));
+    OwnedHandle mapping(CreatePagingMapping("", 3 * 65536));
     ASSERT_TRUE(mapping);
     View whole(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
     View tail(MapViewOfFile(mapping, FILE_MAP_READ, 0, 65536, 65536));
@@ -194,9 +183,9 @@ TEST(Win32ShimFileMapping, ViewsOfOneMappingSeeTheSameMemoryExceptCopies)
 TEST(Win32ShimFileMapping, WrongRequestsFail)
 {
     const std::string name = "Global\\" + UniqueName("Errors");
-    Handle mapping(CreatePagingMapping(name, 2 * 65536));
-    Handle readOnly(CreatePagingMapping("", 4096, PAGE_READONLY));
-    Handle readHandle(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(name).c_str()));
+    OwnedHandle mapping(CreatePagingMapping(name, 2 * 65536));
+    OwnedHandle readOnly(CreatePagingMapping("", 4096, PAGE_READONLY));
+    OwnedHandle readHandle(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(name).c_str()));
     ASSERT_TRUE(mapping && readOnly && readHandle);
     const struct {
         const char* What;
@@ -245,7 +234,7 @@ TEST(Win32ShimFileMapping, WrongRequestsFail)
     EXPECT_FALSE(UnmapViewOfFile(readable.fBase + 4096)) << "only a view's base address unmaps it";
     EXPECT_EQ(DWORD(ERROR_INVALID_ADDRESS), GetLastError());
 
-    Handle mutex(CreateMutexW(nullptr, FALSE, Wide(name + "Mutex").c_str()));
+    OwnedHandle mutex(CreateMutexW(nullptr, FALSE, Wide(name + "Mutex").c_str()));
     EXPECT_FALSE(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 10, (name + "Mutex").c_str()));
     EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
 }
@@ -269,3 +258,5 @@ TEST(Win32ShimAddressSpace, LocalBlocksAndOtherAddressesAreDescribed)
     EXPECT_EQ(0u, VirtualQuery(&local, &region, 8));
     EXPECT_EQ(DWORD(ERROR_BAD_LENGTH), GetLastError());
 }
+
+}  // namespace MappingTests

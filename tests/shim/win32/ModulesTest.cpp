@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include "KernelTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/TestRoot.h"
 
@@ -26,13 +27,6 @@ std::u16string RealWindowsPath(const std::string& inLinuxPath)
 {
     char buffer[PATH_MAX + 1] = {};
     return Win32Shim::ToWindowsPath(realpath(inLinuxPath.c_str(), buffer) ? buffer : inLinuxPath.c_str());
-}
-
-std::u16string ModuleFileName(HMODULE inModule)
-{
-    WCHAR buffer[MAX_PATH * 4] = {};
-    const DWORD length = GetModuleFileNameW(inModule, buffer, MAX_PATH * 4);
-    return std::u16string(buffer, length);
 }
 
 TEST(Win32ShimModules, LoadingWhatIsNotThereFails)
@@ -86,7 +80,7 @@ TEST(Win32ShimModules, LoadsALibraryAndFindsItsExportedNames)
     EXPECT_EQ(GetProcAddress(library, reinterpret_cast<LPCSTR>(uintptr_t(1))), nullptr);  // an ordinal
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
 
-    EXPECT_EQ(ModuleFileName(library), RealWindowsPath(G_TEST_LIBRARY_PATH));
+    EXPECT_EQ(KernelTestSupport::ModuleFileName(library), RealWindowsPath(G_TEST_LIBRARY_PATH));
     EXPECT_TRUE(FreeLibrary(library));
 }
 
@@ -149,14 +143,14 @@ TEST(Win32ShimModules, TheProgramsFileIsItsWindowsPathOnDriveZ)
 
     HMODULE program = GetModuleHandleW(nullptr);
     ASSERT_NE(program, nullptr);
-    EXPECT_EQ(ModuleFileName(program), expected);
+    EXPECT_EQ(KernelTestSupport::ModuleFileName(program), expected);
     EXPECT_TRUE(FreeLibrary(program));  // holds no load: nothing happens
-    EXPECT_EQ(ModuleFileName(program), expected);
+    EXPECT_EQ(KernelTestSupport::ModuleFileName(program), expected);
 }
 
 TEST(Win32ShimModules, ATooSmallBufferGetsATruncatedTerminatedName)
 {
-    const std::u16string full = ModuleFileName(nullptr);
+    const std::u16string full = KernelTestSupport::ModuleFileName(nullptr);
     ASSERT_GT(full.size(), 5u);
     const DWORD fullLength = static_cast<DWORD>(full.size());
     for (DWORD size : {DWORD(1), DWORD(5), fullLength}) {
@@ -190,7 +184,7 @@ TEST(Win32ShimModules, AnAddressFindsTheModuleThatHoldsIt)
     HMODULE found = nullptr;
     ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(inside), &found));
     EXPECT_EQ(library, found);
-    EXPECT_EQ(ModuleFileName(found), RealWindowsPath(G_TEST_LIBRARY_PATH));
+    EXPECT_EQ(KernelTestSupport::ModuleFileName(found), RealWindowsPath(G_TEST_LIBRARY_PATH));
     EXPECT_TRUE(FreeLibrary(found));
 
     found = nullptr;

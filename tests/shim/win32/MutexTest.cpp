@@ -13,10 +13,14 @@
 #include <sddl.h>
 
 #include "KernelTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 
+namespace MutexTests {
+
 using namespace KernelTestSupport;
+using namespace SettingsTestSupport;
 
 namespace {
 
@@ -41,19 +45,6 @@ std::pair<BOOL, DWORD> ReleaseOnOtherThread(HANDLE inMutex)
     }).get();
 }
 
-struct Handle {
-    explicit Handle(HANDLE inHandle = nullptr) : fHandle(inHandle) {}
-    ~Handle()
-    {
-        if (fHandle)
-            CloseHandle(fHandle);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    operator HANDLE() const { return fHandle; }
-    HANDLE fHandle;
-};
-
 }  // namespace
 
 // Arguments: mutex name, ready file, then "die" (end at once, holding it),
@@ -61,7 +52,7 @@ struct Handle {
 // (release it once the file exists).
 G_TEST_CHILD(MutexHolder)
 {
-    Handle mutex(CreateMutexW(nullptr, FALSE, Wide(inArguments.at(0)).c_str()));
+    OwnedHandle mutex(CreateMutexW(nullptr, FALSE, Wide(inArguments.at(0)).c_str()));
     if (!mutex)
         return 100;
     const DWORD result = WaitForSingleObject(mutex, INFINITE);
@@ -81,7 +72,7 @@ G_TEST_CHILD(MutexHolder)
 // Tries to take the named mutex at once (a TryResult), and releases it again.
 G_TEST_CHILD(MutexTryTake)
 {
-    Handle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inArguments.at(0)).c_str()));
+    OwnedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inArguments.at(0)).c_str()));
     if (!mutex)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? cNoSuchMutex : cOther;
     switch (WaitForSingleObject(mutex, 0)) {
@@ -109,10 +100,10 @@ G_TEST_CHILD(MutexCreateAndExit)
 TEST(Win32ShimNamedMutex, CreatingAnExistingNameGivesTheSameMutexAndAlreadyExists)
 {
     const std::u16string name = Wide("Global\\" + UniqueName("Same"));
-    Handle first(CreateMutexW(nullptr, FALSE, name.c_str()));
+    OwnedHandle first(CreateMutexW(nullptr, FALSE, name.c_str()));
     ASSERT_TRUE(first);
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
-    Handle second(CreateMutexW(nullptr, TRUE, name.c_str()));
+    OwnedHandle second(CreateMutexW(nullptr, TRUE, name.c_str()));
     ASSERT_TRUE(second);
     EXPECT_EQ(DWORD(ERROR_ALREADY_EXISTS), GetLastError());
     EXPECT_NE(HANDLE(first), HANDLE(second));
@@ -127,7 +118,7 @@ TEST(Win32ShimNamedMutex, CreatingAnExistingNameGivesTheSameMutexAndAlreadyExist
 
 TEST(Win32ShimNamedMutex, IsRecursivePerThreadAndReleasedOnlyByItsOwner)
 {
-    Handle mutex(CreateMutexW(nullptr, TRUE, Wide("Local\\" + UniqueName("Recursive")).c_str()));
+    OwnedHandle mutex(CreateMutexW(nullptr, TRUE, Wide("Local\\" + UniqueName("Recursive")).c_str()));
     ASSERT_TRUE(mutex);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mutex, INFINITE));  // owned twice now
 
@@ -146,7 +137,7 @@ TEST(Win32ShimNamedMutex, IsRecursivePerThreadAndReleasedOnlyByItsOwner)
 TEST(Win32ShimNamedMutex, ExcludesOtherProcessesUntilReleased)
 {
     const std::string name = "Global\\" + UniqueName("Exclusion");
-    Handle mutex(CreateMutexW(nullptr, FALSE, Wide(name).c_str()));
+    OwnedHandle mutex(CreateMutexW(nullptr, FALSE, Wide(name).c_str()));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mutex, INFINITE));
     EXPECT_EQ(cHeldElsewhere, GTestSupport::RunChild("MutexTryTake", {name}));
     ASSERT_TRUE(ReleaseMutex(mutex));
@@ -167,7 +158,7 @@ TEST(Win32ShimNamedMutex, ExcludesOtherProcessesUntilReleased)
 TEST(Win32ShimNamedMutex, AMutexLeftByADeadOwnerIsAcquiredAsAbandoned)
 {
     const std::string name = "Global\\" + UniqueName("Abandoned");
-    Handle mutex(CreateMutexW(nullptr, FALSE, Wide(name).c_str()));
+    OwnedHandle mutex(CreateMutexW(nullptr, FALSE, Wide(name).c_str()));
     ASSERT_TRUE(mutex);
     ASSERT_EQ(0, GTestSupport::RunChild("MutexHolder", {name, SignalPath(UniqueName("ready")), "die"}));
 
@@ -182,7 +173,7 @@ TEST(Win32ShimNamedMutex, AMutexLeftByADeadOwnerIsAcquiredAsAbandoned)
 TEST(Win32ShimNamedMutex, AWaiterIsWokenWithAbandonedWhenTheOwnerDies)
 {
     const std::string name = "Global\\" + UniqueName("Woken");
-    Handle mutex(CreateMutexW(nullptr, FALSE, Wide(name).c_str()));
+    OwnedHandle mutex(CreateMutexW(nullptr, FALSE, Wide(name).c_str()));
     const std::string ready = SignalPath(UniqueName("ready")), die = SignalPath(UniqueName("die"));
     const pid_t holder = GTestSupport::StartChild("MutexHolder", {name, ready, "die-on", die});
     ASSERT_TRUE(WaitForFile(ready));
@@ -198,7 +189,7 @@ TEST(Win32ShimNamedMutex, AWaiterIsWokenWithAbandonedWhenTheOwnerDies)
 
 TEST(Win32ShimNamedMutex, AMutexLeftByAnEndedThreadIsAcquiredAsAbandoned)
 {
-    Handle mutex(CreateMutexW(nullptr, FALSE, nullptr));
+    OwnedHandle mutex(CreateMutexW(nullptr, FALSE, nullptr));
     std::thread([&] { WaitForSingleObject(mutex, INFINITE); }).join();
     EXPECT_EQ(DWORD(WAIT_ABANDONED), WaitForSingleObject(mutex, 0));
     EXPECT_TRUE(ReleaseMutex(mutex));
@@ -207,7 +198,7 @@ TEST(Win32ShimNamedMutex, AMutexLeftByAnEndedThreadIsAcquiredAsAbandoned)
 TEST(Win32ShimNamedMutex, LivesOnlyWhileAProcessHoldsIt)
 {
     const std::string name = "Global\\" + UniqueName("Life");
-    Handle missing(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, Wide(name).c_str()));
+    OwnedHandle missing(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, Wide(name).c_str()));
     EXPECT_FALSE(missing);
     EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
 
@@ -219,12 +210,12 @@ TEST(Win32ShimNamedMutex, LivesOnlyWhileAProcessHoldsIt)
     // A process that ended without closing its handle holds nothing: the
     // mutex is gone, and the same name makes a new, free mutex.
     ASSERT_EQ(0, GTestSupport::RunChild("MutexCreateAndExit", {name}));
-    EXPECT_FALSE(Handle(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, Wide(name).c_str())));
+    EXPECT_FALSE(OwnedHandle(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, Wide(name).c_str())));
     EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
 
     const std::string held = "Global\\" + UniqueName("Held");
     ASSERT_EQ(0, GTestSupport::RunChild("MutexHolder", {held, SignalPath(UniqueName("ready")), "die"}));
-    Handle fresh(CreateMutexW(nullptr, FALSE, Wide(held).c_str()));
+    OwnedHandle fresh(CreateMutexW(nullptr, FALSE, Wide(held).c_str()));
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fresh, 0));
     EXPECT_TRUE(ReleaseMutex(fresh));
@@ -249,9 +240,9 @@ TEST(Win32ShimNamedMutex, NamespacesAndCaseTellNamesApart)
     for (const auto& c : cases) {
         const std::string leaf = UniqueName("Space");
         auto named = [&](std::string inPattern) { return Wide(inPattern.replace(inPattern.find('%'), 1, leaf)); };
-        Handle first(CreateMutexW(nullptr, FALSE, named(c.First).c_str()));
+        OwnedHandle first(CreateMutexW(nullptr, FALSE, named(c.First).c_str()));
         ASSERT_TRUE(first) << c.First;
-        Handle second(CreateMutexW(nullptr, FALSE, named(c.Second).c_str()));
+        OwnedHandle second(CreateMutexW(nullptr, FALSE, named(c.Second).c_str()));
         ASSERT_TRUE(second) << c.Second;
         EXPECT_EQ(c.Same ? DWORD(ERROR_ALREADY_EXISTS) : DWORD(ERROR_SUCCESS), GetLastError())
             << c.First << " and " << c.Second;
@@ -279,7 +270,7 @@ TEST(Win32ShimNamedMutex, BadNamesAndHandlesFail)
 
     // A mapping and a mutex cannot share a name.
     const std::u16string name = Wide("Global\\" + UniqueName("Kind"));
-    Handle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, name.c_str()));
+    OwnedHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, name.c_str()));
     ASSERT_TRUE(mapping);
     EXPECT_FALSE(CreateMutexW(nullptr, FALSE, name.c_str()));
     EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
@@ -287,8 +278,8 @@ TEST(Win32ShimNamedMutex, BadNamesAndHandlesFail)
     EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
 
     // Waiting needs the right to synchronise.
-    Handle mutex(CreateMutexA(nullptr, FALSE, "Global\\AnsiNamedMutex"));
-    Handle modifyOnly(OpenMutexW(MUTEX_MODIFY_STATE, FALSE, u"Global\\AnsiNamedMutex"));
+    OwnedHandle mutex(CreateMutexA(nullptr, FALSE, "Global\\AnsiNamedMutex"));
+    OwnedHandle modifyOnly(OpenMutexW(MUTEX_MODIFY_STATE, FALSE, u"Global\\AnsiNamedMutex"));
     ASSERT_TRUE(modifyOnly);
     EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(modifyOnly, 0));
     EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
@@ -297,15 +288,15 @@ TEST(Win32ShimNamedMutex, BadNamesAndHandlesFail)
 TEST(Win32ShimNamedMutex, LayersInDifferentRootsNeverShareAMutex)
 {
     const std::u16string name = Wide("Global\\" + UniqueName("Root"));
-    Handle here(CreateMutexW(nullptr, FALSE, name.c_str()));
+    OwnedHandle here(CreateMutexW(nullptr, FALSE, name.c_str()));
     ASSERT_TRUE(here);
     SettingsScope scope;
     Win32Shim::Settings other = scope.Saved();
     other.RootFolder += "/other-root";
     Win32Shim::SetSettings(other);
-    EXPECT_FALSE(Handle(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str())));
+    EXPECT_FALSE(OwnedHandle(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str())));
     EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
-    Handle there(CreateMutexW(nullptr, FALSE, name.c_str()));
+    OwnedHandle there(CreateMutexW(nullptr, FALSE, name.c_str()));
     EXPECT_TRUE(there);
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
 }
@@ -327,7 +318,7 @@ TEST(Win32ShimNamedMutex, TheSecurityDescriptorDecidesWhoMayOpenIt)
     for (const auto& c : cases) {
         const std::string leaf = UniqueName("Modes");
         SECURITY_ATTRIBUTES attributes{sizeof(attributes), c.Descriptor, FALSE};
-        Handle mutex(CreateMutexW(c.Descriptor ? &attributes : nullptr, FALSE, Wide("Global\\" + leaf).c_str()));
+        OwnedHandle mutex(CreateMutexW(c.Descriptor ? &attributes : nullptr, FALSE, Wide("Global\\" + leaf).c_str()));
         ASSERT_TRUE(mutex);
         const std::vector<std::string> objects = SharedMemoryNamesEndingWith(".G." + leaf);
         ASSERT_EQ(1u, objects.size());
@@ -338,3 +329,5 @@ TEST(Win32ShimNamedMutex, TheSecurityDescriptorDecidesWhoMayOpenIt)
     LocalFree(authenticatedUsers);
     LocalFree(systemOnly);
 }
+
+}  // namespace MutexTests

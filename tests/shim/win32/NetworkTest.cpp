@@ -8,28 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 
 namespace {
-
-class NetworkSettingsScope {
-public:
-    NetworkSettingsScope() : fSaved(Win32Shim::GetSettings()), fSettings(fSaved) {}
-    ~NetworkSettingsScope() { Win32Shim::SetSettings(fSaved); }
-    Win32Shim::Settings* operator->() { return &fSettings; }
-    void Apply() { Win32Shim::SetSettings(fSettings); }
-
-private:
-    Win32Shim::Settings fSaved;
-    Win32Shim::Settings fSettings;
-};
 
 TEST(NetworkAdapters, ListsTheAdaptersOfTheSettingsInOrder)
 {
     // The records hold pointers, so they are larger than on 32-bit Windows.
     EXPECT_EQ(sizeof(IP_ADAPTER_INFO), 704u);
 
-    NetworkSettingsScope settings;
+    SettingsTestSupport::SettingsScope settings;
     settings->NetworkAdapters = {
         {"{LOOP}", "Loopback", MIB_IF_TYPE_LOOPBACK, {}, "127.0.0.1", "255.0.0.0", 1},
         {"{WIFI}", "Wireless", IF_TYPE_IEEE80211, {0x44, 0x45, 0x53, 0x54, 0x00, 0x07}, "10.1.2.3", "255.255.0.0", 3},
@@ -89,7 +78,7 @@ TEST(NetworkConnections, LocalDrivesAreNotConnected)
 
 TEST(NetworkConnections, ConnectedDrivesGiveTheirNetworkNames)
 {
-    NetworkSettingsScope settings;
+    SettingsTestSupport::SettingsScope settings;
     settings->NetworkDrives = {{'Q', "\\\\srv\\share", "remote.user"}};
     settings.Apply();
 

@@ -73,12 +73,12 @@ private:
     iconv_t fEncode;
 };
 
-std::string Bytes(const std::string& inBytes)
+std::string HexOrNone(const std::string& inBytes)
 {
     return inBytes.empty() ? "none" : NlsTestSupport::Hex(inBytes);
 }
 
-std::string Units(const std::u16string& inUnits)
+std::string HexUnitsOrNone(const std::u16string& inUnits)
 {
     return inUnits.empty() ? "none" : NlsTestSupport::HexUnits(inUnits);
 }
@@ -115,14 +115,14 @@ std::string Differences(UINT inCodePage, const IconvTable& inGlibc, bool inDoubl
         const std::string single(1, static_cast<char>(first));
         const std::u16string glibc = inGlibc.Decode(single);
         if (glibc.size() == 1 && LayerRead(inCodePage, single) != glibc)
-            note("byte " + Bytes(single), Units(LayerRead(inCodePage, single)), Units(glibc));
+            note("byte " + HexOrNone(single), HexUnitsOrNone(LayerRead(inCodePage, single)), HexUnitsOrNone(glibc));
         if (!inDoubleByte || !glibc.empty())
             continue;
         for (int second = 0x40; second < 256; ++second) {
             const std::string pair = single + static_cast<char>(second);
             const std::u16string glibcPair = inGlibc.Decode(pair);
             if (glibcPair.size() == 1 && LayerRead(inCodePage, pair) != glibcPair)
-                note("bytes " + Bytes(pair), Units(LayerRead(inCodePage, pair)), Units(glibcPair));
+                note("bytes " + HexOrNone(pair), HexUnitsOrNone(LayerRead(inCodePage, pair)), HexUnitsOrNone(glibcPair));
         }
     }
     // Writing without best fit: a character glibc writes and reads back
@@ -144,7 +144,7 @@ std::string Differences(UINT inCodePage, const IconvTable& inGlibc, bool inDoubl
         const std::u16string layerReadByGlibc = layer.empty() ? std::u16string() : inGlibc.Decode(layer);
         const bool readsBack = layerReadByGlibc == std::u16string(1, character);
         if (roundTrip ? !readsBack : !readsBack && !layerReadByGlibc.empty())
-            note("U+" + Units(std::u16string(1, character)), Bytes(layer), Bytes(glibc));
+            note("U+" + HexUnitsOrNone(std::u16string(1, character)), HexOrNone(layer), HexOrNone(glibc));
     }
     return differences;
 }

@@ -13,6 +13,8 @@
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 
+namespace ProcessCommandLineTests {
+
 using namespace KernelTestSupport;
 
 namespace {
@@ -94,3 +96,5 @@ TEST(Win32ShimCommandLine, AProgramStartedOtherwiseGetsItsArgumentsQuotedBack)
         EXPECT_EQ(Wide(arguments[i]), words[i + 2]) << line;
     EXPECT_EQ(std::string(GetCommandLineA()), Win32Shim::ToUtf8(GetCommandLineW()));
 }
+
+}  // namespace ProcessCommandLineTests

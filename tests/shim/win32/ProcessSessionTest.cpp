@@ -14,11 +14,15 @@
 #include <wtsapi32.h>
 
 #include "KernelTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSessions.h"
 #include "tests/support/ChildProcess.h"
 
+namespace ProcessSessionTests {
+
 using namespace KernelTestSupport;
+using namespace SettingsTestSupport;
 
 namespace {
 
@@ -188,3 +192,5 @@ TEST(Win32ShimSessions, AProgramOutsideTheLayerIsInTheConsoleSession)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
+
+}  // namespace ProcessSessionTests

@@ -22,6 +22,8 @@
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 
+namespace ProcessTests {
+
 using namespace KernelTestSupport;
 
 namespace {
@@ -390,3 +392,5 @@ TEST(Win32ShimProcesses, SnapshotEntriesNeedTheirSize)
     EXPECT_TRUE(ownThread);
     CloseHandle(snapshot);
 }
+
+}  // namespace ProcessTests

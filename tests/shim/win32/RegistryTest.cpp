@@ -12,7 +12,9 @@
 
 namespace {
 
-std::vector<BYTE> Bytes(const std::u16string& inText, bool inTerminated = true)
+// The data of a text value: its UTF-16 units, then a zero unit unless
+// inTerminated is false.
+std::vector<BYTE> TextValueBytes(const std::u16string& inText, bool inTerminated = true)
 {
     std::vector<BYTE> data(reinterpret_cast<const BYTE*>(inText.data()),
                            reinterpret_cast<const BYTE*>(inText.data() + inText.size()));
@@ -152,10 +154,10 @@ TEST_F(RegistryTest, ValuesOfEveryTypeReadBackAsStored)
         DWORD Type;
         std::vector<BYTE> Data;
     } cases[] = {
-        {u"Text", REG_SZ, Bytes(u"Hello")},
-        {u"Unterminated", REG_SZ, Bytes(u"abc", false)},
-        {u"Expandable", REG_EXPAND_SZ, Bytes(u"%SystemRoot%\\x")},
-        {u"List", REG_MULTI_SZ, Bytes(std::u16string(u"a\0b\0", 4))},
+        {u"Text", REG_SZ, TextValueBytes(u"Hello")},
+        {u"Unterminated", REG_SZ, TextValueBytes(u"abc", false)},
+        {u"Expandable", REG_EXPAND_SZ, TextValueBytes(u"%SystemRoot%\\x")},
+        {u"List", REG_MULTI_SZ, TextValueBytes(std::u16string(u"a\0b\0", 4))},
         {u"Number", REG_DWORD, std::vector<BYTE>(reinterpret_cast<const BYTE*>(&dword),
                                                   reinterpret_cast<const BYTE*>(&dword) + 4)},
         {u"Big", REG_QWORD, std::vector<BYTE>(reinterpret_cast<const BYTE*>(&qword),
@@ -186,7 +188,7 @@ TEST_F(RegistryTest, ValuesOfEveryTypeReadBackAsStored)
 
 TEST_F(RegistryTest, SizeQueriesAndSmallBuffers)
 {
-    const std::vector<BYTE> data = Bytes(u"twelve chars");  // 26 bytes
+    const std::vector<BYTE> data = TextValueBytes(u"twelve chars");  // 26 bytes
     ASSERT_EQ(RegSetValueExW(fKey, u"", 0, REG_SZ, data.data(), 26), ERROR_SUCCESS);
 
     DWORD type = 0, size = 0;
@@ -278,7 +280,7 @@ TEST_F(RegistryTest, EnumeratesKeysSortedAndValuesInOrderOfCreation)
     for (const char16_t* value : {u"zeta", u"Eta", u"theta"})
         ASSERT_EQ(RegSetValueExW(fKey, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
     // Setting an existing value keeps its place.
-    ASSERT_EQ(RegSetValueExW(fKey, u"ZETA", 0, REG_SZ, Bytes(u"long text").data(), 20), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(fKey, u"ZETA", 0, REG_SZ, TextValueBytes(u"long text").data(), 20), ERROR_SUCCESS);
     std::vector<std::u16string> values;
     for (DWORD index = 0;; ++index) {
         DWORD nameLength = 1024, type = 0;
@@ -365,8 +367,8 @@ TEST_F(RegistryTest, GetValueRestrictsTypesAndTerminatesStrings)
     const DWORD number = 10;
     ASSERT_EQ(RegSetValueExW(fKey, u"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(fKey, u"Bare", 0, REG_SZ, Bytes(u"abc", false).data(), 6), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(fKey, u"Path", 0, REG_EXPAND_SZ, Bytes(u"%SystemRoot%\\x;%Unknown%").data(), 50),
+    ASSERT_EQ(RegSetValueExW(fKey, u"Bare", 0, REG_SZ, TextValueBytes(u"abc", false).data(), 6), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(fKey, u"Path", 0, REG_EXPAND_SZ, TextValueBytes(u"%SystemRoot%\\x;%Unknown%").data(), 50),
               ERROR_SUCCESS);
     const std::u16string key = u"Software\\ShimRegistryTest";
 

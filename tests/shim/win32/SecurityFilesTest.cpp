@@ -11,77 +11,20 @@
 #include <sddl.h>
 
 #include "FileTestSupport.h"
+#include "SecurityTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 
+namespace SecurityFilesTests {
+
 using namespace FileTestSupport;
+using namespace SecurityTestSupport;
+using namespace SettingsTestSupport;
 
 namespace {
 
-const DWORD cRead = 0x120089;
-const DWORD cWrite = 0x1F0156;
-const DWORD cExecute = 0x1200A0;
-GENERIC_MAPPING cMapping = {cRead, cWrite, cExecute, 0x1F01FF};
-
 typedef std::vector<BYTE> Sid;
-
-Sid SidOf(const char16_t* inText)
-{
-    PSID sid = nullptr;
-    EXPECT_TRUE(ConvertStringSidToSidW(inText, &sid));
-    Sid bytes(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
-    LocalFree(sid);
-    return bytes;
-}
-
-Sid UserSid()
-{
-    HANDLE token = nullptr;
-    EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-    BYTE buffer[256];
-    DWORD needed = 0;
-    EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &needed));
-    CloseHandle(token);
-    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
-    return Sid(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
-}
-
-std::u16string SidText(const void* inSid)
-{
-    LPWSTR text = nullptr;
-    EXPECT_TRUE(ConvertSidToStringSidW(const_cast<void*>(inSid), &text));
-    const std::u16string result = text ? text : u"";
-    LocalFree(text);
-    return result;
-}
-
-struct Entry {
-    BYTE Type;
-    BYTE Flags;
-    ACCESS_MASK Mask;
-    std::u16string Sid;
-    bool operator==(const Entry& inOther) const
-    {
-        return Type == inOther.Type && Flags == inOther.Flags && Mask == inOther.Mask && Sid == inOther.Sid;
-    }
-};
-
-std::ostream& operator<<(std::ostream& ioStream, const Entry& inEntry)
-{
-    return ioStream << int(inEntry.Type) << "/" << int(inEntry.Flags) << "/0x" << std::hex << inEntry.Mask
-                    << std::dec << "/" << Win32Shim::ToUtf8(inEntry.Sid);
-}
-
-std::vector<Entry> EntriesOf(PACL inAcl)
-{
-    std::vector<Entry> result;
-    for (DWORD i = 0; inAcl && i < inAcl->AceCount; ++i) {
-        ACCESS_ALLOWED_ACE* ace = nullptr;
-        EXPECT_TRUE(GetAce(inAcl, i, reinterpret_cast<LPVOID*>(&ace)));
-        result.push_back({ace->Header.AceType, ace->Header.AceFlags, ace->Mask, SidText(&ace->SidStart)});
-    }
-    return result;
-}
 
 std::vector<Entry> Explicit(const std::vector<Entry>& inEntries)
 {
@@ -115,22 +58,7 @@ struct Security {
         return rights;
     }
     // The caller's own access check.
-    bool CallerMay(DWORD inRight) const
-    {
-        EXPECT_TRUE(ImpersonateSelf(SecurityImpersonation));
-        HANDLE token = nullptr;
-        EXPECT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &token));
-        DWORD mask = inRight;
-        MapGenericMask(&mask, &cMapping);
-        BYTE privileges[20];
-        DWORD length = sizeof(privileges), granted = 0;
-        BOOL status = FALSE;
-        EXPECT_TRUE(AccessCheck(Descriptor, token, mask, &cMapping, reinterpret_cast<PPRIVILEGE_SET>(privileges),
-                                &length, &granted, &status));
-        CloseHandle(token);
-        RevertToSelf();
-        return status == TRUE;
-    }
+    bool CallerMay(DWORD inRight) const { return SecurityTestSupport::CallerMay(Descriptor, inRight); }
 
     DWORD Error;
     PSID Owner = nullptr;
@@ -181,7 +109,8 @@ bool Opens(const std::u16string& inPath, DWORD inAccess, DWORD inDisposition = O
     return file.IsOpen();
 }
 
-std::u16string MakeFile(const std::u16string& inPath)
+// Makes the file, which must be new; gives its path.
+std::u16string MakeNewFile(const std::u16string& inPath)
 {
     File file(inPath, GENERIC_WRITE, 0, CREATE_NEW);
     EXPECT_TRUE(file.IsOpen()) << file.Error();
@@ -194,29 +123,15 @@ std::u16string MakeFolder(const std::u16string& inPath)
     return inPath;
 }
 
-class AdministratorSetting {
-public:
-    explicit AdministratorSetting(bool inAdministrator) : fSaved(Win32Shim::GetSettings())
-    {
-        Win32Shim::Settings settings = fSaved;
-        settings.UserIsAdmin = inAdministrator;
-        Win32Shim::SetSettings(settings);
-    }
-    ~AdministratorSetting() { Win32Shim::SetSettings(fSaved); }
-
-private:
-    Win32Shim::Settings fSaved;
-};
-
 }  // namespace
 
 TEST(Win32ShimSecurityFiles, ANewFileBelongsToItsMakerAndInheritsItsList)
 {
     AdministratorSetting notAdministrator(false);  // rights through Administrators would hide the owner's
-    const std::u16string file = MakeFile(TestFolder() + u"\\new.txt");
+    const std::u16string file = MakeNewFile(TestFolder() + u"\\new.txt");
     Security security(file);
     ASSERT_EQ(security.Error, DWORD(ERROR_SUCCESS));
-    const Sid user = UserSid();
+    const Sid user = ProcessUserSid();
     EXPECT_TRUE(EqualSid(security.Owner, const_cast<BYTE*>(user.data())));
     EXPECT_EQ(SidText(security.Group), u"S-1-5-32-545");
     const std::vector<Entry> entries = security.Entries();
@@ -238,7 +153,7 @@ TEST(Win32ShimSecurityFiles, ANewFileBelongsToItsMakerAndInheritsItsList)
 TEST(Win32ShimSecurityFiles, ReadingSecurityFailsAsWindowsDoes)
 {
     const std::u16string folder = TestFolder();
-    const std::u16string file = MakeFile(folder + u"\\a.txt");
+    const std::u16string file = MakeNewFile(folder + u"\\a.txt");
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     PACL dacl = nullptr;
     const struct {
@@ -265,8 +180,8 @@ TEST(Win32ShimSecurityFiles, ReadingSecurityFailsAsWindowsDoes)
 
 TEST(Win32ShimSecurityFiles, ReadOnlyForTheOwnerDeniesWritingUntilGrantedAgain)
 {
-    const std::u16string file = MakeFile(TestFolder() + u"\\report.pdf");
-    const Sid owner = UserSid();
+    const std::u16string file = MakeNewFile(TestFolder() + u"\\report.pdf");
+    const Sid owner = ProcessUserSid();
     ASSERT_EQ(SetEntries(file, owner, cRead, cReadOnlyDeny, NO_INHERITANCE), DWORD(ERROR_SUCCESS));
     {
         Security security(file);
@@ -306,9 +221,9 @@ TEST(Win32ShimSecurityFiles, ReadOnlyForTheOwnerDeniesWritingUntilGrantedAgain)
 
 TEST(Win32ShimSecurityFiles, EveryoneGetsEntriesOfItsOwn)
 {
-    const std::u16string file = MakeFile(TestFolder() + u"\\shared.txt");
+    const std::u16string file = MakeNewFile(TestFolder() + u"\\shared.txt");
     const Sid world = SidOf(u"S-1-1-0");
-    ASSERT_EQ(SetEntries(file, UserSid(), cRead, cReadOnlyDeny, NO_INHERITANCE), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(SetEntries(file, ProcessUserSid(), cRead, cReadOnlyDeny, NO_INHERITANCE), DWORD(ERROR_SUCCESS));
     ASSERT_EQ(SetEntries(file, world, cRead, cReadOnlyDeny, NO_INHERITANCE), DWORD(ERROR_SUCCESS));
     Security security(file);
     EXPECT_EQ(Explicit(security.Entries()).size(), 4u);
@@ -320,10 +235,10 @@ TEST(Win32ShimSecurityFiles, EveryoneGetsEntriesOfItsOwn)
 TEST(Win32ShimSecurityFiles, AFoldersEntriesHoldForEverythingBelowIt)
 {
     const std::u16string folder = MakeFolder(TestFolder() + u"\\F");
-    const std::u16string file = MakeFile(folder + u"\\a.txt");
+    const std::u16string file = MakeNewFile(folder + u"\\a.txt");
     const std::u16string sub = MakeFolder(folder + u"\\sub");
-    const std::u16string deep = MakeFile(sub + u"\\b.txt");
-    const Sid user = UserSid();
+    const std::u16string deep = MakeNewFile(sub + u"\\b.txt");
+    const Sid user = ProcessUserSid();
     ASSERT_EQ(SetEntries(folder, user, cRead | cExecute, cWrite & ~(cRead | cExecute),
                          SUB_CONTAINERS_AND_OBJECTS_INHERIT),
               DWORD(ERROR_SUCCESS));
@@ -372,8 +287,8 @@ TEST(Win32ShimSecurityFiles, AFoldersEntriesHoldForEverythingBelowIt)
 TEST(Win32ShimSecurityFiles, CopyingAListCopiesOnlyTheSourcesOwnEntries)
 {
     const std::u16string folder = TestFolder();
-    const std::u16string source = MakeFile(folder + u"\\source.txt");
-    const std::u16string target = MakeFile(folder + u"\\target.txt");
+    const std::u16string source = MakeNewFile(folder + u"\\source.txt");
+    const std::u16string target = MakeNewFile(folder + u"\\target.txt");
     ASSERT_EQ(SetEntries(source, SidOf(u"S-1-1-0"), cRead, 0, NO_INHERITANCE), DWORD(ERROR_SUCCESS));
 
     std::vector<Entry> targetInherited;
@@ -410,16 +325,16 @@ G_TEST_CHILD(CheckStoredList)
 
 TEST(Win32ShimSecurityFiles, StoredListsHoldInOtherProcesses)
 {
-    const std::u16string file = MakeFile(TestFolder() + u"\\kept.txt");
-    ASSERT_EQ(SetEntries(file, UserSid(), cRead, cReadOnlyDeny, NO_INHERITANCE), DWORD(ERROR_SUCCESS));
+    const std::u16string file = MakeNewFile(TestFolder() + u"\\kept.txt");
+    ASSERT_EQ(SetEntries(file, ProcessUserSid(), cRead, cReadOnlyDeny, NO_INHERITANCE), DWORD(ERROR_SUCCESS));
     EXPECT_EQ(GTestSupport::RunChild("CheckStoredList", {Win32Shim::ToUtf8(file)}), 0);
 }
 
 TEST(Win32ShimSecurityFiles, ANullListOpensTheObjectAndWhatLiesBelow)
 {
     const std::u16string folder = MakeFolder(TestFolder() + u"\\open");
-    const std::u16string file = MakeFile(folder + u"\\a.txt");
-    ASSERT_EQ(SetEntries(file, UserSid(), cRead, cReadOnlyDeny, NO_INHERITANCE), DWORD(ERROR_SUCCESS));
+    const std::u16string file = MakeNewFile(folder + u"\\a.txt");
+    ASSERT_EQ(SetEntries(file, ProcessUserSid(), cRead, cReadOnlyDeny, NO_INHERITANCE), DWORD(ERROR_SUCCESS));
     ASSERT_FALSE(Opens(file, GENERIC_WRITE));
     ASSERT_EQ(SetNamedSecurityInfoW(const_cast<LPWSTR>(folder.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                                     nullptr, nullptr, nullptr, nullptr),
@@ -439,7 +354,7 @@ TEST(Win32ShimSecurityFiles, ANullListOpensTheObjectAndWhatLiesBelow)
 TEST(Win32ShimSecurityFiles, SettingSecurityChecksItsArgumentsAndTheCaller)
 {
     AdministratorSetting notAdministrator(false);
-    const std::u16string file = MakeFile(TestFolder() + u"\\guarded.txt");
+    const std::u16string file = MakeNewFile(TestFolder() + u"\\guarded.txt");
     LPWSTR path = const_cast<LPWSTR>(file.c_str());
     Sid other = SidOf(u"S-1-5-21-1-2-3-1500");
     BYTE badAcl[8] = {2, 0, 8, 0, 1, 0, 0, 0};  // one entry that is not there
@@ -479,7 +394,7 @@ TEST(Win32ShimSecurityFiles, SettingSecurityChecksItsArgumentsAndTheCaller)
     EXPECT_TRUE(Opens(file, FILE_READ_DATA));
     EXPECT_FALSE(Opens(file, GENERIC_READ));
     // An administrator takes it back; as its owner the caller may change the list again.
-    const Sid user = UserSid();
+    const Sid user = ProcessUserSid();
     {
         AdministratorSetting administrator(true);
         EXPECT_EQ(SetNamedSecurityInfoW(path, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
@@ -494,7 +409,7 @@ TEST(Win32ShimSecurityFiles, SettingSecurityChecksItsArgumentsAndTheCaller)
 
 TEST(Win32ShimSecurityFiles, HandlesNeedTheRightsToReadAndChangeSecurity)
 {
-    const std::u16string file = MakeFile(TestFolder() + u"\\handle.txt");
+    const std::u16string file = MakeNewFile(TestFolder() + u"\\handle.txt");
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     {
@@ -512,7 +427,7 @@ TEST(Win32ShimSecurityFiles, HandlesNeedTheRightsToReadAndChangeSecurity)
     ASSERT_EQ(GetSecurityInfo(reader.Handle(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
                               nullptr, &descriptor),
               DWORD(ERROR_SUCCESS));
-    const Sid user = UserSid();
+    const Sid user = ProcessUserSid();
     EXPECT_TRUE(EqualSid(owner, const_cast<BYTE*>(user.data())));
     LocalFree(descriptor);
 
@@ -531,3 +446,5 @@ TEST(Win32ShimSecurityFiles, HandlesNeedTheRightsToReadAndChangeSecurity)
               DWORD(ERROR_INVALID_PARAMETER));
     EXPECT_FALSE(Opens(file, GENERIC_WRITE));
 }
+
+}  // namespace SecurityFilesTests

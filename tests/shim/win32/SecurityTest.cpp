@@ -12,20 +12,17 @@
 #include <sddl.h>
 
 #include "KernelTestSupport.h"
+#include "SecurityTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 
+namespace SecurityTests {
+
 using namespace KernelTestSupport;
+using namespace SecurityTestSupport;
+using namespace SettingsTestSupport;
 
 namespace {
-
-std::u16string SidText(PSID inSid)
-{
-    LPWSTR text = nullptr;
-    EXPECT_TRUE(ConvertSidToStringSidW(inSid, &text));
-    const std::u16string result = text ? text : u"";
-    LocalFree(text);
-    return result;
-}
 
 struct LocalSid {
     explicit LocalSid(const char16_t* inText) { EXPECT_TRUE(ConvertStringSidToSidW(inText, &fSid)) << ToText(inText); }
@@ -33,24 +30,6 @@ struct LocalSid {
     static std::string ToText(const char16_t* inText) { return Win32Shim::ToUtf8(inText); }
     PSID fSid = nullptr;
 };
-
-struct AceView {
-    BYTE Type;
-    BYTE Flags;
-    ACCESS_MASK Mask;
-    std::u16string Sid;
-};
-
-std::vector<AceView> Aces(PACL inAcl)
-{
-    std::vector<AceView> result;
-    for (DWORD i = 0; inAcl && i < inAcl->AceCount; ++i) {
-        ACCESS_ALLOWED_ACE* ace = nullptr;
-        EXPECT_TRUE(GetAce(inAcl, i, reinterpret_cast<LPVOID*>(&ace)));
-        result.push_back({ace->Header.AceType, ace->Header.AceFlags, ace->Mask, SidText(&ace->SidStart)});
-    }
-    return result;
-}
 
 }  // namespace
 
@@ -122,7 +101,7 @@ TEST(Win32ShimSecurity, AccessListsHoldTheirEntriesInOrder)
     ASSERT_TRUE(AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, system.fSid));
     ASSERT_TRUE(AddAccessDeniedAceEx(acl, ACL_REVISION, CONTAINER_INHERIT_ACE, WRITE_DAC, world.fSid));
     EXPECT_TRUE(IsValidAcl(acl));
-    const std::vector<AceView> aces = Aces(acl);
+    const std::vector<Entry> aces = EntriesOf(acl);
     ASSERT_EQ(2u, aces.size());
     EXPECT_EQ(ACCESS_DENIED_ACE_TYPE, aces[1].Type);
     EXPECT_EQ(CONTAINER_INHERIT_ACE, aces[1].Flags);
@@ -158,7 +137,7 @@ TEST(Win32ShimSecurity, SetEntriesInAclMergesTheRequests)
     BuildTrusteeWithSidW(&entries[2].Trustee, system.fSid);
     PACL merged = nullptr;
     ASSERT_EQ(DWORD(ERROR_SUCCESS), SetEntriesInAclW(3, entries, old, &merged));
-    const std::vector<AceView> aces = Aces(merged);
+    const std::vector<Entry> aces = EntriesOf(merged);
     ASSERT_EQ(4u, aces.size());
     // Explicit denials, explicit grants, then the inherited entries.
     EXPECT_EQ(ACCESS_DENIED_ACE_TYPE, aces[0].Type);
@@ -191,7 +170,7 @@ TEST(Win32ShimSecurity, DescriptorsAreReadFromTheirTextForm)
     PACL dacl = nullptr;
     ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
     EXPECT_TRUE(present);
-    const std::vector<AceView> aces = Aces(dacl);
+    const std::vector<Entry> aces = EntriesOf(dacl);
     ASSERT_EQ(3u, aces.size());
     EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, aces[0].Flags);
     EXPECT_EQ(DWORD(GENERIC_ALL), aces[0].Mask);
@@ -288,3 +267,5 @@ TEST(Win32ShimSecurity, AccountsHaveIdentifiersEveryProcessAgreesOn)
     EXPECT_FALSE(LookupAccountNameW(u"\\\\OTHER", u"Tester", sid.data(), &sidSize, domain.data(), &domainSize, &use));
     EXPECT_EQ(DWORD(RPC_S_SERVER_UNAVAILABLE), GetLastError());
 }
+
+}  // namespace SecurityTests

@@ -11,30 +11,21 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "KernelTestSupport.h"
+#include "SecurityTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
+
+namespace SecurityTokenTests {
+
+using namespace KernelTestSupport;
+using namespace SecurityTestSupport;
+using namespace SettingsTestSupport;
 
 namespace {
 
-std::u16string SidText(PSID inSid)
-{
-    LPWSTR text = nullptr;
-    EXPECT_TRUE(ConvertSidToStringSidW(inSid, &text));
-    const std::u16string result = text ? text : u"";
-    LocalFree(text);
-    return result;
-}
-
-std::vector<BYTE> SidOf(const char16_t* inText)
-{
-    PSID sid = nullptr;
-    EXPECT_TRUE(ConvertStringSidToSidW(inText, &sid));
-    std::vector<BYTE> bytes(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
-    LocalFree(sid);
-    return bytes;
-}
-
 // The layer's user as LookupAccountNameW gives it.
-std::vector<BYTE> UserSid()
+std::vector<BYTE> AccountSid()
 {
     BYTE sid[SECURITY_MAX_SID_SIZE];
     DWORD sidSize = sizeof(sid);
@@ -45,38 +36,6 @@ std::vector<BYTE> UserSid()
     EXPECT_TRUE(LookupAccountNameW(nullptr, name.c_str(), sid, &sidSize, domain, &domainSize, &use));
     return std::vector<BYTE>(sid, sid + sidSize);
 }
-
-class Handle {
-public:
-    Handle() = default;
-    ~Handle()
-    {
-        if (fHandle)
-            CloseHandle(fHandle);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE* operator&() { return &fHandle; }
-    HANDLE Get() const { return fHandle; }
-
-private:
-    HANDLE fHandle = nullptr;
-};
-
-// The settings with another administrator flag for one test.
-class AdministratorSetting {
-public:
-    explicit AdministratorSetting(bool inAdministrator) : fSaved(Win32Shim::GetSettings())
-    {
-        Win32Shim::Settings settings = fSaved;
-        settings.UserIsAdmin = inAdministrator;
-        Win32Shim::SetSettings(settings);
-    }
-    ~AdministratorSetting() { Win32Shim::SetSettings(fSaved); }
-
-private:
-    Win32Shim::Settings fSaved;
-};
 
 std::vector<std::u16string> GroupsOf(HANDLE inToken)
 {
@@ -106,8 +65,8 @@ bool Contains(const std::vector<std::u16string>& inList, const std::u16string& i
 
 TEST(Win32ShimSecurityTokens, TheProcessTokenNamesTheUserAndTheGroups)
 {
-    Handle token;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    OwnedHandle token;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()));
 
     DWORD needed = 0;
     EXPECT_FALSE(GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &needed));
@@ -116,7 +75,7 @@ TEST(Win32ShimSecurityTokens, TheProcessTokenNamesTheUserAndTheGroups)
     ASSERT_TRUE(GetTokenInformation(token.Get(), TokenUser, buffer.data(), needed, &needed));
     PSID user = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
     ASSERT_TRUE(IsValidSid(user));
-    std::vector<BYTE> expected = UserSid();
+    std::vector<BYTE> expected = AccountSid();
     EXPECT_TRUE(EqualSid(user, expected.data()));
     const std::u16string text = SidText(user);
     EXPECT_EQ(text.rfind(u"S-1-5-21-", 0), 0u);
@@ -134,8 +93,8 @@ TEST(Win32ShimSecurityTokens, TheProcessTokenNamesTheUserAndTheGroups)
 
     for (bool administrator : {false, true}) {
         AdministratorSetting setting(administrator);
-        Handle current;
-        ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &current));
+        OwnedHandle current;
+        ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, current.Receive()));
         const std::vector<std::u16string> groups = GroupsOf(current.Get());
         for (const char16_t* group : {u"S-1-1-0", u"S-1-5-11", u"S-1-5-32-545"})
             EXPECT_TRUE(Contains(groups, group)) << Win32Shim::ToUtf8(group);
@@ -148,8 +107,8 @@ TEST(Win32ShimSecurityTokens, TheProcessTokenNamesTheUserAndTheGroups)
 
 TEST(Win32ShimSecurityTokens, TokensRefuseWhatTheirHandleMayNotDo)
 {
-    Handle token;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE, &token));
+    OwnedHandle token;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE, token.Receive()));
     BYTE buffer[256];
     DWORD needed = 0;
     EXPECT_FALSE(GetTokenInformation(token.Get(), TokenUser, buffer, sizeof(buffer), &needed));
@@ -170,8 +129,8 @@ TEST(Win32ShimSecurityTokens, ImpersonationBelongsToTheThreadUntilItReverts)
 
     ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
     {
-        Handle own;
-        ASSERT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &own));
+        OwnedHandle own;
+        ASSERT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, own.Receive()));
         DWORD value = 0, needed = 0;
         EXPECT_TRUE(GetTokenInformation(own.Get(), TokenType, &value, sizeof(value), &needed));
         EXPECT_EQ(value, DWORD(TokenImpersonation));
@@ -200,7 +159,7 @@ TEST(Win32ShimSecurityTokens, ImpersonationBelongsToTheThreadUntilItReverts)
 
 TEST(Win32ShimSecurityTokens, MembershipFollowsTheUserAndTheAdministratorSetting)
 {
-    const std::vector<BYTE> user = UserSid();
+    const std::vector<BYTE> user = AccountSid();
     const struct {
         const char16_t* Sid;
         bool AsUser;
@@ -227,13 +186,13 @@ TEST(Win32ShimSecurityTokens, MembershipFollowsTheUserAndTheAdministratorSetting
     }
 
     // A token given must be one to impersonate with.
-    Handle primary;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &primary));
+    OwnedHandle primary;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, primary.Receive()));
     BOOL member = FALSE;
     EXPECT_FALSE(CheckTokenMembership(primary.Get(), const_cast<BYTE*>(user.data()), &member));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_IMPERSONATION_TOKEN));
-    Handle duplicate;
-    ASSERT_TRUE(DuplicateToken(primary.Get(), SecurityIdentification, &duplicate));
+    OwnedHandle duplicate;
+    ASSERT_TRUE(DuplicateToken(primary.Get(), SecurityIdentification, duplicate.Receive()));
     EXPECT_TRUE(CheckTokenMembership(duplicate.Get(), const_cast<BYTE*>(user.data()), &member));
     EXPECT_TRUE(member);
     BYTE invalid[8] = {9};
@@ -242,11 +201,6 @@ TEST(Win32ShimSecurityTokens, MembershipFollowsTheUserAndTheAdministratorSetting
 }
 
 namespace {
-
-const DWORD cRead = 0x120089;
-const DWORD cWrite = 0x1F0156;
-const DWORD cExecute = 0x1200A0;
-GENERIC_MAPPING cMapping = {cRead, cWrite, cExecute, 0x1F01FF};
 
 struct Descriptor {
     explicit Descriptor(const std::u16string& inText)
@@ -259,33 +213,11 @@ struct Descriptor {
     PSECURITY_DESCRIPTOR fDescriptor = nullptr;
 };
 
-// AccessCheck as the file-system operations make it: impersonating, with the
-// thread's token and a 20-byte privilege set.
-bool Allowed(PSECURITY_DESCRIPTOR inDescriptor, DWORD inRight, DWORD* outGranted = nullptr)
-{
-    EXPECT_TRUE(ImpersonateSelf(SecurityImpersonation));
-    HANDLE token = nullptr;
-    EXPECT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &token));
-    DWORD mask = inRight;
-    MapGenericMask(&mask, &cMapping);
-    BYTE privileges[20];
-    DWORD length = sizeof(privileges);
-    DWORD granted = 0;
-    BOOL status = FALSE;
-    EXPECT_TRUE(AccessCheck(inDescriptor, token, mask, &cMapping, reinterpret_cast<PPRIVILEGE_SET>(privileges),
-                            &length, &granted, &status));
-    CloseHandle(token);
-    RevertToSelf();
-    if (outGranted)
-        *outGranted = granted;
-    return status == TRUE;
-}
-
 }  // namespace
 
 TEST(Win32ShimSecurityTokens, AccessCheckTakesTheEntriesInOrder)
 {
-    const std::vector<BYTE> user = UserSid();
+    const std::vector<BYTE> user = AccountSid();
     const std::u16string me = SidText(const_cast<BYTE*>(user.data()));
     const std::u16string other = u"S-1-5-21-1-2-3-1500";
     const struct {
@@ -309,27 +241,27 @@ TEST(Win32ShimSecurityTokens, AccessCheckTakesTheEntriesInOrder)
     };
     for (const auto& c : cases) {
         Descriptor descriptor(c.Text);
-        EXPECT_EQ(Allowed(descriptor.fDescriptor, GENERIC_READ), c.Read) << Win32Shim::ToUtf8(c.Text);
-        EXPECT_EQ(Allowed(descriptor.fDescriptor, GENERIC_WRITE), c.Write) << Win32Shim::ToUtf8(c.Text);
-        EXPECT_EQ(Allowed(descriptor.fDescriptor, GENERIC_EXECUTE), c.Execute) << Win32Shim::ToUtf8(c.Text);
+        EXPECT_EQ(CallerMay(descriptor.fDescriptor, GENERIC_READ), c.Read) << Win32Shim::ToUtf8(c.Text);
+        EXPECT_EQ(CallerMay(descriptor.fDescriptor, GENERIC_WRITE), c.Write) << Win32Shim::ToUtf8(c.Text);
+        EXPECT_EQ(CallerMay(descriptor.fDescriptor, GENERIC_EXECUTE), c.Execute) << Win32Shim::ToUtf8(c.Text);
     }
 
     // The owner may always read and change the list; MAXIMUM_ALLOWED tells
     // everything granted.
     Descriptor owned(u"O:" + me + u"G:BUD:(A;;0x120089;;;" + me + u")");
     DWORD granted = 0;
-    EXPECT_TRUE(Allowed(owned.fDescriptor, READ_CONTROL | WRITE_DAC));
-    EXPECT_TRUE(Allowed(owned.fDescriptor, MAXIMUM_ALLOWED, &granted));
+    EXPECT_TRUE(CallerMay(owned.fDescriptor, READ_CONTROL | WRITE_DAC));
+    EXPECT_TRUE(CallerMay(owned.fDescriptor, MAXIMUM_ALLOWED, &granted));
     EXPECT_EQ(granted, DWORD(cRead | WRITE_DAC));
 }
 
 TEST(Win32ShimSecurityTokens, AccessCheckRefusesBadArguments)
 {
     Descriptor descriptor(u"O:BAG:BAD:(A;;0x1F01FF;;;WD)");
-    Handle primary;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &primary));
-    Handle impersonation;
-    ASSERT_TRUE(DuplicateToken(primary.Get(), SecurityImpersonation, &impersonation));
+    OwnedHandle primary;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, primary.Receive()));
+    OwnedHandle impersonation;
+    ASSERT_TRUE(DuplicateToken(primary.Get(), SecurityImpersonation, impersonation.Receive()));
     BYTE privileges[20];
     DWORD granted = 0;
     BOOL status = FALSE;
@@ -358,7 +290,7 @@ TEST(Win32ShimSecurityTokens, AccessCheckRefusesBadArguments)
 
 TEST(Win32ShimSecurityTokens, EffectiveRightsCountTheTrusteesGroups)
 {
-    const std::vector<BYTE> user = UserSid();
+    const std::vector<BYTE> user = AccountSid();
     const std::u16string me = SidText(const_cast<BYTE*>(user.data()));
     Descriptor descriptor(u"D:(A;;0x120089;;;WD)(A;;0x1200A0;;;AU)(A;;0x1F0156;;;" + me + u")");
     BOOL present = FALSE, defaulted = FALSE;
@@ -385,3 +317,5 @@ TEST(Win32ShimSecurityTokens, EffectiveRightsCountTheTrusteesGroups)
     ACCESS_MASK rights = 0;
     EXPECT_EQ(GetEffectiveRightsFromAclW(dacl, &byName, &rights), DWORD(ERROR_NONE_MAPPED));
 }
+
+}  // namespace SecurityTokenTests

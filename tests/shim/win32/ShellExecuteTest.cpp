@@ -9,6 +9,8 @@
 #include "FileTestSupport.h"
 #include "shim/Win32ShimShell.h"
 
+namespace ShellExecuteTests {
+
 using namespace FileTestSupport;
 
 namespace {
@@ -67,3 +69,5 @@ TEST(Win32ShimShellExecute, RequestsAreCheckedAndRecorded)
     EXPECT_TRUE(Win32Shim::ShellExecuteRequests().empty());
     EXPECT_NE(GetDesktopWindow(), nullptr);
 }
+
+}  // namespace ShellExecuteTests

@@ -8,24 +8,23 @@
 #include <shlobj.h>
 
 #include "FileTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
+
+namespace ShellFoldersTests {
 
 using namespace FileTestSupport;
 
 namespace {
 
-class Wow64Setting {
+// The settings with another Wow64 flag, for one scope.
+class Wow64Setting : public SettingsTestSupport::SettingsScope {
 public:
-    explicit Wow64Setting(bool inWow64) : fSaved(Win32Shim::GetSettings())
+    explicit Wow64Setting(bool inWow64)
     {
-        Win32Shim::Settings settings = fSaved;
-        settings.Wow64 = inWow64;
-        Win32Shim::SetSettings(settings);
+        (*this)->Wow64 = inWow64;
+        Apply();
     }
-    ~Wow64Setting() { Win32Shim::SetSettings(fSaved); }
-
-private:
-    Win32Shim::Settings fSaved;
 };
 
 std::u16string Profile()
@@ -205,3 +204,5 @@ TEST(Win32ShimShellFolders, KnownFoldersAreTheFoldersOfTheirIds)
     EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_RecycleBinFolder, 0, nullptr, &path), E_FAIL);
     EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, nullptr), E_INVALIDARG);
 }
+
+}  // namespace ShellFoldersTests

@@ -12,6 +12,8 @@
 #include "FileTestSupport.h"
 #include "shim/Win32Shim.h"
 
+namespace ShellLinkTests {
+
 using namespace FileTestSupport;
 
 namespace {
@@ -79,14 +81,6 @@ HRESULT ReadTarget(const std::u16string& inAlias, std::u16string& outTarget)
             result = pathResult;
     }
     return result;
-}
-
-std::u16string MakeFile(const std::u16string& inPath, const std::string& inContent = "data")
-{
-    File file(inPath, GENERIC_WRITE, 0, CREATE_ALWAYS);
-    EXPECT_TRUE(file.IsOpen()) << file.Error();
-    file.Write(inContent);
-    return inPath;
 }
 
 }  // namespace
@@ -222,7 +216,7 @@ TEST(Win32ShimShellLink, SettingAndReadingRefuseWhatCannotBeALink)
     EXPECT_EQ(link.Path(), u"C:\\x");  // the one good load
 
     // Saving obeys the file's rules: a read-only shortcut is not replaced.
-    const std::u16string locked = MakeFile(folder + u"\\locked.lnk");
+    const std::u16string locked = MakeFile(folder + u"\\locked.lnk", "data");
     ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(link.File()->Save(locked.c_str(), TRUE), E_ACCESSDENIED);
     EXPECT_EQ(ReadLinuxFile(Linux(locked)), "data");
@@ -232,7 +226,7 @@ TEST(Win32ShimShellLink, ResolvingFindsARenamedTargetInItsFolder)
 {
     ComScope com;
     const std::u16string folder = TestFolder();
-    const std::u16string target = MakeFile(folder + u"\\first.txt");
+    const std::u16string target = MakeFile(folder + u"\\first.txt", "data");
     const std::u16string alias = folder + u"\\first.lnk";
     {
         Link link;
@@ -268,9 +262,9 @@ TEST(Win32ShimShellLink, TheShellTellsShortcutsAndFoldersApart)
 {
     ComScope com;
     const std::u16string folder = TestFolder();
-    const std::u16string plain = MakeFile(folder + u"\\notes.txt");
-    const std::u16string alias = MakeFile(folder + u"\\notes.lnk");
-    const std::u16string upper = MakeFile(folder + u"\\NOTES2.LNK");
+    const std::u16string plain = MakeFile(folder + u"\\notes.txt", "data");
+    const std::u16string alias = MakeFile(folder + u"\\notes.lnk", "data");
+    const std::u16string upper = MakeFile(folder + u"\\NOTES2.LNK", "data");
     ASSERT_TRUE(SetFileAttributesW(plain.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
 
     const struct {
@@ -311,3 +305,5 @@ TEST(Win32ShimShellLink, TheShellTellsShortcutsAndFoldersApart)
     EXPECT_EQ(info.dwAttributes, DWORD(SFGAO_LINK));
     EXPECT_EQ(SHGetFileInfoW(plain.c_str(), 0, nullptr, 0, SHGFI_EXETYPE), 0u);
 }
+
+}  // namespace ShellLinkTests

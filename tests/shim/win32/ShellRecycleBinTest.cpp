@@ -11,8 +11,11 @@
 #include <shellapi.h>
 
 #include "FileTestSupport.h"
+#include "SecurityTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimShell.h"
+
+namespace ShellRecycleBinTests {
 
 using namespace FileTestSupport;
 
@@ -40,14 +43,6 @@ int Delete(const std::vector<std::u16string>& inNames, FILEOP_FLAGS inFlags = cT
 bool Exists(const std::u16string& inPath)
 {
     return GetFileAttributesW(inPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::u16string MakeFile(const std::u16string& inPath, const std::string& inContent = "12345")
-{
-    File file(inPath, GENERIC_WRITE, 0, CREATE_ALWAYS);
-    EXPECT_TRUE(file.IsOpen()) << file.Error();
-    file.Write(inContent);
-    return inPath;
 }
 
 std::vector<std::u16string> BinEntries(const std::u16string& inBin, char16_t inKind)
@@ -89,11 +84,9 @@ protected:
     std::u16string fFolder;
 };
 
-}  // namespace
-
 TEST_F(Win32ShimShellRecycleBin, DeletedObjectsGoToTheUsersBinWithTheirRecords)
 {
-    const std::u16string file = MakeFile(fFolder + u"\\report.pdf");
+    const std::u16string file = MakeFile(fFolder + u"\\report.pdf", "12345");
     ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
     const std::u16string folder = fFolder + u"\\pages";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
@@ -110,16 +103,8 @@ TEST_F(Win32ShimShellRecycleBin, DeletedObjectsGoToTheUsersBinWithTheirRecords)
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
               DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-    HANDLE token = nullptr;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-    BYTE user[256];
-    DWORD needed = 0;
-    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, sizeof(user), &needed));
-    CloseHandle(token);
-    LPWSTR sidText = nullptr;
-    ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sidText));
-    EXPECT_EQ(fBin, u"C:\\$Recycle.Bin\\" + std::u16string(sidText));
-    LocalFree(sidText);
+    const std::vector<BYTE> user = SecurityTestSupport::ProcessUserSid();
+    EXPECT_EQ(fBin, u"C:\\$Recycle.Bin\\" + SecurityTestSupport::SidText(user.data()));
 
     const std::vector<std::u16string> objects = BinEntries(fBin, u'R');
     ASSERT_EQ(objects.size(), 2u);
@@ -167,7 +152,7 @@ TEST_F(Win32ShimShellRecycleBin, DeletedObjectsGoToTheUsersBinWithTheirRecords)
 
 TEST_F(Win32ShimShellRecycleBin, NamesAreCheckedBeforeAnythingGoes)
 {
-    const std::u16string first = MakeFile(fFolder + u"\\first.txt");
+    const std::u16string first = MakeFile(fFolder + u"\\first.txt", "12345");
     EXPECT_EQ(Delete({first, fFolder + u"\\missing.txt"}), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(Delete({first, fFolder + u"\\no\\such.txt"}), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(Delete({u"C:\\"}), DE_ROOTDIR);
@@ -189,9 +174,9 @@ TEST_F(Win32ShimShellRecycleBin, NamesAreCheckedBeforeAnythingGoes)
 
 TEST_F(Win32ShimShellRecycleBin, WildcardsAndTheFlagsChooseWhatGoesWhere)
 {
-    MakeFile(fFolder + u"\\a.tmp");
-    MakeFile(fFolder + u"\\b.tmp");
-    MakeFile(fFolder + u"\\keep.txt");
+    MakeFile(fFolder + u"\\a.tmp", "12345");
+    MakeFile(fFolder + u"\\b.tmp", "12345");
+    MakeFile(fFolder + u"\\keep.txt", "12345");
     ASSERT_TRUE(CreateDirectoryW((fFolder + u"\\c.tmp").c_str(), nullptr));
     EXPECT_EQ(Delete({fFolder + u"\\*.tmp"}, cTrashFlags | FOF_FILESONLY), 0);
     EXPECT_FALSE(Exists(fFolder + u"\\a.tmp"));
@@ -216,7 +201,7 @@ TEST_F(Win32ShimShellRecycleBin, WildcardsAndTheFlagsChooseWhatGoesWhere)
 
 TEST_F(Win32ShimShellRecycleBin, AnOpenFileStaysWhereItIs)
 {
-    const std::u16string file = MakeFile(fFolder + u"\\open.txt");
+    const std::u16string file = MakeFile(fFolder + u"\\open.txt", "12345");
     File holder(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     ASSERT_TRUE(holder.IsOpen());
     EXPECT_EQ(Delete({file}), ERROR_SHARING_VIOLATION);
@@ -234,7 +219,7 @@ TEST_F(Win32ShimShellRecycleBin, VolumesOutsideTheLayerHaveNoBin)
     for (char16_t& c : file)
         if (c == u'/')
             c = u'\\';
-    MakeFile(file);
+    MakeFile(file, "12345");
     ASSERT_TRUE(LinuxExists(Linux(fFolder + u"\\outside.txt")));
     EXPECT_EQ(Delete({file}), 0);
     EXPECT_FALSE(Exists(file));
@@ -242,3 +227,7 @@ TEST_F(Win32ShimShellRecycleBin, VolumesOutsideTheLayerHaveNoBin)
     EXPECT_EQ(Query(u"Z:\\").i64NumItems, 0);
     EXPECT_EQ(Win32Shim::RecycleBinFolder('Q'), u"");  // no such drive
 }
+
+}  // namespace
+
+}  // namespace ShellRecycleBinTests

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/ChildProcess.h"
@@ -14,19 +15,6 @@
 namespace {
 
 // Installs changed settings for one test and restores the previous ones.
-class SystemSettingsScope {
-public:
-    SystemSettingsScope() : fSaved(Win32Shim::GetSettings()), fSettings(fSaved) {}
-    ~SystemSettingsScope() { Win32Shim::SetSettings(fSaved); }
-    Win32Shim::Settings& operator*() { return fSettings; }
-    Win32Shim::Settings* operator->() { return &fSettings; }
-    void Apply() { Win32Shim::SetSettings(fSettings); }
-
-private:
-    Win32Shim::Settings fSaved;
-    Win32Shim::Settings fSettings;
-};
-
 TEST(SystemVersion, StructuresHaveTheirWindowsSizes)
 {
     EXPECT_EQ(sizeof(OSVERSIONINFOA), 148u);
@@ -50,7 +38,7 @@ TEST(SystemVersion, ReportsTheVersionOfTheSettings)
         {10, 0, 17134, VER_NT_WORKSTATION, ""},
     };
     for (const auto& c : cases) {
-        SystemSettingsScope settings;
+        SettingsTestSupport::SettingsScope settings;
         settings->OsMajorVersion = c.Major;
         settings->OsMinorVersion = c.Minor;
         settings->OsBuildNumber = c.Build;
@@ -88,7 +76,7 @@ TEST(SystemVersion, RefusesUnknownStructureSizesAndShowsOtherPlatforms)
     EXPECT_FALSE(GetVersionExA(&info));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 
-    SystemSettingsScope settings;
+    SettingsTestSupport::SettingsScope settings;
     settings->OsPlatformId = VER_PLATFORM_WIN32_WINDOWS;
     settings.Apply();
     EXPECT_NE(GetVersion() & 0x80000000u, 0u);
@@ -136,7 +124,7 @@ bool IsWorkstation()
 
 TEST(SystemVersion, VerifiesVersionsAsOneNumberMostSignificantFirst)
 {
-    SystemSettingsScope settings;
+    SettingsTestSupport::SettingsScope settings;
     settings->OsMajorVersion = 6;
     settings->OsMinorVersion = 3;
     settings->OsServicePackMajor = 0;
@@ -182,7 +170,7 @@ TEST(SystemVersion, ConditionMaskHoldsThreeBitsPerField)
 
 TEST(SystemMachine, ShowsA32BitProgramOnTheSettingsWindows)
 {
-    SystemSettingsScope settings;
+    SettingsTestSupport::SettingsScope settings;
     settings->ProcessorCount = 6;
     settings->Wow64 = true;
     settings.Apply();
@@ -216,7 +204,7 @@ TEST(SystemMachine, ShowsA32BitProgramOnTheSettingsWindows)
 
 TEST(SystemNames, ComputerNameSizeProtocols)
 {
-    SystemSettingsScope settings;
+    SettingsTestSupport::SettingsScope settings;
     settings->ComputerName = "PC1";
     settings->UserIsAdmin = true;
     settings.Apply();
@@ -263,7 +251,7 @@ TEST(SystemMemory, SettingsOverrideTheHostFigures)
     EXPECT_EQ(host.TotalVirtual, 0x7FFE0000u);  // a 32-bit process
     EXPECT_LT(host.AvailVirtual, host.TotalVirtual);
 
-    SystemSettingsScope settings;
+    SettingsTestSupport::SettingsScope settings;
     settings->Memory.TotalPhys = 4ull << 30;
     settings->Memory.AvailPhys = 3ull << 29;
     settings.Apply();
@@ -312,7 +300,7 @@ G_TEST_CHILD(SystemSettingsCheck)
 TEST(SystemSettings, ReachChildProcesses)
 {
     const Win32Shim::Settings original = Win32Shim::GetSettings();
-    SystemSettingsScope settings;
+    SettingsTestSupport::SettingsScope settings;
     settings->OsMajorVersion = 5;
     settings->OsMinorVersion = 1;
     settings->OsProductType = VER_NT_SERVER;

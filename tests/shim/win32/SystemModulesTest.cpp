@@ -6,16 +6,10 @@
 
 #include <windows.h>
 
+#include "KernelTestSupport.h"
 #include "shim/Win32Shim.h"
 
 namespace {
-
-std::u16string ModuleFileName(HMODULE inModule)
-{
-    WCHAR buffer[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(inModule, buffer, MAX_PATH);
-    return std::u16string(buffer, length);
-}
 
 }  // namespace
 
@@ -74,6 +68,6 @@ TEST(Win32ShimSystemModules, SystemLibrariesAreFoundByTheirNamesAndStayLoaded)
     EXPECT_EQ(LoadLibraryA("kernel32.dll"), GetModuleHandleA("kernel32.dll"));
     WCHAR system[MAX_PATH];
     const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    EXPECT_EQ(ModuleFileName(ntdll), std::u16string(system, length) + u"\\ntdll.dll");
+    EXPECT_EQ(KernelTestSupport::ModuleFileName(ntdll), std::u16string(system, length) + u"\\ntdll.dll");
     EXPECT_EQ(GetModuleHandleA(nullptr), GetModuleHandleW(nullptr));
 }

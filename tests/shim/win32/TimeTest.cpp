@@ -10,25 +10,20 @@
 #include <ctime>
 #include <string>
 
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 
 namespace {
 
-class TimeSettingsScope {
+class TimeSettingsScope : public SettingsTestSupport::SettingsScope {
 public:
     TimeSettingsScope(const std::string& inZone, uint64_t inFixedClock = 0)
-        : fSaved(Win32Shim::GetSettings())
     {
-        Win32Shim::Settings settings = fSaved;
-        settings.TimeZone = inZone;
-        settings.FixedClock = inFixedClock;
-        settings.ClockOffset = 0;
-        Win32Shim::SetSettings(settings);
+        (*this)->TimeZone = inZone;
+        (*this)->FixedClock = inFixedClock;
+        (*this)->ClockOffset = 0;
+        Apply();
     }
-    ~TimeSettingsScope() { Win32Shim::SetSettings(fSaved); }
-
-private:
-    Win32Shim::Settings fSaved;
 };
 
 SYSTEMTIME Fields(WORD inYear, WORD inMonth, WORD inDay, WORD inHour, WORD inMinute, WORD inSecond, WORD inMs = 0)
@@ -56,7 +51,8 @@ FILETIME FileTime(uint64_t inTicks)
     return {static_cast<DWORD>(inTicks), static_cast<DWORD>(inTicks >> 32)};
 }
 
-std::string Text(const SYSTEMTIME& inFields)
+// The date and time fields as "YYYY-MM-DD hh:mm:ss".
+std::string FieldsText(const SYSTEMTIME& inFields)
 {
     char text[64];
     std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u", inFields.wYear, inFields.wMonth, inFields.wDay,
@@ -125,12 +121,12 @@ TEST(TimeZone, LocalTimeFollowsTheRuleAtTheTimeConverted)
         TimeSettingsScope scope(c.Rule);
         SYSTEMTIME local, back;
         ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &c.Utc, &local));
-        EXPECT_EQ(Text(local), c.Local) << c.Rule << " " << Text(c.Utc);
+        EXPECT_EQ(FieldsText(local), c.Local) << c.Rule << " " << FieldsText(c.Utc);
         // Back to UTC, except in the hour that repeats when daylight saving
         // ends (taken as daylight time).
         ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(nullptr, &local, &back));
         if (std::string(c.Local).compare(0, 13, "2018-10-28 02") != 0) {
-            EXPECT_EQ(Text(back), Text(c.Utc)) << c.Rule;
+            EXPECT_EQ(FieldsText(back), FieldsText(c.Utc)) << c.Rule;
         }
     }
     // An explicit zone serves as well as the current one.
@@ -143,9 +139,9 @@ TEST(TimeZone, LocalTimeFollowsTheRuleAtTheTimeConverted)
     const SYSTEMTIME summer = Fields(2018, 6, 5, 12, 30, 0);
     SYSTEMTIME local;
     ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&centralEurope, &summer, &local));
-    EXPECT_EQ(Text(local), "2018-06-05 14:30:00");
+    EXPECT_EQ(FieldsText(local), "2018-06-05 14:30:00");
     ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &summer, &local));
-    EXPECT_EQ(Text(local), "2018-06-05 12:30:00");
+    EXPECT_EQ(FieldsText(local), "2018-06-05 12:30:00");
 }
 
 TEST(TimeClock, FixedClockAndOffset)
@@ -156,10 +152,10 @@ TEST(TimeClock, FixedClockAndOffset)
         SYSTEMTIME system, local;
         GetSystemTime(&system);
         GetLocalTime(&local);
-        EXPECT_EQ(Text(system), "2018-06-05 12:30:00");
+        EXPECT_EQ(FieldsText(system), "2018-06-05 12:30:00");
         EXPECT_EQ(system.wMilliseconds, 250);
         EXPECT_EQ(system.wDayOfWeek, 2);  // a Tuesday
-        EXPECT_EQ(Text(local), "2018-06-05 14:30:00");
+        EXPECT_EQ(FieldsText(local), "2018-06-05 14:30:00");
         FILETIME precise;
         GetSystemTimePreciseAsFileTime(&precise);
         EXPECT_EQ((uint64_t(precise.dwHighDateTime) << 32) | precise.dwLowDateTime, Ticks(fixed));

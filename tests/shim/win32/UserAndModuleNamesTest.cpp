@@ -8,26 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 
 namespace {
 
-class NamesSettingsScope {
-public:
-    NamesSettingsScope() : fSaved(Win32Shim::GetSettings()), fSettings(fSaved) {}
-    ~NamesSettingsScope() { Win32Shim::SetSettings(fSaved); }
-    Win32Shim::Settings* operator->() { return &fSettings; }
-    void Apply() { Win32Shim::SetSettings(fSettings); }
-
-private:
-    Win32Shim::Settings fSaved;
-    Win32Shim::Settings fSettings;
-};
-
 // Unlike the computer-name functions, the size counts the NUL also on success.
 TEST(Win32ShimUserName, SizesCountTheTerminator)
 {
-    NamesSettingsScope settings;
+    SettingsTestSupport::SettingsScope settings;
     settings->UserName = "j\xc3\xb6rg";  // jörg
     settings.Apply();
 
@@ -55,7 +44,7 @@ TEST(Win32ShimUserName, SizesCountTheTerminator)
 
 TEST(Win32ShimUserLanguage, FollowsTheSettingOrTheSystemLocale)
 {
-    NamesSettingsScope settings;
+    SettingsTestSupport::SettingsScope settings;
     settings->UserLanguage = 0;
     settings.Apply();
     EXPECT_EQ(LANGIDFROMLCID(GetSystemDefaultLCID()), GetUserDefaultLangID());

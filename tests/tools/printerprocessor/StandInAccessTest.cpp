@@ -25,19 +25,18 @@
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/TestRoot.h"
 
-namespace {
+namespace StandInAccessTests {
 
 using namespace PrinterLinkTestSupport;
 using namespace StandInSupport;
-using IPCTestSupport::ObjectFile;
-using IPCTestSupport::ObjectMode;
-using IPCTestSupport::Plain;
 
-enum { cJob = 145 };
+namespace {
 
 // The id of a block every authenticated user may open: the other user's
 // process shows with it that it reaches the layer at all.
@@ -64,7 +63,7 @@ int32_t SubmissionFailure(const GPPJobInfo& inJob, bool& outTaken, std::string& 
         outTaken = submitter.SubmitToPrinterProcessors();
         return 0;
     } catch (const GException& inFailure) {
-        outText = Plain(inFailure.GetDescription());
+        outText = GTestSupport::AsciiOf(inFailure.GetDescription());
         return inFailure.GetExceptionID();
     }
 }
@@ -202,17 +201,17 @@ TEST_F(StandInAccessTest, AnotherUserCanNeitherOpenTheLinkNorReadAJobWhileTheUse
     auto queue = std::make_unique<GPPIPCMessageQueue>(session, peer, numbers[0], created);
     GString jobText;
     Job("Relvox U").WriteText(jobText);
-    ASSERT_TRUE(queue->TryToAddRawMessage(cJob, Bytes(Plain(jobText))));
+    ASSERT_TRUE(queue->TryToAddRawMessage(GPPJobSubmitter::cJobMessage, GTestSupport::BufferOf(GTestSupport::AsciiOf(jobText))));
     bool controlCreated = false;
     GSharedMemory control(GPPIPCMessageQueue::GetMemoryPath(CurrentSession()), GBuffer(cControlID), 4, controlCreated);
 
     // The link's objects are the user's own: owner-only files.
     const std::string queueID = "P" + std::to_string(peer) + "MQ" + std::to_string(numbers[0]);
-    const std::string queueFile = ObjectFile(QueueName(session, peer, numbers[0]));
+    const std::string queueFile = IPCTestSupport::ObjectFile(QueueName(session, peer, numbers[0]));
     for (const std::string& name : {QueueName(session, peer, numbers[0]), "Global\\OrvShL" + queueID,
                                     TableName(false, GPPIPCMessageQueueMgr::cNormalTable),
                                     std::string("Global\\OrvShLGIPC_PP")})
-        EXPECT_EQ(0600, ObjectMode(name)) << name;
+        EXPECT_EQ(0600, IPCTestSupport::ObjectMode(name)) << name;
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" + self
@@ -224,9 +223,11 @@ TEST_F(StandInAccessTest, AnotherUserCanNeitherOpenTheLinkNorReadAJobWhileTheUse
 
     // The user's own printer processor still takes a job.
     queue.reset();
-    EXPECT_TRUE(Manager().SendJob(peer, cJob, Job("Relvox U")));
+    EXPECT_TRUE(Manager().SendJob(peer, GPPJobSubmitter::cJobMessage, Job("Relvox U")));
     EXPECT_EQ(0, GTestSupport::WaitChild(peer));
     EXPECT_NE(std::string::npos, ReadHost(log).find("PrinterName: Relvox U")) << ReadHost(log);
 }
 
 }  // namespace
+
+}  // namespace StandInAccessTests

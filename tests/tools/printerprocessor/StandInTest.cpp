@@ -20,21 +20,23 @@
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "plugin/printerlink/GPPProcesses.h"
 #include "plugin/printerlink/GPPRegistry.h"
+#include "plugin/printerlink/GPPJobInfo.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "io/GPrefMemoryModule.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 
-namespace {
+namespace StandInTests {
 
 using namespace PrinterLinkTestSupport;
 using namespace StandInSupport;
 
-enum { cJob = 145 };
+namespace {
 
 const std::string cNonBMP = "\xED\xA0\xBD\xED\xB8\x80";  // U+1F600, each UTF-16 unit on its own
 
@@ -115,23 +117,22 @@ TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
     GPrefMemoryModule settings;
     EXPECT_EQ(812, LoadPackage("Relvox A", settings, jobOptions));
     EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("UserSettings")) == GString("true"));
-    EXPECT_EQ("PrinterFiles", GStringTestSupport::Bytes(jobOptions.GetBranch().GetLeaf().GetBuffer(GUTF8Encoding::GetInstance())));
+    EXPECT_EQ("PrinterFiles", GTestSupport::Utf8Of(jobOptions.GetBranch().GetLeaf()));
     QByteArray listing;
     const std::string package = GTestSupport::LinuxOf(
-        GStringTestSupport::Bytes(info.fContextFilePath.GetCrossPlatformString().GetBuffer(GUTF8Encoding::GetInstance())));
+        GTestSupport::Utf8Of(info.fContextFilePath.GetCrossPlatformString()));
     EXPECT_EQ(0, ZipTestSupport::RunPython(
                      QStringLiteral("import sys, zipfile\n"
                                     "z = zipfile.ZipFile(sys.argv[1])\n"
                                     "for i in z.infolist(): print(i.filename, i.flag_bits & 1, len(z.read(i, pwd=sys.argv[2].encode())))\n"),
                      QStringList{QString::fromStdString(package),
-                                 QString::fromStdString(GStringTestSupport::Bytes(
-                                     GetRelvoxPackagePassword().GetBuffer(GUTF8Encoding::GetInstance())))},
+                                 QString::fromStdString(GTestSupport::Utf8Of(GetRelvoxPackagePassword()))},
                      QStringLiteral("/"), &listing));
     EXPECT_NE(-1, listing.indexOf("PrinterFiles/Relvox.joboptions 1 "));
     EXPECT_NE(-1, listing.indexOf("Project/Project.prefs 1 ")) << listing.toStdString();
 
     const GBuffer payload = JobPayload(GStringTestSupport::U16(u"Relvox A\U0001F600"));
-    const std::string bytes = GStringTestSupport::Bytes(payload);
+    const std::string bytes = GTestSupport::StringOf(payload);
     // The wire form: the dictionary block in UTF-8 without byte-order mark
     // or terminator, one quoted key and value per CR LF line.
     EXPECT_EQ(0u, bytes.find("#BEGINDICT\r\n"));
@@ -140,7 +141,7 @@ TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
     EXPECT_NE(std::string::npos, bytes.find("\r\n\"PrinterID\" \"\"\r\n"));
     EXPECT_NE(std::string::npos, bytes.find("\"PrinterName\" \"Relvox A" + cNonBMP + "\"\r\n"));
     EXPECT_EQ(8u, Count(bytes, "\r\n"));
-    EXPECT_TRUE(Manager().SendRaw(peer, cJob, payload));
+    EXPECT_TRUE(Manager().SendRaw(peer, GPPJobSubmitter::cJobMessage, payload));
     EXPECT_EQ(0, GTestSupport::WaitChild(peer));
     EXPECT_EQ(ExpectedJob(Self(), "Relvox A" + cNonBMP), ReadHost(log));
     EXPECT_EQ(1u, Count(ReadHost(HostFile("one.out")), "Job from process"));
@@ -152,7 +153,7 @@ TEST_F(StandInTest, APeerThatDoesNotRegisterIsSkipped)
     const int peer = fPeers.Start({"--no-register"}, output);
     ASSERT_TRUE(WaitFor([&] { return ReadHost(output).find("running") != std::string::npos; }, peer));
     EXPECT_EQ(GPPIPCManager::cNotRegistered, Manager().GetListeningState(peer));
-    EXPECT_FALSE(Manager().SendRaw(peer, cJob, JobPayload(GString("R"))));
+    EXPECT_FALSE(Manager().SendRaw(peer, GPPJobSubmitter::cJobMessage, JobPayload(GString("R"))));
     EXPECT_EQ(0, Manager().GetDelayedMessageCount());
 }
 
@@ -161,7 +162,7 @@ TEST_F(StandInTest, ASlowPeerDoesNotTakeTheJobAndNothingIsLeftForIt)
     const std::string log = HostFile("slow.log");
     const int peer = fPeers.StartListening({"--slow", "--log", NativeOf(log)}, HostFile("slow.out"));
     ASSERT_NE(0, peer);
-    EXPECT_FALSE(Manager().SendRaw(peer, cJob, JobPayload(GString("R"))));
+    EXPECT_FALSE(Manager().SendRaw(peer, GPPJobSubmitter::cJobMessage, JobPayload(GString("R"))));
     // The flags are down again and no queue of the peer is left open.
     GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
     GTable<GPair<int32_t, GPair<int32_t, int32_t>>> entries;
@@ -203,7 +204,7 @@ TEST_F(StandInTest, APeerThatEndedWhileRegisteredIsCleanedOut)
     if (Manager().HasGlobalTable()) {
         EXPECT_FALSE(GPPIPCMessageQueueMgr(true, GPPIPCMessageQueueMgr::cNormalTable).IsRegistered(peer));
     }
-    EXPECT_FALSE(Manager().SendRaw(peer, cJob, JobPayload(GString("R"))));
+    EXPECT_FALSE(Manager().SendRaw(peer, GPPJobSubmitter::cJobMessage, JobPayload(GString("R"))));
 }
 
 TEST_F(StandInTest, APeerKilledWhileHoldingTheTableLeavesItUsable)
@@ -226,7 +227,7 @@ TEST_F(StandInTest, ABroadcastReachesTwoPeersOnceEach)
     const int second = fPeers.StartListening({"--log", NativeOf(secondLog), "--jobs", "1"}, HostFile("second.out"));
     ASSERT_NE(0, first);
     ASSERT_NE(0, second);
-    EXPECT_EQ(2, Manager().BroadcastRaw(cJob, JobPayload(GString("Both"))));
+    EXPECT_EQ(2, Manager().BroadcastRaw(GPPJobSubmitter::cJobMessage, JobPayload(GString("Both"))));
     EXPECT_EQ(0, GTestSupport::WaitChild(first));
     EXPECT_EQ(0, GTestSupport::WaitChild(second));
     EXPECT_EQ(ExpectedJob(Self(), "Both"), ReadHost(firstLog));
@@ -260,7 +261,7 @@ TEST_F(StandInTest, AnInvalidJobIsShownAsSuchAndNotCounted)
     ASSERT_NE(0, peer);
     for (const auto& test : cCases) {
         SCOPED_TRACE(test.Name);
-        ASSERT_TRUE(Manager().SendRaw(peer, cJob, JobPayload(GString("R"), test.JobPath, test.CopyCount, test.UserName)));
+        ASSERT_TRUE(Manager().SendRaw(peer, GPPJobSubmitter::cJobMessage, JobPayload(GString("R"), test.JobPath, test.CopyCount, test.UserName)));
     }
     EXPECT_EQ(0, GTestSupport::WaitChild(peer));
     // One record a job, in the order sent, each ending with its PrinterID line.
@@ -290,7 +291,7 @@ TEST_F(StandInTest, HelpListsEveryOptionAndTheLogTakesALinuxPathOrSaysWhyNot)
     const std::string log = HostFile("linux.log");
     const int peer = fPeers.StartListening({"--log", log, "--jobs", "1"}, HostFile("linux.out"));
     ASSERT_NE(0, peer);
-    EXPECT_TRUE(Manager().SendRaw(peer, cJob, JobPayload(GString("Linux"))));
+    EXPECT_TRUE(Manager().SendRaw(peer, GPPJobSubmitter::cJobMessage, JobPayload(GString("Linux"))));
     EXPECT_EQ(0, GTestSupport::WaitChild(peer));
     EXPECT_EQ(ExpectedJob(Self(), "Linux"), ReadHost(log));
 
@@ -327,3 +328,5 @@ TEST_F(StandInTest, TheCacheNumberAndThePackagesPageAdjustmentsAreTheOnesAskedFo
 }
 
 }  // namespace
+
+}  // namespace StandInTests
