@@ -13,30 +13,20 @@
 #include "io/GLngString.h"
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace GLngStringTestLocal {
 
-using GStringTestSupport::Text;
-
-std::string Plain(const GString& inText)
-{
-    std::string text;
-    for (char16_t unit : Text(inText))
-        text += unit < 0x80 ? static_cast<char>(unit) : '?';
-    return text;
-}
-
-std::string Readable(const GLngString& inMessage)
-{
-    return Plain(inMessage.GetReadableString());
-}
+using GExceptionTestSupport::Readable;
+using GTestSupport::AsciiOf;
 
 std::string TextForm(const GLngString& inMessage)
 {
     GString text;
     GLngString::ToString(inMessage, text);
-    return Plain(text);
+    return AsciiOf(text);
 }
 
 std::unique_ptr<GLngString> Read(const std::string& inText)
@@ -104,7 +94,7 @@ TEST_F(GLngStringTest, AMissingNestedMessageRendersTheWholeMessageInEnglish)
     EXPECT_FALSE(message.GetReadableString(GString("deDE"), out));
     EXPECT_TRUE(out.IsEmpty());
     EXPECT_TRUE(message.GetReadableString(GString("enUS"), out));
-    EXPECT_EQ(Plain(out), "[Disk full]");
+    EXPECT_EQ(AsciiOf(out), "[Disk full]");
 }
 
 TEST_F(GLngStringTest, AMissingSubstitutedIDIsAnEmptyTextNotAFailure)
@@ -113,9 +103,9 @@ TEST_F(GLngStringTest, AMissingSubstitutedIDIsAnEmptyTextNotAFailure)
     message.AddStringID(200);
     GString out;
     EXPECT_TRUE(message.GetReadableString(GString("deDE"), out));
-    EXPECT_EQ(Plain(out), "<>");
+    EXPECT_EQ(AsciiOf(out), "<>");
     EXPECT_TRUE(message.GetReadableString(GString("enUS"), out));
-    EXPECT_EQ(Plain(out), "[Disk full]");
+    EXPECT_EQ(AsciiOf(out), "[Disk full]");
 }
 
 TEST_F(GLngStringTest, PlaceholdersTakeSubstitutionsByNumberAndInTurn)
@@ -308,7 +298,7 @@ TEST_F(GLngStringTest, TextFormReadsBack)
     std::unique_ptr<GLngString> path = Read("S 2 %1 1 p 8 C:/x.txt");
     GString again;
     GLngString::ToString(*path, again);
-    EXPECT_EQ(Plain(again), "S 2 %1 1 p 8 C:/x.txt");
+    EXPECT_EQ(AsciiOf(again), "S 2 %1 1 p 8 C:/x.txt");
 }
 
 struct TextFormCase {
@@ -388,4 +378,5 @@ TEST_F(GLngStringTest, ExceptionCarriesItsMessage)
     }
 }
 
+}  // namespace GLngStringTestLocal
 }  // namespace

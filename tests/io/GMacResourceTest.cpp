@@ -22,10 +22,11 @@
 #include "tests/support/StreamText.h"
 
 namespace {
+namespace GMacResourceTestLocal {
 
 using GTestSupport::MemoryStreamOf;
 using GTestSupport::ReadAll;
-
+using GTestSupport::StringOf;
 using GTestSupport::ThrownID;
 
 struct Resource {
@@ -35,7 +36,7 @@ struct Resource {
     std::string fName;  // empty: no name
 };
 
-void Put(std::string& ioBytes, uint32_t inValue, int inWidth)
+void PutBigEndian(std::string& ioBytes, uint32_t inValue, int inWidth)
 {
     for (int i = inWidth - 1; i >= 0; --i)
         ioBytes += static_cast<char>((inValue >> (8 * i)) & 0xFF);
@@ -55,43 +56,43 @@ std::string Fork(const std::vector<Resource>& inResources, bool inNoTypes = fals
     std::map<std::string, std::string> references;
     for (const Resource& r : inResources) {
         std::string& list = references[r.fType];
-        Put(list, static_cast<uint16_t>(r.fID), 2);
+        PutBigEndian(list, static_cast<uint16_t>(r.fID), 2);
         if (r.fName.empty()) {
-            Put(list, 0xFFFF, 2);
+            PutBigEndian(list, 0xFFFF, 2);
         } else {
-            Put(list, static_cast<uint32_t>(names.size()), 2);
+            PutBigEndian(list, static_cast<uint32_t>(names.size()), 2);
             names += static_cast<char>(r.fName.size());
             names += r.fName;
         }
-        Put(list, 0, 1);
-        Put(list, static_cast<uint32_t>(data.size()), 3);
-        Put(list, 0, 4);
-        Put(data, static_cast<uint32_t>(r.fData.size()), 4);
+        PutBigEndian(list, 0, 1);
+        PutBigEndian(list, static_cast<uint32_t>(data.size()), 3);
+        PutBigEndian(list, 0, 4);
+        PutBigEndian(data, static_cast<uint32_t>(r.fData.size()), 4);
         data += r.fData;
     }
     std::string typeList;
-    Put(typeList, inNoTypes ? 0xFFFF : static_cast<uint32_t>(types.size() - 1), 2);
+    PutBigEndian(typeList, inNoTypes ? 0xFFFF : static_cast<uint32_t>(types.size() - 1), 2);
     uint32_t referenceOffset = 2 + 8 * static_cast<uint32_t>(types.size());
     std::string referenceLists;
     for (const std::string& type : types) {
         typeList += type;
         const std::string& list = references[type];
-        Put(typeList, static_cast<uint32_t>(list.size() / 12 - 1), 2);
-        Put(typeList, referenceOffset, 2);
+        PutBigEndian(typeList, static_cast<uint32_t>(list.size() / 12 - 1), 2);
+        PutBigEndian(typeList, referenceOffset, 2);
         referenceOffset += static_cast<uint32_t>(list.size());
         referenceLists += list;
     }
     std::string map(24, '\0');
-    Put(map, 28, 2);  // the type list follows the map's fixed part
-    Put(map, static_cast<uint32_t>(28 + typeList.size() + referenceLists.size()), 2);
+    PutBigEndian(map, 28, 2);  // the type list follows the map's fixed part
+    PutBigEndian(map, static_cast<uint32_t>(28 + typeList.size() + referenceLists.size()), 2);
     map += typeList + referenceLists + names;
 
     std::string fork;
     const uint32_t dataOffset = 16;
-    Put(fork, dataOffset, 4);
-    Put(fork, dataOffset + static_cast<uint32_t>(data.size()), 4);
-    Put(fork, static_cast<uint32_t>(data.size()), 4);
-    Put(fork, static_cast<uint32_t>(map.size()), 4);
+    PutBigEndian(fork, dataOffset, 4);
+    PutBigEndian(fork, dataOffset + static_cast<uint32_t>(data.size()), 4);
+    PutBigEndian(fork, static_cast<uint32_t>(data.size()), 4);
+    PutBigEndian(fork, static_cast<uint32_t>(map.size()), 4);
     return fork + data + map;
 }
 
@@ -113,14 +114,14 @@ TEST_F(GMacResourceTest, TypesAndResources)
     EXPECT_EQ(text, fork.GetTypeAtIndex(0));
 
     const GMacResourceData hello = fork.GetData(text, 128);
-    EXPECT_EQ(GTestSupport::Text(hello.GetName()), "Hello");
+    EXPECT_EQ(StringOf(hello.GetName()), "Hello");
     EXPECT_EQ(hello.GetLength(), 10u);
     EXPECT_EQ(hello.GetOffset(), 16u + 4u);
     const GMacResourceData unnamed = fork.GetData(GMacResource::MakeCode("TEXT"), 129);
     EXPECT_EQ(unnamed.GetName().GetLength(), 0);
     EXPECT_EQ(unnamed.GetLength(), 3u);
     EXPECT_EQ(fork.GetData(GMacResource::MakeCode("ICON"), -5).GetResourceID(), -5);
-    EXPECT_EQ(GTestSupport::Text(fork.GetDataAtIndex(GMacResource::MakeCode("ICON"), 0).GetName()), "Bild");
+    EXPECT_EQ(StringOf(fork.GetDataAtIndex(GMacResource::MakeCode("ICON"), 0).GetName()), "Bild");
     // Missing types and ids give empty objects.
     EXPECT_EQ(fork.GetType(GMacResource::MakeCode("NONE")), GMacResourceType());
     EXPECT_EQ(fork.GetData(text, 130), GMacResourceData());
@@ -193,7 +194,7 @@ TEST_F(GMacResourceTest, ParamsRoundTrip)
     GDict<GString, GString> params;
     data.GetParams(params);
     EXPECT_EQ(GStringTestSupport::Text(*params.Find(GString("MacResourceName"))), u"R\u00e9sum\u00e9");
-    EXPECT_EQ(GExceptionTestSupport::Plain(*params.Find(GString("MacResourceID"))), "-12");
+    EXPECT_EQ(GTestSupport::AsciiOf(*params.Find(GString("MacResourceID"))), "-12");
     GMacResourceData back;
     back.SetParams(params);
     EXPECT_EQ(back, data);
@@ -220,7 +221,7 @@ TEST_F(GMacResourceTest, PostResourcesJoinIntoTheFontProgram)
     ASSERT_EQ(stream.Read(out, 4), 4);
     GAutoPtr<GInStream> clone(stream.CreateClone());
     const std::string expected = std::string("%!FontType1\r\x80\x01\0eexec\r", 21);
-    EXPECT_EQ(GTestSupport::Text(out) + ReadAll(stream, 3), expected);
+    EXPECT_EQ(StringOf(out) + ReadAll(stream, 3), expected);
     EXPECT_EQ(stream.Read(out, 10), -1);
     EXPECT_EQ(ReadAll(*clone, 100), expected.substr(4));
     stream.Reset();
@@ -247,4 +248,5 @@ TEST_F(GMacResourceTest, ResourceStreamOverAFileFork)
     EXPECT_EQ(ReadAll(data, 100), "abc");
 }
 
+}  // namespace GMacResourceTestLocal
 }  // namespace

@@ -17,17 +17,15 @@
 #include "io/GStreamSupport.h"
 #include "io/GTypeEnums.h"
 #include "platform/GFileType.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace GStreamSupportTestLocal {
 
-using GStringTestSupport::Bytes;
 using GStringTestSupport::Text;
-
-GBuffer Buffer(const std::string& inBytes)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inBytes.data()), static_cast<int32_t>(inBytes.size()));
-}
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
 
 std::string BE16(uint32_t inValue)
 {
@@ -135,7 +133,7 @@ std::string Repeat(char inByte, size_t inCount)
 // itself.
 class NoCloneStream : public GInStream {
 public:
-    explicit NoCloneStream(const std::string& inBytes) : fBytes(Buffer(inBytes)), fStream(fBytes) {}
+    explicit NoCloneStream(const std::string& inBytes) : fBytes(BufferOf(inBytes)), fStream(fBytes) {}
     GInStream* CreateClone() const override { return nullptr; }
     int32_t Read(GBuffer& outBuffer, int32_t inMaxCount) override { return fStream.Read(outBuffer, inMaxCount); }
     int64_t Skip(int64_t inCount) override { return fStream.Skip(inCount); }
@@ -175,13 +173,13 @@ protected:
 
     static GTypeEnums::Types TypeOf(const std::string& inBytes)
     {
-        const GBuffer bytes = Buffer(inBytes);
+        const GBuffer bytes = BufferOf(inBytes);
         GMemoryInStream stream(bytes);
         return GStreamSupport::GetStreamType(stream);
     }
     static bool IsOfType(const std::string& inBytes, int32_t inType)
     {
-        const GBuffer bytes = Buffer(inBytes);
+        const GBuffer bytes = BufferOf(inBytes);
         GMemoryInStream stream(bytes);
         return GStreamSupport::StreamIsOfType(stream, static_cast<GTypeEnums::Types>(inType));
     }
@@ -322,14 +320,14 @@ TEST_F(GStreamSupportTest, OverlappingKindsAreEachAccepted)
 
 TEST_F(GStreamSupportTest, RecognisersLeaveTheCallersStreamWhereItWas)
 {
-    const GBuffer bytes = Buffer("%PDF-1.4\nrest");
+    const GBuffer bytes = BufferOf("%PDF-1.4\nrest");
     GMemoryInStream stream(bytes);
     GBuffer read;
     ASSERT_EQ(stream.Read(read, 3), 3);
     EXPECT_EQ(GStreamSupport::GetStreamType(stream), GTypeEnums::cPDF);
     EXPECT_TRUE(GStreamSupport::StreamIsOfType(stream, GTypeEnums::cPDF));
     ASSERT_EQ(stream.Read(read, 3), 3);
-    EXPECT_EQ(Bytes(read), "F-1");
+    EXPECT_EQ(StringOf(read), "F-1");
 }
 
 TEST_F(GStreamSupportTest, StreamThatCannotCloneIsReadItselfAndLeftAtItsStart)
@@ -339,7 +337,7 @@ TEST_F(GStreamSupportTest, StreamThatCannotCloneIsReadItselfAndLeftAtItsStart)
     EXPECT_TRUE(GStreamSupport::StreamIsOfType(stream, GTypeEnums::cMacResourceFork));
     GBuffer read;
     ASSERT_EQ(stream.Read(read, 4), 4);
-    EXPECT_EQ(Bytes(read), BE32(256));
+    EXPECT_EQ(StringOf(read), BE32(256));
 }
 
 TEST_F(GStreamSupportTest, ErrorsOfTheStreamPassThrough)
@@ -433,7 +431,7 @@ TEST_F(GStreamSupportTest, OpenTypeEmbeddableNeedsTheTablesOfItsFlavour)
         {Sfnt("wOFF", {"cmap", "CFF "}), false},
     };
     for (const Case& test : cases) {
-        const GBuffer bytes = Buffer(test.fBytes);
+        const GBuffer bytes = BufferOf(test.fBytes);
         GMemoryInStream stream(bytes);
         int32_t length = -1;
         EXPECT_EQ(GStreamSupport::StreamIsOpenTypeEmbeddable(stream, length), test.fExpected);
@@ -470,7 +468,7 @@ TEST_F(GStreamSupportTest, TypeTextsAreTheRegisteredNames)
 
 TEST_F(GStreamSupportTest, StreamLengthCountsFromThePositionAndResets)
 {
-    const GBuffer bytes = Buffer(Repeat('x', 100));
+    const GBuffer bytes = BufferOf(Repeat('x', 100));
     GMemoryInStream stream(bytes);
     EXPECT_EQ(stream.Skip(10), 10);
     EXPECT_EQ(GStreamSupport::GetStreamLength(stream), 90u);
@@ -491,15 +489,15 @@ TEST_F(GStreamSupportTest, GetContentAppendsEverythingAndResets)
     std::string content;
     for (int32_t i = 0; i < 250000; ++i)
         content += static_cast<char>(i % 251);
-    const GBuffer bytes = Buffer(content);
+    const GBuffer bytes = BufferOf(content);
     GMemoryInStream stream(bytes);
     GBuffer read;
     stream.Read(read, 7);
-    GBuffer collected = Buffer("head:");
+    GBuffer collected = BufferOf("head:");
     EXPECT_EQ(GStreamSupport::GetContent(stream, collected), 250000);
-    EXPECT_EQ(Bytes(collected), "head:" + content);
+    EXPECT_EQ(StringOf(collected), "head:" + content);
     ASSERT_EQ(stream.Read(read, 3), 3);
-    EXPECT_EQ(Bytes(read), content.substr(0, 3));
+    EXPECT_EQ(StringOf(read), content.substr(0, 3));
 }
 
 TEST_F(GStreamSupportTest, CopyStreamCopiesFromThePosition)
@@ -507,13 +505,13 @@ TEST_F(GStreamSupportTest, CopyStreamCopiesFromThePosition)
     std::string content;
     for (int32_t i = 0; i < 230000; ++i)
         content += static_cast<char>('a' + i % 26);
-    const GBuffer bytes = Buffer(content);
+    const GBuffer bytes = BufferOf(content);
     GMemoryInStream source(bytes);
     EXPECT_EQ(source.Skip(5), 5);
     GBuffer copied;
     GMemoryOutStream target(copied);
     EXPECT_EQ(GStreamSupport::CopyStream(source, target), int64_t(content.size() - 5));
-    EXPECT_EQ(Bytes(copied), content.substr(5));
+    EXPECT_EQ(StringOf(copied), content.substr(5));
 
     GMemoryInStream empty(GBuffer::cEmptyBuffer);
     EXPECT_EQ(GStreamSupport::CopyStream(empty, target), 0);
@@ -539,19 +537,20 @@ TEST_F(GStreamSupportTest, StreamsAreEqualComparesLengthAndBytes)
         {large, large + "x", false},
     };
     for (const Case& test : cases) {
-        const GBuffer first = Buffer(test.fFirst);
-        const GBuffer second = Buffer(test.fSecond);
+        const GBuffer first = BufferOf(test.fFirst);
+        const GBuffer second = BufferOf(test.fSecond);
         GMemoryInStream firstStream(first);
         GMemoryInStream secondStream(second);
         EXPECT_EQ(GStreamSupport::StreamsAreEqual(firstStream, secondStream), test.fExpected)
             << test.fFirst.size() << " / " << test.fSecond.size();
     }
 
-    const GBuffer bytes = Buffer("some bytes");
+    const GBuffer bytes = BufferOf("some bytes");
     GMemoryInStream stream(bytes);
     GInStream* clone = stream.CreateClone();
     EXPECT_TRUE(GStreamSupport::StreamsAreEqual(stream, *clone));
     delete clone;
 }
 
+}  // namespace GStreamSupportTestLocal
 }  // namespace

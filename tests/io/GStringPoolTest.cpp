@@ -18,11 +18,15 @@
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
 #include "io/win32/PWinPlatformEncodingFactory.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace GStringPoolTestLocal {
 
 using GStringTestSupport::Text;
+using GTestSupport::AsciiOf;
+using GTestSupport::StringOf;
 
 // What a test sees of the reads the pools asked the folder for.
 struct SpyFolderLog {
@@ -82,19 +86,11 @@ private:
     SpyFolderLog& fLog;
 };
 
-std::string Str(const GString& inText)
-{
-    std::string text;
-    for (char16_t unit : Text(inText))
-        text += unit < 0x80 ? static_cast<char>(unit) : '?';
-    return text;
-}
-
 std::vector<std::string> Strs(const GTable<GString>& inTable)
 {
     std::vector<std::string> texts;
     for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        texts.push_back(Str(inTable[i]));
+        texts.push_back(AsciiOf(inTable[i]));
     return texts;
 }
 
@@ -132,7 +128,7 @@ protected:
     {
         GString language;
         GStringPool::GetLanguage(language);
-        return Str(language);
+        return AsciiOf(language);
     }
 
     SpyFolderLog fLog;
@@ -146,7 +142,7 @@ protected:
 TEST_F(GStringPoolTest, InitializeMakesEnglishCurrentAndNeutralUnlisted)
 {
     EXPECT_EQ(Current(), "enUS");
-    EXPECT_EQ(Str(GStringPool::cNeutral), "Neutral");
+    EXPECT_EQ(AsciiOf(GStringPool::cNeutral), "Neutral");
     EXPECT_EQ(GStringPool::sEnglishTable, GStringPool::sCurrentLanguageTable);
     EXPECT_NE(GStringPool::sNeutralTable, nullptr);
     EXPECT_EQ(Strs(GStringPool::sLanguages), std::vector<std::string>{"enUS"});
@@ -163,19 +159,19 @@ TEST_F(GStringPoolTest, NeutralThenCurrentThenEnglish)
     SetText("enUS", 3, "english 3");
     ASSERT_TRUE(GStringPool::SetLanguage(GString("deDE")));
 
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "neutral");  // Neutral beats the current language
-    EXPECT_EQ(Str(GStringPool::GetString(2)), "deutsch 2");
-    EXPECT_EQ(Str(GStringPool::GetString(3)), "english 3");  // missing in deDE
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "neutral");  // Neutral beats the current language
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(2)), "deutsch 2");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(3)), "english 3");  // missing in deDE
     EXPECT_EQ(&GStringPool::GetString(4), &GString::cEmptyString);
 
     GString out("stale");
     EXPECT_TRUE(GStringPool::GetString(3, out));
-    EXPECT_EQ(Str(out), "english 3");
+    EXPECT_EQ(AsciiOf(out), "english 3");
     EXPECT_FALSE(GStringPool::GetString(4, out));
     EXPECT_TRUE(out.IsEmpty());
 
     GStringPool::SetLanguage(GString("enUS"));
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "neutral");  // in every language
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "neutral");  // in every language
 }
 
 TEST_F(GStringPoolTest, LookupInOneLanguageDoesNotFallBack)
@@ -186,10 +182,10 @@ TEST_F(GStringPoolTest, LookupInOneLanguageDoesNotFallBack)
     EXPECT_FALSE(GStringPool::GetString(GString("deDE"), 5, out));
     EXPECT_TRUE(out.IsEmpty());
     EXPECT_TRUE(GStringPool::GetString(GString("deDE"), 6, out));
-    EXPECT_EQ(Str(out), "sechs");
+    EXPECT_EQ(AsciiOf(out), "sechs");
     EXPECT_FALSE(GStringPool::GetString(GString("frFR"), 5, out));
     EXPECT_EQ(&GStringPool::GetString(GString("frFR"), 5), &GString::cEmptyString);
-    EXPECT_EQ(Str(GStringPool::GetString(GString("enUS"), 5)), "five");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(GString("enUS"), 5)), "five");
 }
 
 TEST_F(GStringPoolTest, AnEmptyTextIsATextAndNotAMissingID)
@@ -256,14 +252,14 @@ TEST_F(GStringPoolTest, LanguageFilesAreReadOnFirstUse)
     SetText("enUS", 4, "four");
     EXPECT_TRUE(GStringPool::SetLanguage(GString("deDE")));
     EXPECT_EQ(Current(), "deDE");
-    EXPECT_EQ(Str(GStringPool::GetString(3)), "drei");
-    EXPECT_EQ(Str(GStringPool::GetString(4)), "four");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(3)), "drei");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(4)), "four");
     EXPECT_EQ(fLog.fReads["deDE"], 1);
     EXPECT_EQ(fLog.fReads.count("frFR"), 0u);  // only the language asked for
 
     // Asking a language directly reads its files too, once.
-    EXPECT_EQ(Str(GStringPool::GetString(GString("frFR"), 1)), "un");
-    EXPECT_EQ(Str(GStringPool::GetString(GString("frFR"), 1)), "un");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(GString("frFR"), 1)), "un");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(GString("frFR"), 1)), "un");
     EXPECT_EQ(fLog.fReads["frFR"], 1);
     EXPECT_EQ(Strs(GStringPool::sLanguages), (std::vector<std::string>{"enUS", "deDE", "frFR"}));
 }
@@ -313,7 +309,7 @@ TEST_F(GStringPoolTest, DeleteLanguage)
     ASSERT_TRUE(GStringPool::SetLanguage(GString("deDE")));
     GStringPool::DeleteLanguage(GString("deDE"));
     EXPECT_EQ(Current(), "enUS");
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "one");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "one");
     EXPECT_EQ(GStringPool::sLanguages.Find(GString("deDE")), -1);
     // It counts as read: its files are not read again, so it stays unavailable.
     EXPECT_FALSE(GStringPool::SetLanguage(GString("deDE")));
@@ -322,7 +318,7 @@ TEST_F(GStringPoolTest, DeleteLanguage)
     // The two tables the look-ups rely on stay.
     GStringPool::DeleteLanguage(GString("enUS"));
     GStringPool::DeleteLanguage(GString("Neutral"));
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "one");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "one");
     EXPECT_NE(GStringPool::sStringPoolTables.Find(GString("Neutral")), nullptr);
     EXPECT_NE(GStringPool::sStringPoolTables.Find(GString("enUS")), nullptr);
 }
@@ -335,7 +331,7 @@ TEST_F(GStringPoolTest, TempLanguageForcer)
         GStringPool::TempLanguageForcer forcer(GString("itIT"));  // unavailable
         EXPECT_FALSE(forcer.WasForced());
         EXPECT_EQ(Current(), "enUS");
-        EXPECT_EQ(Str(GStringPool::GetString(1)), "one");
+        EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "one");
     }
     EXPECT_EQ(Current(), "enUS");
 
@@ -343,7 +339,7 @@ TEST_F(GStringPoolTest, TempLanguageForcer)
     {
         GStringPool::TempLanguageForcer forcer(GString("frFR"));
         EXPECT_TRUE(forcer.WasForced());
-        EXPECT_EQ(Str(GStringPool::GetString(1)), "un");
+        EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "un");
         {
             GStringPool::TempLanguageForcer inner(GString("itIT"));
             EXPECT_TRUE(inner.WasForced());  // frFR gave way to the English fall-back
@@ -352,7 +348,7 @@ TEST_F(GStringPoolTest, TempLanguageForcer)
         EXPECT_EQ(Current(), "frFR");
     }
     EXPECT_EQ(Current(), "deDE");
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "eins");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "eins");
 }
 
 TEST_F(GStringPoolTest, AvailableLanguagesAreMadeOnceUntilFinalize)
@@ -384,7 +380,7 @@ TEST_F(GStringPoolTest, CompiledInIDsCountOnFromThePreviousRow)
         {0, "zero"}, {1, "one"}, {1300, "points"}, {1301, "picas"}, {1302, "inches"}, {7, "seven"}, {8, "eight"},
     };
     for (const auto& entry : expected)
-        EXPECT_EQ(Str(GStringPool::GetString(entry.first)), entry.second) << entry.first;
+        EXPECT_EQ(AsciiOf(GStringPool::GetString(entry.first)), entry.second) << entry.first;
     EXPECT_EQ(GStringPool::sEnglishTable->GetCount(), 7);
 }
 
@@ -415,8 +411,8 @@ TEST_F(GStringPoolTest, ACompiledInTextNeverReplacesAnExistingOne)
     static const GStringPoolDataStruct cSecond[] = {{2, "second"}};
     GStringPoolSupport::AddStringPoolData(GBuffer("deDE"), "WinAnsiEncoding", cFirst, 2, false);
     GStringPoolSupport::AddStringPoolData(GBuffer("deDE"), "WinAnsiEncoding", cSecond, 1, false);
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "from file");
-    EXPECT_EQ(Str(GStringPool::GetString(2)), "first");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "from file");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(2)), "first");
 }
 
 TEST_F(GStringPoolTest, HexadecimalTexts)
@@ -445,7 +441,7 @@ TEST_F(GStringPoolTest, HexadecimalTexts)
     } catch (const GException& e) {
         EXPECT_EQ(e.GetExceptionID(), 2452);
     }
-    EXPECT_EQ(Str(GStringPool::GetString(20)), "AB");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(20)), "AB");
     EXPECT_EQ(&GStringPool::GetString(21), &GString::cEmptyString);
 }
 
@@ -456,7 +452,7 @@ TEST_F(GStringPoolTest, UnknownEncodingRegistersTextsWithoutEncoding)
     const GStringPoolTable::Entry* entry = GStringPool::sEnglishTable->FindEntryForID(1);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->fEncoding, nullptr);
-    EXPECT_EQ(Str(entry->fText), "plain");
+    EXPECT_EQ(AsciiOf(entry->fText), "plain");
 }
 
 TEST_F(GStringPoolTest, TableCopiesAndAllStrings)
@@ -467,7 +463,7 @@ TEST_F(GStringPoolTest, TableCopiesAndAllStrings)
     table.SetDefaultString(2, GString("two"), nullptr);
     GStringPoolTable copy(table);
     table.SetString(1, GString("changed"), nullptr);
-    EXPECT_EQ(Str(*copy.FindStringForID(1)), "one");
+    EXPECT_EQ(AsciiOf(*copy.FindStringForID(1)), "one");
     EXPECT_EQ(copy.FindEntryForID(1)->fEncoding, GASCIIEncoding::GetInstance());
     EXPECT_EQ(copy.FindStringForID(3), nullptr);
 
@@ -475,8 +471,8 @@ TEST_F(GStringPoolTest, TableCopiesAndAllStrings)
     all.Set(99, GString("stale"));
     copy.GetAllStrings(all);
     EXPECT_EQ(all.GetCount(), 2);
-    EXPECT_EQ(Str(*all.Find(1)), "one");
-    EXPECT_EQ(Str(*all.Find(2)), "two");
+    EXPECT_EQ(AsciiOf(*all.Find(1)), "one");
+    EXPECT_EQ(AsciiOf(*all.Find(2)), "two");
 }
 
 // ---------------------------------------------------------------------------
@@ -536,7 +532,7 @@ TEST_F(GStringPoolTest, EncodingsByHeaderName)
     EXPECT_EQ(GStringPoolSupport::GetEncoding(GBuffer("UTF8Encoding")), GUTF8Encoding::GetInstance());
     GEncoding* shiftJIS = GStringPoolSupport::GetEncoding(GBuffer("ShiftJISEncoding"));
     ASSERT_NE(shiftJIS, nullptr);
-    EXPECT_EQ(GStringTestSupport::Bytes(shiftJIS->GetASCIIDescription()), "WinPlatformEncoding_CodePage932");
+    EXPECT_EQ(StringOf(shiftJIS->GetASCIIDescription()), "WinPlatformEncoding_CodePage932");
     for (const char* name : {"UTF-8Encoding", "winansiencoding", "WinAnsiEncoding ", "", "ASCIIEncoding"})
         EXPECT_EQ(GStringPoolSupport::GetEncoding(GBuffer(name)), nullptr) << name;
 
@@ -551,7 +547,7 @@ TEST_F(GStringPoolTest, IETFTags)
         {"xx", "xx-"},     {"e", "e"},        {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Str(GStringPoolSupport::ToIETF(GString(c.first))), c.second) << c.first;
+        EXPECT_EQ(AsciiOf(GStringPoolSupport::ToIETF(GString(c.first))), c.second) << c.first;
 }
 
 struct LocaleCase {
@@ -580,7 +576,7 @@ TEST_F(GStringPoolTest, BestLanguageForLocales)
         GString language("untouched");
         const bool found = GStringPoolSupport::GetBestMatchingDefaultAvailableLanguageForLocales(locales, language);
         EXPECT_EQ(found, !c.fExpected.empty()) << (c.fLocales.empty() ? "" : c.fLocales[0]);
-        EXPECT_EQ(Str(language), found ? c.fExpected : "untouched") << (c.fLocales.empty() ? "" : c.fLocales[0]);
+        EXPECT_EQ(AsciiOf(language), found ? c.fExpected : "untouched") << (c.fLocales.empty() ? "" : c.fLocales[0]);
     }
 }
 
@@ -598,7 +594,7 @@ TEST_F(GStringPoolTest, DefaultAvailableLanguagesListEveryFile)
 TEST_F(GStringPoolTest, ProductPrefixAndClosedFlag)
 {
     GStringPoolSupport::SetProductPrefix(GString("DQP"));
-    EXPECT_EQ(Str(GStringPoolSupport::sProductPrefix), "DQP");
+    EXPECT_EQ(AsciiOf(GStringPoolSupport::sProductPrefix), "DQP");
     GStringPoolSupport::CloseStringPools();
     EXPECT_TRUE(GStringPoolSupport::sStringPoolsClosed);
     GStringPoolSupport::OpenStringPools();
@@ -643,15 +639,15 @@ TEST_F(GStringPoolTest, LanguageNamesComeFromEachLanguagesTable)
 
     GString name("stale");
     cache.GetLanguageName(GString("deDE"), name);
-    EXPECT_EQ(Str(name), "Deutsch");
+    EXPECT_EQ(AsciiOf(name), "Deutsch");
     cache.GetLanguageName(GString("itIT"), name);
     EXPECT_TRUE(name.IsEmpty());
-    EXPECT_EQ(Str(cache.GetLanguageNameJapaneseScript(GString("deDE"))), "Doitsugo");
+    EXPECT_EQ(AsciiOf(cache.GetLanguageNameJapaneseScript(GString("deDE"))), "Doitsugo");
     EXPECT_EQ(&cache.GetLanguageNameRomanScript(GString("itIT")), &GString::cEmptyString);
 
     GString id("stale");
     cache.GetLanguageID(GString("English"), id);
-    EXPECT_EQ(Str(id), "enUS");
+    EXPECT_EQ(AsciiOf(id), "enUS");
     cache.GetLanguageID(GString("Eigo"), id);
     EXPECT_TRUE(id.IsEmpty());
     cache.GetLanguageID(GString("Deutsch"), id);  // only English is known without records
@@ -659,9 +655,9 @@ TEST_F(GStringPoolTest, LanguageNamesComeFromEachLanguagesTable)
 
     cache.SetLanguageScript(GLanguageInfoCache::cJapaneseScript);
     cache.GetLanguageName(GString("deDE"), name);
-    EXPECT_EQ(Str(name), "Doitsugo");
+    EXPECT_EQ(AsciiOf(name), "Doitsugo");
     cache.GetLanguageID(GString("Eigo"), id);
-    EXPECT_EQ(Str(id), "enUS");
+    EXPECT_EQ(AsciiOf(id), "enUS");
     cache.GetLanguageID(GString("English"), id);
     EXPECT_TRUE(id.IsEmpty());
 
@@ -678,4 +674,5 @@ TEST_F(GStringPoolTest, EnglishNameIsNotMatchedWhenEnglishHasNoName)
     EXPECT_TRUE(id.IsEmpty());
 }
 
+}  // namespace GStringPoolTestLocal
 }  // namespace
