@@ -21,6 +21,7 @@
 #include "tests/support/FileTestSupport.h"
 #include "tests/io/GStreamTestSupport.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/LineEndScope.h"
 
 namespace {
 namespace GStreamFilterTestLocal {
@@ -75,16 +76,7 @@ const int32_t cInvalidParameter = 40017;
 // The platform line end CR LF for the test, restored afterwards.
 class GStreamFilterTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        fOldCR = GBufferSupport::sLineEndingNeedsCR;
-        fOldLF = GBufferSupport::sLineEndingNeedsLF;
-        GBufferSupport::SetLineEnding(true, true);
-    }
-    void TearDown() override { GBufferSupport::SetLineEnding(fOldCR, fOldLF); }
-
-    bool fOldCR = false;
-    bool fOldLF = false;
+    GTestSupport::LineEndScope fLineEnd;
 };
 
 // ---- GHexDecode -------------------------------------------------------------------------

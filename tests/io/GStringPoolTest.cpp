@@ -20,6 +20,7 @@
 #include "io/win32/PWinPlatformEncodingFactory.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/LineEndScope.h"
 
 namespace {
 namespace GStringPoolTestLocal {
@@ -96,20 +97,13 @@ std::vector<std::string> Strs(const GTable<GString>& inTable)
 
 class GStringPoolTest : public GStringTestSupport::GStringTestBase {
 protected:
-    void SetUp() override
-    {
-        fNeededCR = GBufferSupport::sLineEndingNeedsCR;
-        fNeededLF = GBufferSupport::sLineEndingNeedsLF;
-        GBufferSupport::SetLineEnding(true, true);
-        GStringPool::Initialize();
-    }
+    void SetUp() override { GStringPool::Initialize(); }
 
     void TearDown() override
     {
         GLanguageInfoCache::SetInstance(nullptr);
         GStringPoolSupport::Finalize();
         GStringPool::Finalize();
-        GBufferSupport::SetLineEnding(fNeededCR, fNeededLF);
     }
 
     static void SetText(const char* inLanguage, int32_t inID, const char* inText)
@@ -131,9 +125,8 @@ protected:
         return AsciiOf(language);
     }
 
+    GTestSupport::LineEndScope fLineEnd;
     SpyFolderLog fLog;
-    bool fNeededCR = false;
-    bool fNeededLF = false;
 };
 
 // ---------------------------------------------------------------------------

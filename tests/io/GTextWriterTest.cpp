@@ -18,6 +18,7 @@
 #include "tests/io/GStreamTestSupport.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/LineEndScope.h"
 
 namespace {
 namespace GTextWriterTestLocal {
@@ -32,16 +33,7 @@ using GTestSupport::StringOf;
 // Installs the encodings and the platform line end CR LF, and restores them.
 class GTextWriterTest : public GStringTestSupport::GStringTestBase {
 protected:
-    void SetUp() override
-    {
-        fOldNeedsCR = GBufferSupport::sLineEndingNeedsCR;
-        fOldNeedsLF = GBufferSupport::sLineEndingNeedsLF;
-        GBufferSupport::SetLineEnding(true, true);
-    }
-    void TearDown() override { GBufferSupport::SetLineEnding(fOldNeedsCR, fOldNeedsLF); }
-
-    bool fOldNeedsCR = false;
-    bool fOldNeedsLF = false;
+    GTestSupport::LineEndScope fLineEnd;
 };
 
 // ---- Marks and line ends ------------------------------------------------------------

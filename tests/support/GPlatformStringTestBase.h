@@ -4,16 +4,16 @@
 // afterwards.
 #pragma once
 
-#include "core/GBufferSupport.h"
 #include "io/GPlatformEncodingFactory.h"
 #include "io/win32/PWinPlatformEncodingFactory.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/LineEndScope.h"
 
 namespace GStringTestSupport {
 
 // Installs the platform encoding factory for the suite unless one is there
 // (and removes only the one it installed), and sets the line end CR LF for
-// each test.
+// each test (restored when the test's fixture ends).
 class GPlatformStringTestBase : public GStringTestBase {
 protected:
     static void SetUpTestSuite()
@@ -29,17 +29,9 @@ protected:
             GPlatformEncodingFactory::SetInstance(nullptr);
         GStringTestBase::TearDownTestSuite();
     }
-    void SetUp() override
-    {
-        fSavedNeedsCR = GBufferSupport::sLineEndingNeedsCR;
-        fSavedNeedsLF = GBufferSupport::sLineEndingNeedsLF;
-        GBufferSupport::SetLineEnding(true, true);
-    }
-    void TearDown() override { GBufferSupport::SetLineEnding(fSavedNeedsCR, fSavedNeedsLF); }
 
     static inline bool sMadeFactory = false;
-    bool fSavedNeedsCR = false;
-    bool fSavedNeedsLF = false;
+    GTestSupport::LineEndScope fLineEnd;
 };
 
 }  // namespace GStringTestSupport
