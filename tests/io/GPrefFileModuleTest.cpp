@@ -42,8 +42,6 @@ namespace GPrefFileModuleTestLocal {
 using GDictTextTestSupport::PrefOf;
 using GDictTextTestSupport::SetPref;
 using GFixtureFileTestSupport::FixtureBytes;
-using GStringTestSupport::UTF8;
-using GTestSupport::Utf8Of;
 using namespace GLockFileTestSupport;  // the fixture, files, exceptions, another holder
 
 const int32_t cMalformed = GMessageIDs::cMalformedData;

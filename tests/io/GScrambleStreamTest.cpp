@@ -132,7 +132,7 @@ TEST_F(GScrambleStreamTest, TheStringScramblerIsTheseStreamsOverHexadecimalText)
             hex += chunk;
 
         const GString form = GStringSupport::Scramble(GStringTestSupport::UTF8(text));
-        EXPECT_EQ(GStringTestSupport::Bytes(form.GetEncodedBuffer()), StringOf(hex)) << text;
+        EXPECT_EQ(StringOf(form.GetEncodedBuffer()), StringOf(hex)) << text;
         EXPECT_EQ(hex.GetLength(), 2 * utf8.GetLength() + 1);
 
         // And back by hand: decoder, unscrambling filter.
@@ -142,9 +142,7 @@ TEST_F(GScrambleStreamTest, TheStringScramblerIsTheseStreamsOverHexadecimalText)
         GBuffer back;
         unscrambler.Read(back, hex.GetLength());
         EXPECT_EQ(StringOf(back), text);
-        EXPECT_EQ(GStringTestSupport::Bytes(
-                      GStringSupport::DeScramble(form).GetBuffer(GUTF8Encoding::GetInstance())),
-                  text);
+        EXPECT_EQ(GTestSupport::Utf8Of(GStringSupport::DeScramble(form)), text);
     }
     EXPECT_TRUE(GStringSupport::DeScramble(GString("1f>zz")).GetEncodedBuffer().GetLength() == 1);
     EXPECT_TRUE(GStringSupport::DeScramble(GString("1f=")).IsEmpty());

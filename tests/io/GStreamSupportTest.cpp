@@ -17,12 +17,14 @@
 #include "io/GStreamSupport.h"
 #include "io/GTypeEnums.h"
 #include "platform/GFileType.h"
+#include "tests/io/GResourceForkTestSupport.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GStreamSupportTestLocal {
 
+using GResourceForkTestSupport::ResourceForkBytes;
 using GStringTestSupport::Text;
 using GTestSupport::BufferOf;
 using GTestSupport::StringOf;
@@ -70,58 +72,15 @@ std::string Sfnt(const std::string& inTag, const std::vector<std::string>& inTab
 const std::vector<std::string> cTrueTypeTables = {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "post"};
 const std::vector<std::string> cCFFTables = {"CFF ", "cmap", "head", "hhea", "hmtx", "maxp", "post", "name"};
 
-// A resource fork of one type with resources {id, name, data}, the data
-// area at 256 and the map after it.
-struct Resource {
-    int16_t fID;
-    std::string fName;  // empty: no name (offset -1)
-    std::string fData;
-};
-
-std::string Fork(const std::string& inTypeCode, const std::vector<Resource>& inResources, bool inNoTypes = false)
-{
-    const uint32_t dataOffset = 256;
-    std::string data;
-    std::vector<uint32_t> dataOffsets;
-    for (const Resource& resource : inResources) {
-        dataOffsets.push_back(static_cast<uint32_t>(data.size()));
-        data += BE32(static_cast<uint32_t>(resource.fData.size())) + resource.fData;
-    }
-    const uint32_t mapOffset = dataOffset + static_cast<uint32_t>(data.size());
-    const uint32_t typeCount = inNoTypes ? 0 : 1;
-    const uint32_t typeListRelative = 28;
-    const uint32_t referenceRelative = 2 + 8 * typeCount;  // from the type list
-    std::string names;
-    std::string references;
-    for (size_t i = 0; i < inResources.size(); ++i) {
-        uint32_t nameOffset = 0xFFFF;
-        if (!inResources[i].fName.empty()) {
-            nameOffset = static_cast<uint32_t>(names.size());
-            names += static_cast<char>(inResources[i].fName.size()) + inResources[i].fName;
-        }
-        references += BE16(static_cast<uint16_t>(inResources[i].fID)) + BE16(nameOffset) + std::string(1, '\0')
-                      + BE32(dataOffsets[i]).substr(1) + std::string(4, '\0');
-    }
-    if (inNoTypes)
-        references.clear();
-    const uint32_t nameListRelative = typeListRelative + referenceRelative + static_cast<uint32_t>(references.size());
-    std::string map = std::string(24, '\0') + BE16(typeListRelative) + BE16(nameListRelative);
-    if (inNoTypes) {
-        map += BE16(0xFFFF);
-    } else {
-        map += BE16(0) + inTypeCode + BE16(static_cast<uint32_t>(inResources.size() - 1)) + BE16(referenceRelative);
-    }
-    map += references + names;
-    const uint32_t mapLength = static_cast<uint32_t>(map.size());
-    std::string header = BE32(dataOffset) + BE32(mapOffset) + BE32(static_cast<uint32_t>(data.size())) + BE32(mapLength);
-    header.resize(dataOffset, '\0');
-    return header + data + map;
-}
+// A resource fork of one type, 'POST', with two resources, the data area at
+// 256 and the map after it.
+const uint32_t cForkDataOffset = 256;
 
 std::string ValidFork()
 {
-    return Fork("POST", {{501, "", std::string("\x01\x00", 2) + "%!PS-AdobeFont-1.0"},
-                         {502, "Body", std::string("\x02\x00", 2) + " binary"}});
+    return ResourceForkBytes({{"POST", 501, std::string("\x01\x00", 2) + "%!PS-AdobeFont-1.0", ""},
+                              {"POST", 502, std::string("\x02\x00", 2) + " binary", "Body"}},
+                             false, cForkDataOffset);
 }
 
 std::string Repeat(char inByte, size_t inCount)
@@ -265,7 +224,7 @@ std::vector<TypeCase> TypeCases()
         {"TrueTypeMac", Sfnt("true", macTables), GTypeEnums::cTrueTypeMac},
         {"TrueTypeMacWithEightTables", Sfnt("true", cTrueTypeTables), GTypeEnums::cNotImplemented},
         {"ResourceFork", ValidFork(), GTypeEnums::cMacResourceFork},
-        {"ResourceForkWithoutTypes", Fork("", {}, true), GTypeEnums::cMacResourceFork},
+        {"ResourceForkWithoutTypes", ResourceForkBytes({}, true, cForkDataOffset), GTypeEnums::cMacResourceFork},
         {"PlainText", "Hello, world\n", GTypeEnums::cNotImplemented},
     };
 }

@@ -202,7 +202,7 @@ protected:
         if (!form.fSixteen) {
             GBuffer bytes;
             GStringTestSupport::U16(inText, false).GetBuffer(bytes, GUTF8Encoding::GetInstance());
-            return Reader(GStringTestSupport::Bytes(bytes), GUTF8Encoding::GetInstance());
+            return Reader(GTestSupport::StringOf(bytes), GUTF8Encoding::GetInstance());
         }
         return Reader(UTF16(u"\uFEFF" + inText, form.fBigEndian), nullptr);
     }
