@@ -11,22 +11,16 @@
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/StringTableText.h"
 
 namespace {
 namespace GStringPoolSupportFilesTestLocal {
 
 using GStringFileTestSupport::HasTable;
 using GStringFileTestSupport::TextOf;
+using GTestSupport::AsciiListOf;
 using GTestSupport::AsciiOf;
 using GTestSupport::PathOf;
-
-std::vector<std::string> Plains(const GTable<GString>& inTable)
-{
-    std::vector<std::string> texts;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        texts.push_back(AsciiOf(inTable[i]));
-    return texts;
-}
 
 // A one-table WinAnsi string file.
 std::string Table(const std::string& inLanguage, const std::string& inEntries)
@@ -148,12 +142,12 @@ TEST_F(GStringPoolSupportFilesTest, AvailableLanguagesOfAFolder)
     GTable<GString> languages;
     languages.Append(GString("stale"));
     GStringPoolSupport::GetDefaultAvailableLanguages(languages);
-    EXPECT_EQ(Plains(languages), (std::vector<std::string>{"deDE", "enUS", "esES", "frFR", "jaJP"}));
+    EXPECT_EQ(AsciiListOf(languages), (std::vector<std::string>{"deDE", "enUS", "esES", "frFR", "jaJP"}));
     EXPECT_EQ(GLanguageInfoCache::GetInstance()->GetNumLanguageInfos(), 5);
     GStringPoolSupport::GetDefaultAvailableLanguages(languages);
     EXPECT_EQ(GLanguageInfoCache::GetInstance()->GetNumLanguageInfos(), 5);  // parsed once
 
-    EXPECT_EQ(Plains(GStringPool::GetAvailableLanguages()),
+    EXPECT_EQ(AsciiListOf(GStringPool::GetAvailableLanguages()),
               (std::vector<std::string>{"enUS", "deDE", "esES", "frFR", "jaJP"}));
 
     GTable<GString> locales;

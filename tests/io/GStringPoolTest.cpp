@@ -20,12 +20,14 @@
 #include "io/win32/PWinPlatformEncodingFactory.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/StringTableText.h"
 #include "tests/support/LineEndScope.h"
 
 namespace {
 namespace GStringPoolTestLocal {
 
 using GStringTestSupport::Text;
+using GTestSupport::AsciiListOf;
 using GTestSupport::AsciiOf;
 using GTestSupport::StringOf;
 
@@ -50,7 +52,7 @@ public:
 
     int32_t ReadStringFiles(const GString& inLanguage) override
     {
-        const std::string language = Ascii(inLanguage);
+        const std::string language = AsciiOf(inLanguage);
         ++fLog.fReads[language];
         if (language == fFailingLanguage)
             throw GSimpleException(40073);
@@ -75,25 +77,10 @@ public:
 
     std::string fFailingLanguage;
 
-    static std::string Ascii(const GString& inText)
-    {
-        GBuffer bytes;
-        inText.GetBuffer(bytes, GASCIIEncoding::GetInstance());
-        return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
-    }
-
 private:
     std::vector<File> fFiles;
     SpyFolderLog& fLog;
 };
-
-std::vector<std::string> Strs(const GTable<GString>& inTable)
-{
-    std::vector<std::string> texts;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        texts.push_back(AsciiOf(inTable[i]));
-    return texts;
-}
 
 class GStringPoolTest : public GStringTestSupport::GStringTestBase {
 protected:
@@ -138,9 +125,9 @@ TEST_F(GStringPoolTest, InitializeMakesEnglishCurrentAndNeutralUnlisted)
     EXPECT_EQ(AsciiOf(GStringPool::cNeutral), "Neutral");
     EXPECT_EQ(GStringPool::sEnglishTable, GStringPool::sCurrentLanguageTable);
     EXPECT_NE(GStringPool::sNeutralTable, nullptr);
-    EXPECT_EQ(Strs(GStringPool::sLanguages), std::vector<std::string>{"enUS"});
+    EXPECT_EQ(AsciiListOf(GStringPool::sLanguages), std::vector<std::string>{"enUS"});
     EXPECT_EQ(&GStringPool::GetTable(GString("Neutral")), GStringPool::sNeutralTable);
-    EXPECT_EQ(Strs(GStringPool::sLanguages), std::vector<std::string>{"enUS"});
+    EXPECT_EQ(AsciiListOf(GStringPool::sLanguages), std::vector<std::string>{"enUS"});
 }
 
 TEST_F(GStringPoolTest, NeutralThenCurrentThenEnglish)
@@ -197,7 +184,7 @@ TEST_F(GStringPoolTest, StringListStopsAtTheFirstGap)
     SetText("enUS", 11, "b");
     SetText("Neutral", 12, "c");
     SetText("enUS", 14, "e");
-    EXPECT_EQ(Strs(GStringPool::GetStringList(10)), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(AsciiListOf(GStringPool::GetStringList(10)), (std::vector<std::string>{"a", "b", "c"}));
     GTable<GString> list;
     list.Append(GString("old"));
     GStringPool::GetStringList(13, list);
@@ -254,7 +241,7 @@ TEST_F(GStringPoolTest, LanguageFilesAreReadOnFirstUse)
     EXPECT_EQ(AsciiOf(GStringPool::GetString(GString("frFR"), 1)), "un");
     EXPECT_EQ(AsciiOf(GStringPool::GetString(GString("frFR"), 1)), "un");
     EXPECT_EQ(fLog.fReads["frFR"], 1);
-    EXPECT_EQ(Strs(GStringPool::sLanguages), (std::vector<std::string>{"enUS", "deDE", "frFR"}));
+    EXPECT_EQ(AsciiListOf(GStringPool::sLanguages), (std::vector<std::string>{"enUS", "deDE", "frFR"}));
 }
 
 TEST_F(GStringPoolTest, EnglishAndNeutralNeverReadFiles)
@@ -348,7 +335,7 @@ TEST_F(GStringPoolTest, AvailableLanguagesAreMadeOnceUntilFinalize)
 {
     InstallFolder({{"deDE", {}}, {"frFR", {}}, {"deDE", {}}, {"enUS", {}}});
     SetText("esES", 1, "uno");
-    EXPECT_EQ(Strs(GStringPool::GetAvailableLanguages()), (std::vector<std::string>{"enUS", "esES", "deDE", "frFR"}));
+    EXPECT_EQ(AsciiListOf(GStringPool::GetAvailableLanguages()), (std::vector<std::string>{"enUS", "esES", "deDE", "frFR"}));
     EXPECT_EQ(GStringPool::GetNumAvailableLanguages(), 4);
     SetText("itIT", 1, "uno");
     EXPECT_EQ(GStringPool::GetNumAvailableLanguages(), 4);  // kept
@@ -356,7 +343,7 @@ TEST_F(GStringPoolTest, AvailableLanguagesAreMadeOnceUntilFinalize)
 
     GStringPool::Finalize();
     GStringPool::Initialize();
-    EXPECT_EQ(Strs(GStringPool::GetAvailableLanguages()), (std::vector<std::string>{"enUS", "deDE", "frFR"}));
+    EXPECT_EQ(AsciiListOf(GStringPool::GetAvailableLanguages()), (std::vector<std::string>{"enUS", "deDE", "frFR"}));
     EXPECT_EQ(fLog.fListings, 2);
 }
 
@@ -392,7 +379,7 @@ TEST_F(GStringPoolTest, CompiledInTextsKeepTheirEncodingAndGetPlatformLineEnds)
     EXPECT_EQ(Text(*table.FindStringForID(2)), u"a\r\nb");
     EXPECT_EQ(Text(*table.FindStringForID(3)), u"a\r\nb\r\nc");
     EXPECT_EQ(Text(*table.FindStringForID(4)), u"\r\n\r\n");
-    EXPECT_EQ(Strs(GStringPool::sLanguages), (std::vector<std::string>{"enUS", "deDE"}));
+    EXPECT_EQ(AsciiListOf(GStringPool::sLanguages), (std::vector<std::string>{"enUS", "deDE"}));
 }
 
 TEST_F(GStringPoolTest, ACompiledInTextNeverReplacesAnExistingOne)
@@ -581,7 +568,7 @@ TEST_F(GStringPoolTest, DefaultAvailableLanguagesListEveryFile)
     EXPECT_EQ(languages.GetCount(), 0);
     InstallFolder({{"deDE", {}}, {"deDE", {}}});
     GStringPoolSupport::GetDefaultAvailableLanguages(languages);
-    EXPECT_EQ(Strs(languages), (std::vector<std::string>{"deDE", "deDE"}));
+    EXPECT_EQ(AsciiListOf(languages), (std::vector<std::string>{"deDE", "deDE"}));
 }
 
 TEST_F(GStringPoolTest, ProductPrefixAndClosedFlag)
