@@ -16,10 +16,11 @@
 #include "io/GMacResourceIterators.h"
 #include "io/GMemoryInStream.h"
 #include "platform/GForkBase.h"
-#include "tests/support/GStringTestSupport.h"
 #include "tests/io/GResourceForkTestSupport.h"
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/StreamText.h"
 
 namespace {

@@ -34,6 +34,7 @@
 #include "tests/io/GFixtureFileTestSupport.h"
 #include "tests/io/GLockFileTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/PauseRecorder.h"
 
 namespace {

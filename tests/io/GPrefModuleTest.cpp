@@ -18,6 +18,8 @@
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "tests/io/GDictTextTestSupport.h"
+#include "tests/support/BufferText.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GPrefModuleTestLocal {

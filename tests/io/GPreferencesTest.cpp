@@ -24,6 +24,7 @@
 #include "platform/GPathName.h"
 #include "tests/io/GDictTextTestSupport.h"
 #include "tests/io/GLockFileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GPreferencesTestLocal {

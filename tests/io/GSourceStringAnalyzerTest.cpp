@@ -9,6 +9,9 @@
 
 #include "io/GSourceStringAnalyzer.h"
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/BufferText.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GSourceStringAnalyzerTestLocal {

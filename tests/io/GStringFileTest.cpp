@@ -11,6 +11,8 @@
 #include "io/GStringPoolSupport.h"
 #include "io/GWinAnsiEncoding.h"
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GStringFileTestLocal {

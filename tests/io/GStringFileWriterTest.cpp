@@ -19,6 +19,8 @@
 #include "platform/GProcessInfo.h"
 #include "platform/win32/PWinProcessInfo.h"
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GStringFileWriterTestLocal {

@@ -11,6 +11,8 @@
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/StringTableText.h"
 
 namespace {
