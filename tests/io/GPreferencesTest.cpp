@@ -106,7 +106,8 @@ protected:
     }
 };
 
-std::string Read(const char* inGroup, const char* inName)
+// The store's value (UTF-8) of the preference, from the first module that has it.
+std::string PreferenceOf(const char* inGroup, const char* inName)
 {
     return Utf8Of(GPreferences::Get(GBuffer(inGroup), GBuffer(inName)));
 }
@@ -122,23 +123,23 @@ TEST_F(GPreferencesTest, SearchGoesFromTheHighestKeyDownAndTheFirstHolderWins)
     EXPECT_EQ(GPreferences::GetPrefModule(-1), nullptr);
 
     SetPref(memory, "G", "n", "memory");
-    EXPECT_EQ(Read("G", "n"), "memory");
+    EXPECT_EQ(PreferenceOf("G", "n"), "memory");
     SetPref(system, "G", "n", "system");
-    EXPECT_EQ(Read("G", "n"), "system");
+    EXPECT_EQ(PreferenceOf("G", "n"), "system");
     GPreferences::Set(-3, GBuffer("G"), GBuffer("n"), GString("user"));
-    EXPECT_EQ(Read("G", "n"), "user");
+    EXPECT_EQ(PreferenceOf("G", "n"), "user");
     EXPECT_EQ(PrefOf(user, "G", "n"), "user");
 
     // An empty value still counts as held.
     SetPref(user, "G", "e", "");
     SetPref(system, "G", "e", "system");
-    EXPECT_EQ(Read("G", "e"), "");
+    EXPECT_EQ(PreferenceOf("G", "e"), "");
     EXPECT_EQ(&GPreferences::Get(GBuffer("G"), GBuffer("missing")), &GString::cEmptyString);
 
     // Any other key takes its place in the order: 7 comes before -3.
     GPrefModule& seven = Install(7);
     SetPref(seven, "G", "n", "seven");
-    EXPECT_EQ(Read("G", "n"), "seven");
+    EXPECT_EQ(PreferenceOf("G", "n"), "seven");
 }
 
 TEST_F(GPreferencesTest, TheSharedDomainIsSkippedWhenReadingOtherGroups)
@@ -146,10 +147,10 @@ TEST_F(GPreferencesTest, TheSharedDomainIsSkippedWhenReadingOtherGroups)
     GPrefModule& shared = Install(-2);
     GPrefModule& system = Install(-4);
     SetPref(shared, "G", "n", "shared");
-    EXPECT_EQ(Read("G", "n"), "");
+    EXPECT_EQ(PreferenceOf("G", "n"), "");
     EXPECT_TRUE(GPreferences::Has(GBuffer("G"), GBuffer("n")));  // Has asks every module
     SetPref(system, "G", "n", "system");
-    EXPECT_EQ(Read("G", "n"), "system");
+    EXPECT_EQ(PreferenceOf("G", "n"), "system");
 }
 
 TEST_F(GPreferencesTest, ReinstallingAKeyReplacesTheModuleInPlace)
@@ -399,11 +400,11 @@ TEST_F(GPreferencesTest, SharedGroupsAreReadFromAndWrittenToTheSharedDomain)
     SetPref(user, "G", "n", "user");
     SetPref(shared, "G", "n", "shared");
     EXPECT_FALSE(GPreferences::IsPrefSharing(GBuffer("G")));
-    EXPECT_EQ(Read("G", "n"), "user");
+    EXPECT_EQ(PreferenceOf("G", "n"), "user");
 
     SetPref(user, "PrefSharing", "G", "true");
     EXPECT_TRUE(GPreferences::IsPrefSharing(GBuffer("G")));
-    EXPECT_EQ(Read("G", "n"), "shared");
+    EXPECT_EQ(PreferenceOf("G", "n"), "shared");
     EXPECT_EQ(Utf8Of(GPreferences::Get(-3, GBuffer("G"), GBuffer("n"))), "user");  // one domain reads itself
 
     GPreferences::Set(-3, GBuffer("G"), GBuffer("n"), GString("written"));
@@ -443,11 +444,11 @@ TEST_F(GPreferencesTest, SettingSharingCopiesWhatTheSharedDomainLacks)
     EXPECT_EQ(PrefOf(shared, "G", "kept"), "shared");
     EXPECT_EQ(PrefOf(shared, "G", "both"), "user");
     EXPECT_EQ(PrefOf(shared, "G", "sys"), "system");
-    EXPECT_EQ(Read("G", "both"), "user");
+    EXPECT_EQ(PreferenceOf("G", "both"), "user");
 
     GPreferences::SetPrefSharing(-3, GBuffer("G"), false);
     EXPECT_EQ(PrefOf(user, "PrefSharing", "G"), "false");
-    EXPECT_EQ(Read("G", "kept"), "user");
+    EXPECT_EQ(PreferenceOf("G", "kept"), "user");
 }
 
 TEST_F(GPreferencesTest, RefreshCopiesSharedGroupsAgain)
@@ -468,7 +469,7 @@ TEST_F(GPreferencesTest, WithoutASharedDomainSharedGroupsStayLocal)
     SetPref(user, "PrefSharing", "G", "true");
     GPreferences::Set(-3, GBuffer("G"), GBuffer("n"), GString("v"));
     EXPECT_EQ(PrefOf(user, "G", "n"), "v");
-    EXPECT_EQ(Read("G", "n"), "v");
+    EXPECT_EQ(PreferenceOf("G", "n"), "v");
     GPreferences::CopySharedPreferences();
 }
 
@@ -575,14 +576,14 @@ TEST_F(GPreferencesDefaultModulesTest, EveryBitInstallsItsModuleInItsFolder)
     EXPECT_TRUE(shared->GetPathName() == fUserFolder / GPathName("Orlavex.uprefs"));
     EXPECT_TRUE(system->GetPathName() == fCommonFolder / GPathName("App.sprefs"));
 
-    EXPECT_EQ(Read("General", "Unit"), "cm") << "the system file was read when installed";
+    EXPECT_EQ(PreferenceOf("General", "Unit"), "cm") << "the system file was read when installed";
     EXPECT_FALSE(GLockFileTestSupport::Exists(user->GetPathName())) << "nothing written before a flush";
 
     GPreferences::Set(-3, GBuffer("General"), GBuffer("Unit"), GString("mm"));
     GPreferences::Set(-2, GBuffer("Shared"), GBuffer("Key"), GString("v"));
     GPreferences::Set(-5, GBuffer("Session"), GBuffer("Key"), GString("w"));
     GPreferences::FlushPrefs();
-    EXPECT_EQ(Read("General", "Unit"), "mm");
+    EXPECT_EQ(PreferenceOf("General", "Unit"), "mm");
     EXPECT_EQ(GLockFileTestSupport::ReadBytes(user->GetPathName()).substr(0, 2), "\xFF\xFE") << "UTF-16";
     EXPECT_EQ(GLockFileTestSupport::ReadBytes(shared->GetPathName()).substr(0, 2), "\xFF\xFE") << "UTF-16";
 }
