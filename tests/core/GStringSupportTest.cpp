@@ -19,6 +19,7 @@
 #include "io/GShiftJISEncoding.h"
 #include "io/GStringPool.h"
 #include "io/win32/PWinPlatformEncodingFactory.h"
+#include "tests/support/GPlatformStringTestBase.h"
 #include "tests/support/GStringTestSupport.h"
 
 using namespace GStringTestSupport;
@@ -26,38 +27,15 @@ using namespace GStringTestSupport;
 namespace {
 namespace GStringSupportTestLocal {
 
-// Adds the platform encodings (the system code page 1252 and Shift-JIS) to
-// the encodings of the string tests, and the platform line end CR LF.
-class GStringSupportFunctionsTest : public GStringTestBase {
+// The platform encodings and line end of GPlatformStringTestBase; the default
+// character is restored after each test.
+class GStringSupportFunctionsTest : public GPlatformStringTestBase {
 protected:
-    static void SetUpTestSuite()
-    {
-        GStringTestBase::SetUpTestSuite();
-        sMadeFactory = GPlatformEncodingFactory::GetInstance() == nullptr;
-        if (sMadeFactory)
-            GPlatformEncodingFactory::SetInstance(new PWinPlatformEncodingFactory);
-    }
-    static void TearDownTestSuite()
-    {
-        if (sMadeFactory)
-            GPlatformEncodingFactory::SetInstance(nullptr);
-        GStringTestBase::TearDownTestSuite();
-    }
-    void SetUp() override
-    {
-        fSavedCR = GBufferSupport::sLineEndingNeedsCR;
-        fSavedLF = GBufferSupport::sLineEndingNeedsLF;
-        GBufferSupport::SetLineEnding(true, true);
-    }
     void TearDown() override
     {
-        GBufferSupport::SetLineEnding(fSavedCR, fSavedLF);
+        GPlatformStringTestBase::TearDown();
         GEncoding::SetDefaultCharacter('@');
     }
-
-    static inline bool sMadeFactory = false;
-    bool fSavedCR = false;
-    bool fSavedLF = false;
 };
 
 GBuffer BytesOf(const std::string& inBytes)

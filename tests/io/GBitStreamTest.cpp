@@ -13,37 +13,19 @@
 #include "io/GBitWriter.h"
 #include "io/GMemoryInStream.h"
 #include "io/GOutStream.h"
+#include "tests/io/GStreamTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 
 namespace {
+namespace GBitStreamTestLocal {
 
-// Records each write it gets.
-class RecordingStream : public GOutStream {
-public:
-    int32_t Write(const GBuffer& inData) override
-    {
-        fWrites.push_back(GTestSupport::Text(inData));
-        return inData.GetLength();
-    }
-    int64_t Skip(int64_t) override { return 0; }
-    void Reset() override {}
-    void Flush() override {}
-
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& write : fWrites)
-            all += write;
-        return all;
-    }
-
-    std::vector<std::string> fWrites;
-};
+using GStreamTestSupport::RecordingOutStream;
+using GTestSupport::ThrownID;
 
 template <class Write>
 std::string Written(Write inWrite)
 {
-    RecordingStream target;
+    RecordingOutStream target;
     {
         GBitWriter writer(target);
         inWrite(writer);
@@ -80,7 +62,7 @@ TEST(GBitStreamTest, WrittenBytes)
 
 TEST(GBitStreamTest, FullBlocksGoOutWhileWriting)
 {
-    RecordingStream target;
+    RecordingOutStream target;
     {
         GBitWriter writer(target);
         writer.WriteNIdenticalBits(1, 8192);
@@ -143,14 +125,14 @@ TEST(GBitStreamTest, CountsBeyondTheFieldSizeAreRejected)
     const GBuffer empty;
     GMemoryInStream source(empty);
     GBitReader reader(source);
-    RecordingStream target;
+    RecordingOutStream target;
     GBitWriter writer(target);
     uint32_t narrow = 0;
     uint64_t wide = 0;
-    EXPECT_EQ(GTestSupport::ThrownID([&] { reader.ReadNBits(33, narrow); }), 40017);
-    EXPECT_EQ(GTestSupport::ThrownID([&] { reader.ReadNBits(65, wide); }), 40017);
-    EXPECT_EQ(GTestSupport::ThrownID([&] { writer.WriteNBits(uint32_t(1), 33); }), 40017);
-    EXPECT_EQ(GTestSupport::ThrownID([&] { writer.WriteNBits(uint64_t(1), 65); }), 40017);
+    EXPECT_EQ(ThrownID([&] { reader.ReadNBits(33, narrow); }), 40017);
+    EXPECT_EQ(ThrownID([&] { reader.ReadNBits(65, wide); }), 40017);
+    EXPECT_EQ(ThrownID([&] { writer.WriteNBits(uint32_t(1), 33); }), 40017);
+    EXPECT_EQ(ThrownID([&] { writer.WriteNBits(uint64_t(1), 65); }), 40017);
 }
 
 TEST(GBitStreamTest, Masks)
@@ -163,4 +145,5 @@ TEST(GBitStreamTest, Masks)
     EXPECT_EQ(GBitUtils::RangeValue(0xFFFFFFFF, 32, 0), 0u);
 }
 
+}  // namespace GBitStreamTestLocal
 }  // namespace

@@ -22,16 +22,20 @@
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "tests/io/GDictTextTestSupport.h"
+#include "tests/io/GFixtureFileTestSupport.h"
+#include "tests/support/BufferText.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GDictTextTestLocal {
 
 using GDictTextTestSupport::Dump;
-using GDictTextTestSupport::FromU8;
 using GDictTextTestSupport::TextSource;
-using GDictTextTestSupport::ToBuffer;
-using GDictTextTestSupport::U8;
-using GStringTestSupport::Bytes;
+using GFixtureFileTestSupport::FixtureBytes;
+using GStringTestSupport::UTF8;
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
+using GTestSupport::Utf8Of;
 
 typedef GDict<GBuffer, GString> Dict;
 typedef GDict<GBuffer, Dict> Groups;
@@ -64,7 +68,7 @@ struct ListResult {
 
 ListResult ReadList(const std::string& inBytes, GEncoding* inEncoding)
 {
-    GBuffer bytes = ToBuffer(inBytes);
+    GBuffer bytes = BufferOf(inBytes);
     GMemoryInStream stream(bytes);
     Groups groups;
     GDictBufferReader<GBuffer, GString> reader(groups, GString("#BEGINPREFS"), GString("#ENDPREFS"));
@@ -77,28 +81,8 @@ std::string WriteList(const GPrefModule& inModule, GEncoding* inEncoding)
     GBuffer bytes;
     GMemoryOutStream stream(bytes);
     inModule.GetPrefsDataToStream(stream, inEncoding);
-    return Bytes(bytes);
+    return StringOf(bytes);
 }
-
-}  // namespace GDictTextTestLocal
-}  // namespace
-
-using GDictTextTestLocal::Dict;
-using GDictTextTestLocal::Entries;
-using GDictTextTestLocal::GDictTextTest;
-using GDictTextTestLocal::GroupEntries;
-using GDictTextTestLocal::Groups;
-using GDictTextTestLocal::ListResult;
-using GDictTextTestLocal::Lines;
-using GDictTextTestLocal::ReadList;
-using GDictTextTestLocal::WriteList;
-using GDictTextTestSupport::Dump;
-using GDictTextTestSupport::FileBytes;
-using GDictTextTestSupport::FromU8;
-using GDictTextTestSupport::TextSource;
-using GDictTextTestSupport::ToBuffer;
-using GDictTextTestSupport::U8;
-using GStringTestSupport::Bytes;
 
 // ---- Writers: exact bytes ---------------------------------------------------------
 
@@ -107,9 +91,9 @@ TEST_F(GDictTextTest, EmptyDictionaryIsTheTwoMarkerLines)
     Dict dict;
     GString text("stale");
     dict.WriteText(text);
-    EXPECT_EQ(U8(text), "#BEGINDICT\r\n#ENDDICT\r\n");
+    EXPECT_EQ(Utf8Of(text), "#BEGINDICT\r\n#ENDDICT\r\n");
 
-    TextSource source(U8(text), GUTF8Encoding::GetInstance());
+    TextSource source(Utf8Of(text), GUTF8Encoding::GetInstance());
     dict.Set(GBuffer("old"), GString("x"));
     EXPECT_TRUE(dict.ReadText(source.Reader()));
     EXPECT_TRUE(dict.IsEmpty());
@@ -120,18 +104,18 @@ TEST_F(GDictTextTest, EmptyDictionaryIsTheTwoMarkerLines)
 TEST_F(GDictTextTest, DictionaryBlockBytesMatchTheJobFixture)
 {
     Dict dict;
-    dict.Set(GBuffer("RelvoxName"), FromU8("Gr\xC3\xBC\xC3\x9F" "e \"S\xC3\xBC" "d\""));
-    const std::string expected = FileBytes("job-utf8.txt");
+    dict.Set(GBuffer("RelvoxName"), UTF8("Gr\xC3\xBC\xC3\x9F" "e \"S\xC3\xBC" "d\""));
+    const std::string expected = FixtureBytes("prefs/job-utf8.txt");
 
     GString text;
     dict.WriteText(text);
-    EXPECT_EQ(Bytes(text.GetBuffer(GUTF8Encoding::GetInstance())), expected);
+    EXPECT_EQ(StringOf(text.GetBuffer(GUTF8Encoding::GetInstance())), expected);
 
     GBuffer bytes;
     GMemoryOutStream stream(bytes);
     GText2BinStream writer(stream, GUTF8Encoding::GetInstance());
     dict.WriteText(writer);
-    EXPECT_EQ(Bytes(bytes), expected);
+    EXPECT_EQ(StringOf(bytes), expected);
 }
 
 TEST_F(GDictTextTest, EveryEntryIsOneLineInSlotOrder)
@@ -146,18 +130,18 @@ TEST_F(GDictTextTest, EveryEntryIsOneLineInSlotOrder)
     }
     GString text;
     dict.WriteText(text);
-    const std::vector<std::string> lines = Lines(U8(text));
+    const std::vector<std::string> lines = Lines(Utf8Of(text));
     ASSERT_EQ(lines.size(), 22u);
     EXPECT_EQ(lines.front(), "#BEGINDICT");
     EXPECT_EQ(lines.back(), "#ENDDICT");
     // Slot order: the lines follow the dictionary's own iteration.
     GDictConstIterator<GBuffer, GString> it(dict);
     for (size_t line = 1; it.Next(); ++line) {
-        std::string value = U8(it.GetValue());
+        std::string value = Utf8Of(it.GetValue());
         std::string escaped;
         for (char c : value)
             escaped += c == '\t' ? std::string("\\t") : c == '\\' ? std::string("\\\\") : c == '"' ? std::string("\\\"") : std::string(1, c);
-        EXPECT_EQ(lines[line], "\"" + Bytes(it.GetKey()) + "\" \"" + escaped + "\"");
+        EXPECT_EQ(lines[line], "\"" + StringOf(it.GetKey()) + "\" \"" + escaped + "\"");
     }
 }
 
@@ -165,33 +149,33 @@ TEST_F(GDictTextTest, TableBlockBytesMatchTheFixtureAndBeginWithTheMark)
 {
     GTable<GString> table;
     table.Append(GString("C:/a b/x.pdf"));
-    table.Append(FromU8("Z:/tmp/\"q\"\\\xC3\xBC"));
+    table.Append(UTF8("Z:/tmp/\"q\"\\\xC3\xBC"));
     GString text;
     table.WriteText(text);
-    EXPECT_EQ(Bytes(text.GetEncodedBuffer()), FileBytes("table-utf16le.txt"));
+    EXPECT_EQ(StringOf(text.GetEncodedBuffer()), FixtureBytes("prefs/table-utf16le.txt"));
     EXPECT_EQ(text[0], 0xFEFF);
 
     GTable<GString> back;
     back.Append(GString("stale"));
     back.ReadFromString(text);
     ASSERT_EQ(back.GetCount(), 2);
-    EXPECT_EQ(U8(back[0]), "C:/a b/x.pdf");
-    EXPECT_EQ(U8(back[1]), "Z:/tmp/\"q\"\\\xC3\xBC");
+    EXPECT_EQ(Utf8Of(back[0]), "C:/a b/x.pdf");
+    EXPECT_EQ(Utf8Of(back[1]), "Z:/tmp/\"q\"\\\xC3\xBC");
 }
 
 TEST_F(GDictTextTest, PreferenceListBytesMatchTheFixtures)
 {
     GPrefMemoryModule module;
-    module.Set(GBuffer("General"), GBuffer("Unit"), FromU8("a \"b\" \\ c\td\r\n\xC3\xA9\xE2\x82\xAC"));
+    module.Set(GBuffer("General"), GBuffer("Unit"), UTF8("a \"b\" \\ c\td\r\n\xC3\xA9\xE2\x82\xAC"));
     module.Set(GBuffer("Emptied"), GBuffer("gone"), GString("x"));
     module.Remove(GBuffer("Emptied"), GBuffer("gone"));  // an empty group is not written
 
-    EXPECT_EQ(WriteList(module, GUnicodeEncoding::GetInstance()), FileBytes("prefs-utf16le.prefs"));
-    EXPECT_EQ(WriteList(module, GUTF8Encoding::GetInstance()), FileBytes("prefs-utf8.prefs"));
+    EXPECT_EQ(WriteList(module, GUnicodeEncoding::GetInstance()), FixtureBytes("prefs/prefs-utf16le.prefs"));
+    EXPECT_EQ(WriteList(module, GUTF8Encoding::GetInstance()), FixtureBytes("prefs/prefs-utf8.prefs"));
 
     GString text;
     module.GetPrefsData(text);
-    EXPECT_EQ(Bytes(text.GetEncodedBuffer()), FileBytes("prefs-utf16le.prefs"));
+    EXPECT_EQ(StringOf(text.GetEncodedBuffer()), FixtureBytes("prefs/prefs-utf16le.prefs"));
     EXPECT_EQ(text[0], 0xFEFF);
 }
 
@@ -255,12 +239,12 @@ TEST_F(GDictTextTest, EndLineIsConsumedWithItsRest)
     ASSERT_TRUE(dict.ReadText(source.Reader()));
     GString token;
     ASSERT_TRUE(source.Reader().ReadString(token));
-    EXPECT_EQ(U8(token), "NEXT");
+    EXPECT_EQ(Utf8Of(token), "NEXT");
 }
 
 TEST_F(GDictTextTest, KeysPassThroughASCIIUnlessTheyAreStrings)
 {
-    const GString text = FromU8("\xEF\xBB\xBF#BEGINDICT\r\n\"Gr\xC3\xBC\xC3\x9F" "e\" \"v\"\r\n#ENDDICT\r\n");
+    const GString text = UTF8("\xEF\xBB\xBF#BEGINDICT\r\n\"Gr\xC3\xBC\xC3\x9F" "e\" \"v\"\r\n#ENDDICT\r\n");
     GDict<GString, GString> stringKeys;
     EXPECT_TRUE(stringKeys.ReadFromString(text));
     EXPECT_EQ(Dump(stringKeys), (Entries{{"Gr\xC3\xBC\xC3\x9F" "e", "v"}}));
@@ -271,7 +255,7 @@ TEST_F(GDictTextTest, KeysPassThroughASCIIUnlessTheyAreStrings)
     GDictConstIterator<GBuffer, GString> it(bufferKeys);
     ASSERT_TRUE(it.Next());
     EXPECT_EQ(it.GetKey().GetLength(), 5);  // one byte per character, nothing beyond ASCII
-    EXPECT_EQ(Bytes(it.GetKey()).substr(0, 2), "Gr");
+    EXPECT_EQ(StringOf(it.GetKey()).substr(0, 2), "Gr");
 }
 
 // Values with every special character survive a write and a read in every
@@ -294,7 +278,7 @@ TEST_F(GDictTextTest, RoundTripsThroughEveryEncoding)
     for (size_t i = 0; i < values.size(); ++i) {
         const std::string key = "k" + std::to_string(i);
         dict.Set(GBuffer(key.c_str()), i == cSupplementary ? GStringTestSupport::U16(u"\u00E9\u20AC\U0001F600")
-                                                           : FromU8(values[i]));
+                                                           : UTF8(values[i]));
         expected[key] = readBack[i];
     }
 
@@ -310,17 +294,17 @@ TEST_F(GDictTextTest, RoundTripsThroughEveryEncoding)
         GMemoryOutStream stream(bytes);
         GText2BinStream writer(stream, encoding);
         dict.WriteText(writer);
-        TextSource source(Bytes(bytes), encoding);
+        TextSource source(StringOf(bytes), encoding);
         Dict back;
         EXPECT_TRUE(back.ReadText(source.Reader()));
-        EXPECT_EQ(Dump(back), expected) << Bytes(encoding->GetASCIIDescription());
+        EXPECT_EQ(Dump(back), expected) << StringOf(encoding->GetASCIIDescription());
     }
 }
 
 TEST_F(GDictTextTest, IsTrueTextIsExact)
 {
     EXPECT_TRUE(IsTrueText(GString("true")));
-    EXPECT_TRUE(IsTrueText(FromU8("true")));
+    EXPECT_TRUE(IsTrueText(UTF8("true")));
     for (const char* text : {"True", "TRUE", "1", "", "true ", " true", "yes"})
         EXPECT_FALSE(IsTrueText(GString(text))) << text;
     EXPECT_FALSE(IsTrueText(GString()));
@@ -346,11 +330,11 @@ TEST_P(GTableReadTextTest, ReadsTheLinesThatBeginWithAQuotedString)
     table.ReadText(source.Reader());
     std::vector<std::string> items;
     for (int32_t i = 0; i < table.GetCount(); ++i)
-        items.push_back(U8(table[i]));
+        items.push_back(Utf8Of(table[i]));
     EXPECT_EQ(items, c.fItems);
     GString token;
     source.Reader().ReadString(token);
-    EXPECT_EQ(U8(token), c.fNextToken);
+    EXPECT_EQ(Utf8Of(token), c.fNextToken);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -368,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GDictTextTest, ReadsTheQuirksFixtureWithDetectedEncoding)
 {
-    const ListResult result = ReadList(FileBytes("prefs-quirks-utf8bom.prefs"), nullptr);
+    const ListResult result = ReadList(FixtureBytes("prefs/prefs-quirks-utf8bom.prefs"), nullptr);
     EXPECT_TRUE(result.fRead);
     EXPECT_EQ(result.fGroups, (GroupEntries{{"DQPluginUI", {{"LastRelvox", "S\xC3\xBC" "d Relvox"}, {"Apostrophe", "it's \\q"}}},
                                             {"General", {{"Unit", "mm"}}}}));
@@ -377,9 +361,9 @@ TEST_F(GDictTextTest, ReadsTheQuirksFixtureWithDetectedEncoding)
 TEST_F(GDictTextTest, ReadsTheWrittenFixturesBack)
 {
     const GroupEntries expected = {{"General", {{"Unit", "a \"b\" \\ c\td\r\n\xC3\xA9\xE2\x82\xAC"}}}};
-    EXPECT_EQ(ReadList(FileBytes("prefs-utf16le.prefs"), nullptr).fGroups, expected);
-    EXPECT_EQ(ReadList(FileBytes("prefs-utf16le.prefs"), GUnicodeEncoding::GetInstance()).fGroups, expected);
-    EXPECT_EQ(ReadList(FileBytes("prefs-utf8.prefs"), GUTF8Encoding::GetInstance()).fGroups, expected);
+    EXPECT_EQ(ReadList(FixtureBytes("prefs/prefs-utf16le.prefs"), nullptr).fGroups, expected);
+    EXPECT_EQ(ReadList(FixtureBytes("prefs/prefs-utf16le.prefs"), GUnicodeEncoding::GetInstance()).fGroups, expected);
+    EXPECT_EQ(ReadList(FixtureBytes("prefs/prefs-utf8.prefs"), GUTF8Encoding::GetInstance()).fGroups, expected);
 }
 
 struct ListCase {
@@ -444,7 +428,7 @@ TEST_F(GDictTextTest, EmptyUTF16TextIsAnEmptyList)
 TEST_F(GDictTextTest, StringKeyedReaderServesTheTraceSettings)
 {
     const std::string text = "#BEGINPREFS\r\n\"Trace\"\r\n#BEGINDICT\r\n\"Modul\xC3\xA9\" \"on\"\r\n#ENDDICT\r\n#ENDPREFS\r\n";
-    GBuffer bytes = ToBuffer(text);
+    GBuffer bytes = BufferOf(text);
     GMemoryInStream stream(bytes);
     GDict<GBuffer, GDict<GString, GString>> groups;
     GDictBufferReader<GString, GString> reader(groups, GString("#BEGINPREFS"), GString("#ENDPREFS"));
@@ -457,7 +441,7 @@ TEST_F(GDictTextTest, StringKeyedReaderServesTheTraceSettings)
 TEST_F(GDictTextTest, MarkersAreTheReadersOwn)
 {
     const std::string text = "BEGIN\r\n" + cGroupA + "END\r\n";
-    GBuffer bytes = ToBuffer(text);
+    GBuffer bytes = BufferOf(text);
     GMemoryInStream stream(bytes);
     Groups groups;
     GDictBufferReader<GBuffer, GString> reader(groups, GString("BEGIN"), GString("END"));
@@ -489,30 +473,27 @@ TEST_F(GDictTextTest, LongListsRoundTripAcrossBufferBlocks)
         const std::string bytes = WriteList(module, encoding);
         ASSERT_GT(bytes.size(), 20000u);
         const ListResult result = ReadList(bytes, nullptr);
-        EXPECT_TRUE(result.fRead) << Bytes(encoding->GetASCIIDescription());
-        EXPECT_EQ(result.fGroups, expected) << Bytes(encoding->GetASCIIDescription());
+        EXPECT_TRUE(result.fRead) << StringOf(encoding->GetASCIIDescription());
+        EXPECT_EQ(result.fGroups, expected) << StringOf(encoding->GetASCIIDescription());
     }
 }
 
 TEST_F(GDictTextTest, UTF16StringsKeepTheirMarkOutOfTheValues)
 {
     GPrefMemoryModule module;
-    module.Set(GBuffer("G"), GBuffer("k"), FromU8("\xE2\x82\xAC"));
+    module.Set(GBuffer("G"), GBuffer("k"), UTF8("\xE2\x82\xAC"));
     GString text;
     module.GetPrefsData(text);
     ASSERT_EQ(text[0], 0xFEFF);
     GPrefMemoryModule back(text);
-    EXPECT_EQ(U8(back.Get(GBuffer("G"), GBuffer("k"))), "\xE2\x82\xAC");
+    EXPECT_EQ(Utf8Of(back.Get(GBuffer("G"), GBuffer("k"))), "\xE2\x82\xAC");
 
     Dict dict;
-    EXPECT_TRUE(dict.ReadFromString(FromU8("\xEF\xBB\xBF") + GString("#BEGINDICT\r\n\"k\" \"v\"\r\n#ENDDICT\r\n")));
+    EXPECT_TRUE(dict.ReadFromString(UTF8("\xEF\xBB\xBF") + GString("#BEGINDICT\r\n\"k\" \"v\"\r\n#ENDDICT\r\n")));
     EXPECT_EQ(Dump(dict), (Entries{{"k", "v"}}));
 }
 
 // ---- The list read whole in memory ----------------------------------------------------
-
-namespace {
-namespace GDictTextTestLocal {
 
 // One list read through the stream reader or in place, with whatever it threw.
 struct BothResult {
@@ -531,7 +512,7 @@ struct BothResult {
 
 BothResult ReadBoth(const std::string& inBytes, GEncoding* inEncoding, bool inInPlace)
 {
-    const GBuffer bytes = ToBuffer(inBytes);
+    const GBuffer bytes = BufferOf(inBytes);
     BothResult result;
     try {
         Groups groups;
@@ -550,7 +531,7 @@ BothResult ReadBoth(const std::string& inBytes, GEncoding* inEncoding, bool inIn
             other.Read(again, inEncoding);
         GDictConstIterator<GBuffer, GDict<GString, GString>> it(stringKeyed);
         while (it.Next())
-            result.fStringKeyed[Bytes(it.GetKey())] = Dump(it.GetValue());
+            result.fStringKeyed[StringOf(it.GetKey())] = Dump(it.GetValue());
     } catch (const GException&) {
         result.fThrew = true;
     }
@@ -564,24 +545,18 @@ std::string Swapped(std::string inBytes)
     return inBytes;
 }
 
-}  // namespace GDictTextTestLocal
-}  // namespace
-
 // Every cut of a list full of the grammar's corners, in every form a file
 // takes (UTF-8 with and without a mark, UTF-16 of either byte order with and
 // without a mark, the platform's 8-bit encoding, an odd last byte): the text
 // read whole in place gives what the stream reader gives.
 TEST_F(GDictTextTest, TextReadInPlaceMatchesTheStreamReader)
 {
-    using GDictTextTestLocal::BothResult;
-    using GDictTextTestLocal::ReadBoth;
-    using GDictTextTestLocal::Swapped;
     const std::string text =
         "  #BEGINPREFS\r\n\r\n\"G\xC3\xA9n\"\r\n#BEGINDICT\r\n\t\"k\xC3\xA9y\" \"v\xE2\x82\xAC\xE6\x97\xA5\" trailing words\r\n"
         "\"esc\" \"q\\\"b\\\\t\\tn\\nx\\'y\\z\"\n\"raw\" \"a\nb\rc\"\r\"\" \"\"\r\n\"A\" \"2\"\r\n#ENDDICT x\r\n"
         "\"Two\" #BEGINDICT\n\"b\\\\\" \"end\\\\\"\n#END\r\n\"Two\" #BEGINDICT\r\n\"z\" \"9\"\r\n#ENDDICT\r\n#ENDPREFS\r\n";
-    const std::string utf16 = Bytes(FromU8(text).GetBuffer(GUnicodeEncoding::GetInstance()));
-    const std::string latin = Bytes(FromU8(text).GetBuffer(GPlatformEncoding::GetInstance()));
+    const std::string utf16 = StringOf(UTF8(text).GetBuffer(GUnicodeEncoding::GetInstance()));
+    const std::string latin = StringOf(UTF8(text).GetBuffer(GPlatformEncoding::GetInstance()));
 
     struct Form {
         const char* fName;
@@ -612,3 +587,6 @@ TEST_F(GDictTextTest, TextReadInPlaceMatchesTheStreamReader)
         }
     }
 }
+
+}  // namespace GDictTextTestLocal
+}  // namespace

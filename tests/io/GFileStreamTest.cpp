@@ -25,33 +25,20 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "shim/Win32Shim.h"
-#include "tests/support/GExceptionTestSupport.h"
-#include "tests/support/FileTestSupport.h"
+#include "tests/io/GStreamTestSupport.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GFileStreamTestLocal {
 
-typedef GFileBase<PWin32FileImp> File;
-
 using namespace GTestSupport;  // paths, test folders, direct file access
+using GStreamTestSupport::PatternBytes;
+using GStreamTestSupport::ReadText;
 
-using GTestSupport::Bytes;
-
-std::string ReadText(GInStream& ioStream, int32_t inCount)
-{
-    GBuffer out;
-    ioStream.Read(out, inCount);
-    return Text(out);
-}
-
-std::string Pattern(size_t inLength)
-{
-    std::string bytes(inLength, '\0');
-    for (size_t i = 0; i < inLength; ++i)
-        bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
-    return bytes;
-}
+typedef GFileBase<PWin32FileImp> File;
 
 // The context text an exception of the call captured ("" without one).
 template <class Call>
@@ -101,7 +88,7 @@ TEST_P(GFileOutStreamOverwriteTest, WritesFromTheStart)
     WriteContent(path, "uvwxyz");
     {
         GFileOutStream stream(PathOf(path), GetParam().fEmpty);
-        EXPECT_EQ(stream.Write(Bytes("abc")), 3);
+        EXPECT_EQ(stream.Write(BufferOf("abc")), 3);
     }
     EXPECT_EQ(ReadContent(path), GetParam().fAfter);
     EXPECT_TRUE(IsClosedEverywhere(path));
@@ -116,7 +103,7 @@ TEST_F(GFileStreamTest, OutStreamCreatesTheMissingFolders)
     {
         GFileOutStream stream(PathOf(path), false);
         EXPECT_EQ(stream.GetLength(), 0);
-        stream.Write(Bytes("hello"));
+        stream.Write(BufferOf("hello"));
         EXPECT_EQ(stream.GetLength(), 5);
     }
     EXPECT_EQ(ReadContent(path), "hello");
@@ -129,13 +116,13 @@ TEST_F(GFileStreamTest, OutStreamSkipsAndResets)
         GFileOutStream stream(PathOf(path), true);
         EXPECT_EQ(stream.Write(GBuffer()), 0);  // nothing written, nothing made longer
         EXPECT_EQ(stream.Skip(3), 3);           // past the end: the next write extends the file
-        EXPECT_EQ(stream.Write(Bytes("ab")), 2);
+        EXPECT_EQ(stream.Write(BufferOf("ab")), 2);
         EXPECT_EQ(stream.Skip(0), 0);
         EXPECT_EQ(stream.Skip(-2), 0);
         stream.Reset();
-        EXPECT_EQ(stream.Write(Bytes("Z")), 1);
+        EXPECT_EQ(stream.Write(BufferOf("Z")), 1);
         EXPECT_EQ(stream.Skip(1), 1);
-        EXPECT_EQ(stream.Write(Bytes("Y")), 1);
+        EXPECT_EQ(stream.Write(BufferOf("Y")), 1);
         stream.Flush();
         EXPECT_EQ(stream.GetLength(), 5);
     }
@@ -171,11 +158,11 @@ TEST_F(GFileStreamTest, OutStreamOverABorrowedFileObjectLeavesItOpen)
     file.SetPosition(4);
     {
         GFileOutStream stream(&file);  // starts at 0
-        stream.Write(Bytes("ab"));
+        stream.Write(BufferOf("ab"));
     }
     EXPECT_TRUE(file.IsOpen());
     EXPECT_FALSE(IsClosedEverywhere(path));
-    EXPECT_EQ(file.Write(Bytes("c")), 1);  // the object goes on where the stream stopped
+    EXPECT_EQ(file.Write(BufferOf("c")), 1);  // the object goes on where the stream stopped
     EXPECT_EQ(ReadContent(path), "abcxyz");
 
     EXPECT_EQ(SystemErrorOf([] { GFileOutStream stream(static_cast<File*>(nullptr)); }),
@@ -191,7 +178,7 @@ TEST_F(GFileStreamTest, OutStreamOverAnAutoPointerOwnsOnlyWhatItWasHanded)
         file->Open(14);
         GFileOutStream stream(file);
         EXPECT_FALSE(file.IsOwner());  // handed over
-        stream.Write(Bytes("data"));
+        stream.Write(BufferOf("data"));
     }
     EXPECT_EQ(ReadContent(owned), "data");
     EXPECT_TRUE(IsClosedEverywhere(owned));  // deleted with the stream
@@ -201,7 +188,7 @@ TEST_F(GFileStreamTest, OutStreamOverAnAutoPointerOwnsOnlyWhatItWasHanded)
     file.Open(14);
     {
         GFileOutStream stream(GAutoPtr<File>(&file, false));
-        stream.Write(Bytes("more"));
+        stream.Write(BufferOf("more"));
     }
     EXPECT_TRUE(file.IsOpen());
     EXPECT_FALSE(IsClosedEverywhere(borrowed));
@@ -251,9 +238,9 @@ TEST_F(GFileStreamTest, InStreamReadsToTheEndAndResets)
     EXPECT_EQ(stream.Read(out, 0), -1);
     EXPECT_TRUE(out.IsEmpty());
     EXPECT_EQ(stream.Read(out, 4), 4);
-    EXPECT_EQ(Text(out), "abcd");
+    EXPECT_EQ(StringOf(out), "abcd");
     EXPECT_EQ(stream.Read(out, 100), 6);
-    EXPECT_EQ(Text(out), "efghij");
+    EXPECT_EQ(StringOf(out), "efghij");
     EXPECT_EQ(stream.Read(out, 100), -1);
     EXPECT_TRUE(out.IsEmpty());
     EXPECT_EQ(stream.Read(out, 100), -1);
@@ -313,7 +300,7 @@ TEST_F(GFileStreamTest, SkipStopsAtTheCachedLengthWhichIsNotRefreshed)
         // Reading is not bounded by the cached length.
         GBuffer out;
         stream.Read(out, 10);
-        tail = Text(out);
+        tail = StringOf(out);
     }
     EXPECT_EQ(tail, "abc");
 }
@@ -354,7 +341,7 @@ TEST_F(GFileStreamTest, ReadFailureRaisesTheSystemErrorWithThePath)
 TEST_F(GFileStreamTest, ClonesReadOnSeveralThreadsAtOnce)
 {
     const std::string path = TestFolder() + "/file.bin";
-    const std::string content = Pattern(300000);
+    const std::string content = PatternBytes(300000);
     WriteContent(path, content);
     GFileInStream stream(PathOf(path));
     const int cThreads = 4;
@@ -369,7 +356,7 @@ TEST_F(GFileStreamTest, ClonesReadOnSeveralThreadsAtOnce)
             const int32_t chunk = 997 + 211 * i;
             GBuffer out;
             while (clones[i]->Read(out, chunk) > 0)
-                results[i] += Text(out);
+                results[i] += StringOf(out);
         });
     }
     for (std::thread& thread : threads)
@@ -383,16 +370,16 @@ TEST_F(GFileStreamTest, TextWrittenThroughTheOutStreamReadsBackThroughTheInStrea
     const std::string path = TestFolder() + "/text.txt";
     {
         GFileOutStream stream(PathOf(path), true);
-        stream.Write(Bytes("first line\r\nsecond"));
+        stream.Write(BufferOf("first line\r\nsecond"));
     }
     GFileInStream file(PathOf(path));
     GBufferedInStreamDecorator buffered(file, 1024);
     GBin2TextStream reader(buffered, GUTF8Encoding::GetInstance());
     GString line;
     ASSERT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(GExceptionTestSupport::Plain(line), "first line");
+    EXPECT_EQ(GTestSupport::AsciiOf(line), "first line");
     ASSERT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(GExceptionTestSupport::Plain(line), "second");
+    EXPECT_EQ(GTestSupport::AsciiOf(line), "second");
 }
 
 }  // namespace GFileStreamTestLocal

@@ -13,33 +13,24 @@
 #include "io/GLngString.h"
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
+#include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace GLngStringTestLocal {
 
-using GStringTestSupport::Text;
-
-std::string Plain(const GString& inText)
-{
-    std::string text;
-    for (char16_t unit : Text(inText))
-        text += unit < 0x80 ? static_cast<char>(unit) : '?';
-    return text;
-}
-
-std::string Readable(const GLngString& inMessage)
-{
-    return Plain(inMessage.GetReadableString());
-}
+using GExceptionTestSupport::Readable;
+using GTestSupport::AsciiOf;
 
 std::string TextForm(const GLngString& inMessage)
 {
     GString text;
     GLngString::ToString(inMessage, text);
-    return Plain(text);
+    return AsciiOf(text);
 }
 
-std::unique_ptr<GLngString> Read(const std::string& inText)
+// The message read back from its text form.
+std::unique_ptr<GLngString> FromTextForm(const std::string& inText)
 {
     return std::unique_ptr<GLngString>(GLngString::FromString(GString(inText.c_str())));
 }
@@ -104,7 +95,7 @@ TEST_F(GLngStringTest, AMissingNestedMessageRendersTheWholeMessageInEnglish)
     EXPECT_FALSE(message.GetReadableString(GString("deDE"), out));
     EXPECT_TRUE(out.IsEmpty());
     EXPECT_TRUE(message.GetReadableString(GString("enUS"), out));
-    EXPECT_EQ(Plain(out), "[Disk full]");
+    EXPECT_EQ(AsciiOf(out), "[Disk full]");
 }
 
 TEST_F(GLngStringTest, AMissingSubstitutedIDIsAnEmptyTextNotAFailure)
@@ -113,9 +104,9 @@ TEST_F(GLngStringTest, AMissingSubstitutedIDIsAnEmptyTextNotAFailure)
     message.AddStringID(200);
     GString out;
     EXPECT_TRUE(message.GetReadableString(GString("deDE"), out));
-    EXPECT_EQ(Plain(out), "<>");
+    EXPECT_EQ(AsciiOf(out), "<>");
     EXPECT_TRUE(message.GetReadableString(GString("enUS"), out));
-    EXPECT_EQ(Plain(out), "[Disk full]");
+    EXPECT_EQ(AsciiOf(out), "[Disk full]");
 }
 
 TEST_F(GLngStringTest, PlaceholdersTakeSubstitutionsByNumberAndInTurn)
@@ -138,7 +129,7 @@ TEST_F(GLngStringTest, MeasurementsAndPathsAsText)
     EXPECT_EQ(TextForm(message), "S 12 %1 | %2 | %3 3 m 12.5 m 3 m 0.333333333");
 
     // A path substitution shows the path's portable text.
-    std::unique_ptr<GLngString> withPath = Read("S 5 at %1 1 p 10 C:/dir/x.y");
+    std::unique_ptr<GLngString> withPath = FromTextForm("S 5 at %1 1 p 10 C:/dir/x.y");
     EXPECT_EQ(Readable(*withPath), "at C:/dir/x.y");
 }
 
@@ -305,10 +296,10 @@ TEST_F(GLngStringTest, TextFormReadsBack)
     std::unique_ptr<GLngString> read(GLngString::FromString(text));
     EXPECT_EQ(*read, message) << TextForm(message) << "\n" << TextForm(*read);
 
-    std::unique_ptr<GLngString> path = Read("S 2 %1 1 p 8 C:/x.txt");
+    std::unique_ptr<GLngString> path = FromTextForm("S 2 %1 1 p 8 C:/x.txt");
     GString again;
     GLngString::ToString(*path, again);
-    EXPECT_EQ(Plain(again), "S 2 %1 1 p 8 C:/x.txt");
+    EXPECT_EQ(AsciiOf(again), "S 2 %1 1 p 8 C:/x.txt");
 }
 
 struct TextFormCase {
@@ -339,7 +330,7 @@ TEST_F(GLngStringTest, TextFormThatDoesNotFollowTheForm)
         {"s 99999999999 0", "s 2147483647 0"},
     };
     for (const TextFormCase& c : cases)
-        EXPECT_EQ(TextForm(*Read(c.fText)), c.fReadsAs) << c.fText;
+        EXPECT_EQ(TextForm(*FromTextForm(c.fText)), c.fReadsAs) << c.fText;
 }
 
 TEST_F(GLngStringTest, DeeplyNestedTextFormDoesNotExhaustTheStack)
@@ -348,7 +339,7 @@ TEST_F(GLngStringTest, DeeplyNestedTextFormDoesNotExhaustTheStack)
     std::string text = "S 1 x 0";
     for (int level = 0; level < 5000; ++level)
         text = "S 0  1 l " + std::to_string(text.size()) + " " + text;
-    std::unique_ptr<GLngString> read = Read(text);
+    std::unique_ptr<GLngString> read = FromTextForm(text);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(Readable(*read), "");
 }
@@ -388,4 +379,5 @@ TEST_F(GLngStringTest, ExceptionCarriesItsMessage)
     }
 }
 
+}  // namespace GLngStringTestLocal
 }  // namespace

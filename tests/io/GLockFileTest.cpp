@@ -22,7 +22,7 @@
 namespace {
 namespace GLockFileTestLocal {
 
-using namespace GLockFileTestSupport;
+using namespace GLockFileTestSupport;  // the fixture, files, exceptions, another holder
 
 // Takes the lock with GLockByFile (waiting), announces it with the ready
 // marker and holds it until the release marker appears.
@@ -52,19 +52,6 @@ bool CanLock(const GPathName& inLockFile, GLockFile::LockType inType)
     probe.UnLock();
     return true;
 }
-
-// Sets the longest wait of GLockByFile for a scope.
-class MaxWaitScope {
-public:
-    explicit MaxWaitScope(int32_t inMilliseconds) : fSaved(GLockByFile::GetMaxWait())
-    {
-        GLockByFile::SetMaxWait(inMilliseconds);
-    }
-    ~MaxWaitScope() { GLockByFile::SetMaxWait(fSaved); }
-
-private:
-    int32_t fSaved;
-};
 
 class GLockFileTest : public GLockFileTestBase {};
 

@@ -1,8 +1,8 @@
 // Shared helpers of the lock-file and preference-file tests: a fixture with
 // the encodings, CR LF, the message texts and a fresh folder per test on
 // drive C:, files made and read with plain Windows calls, caught exceptions,
-// and another process holding a lock (the child "GLockFileHold" of
-// GLockFileTest.cpp).
+// the longest wait of a scope lock, and another process holding a lock (the
+// child "GLockFileHold" of GLockFileTest.cpp).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/GException.h"
+#include "io/GLockByFile.h"
 #include "io/GLockFile.h"
 #include "io/GStringPool.h"
 #include "platform/GPathName.h"
@@ -54,6 +55,21 @@ inline void SetReadOnly(const GPathName& inPath, bool inReadOnly)
     ASSERT_TRUE(SetFileAttributesW(api.c_str(), inReadOnly ? (attributes | FILE_ATTRIBUTE_READONLY)
                                                            : (attributes & ~FILE_ATTRIBUTE_READONLY)));
 }
+
+// Sets the longest wait of GLockByFile for a scope.
+class MaxWaitScope {
+public:
+    explicit MaxWaitScope(int32_t inMilliseconds) : fSaved(GLockByFile::GetMaxWait())
+    {
+        GLockByFile::SetMaxWait(inMilliseconds);
+    }
+    ~MaxWaitScope() { GLockByFile::SetMaxWait(fSaved); }
+    MaxWaitScope(const MaxWaitScope&) = delete;
+    MaxWaitScope& operator=(const MaxWaitScope&) = delete;
+
+private:
+    int32_t fSaved;
+};
 
 // Encodings, CR LF and message texts, and a fresh folder
 // 'C:/locks/<suite>_<test>_<n>' for every test.

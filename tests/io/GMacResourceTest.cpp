@@ -16,89 +16,27 @@
 #include "io/GMacResourceIterators.h"
 #include "io/GMemoryInStream.h"
 #include "platform/GForkBase.h"
-#include "tests/support/GStringTestSupport.h"
+#include "tests/io/GResourceForkTestSupport.h"
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/StreamText.h"
 
 namespace {
+namespace GMacResourceTestLocal {
 
+using GResourceForkTestSupport::ForkResource;
+using GResourceForkTestSupport::ResourceForkBytes;
 using GTestSupport::MemoryStreamOf;
 using GTestSupport::ReadAll;
-
+using GTestSupport::StringOf;
 using GTestSupport::ThrownID;
-
-struct Resource {
-    std::string fType;  // four characters
-    int16_t fID;
-    std::string fData;
-    std::string fName;  // empty: no name
-};
-
-void Put(std::string& ioBytes, uint32_t inValue, int inWidth)
-{
-    for (int i = inWidth - 1; i >= 0; --i)
-        ioBytes += static_cast<char>((inValue >> (8 * i)) & 0xFF);
-}
-
-// A fork holding the resources (types in order of first appearance). With
-// inNoTypes the map stores 0xFFFF as its number of types - 1.
-std::string Fork(const std::vector<Resource>& inResources, bool inNoTypes = false)
-{
-    std::vector<std::string> types;
-    for (const Resource& r : inResources) {
-        if (std::find(types.begin(), types.end(), r.fType) == types.end())
-            types.push_back(r.fType);
-    }
-    std::string data;
-    std::string names;
-    std::map<std::string, std::string> references;
-    for (const Resource& r : inResources) {
-        std::string& list = references[r.fType];
-        Put(list, static_cast<uint16_t>(r.fID), 2);
-        if (r.fName.empty()) {
-            Put(list, 0xFFFF, 2);
-        } else {
-            Put(list, static_cast<uint32_t>(names.size()), 2);
-            names += static_cast<char>(r.fName.size());
-            names += r.fName;
-        }
-        Put(list, 0, 1);
-        Put(list, static_cast<uint32_t>(data.size()), 3);
-        Put(list, 0, 4);
-        Put(data, static_cast<uint32_t>(r.fData.size()), 4);
-        data += r.fData;
-    }
-    std::string typeList;
-    Put(typeList, inNoTypes ? 0xFFFF : static_cast<uint32_t>(types.size() - 1), 2);
-    uint32_t referenceOffset = 2 + 8 * static_cast<uint32_t>(types.size());
-    std::string referenceLists;
-    for (const std::string& type : types) {
-        typeList += type;
-        const std::string& list = references[type];
-        Put(typeList, static_cast<uint32_t>(list.size() / 12 - 1), 2);
-        Put(typeList, referenceOffset, 2);
-        referenceOffset += static_cast<uint32_t>(list.size());
-        referenceLists += list;
-    }
-    std::string map(24, '\0');
-    Put(map, 28, 2);  // the type list follows the map's fixed part
-    Put(map, static_cast<uint32_t>(28 + typeList.size() + referenceLists.size()), 2);
-    map += typeList + referenceLists + names;
-
-    std::string fork;
-    const uint32_t dataOffset = 16;
-    Put(fork, dataOffset, 4);
-    Put(fork, dataOffset + static_cast<uint32_t>(data.size()), 4);
-    Put(fork, static_cast<uint32_t>(data.size()), 4);
-    Put(fork, static_cast<uint32_t>(map.size()), 4);
-    return fork + data + map;
-}
 
 // Encodings for resource names and a folder for fork files.
 class GMacResourceTest : public GStringFileTestSupport::StringFileTestBase {};
 
-const std::vector<Resource> cSample = {
+const std::vector<ForkResource> cSample = {
     {"TEXT", 128, "0123456789", "Hello"},
     {"TEXT", 129, "abc", ""},
     {"ICON", -5, std::string("\0\1\2", 3), "Bild"},
@@ -106,21 +44,21 @@ const std::vector<Resource> cSample = {
 
 TEST_F(GMacResourceTest, TypesAndResources)
 {
-    GMacResource fork(MemoryStreamOf(Fork(cSample)));
+    GMacResource fork(MemoryStreamOf(ResourceForkBytes(cSample)));
     EXPECT_EQ(fork.GetNumTypeItems(), 2);
     const GMacResourceType text = fork.GetType(GMacResource::MakeCode("TEXT"));
     EXPECT_EQ(text.GetNumResources(), 2);
     EXPECT_EQ(text, fork.GetTypeAtIndex(0));
 
     const GMacResourceData hello = fork.GetData(text, 128);
-    EXPECT_EQ(GTestSupport::Text(hello.GetName()), "Hello");
+    EXPECT_EQ(StringOf(hello.GetName()), "Hello");
     EXPECT_EQ(hello.GetLength(), 10u);
     EXPECT_EQ(hello.GetOffset(), 16u + 4u);
     const GMacResourceData unnamed = fork.GetData(GMacResource::MakeCode("TEXT"), 129);
     EXPECT_EQ(unnamed.GetName().GetLength(), 0);
     EXPECT_EQ(unnamed.GetLength(), 3u);
     EXPECT_EQ(fork.GetData(GMacResource::MakeCode("ICON"), -5).GetResourceID(), -5);
-    EXPECT_EQ(GTestSupport::Text(fork.GetDataAtIndex(GMacResource::MakeCode("ICON"), 0).GetName()), "Bild");
+    EXPECT_EQ(StringOf(fork.GetDataAtIndex(GMacResource::MakeCode("ICON"), 0).GetName()), "Bild");
     // Missing types and ids give empty objects.
     EXPECT_EQ(fork.GetType(GMacResource::MakeCode("NONE")), GMacResourceType());
     EXPECT_EQ(fork.GetData(text, 130), GMacResourceData());
@@ -132,7 +70,7 @@ TEST_F(GMacResourceTest, TypesAndResources)
 
 TEST_F(GMacResourceTest, Iterators)
 {
-    GAutoPtr<GMemoryInStream> stream(MemoryStreamOf(Fork(cSample)));
+    GAutoPtr<GMemoryInStream> stream(MemoryStreamOf(ResourceForkBytes(cSample)));
     GMacResourceTypeIterator types(*stream);
     std::vector<uint32_t> codes;
     while (types.Next())
@@ -158,13 +96,13 @@ TEST_F(GMacResourceTest, Iterators)
 
 TEST_F(GMacResourceTest, MapWithoutTypes)
 {
-    GMacResourceTypeIterator types(MemoryStreamOf(Fork(cSample, true)));
+    GMacResourceTypeIterator types(MemoryStreamOf(ResourceForkBytes(cSample, true)));
     EXPECT_FALSE(types.Next());
 }
 
 TEST_F(GMacResourceTest, TruncatedForksFailEveryTime)
 {
-    const std::string whole = Fork(cSample);
+    const std::string whole = ResourceForkBytes(cSample);
     GMacResource shortHeader(MemoryStreamOf(whole.substr(0, 15)));
     EXPECT_EQ(ThrownID([&] { shortHeader.GetHeader(); }), 2453);
     EXPECT_EQ(ThrownID([&] { shortHeader.GetHeader(); }), 2453);
@@ -193,7 +131,7 @@ TEST_F(GMacResourceTest, ParamsRoundTrip)
     GDict<GString, GString> params;
     data.GetParams(params);
     EXPECT_EQ(GStringTestSupport::Text(*params.Find(GString("MacResourceName"))), u"R\u00e9sum\u00e9");
-    EXPECT_EQ(GExceptionTestSupport::Plain(*params.Find(GString("MacResourceID"))), "-12");
+    EXPECT_EQ(GTestSupport::AsciiOf(*params.Find(GString("MacResourceID"))), "-12");
     GMacResourceData back;
     back.SetParams(params);
     EXPECT_EQ(back, data);
@@ -206,7 +144,7 @@ std::string Post(int inKind, const std::string& inBody)
 
 TEST_F(GMacResourceTest, PostResourcesJoinIntoTheFontProgram)
 {
-    const std::string fork = Fork({
+    const std::string fork = ResourceForkBytes({
         {"POST", 502, Post(2, std::string("\x80\x01\0", 3)), ""},
         {"POST", 501, Post(1, "%!FontType1\r"), ""},
         {"POST", 503, Post(0, "a comment"), ""},
@@ -220,7 +158,7 @@ TEST_F(GMacResourceTest, PostResourcesJoinIntoTheFontProgram)
     ASSERT_EQ(stream.Read(out, 4), 4);
     GAutoPtr<GInStream> clone(stream.CreateClone());
     const std::string expected = std::string("%!FontType1\r\x80\x01\0eexec\r", 21);
-    EXPECT_EQ(GTestSupport::Text(out) + ReadAll(stream, 3), expected);
+    EXPECT_EQ(StringOf(out) + ReadAll(stream, 3), expected);
     EXPECT_EQ(stream.Read(out, 10), -1);
     EXPECT_EQ(ReadAll(*clone, 100), expected.substr(4));
     stream.Reset();
@@ -229,7 +167,7 @@ TEST_F(GMacResourceTest, PostResourcesJoinIntoTheFontProgram)
 
 TEST_F(GMacResourceTest, PostSegmentOfKindFourHandsOverToTheDataFork)
 {
-    const std::string fork = Fork({{"POST", 501, Post(1, "head "), ""}, {"POST", 502, Post(4, ""), ""},
+    const std::string fork = ResourceForkBytes({{"POST", 501, Post(1, "head "), ""}, {"POST", 502, Post(4, ""), ""},
                                    {"POST", 503, Post(1, "not read"), ""}});
     GMacResource resource(MemoryStreamOf(fork));
     GMacResourcePostInStream stream(MemoryStreamOf("the data fork"), resource);
@@ -239,7 +177,7 @@ TEST_F(GMacResourceTest, PostSegmentOfKindFourHandsOverToTheDataFork)
 TEST_F(GMacResourceTest, ResourceStreamOverAFileFork)
 {
     const std::string path = fFolder + "/font";
-    GTestSupport::WriteContent(path, Fork(cSample));
+    GTestSupport::WriteContent(path, ResourceForkBytes(cSample));
     const GFork fork(GTestSupport::PathOf(path));
     GAutoPtr<GInStream> forkStream(fork.CreateInStream());
     GMacResource resource(*forkStream);
@@ -247,4 +185,5 @@ TEST_F(GMacResourceTest, ResourceStreamOverAFileFork)
     EXPECT_EQ(ReadAll(data, 100), "abc");
 }
 
+}  // namespace GMacResourceTestLocal
 }  // namespace

@@ -27,15 +27,14 @@ class GMacRomanEncoding;
 namespace {
 namespace GPlatformEncodingTestLocal {
 
-GBuffer Units(const std::u16string& inText)
-{
-    GBuffer buffer;
-    for (char16_t unit : inText)
-        buffer += static_cast<unsigned short>(unit);
-    return buffer;
-}
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
 
-using GTestSupport::Bytes;
+// A buffer of the text's UTF-16 units (host byte order).
+GBuffer UnitBufferOfText(const std::u16string& inText)
+{
+    return GTestSupport::UnitBufferOf(std::vector<uint16_t>(inText.begin(), inText.end()));
+}
 
 std::string Hex(const GBuffer& inBuffer)
 {
@@ -47,8 +46,6 @@ std::string Hex(const GBuffer& inBuffer)
     }
     return result;
 }
-
-using GTestSupport::Text;
 
 // Installs the Unicode encoding (glyph names) and a fresh Windows factory for
 // each test and removes them afterwards.
@@ -92,18 +89,13 @@ private:
     GSharedObject<GPlatformEncoding> fEncoding;
 };
 
-}  // namespace GPlatformEncodingTestLocal
-}  // namespace
-
-using GPlatformEncodingTestLocal::GPlatformEncodingTest;
-
 // ---------------------------------------------------------------- factory
 
 TEST_F(GPlatformEncodingTest, SystemEncodingIsTheAnsiCodePageAskedOnce)
 {
     GPlatformEncoding* encoding = GPlatformEncoding::GetInstance();
     ASSERT_NE(encoding, nullptr);
-    EXPECT_EQ(GPlatformEncodingTestLocal::Text(encoding->GetASCIIDescription()), "WinPlatformEncoding_CodePage1252");
+    EXPECT_EQ(StringOf(encoding->GetASCIIDescription()), "WinPlatformEncoding_CodePage1252");
     EXPECT_EQ(GPlatformEncoding::GetInstance(), encoding);
     EXPECT_EQ(fFactory->GetEncodingForCodePage(1252), encoding);
     EXPECT_TRUE(encoding->IsOfType(GBuffer("WinPlatformEncoding_CodePage1252")));
@@ -113,7 +105,7 @@ TEST_F(GPlatformEncodingTest, ShiftJISIsThePlatformEncodingOfCodePage932)
 {
     GPlatformEncoding* shiftJIS = GShiftJISEncoding::GetInstance();
     ASSERT_NE(shiftJIS, nullptr);
-    EXPECT_EQ(GPlatformEncodingTestLocal::Text(shiftJIS->GetASCIIDescription()), "WinPlatformEncoding_CodePage932");
+    EXPECT_EQ(StringOf(shiftJIS->GetASCIIDescription()), "WinPlatformEncoding_CodePage932");
     EXPECT_FALSE(shiftJIS->IsOfType(GBuffer("ShiftJISEncoding")));
     EXPECT_EQ(GShiftJISEncoding::GetInstance(), shiftJIS);
     EXPECT_EQ(fFactory->GetEncodingForCodePage(932), shiftJIS);
@@ -121,12 +113,12 @@ TEST_F(GPlatformEncodingTest, ShiftJISIsThePlatformEncodingOfCodePage932)
 
     // The separate Shift-JIS class converts the same way under its own name.
     GSharedObject<PWinShiftJISEncoding> named(new PWinShiftJISEncoding);
-    EXPECT_EQ(GPlatformEncodingTestLocal::Text(named->GetASCIIDescription()), "ShiftJISEncoding");
+    EXPECT_EQ(StringOf(named->GetASCIIDescription()), "ShiftJISEncoding");
     EXPECT_TRUE(named->IsOfType(GBuffer("ShiftJISEncoding")));
     GBuffer units;
-    EXPECT_EQ(named->ConvertTo(GPlatformEncodingTestLocal::Bytes("\x82\xA0"), GUnicodeEncoding::GetInstance(), units),
+    EXPECT_EQ(named->ConvertTo(BufferOf("\x82\xA0"), GUnicodeEncoding::GetInstance(), units),
               1);
-    EXPECT_EQ(units, GPlatformEncodingTestLocal::Units(u"\u3042"));
+    EXPECT_EQ(units, UnitBufferOfText(u"\u3042"));
 }
 
 TEST_F(GPlatformEncodingTest, ReplacingTheFactoryReleasesItsEncodings)
@@ -148,8 +140,8 @@ TEST_F(GPlatformEncodingTest, ReplacingTheFactoryReleasesItsEncodings)
     EXPECT_EQ(cached->GetRefCount(), 1);
     // An encoding outlives its factory while someone holds it.
     GBuffer bytes;
-    EXPECT_EQ(kept->ConvertFromUnicode(GPlatformEncodingTestLocal::Units(u"\u00E9"), bytes), 1);
-    EXPECT_EQ(GPlatformEncodingTestLocal::Hex(bytes), "E9");
+    EXPECT_EQ(kept->ConvertFromUnicode(UnitBufferOfText(u"\u00E9"), bytes), 1);
+    EXPECT_EQ(Hex(bytes), "E9");
 }
 
 TEST_F(GPlatformEncodingTest, ConcurrentFirstRequestsShareOneEncoding)
@@ -213,11 +205,11 @@ TEST_F(GPlatformEncodingTest, BytesToUnicode)
         GPlatformEncoding* encoding = fFactory->GetEncodingForCodePage(c.codePage);
         GBuffer target("stale");
         EXPECT_EQ(
-            encoding->ConvertTo(GPlatformEncodingTestLocal::Bytes(c.bytes), GUnicodeEncoding::GetInstance(), target),
+            encoding->ConvertTo(BufferOf(c.bytes), GUnicodeEncoding::GetInstance(), target),
             c.result)
             << c.name;
-        EXPECT_EQ(GPlatformEncodingTestLocal::Hex(target),
-                  GPlatformEncodingTestLocal::Hex(GPlatformEncodingTestLocal::Units(c.units)))
+        EXPECT_EQ(Hex(target),
+                  Hex(UnitBufferOfText(c.units)))
             << c.name;
     }
 }
@@ -241,9 +233,9 @@ TEST_F(GPlatformEncodingTest, UnicodeToBytes)
     for (const Case& c : cases) {
         GPlatformEncoding* encoding = fFactory->GetEncodingForCodePage(c.codePage);
         GBuffer target("stale");
-        EXPECT_EQ(encoding->ConvertFromUnicode(GPlatformEncodingTestLocal::Units(c.units), target), c.result) << c.name;
-        EXPECT_EQ(GPlatformEncodingTestLocal::Hex(target),
-                  GPlatformEncodingTestLocal::Hex(GPlatformEncodingTestLocal::Bytes(c.bytes)))
+        EXPECT_EQ(encoding->ConvertFromUnicode(UnitBufferOfText(c.units), target), c.result) << c.name;
+        EXPECT_EQ(Hex(target),
+                  Hex(BufferOf(c.bytes)))
             << c.name;
     }
 
@@ -251,25 +243,25 @@ TEST_F(GPlatformEncodingTest, UnicodeToBytes)
     GEncoding::SetDefaultCharacter('?');
     GBuffer target;
     EXPECT_EQ(
-        GPlatformEncoding::GetInstance()->ConvertFromUnicode(GPlatformEncodingTestLocal::Units(u"\u4E00"), target), 2);
-    EXPECT_EQ(GPlatformEncodingTestLocal::Text(target), "?");
+        GPlatformEncoding::GetInstance()->ConvertFromUnicode(UnitBufferOfText(u"\u4E00"), target), 2);
+    EXPECT_EQ(StringOf(target), "?");
 
     // An odd last byte is ignored.
-    GBuffer odd = GPlatformEncodingTestLocal::Units(u"ab");
+    GBuffer odd = UnitBufferOfText(u"ab");
     odd += static_cast<unsigned char>(0x41);
     EXPECT_EQ(GPlatformEncoding::GetInstance()->ConvertFromUnicode(odd, target), 1);
-    EXPECT_EQ(GPlatformEncodingTestLocal::Text(target), "ab");
+    EXPECT_EQ(StringOf(target), "ab");
 }
 
 TEST_F(GPlatformEncodingTest, CodePageTheSystemDoesNotKnowFails)
 {
     GPlatformEncoding* encoding = fFactory->GetEncodingForCodePage(12345);
-    EXPECT_EQ(GPlatformEncodingTestLocal::Text(encoding->GetASCIIDescription()), "WinPlatformEncoding_CodePage12345");
+    EXPECT_EQ(StringOf(encoding->GetASCIIDescription()), "WinPlatformEncoding_CodePage12345");
     GBuffer target("stale");
     EXPECT_EQ(encoding->ConvertTo(GBuffer("abc"), GUnicodeEncoding::GetInstance(), target), 4);
     EXPECT_TRUE(target.IsEmpty());
     target = "stale";
-    EXPECT_EQ(encoding->ConvertFromUnicode(GPlatformEncodingTestLocal::Units(u"abc"), target), 4);
+    EXPECT_EQ(encoding->ConvertFromUnicode(UnitBufferOfText(u"abc"), target), 4);
     EXPECT_TRUE(target.IsEmpty());
 }
 
@@ -280,15 +272,15 @@ TEST_F(GPlatformEncodingTest, ConvertsWithTheOtherEncodingsThroughUnicode)
     GBuffer target;
     // Into the platform encoding from UTF-16 and from Shift-JIS.
     EXPECT_EQ(
-        ansi->ConvertFrom(GPlatformEncodingTestLocal::Units(u"caf\u00E9"), GUnicodeEncoding::GetInstance(), target), 1);
-    EXPECT_EQ(GPlatformEncodingTestLocal::Text(target), "caf\xE9");
-    EXPECT_EQ(shiftJIS->ConvertFrom(GPlatformEncodingTestLocal::Bytes("\xE9"), ansi, target), 2);
-    EXPECT_EQ(GPlatformEncodingTestLocal::Text(target), "@");
+        ansi->ConvertFrom(UnitBufferOfText(u"caf\u00E9"), GUnicodeEncoding::GetInstance(), target), 1);
+    EXPECT_EQ(StringOf(target), "caf\xE9");
+    EXPECT_EQ(shiftJIS->ConvertFrom(BufferOf("\xE9"), ansi, target), 2);
+    EXPECT_EQ(StringOf(target), "@");
     // From the platform encoding into a typed single-byte target.
-    EXPECT_EQ(ansi->ConvertTo(GPlatformEncodingTestLocal::Bytes("caf\xE9"),
+    EXPECT_EQ(ansi->ConvertTo(BufferOf("caf\xE9"),
                               static_cast<const GMacRomanEncoding*>(nullptr), target),
               1);
-    EXPECT_EQ(GPlatformEncodingTestLocal::Hex(target), "63 61 66 8E");
+    EXPECT_EQ(Hex(target), "63 61 66 8E");
 }
 
 // ---------------------------------------------------------------- composition
@@ -308,11 +300,11 @@ TEST_F(GPlatformEncodingTest, ComposesInPlace)
     };
     GPlatformEncoding* encoding = GPlatformEncoding::GetInstance();
     for (const Case& c : cases) {
-        GBuffer text = GPlatformEncodingTestLocal::Units(c.text);
+        GBuffer text = UnitBufferOfText(c.text);
         GBuffer& result = encoding->ComposeUnicode(text);
         EXPECT_EQ(&result, &text) << c.name;
-        EXPECT_EQ(GPlatformEncodingTestLocal::Hex(text),
-                  GPlatformEncodingTestLocal::Hex(GPlatformEncodingTestLocal::Units(c.composed)))
+        EXPECT_EQ(Hex(text),
+                  Hex(UnitBufferOfText(c.composed)))
             << c.name;
     }
 }
@@ -325,9 +317,9 @@ TEST_F(GPlatformEncodingTest, GlyphNamesThroughUnicode)
     GPlatformEncoding* shiftJIS = GShiftJISEncoding::GetInstance();
     GBuffer name("stale");
     EXPECT_TRUE(ansi->GetGlyphName(GCharCode(static_cast<unsigned char>(0xE9)), name));
-    EXPECT_EQ(GPlatformEncodingTestLocal::Text(name), "eacute");
+    EXPECT_EQ(StringOf(name), "eacute");
     EXPECT_TRUE(ansi->GetGlyphName(GCharCode(static_cast<unsigned char>(0x80)), name));
-    EXPECT_EQ(GPlatformEncodingTestLocal::Text(name), "Euro");
+    EXPECT_EQ(StringOf(name), "Euro");
     // A two-byte code: the 4- and 3-byte probes give more than one unit.
     GBuffer expected;
     ASSERT_TRUE(GUnicodeEncoding::GetInstance()->GetGlyphName(GCharCode(static_cast<uint16_t>(0x3042)), expected));
@@ -335,7 +327,7 @@ TEST_F(GPlatformEncodingTest, GlyphNamesThroughUnicode)
     EXPECT_EQ(name, expected);
     // A one-byte code is found at its own length, behind the zero bytes.
     EXPECT_TRUE(shiftJIS->GetGlyphName(GCharCode(static_cast<unsigned char>(0x41)), name));
-    EXPECT_EQ(GPlatformEncodingTestLocal::Text(name), "A");
+    EXPECT_EQ(StringOf(name), "A");
     // At its own length one unit is enough even when the conversion was not
     // clean: a lead byte alone reads leniently as U+30FB.
     const bool named =
@@ -373,9 +365,8 @@ TEST_F(GPlatformEncodingTest, CharCodesOfGlyphNames)
 
 TEST(GPlatformEncodingModifierTest, SetsAndRestoresTheModifierWord)
 {
-    using GPlatformEncodingTestLocal::GReadableModifiersEncoding;
     GSharedObject<GReadableModifiersEncoding> encoding(new GReadableModifiersEncoding);
-    GPlatformEncodingFactory::SetInstance(new GPlatformEncodingTestLocal::GFixedFactory(encoding.Get()));
+    GPlatformEncodingFactory::SetInstance(new GFixedFactory(encoding.Get()));
     EXPECT_EQ(encoding->ReadModifiers(), 0);
     {
         GPlatformEncodingModifier outer(5);
@@ -393,3 +384,6 @@ TEST(GPlatformEncodingModifierTest, SetsAndRestoresTheModifierWord)
     GPlatformEncodingModifier idle(3);
     EXPECT_EQ(encoding->ReadModifiers(), 0);
 }
+
+}  // namespace GPlatformEncodingTestLocal
+}  // namespace

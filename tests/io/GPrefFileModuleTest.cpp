@@ -31,17 +31,19 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "tests/io/GDictTextTestSupport.h"
+#include "tests/io/GFixtureFileTestSupport.h"
 #include "tests/io/GLockFileTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/PauseRecorder.h"
 
 namespace {
 namespace GPrefFileModuleTestLocal {
 
-using namespace GLockFileTestSupport;
-using GDictTextTestSupport::FileBytes;
-using GDictTextTestSupport::FromU8;
-using GDictTextTestSupport::U8;
+using GDictTextTestSupport::PrefOf;
+using GDictTextTestSupport::SetPref;
+using GFixtureFileTestSupport::FixtureBytes;
+using namespace GLockFileTestSupport;  // the fixture, files, exceptions, another holder
 
 const int32_t cMalformed = GMessageIDs::cMalformedData;
 
@@ -52,16 +54,6 @@ const char* const cUnitValue = "a \"b\" \\ c\td\r\n\xC3\xA9\xE2\x82\xAC";
 GEncoding* Unicode()
 {
     return GUnicodeEncoding::GetInstance();
-}
-
-void Put(GPrefModule& ioModule, const char* inGroup, const char* inKey, const std::string& inValue)
-{
-    ioModule.Set(GBuffer(inGroup), GBuffer(inKey), FromU8(inValue));
-}
-
-std::string Value(const GPrefModule& inModule, const char* inGroup, const char* inKey)
-{
-    return U8(inModule.Get(GBuffer(inGroup), GBuffer(inKey)));
 }
 
 int32_t GroupCount(const GPrefModule& inModule)
@@ -81,21 +73,8 @@ int32_t KeyCount(const GPrefModule& inModule, const char* inGroup)
 // The native form of a path (ASCII paths only).
 std::string NativeOf(const GPathName& inPath)
 {
-    return GExceptionTestSupport::Plain(inPath.GetNativePathString());
+    return GTestSupport::AsciiOf(inPath.GetNativePathString());
 }
-
-// Sets the longest wait of GLockByFile for a scope.
-class MaxWaitScope {
-public:
-    explicit MaxWaitScope(int32_t inMilliseconds) : fSaved(GLockByFile::GetMaxWait())
-    {
-        GLockByFile::SetMaxWait(inMilliseconds);
-    }
-    ~MaxWaitScope() { GLockByFile::SetMaxWait(fSaved); }
-
-private:
-    int32_t fSaved;
-};
 
 // ---- Children ------------------------------------------------------------------------------
 
@@ -106,7 +85,7 @@ G_TEST_CHILD(SharedPrefsWrite)
     GBasicFrameworkCoreLayer framework;
     try {
         GPrefSharedFileModule module(GPathName(inArguments[0].c_str()), GUnicodeEncoding::GetInstance());
-        Put(module, inArguments[1].c_str(), inArguments[2].c_str(), inArguments[3]);
+        SetPref(module, inArguments[1].c_str(), inArguments[2].c_str(), inArguments[3]);
         module.FlushPrefs();
     } catch (const GException&) {
         return 11;
@@ -123,7 +102,7 @@ G_TEST_CHILD(SharedPrefsExpect)
     try {
         GPrefSharedFileModule module(GPathName(inArguments[0].c_str()), GUnicodeEncoding::GetInstance());
         module.Refresh();  // the constructor swallows errors; this one reports them
-        return Value(module, inArguments[1].c_str(), inArguments[2].c_str()) == inArguments[3] ? 0 : 1;
+        return PrefOf(module, inArguments[1].c_str(), inArguments[2].c_str()) == inArguments[3] ? 0 : 1;
     } catch (const GException&) {
         return 11;
     }
@@ -141,7 +120,7 @@ G_TEST_CHILD(SharedPrefsWriteMany)
         const int keys = std::stoi(inArguments[2]);
         for (int round = 0; round < rounds; ++round) {
             for (int key = 0; key < keys; ++key)
-                Put(module, "Job", ("Key" + std::to_string(key)).c_str(), std::to_string(round));
+                SetPref(module, "Job", ("Key" + std::to_string(key)).c_str(), std::to_string(round));
             module.FlushPrefs();
             // The writes span several of the reader's polls, however fast
             // one write is.
@@ -174,15 +153,15 @@ TEST_F(GPrefFileModuleTest, FirstFlushAfterSetWritesTheFileAndItsFolderExactly)
 {
     const GPathName path = At("user/deeper/DravikPlugins.pref");
     GPrefFileModule module(path, Unicode());
-    Put(module, "General", "Unit", cUnitValue);
+    SetPref(module, "General", "Unit", cUnitValue);
     module.FlushPrefs();
     EXPECT_FALSE(module.IsDirty());
-    EXPECT_EQ(ReadBytes(path), FileBytes("prefs-utf16le.prefs"));
+    EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/prefs-utf16le.prefs"));
 
     // The same groups in UTF-8 carry no byte-order mark.
     module.SetEncoding(GUTF8Encoding::GetInstance());
     module.SaveAs(At("user/utf8.pref"));
-    EXPECT_EQ(ReadBytes(At("user/utf8.pref")), FileBytes("prefs-utf8.prefs"));
+    EXPECT_EQ(ReadBytes(At("user/utf8.pref")), FixtureBytes("prefs/prefs-utf8.prefs"));
 }
 
 TEST_F(GPrefFileModuleTest, ReadsItsFileInItsEncodingOrByTheByteOrderMark)
@@ -199,9 +178,9 @@ TEST_F(GPrefFileModuleTest, ReadsItsFileInItsEncodingOrByTheByteOrderMark)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + (c.encoding ? " given" : " detected"));
         const GPathName path = At("read.pref");
-        WriteBytes(path, FileBytes(c.fixture));
+        WriteBytes(path, FixtureBytes(std::string("prefs/") + c.fixture));
         GPrefFileModule module(path, c.encoding);
-        EXPECT_EQ(Value(module, "General", "Unit"), cUnitValue);
+        EXPECT_EQ(PrefOf(module, "General", "Unit"), cUnitValue);
         EXPECT_EQ(GroupCount(module), 1);
         EXPECT_FALSE(module.IsDirty());
     }
@@ -211,16 +190,16 @@ TEST_F(GPrefFileModuleTest, CleanFlushLeavesTheFileAloneAndSaveAsAlwaysWrites)
 {
     // A file in a form of its own (spacing, escapes, text after values).
     const GPathName path = At("quirks.pref");
-    const std::string quirks = FileBytes("prefs-quirks-utf8bom.prefs");
+    const std::string quirks = FixtureBytes("prefs/prefs-quirks-utf8bom.prefs");
     WriteBytes(path, quirks);
     GPrefFileModule module(path, GUTF8Encoding::GetInstance());
-    ASSERT_EQ(Value(module, "General", "Unit"), "mm");
+    ASSERT_EQ(PrefOf(module, "General", "Unit"), "mm");
     module.FlushPrefs();
     EXPECT_EQ(ReadBytes(path), quirks);
 
     // A change undone by a roll-back leaves the module clean again.
     module.StartUsingTempModule();
-    Put(module, "General", "Unit", "changed");
+    SetPref(module, "General", "Unit", "changed");
     module.EndUsingTempModule(false);
     module.FlushPrefs();
     EXPECT_EQ(ReadBytes(path), quirks);
@@ -232,44 +211,44 @@ TEST_F(GPrefFileModuleTest, CleanFlushLeavesTheFileAloneAndSaveAsAlwaysWrites)
     EXPECT_EQ(ReadBytes(path), quirks);
     GPrefFileModule reread(copy, GUTF8Encoding::GetInstance());
     EXPECT_EQ(GroupCount(reread), 2);
-    EXPECT_EQ(Value(reread, "General", "Unit"), "mm");
-    EXPECT_EQ(Value(reread, "DQPluginUI", "LastRelvox"), "S\xC3\xBC" "d Relvox");
+    EXPECT_EQ(PrefOf(reread, "General", "Unit"), "mm");
+    EXPECT_EQ(PrefOf(reread, "DQPluginUI", "LastRelvox"), "S\xC3\xBC" "d Relvox");
 }
 
 TEST_F(GPrefFileModuleTest, GroupWithoutKeysStaysInMemoryButIsNotWritten)
 {
     const GPathName path = At("removed.pref");
     GPrefFileModule module(path, Unicode());
-    Put(module, "Kept", "k", "v");
-    Put(module, "Emptied", "k", "v");
+    SetPref(module, "Kept", "k", "v");
+    SetPref(module, "Emptied", "k", "v");
     module.Remove(GBuffer("Emptied"), GBuffer("k"));
     EXPECT_EQ(GroupCount(module), 2);
     module.FlushPrefs();
 
     GPrefFileModule reread(path, Unicode());
     EXPECT_EQ(GroupCount(reread), 1);
-    EXPECT_EQ(Value(reread, "Kept", "k"), "v");
+    EXPECT_EQ(PrefOf(reread, "Kept", "k"), "v");
 }
 
 TEST_F(GPrefFileModuleTest, RefreshReadsTheFileAgainAndDropsUnsavedChanges)
 {
     const GPathName path = At("refresh.pref");
     GPrefFileModule module(path, Unicode());
-    Put(module, "G", "k", "saved");
+    SetPref(module, "G", "k", "saved");
     module.FlushPrefs();
-    Put(module, "G", "k", "unsaved");
-    Put(module, "Other", "k", "unsaved");
+    SetPref(module, "G", "k", "unsaved");
+    SetPref(module, "Other", "k", "unsaved");
 
     // Another writer's change is seen after Refresh only.
     GPrefFileModule other(path, Unicode());
-    Put(other, "G", "mine", "theirs");
+    SetPref(other, "G", "mine", "theirs");
     other.FlushPrefs();
-    EXPECT_EQ(Value(module, "G", "mine"), "");
+    EXPECT_EQ(PrefOf(module, "G", "mine"), "");
 
     module.Refresh();
     EXPECT_FALSE(module.IsDirty());
-    EXPECT_EQ(Value(module, "G", "k"), "saved");
-    EXPECT_EQ(Value(module, "G", "mine"), "theirs");
+    EXPECT_EQ(PrefOf(module, "G", "k"), "saved");
+    EXPECT_EQ(PrefOf(module, "G", "mine"), "theirs");
     EXPECT_FALSE(module.Has(GBuffer("Other"), GBuffer("k")));
 }
 
@@ -283,9 +262,9 @@ TEST_F(GPrefFileModuleTest, RelativePathIsSwallowedByTheConstructorOnly)
 TEST_F(GPrefFileModuleTest, FailedWriteKeepsTheModuleDirtyForTheNextFlush)
 {
     const GPathName path = At("held.pref");
-    WriteBytes(path, FileBytes("prefs-utf16le.prefs"));
+    WriteBytes(path, FixtureBytes("prefs/prefs-utf16le.prefs"));
     GPrefFileModule module(path, Unicode());
-    Put(module, "General", "Unit", "new");
+    SetPref(module, "General", "Unit", "new");
 
     // Another handle that shares nothing keeps the file from being written.
     const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -298,11 +277,11 @@ TEST_F(GPrefFileModuleTest, FailedWriteKeepsTheModuleDirtyForTheNextFlush)
     }
     CloseHandle(holder);
     EXPECT_TRUE(module.IsDirty());
-    EXPECT_EQ(ReadBytes(path), FileBytes("prefs-utf16le.prefs"));
+    EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/prefs-utf16le.prefs"));
 
     module.FlushPrefs();
     EXPECT_FALSE(module.IsDirty());
-    EXPECT_EQ(Value(GPrefFileModule(path, nullptr), "General", "Unit"), "new");
+    EXPECT_EQ(PrefOf(GPrefFileModule(path, nullptr), "General", "Unit"), "new");
 }
 
 TEST_F(GPrefFileModuleTest, TextThatCannotBeMadeCostsTheFileNothing)
@@ -310,13 +289,13 @@ TEST_F(GPrefFileModuleTest, TextThatCannotBeMadeCostsTheFileNothing)
     // Without an encoding the module has nothing to write in: the flush
     // fails before the file is opened (and emptied).
     const GPathName path = At("noencoding.pref");
-    WriteBytes(path, FileBytes("prefs-utf16le.prefs"));
+    WriteBytes(path, FixtureBytes("prefs/prefs-utf16le.prefs"));
     GPrefFileModule module(path, nullptr);
-    ASSERT_EQ(Value(module, "General", "Unit"), cUnitValue);
-    Put(module, "General", "Unit", "new");
+    ASSERT_EQ(PrefOf(module, "General", "Unit"), cUnitValue);
+    SetPref(module, "General", "Unit", "new");
     EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), GMessageIDs::cGeneralException);
     EXPECT_TRUE(module.IsDirty());
-    EXPECT_EQ(ReadBytes(path), FileBytes("prefs-utf16le.prefs"));
+    EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/prefs-utf16le.prefs"));
 }
 
 // ---- Files that cannot be read whole --------------------------------------------------------
@@ -342,12 +321,12 @@ class MalformedFileTest : public GPrefFileModuleTest, public testing::WithParamI
 TEST_P(MalformedFileTest, ModuleKeepsTheGoodPartAndRefusesToWriteOverTheFile)
 {
     const GPathName path = At("malformed.prefs");
-    const std::string malformed = FileBytes("prefs-malformed.prefs");
+    const std::string malformed = FixtureBytes("prefs/prefs-malformed.prefs");
     WriteBytes(path, malformed);
     GAutoPtr<GPrefModule> module(GetParam().make(path));
 
     // The groups before the fault are readable; the constructor throws nothing.
-    EXPECT_EQ(Value(*module, "First", "a"), "1");
+    EXPECT_EQ(PrefOf(*module, "First", "a"), "1");
     EXPECT_FALSE(module->Has(GBuffer("Broken"), GBuffer("b")));
     EXPECT_FALSE(module->Has(GBuffer("Last"), GBuffer("c")));
     EXPECT_FALSE(module->IsDirty());
@@ -355,20 +334,20 @@ TEST_P(MalformedFileTest, ModuleKeepsTheGoodPartAndRefusesToWriteOverTheFile)
 
     // A clean module is not written and reports nothing.
     module->FlushPrefs();
-    Put(*module, "First", "a", "changed");
+    SetPref(*module, "First", "a", "changed");
     EXPECT_EQ(FullDescriptionOf([&] { module->FlushPrefs(); }),
               NativeOf(path) + ": Data is structured improperly");
     EXPECT_TRUE(module->IsDirty());
     EXPECT_EQ(ReadBytes(path), malformed);
 
     // Once the whole file reads, writing works again.
-    WriteBytes(path, FileBytes("prefs-utf16le.prefs"));
+    WriteBytes(path, FixtureBytes("prefs/prefs-utf16le.prefs"));
     module->Refresh();
-    Put(*module, "First", "a", "changed");
+    SetPref(*module, "First", "a", "changed");
     module->FlushPrefs();
     GAutoPtr<GPrefModule> reread(GetParam().make(path));
-    EXPECT_EQ(Value(*reread, "First", "a"), "changed");
-    EXPECT_EQ(Value(*reread, "General", "Unit"), cUnitValue);
+    EXPECT_EQ(PrefOf(*reread, "First", "a"), "changed");
+    EXPECT_EQ(PrefOf(*reread, "General", "Unit"), cUnitValue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, MalformedFileTest,
@@ -378,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, MalformedFileTest,
 TEST_F(GPrefFileModuleTest, SaveAsAnotherPathWritesWhatWasReadOfAMalformedFile)
 {
     const GPathName path = At("malformed.pref");
-    const std::string malformed = FileBytes("prefs-malformed.prefs");
+    const std::string malformed = FixtureBytes("prefs/prefs-malformed.prefs");
     WriteBytes(path, malformed);
     GPrefFileModule module(path, Unicode());
 
@@ -389,11 +368,11 @@ TEST_F(GPrefFileModuleTest, SaveAsAnotherPathWritesWhatWasReadOfAMalformedFile)
     const GPathName rescued = At("rescued.pref");
     module.SaveAs(rescued);
     EXPECT_FALSE(module.IsDirty());
-    Put(module, "First", "b", "2");
+    SetPref(module, "First", "b", "2");
     module.FlushPrefs();
     GPrefFileModule reread(rescued, nullptr);
-    EXPECT_EQ(Value(reread, "First", "a"), "1");
-    EXPECT_EQ(Value(reread, "First", "b"), "2");
+    EXPECT_EQ(PrefOf(reread, "First", "a"), "1");
+    EXPECT_EQ(PrefOf(reread, "First", "b"), "2");
     EXPECT_EQ(ReadBytes(path), malformed);
 }
 
@@ -421,11 +400,11 @@ TEST_F(GPrefFileModuleTest, MissingSharedFileTouchesNoLockFileUntilTheFirstFlush
         EXPECT_FALSE(Exists(At(c.lockFile)));
         EXPECT_FALSE(Exists(path));
 
-        Put(module, "Shared", "Name", "caf\xC3\xA9");
+        SetPref(module, "Shared", "Name", "caf\xC3\xA9");
         module.FlushPrefs();
         EXPECT_FALSE(module.IsDirty());
         EXPECT_TRUE(Exists(At(c.lockFile)));
-        EXPECT_EQ(ReadBytes(path), FileBytes("shared-utf16le.prefs"));
+        EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-utf16le.prefs"));
     }
 }
 
@@ -435,13 +414,13 @@ TEST_F(GPrefFileModuleTest, SharedFileIsReadInTheEncodingOfItsFirstBytes)
     for (const char* fixture : {"shared-utf16le.prefs", "shared-utf8bom.prefs", "shared-ansi.prefs"}) {
         SCOPED_TRACE(fixture);
         const GPathName path = At("encodings.prefs");
-        WriteBytes(path, FileBytes(fixture));
+        WriteBytes(path, FixtureBytes(std::string("prefs/") + fixture));
         GPrefSharedFileModule module(path, Unicode());
-        EXPECT_EQ(Value(module, "Shared", "Name"), "caf\xC3\xA9");
+        EXPECT_EQ(PrefOf(module, "Shared", "Name"), "caf\xC3\xA9");
         // Written back, it is UTF-16 with its mark.
         module.SetDirty(true);
         module.FlushPrefs();
-        EXPECT_EQ(ReadBytes(path), FileBytes("shared-utf16le.prefs"));
+        EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-utf16le.prefs"));
     }
 }
 
@@ -449,7 +428,7 @@ TEST_F(GPrefFileModuleTest, WritingIntoAMissingFolderThrowsTheLockError)
 {
     const GPathName path = At("Printer Processor/OrlavexPrinterProcessor.prefs");
     GPrefSharedFileModule module(path, Unicode());
-    Put(module, "PrinterProcessorRegistry", "k", "v");
+    SetPref(module, "PrinterProcessorRegistry", "k", "v");
     EXPECT_EQ(FullDescriptionOf([&] { module.FlushPrefs(); }),
               NativeOf(path) + ": Internal error. Could not lock.");
     EXPECT_TRUE(module.IsDirty());
@@ -465,17 +444,17 @@ TEST_F(GPrefFileModuleTest, WriteWhoseLockNeverComesFailsAndKeepsTheFile)
 {
     MaxWaitScope shortWait(450);
     const GPathName path = At("Orlavex.uprefs");
-    WriteBytes(path, FileBytes("shared-utf16le.prefs"));
+    WriteBytes(path, FixtureBytes("prefs/shared-utf16le.prefs"));
     const GPathName lockPath = At("Orlavex.uprefslock");
     WriteBytes(lockPath, "");
     SetReadOnly(lockPath, true);  // never opened for writing
 
     GPrefSharedFileModule module(path, Unicode());
-    ASSERT_EQ(Value(module, "Shared", "Name"), "caf\xC3\xA9");  // reading needs the shared lock only
-    Put(module, "Shared", "Name", "new");
+    ASSERT_EQ(PrefOf(module, "Shared", "Name"), "caf\xC3\xA9");  // reading needs the shared lock only
+    SetPref(module, "Shared", "Name", "new");
     EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), GMessageIDs::cCouldNotLock);
     EXPECT_TRUE(module.IsDirty());
-    EXPECT_EQ(ReadBytes(path), FileBytes("shared-utf16le.prefs"));
+    EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-utf16le.prefs"));
 }
 
 // ---- Between processes ----------------------------------------------------------------------
@@ -487,12 +466,12 @@ TEST_F(GPrefFileModuleTest, WriterAndReaderInTwoProcessesShareOneFile)
 
     // Written by another process, seen here after Refresh.
     ASSERT_EQ(GTestSupport::RunChild("SharedPrefsWrite", {TextOf(path), "Job", "Printer", "First \xE2\x82\xAC"}), 0);
-    EXPECT_EQ(Value(module, "Job", "Printer"), "");
+    EXPECT_EQ(PrefOf(module, "Job", "Printer"), "");
     module.Refresh();
-    EXPECT_EQ(Value(module, "Job", "Printer"), "First \xE2\x82\xAC");
+    EXPECT_EQ(PrefOf(module, "Job", "Printer"), "First \xE2\x82\xAC");
 
     // Written here, seen by another process.
-    Put(module, "Job", "Printer", "Second");
+    SetPref(module, "Job", "Printer", "Second");
     module.FlushPrefs();
     EXPECT_EQ(GTestSupport::RunChild("SharedPrefsExpect", {TextOf(path), "Job", "Printer", "Second"}), 0);
     EXPECT_EQ(GTestSupport::RunChild("SharedPrefsExpect", {TextOf(path), "Job", "Printer", "First"}), 1);
@@ -519,7 +498,7 @@ TEST_F(GPrefFileModuleTest, ReadsNeverSeeAWriteOfAnotherProcessHalfDone)
         try {
             module.Refresh();
         } catch (const GException& exception) {
-            ADD_FAILURE() << "read failed: " << GExceptionTestSupport::Plain(exception.GetFullDescription());
+            ADD_FAILURE() << "read failed: " << GTestSupport::AsciiOf(exception.GetFullDescription());
             break;
         }
         const int32_t keys = KeyCount(module, "Job");
@@ -534,8 +513,8 @@ TEST_F(GPrefFileModuleTest, ReadsNeverSeeAWriteOfAnotherProcessHalfDone)
     EXPECT_GT(fullReads, 0);
     module.Refresh();
     const std::string last = std::to_string(cRounds - 1);
-    EXPECT_EQ(Value(module, "Job", "Key0"), last);
-    EXPECT_EQ(Value(module, "Job", ("Key" + std::to_string(cKeys - 1)).c_str()), last);
+    EXPECT_EQ(PrefOf(module, "Job", "Key0"), last);
+    EXPECT_EQ(PrefOf(module, "Job", ("Key" + std::to_string(cKeys - 1)).c_str()), last);
 }
 
 TEST_F(GPrefFileModuleTest, WriterWaitsUntilReadersInTwoOtherProcessesAreDone)
@@ -550,7 +529,7 @@ TEST_F(GPrefFileModuleTest, WriterWaitsUntilReadersInTwoOtherProcessesAreDone)
     ASSERT_TRUE(secondReader.IsReady());
 
     GPrefSharedFileModule module(path, Unicode());
-    Put(module, "Shared", "Name", "caf\xC3\xA9");
+    SetPref(module, "Shared", "Name", "caf\xC3\xA9");
     std::atomic<bool> flushed(false);
     std::promise<void> flushDone;
     const std::shared_future<void> flushEvent = flushDone.get_future().share();
@@ -569,15 +548,15 @@ TEST_F(GPrefFileModuleTest, WriterWaitsUntilReadersInTwoOtherProcessesAreDone)
     EXPECT_EQ(secondReader.Release(), 0);
     writer.join();
     EXPECT_TRUE(flushed);
-    EXPECT_EQ(ReadBytes(path), FileBytes("shared-utf16le.prefs"));
+    EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-utf16le.prefs"));
 }
 
 TEST_F(GPrefFileModuleTest, ReaderGetsTheFileWhenAWriterThatHoldsItDies)
 {
     const GPathName path = At("dies.prefs");
-    WriteBytes(path, FileBytes("shared-utf16le.prefs"));
+    WriteBytes(path, FixtureBytes("prefs/shared-utf16le.prefs"));
     GPrefSharedFileModule module(path, Unicode());
-    Put(module, "Shared", "Name", "unsaved");
+    SetPref(module, "Shared", "Name", "unsaved");
     HeldByProcess writer(At("dies.prefslock"), GLockFile::cExclusiveLock, fRoot);
     ASSERT_TRUE(writer.IsReady());
 
@@ -591,7 +570,7 @@ TEST_F(GPrefFileModuleTest, ReaderGetsTheFileWhenAWriterThatHoldsItDies)
     module.Refresh();
     EXPECT_EQ(exitCode, 128 + SIGKILL);
     EXPECT_FALSE(pauses.Pauses().empty());
-    EXPECT_EQ(Value(module, "Shared", "Name"), "caf\xC3\xA9");
+    EXPECT_EQ(PrefOf(module, "Shared", "Name"), "caf\xC3\xA9");
 }
 
 }  // namespace GPrefFileModuleTestLocal

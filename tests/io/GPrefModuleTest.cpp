@@ -18,14 +18,18 @@
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "tests/io/GDictTextTestSupport.h"
+#include "tests/support/BufferText.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GPrefModuleTestLocal {
 
 using GDictTextTestSupport::Dump;
-using GDictTextTestSupport::FromU8;
-using GDictTextTestSupport::U8;
-using GStringTestSupport::Bytes;
+using GDictTextTestSupport::PrefOf;
+using GDictTextTestSupport::SetPref;
+using GStringTestSupport::UTF8;
+using GTestSupport::StringOf;
+using GTestSupport::Utf8Of;
 
 typedef std::map<std::string, std::map<std::string, std::string>> GroupEntries;
 
@@ -60,39 +64,16 @@ std::vector<std::string> Names(const GTable<GBuffer>& inTable)
 {
     std::vector<std::string> names;
     for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        names.push_back(Bytes(inTable[i]));
+        names.push_back(StringOf(inTable[i]));
     std::sort(names.begin(), names.end());
     return names;
 }
-
-void Put(GPrefModule& ioModule, const char* inGroup, const char* inKey, const char* inValue)
-{
-    ioModule.Set(GBuffer(inGroup), GBuffer(inKey), GString(inValue));
-}
-
-std::string Value(const GPrefModule& inModule, const char* inGroup, const char* inKey)
-{
-    return U8(inModule.Get(GBuffer(inGroup), GBuffer(inKey)));
-}
-
-}  // namespace GPrefModuleTestLocal
-}  // namespace
-
-using GPrefModuleTestLocal::CountingModule;
-using GPrefModuleTestLocal::GPrefModuleTest;
-using GPrefModuleTestLocal::GroupEntries;
-using GPrefModuleTestLocal::Names;
-using GPrefModuleTestLocal::Put;
-using GPrefModuleTestLocal::Value;
-using GDictTextTestSupport::FromU8;
-using GDictTextTestSupport::U8;
-using GStringTestSupport::Bytes;
 
 TEST_F(GPrefModuleTest, MissingValuesAreTheEmptyStringAndCreateNothing)
 {
     CountingModule module;
     EXPECT_EQ(&module.Get(GBuffer("G"), GBuffer("k")), &GString::cEmptyString);
-    Put(module, "G", "other", "1");
+    SetPref(module, "G", "other", "1");
     module.SetDirty(false);
     EXPECT_EQ(&module.Get(GBuffer("G"), GBuffer("k")), &GString::cEmptyString);
     EXPECT_EQ(&module.Get(GBuffer("H"), GBuffer("k")), &GString::cEmptyString);
@@ -106,10 +87,10 @@ TEST_F(GPrefModuleTest, ChangesSetTheDirtyFlagEvenWhenNothingChanges)
 {
     CountingModule module;
     EXPECT_FALSE(module.IsDirty());
-    Put(module, "G", "k", "v");
+    SetPref(module, "G", "k", "v");
     EXPECT_TRUE(module.IsDirty());
     EXPECT_TRUE(module.Has(GBuffer("G"), GBuffer("k")));
-    EXPECT_EQ(Value(module, "G", "k"), "v");
+    EXPECT_EQ(PrefOf(module, "G", "k"), "v");
 
     module.SetDirty(false);
     module.Remove(GBuffer("G"), GBuffer("absent"));
@@ -128,8 +109,8 @@ TEST_F(GPrefModuleTest, ChangesSetTheDirtyFlagEvenWhenNothingChanges)
 TEST_F(GPrefModuleTest, RemovingTheLastKeyKeepsTheGroupButNotItsText)
 {
     GPrefMemoryModule module;
-    Put(module, "Keep", "k", "v");
-    Put(module, "Empty", "k", "v");
+    SetPref(module, "Keep", "k", "v");
+    SetPref(module, "Empty", "k", "v");
     module.Remove(GBuffer("Empty"), GBuffer("k"));
     GTable<GBuffer> names;
     names.Append(GBuffer("already there"));
@@ -138,7 +119,7 @@ TEST_F(GPrefModuleTest, RemovingTheLastKeyKeepsTheGroupButNotItsText)
 
     GString text;
     module.GetPrefsData(text);
-    EXPECT_EQ(U8(text).find("Empty"), std::string::npos);
+    EXPECT_EQ(Utf8Of(text).find("Empty"), std::string::npos);
     EXPECT_EQ(GPrefMemoryModule(text).Get(GBuffer("Keep"), GBuffer("k")), GString("v"));
 
     module.RemoveGroup(GBuffer("Keep"));
@@ -150,8 +131,8 @@ TEST_F(GPrefModuleTest, RemovingTheLastKeyKeepsTheGroupButNotItsText)
 TEST_F(GPrefModuleTest, GroupPreferencesCopyEntriesOrAppendKeys)
 {
     CountingModule module;
-    Put(module, "G", "a", "1");
-    Put(module, "G", "b", "2");
+    SetPref(module, "G", "a", "1");
+    SetPref(module, "G", "b", "2");
 
     GDict<GBuffer, GString> values;
     values.Set(GBuffer("stale"), GString("x"));
@@ -173,14 +154,14 @@ TEST_F(GPrefModuleTest, PhaseEndedWithoutKeepRestoresGroupsAndDirtyFlag)
 {
     for (bool dirtyBefore : {false, true}) {
         CountingModule module;
-        Put(module, "G", "a", "1");
-        Put(module, "H", "b", "2");
+        SetPref(module, "G", "a", "1");
+        SetPref(module, "H", "b", "2");
         module.SetDirty(dirtyBefore);
         const GroupEntries before = module.Contents();
 
         module.StartUsingTempModule();
-        Put(module, "G", "a", "changed");
-        Put(module, "New", "n", "x");
+        SetPref(module, "G", "a", "changed");
+        SetPref(module, "New", "n", "x");
         module.RemoveGroup(GBuffer("H"));
         EXPECT_TRUE(module.IsDirty());
         module.EndUsingTempModule(false);
@@ -193,10 +174,10 @@ TEST_F(GPrefModuleTest, PhaseEndedWithoutKeepRestoresGroupsAndDirtyFlag)
 TEST_F(GPrefModuleTest, SetIgnoreTempSurvivesTheRollBackAndLeavesTheModuleDirty)
 {
     CountingModule module;
-    Put(module, "G", "a", "1");
+    SetPref(module, "G", "a", "1");
     module.SetDirty(false);
     module.StartUsingTempModule();
-    Put(module, "G", "a", "temporary");
+    SetPref(module, "G", "a", "temporary");
     module.SetIgnoreTemp(GBuffer("G"), GBuffer("kept"), GString("k"));
     module.SetIgnoreTemp(GBuffer("NewGroup"), GBuffer("kept"), GString("n"));
     module.EndUsingTempModule(false);
@@ -205,18 +186,18 @@ TEST_F(GPrefModuleTest, SetIgnoreTempSurvivesTheRollBackAndLeavesTheModuleDirty)
 
     // Outside a phase it is a plain Set.
     module.SetIgnoreTemp(GBuffer("G"), GBuffer("a"), GString("2"));
-    EXPECT_EQ(Value(module, "G", "a"), "2");
+    EXPECT_EQ(PrefOf(module, "G", "a"), "2");
 }
 
 TEST_F(GPrefModuleTest, KeepFromAnyNestedEndKeepsTheWholePhase)
 {
     CountingModule module;
     module.StartUsingTempModule();
-    Put(module, "G", "outer", "1");
+    SetPref(module, "G", "outer", "1");
     module.StartUsingTempModule();
-    Put(module, "G", "inner", "2");
+    SetPref(module, "G", "inner", "2");
     module.EndUsingTempModule(true);
-    Put(module, "G", "after", "3");
+    SetPref(module, "G", "after", "3");
     module.EndUsingTempModule(false);
     EXPECT_EQ(module.Contents(), (GroupEntries{{"G", {{"outer", "1"}, {"inner", "2"}, {"after", "3"}}}}));
     EXPECT_TRUE(module.IsDirty());
@@ -224,16 +205,16 @@ TEST_F(GPrefModuleTest, KeepFromAnyNestedEndKeepsTheWholePhase)
     // The keep flag does not carry over into the next phase.
     module.SetDirty(false);
     module.StartUsingTempModule();
-    Put(module, "G", "outer", "changed");
+    SetPref(module, "G", "outer", "changed");
     module.EndUsingTempModule(false);
-    EXPECT_EQ(Value(module, "G", "outer"), "1");
+    EXPECT_EQ(PrefOf(module, "G", "outer"), "1");
     EXPECT_FALSE(module.IsDirty());
 }
 
 TEST_F(GPrefModuleTest, EndWithoutStartChangesNothing)
 {
     CountingModule module;
-    Put(module, "G", "a", "1");
+    SetPref(module, "G", "a", "1");
     module.EndUsingTempModule(false);
     module.EndUsingTempModule(true);
     EXPECT_EQ(module.Contents(), (GroupEntries{{"G", {{"a", "1"}}}}));
@@ -245,14 +226,14 @@ TEST_F(GPrefModuleTest, EndWithoutStartChangesNothing)
 TEST_F(GPrefModuleTest, UpdateWithSetsEveryValueThroughTheVirtualSet)
 {
     GPrefMemoryModule other;
-    Put(other, "G", "a", "new");
-    Put(other, "H", "b", "2");
+    SetPref(other, "G", "a", "new");
+    SetPref(other, "H", "b", "2");
     other.Set(GBuffer("E"), GBuffer("gone"), GString("x"));
     other.Remove(GBuffer("E"), GBuffer("gone"));
 
     CountingModule module;
-    Put(module, "G", "a", "old");
-    Put(module, "G", "c", "3");
+    SetPref(module, "G", "a", "old");
+    SetPref(module, "G", "c", "3");
     module.SetDirty(false);
     module.fSets = 0;
     module.UpdateWith(other);
@@ -283,47 +264,47 @@ TEST_F(GPrefModuleTest, EncodingIsReferenceCounted)
 
 TEST_F(GPrefModuleTest, MemoryModuleRevertsUnlessFlushed)
 {
-    GPrefMemoryModule module(FromU8("#BEGINPREFS\r\n\"G\"\r\n#BEGINDICT\r\n\"a\" \"1\"\r\n#ENDDICT\r\n#ENDPREFS\r\n"));
+    GPrefMemoryModule module(UTF8("#BEGINPREFS\r\n\"G\"\r\n#BEGINDICT\r\n\"a\" \"1\"\r\n#ENDDICT\r\n#ENDPREFS\r\n"));
     EXPECT_FALSE(module.IsDirty());
     EXPECT_EQ(module.GetEncoding(), nullptr);
-    EXPECT_EQ(Value(module, "G", "a"), "1");
+    EXPECT_EQ(PrefOf(module, "G", "a"), "1");
 
-    Put(module, "G", "a", "2");
+    SetPref(module, "G", "a", "2");
     module.Refresh();
-    EXPECT_EQ(Value(module, "G", "a"), "1");
+    EXPECT_EQ(PrefOf(module, "G", "a"), "1");
     EXPECT_FALSE(module.IsDirty());
 
-    Put(module, "G", "a", "3");
+    SetPref(module, "G", "a", "3");
     module.FlushPrefs();
     EXPECT_FALSE(module.IsDirty());
-    Put(module, "G", "b", "4");
+    SetPref(module, "G", "b", "4");
     module.Refresh();
-    EXPECT_EQ(Value(module, "G", "a"), "3");
+    EXPECT_EQ(PrefOf(module, "G", "a"), "3");
     EXPECT_FALSE(module.Has(GBuffer("G"), GBuffer("b")));
 
     // A clean module commits nothing: a change marked clean is reverted.
-    Put(module, "G", "a", "5");
+    SetPref(module, "G", "a", "5");
     module.SetDirty(false);
     module.FlushPrefs();
     module.Refresh();
-    EXPECT_EQ(Value(module, "G", "a"), "3");
+    EXPECT_EQ(PrefOf(module, "G", "a"), "3");
 }
 
 TEST_F(GPrefModuleTest, MemoryModuleReadsTextInItsOwnEncoding)
 {
     const std::string list = "#BEGINPREFS\r\n\"G\"\r\n#BEGINDICT\r\n\"k\" \"S\xC3\xBC" "d\"\r\n#ENDDICT\r\n#ENDPREFS\r\n";
-    const GPrefMemoryModule fromUTF8(FromU8(list));
-    EXPECT_EQ(Value(fromUTF8, "G", "k"), "S\xC3\xBC" "d");
+    const GPrefMemoryModule fromUTF8(UTF8(list));
+    EXPECT_EQ(PrefOf(fromUTF8, "G", "k"), "S\xC3\xBC" "d");
 
-    GString unicode = FromU8("\xEF\xBB\xBF" + list);
+    GString unicode = UTF8("\xEF\xBB\xBF" + list);
     unicode.EnsureUnicode();
     const GPrefMemoryModule fromUTF16(unicode);
-    EXPECT_EQ(Value(fromUTF16, "G", "k"), "S\xC3\xBC" "d");
+    EXPECT_EQ(PrefOf(fromUTF16, "G", "k"), "S\xC3\xBC" "d");
 
     GString written;
     fromUTF16.GetPrefsData(written);
     const GPrefMemoryModule again(written);
-    EXPECT_EQ(Value(again, "G", "k"), "S\xC3\xBC" "d");
+    EXPECT_EQ(PrefOf(again, "G", "k"), "S\xC3\xBC" "d");
 
     const GPrefMemoryModule empty{GString()};
     GTable<GBuffer> names;
@@ -349,3 +330,6 @@ TEST_F(GPrefModuleTest, MemoryModuleRefusesMalformedText)
         }
     }
 }
+
+}  // namespace GPrefModuleTestLocal
+}  // namespace

@@ -24,11 +24,14 @@
 #include "platform/GPathName.h"
 #include "tests/io/GDictTextTestSupport.h"
 #include "tests/io/GLockFileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GPreferencesTestLocal {
 
-using GDictTextTestSupport::U8;
+using GDictTextTestSupport::PrefOf;
+using GDictTextTestSupport::SetPref;
+using GTestSupport::Utf8Of;
 
 // A memory module that records its destruction and flushes, and can be told
 // to fail its flush.
@@ -82,7 +85,7 @@ class GPreferencesTest : public GDictTextTestSupport::GDictTextTestBase {
 protected:
     void SetUp() override
     {
-        GDictTextTestBase::SetUp();
+        GPlatformStringTestBase::SetUp();
         GPreferences::Initialize();
     }
     void TearDown() override
@@ -91,7 +94,7 @@ protected:
             GPreferences::Finalize();
         } catch (const GException&) {
         }
-        GDictTextTestBase::TearDown();
+        GPlatformStringTestBase::TearDown();
     }
 
     // Installs a new owned memory module under the key.
@@ -103,31 +106,11 @@ protected:
     }
 };
 
-void Put(GPrefModule& ioModule, const char* inGroup, const char* inKey, const char* inValue)
+// The store's value (UTF-8) of the preference, from the first module that has it.
+std::string PreferenceOf(const char* inGroup, const char* inName)
 {
-    ioModule.Set(GBuffer(inGroup), GBuffer(inKey), GString(inValue));
+    return Utf8Of(GPreferences::Get(GBuffer(inGroup), GBuffer(inName)));
 }
-
-std::string Read(const char* inGroup, const char* inName)
-{
-    return U8(GPreferences::Get(GBuffer(inGroup), GBuffer(inName)));
-}
-
-std::string Stored(const GPrefModule& inModule, const char* inGroup, const char* inName)
-{
-    return U8(inModule.Get(GBuffer(inGroup), GBuffer(inName)));
-}
-
-}  // namespace GPreferencesTestLocal
-}  // namespace
-
-using GPreferencesTestLocal::DataFolderSubstitution;
-using GPreferencesTestLocal::GPreferencesTest;
-using GPreferencesTestLocal::Put;
-using GPreferencesTestLocal::Read;
-using GPreferencesTestLocal::Stored;
-using GPreferencesTestLocal::TestModule;
-using GDictTextTestSupport::U8;
 
 // ---- The module table and the order of search ----------------------------------------------
 
@@ -139,35 +122,35 @@ TEST_F(GPreferencesTest, SearchGoesFromTheHighestKeyDownAndTheFirstHolderWins)
     EXPECT_EQ(GPreferences::GetPrefModule(-3), &user);
     EXPECT_EQ(GPreferences::GetPrefModule(-1), nullptr);
 
-    Put(memory, "G", "n", "memory");
-    EXPECT_EQ(Read("G", "n"), "memory");
-    Put(system, "G", "n", "system");
-    EXPECT_EQ(Read("G", "n"), "system");
+    SetPref(memory, "G", "n", "memory");
+    EXPECT_EQ(PreferenceOf("G", "n"), "memory");
+    SetPref(system, "G", "n", "system");
+    EXPECT_EQ(PreferenceOf("G", "n"), "system");
     GPreferences::Set(-3, GBuffer("G"), GBuffer("n"), GString("user"));
-    EXPECT_EQ(Read("G", "n"), "user");
-    EXPECT_EQ(Stored(user, "G", "n"), "user");
+    EXPECT_EQ(PreferenceOf("G", "n"), "user");
+    EXPECT_EQ(PrefOf(user, "G", "n"), "user");
 
     // An empty value still counts as held.
-    Put(user, "G", "e", "");
-    Put(system, "G", "e", "system");
-    EXPECT_EQ(Read("G", "e"), "");
+    SetPref(user, "G", "e", "");
+    SetPref(system, "G", "e", "system");
+    EXPECT_EQ(PreferenceOf("G", "e"), "");
     EXPECT_EQ(&GPreferences::Get(GBuffer("G"), GBuffer("missing")), &GString::cEmptyString);
 
     // Any other key takes its place in the order: 7 comes before -3.
     GPrefModule& seven = Install(7);
-    Put(seven, "G", "n", "seven");
-    EXPECT_EQ(Read("G", "n"), "seven");
+    SetPref(seven, "G", "n", "seven");
+    EXPECT_EQ(PreferenceOf("G", "n"), "seven");
 }
 
 TEST_F(GPreferencesTest, TheSharedDomainIsSkippedWhenReadingOtherGroups)
 {
     GPrefModule& shared = Install(-2);
     GPrefModule& system = Install(-4);
-    Put(shared, "G", "n", "shared");
-    EXPECT_EQ(Read("G", "n"), "");
+    SetPref(shared, "G", "n", "shared");
+    EXPECT_EQ(PreferenceOf("G", "n"), "");
     EXPECT_TRUE(GPreferences::Has(GBuffer("G"), GBuffer("n")));  // Has asks every module
-    Put(system, "G", "n", "system");
-    EXPECT_EQ(Read("G", "n"), "system");
+    SetPref(system, "G", "n", "system");
+    EXPECT_EQ(PreferenceOf("G", "n"), "system");
 }
 
 TEST_F(GPreferencesTest, ReinstallingAKeyReplacesTheModuleInPlace)
@@ -233,7 +216,7 @@ TEST_F(GPreferencesTest, DomainOperationsReachTheirModule)
     GPreferences::Set(-4, GBuffer("H"), GBuffer("b"), GString("2"));
     EXPECT_TRUE(GPreferences::Has(-4, GBuffer("G"), GBuffer("a")));
     EXPECT_FALSE(GPreferences::Has(-3, GBuffer("G"), GBuffer("a")));
-    EXPECT_EQ(U8(GPreferences::Get(-4, GBuffer("G"), GBuffer("a"))), "1");
+    EXPECT_EQ(Utf8Of(GPreferences::Get(-4, GBuffer("G"), GBuffer("a"))), "1");
     EXPECT_FALSE(user.IsDirty());
 
     GTable<GBuffer> names;
@@ -248,12 +231,12 @@ TEST_F(GPreferencesTest, DomainOperationsReachTheirModule)
     EXPECT_EQ(names.GetCount(), 1);  // "G", now empty, stays
 
     GPreferences::SetDefault(-3, GBuffer("G"), GBuffer("d"), GString("default"));
-    EXPECT_EQ(Stored(user, "G", "d"), "default");
+    EXPECT_EQ(PrefOf(user, "G", "d"), "default");
     GPreferences::Set(-3, GBuffer("G"), GBuffer("e"), GString(""));
     GPreferences::SetDefault(-3, GBuffer("G"), GBuffer("d"), GString("other"));
     GPreferences::SetDefault(-3, GBuffer("G"), GBuffer("e"), GString("other"));
-    EXPECT_EQ(Stored(user, "G", "d"), "default");
-    EXPECT_EQ(Stored(user, "G", "e"), "");
+    EXPECT_EQ(PrefOf(user, "G", "d"), "default");
+    EXPECT_EQ(PrefOf(user, "G", "e"), "");
 }
 
 TEST_F(GPreferencesTest, ModuleWideOperationsReachEveryModule)
@@ -261,29 +244,29 @@ TEST_F(GPreferencesTest, ModuleWideOperationsReachEveryModule)
     GPrefModule& user = Install(-3);
     GPrefModule& system = Install(-4);
     EXPECT_FALSE(GPreferences::IsDirty());
-    Put(system, "G", "a", "1");
+    SetPref(system, "G", "a", "1");
     EXPECT_TRUE(GPreferences::IsDirty());
     GPreferences::FlushPrefs();
     EXPECT_FALSE(GPreferences::IsDirty());
 
     GPreferences::StartUsingTempModules();
-    Put(user, "G", "t", "temp");
-    Put(system, "G", "a", "temp");
+    SetPref(user, "G", "t", "temp");
+    SetPref(system, "G", "a", "temp");
     GPreferences::EndUsingTempModules(false);
     EXPECT_FALSE(user.Has(GBuffer("G"), GBuffer("t")));
-    EXPECT_EQ(Stored(system, "G", "a"), "1");
+    EXPECT_EQ(PrefOf(system, "G", "a"), "1");
 
-    Put(system, "G", "a", "2");
+    SetPref(system, "G", "a", "2");
     GPreferences::Refresh();
-    EXPECT_EQ(Stored(system, "G", "a"), "1");
+    EXPECT_EQ(PrefOf(system, "G", "a"), "1");
 
     GPrefMemoryModule update;
-    Put(update, "U", "u", "merged");
+    SetPref(update, "U", "u", "merged");
     GTable<GPair<int32_t, GPrefModule*>> pairs;
     pairs.Append(GMakePair<int32_t, GPrefModule*>(-4, &update));
     pairs.Append(GMakePair<int32_t, GPrefModule*>(-9, &update));  // not installed: skipped
     GPreferences::UpdatePreferencesWith(pairs);
-    EXPECT_EQ(Stored(system, "U", "u"), "merged");
+    EXPECT_EQ(PrefOf(system, "U", "u"), "merged");
     EXPECT_FALSE(user.Has(GBuffer("U"), GBuffer("u")));
 }
 
@@ -308,11 +291,11 @@ TEST_F(GPreferencesTest, TypedValuesAreStoredAsText)
     GPreferences::Set(-3, GBuffer("T"), GBuffer("no"), false);
     GPreferences::Set(-3, GBuffer("T"), GBuffer("real"), 2.5);
     GPreferences::Set(-3, GBuffer("T"), GBuffer("text"), "plain");
-    EXPECT_EQ(Stored(user, "T", "int"), "-42");
-    EXPECT_EQ(Stored(user, "T", "yes"), "true");
-    EXPECT_EQ(Stored(user, "T", "no"), "false");
-    EXPECT_EQ(Stored(user, "T", "real"), "2.5");
-    EXPECT_EQ(Stored(user, "T", "text"), "plain");
+    EXPECT_EQ(PrefOf(user, "T", "int"), "-42");
+    EXPECT_EQ(PrefOf(user, "T", "yes"), "true");
+    EXPECT_EQ(PrefOf(user, "T", "no"), "false");
+    EXPECT_EQ(PrefOf(user, "T", "real"), "2.5");
+    EXPECT_EQ(PrefOf(user, "T", "text"), "plain");
 
     EXPECT_EQ(GPreferences::GetInt32(GBuffer("T"), GBuffer("int")), -42);
     EXPECT_DOUBLE_EQ(GPreferences::GetReal(GBuffer("T"), GBuffer("real")), 2.5);
@@ -330,7 +313,7 @@ TEST_F(GPreferencesTest, TypedValuesAreStoredAsText)
     EXPECT_EQ(number, -42);
     EXPECT_TRUE(flag);
     EXPECT_DOUBLE_EQ(real, 2.5);
-    EXPECT_EQ(U8(text), "plain");
+    EXPECT_EQ(Utf8Of(text), "plain");
 
     for (double value : {0.1, -123456.789, 1e-7, 3e300}) {
         GPreferences::Set(-3, GBuffer("T"), GBuffer("r"), value);
@@ -344,7 +327,7 @@ TEST_F(GPreferencesTest, DateValuesAreStoredAsPDFDates)
     GDateTime written(false);
     ASSERT_NE(written.SetFromPDFDateTime(GBuffer("D:19160228024833+01'00'")), GDateTime::cPDFDateInvalid);
     GPreferences::Set(-3, GBuffer("D"), GBuffer("when"), written);
-    EXPECT_EQ(Stored(user, "D", "when"), "D:19160228024833+01'00'");
+    EXPECT_EQ(PrefOf(user, "D", "when"), "D:19160228024833+01'00'");
     EXPECT_TRUE(GPreferences::GetDateTime(GBuffer("D"), GBuffer("when")) == written);
 
     GDateTime read(false);
@@ -353,7 +336,7 @@ TEST_F(GPreferencesTest, DateValuesAreStoredAsPDFDates)
     EXPECT_EQ(read.GetOffsetHours(), 1);
 
     // A missing name and a text that is no date read as now, in UTC.
-    Put(user, "D", "bad", "yesterday");
+    SetPref(user, "D", "bad", "yesterday");
     for (const char* name : {"missing", "bad"}) {
         SCOPED_TRACE(name);
         const GDateTime now(true);
@@ -368,7 +351,7 @@ TEST_F(GPreferencesTest, OnlyTheExactTextTrueIsTrue)
 {
     GPrefModule& user = Install(-3);
     for (const char* text : {"TRUE", "True", "1", "", "yes"}) {
-        Put(user, "B", "flag", text);
+        SetPref(user, "B", "flag", text);
         EXPECT_FALSE(GPreferences::GetBool(GBuffer("B"), GBuffer("flag"))) << text;
     }
     EXPECT_FALSE(GPreferences::GetBool(GBuffer("B"), GBuffer("missing")));
@@ -380,8 +363,8 @@ TEST_F(GPreferencesTest, ScrambledValuesReadBack)
     GPrefModule& user = Install(-3);
     GPreferences::SetScramble(-3, GBuffer("S"), GBuffer("secret"), GString("pass word"));
     GPreferences::SetScramble(-3, GBuffer("S"), GBuffer("number"), int32_t(1234));
-    EXPECT_NE(Stored(user, "S", "secret"), "pass word");
-    EXPECT_EQ(U8(GPreferences::GetUnscramble(GBuffer("S"), GBuffer("secret"))), "pass word");
+    EXPECT_NE(PrefOf(user, "S", "secret"), "pass word");
+    EXPECT_EQ(Utf8Of(GPreferences::GetUnscramble(GBuffer("S"), GBuffer("secret"))), "pass word");
     EXPECT_EQ(GPreferences::GetUnscrambleInt32(GBuffer("S"), GBuffer("number")), 1234);
 }
 
@@ -389,22 +372,22 @@ TEST_F(GPreferencesTest, PathValuesPassThroughTheSubstitutionsOfTheirKind)
 {
     GPrefModule& user = Install(-3);
     GPreferences::Set(-3, GBuffer("P"), GBuffer("plain"), GPathName("C:/Data/a.pdf"));
-    EXPECT_EQ(Stored(user, "P", "plain"), "C:/Data/a.pdf");
+    EXPECT_EQ(PrefOf(user, "P", "plain"), "C:/Data/a.pdf");
 
     GPreferences::AddVariableSubstitution(
         GAutoPtr<GVariableSubstitution, GDeletePtr>(new DataFolderSubstitution(2)));  // other kinds only
     GPreferences::Set(-3, GBuffer("P"), GBuffer("other"), GPathName("C:/Data/a.pdf"));
-    EXPECT_EQ(Stored(user, "P", "other"), "C:/Data/a.pdf");
+    EXPECT_EQ(PrefOf(user, "P", "other"), "C:/Data/a.pdf");
 
     GPreferences::AddVariableSubstitution(
         GAutoPtr<GVariableSubstitution, GDeletePtr>(new DataFolderSubstitution(GVariableSubstitution::cPathStringType)));
     GPreferences::Set(-3, GBuffer("P"), GBuffer("path"), GPathName("C:/Data/a.pdf"));
-    EXPECT_EQ(Stored(user, "P", "path"), "%Data%/a.pdf");
-    EXPECT_EQ(U8(GPreferences::GetPathName(GBuffer("P"), GBuffer("path")).GetCrossPlatformString()),
+    EXPECT_EQ(PrefOf(user, "P", "path"), "%Data%/a.pdf");
+    EXPECT_EQ(Utf8Of(GPreferences::GetPathName(GBuffer("P"), GBuffer("path")).GetCrossPlatformString()),
               "C:/Data/a.pdf");
     GPathName path;
     GPreferences::Get(GBuffer("P"), GBuffer("path"), path);
-    EXPECT_EQ(U8(path.GetCrossPlatformString()), "C:/Data/a.pdf");
+    EXPECT_EQ(Utf8Of(path.GetCrossPlatformString()), "C:/Data/a.pdf");
     EXPECT_TRUE(GPreferences::GetPathName(GBuffer("P"), GBuffer("missing")).IsEmpty());
 }
 
@@ -414,34 +397,34 @@ TEST_F(GPreferencesTest, SharedGroupsAreReadFromAndWrittenToTheSharedDomain)
 {
     GPrefModule& shared = Install(-2);
     GPrefModule& user = Install(-3);
-    Put(user, "G", "n", "user");
-    Put(shared, "G", "n", "shared");
+    SetPref(user, "G", "n", "user");
+    SetPref(shared, "G", "n", "shared");
     EXPECT_FALSE(GPreferences::IsPrefSharing(GBuffer("G")));
-    EXPECT_EQ(Read("G", "n"), "user");
+    EXPECT_EQ(PreferenceOf("G", "n"), "user");
 
-    Put(user, "PrefSharing", "G", "true");
+    SetPref(user, "PrefSharing", "G", "true");
     EXPECT_TRUE(GPreferences::IsPrefSharing(GBuffer("G")));
-    EXPECT_EQ(Read("G", "n"), "shared");
-    EXPECT_EQ(U8(GPreferences::Get(-3, GBuffer("G"), GBuffer("n"))), "user");  // one domain reads itself
+    EXPECT_EQ(PreferenceOf("G", "n"), "shared");
+    EXPECT_EQ(Utf8Of(GPreferences::Get(-3, GBuffer("G"), GBuffer("n"))), "user");  // one domain reads itself
 
     GPreferences::Set(-3, GBuffer("G"), GBuffer("n"), GString("written"));
     GPreferences::SetIgnoreTemp(-3, GBuffer("G"), GBuffer("m"), GString("also"));
-    EXPECT_EQ(Stored(shared, "G", "n"), "written");
-    EXPECT_EQ(Stored(shared, "G", "m"), "also");
-    EXPECT_EQ(Stored(user, "G", "n"), "user");
+    EXPECT_EQ(PrefOf(shared, "G", "n"), "written");
+    EXPECT_EQ(PrefOf(shared, "G", "m"), "also");
+    EXPECT_EQ(PrefOf(user, "G", "n"), "user");
 }
 
 TEST_F(GPreferencesTest, ThePrefSharingGroupIsNeverShared)
 {
     GPrefModule& shared = Install(-2);
     GPrefModule& user = Install(-3);
-    Put(user, "PrefSharing", "PrefSharing", "true");
+    SetPref(user, "PrefSharing", "PrefSharing", "true");
     EXPECT_FALSE(GPreferences::IsPrefSharing(GBuffer("PrefSharing")));
     GPreferences::Set(-3, GBuffer("PrefSharing"), GBuffer("G"), GString("true"));
-    EXPECT_EQ(Stored(user, "PrefSharing", "G"), "true");
+    EXPECT_EQ(PrefOf(user, "PrefSharing", "G"), "true");
     EXPECT_FALSE(shared.Has(GBuffer("PrefSharing"), GBuffer("G")));
     // "true" under "PrefSharing" only counts in the modules other than -2.
-    Put(shared, "PrefSharing", "H", "true");
+    SetPref(shared, "PrefSharing", "H", "true");
     EXPECT_FALSE(GPreferences::IsPrefSharing(GBuffer("H")));
 }
 
@@ -450,43 +433,43 @@ TEST_F(GPreferencesTest, SettingSharingCopiesWhatTheSharedDomainLacks)
     GPrefModule& shared = Install(-2);
     GPrefModule& user = Install(-3);
     GPrefModule& system = Install(-4);
-    Put(shared, "G", "kept", "shared");
-    Put(user, "G", "kept", "user");
-    Put(user, "G", "both", "user");
-    Put(system, "G", "both", "system");
-    Put(system, "G", "sys", "system");
+    SetPref(shared, "G", "kept", "shared");
+    SetPref(user, "G", "kept", "user");
+    SetPref(user, "G", "both", "user");
+    SetPref(system, "G", "both", "system");
+    SetPref(system, "G", "sys", "system");
 
     GPreferences::SetPrefSharing(-3, GBuffer("G"), true);
-    EXPECT_EQ(Stored(user, "PrefSharing", "G"), "true");
-    EXPECT_EQ(Stored(shared, "G", "kept"), "shared");
-    EXPECT_EQ(Stored(shared, "G", "both"), "user");
-    EXPECT_EQ(Stored(shared, "G", "sys"), "system");
-    EXPECT_EQ(Read("G", "both"), "user");
+    EXPECT_EQ(PrefOf(user, "PrefSharing", "G"), "true");
+    EXPECT_EQ(PrefOf(shared, "G", "kept"), "shared");
+    EXPECT_EQ(PrefOf(shared, "G", "both"), "user");
+    EXPECT_EQ(PrefOf(shared, "G", "sys"), "system");
+    EXPECT_EQ(PreferenceOf("G", "both"), "user");
 
     GPreferences::SetPrefSharing(-3, GBuffer("G"), false);
-    EXPECT_EQ(Stored(user, "PrefSharing", "G"), "false");
-    EXPECT_EQ(Read("G", "kept"), "user");
+    EXPECT_EQ(PrefOf(user, "PrefSharing", "G"), "false");
+    EXPECT_EQ(PreferenceOf("G", "kept"), "user");
 }
 
 TEST_F(GPreferencesTest, RefreshCopiesSharedGroupsAgain)
 {
     GPrefModule& shared = Install(-2);
     GPrefModule& user = Install(-3);
-    Put(user, "PrefSharing", "G", "true");
-    Put(user, "G", "n", "user");
+    SetPref(user, "PrefSharing", "G", "true");
+    SetPref(user, "G", "n", "user");
     user.FlushPrefs();  // the memory module's saved copy
     EXPECT_FALSE(shared.Has(GBuffer("G"), GBuffer("n")));
     GPreferences::Refresh();
-    EXPECT_EQ(Stored(shared, "G", "n"), "user");
+    EXPECT_EQ(PrefOf(shared, "G", "n"), "user");
 }
 
 TEST_F(GPreferencesTest, WithoutASharedDomainSharedGroupsStayLocal)
 {
     GPrefModule& user = Install(-3);
-    Put(user, "PrefSharing", "G", "true");
+    SetPref(user, "PrefSharing", "G", "true");
     GPreferences::Set(-3, GBuffer("G"), GBuffer("n"), GString("v"));
-    EXPECT_EQ(Stored(user, "G", "n"), "v");
-    EXPECT_EQ(Read("G", "n"), "v");
+    EXPECT_EQ(PrefOf(user, "G", "n"), "v");
+    EXPECT_EQ(PreferenceOf("G", "n"), "v");
     GPreferences::CopySharedPreferences();
 }
 
@@ -530,7 +513,7 @@ TEST_F(GPreferencesTest, FlushStopsAtTheFirstFailureAndKeepsTheChanges)
     failing->fFailFlush = 2464;
     GPreferences::SetPrefModule(-3, failing, true);
     GPrefModule& system = Install(-4);
-    Put(system, "G", "n", "v");
+    SetPref(system, "G", "n", "v");
     EXPECT_THROW(GPreferences::FlushPrefs(), GCustomException);
     EXPECT_TRUE(system.IsDirty());
     failing->fFailFlush = 0;
@@ -539,9 +522,6 @@ TEST_F(GPreferencesTest, FlushStopsAtTheFirstFailureAndKeepsTheChanges)
 }
 
 // ---- Default modules ---------------------------------------------------------------------------
-
-namespace {
-namespace GPreferencesTestLocal {
 
 typedef GFileSystemBase<PWin32FileSystemImp> FileSystem;
 
@@ -575,17 +555,12 @@ protected:
     GPathName fCommonFolder;
 };
 
-}  // namespace GPreferencesTestLocal
-}  // namespace
-
-using GPreferencesTestLocal::GPreferencesDefaultModulesTest;
-
 TEST_F(GPreferencesDefaultModulesTest, EveryBitInstallsItsModuleInItsFolder)
 {
     {
         // A system-wide file that is there already.
         GPrefFileModule seed(fCommonFolder / GPathName("App.sprefs"), GUnicodeEncoding::GetInstance());
-        Put(seed, "General", "Unit", "cm");
+        SetPref(seed, "General", "Unit", "cm");
         seed.FlushPrefs();
     }
     GPreferences::SetDefaultModules(GString("App"), 15);
@@ -601,14 +576,14 @@ TEST_F(GPreferencesDefaultModulesTest, EveryBitInstallsItsModuleInItsFolder)
     EXPECT_TRUE(shared->GetPathName() == fUserFolder / GPathName("Orlavex.uprefs"));
     EXPECT_TRUE(system->GetPathName() == fCommonFolder / GPathName("App.sprefs"));
 
-    EXPECT_EQ(Read("General", "Unit"), "cm") << "the system file was read when installed";
+    EXPECT_EQ(PreferenceOf("General", "Unit"), "cm") << "the system file was read when installed";
     EXPECT_FALSE(GLockFileTestSupport::Exists(user->GetPathName())) << "nothing written before a flush";
 
     GPreferences::Set(-3, GBuffer("General"), GBuffer("Unit"), GString("mm"));
     GPreferences::Set(-2, GBuffer("Shared"), GBuffer("Key"), GString("v"));
     GPreferences::Set(-5, GBuffer("Session"), GBuffer("Key"), GString("w"));
     GPreferences::FlushPrefs();
-    EXPECT_EQ(Read("General", "Unit"), "mm");
+    EXPECT_EQ(PreferenceOf("General", "Unit"), "mm");
     EXPECT_EQ(GLockFileTestSupport::ReadBytes(user->GetPathName()).substr(0, 2), "\xFF\xFE") << "UTF-16";
     EXPECT_EQ(GLockFileTestSupport::ReadBytes(shared->GetPathName()).substr(0, 2), "\xFF\xFE") << "UTF-16";
 }
@@ -630,3 +605,6 @@ TEST_F(GPreferencesDefaultModulesTest, OnlyTheNamedModulesAreInstalledAndReplace
     GPreferences::SetDefaultModules(GString("App"), 0);
     EXPECT_EQ(GPreferences::GetPrefModule(-3), user) << "no bit, no change";
 }
+
+}  // namespace GPreferencesTestLocal
+}  // namespace

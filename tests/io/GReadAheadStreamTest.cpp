@@ -14,15 +14,20 @@
 #include "core/GException.h"
 #include "io/GMemoryInStream.h"
 #include "io/GReadAheadStream.h"
+#include "tests/io/GStreamTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/StreamText.h"
 
 namespace {
+namespace GReadAheadStreamTestLocal {
 
+using GStreamTestSupport::PatternBytes;
 using GTestSupport::MemoryStreamOf;
 using GTestSupport::ReadAll;
+using GTestSupport::StringOf;
 
-std::string Pattern(int inLength)
+std::string PatternBytes(int inLength)
 {
     std::string bytes;
     for (int i = 0; i < inLength; ++i)
@@ -78,7 +83,7 @@ TEST(GReadAheadStreamTest, ShortSourceInOneRead)
     GReadAheadStream stream(*source, 4, 3);
     GBuffer out;
     EXPECT_EQ(stream.Read(out, 100), 10);
-    EXPECT_EQ(GTestSupport::Text(out), "0123456789");
+    EXPECT_EQ(StringOf(out), "0123456789");
     EXPECT_EQ(stream.Read(out, 100), 0);
     EXPECT_EQ(stream.Read(out, 100), 0);
 }
@@ -94,7 +99,7 @@ TEST(GReadAheadStreamTest, EmptySource)
 TEST(GReadAheadStreamTest, DeliversTheSourceUnchangedForAnyRing)
 {
     // Small blocks cost a poll of the reader each: the source stays short.
-    const std::string bytes = Pattern(301);
+    const std::string bytes = PatternBytes(301);
     const struct {
         int32_t fBlockSize, fBlockCount, fChunk;
     } cases[] = {{1, 2, 1}, {3, 2, 1}, {4, 3, 5}, {7, 5, 3}, {64, 2, 1000}, {100, 4, 1}, {500, 2, 7}, {2, 1, 3}};
@@ -106,7 +111,7 @@ TEST(GReadAheadStreamTest, DeliversTheSourceUnchangedForAnyRing)
 
 TEST(GReadAheadStreamTest, SourceSlowerThanTheReader)
 {
-    const std::string bytes = Pattern(400);
+    const std::string bytes = PatternBytes(400);
     TestSource source(bytes);
     source.fPauseMicroseconds = 300;
     GReadAheadStream stream(source, 16, 3);
@@ -115,7 +120,7 @@ TEST(GReadAheadStreamTest, SourceSlowerThanTheReader)
 
 TEST(GReadAheadStreamTest, SourceFailingPartWayReachesTheReader)
 {
-    const std::string bytes = Pattern(100);
+    const std::string bytes = PatternBytes(100);
     GAutoPtr<TestSource> source(new TestSource(bytes));
     source->fFailAt = 50;
     source->fPauseMicroseconds = 100;
@@ -125,7 +130,7 @@ TEST(GReadAheadStreamTest, SourceFailingPartWayReachesTheReader)
         GBuffer chunk;
         const int32_t id = GTestSupport::ThrownID([&] {
             while (stream.Read(chunk, 3) > 0)
-                got += GTestSupport::Text(chunk);
+                got += StringOf(chunk);
         });
         EXPECT_EQ(id, 40073);
         // Every whole block read before the failure was delivered first.
@@ -138,7 +143,7 @@ TEST(GReadAheadStreamTest, SourceFailingPartWayReachesTheReader)
 
 TEST(GReadAheadStreamTest, DestroyingWhileTheRingIsFullEndsTheWorker)
 {
-    TestSource source(Pattern(100000));
+    TestSource source(PatternBytes(100000));
     int readsAtTheEnd = 0;
     {
         GReadAheadStream stream(source, 16, 2);
@@ -153,7 +158,7 @@ TEST(GReadAheadStreamTest, DestroyingWhileTheRingIsFullEndsTheWorker)
 
 TEST(GReadAheadStreamTest, ResetAfterTheEndStartsAgain)
 {
-    const std::string bytes = Pattern(50);
+    const std::string bytes = PatternBytes(50);
     GReadAheadStream stream(MemoryStreamOf(bytes), 8, 2);
     EXPECT_EQ(ReadAll(stream, 9), bytes);
     stream.Reset();
@@ -164,7 +169,7 @@ TEST(GReadAheadStreamTest, ResetAfterTheEndStartsAgain)
 
 TEST(GReadAheadStreamTest, ResetWhileTheWorkerRuns)
 {
-    const std::string bytes = Pattern(5000);
+    const std::string bytes = PatternBytes(5000);
     GReadAheadStream stream(MemoryStreamOf(bytes), 16, 3);
     GBuffer out;
     ASSERT_EQ(stream.Read(out, 20), 20);
@@ -174,7 +179,7 @@ TEST(GReadAheadStreamTest, ResetWhileTheWorkerRuns)
 
 TEST(GReadAheadStreamTest, SkipPassesBufferedBytesThenTheSource)
 {
-    const std::string bytes = Pattern(5000);
+    const std::string bytes = PatternBytes(5000);
     GReadAheadStream stream(MemoryStreamOf(bytes), 16, 3);
     GBuffer out;
     ASSERT_EQ(stream.Read(out, 5), 5);
@@ -187,7 +192,7 @@ TEST(GReadAheadStreamTest, SkipPassesBufferedBytesThenTheSource)
 
 TEST(GReadAheadStreamTest, CloneReadsOnFromWhereTheWorkerStands)
 {
-    const std::string bytes = Pattern(3000);
+    const std::string bytes = PatternBytes(3000);
     GReadAheadStream stream(new TestSource(bytes), 16, 3);
     GBuffer out;
     ASSERT_EQ(stream.Read(out, 10), 10);
@@ -199,4 +204,5 @@ TEST(GReadAheadStreamTest, CloneReadsOnFromWhereTheWorkerStands)
     EXPECT_EQ(ReadAll(stream, 64), bytes.substr(10));
 }
 
+}  // namespace GReadAheadStreamTestLocal
 }  // namespace

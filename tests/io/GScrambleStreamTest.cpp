@@ -21,7 +21,7 @@
 namespace {
 namespace GScrambleStreamTestLocal {
 
-using GTestSupport::Text;
+using GTestSupport::StringOf;
 
 // Every byte value once, in order.
 GBuffer AllBytes()
@@ -32,10 +32,10 @@ GBuffer AllBytes()
     return bytes;
 }
 
-// An out-stream that records its writes and answers with a set result.
-class RecordingOutStream : public GOutStream {
+// An out-stream that keeps its writes and answers each with a set result.
+class FixedResultOutStream : public GOutStream {
 public:
-    explicit RecordingOutStream(int32_t inResult) : fResult(inResult) {}
+    explicit FixedResultOutStream(int32_t inResult) : fResult(inResult) {}
     int32_t Write(const GBuffer& inData) override
     {
         fWritten += inData;
@@ -54,21 +54,13 @@ private:
 
 class GScrambleStreamTest : public GStringTestSupport::GStringTestBase {};
 
-}  // namespace GScrambleStreamTestLocal
-}  // namespace
-
-using GScrambleStreamTestLocal::AllBytes;
-using GScrambleStreamTestLocal::GScrambleStreamTest;
-using GScrambleStreamTestLocal::RecordingOutStream;
-using GScrambleStreamTestLocal::Text;
-
 TEST_F(GScrambleStreamTest, EncryptingScramblesEveryByteWithTheStoredConstants)
 {
     const GBuffer bytes = AllBytes();
-    RecordingOutStream target(1234);
+    FixedResultOutStream target(1234);
     GEncryptOutStream scrambler(target);
     EXPECT_EQ(scrambler.Write(bytes), 1234) << "the target's result";
-    EXPECT_EQ(Text(bytes), Text(AllBytes())) << "the caller's bytes stay as they are";
+    EXPECT_EQ(StringOf(bytes), StringOf(AllBytes())) << "the caller's bytes stay as they are";
     ASSERT_EQ(target.fWritten.GetLength(), 256);
     for (int value = 0; value < 256; ++value) {
         // Values stored by earlier runs must keep reading back: these are the
@@ -98,7 +90,7 @@ TEST_F(GScrambleStreamTest, DecryptingUndoesTheScrambleForEveryByte)
     GBuffer all = out;
     EXPECT_EQ(unscrambler.Read(out, 1000), 156);
     all += out;
-    EXPECT_EQ(Text(all), Text(AllBytes()));
+    EXPECT_EQ(StringOf(all), StringOf(AllBytes()));
     EXPECT_EQ(unscrambler.Read(out, 10), -1);
     EXPECT_TRUE(out.IsEmpty());
 }
@@ -110,11 +102,11 @@ TEST_F(GScrambleStreamTest, DecryptingNeitherClonesNorResetsItsSource)
     GDecryptInStream unscrambler(source);
     GBuffer out;
     EXPECT_EQ(unscrambler.Read(out, 2), 2);
-    EXPECT_EQ(Text(out), "AA");
+    EXPECT_EQ(StringOf(out), "AA");
     EXPECT_EQ(unscrambler.CreateClone(), nullptr);
     unscrambler.Reset();
     EXPECT_EQ(unscrambler.Read(out, 5), 1) << "the source goes on where it was";
-    EXPECT_EQ(Text(out), "A");
+    EXPECT_EQ(StringOf(out), "A");
 
     // Built from a pointer it owns the source.
     GDecryptInStream owning(new GMemoryInStream(new GBuffer("\x1f")));
@@ -140,7 +132,7 @@ TEST_F(GScrambleStreamTest, TheStringScramblerIsTheseStreamsOverHexadecimalText)
             hex += chunk;
 
         const GString form = GStringSupport::Scramble(GStringTestSupport::UTF8(text));
-        EXPECT_EQ(GStringTestSupport::Bytes(form.GetEncodedBuffer()), Text(hex)) << text;
+        EXPECT_EQ(StringOf(form.GetEncodedBuffer()), StringOf(hex)) << text;
         EXPECT_EQ(hex.GetLength(), 2 * utf8.GetLength() + 1);
 
         // And back by hand: decoder, unscrambling filter.
@@ -149,11 +141,12 @@ TEST_F(GScrambleStreamTest, TheStringScramblerIsTheseStreamsOverHexadecimalText)
         GDecryptInStream unscrambler(decoder);
         GBuffer back;
         unscrambler.Read(back, hex.GetLength());
-        EXPECT_EQ(Text(back), text);
-        EXPECT_EQ(GStringTestSupport::Bytes(
-                      GStringSupport::DeScramble(form).GetBuffer(GUTF8Encoding::GetInstance())),
-                  text);
+        EXPECT_EQ(StringOf(back), text);
+        EXPECT_EQ(GTestSupport::Utf8Of(GStringSupport::DeScramble(form)), text);
     }
     EXPECT_TRUE(GStringSupport::DeScramble(GString("1f>zz")).GetEncodedBuffer().GetLength() == 1);
     EXPECT_TRUE(GStringSupport::DeScramble(GString("1f=")).IsEmpty());
 }
+
+}  // namespace GScrambleStreamTestLocal
+}  // namespace

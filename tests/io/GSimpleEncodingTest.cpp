@@ -14,16 +14,21 @@
 #include "io/GStandardEncoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GEncodingTestSupport.h"
 
 namespace {
+namespace GSimpleEncodingTestLocal {
 
-using GEncodingTestSupport::Bytes;
 using GEncodingTestSupport::cMacRomanToUnicode;
 using GEncodingTestSupport::cPDFDocToUnicode;
 using GEncodingTestSupport::cWinAnsiToUnicode;
-using GEncodingTestSupport::Text;
-using GEncodingTestSupport::Units;
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
+using GTestSupport::UnitBufferOf;
+
+// Bytes for BufferOf, written as a list of values.
+using ByteList = std::vector<unsigned char>;
 
 GCharCode ByteCode(unsigned char inByte)
 {
@@ -42,8 +47,6 @@ public:
 private:
     char fSaved;
 };
-
-}  // namespace
 
 // Installs the Unicode tables and singleton and the five single-byte
 // singletons in the start-up order (MacRoman, PDFDoc, Unicode, MacExpert,
@@ -84,7 +87,7 @@ protected:
             EXPECT_TRUE(name.IsEmpty());
             return "<none>";
         }
-        return Text(name);
+        return StringOf(name);
     }
     // The byte of a glyph name; -1 for an empty code.
     static int32_t ByteOf(const GSimpleEncoding* inEncoding, const char* inName)
@@ -112,20 +115,20 @@ protected:
 TEST_F(GSimpleEncodingTest, NewEncodingIsEmpty)
 {
     GSharedObject<GSimpleEncoding> encoding(new GSimpleEncoding);
-    EXPECT_EQ(Text(encoding->GetASCIIDescription()), "SimpleEncoding");
+    EXPECT_EQ(StringOf(encoding->GetASCIIDescription()), "SimpleEncoding");
     EXPECT_TRUE(encoding->IsOfType(GBuffer("SimpleEncoding")));
     EXPECT_EQ(CountMappedBytes(encoding.Get()), 0);
     GBuffer units;
-    EXPECT_EQ(Decode(encoding.Get(), Bytes({0x41, 0x00}), units), 2);
-    EXPECT_EQ(units, Units({0x0040, 0x0040}));
+    EXPECT_EQ(Decode(encoding.Get(), BufferOf(ByteList{0x41, 0x00}), units), 2);
+    EXPECT_EQ(units, UnitBufferOf({0x0040, 0x0040}));
     GBuffer bytes;
-    EXPECT_EQ(Encode(encoding.Get(), Units({0x41}), bytes), 2);
-    EXPECT_EQ(Text(bytes), "@");
+    EXPECT_EQ(Encode(encoding.Get(), UnitBufferOf({0x41}), bytes), 2);
+    EXPECT_EQ(StringOf(bytes), "@");
     EXPECT_EQ(GlyphName(encoding.Get(), 0x41), "<none>");
     EXPECT_EQ(ByteOf(encoding.Get(), "A"), -1);
 
     GSharedObject<GSimpleEncoding> named(new GSimpleEncoding(GBuffer("MyEncoding")));
-    EXPECT_EQ(Text(named->GetASCIIDescription()), "MyEncoding");
+    EXPECT_EQ(StringOf(named->GetASCIIDescription()), "MyEncoding");
 }
 
 TEST_F(GSimpleEncodingTest, AddMappingKeepsTheFirstByteOfANameOrCharacter)
@@ -136,11 +139,11 @@ TEST_F(GSimpleEncodingTest, AddMappingKeepsTheFirstByteOfANameOrCharacter)
     EXPECT_EQ(GlyphName(encoding.Get(), 0x61), "A");
     EXPECT_EQ(ByteOf(encoding.Get(), "A"), 0x41);
     GBuffer units;
-    EXPECT_EQ(Decode(encoding.Get(), Bytes({0x41, 0x61}), units), 1);
-    EXPECT_EQ(units, Units({0x41, 0x41}));
+    EXPECT_EQ(Decode(encoding.Get(), BufferOf(ByteList{0x41, 0x61}), units), 1);
+    EXPECT_EQ(units, UnitBufferOf({0x41, 0x41}));
     GBuffer bytes;
-    EXPECT_EQ(Encode(encoding.Get(), Units({0x41}), bytes), 1);
-    EXPECT_EQ(bytes, Bytes({0x41}));
+    EXPECT_EQ(Encode(encoding.Get(), UnitBufferOf({0x41}), bytes), 1);
+    EXPECT_EQ(bytes, BufferOf(ByteList{0x41}));
 
     // A later mapping of the same byte replaces its name and character, but
     // the reverse look-ups still lead to the first byte entered.
@@ -148,8 +151,8 @@ TEST_F(GSimpleEncodingTest, AddMappingKeepsTheFirstByteOfANameOrCharacter)
     EXPECT_EQ(GlyphName(encoding.Get(), 0x41), "B");
     EXPECT_EQ(ByteOf(encoding.Get(), "B"), 0x41);
     EXPECT_EQ(ByteOf(encoding.Get(), "A"), 0x41);
-    EXPECT_EQ(Decode(encoding.Get(), Bytes({0x41}), units), 1);
-    EXPECT_EQ(units, Units({0x42}));
+    EXPECT_EQ(Decode(encoding.Get(), BufferOf(ByteList{0x41}), units), 1);
+    EXPECT_EQ(units, UnitBufferOf({0x42}));
 }
 
 TEST_F(GSimpleEncodingTest, AddMappingOfNameOnlyCharacterOnlyAndEmptyName)
@@ -176,11 +179,11 @@ TEST_F(GSimpleEncodingTest, AddMappingOfNameOnlyCharacterOnlyAndEmptyName)
     EXPECT_TRUE(name.IsEmpty());
 
     GBuffer units;
-    EXPECT_EQ(Decode(encoding.Get(), Bytes({0x11, 0x12, 0x10}), units), 2);
-    EXPECT_EQ(units, Units({0x20AC, 0x00E9, 0x0040}));
+    EXPECT_EQ(Decode(encoding.Get(), BufferOf(ByteList{0x11, 0x12, 0x10}), units), 2);
+    EXPECT_EQ(units, UnitBufferOf({0x20AC, 0x00E9, 0x0040}));
     GBuffer bytes;
-    EXPECT_EQ(Encode(encoding.Get(), Units({0x00E9, 0x20AC}), bytes), 1);
-    EXPECT_EQ(bytes, Bytes({0x12, 0x11}));
+    EXPECT_EQ(Encode(encoding.Get(), UnitBufferOf({0x00E9, 0x20AC}), bytes), 1);
+    EXPECT_EQ(bytes, BufferOf(ByteList{0x12, 0x11}));
 }
 
 TEST_F(GSimpleEncodingTest, GlyphNamesNeedAOneByteCode)
@@ -203,11 +206,11 @@ TEST_F(GSimpleEncodingTest, EmptySourceGivesEmptyTarget)
                                           GMacExpertEncoding::GetInstance()};
     for (const GSimpleEncoding* encoding : encodings) {
         GBuffer out;
-        EXPECT_EQ(Decode(encoding, GBuffer(), out), 1) << Text(encoding->GetASCIIDescription());
+        EXPECT_EQ(Decode(encoding, GBuffer(), out), 1) << StringOf(encoding->GetASCIIDescription());
         EXPECT_TRUE(out.IsEmpty());
         EXPECT_EQ(Encode(encoding, GBuffer(), out), 1);
         EXPECT_TRUE(out.IsEmpty());
-        EXPECT_EQ(Encode(encoding, Bytes({0x41}), out), 1);  // an odd last byte is ignored
+        EXPECT_EQ(Encode(encoding, BufferOf(ByteList{0x41}), out), 1);  // an odd last byte is ignored
         EXPECT_TRUE(out.IsEmpty());
     }
 }
@@ -227,15 +230,13 @@ TEST_F(GSimpleEncodingTest, DescriptionsOfTheSingletons)
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.fEncoding, nullptr) << c.fDescription;
-        EXPECT_EQ(Text(c.fEncoding->GetASCIIDescription()), c.fDescription);
+        EXPECT_EQ(StringOf(c.fEncoding->GetASCIIDescription()), c.fDescription);
         EXPECT_TRUE(c.fEncoding->IsOfType(GBuffer(c.fDescription)));
         EXPECT_FALSE(c.fEncoding->IsOfType(GBuffer("SimpleEncoding")));
     }
-    EXPECT_EQ(Text(GWinAnsiEncoding::sWinAnsiDescription), "WinAnsiEncoding");
-    EXPECT_EQ(Text(GSimpleEncoding::sSimpleDescription), "SimpleEncoding");
+    EXPECT_EQ(StringOf(GWinAnsiEncoding::sWinAnsiDescription), "WinAnsiEncoding");
+    EXPECT_EQ(StringOf(GSimpleEncoding::sSimpleDescription), "SimpleEncoding");
 }
-
-namespace {
 
 struct GDirectTableCase {
     const char* fName;
@@ -255,8 +256,6 @@ const GDirectTableCase cDirectTableCases[] = {
 class GSimpleEncodingTableTest : public GSimpleEncodingTest,
                                  public testing::WithParamInterface<GDirectTableCase> {};
 
-}  // namespace
-
 // Every byte decodes to its table character, or to the default character
 // with result 2 when it has none.
 TEST_P(GSimpleEncodingTableTest, EveryByteDecodesByTheTable)
@@ -265,9 +264,9 @@ TEST_P(GSimpleEncodingTableTest, EveryByteDecodesByTheTable)
     for (int32_t byte = 0; byte < 256; ++byte) {
         const uint16_t character = GetParam().fCharacters[byte];
         GBuffer units;
-        EXPECT_EQ(Decode(encoding, Bytes({static_cast<unsigned char>(byte)}), units), character != 0 ? 1 : 2)
+        EXPECT_EQ(Decode(encoding, BufferOf(ByteList{static_cast<unsigned char>(byte)}), units), character != 0 ? 1 : 2)
             << "byte " << byte;
-        EXPECT_EQ(units, Units({character != 0 ? character : uint16_t(0x0040)})) << "byte " << byte;
+        EXPECT_EQ(units, UnitBufferOf({character != 0 ? character : uint16_t(0x0040)})) << "byte " << byte;
     }
 }
 
@@ -300,16 +299,16 @@ TEST_F(GSimpleEncodingTest, WinAnsi)
 {
     const GWinAnsiEncoding* winAnsi = GWinAnsiEncoding::GetInstance();
     GBuffer units;
-    EXPECT_EQ(Decode(winAnsi, Bytes({0x81, 0xA0, 0xAD, 0x80}), units), 1);
-    EXPECT_EQ(units, Units({0x2022, 0x0020, 0x002D, 0x20AC}));
-    EXPECT_EQ(Decode(winAnsi, Bytes({'a', 0x01, 'b'}), units), 2);
-    EXPECT_EQ(units, Units({0x61, 0x40, 0x62}));
+    EXPECT_EQ(Decode(winAnsi, BufferOf(ByteList{0x81, 0xA0, 0xAD, 0x80}), units), 1);
+    EXPECT_EQ(units, UnitBufferOf({0x2022, 0x0020, 0x002D, 0x20AC}));
+    EXPECT_EQ(Decode(winAnsi, BufferOf(ByteList{'a', 0x01, 'b'}), units), 2);
+    EXPECT_EQ(units, UnitBufferOf({0x61, 0x40, 0x62}));
 
     GBuffer bytes;
-    EXPECT_EQ(Encode(winAnsi, Units({0x2022, 0x0020, 0x002D, 0x20AC}), bytes), 1);
-    EXPECT_EQ(bytes, Bytes({0x95, 0x20, 0x2D, 0x80}));
-    EXPECT_EQ(Encode(winAnsi, Units({0x41, 0x00A0, 0x0000}), bytes), 2);
-    EXPECT_EQ(Text(bytes), "A@@");
+    EXPECT_EQ(Encode(winAnsi, UnitBufferOf({0x2022, 0x0020, 0x002D, 0x20AC}), bytes), 1);
+    EXPECT_EQ(bytes, BufferOf(ByteList{0x95, 0x20, 0x2D, 0x80}));
+    EXPECT_EQ(Encode(winAnsi, UnitBufferOf({0x41, 0x00A0, 0x0000}), bytes), 2);
+    EXPECT_EQ(StringOf(bytes), "A@@");
 
     EXPECT_EQ(GlyphName(winAnsi, 0xA0), "space");
     EXPECT_EQ(GlyphName(winAnsi, 0x20), "space");
@@ -341,16 +340,16 @@ TEST_F(GSimpleEncodingTest, MacRoman)
 {
     const GMacRomanEncoding* macRoman = GMacRomanEncoding::GetInstance();
     GBuffer units;
-    EXPECT_EQ(Decode(macRoman, Bytes({0xCA, 0xDB, 0x8E}), units), 1);
-    EXPECT_EQ(units, Units({0x0020, 0x00A4, 0x00E9}));
+    EXPECT_EQ(Decode(macRoman, BufferOf(ByteList{0xCA, 0xDB, 0x8E}), units), 1);
+    EXPECT_EQ(units, UnitBufferOf({0x0020, 0x00A4, 0x00E9}));
     EXPECT_EQ(GlyphName(macRoman, 0xCA), "space");
     EXPECT_EQ(GlyphName(macRoman, 0xF0), "<none>");
     EXPECT_FALSE(macRoman->HasMapping(0xF0));
-    EXPECT_EQ(Decode(macRoman, Bytes({0xF0}), units), 2);
-    EXPECT_EQ(units, Units({0x0040}));
+    EXPECT_EQ(Decode(macRoman, BufferOf(ByteList{0xF0}), units), 2);
+    EXPECT_EQ(units, UnitBufferOf({0x0040}));
     GBuffer bytes;
-    EXPECT_EQ(Encode(macRoman, Units({0x0020, 0x2044}), bytes), 1);
-    EXPECT_EQ(bytes, Bytes({0x20, 0xDA}));
+    EXPECT_EQ(Encode(macRoman, UnitBufferOf({0x0020, 0x2044}), bytes), 1);
+    EXPECT_EQ(bytes, BufferOf(ByteList{0x20, 0xDA}));
     EXPECT_EQ(ByteOf(macRoman, "space"), 0x20);
     EXPECT_EQ(ByteOf(macRoman, "fraction"), 0xDA);
 }
@@ -359,8 +358,8 @@ TEST_F(GSimpleEncodingTest, PDFDocNamesAndCharactersMayDiffer)
 {
     const GPDFDocEncoding* pdfDoc = GPDFDocEncoding::GetInstance();
     GBuffer units;
-    EXPECT_EQ(Decode(pdfDoc, Bytes({0x87, 0x8A, 0x18, 0xA0}), units), 1);
-    EXPECT_EQ(units, Units({0x00F7, 0x002D, 0x02D8, 0x20AC}));
+    EXPECT_EQ(Decode(pdfDoc, BufferOf(ByteList{0x87, 0x8A, 0x18, 0xA0}), units), 1);
+    EXPECT_EQ(units, UnitBufferOf({0x00F7, 0x002D, 0x02D8, 0x20AC}));
     EXPECT_EQ(GlyphName(pdfDoc, 0x87), "fraction");
     EXPECT_EQ(GlyphName(pdfDoc, 0x8A), "minus");
     EXPECT_EQ(GlyphName(pdfDoc, 0x18), "breve");
@@ -369,12 +368,12 @@ TEST_F(GSimpleEncodingTest, PDFDocNamesAndCharactersMayDiffer)
     EXPECT_EQ(ByteOf(pdfDoc, "minus"), 0x8A);
 
     GBuffer bytes;
-    EXPECT_EQ(Encode(pdfDoc, Units({0x00F7, 0x002D}), bytes), 1);
-    EXPECT_EQ(bytes, Bytes({0x87, 0x2D}));
-    EXPECT_EQ(Encode(pdfDoc, Units({0x2044}), bytes), 2);
-    EXPECT_EQ(Text(bytes), "@");
-    EXPECT_EQ(Decode(pdfDoc, Bytes({0x7F, 0x9F, 0xAD}), units), 2);
-    EXPECT_EQ(units, Units({0x40, 0x40, 0x40}));
+    EXPECT_EQ(Encode(pdfDoc, UnitBufferOf({0x00F7, 0x002D}), bytes), 1);
+    EXPECT_EQ(bytes, BufferOf(ByteList{0x87, 0x2D}));
+    EXPECT_EQ(Encode(pdfDoc, UnitBufferOf({0x2044}), bytes), 2);
+    EXPECT_EQ(StringOf(bytes), "@");
+    EXPECT_EQ(Decode(pdfDoc, BufferOf(ByteList{0x7F, 0x9F, 0xAD}), units), 2);
+    EXPECT_EQ(units, UnitBufferOf({0x40, 0x40, 0x40}));
 }
 
 TEST_F(GSimpleEncodingTest, StandardTakesItsCharactersFromTheGlyphNames)
@@ -382,16 +381,16 @@ TEST_F(GSimpleEncodingTest, StandardTakesItsCharactersFromTheGlyphNames)
     const GStandardEncoding* standard = GStandardEncoding::GetInstance();
     EXPECT_EQ(CountMappedBytes(standard), 149);
     GBuffer units;
-    EXPECT_EQ(Decode(standard, Bytes({0xA4, 0x60, 0x27, 0xA9, 0x41}), units), 1);
-    EXPECT_EQ(units, Units({0x2044, 0x2018, 0x2019, 0x0027, 0x0041}));
+    EXPECT_EQ(Decode(standard, BufferOf(ByteList{0xA4, 0x60, 0x27, 0xA9, 0x41}), units), 1);
+    EXPECT_EQ(units, UnitBufferOf({0x2044, 0x2018, 0x2019, 0x0027, 0x0041}));
     EXPECT_EQ(GlyphName(standard, 0xA4), "fraction");
     EXPECT_EQ(GlyphName(standard, 0x60), "quoteleft");
     EXPECT_EQ(GlyphName(standard, 0x27), "quoteright");
     EXPECT_EQ(GlyphName(standard, 0xA9), "quotesingle");
     EXPECT_EQ(GlyphName(standard, 0x80), "<none>");
     GBuffer bytes;
-    EXPECT_EQ(Encode(standard, Units({0x0027, 0x2019, 0x00E9}), bytes), 2);
-    EXPECT_EQ(bytes, Bytes({0xA9, 0x27, 0x40}));
+    EXPECT_EQ(Encode(standard, UnitBufferOf({0x0027, 0x2019, 0x00E9}), bytes), 2);
+    EXPECT_EQ(bytes, BufferOf(ByteList{0xA9, 0x27, 0x40}));
 
     // Every glyph carries the character the Unicode encoding gives its name.
     for (int32_t byte = 0; byte < 256; ++byte) {
@@ -400,9 +399,9 @@ TEST_F(GSimpleEncodingTest, StandardTakesItsCharactersFromTheGlyphNames)
             continue;
         GCharCode character;
         fUnicode->GetCharCode(name, character);
-        ASSERT_EQ(character.GetLength(), 2) << Text(name);
-        EXPECT_EQ(Decode(standard, Bytes({static_cast<unsigned char>(byte)}), units), 1) << Text(name);
-        EXPECT_EQ(GCharCode(static_cast<uint16_t>(units.GetWordAt(0))), character) << Text(name);
+        ASSERT_EQ(character.GetLength(), 2) << StringOf(name);
+        EXPECT_EQ(Decode(standard, BufferOf(ByteList{static_cast<unsigned char>(byte)}), units), 1) << StringOf(name);
+        EXPECT_EQ(GCharCode(static_cast<uint16_t>(units.GetWordAt(0))), character) << StringOf(name);
     }
 }
 
@@ -422,11 +421,11 @@ TEST_F(GSimpleEncodingTest, MacExpert)
     GBuffer expected;
     character.GetUnicode(expected);
     GBuffer units;
-    EXPECT_EQ(Decode(macExpert, Bytes({0x87}), units), 1);
+    EXPECT_EQ(Decode(macExpert, BufferOf(ByteList{0x87}), units), 1);
     EXPECT_EQ(units, expected);
     GBuffer bytes;
     EXPECT_EQ(Encode(macExpert, expected, bytes), 1);
-    EXPECT_EQ(bytes, Bytes({0x87}));
+    EXPECT_EQ(bytes, BufferOf(ByteList{0x87}));
 }
 
 // Without the Unicode encoding the glyph-named encodings get their names
@@ -441,8 +440,8 @@ TEST_F(GSimpleEncodingTest, StandardWithoutUnicodeEncodingHasNamesOnly)
     EXPECT_EQ(CountMappedBytes(standard.Get()), 149);
     EXPECT_EQ(GlyphName(standard.Get(), 0x41), "A");
     GBuffer units;
-    EXPECT_EQ(Decode(standard.Get(), Bytes({0x41}), units), 2);
-    EXPECT_EQ(units, Units({0x0040}));
+    EXPECT_EQ(Decode(standard.Get(), BufferOf(ByteList{0x41}), units), 2);
+    EXPECT_EQ(units, UnitBufferOf({0x0040}));
 }
 
 TEST_F(GSimpleEncodingTest, DefaultCharacterIsSignExtendedIntoUTF16)
@@ -452,28 +451,28 @@ TEST_F(GSimpleEncodingTest, DefaultCharacterIsSignExtendedIntoUTF16)
     GBuffer bytes;
     {
         GDefaultCharacterScope scope('?');
-        EXPECT_EQ(Decode(winAnsi, Bytes({0x01}), units), 2);
-        EXPECT_EQ(units, Units({0x003F}));
-        EXPECT_EQ(Encode(winAnsi, Units({0x4E00}), bytes), 2);
-        EXPECT_EQ(Text(bytes), "?");
+        EXPECT_EQ(Decode(winAnsi, BufferOf(ByteList{0x01}), units), 2);
+        EXPECT_EQ(units, UnitBufferOf({0x003F}));
+        EXPECT_EQ(Encode(winAnsi, UnitBufferOf({0x4E00}), bytes), 2);
+        EXPECT_EQ(StringOf(bytes), "?");
     }
     {
         GDefaultCharacterScope scope(static_cast<char>(0xA4));
-        EXPECT_EQ(Decode(winAnsi, Bytes({0x01}), units), 2);
-        EXPECT_EQ(units, Units({0xFFA4}));
-        EXPECT_EQ(Encode(winAnsi, Units({0x4E00}), bytes), 2);
-        EXPECT_EQ(bytes, Bytes({0xA4}));
+        EXPECT_EQ(Decode(winAnsi, BufferOf(ByteList{0x01}), units), 2);
+        EXPECT_EQ(units, UnitBufferOf({0xFFA4}));
+        EXPECT_EQ(Encode(winAnsi, UnitBufferOf({0x4E00}), bytes), 2);
+        EXPECT_EQ(bytes, BufferOf(ByteList{0xA4}));
     }
 }
 
 TEST_F(GSimpleEncodingTest, SourceAndTargetMayBeOneBuffer)
 {
     const GWinAnsiEncoding* winAnsi = GWinAnsiEncoding::GetInstance();
-    GBuffer text = Bytes({'a', 0xE9});
+    GBuffer text = BufferOf(ByteList{'a', 0xE9});
     EXPECT_EQ(winAnsi->ConvertTo(text, fUnicode, text), 1);
-    EXPECT_EQ(text, Units({0x61, 0xE9}));
+    EXPECT_EQ(text, UnitBufferOf({0x61, 0xE9}));
     EXPECT_EQ(winAnsi->ConvertFromUnicode(text, text), 1);
-    EXPECT_EQ(text, Bytes({'a', 0xE9}));
+    EXPECT_EQ(text, BufferOf(ByteList{'a', 0xE9}));
 }
 
 // Between two single-byte encodings the text goes over UTF-16 and, where
@@ -483,22 +482,22 @@ TEST_F(GSimpleEncodingTest, ConversionsBetweenSingleByteEncodings)
     const GStandardEncoding* standard = GStandardEncoding::GetInstance();
     GBuffer out;
     // U+2044 is in MacRoman.
-    EXPECT_EQ(GMacRomanEncoding::GetInstance()->ConvertFrom(Bytes({'A', 0xA4}), standard, out), 1);
-    EXPECT_EQ(out, Bytes({'A', 0xDA}));
+    EXPECT_EQ(GMacRomanEncoding::GetInstance()->ConvertFrom(BufferOf(ByteList{'A', 0xA4}), standard, out), 1);
+    EXPECT_EQ(out, BufferOf(ByteList{'A', 0xDA}));
     // PDFDoc has no byte for U+2044 but has the name "fraction".
-    EXPECT_EQ(GPDFDocEncoding::GetInstance()->ConvertFrom(Bytes({'A', 0xA4, 'B'}), standard, out), 1);
-    EXPECT_EQ(out, Bytes({'A', 0x87, 'B'}));
+    EXPECT_EQ(GPDFDocEncoding::GetInstance()->ConvertFrom(BufferOf(ByteList{'A', 0xA4, 'B'}), standard, out), 1);
+    EXPECT_EQ(out, BufferOf(ByteList{'A', 0x87, 'B'}));
     // The typed route over UTF-16 alone does not find it.
-    EXPECT_EQ(standard->ConvertTo(Bytes({0xA4}), GPDFDocEncoding::GetInstance(), out), 3);
-    EXPECT_EQ(Text(out), "@");
+    EXPECT_EQ(standard->ConvertTo(BufferOf(ByteList{0xA4}), GPDFDocEncoding::GetInstance(), out), 3);
+    EXPECT_EQ(StringOf(out), "@");
 
-    EXPECT_EQ(GMacRomanEncoding::GetInstance()->ConvertFrom(Bytes({0xE9, 0x95}), GWinAnsiEncoding::GetInstance(),
+    EXPECT_EQ(GMacRomanEncoding::GetInstance()->ConvertFrom(BufferOf(ByteList{0xE9, 0x95}), GWinAnsiEncoding::GetInstance(),
                                                             out),
               1);
-    EXPECT_EQ(out, Bytes({0x8E, 0xA5}));
+    EXPECT_EQ(out, BufferOf(ByteList{0x8E, 0xA5}));
     // Neither route has a MacRoman euro.
-    EXPECT_EQ(GMacRomanEncoding::GetInstance()->ConvertFrom(Bytes({0x80}), GWinAnsiEncoding::GetInstance(), out), 2);
-    EXPECT_EQ(Text(out), "@");
+    EXPECT_EQ(GMacRomanEncoding::GetInstance()->ConvertFrom(BufferOf(ByteList{0x80}), GWinAnsiEncoding::GetInstance(), out), 2);
+    EXPECT_EQ(StringOf(out), "@");
 }
 
 TEST_F(GSimpleEncodingTest, SetInstanceReplacesAndReleases)
@@ -511,3 +510,6 @@ TEST_F(GSimpleEncodingTest, SetInstanceReplacesAndReleases)
     GMacRomanEncoding::SetInstance(earlier.Get());
     EXPECT_EQ(GMacRomanEncoding::GetInstance(), earlier.Get());
 }
+
+}  // namespace GSimpleEncodingTestLocal
+}  // namespace

@@ -9,15 +9,16 @@
 
 #include "io/GSourceStringAnalyzer.h"
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/BufferText.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace GSourceStringAnalyzerTestLocal {
 
+using GTestSupport::AsciiOf;
 using GTestSupport::PathOf;
-
-std::string Plain(const GBuffer& inBytes)
-{
-    return GTestSupport::Text(inBytes);
-}
+using GTestSupport::StringOf;
 
 // The UTF-16 report as ASCII text (its mark dropped).
 std::string ReportText(const std::string& inBytes)
@@ -89,23 +90,23 @@ TEST_F(GSourceStringAnalyzerTest, WhatEachSourceFileAsksFor)
     ASSERT_EQ(results.GetCount(), 2);  // notes.txt is no source file
 
     const GSourceStringAnalyzer::Result& a = results[0];
-    EXPECT_EQ(GExceptionTestSupport::Plain(a.fFile.GetLeaf()), "a.cpp");
+    EXPECT_EQ(AsciiOf(a.fFile.GetLeaf()), "a.cpp");
     ASSERT_EQ(a.fDirectIDs.GetCount(), 1);  // 12345 twice, recorded once
     EXPECT_EQ(a.fDirectIDs[0], 12345);
     std::vector<std::string> symbolic;
     for (int32_t i = 0; i < a.fSymbolicIDs.GetCount(); ++i)
-        symbolic.push_back(Plain(a.fSymbolicIDs[i].fName) + "=" + std::to_string(a.fSymbolicIDs[i].fValue));
+        symbolic.push_back(StringOf(a.fSymbolicIDs[i].fName) + "=" + std::to_string(a.fSymbolicIDs[i].fValue));
     EXPECT_EQ(symbolic, (std::vector<std::string>{"MyStrings::kHello=100", "kX=300", "kWorld=101", "kZ=42"}));
     ASSERT_EQ(a.fFormulas.GetCount(), 1);
-    EXPECT_EQ(Plain(a.fFormulas[0]), "0x10");
+    EXPECT_EQ(StringOf(a.fFormulas[0]), "0x10");
     ASSERT_EQ(a.fUnknownIdentifiers.GetCount(), 1);
-    EXPECT_EQ(Plain(a.fUnknownIdentifiers[0]), "kY");
+    EXPECT_EQ(StringOf(a.fUnknownIdentifiers[0]), "kY");
 
     const GSourceStringAnalyzer::Result& b = results[1];
     ASSERT_EQ(b.fSymbolicIDs.GetCount(), 1);
-    EXPECT_EQ(Plain(b.fSymbolicIDs[0].fName), "kB");
+    EXPECT_EQ(StringOf(b.fSymbolicIDs[0].fName), "kB");
     ASSERT_EQ(b.fUnknownIdentifiers.GetCount(), 1);
-    EXPECT_EQ(Plain(b.fUnknownIdentifiers[0]), "MyStrings::kMissing");
+    EXPECT_EQ(StringOf(b.fUnknownIdentifiers[0]), "MyStrings::kMissing");
 }
 
 TEST_F(GSourceStringAnalyzerTest, Report)
@@ -130,4 +131,5 @@ TEST_F(GSourceStringAnalyzerTest, Report)
     analyzer.GenerateReport(GPathName());  // nothing for an empty path
 }
 
+}  // namespace GSourceStringAnalyzerTestLocal
 }  // namespace

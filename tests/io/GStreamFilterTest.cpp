@@ -19,23 +19,17 @@
 #include "io/GPaddedInStream.h"
 #include "io/GPartialInStream.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/io/GStreamTestSupport.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/LineEndScope.h"
 
 namespace {
 namespace GStreamFilterTestLocal {
 
-using GTestSupport::Bytes;
-
-using GTestSupport::Text;
-
-// Reads up to inCount bytes; "" at the end.
-std::string ReadText(GInStream& ioStream, int32_t inCount)
-{
-    GBuffer out;
-    const int32_t result = ioStream.Read(out, inCount);
-    EXPECT_EQ(result, out.IsEmpty() ? -1 : out.GetLength());
-    return Text(out);
-}
+using GStreamTestSupport::ReadText;
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
+using GTestSupport::ThrownID;
 
 // Everything the stream delivers, read in requests of inChunk.
 std::string ReadAll(GInStream& ioStream, int32_t inChunk)
@@ -49,19 +43,17 @@ std::string ReadAll(GInStream& ioStream, int32_t inChunk)
             return all;
         }
         EXPECT_EQ(result, out.GetLength());
-        all += Text(out);
+        all += StringOf(out);
     }
     ADD_FAILURE() << "the stream never ended";
     return all;
 }
 
-using GTestSupport::ThrownID;
-
 // A memory stream that records its destruction in a shared log.
 class LoggedStream : public GMemoryInStream {
 public:
     LoggedStream(const std::string& inBytes, std::vector<std::string>& ioLog, const char* inName)
-        : GMemoryInStream(new GBuffer(Bytes(inBytes))), fLog(ioLog), fName(inName)
+        : GMemoryInStream(new GBuffer(BufferOf(inBytes))), fLog(ioLog), fName(inName)
     {
     }
     ~LoggedStream() override { fLog.push_back(fName); }
@@ -84,30 +76,8 @@ const int32_t cInvalidParameter = 40017;
 // The platform line end CR LF for the test, restored afterwards.
 class GStreamFilterTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        fOldCR = GBufferSupport::sLineEndingNeedsCR;
-        fOldLF = GBufferSupport::sLineEndingNeedsLF;
-        GBufferSupport::SetLineEnding(true, true);
-    }
-    void TearDown() override { GBufferSupport::SetLineEnding(fOldCR, fOldLF); }
-
-    bool fOldCR = false;
-    bool fOldLF = false;
+    GTestSupport::LineEndScope fLineEnd;
 };
-
-}  // namespace GStreamFilterTestLocal
-}  // namespace
-
-using GStreamFilterTestLocal::Bytes;
-using GStreamFilterTestLocal::cInvalidData;
-using GStreamFilterTestLocal::GStreamFilterTest;
-using GStreamFilterTestLocal::LoggedStream;
-using GStreamFilterTestLocal::ReadAll;
-using GStreamFilterTestLocal::ReadText;
-using GStreamFilterTestLocal::Text;
-using GStreamFilterTestLocal::ThrownID;
-using GStreamFilterTestLocal::UnclonableStream;
 
 // ---- GHexDecode -------------------------------------------------------------------------
 
@@ -131,7 +101,7 @@ TEST_F(GStreamFilterTest, HexDecodingReadsDigitsSkipsWhiteSpaceAndStopsAtTheMark
     };
     for (const Case& c : cases) {
         for (int32_t chunk : {1, 2, 3, 1000}) {
-            const GBuffer text = Bytes(c.hex);
+            const GBuffer text = BufferOf(c.hex);
             GMemoryInStream source(text);
             GHexDecode decoder(source);
             EXPECT_EQ(ReadAll(decoder, chunk), c.bytes) << c.hex << " in requests of " << chunk;
@@ -150,7 +120,7 @@ TEST_F(GStreamFilterTest, HexDecodingRejectsEveryOtherByte)
         EXPECT_EQ(ThrownID([&] { decoder.Read(out, 100); }), cInvalidData) << bad;
     }
     // A NUL byte is no white space either.
-    const GBuffer text = Bytes(std::string("41\0" "42>", 5));
+    const GBuffer text = BufferOf(std::string("41\0" "42>", 5));
     GMemoryInStream source(text);
     GHexDecode decoder(source);
     GBuffer out;
@@ -163,7 +133,7 @@ TEST_F(GStreamFilterTest, HexDecodingRoundTripsThroughAnyRequestSizeAndSpacing)
     for (int i = 0; i < 600; ++i)
         bytes += static_cast<char>((i * 37 + 11) & 0xFF);
     GBuffer hex;
-    GHexSupport::SetToHexBuffer(Bytes(bytes), hex);
+    GHexSupport::SetToHexBuffer(BufferOf(bytes), hex);
     // White space between the digits makes the decoder ask its source again
     // within one Read.
     std::string spaced;
@@ -173,7 +143,7 @@ TEST_F(GStreamFilterTest, HexDecodingRoundTripsThroughAnyRequestSizeAndSpacing)
             spaced += (i % 2 == 0) ? " " : "\r\n";
     }
     for (int32_t chunk : {1, 7, 64, 599, 600, 5000}) {
-        const GBuffer text = Bytes(spaced + ">");
+        const GBuffer text = BufferOf(spaced + ">");
         GMemoryInStream source(text);
         GHexDecode decoder(source);
         EXPECT_EQ(ReadAll(decoder, chunk), bytes) << "requests of " << chunk;
@@ -208,7 +178,7 @@ TEST_F(GStreamFilterTest, HexDecoderCountsOfZeroResetAndClones)
 
 TEST_F(GStreamFilterTest, HexEncodingGivesTwoLowerCaseDigitsPerByteInAnyRequestSize)
 {
-    const GBuffer bytes = Bytes(std::string("\x00\xAB\xFF", 3));
+    const GBuffer bytes = BufferOf(std::string("\x00\xAB\xFF", 3));
     for (bool marker : {false, true}) {
         for (int32_t chunk : {1, 2, 3, 4, 5, 6, 7, 100}) {
             GMemoryInStream source(bytes);
@@ -219,7 +189,7 @@ TEST_F(GStreamFilterTest, HexEncodingGivesTwoLowerCaseDigitsPerByteInAnyRequestS
             while ((result = encoder.Read(out, chunk)) > 0) {
                 // Only the end marker may go one beyond the request.
                 EXPECT_LE(result, chunk + (marker ? 1 : 0));
-                all += Text(out);
+                all += StringOf(out);
             }
             EXPECT_EQ(all, marker ? "00abff>" : "00abff") << "requests of " << chunk;
             EXPECT_EQ(encoder.Read(out, chunk), -1);
@@ -250,7 +220,7 @@ TEST_F(GStreamFilterTest, HexEncodingOfNothing)
 
 TEST_F(GStreamFilterTest, HexEncoderClonesKeepTheHeldBackDigitAndResetStartsAgain)
 {
-    const GBuffer bytes = Bytes("\x12\x34");
+    const GBuffer bytes = BufferOf("\x12\x34");
     GMemoryInStream source(bytes);
     GHexEncode encoder(source, true);
     EXPECT_EQ(ReadText(encoder, 1), "1");
@@ -267,14 +237,14 @@ TEST_F(GStreamFilterTest, HexEncoderClonesKeepTheHeldBackDigitAndResetStartsAgai
 TEST_F(GStreamFilterTest, HexBuffersAreAppended)
 {
     GBuffer text("id:");
-    GHexSupport::SetToHexBuffer(Bytes(std::string("\x00\xAB\xFF", 3)), text);
-    EXPECT_EQ(Text(text), "id:00abff");
+    GHexSupport::SetToHexBuffer(BufferOf(std::string("\x00\xAB\xFF", 3)), text);
+    EXPECT_EQ(StringOf(text), "id:00abff");
     GHexSupport::SetToHexBuffer(GBuffer(), text);
-    EXPECT_EQ(Text(text), "id:00abff") << "nothing appended for no bytes";
+    EXPECT_EQ(StringOf(text), "id:00abff") << "nothing appended for no bytes";
 
     GBuffer bytes("x");
     GHexSupport::SetFromHexBuffer(GBuffer("41 42\n43>44"), bytes);
-    EXPECT_EQ(Text(bytes), "xABC");
+    EXPECT_EQ(StringOf(bytes), "xABC");
     EXPECT_EQ(ThrownID([&] { GHexSupport::SetFromHexBuffer(GBuffer("4G"), bytes); }), cInvalidData);
 }
 
@@ -301,18 +271,18 @@ TEST_F(GStreamFilterTest, HexArraysDecodeAndUndoTheTabAndLineEndEscapes)
         GBuffer out("old");
         GHexSupport::SetFromHexArray(reinterpret_cast<const unsigned char*>(c.digits),
                                      static_cast<int32_t>(std::string(c.digits).size()), out);
-        EXPECT_EQ(Text(out), c.bytes) << c.digits;
+        EXPECT_EQ(StringOf(out), c.bytes) << c.digits;
     }
 
     GBufferSupport::SetLineEnding(false, true);
     GBuffer out;
     GHexSupport::SetFromHexArray(reinterpret_cast<const unsigned char*>("5C6E"), 4, out);
-    EXPECT_EQ(Text(out), "\n") << "the platform line end of the moment";
+    EXPECT_EQ(StringOf(out), "\n") << "the platform line end of the moment";
 
     out = "kept";
     EXPECT_EQ(ThrownID([&] { GHexSupport::SetFromHexArray(reinterpret_cast<const unsigned char*>("41 2"), 4, out); }),
               cInvalidData);
-    EXPECT_EQ(Text(out), "kept");
+    EXPECT_EQ(StringOf(out), "kept");
     GHexSupport::SetFromHexArray(nullptr, 4, out);
     EXPECT_TRUE(out.IsEmpty());
 }
@@ -334,7 +304,7 @@ TEST_F(GStreamFilterTest, PaddedStreamRoundsUpToTheBlockSize)
         {"a", 5, 2, "a****"},
     };
     for (const Case& c : cases) {
-        const GBuffer bytes = Bytes(c.source);
+        const GBuffer bytes = BufferOf(c.source);
         GMemoryInStream source(bytes);
         GPaddedInStream padded(source, c.block, '*');
         EXPECT_EQ(ReadAll(padded, c.chunk), c.delivered) << c.source << " block " << c.block << " chunk " << c.chunk;
@@ -363,7 +333,7 @@ TEST_F(GStreamFilterTest, PaddedStreamClonesAndResets)
     EXPECT_EQ(ReadAll(padded, 100), "abcdef**");
 
     UnclonableStream unclonable(bytes);
-    EXPECT_EQ(ThrownID([&] { GPaddedInStream failed(unclonable, 4, 0); }), GStreamFilterTestLocal::cInvalidParameter);
+    EXPECT_EQ(ThrownID([&] { GPaddedInStream failed(unclonable, 4, 0); }), cInvalidParameter);
 }
 
 TEST_F(GStreamFilterTest, PartialStreamShowsItsWindow)
@@ -486,3 +456,6 @@ TEST_F(GStreamFilterTest, FiltersBuiltFromPointersDeleteTheirSources)
     delete new GAddZeroes(borrowed, 1, 0);
     EXPECT_TRUE(log.empty());
 }
+
+}  // namespace GStreamFilterTestLocal
+}  // namespace

@@ -17,17 +17,17 @@
 #include "io/GStreamSupport.h"
 #include "io/GTypeEnums.h"
 #include "platform/GFileType.h"
+#include "tests/io/GResourceForkTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace GStreamSupportTestLocal {
 
-using GStringTestSupport::Bytes;
+using GResourceForkTestSupport::ResourceForkBytes;
 using GStringTestSupport::Text;
-
-GBuffer Buffer(const std::string& inBytes)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inBytes.data()), static_cast<int32_t>(inBytes.size()));
-}
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
 
 std::string BE16(uint32_t inValue)
 {
@@ -72,58 +72,15 @@ std::string Sfnt(const std::string& inTag, const std::vector<std::string>& inTab
 const std::vector<std::string> cTrueTypeTables = {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "post"};
 const std::vector<std::string> cCFFTables = {"CFF ", "cmap", "head", "hhea", "hmtx", "maxp", "post", "name"};
 
-// A resource fork of one type with resources {id, name, data}, the data
-// area at 256 and the map after it.
-struct Resource {
-    int16_t fID;
-    std::string fName;  // empty: no name (offset -1)
-    std::string fData;
-};
-
-std::string Fork(const std::string& inTypeCode, const std::vector<Resource>& inResources, bool inNoTypes = false)
-{
-    const uint32_t dataOffset = 256;
-    std::string data;
-    std::vector<uint32_t> dataOffsets;
-    for (const Resource& resource : inResources) {
-        dataOffsets.push_back(static_cast<uint32_t>(data.size()));
-        data += BE32(static_cast<uint32_t>(resource.fData.size())) + resource.fData;
-    }
-    const uint32_t mapOffset = dataOffset + static_cast<uint32_t>(data.size());
-    const uint32_t typeCount = inNoTypes ? 0 : 1;
-    const uint32_t typeListRelative = 28;
-    const uint32_t referenceRelative = 2 + 8 * typeCount;  // from the type list
-    std::string names;
-    std::string references;
-    for (size_t i = 0; i < inResources.size(); ++i) {
-        uint32_t nameOffset = 0xFFFF;
-        if (!inResources[i].fName.empty()) {
-            nameOffset = static_cast<uint32_t>(names.size());
-            names += static_cast<char>(inResources[i].fName.size()) + inResources[i].fName;
-        }
-        references += BE16(static_cast<uint16_t>(inResources[i].fID)) + BE16(nameOffset) + std::string(1, '\0')
-                      + BE32(dataOffsets[i]).substr(1) + std::string(4, '\0');
-    }
-    if (inNoTypes)
-        references.clear();
-    const uint32_t nameListRelative = typeListRelative + referenceRelative + static_cast<uint32_t>(references.size());
-    std::string map = std::string(24, '\0') + BE16(typeListRelative) + BE16(nameListRelative);
-    if (inNoTypes) {
-        map += BE16(0xFFFF);
-    } else {
-        map += BE16(0) + inTypeCode + BE16(static_cast<uint32_t>(inResources.size() - 1)) + BE16(referenceRelative);
-    }
-    map += references + names;
-    const uint32_t mapLength = static_cast<uint32_t>(map.size());
-    std::string header = BE32(dataOffset) + BE32(mapOffset) + BE32(static_cast<uint32_t>(data.size())) + BE32(mapLength);
-    header.resize(dataOffset, '\0');
-    return header + data + map;
-}
+// A resource fork of one type, 'POST', with two resources, the data area at
+// 256 and the map after it.
+const uint32_t cForkDataOffset = 256;
 
 std::string ValidFork()
 {
-    return Fork("POST", {{501, "", std::string("\x01\x00", 2) + "%!PS-AdobeFont-1.0"},
-                         {502, "Body", std::string("\x02\x00", 2) + " binary"}});
+    return ResourceForkBytes({{"POST", 501, std::string("\x01\x00", 2) + "%!PS-AdobeFont-1.0", ""},
+                              {"POST", 502, std::string("\x02\x00", 2) + " binary", "Body"}},
+                             false, cForkDataOffset);
 }
 
 std::string Repeat(char inByte, size_t inCount)
@@ -135,7 +92,7 @@ std::string Repeat(char inByte, size_t inCount)
 // itself.
 class NoCloneStream : public GInStream {
 public:
-    explicit NoCloneStream(const std::string& inBytes) : fBytes(Buffer(inBytes)), fStream(fBytes) {}
+    explicit NoCloneStream(const std::string& inBytes) : fBytes(BufferOf(inBytes)), fStream(fBytes) {}
     GInStream* CreateClone() const override { return nullptr; }
     int32_t Read(GBuffer& outBuffer, int32_t inMaxCount) override { return fStream.Read(outBuffer, inMaxCount); }
     int64_t Skip(int64_t inCount) override { return fStream.Skip(inCount); }
@@ -175,13 +132,13 @@ protected:
 
     static GTypeEnums::Types TypeOf(const std::string& inBytes)
     {
-        const GBuffer bytes = Buffer(inBytes);
+        const GBuffer bytes = BufferOf(inBytes);
         GMemoryInStream stream(bytes);
         return GStreamSupport::GetStreamType(stream);
     }
     static bool IsOfType(const std::string& inBytes, int32_t inType)
     {
-        const GBuffer bytes = Buffer(inBytes);
+        const GBuffer bytes = BufferOf(inBytes);
         GMemoryInStream stream(bytes);
         return GStreamSupport::StreamIsOfType(stream, static_cast<GTypeEnums::Types>(inType));
     }
@@ -267,7 +224,7 @@ std::vector<TypeCase> TypeCases()
         {"TrueTypeMac", Sfnt("true", macTables), GTypeEnums::cTrueTypeMac},
         {"TrueTypeMacWithEightTables", Sfnt("true", cTrueTypeTables), GTypeEnums::cNotImplemented},
         {"ResourceFork", ValidFork(), GTypeEnums::cMacResourceFork},
-        {"ResourceForkWithoutTypes", Fork("", {}, true), GTypeEnums::cMacResourceFork},
+        {"ResourceForkWithoutTypes", ResourceForkBytes({}, true, cForkDataOffset), GTypeEnums::cMacResourceFork},
         {"PlainText", "Hello, world\n", GTypeEnums::cNotImplemented},
     };
 }
@@ -322,14 +279,14 @@ TEST_F(GStreamSupportTest, OverlappingKindsAreEachAccepted)
 
 TEST_F(GStreamSupportTest, RecognisersLeaveTheCallersStreamWhereItWas)
 {
-    const GBuffer bytes = Buffer("%PDF-1.4\nrest");
+    const GBuffer bytes = BufferOf("%PDF-1.4\nrest");
     GMemoryInStream stream(bytes);
     GBuffer read;
     ASSERT_EQ(stream.Read(read, 3), 3);
     EXPECT_EQ(GStreamSupport::GetStreamType(stream), GTypeEnums::cPDF);
     EXPECT_TRUE(GStreamSupport::StreamIsOfType(stream, GTypeEnums::cPDF));
     ASSERT_EQ(stream.Read(read, 3), 3);
-    EXPECT_EQ(Bytes(read), "F-1");
+    EXPECT_EQ(StringOf(read), "F-1");
 }
 
 TEST_F(GStreamSupportTest, StreamThatCannotCloneIsReadItselfAndLeftAtItsStart)
@@ -339,7 +296,7 @@ TEST_F(GStreamSupportTest, StreamThatCannotCloneIsReadItselfAndLeftAtItsStart)
     EXPECT_TRUE(GStreamSupport::StreamIsOfType(stream, GTypeEnums::cMacResourceFork));
     GBuffer read;
     ASSERT_EQ(stream.Read(read, 4), 4);
-    EXPECT_EQ(Bytes(read), BE32(256));
+    EXPECT_EQ(StringOf(read), BE32(256));
 }
 
 TEST_F(GStreamSupportTest, ErrorsOfTheStreamPassThrough)
@@ -433,7 +390,7 @@ TEST_F(GStreamSupportTest, OpenTypeEmbeddableNeedsTheTablesOfItsFlavour)
         {Sfnt("wOFF", {"cmap", "CFF "}), false},
     };
     for (const Case& test : cases) {
-        const GBuffer bytes = Buffer(test.fBytes);
+        const GBuffer bytes = BufferOf(test.fBytes);
         GMemoryInStream stream(bytes);
         int32_t length = -1;
         EXPECT_EQ(GStreamSupport::StreamIsOpenTypeEmbeddable(stream, length), test.fExpected);
@@ -470,7 +427,7 @@ TEST_F(GStreamSupportTest, TypeTextsAreTheRegisteredNames)
 
 TEST_F(GStreamSupportTest, StreamLengthCountsFromThePositionAndResets)
 {
-    const GBuffer bytes = Buffer(Repeat('x', 100));
+    const GBuffer bytes = BufferOf(Repeat('x', 100));
     GMemoryInStream stream(bytes);
     EXPECT_EQ(stream.Skip(10), 10);
     EXPECT_EQ(GStreamSupport::GetStreamLength(stream), 90u);
@@ -491,15 +448,15 @@ TEST_F(GStreamSupportTest, GetContentAppendsEverythingAndResets)
     std::string content;
     for (int32_t i = 0; i < 250000; ++i)
         content += static_cast<char>(i % 251);
-    const GBuffer bytes = Buffer(content);
+    const GBuffer bytes = BufferOf(content);
     GMemoryInStream stream(bytes);
     GBuffer read;
     stream.Read(read, 7);
-    GBuffer collected = Buffer("head:");
+    GBuffer collected = BufferOf("head:");
     EXPECT_EQ(GStreamSupport::GetContent(stream, collected), 250000);
-    EXPECT_EQ(Bytes(collected), "head:" + content);
+    EXPECT_EQ(StringOf(collected), "head:" + content);
     ASSERT_EQ(stream.Read(read, 3), 3);
-    EXPECT_EQ(Bytes(read), content.substr(0, 3));
+    EXPECT_EQ(StringOf(read), content.substr(0, 3));
 }
 
 TEST_F(GStreamSupportTest, CopyStreamCopiesFromThePosition)
@@ -507,13 +464,13 @@ TEST_F(GStreamSupportTest, CopyStreamCopiesFromThePosition)
     std::string content;
     for (int32_t i = 0; i < 230000; ++i)
         content += static_cast<char>('a' + i % 26);
-    const GBuffer bytes = Buffer(content);
+    const GBuffer bytes = BufferOf(content);
     GMemoryInStream source(bytes);
     EXPECT_EQ(source.Skip(5), 5);
     GBuffer copied;
     GMemoryOutStream target(copied);
     EXPECT_EQ(GStreamSupport::CopyStream(source, target), int64_t(content.size() - 5));
-    EXPECT_EQ(Bytes(copied), content.substr(5));
+    EXPECT_EQ(StringOf(copied), content.substr(5));
 
     GMemoryInStream empty(GBuffer::cEmptyBuffer);
     EXPECT_EQ(GStreamSupport::CopyStream(empty, target), 0);
@@ -539,19 +496,20 @@ TEST_F(GStreamSupportTest, StreamsAreEqualComparesLengthAndBytes)
         {large, large + "x", false},
     };
     for (const Case& test : cases) {
-        const GBuffer first = Buffer(test.fFirst);
-        const GBuffer second = Buffer(test.fSecond);
+        const GBuffer first = BufferOf(test.fFirst);
+        const GBuffer second = BufferOf(test.fSecond);
         GMemoryInStream firstStream(first);
         GMemoryInStream secondStream(second);
         EXPECT_EQ(GStreamSupport::StreamsAreEqual(firstStream, secondStream), test.fExpected)
             << test.fFirst.size() << " / " << test.fSecond.size();
     }
 
-    const GBuffer bytes = Buffer("some bytes");
+    const GBuffer bytes = BufferOf("some bytes");
     GMemoryInStream stream(bytes);
     GInStream* clone = stream.CreateClone();
     EXPECT_TRUE(GStreamSupport::StreamsAreEqual(stream, *clone));
     delete clone;
 }
 
+}  // namespace GStreamSupportTestLocal
 }  // namespace

@@ -16,22 +16,16 @@
 #include "io/GInStream.h"
 #include "io/GMemoryInStream.h"
 #include "io/GMemoryOutStream.h"
+#include "tests/io/GStreamTestSupport.h"
 #include "tests/support/BufferText.h"
 
 namespace {
 namespace GStreamTestLocal {
 
-using GTestSupport::Bytes;
-
-using GTestSupport::Text;
-
-// Reads up to inCount bytes and gives them as text ("" at the end).
-std::string ReadText(GInStream& ioStream, int32_t inCount)
-{
-    GBuffer out;
-    ioStream.Read(out, inCount);
-    return Text(out);
-}
+using GStreamTestSupport::ReadText;
+using GStreamTestSupport::RecordingOutStream;
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
 
 // An in-stream of inLength bytes of 'x' that records every Read request and
 // asks nothing of memory beyond the chunk it delivers. Only the base Skip.
@@ -80,39 +74,6 @@ public:
     bool* fDeleted;
 };
 
-// An out-stream that records each write and each flush.
-class RecordingOutStream : public GOutStream {
-public:
-    explicit RecordingOutStream(bool* outDeleted = nullptr) : fDeleted(outDeleted) {}
-    ~RecordingOutStream() override
-    {
-        if (fDeleted != nullptr)
-            *fDeleted = true;
-    }
-    int32_t Write(const GBuffer& inData) override
-    {
-        if (fFailWrites)
-            throw GSimpleException(2464);
-        fWrites.push_back(Text(inData));
-        return inData.GetLength();
-    }
-    void Flush() override { ++fFlushes; }
-
-    std::vector<std::string> fWrites;
-    int32_t fFlushes = 0;
-    bool fFailWrites = false;
-    bool* fDeleted;
-};
-
-}  // namespace GStreamTestLocal
-}  // namespace
-
-using GStreamTestLocal::Bytes;
-using GStreamTestLocal::CountingInStream;
-using GStreamTestLocal::ReadText;
-using GStreamTestLocal::RecordingOutStream;
-using GStreamTestLocal::Text;
-
 // ---- Base Skip -------------------------------------------------------------------
 
 TEST(GInStreamSkip, ReadsChunksOfAtMostOneMiBUntilTheDataEnds)
@@ -152,7 +113,7 @@ TEST(GMemoryInStream, EmptyBufferReadsNothing)
 {
     const GBuffer empty;
     GMemoryInStream stream(empty);
-    GBuffer out = Bytes("old");
+    GBuffer out = BufferOf("old");
     EXPECT_EQ(stream.Read(out, 10), -1);
     EXPECT_EQ(out.GetLength(), 0);
     EXPECT_EQ(stream.Skip(10), 0);
@@ -161,15 +122,15 @@ TEST(GMemoryInStream, EmptyBufferReadsNothing)
 
 TEST(GMemoryInStream, ReadReplacesTheBufferAndStopsAtTheEnd)
 {
-    const GBuffer data = Bytes("abcdef");
+    const GBuffer data = BufferOf("abcdef");
     GMemoryInStream stream(data);
-    GBuffer out = Bytes("previous content");
+    GBuffer out = BufferOf("previous content");
     EXPECT_EQ(stream.Read(out, 4), 4);
-    EXPECT_EQ(Text(out), "abcd");
+    EXPECT_EQ(StringOf(out), "abcd");
     EXPECT_EQ(stream.Read(out, 10), 2);
-    EXPECT_EQ(Text(out), "ef");
+    EXPECT_EQ(StringOf(out), "ef");
     for (int i = 0; i < 2; ++i) {
-        out = Bytes("x");
+        out = BufferOf("x");
         EXPECT_EQ(stream.Read(out, 10), -1);
         EXPECT_EQ(out.GetLength(), 0);
     }
@@ -177,9 +138,9 @@ TEST(GMemoryInStream, ReadReplacesTheBufferAndStopsAtTheEnd)
 
 TEST(GMemoryInStream, ReadOfZeroEmptiesTheBufferWithoutMoving)
 {
-    const GBuffer data = Bytes("abc");
+    const GBuffer data = BufferOf("abc");
     GMemoryInStream stream(data);
-    GBuffer out = Bytes("x");
+    GBuffer out = BufferOf("x");
     EXPECT_EQ(stream.Read(out, 0), -1);
     EXPECT_EQ(out.GetLength(), 0);
     EXPECT_EQ(ReadText(stream, 3), "abc");
@@ -187,7 +148,7 @@ TEST(GMemoryInStream, ReadOfZeroEmptiesTheBufferWithoutMoving)
 
 TEST(GMemoryInStream, SkipStopsAtTheEnd)
 {
-    const GBuffer data = Bytes("abcdef");
+    const GBuffer data = BufferOf("abcdef");
     GMemoryInStream stream(data);
     EXPECT_EQ(stream.Skip(2), 2);
     EXPECT_EQ(stream.Skip(-1), 0);
@@ -197,7 +158,7 @@ TEST(GMemoryInStream, SkipStopsAtTheEnd)
 
 TEST(GMemoryInStream, UnreadGoesBackNoFurtherThanTheStart)
 {
-    const GBuffer data = Bytes("0123456789abc");
+    const GBuffer data = BufferOf("0123456789abc");
     GMemoryInStream stream(data);
     ReadText(stream, 10);
     EXPECT_EQ(stream.Unread(3), 3);
@@ -208,7 +169,7 @@ TEST(GMemoryInStream, UnreadGoesBackNoFurtherThanTheStart)
 
 TEST(GMemoryInStream, RollBackReturnsToTheMarkOnce)
 {
-    const GBuffer data = Bytes("0123456789abc");
+    const GBuffer data = BufferOf("0123456789abc");
     GMemoryInStream stream(data);
     ReadText(stream, 2);
     EXPECT_EQ(stream.RollBack(), -1);
@@ -226,14 +187,14 @@ TEST(GMemoryInStream, RollBackReturnsToTheMarkOnce)
 
 TEST(GMemoryInStream, CloneKeepsItsOwnCopyPositionAndMark)
 {
-    GBuffer data = Bytes("abcdefgh");
+    GBuffer data = BufferOf("abcdefgh");
     GMemoryInStream stream(data);
     ReadText(stream, 2);
     stream.SetRollBackPoint();
     ReadText(stream, 2);
     std::unique_ptr<GInStream> clone(stream.CreateClone());
     ASSERT_NE(clone, nullptr);
-    data = Bytes("ABCDEFGH");  // the borrowed buffer changes afterwards
+    data = BufferOf("ABCDEFGH");  // the borrowed buffer changes afterwards
 
     EXPECT_EQ(ReadText(*clone, 2), "ef");
     EXPECT_EQ(static_cast<GMemoryInStream&>(*clone).RollBack(), 4);
@@ -243,7 +204,7 @@ TEST(GMemoryInStream, CloneKeepsItsOwnCopyPositionAndMark)
 
 TEST(GMemoryInStream, OwnsABufferGivenByPointer)
 {
-    GMemoryInStream stream(new GBuffer(Bytes("owned")));
+    GMemoryInStream stream(new GBuffer(BufferOf("owned")));
     EXPECT_EQ(stream.GetLength(), 5);
     EXPECT_EQ(ReadText(stream, 10), "owned");
 }
@@ -252,18 +213,18 @@ TEST(GMemoryInStream, OwnsABufferGivenByPointer)
 
 TEST(GMemoryOutStream, AppendsEveryWriteToTheTarget)
 {
-    GBuffer target = Bytes(">");
+    GBuffer target = BufferOf(">");
     {
         GMemoryOutStream stream(target);
-        EXPECT_EQ(stream.Write(Bytes("ab")), 2);
+        EXPECT_EQ(stream.Write(BufferOf("ab")), 2);
         EXPECT_EQ(stream.Write(GBuffer()), 0);
-        EXPECT_EQ(stream.Write(Bytes("cde")), 3);
+        EXPECT_EQ(stream.Write(BufferOf("cde")), 3);
         EXPECT_EQ(stream.Write(target), 6);  // its own target: the bytes as they were
         EXPECT_EQ(stream.Skip(4), 0);
         stream.Reset();
         stream.Flush();
     }
-    EXPECT_EQ(Text(target), ">abcde>abcde");
+    EXPECT_EQ(StringOf(target), ">abcde>abcde");
 }
 
 // ---- Buffered in-stream decorator ---------------------------------------------------
@@ -271,7 +232,7 @@ TEST(GMemoryOutStream, AppendsEveryWriteToTheTarget)
 // Over "abcdefghij" with blocks of 4: [abcd][efgh][ij].
 class GBufferedInStreamDecoratorTest : public testing::Test {
 protected:
-    GBuffer fData = Bytes("abcdefghij");
+    GBuffer fData = BufferOf("abcdefghij");
     GMemoryInStream fSource{fData};
     GBufferedInStreamDecorator fStream{fSource, 4};
 };
@@ -319,7 +280,7 @@ TEST_F(GBufferedInStreamDecoratorTest, UnreadBeyondTheMarkDropsIt)
 TEST_F(GBufferedInStreamDecoratorTest, ReadOfZeroDeliversNothingAndDoesNotMove)
 {
     ReadText(fStream, 2);
-    GBuffer out = Bytes("x");
+    GBuffer out = BufferOf("x");
     EXPECT_EQ(fStream.Read(out, 0), -1);
     EXPECT_EQ(out.GetLength(), 0);
     EXPECT_EQ(ReadText(fStream, 1), "c");
@@ -377,10 +338,10 @@ TEST(GBufferedInStreamDecorator, EmptySourceDeliversNothing)
 
 TEST(GBufferedInStreamDecorator, HugeMaximumOverAShortSourceDeliversWhatThereIs)
 {
-    GBufferedInStreamDecorator stream(new GMemoryInStream(new GBuffer(Bytes("short"))), 1024);
+    GBufferedInStreamDecorator stream(new GMemoryInStream(new GBuffer(BufferOf("short"))), 1024);
     GBuffer out;
     EXPECT_EQ(stream.Read(out, INT32_MAX), 5);
-    EXPECT_EQ(Text(out), "short");
+    EXPECT_EQ(StringOf(out), "short");
 }
 
 TEST(GBufferedInStreamDecorator, OwnsASourceGivenByPointer)
@@ -404,16 +365,16 @@ TEST(GBufferedOutStreamDecorator, CollectsWritesUntilTheBlockIsReached)
 {
     RecordingOutStream target;
     GBufferedOutStreamDecorator stream(target, 10);
-    EXPECT_EQ(stream.Write(Bytes("1234")), 4);
-    EXPECT_EQ(stream.Write(Bytes("56789")), 5);
+    EXPECT_EQ(stream.Write(BufferOf("1234")), 4);
+    EXPECT_EQ(stream.Write(BufferOf("56789")), 5);
     EXPECT_TRUE(target.fWrites.empty());
     EXPECT_EQ(stream.GetPendingLength(), 9);
-    EXPECT_EQ(stream.Write(Bytes("abc")), 3);
+    EXPECT_EQ(stream.Write(BufferOf("abc")), 3);
     EXPECT_EQ(target.fWrites, std::vector<std::string>{"123456789abc"});
     EXPECT_EQ(stream.GetPendingLength(), 0);
 
     // A whole block with nothing held goes straight through.
-    EXPECT_EQ(stream.Write(Bytes("abcdefghijklmnopqrst")), 20);
+    EXPECT_EQ(stream.Write(BufferOf("abcdefghijklmnopqrst")), 20);
     EXPECT_EQ(target.fWrites.size(), 2u);
     EXPECT_EQ(target.fWrites[1], "abcdefghijklmnopqrst");
 }
@@ -425,7 +386,7 @@ TEST(GBufferedOutStreamDecorator, FlushHandsOnWhatIsHeldAndFlushesTheTarget)
     stream.Flush();
     EXPECT_TRUE(target.fWrites.empty());
     EXPECT_EQ(target.fFlushes, 1);
-    stream.Write(Bytes("xy"));
+    stream.Write(BufferOf("xy"));
     stream.Flush();
     EXPECT_EQ(target.fWrites, std::vector<std::string>{"xy"});
     EXPECT_EQ(target.fFlushes, 2);
@@ -439,8 +400,8 @@ TEST(GBufferedOutStreamDecorator, DestructorWritesWhatIsHeldAndDeletesAnOwnedTar
     {
         GBufferedOutStreamDecorator owning(target, 10);
         GBufferedOutStreamDecorator borrowing(borrowed, 10);
-        owning.Write(Bytes("abc"));
-        borrowing.Write(Bytes("def"));
+        owning.Write(BufferOf("abc"));
+        borrowing.Write(BufferOf("def"));
         EXPECT_TRUE(target->fWrites.empty());
     }
     EXPECT_TRUE(deleted);
@@ -453,10 +414,13 @@ TEST(GBufferedOutStreamDecorator, FailingTargetKeepsTheBytesAndDestructionDoesNo
     RecordingOutStream target;
     {
         GBufferedOutStreamDecorator stream(target, 10);
-        stream.Write(Bytes("abc"));
+        stream.Write(BufferOf("abc"));
         target.fFailWrites = true;
         EXPECT_THROW(stream.Flush(), GSimpleException);
         EXPECT_EQ(stream.GetPendingLength(), 3);
     }  // the held bytes cannot be written: dropped without throwing
     EXPECT_TRUE(target.fWrites.empty());
 }
+
+}  // namespace GStreamTestLocal
+}  // namespace

@@ -11,11 +11,15 @@
 #include "io/GStringPoolSupport.h"
 #include "io/GWinAnsiEncoding.h"
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace GStringFileTestLocal {
 
 using GStringFileTestSupport::HasTable;
 using GStringFileTestSupport::TextOf;
+using GTestSupport::AsciiOf;
 using GTestSupport::PathOf;
 
 class GStringFileTest : public GStringFileTestSupport::StringFileTestBase {
@@ -26,7 +30,7 @@ protected:
         const std::string folder = CopyFixture(inFixture);
         GStringFileReader reader(PathOf(folder + "/" + inLeaf));
         reader.ParseStringFile();
-        return GExceptionTestSupport::Plain(reader.GetLanguageID());
+        return AsciiOf(reader.GetLanguageID());
     }
 };
 
@@ -137,7 +141,7 @@ TEST_F(GStringFileTest, EveryEncoding)
     for (const auto& file : files) {
         GStringFileReader reader(PathOf(folder + "/" + file.first));
         reader.ParseStringFile();
-        EXPECT_EQ(GExceptionTestSupport::Plain(reader.GetLanguageID()), file.second);
+        EXPECT_EQ(AsciiOf(reader.GetLanguageID()), file.second);
     }
     ExpectTexts({
         {"enUS", 100, u"Caf\u00e9"},
@@ -172,10 +176,11 @@ TEST_F(GStringFileTest, MissingFileRaisesTheFileError)
 
 TEST_F(GStringFileTest, PlatformDefines)
 {
-    EXPECT_EQ(GExceptionTestSupport::Plain(GStringFileReaderBase::GetPlatformDefine(0)), "OV_OS_MACOSX");
-    EXPECT_EQ(GExceptionTestSupport::Plain(GStringFileReaderBase::GetPlatformDefine(1)), "OV_OS_LINUX");
-    EXPECT_EQ(GExceptionTestSupport::Plain(GStringFileReaderBase::GetPlatformDefine(2)), "WIN");
+    EXPECT_EQ(AsciiOf(GStringFileReaderBase::GetPlatformDefine(0)), "OV_OS_MACOSX");
+    EXPECT_EQ(AsciiOf(GStringFileReaderBase::GetPlatformDefine(1)), "OV_OS_LINUX");
+    EXPECT_EQ(AsciiOf(GStringFileReaderBase::GetPlatformDefine(2)), "WIN");
     EXPECT_TRUE(GStringFileReaderBase::GetPlatformDefine(3).IsEmpty());
 }
 
+}  // namespace GStringFileTestLocal
 }  // namespace

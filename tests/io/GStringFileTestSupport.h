@@ -6,18 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "core/GBufferSupport.h"
 #include "io/GLanguageInfoCache.h"
-#include "io/GPlatformEncodingFactory.h"
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
-#include "io/win32/PWinPlatformEncodingFactory.h"
-#include "tests/support/GStringTestSupport.h"
+#include "tests/io/GFixtureFileTestSupport.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/GPlatformStringTestBase.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace GStringFileTestSupport {
 
@@ -37,16 +34,11 @@ inline std::u16string TextOf(const char* inLanguage, int32_t inID)
     return text != nullptr ? GStringTestSupport::Text(*text) : u"<none>";
 }
 
-class StringFileTestBase : public GStringTestSupport::GStringTestBase {
+class StringFileTestBase : public GStringTestSupport::GPlatformStringTestBase {
 protected:
     void SetUp() override
     {
-        fMadeFactory = GPlatformEncodingFactory::GetInstance() == nullptr;
-        if (fMadeFactory)
-            GPlatformEncodingFactory::SetInstance(new PWinPlatformEncodingFactory);
-        fNeededCR = GBufferSupport::sLineEndingNeedsCR;
-        fNeededLF = GBufferSupport::sLineEndingNeedsLF;
-        GBufferSupport::SetLineEnding(true, true);
+        GPlatformStringTestBase::SetUp();
         GStringPool::Initialize();
         fFolder = GTestSupport::TestFolder();
     }
@@ -56,9 +48,7 @@ protected:
         GLanguageInfoCache::SetInstance(nullptr);
         GStringPoolSupport::Finalize();
         GStringPool::Finalize();
-        GBufferSupport::SetLineEnding(fNeededCR, fNeededLF);
-        if (fMadeFactory)
-            GPlatformEncodingFactory::SetInstance(nullptr);
+        GPlatformStringTestBase::TearDown();
     }
 
     // Copies the tree tests/data/<inData>/<inFixture> into <test folder>/
@@ -73,23 +63,13 @@ protected:
             if (entry.is_directory())
                 std::filesystem::create_directories(GTestSupport::LinuxOf(target + "/" + relative));
             else
-                GTestSupport::WriteContent(target + "/" + relative, ReadFile(entry.path()));
+                GTestSupport::WriteContent(target + "/" + relative,
+                                           GFixtureFileTestSupport::FileBytesAt(entry.path()));
         }
         return target;
     }
 
-    static std::string ReadFile(const std::filesystem::path& inPath)
-    {
-        std::ifstream file(inPath, std::ios::binary);
-        std::stringstream content;
-        content << file.rdbuf();
-        return content.str();
-    }
-
     std::string fFolder;
-    bool fMadeFactory = false;
-    bool fNeededCR = false;
-    bool fNeededLF = false;
 };
 
 }  // namespace GStringFileTestSupport

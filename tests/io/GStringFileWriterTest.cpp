@@ -19,11 +19,14 @@
 #include "platform/GProcessInfo.h"
 #include "platform/win32/PWinProcessInfo.h"
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace GStringFileWriterTestLocal {
 
-using GExceptionTestSupport::Plain;
 using GStringTestSupport::Text;
+using GTestSupport::AsciiOf;
 using GTestSupport::PathOf;
 
 // Every table of the pools: language → id → text (UTF-16).
@@ -34,7 +37,7 @@ PoolContent ContentOfPools()
     PoolContent content;
     GDictConstIterator<GString, GStringPoolTable*> tables(GStringPool::sStringPoolTables);
     while (tables.Next()) {
-        auto& table = content[Plain(tables.GetKey())];
+        auto& table = content[AsciiOf(tables.GetKey())];
         GDictConstIterator<int32_t, GStringPoolTable::Entry> it(tables.GetValue()->GetEntries());
         while (it.Next())
             table[it.GetKey()] = Text(it.GetValue().fText);
@@ -136,7 +139,7 @@ TEST_F(GStringFileWriterTest, DumpBesideTheControlFile)
     // The control file now names its own folder as the output folder.
     GPrefFileModule control(ControlFile(), GUnicodeEncoding::GetInstance());
     EXPECT_EQ(GPathName(control.Get(GBuffer("General"), GBuffer("OutputFolder"))), PathOf(fApp));
-    EXPECT_EQ(Plain(control.Get(GBuffer("Other"), GBuffer("Key"))), "value");
+    EXPECT_EQ(AsciiOf(control.Get(GBuffer("Other"), GBuffer("Key"))), "value");
 
     const std::string run = RunFolder(fApp);
     ASSERT_FALSE(run.empty());
@@ -190,4 +193,5 @@ TEST_F(GStringFileWriterTest, DumpGoesToTheStoredOutputFolderAndReadsBack)
     EXPECT_EQ(ContentOfPools(), before);
 }
 
+}  // namespace GStringFileWriterTestLocal
 }  // namespace

@@ -11,21 +11,18 @@
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
+#include "tests/support/StringTableText.h"
 
 namespace {
+namespace GStringPoolSupportFilesTestLocal {
 
-using GExceptionTestSupport::Plain;
 using GStringFileTestSupport::HasTable;
 using GStringFileTestSupport::TextOf;
+using GTestSupport::AsciiListOf;
+using GTestSupport::AsciiOf;
 using GTestSupport::PathOf;
-
-std::vector<std::string> Plains(const GTable<GString>& inTable)
-{
-    std::vector<std::string> texts;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        texts.push_back(Plain(inTable[i]));
-    return texts;
-}
 
 // A one-table WinAnsi string file.
 std::string Table(const std::string& inLanguage, const std::string& inEntries)
@@ -56,7 +53,7 @@ TEST_F(GStringPoolSupportFilesTest, RecordedFolderIsReadWhenALanguageIsFirstUsed
     int32_t length = -1;
     ASSERT_TRUE(GStringPoolSupport::GetDefaultStringFileParams(recordedFolder, prefix, minimum, maximum, length));
     EXPECT_EQ(recordedFolder, PathOf(folder));
-    EXPECT_EQ(Plain(prefix), "DQP");
+    EXPECT_EQ(AsciiOf(prefix), "DQP");
     EXPECT_EQ(minimum + maximum + length, 0);
 
     ASSERT_TRUE(GStringPool::SetLanguage(GString("deDE")));
@@ -107,8 +104,8 @@ TEST_F(GStringPoolSupportFilesTest, FilesAreReadInTheOrderOfTheirNames)
     const GTable<GPathName> files =
         GStringPoolSupport::ListStringFiles(PathOf(folder), GString("DQP"), 0, 0, 0, GString("deDE"));
     ASSERT_EQ(files.GetCount(), 3);
-    EXPECT_EQ(Plain(files[0].GetLeaf()), "DQPdeDE.lng");
-    EXPECT_EQ(Plain(files[2].GetLeaf()), "DQPdeDE_zz.lng");
+    EXPECT_EQ(AsciiOf(files[0].GetLeaf()), "DQPdeDE.lng");
+    EXPECT_EQ(AsciiOf(files[2].GetLeaf()), "DQPdeDE_zz.lng");
     GStringPoolSupport::ReadStringFiles(PathOf(folder), GString("DQP"), 0, 0, 0);
     ASSERT_TRUE(GStringPool::SetLanguage(GString("deDE")));
     EXPECT_EQ(TextOf("deDE", 1), u"last");
@@ -147,25 +144,25 @@ TEST_F(GStringPoolSupportFilesTest, AvailableLanguagesOfAFolder)
     GTable<GString> languages;
     languages.Append(GString("stale"));
     GStringPoolSupport::GetDefaultAvailableLanguages(languages);
-    EXPECT_EQ(Plains(languages), (std::vector<std::string>{"deDE", "enUS", "esES", "frFR", "jaJP"}));
+    EXPECT_EQ(AsciiListOf(languages), (std::vector<std::string>{"deDE", "enUS", "esES", "frFR", "jaJP"}));
     EXPECT_EQ(GLanguageInfoCache::GetInstance()->GetNumLanguageInfos(), 5);
     GStringPoolSupport::GetDefaultAvailableLanguages(languages);
     EXPECT_EQ(GLanguageInfoCache::GetInstance()->GetNumLanguageInfos(), 5);  // parsed once
 
-    EXPECT_EQ(Plains(GStringPool::GetAvailableLanguages()),
+    EXPECT_EQ(AsciiListOf(GStringPool::GetAvailableLanguages()),
               (std::vector<std::string>{"enUS", "deDE", "esES", "frFR", "jaJP"}));
 
     GTable<GString> locales;
     GString best("untouched");
     locales.Append(GString("it-IT"));
     EXPECT_FALSE(GStringPoolSupport::GetBestMatchingDefaultAvailableLanguageForLocales(locales, best));
-    EXPECT_EQ(Plain(best), "untouched");
+    EXPECT_EQ(AsciiOf(best), "untouched");
     locales.Append(GString("ja-JP"));
     ASSERT_TRUE(GStringPoolSupport::GetBestMatchingDefaultAvailableLanguageForLocales(locales, best));
-    EXPECT_EQ(Plain(best), "jaJP");
+    EXPECT_EQ(AsciiOf(best), "jaJP");
     locales.Insert(0, GString("FR-ca"));
     ASSERT_TRUE(GStringPoolSupport::GetBestMatchingDefaultAvailableLanguageForLocales(locales, best));
-    EXPECT_EQ(Plain(best), "frFR");
+    EXPECT_EQ(AsciiOf(best), "frFR");
 }
 
 TEST_F(GStringPoolSupportFilesTest, LanguageInfoFromStringFiles)
@@ -175,8 +172,8 @@ TEST_F(GStringPoolSupportFilesTest, LanguageInfoFromStringFiles)
     cache.SetLanguageScript(GLanguageInfoCache::cRomanScript);
     const GLanguageInfo* german = cache.AddLanguageInfo(PathOf(folder + "/DQPdeDE.lng"));
     ASSERT_NE(german, nullptr);
-    EXPECT_EQ(Plain(german->GetLanguageID()), "deDE");
-    EXPECT_EQ(Plain(german->GetLanguageNameRomanScript()), "Deutsch");
+    EXPECT_EQ(AsciiOf(german->GetLanguageID()), "deDE");
+    EXPECT_EQ(AsciiOf(german->GetLanguageNameRomanScript()), "Deutsch");
     EXPECT_EQ(GStringTestSupport::Text(german->GetLanguageNameJapaneseScript()), u"\u30c9\u30a4\u30c4\u8a9e");
     // The same file (paths compared as paths) is not parsed again.
     GStringPool::GetTable(GString("deDE")).SetString(921032, GString("changed"), nullptr);
@@ -188,7 +185,7 @@ TEST_F(GStringPoolSupportFilesTest, LanguageInfoFromStringFiles)
 
     GString id;
     cache.GetLanguageID(GString("Deutsch"), id);
-    EXPECT_EQ(Plain(id), "deDE");
+    EXPECT_EQ(AsciiOf(id), "deDE");
     cache.SetLanguageScript(GLanguageInfoCache::cJapaneseScript);
     cache.GetLanguageID(GString("Deutsch"), id);
     EXPECT_TRUE(id.IsEmpty());
@@ -218,9 +215,9 @@ TEST_F(GStringPoolSupportFilesTest, CacheFileRoundTrip)
     const GLanguageInfo* japanese = cache.AddLanguageInfo(PathOf(folder + "/DQPjaJP.lng"));
     EXPECT_FALSE(HasTable("jaJP"));
     EXPECT_EQ(cache.GetNumLanguageInfos(), 2);
-    EXPECT_EQ(Plain(japanese->GetLanguageID()), "jaJP");
+    EXPECT_EQ(AsciiOf(japanese->GetLanguageID()), "jaJP");
     EXPECT_EQ(GStringTestSupport::Text(japanese->GetLanguageNameJapaneseScript()), u"\u65e5\u672c\u8a9e");
-    EXPECT_EQ(Plain(cache.GetLanguageNameRomanScript(GString("deDE"))), "Deutsch");
+    EXPECT_EQ(AsciiOf(cache.GetLanguageNameRomanScript(GString("deDE"))), "Deutsch");
 }
 
 TEST_F(GStringPoolSupportFilesTest, CacheBlocksMissingAKeyAreSkipped)
@@ -238,9 +235,10 @@ TEST_F(GStringPoolSupportFilesTest, CacheBlocksMissingAKeyAreSkipped)
     GString id;
     cache.SetLanguageScript(GLanguageInfoCache::cRomanScript);
     cache.GetLanguageID(GString("Fran\xE7" "ais", GStringPoolSupport::GetEncoding(GBuffer("WinAnsiEncoding"))), id);
-    EXPECT_EQ(Plain(id), "frFR");
+    EXPECT_EQ(AsciiOf(id), "frFR");
     // The record's path is the file's.
     EXPECT_EQ(cache.AddLanguageInfo(PathOf("C:/b.lng")), cache.AddLanguageInfo(PathOf("C:/B.LNG")));
 }
 
+}  // namespace GStringPoolSupportFilesTestLocal
 }  // namespace

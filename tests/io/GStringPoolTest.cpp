@@ -18,11 +18,18 @@
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
 #include "io/win32/PWinPlatformEncodingFactory.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/StringTableText.h"
+#include "tests/support/LineEndScope.h"
 
 namespace {
+namespace GStringPoolTestLocal {
 
 using GStringTestSupport::Text;
+using GTestSupport::AsciiListOf;
+using GTestSupport::AsciiOf;
+using GTestSupport::StringOf;
 
 // What a test sees of the reads the pools asked the folder for.
 struct SpyFolderLog {
@@ -45,7 +52,7 @@ public:
 
     int32_t ReadStringFiles(const GString& inLanguage) override
     {
-        const std::string language = Ascii(inLanguage);
+        const std::string language = AsciiOf(inLanguage);
         ++fLog.fReads[language];
         if (language == fFailingLanguage)
             throw GSimpleException(40073);
@@ -70,50 +77,20 @@ public:
 
     std::string fFailingLanguage;
 
-    static std::string Ascii(const GString& inText)
-    {
-        GBuffer bytes;
-        inText.GetBuffer(bytes, GASCIIEncoding::GetInstance());
-        return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
-    }
-
 private:
     std::vector<File> fFiles;
     SpyFolderLog& fLog;
 };
 
-std::string Str(const GString& inText)
-{
-    std::string text;
-    for (char16_t unit : Text(inText))
-        text += unit < 0x80 ? static_cast<char>(unit) : '?';
-    return text;
-}
-
-std::vector<std::string> Strs(const GTable<GString>& inTable)
-{
-    std::vector<std::string> texts;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        texts.push_back(Str(inTable[i]));
-    return texts;
-}
-
 class GStringPoolTest : public GStringTestSupport::GStringTestBase {
 protected:
-    void SetUp() override
-    {
-        fNeededCR = GBufferSupport::sLineEndingNeedsCR;
-        fNeededLF = GBufferSupport::sLineEndingNeedsLF;
-        GBufferSupport::SetLineEnding(true, true);
-        GStringPool::Initialize();
-    }
+    void SetUp() override { GStringPool::Initialize(); }
 
     void TearDown() override
     {
         GLanguageInfoCache::SetInstance(nullptr);
         GStringPoolSupport::Finalize();
         GStringPool::Finalize();
-        GBufferSupport::SetLineEnding(fNeededCR, fNeededLF);
     }
 
     static void SetText(const char* inLanguage, int32_t inID, const char* inText)
@@ -132,12 +109,11 @@ protected:
     {
         GString language;
         GStringPool::GetLanguage(language);
-        return Str(language);
+        return AsciiOf(language);
     }
 
+    GTestSupport::LineEndScope fLineEnd;
     SpyFolderLog fLog;
-    bool fNeededCR = false;
-    bool fNeededLF = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -146,12 +122,12 @@ protected:
 TEST_F(GStringPoolTest, InitializeMakesEnglishCurrentAndNeutralUnlisted)
 {
     EXPECT_EQ(Current(), "enUS");
-    EXPECT_EQ(Str(GStringPool::cNeutral), "Neutral");
+    EXPECT_EQ(AsciiOf(GStringPool::cNeutral), "Neutral");
     EXPECT_EQ(GStringPool::sEnglishTable, GStringPool::sCurrentLanguageTable);
     EXPECT_NE(GStringPool::sNeutralTable, nullptr);
-    EXPECT_EQ(Strs(GStringPool::sLanguages), std::vector<std::string>{"enUS"});
+    EXPECT_EQ(AsciiListOf(GStringPool::sLanguages), std::vector<std::string>{"enUS"});
     EXPECT_EQ(&GStringPool::GetTable(GString("Neutral")), GStringPool::sNeutralTable);
-    EXPECT_EQ(Strs(GStringPool::sLanguages), std::vector<std::string>{"enUS"});
+    EXPECT_EQ(AsciiListOf(GStringPool::sLanguages), std::vector<std::string>{"enUS"});
 }
 
 TEST_F(GStringPoolTest, NeutralThenCurrentThenEnglish)
@@ -163,19 +139,19 @@ TEST_F(GStringPoolTest, NeutralThenCurrentThenEnglish)
     SetText("enUS", 3, "english 3");
     ASSERT_TRUE(GStringPool::SetLanguage(GString("deDE")));
 
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "neutral");  // Neutral beats the current language
-    EXPECT_EQ(Str(GStringPool::GetString(2)), "deutsch 2");
-    EXPECT_EQ(Str(GStringPool::GetString(3)), "english 3");  // missing in deDE
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "neutral");  // Neutral beats the current language
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(2)), "deutsch 2");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(3)), "english 3");  // missing in deDE
     EXPECT_EQ(&GStringPool::GetString(4), &GString::cEmptyString);
 
     GString out("stale");
     EXPECT_TRUE(GStringPool::GetString(3, out));
-    EXPECT_EQ(Str(out), "english 3");
+    EXPECT_EQ(AsciiOf(out), "english 3");
     EXPECT_FALSE(GStringPool::GetString(4, out));
     EXPECT_TRUE(out.IsEmpty());
 
     GStringPool::SetLanguage(GString("enUS"));
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "neutral");  // in every language
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "neutral");  // in every language
 }
 
 TEST_F(GStringPoolTest, LookupInOneLanguageDoesNotFallBack)
@@ -186,10 +162,10 @@ TEST_F(GStringPoolTest, LookupInOneLanguageDoesNotFallBack)
     EXPECT_FALSE(GStringPool::GetString(GString("deDE"), 5, out));
     EXPECT_TRUE(out.IsEmpty());
     EXPECT_TRUE(GStringPool::GetString(GString("deDE"), 6, out));
-    EXPECT_EQ(Str(out), "sechs");
+    EXPECT_EQ(AsciiOf(out), "sechs");
     EXPECT_FALSE(GStringPool::GetString(GString("frFR"), 5, out));
     EXPECT_EQ(&GStringPool::GetString(GString("frFR"), 5), &GString::cEmptyString);
-    EXPECT_EQ(Str(GStringPool::GetString(GString("enUS"), 5)), "five");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(GString("enUS"), 5)), "five");
 }
 
 TEST_F(GStringPoolTest, AnEmptyTextIsATextAndNotAMissingID)
@@ -208,7 +184,7 @@ TEST_F(GStringPoolTest, StringListStopsAtTheFirstGap)
     SetText("enUS", 11, "b");
     SetText("Neutral", 12, "c");
     SetText("enUS", 14, "e");
-    EXPECT_EQ(Strs(GStringPool::GetStringList(10)), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(AsciiListOf(GStringPool::GetStringList(10)), (std::vector<std::string>{"a", "b", "c"}));
     GTable<GString> list;
     list.Append(GString("old"));
     GStringPool::GetStringList(13, list);
@@ -256,16 +232,16 @@ TEST_F(GStringPoolTest, LanguageFilesAreReadOnFirstUse)
     SetText("enUS", 4, "four");
     EXPECT_TRUE(GStringPool::SetLanguage(GString("deDE")));
     EXPECT_EQ(Current(), "deDE");
-    EXPECT_EQ(Str(GStringPool::GetString(3)), "drei");
-    EXPECT_EQ(Str(GStringPool::GetString(4)), "four");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(3)), "drei");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(4)), "four");
     EXPECT_EQ(fLog.fReads["deDE"], 1);
     EXPECT_EQ(fLog.fReads.count("frFR"), 0u);  // only the language asked for
 
     // Asking a language directly reads its files too, once.
-    EXPECT_EQ(Str(GStringPool::GetString(GString("frFR"), 1)), "un");
-    EXPECT_EQ(Str(GStringPool::GetString(GString("frFR"), 1)), "un");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(GString("frFR"), 1)), "un");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(GString("frFR"), 1)), "un");
     EXPECT_EQ(fLog.fReads["frFR"], 1);
-    EXPECT_EQ(Strs(GStringPool::sLanguages), (std::vector<std::string>{"enUS", "deDE", "frFR"}));
+    EXPECT_EQ(AsciiListOf(GStringPool::sLanguages), (std::vector<std::string>{"enUS", "deDE", "frFR"}));
 }
 
 TEST_F(GStringPoolTest, EnglishAndNeutralNeverReadFiles)
@@ -313,7 +289,7 @@ TEST_F(GStringPoolTest, DeleteLanguage)
     ASSERT_TRUE(GStringPool::SetLanguage(GString("deDE")));
     GStringPool::DeleteLanguage(GString("deDE"));
     EXPECT_EQ(Current(), "enUS");
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "one");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "one");
     EXPECT_EQ(GStringPool::sLanguages.Find(GString("deDE")), -1);
     // It counts as read: its files are not read again, so it stays unavailable.
     EXPECT_FALSE(GStringPool::SetLanguage(GString("deDE")));
@@ -322,7 +298,7 @@ TEST_F(GStringPoolTest, DeleteLanguage)
     // The two tables the look-ups rely on stay.
     GStringPool::DeleteLanguage(GString("enUS"));
     GStringPool::DeleteLanguage(GString("Neutral"));
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "one");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "one");
     EXPECT_NE(GStringPool::sStringPoolTables.Find(GString("Neutral")), nullptr);
     EXPECT_NE(GStringPool::sStringPoolTables.Find(GString("enUS")), nullptr);
 }
@@ -335,7 +311,7 @@ TEST_F(GStringPoolTest, TempLanguageForcer)
         GStringPool::TempLanguageForcer forcer(GString("itIT"));  // unavailable
         EXPECT_FALSE(forcer.WasForced());
         EXPECT_EQ(Current(), "enUS");
-        EXPECT_EQ(Str(GStringPool::GetString(1)), "one");
+        EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "one");
     }
     EXPECT_EQ(Current(), "enUS");
 
@@ -343,7 +319,7 @@ TEST_F(GStringPoolTest, TempLanguageForcer)
     {
         GStringPool::TempLanguageForcer forcer(GString("frFR"));
         EXPECT_TRUE(forcer.WasForced());
-        EXPECT_EQ(Str(GStringPool::GetString(1)), "un");
+        EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "un");
         {
             GStringPool::TempLanguageForcer inner(GString("itIT"));
             EXPECT_TRUE(inner.WasForced());  // frFR gave way to the English fall-back
@@ -352,14 +328,14 @@ TEST_F(GStringPoolTest, TempLanguageForcer)
         EXPECT_EQ(Current(), "frFR");
     }
     EXPECT_EQ(Current(), "deDE");
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "eins");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "eins");
 }
 
 TEST_F(GStringPoolTest, AvailableLanguagesAreMadeOnceUntilFinalize)
 {
     InstallFolder({{"deDE", {}}, {"frFR", {}}, {"deDE", {}}, {"enUS", {}}});
     SetText("esES", 1, "uno");
-    EXPECT_EQ(Strs(GStringPool::GetAvailableLanguages()), (std::vector<std::string>{"enUS", "esES", "deDE", "frFR"}));
+    EXPECT_EQ(AsciiListOf(GStringPool::GetAvailableLanguages()), (std::vector<std::string>{"enUS", "esES", "deDE", "frFR"}));
     EXPECT_EQ(GStringPool::GetNumAvailableLanguages(), 4);
     SetText("itIT", 1, "uno");
     EXPECT_EQ(GStringPool::GetNumAvailableLanguages(), 4);  // kept
@@ -367,7 +343,7 @@ TEST_F(GStringPoolTest, AvailableLanguagesAreMadeOnceUntilFinalize)
 
     GStringPool::Finalize();
     GStringPool::Initialize();
-    EXPECT_EQ(Strs(GStringPool::GetAvailableLanguages()), (std::vector<std::string>{"enUS", "deDE", "frFR"}));
+    EXPECT_EQ(AsciiListOf(GStringPool::GetAvailableLanguages()), (std::vector<std::string>{"enUS", "deDE", "frFR"}));
     EXPECT_EQ(fLog.fListings, 2);
 }
 
@@ -384,7 +360,7 @@ TEST_F(GStringPoolTest, CompiledInIDsCountOnFromThePreviousRow)
         {0, "zero"}, {1, "one"}, {1300, "points"}, {1301, "picas"}, {1302, "inches"}, {7, "seven"}, {8, "eight"},
     };
     for (const auto& entry : expected)
-        EXPECT_EQ(Str(GStringPool::GetString(entry.first)), entry.second) << entry.first;
+        EXPECT_EQ(AsciiOf(GStringPool::GetString(entry.first)), entry.second) << entry.first;
     EXPECT_EQ(GStringPool::sEnglishTable->GetCount(), 7);
 }
 
@@ -403,7 +379,7 @@ TEST_F(GStringPoolTest, CompiledInTextsKeepTheirEncodingAndGetPlatformLineEnds)
     EXPECT_EQ(Text(*table.FindStringForID(2)), u"a\r\nb");
     EXPECT_EQ(Text(*table.FindStringForID(3)), u"a\r\nb\r\nc");
     EXPECT_EQ(Text(*table.FindStringForID(4)), u"\r\n\r\n");
-    EXPECT_EQ(Strs(GStringPool::sLanguages), (std::vector<std::string>{"enUS", "deDE"}));
+    EXPECT_EQ(AsciiListOf(GStringPool::sLanguages), (std::vector<std::string>{"enUS", "deDE"}));
 }
 
 TEST_F(GStringPoolTest, ACompiledInTextNeverReplacesAnExistingOne)
@@ -415,8 +391,8 @@ TEST_F(GStringPoolTest, ACompiledInTextNeverReplacesAnExistingOne)
     static const GStringPoolDataStruct cSecond[] = {{2, "second"}};
     GStringPoolSupport::AddStringPoolData(GBuffer("deDE"), "WinAnsiEncoding", cFirst, 2, false);
     GStringPoolSupport::AddStringPoolData(GBuffer("deDE"), "WinAnsiEncoding", cSecond, 1, false);
-    EXPECT_EQ(Str(GStringPool::GetString(1)), "from file");
-    EXPECT_EQ(Str(GStringPool::GetString(2)), "first");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(1)), "from file");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(2)), "first");
 }
 
 TEST_F(GStringPoolTest, HexadecimalTexts)
@@ -445,7 +421,7 @@ TEST_F(GStringPoolTest, HexadecimalTexts)
     } catch (const GException& e) {
         EXPECT_EQ(e.GetExceptionID(), 2452);
     }
-    EXPECT_EQ(Str(GStringPool::GetString(20)), "AB");
+    EXPECT_EQ(AsciiOf(GStringPool::GetString(20)), "AB");
     EXPECT_EQ(&GStringPool::GetString(21), &GString::cEmptyString);
 }
 
@@ -456,7 +432,7 @@ TEST_F(GStringPoolTest, UnknownEncodingRegistersTextsWithoutEncoding)
     const GStringPoolTable::Entry* entry = GStringPool::sEnglishTable->FindEntryForID(1);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->fEncoding, nullptr);
-    EXPECT_EQ(Str(entry->fText), "plain");
+    EXPECT_EQ(AsciiOf(entry->fText), "plain");
 }
 
 TEST_F(GStringPoolTest, TableCopiesAndAllStrings)
@@ -467,7 +443,7 @@ TEST_F(GStringPoolTest, TableCopiesAndAllStrings)
     table.SetDefaultString(2, GString("two"), nullptr);
     GStringPoolTable copy(table);
     table.SetString(1, GString("changed"), nullptr);
-    EXPECT_EQ(Str(*copy.FindStringForID(1)), "one");
+    EXPECT_EQ(AsciiOf(*copy.FindStringForID(1)), "one");
     EXPECT_EQ(copy.FindEntryForID(1)->fEncoding, GASCIIEncoding::GetInstance());
     EXPECT_EQ(copy.FindStringForID(3), nullptr);
 
@@ -475,8 +451,8 @@ TEST_F(GStringPoolTest, TableCopiesAndAllStrings)
     all.Set(99, GString("stale"));
     copy.GetAllStrings(all);
     EXPECT_EQ(all.GetCount(), 2);
-    EXPECT_EQ(Str(*all.Find(1)), "one");
-    EXPECT_EQ(Str(*all.Find(2)), "two");
+    EXPECT_EQ(AsciiOf(*all.Find(1)), "one");
+    EXPECT_EQ(AsciiOf(*all.Find(2)), "two");
 }
 
 // ---------------------------------------------------------------------------
@@ -536,7 +512,7 @@ TEST_F(GStringPoolTest, EncodingsByHeaderName)
     EXPECT_EQ(GStringPoolSupport::GetEncoding(GBuffer("UTF8Encoding")), GUTF8Encoding::GetInstance());
     GEncoding* shiftJIS = GStringPoolSupport::GetEncoding(GBuffer("ShiftJISEncoding"));
     ASSERT_NE(shiftJIS, nullptr);
-    EXPECT_EQ(GStringTestSupport::Bytes(shiftJIS->GetASCIIDescription()), "WinPlatformEncoding_CodePage932");
+    EXPECT_EQ(StringOf(shiftJIS->GetASCIIDescription()), "WinPlatformEncoding_CodePage932");
     for (const char* name : {"UTF-8Encoding", "winansiencoding", "WinAnsiEncoding ", "", "ASCIIEncoding"})
         EXPECT_EQ(GStringPoolSupport::GetEncoding(GBuffer(name)), nullptr) << name;
 
@@ -551,7 +527,7 @@ TEST_F(GStringPoolTest, IETFTags)
         {"xx", "xx-"},     {"e", "e"},        {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Str(GStringPoolSupport::ToIETF(GString(c.first))), c.second) << c.first;
+        EXPECT_EQ(AsciiOf(GStringPoolSupport::ToIETF(GString(c.first))), c.second) << c.first;
 }
 
 struct LocaleCase {
@@ -580,7 +556,7 @@ TEST_F(GStringPoolTest, BestLanguageForLocales)
         GString language("untouched");
         const bool found = GStringPoolSupport::GetBestMatchingDefaultAvailableLanguageForLocales(locales, language);
         EXPECT_EQ(found, !c.fExpected.empty()) << (c.fLocales.empty() ? "" : c.fLocales[0]);
-        EXPECT_EQ(Str(language), found ? c.fExpected : "untouched") << (c.fLocales.empty() ? "" : c.fLocales[0]);
+        EXPECT_EQ(AsciiOf(language), found ? c.fExpected : "untouched") << (c.fLocales.empty() ? "" : c.fLocales[0]);
     }
 }
 
@@ -592,13 +568,13 @@ TEST_F(GStringPoolTest, DefaultAvailableLanguagesListEveryFile)
     EXPECT_EQ(languages.GetCount(), 0);
     InstallFolder({{"deDE", {}}, {"deDE", {}}});
     GStringPoolSupport::GetDefaultAvailableLanguages(languages);
-    EXPECT_EQ(Strs(languages), (std::vector<std::string>{"deDE", "deDE"}));
+    EXPECT_EQ(AsciiListOf(languages), (std::vector<std::string>{"deDE", "deDE"}));
 }
 
 TEST_F(GStringPoolTest, ProductPrefixAndClosedFlag)
 {
     GStringPoolSupport::SetProductPrefix(GString("DQP"));
-    EXPECT_EQ(Str(GStringPoolSupport::sProductPrefix), "DQP");
+    EXPECT_EQ(AsciiOf(GStringPoolSupport::sProductPrefix), "DQP");
     GStringPoolSupport::CloseStringPools();
     EXPECT_TRUE(GStringPoolSupport::sStringPoolsClosed);
     GStringPoolSupport::OpenStringPools();
@@ -643,15 +619,15 @@ TEST_F(GStringPoolTest, LanguageNamesComeFromEachLanguagesTable)
 
     GString name("stale");
     cache.GetLanguageName(GString("deDE"), name);
-    EXPECT_EQ(Str(name), "Deutsch");
+    EXPECT_EQ(AsciiOf(name), "Deutsch");
     cache.GetLanguageName(GString("itIT"), name);
     EXPECT_TRUE(name.IsEmpty());
-    EXPECT_EQ(Str(cache.GetLanguageNameJapaneseScript(GString("deDE"))), "Doitsugo");
+    EXPECT_EQ(AsciiOf(cache.GetLanguageNameJapaneseScript(GString("deDE"))), "Doitsugo");
     EXPECT_EQ(&cache.GetLanguageNameRomanScript(GString("itIT")), &GString::cEmptyString);
 
     GString id("stale");
     cache.GetLanguageID(GString("English"), id);
-    EXPECT_EQ(Str(id), "enUS");
+    EXPECT_EQ(AsciiOf(id), "enUS");
     cache.GetLanguageID(GString("Eigo"), id);
     EXPECT_TRUE(id.IsEmpty());
     cache.GetLanguageID(GString("Deutsch"), id);  // only English is known without records
@@ -659,9 +635,9 @@ TEST_F(GStringPoolTest, LanguageNamesComeFromEachLanguagesTable)
 
     cache.SetLanguageScript(GLanguageInfoCache::cJapaneseScript);
     cache.GetLanguageName(GString("deDE"), name);
-    EXPECT_EQ(Str(name), "Doitsugo");
+    EXPECT_EQ(AsciiOf(name), "Doitsugo");
     cache.GetLanguageID(GString("Eigo"), id);
-    EXPECT_EQ(Str(id), "enUS");
+    EXPECT_EQ(AsciiOf(id), "enUS");
     cache.GetLanguageID(GString("English"), id);
     EXPECT_TRUE(id.IsEmpty());
 
@@ -678,4 +654,5 @@ TEST_F(GStringPoolTest, EnglishNameIsNotMatchedWhenEnglishHasNoName)
     EXPECT_TRUE(id.IsEmpty());
 }
 
+}  // namespace GStringPoolTestLocal
 }  // namespace

@@ -3,8 +3,6 @@
 // tests/data/text.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -18,28 +16,23 @@
 #include "io/GPlatformEncoding.h"
 #include "io/GPlatformEncodingFactory.h"
 #include "io/win32/PWinPlatformEncodingFactory.h"
-#include "tests/support/GStringTestSupport.h"
 #include "tests/io/GDictTextTestSupport.h"
+#include "tests/io/GFixtureFileTestSupport.h"
+#include "tests/support/BufferText.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GTextReaderTestLocal {
 
+using GFixtureFileTestSupport::FixtureBytes;
 using GStringTestSupport::Text;
-
-using GDictTextTestSupport::ToBuffer;
+using GTestSupport::BufferOf;
 
 // The bytes of a literal, NULs included.
 template <size_t N>
 std::string Literal(const char (&inBytes)[N])
 {
     return std::string(inBytes, N - 1);
-}
-
-std::string FileBytes(const std::string& inName)
-{
-    std::ifstream file(std::string(G_TEST_DATA_DIR) + "/text/" + inName, std::ios::binary);
-    EXPECT_TRUE(file.good()) << inName;
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // UTF-16 of the units in little- or big-endian byte order.
@@ -57,15 +50,13 @@ std::string UTF16(const std::u16string& inUnits, bool inBigEndian)
 
 std::string Description(const GEncoding* inEncoding)
 {
-    const GBuffer& description = inEncoding->GetASCIIDescription();
-    return std::string(reinterpret_cast<const char*>(description.GetRawData()),
-                       static_cast<size_t>(description.GetLength()));
+    return GTestSupport::StringOf(inEncoding->GetASCIIDescription());
 }
 
 // A buffered in-stream over memory that records the count of every Read.
 class SpySource : public GBufferedInStream {
 public:
-    explicit SpySource(const std::string& inBytes) : fData(ToBuffer(inBytes)), fStream(fData) {}
+    explicit SpySource(const std::string& inBytes) : fData(BufferOf(inBytes)), fStream(fData) {}
     GInStream* CreateClone() const override { return nullptr; }
     int32_t Read(GBuffer& outBuffer, int32_t inMaxCount) override
     {
@@ -89,7 +80,7 @@ protected:
     // A reader over a memory copy of the bytes.
     GBin2TextStream& Reader(const std::string& inBytes, GEncoding* inEncoding)
     {
-        fData = ToBuffer(inBytes);
+        fData = BufferOf(inBytes);
         fSource.reset(new GMemoryInStream(fData));
         fReader.reset(new GBin2TextStream(*fSource, inEncoding));
         return *fReader;
@@ -107,18 +98,6 @@ protected:
     std::unique_ptr<GMemoryInStream> fSource;
     std::unique_ptr<GBin2TextStream> fReader;
 };
-
-}  // namespace GTextReaderTestLocal
-}  // namespace
-
-using GStringTestSupport::Text;
-using GTextReaderTestLocal::ToBuffer;
-using GTextReaderTestLocal::Description;
-using GTextReaderTestLocal::FileBytes;
-using GTextReaderTestLocal::GTextReaderTest;
-using GTextReaderTestLocal::Literal;
-using GTextReaderTestLocal::SpySource;
-using GTextReaderTestLocal::UTF16;
 
 // ---- Encoding detection --------------------------------------------------------------
 
@@ -223,7 +202,7 @@ protected:
         if (!form.fSixteen) {
             GBuffer bytes;
             GStringTestSupport::U16(inText, false).GetBuffer(bytes, GUTF8Encoding::GetInstance());
-            return Reader(GStringTestSupport::Bytes(bytes), GUTF8Encoding::GetInstance());
+            return Reader(GTestSupport::StringOf(bytes), GUTF8Encoding::GetInstance());
         }
         return Reader(UTF16(u"\uFEFF" + inText, form.fBigEndian), nullptr);
     }
@@ -426,7 +405,7 @@ TEST_F(GTextReaderTest, ReadsThroughADecoratorOfTheUsualBlockSize)
         text += line + (i % 2 ? "\r\n" : "\n");
         expected.emplace_back(line.begin(), line.end());
     }
-    GMemoryInStream source(new GBuffer(ToBuffer(text)));
+    GMemoryInStream source(new GBuffer(BufferOf(text)));
     GBufferedInStreamDecorator decorator(source, 1024);
     GBin2TextStream reader(decorator, GWinAnsiEncoding::GetInstance());
     EXPECT_EQ(AllLines(reader), expected);
@@ -435,7 +414,7 @@ TEST_F(GTextReaderTest, ReadsThroughADecoratorOfTheUsualBlockSize)
 TEST_F(GTextReaderTest, SourceThatCannotTakeBytesBackIsAnErrorNotALoss)
 {
     // Blocks of 16 bytes cannot take back the rest of a 256-byte chunk.
-    GMemoryInStream source(new GBuffer(ToBuffer("ab\r\n" + std::string(400, 'c'))));
+    GMemoryInStream source(new GBuffer(BufferOf("ab\r\n" + std::string(400, 'c'))));
     GBufferedInStreamDecorator decorator(source, 16);
     GBin2TextStream reader(decorator, GWinAnsiEncoding::GetInstance());
     GString text;
@@ -467,14 +446,14 @@ TEST_F(GTextReaderTest, StreamOperationsGoToTheSource)
 
 TEST_F(GTextReaderTest, ReadsTheFixtureFiles)
 {
-    EXPECT_EQ(AllLines(Reader(FileBytes("reader-utf8-bom.txt"), nullptr)),
+    EXPECT_EQ(AllLines(Reader(FixtureBytes("text/reader-utf8-bom.txt"), nullptr)),
               (std::vector<std::u16string>{u"caf\u00E9 line", u"second", u"", u"last"}));
     EXPECT_EQ(Description(fReader->GetEncoding()), "UTF-8Encoding");
 
-    EXPECT_EQ(AllLines(Reader(FileBytes("reader-ansi.txt"), nullptr)),
+    EXPECT_EQ(AllLines(Reader(FixtureBytes("text/reader-ansi.txt"), nullptr)),
               (std::vector<std::u16string>{u"caf\u00E9", u"na\u00EFve"}));
 
-    GBin2TextStream& reader = Reader(FileBytes("reader-utf16be-bom.txt"), nullptr);
+    GBin2TextStream& reader = Reader(FixtureBytes("text/reader-utf16be-bom.txt"), nullptr);
     GString text;
     EXPECT_TRUE(reader.ReadString(text));
     EXPECT_EQ(Text(text), u"a");
@@ -491,7 +470,7 @@ TEST_F(GTextReaderTest, ReadsBackWhatTheWriterFixturesHold)
 {
     for (const char* name : {"writer-utf16le.txt", "writer-utf8.txt"}) {
         SCOPED_TRACE(name);
-        GBin2TextStream& reader = Reader(FileBytes(name), std::string(name) == "writer-utf8.txt"
+        GBin2TextStream& reader = Reader(FixtureBytes(std::string("text/") + name), std::string(name) == "writer-utf8.txt"
                                                               ? GUTF8Encoding::GetInstance()
                                                               : nullptr);
         GString text;
@@ -509,3 +488,6 @@ TEST_F(GTextReaderTest, ReadsBackWhatTheWriterFixturesHold)
         EXPECT_FALSE(reader.ReadLine(text));
     }
 }
+
+}  // namespace GTextReaderTestLocal
+}  // namespace

@@ -3,8 +3,6 @@
 // reader.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,67 +14,27 @@
 #include "io/GMemoryInStream.h"
 #include "io/GMemoryOutStream.h"
 #include "io/GText2BinStream.h"
+#include "tests/io/GFixtureFileTestSupport.h"
+#include "tests/io/GStreamTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/LineEndScope.h"
 
 namespace {
 namespace GTextWriterTestLocal {
 
-using GStringTestSupport::Bytes;
+using GFixtureFileTestSupport::FixtureBytes;
+using GStreamTestSupport::RecordingOutStream;
+using GStringTestSupport::Printable;
+using GStringTestSupport::Text;
 using GStringTestSupport::U16;
-
-std::string FileBytes(const std::string& inName)
-{
-    std::ifstream file(std::string(G_TEST_DATA_DIR) + "/text/" + inName, std::ios::binary);
-    EXPECT_TRUE(file.good()) << inName;
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// An out-stream that records each write.
-class RecordingTarget : public GOutStream {
-public:
-    explicit RecordingTarget(bool* outDeleted = nullptr) : fDeleted(outDeleted) {}
-    ~RecordingTarget() override
-    {
-        if (fDeleted != nullptr)
-            *fDeleted = true;
-    }
-    int32_t Write(const GBuffer& inData) override
-    {
-        fWrites.push_back(Bytes(inData));
-        return inData.GetLength();
-    }
-    void Flush() override { ++fFlushes; }
-
-    std::vector<std::string> fWrites;
-    int32_t fFlushes = 0;
-    bool* fDeleted;
-};
+using GTestSupport::StringOf;
 
 // Installs the encodings and the platform line end CR LF, and restores them.
 class GTextWriterTest : public GStringTestSupport::GStringTestBase {
 protected:
-    void SetUp() override
-    {
-        fOldNeedsCR = GBufferSupport::sLineEndingNeedsCR;
-        fOldNeedsLF = GBufferSupport::sLineEndingNeedsLF;
-        GBufferSupport::SetLineEnding(true, true);
-    }
-    void TearDown() override { GBufferSupport::SetLineEnding(fOldNeedsCR, fOldNeedsLF); }
-
-    bool fOldNeedsCR = false;
-    bool fOldNeedsLF = false;
+    GTestSupport::LineEndScope fLineEnd;
 };
-
-}  // namespace GTextWriterTestLocal
-}  // namespace
-
-using GStringTestSupport::Bytes;
-using GStringTestSupport::Printable;
-using GStringTestSupport::Text;
-using GStringTestSupport::U16;
-using GTextWriterTestLocal::FileBytes;
-using GTextWriterTestLocal::GTextWriterTest;
-using GTextWriterTestLocal::RecordingTarget;
 
 // ---- Marks and line ends ------------------------------------------------------------
 
@@ -85,11 +43,11 @@ TEST_F(GTextWriterTest, UnicodeWriterWritesItsMarkAtOnce)
     GBuffer target;
     GMemoryOutStream stream(target);
     GText2BinStream writer(stream, GUnicodeEncoding::GetInstance());
-    EXPECT_EQ(Bytes(target), "\xFF\xFE");
+    EXPECT_EQ(StringOf(target), "\xFF\xFE");
     writer.SetEncoding(GUnicodeEncoding::GetInstance(), false);
-    EXPECT_EQ(Bytes(target), "\xFF\xFE");
+    EXPECT_EQ(StringOf(target), "\xFF\xFE");
     writer.SetEncoding(GUnicodeEncoding::GetInstance(), true);  // the same encoding: a second mark
-    EXPECT_EQ(Bytes(target), "\xFF\xFE\xFF\xFE");
+    EXPECT_EQ(StringOf(target), "\xFF\xFE\xFF\xFE");
 }
 
 TEST_F(GTextWriterTest, OtherEncodingsGetNoMark)
@@ -107,13 +65,13 @@ TEST_F(GTextWriterTest, OtherEncodingsGetNoMark)
 
 TEST_F(GTextWriterTest, WriteEOLWritesCRThenLFInTheEncoding)
 {
-    RecordingTarget target;
+    RecordingOutStream target;
     GText2BinStream writer(target, GUnicodeEncoding::GetInstance());
     target.fWrites.clear();
     writer.WriteEOL();
     EXPECT_EQ(target.fWrites, (std::vector<std::string>{std::string("\r\0", 2), std::string("\n\0", 2)}));
 
-    RecordingTarget narrow;
+    RecordingOutStream narrow;
     GText2BinStream narrowWriter(narrow, GUTF8Encoding::GetInstance());
     narrowWriter.WriteEOL();
     EXPECT_EQ(narrow.fWrites, (std::vector<std::string>{"\r", "\n"}));
@@ -122,7 +80,7 @@ TEST_F(GTextWriterTest, WriteEOLWritesCRThenLFInTheEncoding)
 TEST_F(GTextWriterTest, LineEndFollowsThePlatformSettingAtConstruction)
 {
     GBufferSupport::SetLineEnding(false, true);
-    RecordingTarget target;
+    RecordingOutStream target;
     GText2BinStream writer(target, GUTF8Encoding::GetInstance());
     GBufferSupport::SetLineEnding(true, true);
     writer.WriteEOL();
@@ -139,7 +97,7 @@ TEST_F(GTextWriterTest, WritesTextConvertedToTheEncoding)
     EXPECT_EQ(writer.Write(U16(u"\u00E9\u20AC")), 2);
     EXPECT_EQ(writer.Write("ab"), 2);
     EXPECT_EQ(writer.Write(GBuffer("raw")), 3);  // bytes pass unchanged
-    EXPECT_EQ(Bytes(target), "\xE9\x80" "abraw");
+    EXPECT_EQ(StringOf(target), "\xE9\x80" "abraw");
 }
 
 struct QuotedCase {
@@ -159,7 +117,7 @@ class GTextWriterQuotedTest : public GTextWriterTest, public testing::WithParamI
 TEST_P(GTextWriterQuotedTest, WritesTheQuotedFormInOneWrite)
 {
     const QuotedCase& test = GetParam();
-    RecordingTarget target;
+    RecordingOutStream target;
     GText2BinStream writer(target, GUTF8Encoding::GetInstance());
     writer.WriteQuotedString(U16(test.fText, false));
     ASSERT_EQ(target.fWrites.size(), 1u);
@@ -194,13 +152,13 @@ TEST_F(GTextWriterTest, OwnsATargetGivenByPointer)
 {
     bool deleted = false;
     {
-        GText2BinStream writer(new RecordingTarget(&deleted), GUTF8Encoding::GetInstance());
+        GText2BinStream writer(new RecordingOutStream(&deleted), GUTF8Encoding::GetInstance());
         writer.Write("x");
     }
     EXPECT_TRUE(deleted);
 
     deleted = false;
-    RecordingTarget borrowed(&deleted);
+    RecordingOutStream borrowed(&deleted);
     {
         GText2BinStream writer(borrowed, GUTF8Encoding::GetInstance());
     }
@@ -212,14 +170,14 @@ TEST_F(GTextWriterTest, NullEncodingIsAnErrorAndAnOwnedTargetIsNotLeaked)
 {
     bool deleted = false;
     try {
-        GText2BinStream writer(new RecordingTarget(&deleted), nullptr);
+        GText2BinStream writer(new RecordingOutStream(&deleted), nullptr);
         ADD_FAILURE() << "no exception";
     } catch (const GException& inException) {
         EXPECT_EQ(inException.GetExceptionID(), 2450);
     }
     EXPECT_TRUE(deleted);
 
-    RecordingTarget target;
+    RecordingOutStream target;
     GText2BinStream writer(target, GUTF8Encoding::GetInstance());
     EXPECT_THROW(writer.SetEncoding(nullptr, true), GSimpleException);
     EXPECT_EQ(writer.GetEncoding(), GUTF8Encoding::GetInstance());
@@ -255,7 +213,7 @@ TEST_F(GTextWriterTest, WritesTheFixtureBytesExactly)
             GText2BinStream writer(new GMemoryOutStream(target), test.fEncoding);
             WriteFixtureContent(writer);
         }
-        EXPECT_EQ(Bytes(target), FileBytes(test.fFile));
+        EXPECT_EQ(StringOf(target), FixtureBytes(std::string("text/") + test.fFile));
     }
 }
 
@@ -308,3 +266,6 @@ TEST_F(GTextWriterTest, LineEndsInsideQuotedTextComeBackAsCRLF)
         EXPECT_EQ(Text(read), u"a\r\nb") << Printable(text);
     }
 }
+
+}  // namespace GTextWriterTestLocal
+}  // namespace

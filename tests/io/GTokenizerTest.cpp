@@ -16,11 +16,10 @@
 namespace {
 namespace GTokenizerTestLocal {
 
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
+
 using Tokenizer = GInStreamTokenizer;
-
-using GTestSupport::Bytes;
-
-using GTestSupport::Text;
 
 struct Token {
     int32_t kind;
@@ -44,7 +43,7 @@ std::vector<Token> AllTokens(Tokenizer& ioTokenizer)
             EXPECT_TRUE(ioTokenizer.GetTokenBuffer().IsEmpty());
             return tokens;
         }
-        tokens.push_back({kind, Text(ioTokenizer.GetTokenBuffer())});
+        tokens.push_back({kind, StringOf(ioTokenizer.GetTokenBuffer())});
     }
     ADD_FAILURE() << "no end";
     return tokens;
@@ -59,16 +58,6 @@ protected:
     GDict<GBuffer, uint32_t> fKeywords;
 };
 
-}  // namespace GTokenizerTestLocal
-}  // namespace
-
-using GTokenizerTestLocal::AllTokens;
-using GTokenizerTestLocal::Bytes;
-using GTokenizerTestLocal::Text;
-using GTokenizerTestLocal::GTokenizerTest;
-using GTokenizerTestLocal::Token;
-using GTokenizerTestLocal::Tokenizer;
-
 TEST_F(GTokenizerTest, DefaultSeparatorsAreFilledInOrderAndEmptied)
 {
     const GTable<unsigned char>& separators = GInStreamTokenizer::cDefaultSeparators;
@@ -82,18 +71,18 @@ TEST_F(GTokenizerTest, DefaultSeparatorsAreFilledInOrderAndEmptied)
 
 TEST_F(GTokenizerTest, WordsNumbersAndSeparators)
 {
-    const GBuffer data = Bytes("abc 12\t-3.25");
+    const GBuffer data = BufferOf("abc 12\t-3.25");
     Tokenizer tokenizer(data, fKeywords, GInStreamTokenizer::cDefaultSeparators);
     EXPECT_EQ(tokenizer.GetCurrentToken(), Tokenizer::cWordToken) << "before the first token";
 
     EXPECT_EQ(tokenizer.GetNextToken(), Tokenizer::cWordToken);
-    EXPECT_EQ(Text(tokenizer.GetTokenBuffer()), "abc");
+    EXPECT_EQ(StringOf(tokenizer.GetTokenBuffer()), "abc");
     EXPECT_EQ(tokenizer.GetNextToken(), Tokenizer::cSeparatorToken);
-    EXPECT_EQ(Text(tokenizer.GetTokenBuffer()), " ");
+    EXPECT_EQ(StringOf(tokenizer.GetTokenBuffer()), " ");
     EXPECT_EQ(tokenizer.GetNextToken(), Tokenizer::cIntegerToken);
     EXPECT_EQ(tokenizer.GetInt(), 12);
     EXPECT_EQ(tokenizer.GetNextToken(), Tokenizer::cSeparatorToken);
-    EXPECT_EQ(Text(tokenizer.GetTokenBuffer()), "\t");
+    EXPECT_EQ(StringOf(tokenizer.GetTokenBuffer()), "\t");
     EXPECT_EQ(tokenizer.GetNextToken(), Tokenizer::cRealToken);
     EXPECT_DOUBLE_EQ(tokenizer.GetReal(), -3.25);
     EXPECT_EQ(tokenizer.GetStreamPos(), 12);
@@ -166,7 +155,7 @@ TEST_F(GTokenizerTest, AnIntegerAfterARealHasNoFraction)
 TEST_F(GTokenizerTest, SeparatorsComeOneByOneAndAfterTheWordTheyEnd)
 {
     const std::string text("a\r\n\r\nb\0c", 8);
-    const GBuffer data = Bytes(text);
+    const GBuffer data = BufferOf(text);
     Tokenizer tokenizer(data, fKeywords, GInStreamTokenizer::cDefaultSeparators);
     const std::vector<Token> expected = {
         {-3, "a"},  {-1, "\r"}, {-1, "\n"}, {-1, "\r"}, {-1, "\n"},
@@ -202,7 +191,7 @@ TEST_F(GTokenizerTest, WordsCrossTheReadingChunks)
     }
     text += "1234567";
     expected.push_back({Tokenizer::cIntegerToken, "1234567"});
-    const GBuffer data = Bytes(text);
+    const GBuffer data = BufferOf(text);
     GMemoryInStream source(data);
     Tokenizer tokenizer(source, fKeywords, GInStreamTokenizer::cDefaultSeparators);
     EXPECT_EQ(AllTokens(tokenizer), expected);
@@ -230,3 +219,6 @@ TEST_F(GTokenizerTest, AStreamThatCannotCloneIsRefused)
         EXPECT_EQ(exception.GetExceptionID(), 40017);
     }
 }
+
+}  // namespace GTokenizerTestLocal
+}  // namespace

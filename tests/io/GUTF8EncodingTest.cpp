@@ -9,18 +9,21 @@
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GEncodingTestSupport.h"
 
 namespace {
+namespace GUTF8EncodingTestLocal {
 
-using GEncodingTestSupport::Bytes;
-using GEncodingTestSupport::Text;
-using GEncodingTestSupport::Units;
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
+using GTestSupport::UnitBufferOf;
+
+// Bytes for BufferOf, written as a list of values.
+using ByteList = std::vector<unsigned char>;
 
 // A source encoding that hands out fixed UTF-16 and a fixed result.
 typedef GEncodingTestSupport::GFixedTestEncoding GFixedUTF16Source;
-
-}  // namespace
 
 // Makes the Unicode tables and the singletons the suite uses unless the
 // framework has them already, and undoes only what it made.
@@ -57,8 +60,6 @@ protected:
     const GUTF8Encoding* fUTF8 = nullptr;
     const GUnicodeEncoding* fUnicode = nullptr;
 };
-
-namespace {
 
 struct GUTF8DecodeCase {
     const char* fName;
@@ -103,22 +104,18 @@ const GUTF8DecodeCase cDecodeCases[] = {
 
 class GUTF8DecodeTest : public GUTF8EncodingTest, public testing::WithParamInterface<GUTF8DecodeCase> {};
 
-}  // namespace
-
 TEST_P(GUTF8DecodeTest, DecodesIntoUTF16)
 {
     const GUTF8DecodeCase& c = GetParam();
     GBuffer units;
-    EXPECT_EQ(Decode(Bytes(c.fBytes), units), c.fResult);
-    EXPECT_EQ(units, Units(c.fUnits));
+    EXPECT_EQ(Decode(BufferOf(c.fBytes), units), c.fResult);
+    EXPECT_EQ(units, UnitBufferOf(c.fUnits));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GUTF8DecodeTest, testing::ValuesIn(cDecodeCases),
                          [](const testing::TestParamInfo<GUTF8DecodeCase>& inInfo) {
                              return std::string(inInfo.param.fName);
                          });
-
-namespace {
 
 struct GUTF8EncodeCase {
     const char* fName;
@@ -143,18 +140,16 @@ const GUTF8EncodeCase cEncodeCases[] = {
 
 class GUTF8EncodeTest : public GUTF8EncodingTest, public testing::WithParamInterface<GUTF8EncodeCase> {};
 
-}  // namespace
-
 TEST_P(GUTF8EncodeTest, EncodesEachUnit)
 {
     const GUTF8EncodeCase& c = GetParam();
     GBuffer bytes;
-    EXPECT_EQ(Encode(Units(c.fUnits), bytes), 1);
-    EXPECT_EQ(bytes, Bytes(c.fBytes));
+    EXPECT_EQ(Encode(UnitBufferOf(c.fUnits), bytes), 1);
+    EXPECT_EQ(bytes, BufferOf(c.fBytes));
     // Every form written reads back as the same units.
     GBuffer units;
     EXPECT_EQ(Decode(bytes, units), c.fUnits == std::vector<uint16_t>{0x0000} ? 2 : 1);
-    EXPECT_EQ(units, Units(c.fUnits));
+    EXPECT_EQ(units, UnitBufferOf(c.fUnits));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GUTF8EncodeTest, testing::ValuesIn(cEncodeCases),
@@ -180,46 +175,46 @@ TEST_F(GUTF8EncodingTest, EveryUnitRoundTrips)
 TEST_F(GUTF8EncodingTest, FourByteFormIsWrittenAsSurrogateSequences)
 {
     GBuffer out;
-    EXPECT_EQ(fUTF8->ConvertFrom(Bytes({'x', 0xF0, 0x9F, 0x98, 0x80}), fUTF8, out), 1);
-    EXPECT_EQ(out, Bytes({'x', 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}));
+    EXPECT_EQ(fUTF8->ConvertFrom(BufferOf(ByteList{'x', 0xF0, 0x9F, 0x98, 0x80}), fUTF8, out), 1);
+    EXPECT_EQ(out, BufferOf(ByteList{'x', 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}));
 }
 
 TEST_F(GUTF8EncodingTest, OddTrailingByteOfUTF16IsIgnored)
 {
     GBuffer bytes;
-    EXPECT_EQ(Encode(Bytes({0x41, 0x00, 0x42}), bytes), 1);
-    EXPECT_EQ(Text(bytes), "A");
+    EXPECT_EQ(Encode(BufferOf(ByteList{0x41, 0x00, 0x42}), bytes), 1);
+    EXPECT_EQ(StringOf(bytes), "A");
 }
 
 TEST_F(GUTF8EncodingTest, SourceAndTargetMayBeOneBuffer)
 {
-    GBuffer text = Bytes({'a', 0xC3, 0xA9});
+    GBuffer text = BufferOf(ByteList{'a', 0xC3, 0xA9});
     EXPECT_EQ(fUTF8->ConvertTo(text, fUnicode, text), 1);
-    EXPECT_EQ(text, Units({0x61, 0x00E9}));
+    EXPECT_EQ(text, UnitBufferOf({0x61, 0x00E9}));
     EXPECT_EQ(fUTF8->ConvertFrom(text, fUnicode, text), 1);
-    EXPECT_EQ(text, Bytes({'a', 0xC3, 0xA9}));
+    EXPECT_EQ(text, BufferOf(ByteList{'a', 0xC3, 0xA9}));
 }
 
 TEST_F(GUTF8EncodingTest, ConvertFromPassesTheFirstStepsResult)
 {
     GBuffer out("stale");
     // WinAnsi 0x01 has no character: the default character stands in.
-    EXPECT_EQ(fUTF8->ConvertFrom(Bytes({'A', 0x01, 'B'}), GWinAnsiEncoding::GetInstance(), out), 2);
-    EXPECT_EQ(Text(out), "A@B");
-    EXPECT_EQ(fUTF8->ConvertFrom(Bytes({0xE9, 0x80, 0x95}), GWinAnsiEncoding::GetInstance(), out), 1);
-    EXPECT_EQ(out, Bytes({0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xE2, 0x80, 0xA2}));
+    EXPECT_EQ(fUTF8->ConvertFrom(BufferOf(ByteList{'A', 0x01, 'B'}), GWinAnsiEncoding::GetInstance(), out), 2);
+    EXPECT_EQ(StringOf(out), "A@B");
+    EXPECT_EQ(fUTF8->ConvertFrom(BufferOf(ByteList{0xE9, 0x80, 0x95}), GWinAnsiEncoding::GetInstance(), out), 1);
+    EXPECT_EQ(out, BufferOf(ByteList{0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xE2, 0x80, 0xA2}));
 }
 
 TEST_F(GUTF8EncodingTest, FailedFirstStepLeavesTheTargetEmpty)
 {
-    GSharedObject<GFixedUTF16Source> failing(new GFixedUTF16Source(Units({0x41, 0x42}), 4));
+    GSharedObject<GFixedUTF16Source> failing(new GFixedUTF16Source(UnitBufferOf({0x41, 0x42}), 4));
     GBuffer out("stale");
     EXPECT_EQ(fUTF8->ConvertFrom(GBuffer("ab"), failing.Get(), out), 4);
     EXPECT_TRUE(out.IsEmpty());
 
     // A broken UTF-8 source: nothing of it is written.
     out = "stale";
-    EXPECT_EQ(fUTF8->ConvertFrom(Bytes({'a', 'b', 0xC3}), fUTF8, out), 4);
+    EXPECT_EQ(fUTF8->ConvertFrom(BufferOf(ByteList{'a', 'b', 0xC3}), fUTF8, out), 4);
     EXPECT_TRUE(out.IsEmpty());
 
     out = "stale";
@@ -229,22 +224,22 @@ TEST_F(GUTF8EncodingTest, FailedFirstStepLeavesTheTargetEmpty)
 
 TEST_F(GUTF8EncodingTest, ZeroCharacterPassesWithFlag)
 {
-    GSharedObject<GFixedUTF16Source> source(new GFixedUTF16Source(Units({0x41, 0x0000}), 2));
+    GSharedObject<GFixedUTF16Source> source(new GFixedUTF16Source(UnitBufferOf({0x41, 0x0000}), 2));
     GBuffer out;
     EXPECT_EQ(fUTF8->ConvertFrom(GBuffer("x"), source.Get(), out), 2);
-    EXPECT_EQ(out, Bytes({0x41, 0x00}));
+    EXPECT_EQ(out, BufferOf(ByteList{0x41, 0x00}));
 }
 
 // The base's route over UTF-16 serves the typed targets.
 TEST_F(GUTF8EncodingTest, TypedTargetsGoThroughUTF16)
 {
     GBuffer out;
-    EXPECT_EQ(fUTF8->ConvertTo(Bytes({0xC3, 0xA9, 0xE2, 0x82, 0xAC}), GWinAnsiEncoding::GetInstance(), out), 1);
-    EXPECT_EQ(out, Bytes({0xE9, 0x80}));
+    EXPECT_EQ(fUTF8->ConvertTo(BufferOf(ByteList{0xC3, 0xA9, 0xE2, 0x82, 0xAC}), GWinAnsiEncoding::GetInstance(), out), 1);
+    EXPECT_EQ(out, BufferOf(ByteList{0xE9, 0x80}));
     // Both steps' results combine: 1 | 2.
-    EXPECT_EQ(fUTF8->ConvertTo(Bytes({0xE4, 0xB8, 0x80}), GWinAnsiEncoding::GetInstance(), out), 3);
-    EXPECT_EQ(Text(out), "@");
-    EXPECT_EQ(fUTF8->ConvertTo(Bytes({0xC3}), GWinAnsiEncoding::GetInstance(), out), 4);
+    EXPECT_EQ(fUTF8->ConvertTo(BufferOf(ByteList{0xE4, 0xB8, 0x80}), GWinAnsiEncoding::GetInstance(), out), 3);
+    EXPECT_EQ(StringOf(out), "@");
+    EXPECT_EQ(fUTF8->ConvertTo(BufferOf(ByteList{0xC3}), GWinAnsiEncoding::GetInstance(), out), 4);
 }
 
 TEST_F(GUTF8EncodingTest, GlyphNamesOfUTF8Codes)
@@ -267,8 +262,8 @@ TEST_F(GUTF8EncodingTest, GlyphNamesOfUTF8Codes)
     for (const Case& c : cases) {
         GBuffer name("stale");
         const bool found = fUTF8->GetGlyphName(GCharCode(c.fCode.data(), static_cast<int32_t>(c.fCode.size())), name);
-        EXPECT_EQ(found, c.fName != nullptr) << ::testing::PrintToString(Bytes(c.fCode));
-        EXPECT_EQ(Text(name), c.fName ? c.fName : "") << ::testing::PrintToString(Bytes(c.fCode));
+        EXPECT_EQ(found, c.fName != nullptr) << ::testing::PrintToString(BufferOf(c.fCode));
+        EXPECT_EQ(StringOf(name), c.fName ? c.fName : "") << ::testing::PrintToString(BufferOf(c.fCode));
     }
 }
 
@@ -291,20 +286,20 @@ TEST_F(GUTF8EncodingTest, CharCodesOfGlyphNames)
         fUTF8->GetCharCode(GBuffer(c.fName), code);
         GBuffer bytes;
         code.Get(bytes);
-        EXPECT_EQ(bytes, Bytes(c.fCode)) << c.fName;
+        EXPECT_EQ(bytes, BufferOf(c.fCode)) << c.fName;
     }
 }
 
 TEST_F(GUTF8EncodingTest, DescriptionAndBaseDefaults)
 {
-    EXPECT_EQ(Text(fUTF8->GetASCIIDescription()), "UTF-8Encoding");
+    EXPECT_EQ(StringOf(fUTF8->GetASCIIDescription()), "UTF-8Encoding");
     EXPECT_TRUE(fUTF8->IsOfType(GBuffer("UTF-8Encoding")));
     EXPECT_FALSE(fUTF8->IsOfType(GBuffer("UTF8Encoding")));
     const unsigned char text[] = {'a', 0xC3, 0xA9, 0x00, 'b'};
     EXPECT_EQ(fUTF8->GetLength(text), 3);
-    GBuffer normalized = Bytes({'e', 0xCC, 0x81});
+    GBuffer normalized = BufferOf(ByteList{'e', 0xCC, 0x81});
     fUTF8->Normalize(normalized);
-    EXPECT_EQ(normalized, Bytes({'e', 0xCC, 0x81}));
+    EXPECT_EQ(normalized, BufferOf(ByteList{'e', 0xCC, 0x81}));
 }
 
 TEST_F(GUTF8EncodingTest, SetInstanceKeepsEarlierHoldersAlive)
@@ -319,3 +314,6 @@ TEST_F(GUTF8EncodingTest, SetInstanceKeepsEarlierHoldersAlive)
     EXPECT_EQ(GUTF8Encoding::GetInstance(), earlier.Get());
     EXPECT_EQ(earlier->GetRefCount(), 2);
 }
+
+}  // namespace GUTF8EncodingTestLocal
+}  // namespace

@@ -10,23 +10,28 @@
 #include "core/GSharedObject.h"
 #include "core/GTable.h"
 #include "io/GUnicodeEncoding.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GEncodingTestSupport.h"
 
 namespace {
+namespace GUnicodeEncodingTestLocal {
 
-using GEncodingTestSupport::Bytes;
+using GEncodingTestSupport::GFixedTestEncoding;
 using GEncodingTestSupport::cMacRomanToUnicode;
 using GEncodingTestSupport::cPDFDocToUnicode;
 using GEncodingTestSupport::cWinAnsiToUnicode;
-using GEncodingTestSupport::GFixedTestEncoding;
-using GEncodingTestSupport::Text;
-using GEncodingTestSupport::Units;
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
+using GTestSupport::UnitBufferOf;
+
+// Bytes for BufferOf, written as a list of values.
+using ByteList = std::vector<unsigned char>;
 
 std::vector<std::string> Texts(const GTable<GBuffer>& inTable)
 {
     std::vector<std::string> texts;
     for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        texts.push_back(Text(inTable[i]));
+        texts.push_back(StringOf(inTable[i]));
     return texts;
 }
 
@@ -63,8 +68,6 @@ public:
     mutable GBuffer fSeen;
 };
 
-}  // namespace
-
 // Makes the tables and the singleton for the suite unless the framework has
 // them already, and undoes only what it made.
 class GUnicodeEncodingTest : public testing::Test {
@@ -83,7 +86,7 @@ protected:
         GBuffer name("stale");
         const bool found = fEncoding->GetGlyphName(inCode, name);
         EXPECT_EQ(found, !name.IsEmpty());
-        return Text(name);
+        return StringOf(name);
     }
 
     std::vector<std::string> GlyphNames(uint16_t inUnit)
@@ -176,20 +179,20 @@ TEST_F(GUnicodeEncodingTest, ConvertsUnitsToSingleByteTargets)
         SCOPED_TRACE(test.fWhat);
         SCOPED_TRACE(static_cast<int>(test.fTarget));
         GBuffer target("previous content");
-        EXPECT_EQ(ConvertToTarget(fEncoding, test.fTarget, Units(test.fUnits), target), test.fResult);
-        EXPECT_EQ(target, Bytes(test.fBytes));
+        EXPECT_EQ(ConvertToTarget(fEncoding, test.fTarget, UnitBufferOf(test.fUnits), target), test.fResult);
+        EXPECT_EQ(target, BufferOf(test.fBytes));
     }
 }
 
 TEST_F(GUnicodeEncodingTest, SingleByteConversionIgnoresOddByteAndAllowsSameBuffer)
 {
     GBuffer target;
-    EXPECT_EQ(fEncoding->ConvertTo(Bytes({'A', 0, 'B'}), static_cast<const GWinAnsiEncoding*>(nullptr), target), 1);
-    EXPECT_EQ(Text(target), "A");
+    EXPECT_EQ(fEncoding->ConvertTo(BufferOf(ByteList{'A', 0, 'B'}), static_cast<const GWinAnsiEncoding*>(nullptr), target), 1);
+    EXPECT_EQ(StringOf(target), "A");
 
-    GBuffer text = Units({'x', 0x00E9, 0x2022});
+    GBuffer text = UnitBufferOf({'x', 0x00E9, 0x2022});
     EXPECT_EQ(fEncoding->ConvertTo(text, static_cast<const GWinAnsiEncoding*>(nullptr), text), 1);
-    EXPECT_EQ(text, Bytes({'x', 0xE9, 0x95}));
+    EXPECT_EQ(text, BufferOf(ByteList{'x', 0xE9, 0x95}));
 }
 
 TEST_F(GUnicodeEncodingTest, UnmappedUnitsTakeTheCurrentDefaultCharacter)
@@ -197,11 +200,11 @@ TEST_F(GUnicodeEncodingTest, UnmappedUnitsTakeTheCurrentDefaultCharacter)
     const char previous = GEncoding::GetDefaultCharacter();
     GEncoding::SetDefaultCharacter('?');
     GBuffer target;
-    const int32_t result = fEncoding->ConvertTo(Units({0x0000, 'k', 0x2212}),
+    const int32_t result = fEncoding->ConvertTo(UnitBufferOf({0x0000, 'k', 0x2212}),
                                                 static_cast<const GMacRomanEncoding*>(nullptr), target);
     GEncoding::SetDefaultCharacter(previous);
     EXPECT_EQ(result, 2);
-    EXPECT_EQ(Text(target), "?k?");
+    EXPECT_EQ(StringOf(target), "?k?");
 }
 
 // Every character of a direct table converts back to a byte with that
@@ -229,7 +232,7 @@ TEST_F(GUnicodeEncodingTest, EveryTableCharacterConvertsBackToItsLowestByte)
             if (table.fTarget == GTestTarget::cWinAnsi && character == 0x2022)
                 expected = 0x95;
             GBuffer target;
-            ASSERT_EQ(ConvertToTarget(fEncoding, table.fTarget, Units({character}), target), 1) << byte;
+            ASSERT_EQ(ConvertToTarget(fEncoding, table.fTarget, UnitBufferOf({character}), target), 1) << byte;
             ASSERT_EQ(target.GetLength(), 1);
             EXPECT_EQ(target[0], expected) << "byte " << byte;
         }
@@ -280,7 +283,7 @@ TEST_F(GUnicodeEncodingTest, DirectTablesHoldTheSystemsMappings)
 
 TEST_F(GUnicodeEncodingTest, ConvertsToUnicodeAndCustomTargets)
 {
-    const GBuffer text = Bytes({'a', 0, 0xE9, 0, 'z'});
+    const GBuffer text = BufferOf(ByteList{'a', 0, 0xE9, 0, 'z'});
     GBuffer target("old");
     EXPECT_EQ(fEncoding->ConvertTo(text, fEncoding, target), 1);
     EXPECT_EQ(target, text);
@@ -288,7 +291,7 @@ TEST_F(GUnicodeEncodingTest, ConvertsToUnicodeAndCustomTargets)
     GRecordingCustomEncoding custom;
     EXPECT_EQ(fEncoding->ConvertTo(text, &custom, target), 2);
     EXPECT_EQ(custom.fSeen, text);
-    EXPECT_EQ(Text(target), "xyz");
+    EXPECT_EQ(StringOf(target), "xyz");
 
     target = "old";
     EXPECT_EQ(fEncoding->ConvertTo(text, static_cast<const GCustomEncoding*>(nullptr), target), 4);
@@ -297,8 +300,8 @@ TEST_F(GUnicodeEncodingTest, ConvertsToUnicodeAndCustomTargets)
 
 TEST_F(GUnicodeEncodingTest, ConvertFromAsksTheSourceEncoding)
 {
-    const GBuffer units = Units({'h', 'i'});
-    const GBuffer source = Bytes({1, 2, 3});
+    const GBuffer units = UnitBufferOf({'h', 'i'});
+    const GBuffer source = BufferOf(ByteList{1, 2, 3});
     for (int32_t result : {1, 2, 4}) {
         GFixedTestEncoding from(units, result);
         GBuffer target;
@@ -404,7 +407,7 @@ TEST_F(GUnicodeEncodingTest, GlyphDictionariesHoldTheWholeGlyphList)
         for (int32_t i = 0; i < count; ++i) {
             GCharCode back;
             fEncoding->GetCharCode(names[i], back);
-            EXPECT_EQ(static_cast<uint32_t>(back), unit) << Text(names[i]);
+            EXPECT_EQ(static_cast<uint32_t>(back), unit) << StringOf(names[i]);
         }
     }
     // 4,200 pairs of the glyph list and two per each of the 187 dingbats; every
@@ -475,7 +478,7 @@ TEST_F(GUnicodeEncodingTest, MeasuresZeroTerminatedText)
 
 TEST_F(GUnicodeEncodingTest, DescribesItself)
 {
-    EXPECT_EQ(Text(fEncoding->GetASCIIDescription()), "UnicodeEncoding");
+    EXPECT_EQ(StringOf(fEncoding->GetASCIIDescription()), "UnicodeEncoding");
     EXPECT_TRUE(fEncoding->IsOfType(GBuffer("UnicodeEncoding")));
     EXPECT_FALSE(fEncoding->IsOfType(GBuffer("unicodeencoding")));
 }
@@ -489,7 +492,7 @@ TEST_F(GUnicodeEncodingTest, SetInstanceKeepsEarlierHoldersAlive)
     EXPECT_EQ(GUnicodeEncoding::GetInstance(), replacement);
     EXPECT_EQ(replacement->GetRefCount(), 1);
     EXPECT_EQ(earlier->GetRefCount(), held - 1);
-    EXPECT_EQ(Text(earlier->GetASCIIDescription()), "UnicodeEncoding");
+    EXPECT_EQ(StringOf(earlier->GetASCIIDescription()), "UnicodeEncoding");
 
     GUnicodeEncoding::SetInstance(earlier.Get());
     EXPECT_EQ(GUnicodeEncoding::GetInstance(), earlier.Get());
@@ -509,8 +512,8 @@ TEST_F(GUnicodeEncodingTest, LookupsAnswerNoneOutsideInitializeAndFinalize)
 
     // The direct conversions need no dictionaries.
     GBuffer target;
-    EXPECT_EQ(fEncoding->ConvertTo(Units({0x2022}), static_cast<const GWinAnsiEncoding*>(nullptr), target), 1);
-    EXPECT_EQ(target, Bytes({0x95}));
+    EXPECT_EQ(fEncoding->ConvertTo(UnitBufferOf({0x2022}), static_cast<const GWinAnsiEncoding*>(nullptr), target), 1);
+    EXPECT_EQ(target, BufferOf(ByteList{0x95}));
 
     GUnicodeEncoding::Initialize();
     const GDict<GBuffer, unsigned short>* codes = fEncoding->GetCharCodes();
@@ -530,11 +533,11 @@ TEST_F(GUnicodeEncodingTest, ThreadsShareTheTablesWithoutLocks)
         for (uint32_t unit = inFirst; unit <= 0xFFFF; unit += 7) {
             fEncoding->GetGlyphName(GCharCode(static_cast<uint16_t>(unit)), name);
             fEncoding->GetCharCode(name, code);
-            fEncoding->ConvertTo(Units({static_cast<uint16_t>(unit)}),
+            fEncoding->ConvertTo(UnitBufferOf({static_cast<uint16_t>(unit)}),
                                  static_cast<const GWinAnsiEncoding*>(nullptr), bytes);
-            result += Text(name);
+            result += StringOf(name);
             result += static_cast<char>(static_cast<uint32_t>(code) & 0xFF);
-            result += Text(bytes);
+            result += StringOf(bytes);
         }
         return result;
     };
@@ -588,13 +591,16 @@ TEST_F(GUnicodeEncodingTest, ComposesBaseCharactersAndMarks)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.fWhat);
-        GBuffer text = Units(test.fText);
+        GBuffer text = UnitBufferOf(test.fText);
         GBuffer& result = fEncoding->EnsureComposedUnicode(text);
         EXPECT_EQ(&result, &text);
-        EXPECT_EQ(text, Units(test.fComposed));
+        EXPECT_EQ(text, UnitBufferOf(test.fComposed));
 
-        GBuffer normalized = Units(test.fText);
+        GBuffer normalized = UnitBufferOf(test.fText);
         fEncoding->Normalize(normalized);
-        EXPECT_EQ(normalized, Units(test.fComposed));
+        EXPECT_EQ(normalized, UnitBufferOf(test.fComposed));
     }
 }
+
+}  // namespace GUnicodeEncodingTestLocal
+}  // namespace
