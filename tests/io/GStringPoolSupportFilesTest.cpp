@@ -13,7 +13,7 @@
 #include "tests/io/GStringFileTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
-#include "tests/support/StringTableText.h"
+#include "tests/support/TableText.h"
 
 namespace {
 namespace GStringPoolSupportFilesTestLocal {

@@ -20,7 +20,7 @@
 #include "io/win32/PWinPlatformEncodingFactory.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
-#include "tests/support/StringTableText.h"
+#include "tests/support/TableText.h"
 #include "tests/support/LineEndScope.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // The entries of a framework table as a standard list, for tests that compare
-// what a call filled in: strings as their UTF-16 units or printable ASCII,
+// what a call filled in: strings as their UTF-16 units, ASCII or printable ASCII,
 // buffers as their bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ inline std::vector<std::string> PrintableListOf(const GTable<GString>& inTable)
     std::vector<std::string> texts;
     for (int32_t i = 0; i < inTable.GetCount(); ++i)
         texts.push_back(GStringTestSupport::Printable(GStringTestSupport::Text(inTable[i])));
+    return texts;
+}
+
+// Each string in ASCII, every other character as '?' (AsciiOf).
+inline std::vector<std::string> AsciiListOf(const GTable<GString>& inTable)
+{
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < inTable.GetCount(); ++i)
+        texts.push_back(AsciiOf(inTable[i]));
     return texts;
 }
 
