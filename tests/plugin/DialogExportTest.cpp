@@ -26,6 +26,7 @@
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/PdfPixels.h"
 #include "tests/support/TestPictures.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST_F(DialogExport, HoldingAltRemovesTheChosenRelvoxAndLettingGoRestoresOK)
     GTable<GString> listed;
     ListRelvoxes(listed);
     ASSERT_EQ(1, listed.GetCount());
-    EXPECT_EQ("Proof Relvox", RelvoxTestSupport::Utf8(listed[0]));
+    EXPECT_EQ("Proof Relvox", GTestSupport::Utf8Of(listed[0]));
 
     ASSERT_TRUE(StandInEnded());
     EXPECT_NE(std::string::npos, Log().find("PrinterName: Proof Relvox")) << Log();

@@ -10,9 +10,12 @@
 #include "plugin/host/GIDDQPIDs.h"
 #include "tests/plugin/ExportTestSupport.h"
 
-namespace {
+namespace ExportSettingsTests {
 
 using namespace ExportTestSupport;
+
+namespace {
+
 typedef std::vector<std::string> Ops;
 
 class ExportSettings : public ExportTest {
@@ -140,3 +143,5 @@ TEST_F(ExportSettings, ThePagesOfARangeAreThePagesExported)
         EXPECT_EQ(test.Pages, Export([](GPluginSettings&) {}, test.Range).Pages);
     }
 }
+
+}  // namespace ExportSettingsTests

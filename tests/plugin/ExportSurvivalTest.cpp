@@ -31,10 +31,9 @@
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestPictures.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
-
-using RelvoxTestSupport::Utf8;
 
 const char* const cGood = "Demo Relvox";
 const char* const cTitle = "Export to Relvox error";
@@ -42,12 +41,12 @@ const char* const cTitle = "Export to Relvox error";
 // The Linux path of a framework path.
 std::string HostOf(const GPathName& inPath)
 {
-    return GTestSupport::LinuxOf(Utf8(inPath.GetCrossPlatformString()));
+    return GTestSupport::LinuxOf(GTestSupport::Utf8Of(inPath.GetCrossPlatformString()));
 }
 
 std::string NativeOf(const GPathName& inPath)
 {
-    return Utf8(inPath.GetNativePathString());
+    return GTestSupport::Utf8Of(inPath.GetNativePathString());
 }
 
 std::set<std::string> NamesIn(const std::string& inFolder)

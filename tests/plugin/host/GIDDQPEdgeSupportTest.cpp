@@ -19,16 +19,11 @@ namespace {
 
 std::vector<std::string> sShown;
 
-std::string Utf8(const GString& inText)
-{
-    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
-}
-
 class RecordingUserMessage : public GUserMessage {
 public:
     void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
     {
-        sShown.push_back(Utf8(inTitle) + " | " + Utf8(inMessage));
+        sShown.push_back(GTestSupport::Utf8Of(inTitle) + " | " + GTestSupport::Utf8Of(inMessage));
     }
 };
 

@@ -60,11 +60,6 @@ std::string QueueName(int32_t inSession, int32_t inProcessID, int32_t inQueueNum
     return Path(inSession) + "OrvShDP" + std::to_string(inProcessID) + "MQ" + std::to_string(inQueueNumber);
 }
 
-GBuffer Bytes(const std::string& inText)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inText.data()), static_cast<int32_t>(inText.size()));
-}
-
 GBuffer Filled(int32_t inLength, unsigned char inByte)
 {
     GBuffer data;

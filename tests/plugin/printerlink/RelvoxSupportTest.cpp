@@ -26,18 +26,15 @@
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/TestRoot.h"
 
-namespace {
+namespace RelvoxSupportTests {
 
 using namespace PrinterLinkTestSupport;
 
-std::string Utf8(const GString& inText)
-{
-    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
-}
+namespace {
 
 std::string HostOf(const GPathName& inPath)
 {
-    return GTestSupport::LinuxOf(Utf8(inPath.GetCrossPlatformString()));
+    return GTestSupport::LinuxOf(GTestSupport::Utf8Of(inPath.GetCrossPlatformString()));
 }
 
 GPathName FrameworkPathOf(const std::string& inHostPath)
@@ -104,7 +101,7 @@ protected:
             names << QString::fromStdString(file.first);
         }
         const std::string package = fFolder + "/package.zip";
-        const QString password = QString::fromStdString(Utf8(GetRelvoxPackagePassword()));
+        const QString password = QString::fromStdString(GTestSupport::Utf8Of(GetRelvoxPackagePassword()));
         EXPECT_EQ(0, ZipTestSupport::Run(QStringLiteral("zip"),
                                          QStringList{QStringLiteral("-q"), QStringLiteral("-P"), password,
                                                      QString::fromStdString(package)} + names,
@@ -268,7 +265,7 @@ TEST_F(RelvoxSupportTest, PackagesAreReadWithinTheirBoundsAndBackslashesSeparate
         try {
             ExtractRelvoxPackage(package, jobOptions, settings);
         } catch (const GException& error) {
-            refusal = Utf8(error.GetFullDescription());
+            refusal = GTestSupport::Utf8Of(error.GetFullDescription());
         }
         ASSERT_EQ(1u, sRecorded.size());
         if (test.fRefusal) {
@@ -297,7 +294,7 @@ class RelvoxFolderNameTest : public LinkSuite, public testing::WithParamInterfac
 
 TEST_P(RelvoxFolderNameTest, OneSafeComponent)
 {
-    EXPECT_EQ(GetParam().fFolder, Utf8(GetSafeFileName(GString(GetParam().fRelvox))));
+    EXPECT_EQ(GetParam().fFolder, GTestSupport::Utf8Of(GetSafeFileName(GString(GetParam().fRelvox))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RelvoxFolderNameTest,
@@ -332,3 +329,5 @@ TEST_F(RelvoxSupportTest, OutputFoldersAndThePasswordSetting)
 }
 
 }  // namespace
+
+}  // namespace RelvoxSupportTests

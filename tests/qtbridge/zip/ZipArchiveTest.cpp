@@ -7,12 +7,14 @@
 #include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
-namespace {
+namespace ZipArchiveTests {
 
 using Orlavex::ZipArchive;
 using ZipTestSupport::ReadBytes;
 using ZipTestSupport::RunPython;
 using ZipTestSupport::WriteBytes;
+
+namespace {
 
 QByteArray Repeat(const QByteArray& inBytes, int inTimes)
 {
@@ -320,3 +322,5 @@ TEST_F(ZipArchiveTest, EntriesPastTheBoundAreRefusedBeforeTheyAreHeld)
     archive.Next();
     EXPECT_EQ(archive.ExtractCurrentToMemory(QString()), QByteArray());
 }
+
+}  // namespace ZipArchiveTests

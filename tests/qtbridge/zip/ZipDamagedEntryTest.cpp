@@ -11,11 +11,13 @@
 #include "qtbridge/zip/ZipHelper.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
-namespace {
+namespace ZipDamagedEntryTests {
 
 using Orlavex::ZipArchive;
 using ZipTestSupport::ReadBytes;
 using ZipTestSupport::WriteBytes;
+
+namespace {
 
 const QByteArray cStatedContent = "hello world";
 
@@ -186,3 +188,5 @@ TEST_F(ZipDamagedEntryTest, AnEntryWhoseRecordCannotBeReadIsAReadError)
 }
 
 }  // namespace
+
+}  // namespace ZipDamagedEntryTests
