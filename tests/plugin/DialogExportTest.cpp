@@ -107,8 +107,6 @@ protected:
     SimExportDialogSeen fSeen;
 };
 
-}  // namespace
-
 TEST_F(DialogExport, TheChosenRelvoxGetsThePagesTypedAndNoPackage)
 {
     ASSERT_TRUE(StartStandIn("pages", 1));
@@ -307,3 +305,5 @@ TEST_F(DialogExport, ThePackagesPageAdjustmentsReachTheExportThroughTheDialog)
               fHost.GetExports()[0].PreferenceOps);
     ASSERT_TRUE(StandInEnded());
 }
+
+}  // namespace

@@ -38,8 +38,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAndThenAsPackage)
 {
     const int peer = StartPeer("document", 2);
@@ -231,5 +229,7 @@ TEST_F(ExportEndToEnd, APeerOfAnotherLinkVersionIsReportedAndTheNextExportTriesA
     EXPECT_EQ(0, GTestSupport::WaitChild(current));
     EXPECT_TRUE(JobsInOrder(ReadHost(fLog), {"Brochure.pdf"})) << ReadHost(fLog);
 }
+
+}  // namespace
 
 }  // namespace ExportEndToEndTests

@@ -53,8 +53,6 @@ void Bleed(GPluginSettings& ioSettings, long inChoice)
     ioSettings.SetBleedOutsideValue(4);
 }
 
-}  // namespace
-
 TEST_F(ExportSettings, EachAdjustmentReachesItsOperationWithItsValueInTheHostsOrder)
 {
     const struct {
@@ -143,5 +141,7 @@ TEST_F(ExportSettings, ThePagesOfARangeAreThePagesExported)
         EXPECT_EQ(test.Pages, Export([](GPluginSettings&) {}, test.Range).Pages);
     }
 }
+
+}  // namespace
 
 }  // namespace ExportSettingsTests

@@ -39,11 +39,6 @@ const char* const cGood = "Demo Relvox";
 const char* const cTitle = "Export to Relvox error";
 
 // The Linux path of a framework path.
-std::string HostOf(const GPathName& inPath)
-{
-    return GTestSupport::LinuxOf(GTestSupport::Utf8Of(inPath.GetCrossPlatformString()));
-}
-
 std::string NativeOf(const GPathName& inPath)
 {
     return GTestSupport::Utf8Of(inPath.GetNativePathString());
@@ -77,10 +72,10 @@ protected:
         PluginTest::SetUp();
         RelvoxTestSupport::ClearRegistry();
         ASSERT_NE(nullptr, fHost.GetActionComponent());
-        fTemporary = HostOf(GFileSystem::GetSpecialPath(-2));
+        fTemporary = RelvoxTestSupport::HostOf(GFileSystem::GetSpecialPath(-2));
         GPathName base;
         GetOutputBaseFolder(base);
-        fOutputBase = HostOf(base);
+        fOutputBase = RelvoxTestSupport::HostOf(base);
         GetRelvoxOutputFolder(GString(cGood), fOutputFolder);
         fLog = StandInSupport::HostFile("survival.log");
         ASSERT_TRUE(StartPeer(true));
@@ -185,8 +180,6 @@ protected:
     GPathName fOutputFolder;
     std::set<std::string> fTemporaryNames;
 };
-
-}  // namespace
 
 TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
 {
@@ -314,3 +307,5 @@ TEST_F(ExportSurvival, ADialogOpeningOnARefusedPackageStillSendsAnother)
     EXPECT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobsTaken() == 1; }));
     ExpectNothingOutside();
 }
+
+}  // namespace

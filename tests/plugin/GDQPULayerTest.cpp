@@ -35,8 +35,6 @@ void ClickButton(QWidget* inBox, QMessageBox::StandardButton inButton)
     QTest::mouseClick(box->button(inButton), Qt::LeftButton);
 }
 
-}  // namespace
-
 TEST_F(PluginUILayerTest, StartsOnceStopsOnceAndLeavesTheDefaultService)
 {
     GDQPULayer::Initialize();
@@ -73,3 +71,5 @@ TEST_F(PluginUILayerTest, AWarningAnswersZeroForOKAndOneOtherwise)
     EXPECT_EQ(1, messages.ShowWarningMessage(GString("Title"), GString("Text")));
     GDQPULayer::Finalize();
 }
+
+}  // namespace

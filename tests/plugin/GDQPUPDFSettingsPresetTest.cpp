@@ -44,8 +44,6 @@ bool Exists(const GPathName& inPath)
     return GFileSystem::FileExists(inPath);
 }
 
-}  // namespace
-
 TEST_F(PresetTest, TwoCopiesAreUniqueReadOnlyAndGoWithTheirObjects)
 {
     GPathName first;
@@ -58,7 +56,8 @@ TEST_F(PresetTest, TwoCopiesAreUniqueReadOnlyAndGoWithTheirObjects)
         EXPECT_TRUE(first.GetBranch() == GDQPUPDFSettingsPreset::GetPresetsFolder());
         EXPECT_TRUE(first != two.GetPath());
         EXPECT_EQ("Orlavex_Relvox_PDF", GTestSupport::Utf8Of(first.GetLeafWithoutExtension()).substr(0, 18));
-        EXPECT_EQ("<< /JobOptions 1 >>", GTestSupport::ReadContent(GTestSupport::Utf8Of(first.GetCrossPlatformString())));
+        EXPECT_EQ("<< /JobOptions 1 >>",
+                  GTestSupport::ReadContent(GTestSupport::Utf8Of(first.GetCrossPlatformString())));
 
         GString name;
         one.GetDisplayName(name);
@@ -121,5 +120,7 @@ TEST_F(PresetTest, AnInstalledCopyOfAGoneRelvoxIsNotReused)
     EXPECT_TRUE(fresh != gone);
     delete fresh;
 }
+
+}  // namespace
 
 }  // namespace GDQPUPDFSettingsPresetTests

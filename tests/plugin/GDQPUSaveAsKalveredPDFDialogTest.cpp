@@ -120,8 +120,6 @@ protected:
     std::unique_ptr<RecordingAction> fAction;
 };
 
-}  // namespace
-
 TEST_F(DialogTest, OKSendsTheTypedRangeAndThePanelsChoices)
 {
     AddUsual();
@@ -266,5 +264,7 @@ TEST_F(DialogTest, AltTurnsOKIntoRemove)
     EXPECT_EQ("Zeta", GTestSupport::Utf8Of(names[0]));
     EXPECT_TRUE(sErrors.empty());
 }
+
+}  // namespace
 
 }  // namespace GDQPUSaveAsKalveredPDFDialogTests

@@ -52,8 +52,6 @@ protected:
     std::unique_ptr<GDUXPDFSettingsAdjWdt> fPanel;
 };
 
-}  // namespace
-
 TEST_F(PanelTest, BleedChoicesDriveTheEnabling)
 {
     // Built: bleed off, so the document bleed and the amount are disabled.
@@ -199,3 +197,5 @@ TEST_F(PanelTest, APictureOfThePanel)
     fPanel->ReadSettings(fSettings);
     UiTest::SavePicture(fPanel.get(), "plugin-page-adjustment-panel");
 }
+
+}  // namespace

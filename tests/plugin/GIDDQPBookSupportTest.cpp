@@ -187,7 +187,8 @@ TEST_F(BookSupport, TheFontCheckListsEachDocumentsMissingFontsAndClosesEveryDocu
     GString detail;
     EXPECT_EQ(3, CheckBookDocumentFonts(fHost.FindBook("Catalogue.indb"), error, detail));
     EXPECT_EQ(0, error);
-    EXPECT_EQ("\nCover.indd : \n    1. Minion Pro\n\nChapter 2.indd : \n    1. A\n    2. B\n", GTestSupport::Utf8Of(detail));
+    EXPECT_EQ("\nCover.indd : \n    1. Minion Pro\n\nChapter 2.indd : \n    1. A\n    2. B\n",
+              GTestSupport::Utf8Of(detail));
     EXPECT_EQ(3u, fHost.GetLog().CallsOf("OpenDocument").size());
     EXPECT_EQ(3u, fHost.GetLog().CallsOf("Close").size());
     // The first document (id 100) closed with the host's arguments.
@@ -238,7 +239,8 @@ TEST_F(BookSupport, APackageReportThatFailsKeepsThePackagePath)
         ExposedDocumentAction action;
         fHost.SetPackageReportResult(2);
         EXPECT_FALSE(action.Package(folder));
-        EXPECT_EQ("Plug-in Error: Unable to execute Create Package Report command", GTestSupport::Utf8Of(action.GetErrorText()));
+        EXPECT_EQ("Plug-in Error: Unable to execute Create Package Report command",
+                  GTestSupport::Utf8Of(action.GetErrorText()));
         EXPECT_TRUE(action.GetPackagePath() == folder / GPathName("Flyer Folder"));
     }
     {
@@ -246,7 +248,8 @@ TEST_F(BookSupport, APackageReportThatFailsKeepsThePackagePath)
         fHost.SetPackageReportResult(1);
         fHost.SetClassMissing(kPackageReportBoss, true);
         EXPECT_FALSE(action.Package(folder));
-        EXPECT_EQ("Plug-in Error: Create Package Report command not found", GTestSupport::Utf8Of(action.GetErrorText()));
+        EXPECT_EQ("Plug-in Error: Create Package Report command not found",
+                  GTestSupport::Utf8Of(action.GetErrorText()));
         EXPECT_FALSE(action.GetPackagePath().IsEmpty());
     }
 }

@@ -16,8 +16,6 @@ protected:
     GBasicFrameworkCoreLayer fCore;
 };
 
-}  // namespace
-
 TEST_F(GPPJobInfoTest, WritesSixQuotedLinesWithANativePathAndReadsThemBackInAnyOrder)
 {
     GPathName path;
@@ -67,5 +65,8 @@ TEST_F(GPPJobInfoTest, APackageURLIsSentUnchangedAndNotAsAPath)
     job.fJobURL = MakePackageJobText(folder, 666);
     GString text;
     job.WriteText(text);
-    EXPECT_NE(std::string::npos, GTestSupport::Utf8Of(text).find("\"JobPath\" \"" + GTestSupport::Utf8Of(job.fJobURL) + "\"\r\n"));
+    EXPECT_NE(std::string::npos,
+              GTestSupport::Utf8Of(text).find("\"JobPath\" \"" + GTestSupport::Utf8Of(job.fJobURL) + "\"\r\n"));
 }
+
+}  // namespace

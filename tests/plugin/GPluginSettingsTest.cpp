@@ -27,8 +27,6 @@ protected:
     GPluginSettings fSettings{&fModule};
 };
 
-}  // namespace
-
 TEST_F(PluginSettings, AnEmptyModuleReadsAsTheDefaults)
 {
     EXPECT_EQ(0, fSettings.GetBleedChoice());
@@ -127,3 +125,5 @@ TEST_F(PluginSettings, ComparisonIgnoresSlugOffsetAndUnusedBleedValues)
     fSettings.SetMarkWeight(2);
     EXPECT_FALSE(fSettings == other);
 }
+
+}  // namespace

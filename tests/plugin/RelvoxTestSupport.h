@@ -22,6 +22,12 @@
 
 namespace RelvoxTestSupport {
 
+// The Linux path the layer maps a framework path to.
+inline std::string HostOf(const GPathName& inPath)
+{
+    return GTestSupport::LinuxOf(GTestSupport::Utf8Of(inPath.GetCrossPlatformString()));
+}
+
 // Empties the registry (its file removed).
 inline void ClearRegistry()
 {

@@ -42,8 +42,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(EdgeSupport, EveryExceptionStopsAtTheEdgeAndIsToldWithItsText)
 {
     const struct {
@@ -109,3 +107,5 @@ TEST_F(EdgeSupport, WithoutThePluginsMessageServiceTheHostsAlertTells)
     GIDDQPEdgeSupport::SetOwnMessagesInstalled(true);
     EXPECT_FALSE(GIDDQPEdgeSupport::Guard([] { throw std::runtime_error("first"); }));
 }
+
+}  // namespace

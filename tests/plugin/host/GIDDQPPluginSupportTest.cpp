@@ -48,8 +48,6 @@ std::string Ascii(const GString& inText)
     return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
 }
 
-}  // namespace
-
 TEST(PluginLanguages, ComeInTheirFixedOrder)
 {
     GTable<GBuffer> languages;
@@ -157,3 +155,5 @@ TEST(BooleanPtr, UsesTheCallersBoolOrItsOwn)
     ASSERT_NE(nullptr, own.Get());
     EXPECT_TRUE(*own.Get());
 }
+
+}  // namespace

@@ -32,11 +32,6 @@ using namespace PrinterLinkTestSupport;
 
 namespace {
 
-std::string HostOf(const GPathName& inPath)
-{
-    return GTestSupport::LinuxOf(GTestSupport::Utf8Of(inPath.GetCrossPlatformString()));
-}
-
 GPathName FrameworkPathOf(const std::string& inHostPath)
 {
     return GPathName(("Z:" + inHostPath).c_str());
@@ -46,12 +41,6 @@ void WriteHost(const std::string& inPath, const std::string& inBytes)
 {
     std::filesystem::create_directories(std::filesystem::path(inPath).parent_path());
     std::ofstream(inPath, std::ios::binary) << inBytes;
-}
-
-std::string ReadHost(const std::string& inPath)
-{
-    std::ifstream in(inPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // UTF-16LE with its byte-order mark.
@@ -181,7 +170,7 @@ TEST_F(RelvoxSupportTest, APackageGivesItsJobOptionsAndProjectPreferences)
     EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("UserSettings")) == GString("true"));
     ASSERT_EQ(1u, sRecorded.size());
     EXPECT_TRUE(jobOptions == sRecorded[0] / GPathName("PrinterFiles/a/b/x.joboptions"));
-    EXPECT_EQ("<< /JobOptions true >>", ReadHost(HostOf(jobOptions)));
+    EXPECT_EQ("<< /JobOptions true >>", GTestSupport::ContentOf(jobOptions));
     EXPECT_TRUE(sRecorded[0].GetBranch() == GFileSystem::GetSpecialPath(-2));
 
     GPathName settingsFile;
@@ -224,7 +213,7 @@ TEST_F(RelvoxSupportTest, EntriesLeavingTheExtractionFolderAreRefused)
     ASSERT_TRUE(ExtractPDFSettingsFile(FrameworkPathOf(package), path));
     ASSERT_EQ(1u, sRecorded.size());
     EXPECT_TRUE(path == sRecorded[0] / GPathName("PrinterFiles/ok.joboptions"));
-    const std::string temporary = HostOf(GFileSystem::GetSpecialPath(-2));
+    const std::string temporary = RelvoxTestSupport::HostOf(GFileSystem::GetSpecialPath(-2));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(temporary).parent_path()))
         EXPECT_EQ(std::string::npos, entry.path().filename().string().find("evil")) << entry.path();
     EXPECT_FALSE(std::filesystem::exists("/tmp/PrinterFiles/evil2.joboptions"));
@@ -272,14 +261,14 @@ TEST_F(RelvoxSupportTest, PackagesAreReadWithinTheirBoundsAndBackslashesSeparate
             EXPECT_NE(std::string::npos, refusal.find("The Relvox package ")) << refusal;
             EXPECT_NE(std::string::npos, refusal.find(std::string(test.fName) + ".zip is refused: ")) << refusal;
             EXPECT_NE(std::string::npos, refusal.find(test.fRefusal)) << refusal;
-            EXPECT_TRUE(std::filesystem::is_empty(HostOf(sRecorded[0])));
+            EXPECT_TRUE(std::filesystem::is_empty(RelvoxTestSupport::HostOf(sRecorded[0])));
         } else {
             EXPECT_EQ("", refusal);
             EXPECT_TRUE(jobOptions == sRecorded[0] / GPathName(test.fJobOptions));
-            EXPECT_EQ(std::string(10, '\0'), ReadHost(HostOf(jobOptions)));
+            EXPECT_EQ(std::string(10, '\0'), GTestSupport::ContentOf(jobOptions));
         }
     }
-    const std::string temporary = HostOf(GFileSystem::GetSpecialPath(-2));
+    const std::string temporary = RelvoxTestSupport::HostOf(GFileSystem::GetSpecialPath(-2));
     for (const auto& file : std::filesystem::recursive_directory_iterator(std::filesystem::path(temporary).parent_path()))
         EXPECT_EQ(std::string::npos, file.path().filename().string().find("evil")) << file.path();
 }
