@@ -14,6 +14,7 @@
 #include "plugin/GPluginSettings.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIUnitSpinBox.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
     {
         GBuffer bytes;
         fModule.Get(GBuffer("PluginSettings"), GBuffer(inKey)).GetBuffer(bytes, GASCIIEncoding::GetInstance());
-        return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
+        return GTestSupport::StringOf(bytes);
     }
 
     GPrefMemoryModule fModule;

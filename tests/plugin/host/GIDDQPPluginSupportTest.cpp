@@ -11,6 +11,7 @@
 #include "plugin/host/GIDDQPPluginSupport.h"
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::string Ascii(const GString& inText)
 {
     GBuffer bytes;
     inText.GetBuffer(bytes, GASCIIEncoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
+    return GTestSupport::StringOf(bytes);
 }
 
 TEST(PluginLanguages, ComeInTheirFixedOrder)
