@@ -16,10 +16,12 @@
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
-namespace {
+namespace BookExportEndToEndTests {
 
 using namespace ExportTestSupport;
 using StandInSupport::ReadHost;
+
+namespace {
 
 class BookExportEndToEnd : public ExportTest {
 protected:
@@ -182,3 +184,5 @@ TEST_F(BookExportEndToEnd, EachHostFailureEndsTheBookExportWithItsMessageAndNoJo
 }
 
 }  // namespace
+
+}  // namespace BookExportEndToEndTests

@@ -26,6 +26,7 @@
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/PdfPixels.h"
 #include "tests/support/TestPictures.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 
@@ -105,8 +106,6 @@ protected:
     SimUser fUser;
     SimExportDialogSeen fSeen;
 };
-
-}  // namespace
 
 TEST_F(DialogExport, TheChosenRelvoxGetsThePagesTypedAndNoPackage)
 {
@@ -194,7 +193,7 @@ TEST_F(DialogExport, HoldingAltRemovesTheChosenRelvoxAndLettingGoRestoresOK)
     GTable<GString> listed;
     ListRelvoxes(listed);
     ASSERT_EQ(1, listed.GetCount());
-    EXPECT_EQ("Proof Relvox", RelvoxTestSupport::Utf8(listed[0]));
+    EXPECT_EQ("Proof Relvox", GTestSupport::Utf8Of(listed[0]));
 
     ASSERT_TRUE(StandInEnded());
     EXPECT_NE(std::string::npos, Log().find("PrinterName: Proof Relvox")) << Log();
@@ -306,3 +305,5 @@ TEST_F(DialogExport, ThePackagesPageAdjustmentsReachTheExportThroughTheDialog)
               fHost.GetExports()[0].PreferenceOps);
     ASSERT_TRUE(StandInEnded());
 }
+
+}  // namespace

@@ -17,10 +17,12 @@
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
-namespace {
+namespace ExportEndToEndTests {
 
 using namespace ExportTestSupport;
 using StandInSupport::ReadHost;
+
+namespace {
 
 class ExportEndToEnd : public ExportTest {
 protected:
@@ -35,8 +37,6 @@ protected:
                                                  "front \"Brochure.indd\"\n"));
     }
 };
-
-}  // namespace
 
 TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAndThenAsPackage)
 {
@@ -229,3 +229,7 @@ TEST_F(ExportEndToEnd, APeerOfAnotherLinkVersionIsReportedAndTheNextExportTriesA
     EXPECT_EQ(0, GTestSupport::WaitChild(current));
     EXPECT_TRUE(JobsInOrder(ReadHost(fLog), {"Brochure.pdf"})) << ReadHost(fLog);
 }
+
+}  // namespace
+
+}  // namespace ExportEndToEndTests

@@ -10,9 +10,12 @@
 #include "plugin/host/GIDDQPIDs.h"
 #include "tests/plugin/ExportTestSupport.h"
 
-namespace {
+namespace ExportSettingsTests {
 
 using namespace ExportTestSupport;
+
+namespace {
+
 typedef std::vector<std::string> Ops;
 
 class ExportSettings : public ExportTest {
@@ -49,8 +52,6 @@ void Bleed(GPluginSettings& ioSettings, long inChoice)
     ioSettings.SetBleedInsideValue(3);
     ioSettings.SetBleedOutsideValue(4);
 }
-
-}  // namespace
 
 TEST_F(ExportSettings, EachAdjustmentReachesItsOperationWithItsValueInTheHostsOrder)
 {
@@ -140,3 +141,7 @@ TEST_F(ExportSettings, ThePagesOfARangeAreThePagesExported)
         EXPECT_EQ(test.Pages, Export([](GPluginSettings&) {}, test.Range).Pages);
     }
 }
+
+}  // namespace
+
+}  // namespace ExportSettingsTests

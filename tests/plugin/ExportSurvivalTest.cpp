@@ -31,23 +31,17 @@
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestPictures.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
-
-using RelvoxTestSupport::Utf8;
 
 const char* const cGood = "Demo Relvox";
 const char* const cTitle = "Export to Relvox error";
 
 // The Linux path of a framework path.
-std::string HostOf(const GPathName& inPath)
-{
-    return GTestSupport::LinuxOf(Utf8(inPath.GetCrossPlatformString()));
-}
-
 std::string NativeOf(const GPathName& inPath)
 {
-    return Utf8(inPath.GetNativePathString());
+    return GTestSupport::Utf8Of(inPath.GetNativePathString());
 }
 
 std::set<std::string> NamesIn(const std::string& inFolder)
@@ -78,10 +72,10 @@ protected:
         PluginTest::SetUp();
         RelvoxTestSupport::ClearRegistry();
         ASSERT_NE(nullptr, fHost.GetActionComponent());
-        fTemporary = HostOf(GFileSystem::GetSpecialPath(-2));
+        fTemporary = RelvoxTestSupport::HostOf(GFileSystem::GetSpecialPath(-2));
         GPathName base;
         GetOutputBaseFolder(base);
-        fOutputBase = HostOf(base);
+        fOutputBase = RelvoxTestSupport::HostOf(base);
         GetRelvoxOutputFolder(GString(cGood), fOutputFolder);
         fLog = StandInSupport::HostFile("survival.log");
         ASSERT_TRUE(StartPeer(true));
@@ -186,8 +180,6 @@ protected:
     GPathName fOutputFolder;
     std::set<std::string> fTemporaryNames;
 };
-
-}  // namespace
 
 TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
 {
@@ -315,3 +307,5 @@ TEST_F(ExportSurvival, ADialogOpeningOnARefusedPackageStillSendsAnother)
     EXPECT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobsTaken() == 1; }));
     ExpectNothingOutside();
 }
+
+}  // namespace

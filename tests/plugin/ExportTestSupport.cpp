@@ -23,16 +23,11 @@ namespace {
 
 std::vector<ShownError> sShownErrors;
 
-std::string Utf8(const GString& inText)
-{
-    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
-}
-
 class RecordingUserMessage : public GUserMessage {
 public:
     void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
     {
-        sShownErrors.push_back(ShownError{Utf8(inTitle), Utf8(inMessage)});
+        sShownErrors.push_back(ShownError{GTestSupport::Utf8Of(inTitle), GTestSupport::Utf8Of(inMessage)});
     }
 };
 

@@ -38,8 +38,6 @@ protected:
     GPathName fFolder;
 };
 
-}  // namespace
-
 TEST_F(SmartFiles, APathIsRecordedUntilItsObjectEnds)
 {
     const GPathName file = MakeFile("a.tmp");
@@ -134,3 +132,5 @@ TEST_F(SmartFiles, TheExportModuleCleansUpWhenItStartsAndEnds)
     GDKTLayer::Finalize();  // an extra end changes nothing
     EXPECT_EQ(0, GDKTLayer::GetInitializeCount());
 }
+
+}  // namespace

@@ -10,10 +10,9 @@
 #include "qtbridge/GQStringSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
-
-using RelvoxTestSupport::Utf8;
 
 class PluginUILayerTest : public UiTest::LayerTest {
 protected:
@@ -36,19 +35,17 @@ void ClickButton(QWidget* inBox, QMessageBox::StandardButton inButton)
     QTest::mouseClick(box->button(inButton), Qt::LeftButton);
 }
 
-}  // namespace
-
 TEST_F(PluginUILayerTest, StartsOnceStopsOnceAndLeavesTheDefaultService)
 {
     GDQPULayer::Initialize();
     GDQPULayer::Initialize();
     EXPECT_EQ(1, GDQPLayer::GetStartCount());
     EXPECT_NE(nullptr, dynamic_cast<const GDQPUUserMessage*>(&GUserMessage::GetInstance()));
-    EXPECT_EQ("Export as Kalvered PDF error", Utf8(GStringPool::GetString(30060002)));
-    EXPECT_EQ("No current book.", Utf8(GStringPool::GetString(30060023)));
-    EXPECT_EQ("Can't acquire plug-in", Utf8(GStringPool::GetString(30060000)));
+    EXPECT_EQ("Export as Kalvered PDF error", GTestSupport::Utf8Of(GStringPool::GetString(30060002)));
+    EXPECT_EQ("No current book.", GTestSupport::Utf8Of(GStringPool::GetString(30060023)));
+    EXPECT_EQ("Can't acquire plug-in", GTestSupport::Utf8Of(GStringPool::GetString(30060000)));
     // The second language comes from the string folder on demand.
-    EXPECT_EQ("Fehler beim Export", Utf8(GStringPool::GetString(GString("deDE"), 30060002)));
+    EXPECT_EQ("Fehler beim Export", GTestSupport::Utf8Of(GStringPool::GetString(GString("deDE"), 30060002)));
 
     GDQPULayer::Finalize();
     EXPECT_EQ(1, GDQPULayer::GetStartCount());
@@ -74,3 +71,5 @@ TEST_F(PluginUILayerTest, AWarningAnswersZeroForOKAndOneOtherwise)
     EXPECT_EQ(1, messages.ShowWarningMessage(GString("Title"), GString("Text")));
     GDQPULayer::Finalize();
 }
+
+}  // namespace

@@ -7,10 +7,13 @@
 #include "io/GPreferences.h"
 #include "plugin/GDQPUPDFSettingsPreset.h"
 #include "tests/plugin/RelvoxTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
-namespace {
+namespace GDQPUPDFSettingsPresetTests {
 
 using namespace RelvoxTestSupport;
+
+namespace {
 
 class PresetTest : public testing::Test {
 protected:
@@ -41,25 +44,24 @@ bool Exists(const GPathName& inPath)
     return GFileSystem::FileExists(inPath);
 }
 
-}  // namespace
-
 TEST_F(PresetTest, TwoCopiesAreUniqueReadOnlyAndGoWithTheirObjects)
 {
     GPathName first;
     {
         GDQPUPDFSettingsPreset one(fSource);
         GDQPUPDFSettingsPreset two(fSource);
-        EXPECT_TRUE(one.GetError().IsEmpty()) << Utf8(one.GetError());
+        EXPECT_TRUE(one.GetError().IsEmpty()) << GTestSupport::Utf8Of(one.GetError());
         EXPECT_EQ(1, one.GetState());
         first = one.GetPath();
         EXPECT_TRUE(first.GetBranch() == GDQPUPDFSettingsPreset::GetPresetsFolder());
         EXPECT_TRUE(first != two.GetPath());
-        EXPECT_EQ("Orlavex_Relvox_PDF", Utf8(first.GetLeafWithoutExtension()).substr(0, 18));
-        EXPECT_EQ("<< /JobOptions 1 >>", GTestSupport::ReadContent(Utf8(first.GetCrossPlatformString())));
+        EXPECT_EQ("Orlavex_Relvox_PDF", GTestSupport::Utf8Of(first.GetLeafWithoutExtension()).substr(0, 18));
+        EXPECT_EQ("<< /JobOptions 1 >>",
+                  GTestSupport::ReadContent(GTestSupport::Utf8Of(first.GetCrossPlatformString())));
 
         GString name;
         one.GetDisplayName(name);
-        EXPECT_EQ("[" + Utf8(first.GetLeafWithoutExtension()) + "]", Utf8(name));
+        EXPECT_EQ("[" + GTestSupport::Utf8Of(first.GetLeafWithoutExtension()) + "]", GTestSupport::Utf8Of(name));
     }
     EXPECT_FALSE(Exists(first));
 }
@@ -118,3 +120,7 @@ TEST_F(PresetTest, AnInstalledCopyOfAGoneRelvoxIsNotReused)
     EXPECT_TRUE(fresh != gone);
     delete fresh;
 }
+
+}  // namespace
+
+}  // namespace GDQPUPDFSettingsPresetTests

@@ -22,10 +22,13 @@
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUICollapsibleFrame.h"
+#include "tests/support/GStringTestSupport.h"
 
-namespace {
+namespace GDQPUSaveAsKalveredPDFDialogTests {
 
 using namespace RelvoxTestSupport;
+
+namespace {
 
 // Error boxes recorded instead of shown: "title|text".
 std::vector<std::string> sErrors;
@@ -33,7 +36,7 @@ class RecordingMessage : public GUserMessage {
 public:
     void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
     {
-        sErrors.push_back(Utf8(inTitle) + "|" + Utf8(inMessage));
+        sErrors.push_back(GTestSupport::Utf8Of(inTitle) + "|" + GTestSupport::Utf8Of(inMessage));
     }
 };
 
@@ -117,8 +120,6 @@ protected:
     std::unique_ptr<RecordingAction> fAction;
 };
 
-}  // namespace
-
 TEST_F(DialogTest, OKSendsTheTypedRangeAndThePanelsChoices)
 {
     AddUsual();
@@ -148,9 +149,9 @@ TEST_F(DialogTest, OKSendsTheTypedRangeAndThePanelsChoices)
     EXPECT_EQ(QDialog::Accepted, result);
     ASSERT_NE(nullptr, fAction->fSent.Get());
     const GDKTSaveAsProperties& sent = *fAction->fSent;
-    EXPECT_EQ("Alpha", Utf8(sent.GetRelvoxName()));
+    EXPECT_EQ("Alpha", GTestSupport::Utf8Of(sent.GetRelvoxName()));
     EXPECT_TRUE(sent.IsPageRangeSet());
-    EXPECT_EQ("1-5,8,11-13", Utf8(sent.GetPageRange()));
+    EXPECT_EQ("1-5,8,11-13", GTestSupport::Utf8Of(sent.GetPageRange()));
     EXPECT_TRUE(sent.GetSettings().GetPrintSpreads());
     EXPECT_FALSE(sent.GetSettings().GetIncludeFilePackage());
     // The export's failure was shown by the tool.
@@ -158,7 +159,7 @@ TEST_F(DialogTest, OKSendsTheTypedRangeAndThePanelsChoices)
     EXPECT_NE(std::string::npos, sErrors[0].find("stopped by the test"));
     GString last;
     GetLastSelectedPDFSetting(last);
-    EXPECT_EQ("Alpha", Utf8(last));
+    EXPECT_EQ("Alpha", GTestSupport::Utf8Of(last));
 }
 
 TEST_F(DialogTest, TheLastSelectionAndThePackageChoiceAreRemembered)
@@ -183,7 +184,7 @@ TEST_F(DialogTest, TheLastSelectionAndThePackageChoiceAreRemembered)
         Click(OK(inDialog));
     });
     ASSERT_NE(nullptr, fAction->fSent.Get());
-    EXPECT_EQ("Zeta", Utf8(fAction->fSent->GetRelvoxName()));
+    EXPECT_EQ("Zeta", GTestSupport::Utf8Of(fAction->fSent->GetRelvoxName()));
     EXPECT_FALSE(fAction->fSent->IsPageRangeSet());
     EXPECT_FALSE(fAction->fSent->GetSettings().GetIncludeFilePackage());
 }
@@ -260,6 +261,10 @@ TEST_F(DialogTest, AltTurnsOKIntoRemove)
     GTable<GString> names;
     ListRelvoxes(names);
     ASSERT_EQ(1, names.GetCount());
-    EXPECT_EQ("Zeta", Utf8(names[0]));
+    EXPECT_EQ("Zeta", GTestSupport::Utf8Of(names[0]));
     EXPECT_TRUE(sErrors.empty());
 }
+
+}  // namespace
+
+}  // namespace GDQPUSaveAsKalveredPDFDialogTests

@@ -14,6 +14,7 @@
 #include "plugin/GPluginSettings.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIUnitSpinBox.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
@@ -44,15 +45,13 @@ protected:
     {
         GBuffer bytes;
         fModule.Get(GBuffer("PluginSettings"), GBuffer(inKey)).GetBuffer(bytes, GASCIIEncoding::GetInstance());
-        return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
+        return GTestSupport::StringOf(bytes);
     }
 
     GPrefMemoryModule fModule;
     GPluginSettings fSettings{&fModule};
     std::unique_ptr<GDUXPDFSettingsAdjWdt> fPanel;
 };
-
-}  // namespace
 
 TEST_F(PanelTest, BleedChoicesDriveTheEnabling)
 {
@@ -199,3 +198,5 @@ TEST_F(PanelTest, APictureOfThePanel)
     fPanel->ReadSettings(fSettings);
     UiTest::SavePicture(fPanel.get(), "plugin-page-adjustment-panel");
 }
+
+}  // namespace

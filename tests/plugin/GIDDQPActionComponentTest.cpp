@@ -44,8 +44,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(ActionComponent, StartsItsModulesInOrderAndStopsThemInReverse)
 {
     const int32_t coreBefore = GBasicFrameworkCoreLayer::sInitialized;
@@ -131,8 +129,6 @@ TEST_F(ActionComponent, AnExportSetsTheDefaultUnitFromTheHost)
     }
 }
 
-namespace {
-
 const char* sFailingStep = nullptr;
 
 void FailAtStep(const char* inStep)
@@ -148,8 +144,6 @@ struct FailedStart {
 };
 
 class ActionComponentStart : public ActionComponent, public testing::WithParamInterface<FailedStart> {};
-
-}  // namespace
 
 // A start that fails at any step stops what it had started: the host gets
 // no component and is told in its own alert, and every layer's count is
@@ -209,3 +203,5 @@ TEST_F(ActionComponent, TheMenusShowTheExportActionsTranslatedText)
         EXPECT_EQ("Nach Relvox exportieren...", state.MenuText.GetUTF8String()) << state.Action;
     }
 }
+
+}  // namespace

@@ -18,11 +18,6 @@
 
 namespace {
 
-std::string Utf8(const GString& inText)
-{
-    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
-}
-
 // The catalogue and another book; the catalogue is active.
 const std::string cBooks = ExportTestSupport::CatalogueWith("book \"Other.indb\"\n"
                                                             "  content \"Chapter 2.indd\"\n"
@@ -192,7 +187,8 @@ TEST_F(BookSupport, TheFontCheckListsEachDocumentsMissingFontsAndClosesEveryDocu
     GString detail;
     EXPECT_EQ(3, CheckBookDocumentFonts(fHost.FindBook("Catalogue.indb"), error, detail));
     EXPECT_EQ(0, error);
-    EXPECT_EQ("\nCover.indd : \n    1. Minion Pro\n\nChapter 2.indd : \n    1. A\n    2. B\n", Utf8(detail));
+    EXPECT_EQ("\nCover.indd : \n    1. Minion Pro\n\nChapter 2.indd : \n    1. A\n    2. B\n",
+              GTestSupport::Utf8Of(detail));
     EXPECT_EQ(3u, fHost.GetLog().CallsOf("OpenDocument").size());
     EXPECT_EQ(3u, fHost.GetLog().CallsOf("Close").size());
     // The first document (id 100) closed with the host's arguments.
@@ -218,7 +214,7 @@ TEST_F(BookSupport, ADocumentThatCannotBeCheckedEndsTheCheckAndIsNotLeftOpen)
         GString detail;
         EXPECT_EQ(1, CheckBookDocumentFonts(fHost.FindBook("Catalogue.indb"), error, detail));
         EXPECT_EQ(test.fError, error);
-        EXPECT_EQ("\nCover.indd : \n    1. Minion Pro\n", Utf8(detail));
+        EXPECT_EQ("\nCover.indd : \n    1. Minion Pro\n", GTestSupport::Utf8Of(detail));
         EXPECT_EQ(2u, fHost.GetLog().CallsOf("OpenDocument").size());
         EXPECT_EQ(test.fCloses, fHost.GetLog().CallsOf("Close").size());
         EXPECT_EQ(0, fHost.FindDocument("Chapter 1.indd")->fOpenCount);
@@ -243,7 +239,8 @@ TEST_F(BookSupport, APackageReportThatFailsKeepsThePackagePath)
         ExposedDocumentAction action;
         fHost.SetPackageReportResult(2);
         EXPECT_FALSE(action.Package(folder));
-        EXPECT_EQ("Plug-in Error: Unable to execute Create Package Report command", Utf8(action.GetErrorText()));
+        EXPECT_EQ("Plug-in Error: Unable to execute Create Package Report command",
+                  GTestSupport::Utf8Of(action.GetErrorText()));
         EXPECT_TRUE(action.GetPackagePath() == folder / GPathName("Flyer Folder"));
     }
     {
@@ -251,7 +248,8 @@ TEST_F(BookSupport, APackageReportThatFailsKeepsThePackagePath)
         fHost.SetPackageReportResult(1);
         fHost.SetClassMissing(kPackageReportBoss, true);
         EXPECT_FALSE(action.Package(folder));
-        EXPECT_EQ("Plug-in Error: Create Package Report command not found", Utf8(action.GetErrorText()));
+        EXPECT_EQ("Plug-in Error: Create Package Report command not found",
+                  GTestSupport::Utf8Of(action.GetErrorText()));
         EXPECT_FALSE(action.GetPackagePath().IsEmpty());
     }
 }
@@ -285,7 +283,7 @@ TEST_F(BookSupport, TheBooksPackageIsNamedAfterTheBookFileAndHasNoReport)
         fHost.SetPackageResult(kFailure);
         ExposedBookAction failing;
         EXPECT_FALSE(failing.Package(folder));
-        EXPECT_EQ(test.fText, Utf8(failing.GetErrorText()));
+        EXPECT_EQ(test.fText, GTestSupport::Utf8Of(failing.GetErrorText()));
     }
 }
 

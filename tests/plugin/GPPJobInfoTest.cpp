@@ -10,18 +10,11 @@
 
 namespace {
 
-std::string Utf8(const GString& inText)
-{
-    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
-}
-
 // The framework runs for path and text conversions.
 class GPPJobInfoTest : public testing::Test {
 protected:
     GBasicFrameworkCoreLayer fCore;
 };
-
-}  // namespace
 
 TEST_F(GPPJobInfoTest, WritesSixQuotedLinesWithANativePathAndReadsThemBackInAnyOrder)
 {
@@ -30,7 +23,7 @@ TEST_F(GPPJobInfoTest, WritesSixQuotedLinesWithANativePathAndReadsThemBackInAnyO
     const GPPJobInfo job(GString("tester"), path, GString("Relvox A"), GString("10987"), 1, GString());
     GString text;
     job.WriteText(text);
-    const std::string bytes = Utf8(text);
+    const std::string bytes = GTestSupport::Utf8Of(text);
     EXPECT_EQ(0u, bytes.find("#BEGINDICT\r\n"));
     EXPECT_EQ(bytes.size() - 10, bytes.rfind("#ENDDICT\r\n"));
     EXPECT_NE(std::string::npos, bytes.find("\"JobPath\" \"C:\\\\Jobs\\\\out.pdf\"\r\n"));
@@ -60,17 +53,20 @@ TEST_F(GPPJobInfoTest, APackageURLIsSentUnchangedAndNotAsAPath)
         bool fURL;
     } cCases[] = {{0, false}, {637639, false}, {637640, true}, {666, true}};
     for (const auto& test : cCases) {
-        const std::string text = Utf8(MakePackageJobText(folder, test.fCache));
+        const std::string text = GTestSupport::Utf8Of(MakePackageJobText(folder, test.fCache));
         if (test.fURL) {
             EXPECT_EQ(0u, text.find("file:")) << test.fCache << " " << text;
             EXPECT_NE(std::string::npos, text.find("Brochure%20Folder?isinddpkg=true")) << text;
         } else {
-            EXPECT_EQ(Utf8(folder.GetCrossPlatformString()), text) << test.fCache;
+            EXPECT_EQ(GTestSupport::Utf8Of(folder.GetCrossPlatformString()), text) << test.fCache;
         }
     }
     GPPJobInfo job(GString("tester"), folder, GString("R"), GString("10987"), 1, GString());
     job.fJobURL = MakePackageJobText(folder, 666);
     GString text;
     job.WriteText(text);
-    EXPECT_NE(std::string::npos, Utf8(text).find("\"JobPath\" \"" + Utf8(job.fJobURL) + "\"\r\n"));
+    EXPECT_NE(std::string::npos,
+              GTestSupport::Utf8Of(text).find("\"JobPath\" \"" + GTestSupport::Utf8Of(job.fJobURL) + "\"\r\n"));
 }
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "io/GPrefMemoryModule.h"
 #include "plugin/GPluginSettings.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ protected:
     {
         GBuffer bytes;
         fModule.Get(GBuffer("PluginSettings"), GBuffer(inKey)).GetBuffer(bytes, GASCIIEncoding::GetInstance());
-        return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
+        return GTestSupport::StringOf(bytes);
     }
     void Store(const char* inKey, const char* inText)
     {
@@ -26,8 +27,6 @@ protected:
     GPrefMemoryModule fModule;
     GPluginSettings fSettings{&fModule};
 };
-
-}  // namespace
 
 TEST_F(PluginSettings, AnEmptyModuleReadsAsTheDefaults)
 {
@@ -127,3 +126,5 @@ TEST_F(PluginSettings, ComparisonIgnoresSlugOffsetAndUnusedBleedValues)
     fSettings.SetMarkWeight(2);
     EXPECT_FALSE(fSettings == other);
 }
+
+}  // namespace

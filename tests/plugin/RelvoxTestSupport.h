@@ -18,12 +18,14 @@
 #include "shim/Win32Shim.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace RelvoxTestSupport {
 
-inline std::string Utf8(const GString& inText)
+// The Linux path the layer maps a framework path to.
+inline std::string HostOf(const GPathName& inPath)
 {
-    return GTestSupport::Text(inText.GetBuffer(GUTF8Encoding::GetInstance()));
+    return GTestSupport::LinuxOf(GTestSupport::Utf8Of(inPath.GetCrossPlatformString()));
 }
 
 // Empties the registry (its file removed).
@@ -41,7 +43,7 @@ inline void ClearOutputFolders()
     GPathName folder;
     GetOutputBaseFolder(folder);
     std::string linux;
-    if (Win32Shim::ToLinuxPath(Win32Shim::ToUtf16(Utf8(folder.GetWin32PathString())), linux))
+    if (Win32Shim::ToLinuxPath(Win32Shim::ToUtf16(GTestSupport::Utf8Of(folder.GetWin32PathString())), linux))
         std::filesystem::remove_all(linux);
 }
 
@@ -57,7 +59,7 @@ inline GPathName MakePackage(const std::string& inFolder, const std::string& inN
         names << QString::fromStdString(file.first);
     }
     const std::string package = inFolder + "/" + inName + ".zip";
-    const QString password = QString::fromStdString(Utf8(GetRelvoxPackagePassword()));
+    const QString password = QString::fromStdString(GTestSupport::Utf8Of(GetRelvoxPackagePassword()));
     EXPECT_EQ(0, ZipTestSupport::Run(QStringLiteral("zip"),
                                      QStringList{QStringLiteral("-q"), QStringLiteral("-P"), password,
                                                  QString::fromStdString(GTestSupport::LinuxOf(package))} +

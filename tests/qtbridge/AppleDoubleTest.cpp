@@ -5,6 +5,8 @@
 #include "qtbridge/AppleDouble.h"
 #include "tests/qtbridge/FileHandlerTestSupport.h"
 
+namespace AppleDoubleTests {
+
 using namespace FileHandlerTestSupport;
 using namespace Orlavex::AppleDouble;
 using Orlavex::MacFileTypeInfo;
@@ -179,3 +181,5 @@ TEST_F(FileHandlerTest, MalformedAppleDoubleFilesAreRefused)
 }
 
 }  // namespace
+
+}  // namespace AppleDoubleTests

@@ -10,9 +10,11 @@
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "qtbridge/BasicFrameworkSafeInitializer.h"
 
-namespace {
+namespace BasicFrameworkSafeInitializerTests {
 
 using Orlavex::BasicFrameworkSafeInitializer;
+
+namespace {
 
 void ThrowingObserver(const char*)
 {
@@ -75,3 +77,5 @@ TEST(BasicFrameworkSafeInitializerTest, NestedGuardsOnOneThread)
 }
 
 }  // namespace
+
+}  // namespace BasicFrameworkSafeInitializerTests

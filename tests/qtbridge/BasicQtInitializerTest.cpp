@@ -12,11 +12,13 @@
 #include "qtbridge/ILogInterface.h"
 #include "qtbridge/MacFileTypes.h"
 
-namespace {
+namespace BasicQtInitializerTests {
 
 using Orlavex::BasicQtInitializer;
 using Orlavex::ILogInterface;
 using Orlavex::PcExchange;
+
+namespace {
 
 struct Line {
     ILogInterface::Severity severity;
@@ -127,3 +129,5 @@ TEST_F(BasicQtInitializerTest, SecondStartOnlyGivesNotices)
 }
 
 }  // namespace
+
+}  // namespace BasicQtInitializerTests

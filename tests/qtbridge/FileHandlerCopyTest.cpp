@@ -5,15 +5,11 @@
 #include "platform/GFileSystemBase.h"
 #include "tests/qtbridge/FileHandlerTestSupport.h"
 
+namespace FileHandlerCopyTests {
+
 using namespace FileHandlerTestSupport;
-using Severity = Orlavex::ILogInterface::Severity;
 
 namespace {
-
-GPathName FrameworkPath(const QString& inLinuxPath)
-{
-    return GPathName(QString::fromStdU16String(WindowsOf(inLinuxPath)).toUtf8().constData());
-}
 
 GDateTime CreationOf(const QString& inPath)
 {
@@ -139,3 +135,5 @@ TEST_F(FileHandlerTest, AFolderCopyTakesHiddenAndSystemEntriesAndTheDates)
 }
 
 }  // namespace
+
+}  // namespace FileHandlerCopyTests

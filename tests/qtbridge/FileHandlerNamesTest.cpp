@@ -6,6 +6,8 @@
 #include "core/GDateTime.h"
 #include "tests/qtbridge/FileHandlerTestSupport.h"
 
+namespace FileHandlerNamesTests {
+
 using namespace FileHandlerTestSupport;
 using Orlavex::FileHandler;
 
@@ -197,3 +199,5 @@ TEST_F(FileHandlerTest, ExtensionFromLinkIsTheTargetsSuffix)
 }
 
 }  // namespace
+
+}  // namespace FileHandlerNamesTests

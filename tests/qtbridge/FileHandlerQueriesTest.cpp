@@ -7,9 +7,10 @@
 #include "shim/Win32ShimFiles.h"
 #include "tests/qtbridge/FileHandlerTestSupport.h"
 
+namespace FileHandlerQueriesTests {
+
 using namespace FileHandlerTestSupport;
 using Orlavex::FileHandler;
-using Severity = Orlavex::ILogInterface::Severity;
 
 namespace {
 
@@ -192,3 +193,5 @@ TEST(FileHandlerXml, AttributesAreSortedByName)
 }
 
 }  // namespace
+
+}  // namespace FileHandlerQueriesTests

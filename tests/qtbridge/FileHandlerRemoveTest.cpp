@@ -4,8 +4,9 @@
 
 #include "tests/qtbridge/FileHandlerTestSupport.h"
 
+namespace FileHandlerRemoveTests {
+
 using namespace FileHandlerTestSupport;
-using Severity = Orlavex::ILogInterface::Severity;
 
 namespace {
 
@@ -136,3 +137,5 @@ TEST_F(FileHandlerTest, TheRecycleBinTakesShortAndLongPaths)
 }
 
 }  // namespace
+
+}  // namespace FileHandlerRemoveTests

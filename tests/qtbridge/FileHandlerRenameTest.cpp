@@ -6,15 +6,11 @@
 #include "platform/GFileSystemBase.h"
 #include "tests/qtbridge/FileHandlerTestSupport.h"
 
+namespace FileHandlerRenameTests {
+
 using namespace FileHandlerTestSupport;
-using Severity = Orlavex::ILogInterface::Severity;
 
 namespace {
-
-GPathName FrameworkPath(const QString& inLinuxPath)
-{
-    return GPathName(QString::fromStdU16String(WindowsOf(inLinuxPath)).toUtf8().constData());
-}
 
 TEST_F(FileHandlerTest, RenamingReplacesTheDestinationAndMovesTheCompanion)
 {
@@ -175,3 +171,5 @@ TEST_F(FileHandlerTest, RenamingOntoItselfKeepsTheItem)
 }
 
 }  // namespace
+
+}  // namespace FileHandlerRenameTests

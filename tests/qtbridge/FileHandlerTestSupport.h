@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/GPathName.h"
 #include "qtbridge/FileHandler.h"
 #include "qtbridge/ILogInterface.h"
 #include "shim/Win32Shim.h"
@@ -23,6 +24,8 @@
 #include "tests/support/PauseRecorder.h"
 
 namespace FileHandlerTestSupport {
+
+using Severity = Orlavex::ILogInterface::Severity;
 
 // Records every log line while it lives.
 class LogRecorder : public Orlavex::ILogInterface {
@@ -86,6 +89,12 @@ public:
 inline std::u16string WindowsOf(const QString& inLinuxPath)
 {
     return Win32Shim::ToWindowsPath(inLinuxPath.toStdString());
+}
+
+// The framework's path of a Linux path (for direct calls to the framework).
+inline GPathName FrameworkPath(const QString& inLinuxPath)
+{
+    return GPathName(QString::fromStdU16String(WindowsOf(inLinuxPath)).toUtf8().constData());
 }
 
 // Holds a file open without sharing anything, as another program would.

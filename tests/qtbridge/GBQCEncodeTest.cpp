@@ -7,7 +7,7 @@
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<unsigned char> inBytes)
+QByteArray ByteArrayOf(std::initializer_list<unsigned char> inBytes)
 {
     QByteArray bytes;
     for (unsigned char b : inBytes)
@@ -17,17 +17,17 @@ QByteArray Bytes(std::initializer_list<unsigned char> inBytes)
 
 TEST(GBQCEncodeTest, ByteOrderMarksNeedTheirFullLength)
 {
-    EXPECT_TRUE(GBQCEncode::hasUtf16Bom(Bytes({0xFF, 0xFE})));
-    EXPECT_TRUE(GBQCEncode::hasUtf16Bom(Bytes({0xFE, 0xFF, 0x00})));
-    EXPECT_FALSE(GBQCEncode::hasUtf16Bom(Bytes({0xFF})));
+    EXPECT_TRUE(GBQCEncode::hasUtf16Bom(ByteArrayOf({0xFF, 0xFE})));
+    EXPECT_TRUE(GBQCEncode::hasUtf16Bom(ByteArrayOf({0xFE, 0xFF, 0x00})));
+    EXPECT_FALSE(GBQCEncode::hasUtf16Bom(ByteArrayOf({0xFF})));
     EXPECT_FALSE(GBQCEncode::hasUtf16Bom(QByteArray()));
-    EXPECT_TRUE(GBQCEncode::hasUtf8Bom(Bytes({0xEF, 0xBB, 0xBF})));
-    EXPECT_FALSE(GBQCEncode::hasUtf8Bom(Bytes({0xEF, 0xBB})));
+    EXPECT_TRUE(GBQCEncode::hasUtf8Bom(ByteArrayOf({0xEF, 0xBB, 0xBF})));
+    EXPECT_FALSE(GBQCEncode::hasUtf8Bom(ByteArrayOf({0xEF, 0xBB})));
 }
 
 TEST(GBQCEncodeTest, Utf8WithAndWithoutMark)
 {
-    EXPECT_EQ(GBQCEncode::toUtf8(QStringLiteral("a"), true), Bytes({0xEF, 0xBB, 0xBF, 0x61}));
+    EXPECT_EQ(GBQCEncode::toUtf8(QStringLiteral("a"), true), ByteArrayOf({0xEF, 0xBB, 0xBF, 0x61}));
     EXPECT_EQ(GBQCEncode::toUtf8(QStringLiteral("a"), false), QByteArray("a"));
     EXPECT_EQ(GBQCEncode::fromUtf8("ab\0cd", -1), QStringLiteral("ab"));
     EXPECT_EQ(GBQCEncode::fromUtf8(QByteArray("ab\0cd", 5)).size(), 5);
@@ -46,14 +46,14 @@ TEST(GBQCEncodeTest, Utf16WritesAMarkAndReadsOne)
 TEST(GBQCEncodeTest, NamedCodecsRoundTrip)
 {
     const QString eUmlaut = QString(QChar(0xE4));
-    EXPECT_EQ(GBQCEncode::toMacRoman(eUmlaut), Bytes({0x8A}));
-    EXPECT_EQ(GBQCEncode::fromMacRoman(Bytes({0x8A, 0x8A})), eUmlaut + eUmlaut);
+    EXPECT_EQ(GBQCEncode::toMacRoman(eUmlaut), ByteArrayOf({0x8A}));
+    EXPECT_EQ(GBQCEncode::fromMacRoman(ByteArrayOf({0x8A, 0x8A})), eUmlaut + eUmlaut);
     // Qt's Mac Roman is the current Apple table: DB is the euro sign.
-    EXPECT_EQ(GBQCEncode::fromMacRoman(Bytes({0xDB})), QString(QChar(0x20AC)));
-    EXPECT_EQ(GBQCEncode::toLatin1(eUmlaut), Bytes({0xE4}));
-    EXPECT_EQ(GBQCEncode::fromLatin1(Bytes({0xE4, 0x00, 0x41})).size(), 3);
+    EXPECT_EQ(GBQCEncode::fromMacRoman(ByteArrayOf({0xDB})), QString(QChar(0x20AC)));
+    EXPECT_EQ(GBQCEncode::toLatin1(eUmlaut), ByteArrayOf({0xE4}));
+    EXPECT_EQ(GBQCEncode::fromLatin1(ByteArrayOf({0xE4, 0x00, 0x41})).size(), 3);
     const QString nihon = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC");
-    EXPECT_EQ(GBQCEncode::toShiftJis(nihon), Bytes({0x93, 0xFA, 0x96, 0x7B}));
+    EXPECT_EQ(GBQCEncode::toShiftJis(nihon), ByteArrayOf({0x93, 0xFA, 0x96, 0x7B}));
     EXPECT_EQ(GBQCEncode::fromShiftJis(GBQCEncode::toShiftJis(nihon)), nihon);
     EXPECT_EQ(GBQCEncode::fromEncoding("koi8-r", GBQCEncode::toEncoding("koi8-r", nihon + "x")),
               QStringLiteral("??x"));
@@ -76,13 +76,13 @@ TEST(GBQCEncodeTest, UnknownCodecGivesEmptyResults)
 TEST(GBQCEncodeTest, Utf8Validity)
 {
     EXPECT_TRUE(GBQCEncode::isValidUtf8(QByteArray()));
-    EXPECT_TRUE(GBQCEncode::isValidUtf8(Bytes({0xC3, 0xA9})));
-    EXPECT_FALSE(GBQCEncode::isValidUtf8(Bytes({0xE9})));
-    EXPECT_FALSE(GBQCEncode::isValidUtf8(Bytes({0x8A, 0x65})));
+    EXPECT_TRUE(GBQCEncode::isValidUtf8(ByteArrayOf({0xC3, 0xA9})));
+    EXPECT_FALSE(GBQCEncode::isValidUtf8(ByteArrayOf({0xE9})));
+    EXPECT_FALSE(GBQCEncode::isValidUtf8(ByteArrayOf({0x8A, 0x65})));
     // An unfinished sequence at the end is not valid UTF-8 either.
-    EXPECT_FALSE(GBQCEncode::isValidUtf8(Bytes({0xC3})));
-    EXPECT_FALSE(GBQCEncode::isValidUtf8(Bytes({0x61, 0xC3})));
-    EXPECT_FALSE(GBQCEncode::isValidUtf8(Bytes({0xE2, 0x82})));
+    EXPECT_FALSE(GBQCEncode::isValidUtf8(ByteArrayOf({0xC3})));
+    EXPECT_FALSE(GBQCEncode::isValidUtf8(ByteArrayOf({0x61, 0xC3})));
+    EXPECT_FALSE(GBQCEncode::isValidUtf8(ByteArrayOf({0xE2, 0x82})));
 }
 
 // Each score table row: one byte of every score, both tables.
@@ -107,9 +107,9 @@ TEST(GBQCEncodeTest, MacRomanGuessNeedsASumAboveOne)
 {
     EXPECT_FALSE(GBQCEncode::seemsMacRoman(QByteArray()));
     EXPECT_FALSE(GBQCEncode::seemsMacRoman(QByteArray("plain ascii")));
-    EXPECT_FALSE(GBQCEncode::seemsMacRoman(Bytes({0x8A, 0x65})));  // 4 - 3
-    EXPECT_TRUE(GBQCEncode::seemsMacRoman(Bytes({0x8A, 0x8A})));   // 2
-    EXPECT_FALSE(GBQCEncode::seemsMacRoman(Bytes({0xE9})));        // -1
+    EXPECT_FALSE(GBQCEncode::seemsMacRoman(ByteArrayOf({0x8A, 0x65})));  // 4 - 3
+    EXPECT_TRUE(GBQCEncode::seemsMacRoman(ByteArrayOf({0x8A, 0x8A})));   // 2
+    EXPECT_FALSE(GBQCEncode::seemsMacRoman(ByteArrayOf({0xE9})));        // -1
 }
 
 // The readers of unknown bytes, rule by rule.
@@ -118,19 +118,19 @@ TEST(GBQCEncodeTest, ReadersOfUnknownBytes)
     const QString aUmlaut(QChar(0xE4));
     struct Row { const char* name; QByteArray bytes; QString local; QString unknown; };
     const Row rows[] = {
-        {"utf16 mark", Bytes({0xFF, 0xFE, 0x41, 0x00}), "A", "A"},
-        {"single FF is no mark", Bytes({0xFF}), QString(QChar(0xFF)), QString(QChar(0xFF))},
-        {"utf8 mark over invalid bytes", Bytes({0xEF, 0xBB, 0xBF, 0x61, 0xE9, 0x62}),
+        {"utf16 mark", ByteArrayOf({0xFF, 0xFE, 0x41, 0x00}), "A", "A"},
+        {"single FF is no mark", ByteArrayOf({0xFF}), QString(QChar(0xFF)), QString(QChar(0xFF))},
+        {"utf8 mark over invalid bytes", ByteArrayOf({0xEF, 0xBB, 0xBF, 0x61, 0xE9, 0x62}),
          QString("a") + QChar(0xFFFD) + "b", QString("a") + QChar(0xFFFD) + "b"},
-        {"valid utf8 wins over mac roman", Bytes({0xC3, 0xA9}), QString(QChar(0xE9)), QString(QChar(0xE9))},
-        {"unfinished utf8 sequence reads locally", Bytes({0x61, 0xC3}), QString("a") + QChar(0xC3),
+        {"valid utf8 wins over mac roman", ByteArrayOf({0xC3, 0xA9}), QString(QChar(0xE9)), QString(QChar(0xE9))},
+        {"unfinished utf8 sequence reads locally", ByteArrayOf({0x61, 0xC3}), QString("a") + QChar(0xC3),
          QString("a") + QChar(0xC3)},
-        {"latin name ending in e acute", Bytes({'c', 'a', 'f', 0xE9}), QString("caf") + QChar(0xE9),
+        {"latin name ending in e acute", ByteArrayOf({'c', 'a', 'f', 0xE9}), QString("caf") + QChar(0xE9),
          QString("caf") + QChar(0xE9)},
-        {"mac roman guess", Bytes({0x8A, 0x8A}), QString::fromUtf8("\xC5\xA0\xC5\xA0"), aUmlaut + aUmlaut},
-        {"score 1 stays local", Bytes({0x8A, 0x65}), QString::fromUtf8("\xC5\xA0") + "e",
+        {"mac roman guess", ByteArrayOf({0x8A, 0x8A}), QString::fromUtf8("\xC5\xA0\xC5\xA0"), aUmlaut + aUmlaut},
+        {"score 1 stays local", ByteArrayOf({0x8A, 0x65}), QString::fromUtf8("\xC5\xA0") + "e",
          QString::fromUtf8("\xC5\xA0") + "e"},
-        {"latin e acute stays local", Bytes({0xE9}), QString(QChar(0xE9)), QString(QChar(0xE9))},
+        {"latin e acute stays local", ByteArrayOf({0xE9}), QString(QChar(0xE9)), QString(QChar(0xE9))},
         {"empty", QByteArray(), QString(), QString()},
     };
     for (const Row& row : rows) {
@@ -154,10 +154,10 @@ TEST(GBQCEncodeTest, CStringReadersStopAtNulOnlyForNegativeLength)
 TEST(GBQCEncodeTest, WritersForLocalAndUnknownText)
 {
     const QString text = QString("caf") + QChar(0xE9);
-    EXPECT_EQ(GBQCEncode::toLocalText(text), Bytes({'c', 'a', 'f', 0xE9}));
-    EXPECT_EQ(GBQCEncode::toLocalFilepath(text), Bytes({'c', 'a', 'f', 0xE9}));
-    EXPECT_EQ(GBQCEncode::toUnknownText(text), Bytes({'c', 'a', 'f', 0xC3, 0xA9}));
-    EXPECT_EQ(GBQCEncode::toUnknownFilepath(text), Bytes({'c', 'a', 'f', 0xC3, 0xA9}));
+    EXPECT_EQ(GBQCEncode::toLocalText(text), ByteArrayOf({'c', 'a', 'f', 0xE9}));
+    EXPECT_EQ(GBQCEncode::toLocalFilepath(text), ByteArrayOf({'c', 'a', 'f', 0xE9}));
+    EXPECT_EQ(GBQCEncode::toUnknownText(text), ByteArrayOf({'c', 'a', 'f', 0xC3, 0xA9}));
+    EXPECT_EQ(GBQCEncode::toUnknownFilepath(text), ByteArrayOf({'c', 'a', 'f', 0xC3, 0xA9}));
 }
 
 }  // namespace

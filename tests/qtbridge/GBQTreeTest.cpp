@@ -8,9 +8,11 @@
 
 #include "qtbridge/GBQTree.h"
 
-namespace {
+namespace GBQTreeTests {
 
 using Orlavex::GBQTree;
+
+namespace {
 
 // root (a=1, b=2) with children A (child C) and B.
 std::unique_ptr<GBQTree> SampleTree()
@@ -198,3 +200,5 @@ TEST(GBQTreeTest, Lookups)
 }
 
 }  // namespace
+
+}  // namespace GBQTreeTests

@@ -2,20 +2,20 @@
 // Qt strings, both ways.
 #include <QStringList>
 
+#include <string>
+
 #include "io/GStringPoolSupport.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "qtbridge/GQStringSupport.h"
 #include "tests/qtbridge/FrameworkFixture.h"
+#include "tests/support/BufferText.h"
 
-namespace {
+namespace GQStringSupportTests {
 
 using GQStringSupportTest = FrameworkFixture;
 
-GBuffer Bytes(const char* inBytes, int32_t inLength)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inBytes), inLength);
-}
+namespace {
 
 // Texts that must cross unchanged both ways.
 TEST_F(GQStringSupportTest, TextRoundTrips)
@@ -49,10 +49,10 @@ TEST_F(GQStringSupportTest, LineEndsAndNulsOnTheWayToQt)
 {
     struct Row { const char* name; GBuffer bytes; QString expected; };
     const Row rows[] = {
-        {"CR LF and lone CR", Bytes("a\r\nb\rc\nd", 8), "a\nb\nc\nd"},
-        {"CR CR LF", Bytes("a\r\r\nb", 5), "a\n\nb"},
-        {"stops at NUL", Bytes("ab\0cd", 5), "ab"},
-        {"invalid UTF-8 is replaced", Bytes("a\xE9z", 3), QString("a") + QChar(0xFFFD) + "z"},
+        {"CR LF and lone CR", GTestSupport::BufferOf(std::string("a\r\nb\rc\nd", 8)), "a\nb\nc\nd"},
+        {"CR CR LF", GTestSupport::BufferOf(std::string("a\r\r\nb", 5)), "a\n\nb"},
+        {"stops at NUL", GTestSupport::BufferOf(std::string("ab\0cd", 5)), "ab"},
+        {"invalid UTF-8 is replaced", GTestSupport::BufferOf(std::string("a\xE9z", 3)), QString("a") + QChar(0xFFFD) + "z"},
         {"empty", GBuffer(), ""},
     };
     for (const Row& row : rows) {
@@ -65,7 +65,7 @@ TEST_F(GQStringSupportTest, LineEndsAndNulsOnTheWayToQt)
 
 TEST_F(GQStringSupportTest, ByteArraysKeepEveryByte)
 {
-    const GBuffer bytes = Bytes("ab\0cd", 5);
+    const GBuffer bytes = GTestSupport::BufferOf(std::string("ab\0cd", 5));
     EXPECT_EQ(GQStringSupport::ToQByteArray(bytes), QByteArray("ab\0cd", 5));
     EXPECT_EQ(GQStringSupport::ToGBuffer(QByteArray("ab\0cd", 5)), bytes);
     EXPECT_TRUE(GQStringSupport::ToQByteArray(GBuffer()).isEmpty());
@@ -89,10 +89,10 @@ TEST_F(GQStringSupportTest, FrameworkUnicodeTextBeyondTheBmp)
     EXPECT_EQ(GQStringSupport::ToQString(text), QString::fromUtf8("a\xF0\x9F\x8E\xB5" "b"));
     struct Row { const char* name; GBuffer bytes; QString expected; };
     const Row rows[] = {
-        {"pair", Bytes("\xED\xA0\xBD\xED\xB8\x80", 6), QString::fromUtf8("\xF0\x9F\x98\x80")},
-        {"lone high", Bytes("\xED\xA0\xBDx", 4), QString(3, QChar(0xFFFD)) + "x"},
-        {"low before high", Bytes("\xED\xB8\x80\xED\xA0\xBD", 6), QString(6, QChar(0xFFFD))},
-        {"high at the end", Bytes("a\xED\xA0", 3), QString("a") + QString(2, QChar(0xFFFD))},
+        {"pair", GTestSupport::BufferOf(std::string("\xED\xA0\xBD\xED\xB8\x80", 6)), QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"lone high", GTestSupport::BufferOf(std::string("\xED\xA0\xBDx", 4)), QString(3, QChar(0xFFFD)) + "x"},
+        {"low before high", GTestSupport::BufferOf(std::string("\xED\xB8\x80\xED\xA0\xBD", 6)), QString(6, QChar(0xFFFD))},
+        {"high at the end", GTestSupport::BufferOf(std::string("a\xED\xA0", 3)), QString("a") + QString(2, QChar(0xFFFD))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -159,3 +159,5 @@ TEST_F(GQStringSupportTest, StringIDs)
 }
 
 }  // namespace
+
+}  // namespace GQStringSupportTests

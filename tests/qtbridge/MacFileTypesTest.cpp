@@ -6,6 +6,8 @@
 #include "qtbridge/MacFileTypes.h"
 #include "tests/qtbridge/FileHandlerTestSupport.h"
 
+namespace MacFileTypesTests {
+
 using namespace FileHandlerTestSupport;
 using namespace Orlavex;
 
@@ -164,3 +166,5 @@ TEST_F(MacFileTypesTest, TypeTestsAndNameCompletion)
 }
 
 }  // namespace
+
+}  // namespace MacFileTypesTests

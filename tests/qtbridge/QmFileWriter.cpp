@@ -14,7 +14,7 @@ const unsigned char cMagic[16] = {0x3c, 0xb8, 0x64, 0x18, 0xca, 0xef, 0x9c, 0x95
 enum Section : unsigned char { cHashes = 0x42, cMessages = 0x69 };
 enum Tag : unsigned char { cEnd = 1, cTranslation = 3, cSourceText = 6, cContext = 7, cComment = 8 };
 
-void Append32(QByteArray& ioBytes, quint32 inValue)
+void AppendBigEndian32(QByteArray& ioBytes, quint32 inValue)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         ioBytes.append(char(inValue >> shift & 0xFF));
@@ -23,7 +23,7 @@ void Append32(QByteArray& ioBytes, quint32 inValue)
 void AppendField(QByteArray& ioBytes, Tag inTag, const QByteArray& inData)
 {
     ioBytes.append(char(inTag));
-    Append32(ioBytes, quint32(inData.size()));
+    AppendBigEndian32(ioBytes, quint32(inData.size()));
     ioBytes.append(inData);
 }
 
@@ -71,13 +71,13 @@ QByteArray Make(const std::vector<Message>& inMessages)
     std::sort(hashes.begin(), hashes.end());
     QByteArray table;
     for (const auto& entry : hashes) {
-        Append32(table, entry.first);
-        Append32(table, entry.second);
+        AppendBigEndian32(table, entry.first);
+        AppendBigEndian32(table, entry.second);
     }
     QByteArray file(reinterpret_cast<const char*>(cMagic), sizeof(cMagic));
     for (const auto& section : {std::make_pair(cHashes, table), std::make_pair(cMessages, messages)}) {
         file.append(char(section.first));
-        Append32(file, quint32(section.second.size()));
+        AppendBigEndian32(file, quint32(section.second.size()));
         file.append(section.second);
     }
     return file;

@@ -4,6 +4,8 @@
 #include "qtbridge/StartupShortcut.h"
 #include "tests/qtbridge/FileHandlerTestSupport.h"
 
+namespace StartupShortcutTests {
+
 using namespace FileHandlerTestSupport;
 
 namespace {
@@ -100,3 +102,5 @@ TEST(StartupFolder, IsTheShellsStartupFolder)
 }
 
 }  // namespace
+
+}  // namespace StartupShortcutTests

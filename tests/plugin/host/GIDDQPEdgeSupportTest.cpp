@@ -19,16 +19,11 @@ namespace {
 
 std::vector<std::string> sShown;
 
-std::string Utf8(const GString& inText)
-{
-    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
-}
-
 class RecordingUserMessage : public GUserMessage {
 public:
     void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
     {
-        sShown.push_back(Utf8(inTitle) + " | " + Utf8(inMessage));
+        sShown.push_back(GTestSupport::Utf8Of(inTitle) + " | " + GTestSupport::Utf8Of(inMessage));
     }
 };
 
@@ -46,8 +41,6 @@ protected:
         PluginHostTest::TearDown();
     }
 };
-
-}  // namespace
 
 TEST_F(EdgeSupport, EveryExceptionStopsAtTheEdgeAndIsToldWithItsText)
 {
@@ -114,3 +107,5 @@ TEST_F(EdgeSupport, WithoutThePluginsMessageServiceTheHostsAlertTells)
     GIDDQPEdgeSupport::SetOwnMessagesInstalled(true);
     EXPECT_FALSE(GIDDQPEdgeSupport::Guard([] { throw std::runtime_error("first"); }));
 }
+
+}  // namespace

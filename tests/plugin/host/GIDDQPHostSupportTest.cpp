@@ -4,16 +4,7 @@
 #include "io/GUnicodeEncoding.h"
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "tests/plugin/host/PluginHostTestSupport.h"
-
-namespace {
-
-GString Utf16(const std::u16string& inUnits)
-{
-    return GString(reinterpret_cast<const unsigned char*>(inUnits.data()),
-                   static_cast<int32_t>(inUnits.size() * 2), GUnicodeEncoding::GetInstance(), false);
-}
-
-}  // namespace
+#include "tests/support/GStringTestSupport.h"
 
 TEST_F(PluginHostTest, TextsCrossToTheHostAndBackWithEveryCharacter)
 {
@@ -25,12 +16,12 @@ TEST_F(PluginHostTest, TextsCrossToTheHostAndBackWithEveryCharacter)
     };
     for (const std::u16string& units : cases) {
         PMString host;
-        GStringToPMString(Utf16(units), host);
+        GStringToPMString(GStringTestSupport::U16(units, false), host);
         EXPECT_EQ(units, host.Units());
         EXPECT_FALSE(host.GetTranslatable());
         GString back;
         PMStringToGString(host, back);
-        EXPECT_TRUE(back == Utf16(units));
+        EXPECT_TRUE(back == GStringTestSupport::U16(units, false));
     }
     // One host stream per conversion, each released (the balance check in
     // TearDown finds a stream left over).
@@ -40,7 +31,7 @@ TEST_F(PluginHostTest, TextsCrossToTheHostAndBackWithEveryCharacter)
 TEST_F(PluginHostTest, PathsBecomeHostFilesInTheirNativeForm)
 {
     IDFile file;
-    GPathNameToIDFile(file, GPathName(Utf16(u"C:/Jobs/Relvox One/Brochure \u00E9.pdf")));
+    GPathNameToIDFile(file, GPathName(GStringTestSupport::U16(u"C:/Jobs/Relvox One/Brochure \u00E9.pdf", false)));
     EXPECT_EQ(u"C:\\Jobs\\Relvox One\\Brochure \u00E9.pdf", file.GetPath().Units());
     EXPECT_EQ(u"Brochure \u00E9.pdf", file.GetFileName().Units());
     EXPECT_EQ(file.GetPath(), FileUtils::SysFileToPMString(file));

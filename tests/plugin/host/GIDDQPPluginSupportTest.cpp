@@ -11,6 +11,7 @@
 #include "plugin/host/GIDDQPPluginSupport.h"
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 
@@ -45,10 +46,8 @@ std::string Ascii(const GString& inText)
 {
     GBuffer bytes;
     inText.GetBuffer(bytes, GASCIIEncoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
+    return GTestSupport::StringOf(bytes);
 }
-
-}  // namespace
 
 TEST(PluginLanguages, ComeInTheirFixedOrder)
 {
@@ -157,3 +156,5 @@ TEST(BooleanPtr, UsesTheCallersBoolOrItsOwn)
     ASSERT_NE(nullptr, own.Get());
     EXPECT_TRUE(*own.Get());
 }
+
+}  // namespace

@@ -21,13 +21,16 @@
 #include "io/GUTF8Encoding.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 
-namespace {
+namespace PPManagerTests {
 
 using IPCTestSupport::RawMapping;
 using IPCTestSupport::ThrownID;
 using namespace PrinterLinkTestSupport;
+
+namespace {
 
 enum { cJob = 145 };
 
@@ -58,7 +61,7 @@ public:
 G_TEST_CHILD(PPListenForOneJob)
 {
     ChildLink link;
-    CountingReceiver receiver(Bytes(inArguments.at(0)));
+    CountingReceiver receiver(GTestSupport::BufferOf(inArguments.at(0)));
     receiver.Register(cJob);
     for (int i = 0; i < 200 && receiver.fGood + receiver.fBad == 0; ++i) {
         GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
@@ -162,7 +165,7 @@ TEST_F(PPManagerTest, LayerIsCounted)
 TEST_F(PPManagerTest, SendToAnUnknownProcessSendsNothing)
 {
     EXPECT_EQ(GPPIPCManager::cNotRegistered, Manager().GetListeningState(987654));
-    EXPECT_FALSE(Manager().SendRaw(987654, cJob, Bytes("job")));
+    EXPECT_FALSE(Manager().SendRaw(987654, cJob, GTestSupport::BufferOf("job")));
     EXPECT_EQ(0, Manager().GetDelayedMessageCount());
 }
 
@@ -170,7 +173,7 @@ TEST_F(PPManagerTest, OneJobToAListeningPeer)
 {
     const int child = GTestSupport::StartChild("PPListenForOneJob", {"the job"});
     ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
-    EXPECT_TRUE(Manager().SendRaw(child, cJob, Bytes("the job")));
+    EXPECT_TRUE(Manager().SendRaw(child, cJob, GTestSupport::BufferOf("the job")));
     EXPECT_EQ(0, GTestSupport::WaitChild(child));
 }
 
@@ -196,7 +199,7 @@ TEST_F(PPManagerTest, WaitingForAPeerToListenIsBounded)
     const int child = GTestSupport::StartChild("PPListenForOneJob", {"job"});
     EXPECT_TRUE(Manager().WaitTillListening(child, 15000));
     ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
-    EXPECT_TRUE(Manager().SendRaw(child, cJob, Bytes("job")));
+    EXPECT_TRUE(Manager().SendRaw(child, cJob, GTestSupport::BufferOf("job")));
     EXPECT_EQ(0, GTestSupport::WaitChild(child));
 }
 
@@ -204,7 +207,7 @@ TEST_F(PPManagerTest, ReceiversMayLeaveDuringDelivery)
 {
     const int child = GTestSupport::StartChild("PPLeaveDuringDelivery");
     ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
-    EXPECT_TRUE(Manager().SendRaw(child, cJob, Bytes("bye")));
+    EXPECT_TRUE(Manager().SendRaw(child, cJob, GTestSupport::BufferOf("bye")));
     EXPECT_EQ(0, GTestSupport::WaitChild(child));
 }
 
@@ -235,7 +238,7 @@ TEST_F(PPManagerTest, AFullQueueDelaysTheMessageWhichIsNotCountedAsTaken)
         bool created = false;
         GPPIPCMessageQueue filler(session, child, numbers[0], created);
         ASSERT_TRUE(filler.TryToAddRawMessage(1, Filled(32740)));
-        EXPECT_FALSE(Manager().SendRaw(child, cJob, Bytes("late job")));
+        EXPECT_FALSE(Manager().SendRaw(child, cJob, GTestSupport::BufferOf("late job")));
         EXPECT_EQ(1, Manager().GetDelayedMessageCount());
         EXPECT_FALSE(table.IsBusy(child, numbers[0]));
     }
@@ -263,7 +266,7 @@ TEST_F(PPManagerTest, ADamagedQueueRemovesItsProcessFromBothTables)
         held.emplace_back(new GPPIPCMessageQueue(queue.first, ghost, queue.second, created));
         RawMapping(QueueName(queue.first, ghost, queue.second)).WriteInt32(4, 2);
     }
-    EXPECT_EQ(40154, ThrownID([&] { Manager().SendRaw(ghost, cJob, Bytes("job")); }));
+    EXPECT_EQ(40154, ThrownID([&] { Manager().SendRaw(ghost, cJob, GTestSupport::BufferOf("job")); }));
     EXPECT_FALSE(sessionTable.IsRegistered(ghost));
     if (globalTable) {
         EXPECT_FALSE(globalTable->IsRegistered(ghost));
@@ -280,3 +283,5 @@ TEST_F(PPManagerTest, TooLargeAMessageIsRefused)
 }
 
 }  // namespace
+
+}  // namespace PPManagerTests

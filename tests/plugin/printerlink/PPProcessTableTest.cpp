@@ -12,19 +12,15 @@
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 
-namespace {
+namespace PPProcessTableTests {
 
 using IPCTestSupport::RawMapping;
 using IPCTestSupport::ThrownID;
 using namespace PrinterLinkTestSupport;
 
-typedef GPPIPCMessageQueueMgr Table;
+namespace {
 
-// Payload offset to raw offset: the block's 4-byte size field comes first.
-size_t Raw(int32_t inPayloadOffset)
-{
-    return static_cast<size_t>(inPayloadOffset) + 4;
-}
+typedef GPPIPCMessageQueueMgr Table;
 
 class PPProcessTableTest : public LinkSuite {
 protected:
@@ -37,9 +33,9 @@ protected:
     void ExpectEntry(int32_t inIndex, int32_t inProcessID, int32_t inQueueNumber, int32_t inBusy)
     {
         const int32_t offset = 12 + 12 * inIndex;
-        EXPECT_EQ(inProcessID, View().ReadInt32(Raw(offset)));
-        EXPECT_EQ(inQueueNumber, View().ReadInt32(Raw(offset + 4)));
-        EXPECT_EQ(inBusy, View().ReadInt32(Raw(offset + 8)));
+        EXPECT_EQ(inProcessID, View().ReadInt32(RawOffset(offset)));
+        EXPECT_EQ(inQueueNumber, View().ReadInt32(RawOffset(offset + 4)));
+        EXPECT_EQ(inBusy, View().ReadInt32(RawOffset(offset + 8)));
     }
     std::unique_ptr<RawMapping> fView;
 };
@@ -55,8 +51,8 @@ TEST_F(PPProcessTableTest, NamesAndNewTableLayout)
     Table table(false, Table::cTestTable);
     ASSERT_TRUE(View().IsOpen());
     EXPECT_EQ(3088, View().ReadInt32(0));  // the size field: the payload and itself
-    EXPECT_EQ(1, View().ReadInt32(Raw(0)));
-    EXPECT_EQ(12, View().ReadInt32(Raw(8)));
+    EXPECT_EQ(1, View().ReadInt32(RawOffset(0)));
+    EXPECT_EQ(12, View().ReadInt32(RawOffset(8)));
 }
 
 TEST_F(PPProcessTableTest, RegisterAndUnregisterKeepEntriesWithoutGaps)
@@ -72,11 +68,11 @@ TEST_F(PPProcessTableTest, RegisterAndUnregisterKeepEntriesWithoutGaps)
     EXPECT_NE(a, b);
     EXPECT_NE(b, c);
     EXPECT_NE(a, c);
-    EXPECT_EQ(48, View().ReadInt32(Raw(8)));
+    EXPECT_EQ(48, View().ReadInt32(RawOffset(8)));
     ExpectEntry(1, 1002, b, 0);
 
     table.Unregister(1001, a);
-    EXPECT_EQ(36, View().ReadInt32(Raw(8)));
+    EXPECT_EQ(36, View().ReadInt32(RawOffset(8)));
     ExpectEntry(0, 1003, c, 0);
     ExpectEntry(1, 1002, b, 0);
     EXPECT_FALSE(table.IsRegistered(1001));
@@ -98,7 +94,7 @@ TEST_F(PPProcessTableTest, UnregisterByProcessRemovesAdjacentAndTrailingEntries)
     const int32_t other = table.Register(8);
     table.Register(7);
     table.Unregister(7);
-    EXPECT_EQ(24, View().ReadInt32(Raw(8)));
+    EXPECT_EQ(24, View().ReadInt32(RawOffset(8)));
     ExpectEntry(0, 8, other, 0);
     EXPECT_FALSE(table.IsRegistered(7));
 }
@@ -108,10 +104,10 @@ TEST_F(PPProcessTableTest, FullTableRefusesAndStaysUnchanged)
     Table table(false, Table::cTestTable);
     for (int32_t i = 0; i < Table::cMaxEntries; ++i)
         ASSERT_NE(0, table.Register(5000 + i)) << i;
-    EXPECT_EQ(3084, View().ReadInt32(Raw(8)));
-    std::vector<unsigned char> before(View().Bytes() + Raw(8), View().Bytes() + Raw(3084));
+    EXPECT_EQ(3084, View().ReadInt32(RawOffset(8)));
+    std::vector<unsigned char> before(View().Bytes() + RawOffset(8), View().Bytes() + RawOffset(3084));
     EXPECT_EQ(0, table.Register(9999));
-    std::vector<unsigned char> after(View().Bytes() + Raw(8), View().Bytes() + Raw(3084));
+    std::vector<unsigned char> after(View().Bytes() + RawOffset(8), View().Bytes() + RawOffset(3084));
     EXPECT_EQ(before, after);
     EXPECT_FALSE(table.IsRegistered(9999));
 }
@@ -120,19 +116,19 @@ TEST_F(PPProcessTableTest, DrawnNumbersAvoidNumbersInUse)
 {
     Table table(false, Table::cTestTable);
     // The next draw follows from the counter: plant its number in an entry.
-    const int32_t counter = View().ReadInt32(Raw(4));
+    const int32_t counter = View().ReadInt32(RawOffset(4));
     uint32_t state = static_cast<uint32_t>(counter) + 1;
     int32_t next = 0;
     while (next == 0)
         next = static_cast<int32_t>(GRandom::rand_r(&state));
-    View().WriteInt32(Raw(12), 4242);
-    View().WriteInt32(Raw(16), next);
-    View().WriteInt32(Raw(20), 0);
-    View().WriteInt32(Raw(8), 24);
+    View().WriteInt32(RawOffset(12), 4242);
+    View().WriteInt32(RawOffset(16), next);
+    View().WriteInt32(RawOffset(20), 0);
+    View().WriteInt32(RawOffset(8), 24);
     const int32_t drawn = table.Register(4343);
     EXPECT_NE(0, drawn);
     EXPECT_NE(next, drawn);
-    EXPECT_EQ(counter + 1, View().ReadInt32(Raw(4)));
+    EXPECT_EQ(counter + 1, View().ReadInt32(RawOffset(4)));
 }
 
 TEST_F(PPProcessTableTest, BusyFlags)
@@ -145,7 +141,7 @@ TEST_F(PPProcessTableTest, BusyFlags)
     EXPECT_TRUE(table.IsBusy(77, n));
     table.SetBusy(77, n + 1, true);  // no such entry: nothing changes
     EXPECT_FALSE(table.IsBusy(77, n + 1));
-    EXPECT_EQ(24, View().ReadInt32(Raw(8)));
+    EXPECT_EQ(24, View().ReadInt32(RawOffset(8)));
     table.SetBusy(77, n, false);
     ExpectEntry(0, 77, n, 0);
 }
@@ -158,9 +154,9 @@ TEST_F(PPProcessTableTest, DestructionRemovesOwnEntriesOnly)
         Table other(false, Table::cTestTable);
         other.Register(12);
         other.Register(13);
-        EXPECT_EQ(48, View().ReadInt32(Raw(8)));
+        EXPECT_EQ(48, View().ReadInt32(RawOffset(8)));
     }
-    EXPECT_EQ(24, View().ReadInt32(Raw(8)));
+    EXPECT_EQ(24, View().ReadInt32(RawOffset(8)));
     ExpectEntry(0, 11, kept, 0);
 }
 
@@ -168,14 +164,16 @@ TEST_F(PPProcessTableTest, OtherVersionOrDamagedEnd)
 {
     Table table(false, Table::cTestTable);
     table.Register(21);
-    View().WriteInt32(Raw(0), 2);
+    View().WriteInt32(RawOffset(0), 2);
     EXPECT_EQ(40154, ThrownID([] { Table second(false, Table::cTestTable); }));
-    View().WriteInt32(Raw(0), 1);
-    View().WriteInt32(Raw(8), 17);  // not on an entry boundary
+    View().WriteInt32(RawOffset(0), 1);
+    View().WriteInt32(RawOffset(8), 17);  // not on an entry boundary
     EXPECT_FALSE(table.IsRegistered(21));
     EXPECT_EQ(0, table.Register(22));
-    View().WriteInt32(Raw(8), 24);
+    View().WriteInt32(RawOffset(8), 24);
     EXPECT_TRUE(table.IsRegistered(21));
 }
 
 }  // namespace
+
+}  // namespace PPProcessTableTests

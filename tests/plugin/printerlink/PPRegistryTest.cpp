@@ -18,9 +18,11 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 
-namespace {
+namespace PPRegistryTests {
 
 using namespace PrinterLinkTestSupport;
+
+namespace {
 
 GPathName RegistryPath()
 {
@@ -79,8 +81,7 @@ TEST_F(PPRegistryTest, AddedActorsReadBackFromAUtf16File)
         EXPECT_TRUE(registry.AddActor(GString("Relvox A"), Relvox("A")));
         EXPECT_TRUE(registry.AddActor(GString("Relvox B"), Relvox("B")));
     }
-    const std::string raw = GTestSupport::ReadContent(GStringTestSupport::Bytes(
-        RegistryPath().GetCrossPlatformString().GetBuffer(GUTF8Encoding::GetInstance())));
+    const std::string raw = GTestSupport::ReadContent(GTestSupport::Utf8Of(RegistryPath().GetCrossPlatformString()));
     ASSERT_GE(raw.size(), 4u);
     EXPECT_EQ("\xFF\xFE#", raw.substr(0, 3));
     EXPECT_NE(std::string::npos, raw.find(std::string("\r\0\n\0", 4)));
@@ -247,3 +248,5 @@ TEST_F(PPRegistryTest, CacheIDs)
 }
 
 }  // namespace
+
+}  // namespace PPRegistryTests

@@ -9,6 +9,7 @@
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/BufferText.h"
 
 namespace PrinterLinkTestSupport {
 
@@ -45,24 +46,19 @@ int32_t CurrentSession()
 std::string Path(int32_t inSession)
 {
     const GBuffer path = GSessionInfo::GetInstance()->GetMemoryPath(inSession);
-    return std::string(reinterpret_cast<const char*>(path.GetRawData()), static_cast<size_t>(path.GetLength()));
+    return GTestSupport::StringOf(path);
 }
 
 std::string TableName(bool inGlobal, int32_t inTableType)
 {
     const GBuffer id = GPPIPCMessageQueueMgr::GetTableID(inTableType);
     return Path(inGlobal ? -1 : CurrentSession()) + "OrvShD"
-           + std::string(reinterpret_cast<const char*>(id.GetRawData()), static_cast<size_t>(id.GetLength()));
+           + GTestSupport::StringOf(id);
 }
 
 std::string QueueName(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber)
 {
     return Path(inSession) + "OrvShDP" + std::to_string(inProcessID) + "MQ" + std::to_string(inQueueNumber);
-}
-
-GBuffer Bytes(const std::string& inText)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inText.data()), static_cast<int32_t>(inText.size()));
 }
 
 GBuffer Filled(int32_t inLength, unsigned char inByte)

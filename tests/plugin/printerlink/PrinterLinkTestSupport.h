@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,7 +37,13 @@ std::string Path(int32_t inSession);
 std::string TableName(bool inGlobal, int32_t inTableType);
 std::string QueueName(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber);
 
-GBuffer Bytes(const std::string& inText);
+// Payload offset to raw offset in a mapping: the block's 4-byte size field
+// comes first.
+inline size_t RawOffset(int32_t inPayloadOffset)
+{
+    return static_cast<size_t>(inPayloadOffset) + 4;
+}
+
 GBuffer Filled(int32_t inLength, unsigned char inByte = 'x');
 
 // Polls the condition every 20 ms until it holds, the process (when given)

@@ -26,19 +26,11 @@
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/TestRoot.h"
 
-namespace {
+namespace RelvoxSupportTests {
 
 using namespace PrinterLinkTestSupport;
 
-std::string Utf8(const GString& inText)
-{
-    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
-}
-
-std::string HostOf(const GPathName& inPath)
-{
-    return GTestSupport::LinuxOf(Utf8(inPath.GetCrossPlatformString()));
-}
+namespace {
 
 GPathName FrameworkPathOf(const std::string& inHostPath)
 {
@@ -49,12 +41,6 @@ void WriteHost(const std::string& inPath, const std::string& inBytes)
 {
     std::filesystem::create_directories(std::filesystem::path(inPath).parent_path());
     std::ofstream(inPath, std::ios::binary) << inBytes;
-}
-
-std::string ReadHost(const std::string& inPath)
-{
-    std::ifstream in(inPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // UTF-16LE with its byte-order mark.
@@ -104,7 +90,7 @@ protected:
             names << QString::fromStdString(file.first);
         }
         const std::string package = fFolder + "/package.zip";
-        const QString password = QString::fromStdString(Utf8(GetRelvoxPackagePassword()));
+        const QString password = QString::fromStdString(GTestSupport::Utf8Of(GetRelvoxPackagePassword()));
         EXPECT_EQ(0, ZipTestSupport::Run(QStringLiteral("zip"),
                                          QStringList{QStringLiteral("-q"), QStringLiteral("-P"), password,
                                                      QString::fromStdString(package)} + names,
@@ -184,7 +170,7 @@ TEST_F(RelvoxSupportTest, APackageGivesItsJobOptionsAndProjectPreferences)
     EXPECT_TRUE(settings.Get(GBuffer("PluginSettings"), GBuffer("UserSettings")) == GString("true"));
     ASSERT_EQ(1u, sRecorded.size());
     EXPECT_TRUE(jobOptions == sRecorded[0] / GPathName("PrinterFiles/a/b/x.joboptions"));
-    EXPECT_EQ("<< /JobOptions true >>", ReadHost(HostOf(jobOptions)));
+    EXPECT_EQ("<< /JobOptions true >>", GTestSupport::ContentOf(jobOptions));
     EXPECT_TRUE(sRecorded[0].GetBranch() == GFileSystem::GetSpecialPath(-2));
 
     GPathName settingsFile;
@@ -227,7 +213,7 @@ TEST_F(RelvoxSupportTest, EntriesLeavingTheExtractionFolderAreRefused)
     ASSERT_TRUE(ExtractPDFSettingsFile(FrameworkPathOf(package), path));
     ASSERT_EQ(1u, sRecorded.size());
     EXPECT_TRUE(path == sRecorded[0] / GPathName("PrinterFiles/ok.joboptions"));
-    const std::string temporary = HostOf(GFileSystem::GetSpecialPath(-2));
+    const std::string temporary = RelvoxTestSupport::HostOf(GFileSystem::GetSpecialPath(-2));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(temporary).parent_path()))
         EXPECT_EQ(std::string::npos, entry.path().filename().string().find("evil")) << entry.path();
     EXPECT_FALSE(std::filesystem::exists("/tmp/PrinterFiles/evil2.joboptions"));
@@ -268,21 +254,21 @@ TEST_F(RelvoxSupportTest, PackagesAreReadWithinTheirBoundsAndBackslashesSeparate
         try {
             ExtractRelvoxPackage(package, jobOptions, settings);
         } catch (const GException& error) {
-            refusal = Utf8(error.GetFullDescription());
+            refusal = GTestSupport::Utf8Of(error.GetFullDescription());
         }
         ASSERT_EQ(1u, sRecorded.size());
         if (test.fRefusal) {
             EXPECT_NE(std::string::npos, refusal.find("The Relvox package ")) << refusal;
             EXPECT_NE(std::string::npos, refusal.find(std::string(test.fName) + ".zip is refused: ")) << refusal;
             EXPECT_NE(std::string::npos, refusal.find(test.fRefusal)) << refusal;
-            EXPECT_TRUE(std::filesystem::is_empty(HostOf(sRecorded[0])));
+            EXPECT_TRUE(std::filesystem::is_empty(RelvoxTestSupport::HostOf(sRecorded[0])));
         } else {
             EXPECT_EQ("", refusal);
             EXPECT_TRUE(jobOptions == sRecorded[0] / GPathName(test.fJobOptions));
-            EXPECT_EQ(std::string(10, '\0'), ReadHost(HostOf(jobOptions)));
+            EXPECT_EQ(std::string(10, '\0'), GTestSupport::ContentOf(jobOptions));
         }
     }
-    const std::string temporary = HostOf(GFileSystem::GetSpecialPath(-2));
+    const std::string temporary = RelvoxTestSupport::HostOf(GFileSystem::GetSpecialPath(-2));
     for (const auto& file : std::filesystem::recursive_directory_iterator(std::filesystem::path(temporary).parent_path()))
         EXPECT_EQ(std::string::npos, file.path().filename().string().find("evil")) << file.path();
 }
@@ -297,7 +283,7 @@ class RelvoxFolderNameTest : public LinkSuite, public testing::WithParamInterfac
 
 TEST_P(RelvoxFolderNameTest, OneSafeComponent)
 {
-    EXPECT_EQ(GetParam().fFolder, Utf8(GetSafeFileName(GString(GetParam().fRelvox))));
+    EXPECT_EQ(GetParam().fFolder, GTestSupport::Utf8Of(GetSafeFileName(GString(GetParam().fRelvox))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RelvoxFolderNameTest,
@@ -332,3 +318,5 @@ TEST_F(RelvoxSupportTest, OutputFoldersAndThePasswordSetting)
 }
 
 }  // namespace
+
+}  // namespace RelvoxSupportTests

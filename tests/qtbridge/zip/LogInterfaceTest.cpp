@@ -3,10 +3,12 @@
 #include "qtbridge/ILogInterface.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
-namespace {
+namespace LogInterfaceTests {
 
 using Orlavex::ILogInterface;
 using ZipTestSupport::LogRecorder;
+
+namespace {
 
 // Counts lines and its own destruction.
 class CountingLogger : public ILogInterface {
@@ -164,3 +166,5 @@ TEST_F(LogInterfaceTest, ListenerDestroyedByAnEarlierListenerOfTheLineIsPassedOv
 }
 
 }  // namespace
+
+}  // namespace LogInterfaceTests

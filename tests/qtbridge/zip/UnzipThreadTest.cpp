@@ -7,11 +7,13 @@
 #include "qtbridge/zip/ZipArchiver.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
-namespace {
+namespace UnzipThreadTests {
 
 using Orlavex::UnzipThread;
 using Orlavex::ZipArchiver;
 using ZipTestSupport::WriteBytes;
+
+namespace {
 
 class UnzipThreadTest : public ZipTestSupport::ZipTest {
 protected:
@@ -106,3 +108,5 @@ TEST_F(UnzipThreadTest, StopAndRemoveDeletesFilesThenFoldersCountingDown)
 }
 
 }  // namespace
+
+}  // namespace UnzipThreadTests

@@ -7,12 +7,14 @@
 #include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
-namespace {
+namespace ZipArchiveTests {
 
 using Orlavex::ZipArchive;
 using ZipTestSupport::ReadBytes;
 using ZipTestSupport::RunPython;
 using ZipTestSupport::WriteBytes;
+
+namespace {
 
 QByteArray Repeat(const QByteArray& inBytes, int inTimes)
 {
@@ -242,10 +244,6 @@ TEST_F(ZipArchiveTest, CorruptEntryFailsAndLeavesNothing)
     EXPECT_TRUE(archive.AtEnd());
 }
 
-}  // namespace
-
-namespace {
-
 // Zeros deflated ("bomb.bin", a few KB that inflate to argv[2] bytes) and
 // a small entry ("claim.bin") whose directory entries state argv[3] bytes;
 // argv[4], when given, names an Info-ZIP archive whose sizes are set to 1000
@@ -270,8 +268,6 @@ restate(out, b'claim.bin', claim)
 if len(sys.argv) > 4:
     restate(sys.argv[4], b'zeros.bin', 1000)
 )PY";
-
-}  // namespace
 
 // A bomb, an entry stating more than 2 GiB and an encrypted entry that
 // inflates past what it states: each is refused before more than the bound
@@ -320,3 +316,7 @@ TEST_F(ZipArchiveTest, EntriesPastTheBoundAreRefusedBeforeTheyAreHeld)
     archive.Next();
     EXPECT_EQ(archive.ExtractCurrentToMemory(QString()), QByteArray());
 }
+
+}  // namespace
+
+}  // namespace ZipArchiveTests

@@ -5,7 +5,7 @@
 #include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
-namespace {
+namespace ZipArchiverTests {
 
 using Orlavex::ZipArchive;
 using Orlavex::ZipArchiver;
@@ -13,6 +13,8 @@ using ZipFixtures::DumpedEntry;
 using ZipFixtures::DumpWithPython;
 using ZipTestSupport::ReadBytes;
 using ZipTestSupport::WriteBytes;
+
+namespace {
 
 QByteArray Binary(int inSize)
 {
@@ -212,3 +214,5 @@ TEST_F(ZipArchiverTest, FailuresAreLoggedAndReportedByFalse)
 }
 
 }  // namespace
+
+}  // namespace ZipArchiverTests

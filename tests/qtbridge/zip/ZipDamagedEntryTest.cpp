@@ -11,11 +11,13 @@
 #include "qtbridge/zip/ZipHelper.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
-namespace {
+namespace ZipDamagedEntryTests {
 
 using Orlavex::ZipArchive;
 using ZipTestSupport::ReadBytes;
 using ZipTestSupport::WriteBytes;
+
+namespace {
 
 const QByteArray cStatedContent = "hello world";
 
@@ -34,14 +36,14 @@ QByteArray RawDeflate(const QByteArray& inData)
     return out;
 }
 
-void Append16(QByteArray& ioBytes, uint16_t inValue)
+void AppendLittleEndian16(QByteArray& ioBytes, uint16_t inValue)
 {
     char bytes[2];
     qToLittleEndian(inValue, bytes);
     ioBytes.append(bytes, 2);
 }
 
-void Append32(QByteArray& ioBytes, uint32_t inValue)
+void AppendLittleEndian32(QByteArray& ioBytes, uint32_t inValue)
 {
     char bytes[4];
     qToLittleEndian(inValue, bytes);
@@ -57,40 +59,40 @@ QByteArray OneEntryArchive(const QByteArray& inContent, uint16_t inMethod)
     const uint32_t crc = static_cast<uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(cStatedContent.constData()), cStatedContent.size()));
     auto common = [&](QByteArray& ioBytes) {
-        Append16(ioBytes, 20);  // version needed
-        Append16(ioBytes, 0);   // flags
-        Append16(ioBytes, inMethod);
-        Append16(ioBytes, 0);       // time
-        Append16(ioBytes, 0x0021);  // date: 1980-01-01
-        Append32(ioBytes, crc);
-        Append32(ioBytes, static_cast<uint32_t>(data.size()));
-        Append32(ioBytes, static_cast<uint32_t>(cStatedContent.size()));
-        Append16(ioBytes, static_cast<uint16_t>(name.size()));
-        Append16(ioBytes, 0);  // extra field
+        AppendLittleEndian16(ioBytes, 20);  // version needed
+        AppendLittleEndian16(ioBytes, 0);   // flags
+        AppendLittleEndian16(ioBytes, inMethod);
+        AppendLittleEndian16(ioBytes, 0);       // time
+        AppendLittleEndian16(ioBytes, 0x0021);  // date: 1980-01-01
+        AppendLittleEndian32(ioBytes, crc);
+        AppendLittleEndian32(ioBytes, static_cast<uint32_t>(data.size()));
+        AppendLittleEndian32(ioBytes, static_cast<uint32_t>(cStatedContent.size()));
+        AppendLittleEndian16(ioBytes, static_cast<uint16_t>(name.size()));
+        AppendLittleEndian16(ioBytes, 0);  // extra field
     };
     QByteArray archive;
-    Append32(archive, 0x04034b50);
+    AppendLittleEndian32(archive, 0x04034b50);
     common(archive);
     archive.append(name).append(data);
     const int central = archive.size();
-    Append32(archive, 0x02014b50);
-    Append16(archive, 20);  // made by
+    AppendLittleEndian32(archive, 0x02014b50);
+    AppendLittleEndian16(archive, 20);  // made by
     common(archive);
-    Append16(archive, 0);  // comment
-    Append16(archive, 0);  // disk
-    Append16(archive, 0);  // internal attributes
-    Append32(archive, 0);  // external attributes
-    Append32(archive, 0);  // local header offset
+    AppendLittleEndian16(archive, 0);  // comment
+    AppendLittleEndian16(archive, 0);  // disk
+    AppendLittleEndian16(archive, 0);  // internal attributes
+    AppendLittleEndian32(archive, 0);  // external attributes
+    AppendLittleEndian32(archive, 0);  // local header offset
     archive.append(name);
     const int end = archive.size();
-    Append32(archive, 0x06054b50);
-    Append16(archive, 0);
-    Append16(archive, 0);
-    Append16(archive, 1);
-    Append16(archive, 1);
-    Append32(archive, static_cast<uint32_t>(end - central));
-    Append32(archive, static_cast<uint32_t>(central));
-    Append16(archive, 0);
+    AppendLittleEndian32(archive, 0x06054b50);
+    AppendLittleEndian16(archive, 0);
+    AppendLittleEndian16(archive, 0);
+    AppendLittleEndian16(archive, 1);
+    AppendLittleEndian16(archive, 1);
+    AppendLittleEndian32(archive, static_cast<uint32_t>(end - central));
+    AppendLittleEndian32(archive, static_cast<uint32_t>(central));
+    AppendLittleEndian16(archive, 0);
     return archive;
 }
 
@@ -186,3 +188,5 @@ TEST_F(ZipDamagedEntryTest, AnEntryWhoseRecordCannotBeReadIsAReadError)
 }
 
 }  // namespace
+
+}  // namespace ZipDamagedEntryTests

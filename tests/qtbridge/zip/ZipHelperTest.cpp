@@ -8,12 +8,14 @@
 #include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
-namespace {
+namespace ZipHelperTests {
 
 using Orlavex::ZipArchive;
 using ZipTestSupport::ReadBytes;
 using ZipTestSupport::RunPython;
 using ZipTestSupport::WriteBytes;
+
+namespace {
 
 // Every file and folder below inFolder, relative to it, sorted.
 QStringList ItemsBelow(const QString& inFolder)
@@ -194,3 +196,5 @@ TEST_F(ZipHelperTest, MissingSourcesAndArchivesAreLogged)
 }
 
 }  // namespace
+
+}  // namespace ZipHelperTests

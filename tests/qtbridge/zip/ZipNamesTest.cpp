@@ -9,9 +9,11 @@
 #include "tests/qtbridge/zip/ZipHelperAccess.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
-namespace {
+namespace ZipNamesTests {
 
 using Z = ZipHelperAccess;
+
+namespace {
 
 QByteArray Bytes(std::initializer_list<int> inBytes)
 {
@@ -170,3 +172,5 @@ TEST(ZipNames, EntryPathsThatLeaveTheDestinationAreUnsafe)
 }
 
 }  // namespace
+
+}  // namespace ZipNamesTests

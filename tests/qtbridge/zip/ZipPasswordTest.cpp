@@ -9,11 +9,13 @@
 #include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
-namespace {
+namespace ZipPasswordTests {
 
 using Orlavex::ZipArchive;
 using ZipTestSupport::ReadBytes;
 using ZipTestSupport::WriteBytes;
+
+namespace {
 
 const QByteArray cContent = QByteArray("#BEGINPREFS\r\n").repeated(50);
 
@@ -101,3 +103,5 @@ TEST_F(ZipPasswordTest, PythonReadsOurArchives)
 }
 
 }  // namespace
+
+}  // namespace ZipPasswordTests

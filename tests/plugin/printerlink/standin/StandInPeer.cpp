@@ -15,8 +15,6 @@ extern char** environ;
 
 namespace StandInSupport {
 
-using namespace PrinterLinkTestSupport;
-
 std::string HostFile(const std::string& inName)
 {
     return GTestSupport::PrivateRootFolder() + "/" + inName;
@@ -64,7 +62,7 @@ int StandInPeers::StartListening(const std::vector<std::string>& inArguments, co
 {
     const int peer = Start(inArguments, inOutput);
     GPPIPCManager* manager = GPPIPCManager::GetInstance();
-    const bool listening = peer && manager && WaitFor([&] {
+    const bool listening = peer && manager && PrinterLinkTestSupport::WaitFor([&] {
         return manager->GetListeningState(peer) == GPPIPCManager::cListening;
     }, peer);
     return listening ? peer : 0;
