@@ -1,15 +1,20 @@
 #include "tests/ui/UiTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QScreen>
-#include <QTemporaryDir>
+#include <stdexcept>
 
-#include "core/GUnitSupport.h"
-#include "core/GUserMessage.h"
+#include "io/GPrefMemoryModule.h"
+#include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUILayer.h"
 
 namespace UiTest {
 
@@ -38,35 +43,34 @@ int CountHooks(const std::string& inKind)
     return count;
 }
 
-namespace {
-
-void Poll(const char* inClassName, std::function<void(QWidget*)> inAction, int inTriesLeft)
+ThrowOnHide::ThrowOnHide(const char* inClassName) : fClassName(inClassName)
 {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal->isVisible() && (inClassName == nullptr || modal->inherits(inClassName))) {
-        inAction(modal);
-        return;
-    }
-    if (inTriesLeft == 0) {
-        ADD_FAILURE() << "no modal window " << (inClassName != nullptr ? inClassName : "") << " came up";
-        // Close whatever is modal so the test does not hang.
-        if (modal != nullptr)
-            modal->close();
-        return;
-    }
-    QTimer::singleShot(10, [=]() { Poll(inClassName, inAction, inTriesLeft - 1); });
+    qApp->installEventFilter(this);
 }
 
-}  // namespace
-
-void WhenModal(std::function<void(QWidget*)> inAction)
+ThrowOnHide::~ThrowOnHide()
 {
-    WhenModalOfClass(nullptr, inAction);
+    qApp->removeEventFilter(this);
 }
 
-void WhenModalOfClass(const char* inClassName, std::function<void(QWidget*)> inAction)
+bool ThrowOnHide::eventFilter(QObject* inObject, QEvent* inEvent)
 {
-    QTimer::singleShot(0, [=]() { Poll(inClassName, inAction, 500); });
+    if (inEvent->type() == QEvent::Hide && inObject->inherits(fClassName) && !fThrown) {
+        fThrown = true;
+        throw std::runtime_error("from the modal loop");
+    }
+    return false;
+}
+
+QStringList ComboItems(const QComboBox& inCombo)
+{
+    QStringList items;
+    for (int i = 0; i < inCombo.count(); ++i) {
+        const bool separator =
+            inCombo.itemData(i, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
+        items << (separator ? QStringLiteral("--") : inCombo.itemText(i));
+    }
+    return items;
 }
 
 void SaveScreenPicture(QWidget* inWindow, const QString& inName)

@@ -1,14 +1,20 @@
 // Shared pieces of the user-interface tests: a fixture that runs the layer
 // with preferences in memory and a private geometry file, recording host
-// hooks, driving of modal windows from the event loop, and pictures of
-// dialogs saved in the programs' picture folder.
+// hooks, driving of modal windows from the event loop (and throwing out of
+// it), the items a combo box shows, and pictures of dialogs saved in the
+// programs' picture folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QDir>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -16,8 +22,9 @@
 #include <vector>
 
 #include "io/GPrefMemoryModule.h"
-#include "tests/support/TestPictures.h"
 #include "io/GPreferences.h"
+#include "tests/support/ModalWindows.h"
+#include "tests/support/TestPictures.h"
 #include "ui/GQUILayer.h"
 
 namespace UiTest {
@@ -32,12 +39,25 @@ std::vector<HookCall>& HookCalls();
 void InstallRecordingHooks();
 int CountHooks(const std::string& inKind);
 
-// Acts on the next modal window once it is up (polled from the event loop,
-// for at most about five seconds; a missing window fails the test and
-// leaves the action undone).
-void WhenModal(std::function<void(QWidget*)> inAction);
-// Acts on the next modal window whose class inherits the name.
-void WhenModalOfClass(const char* inClassName, std::function<void(QWidget*)> inAction);
+// Acting on the next modal window from its event loop.
+using GTestSupport::WhenModal;
+using GTestSupport::WhenModalOfClass;
+
+// Throws a std::runtime_error out of the event loop, once, when a window of
+// the class hides: a modal loop left by an exception.
+class ThrowOnHide : public QObject {
+public:
+    explicit ThrowOnHide(const char* inClassName);
+    ~ThrowOnHide() override;
+    bool eventFilter(QObject* inObject, QEvent* inEvent) override;
+
+private:
+    const char* fClassName;
+    bool fThrown = false;
+};
+
+// The combo box's item texts in order, a separator as "--".
+QStringList ComboItems(const QComboBox& inCombo);
 
 // Pictures of widgets, saved under <build folder>/test-pictures/<program>/.
 using GTestSupport::SavePicture;

@@ -397,25 +397,6 @@ TEST_F(UserMessageTest, FileDialogFilters)
 
 namespace {
 
-// Throws out of the modal loop when a window of the class hides.
-class ThrowOnHide : public QObject {
-public:
-    explicit ThrowOnHide(const char* inClassName) : fClassName(inClassName) { qApp->installEventFilter(this); }
-    ~ThrowOnHide() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* inObject, QEvent* inEvent) override
-    {
-        if (inEvent->type() == QEvent::Hide && inObject->inherits(fClassName) && !fThrown) {
-            fThrown = true;
-            throw std::runtime_error("from the modal loop");
-        }
-        return false;
-    }
-
-private:
-    const char* fClassName;
-    bool fThrown = false;
-};
-
 // An exception leaving a message box, a file dialog or a window's modal loop
 // still gives the host its closed call, so the host does not stay modal.
 // Qt does not promise to survive exceptions through its event loop, so each
@@ -433,19 +414,19 @@ G_TEST_CHILD(UiExceptionLeavesModalLoop)
     bool thrown = false;
     try {
         if (kind == "box") {
-            ThrowOnHide thrower("QMessageBox");
+            UiTest::ThrowOnHide thrower("QMessageBox");
             UiTest::WhenModalOfClass("QMessageBox", [](QWidget* inBox) { QTest::keyClick(inBox, Qt::Key_Return); });
             GUserMessage::GetInstance().ShowInfoMessage(GString("Info"), GString("Text"));
         }
         else if (kind == "file") {
-            ThrowOnHide thrower("QFileDialog");
+            UiTest::ThrowOnHide thrower("QFileDialog");
             UiTest::WhenModalOfClass("QFileDialog",
                                      [](QWidget* inDialog) { static_cast<QDialog*>(inDialog)->reject(); });
             GPathName path;
             GQUISupport::ChooseOpenFileOfType(path, GString("Open"), nullptr, GPathName());
         }
         else {
-            ThrowOnHide thrower("GQUIPasswordWindow");
+            UiTest::ThrowOnHide thrower("GQUIPasswordWindow");
             UiTest::WhenModalOfClass("GQUIPasswordWindow", [](QWidget* inDialog) { QTest::keyClick(inDialog, Qt::Key_Escape); });
             GString password;
             GQUISupport::AskPassword(GString("Password"), GString("Text"), password);

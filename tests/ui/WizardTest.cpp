@@ -75,24 +75,6 @@ TEST_F(WizardTest, ExecRunsBetweenTheHostNotifications)
     EXPECT_EQ(UiTest::HookCalls().back().Window, wizard.winId());
 }
 
-// Throws out of the modal loop when a wizard hides.
-class ThrowOnHide : public QObject {
-public:
-    ThrowOnHide() { qApp->installEventFilter(this); }
-    ~ThrowOnHide() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* inObject, QEvent* inEvent) override
-    {
-        if (inEvent->type() == QEvent::Hide && inObject->inherits("GQUIWizard") && !fThrown) {
-            fThrown = true;
-            throw std::runtime_error("from the modal loop");
-        }
-        return false;
-    }
-
-private:
-    bool fThrown = false;
-};
-
 // Qt does not promise to survive an exception through its event loop, so
 // the case runs in a child process.
 G_TEST_CHILD(UiExceptionLeavesWizard)
@@ -101,7 +83,7 @@ G_TEST_CHILD(UiExceptionLeavesWizard)
     UiTest::InstallRecordingHooks();
     bool thrown = false;
     try {
-        ThrowOnHide thrower;
+        UiTest::ThrowOnHide thrower("GQUIWizard");
         GQUIWizard wizard(GString("Steps"));
         wizard.addPage(new QWizardPage);
         UiTest::WhenModalOfClass("GQUIWizard", [](QWidget* inWizard) { static_cast<QDialog*>(inWizard)->reject(); });
