@@ -130,12 +130,8 @@ protected:
     }
     void Type(GQUIUnitSpinBox* inEntry, const QString& inText)
     {
-        QLineEdit* edit = inEntry->findChild<QLineEdit*>();
         inEntry->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, inText);
-        QTest::keyClick(edit, Qt::Key_Return);
+        UiTest::TypeIntoSpinBox(inEntry, inText);
     }
     void ClickAnchor(int inIndex) { QTest::mouseClick(fGrid->GetAnchorButton(inIndex), Qt::LeftButton); }
     using Values = std::vector<double>;

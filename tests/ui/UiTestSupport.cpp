@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPen>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
 #include <stdexcept>
 
 #include "io/GPrefMemoryModule.h"
@@ -43,23 +46,59 @@ int CountHooks(const std::string& inKind)
     return count;
 }
 
-ThrowOnHide::ThrowOnHide(const char* inClassName) : fClassName(inClassName)
-{
-    qApp->installEventFilter(this);
-}
+namespace {
 
-ThrowOnHide::~ThrowOnHide()
-{
-    qApp->removeEventFilter(this);
-}
-
-bool ThrowOnHide::eventFilter(QObject* inObject, QEvent* inEvent)
-{
-    if (inEvent->type() == QEvent::Hide && inObject->inherits(fClassName) && !fThrown) {
-        fThrown = true;
-        throw std::runtime_error("from the modal loop");
+// Throws out of the event loop, once, when a window of the class hides.
+class ThrowOnHide : public QObject {
+public:
+    explicit ThrowOnHide(const char* inClassName) : fClassName(inClassName) { qApp->installEventFilter(this); }
+    ~ThrowOnHide() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* inObject, QEvent* inEvent) override
+    {
+        if (inEvent->type() == QEvent::Hide && inObject->inherits(fClassName) && !fThrown) {
+            fThrown = true;
+            throw std::runtime_error("from the modal loop");
+        }
+        return false;
     }
-    return false;
+
+private:
+    const char* fClassName;
+    bool fThrown = false;
+};
+
+}  // namespace
+
+int ThrowOutOfModalLoop(const char* inClassName, const std::function<void()>& inOpen)
+{
+    GQUILayer::Initialize();
+    InstallRecordingHooks();
+    // The windows' geometry goes to a folder of the child's own, not to the
+    // working folder.
+    QTemporaryDir geometryFolder;
+    GQUILayer::SetGeometrySettingsPath(
+        GQStringSupport::ToGPathName(geometryFolder.filePath(QStringLiteral("geometry.ini")), true));
+    bool thrown = false;
+    try {
+        ThrowOnHide thrower(inClassName);
+        inOpen();
+    } catch (const std::runtime_error&) {
+        thrown = true;
+    }
+    if (!thrown)
+        return 2;
+    if (CountHooks("modal-opened") != 1)
+        return 3;
+    return CountHooks("modal-closed") == 1 ? 0 : 4;
+}
+
+void TypeIntoSpinBox(QAbstractSpinBox* inBox, const QString& inText)
+{
+    QLineEdit* edit = inBox->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, inText);
+    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 QStringList ComboItems(const QComboBox& inCombo)

@@ -1,17 +1,17 @@
 // Shared pieces of the user-interface tests: a fixture that runs the layer
 // with preferences in memory and a private geometry file, recording host
 // hooks, driving of modal windows from the event loop (and throwing out of
-// it), the items a combo box shows, and pictures of dialogs saved in the
-// programs' picture folder.
+// it), typing into spin boxes, the items a combo box shows, and pictures of
+// dialogs saved in the programs' picture folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QDir>
-#include <QObject>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -43,18 +43,18 @@ int CountHooks(const std::string& inKind);
 using GTestSupport::WhenModal;
 using GTestSupport::WhenModalOfClass;
 
-// Throws a std::runtime_error out of the event loop, once, when a window of
-// the class hides: a modal loop left by an exception.
-class ThrowOnHide : public QObject {
-public:
-    explicit ThrowOnHide(const char* inClassName);
-    ~ThrowOnHide() override;
-    bool eventFilter(QObject* inObject, QEvent* inEvent) override;
+// For a child process (Qt does not promise to survive an exception through
+// its event loop): starts the layer with recording hooks and a geometry file
+// of the child's own, then runs inOpen, which opens a modal window of the
+// class, and throws out of the window's modal loop when the window hides.
+// The child's exit code: 0 when the exception came through inOpen and the
+// host heard of the window opening and closing once each; 2 when nothing was
+// thrown; 3 or 4 when the opened or the closed calls were not one.
+int ThrowOutOfModalLoop(const char* inClassName, const std::function<void()>& inOpen);
 
-private:
-    const char* fClassName;
-    bool fThrown = false;
-};
+// Replaces the spin box's text as a user does: selects it all, deletes it,
+// types the text and presses Return.
+void TypeIntoSpinBox(QAbstractSpinBox* inBox, const QString& inText);
 
 // The combo box's item texts in order, a separator as "--".
 QStringList ComboItems(const QComboBox& inCombo);

@@ -10,9 +10,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTest>
-#include <stdexcept>
 
 #include "core/GUserMessage.h"
 #include "platform/GFileType.h"
@@ -403,44 +401,25 @@ namespace {
 // case runs in a child process of its own.
 G_TEST_CHILD(UiExceptionLeavesModalLoop)
 {
-    GQUILayer::Initialize();
-    UiTest::InstallRecordingHooks();
-    // The windows' geometry goes to a folder of the child's own, not to the
-    // working folder.
-    QTemporaryDir geometryFolder;
-    GQUILayer::SetGeometrySettingsPath(
-        GQStringSupport::ToGPathName(geometryFolder.filePath(QStringLiteral("geometry.ini")), true));
     const std::string kind = inArguments.at(0);
-    bool thrown = false;
-    try {
-        if (kind == "box") {
-            UiTest::ThrowOnHide thrower("QMessageBox");
+    if (kind == "box") {
+        return UiTest::ThrowOutOfModalLoop("QMessageBox", [] {
             UiTest::WhenModalOfClass("QMessageBox", [](QWidget* inBox) { QTest::keyClick(inBox, Qt::Key_Return); });
             GUserMessage::GetInstance().ShowInfoMessage(GString("Info"), GString("Text"));
-        }
-        else if (kind == "file") {
-            UiTest::ThrowOnHide thrower("QFileDialog");
-            UiTest::WhenModalOfClass("QFileDialog",
-                                     [](QWidget* inDialog) { static_cast<QDialog*>(inDialog)->reject(); });
+        });
+    }
+    if (kind == "file") {
+        return UiTest::ThrowOutOfModalLoop("QFileDialog", [] {
+            UiTest::WhenModalOfClass("QFileDialog", [](QWidget* inDialog) { static_cast<QDialog*>(inDialog)->reject(); });
             GPathName path;
             GQUISupport::ChooseOpenFileOfType(path, GString("Open"), nullptr, GPathName());
-        }
-        else {
-            UiTest::ThrowOnHide thrower("GQUIPasswordWindow");
-            UiTest::WhenModalOfClass("GQUIPasswordWindow", [](QWidget* inDialog) { QTest::keyClick(inDialog, Qt::Key_Escape); });
-            GString password;
-            GQUISupport::AskPassword(GString("Password"), GString("Text"), password);
-        }
-    } catch (const std::runtime_error&) {
-        thrown = true;
+        });
     }
-    if (!thrown)
-        return 2;
-    if (UiTest::CountHooks("modal-opened") != 1)
-        return 3;
-    if (UiTest::CountHooks("modal-closed") != 1)
-        return 4;
-    return 0;
+    return UiTest::ThrowOutOfModalLoop("GQUIPasswordWindow", [] {
+        UiTest::WhenModalOfClass("GQUIPasswordWindow", [](QWidget* inDialog) { QTest::keyClick(inDialog, Qt::Key_Escape); });
+        GString password;
+        GQUISupport::AskPassword(GString("Password"), GString("Text"), password);
+    });
 }
 
 TEST(ModalExceptionTest, ExceptionLeavingTheDialogStillClosesForTheHost)

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 #include "platform/GFileSystemBase.h"
 #include "qtbridge/GQStringSupport.h"
@@ -79,23 +78,12 @@ TEST_F(WizardTest, ExecRunsBetweenTheHostNotifications)
 // the case runs in a child process.
 G_TEST_CHILD(UiExceptionLeavesWizard)
 {
-    GQUILayer::Initialize();
-    UiTest::InstallRecordingHooks();
-    bool thrown = false;
-    try {
-        UiTest::ThrowOnHide thrower("GQUIWizard");
+    return UiTest::ThrowOutOfModalLoop("GQUIWizard", [] {
         GQUIWizard wizard(GString("Steps"));
         wizard.addPage(new QWizardPage);
         UiTest::WhenModalOfClass("GQUIWizard", [](QWidget* inWizard) { static_cast<QDialog*>(inWizard)->reject(); });
         wizard.exec();
-    } catch (const std::runtime_error&) {
-        thrown = true;
-    }
-    if (!thrown)
-        return 2;
-    if (UiTest::CountHooks("modal-opened") != 1)
-        return 3;
-    return UiTest::CountHooks("modal-closed") == 1 ? 0 : 4;
+    });
 }
 
 TEST(WizardExceptionTest, ExceptionLeavingTheWizardStillClosesForTheHost)
