@@ -13,28 +13,16 @@
 #include <QVBoxLayout>
 
 #include "core/GBasicSignals.h"
-#include "core/GTimer.h"
+#include "tests/support/TimerClock.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIDisclosableHelpPane.h"
 #include "ui/GQUIHelpHandler.h"
 
 namespace {
 
-double sNow = 0;
-double FakeClock()
-{
-    return sNow;
-}
-
 // A window with a group box around an entry field and a help pane.
 class ContextHelpTest : public UiTest::LayerTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::LayerTest::SetUp();
-        sNow = 10;
-        GTimer::SetClock(&FakeClock);
-    }
     void TearDown() override
     {
         if (fWindow) {
@@ -42,7 +30,6 @@ protected:
             GQUIHelpHandler::RemoveHelpText(fField);
         }
         fWindow.reset();
-        GTimer::SetClock(nullptr);
         UiTest::LayerTest::TearDown();
     }
     void Build(bool inModal)
@@ -76,6 +63,7 @@ protected:
     static void Tick() { GBasicSignals::DevoteTimeToIdlers(); }
     QString PaneText() const { return fPane->GetTextArea()->toPlainText(); }
 
+    GTestSupport::TimerClock fClock{10};
     std::unique_ptr<QDialog> fWindow;
     QGroupBox* fGroup = nullptr;
     QLineEdit* fField = nullptr;
@@ -89,10 +77,10 @@ TEST_F(ContextHelpTest, ModelessPaneChangesAfterHalfASecondOfQuiet)
     HoverAndTick(fField);
     EXPECT_EQ(PaneText(), QString());
     EXPECT_TRUE(GQUIHelpHandler::HasTimeIdler());
-    sNow += 0.499;
+    fClock.Advance(0.499);
     Tick();
     EXPECT_EQ(PaneText(), QString());
-    sNow += 0.001;
+    fClock.Advance(0.001);
     Tick();
     // Field and group box are entered in one tick, pushed in the order of
     // the handler's dictionary.
@@ -101,14 +89,14 @@ TEST_F(ContextHelpTest, ModelessPaneChangesAfterHalfASecondOfQuiet)
 
     // Onto the group box only: the field's text leaves, the group's shows.
     HoverAndTick(fGroup, QPoint(3, 3));
-    sNow += 0.5;
+    fClock.Advance(0.5);
     Tick();
     EXPECT_EQ(PaneText(), QStringLiteral("About margins"));
     UiTest::SavePicture(fWindow.get(), QStringLiteral("context-help-pane"));
 
     // Off everything: the last text stays and no idler remains.
     HoverAndTick(fPane->GetTextArea());
-    sNow += 1;
+    fClock.Advance(1);
     Tick();
     EXPECT_EQ(PaneText(), QStringLiteral("About margins"));
     EXPECT_FALSE(GQUIHelpHandler::HasTimeIdler());
@@ -123,7 +111,7 @@ TEST_F(ContextHelpTest, LeavingRemovesTheWidgetsOwnText)
     GQUIHelpHandler::ShowHelp(fField, GString("The left margin"));
     GQUIHelpHandler::ShowHelp(fGroup, GString("About margins"));
     GQUIHelpHandler::HideHelp(fField);
-    sNow += 0.5;
+    fClock.Advance(0.5);
     Tick();
     EXPECT_EQ(PaneText(), QStringLiteral("About margins"));
     GQUIHelpHandler::HideHelp(fGroup);
@@ -138,7 +126,7 @@ TEST_F(ContextHelpTest, ModalWindowShowsAtOnceAndLeavingChangesNothing)
     EXPECT_FALSE(GQUIHelpHandler::HasTimeIdler());
     HoverAndTick(fPane->GetTextArea());
     const QString shown = PaneText();
-    sNow += 1;
+    fClock.Advance(1);
     Tick();
     EXPECT_EQ(PaneText(), shown);
     GQUIHelpHandler::SetHelpPaneText(fField, GString("Set directly"));
@@ -150,7 +138,7 @@ TEST_F(ContextHelpTest, FirstTextStaysAndScopesAreFound)
     Build(false);
     GQUIHelpHandler::SetHelpText(fField, GString("Another text"));
     HoverAndTick(fField, QPoint(2, 2));
-    sNow += 0.5;
+    fClock.Advance(0.5);
     Tick();
     EXPECT_TRUE(PaneText() == QStringLiteral("The left margin") || PaneText() == QStringLiteral("About margins"));
     EXPECT_NE(PaneText(), QStringLiteral("Another text"));

@@ -11,21 +11,10 @@
 namespace {
 
 // The items as texts, a separator as "--".
-QStringList Items(const QComboBox& inCombo)
-{
-    QStringList items;
-    for (int i = 0; i < inCombo.count(); ++i) {
-        const bool separator = inCombo.itemData(i, Qt::AccessibleDescriptionRole).toString() ==
-                               QLatin1String("separator");
-        items << (separator ? QStringLiteral("--") : inCombo.itemText(i));
-    }
-    return items;
-}
-
 // Texts need the framework running.
 class IllegalValuePopup : public UiTest::LayerTest {};
 
-GTable<GString> Values(std::initializer_list<const char*> inTexts)
+GTable<GString> StringTableOf(std::initializer_list<const char*> inTexts)
 {
     GTable<GString> values;
     for (const char* text : inTexts)
@@ -37,7 +26,7 @@ TEST_F(IllegalValuePopup, NewControllerShowsTheBlankIllegalEntry)
 {
     QComboBox combo;
     GQUIIllegalValueSavePopup popup(&combo);
-    EXPECT_EQ(Items(combo), QStringList({QStringLiteral(" ")}));
+    EXPECT_EQ(UiTest::ComboItems(combo), QStringList({QStringLiteral(" ")}));
     EXPECT_EQ(combo.currentIndex(), 0);
     EXPECT_EQ(popup.GetSelectedIndex(), -1);
     EXPECT_EQ(popup.GetValueCount(), 0);
@@ -51,30 +40,30 @@ TEST_F(IllegalValuePopup, SelectingALegalValueDropsTheIllegalEntry)
     GQUIIllegalValueSavePopup popup(&combo);
     QSignalSpy indexChanged(&combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
     popup.SetIllegalValue("Letter (old)");
-    popup.AddValues(Values({"A", "B", "C"}));
-    EXPECT_EQ(Items(combo), QStringList({"Letter (old)", "--", "A", "B", "C"}));
+    popup.AddValues(StringTableOf({"A", "B", "C"}));
+    EXPECT_EQ(UiTest::ComboItems(combo), QStringList({"Letter (old)", "--", "A", "B", "C"}));
     EXPECT_EQ(combo.currentIndex(), 0);
     EXPECT_EQ(popup.GetSelectedIndex(), -1);
     UiTest::SavePicture(&combo, QStringLiteral("illegal-value-combo"));
 
     popup.SetSelectedIndex(1);
-    EXPECT_EQ(Items(combo), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(UiTest::ComboItems(combo), QStringList({"A", "B", "C"}));
     EXPECT_EQ(combo.currentText(), QStringLiteral("B"));
     EXPECT_EQ(popup.GetSelectedIndex(), 1);
     popup.AddValue("D");  // keeps the selection
     EXPECT_EQ(combo.currentText(), QStringLiteral("B"));
     popup.SetIllegalValue("Legal now");  // not shown: nothing to rebuild
-    EXPECT_EQ(Items(combo), QStringList({"A", "B", "C", "D"}));
+    EXPECT_EQ(UiTest::ComboItems(combo), QStringList({"A", "B", "C", "D"}));
 
     popup.SetSelectedIndex(-1);
-    EXPECT_EQ(Items(combo), QStringList({"Legal now", "--", "A", "B", "C", "D"}));
+    EXPECT_EQ(UiTest::ComboItems(combo), QStringList({"Legal now", "--", "A", "B", "C", "D"}));
     EXPECT_EQ(popup.GetSelectedIndex(), -1);
     popup.SetSelectedIndex(7);  // beyond the values: no current item
     EXPECT_EQ(combo.currentIndex(), -1);
     EXPECT_EQ(popup.GetSelectedIndex(), -1);
 
     popup.RemoveAllValues();
-    EXPECT_EQ(Items(combo), QStringList({"Legal now"}));
+    EXPECT_EQ(UiTest::ComboItems(combo), QStringList({"Legal now"}));
     EXPECT_EQ(indexChanged.count(), 0);  // rebuilding selects silently
 }
 
@@ -82,10 +71,10 @@ TEST_F(IllegalValuePopup, EmptyValuesAreSeparatorsWithAnIndex)
 {
     QComboBox combo;
     GQUIIllegalValueSavePopup popup(&combo);
-    popup.AddValues(Values({"A", "B", "", "C"}));
-    EXPECT_EQ(Items(combo), QStringList({" ", "--", "A", "B", "--", "C"}));
+    popup.AddValues(StringTableOf({"A", "B", "", "C"}));
+    EXPECT_EQ(UiTest::ComboItems(combo), QStringList({" ", "--", "A", "B", "--", "C"}));
     popup.SetSelectedIndex(3);
-    EXPECT_EQ(Items(combo), QStringList({"A", "B", "--", "C"}));
+    EXPECT_EQ(UiTest::ComboItems(combo), QStringList({"A", "B", "--", "C"}));
     EXPECT_EQ(combo.currentText(), QStringLiteral("C"));
     EXPECT_EQ(popup.GetSelectedIndex(), 3);
 }
@@ -94,7 +83,7 @@ TEST_F(IllegalValuePopup, ToolTipsFollowTheirValue)
 {
     QComboBox combo;
     GQUIIllegalValueSavePopup popup(&combo);
-    popup.AddValues(Values({"A", "", "B"}));
+    popup.AddValues(StringTableOf({"A", "", "B"}));
     popup.SetValueToolTip(0, "First value");
     popup.SetValueToolTip(1, "On a separator");
     const QString first = combo.itemData(2, Qt::ToolTipRole).toString();

@@ -175,3 +175,5 @@ TEST_F(LayerStartupInProcessTest, ServiceInstalledEarlierStays)
 }
 
 }  // namespace
+
+#undef CHILD_CHECK

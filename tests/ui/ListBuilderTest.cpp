@@ -10,7 +10,7 @@
 
 namespace {
 
-QStringList Texts(QListWidget* inList)
+QStringList RowTexts(QListWidget* inList)
 {
     QStringList texts;
     for (int row = 0; row < inList->count(); ++row)
@@ -18,7 +18,8 @@ QStringList Texts(QListWidget* inList)
     return texts;
 }
 
-QStringList Split(const char* inTexts)
+// The comma-separated texts as a list.
+QStringList ListOf(const char* inTexts)
 {
     return QString::fromLatin1(inTexts).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
@@ -90,9 +91,9 @@ TEST_F(ListBuilderTest, ButtonsFollowTheCurrentItems)
     EXPECT_FALSE(fBuilder->GetUpButton()->isHidden());
     EXPECT_EQ(fBuilder->GetUpButton()->toolTip(), QStringLiteral("Move Up"));
     EXPECT_EQ(fBuilder->GetDownButton()->toolTip(), QStringLiteral("Move Down"));
-    fBuilder->SetSourceItems(Split("A,B"));
+    fBuilder->SetSourceItems(ListOf("A,B"));
     EXPECT_EQ(Enabled(), QStringLiteral("x...."));
-    fBuilder->SetDestinationItems(Split("X,Y,Z"));
+    fBuilder->SetDestinationItems(ListOf("X,Y,Z"));
     EXPECT_EQ(Enabled(), QStringLiteral("xxx.x"));  // row 0 of three: down only
     fBuilder->SetCurrentDestinationItem(QStringLiteral("Y"));
     EXPECT_EQ(Enabled(), QStringLiteral("xxxxx"));
@@ -104,21 +105,21 @@ TEST_F(ListBuilderTest, ButtonsFollowTheCurrentItems)
 
 TEST_F(ListBuilderTest, SettersKeepATextInOneList)
 {
-    fBuilder->SetSourceItems(Split("A,B,C"));
-    fBuilder->SetDestinationItems(Split("B"));
-    EXPECT_EQ(Texts(Source()), Split("A,C"));
-    EXPECT_EQ(Texts(Destination()), Split("B"));
+    fBuilder->SetSourceItems(ListOf("A,B,C"));
+    fBuilder->SetDestinationItems(ListOf("B"));
+    EXPECT_EQ(RowTexts(Source()), ListOf("A,C"));
+    EXPECT_EQ(RowTexts(Destination()), ListOf("B"));
     EXPECT_EQ(fBuilder->GetCurrentSourceText(), QStringLiteral("A"));
     EXPECT_EQ(fBuilder->GetCurrentDestinationText(), QStringLiteral("B"));
 
-    fBuilder->SetSourceItems(Split("A,B"));  // the list set last keeps B
-    EXPECT_EQ(Texts(Source()), Split("A,B"));
+    fBuilder->SetSourceItems(ListOf("A,B"));  // the list set last keeps B
+    EXPECT_EQ(RowTexts(Source()), ListOf("A,B"));
     EXPECT_TRUE(fBuilder->GetDestinationItems().isEmpty());
     EXPECT_EQ(fBuilder->GetCurrentDestinationText(), QString());
     EXPECT_TRUE(fReports.empty());
 
     // A text two items share is ambiguous and picks nothing.
-    fBuilder->SetSourceItems(Split("A,B,B"));
+    fBuilder->SetSourceItems(ListOf("A,B,B"));
     fBuilder->SetCurrentSourceItem(QStringLiteral("B"));
     EXPECT_EQ(Source()->currentRow(), 0);
     fBuilder->SetCurrentSourceItem(QStringLiteral("b"));  // exact texts only
@@ -127,32 +128,32 @@ TEST_F(ListBuilderTest, SettersKeepATextInOneList)
 
 TEST_F(ListBuilderTest, ButtonsMoveItemsAndReportTheDestination)
 {
-    fBuilder->SetSourceItems(Split("A,B,C"));
+    fBuilder->SetSourceItems(ListOf("A,B,C"));
     fBuilder->SetCurrentSourceItem(QStringLiteral("B"));
     Click(fBuilder->GetAddButton());
     ASSERT_EQ(fReports.size(), 1u);
-    EXPECT_EQ(fReports.back(), Split("B"));
+    EXPECT_EQ(fReports.back(), ListOf("B"));
     fBuilder->SetCurrentSourceItem(QStringLiteral("C"));
     Click(fBuilder->GetAddButton());
-    EXPECT_EQ(fReports.back(), Split("B,C"));  // the new item at the end, current
+    EXPECT_EQ(fReports.back(), ListOf("B,C"));  // the new item at the end, current
     EXPECT_EQ(fBuilder->GetCurrentDestinationText(), QStringLiteral("C"));
-    EXPECT_EQ(Texts(Source()), Split("A"));
+    EXPECT_EQ(RowTexts(Source()), ListOf("A"));
 
     Click(fBuilder->GetUpButton());
-    EXPECT_EQ(fReports.back(), Split("C,B"));
+    EXPECT_EQ(fReports.back(), ListOf("C,B"));
     EXPECT_EQ(fBuilder->GetCurrentDestinationText(), QStringLiteral("C"));
     Click(fBuilder->GetDownButton());
-    EXPECT_EQ(fReports.back(), Split("B,C"));
+    EXPECT_EQ(fReports.back(), ListOf("B,C"));
 
     Click(fBuilder->GetSwapButton());  // A (source row 0) for C (destination row 1)
-    EXPECT_EQ(fReports.back(), Split("B,A"));
-    EXPECT_EQ(Texts(Source()), Split("C"));
+    EXPECT_EQ(fReports.back(), ListOf("B,A"));
+    EXPECT_EQ(RowTexts(Source()), ListOf("C"));
     EXPECT_EQ(fBuilder->GetCurrentSourceText(), QStringLiteral("C"));
     EXPECT_EQ(fBuilder->GetCurrentDestinationText(), QStringLiteral("A"));
 
     Click(fBuilder->GetRemoveButton());
-    EXPECT_EQ(fReports.back(), Split("B"));
-    EXPECT_EQ(Texts(Source()), Split("C,A"));
+    EXPECT_EQ(fReports.back(), ListOf("B"));
+    EXPECT_EQ(RowTexts(Source()), ListOf("C,A"));
     EXPECT_EQ(fBuilder->GetCurrentSourceText(), QStringLiteral("A"));
     EXPECT_EQ(fReports.size(), 6u);
     UiTest::SavePicture(fBuilder.get(), QStringLiteral("list-builder-moved"));
@@ -166,38 +167,38 @@ TEST_F(ListBuilderTest, ButtonsMoveItemsAndReportTheDestination)
 
 TEST_F(ListBuilderTest, SwapWithoutCurrentItemsDoesNothing)
 {
-    fBuilder->SetSourceItems(Split("A"));
+    fBuilder->SetSourceItems(ListOf("A"));
     Source()->setCurrentRow(-1);
-    fBuilder->SetDestinationItems(Split("X"));
+    fBuilder->SetDestinationItems(ListOf("X"));
     EXPECT_EQ(Enabled(), QStringLiteral("..x.."));
     QTest::mouseClick(fBuilder->GetSwapButton(), Qt::LeftButton);  // disabled
     QTest::keyClick(Destination(), Qt::Key_Delete, Qt::ShiftModifier);  // not a plain Delete
     EXPECT_TRUE(fReports.empty());
-    EXPECT_EQ(Texts(Destination()), Split("X"));
+    EXPECT_EQ(RowTexts(Destination()), ListOf("X"));
 }
 
 TEST_F(ListBuilderTest, MinimumCountOnlyGovernsTheRemoveButton)
 {
     fBuilder->SetMinimumDestinationCount(1);
-    fBuilder->SetSourceItems(Split("A,B"));
-    fBuilder->SetDestinationItems(Split("X"));
+    fBuilder->SetSourceItems(ListOf("A,B"));
+    fBuilder->SetDestinationItems(ListOf("X"));
     EXPECT_FALSE(fBuilder->GetRemoveButton()->isEnabled());
     DoubleClick(Destination(), 0);
-    EXPECT_EQ(Texts(Source()), Split("A,B,X"));
+    EXPECT_EQ(RowTexts(Source()), ListOf("A,B,X"));
     ASSERT_EQ(fReports.size(), 1u);
     EXPECT_TRUE(fReports.back().isEmpty());
 
     DoubleClick(Source(), 0);  // A added
     DoubleClick(Source(), 0);  // B added
-    EXPECT_EQ(fReports.back(), Split("A,B"));
+    EXPECT_EQ(fReports.back(), ListOf("A,B"));
     EXPECT_TRUE(fBuilder->GetRemoveButton()->isEnabled());  // two items, more than one
     Destination()->setFocus();
     QTest::keyClick(Destination(), Qt::Key_Delete);
-    EXPECT_EQ(fReports.back(), Split("A"));
+    EXPECT_EQ(fReports.back(), ListOf("A"));
     EXPECT_FALSE(fBuilder->GetRemoveButton()->isEnabled());
     QTest::keyClick(Destination(), Qt::Key_Delete);
     EXPECT_TRUE(fReports.back().isEmpty());
-    EXPECT_EQ(Texts(Source()), Split("X,B,A"));
+    EXPECT_EQ(RowTexts(Source()), ListOf("X,B,A"));
 }
 
 TEST_F(ListBuilderTest, DraggingReordersTheDestination)
@@ -207,13 +208,13 @@ TEST_F(ListBuilderTest, DraggingReordersTheDestination)
     EXPECT_TRUE(list->dragEnabled());
     EXPECT_TRUE(list->viewport()->acceptDrops());
     EXPECT_EQ(list->defaultDropAction(), Qt::MoveAction);
-    fBuilder->SetDestinationItems(Split("A,B,C"));
+    fBuilder->SetDestinationItems(ListOf("A,B,C"));
     // The offscreen platform ends every drag at once without a drop, so the
     // move a drop inside the list makes is done on its model directly.
     ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
     ASSERT_EQ(fReports.size(), 1u);
-    EXPECT_EQ(fReports.back(), Split("B,C,A"));
-    EXPECT_EQ(fBuilder->GetDestinationItems(), Split("B,C,A"));
+    EXPECT_EQ(fReports.back(), ListOf("B,C,A"));
+    EXPECT_EQ(fBuilder->GetDestinationItems(), ListOf("B,C,A"));
 
     Make(false);
     EXPECT_FALSE(Destination()->dragEnabled());

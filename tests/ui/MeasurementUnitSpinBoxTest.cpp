@@ -15,14 +15,6 @@ protected:
         return std::unique_ptr<GQUIMeasurementUnitSpinBox>(new GQUIMeasurementUnitSpinBox(
             {QStringLiteral("s"), QStringLiteral("min"), QStringLiteral("h")}, {1, 60, 3600}, inCase));
     }
-    static void Type(QAbstractSpinBox* inBox, const QString& inText)
-    {
-        QLineEdit* edit = inBox->findChild<QLineEdit*>();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, inText);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
 };
 
 TEST_F(MeasurementUnitSpinBoxTest, ShowsTheLargestDividingUnit)
@@ -52,14 +44,14 @@ TEST_F(MeasurementUnitSpinBoxTest, TypedUnitsAndStepping)
 {
     auto box = MakeTimeBox(Qt::CaseInsensitive);
     box->show();
-    Type(box.get(), QStringLiteral("3 min"));
+    UiTest::TypeIntoSpinBox(box.get(), QStringLiteral("3 min"));
     EXPECT_EQ(box->value(), 180);
     QTest::keyClick(box->findChild<QLineEdit*>(), Qt::Key_Up);
     EXPECT_EQ(box->value(), 240);
     EXPECT_EQ(box->text(), QStringLiteral("4 min"));
-    Type(box.get(), QStringLiteral("2 H"));
+    UiTest::TypeIntoSpinBox(box.get(), QStringLiteral("2 H"));
     EXPECT_EQ(box->value(), 7200);
-    Type(box.get(), QStringLiteral("45"));
+    UiTest::TypeIntoSpinBox(box.get(), QStringLiteral("45"));
     EXPECT_EQ(box->value(), 45);
     QTest::keyClick(box->findChild<QLineEdit*>(), Qt::Key_Up);
     EXPECT_EQ(box->value(), 46);
@@ -86,7 +78,7 @@ TEST_F(MeasurementUnitSpinBoxTest, TypedDecimalAmountsAreRounded)
     } cases[] = {{"1.5 h", 5400}, {"1,5 min", 90}, {"2.6", 3}, {"2.5 s", 3}, {"0.01 min", 1}, {".5 h", 1800},
                  {"3. min", 180}};
     for (const auto& c : cases) {
-        Type(box.get(), QString::fromLatin1(c.Typed));
+        UiTest::TypeIntoSpinBox(box.get(), QString::fromLatin1(c.Typed));
         EXPECT_EQ(box->value(), c.Value) << c.Typed;
     }
     QString text = QStringLiteral("1.2.3 h");
@@ -123,10 +115,10 @@ TEST_F(MeasurementUnitSpinBoxTest, LargeAmountsClampToTheMaximumInsteadOfWrappin
     auto box = MakeTimeBox(Qt::CaseInsensitive);
     box->show();
     for (const char* text : {"999999 h", "99999999999 s", "123456789012345678901234567890 min"}) {
-        Type(box.get(), QString::fromLatin1(text));
+        UiTest::TypeIntoSpinBox(box.get(), QString::fromLatin1(text));
         EXPECT_EQ(box->value(), 2147482800) << text;
     }
-    Type(box.get(), QStringLiteral("596523 h"));
+    UiTest::TypeIntoSpinBox(box.get(), QStringLiteral("596523 h"));
     EXPECT_EQ(box->value(), 596523 * 3600);
 }
 

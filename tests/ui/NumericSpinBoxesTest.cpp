@@ -101,17 +101,8 @@ TEST(NumericTextTest, ValidatorsCarryTheirDefaultsAndRanges)
     EXPECT_TRUE(doubleEdit.hasAcceptableInput());
 }
 
-class NumericSpinBoxTest : public UiTest::LayerTest {
-protected:
-    static void Type(QAbstractSpinBox* inBox, const QString& inText)
-    {
-        QLineEdit* edit = inBox->findChild<QLineEdit*>();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, inText);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-};
+// The boxes run with the layer started.
+class NumericSpinBoxTest : public UiTest::LayerTest {};
 
 TEST_F(NumericSpinBoxTest, DoubleBoxTakesCommasAndPutsItsPrefixBack)
 {
@@ -126,7 +117,7 @@ TEST_F(NumericSpinBoxTest, DoubleBoxTakesCommasAndPutsItsPrefixBack)
     EXPECT_EQ(box.validate(text, position), QValidator::Acceptable);
     EXPECT_EQ(text, QStringLiteral("x 1.5 mm"));
     box.show();
-    Type(&box, QStringLiteral("2,25"));
+    UiTest::TypeIntoSpinBox(&box, QStringLiteral("2,25"));
     EXPECT_DOUBLE_EQ(box.value(), 2.25);
     EXPECT_EQ(box.text(), QStringLiteral("x 2.250 mm"));
     UiTest::SavePicture(&box, QStringLiteral("double-spin-box"));
@@ -146,7 +137,7 @@ TEST_F(NumericSpinBoxTest, IntBoxRoundsATypedDoubleOnReturn)
     } cases[] = {{10, "7", 7}, {10, "2.6", 3}, {100, "2.6", 3}, {100, "2,4", 2}, {10, "12.5", 10}};
     for (const auto& c : cases) {
         box.setRange(1, c.Top);
-        Type(&box, QString::fromLatin1(c.Typed));
+        UiTest::TypeIntoSpinBox(&box, QString::fromLatin1(c.Typed));
         EXPECT_EQ(box.value(), c.Value) << c.Typed << " in 1.." << c.Top;
         EXPECT_EQ(box.text(), QString::number(c.Value) + QStringLiteral(" pt")) << c.Typed;
     }
@@ -161,7 +152,7 @@ TEST_F(NumericSpinBoxTest, DoubleBoxReadsTheDecimalSeparatorOfItsLocale)
         box.setDecimals(2);
         box.show();
         for (const char* typed : {"1,5", "1.5"}) {
-            Type(&box, QString::fromLatin1(typed));
+            UiTest::TypeIntoSpinBox(&box, QString::fromLatin1(typed));
             EXPECT_DOUBLE_EQ(box.value(), 1.5) << typed;
         }
         // The box's own text, in the locale's form, reads back unchanged.

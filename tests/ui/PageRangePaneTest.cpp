@@ -19,14 +19,6 @@
 
 namespace {
 
-QStringList Items(QComboBox* inComboBox)
-{
-    QStringList items;
-    for (int i = 0; i < inComboBox->count(); ++i)
-        items << inComboBox->itemText(i);
-    return items;
-}
-
 class PageRangePaneTest : public UiTest::LayerTest {
 protected:
     void SetUp() override
@@ -58,7 +50,9 @@ protected:
             shown += widget->isEnabled() ? QLatin1Char('x') : QLatin1Char('.');
         return shown;
     }
-    std::vector<int> Scope() const
+    // Range selection, apply selection, range option and count.
+    using Values = std::vector<int>;
+    Values Scope() const
     {
         GQUIScope& scope = fPane->GetScope();
         return {scope.GetRangeSelection(), scope.GetApplySelection(), scope.GetRangeOption(),
@@ -68,8 +62,6 @@ protected:
     std::unique_ptr<QSignalSpy> fSelections;
     std::unique_ptr<QSignalSpy> fModifications;
 };
-
-using Values = std::vector<int>;
 
 TEST_F(PageRangePaneTest, ScopeStoresWhatItIsGiven)
 {
@@ -91,10 +83,10 @@ TEST_F(PageRangePaneTest, NewPaneOffersThreeSelectionsAndShowsTheCompleteDocumen
 {
     EXPECT_EQ(Scope(), Values({8, 2, 0, 2}));
     EXPECT_TRUE(fPane->GetScope().GetRangeText().IsEmpty());
-    EXPECT_EQ(Items(fPane->GetRangeComboBox()),
+    EXPECT_EQ(UiTest::ComboItems(*fPane->GetRangeComboBox()),
               QStringList({QStringLiteral("Current page"), QStringLiteral("Pages"), QStringLiteral("Complete document")}));
     EXPECT_EQ(fPane->GetRangeComboBox()->currentText(), QStringLiteral("Complete document"));
-    EXPECT_EQ(Items(fPane->GetApplyComboBox()), QStringList({QStringLiteral("Odd pages only"),
+    EXPECT_EQ(UiTest::ComboItems(*fPane->GetApplyComboBox()), QStringList({QStringLiteral("Odd pages only"),
                                                              QStringLiteral("Even pages only"),
                                                              QStringLiteral("All pages")}));
     EXPECT_EQ(fPane->GetApplyComboBox()->currentText(), QStringLiteral("All pages"));
@@ -124,7 +116,7 @@ TEST_F(PageRangePaneTest, RangeOptionsChooseAndOrderTheItems)
     };
     for (const auto& c : cases) {
         fPane->SetRangeOptions(c.Options);
-        EXPECT_EQ(Items(fPane->GetRangeComboBox()), c.Items) << c.Options;
+        EXPECT_EQ(UiTest::ComboItems(*fPane->GetRangeComboBox()), c.Items) << c.Options;
     }
     fPane->SetRangeOptions(15);
     // Refilled, the box starts on its first item; the update moves it back

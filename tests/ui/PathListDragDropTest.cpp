@@ -26,7 +26,7 @@ GTable<GPathName> MakePaths(const QStringList& inTexts)
     return paths;
 }
 
-QStringList Texts(const GTable<GPathName>& inPaths)
+QStringList PathTexts(const GTable<GPathName>& inPaths)
 {
     QStringList texts;
     for (int32_t i = 0; i < inPaths.GetCount(); ++i)
@@ -80,7 +80,7 @@ TEST_F(PathListMimeData, WritesDistinctPathsOnceAndReadsThemBackInOrder)
 
     GTable<GPathName> read = MakePaths({"/stale"});
     ASSERT_TRUE(GQUISupport::MimeDataToPathList(data.get(), read));
-    EXPECT_EQ(Texts(read), QStringList({"C:/A", "c:/a", "/data/with \"quote\"", "/data/back\\slash"}));
+    EXPECT_EQ(PathTexts(read), QStringList({"C:/A", "c:/a", "/data/with \"quote\"", "/data/back\\slash"}));
 }
 
 TEST_F(PathListMimeData, ReadsSwappedAndDecomposedTextAsComposedPaths)
@@ -92,7 +92,7 @@ TEST_F(PathListMimeData, ReadsSwappedAndDecomposedTextAsComposedPaths)
                                     littleEndian));
         GTable<GPathName> read;
         ASSERT_TRUE(GQUISupport::MimeDataToPathList(data.get(), read));
-        EXPECT_EQ(Texts(read), QStringList({composed, "/x", "/x"})) << "little-endian " << littleEndian;
+        EXPECT_EQ(PathTexts(read), QStringList({composed, "/x", "/x"})) << "little-endian " << littleEndian;
     }
 }
 
@@ -111,7 +111,7 @@ TEST_F(PathListMimeData, MalformedTablesGiveTrueWithWhatCouldBeRead)
     for (const Case& c : cases) {
         GTable<GPathName> read;
         EXPECT_TRUE(GQUISupport::MimeDataToPathList(TableData(c.Bytes).get(), read));
-        EXPECT_EQ(Texts(read), c.Expected) << c.Bytes.toHex().constData();
+        EXPECT_EQ(PathTexts(read), c.Expected) << c.Bytes.toHex().constData();
     }
 }
 
@@ -121,13 +121,13 @@ TEST_F(PathListMimeData, OwnFormatWinsOverUriListAndForeignUrlsGiveEmptyPaths)
     both->setUrls({QUrl::fromLocalFile("/foreign")});
     GTable<GPathName> read;
     ASSERT_TRUE(GQUISupport::MimeDataToPathList(both.get(), read));
-    EXPECT_EQ(Texts(read), QStringList("/own"));
+    EXPECT_EQ(PathTexts(read), QStringList("/own"));
 
     QMimeData foreign;
     foreign.setUrls({QUrl::fromLocalFile("/tmp/one.pdf"), QUrl("https://example.org/x"),
                      QUrl::fromLocalFile("/tmp/two.pdf")});
     ASSERT_TRUE(GQUISupport::MimeDataToPathList(&foreign, read));
-    EXPECT_EQ(Texts(read), QStringList({"/tmp/one.pdf", "", "/tmp/two.pdf"}));
+    EXPECT_EQ(PathTexts(read), QStringList({"/tmp/one.pdf", "", "/tmp/two.pdf"}));
 
     QMimeData neither;
     neither.setText("/tmp/one.pdf");
@@ -141,7 +141,7 @@ TEST_F(PathListMimeData, SurvivesTheClipboard)
     clipboard->setMimeData(GQUISupport::PathListToMimeData(MakePaths({"/tmp/a b", "/tmp/c"})));
     GTable<GPathName> read;
     ASSERT_TRUE(GQUISupport::MimeDataToPathList(clipboard->mimeData(), read));
-    EXPECT_EQ(Texts(read), QStringList({"/tmp/a b", "/tmp/c"}));
+    EXPECT_EQ(PathTexts(read), QStringList({"/tmp/a b", "/tmp/c"}));
     clipboard->clear();
 }
 

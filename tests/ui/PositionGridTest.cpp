@@ -130,28 +130,23 @@ protected:
     }
     void Type(GQUIUnitSpinBox* inEntry, const QString& inText)
     {
-        QLineEdit* edit = inEntry->findChild<QLineEdit*>();
         inEntry->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, inText);
-        QTest::keyClick(edit, Qt::Key_Return);
+        UiTest::TypeIntoSpinBox(inEntry, inText);
     }
     void ClickAnchor(int inIndex) { QTest::mouseClick(fGrid->GetAnchorButton(inIndex), Qt::LeftButton); }
+    using Values = std::vector<double>;
     // X, Y, W, H as the entries hold them.
-    std::vector<double> Shown() const
+    Values Shown() const
     {
         return {fGrid->GetXEntry()->value(), fGrid->GetYEntry()->value(), fGrid->GetWidthEntry()->value(),
                 fGrid->GetHeightEntry()->value()};
     }
-    static std::vector<double> Corners(const GRectBase<double>& inRect)
+    static Values Corners(const GRectBase<double>& inRect)
     {
         return {inRect.GetMinX(), inRect.GetMinY(), inRect.GetMaxX(), inRect.GetMaxY()};
     }
     std::unique_ptr<GQUIEditPositionGrid> fGrid;
 };
-
-using Values = std::vector<double>;
 
 TEST_F(EditPositionGridTest, AnchorDecidesThePointShown)
 {

@@ -10,34 +10,23 @@
 
 #include "core/GException.h"
 #include "core/GProgress.h"
-#include "core/GTimer.h"
+#include "tests/support/TimerClock.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIProgressor.h"
 #include "ui/GQUIUndetermentProgressCenter.h"
 
 namespace {
 
-double sNow = 0;
-double FakeClock()
-{
-    return sNow;
-}
-
 class ProgressorTest : public UiTest::LayerTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::LayerTest::SetUp();
-        sNow = 100;
-        GTimer::SetClock(&FakeClock);
-    }
     void TearDown() override
     {
         GProgressCenter::SetInstance(nullptr);
-        GTimer::SetClock(nullptr);
         UiTest::LayerTest::TearDown();
     }
     static QProgressBar* Bar(GQUIProgressor* inWindow) { return inWindow->findChild<QProgressBar*>(); }
+
+    GTestSupport::TimerClock fClock{100};
 };
 
 TEST(ProgressorNextUpdateTest, NextThousandthOfTheRange)
@@ -130,14 +119,14 @@ TEST_F(ProgressorTest, CentreTicksAtMostEveryFiftyMilliseconds)
     centre->Stop();  // no progressor: nothing happens
     auto* window = new GQUIProgressor(true, GString("Working"));
     centre->SetProgressor(window);
-    sNow += 0.06;
+    fClock.Advance(0.06);
     centre->Stop();
     centre->Stop();
     EXPECT_EQ(Bar(window)->value(), 0);
-    sNow += 0.03;
+    fClock.Advance(0.03);
     centre->Stop();
     EXPECT_EQ(Bar(window)->value(), 0);
-    sNow += 0.03;
+    fClock.Advance(0.03);
     centre->Stop();
     EXPECT_EQ(Bar(window)->value(), 1);
 }
@@ -170,7 +159,7 @@ TEST_F(ProgressorTest, WorkReportingThroughTheCentreStopsAtACancelClick)
     try {
         for (int step = 0; step < 1000; ++step) {
             GProgress progress(1.0);
-            sNow += 0.06;
+            fClock.Advance(0.06);
             ++done;
             if (step == 20)
                 QTest::mouseClick(&cancel, Qt::LeftButton);

@@ -82,7 +82,7 @@ TEST_F(SupportFunctionsTest, ColoursFittingWidthsAndTreePaths)
 }
 
 // The labels and widgets, labels written as their text in brackets.
-QStringList Split(const QString& inText, const GTable<QWidget*>& inWidgets)
+QStringList SplitAroundWidgets(const QString& inText, const GTable<QWidget*>& inWidgets)
 {
     GTable<QWidget*> pieces;
     GQUISupport::SplitTextAroundWidgets(inText, inWidgets, pieces);
@@ -119,7 +119,7 @@ TEST_F(SupportFunctionsTest, SplitTextAroundWidgets)
         {"end %", "[end %]"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Split(QString::fromLatin1(c.Text), widgets).join(QLatin1Char('|')), QString::fromLatin1(c.Expected))
+        EXPECT_EQ(SplitAroundWidgets(QString::fromLatin1(c.Text), widgets).join(QLatin1Char('|')), QString::fromLatin1(c.Expected))
             << c.Text;
 }
 

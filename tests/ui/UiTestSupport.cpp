@@ -1,15 +1,23 @@
 #include "tests/ui/UiTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPen>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
 
-#include "core/GUnitSupport.h"
-#include "core/GUserMessage.h"
+#include "io/GPrefMemoryModule.h"
+#include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUILayer.h"
 
 namespace UiTest {
 
@@ -40,33 +48,68 @@ int CountHooks(const std::string& inKind)
 
 namespace {
 
-void Poll(const char* inClassName, std::function<void(QWidget*)> inAction, int inTriesLeft)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal->isVisible() && (inClassName == nullptr || modal->inherits(inClassName))) {
-        inAction(modal);
-        return;
+// Throws out of the event loop, once, when a window of the class hides.
+class ThrowOnHide : public QObject {
+public:
+    explicit ThrowOnHide(const char* inClassName) : fClassName(inClassName) { qApp->installEventFilter(this); }
+    ~ThrowOnHide() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* inObject, QEvent* inEvent) override
+    {
+        if (inEvent->type() == QEvent::Hide && inObject->inherits(fClassName) && !fThrown) {
+            fThrown = true;
+            throw std::runtime_error("from the modal loop");
+        }
+        return false;
     }
-    if (inTriesLeft == 0) {
-        ADD_FAILURE() << "no modal window " << (inClassName != nullptr ? inClassName : "") << " came up";
-        // Close whatever is modal so the test does not hang.
-        if (modal != nullptr)
-            modal->close();
-        return;
-    }
-    QTimer::singleShot(10, [=]() { Poll(inClassName, inAction, inTriesLeft - 1); });
-}
+
+private:
+    const char* fClassName;
+    bool fThrown = false;
+};
 
 }  // namespace
 
-void WhenModal(std::function<void(QWidget*)> inAction)
+int ThrowOutOfModalLoop(const char* inClassName, const std::function<void()>& inOpen)
 {
-    WhenModalOfClass(nullptr, inAction);
+    GQUILayer::Initialize();
+    InstallRecordingHooks();
+    // The windows' geometry goes to a folder of the child's own, not to the
+    // working folder.
+    QTemporaryDir geometryFolder;
+    GQUILayer::SetGeometrySettingsPath(
+        GQStringSupport::ToGPathName(geometryFolder.filePath(QStringLiteral("geometry.ini")), true));
+    bool thrown = false;
+    try {
+        ThrowOnHide thrower(inClassName);
+        inOpen();
+    } catch (const std::runtime_error&) {
+        thrown = true;
+    }
+    if (!thrown)
+        return 2;
+    if (CountHooks("modal-opened") != 1)
+        return 3;
+    return CountHooks("modal-closed") == 1 ? 0 : 4;
 }
 
-void WhenModalOfClass(const char* inClassName, std::function<void(QWidget*)> inAction)
+void TypeIntoSpinBox(QAbstractSpinBox* inBox, const QString& inText)
 {
-    QTimer::singleShot(0, [=]() { Poll(inClassName, inAction, 500); });
+    QLineEdit* edit = inBox->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, inText);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+QStringList ComboItems(const QComboBox& inCombo)
+{
+    QStringList items;
+    for (int i = 0; i < inCombo.count(); ++i) {
+        const bool separator =
+            inCombo.itemData(i, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
+        items << (separator ? QStringLiteral("--") : inCombo.itemText(i));
+    }
+    return items;
 }
 
 void SaveScreenPicture(QWidget* inWindow, const QString& inName)

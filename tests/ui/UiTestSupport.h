@@ -1,14 +1,20 @@
 // Shared pieces of the user-interface tests: a fixture that runs the layer
 // with preferences in memory and a private geometry file, recording host
-// hooks, driving of modal windows from the event loop, and pictures of
+// hooks, driving of modal windows from the event loop (and throwing out of
+// it), typing into spin boxes, the items a combo box shows, and pictures of
 // dialogs saved in the programs' picture folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QDir>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -16,8 +22,9 @@
 #include <vector>
 
 #include "io/GPrefMemoryModule.h"
-#include "tests/support/TestPictures.h"
 #include "io/GPreferences.h"
+#include "tests/support/ModalWindows.h"
+#include "tests/support/TestPictures.h"
 #include "ui/GQUILayer.h"
 
 namespace UiTest {
@@ -32,12 +39,25 @@ std::vector<HookCall>& HookCalls();
 void InstallRecordingHooks();
 int CountHooks(const std::string& inKind);
 
-// Acts on the next modal window once it is up (polled from the event loop,
-// for at most about five seconds; a missing window fails the test and
-// leaves the action undone).
-void WhenModal(std::function<void(QWidget*)> inAction);
-// Acts on the next modal window whose class inherits the name.
-void WhenModalOfClass(const char* inClassName, std::function<void(QWidget*)> inAction);
+// Acting on the next modal window from its event loop.
+using GTestSupport::WhenModal;
+using GTestSupport::WhenModalOfClass;
+
+// For a child process (Qt does not promise to survive an exception through
+// its event loop): starts the layer with recording hooks and a geometry file
+// of the child's own, then runs inOpen, which opens a modal window of the
+// class, and throws out of the window's modal loop when the window hides.
+// The child's exit code: 0 when the exception came through inOpen and the
+// host heard of the window opening and closing once each; 2 when nothing was
+// thrown; 3 or 4 when the opened or the closed calls were not one.
+int ThrowOutOfModalLoop(const char* inClassName, const std::function<void()>& inOpen);
+
+// Replaces the spin box's text as a user does: selects it all, deletes it,
+// types the text and presses Return.
+void TypeIntoSpinBox(QAbstractSpinBox* inBox, const QString& inText);
+
+// The combo box's item texts in order, a separator as "--".
+QStringList ComboItems(const QComboBox& inCombo);
 
 // Pictures of widgets, saved under <build folder>/test-pictures/<program>/.
 using GTestSupport::SavePicture;

@@ -28,13 +28,7 @@ protected:
     }
     QLineEdit* Edit() const { return fBox->findChild<QLineEdit*>(); }
     // Types the text into the box as a user does and confirms with Return.
-    void Type(const QString& inText)
-    {
-        Edit()->selectAll();
-        QTest::keyClick(Edit(), Qt::Key_Delete);
-        QTest::keyClicks(Edit(), inText);
-        QTest::keyClick(Edit(), Qt::Key_Return);
-    }
+    void Type(const QString& inText) { UiTest::TypeIntoSpinBox(fBox.get(), inText); }
 
     std::unique_ptr<GQUIUnitSpinBox> fBox;
 };

@@ -10,9 +10,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTest>
-#include <stdexcept>
 
 #include "core/GUserMessage.h"
 #include "platform/GFileType.h"
@@ -397,69 +395,31 @@ TEST_F(UserMessageTest, FileDialogFilters)
 
 namespace {
 
-// Throws out of the modal loop when a window of the class hides.
-class ThrowOnHide : public QObject {
-public:
-    explicit ThrowOnHide(const char* inClassName) : fClassName(inClassName) { qApp->installEventFilter(this); }
-    ~ThrowOnHide() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* inObject, QEvent* inEvent) override
-    {
-        if (inEvent->type() == QEvent::Hide && inObject->inherits(fClassName) && !fThrown) {
-            fThrown = true;
-            throw std::runtime_error("from the modal loop");
-        }
-        return false;
-    }
-
-private:
-    const char* fClassName;
-    bool fThrown = false;
-};
-
 // An exception leaving a message box, a file dialog or a window's modal loop
 // still gives the host its closed call, so the host does not stay modal.
 // Qt does not promise to survive exceptions through its event loop, so each
 // case runs in a child process of its own.
 G_TEST_CHILD(UiExceptionLeavesModalLoop)
 {
-    GQUILayer::Initialize();
-    UiTest::InstallRecordingHooks();
-    // The windows' geometry goes to a folder of the child's own, not to the
-    // working folder.
-    QTemporaryDir geometryFolder;
-    GQUILayer::SetGeometrySettingsPath(
-        GQStringSupport::ToGPathName(geometryFolder.filePath(QStringLiteral("geometry.ini")), true));
     const std::string kind = inArguments.at(0);
-    bool thrown = false;
-    try {
-        if (kind == "box") {
-            ThrowOnHide thrower("QMessageBox");
+    if (kind == "box") {
+        return UiTest::ThrowOutOfModalLoop("QMessageBox", [] {
             UiTest::WhenModalOfClass("QMessageBox", [](QWidget* inBox) { QTest::keyClick(inBox, Qt::Key_Return); });
             GUserMessage::GetInstance().ShowInfoMessage(GString("Info"), GString("Text"));
-        }
-        else if (kind == "file") {
-            ThrowOnHide thrower("QFileDialog");
-            UiTest::WhenModalOfClass("QFileDialog",
-                                     [](QWidget* inDialog) { static_cast<QDialog*>(inDialog)->reject(); });
+        });
+    }
+    if (kind == "file") {
+        return UiTest::ThrowOutOfModalLoop("QFileDialog", [] {
+            UiTest::WhenModalOfClass("QFileDialog", [](QWidget* inDialog) { static_cast<QDialog*>(inDialog)->reject(); });
             GPathName path;
             GQUISupport::ChooseOpenFileOfType(path, GString("Open"), nullptr, GPathName());
-        }
-        else {
-            ThrowOnHide thrower("GQUIPasswordWindow");
-            UiTest::WhenModalOfClass("GQUIPasswordWindow", [](QWidget* inDialog) { QTest::keyClick(inDialog, Qt::Key_Escape); });
-            GString password;
-            GQUISupport::AskPassword(GString("Password"), GString("Text"), password);
-        }
-    } catch (const std::runtime_error&) {
-        thrown = true;
+        });
     }
-    if (!thrown)
-        return 2;
-    if (UiTest::CountHooks("modal-opened") != 1)
-        return 3;
-    if (UiTest::CountHooks("modal-closed") != 1)
-        return 4;
-    return 0;
+    return UiTest::ThrowOutOfModalLoop("GQUIPasswordWindow", [] {
+        UiTest::WhenModalOfClass("GQUIPasswordWindow", [](QWidget* inDialog) { QTest::keyClick(inDialog, Qt::Key_Escape); });
+        GString password;
+        GQUISupport::AskPassword(GString("Password"), GString("Text"), password);
+    });
 }
 
 TEST(ModalExceptionTest, ExceptionLeavingTheDialogStillClosesForTheHost)

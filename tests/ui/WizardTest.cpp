@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 #include "platform/GFileSystemBase.h"
 #include "qtbridge/GQStringSupport.h"
@@ -75,45 +74,16 @@ TEST_F(WizardTest, ExecRunsBetweenTheHostNotifications)
     EXPECT_EQ(UiTest::HookCalls().back().Window, wizard.winId());
 }
 
-// Throws out of the modal loop when a wizard hides.
-class ThrowOnHide : public QObject {
-public:
-    ThrowOnHide() { qApp->installEventFilter(this); }
-    ~ThrowOnHide() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* inObject, QEvent* inEvent) override
-    {
-        if (inEvent->type() == QEvent::Hide && inObject->inherits("GQUIWizard") && !fThrown) {
-            fThrown = true;
-            throw std::runtime_error("from the modal loop");
-        }
-        return false;
-    }
-
-private:
-    bool fThrown = false;
-};
-
 // Qt does not promise to survive an exception through its event loop, so
 // the case runs in a child process.
 G_TEST_CHILD(UiExceptionLeavesWizard)
 {
-    GQUILayer::Initialize();
-    UiTest::InstallRecordingHooks();
-    bool thrown = false;
-    try {
-        ThrowOnHide thrower;
+    return UiTest::ThrowOutOfModalLoop("GQUIWizard", [] {
         GQUIWizard wizard(GString("Steps"));
         wizard.addPage(new QWizardPage);
         UiTest::WhenModalOfClass("GQUIWizard", [](QWidget* inWizard) { static_cast<QDialog*>(inWizard)->reject(); });
         wizard.exec();
-    } catch (const std::runtime_error&) {
-        thrown = true;
-    }
-    if (!thrown)
-        return 2;
-    if (UiTest::CountHooks("modal-opened") != 1)
-        return 3;
-    return UiTest::CountHooks("modal-closed") == 1 ? 0 : 4;
+    });
 }
 
 TEST(WizardExceptionTest, ExceptionLeavingTheWizardStillClosesForTheHost)

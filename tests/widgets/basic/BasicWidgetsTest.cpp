@@ -10,8 +10,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "BasicTestSupport.h"
 #include "tests/support/LayoutChecks.h"
+#include "tests/support/ModalWindows.h"
+#include "tests/support/TestPictures.h"
 #include "widgets/basic/GBQEllipsisLabel.h"
 #include "widgets/basic/GBQFileDialogSupport.h"
 #include "ui/GBQItemModelSupport.h"
@@ -37,7 +38,7 @@ TEST(EllipsisLabel, ElidesToItsWidthWithTheWholeTextAsToolTip)
     EXPECT_NE(label->text(), text);
     EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
     EXPECT_EQ(label->toolTip(), text);
-    BasicTest::SavePicture(&window, "ellipsis-label");
+    GTestSupport::SavePicture(&window, "ellipsis-label");
 
     label->setElideMode(Qt::ElideLeft);
     EXPECT_TRUE(label->text().startsWith(QChar(0x2026)));
@@ -83,7 +84,7 @@ TEST(FittingMessageBox, WidensToTheLongestLineAndNeverNarrows)
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     EXPECT_GE(box.width(), 350);
-    BasicTest::SavePicture(&box, "fitting-message-box");
+    GTestSupport::SavePicture(&box, "fitting-message-box");
 
     // The widened column is the text's own: the text starts beside the icon
     // and its label is at least as wide as the fitted width.
@@ -102,7 +103,7 @@ namespace {
 // the dialog must be in the given mode.
 void ChooseInDialog(const QString& inPath, QFileDialog::FileMode inMode)
 {
-    BasicTest::WhenModal([inPath, inMode](QWidget* inModal) {
+    GTestSupport::WhenModal([inPath, inMode](QWidget* inModal) {
         auto* dialog = qobject_cast<QFileDialog*>(inModal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->fileMode(), inMode);
@@ -149,7 +150,7 @@ TEST(RememberingFileDialogs, OpenFileNamesTakesSeveralFiles)
     }
     // The typed names pass in either mode; the list only lets the user select
     // several files in the several-files mode.
-    BasicTest::WhenModal([](QWidget* inModal) {
+    GTestSupport::WhenModal([](QWidget* inModal) {
         auto* dialog = qobject_cast<QFileDialog*>(inModal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);

@@ -274,8 +274,6 @@ const std::vector<LayoutCase>& LayoutCases()
 
 class CardLayoutTable : public testing::TestWithParam<LayoutCase> {};
 
-}  // namespace
-
 TEST_P(CardLayoutTable, ItemsTakeTheirRectangles)
 {
     const LayoutCase& c = GetParam();
@@ -373,3 +371,5 @@ TEST(LayoutAnchor, ValuesAboveOneArePixels)
     anchor.compute(200, -1);
     EXPECT_FLOAT_EQ(10, anchor.position());
 }
+
+}  // namespace

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "tests/widgets/basic/BasicTestSupport.h"
+#include "tests/support/TestPictures.h"
 #include "tests/widgets/cardview/CardTestSupport.h"
 #include "widgets/cardview/BaseCard.h"
 #include "widgets/cardview/TextColumn.h"
@@ -111,7 +111,7 @@ TEST(SampleCard, PaintsEveryItemInPlace)
     CardHost host;
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    BasicTest::SavePicture(&host, QStringLiteral("sample-card"));
+    GTestSupport::SavePicture(&host, QStringLiteral("sample-card"));
     EXPECT_FALSE(static_cast<const TextString*>(host.fCard.item(DocumentCard::kTitle))->displayText().isEmpty());
 
     const DocumentCard& card = host.fCard;

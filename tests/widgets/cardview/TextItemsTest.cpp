@@ -6,8 +6,6 @@
 #include "widgets/cardview/TextColumn.h"
 #include "widgets/cardview/TextString.h"
 
-using namespace CardTestSupport;
-
 namespace {
 
 const QChar kEllipsis(0x2026);
@@ -78,7 +76,7 @@ TEST(TextString, ToolTipsBreakTheTextOrStayEmptyWhenItFits)
     EXPECT_EQ(QStringLiteral("aaa bbb ccc \nddd eee "), s.item.toolTipText(s.metrics));
 
     QSignalSpy tips(&s.item, &TextString::toolTipStr);
-    Render(QSize(300, 60), [&](QPainter& painter) { s.item.paint(&painter); });
+    CardTestSupport::Render(QSize(300, 60), [&](QPainter& painter) { s.item.paint(&painter); });
     s.item.toolTip(0, 5);  // on the edge
     EXPECT_EQ(0, tips.count());
     s.item.toolTip(5, 5);
@@ -90,7 +88,7 @@ TEST(TextString, ToolTipsBreakTheTextOrStayEmptyWhenItFits)
     fits.setText(QStringLiteral("short"));
     EXPECT_EQ(QStringLiteral("short"), fits.toolTipText(s.metrics));
     QSignalSpy fitTips(&fits, &TextString::toolTipStr);
-    Render(QSize(300, 60), [&](QPainter& painter) { fits.paint(&painter); });
+    CardTestSupport::Render(QSize(300, 60), [&](QPainter& painter) { fits.paint(&painter); });
     EXPECT_EQ(QStringLiteral("short"), fits.displayText());
     fits.toolTip(5, 5);
     ASSERT_EQ(1, fitTips.count());
@@ -132,7 +130,7 @@ TEST(TextString, MarksTheFirstOccurrenceOfEachWord)
         item.setText(text);
         QStringList words{QStringLiteral("CAR"), QStringLiteral("absent")};
         EXPECT_TRUE(item.setHighlightWords(&words));
-        const QImage image = Render(QSize(260, 40), [&](QPainter& painter) { item.paint(&painter); });
+        const QImage image = CardTestSupport::Render(QSize(260, 40), [&](QPainter& painter) { item.paint(&painter); });
 
         const int width = m.horizontalAdvance(text);
         const int shift = c.alignment == 2 ? 0 : c.alignment == 1 ? 220 - width : (220 - width) / 2;
@@ -146,15 +144,15 @@ TEST(TextString, MarksTheFirstOccurrenceOfEachWord)
     TextString silent(nullptr);
     silent.setText(QStringLiteral("nothing drawn"));
     silent.setAlignment(5);
-    const QImage image = Render(QSize(260, 40), [&](QPainter& painter) { silent.paint(&painter); });
-    EXPECT_FALSE(HasInk(image, image.rect()));
+    const QImage image = CardTestSupport::Render(QSize(260, 40), [&](QPainter& painter) { silent.paint(&painter); });
+    EXPECT_FALSE(CardTestSupport::HasInk(image, image.rect()));
 }
 
 namespace {
 
 const QFont& RowFont()
 {
-    static const QFont font = FontOfHeight(14);
+    static const QFont font = CardTestSupport::FontOfHeight(14);
     return font;
 }
 
@@ -171,13 +169,13 @@ TEST(TextColumn, DrawsTheRowsThatFitBelowAnEmptyFirstRow)
     ASSERT_EQ(14, QFontMetrics(RowFont()).height()) << "no font of 14 pixels";
     TextColumn column(nullptr);  // 150 x 65
     AddRows(column, 6);
-    const QImage image = Render(QSize(160, 100), [&](QPainter& painter) { column.paint(&painter); },
+    const QImage image = CardTestSupport::Render(QSize(160, 100), [&](QPainter& painter) { column.paint(&painter); },
                                 RowFont());
 
-    EXPECT_FALSE(HasInk(image, QRect(0, 0, 150, 14)));
+    EXPECT_FALSE(CardTestSupport::HasInk(image, QRect(0, 0, 150, 14)));
     for (int top : {14, 28, 42, 56})
-        EXPECT_TRUE(HasInk(image, QRect(0, top, 150, 14))) << top;
-    EXPECT_FALSE(HasInk(image, QRect(0, 70, 160, 30)));
+        EXPECT_TRUE(CardTestSupport::HasInk(image, QRect(0, top, 150, 14))) << top;
+    EXPECT_FALSE(CardTestSupport::HasInk(image, QRect(0, 70, 160, 30)));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(i < 4, column.shownRows().at(i).displayText != column.shownRows().at(i).fullText)
             << "row " << i << " drawn (and cut) or not";
@@ -204,7 +202,7 @@ TEST(TextColumn, MarksOnlyTheListedRows)
     EXPECT_TRUE(column.setHighlight(&words, &ids));
     EXPECT_TRUE(column.isHighlightId(2));
     EXPECT_FALSE(column.isHighlightId(1));
-    const QImage image = Render(QSize(220, 80), [&](QPainter& painter) { column.paint(&painter); },
+    const QImage image = CardTestSupport::Render(QSize(220, 80), [&](QPainter& painter) { column.paint(&painter); },
                                 RowFont());
     EXPECT_FALSE(HasColour(image, QRect(0, 14, 200, 14), kMark));
     EXPECT_TRUE(HasColour(image, QRect(0, 28, 200, 14), kMark));
@@ -257,9 +255,9 @@ TEST(TextColumn, LinkedColumnDrawsWhileItsMasterIsHidden)
     EXPECT_EQ(3, linked.shownRows().size());
 
     const auto linkedInk = [&] {
-        const QImage image = Render(QSize(320, 80),
+        const QImage image = CardTestSupport::Render(QSize(320, 80),
                                     [&](QPainter& painter) { linked.paint(&painter); }, RowFont());
-        return HasInk(image, QRect(200, 0, 100, 65));
+        return CardTestSupport::HasInk(image, QRect(200, 0, 100, 65));
     };
     EXPECT_FALSE(linkedInk()) << "the master is shown";
     master.setVisible(false);
@@ -289,5 +287,5 @@ TEST(TextColumn, LinkedColumnOutlivesItsMaster)
     }
     EXPECT_EQ(nullptr, linked.partner());
     EXPECT_TRUE(linked.shownRows().isEmpty());
-    Render(QSize(160, 80), [&](QPainter& painter) { linked.paint(&painter); });
+    CardTestSupport::Render(QSize(160, 80), [&](QPainter& painter) { linked.paint(&painter); });
 }

@@ -10,8 +10,6 @@
 #include "widgets/cardview/ViewPixmap.h"
 #include "widgets/cardview/ViewProgressBar.h"
 
-using namespace CardTestSupport;
-
 TEST(ViewWidgetBase, PointsOnTheBorderAreOutside)
 {
     ViewButton item(nullptr);
@@ -42,7 +40,7 @@ TEST(ViewWidgetBase, CopyGeometryMovesAndSizes)
 
 TEST(ViewButton, ClicksOnlyForAPressAndReleaseInside)
 {
-    ButtonHost host;
+    CardTestSupport::ButtonHost host;
     ViewButton button(QStringLiteral("Go"), &host);
     button.setPosition(10, 10);
     button.setSize(50, 20);
@@ -93,8 +91,8 @@ TEST(ViewButton, ToolTipsAndMovesReportTexts)
 
 TEST(ViewButton, LinkCursorFollowsEnabledLinksOfTheSameHost)
 {
-    ButtonHost host;
-    ButtonHost otherHost;
+    CardTestSupport::ButtonHost host;
+    CardTestSupport::ButtonHost otherHost;
     ViewButton link(QStringLiteral("link"), &host);
     link.setStyle(ViewButton::kLink);
     link.setPosition(0, 0);
@@ -156,7 +154,7 @@ namespace {
 int FilledSegments(ViewProgressBar& ioBar)
 {
     const QColor fill = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-    const QImage image = Render(QSize(200, 40), [&](QPainter& painter) { ioBar.paint(&painter); });
+    const QImage image = CardTestSupport::Render(QSize(200, 40), [&](QPainter& painter) { ioBar.paint(&painter); });
     int count = 0;
     for (int i = 0; i < 20; ++i) {
         const QPoint centre(int(ioBar.x()) + 2 + 10 * i + 4, int(ioBar.y()) + 10);
@@ -215,7 +213,7 @@ TEST(ViewProgressBar, PercentageStaysInsideTheItem)
                 bar.setSize(width, 20);
                 bar.value(percent);
                 const QImage image =
-                    Render(QSize(width + 60, 60), [&](QPainter& painter) { bar.paint(&painter); }, font);
+                    CardTestSupport::Render(QSize(width + 60, 60), [&](QPainter& painter) { bar.paint(&painter); }, font);
                 const QRect item = bar.itemRect();
                 // The frame's top edge ends at frameRight; its bottom edge is
                 // drawn on the row below the item, as a drawn rectangle's is.
@@ -228,9 +226,9 @@ TEST(ViewProgressBar, PercentageStaysInsideTheItem)
                 whitener.fillRect(QRect(QPoint(item.left(), item.bottom() + 1), QPoint(frameRight, item.bottom() + 1)),
                                   Qt::white);
                 whitener.end();
-                EXPECT_FALSE(HasInk(outside, outside.rect())) << width << " " << percent << "%";
+                EXPECT_FALSE(CardTestSupport::HasInk(outside, outside.rect())) << width << " " << percent << "%";
                 // The text is drawn right of the frame.
-                EXPECT_TRUE(HasInk(image, QRect(QPoint(frameRight + 2, item.top()), item.bottomRight())))
+                EXPECT_TRUE(CardTestSupport::HasInk(image, QRect(QPoint(frameRight + 2, item.top()), item.bottomRight())))
                     << "the text is drawn: " << width << " " << percent << "%";
             }
         }
@@ -284,7 +282,7 @@ TEST(ViewPixmap, PicturesAreScaledDownCentred)
     }());
     item.setSize(50, 50);
     item.setFramed(true);
-    const QImage image = Render(QSize(60, 60), [&](QPainter& painter) { item.paint(&painter); });
+    const QImage image = CardTestSupport::Render(QSize(60, 60), [&](QPainter& painter) { item.paint(&painter); });
     EXPECT_EQ(QColor(Qt::red), image.pixelColor(25, 24));
     EXPECT_EQ(QColor(Qt::white), image.pixelColor(25, 11));
     EXPECT_NE(QColor(Qt::red), image.pixelColor(0, 12)) << "framed";

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "tests/widgets/basic/BasicTestSupport.h"
+#include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXDropdownButton.h"
 #include "widgets/custom/GDUXLinearTreeView.h"
 
@@ -74,7 +74,7 @@ TEST(DropdownButton, MenuFollowsTheRowsOfItsModel)
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen[0][0].toInt(), 2);
     EXPECT_EQ(button.GetSelectedIndex(), 2);
-    BasicTest::SavePicture(&button, "dropdown-button");
+    GTestSupport::SavePicture(&button, "dropdown-button");
 
     QAction* third = button.GetActions()[3];
     EXPECT_TRUE(button.RemoveItem(0));
@@ -101,7 +101,7 @@ TEST(LinearTreeView, ChoosingInAnEarlierButtonCutsThePath)
     view.GetPath(path);
     EXPECT_EQ(path, QStringList({"Root", "A", "A1", "A1x"}));
     QApplication::processEvents();
-    BasicTest::SavePicture(&view, "linear-tree-view");
+    GTestSupport::SavePicture(&view, "linear-tree-view");
 
     ChooseRow(view.GetButtons()[1], 1);
     view.GetPath(path);

@@ -4,7 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "tests/widgets/basic/BasicTestSupport.h"
+#include "tests/support/ModalWindows.h"
+#include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXFramelessDialog.h"
 #include "widgets/custom/GDUXOverlayWidget.h"
 
@@ -18,12 +19,12 @@ TEST(FramelessDialog, CloseBoxClosesOnlyWhenReleasedInside)
     EXPECT_TRUE(dialog.IsInCloseBox(box.center()));
     EXPECT_FALSE(dialog.IsInCloseBox(box.topLeft()));
 
-    BasicTest::WhenModal([&dialog, box](QWidget*) {
-        BasicTest::SavePicture(&dialog, "frameless-dialog");
+    GTestSupport::WhenModal([&dialog, box](QWidget*) {
+        GTestSupport::SavePicture(&dialog, "frameless-dialog");
         const QPoint origin = dialog.pos();
         QTest::mousePress(&dialog, Qt::LeftButton, Qt::NoModifier, box.center());
         EXPECT_TRUE(dialog.IsClosePressed());
-        BasicTest::SavePicture(&dialog, "frameless-dialog-pressed");
+        GTestSupport::SavePicture(&dialog, "frameless-dialog-pressed");
         QTest::mouseMove(&dialog, QPoint(50, 60));
         QTest::mouseRelease(&dialog, Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
         EXPECT_TRUE(dialog.isVisible());
@@ -82,5 +83,5 @@ TEST(OverlayWidget, FollowsTheParentAndAnnouncesOnlyNewTexts)
     later->show();
     QApplication::processEvents();
     EXPECT_EQ(parent.children().last(), overlay);
-    BasicTest::SavePicture(&parent, "overlay-widget");
+    GTestSupport::SavePicture(&parent, "overlay-widget");
 }

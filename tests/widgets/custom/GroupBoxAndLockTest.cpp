@@ -7,7 +7,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "tests/widgets/basic/BasicTestSupport.h"
+#include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXLineGroupBox.h"
 #include "widgets/custom/GDUXLockToolButton.h"
 
@@ -34,7 +34,7 @@ TEST(LineGroupBox, TitleTogglesAndTiesTheLayout)
     GroupBoxWindow ui(true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ui.Window));
     EXPECT_EQ(ui.Box->contentsMargins(), QMargins(8, ui.Box->GetTitleSize().height(), 0, 0));
-    BasicTest::SavePicture(&ui.Window, "line-group-box");
+    GTestSupport::SavePicture(&ui.Window, "line-group-box");
     const QPoint title(8, ui.Box->GetTitleSize().height() / 2);
     QTest::mouseClick(ui.Box, Qt::LeftButton, Qt::NoModifier, title);
     EXPECT_TRUE(ui.Box->isChecked());
@@ -96,7 +96,7 @@ TEST(LockToolButton, ClicksToggleThePadlockAndTheTip)
     EXPECT_EQ(button.GetIconPath(), ":/DUXIcons/Images/proj_lock.png");
     EXPECT_EQ(button.toolTip(), "Click to make changes for selected project.");
     EXPECT_FALSE(button.icon().pixmap(32, QIcon::Active, QIcon::On).isNull());
-    BasicTest::SavePicture(&button, "lock-button-locked");
+    GTestSupport::SavePicture(&button, "lock-button-locked");
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(button.GetIconPath(), ":/DUXIcons/Images/proj_unlock.png");
     EXPECT_EQ(button.toolTip(), "Click to prevent further changes for selected project.");

@@ -13,7 +13,8 @@
 #include <QTreeWidget>
 
 #include "tests/support/LayoutChecks.h"
-#include "tests/widgets/basic/BasicTestSupport.h"
+#include "tests/support/ModalWindows.h"
+#include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXDatabaseGroupListDlg.h"
 #include "widgets/custom/GDUXMessageBox.h"
 
@@ -122,8 +123,6 @@ protected:
     MemoryGroupDlg fDialog;
 };
 
-}  // namespace
-
 TEST_F(GroupListDialog, ListsReadOnlyGroupsFirstAndLocksThem)
 {
     fDialog.Add("w1", "Writable one");
@@ -142,7 +141,7 @@ TEST_F(GroupListDialog, ListsReadOnlyGroupsFirstAndLocksThem)
     EXPECT_FALSE(fDialog.GetRenameAction()->isEnabled());
     QTest::keyClick(fDialog.GetList(), Qt::Key_F2);
     EXPECT_EQ(fDialog.GetList()->findChild<QLineEdit*>(), nullptr);
-    BasicTest::SavePicture(&fDialog, "group-list-dialog");
+    GTestSupport::SavePicture(&fDialog, "group-list-dialog");
 
     ClickItem(fDialog, 2);
     EXPECT_TRUE(fDialog.GetRemoveButton()->isEnabled());
@@ -201,10 +200,10 @@ TEST_F(GroupListDialog, NameClashRestoresTheOldNameAndCanBeSilenced)
     ClickItem(fDialog, 1);
 
     int messages = 0;
-    BasicTest::WhenModal([this, &messages](QWidget* inModal) {
+    GTestSupport::WhenModal([this, &messages](QWidget* inModal) {
         ++messages;
         GTestSupport::ExpectTextsShownWhole(inModal);
-        BasicTest::SavePicture(inModal, "group-list-name-taken");
+        GTestSupport::SavePicture(inModal, "group-list-name-taken");
         GDUXMessageBox* box = fDialog.GetMessageBox();
         QTest::mouseClick(box->GetCheckBox(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QTest::mouseClick(box->GetButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -236,7 +235,7 @@ TEST_F(GroupListDialog, RemovalNeedsOkAndASuccessfulDelete)
     fDialog.UpdateUI();
     ClickItem(fDialog, 0);
     for (const auto button : {QDialogButtonBox::Cancel, QDialogButtonBox::Ok}) {
-        BasicTest::WhenModal([this, button](QWidget*) {
+        GTestSupport::WhenModal([this, button](QWidget*) {
             QTest::mouseClick(fDialog.GetMessageBox()->GetButtonBox()->button(button), Qt::LeftButton);
         });
         fDialog.Fail = button == QDialogButtonBox::Ok;
@@ -244,9 +243,11 @@ TEST_F(GroupListDialog, RemovalNeedsOkAndASuccessfulDelete)
         EXPECT_EQ(fDialog.Shown(), QStringList({"Alpha", "Beta"}));
     }
     fDialog.Fail = false;
-    BasicTest::WhenModal([this](QWidget*) {
+    GTestSupport::WhenModal([this](QWidget*) {
         QTest::mouseClick(fDialog.GetMessageBox()->GetButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QTest::mouseClick(fDialog.GetRemoveButton(), Qt::LeftButton);
     EXPECT_EQ(fDialog.Shown(), QStringList("Beta"));
 }
+
+}  // namespace

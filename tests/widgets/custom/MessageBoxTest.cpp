@@ -11,7 +11,8 @@
 #include <QTreeWidget>
 
 #include "tests/support/LayoutChecks.h"
-#include "tests/widgets/basic/BasicTestSupport.h"
+#include "tests/support/ModalWindows.h"
+#include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXMessageBox.h"
 
 namespace {
@@ -22,9 +23,9 @@ using Buttons = QDialogButtonBox::StandardButtons;
 void ClickWhenShown(GDUXMessageBox& ioBox, QDialogButtonBox::StandardButton inButton, int inTicks = 0,
                     const QString& inPicture = QString())
 {
-    BasicTest::WhenModal([&ioBox, inButton, inTicks, inPicture](QWidget*) {
+    GTestSupport::WhenModal([&ioBox, inButton, inTicks, inPicture](QWidget*) {
         if (!inPicture.isEmpty())
-            BasicTest::SavePicture(&ioBox, inPicture);
+            GTestSupport::SavePicture(&ioBox, inPicture);
         for (int i = 0; i < inTicks; ++i)
             QTest::mouseClick(ioBox.GetCheckBox(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QTest::mouseClick(ioBox.GetButtonBox()->button(inButton), Qt::LeftButton);
@@ -33,7 +34,7 @@ void ClickWhenShown(GDUXMessageBox& ioBox, QDialogButtonBox::StandardButton inBu
 
 void EscapeWhenShown(GDUXMessageBox& ioBox, bool inCopyFirst = false)
 {
-    BasicTest::WhenModal([&ioBox, inCopyFirst](QWidget*) {
+    GTestSupport::WhenModal([&ioBox, inCopyFirst](QWidget*) {
         if (inCopyFirst) {
             for (QAbstractButton* button : ioBox.GetButtonBox()->buttons()) {
                 if (button->text() == "Copy to Clipboard")
@@ -57,7 +58,7 @@ TEST(DetailsMessageBox, DontShowAgainSuppressesOnlyItsKey)
     ClickWhenShown(box, QDialogButtonBox::Ok);
     EXPECT_EQ(box.ShowText(1, "Title", "Other", QDialogButtonBox::Ok, "L"), QDialogButtonBox::Ok);
 
-    BasicTest::WhenModal([&box](QWidget*) {
+    GTestSupport::WhenModal([&box](QWidget*) {
         EXPECT_FALSE(box.GetCheckBox()->isVisible());
         QTest::mouseClick(box.GetButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
@@ -87,8 +88,8 @@ TEST(DetailsMessageBox, LongTextsAreShownWholeBesideTheIcon)
         {"message-box-short-lines", "Short.\n" + lineOf(300) + "\nDone.", true},
     };
     for (const auto& c : cases) {
-        BasicTest::WhenModal([&box, &c, &screen](QWidget*) {
-            BasicTest::SavePicture(&box, c.Picture);
+        GTestSupport::WhenModal([&box, &c, &screen](QWidget*) {
+            GTestSupport::SavePicture(&box, c.Picture);
             const QLabel* label = box.GetTextLabel();
             GTestSupport::ExpectTextShownWhole(label);
             GTestSupport::ExpectBesideIcon(box.GetIconLabel(), label);
@@ -134,9 +135,9 @@ TEST(DetailsMessageBox, CopiesDetailsAsIndentedTextAndSkipsEmptyHeadings)
     details["B"] = QStringList{"z"};
     details["A"] = QStringList{"x", "y"};
     details["Empty"] = QStringList();
-    BasicTest::WhenModal([&box](QWidget*) {
+    GTestSupport::WhenModal([&box](QWidget*) {
         EXPECT_EQ(box.GetDetailsTree()->topLevelItemCount(), 2);
-        BasicTest::SavePicture(&box, "message-box-details");
+        GTestSupport::SavePicture(&box, "message-box-details");
         for (QAbstractButton* button : box.GetButtonBox()->buttons()) {
             if (button->text() == "Copy to Clipboard")
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -150,7 +151,7 @@ TEST(DetailsMessageBox, CopiesDetailsAsIndentedTextAndSkipsEmptyHeadings)
     EXPECT_EQ(box.GetPages()->minimumWidth(), 400);
 
     GDUXTextTreeNode root{"hidden", {{"Top", {{"child", {{"grandchild", {}}}}}}}};
-    BasicTest::WhenModal([&box](QWidget*) {
+    GTestSupport::WhenModal([&box](QWidget*) {
         EXPECT_EQ(box.GetClipboardText(), "Top\n    child\n        grandchild\n\n");
         QTest::keyClick(&box, Qt::Key_Escape);
     });

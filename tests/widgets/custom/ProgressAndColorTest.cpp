@@ -9,7 +9,8 @@
 #include <QToolButton>
 #include <thread>
 
-#include "tests/widgets/basic/BasicTestSupport.h"
+#include "tests/support/ModalWindows.h"
+#include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXClockProgressor.h"
 #include "widgets/custom/GDUXColorPickerButton.h"
 
@@ -33,7 +34,7 @@ TEST(ClockProgressor, FractionOnlyGrowsAndCompletionStopsTheTick)
     EXPECT_TRUE(clock.IsRunning());
     QTRY_VERIFY_WITH_TIMEOUT(clock.GetAngle() >= 15, 5000);
     EXPECT_EQ(clock.GetAngle() % 15, 0);
-    BasicTest::SavePicture(&clock, "clock-progressor-quarter");
+    GTestSupport::SavePicture(&clock, "clock-progressor-quarter");
     const QImage quarter = clock.grab().toImage();
     // Green between twelve and three o'clock, not between six and nine.
     const auto isGreen = [&quarter](int inX, int inY) {
@@ -48,7 +49,7 @@ TEST(ClockProgressor, FractionOnlyGrowsAndCompletionStopsTheTick)
     finisher.join();
     EXPECT_DOUBLE_EQ(clock.GetFraction(), 1.0);
     EXPECT_FALSE(clock.IsRunning());
-    BasicTest::SavePicture(&clock, "clock-progressor-full");
+    GTestSupport::SavePicture(&clock, "clock-progressor-full");
 }
 
 TEST(ClockProgressor, ZeroMaximumCountsOnlyPositiveValuesAsComplete)
@@ -78,7 +79,7 @@ TEST(ColorPickerButton, PaintsTheBarAndEmitsOnlyForUserChoices)
         EXPECT_EQ(QColor(red.pixel(25, row)), QColor(Qt::red)) << row;
     EXPECT_NE(QColor(red.pixel(25, 55)), QColor(Qt::red));
     EXPECT_EQ(changed.count(), 0);
-    BasicTest::SavePicture(&button, "color-picker-button");
+    GTestSupport::SavePicture(&button, "color-picker-button");
 
     // The menu: "Dark Green" is the third entry.
     QMenu* menu = button.GetMenu();
@@ -103,7 +104,7 @@ TEST(ColorPickerButton, DialogCancelKeepsTheColourAndChoosingTheSameStillEmits)
     button.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
 
-    BasicTest::WhenModal([](QWidget* inModal) {
+    GTestSupport::WhenModal([](QWidget* inModal) {
         ASSERT_NE(qobject_cast<QColorDialog*>(inModal), nullptr);
         QTest::keyClick(inModal, Qt::Key_Escape);
     });
@@ -111,8 +112,8 @@ TEST(ColorPickerButton, DialogCancelKeepsTheColourAndChoosingTheSameStillEmits)
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(button.GetColor(), QColor(Qt::blue));
 
-    BasicTest::WhenModal([](QWidget* inModal) {
-        BasicTest::SavePicture(inModal, "color-dialog");
+    GTestSupport::WhenModal([](QWidget* inModal) {
+        GTestSupport::SavePicture(inModal, "color-dialog");
         QTest::keyClick(inModal, Qt::Key_Return);
     });
     QTest::mouseClick(button.GetMainButton(), Qt::LeftButton);

@@ -11,7 +11,8 @@
 #include <QTreeView>
 #include <QHeaderView>
 
-#include "tests/widgets/basic/BasicTestSupport.h"
+#include "tests/support/ModalWindows.h"
+#include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXFileDialogSupport.h"
 #include "widgets/custom/GDUXSmartLineEdit.h"
 #include "widgets/custom/GDUXStructureLoadingModel.h"
@@ -57,7 +58,7 @@ TEST(LoadingModel, ShowsOneLoadingCellUnderTheHeader)
     view.resize(300, 120);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    BasicTest::SavePicture(&view, "loading-model");
+    GTestSupport::SavePicture(&view, "loading-model");
 }
 
 TEST(VerticalTabWidget, SelectsTheFirstTabAndFollowsClicks)
@@ -78,7 +79,7 @@ TEST(VerticalTabWidget, SelectsTheFirstTabAndFollowsClicks)
                       list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(tabs.GetCurrentIndex(), 1);
     EXPECT_EQ(tabs.GetCurrentWidget(), &second);
-    BasicTest::SavePicture(&tabs, "vertical-tab-widget");
+    GTestSupport::SavePicture(&tabs, "vertical-tab-widget");
 
     tabs.SetTabEnabled(1, false);
     EXPECT_FALSE(tabs.IsTabEnabled(1));
@@ -111,7 +112,7 @@ protected:
     // Notes the next file dialog's folder and file name, then chooses the path or cancels.
     void Choose(const QString& inPath)
     {
-        BasicTest::WhenModal([this, inPath](QWidget* inModal) {
+        GTestSupport::WhenModal([this, inPath](QWidget* inModal) {
             auto* dialog = qobject_cast<QFileDialog*>(inModal);
             ASSERT_NE(dialog, nullptr);
             fSeenFolder = dialog->directory().absolutePath();

@@ -7,21 +7,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "tests/widgets/basic/BasicTestSupport.h"
+#include "tests/support/TestPictures.h"
 #include "tests/widgets/search/SearchTestSupport.h"
 #include "widgets/search/GBQSearchField.h"
 
-using namespace SearchTestSupport;
-
 namespace {
-
-QStringList MenuTexts(const QMenu* inMenu)
-{
-    QStringList texts;
-    for (const QAction* action : inMenu->actions())
-        texts.append(action->isSeparator() ? QStringLiteral("|") : action->text());
-    return texts;
-}
 
 int PaddingLeft(const GBQSearchField& inField)
 {
@@ -45,7 +35,7 @@ TEST(GBQSearchField, TypingCommitsOnceWhenTypingPauses)
     ASSERT_TRUE(commits.wait(5000));
     EXPECT_EQ(1, commits.count());
     EXPECT_EQ(QStringList{QStringLiteral("abc")}, field.history());
-    EXPECT_EQ(QStringList{QStringLiteral("abc")}, MenuTexts(field.menu()));
+    EXPECT_EQ(QStringList{QStringLiteral("abc")}, SearchTestSupport::MenuTexts(field.menu()));
     EXPECT_TRUE(GBQSearchField::isHistoryAction(field.menu()->actions().first()));
 }
 
@@ -59,7 +49,7 @@ TEST(GBQSearchField, CommitsMoveTextsToTheFrontWithinTheMaximum)
 
     EXPECT_EQ(5, commits.count());
     EXPECT_EQ((QStringList{"d", "a", "c"}), field.history());
-    EXPECT_EQ((QStringList{"d", "a", "c"}), MenuTexts(field.menu()));
+    EXPECT_EQ((QStringList{"d", "a", "c"}), SearchTestSupport::MenuTexts(field.menu()));
 
     field.setMaxHistoryCount(1);
     field.setHistory({"x", "y", "x"});  // taken unchecked, cut to the maximum
@@ -98,22 +88,22 @@ TEST(GBQSearchField, MenuKeepsHistoryAboveTheOwnersActions)
     field.addMenuAction(QStringLiteral("Owner"));
     EXPECT_EQ(23, PaddingLeft(field));
     field.setHistory({"x", "y"});
-    EXPECT_EQ((QStringList{"x", "y", "|", "Owner"}), MenuTexts(field.menu()));
+    EXPECT_EQ((QStringList{"x", "y", "|", "Owner"}), SearchTestSupport::MenuTexts(field.menu()));
     field.setText(QStringLiteral("y"));
-    EXPECT_EQ((QStringList{"y", "x", "|", "Owner"}), MenuTexts(field.menu()));
+    EXPECT_EQ((QStringList{"y", "x", "|", "Owner"}), SearchTestSupport::MenuTexts(field.menu()));
 
     // An owner action added after the history gets its own separator.
     field.addMenuAction(QStringLiteral("Second"));
-    EXPECT_EQ((QStringList{"y", "x", "|", "Owner", "Second"}), MenuTexts(field.menu()));
+    EXPECT_EQ((QStringList{"y", "x", "|", "Owner", "Second"}), SearchTestSupport::MenuTexts(field.menu()));
 
     field.setHistory({});
-    EXPECT_EQ((QStringList{"Owner", "Second"}), MenuTexts(field.menu()));
+    EXPECT_EQ((QStringList{"Owner", "Second"}), SearchTestSupport::MenuTexts(field.menu()));
 
     field.setHistory({"z"});
     field.removeCustomMenuActions();
-    EXPECT_EQ(QStringList{"z"}, MenuTexts(field.menu()));
+    EXPECT_EQ(QStringList{"z"}, SearchTestSupport::MenuTexts(field.menu()));
     field.addMenuAction(QStringLiteral("Again"));
-    EXPECT_EQ((QStringList{"z", "|", "Again"}), MenuTexts(field.menu()));
+    EXPECT_EQ((QStringList{"z", "|", "Again"}), SearchTestSupport::MenuTexts(field.menu()));
 }
 
 TEST(GBQSearchField, ChoosingAHistoryEntryFromTheMenuCommitsIt)
@@ -126,7 +116,7 @@ TEST(GBQSearchField, ChoosingAHistoryEntryFromTheMenuCommitsIt)
 
     bool menuSeen = false;
     QTimer::singleShot(0, [&] {
-        QMenu* menu = OpenMenu();
+        QMenu* menu = SearchTestSupport::OpenMenu();
         menuSeen = menu != nullptr;
         if (!menu)
             return;
@@ -160,7 +150,7 @@ TEST(GBQSearchField, ButtonsSitInsideTheEditAndThePicturesAreSaved)
     EXPECT_EQ(300, field.sizeHint().width());
     EXPECT_EQ(field.QWidget::sizeHint().height(), field.sizeHint().height());
 
-    BasicTest::SavePicture(&field, QStringLiteral("search-field"));
+    GTestSupport::SavePicture(&field, QStringLiteral("search-field"));
 }
 
 TEST(GBQSearchField, CommonPrefixLength)

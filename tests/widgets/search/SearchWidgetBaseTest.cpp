@@ -8,13 +8,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "tests/widgets/basic/BasicTestSupport.h"
+#include "tests/support/TestPictures.h"
 #include "tests/widgets/search/SearchTestSupport.h"
 #include "widgets/search/SearchButton.h"
 #include "widgets/search/SearchWidgetBase.h"
 #include "widgets/search/SearchWidgetMenu.h"
-
-using namespace SearchTestSupport;
 
 namespace {
 
@@ -32,14 +30,6 @@ QAction* AddSetting(SearchWidgetBase& ioWidget, const QString& inText, int inTyp
     action->setCheckable(true);
     action->setData(inType);
     return action;
-}
-
-QStringList MenuTexts(const QMenu* inMenu)
-{
-    QStringList texts;
-    for (const QAction* action : inMenu->actions())
-        texts.append(action->isSeparator() ? QStringLiteral("|") : action->text());
-    return texts;
 }
 
 }  // namespace
@@ -109,10 +99,10 @@ TEST(SearchWidgetBase, HistoryRecordsTypedTextsOnlyWithSizeAndSettings)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.fReports.isEmpty(); }, 10000));
     EXPECT_EQ(QStringList{"Green"}, recorder.fReports.first());
-    EXPECT_EQ((QStringList{"Green", "|", "Case"}), MenuTexts(recorder.menu()));
+    EXPECT_EQ((QStringList{"Green", "|", "Case"}), SearchTestSupport::MenuTexts(recorder.menu()));
 
     EXPECT_TRUE(noSize.fReports.isEmpty());
-    EXPECT_EQ(QStringList{"Case"}, MenuTexts(noSize.menu()));
+    EXPECT_EQ(QStringList{"Case"}, SearchTestSupport::MenuTexts(noSize.menu()));
     EXPECT_TRUE(noSettings.fReports.isEmpty());
     EXPECT_TRUE(noSettings.menu()->actions().isEmpty());
     EXPECT_TRUE(duplicate.fReports.isEmpty());
@@ -125,13 +115,13 @@ TEST(SearchWidgetBase, ChoosingAHistoryEntrySearchesAtOnce)
     widget.setHistorySize(2);
     AddSetting(widget, QStringLiteral("Case"), 1);
     widget.setHistoryList({"older", "oldest", "dropped"});
-    EXPECT_EQ((QStringList{"Case", "older", "oldest"}), MenuTexts(widget.menu()));
+    EXPECT_EQ((QStringList{"Case", "older", "oldest"}), SearchTestSupport::MenuTexts(widget.menu()));
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     QSignalSpy searches(&widget, &SearchWidgetBase::search);
 
     QTimer::singleShot(0, [&] {
-        if (QMenu* menu = OpenMenu()) {
+        if (QMenu* menu = SearchTestSupport::OpenMenu()) {
             for (int i = 0; i < 3; ++i)
                 QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, Qt::Key_Return);
@@ -145,7 +135,7 @@ TEST(SearchWidgetBase, ChoosingAHistoryEntrySearchesAtOnce)
     EXPECT_EQ(2, searches.count());
 
     widget.setHistorySize(1);
-    EXPECT_EQ((QStringList{"Case", "older"}), MenuTexts(widget.menu()));
+    EXPECT_EQ((QStringList{"Case", "older"}), SearchTestSupport::MenuTexts(widget.menu()));
     EXPECT_EQ(1, widget.historySize());
 }
 
@@ -160,7 +150,7 @@ TEST(SearchWidgetBase, CtrlClickTogglesASettingAndKeepsTheMenuOpen)
 
     bool stayedOpen = false;
     QTimer::singleShot(0, [&] {
-        QMenu* menu = OpenMenu();
+        QMenu* menu = SearchTestSupport::OpenMenu();
         if (!menu)
             return;
         const QPoint onSetting = menu->actionGeometry(wordSetting).center();
@@ -201,7 +191,7 @@ TEST(SearchWidgetBase, HistoryOfOneEntryKeepsOneSeparator)
     widget.lineEdit()->clear();
     QTest::keyClicks(widget.lineEdit(), QStringLiteral("two"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return widget.fReports.size() == 2; }, 10000));
-    EXPECT_EQ((QStringList{"two", "|", "Case"}), MenuTexts(widget.menu()));
+    EXPECT_EQ((QStringList{"two", "|", "Case"}), SearchTestSupport::MenuTexts(widget.menu()));
 }
 
 TEST(SearchWidgetBase, ChildrenAreLaidOutInsideTheFrame)
@@ -221,7 +211,7 @@ TEST(SearchWidgetBase, ChildrenAreLaidOutInsideTheFrame)
 
     widget.setWidth(300);
     EXPECT_EQ(QRect(300 - 21, 0, 21, 21), widget.clearButton()->geometry());
-    BasicTest::SavePicture(&widget, QStringLiteral("search-widget"));
+    GTestSupport::SavePicture(&widget, QStringLiteral("search-widget"));
 }
 
 TEST(SearchWidgetBase, ReplacedMenusGoButTheSettingsMenuStays)

@@ -1,0 +1,30 @@
+// Takes the timers' clock over while it lives (GTimer::SetClock): every
+// timer reads the time the test sets, so a test of timed behaviour (a delay,
+// a tick, a timeout) moves time on by hand instead of waiting. One at a time.
+#pragma once
+
+#include "core/GTimer.h"
+
+namespace GTestSupport {
+
+class TimerClock {
+public:
+    explicit TimerClock(double inStartSeconds = 0)
+    {
+        sNow = inStartSeconds;
+        GTimer::SetClock(&Now);
+    }
+    ~TimerClock() { GTimer::SetClock(nullptr); }
+    TimerClock(const TimerClock&) = delete;
+    TimerClock& operator=(const TimerClock&) = delete;
+
+    // Moves the time on by the seconds.
+    void Advance(double inSeconds) { sNow += inSeconds; }
+
+private:
+    static double Now() { return sNow; }
+
+    static inline double sNow = 0;
+};
+
+}  // namespace GTestSupport
