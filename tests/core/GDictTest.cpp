@@ -103,12 +103,6 @@ void ExpectConsistent(const GDict<K, V>& inDict)
     EXPECT_LT(inDict.GetCount(), capacity * 3 / 4);
 }
 
-}  // namespace GDictTestTypes
-
-namespace {
-
-using namespace GDictTestTypes;
-
 // --- slot counts and line end --------------------------------------------
 
 TEST(GDictUtil, AllocationsFollowThePrimeTable)
@@ -531,4 +525,4 @@ TEST(GDictCopy, SlotArraysAreFreedWithTheirSize)
     allocator.Free(reused, 23 * 24);
 }
 
-}  // namespace
+}  // namespace GDictTestTypes
