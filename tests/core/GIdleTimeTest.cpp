@@ -12,6 +12,7 @@
 #include "core/GTimer.h"
 #include "core/GReceiver.h"
 #include "core/GSignal.h"
+#include "tests/core/GCoreTestSupport.h"
 
 // The manager's timer reads a clock the tests set: turns are played by moving
 // that clock, and each client step moves it by the time the step "takes".
@@ -55,17 +56,6 @@ private:
     GStepLog& fLog;
     double fStepSeconds;
     int fSteps;
-};
-
-// Counts the repeater ticks it receives.
-class GTickCounter : public GReceiver<GEmptyMessage> {
-public:
-    GTickCounter() { Subscribe(GBasicSignals::cRepeaterSignal); }
-    ~GTickCounter() override { UnSubscribe(GBasicSignals::cRepeaterSignal); }
-    int fTicks = 0;
-
-private:
-    void Receive(int32_t, const GEmptyMessage&) override { ++fTicks; }
 };
 
 int RepeaterReceivers()
@@ -175,18 +165,18 @@ TEST_F(GIdleTimeTest, ATurnRunsStepsUntilItsBudgetIsSpent)
 
 TEST_F(GIdleTimeTest, AFinishedClientIsDroppedAndTheLastOneEndsTheSubscription)
 {
-    GTickCounter earlier;  // before the manager on signal 101
+    GCoreTestSupport::GSignalCounter earlier(GBasicSignals::cRepeaterSignal);  // before the manager on signal 101
     GLogClient once("O", fLog, 0.0, 1);
     once.Start();
-    GTickCounter later;  // after it
+    GCoreTestSupport::GSignalCounter later(GBasicSignals::cRepeaterSignal);  // after it
 
     TickAt(1001.0);
     EXPECT_EQ(fLog, GStepLog({"O"}));
     EXPECT_FALSE(fManager->NeedsNextRun());
     EXPECT_FALSE(IsActive());
     // Leaving the signal during its delivery disturbs no other receiver.
-    EXPECT_EQ(earlier.fTicks, 1);
-    EXPECT_EQ(later.fTicks, 1);
+    EXPECT_EQ(earlier.fCount, 1);
+    EXPECT_EQ(later.fCount, 1);
 
     // The timer stopped in that turn: time that passes while idle does not
     // count, so a client registered much later waits a full interval.

@@ -17,6 +17,7 @@
 #include "io/GPreferences.h"
 #include "io/GStringPool.h"
 #include "io/GUnicodeEncoding.h"
+#include "tests/core/GCoreTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 
 // Minimal geometry values with the accessors unit formatting reads (the
@@ -50,17 +51,6 @@ namespace GUnitSupportTestLocal {
 
 using GStringTestSupport::EncodingName;
 using GTestSupport::AsciiOf;
-
-// Counts the preference-changed signals.
-class PrefsChangedCounter : public GReceiver<GEmptyMessage> {
-public:
-    PrefsChangedCounter() { Subscribe(GBasicSignals::cPreferencesChangedSignal); }
-    ~PrefsChangedCounter() override { UnSubscribe(GBasicSignals::cPreferencesChangedSignal); }
-    int fCount = 0;
-
-private:
-    void Receive(int32_t, const GEmptyMessage&) override { ++fCount; }
-};
 
 // The framework with a memory module as the user's preferences (-3).
 class GUnitSupportTest : public testing::Test {
@@ -190,7 +180,7 @@ TEST_F(GUnitSupportTest, TheDefaultComesFromTheUnitSymbolElseFromTheLegacyCode)
 
 TEST_F(GUnitSupportTest, SettingTheDefaultStoresItsSymbolAndAlwaysSignalsTheChange)
 {
-    PrefsChangedCounter counter;
+    GCoreTestSupport::GSignalCounter counter(GBasicSignals::cPreferencesChangedSignal);
     GUnitSupport::SetDefaultUnitCode(GUnitSupport::cCentimeters);
     EXPECT_EQ(AsciiOf(GPreferences::Get(GPreferences::cUserDomain, GOrlavexGeneralPrefs::cGroupIDGeneralPrefs,
                                         GOrlavexGeneralPrefs::cPrefIDUnit)),
