@@ -17,6 +17,7 @@
 #include "tests/support/CheckingBuild.h"
 
 namespace {
+namespace GBasicFrameworkCoreLayerTestLocal {
 
 std::vector<std::string> sSteps;
 std::string sThrowAt;
@@ -286,4 +287,5 @@ TEST(GBasicRegistrarBaseTest, FlagsFollowTheConstructorAndTestInitialize)
     EXPECT_TRUE(copy.GetSecondFlag());
 }
 
+}  // namespace GBasicFrameworkCoreLayerTestLocal
 }  // namespace

@@ -19,6 +19,7 @@
 // Times are binary fractions, so the comparisons with 0.25 and 0.05 are exact.
 
 namespace {
+namespace GIdleTimeTestLocal {
 
 double sNow = 0.0;
 
@@ -260,4 +261,5 @@ TEST_F(GIdleTimeTest, FinalizeLeavesTheSignalAndForgetsTheClients)
     EXPECT_FALSE(fManager->NeedsNextRun());
 }
 
+}  // namespace GIdleTimeTestLocal
 }  // namespace

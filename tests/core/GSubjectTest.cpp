@@ -13,6 +13,7 @@
 #include "core/GSubjectT.h"
 
 namespace {
+namespace GSubjectTestLocal {
 
 typedef std::vector<std::string> GLog;
 
@@ -72,8 +73,6 @@ public:
     GSubject* fLastSubject = nullptr;
 };
 
-}  // namespace
-
 TEST(GSubjectTest, NotifiesByDescendingPriorityThenOrderOfAttachment)
 {
     GLog log;
@@ -128,8 +127,6 @@ TEST(GSubjectTest, CodeNotificationReachesThePlainUpdateByDefault)
 
 // --- Changes during a notification -------------------------------------------------
 
-namespace {
-
 // Observers A (priority 30), B (20) and C (10) of one subject; D (5) and E (25)
 // not attached. One observer acts once, during the first notification.
 struct GNotifyWorld {
@@ -157,8 +154,6 @@ struct NotifyCase {
 };
 
 class GSubjectNotifyTest : public ::testing::TestWithParam<NotifyCase> {};
-
-}  // namespace
 
 TEST_P(GSubjectNotifyTest, WalkFollowsChangesMadeFromInsideUpdate)
 {
@@ -392,8 +387,6 @@ TEST(GObservableStateTest, AdapterMirrorsTheBoolStateIntoTheNState)
 
 // --- Templated subjects ----------------------------------------------------------------
 
-namespace {
-
 class GTestSubjectT : public GSubjectT<std::string> {
 public:
     using GSubjectT<std::string>::Notify;
@@ -416,8 +409,6 @@ public:
 private:
     GLog* fLog;
 };
-
-}  // namespace
 
 TEST(GSubjectTTest, SuspensionsNest)
 {
@@ -469,3 +460,6 @@ TEST(GSubjectTTest, ObserversInOrderOfAttachmentEachOnce)
         EXPECT_EQ(subject.GetNumObservers(), 0);
     }
 }
+
+}  // namespace GSubjectTestLocal
+}  // namespace

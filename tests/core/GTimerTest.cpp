@@ -15,8 +15,6 @@ double TestClock()
     return sNow;
 }
 
-}  // namespace GTimerTestLocal
-
 class GTimerTest : public testing::Test {
 protected:
     void SetUp() override
@@ -120,4 +118,5 @@ TEST(GTimerClock, RealClockRunsForward)
     EXPECT_EQ(timer.GetElapsedSeconds(), stopped);
 }
 
+}  // namespace GTimerTestLocal
 }  // namespace
