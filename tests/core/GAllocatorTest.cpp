@@ -308,8 +308,9 @@ TEST_F(GAllocatorTest, BlocksFreedOnAnotherThreadComeBackOnceEach)
         });
         other.join();
         EXPECT_EQ(clashes, 0u) << size << "-byte blocks were handed out twice";
-        if (size > 128)
+        if (size > 128) {
             EXPECT_EQ(ReleaseAll(), count * size) << "the ended thread's blocks are all in the lists";
+        }
     }
 }
 

@@ -131,8 +131,9 @@ TEST_F(GBasicFrameworkCoreLayerTest, OnlyTheFirstStartAndTheLastStopRunTheSequen
     GBasicFrameworkCoreLayer::Finalize();
     EXPECT_TRUE(sSteps.empty());
     EXPECT_EQ(GBasicFrameworkCoreLayer::sInitialized, 1);
-    if (!GTestSupport::cHeapBlocks)  // else the allocator holds no free blocks
+    if (!GTestSupport::cHeapBlocks) {  // else the allocator holds no free blocks
         EXPECT_GT(HostRuntime::GetCounters().ArrayReleases, releasedBefore);
+    }
 
     GBasicFrameworkCoreLayer::Finalize();
     EXPECT_EQ(sSteps, cShutDownOrder);
