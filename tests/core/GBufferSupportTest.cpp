@@ -16,6 +16,7 @@
 #include "core/GTable.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/LineEndScope.h"
 #include "tests/support/TableText.h"
 #include "tests/support/U16BufferText.h"
 
@@ -24,6 +25,7 @@ namespace GBufferSupportTestLocal {
 
 using GTestSupport::BufferOf;
 using GTestSupport::BufferTableOf;
+using GTestSupport::LineEndScope;
 using GTestSupport::StringListOf;
 using GTestSupport::StringOf;
 using GTestSupport::U16BufferOf;
@@ -53,21 +55,6 @@ std::string Show(const std::string& inBytes)
     }
     return shown;
 }
-
-// Sets the platform line end for a test and puts the previous one back.
-class LineEndScope {
-public:
-    LineEndScope(bool inNeedsCR, bool inNeedsLF)
-        : fSavedCR(GBufferSupport::sLineEndingNeedsCR), fSavedLF(GBufferSupport::sLineEndingNeedsLF)
-    {
-        GBufferSupport::SetLineEnding(inNeedsCR, inNeedsLF);
-    }
-    ~LineEndScope() { GBufferSupport::SetLineEnding(fSavedCR, fSavedLF); }
-
-private:
-    bool fSavedCR;
-    bool fSavedLF;
-};
 
 // Tests run with the Windows platform line end, CR LF.
 class GBufferSupportTest : public testing::Test {

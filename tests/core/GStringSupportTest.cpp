@@ -15,11 +15,10 @@
 #include "core/GStringSupport.h"
 #include "core/GTable.h"
 #include "io/GPlatformEncoding.h"
-#include "io/GPlatformEncodingFactory.h"
 #include "io/GShiftJISEncoding.h"
 #include "io/GStringPool.h"
-#include "io/win32/PWinPlatformEncodingFactory.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/GPlatformTextTestBase.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/TableText.h"
 
@@ -32,38 +31,15 @@ using GTestSupport::StringOf;
 using GTestSupport::TextListOf;
 using GTestSupport::TextTableOf;
 
-// Adds the platform encodings (the system code page 1252 and Shift-JIS) to
-// the encodings of the string tests, and the platform line end CR LF.
-class GStringSupportFunctionsTest : public GStringTestBase {
+// Tests run with the platform encodings and line end; the default character
+// is put back after each test.
+class GStringSupportFunctionsTest : public GTestSupport::GPlatformTextTestBase {
 protected:
-    static void SetUpTestSuite()
-    {
-        GStringTestBase::SetUpTestSuite();
-        sMadeFactory = GPlatformEncodingFactory::GetInstance() == nullptr;
-        if (sMadeFactory)
-            GPlatformEncodingFactory::SetInstance(new PWinPlatformEncodingFactory);
-    }
-    static void TearDownTestSuite()
-    {
-        if (sMadeFactory)
-            GPlatformEncodingFactory::SetInstance(nullptr);
-        GStringTestBase::TearDownTestSuite();
-    }
-    void SetUp() override
-    {
-        fSavedCR = GBufferSupport::sLineEndingNeedsCR;
-        fSavedLF = GBufferSupport::sLineEndingNeedsLF;
-        GBufferSupport::SetLineEnding(true, true);
-    }
     void TearDown() override
     {
-        GBufferSupport::SetLineEnding(fSavedCR, fSavedLF);
+        GPlatformTextTestBase::TearDown();
         GEncoding::SetDefaultCharacter('@');
     }
-
-    static inline bool sMadeFactory = false;
-    bool fSavedCR = false;
-    bool fSavedLF = false;
 };
 
 // ---------------------------------------------------------------------------
