@@ -9,10 +9,10 @@
 #include "core/GEmptyMessage.h"
 #include "core/GIdleTimeClient.h"
 #include "core/GIdleTimeManager.h"
-#include "core/GTimer.h"
 #include "core/GReceiver.h"
 #include "core/GSignal.h"
 #include "tests/core/GCoreTestSupport.h"
+#include "tests/support/TimerClockScope.h"
 
 // The manager's timer reads a clock the tests set: turns are played by moving
 // that clock, and each client step moves it by the time the step "takes".
@@ -20,13 +20,6 @@
 
 namespace {
 namespace GIdleTimeTestLocal {
-
-double sNow = 0.0;
-
-double FakeClock()
-{
-    return sNow;
-}
 
 typedef std::vector<std::string> GStepLog;
 
@@ -42,7 +35,7 @@ public:
     bool DoIdleTime() override
     {
         fLog.push_back(fName);
-        sNow += fStepSeconds;
+        GTestSupport::TimerClockScope::Advance(fStepSeconds);
         ++fDone;
         if (fThrowOnStep == fDone)
             throw std::runtime_error("step failed");
@@ -68,28 +61,23 @@ class GIdleTimeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        sNow = 1000.0;
-        GTimer::SetClock(&FakeClock);
         fReceiversBefore = RepeaterReceivers();
         GIdleTimeManager::Initialize();
         fManager = GIdleTimeManager::GetInstance();
         ASSERT_NE(fManager, nullptr);
     }
-    void TearDown() override
-    {
-        GIdleTimeManager::Finalize();
-        GTimer::SetClock(nullptr);
-    }
+    void TearDown() override { GIdleTimeManager::Finalize(); }
 
     // One repeater tick at the given time of the test clock.
     void TickAt(double inNow)
     {
-        sNow = inNow;
+        GTestSupport::TimerClockScope::Set(inNow);
         GBasicSignals::DevoteTimeToRepeaters();
     }
 
     bool IsActive() const { return fManager->IsSubscribed(GBasicSignals::cRepeaterSignal); }
 
+    GTestSupport::TimerClockScope fClock{1000.0};
     GIdleTimeManager* fManager = nullptr;
     int fReceiversBefore = 0;
     GStepLog fLog;
@@ -181,7 +169,7 @@ TEST_F(GIdleTimeTest, AFinishedClientIsDroppedAndTheLastOneEndsTheSubscription)
 
     // The timer stopped in that turn: time that passes while idle does not
     // count, so a client registered much later waits a full interval.
-    sNow = 1100.0;
+    GTestSupport::TimerClockScope::Set(1100.0);
     GLogClient next("N", fLog, 0.0625);
     next.Start();
     TickAt(1100.0);
@@ -213,7 +201,7 @@ TEST_F(GIdleTimeTest, AFailingStepReachesTheSenderAndTheClientStays)
     GLogClient a("A", fLog, 0.0625);
     a.fThrowOnStep = 1;
     a.Start();
-    sNow = 1001.0;
+    GTestSupport::TimerClockScope::Set(1001.0);
     EXPECT_THROW(GBasicSignals::DevoteTimeToRepeaters(), std::runtime_error);
     EXPECT_TRUE(fManager->NeedsNextRun());
     EXPECT_TRUE(IsActive());

@@ -3,28 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "core/GTimer.h"
+#include "tests/support/TimerClockScope.h"
 
 namespace {
 namespace GTimerTestLocal {
 
-// Binary fractions, so every sum below is exact.
-double sNow = 0.0;
-
-double TestClock()
-{
-    return sNow;
-}
-
 class GTimerTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        GTimerTestLocal::sNow = 100.0;
-        GTimer::SetClock(&GTimerTestLocal::TestClock);
-    }
-    void TearDown() override { GTimer::SetClock(nullptr); }
+    static void Advance(double inSeconds) { GTestSupport::TimerClockScope::Advance(inSeconds); }
 
-    static void Advance(double inSeconds) { GTimerTestLocal::sNow += inSeconds; }
+    // Binary fractions, so every sum below is exact.
+    GTestSupport::TimerClockScope fClock{100.0};
 };
 
 TEST_F(GTimerTest, NewTimerIsStoppedAtZero)
