@@ -11,6 +11,7 @@
 #include "core/GObserver.h"
 #include "core/GSubject.h"
 #include "core/GSubjectT.h"
+#include "tests/support/CountingObserver.h"
 
 namespace {
 namespace GSubjectTestLocal {
@@ -60,19 +61,6 @@ private:
     std::function<void()> fAction;
 };
 
-// Counts plain notifications and keeps the default code handling.
-class GCountingObserver : public GObserver {
-public:
-    using GObserver::Update;
-    void Update(GSubject* inSubject) override
-    {
-        ++fCount;
-        fLastSubject = inSubject;
-    }
-    int fCount = 0;
-    GSubject* fLastSubject = nullptr;
-};
-
 TEST(GSubjectTest, NotifiesByDescendingPriorityThenOrderOfAttachment)
 {
     GLog log;
@@ -114,7 +102,7 @@ TEST(GSubjectTest, ReattachingMovesOnlyForANewPriority)
 TEST(GSubjectTest, CodeNotificationReachesThePlainUpdateByDefault)
 {
     GTestSubject subject;
-    GCountingObserver counting;
+    GTestSupport::CountingObserver counting;
     GLog log;
     GLogObserver logging("L", log);
     subject.Attach(&counting, 0);
@@ -219,7 +207,7 @@ TEST(GSubjectTest, ExceptionFromUpdateStopsTheWalkAndReachesTheCaller)
 
 TEST(GSubjectTest, BothSidesDetachWhenDestroyed)
 {
-    GCountingObserver x, y, z;
+    GTestSupport::CountingObserver x, y, z;
     {
         GTestSubject subject;
         subject.Attach(&x, 1);
@@ -231,7 +219,7 @@ TEST(GSubjectTest, BothSidesDetachWhenDestroyed)
 
     GTestSubject one, two;
     {
-        GCountingObserver watcher;
+        GTestSupport::CountingObserver watcher;
         one.Attach(&watcher, 0);
         two.Attach(&watcher, 0);
         one.Attach(&x, 0);
@@ -317,7 +305,7 @@ TEST(GObservableStateTest, NStateNotifiesOnEverySet)
     GNState state(3, 1);
     EXPECT_EQ(state.GetNumStates(), 3);
     EXPECT_EQ(state.Get(), 1);
-    GCountingObserver observer;
+    GTestSupport::CountingObserver observer;
     state.Attach(&observer, 0);
     state.Set(1);
     EXPECT_EQ(observer.fCount, 1);
@@ -355,7 +343,7 @@ TEST(GObservableStateTest, AdapterMirrorsTheBoolStateIntoTheNState)
 {
     GSimpleBoolState state(true);
     GNState target(2, 0);
-    GCountingObserver observer;
+    GTestSupport::CountingObserver observer;
     target.Attach(&observer, 0);
 
     auto adapter = std::make_unique<GBool2NStateAdapter>(&state, &target);
