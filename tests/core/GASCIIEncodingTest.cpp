@@ -13,8 +13,10 @@
 #include "core/GEncoding.h"
 #include "core/GSharedObject.h"
 #include "io/GUnicodeEncoding.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GEncodingTestSupport.h"
 
+namespace {
 namespace GASCIIEncodingTestLocal {
 
 // A single-byte custom encoding of a few characters with glyph names; 0x87
@@ -26,12 +28,11 @@ GSharedObject<GEncodingTestSupport::GTableTestEncoding> MakeNamedByteEncoding()
         "NamedByteEncoding", {{0x41, 0x0041, "A"}, {0x42, 0x0042, "B"}, {0x87, 0x00F7, "fraction"}});
 }
 
-} // namespace GASCIIEncodingTestLocal
-
-using GEncodingTestSupport::Bytes;
-using GEncodingTestSupport::BytesOf;
-using GEncodingTestSupport::Units;
-using GEncodingTestSupport::UnitsOf;
+using ByteList = std::vector<unsigned char>;
+using GTestSupport::BufferOf;
+using GTestSupport::ByteListOf;
+using GTestSupport::UnitBufferOf;
+using GTestSupport::UnitListOf;
 
 // Installs the Unicode encoding with its glyph tables for the tests that
 // need it, unless the framework has already done so, and the ASCII encoding
@@ -83,16 +84,16 @@ TEST_F(GASCIIEncodingTest, UnicodeToASCIIThroughTheASCIIEncoding)
     };
     for (const Case& c : cases) {
         GBuffer bytes("old content");
-        EXPECT_EQ(c.fResult, fASCII->ConvertFrom(Units(c.fUnits), fUnicode, bytes));
-        EXPECT_EQ(c.fBytes, BytesOf(bytes));
+        EXPECT_EQ(c.fResult, fASCII->ConvertFrom(UnitBufferOf(c.fUnits), fUnicode, bytes));
+        EXPECT_EQ(c.fBytes, ByteListOf(bytes));
     }
 }
 
 TEST_F(GASCIIEncodingTest, ASCIIToUnicodeThroughTheUnicodeEncoding)
 {
     GBuffer units;
-    EXPECT_EQ(GEncoding::cReplaced, fUnicode->ConvertFrom(Bytes({0x41, 0x00, 0x7F, 0x80}), fASCII, units));
-    EXPECT_EQ(std::vector<unsigned short>({0x41, '@', 0x7F, '@'}), UnitsOf(units));
+    EXPECT_EQ(GEncoding::cReplaced, fUnicode->ConvertFrom(BufferOf(ByteList{0x41, 0x00, 0x7F, 0x80}), fASCII, units));
+    EXPECT_EQ(std::vector<unsigned short>({0x41, '@', 0x7F, '@'}), UnitListOf(units));
 }
 
 TEST_F(GASCIIEncodingTest, ASCIIToASCIIGoesThroughUnicode)
@@ -100,19 +101,19 @@ TEST_F(GASCIIEncodingTest, ASCIIToASCIIGoesThroughUnicode)
     // Replaced on the way into UTF-16 (2), the at signs then convert (1).
     GBuffer bytes;
     EXPECT_EQ(GEncoding::cReplaced | GEncoding::cLossless,
-              fASCII->ConvertFrom(Bytes({'a', 0x01, 0xC3}), fASCII, bytes));
-    EXPECT_EQ(std::vector<unsigned char>({'a', '@', '@'}), BytesOf(bytes));
-    EXPECT_EQ(GEncoding::cLossless, fASCII->ConvertFrom(Bytes({'a', 'b'}), fASCII, bytes));
-    EXPECT_EQ("ab", GEncodingTestSupport::Text(bytes));
+              fASCII->ConvertFrom(BufferOf(ByteList{'a', 0x01, 0xC3}), fASCII, bytes));
+    EXPECT_EQ(std::vector<unsigned char>({'a', '@', '@'}), ByteListOf(bytes));
+    EXPECT_EQ(GEncoding::cLossless, fASCII->ConvertFrom(BufferOf(ByteList{'a', 'b'}), fASCII, bytes));
+    EXPECT_EQ("ab", GTestSupport::StringOf(bytes));
 }
 
 TEST_F(GASCIIEncodingTest, GlyphNamesOfASCIICharacters)
 {
     GBuffer name;
     EXPECT_TRUE(fASCII->GetGlyphName(GCharCode(static_cast<unsigned char>(0x41)), name));
-    EXPECT_EQ("A", GEncodingTestSupport::Text(name));
+    EXPECT_EQ("A", GTestSupport::StringOf(name));
     EXPECT_TRUE(fASCII->GetGlyphName(GCharCode(static_cast<unsigned char>(0x20)), name));
-    EXPECT_EQ("space", GEncodingTestSupport::Text(name));
+    EXPECT_EQ("space", GTestSupport::StringOf(name));
 
     // Bytes outside the character set and codes of another length have none.
     EXPECT_FALSE(fASCII->GetGlyphName(GCharCode(static_cast<unsigned char>(0xE9)), name));
@@ -148,7 +149,7 @@ TEST_F(GASCIIEncodingTest, CharCodesOfGlyphNames)
 // hands the text to the custom target; the results of the steps are or-ed.
 TEST_F(GASCIIEncodingTest, TypedConversionCombinesBothSteps)
 {
-    GSharedObject<GEncodingTestSupport::GTableTestEncoding> target = GASCIIEncodingTestLocal::MakeNamedByteEncoding();
+    GSharedObject<GEncodingTestSupport::GTableTestEncoding> target = MakeNamedByteEncoding();
     struct Case {
         std::vector<unsigned char> fSource;
         std::vector<unsigned char> fExpected;
@@ -163,34 +164,34 @@ TEST_F(GASCIIEncodingTest, TypedConversionCombinesBothSteps)
     };
     for (const Case& c : cases) {
         GBuffer out;
-        EXPECT_EQ(c.fResult, fASCII->ConvertTo(Bytes(c.fSource), target.Get(), out));
-        EXPECT_EQ(c.fExpected, BytesOf(out));
+        EXPECT_EQ(c.fResult, fASCII->ConvertTo(BufferOf(c.fSource), target.Get(), out));
+        EXPECT_EQ(c.fExpected, ByteListOf(out));
     }
 
     // Towards ASCII: 0x87 decodes to U+00F7, which ASCII lacks.
-    GSharedObject<GEncodingTestSupport::GTableTestEncoding> source = GASCIIEncodingTestLocal::MakeNamedByteEncoding();
+    GSharedObject<GEncodingTestSupport::GTableTestEncoding> source = MakeNamedByteEncoding();
     GBuffer ascii;
-    EXPECT_EQ(GEncoding::cLossless | GEncoding::cReplaced, source->ConvertTo(Bytes({0x41, 0x87}), fASCII, ascii));
-    EXPECT_EQ(std::vector<unsigned char>({0x41, '@'}), BytesOf(ascii));
+    EXPECT_EQ(GEncoding::cLossless | GEncoding::cReplaced, source->ConvertTo(BufferOf(ByteList{0x41, 0x87}), fASCII, ascii));
+    EXPECT_EQ(std::vector<unsigned char>({0x41, '@'}), ByteListOf(ascii));
 }
 
 // From UTF-16 text the glyph fallback goes unit by unit, asking the Unicode
 // encoding for the names.
 TEST_F(GASCIIEncodingTest, CustomFallbackFromUnicodeTextGoesByUnits)
 {
-    GSharedObject<GEncodingTestSupport::GTableTestEncoding> target = GASCIIEncodingTestLocal::MakeNamedByteEncoding();
+    GSharedObject<GEncodingTestSupport::GTableTestEncoding> target = MakeNamedByteEncoding();
     GBuffer out;
-    EXPECT_EQ(GEncoding::cLossless, target->ConvertFrom(Units({0x0041, 0x2044}), fUnicode, out));
-    EXPECT_EQ(std::vector<unsigned char>({0x41, 0x87}), BytesOf(out));
+    EXPECT_EQ(GEncoding::cLossless, target->ConvertFrom(UnitBufferOf({0x0041, 0x2044}), fUnicode, out));
+    EXPECT_EQ(std::vector<unsigned char>({0x41, 0x87}), ByteListOf(out));
 
-    EXPECT_EQ(GEncoding::cReplaced, target->ConvertFrom(Units({0x0041, 0x2044, 0x00B0}), fUnicode, out));
-    EXPECT_EQ(std::vector<unsigned char>({0x41, '@', '@'}), BytesOf(out));
+    EXPECT_EQ(GEncoding::cReplaced, target->ConvertFrom(UnitBufferOf({0x0041, 0x2044, 0x00B0}), fUnicode, out));
+    EXPECT_EQ(std::vector<unsigned char>({0x41, '@', '@'}), ByteListOf(out));
 
     // ASCII bytes go by bytes: 'z' has a glyph name but no code in the target.
-    EXPECT_EQ(GEncoding::cReplaced, target->ConvertFrom(Bytes({'A', 'z'}), fASCII, out));
-    EXPECT_EQ(std::vector<unsigned char>({0x41, '@'}), BytesOf(out));
-    EXPECT_EQ(GEncoding::cLossless, target->ConvertFrom(Bytes({'B', 'A'}), fASCII, out));
-    EXPECT_EQ(std::vector<unsigned char>({0x42, 0x41}), BytesOf(out));
+    EXPECT_EQ(GEncoding::cReplaced, target->ConvertFrom(BufferOf(ByteList{'A', 'z'}), fASCII, out));
+    EXPECT_EQ(std::vector<unsigned char>({0x41, '@'}), ByteListOf(out));
+    EXPECT_EQ(GEncoding::cLossless, target->ConvertFrom(BufferOf(ByteList{'B', 'A'}), fASCII, out));
+    EXPECT_EQ(std::vector<unsigned char>({0x42, 0x41}), ByteListOf(out));
 }
 
 TEST_F(GASCIIEncodingTest, TypedConversionWithoutTheUnicodeEncodingConvertsNothing)
@@ -198,10 +199,13 @@ TEST_F(GASCIIEncodingTest, TypedConversionWithoutTheUnicodeEncodingConvertsNothi
     if (!fInstalledUnicode)
         GTEST_SKIP() << "the framework keeps its own Unicode encoding installed";
     GUnicodeEncoding::SetInstance(nullptr);
-    GSharedObject<GEncodingTestSupport::GTableTestEncoding> target = GASCIIEncodingTestLocal::MakeNamedByteEncoding();
+    GSharedObject<GEncodingTestSupport::GTableTestEncoding> target = MakeNamedByteEncoding();
     GBuffer out("keep");
-    EXPECT_EQ(GEncoding::cInvalidSource, fASCII->ConvertTo(Bytes({'A'}), target.Get(), out));
-    EXPECT_EQ("keep", GEncodingTestSupport::Text(out));
+    EXPECT_EQ(GEncoding::cInvalidSource, fASCII->ConvertTo(BufferOf(ByteList{'A'}), target.Get(), out));
+    EXPECT_EQ("keep", GTestSupport::StringOf(out));
     EXPECT_EQ(0, target->fFromUnicodeCalls);
     GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
 }
+
+}  // namespace GASCIIEncodingTestLocal
+}  // namespace

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,10 +16,14 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "shim/Win32Shim.h"
+#include "tests/support/FileTestSupport.h"
 #include "tests/support/GExceptionTestSupport.h"
 
 namespace {
 namespace GAllocationStatisticsTestLocal {
+
+using GTestSupport::LinuxOf;
+using GTestSupport::ReadContent;
 
 typedef GAllocationStatistics::GBlockUsage Usage;
 
@@ -45,23 +48,6 @@ void ExpectUsage(const GAllocationStatistics& inStats, int32_t inSize, int32_t i
     EXPECT_EQ(usage.fMax, inMax) << "size " << inSize;
     EXPECT_EQ(usage.fCurrent, inCurrent) << "size " << inSize;
     EXPECT_EQ(usage.fTotal, inTotal) << "size " << inSize;
-}
-
-std::string LinuxOf(const std::string& inPortable)
-{
-    std::string native = inPortable;
-    std::replace(native.begin(), native.end(), '/', '\\');
-    std::string path;
-    EXPECT_TRUE(Win32Shim::ToLinuxPath(Win32Shim::ToUtf16(native), path));
-    return path;
-}
-
-std::string ReadContent(const std::string& inPortable)
-{
-    std::ifstream file(LinuxOf(inPortable), std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
 }
 
 class GAllocationStatisticsTest : public GExceptionTestSupport::GExceptionTestBase {

@@ -31,6 +31,7 @@
 // use.
 
 namespace {
+namespace GAllocatorTestLocal {
 
 const uint32_t cMegabyte = 1048576;
 
@@ -85,8 +86,6 @@ protected:
 
     GAllocator& fAllocator = GAllocator::GetInstance();
 };
-
-}  // namespace
 
 TEST_F(GAllocatorTest, IsOneInstance)
 {
@@ -309,8 +308,9 @@ TEST_F(GAllocatorTest, BlocksFreedOnAnotherThreadComeBackOnceEach)
         });
         other.join();
         EXPECT_EQ(clashes, 0u) << size << "-byte blocks were handed out twice";
-        if (size > 128)
+        if (size > 128) {
             EXPECT_EQ(ReleaseAll(), count * size) << "the ended thread's blocks are all in the lists";
+        }
     }
 }
 
@@ -420,8 +420,6 @@ TEST(GFixedSizeAllocatorTest, MakesChunksOnDemandAndReleasesOnlyFreeOnes)
 
 // --- Objects allocated through the allocator ------------------------------------
 
-namespace {
-
 class GFastTestBase : public GFastAllocatable {
 public:
     virtual ~GFastTestBase() = default;
@@ -432,8 +430,6 @@ class GFastTestDerived : public GFastTestBase {
 public:
     char fMoreData[300] = {};
 };
-
-}  // namespace
 
 TEST_F(GAllocatorTest, FastAllocatableObjectsUseTheirSizeClass)
 {
@@ -459,8 +455,6 @@ TEST_F(GAllocatorTest, FastAllocatableObjectsUseTheirSizeClass)
 }
 
 // --- Running out of memory ---------------------------------------------------
-
-namespace {
 
 int sPreviousHandlerCalls = 0;
 bool sNestedFailureSeen = false;
@@ -527,8 +521,6 @@ protected:
 
     std::new_handler fSavedHandler = nullptr;
 };
-
-}  // namespace
 
 TEST_F(GAllocatorNewHandlerTest, NothingFreedEndsInAMemoryException)
 {
@@ -638,8 +630,6 @@ TEST_F(GAllocatorNewHandlerTest, FailedChunkLeavesTheCellClassUsable)
 
 // --- Signals: low memory (102) and idle time (100) ---------------------------------
 
-namespace {
-
 // A low-memory receiver; it may give memory back and say so.
 class GLowMemoryReceiver : public GReceiver<GEmptyMessage> {
 public:
@@ -662,8 +652,6 @@ private:
 
     bool fFreesMemory;
 };
-
-}  // namespace
 
 TEST_F(GAllocatorNewHandlerTest, LowMemoryReceiverThatFreesMemoryLetsTheHeapRetry)
 {
@@ -698,8 +686,6 @@ TEST_F(GAllocatorNewHandlerTest, LowMemoryReceiverThatFreesNothingLeavesTheFailu
     EXPECT_EQ(receiver.fCalls, 2);
 }
 
-namespace {
-
 // Its first call comes from a thread that sends signal 102 itself and so holds
 // the signal's lock: it waits there until another thread's heap request has
 // failed (that thread's new-handler then waits for the signal's lock), and
@@ -733,8 +719,6 @@ private:
     const uint64_t fFailuresBefore;
     std::atomic<int> fCalls{0};
 };
-
-}  // namespace
 
 // Thread B holds signal 102's lock and allocates; thread A's heap request
 // fails meanwhile and its new-handler sends signal 102. The heap is called
@@ -822,3 +806,6 @@ TEST_F(GAllocatorTest, IdlerGivesFreeBlocksBackOnTheIdleSignal)
     GBasicSignals::DevoteTimeToIdlers();
     EXPECT_EQ(ReleaseAll(), 1024u) << "no idler, nothing given back";
 }
+
+}  // namespace GAllocatorTestLocal
+}  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/CheckingBuild.h"
 
 namespace {
+namespace GBasicFrameworkCoreLayerTestLocal {
 
 std::vector<std::string> sSteps;
 std::string sThrowAt;
@@ -130,8 +131,9 @@ TEST_F(GBasicFrameworkCoreLayerTest, OnlyTheFirstStartAndTheLastStopRunTheSequen
     GBasicFrameworkCoreLayer::Finalize();
     EXPECT_TRUE(sSteps.empty());
     EXPECT_EQ(GBasicFrameworkCoreLayer::sInitialized, 1);
-    if (!GTestSupport::cHeapBlocks)  // else the allocator holds no free blocks
+    if (!GTestSupport::cHeapBlocks) {  // else the allocator holds no free blocks
         EXPECT_GT(HostRuntime::GetCounters().ArrayReleases, releasedBefore);
+    }
 
     GBasicFrameworkCoreLayer::Finalize();
     EXPECT_EQ(sSteps, cShutDownOrder);
@@ -286,4 +288,5 @@ TEST(GBasicRegistrarBaseTest, FlagsFollowTheConstructorAndTestInitialize)
     EXPECT_TRUE(copy.GetSecondFlag());
 }
 
+}  // namespace GBasicFrameworkCoreLayerTestLocal
 }  // namespace

@@ -14,38 +14,22 @@
 #include "core/GEncoding.h"
 #include "core/GException.h"
 #include "core/GTable.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/LineEndScope.h"
+#include "tests/support/TableText.h"
+#include "tests/support/U16BufferText.h"
 
 namespace {
+namespace GBufferSupportTestLocal {
 
-GBuffer BufferOf(const std::string& inBytes)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inBytes.data()), static_cast<int32_t>(inBytes.size()));
-}
-
-std::string BytesOf(const GBuffer& inBuffer)
-{
-    const unsigned char* data = inBuffer.GetRawData();
-    return data ? std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(inBuffer.GetLength()))
-                : std::string();
-}
-
-// 16-bit text of the units, machine order.
-GBuffer UnitBufferOf(const std::u16string& inUnits)
-{
-    GBuffer buffer;
-    for (char16_t unit : inUnits)
-        buffer += static_cast<unsigned short>(unit);
-    return buffer;
-}
-
-std::u16string UnitsOf(const GBuffer& inBuffer)
-{
-    std::u16string units;
-    for (int32_t i = 0; i < inBuffer.GetLength() / 2; ++i)
-        units += static_cast<char16_t>(inBuffer.GetWordAt(i));
-    return units;
-}
+using GTestSupport::BufferOf;
+using GTestSupport::BufferTableOf;
+using GTestSupport::LineEndScope;
+using GTestSupport::StringListOf;
+using GTestSupport::StringOf;
+using GTestSupport::U16BufferOf;
+using GTestSupport::U16StringOf;
 
 // The bytes widened to 16-bit units one to one.
 std::u16string Widen(const std::string& inBytes)
@@ -71,37 +55,6 @@ std::string Show(const std::string& inBytes)
     }
     return shown;
 }
-
-GTable<GBuffer> TableOf(const std::vector<std::string>& inFields)
-{
-    GTable<GBuffer> table;
-    for (const std::string& field : inFields)
-        table.Append(BufferOf(field));
-    return table;
-}
-
-std::vector<std::string> FieldsOf(const GTable<GBuffer>& inTable)
-{
-    std::vector<std::string> fields;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        fields.push_back(BytesOf(inTable[i]));
-    return fields;
-}
-
-// Sets the platform line end for a test and puts the previous one back.
-class LineEndScope {
-public:
-    LineEndScope(bool inNeedsCR, bool inNeedsLF)
-        : fSavedCR(GBufferSupport::sLineEndingNeedsCR), fSavedLF(GBufferSupport::sLineEndingNeedsLF)
-    {
-        GBufferSupport::SetLineEnding(inNeedsCR, inNeedsLF);
-    }
-    ~LineEndScope() { GBufferSupport::SetLineEnding(fSavedCR, fSavedLF); }
-
-private:
-    bool fSavedCR;
-    bool fSavedLF;
-};
 
 // Tests run with the Windows platform line end, CR LF.
 class GBufferSupportTest : public testing::Test {
@@ -144,19 +97,19 @@ TEST_P(GBufferSupportEscapeTest, ASCII)
     const EscapeCase& c = GetParam();
     GBuffer text = BufferOf(c.plain);
     GBufferSupport::ASCIIReplaceSpecialChars(text);
-    EXPECT_EQ(BytesOf(text), c.escaped) << Show(BytesOf(text));
+    EXPECT_EQ(StringOf(text), c.escaped) << Show(StringOf(text));
     GBufferSupport::ASCIIReplaceEscapeCodes(text);
-    EXPECT_EQ(BytesOf(text), c.readBack) << Show(BytesOf(text));
+    EXPECT_EQ(StringOf(text), c.readBack) << Show(StringOf(text));
 }
 
 TEST_P(GBufferSupportEscapeTest, Uni)
 {
     const EscapeCase& c = GetParam();
-    GBuffer text = UnitBufferOf(Widen(c.plain));
+    GBuffer text = U16BufferOf(Widen(c.plain));
     GBufferSupport::UniReplaceSpecialChars(text);
-    EXPECT_EQ(UnitsOf(text), Widen(c.escaped));
+    EXPECT_EQ(U16StringOf(text), Widen(c.escaped));
     GBufferSupport::UniReplaceEscapeCodes(text);
-    EXPECT_EQ(UnitsOf(text), Widen(c.readBack));
+    EXPECT_EQ(U16StringOf(text), Widen(c.readBack));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GBufferSupportEscapeTest, testing::ValuesIn(cEscapeCases),
@@ -190,14 +143,14 @@ TEST_P(GBufferSupportUnescapeTest, ASCII)
 {
     GBuffer text = BufferOf(GetParam().escaped);
     GBufferSupport::ASCIIReplaceEscapeCodes(text);
-    EXPECT_EQ(BytesOf(text), GetParam().plain) << Show(BytesOf(text));
+    EXPECT_EQ(StringOf(text), GetParam().plain) << Show(StringOf(text));
 }
 
 TEST_P(GBufferSupportUnescapeTest, Uni)
 {
-    GBuffer text = UnitBufferOf(Widen(GetParam().escaped));
+    GBuffer text = U16BufferOf(Widen(GetParam().escaped));
     GBufferSupport::UniReplaceEscapeCodes(text);
-    EXPECT_EQ(UnitsOf(text), Widen(GetParam().plain));
+    EXPECT_EQ(U16StringOf(text), Widen(GetParam().plain));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GBufferSupportUnescapeTest, testing::ValuesIn(cUnescapeCases),
@@ -208,26 +161,26 @@ TEST_F(GBufferSupportTest, UniEscapesLookAtWholeUnits)
     // Units whose low byte is an escape character or a special character are
     // other characters: U+015C, U+0122 (low byte '"'), U+010A (low byte LF).
     const std::u16string text = u"\u015Cn\u0122\u010A\u0109";
-    GBuffer escaped = UnitBufferOf(text);
+    GBuffer escaped = U16BufferOf(text);
     GBufferSupport::UniReplaceSpecialChars(escaped);
-    EXPECT_EQ(UnitsOf(escaped), text);
+    EXPECT_EQ(U16StringOf(escaped), text);
     GBufferSupport::UniReplaceEscapeCodes(escaped);
-    EXPECT_EQ(UnitsOf(escaped), text);
+    EXPECT_EQ(U16StringOf(escaped), text);
 
     // The units 0x80 and 0xA5 are escape characters, as the bytes are.
-    GBuffer yen = UnitBufferOf(u"\u00A5t\u0080n\u00A5\u00A5");
+    GBuffer yen = U16BufferOf(u"\u00A5t\u0080n\u00A5\u00A5");
     GBufferSupport::UniReplaceEscapeCodes(yen);
-    EXPECT_EQ(UnitsOf(yen), u"\t\r\n\u00A5\u00A5");
+    EXPECT_EQ(U16StringOf(yen), u"\t\r\n\u00A5\u00A5");
 }
 
 TEST_F(GBufferSupportTest, UniTwinsCarryAnOddLastByteAlong)
 {
-    GBuffer text = UnitBufferOf(u"a\tb");
+    GBuffer text = U16BufferOf(u"a\tb");
     const unsigned char extra = 0x42;
     text.AppendByteArray(&extra, 1);
     GBufferSupport::UniReplaceSpecialChars(text);
     ASSERT_EQ(text.GetLength(), 9);
-    EXPECT_EQ(UnitsOf(text), u"a\\tb");
+    EXPECT_EQ(U16StringOf(text), u"a\\tb");
     EXPECT_EQ(text[8], 0x42);
 }
 
@@ -242,10 +195,10 @@ TEST_F(GBufferSupportTest, UnescapedLineEndIsThePlatformLineEnd)
         LineEndScope lineEnd(c.needsCR, c.needsLF);
         GBuffer bytes("a\\nb");
         GBufferSupport::ASCIIReplaceEscapeCodes(bytes);
-        EXPECT_EQ(BytesOf(bytes), c.plain) << c.needsCR << c.needsLF;
-        GBuffer units = UnitBufferOf(u"a\\nb");
+        EXPECT_EQ(StringOf(bytes), c.plain) << c.needsCR << c.needsLF;
+        GBuffer units = U16BufferOf(u"a\\nb");
         GBufferSupport::UniReplaceEscapeCodes(units);
-        EXPECT_EQ(UnitsOf(units), Widen(c.plain)) << c.needsCR << c.needsLF;
+        EXPECT_EQ(U16StringOf(units), Widen(c.plain)) << c.needsCR << c.needsLF;
     }
 }
 
@@ -278,10 +231,10 @@ TEST_F(GBufferSupportTest, PlatformLineEndings)
         LineEndScope lineEnd(c.needsCR, c.needsLF);
         GBuffer bytes = BufferOf(text);
         GBufferSupport::ASCIIPlatformLineEndings(bytes);
-        EXPECT_EQ(BytesOf(bytes), c.converted) << Show(BytesOf(bytes));
-        GBuffer units = UnitBufferOf(Widen(text));
+        EXPECT_EQ(StringOf(bytes), c.converted) << Show(StringOf(bytes));
+        GBuffer units = U16BufferOf(Widen(text));
         GBufferSupport::UniPlatformLineEndings(units);
-        EXPECT_EQ(UnitsOf(units), Widen(c.converted));
+        EXPECT_EQ(U16StringOf(units), Widen(c.converted));
     }
 }
 
@@ -296,22 +249,22 @@ TEST_F(GBufferSupportTest, PlatformLineEndingsLeaveStaticTextWithoutLineEndsBorr
     static const char cLines[] = "one\ntwo";
     text.SetFromStatic(cLines);
     GBufferSupport::ASCIIPlatformLineEndings(text);
-    EXPECT_EQ(BytesOf(text), "one\r\ntwo");
+    EXPECT_EQ(StringOf(text), "one\r\ntwo");
     EXPECT_STREQ(cLines, "one\ntwo") << "borrowed bytes are never written";
 }
 
 TEST(GBufferSupport, UniReplaceSpecialEndCharsWithDefaultChar)
 {
-    GBuffer text = UnitBufferOf(u"a\r\nb\n\rc\nd\re\n\nf\r\r");
+    GBuffer text = U16BufferOf(u"a\r\nb\n\rc\nd\re\n\nf\r\r");
     GBufferSupport::UniReplaceSpecialEndCharsWithDefaultChar(text);
-    EXPECT_EQ(UnitsOf(text), u"a@b@c@d@e@@f@@");
+    EXPECT_EQ(U16StringOf(text), u"a@b@c@d@e@@f@@");
 
     const char saved = GEncoding::GetDefaultCharacter();
     GEncoding::SetDefaultCharacter('?');
-    GBuffer other = UnitBufferOf(u"x\r\ny");
+    GBuffer other = U16BufferOf(u"x\r\ny");
     GBufferSupport::UniReplaceSpecialEndCharsWithDefaultChar(other);
     GEncoding::SetDefaultCharacter(saved);
-    EXPECT_EQ(UnitsOf(other), u"x?y");
+    EXPECT_EQ(U16StringOf(other), u"x?y");
 }
 
 TEST(GBufferSupport, RemoveUnicodeLanguageTags)
@@ -327,9 +280,9 @@ TEST(GBufferSupport, RemoveUnicodeLanguageTags)
         {u"", u""},
     };
     for (const auto& c : cases) {
-        GBuffer text = UnitBufferOf(c.text);
+        GBuffer text = U16BufferOf(c.text);
         GBufferSupport::RemoveUnicodeLanguageTags(text);
-        EXPECT_EQ(UnitsOf(text), c.result);
+        EXPECT_EQ(U16StringOf(text), c.result);
     }
 }
 
@@ -347,7 +300,7 @@ TEST(GBufferSupport, GenerateFormatStringForReals)
     for (const auto& c : cases) {
         GBuffer format("stale");
         GBufferSupport::GenerateFormatStringForReals(c.digits, format);
-        EXPECT_EQ(BytesOf(format), c.format) << c.digits;
+        EXPECT_EQ(StringOf(format), c.format) << c.digits;
     }
 }
 
@@ -390,9 +343,9 @@ TEST(GBufferSupport, RealToBuffer)
     for (const RealCase& c : cases) {
         GBuffer text("stale");
         GBufferSupport::RealToBuffer(c.value, text, false);
-        EXPECT_EQ(BytesOf(text), c.text) << c.value;
+        EXPECT_EQ(StringOf(text), c.text) << c.value;
         GBufferSupport::RealToBuffer(c.value, text, true);
-        EXPECT_EQ(BytesOf(text), std::string(c.text) + " ") << c.value;
+        EXPECT_EQ(StringOf(text), std::string(c.text) + " ") << c.value;
     }
 }
 
@@ -400,7 +353,7 @@ TEST(GBufferSupport, RealToBufferNamesNaN)
 {
     GBuffer text;
     GBufferSupport::RealToBuffer(std::numeric_limits<double>::quiet_NaN(), text, false);
-    EXPECT_NE(BytesOf(text).find("nan"), std::string::npos) << BytesOf(text);
+    EXPECT_NE(StringOf(text).find("nan"), std::string::npos) << StringOf(text);
 }
 
 TEST(GBufferSupport, RomanNumerals)
@@ -415,11 +368,11 @@ TEST(GBufferSupport, RomanNumerals)
         {2024, "MMXXIV"}, {3999, "MMMCMXCIX"}, {4000, "MMMM"}, {12008, "MMMMMMMMMMMMVIII"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(BytesOf(GBufferSupport::IntToRomanNumeralUpper(c.value)), c.upper) << c.value;
+        EXPECT_EQ(StringOf(GBufferSupport::IntToRomanNumeralUpper(c.value)), c.upper) << c.value;
         std::string lower = c.upper;
         for (char& letter : lower)
             letter = static_cast<char>(letter - 'A' + 'a');
-        EXPECT_EQ(BytesOf(GBufferSupport::IntToRomanNumeralLower(c.value)), lower) << c.value;
+        EXPECT_EQ(StringOf(GBufferSupport::IntToRomanNumeralLower(c.value)), lower) << c.value;
     }
 }
 
@@ -441,7 +394,7 @@ TEST(GBufferSupport, ConvertToPString)
         ASSERT_EQ(text.GetLength(), static_cast<int32_t>(c.kept + 1)) << c.length;
         EXPECT_EQ(pascal, text.GetPtr());
         EXPECT_EQ(pascal[0], c.kept);
-        EXPECT_EQ(BytesOf(text).substr(1), bytes.substr(0, c.kept));
+        EXPECT_EQ(StringOf(text).substr(1), bytes.substr(0, c.kept));
     }
 }
 
@@ -462,10 +415,10 @@ TEST(GBufferSupport, StripWhiteSpace)
     for (const auto& c : cases) {
         GBuffer leading = BufferOf(c.text);
         EXPECT_EQ(&GBufferSupport::StripLeadingWhiteSpace(leading), &leading);
-        EXPECT_EQ(BytesOf(leading), c.leading) << Show(c.text);
+        EXPECT_EQ(StringOf(leading), c.leading) << Show(c.text);
         GBuffer trailing = BufferOf(c.text);
         EXPECT_EQ(&GBufferSupport::StripTrailingWhiteSpace(trailing), &trailing);
-        EXPECT_EQ(BytesOf(trailing), c.trailing) << Show(c.text);
+        EXPECT_EQ(StringOf(trailing), c.trailing) << Show(c.text);
     }
 }
 
@@ -490,7 +443,7 @@ TEST(GBufferSupport, StripTrailingZeroes)
     for (const auto& c : cases) {
         GBuffer text = BufferOf(c.text);
         EXPECT_EQ(&GBufferSupport::StripTrailingZeroes(text, c.units), &text);
-        EXPECT_EQ(BytesOf(text), c.result) << Show(c.text) << " units " << c.units;
+        EXPECT_EQ(StringOf(text), c.result) << Show(c.text) << " units " << c.units;
     }
 }
 
@@ -501,12 +454,11 @@ class GBufferSupportUnicodeTest : public GStringTestSupport::GStringTestBase {};
 
 TEST_F(GBufferSupportUnicodeTest, GetUnicodeBuffer)
 {
-    using namespace GStringTestSupport;
-    EXPECT_EQ(UnitsOf(GBufferSupport::GetUnicodeBuffer("caf\xE9", GWinAnsiEncoding::GetInstance())), u"caf\u00E9");
-    EXPECT_EQ(UnitsOf(GBufferSupport::GetUnicodeBuffer(BufferOf("\x80 x"), GWinAnsiEncoding::GetInstance())),
+    EXPECT_EQ(U16StringOf(GBufferSupport::GetUnicodeBuffer("caf\xE9", GWinAnsiEncoding::GetInstance())), u"caf\u00E9");
+    EXPECT_EQ(U16StringOf(GBufferSupport::GetUnicodeBuffer(BufferOf("\x80 x"), GWinAnsiEncoding::GetInstance())),
               u"\u20AC x");
     // UTF-8 with a combining accent comes out composed.
-    EXPECT_EQ(UnitsOf(GBufferSupport::GetUnicodeBuffer(BufferOf("e\xCC\x81"), GUTF8Encoding::GetInstance())),
+    EXPECT_EQ(U16StringOf(GBufferSupport::GetUnicodeBuffer(BufferOf("e\xCC\x81"), GUTF8Encoding::GetInstance())),
               u"\u00E9");
     EXPECT_EQ(GBufferSupport::GetUnicodeBuffer("", GASCIIEncoding::GetInstance()).GetLength(), 0);
     EXPECT_THROW(GBufferSupport::GetUnicodeBuffer("abc", nullptr), GSimpleException);
@@ -537,9 +489,9 @@ TEST(GBufferSupport, SeparatedBufferToBufferTable)
         GTable<unsigned char> separators;
         for (char separator : c.separators)
             separators.Append(static_cast<unsigned char>(separator));
-        GTable<GBuffer> fields = TableOf({"stale"});
+        GTable<GBuffer> fields = BufferTableOf({"stale"});
         GBufferSupport::SeparatedBufferToBufferTable(BufferOf(c.text), separators, fields, c.keepEmpty);
-        EXPECT_EQ(FieldsOf(fields), c.fields) << Show(c.text) << " keep " << c.keepEmpty;
+        EXPECT_EQ(StringListOf(fields), c.fields) << Show(c.text) << " keep " << c.keepEmpty;
     }
 }
 
@@ -547,18 +499,18 @@ TEST(GBufferSupport, SeparatedListsMayReadTheirOwnOutput)
 {
     GTable<unsigned char> comma;
     comma.Append(',');
-    GTable<GBuffer> fields = TableOf({"a,b,c"});
+    GTable<GBuffer> fields = BufferTableOf({"a,b,c"});
     GBufferSupport::SeparatedBufferToBufferTable(fields[0], comma, fields, false);
-    EXPECT_EQ(FieldsOf(fields), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(StringListOf(fields), (std::vector<std::string>{"a", "b", "c"}));
 
     GBuffer separator("+");
     GBufferSupport::BufferTableToSeparatedBuffer(fields, separator, separator);
-    EXPECT_EQ(BytesOf(separator), "a+b+c");
+    EXPECT_EQ(StringOf(separator), "a+b+c");
 
-    GTable<GBuffer> merged = TableOf({"x|y", "z"});
+    GTable<GBuffer> merged = BufferTableOf({"x|y", "z"});
     GBufferSupport::MergeIntoSeparatedBuffer(merged, merged[1]);
     GBufferSupport::SplitSeparatedBuffer(merged[1], merged);
-    EXPECT_EQ(FieldsOf(merged), (std::vector<std::string>{"x|y", "z"}));
+    EXPECT_EQ(StringListOf(merged), (std::vector<std::string>{"x|y", "z"}));
 }
 
 TEST(GBufferSupport, BufferTableToSeparatedBuffer)
@@ -576,8 +528,8 @@ TEST(GBufferSupport, BufferTableToSeparatedBuffer)
     };
     for (const auto& c : cases) {
         GBuffer text("stale");
-        GBufferSupport::BufferTableToSeparatedBuffer(TableOf(c.fields), BufferOf(c.separator), text);
-        EXPECT_EQ(BytesOf(text), c.text);
+        GBufferSupport::BufferTableToSeparatedBuffer(BufferTableOf(c.fields), BufferOf(c.separator), text);
+        EXPECT_EQ(StringOf(text), c.text);
     }
 }
 
@@ -595,21 +547,21 @@ TEST(GBufferSupport, MergeAndSplitSelfDescribingLists)
     };
     for (const auto& c : cases) {
         GBuffer merged("stale");
-        GBufferSupport::MergeIntoSeparatedBuffer(TableOf(c.fields), merged);
-        EXPECT_EQ(BytesOf(merged), c.merged);
-        GTable<GBuffer> split = TableOf({"stale"});
+        GBufferSupport::MergeIntoSeparatedBuffer(BufferTableOf(c.fields), merged);
+        EXPECT_EQ(StringOf(merged), c.merged);
+        GTable<GBuffer> split = BufferTableOf({"stale"});
         GBufferSupport::SplitSeparatedBuffer(merged, split);
-        EXPECT_EQ(FieldsOf(split), c.fields) << Show(c.merged);
+        EXPECT_EQ(StringListOf(split), c.fields) << Show(c.merged);
     }
 
     GBuffer empty("stale");
     GBufferSupport::MergeIntoSeparatedBuffer(GTable<GBuffer>(), empty);
-    EXPECT_EQ(BytesOf(empty), "");
+    EXPECT_EQ(StringOf(empty), "");
     // A single empty element merges to the bare header, which reads back as
     // no element: the form cannot tell the two apart.
     GBuffer single;
-    GBufferSupport::MergeIntoSeparatedBuffer(TableOf({""}), single);
-    EXPECT_EQ(BytesOf(single), "#|");
+    GBufferSupport::MergeIntoSeparatedBuffer(BufferTableOf({""}), single);
+    EXPECT_EQ(StringOf(single), "#|");
 }
 
 TEST(GBufferSupport, SplitSeparatedBuffer)
@@ -631,9 +583,9 @@ TEST(GBufferSupport, SplitSeparatedBuffer)
         {"|||", {"", ""}},
     };
     for (const auto& c : cases) {
-        GTable<GBuffer> fields = TableOf({"stale"});
+        GTable<GBuffer> fields = BufferTableOf({"stale"});
         GBufferSupport::SplitSeparatedBuffer(BufferOf(c.text), fields);
-        EXPECT_EQ(FieldsOf(fields), c.fields) << Show(c.text);
+        EXPECT_EQ(StringListOf(fields), c.fields) << Show(c.text);
     }
 }
 
@@ -669,7 +621,7 @@ TEST(GBufferSupport, CopyBitBlockExample)
     ASSERT_EQ(dest.GetLength(), 2);
     EXPECT_EQ((dest[0] >> 6) & 3, 1);  // bit 6 is 1, bit 7 is 0
     EXPECT_EQ(dest[1] & 3, 3);
-    EXPECT_EQ(BytesOf(dest), "\x40\x03") << "added bytes start as zero";
+    EXPECT_EQ(StringOf(dest), "\x40\x03") << "added bytes start as zero";
 }
 
 TEST(GBufferSupport, CopyBitBlockDoesNothingForRunsOutside)
@@ -683,7 +635,7 @@ TEST(GBufferSupport, CopyBitBlockDoesNothingForRunsOutside)
     for (const auto& c : cases) {
         GBuffer dest = BufferOf("\x12");
         GBufferSupport::CopyBitBlock_LBE_LBE(source, c.sourceBit, c.count, dest, c.destBit);
-        EXPECT_EQ(BytesOf(dest), "\x12") << c.sourceBit << " " << c.count << " " << c.destBit;
+        EXPECT_EQ(StringOf(dest), "\x12") << c.sourceBit << " " << c.count << " " << c.destBit;
     }
 }
 
@@ -699,7 +651,7 @@ TEST(GBufferSupport, CopyBitBlockMatchesABitByBitCopy)
             for (int32_t count : {1, 2, 7, 8, 9, 15, 16, 17, 31, 64, 100}) {
                 GBuffer dest = BufferOf(destStart);
                 GBufferSupport::CopyBitBlock_LBE_LBE(BufferOf(source), sourceBit, count, dest, destBit);
-                ASSERT_EQ(BytesOf(dest), CopyBitsOneByOne(source, sourceBit, count, destStart, destBit))
+                ASSERT_EQ(StringOf(dest), CopyBitsOneByOne(source, sourceBit, count, destStart, destBit))
                     << "source bit " << sourceBit << " dest bit " << destBit << " count " << count;
             }
         }
@@ -717,9 +669,10 @@ TEST(GBufferSupport, CopyBitBlockWithinOneBuffer)
     for (const auto& c : cases) {
         GBuffer buffer = BufferOf(start);
         GBufferSupport::CopyBitBlock_LBE_LBE(buffer, c.sourceBit, c.count, buffer, c.destBit);
-        EXPECT_EQ(BytesOf(buffer), CopyBitsOneByOne(start, c.sourceBit, c.count, start, c.destBit))
+        EXPECT_EQ(StringOf(buffer), CopyBitsOneByOne(start, c.sourceBit, c.count, start, c.destBit))
             << c.sourceBit << " " << c.count << " " << c.destBit;
     }
 }
 
+}  // namespace GBufferSupportTestLocal
 }  // namespace

@@ -16,14 +16,11 @@
 #include "tests/support/BufferText.h"
 
 namespace {
-namespace GBufferTestHelpers {
+namespace GBufferTestLocal {
 
-using GTestSupport::Text;
-
-GBuffer Bytes(const std::vector<unsigned char>& inBytes)
-{
-    return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
-}
+using ByteList = std::vector<unsigned char>;
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
 
 // Byte-by-byte MurmurHash2 with seed 0, written from the published algorithm
 // independently of the buffer's word-wise version.
@@ -53,11 +50,6 @@ uint32_t ReferenceMurmur2(const std::vector<unsigned char>& inBytes)
     return h;
 }
 
-}  // namespace GBufferTestHelpers
-}  // namespace
-
-using GBufferTestHelpers::Bytes;
-using GBufferTestHelpers::Text;
 
 // ---------------------------------------------------------------------------
 // Construction, ownership and copy on write
@@ -82,12 +74,12 @@ TEST(GBufferTest, EmptyBufferHasNoStorageAndReadsAsEmptyText)
 TEST(GBufferTest, ConstructorsCopyExactlyTheGivenBytes)
 {
     const GBuffer text("abc");
-    EXPECT_EQ(Text(text), "abc");
+    EXPECT_EQ(StringOf(text), "abc");
     EXPECT_EQ(text.GetAllocatedLength(), 3);  // exactly length + 2
 
-    const GBuffer withNuls = Bytes({'a', 0, 'b', 0});
+    const GBuffer withNuls = BufferOf(ByteList{'a', 0, 'b', 0});
     EXPECT_EQ(withNuls.GetLength(), 4);
-    EXPECT_EQ(Text(withNuls), std::string("a\0b\0", 4));
+    EXPECT_EQ(StringOf(withNuls), std::string("a\0b\0", 4));
 
     const GBuffer fromNull(static_cast<const char*>(nullptr));
     EXPECT_TRUE(fromNull.IsEmpty());
@@ -132,7 +124,7 @@ TEST(GBufferTest, CopiesBorrowStaticBytesAndCopyOwnedOnes)
     const GBuffer copyOfOwned(owned);
     EXPECT_NE(copyOfOwned.GetRawData(), owned.GetRawData());
     EXPECT_EQ(copyOfOwned.GetAllocatedLength(), 3);
-    EXPECT_EQ(Text(copyOfOwned), "abc");
+    EXPECT_EQ(StringOf(copyOfOwned), "abc");
 
     // Assignment from an owned source reuses storage that is big enough.
     GBuffer target;
@@ -140,14 +132,14 @@ TEST(GBufferTest, CopiesBorrowStaticBytesAndCopyOwnedOnes)
     const unsigned char* storage = target.GetRawData();
     target = owned;
     EXPECT_EQ(target.GetRawData(), storage);
-    EXPECT_EQ(Text(target), "abc");
+    EXPECT_EQ(StringOf(target), "abc");
 
     target = borrowed;
     EXPECT_EQ(target.GetRawData(), reinterpret_cast<const unsigned char*>(sText));
 
     target = target;  // self-assignment changes nothing
     EXPECT_EQ(target.GetRawData(), reinterpret_cast<const unsigned char*>(sText));
-    EXPECT_EQ(Text(target), "static text");
+    EXPECT_EQ(StringOf(target), "static text");
 }
 
 TEST(GBufferTest, WritingBorrowedBytesMakesAnOwnedCopyFirst)
@@ -175,7 +167,7 @@ TEST(GBufferTest, WritingBorrowedBytesMakesAnOwnedCopyFirst)
         GBuffer buffer;
         buffer.SetFromStatic(sText);
         c.change(buffer);
-        EXPECT_EQ(Text(buffer), c.expected);
+        EXPECT_EQ(StringOf(buffer), c.expected);
         EXPECT_NE(buffer.GetRawData(), reinterpret_cast<const unsigned char*>(sText));
         EXPECT_GT(buffer.GetAllocatedLength(), 0);
         EXPECT_STREQ(sText, "hello");
@@ -211,7 +203,7 @@ TEST(GBufferTest, SwapExchangesStorageLengthAndOwnership)
     first.Swap(second);
     EXPECT_EQ(first.GetRawData(), reinterpret_cast<const unsigned char*>(sText));
     EXPECT_EQ(first.GetAllocatedLength(), 0);
-    EXPECT_EQ(Text(second), "owned");
+    EXPECT_EQ(StringOf(second), "owned");
     EXPECT_EQ(second.GetAllocatedLength(), 40);
 }
 
@@ -233,7 +225,7 @@ TEST(GBufferTest, MovingTakesTheBytesAsTheyAre)
     borrowed.SetFromStatic(sText);
     moved = std::move(borrowed);
     EXPECT_EQ(moved.GetRawData(), reinterpret_cast<const unsigned char*>(sText));
-    EXPECT_EQ(Text(moved), "static");
+    EXPECT_EQ(StringOf(moved), "static");
     EXPECT_TRUE(borrowed.IsEmpty());
 }
 
@@ -301,7 +293,7 @@ TEST(GBufferTest, RepeatedAppendsKeepEveryByteAndGrowGeometrically)
             lastCapacity = bytes.GetAllocatedLength();
         }
     }
-    EXPECT_EQ(Text(bytes), expected);
+    EXPECT_EQ(StringOf(bytes), expected);
     EXPECT_LT(byteGrowths, 40);
     ASSERT_EQ(units.GetLength(), 10000);
     for (int i = 0; i < 5000; ++i)
@@ -313,10 +305,10 @@ TEST(GBufferTest, AllocateKeepsAllBorrowedBytes)
     GBuffer buffer;
     buffer.SetFromStatic("hello world");
     buffer.Allocate(3);
-    EXPECT_EQ(Text(buffer), "hello world");
+    EXPECT_EQ(StringOf(buffer), "hello world");
     EXPECT_GE(buffer.GetAllocatedLength(), 11);
     buffer.GetWritePtr()[0] = 'H';
-    EXPECT_EQ(Text(buffer), "Hello world");
+    EXPECT_EQ(StringOf(buffer), "Hello world");
 }
 
 TEST(GBufferTest, SizesBeyondThirtyOneBitsThrowAndKeepTheBytes)
@@ -324,7 +316,7 @@ TEST(GBufferTest, SizesBeyondThirtyOneBitsThrowAndKeepTheBytes)
     GBuffer buffer("keep");
     EXPECT_THROW(buffer.Allocate(std::numeric_limits<int32_t>::max()), GMemoryException);
     EXPECT_THROW(buffer.SetLength(std::numeric_limits<int32_t>::max() - 1), GMemoryException);
-    EXPECT_EQ(Text(buffer), "keep");
+    EXPECT_EQ(StringOf(buffer), "keep");
     EXPECT_EQ(buffer.GetAllocatedLength(), 4);
 }
 
@@ -373,7 +365,7 @@ TEST(GBufferTest, ReplaceByteArrayEditsInPlaceOrIntoNewStorage)
             buffer.Allocate(buffer.GetLength() + c.spare);
         buffer.ReplaceByteArray(c.position, c.count, reinterpret_cast<const unsigned char*>(c.bytes),
                                 static_cast<int32_t>(std::strlen(c.bytes)));
-        EXPECT_EQ(Text(buffer), c.expected);
+        EXPECT_EQ(StringOf(buffer), c.expected);
         EXPECT_EQ(std::string(static_cast<const char*>(buffer)), c.expected);
     }
 }
@@ -383,25 +375,25 @@ TEST(GBufferTest, EditsWithTheBuffersOwnBytesUseThemAsTheyWere)
     GBuffer appended("abc");
     appended.Allocate(20);
     appended += appended;
-    EXPECT_EQ(Text(appended), "abcabc");
+    EXPECT_EQ(StringOf(appended), "abcabc");
 
     GBuffer replaced("abcd");
     replaced.Allocate(40);
     replaced.Replace(1, 1, replaced);
-    EXPECT_EQ(Text(replaced), "aabcdcd");
+    EXPECT_EQ(StringOf(replaced), "aabcdcd");
 
     GBuffer inner("0123456789");
     inner.Allocate(40);
     inner.ReplaceByteArray(0, 2, inner.GetRawData() + 5, 4);
-    EXPECT_EQ(Text(inner), "567823456789");
+    EXPECT_EQ(StringOf(inner), "567823456789");
 
     GBuffer sub("abcdef");
     sub.GetSubBuffer(sub, 2, 3);
-    EXPECT_EQ(Text(sub), "cde");
+    EXPECT_EQ(StringOf(sub), "cde");
 
     GBuffer assigned("xyz");
     assigned = static_cast<const char*>(assigned);
-    EXPECT_EQ(Text(assigned), "xyz");
+    EXPECT_EQ(StringOf(assigned), "xyz");
 }
 
 TEST(GBufferTest, AppendOperatorsAndConcatenation)
@@ -412,7 +404,7 @@ TEST(GBufferTest, AppendOperatorsAndConcatenation)
     buffer += static_cast<const char*>(nullptr);
     buffer += static_cast<unsigned char>(0);
     buffer += static_cast<unsigned short>(0x4142);  // machine order: 0x42, 0x41
-    EXPECT_EQ(Text(buffer), std::string("abcdef\0BA", 9));
+    EXPECT_EQ(StringOf(buffer), std::string("abcdef\0BA", 9));
     buffer.AppendByteArray(nullptr, 3);
     buffer.AppendByteArray(reinterpret_cast<const unsigned char*>("zz"), 0);
     EXPECT_EQ(buffer.GetLength(), 9);
@@ -421,8 +413,8 @@ TEST(GBufferTest, AppendOperatorsAndConcatenation)
     GBuffer left;
     left.SetFromStatic(sText);
     const GBuffer joined = left + GBuffer("right");
-    EXPECT_EQ(Text(joined), "leftright");
-    EXPECT_EQ(Text(left), "left");
+    EXPECT_EQ(StringOf(joined), "leftright");
+    EXPECT_EQ(StringOf(left), "left");
     EXPECT_EQ(left.GetRawData(), reinterpret_cast<const unsigned char*>(sText));
 }
 
@@ -450,22 +442,22 @@ TEST(GBufferTest, FindAndReplaceOfBuffers)
         SCOPED_TRACE(c.text);
         GBuffer buffer(c.text);
         EXPECT_EQ(buffer.FindAndReplace(c.start, GBuffer(c.pattern), GBuffer(c.replacement)), c.replaced);
-        EXPECT_EQ(Text(buffer), c.expected);
+        EXPECT_EQ(StringOf(buffer), c.expected);
     }
 
     GBuffer self("abc");
     EXPECT_TRUE(self.FindAndReplace(0, self, GBuffer("x")));
-    EXPECT_EQ(Text(self), "x");
+    EXPECT_EQ(StringOf(self), "x");
     GBuffer selfReplacement("ab");
     EXPECT_TRUE(selfReplacement.FindAndReplace(0, GBuffer("b"), selfReplacement));
-    EXPECT_EQ(Text(selfReplacement), "aab");
+    EXPECT_EQ(StringOf(selfReplacement), "aab");
 }
 
 TEST(GBufferTest, FindAndReplaceOfBytes)
 {
     GBuffer buffer("a\rb\rc");
     EXPECT_TRUE(buffer.FindAndReplace(2, '\r', '\n'));
-    EXPECT_EQ(Text(buffer), "a\rb\nc");
+    EXPECT_EQ(StringOf(buffer), "a\rb\nc");
     EXPECT_FALSE(buffer.FindAndReplace(0, 'z', 'y'));
     EXPECT_FALSE(GBuffer().FindAndReplace(0, 'a', 'b'));
 }
@@ -493,7 +485,7 @@ TEST(GBufferTest, ByteSearches)
     EXPECT_EQ(text.FindFirstNonOccurrence(set, 3, 1), 3);
     EXPECT_EQ(text.FindFirstNonOccurrence(set, 0, 4), 4);  // empty set: the start itself
     EXPECT_EQ(text.FindFirstNonOccurrence(set, 0, 6), -1);
-    const GBuffer high = Bytes({0xE9, 0x41});
+    const GBuffer high = BufferOf(ByteList{0xE9, 0x41});
     const unsigned char highSet[] = {0xE9};
     EXPECT_EQ(high.FindFirstNonOccurrence(highSet, 1, 0), 1);
 }
@@ -512,10 +504,10 @@ TEST(GBufferTest, UnitSearchesCountInSixteenBitUnits)
     EXPECT_EQ(units.FindFirstNonOccurrence(set, 2, 1), 3);
 
     // The bytes 41 42 occur at byte 1, which is not where a unit begins.
-    EXPECT_EQ(units.FindSubBuffer(Bytes({0x41, 0x42}), 0, true), -1);
-    EXPECT_EQ(units.FindSubBuffer(Bytes({0x41, 0x42}), 0, false), 1);
-    EXPECT_EQ(units.FindSubBuffer(Bytes({0x41, 0x00}), 0, true), 2);
-    EXPECT_EQ(units.FindSubBuffer(Bytes({0x00, 0x41}), 1, true), 3);
+    EXPECT_EQ(units.FindSubBuffer(BufferOf(ByteList{0x41, 0x42}), 0, true), -1);
+    EXPECT_EQ(units.FindSubBuffer(BufferOf(ByteList{0x41, 0x42}), 0, false), 1);
+    EXPECT_EQ(units.FindSubBuffer(BufferOf(ByteList{0x41, 0x00}), 0, true), 2);
+    EXPECT_EQ(units.FindSubBuffer(BufferOf(ByteList{0x00, 0x41}), 1, true), 3);
 }
 
 TEST(GBufferTest, FindSubBufferEdgeCases)
@@ -533,9 +525,9 @@ TEST(GBufferTest, FindSubBufferEdgeCases)
 TEST(GBufferTest, GetSubBuffer)
 {
     const GBuffer text("abcdef");
-    EXPECT_EQ(Text(text.GetSubBuffer(2, -1)), "cdef");
-    EXPECT_EQ(Text(text.GetSubBuffer(2, 100)), "cdef");
-    EXPECT_EQ(Text(text.GetSubBuffer(1, 2)), "bc");
+    EXPECT_EQ(StringOf(text.GetSubBuffer(2, -1)), "cdef");
+    EXPECT_EQ(StringOf(text.GetSubBuffer(2, 100)), "cdef");
+    EXPECT_EQ(StringOf(text.GetSubBuffer(1, 2)), "bc");
     EXPECT_TRUE(text.GetSubBuffer(7, 1).IsEmpty());
     EXPECT_TRUE(text.GetSubBuffer(6, -1).IsEmpty());
 
@@ -544,7 +536,7 @@ TEST(GBufferTest, GetSubBuffer)
     EXPECT_TRUE(out.IsEmpty());
     EXPECT_EQ(out.GetAllocatedLength(), 8);  // only the length was reset
     text.GetSubBuffer(out, 0, 3);
-    EXPECT_EQ(Text(out), "abc");
+    EXPECT_EQ(StringOf(out), "abc");
 }
 
 // ---------------------------------------------------------------------------
@@ -560,16 +552,16 @@ TEST(GBufferTest, ComparisonIsUnsignedBytewiseWithShorterFirst)
     const Case cases[] = {
         {GBuffer("ab"), GBuffer("abc"), -1},
         {GBuffer("abd"), GBuffer("abc"), 1},
-        {Bytes({0xE9}), Bytes({0x41}), 1},
+        {BufferOf(ByteList{0xE9}), BufferOf(ByteList{0x41}), 1},
         {GBuffer("abc"), GBuffer("abc"), 0},
         {GBuffer(), GBuffer("a"), -1},
         {GBuffer(), GBuffer(), 0},
-        {Bytes({'a', 0, 'b'}), Bytes({'a', 0, 'c'}), -1},
-        {Bytes({'a', 0}), GBuffer("a"), 1},
+        {BufferOf(ByteList{'a', 0, 'b'}), BufferOf(ByteList{'a', 0, 'c'}), -1},
+        {BufferOf(ByteList{'a', 0}), GBuffer("a"), 1},
         {GBuffer("abcdefgh1"), GBuffer("abcdefgh2"), -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Text(c.left) + " vs " + Text(c.right));
+        SCOPED_TRACE(StringOf(c.left) + " vs " + StringOf(c.right));
         EXPECT_EQ(c.left == c.right, c.order == 0);
         EXPECT_EQ(c.left != c.right, c.order != 0);
         EXPECT_EQ(c.left < c.right, c.order < 0);
@@ -589,12 +581,12 @@ TEST(GBufferTest, HashIsMurmurHash2WithSeedZero)
     EXPECT_EQ(GBuffer("abc").GetHash(), 0x13577c9bu);
     EXPECT_EQ(GBuffer("abcd").GetHash(), 0x26873021u);
     EXPECT_EQ(GBuffer("The quick brown fox jumps over the lazy dog").GetHash(), 0x212729d0u);
-    EXPECT_EQ(Bytes({0xFF, 0xFE, 0xFD}).GetHash(), 0x3d614590u);
+    EXPECT_EQ(BufferOf(ByteList{0xFF, 0xFE, 0xFD}).GetHash(), 0x3d614590u);
 
     std::vector<unsigned char> bytes;
     for (int length = 0; length < 40; ++length) {
         SCOPED_TRACE(length);
-        EXPECT_EQ(Bytes(bytes).GetHash(), GBufferTestHelpers::ReferenceMurmur2(bytes));
+        EXPECT_EQ(BufferOf(bytes).GetHash(), ReferenceMurmur2(bytes));
         bytes.push_back(static_cast<unsigned char>(0x80 + length * 37));
     }
 
@@ -622,19 +614,19 @@ TEST(GBufferTest, IntegerTexts)
         {GBuffer(int32_t(0)), "0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Text(c.buffer), c.expected);
+        EXPECT_EQ(StringOf(c.buffer), c.expected);
 
     GBuffer buffer;
     buffer.Set(int32_t(7), int32_t(3));
-    EXPECT_EQ(Text(buffer), "007");
+    EXPECT_EQ(StringOf(buffer), "007");
     buffer.Set(int32_t(-7), int32_t(3));
-    EXPECT_EQ(Text(buffer), "-007");
+    EXPECT_EQ(StringOf(buffer), "-007");
     buffer.Set(int32_t(1234), int32_t(2));
-    EXPECT_EQ(Text(buffer), "1234");
+    EXPECT_EQ(StringOf(buffer), "1234");
     buffer.Set(uint32_t(4000000000u));
-    EXPECT_EQ(Text(buffer), "4000000000");
+    EXPECT_EQ(StringOf(buffer), "4000000000");
     buffer.Set(int32_t(-42));
-    EXPECT_EQ(Text(buffer), "-42");
+    EXPECT_EQ(StringOf(buffer), "-42");
 }
 
 TEST(GBufferTest, LongIntegerTextsAreNeverCut)
@@ -642,7 +634,7 @@ TEST(GBufferTest, LongIntegerTextsAreNeverCut)
     GBuffer buffer("old");
     buffer.Set(int32_t(5), int32_t(5000));
     ASSERT_EQ(buffer.GetLength(), 5000);
-    EXPECT_EQ(Text(buffer), std::string(4999, '0') + "5");
+    EXPECT_EQ(StringOf(buffer), std::string(4999, '0') + "5");
     EXPECT_EQ(std::strlen(static_cast<const char*>(buffer)), 5000u);
 }
 
@@ -669,18 +661,18 @@ TEST(GBufferTest, RealTextsInFixedNotation)
         SCOPED_TRACE(c.expected);
         GBuffer buffer;
         buffer.Set(c.value);
-        EXPECT_EQ(Text(buffer), c.expected);
-        EXPECT_EQ(Text(GBuffer(c.value)), c.expected);
+        EXPECT_EQ(StringOf(buffer), c.expected);
+        EXPECT_EQ(StringOf(GBuffer(c.value)), c.expected);
     }
 
     // Infinities are written as the largest finite double.
     GBuffer infinite;
     infinite.Set(std::numeric_limits<double>::infinity());
     EXPECT_EQ(infinite.GetLength(), 309);
-    EXPECT_EQ(Text(infinite).substr(0, 17), "17976931348623157");
+    EXPECT_EQ(StringOf(infinite).substr(0, 17), "17976931348623157");
     infinite.Set(-std::numeric_limits<double>::infinity());
     EXPECT_EQ(infinite.GetLength(), 310);
-    EXPECT_EQ(Text(infinite).substr(0, 4), "-179");
+    EXPECT_EQ(StringOf(infinite).substr(0, 4), "-179");
 }
 
 TEST(GBufferTest, RealTextsWithHighPrecision)
@@ -711,11 +703,11 @@ TEST(GBufferTest, RealTextsWithHighPrecision)
         SCOPED_TRACE(c.expected);
         GBuffer buffer;
         buffer.SetWithHighPrecision(c.value);
-        EXPECT_EQ(Text(buffer), c.expected);
+        EXPECT_EQ(StringOf(buffer), c.expected);
     }
     GBuffer infinite;
     infinite.SetWithHighPrecision(std::numeric_limits<double>::infinity());
-    EXPECT_EQ(Text(infinite), "1.797693134862316e308");
+    EXPECT_EQ(StringOf(infinite), "1.797693134862316e308");
 }
 
 TEST(GBufferTest, RealTextsWithGivenPrecision)
@@ -740,7 +732,7 @@ TEST(GBufferTest, RealTextsWithGivenPrecision)
         SCOPED_TRACE(c.expected);
         GBuffer buffer;
         buffer.SetWithPrecision(c.value, c.digits);
-        EXPECT_EQ(Text(buffer), c.expected);
+        EXPECT_EQ(StringOf(buffer), c.expected);
     }
 }
 
@@ -760,9 +752,9 @@ TEST(GBufferTest, LargeRealsWriteTheirExactDigits)
         SCOPED_TRACE(c.expected);
         GBuffer buffer;
         buffer.SetWithPrecision(c.value, 9);
-        EXPECT_EQ(Text(buffer), c.expected);
+        EXPECT_EQ(StringOf(buffer), c.expected);
         buffer.Set(c.value);
-        EXPECT_EQ(Text(buffer), c.expected);
+        EXPECT_EQ(StringOf(buffer), c.expected);
     }
 }
 
@@ -788,10 +780,10 @@ TEST(GBufferTest, RealTextsThroughAPrintfFormat)
         SCOPED_TRACE(c.format);
         GBuffer buffer(c.value, GBuffer(c.format));
         if (c.expected != nullptr) {
-            EXPECT_EQ(Text(buffer), c.expected);
+            EXPECT_EQ(StringOf(buffer), c.expected);
         } else {
             EXPECT_EQ(buffer.GetLength(), 309);
-            EXPECT_EQ(Text(buffer).substr(0, 17), "17976931348623157");
+            EXPECT_EQ(StringOf(buffer).substr(0, 17), "17976931348623157");
         }
     }
 
@@ -802,11 +794,11 @@ TEST(GBufferTest, RealTextsThroughAPrintfFormat)
     // The format may be the buffer itself.
     GBuffer self("%.2f");
     self.Set(1.5, self);
-    EXPECT_EQ(Text(self), "1.5");
+    EXPECT_EQ(StringOf(self), "1.5");
 
     // The format ends at its first NUL.
-    const GBuffer withNul = Bytes({'%', 'f', 0, '%', 's'});
-    EXPECT_EQ(Text(GBuffer(2.5, withNul)), "2.5");
+    const GBuffer withNul = BufferOf(ByteList{'%', 'f', 0, '%', 's'});
+    EXPECT_EQ(StringOf(GBuffer(2.5, withNul)), "2.5");
 }
 
 TEST(GBufferTest, LongFormattedTextsAreNeverCut)
@@ -814,14 +806,14 @@ TEST(GBufferTest, LongFormattedTextsAreNeverCut)
     const std::string prefix(3000, 'x');
     const GBuffer format((prefix + "%.3f").c_str());
     GBuffer buffer(2.5, format);
-    EXPECT_EQ(Text(buffer), prefix + "2.5");
+    EXPECT_EQ(StringOf(buffer), prefix + "2.5");
 
     buffer.Set(1.25, GBuffer("%5000.2f"));
     ASSERT_EQ(buffer.GetLength(), 5000);
-    EXPECT_EQ(Text(buffer), std::string(4996, ' ') + "1.25");
+    EXPECT_EQ(StringOf(buffer), std::string(4996, ' ') + "1.25");
 
     buffer.Set(1.0, GBuffer("%.5000f"));
-    EXPECT_EQ(Text(buffer), "1");
+    EXPECT_EQ(StringOf(buffer), "1");
 }
 
 TEST(GBufferTest, FormatsThatDoNotTakeOneDoubleAreRefused)
@@ -836,7 +828,7 @@ TEST(GBufferTest, FormatsThatDoNotTakeOneDoubleAreRefused)
         } catch (const GException& e) {
             EXPECT_EQ(e.GetExceptionID(), 2450);
         }
-        EXPECT_EQ(Text(buffer), "keep");
+        EXPECT_EQ(StringOf(buffer), "keep");
     }
 }
 
@@ -857,7 +849,7 @@ TEST(GBufferTest, RealTextsUseThePointWhateverTheProcessLocale)
     const GBuffer formatted(2.5, GBuffer("%f"));
     const double read = GBuffer("2.5").GetReal();
     std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(Text(formatted), "2.5");
+    EXPECT_EQ(StringOf(formatted), "2.5");
     EXPECT_EQ(read, 2.5);
 }
 
@@ -880,7 +872,7 @@ TEST(GBufferTest, GetInt32ReadsLikeAtolWithThirtyTwoBits)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(GBuffer(c.text).GetInt32(), c.expected);
     }
-    EXPECT_EQ(Bytes({'1', 0, '2'}).GetInt32(), 1);
+    EXPECT_EQ(BufferOf(ByteList{'1', 0, '2'}).GetInt32(), 1);
     EXPECT_EQ(GBuffer().GetInt32(), 0);
 }
 
@@ -999,7 +991,7 @@ TEST(GBufferTest, EveryIntegerBelowTenToTheFifteenthReadsBackEqual)
         for (double signedValue : {value, -value}) {
             GBuffer buffer;
             buffer.SetWithHighPrecision(signedValue);
-            ASSERT_EQ(buffer.GetReal(), signedValue) << Text(buffer);
+            ASSERT_EQ(buffer.GetReal(), signedValue) << StringOf(buffer);
         }
     }
 }
@@ -1028,3 +1020,6 @@ TEST(GStringSupportTest, WhiteSpaceIsBackspaceTabLineFeedVerticalTabReturnAndSpa
     EXPECT_FALSE(GStringSupport::IsWhiteSpace(static_cast<unsigned short>(0x0120)));
     EXPECT_FALSE(GStringSupport::IsWhiteSpace(static_cast<unsigned short>(0x3000)));
 }
+
+}  // namespace GBufferTestLocal
+}  // namespace

@@ -11,46 +11,39 @@
 #include "core/GBufferSupport.h"
 #include "core/GCharCode.h"
 #include "core/GCharCodeRange.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/CheckingBuild.h"
 
 namespace {
+namespace GCharCodeTestLocal {
 
-using Bytes = std::vector<unsigned char>;
+using ByteList = std::vector<unsigned char>;
+using GTestSupport::BufferOf;
+using GTestSupport::ByteListOf;
 
-Bytes BytesOf(const GCharCode& inCode)
+ByteList ByteListOf(const GCharCode& inCode)
 {
-    return Bytes(inCode.Get(), inCode.Get() + inCode.GetLength());
+    return ByteList(inCode.Get(), inCode.Get() + inCode.GetLength());
 }
 
-Bytes BytesOf(const GBuffer& inBuffer)
+ByteList LowOf(const GCharCodeRange& inRange)
 {
-    const unsigned char* data = inBuffer.GetRawData();
-    return data ? Bytes(data, data + inBuffer.GetLength()) : Bytes();
+    return ByteList(inRange.GetLow(), inRange.GetLow() + inRange.GetLength());
 }
 
-Bytes LowOf(const GCharCodeRange& inRange)
+ByteList HighOf(const GCharCodeRange& inRange)
 {
-    return Bytes(inRange.GetLow(), inRange.GetLow() + inRange.GetLength());
+    return ByteList(inRange.GetHigh(), inRange.GetHigh() + inRange.GetLength());
 }
 
-Bytes HighOf(const GCharCodeRange& inRange)
-{
-    return Bytes(inRange.GetHigh(), inRange.GetHigh() + inRange.GetLength());
-}
-
-GCharCode CodeOf(const Bytes& inBytes)
+GCharCode CodeOf(const ByteList& inBytes)
 {
     return GCharCode(inBytes.data(), static_cast<int32_t>(inBytes.size()));
 }
 
-GBuffer BufferOf(const Bytes& inBytes)
+ByteList Sequence(int32_t inCount, unsigned char inFirst)
 {
-    return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
-}
-
-Bytes Sequence(int32_t inCount, unsigned char inFirst)
-{
-    Bytes bytes;
+    ByteList bytes;
     for (int32_t i = 0; i < inCount; ++i)
         bytes.push_back(static_cast<unsigned char>(inFirst + i));
     return bytes;
@@ -79,7 +72,7 @@ void ExpectBlocksReturned(uint32_t inSize, const std::set<const void*>& inBlocks
 struct MakeCase {
     const char* name;
     std::function<void(GCharCode&)> make;
-    Bytes bytes;
+    ByteList bytes;
     uint32_t value;
 };
 
@@ -91,7 +84,7 @@ TEST_P(GCharCodeMakeTest, GivesBytesAndValue)
     // wrongly keeps old bytes shows.
     GCharCode code(Sequence(9, 0xA0).data(), 9);
     GetParam().make(code);
-    EXPECT_EQ(BytesOf(code), GetParam().bytes);
+    EXPECT_EQ(ByteListOf(code), GetParam().bytes);
     EXPECT_EQ(code.GetLength(), static_cast<int32_t>(GetParam().bytes.size()));
     EXPECT_EQ(static_cast<uint32_t>(code), GetParam().value);
 }
@@ -119,11 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         MakeCase{"NoBytesEmpties", [](GCharCode& c) { c.Set(static_cast<const unsigned char*>(nullptr), 3); }, {}, 0},
         MakeCase{"LengthBeyondTheFieldEmpties",
                  [](GCharCode& c) {
-                     const Bytes many(256, 0x41);
+                     const ByteList many(256, 0x41);
                      c.Set(many.data(), 256);
                  },
                  {}, 0},
-        MakeCase{"FromBuffer", [](GCharCode& c) { c.Set(BufferOf({0x81, 0x40})); }, {0x81, 0x40}, 0x8140},
+        MakeCase{"FromBuffer", [](GCharCode& c) { c.Set(BufferOf(ByteList{0x81, 0x40})); }, {0x81, 0x40}, 0x8140},
         MakeCase{"FromEmptyBuffer", [](GCharCode& c) { c.Set(GBuffer()); }, {}, 0},
         MakeCase{"FromBorrowedBuffer",
                  [](GCharCode& c) {
@@ -132,22 +125,22 @@ INSTANTIATE_TEST_SUITE_P(
                      c.Set(text);
                  },
                  {0x41, 0x42}, 0x4142},
-        MakeCase{"UnicodeBufferStoredBigEndian", [](GCharCode& c) { c.SetUnicode(BufferOf({0xE9, 0x00})); }, {0x00, 0xE9}, 233},
-        MakeCase{"UnicodeTwoUnits", [](GCharCode& c) { c.SetUnicode(BufferOf({0x41, 0x00, 0xAC, 0x20})); },
+        MakeCase{"UnicodeBufferStoredBigEndian", [](GCharCode& c) { c.SetUnicode(BufferOf(ByteList{0xE9, 0x00})); }, {0x00, 0xE9}, 233},
+        MakeCase{"UnicodeTwoUnits", [](GCharCode& c) { c.SetUnicode(BufferOf(ByteList{0x41, 0x00, 0xAC, 0x20})); },
                  {0x00, 0x41, 0x20, 0xAC}, 0x004120AC},
-        MakeCase{"UnicodeOddLastByteKept", [](GCharCode& c) { c.SetUnicode(BufferOf({0x41, 0x00, 0x42})); },
+        MakeCase{"UnicodeOddLastByteKept", [](GCharCode& c) { c.SetUnicode(BufferOf(ByteList{0x41, 0x00, 0x42})); },
                  {0x00, 0x41, 0x42}, 0x004142},
         MakeCase{"ClearEmpties", [](GCharCode& c) { c.Clear(); }, {}, 0}),
     [](const testing::TestParamInfo<MakeCase>& inInfo) { return std::string(inInfo.param.name); });
 
 TEST(GCharCode, ConstructorsMatchTheSetters)
 {
-    EXPECT_EQ(BytesOf(GCharCode()), Bytes());
-    EXPECT_EQ(BytesOf(GCharCode(static_cast<unsigned char>(0x7F))), Bytes({0x7F}));
-    EXPECT_EQ(BytesOf(GCharCode(static_cast<uint16_t>(0x20AC))), Bytes({0x20, 0xAC}));
-    EXPECT_EQ(BytesOf(GCharCode(0x1234u, 3)), Bytes({0x00, 0x12, 0x34}));
-    EXPECT_EQ(BytesOf(GCharCode(cFiveBytes, 5)), Bytes({1, 2, 3, 4, 5}));
-    EXPECT_EQ(BytesOf(GCharCode(BufferOf({0x9F, 0xFC}))), Bytes({0x9F, 0xFC}));
+    EXPECT_EQ(ByteListOf(GCharCode()), ByteList());
+    EXPECT_EQ(ByteListOf(GCharCode(static_cast<unsigned char>(0x7F))), ByteList({0x7F}));
+    EXPECT_EQ(ByteListOf(GCharCode(static_cast<uint16_t>(0x20AC))), ByteList({0x20, 0xAC}));
+    EXPECT_EQ(ByteListOf(GCharCode(0x1234u, 3)), ByteList({0x00, 0x12, 0x34}));
+    EXPECT_EQ(ByteListOf(GCharCode(cFiveBytes, 5)), ByteList({1, 2, 3, 4, 5}));
+    EXPECT_EQ(ByteListOf(GCharCode(BufferOf(ByteList{0x9F, 0xFC}))), ByteList({0x9F, 0xFC}));
     // A length the value setter refuses gives an empty code.
     EXPECT_EQ(GCharCode(5u, 5).GetLength(), 0);
     EXPECT_EQ(GCharCode(5u, -1).GetLength(), 0);
@@ -157,24 +150,24 @@ TEST(GCharCode, ValueSetterRefusesLengthsAboveFour)
 {
     GCharCode code(0x4142u, 2);
     code.Set(5u, 5);
-    EXPECT_EQ(BytesOf(code), Bytes({0x41, 0x42}));
+    EXPECT_EQ(ByteListOf(code), ByteList({0x41, 0x42}));
     code.Set(5u, -1);
-    EXPECT_EQ(BytesOf(code), Bytes({0x41, 0x42}));
+    EXPECT_EQ(ByteListOf(code), ByteList({0x41, 0x42}));
 }
 
 TEST(GCharCode, GetUnicodeGivesMachineOrderUnits)
 {
     GBuffer text;
     GCharCode(static_cast<uint16_t>(0xE9)).GetUnicode(text);
-    EXPECT_EQ(BytesOf(text), Bytes({0xE9, 0x00}));
+    EXPECT_EQ(ByteListOf(text), ByteList({0xE9, 0x00}));
     EXPECT_EQ(text.GetWordAt(0), 0xE9);
 
     GCharCode back;
     back.SetUnicode(text);
-    EXPECT_EQ(BytesOf(back), Bytes({0x00, 0xE9}));
+    EXPECT_EQ(ByteListOf(back), ByteList({0x00, 0xE9}));
 
     CodeOf({0x00, 0x41, 0x20, 0xAC}).GetUnicode(text);
-    EXPECT_EQ(BytesOf(text), Bytes({0x41, 0x00, 0xAC, 0x20}));
+    EXPECT_EQ(ByteListOf(text), ByteList({0x41, 0x00, 0xAC, 0x20}));
 
     GCharCode().GetUnicode(text);
     EXPECT_EQ(text.GetLength(), 0);
@@ -184,7 +177,7 @@ TEST(GCharCode, GetFillsBuffer)
 {
     GBuffer buffer("old text");
     CodeOf({0x81, 0x40}).Get(buffer);
-    EXPECT_EQ(BytesOf(buffer), Bytes({0x81, 0x40}));
+    EXPECT_EQ(ByteListOf(buffer), ByteList({0x81, 0x40}));
     GCharCode().Get(buffer);
     EXPECT_EQ(buffer.GetLength(), 0);
 }
@@ -195,7 +188,7 @@ TEST(GCharCode, AppendsToBuffer)
     buffer += CodeOf({0x00, 0xE9});
     buffer += GCharCode();
     buffer += CodeOf(Sequence(9, 0x30));
-    EXPECT_EQ(BytesOf(buffer), Bytes({'x', 0x00, 0xE9, '0', '1', '2', '3', '4', '5', '6', '7', '8'}));
+    EXPECT_EQ(ByteListOf(buffer), ByteList({'x', 0x00, 0xE9, '0', '1', '2', '3', '4', '5', '6', '7', '8'}));
 }
 
 // ---------------------------------------------------------------------------
@@ -203,9 +196,9 @@ TEST(GCharCode, AppendsToBuffer)
 
 struct AddCase {
     const char* name;
-    Bytes code;
+    ByteList code;
     uint32_t addend;
-    Bytes expected;
+    ByteList expected;
 };
 
 class GCharCodeAddTest : public testing::TestWithParam<AddCase> {};
@@ -215,7 +208,7 @@ TEST_P(GCharCodeAddTest, KeepsLength)
     GCharCode code = CodeOf(GetParam().code);
     GCharCode& result = (code += GetParam().addend);
     EXPECT_EQ(&result, &code);
-    EXPECT_EQ(BytesOf(code), GetParam().expected);
+    EXPECT_EQ(ByteListOf(code), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,8 +237,8 @@ TEST(GCharCode, DifferenceWrapsAt32Bits)
 
 struct OrderCase {
     const char* name;
-    Bytes left;
-    Bytes right;
+    ByteList left;
+    ByteList right;
     int expected;  // -1 left first, 0 equal, 1 right first
 };
 
@@ -288,25 +281,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GCharCodeStorage, LongCodeCopiedAssignedAndClearedReturnsItsBlocks)
 {
-    const Bytes eight = Sequence(8, 0x61);
+    const ByteList eight = Sequence(8, 0x61);
     std::set<const void*> blocks;
     {
         GCharCode original = CodeOf(eight);
         GCharCode copy(original);
-        EXPECT_EQ(BytesOf(copy), eight);
+        EXPECT_EQ(ByteListOf(copy), eight);
         EXPECT_NE(copy.Get(), original.Get());
         blocks = {original.Get(), copy.Get()};
 
         const GCharCode& same = original;
         original = same;
-        EXPECT_EQ(BytesOf(original), eight);
+        EXPECT_EQ(ByteListOf(original), eight);
 
         copy = original;
-        EXPECT_EQ(BytesOf(copy), eight);
+        EXPECT_EQ(ByteListOf(copy), eight);
         copy.Clear();
         EXPECT_EQ(copy.GetLength(), 0);
         copy.Clear();
-        EXPECT_EQ(BytesOf(original), eight);
+        EXPECT_EQ(ByteListOf(original), eight);
     }
     ExpectBlocksReturned(8, blocks);
 }
@@ -318,13 +311,13 @@ TEST(GCharCodeStorage, ChangingBetweenInlineAndAllocatedReturnsBlocks)
         GCharCode code = CodeOf(Sequence(8, 1));
         blocks.insert(code.Get());
         code.Set(0x41u, 1);
-        EXPECT_EQ(BytesOf(code), Bytes({0x41}));
+        EXPECT_EQ(ByteListOf(code), ByteList({0x41}));
         code.Set(Sequence(200, 0).data(), 200);
-        EXPECT_EQ(BytesOf(code), Sequence(200, 0));
+        EXPECT_EQ(ByteListOf(code), Sequence(200, 0));
         const void* big = code.Get();
         code.Set(Sequence(8, 2).data(), 8);
         blocks.insert(code.Get());
-        EXPECT_EQ(BytesOf(code), Sequence(8, 2));
+        EXPECT_EQ(ByteListOf(code), Sequence(8, 2));
         ExpectBlocksReturned(200, {big});
     }
     ExpectBlocksReturned(8, blocks);
@@ -334,25 +327,25 @@ TEST(GCharCodeStorage, SetFromOwnBytes)
 {
     GCharCode longCode = CodeOf(Sequence(12, 0x10));
     longCode.Set(longCode.Get() + 2, 9);
-    EXPECT_EQ(BytesOf(longCode), Sequence(9, 0x12));
+    EXPECT_EQ(ByteListOf(longCode), Sequence(9, 0x12));
     longCode.Set(longCode.Get() + 1, 8);
-    EXPECT_EQ(BytesOf(longCode), Sequence(8, 0x13));
+    EXPECT_EQ(ByteListOf(longCode), Sequence(8, 0x13));
     longCode.Set(longCode.Get() + 5, 3);
-    EXPECT_EQ(BytesOf(longCode), Sequence(3, 0x18));
+    EXPECT_EQ(ByteListOf(longCode), Sequence(3, 0x18));
 
     GCharCode shortCode = CodeOf(Sequence(6, 1));
     shortCode.Set(shortCode.Get() + 1, 4);
-    EXPECT_EQ(BytesOf(shortCode), Sequence(4, 2));
+    EXPECT_EQ(ByteListOf(shortCode), Sequence(4, 2));
 }
 
 TEST(GCharCodeStorage, LongestCode)
 {
-    const Bytes longest = Sequence(255, 0);
+    const ByteList longest = Sequence(255, 0);
     GCharCode code = CodeOf(longest);
     EXPECT_EQ(code.GetLength(), 255);
     GCharCode copy;
     copy = code;
-    EXPECT_EQ(BytesOf(copy), longest);
+    EXPECT_EQ(ByteListOf(copy), longest);
     EXPECT_EQ(static_cast<uint32_t>(copy), 0u);
 }
 
@@ -365,26 +358,26 @@ TEST(GBufferSupportSwap, SwapsUnitsOfBorrowedTextInAnOwnedCopy)
     GBuffer text;
     text.SetFromStatic(cText);
     GBufferSupport::SwapBigEndian(text);
-    EXPECT_EQ(BytesOf(text), Bytes({'b', 'a', 'd', 'c'}));
+    EXPECT_EQ(ByteListOf(text), ByteList({'b', 'a', 'd', 'c'}));
     EXPECT_STREQ(cText, "abcd");
 
     text.SetFromStatic(cText);
     GBufferSupport::SwapUnicodeBytes(text);
-    EXPECT_EQ(BytesOf(text), Bytes({'b', 'a', 'd', 'c'}));
+    EXPECT_EQ(ByteListOf(text), ByteList({'b', 'a', 'd', 'c'}));
     EXPECT_STREQ(cText, "abcd");
 }
 
 TEST(GBufferSupportSwap, OddLastByte)
 {
     // SwapBigEndian swaps whole units only.
-    GBuffer text = BufferOf({1, 2, 3});
+    GBuffer text = BufferOf(ByteList{1, 2, 3});
     GBufferSupport::SwapBigEndian(text);
-    EXPECT_EQ(BytesOf(text), Bytes({2, 1, 3}));
+    EXPECT_EQ(ByteListOf(text), ByteList({2, 1, 3}));
 
     // SwapUnicodeBytes pairs an odd last byte with the terminator after it.
-    text = BufferOf({1, 2, 3});
+    text = BufferOf(ByteList{1, 2, 3});
     GBufferSupport::SwapUnicodeBytes(text);
-    EXPECT_EQ(BytesOf(text), Bytes({2, 1, 0}));
+    EXPECT_EQ(ByteListOf(text), ByteList({2, 1, 0}));
     EXPECT_EQ(text.GetLength(), 3);
 }
 
@@ -430,8 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GCharCodeRange, LongCodesHaveNoCount)
 {
-    const Bytes low = Sequence(5, 0);
-    const Bytes high = Sequence(5, 1);
+    const ByteList low = Sequence(5, 0);
+    const ByteList high = Sequence(5, 1);
     const GCharCodeRange range(low.data(), high.data(), 5);
     EXPECT_EQ(range.GetLength(), 5);
     EXPECT_EQ(range.GetCount(), 0);
@@ -440,12 +433,12 @@ TEST(GCharCodeRange, LongCodesHaveNoCount)
 TEST(GCharCodeRange, MakingRanges)
 {
     GCharCodeRange fromValues(0x8140u, 0x9FFCu, 2);
-    EXPECT_EQ(LowOf(fromValues), Bytes({0x81, 0x40}));
-    EXPECT_EQ(HighOf(fromValues), Bytes({0x9F, 0xFC}));
+    EXPECT_EQ(LowOf(fromValues), ByteList({0x81, 0x40}));
+    EXPECT_EQ(HighOf(fromValues), ByteList({0x9F, 0xFC}));
 
     const GCharCodeRange fromCodes(CodeOf({0x81, 0x40}), CodeOf({0x9F, 0xFC}));
     EXPECT_TRUE(fromCodes == fromValues);
-    const GCharCodeRange fromBuffers(BufferOf({0x81, 0x40}), BufferOf({0x9F, 0xFC}));
+    const GCharCodeRange fromBuffers(BufferOf(ByteList{0x81, 0x40}), BufferOf(ByteList{0x9F, 0xFC}));
     EXPECT_TRUE(fromBuffers == fromValues);
     const unsigned char low[] = {0x81, 0x40};
     const unsigned char high[] = {0x9F, 0xFC};
@@ -453,13 +446,13 @@ TEST(GCharCodeRange, MakingRanges)
 
     GCharCode code;
     fromValues.GetLow(code);
-    EXPECT_EQ(BytesOf(code), Bytes({0x81, 0x40}));
+    EXPECT_EQ(ByteListOf(code), ByteList({0x81, 0x40}));
     fromValues.GetHigh(code);
-    EXPECT_EQ(BytesOf(code), Bytes({0x9F, 0xFC}));
+    EXPECT_EQ(ByteListOf(code), ByteList({0x9F, 0xFC}));
 
     // Length 0 empties, lengths above 4 leave the range alone.
     fromValues.Set(1u, 2u, 5);
-    EXPECT_EQ(LowOf(fromValues), Bytes({0x81, 0x40}));
+    EXPECT_EQ(LowOf(fromValues), ByteList({0x81, 0x40}));
     fromValues.Set(1u, 2u, 0);
     EXPECT_EQ(fromValues.GetLength(), 0);
     fromValues.GetLow(code);
@@ -468,14 +461,14 @@ TEST(GCharCodeRange, MakingRanges)
 
 TEST(GCharCodeRange, RefusedInputGivesEmptyRange)
 {
-    const Bytes many(256, 1);
+    const ByteList many(256, 1);
     const unsigned char two[] = {1, 2};
     struct Case {
         const char* name;
         std::function<void(GCharCodeRange&)> set;
     } cases[] = {
         {"CodesOfDifferentLengths", [](GCharCodeRange& r) { r.Set(CodeOf({1}), CodeOf({1, 2})); }},
-        {"BuffersOfDifferentLengths", [](GCharCodeRange& r) { r.Set(BufferOf({1, 2}), BufferOf({1})); }},
+        {"BuffersOfDifferentLengths", [](GCharCodeRange& r) { r.Set(BufferOf(ByteList{1, 2}), BufferOf(ByteList{1})); }},
         {"EmptyCodes", [](GCharCodeRange& r) { r.Set(GCharCode(), GCharCode()); }},
         {"BytesLengthZero", [&](GCharCodeRange& r) { r.Set(two, two, 0); }},
         {"BytesLengthTooLong", [&](GCharCodeRange& r) { r.Set(many.data(), many.data(), 256); }},
@@ -509,14 +502,14 @@ TEST(GCharCodeRange, SetLowAndHigh)
     GCharCodeRange range;
     range.SetLow(CodeOf({0x81, 0x40}));
     EXPECT_EQ(range.GetLength(), 2);
-    EXPECT_EQ(LowOf(range), Bytes({0x81, 0x40}));
-    range.SetHigh(BufferOf({0x9F, 0xFC}));
+    EXPECT_EQ(LowOf(range), ByteList({0x81, 0x40}));
+    range.SetHigh(BufferOf(ByteList{0x9F, 0xFC}));
     EXPECT_TRUE(range == GCharCodeRange(0x8140u, 0x9FFCu, 2));
 
     const unsigned char high[] = {0x90, 0x00};
     range.SetHigh(high, 2);
-    EXPECT_EQ(HighOf(range), Bytes({0x90, 0x00}));
-    EXPECT_EQ(LowOf(range), Bytes({0x81, 0x40}));
+    EXPECT_EQ(HighOf(range), ByteList({0x90, 0x00}));
+    EXPECT_EQ(LowOf(range), ByteList({0x81, 0x40}));
 
     // High first on an empty range, here with allocated codes.
     GCharCodeRange longRange;
@@ -529,8 +522,8 @@ TEST(GCharCodeRange, SetLowAndHigh)
     // until it is set.
     longRange.SetLow(CodeOf({0x41}));
     EXPECT_EQ(longRange.GetLength(), 1);
-    EXPECT_EQ(LowOf(longRange), Bytes({0x41}));
-    EXPECT_EQ(HighOf(longRange), Bytes({0x00}));
+    EXPECT_EQ(LowOf(longRange), ByteList({0x41}));
+    EXPECT_EQ(HighOf(longRange), ByteList({0x00}));
     longRange.SetHigh(CodeOf({0x5A}));
     EXPECT_EQ(longRange.GetCount(), 26);
 
@@ -541,8 +534,8 @@ TEST(GCharCodeRange, SetLowAndHigh)
 
 TEST(GCharCodeRangeStorage, CopiesOwnTheirBytesAndReturnThem)
 {
-    const Bytes low = Sequence(4, 0x10);
-    const Bytes high = Sequence(4, 0x20);
+    const ByteList low = Sequence(4, 0x10);
+    const ByteList high = Sequence(4, 0x20);
     std::set<const void*> blocks;
     {
         GCharCodeRange original(low.data(), high.data(), 4);
@@ -576,8 +569,8 @@ TEST(GCharCodeStorage, ShortCodesLiveInsideTheObject)
     EXPECT_GE(code.Get(), codeObject);
     EXPECT_LE(code.Get() + code.GetLength(), codeObject + sizeof code);
 
-    const Bytes low = Sequence(GCharCodeRange::cMaxInternalCharCodeLength, 0x10);
-    const Bytes high = Sequence(GCharCodeRange::cMaxInternalCharCodeLength, 0x20);
+    const ByteList low = Sequence(GCharCodeRange::cMaxInternalCharCodeLength, 0x10);
+    const ByteList high = Sequence(GCharCodeRange::cMaxInternalCharCodeLength, 0x20);
     const GCharCodeRange range(low.data(), high.data(), 3);
     const auto* rangeObject = reinterpret_cast<const unsigned char*>(&range);
     EXPECT_GE(range.GetLow(), rangeObject);
@@ -586,4 +579,5 @@ TEST(GCharCodeStorage, ShortCodesLiveInsideTheObject)
     EXPECT_EQ(range.GetCount(), 0x202122 - 0x101112 + 1);
 }
 
+}  // namespace GCharCodeTestLocal
 }  // namespace

@@ -15,10 +15,14 @@
 #include "io/GStringPool.h"
 #include "io/GStringPoolSupport.h"
 #include "shim/Win32Shim.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GDateTimeTestLocal {
+
+using GTestSupport::AsciiOf;
+using GTestSupport::StringOf;
 
 const char cUTC[] = "UTC0";
 const char cCentralEurope[] = "CET-1CEST,M3.5.0,M10.5.0/3";
@@ -65,24 +69,11 @@ std::string Fields(const GDateTime& inValue)
     return text;
 }
 
-std::string Bytes(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetPtr()), static_cast<size_t>(inBuffer.GetLength()));
-}
-
 std::string PDFText(const GDateTime& inValue)
 {
     GBuffer text;
     inValue.GetAsPDFDateTime(text);
-    return Bytes(text);
-}
-
-std::string Plain(const GString& inText)
-{
-    std::string text;
-    for (char16_t unit : GStringTestSupport::Text(inText))
-        text += unit < 0x80 ? static_cast<char>(unit) : '?';
-    return text;
+    return StringOf(text);
 }
 
 // A UTC value with a recorded zone of the caller's choice.
@@ -93,10 +84,6 @@ GDateTime At(int32_t inYear, int32_t inMonth, int32_t inDay, int32_t inHour, int
     value.Set(inDay, inMonth, inYear, inHour, inMinute, inSecond, true);  // the recorded zone stays
     return value;
 }
-
-}  // namespace GDateTimeTestLocal
-
-using namespace GDateTimeTestLocal;
 
 class GDateTimeTest : public GStringTestSupport::GStringTestBase {
 protected:
@@ -528,15 +515,15 @@ TEST_F(GDateTimeTest, DateAndTimeTextsInEnglish)
     const GDateTime value = At(2018, 6, 5, 9, 5, 3);
     GString text;
     value.GetDateAsString(text, true, GString(), GString());
-    EXPECT_EQ(Plain(text), "June 5, 2018");
+    EXPECT_EQ(AsciiOf(text), "June 5, 2018");
     value.GetDateAsString(text, true, GString(), GString("enUS"));
-    EXPECT_EQ(Plain(text), "June 5, 2018");
+    EXPECT_EQ(AsciiOf(text), "June 5, 2018");
     value.GetTimeAsString(text, true, GString());
-    EXPECT_EQ(Plain(text), "09:05:03");
+    EXPECT_EQ(AsciiOf(text), "09:05:03");
     value.GetDateAsString(text, true, GString("%1.%3 (%2)"), GString());
-    EXPECT_EQ(Plain(text), "5.2018 (June)");
+    EXPECT_EQ(AsciiOf(text), "5.2018 (June)");
     value.GetTimeAsString(text, true, GString("%3h%2m%1s"));
-    EXPECT_EQ(Plain(text), "09h05m03s");
+    EXPECT_EQ(AsciiOf(text), "09h05m03s");
 }
 
 TEST_F(GDateTimeTest, LocalTextsUseTheRecordedZone)
@@ -547,15 +534,15 @@ TEST_F(GDateTimeTest, LocalTextsUseTheRecordedZone)
     const GDateTime east = At(2018, 12, 31, 23, 30, 0, 1, 1, 45);
     GString text;
     value.GetDateAsString(text, false, GString(), GString());
-    EXPECT_EQ(Plain(text), "December 31, 2018");
+    EXPECT_EQ(AsciiOf(text), "December 31, 2018");
     value.GetTimeAsString(text, false, GString());
-    EXPECT_EQ(Plain(text), "18:30:00");
+    EXPECT_EQ(AsciiOf(text), "18:30:00");
     east.GetDateAsString(text, false, GString(), GString());
-    EXPECT_EQ(Plain(text), "January 1, 2019");
+    EXPECT_EQ(AsciiOf(text), "January 1, 2019");
     east.GetTimeAsString(text, false, GString());
-    EXPECT_EQ(Plain(text), "01:15:00");
+    EXPECT_EQ(AsciiOf(text), "01:15:00");
     east.GetTimeAsString(text, true, GString());
-    EXPECT_EQ(Plain(text), "23:30:00");
+    EXPECT_EQ(AsciiOf(text), "23:30:00");
 }
 
 TEST_F(GDateTimeTest, NamedLanguageFallsBackToEnglishPerText)
@@ -565,14 +552,14 @@ TEST_F(GDateTimeTest, NamedLanguageFallsBackToEnglishPerText)
     GStringPoolSupport::AddStringPoolData(GBuffer("deDE"), "WinAnsiEncoding", german, 2, false);
     GString text;
     At(2018, 6, 5, 0, 0, 0).GetDateAsString(text, true, GString(), GString("deDE"));
-    EXPECT_EQ(Plain(text), "5. Juni 2018");
+    EXPECT_EQ(AsciiOf(text), "5. Juni 2018");
     At(2018, 7, 5, 0, 0, 0).GetDateAsString(text, true, GString(), GString("deDE"));
-    EXPECT_EQ(Plain(text), "5. July 2018");
+    EXPECT_EQ(AsciiOf(text), "5. July 2018");
     At(2018, 7, 5, 0, 0, 0).GetDateAsString(text, true, GString(), GString("frFR"));
-    EXPECT_EQ(Plain(text), "July 5, 2018");
+    EXPECT_EQ(AsciiOf(text), "July 5, 2018");
     // The current language is English: the German texts are not used.
     At(2018, 6, 5, 0, 0, 0).GetDateAsString(text, true, GString(), GString());
-    EXPECT_EQ(Plain(text), "June 5, 2018");
+    EXPECT_EQ(AsciiOf(text), "June 5, 2018");
 }
 
 TEST_F(GDateTimeTest, FieldsOutOfRangeMakeNoMonthNameAndWholeNumbers)
@@ -583,9 +570,10 @@ TEST_F(GDateTimeTest, FieldsOutOfRangeMakeNoMonthNameAndWholeNumbers)
     value.AddTime(0, 12, 0, 100, 0, 0);  // outside the calendar's range: not carried
     GString text;
     value.GetDateAsString(text, true, GString(), GString());
-    EXPECT_EQ(Plain(text), " 1, 1599");
+    EXPECT_EQ(AsciiOf(text), " 1, 1599");
     value.GetTimeAsString(text, true, GString());
-    EXPECT_EQ(Plain(text), "100:00:00");
+    EXPECT_EQ(AsciiOf(text), "100:00:00");
 }
 
+}  // namespace GDateTimeTestLocal
 }  // namespace

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/GAllocator.h"
-#include "core/GBufferSupport.h"
 #include "core/GDict.h"
 #include "core/GDictUtil.h"
 #include "core/GException.h"
 #include "tests/support/CheckingBuild.h"
+#include "tests/support/LineEndScope.h"
 
 namespace GDictTestTypes {
 
@@ -103,12 +103,6 @@ void ExpectConsistent(const GDict<K, V>& inDict)
     EXPECT_LT(inDict.GetCount(), capacity * 3 / 4);
 }
 
-}  // namespace GDictTestTypes
-
-namespace {
-
-using namespace GDictTestTypes;
-
 // --- slot counts and line end --------------------------------------------
 
 TEST(GDictUtil, AllocationsFollowThePrimeTable)
@@ -164,18 +158,15 @@ TEST(GDictUtil, RemaindersByReciprocalEqualTheDivision)
 
 TEST(GDictUtil, LineEndFollowsThePlatformLineEndOfTheBufferSupport)
 {
-    const bool savedCR = GBufferSupport::sLineEndingNeedsCR;
-    const bool savedLF = GBufferSupport::sLineEndingNeedsLF;
     const struct {
         bool needsCR;
         bool needsLF;
         const char* eol;
     } cases[] = {{true, true, "\r\n"}, {false, true, "\n"}, {true, false, "\r"}, {false, false, ""}};
     for (const auto& c : cases) {
-        GBufferSupport::SetLineEnding(c.needsCR, c.needsLF);
+        GTestSupport::LineEndScope lineEnd(c.needsCR, c.needsLF);
         EXPECT_EQ(GDictUtil::GetEOLString(), c.eol) << c.needsCR << c.needsLF;
     }
-    GBufferSupport::SetLineEnding(savedCR, savedLF);
 }
 
 // --- hashing ---------------------------------------------------------------
@@ -531,4 +522,4 @@ TEST(GDictCopy, SlotArraysAreFreedWithTheirSize)
     allocator.Free(reused, 23 * 24);
 }
 
-}  // namespace
+}  // namespace GDictTestTypes

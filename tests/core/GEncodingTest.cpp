@@ -14,8 +14,10 @@
 #include "core/GCharCode.h"
 #include "core/GEncoding.h"
 #include "core/GSharedObject.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GEncodingTestSupport.h"
 
+namespace {
 namespace GEncodingTestLocal {
 
 // The type tag that selects the conversion into UTF-16; these cases run
@@ -55,23 +57,22 @@ GSharedObject<TableEncoding> MakeTarget()
                                                     {0xC0, 0x00C0, "Agrave"}});
 }
 
-} // namespace GEncodingTestLocal
-
-using GEncodingTestSupport::Bytes;
-using GEncodingTestSupport::BytesOf;
-using GEncodingTestSupport::UnitsOf;
+using ByteList = std::vector<unsigned char>;
+using GTestSupport::BufferOf;
+using GTestSupport::ByteListOf;
+using GTestSupport::UnitListOf;
 
 TEST(GEncodingTest, DefaultCharacterIsTheAtSignAndProcessWide)
 {
-    GEncodingTestLocal::DefaultCharacterScope scope;
+    DefaultCharacterScope scope;
     EXPECT_EQ('@', GEncoding::GetDefaultCharacter());
     GEncoding::SetDefaultCharacter('?');
     EXPECT_EQ('?', GEncoding::GetDefaultCharacter());
 
     GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
     GBuffer units;
-    EXPECT_EQ(GEncoding::cReplaced, ascii->ConvertTo(Bytes({0x80}), GEncodingTestLocal::UnicodeTag(), units));
-    EXPECT_EQ(std::vector<unsigned short>({'?'}), UnitsOf(units));
+    EXPECT_EQ(GEncoding::cReplaced, ascii->ConvertTo(BufferOf(ByteList{0x80}), UnicodeTag(), units));
+    EXPECT_EQ(std::vector<unsigned short>({'?'}), UnitListOf(units));
 }
 
 TEST(GEncodingTest, IsOfTypeComparesTheDescriptionExactly)
@@ -82,7 +83,7 @@ TEST(GEncodingTest, IsOfTypeComparesTheDescriptionExactly)
     EXPECT_FALSE(ascii->IsOfType(GBuffer("ASCIIEncoding ")));
     EXPECT_FALSE(ascii->IsOfType(GBuffer()));
 
-    GSharedObject<GEncodingTestLocal::TableEncoding> source = GEncodingTestLocal::MakeSource();
+    GSharedObject<TableEncoding> source = MakeSource();
     EXPECT_TRUE(source->IsOfType(GBuffer("TestSourceEncoding")));
     EXPECT_FALSE(source->IsOfType(GBuffer("ASCIIEncoding")));
 }
@@ -100,19 +101,19 @@ TEST(GEncodingTest, GetLengthCountsBytesBeforeTheFirstZero)
 TEST(GEncodingTest, NormalizeLeavesTheBytesAlone)
 {
     GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
-    GBuffer text = Bytes({'e', 0x01, 0x03});
+    GBuffer text = BufferOf(ByteList{'e', 0x01, 0x03});
     ascii->Normalize(text);
-    EXPECT_EQ(std::vector<unsigned char>({'e', 0x01, 0x03}), BytesOf(text));
+    EXPECT_EQ(std::vector<unsigned char>({'e', 0x01, 0x03}), ByteListOf(text));
 }
 
 TEST(GEncodingTest, TypedConversionStopsAtAnInvalidSource)
 {
-    GSharedObject<GEncodingTestLocal::TableEncoding> source = GEncodingTestLocal::MakeSource();
-    GSharedObject<GEncodingTestLocal::TableEncoding> target = GEncodingTestLocal::MakeTarget();
+    GSharedObject<TableEncoding> source = MakeSource();
+    GSharedObject<TableEncoding> target = MakeTarget();
     source->fForcedToUnicodeResult = GEncoding::cInvalidSource;
 
     GBuffer out("keep");
-    EXPECT_EQ(GEncoding::cInvalidSource, source->ConvertTo(Bytes({0x41}), target.Get(), out));
+    EXPECT_EQ(GEncoding::cInvalidSource, source->ConvertTo(BufferOf(ByteList{0x41}), target.Get(), out));
     EXPECT_EQ(1, source->fToUnicodeCalls);
     EXPECT_EQ(0, target->fFromUnicodeCalls);
     EXPECT_EQ(GBuffer("keep"), out);
@@ -137,43 +138,43 @@ TEST(GEncodingTest, ASCIIToUnicodeMapsTheCharacterSet)
     GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
     for (const Case& c : cases) {
         GBuffer units("old content");
-        EXPECT_EQ(c.fResult, ascii->ConvertTo(Bytes(c.fBytes), GEncodingTestLocal::UnicodeTag(), units));
-        EXPECT_EQ(c.fUnits, UnitsOf(units));
+        EXPECT_EQ(c.fResult, ascii->ConvertTo(BufferOf(c.fBytes), UnicodeTag(), units));
+        EXPECT_EQ(c.fUnits, UnitListOf(units));
         EXPECT_EQ(static_cast<int32_t>(2 * c.fUnits.size()), units.GetLength());
     }
 }
 
 TEST(GEncodingTest, ASCIIToUnicodeSignExtendsTheDefaultCharacter)
 {
-    GEncodingTestLocal::DefaultCharacterScope scope;
+    DefaultCharacterScope scope;
     GEncoding::SetDefaultCharacter(static_cast<char>(0xE9));
     GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
     GBuffer units;
-    EXPECT_EQ(GEncoding::cReplaced, ascii->ConvertTo(Bytes({0x41, 0x90}), GEncodingTestLocal::UnicodeTag(), units));
-    EXPECT_EQ(std::vector<unsigned short>({0x41, 0xFFE9}), UnitsOf(units));
+    EXPECT_EQ(GEncoding::cReplaced, ascii->ConvertTo(BufferOf(ByteList{0x41, 0x90}), UnicodeTag(), units));
+    EXPECT_EQ(std::vector<unsigned short>({0x41, 0xFFE9}), UnitListOf(units));
 }
 
 TEST(GEncodingTest, ASCIIToUnicodeAcceptsTheSameBufferAsSourceAndTarget)
 {
     GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
-    GBuffer text = Bytes({'a', 'b', 0x01});
-    EXPECT_EQ(GEncoding::cReplaced, ascii->ConvertTo(text, GEncodingTestLocal::UnicodeTag(), text));
-    EXPECT_EQ(std::vector<unsigned short>({'a', 'b', '@'}), UnitsOf(text));
+    GBuffer text = BufferOf(ByteList{'a', 'b', 0x01});
+    EXPECT_EQ(GEncoding::cReplaced, ascii->ConvertTo(text, UnicodeTag(), text));
+    EXPECT_EQ(std::vector<unsigned short>({'a', 'b', '@'}), UnitListOf(text));
 }
 
 TEST(GEncodingTest, ASCIIConvertFromAsksTheSourceWithTheASCIITag)
 {
     // The source's own conversion towards ASCII runs; without a Unicode
     // encoding its default route reports an unconvertible source.
-    GSharedObject<GEncodingTestLocal::TableEncoding> source = GEncodingTestLocal::MakeSource();
+    GSharedObject<TableEncoding> source = MakeSource();
     GSharedObject<GASCIIEncoding> ascii(new GASCIIEncoding);
     GBuffer out;
     source->fForcedToUnicodeResult = GEncoding::cInvalidSource;
-    EXPECT_EQ(GEncoding::cInvalidSource, ascii->ConvertFrom(Bytes({0x41}), source.Get(), out));
+    EXPECT_EQ(GEncoding::cInvalidSource, ascii->ConvertFrom(BufferOf(ByteList{0x41}), source.Get(), out));
     EXPECT_EQ(1, source->fToUnicodeCalls);
 
     GBuffer stale("stale");
-    EXPECT_EQ(GEncoding::cInvalidSource, ascii->ConvertFrom(Bytes({0x41}), nullptr, stale));
+    EXPECT_EQ(GEncoding::cInvalidSource, ascii->ConvertFrom(BufferOf(ByteList{0x41}), nullptr, stale));
     EXPECT_TRUE(stale.IsEmpty());
 }
 
@@ -248,12 +249,12 @@ TEST(GEncodingTest, CustomConvertFromFallsBackToGlyphNamesOnlyCompletely)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fWhat);
-        GSharedObject<GEncodingTestLocal::TableEncoding> source = GEncodingTestLocal::MakeSource();
-        GSharedObject<GEncodingTestLocal::TableEncoding> target = GEncodingTestLocal::MakeTarget();
+        GSharedObject<TableEncoding> source = MakeSource();
+        GSharedObject<TableEncoding> target = MakeTarget();
         source->fForcedToUnicodeResult = c.fForcedToUnicode;
         GBuffer out("previous content");
-        EXPECT_EQ(c.fResult, target->ConvertFrom(Bytes(c.fSource), source.Get(), out));
-        EXPECT_EQ(c.fExpected, BytesOf(out));
+        EXPECT_EQ(c.fResult, target->ConvertFrom(BufferOf(c.fSource), source.Get(), out));
+        EXPECT_EQ(c.fExpected, ByteListOf(out));
         EXPECT_EQ(1, source->fToUnicodeCalls);
         EXPECT_EQ(c.fFromUnicodeCalls, target->fFromUnicodeCalls);
     }
@@ -261,22 +262,25 @@ TEST(GEncodingTest, CustomConvertFromFallsBackToGlyphNamesOnlyCompletely)
 
 TEST(GEncodingTest, CustomConvertFromAcceptsTheSameBufferAsSourceAndTarget)
 {
-    GSharedObject<GEncodingTestLocal::TableEncoding> source = GEncodingTestLocal::MakeSource();
-    GSharedObject<GEncodingTestLocal::TableEncoding> target = GEncodingTestLocal::MakeTarget();
-    GBuffer text = Bytes({0x41, 0xA4});
+    GSharedObject<TableEncoding> source = MakeSource();
+    GSharedObject<TableEncoding> target = MakeTarget();
+    GBuffer text = BufferOf(ByteList{0x41, 0xA4});
     EXPECT_EQ(GEncoding::cLossless, target->ConvertFrom(text, source.Get(), text));
-    EXPECT_EQ(std::vector<unsigned char>({0x41, 0x87}), BytesOf(text));
+    EXPECT_EQ(std::vector<unsigned char>({0x41, 0x87}), ByteListOf(text));
 
-    text = Bytes({0x42, 0xB0});
+    text = BufferOf(ByteList{0x42, 0xB0});
     EXPECT_EQ(GEncoding::cReplaced, target->ConvertFrom(text, source.Get(), text));
-    EXPECT_EQ(std::vector<unsigned char>({0x42, '@'}), BytesOf(text));
+    EXPECT_EQ(std::vector<unsigned char>({0x42, '@'}), ByteListOf(text));
 }
 
 TEST(GEncodingTest, CustomConvertFromWithoutSourceEncodingIsInvalid)
 {
-    GSharedObject<GEncodingTestLocal::TableEncoding> target = GEncodingTestLocal::MakeTarget();
+    GSharedObject<TableEncoding> target = MakeTarget();
     GBuffer out("previous content");
-    EXPECT_EQ(GEncoding::cInvalidSource, target->ConvertFrom(Bytes({0x41}), nullptr, out));
+    EXPECT_EQ(GEncoding::cInvalidSource, target->ConvertFrom(BufferOf(ByteList{0x41}), nullptr, out));
     EXPECT_TRUE(out.IsEmpty());
     EXPECT_EQ(0, target->fFromUnicodeCalls);
 }
+
+}  // namespace GEncodingTestLocal
+}  // namespace

@@ -15,8 +15,10 @@
 #include "tests/support/GExceptionTestSupport.h"
 
 namespace {
+namespace GExceptionHandlerTestLocal {
 
-using GExceptionTestSupport::Plain;
+using GTestSupport::AsciiOf;
+
 
 // Records which of the three handlers received what.
 class RecordingHandler : public GExceptionHandler {
@@ -50,7 +52,7 @@ public:
         if (fDeleted)
             *fDeleted = true;
     }
-    void Report(const GString& inText) const override { fTexts->push_back(Plain(inText)); }
+    void Report(const GString& inText) const override { fTexts->push_back(AsciiOf(inText)); }
 
 private:
     std::vector<std::string>* fTexts;
@@ -190,4 +192,5 @@ TEST_F(GExceptionHandlerTest, ReporterSingletonIsMadeOnDemandAndOwnsWhatIsInstal
     EXPECT_EQ(texts, std::vector<std::string>{"one"});
 }
 
+}  // namespace GExceptionHandlerTestLocal
 }  // namespace

@@ -21,12 +21,16 @@
 #include "io/GStringPool.h"
 #include "platform/GPathName.h"
 #include "shim/host/HostRuntime.h"
+#include "tests/core/GCoreTestSupport.h"
 #include "tests/support/GExceptionTestSupport.h"
 
 namespace {
+namespace GExceptionTestLocal {
 
-using GExceptionTestSupport::Plain;
+using GCoreTestSupport::RunOnOtherThread;
 using GExceptionTestSupport::Readable;
+using GTestSupport::AsciiOf;
+
 
 class GExceptionTest : public GExceptionTestSupport::GExceptionTestBase {};
 
@@ -36,15 +40,9 @@ std::string EnglishText(int32_t inID)
     GString text;
     if (!GStringPool::GetString(GString("enUS"), inID, text))
         return "<none>";
-    return Plain(text);
+    return AsciiOf(text);
 }
 
-// Runs inAction on a thread of its own and waits for it.
-void OnOtherThread(const std::function<void()>& inAction)
-{
-    std::thread thread(inAction);
-    thread.join();
-}
 
 // ---------------------------------------------------------------------------
 // Message texts
@@ -121,12 +119,12 @@ TEST_F(GExceptionTest, WithoutContextTheFullDescriptionIsTheMessage)
 {
     GSimpleException e(40012);
     EXPECT_EQ(e.GetExceptionID(), 40012);
-    EXPECT_EQ(Plain(e.GetDescription()), "File is locked");
-    EXPECT_EQ(Plain(e.GetFullDescription()), "File is locked");
+    EXPECT_EQ(AsciiOf(e.GetDescription()), "File is locked");
+    EXPECT_EQ(AsciiOf(e.GetFullDescription()), "File is locked");
     EXPECT_TRUE(e.GetLngFullDescription() == e.GetLngDescription());
 
     EXPECT_EQ(GException().GetExceptionID(), 2450);
-    EXPECT_EQ(Plain(GException().GetFullDescription()), "General Exception");
+    EXPECT_EQ(AsciiOf(GException().GetFullDescription()), "General Exception");
 }
 
 TEST_F(GExceptionTest, FullDescriptionIsContextColonMessage)
@@ -134,8 +132,8 @@ TEST_F(GExceptionTest, FullDescriptionIsContextColonMessage)
     const GString path("C:\\Data\\report.txt");
     GExceptionLocation location(path);
     GSimpleException e(40012);
-    EXPECT_EQ(Plain(e.GetDescription()), "File is locked");
-    EXPECT_EQ(Plain(e.GetFullDescription()), "C:\\Data\\report.txt: File is locked");
+    EXPECT_EQ(AsciiOf(e.GetDescription()), "File is locked");
+    EXPECT_EQ(AsciiOf(e.GetFullDescription()), "C:\\Data\\report.txt: File is locked");
 }
 
 TEST_F(GExceptionTest, PathContextsShowTheNativeForm)
@@ -144,17 +142,17 @@ TEST_F(GExceptionTest, PathContextsShowTheNativeForm)
     const GPathName target("//server/share/Archive/report.txt");
     {
         GExceptionLocation location(40075, source, target);
-        EXPECT_EQ(Plain(GSimpleException(40012).GetFullDescription()),
+        EXPECT_EQ(AsciiOf(GSimpleException(40012).GetFullDescription()),
                   "Moving C:\\Data\\report.txt to \\\\server\\share\\Archive\\report.txt: File is locked");
     }
     {
         GExceptionLocation location(40076, source, target);
-        EXPECT_EQ(Plain(GSimpleException(40065).GetFullDescription()),
+        EXPECT_EQ(AsciiOf(GSimpleException(40065).GetFullDescription()),
                   "Copying C:\\Data\\report.txt to \\\\server\\share\\Archive\\report.txt: "
                   "Destination file already exists");
     }
     GExceptionLocation location(source);
-    EXPECT_EQ(Plain(GSimpleException(40012).GetFullDescription()), "C:\\Data\\report.txt: File is locked");
+    EXPECT_EQ(AsciiOf(GSimpleException(40012).GetFullDescription()), "C:\\Data\\report.txt: File is locked");
 }
 
 TEST_F(GExceptionTest, ContextTextsAreLiteralOrTheMessageOfTheirId)
@@ -166,11 +164,11 @@ TEST_F(GExceptionTest, ContextTextsAreLiteralOrTheMessageOfTheirId)
         GStringPool::GetTable(GString("deDE")).SetString(2450, GString("Allgemeiner Fehler"),
                                                          GASCIIEncoding::GetInstance());
         GStringPool::SetLanguage(GString("deDE"));
-        EXPECT_EQ(Plain(GException().GetFullDescription()), "Saving report: Allgemeiner Fehler");
+        EXPECT_EQ(AsciiOf(GException().GetFullDescription()), "Saving report: Allgemeiner Fehler");
         GStringPool::SetLanguage(GString("enUS"));
     }
     GExceptionLocation location(40068);
-    EXPECT_EQ(Plain(GSimpleException(40012).GetFullDescription()), "Invalid path: File is locked");
+    EXPECT_EQ(AsciiOf(GSimpleException(40012).GetFullDescription()), "Invalid path: File is locked");
 }
 
 // The context is captured when the exception is made; the message is looked
@@ -184,7 +182,7 @@ TEST_F(GExceptionTest, ContextIsCapturedAtConstructionAndTextLookedUpWhenShown)
         made = new GSimpleException(900001);
     }
     GStringPool::GetTable(GString("enUS")).SetString(900001, GString("New text"), GASCIIEncoding::GetInstance());
-    EXPECT_EQ(Plain(made->GetFullDescription()), "Invalid path: New text");
+    EXPECT_EQ(AsciiOf(made->GetFullDescription()), "Invalid path: New text");
     delete made;
 }
 
@@ -195,10 +193,10 @@ TEST_F(GExceptionTest, OnlyTheInnermostContextCounts)
     GExceptionLocation outer(outerText);
     {
         GExceptionLocation inner(innerText);
-        EXPECT_EQ(Plain(GSimpleException(40012).GetFullDescription()), "inner: File is locked");
+        EXPECT_EQ(AsciiOf(GSimpleException(40012).GetFullDescription()), "inner: File is locked");
         EXPECT_EQ(Readable(GExceptionLocation::GetLngDescription()), "inner");
     }
-    EXPECT_EQ(Plain(GSimpleException(40012).GetFullDescription()), "outer: File is locked");
+    EXPECT_EQ(AsciiOf(GSimpleException(40012).GetFullDescription()), "outer: File is locked");
 }
 
 TEST_F(GExceptionTest, ScopesEndingLeaveNoContext)
@@ -208,7 +206,7 @@ TEST_F(GExceptionTest, ScopesEndingLeaveNoContext)
         EXPECT_FALSE(GExceptionLocation::GetLngDescription().IsEmpty());
     }
     EXPECT_TRUE(GExceptionLocation::GetLngDescription().IsEmpty());
-    EXPECT_EQ(Plain(GSimpleException(40012).GetFullDescription()), "File is locked");
+    EXPECT_EQ(AsciiOf(GSimpleException(40012).GetFullDescription()), "File is locked");
 }
 
 // A scope object of a derived kind that pushes nothing: its destructor pops
@@ -220,7 +218,7 @@ public:
 
 TEST_F(GExceptionTest, PoppingAnEmptyStackDoesNothing)
 {
-    OnOtherThread([] {
+    RunOnOtherThread([] {
         { EmptyLocation nothing; }
         { EmptyLocation nothing; }
         EXPECT_TRUE(GExceptionLocation::GetLngDescription().IsEmpty());
@@ -240,7 +238,7 @@ TEST_F(GExceptionTest, AbortIsACancelWithItsOwnId)
     } catch (const GException& e) {
         EXPECT_EQ(e.GetExceptionID(), 2459);
         EXPECT_NE(dynamic_cast<const GAbortException*>(&e), nullptr);
-        EXPECT_EQ(Plain(e.GetFullDescription()), "Invalid path: Action has been canceled");
+        EXPECT_EQ(AsciiOf(e.GetFullDescription()), "Invalid path: Action has been canceled");
     }
 }
 
@@ -250,16 +248,16 @@ TEST_F(GExceptionTest, CustomExceptionDescribesItselfByItsOwnText)
 
     GCustomException withText(40073, GString("Access is denied."));
     EXPECT_EQ(withText.GetExceptionID(), 40073);
-    EXPECT_EQ(Plain(withText.GetDescription()), "Access is denied.");
-    EXPECT_EQ(Plain(withText.GetFullDescription()), "Invalid path: Access is denied.");
+    EXPECT_EQ(AsciiOf(withText.GetDescription()), "Access is denied.");
+    EXPECT_EQ(AsciiOf(withText.GetFullDescription()), "Invalid path: Access is denied.");
 
     GCustomException withoutText(40073);
     EXPECT_EQ(withoutText.GetCustomText(), nullptr);
-    EXPECT_EQ(Plain(withoutText.GetDescription()), "A Win32 System Error has occurred");
+    EXPECT_EQ(AsciiOf(withoutText.GetDescription()), "A Win32 System Error has occurred");
 
     GCustomException emptyText(40073, GString(""));
     ASSERT_NE(emptyText.GetCustomText(), nullptr);
-    EXPECT_EQ(Plain(emptyText.GetDescription()), "");
+    EXPECT_EQ(AsciiOf(emptyText.GetDescription()), "");
 }
 
 TEST_F(GExceptionTest, CustomTextsAreCopiedOnCopyAndAssignment)
@@ -271,15 +269,15 @@ TEST_F(GExceptionTest, CustomTextsAreCopiedOnCopyAndAssignment)
     GCustomException noText(2450);
     noText = *source;
     delete source;  // the copies own their texts
-    EXPECT_EQ(Plain(copy.GetDescription()), "first");
-    EXPECT_EQ(Plain(target.GetDescription()), "first");
+    EXPECT_EQ(AsciiOf(copy.GetDescription()), "first");
+    EXPECT_EQ(AsciiOf(target.GetDescription()), "first");
     EXPECT_EQ(target.GetExceptionID(), 40073);
-    EXPECT_EQ(Plain(noText.GetDescription()), "first");
+    EXPECT_EQ(AsciiOf(noText.GetDescription()), "first");
 
     // Assigning one without text removes the own text.
     target = GCustomException(40012);
     EXPECT_EQ(target.GetCustomText(), nullptr);
-    EXPECT_EQ(Plain(target.GetDescription()), "File is locked");
+    EXPECT_EQ(AsciiOf(target.GetDescription()), "File is locked");
 
     target = target;
     EXPECT_EQ(target.GetExceptionID(), 40012);
@@ -295,11 +293,11 @@ TEST_F(GExceptionTest, MemoryExceptionCarriesNoContextAndIsABadAlloc)
         const GMemoryException* memory = dynamic_cast<const GMemoryException*>(&e);
         ASSERT_NE(memory, nullptr);
         EXPECT_EQ(memory->GetExceptionID(), 2451);
-        EXPECT_EQ(Plain(memory->GetFullDescription()), "Out of memory");
+        EXPECT_EQ(AsciiOf(memory->GetFullDescription()), "Out of memory");
 
         // A copy captures the context like every copy.
         GMemoryException copy(*memory);
-        EXPECT_EQ(Plain(copy.GetFullDescription()), "Invalid path: Out of memory");
+        EXPECT_EQ(AsciiOf(copy.GetFullDescription()), "Invalid path: Out of memory");
         EXPECT_STREQ(copy.what(), "bad allocation");
     }
 }
@@ -311,8 +309,8 @@ TEST_F(GExceptionTest, LngExceptionShowsItsOwnMessageAfterTheContext)
     GExceptionLocation location(40068);
     const GException& e = GLngException(900002, GString("a.txt"));
     EXPECT_EQ(e.GetExceptionID(), 900002);
-    EXPECT_EQ(Plain(e.GetDescription()), "Cannot read a.txt");
-    EXPECT_EQ(Plain(e.GetFullDescription()), "Invalid path: Cannot read a.txt");
+    EXPECT_EQ(AsciiOf(e.GetDescription()), "Cannot read a.txt");
+    EXPECT_EQ(AsciiOf(e.GetFullDescription()), "Invalid path: Cannot read a.txt");
 }
 
 // ---------------------------------------------------------------------------
@@ -330,13 +328,13 @@ TEST_F(GExceptionTest, ContextsNeverCrossThreads)
     });
     pushed.get_future().wait();
     EXPECT_TRUE(GExceptionLocation::GetLngDescription().IsEmpty());
-    EXPECT_EQ(Plain(GSimpleException(40012).GetFullDescription()), "File is locked");
+    EXPECT_EQ(AsciiOf(GSimpleException(40012).GetFullDescription()), "File is locked");
     checked.set_value();
     holder.join();
 
     // And the other way round: this thread's context is not seen there.
     GExceptionLocation location(40068);
-    OnOtherThread([] { EXPECT_EQ(Plain(GSimpleException(40012).GetFullDescription()), "File is locked"); });
+    RunOnOtherThread([] { EXPECT_EQ(AsciiOf(GSimpleException(40012).GetFullDescription()), "File is locked"); });
 }
 
 TEST_F(GExceptionTest, ACopyTakesTheCopiersContextAndAssignmentTheSources)
@@ -346,21 +344,21 @@ TEST_F(GExceptionTest, ACopyTakesTheCopiersContextAndAssignmentTheSources)
     try {
         throw GSimpleException(40012);
     } catch (const GSimpleException& thrown) {
-        EXPECT_EQ(Plain(thrown.GetFullDescription()), "Invalid path: File is locked");
-        OnOtherThread([&] {
+        EXPECT_EQ(AsciiOf(thrown.GetFullDescription()), "Invalid path: File is locked");
+        RunOnOtherThread([&] {
             GExceptionLocation workerLocation(workerText);
             GSimpleException copy(thrown);
             EXPECT_EQ(copy.GetExceptionID(), 40012);
-            EXPECT_EQ(Plain(copy.GetFullDescription()), "worker: File is locked");
+            EXPECT_EQ(AsciiOf(copy.GetFullDescription()), "worker: File is locked");
 
             GSimpleException assigned(2450);
             assigned = thrown;
             EXPECT_EQ(assigned.GetExceptionID(), 40012);
-            EXPECT_EQ(Plain(assigned.GetFullDescription()), "Invalid path: File is locked");
+            EXPECT_EQ(AsciiOf(assigned.GetFullDescription()), "Invalid path: File is locked");
         });
         GSimpleException copyWithoutContext(2450);
-        OnOtherThread([&] { copyWithoutContext = GSimpleException(thrown); });
-        EXPECT_EQ(Plain(copyWithoutContext.GetFullDescription()), "File is locked");
+        RunOnOtherThread([&] { copyWithoutContext = GSimpleException(thrown); });
+        EXPECT_EQ(AsciiOf(copyWithoutContext.GetFullDescription()), "File is locked");
     }
 }
 
@@ -415,7 +413,7 @@ TEST_F(GExceptionCaptureTest, AnotherThreadsFailureMeanwhileReachesTheAllocators
     std::new_handler seenDuringCapture = nullptr;
     ProbeLocation location([&] {
         seenDuringCapture = std::get_new_handler();
-        OnOtherThread([&] {
+        RunOnOtherThread([&] {
             HostRuntime::FailNextArrayAllocations(1);
             try {
                 char* block = new char[64];
@@ -433,7 +431,7 @@ TEST_F(GExceptionCaptureTest, AnotherThreadsFailureMeanwhileReachesTheAllocators
     EXPECT_EQ(seenDuringCapture, installed);
     EXPECT_EQ(std::get_new_handler(), installed);
     EXPECT_EQ(otherThread, "GMemoryException");
-    EXPECT_EQ(Plain(e.GetFullDescription()), "probe: File is locked");
+    EXPECT_EQ(AsciiOf(e.GetFullDescription()), "probe: File is locked");
 }
 
 // Memory running out on the capturing thread leaves the context empty; the
@@ -471,4 +469,5 @@ TEST_F(GExceptionCaptureTest, MemoryRunningOutDuringTheCaptureLeavesNoContext)
     }
 }
 
+}  // namespace GExceptionTestLocal
 }  // namespace

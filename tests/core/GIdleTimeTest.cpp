@@ -9,22 +9,17 @@
 #include "core/GEmptyMessage.h"
 #include "core/GIdleTimeClient.h"
 #include "core/GIdleTimeManager.h"
-#include "core/GTimer.h"
 #include "core/GReceiver.h"
 #include "core/GSignal.h"
+#include "tests/core/GCoreTestSupport.h"
+#include "tests/support/TimerClock.h"
 
 // The manager's timer reads a clock the tests set: turns are played by moving
 // that clock, and each client step moves it by the time the step "takes".
 // Times are binary fractions, so the comparisons with 0.25 and 0.05 are exact.
 
 namespace {
-
-double sNow = 0.0;
-
-double FakeClock()
-{
-    return sNow;
-}
+namespace GIdleTimeTestLocal {
 
 typedef std::vector<std::string> GStepLog;
 
@@ -40,7 +35,7 @@ public:
     bool DoIdleTime() override
     {
         fLog.push_back(fName);
-        sNow += fStepSeconds;
+        GTestSupport::TimerClock::Advance(fStepSeconds);
         ++fDone;
         if (fThrowOnStep == fDone)
             throw std::runtime_error("step failed");
@@ -57,17 +52,6 @@ private:
     int fSteps;
 };
 
-// Counts the repeater ticks it receives.
-class GTickCounter : public GReceiver<GEmptyMessage> {
-public:
-    GTickCounter() { Subscribe(GBasicSignals::cRepeaterSignal); }
-    ~GTickCounter() override { UnSubscribe(GBasicSignals::cRepeaterSignal); }
-    int fTicks = 0;
-
-private:
-    void Receive(int32_t, const GEmptyMessage&) override { ++fTicks; }
-};
-
 int RepeaterReceivers()
 {
     return GSignal<GEmptyMessage>::GetOrCreate(GBasicSignals::cRepeaterSignal)->GetNumReceivers();
@@ -77,28 +61,23 @@ class GIdleTimeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        sNow = 1000.0;
-        GTimer::SetClock(&FakeClock);
         fReceiversBefore = RepeaterReceivers();
         GIdleTimeManager::Initialize();
         fManager = GIdleTimeManager::GetInstance();
         ASSERT_NE(fManager, nullptr);
     }
-    void TearDown() override
-    {
-        GIdleTimeManager::Finalize();
-        GTimer::SetClock(nullptr);
-    }
+    void TearDown() override { GIdleTimeManager::Finalize(); }
 
     // One repeater tick at the given time of the test clock.
     void TickAt(double inNow)
     {
-        sNow = inNow;
+        GTestSupport::TimerClock::Set(inNow);
         GBasicSignals::DevoteTimeToRepeaters();
     }
 
     bool IsActive() const { return fManager->IsSubscribed(GBasicSignals::cRepeaterSignal); }
 
+    GTestSupport::TimerClock fClock{1000.0};
     GIdleTimeManager* fManager = nullptr;
     int fReceiversBefore = 0;
     GStepLog fLog;
@@ -175,22 +154,22 @@ TEST_F(GIdleTimeTest, ATurnRunsStepsUntilItsBudgetIsSpent)
 
 TEST_F(GIdleTimeTest, AFinishedClientIsDroppedAndTheLastOneEndsTheSubscription)
 {
-    GTickCounter earlier;  // before the manager on signal 101
+    GCoreTestSupport::GSignalCounter earlier(GBasicSignals::cRepeaterSignal);  // before the manager on signal 101
     GLogClient once("O", fLog, 0.0, 1);
     once.Start();
-    GTickCounter later;  // after it
+    GCoreTestSupport::GSignalCounter later(GBasicSignals::cRepeaterSignal);  // after it
 
     TickAt(1001.0);
     EXPECT_EQ(fLog, GStepLog({"O"}));
     EXPECT_FALSE(fManager->NeedsNextRun());
     EXPECT_FALSE(IsActive());
     // Leaving the signal during its delivery disturbs no other receiver.
-    EXPECT_EQ(earlier.fTicks, 1);
-    EXPECT_EQ(later.fTicks, 1);
+    EXPECT_EQ(earlier.fCount, 1);
+    EXPECT_EQ(later.fCount, 1);
 
     // The timer stopped in that turn: time that passes while idle does not
     // count, so a client registered much later waits a full interval.
-    sNow = 1100.0;
+    GTestSupport::TimerClock::Set(1100.0);
     GLogClient next("N", fLog, 0.0625);
     next.Start();
     TickAt(1100.0);
@@ -222,7 +201,7 @@ TEST_F(GIdleTimeTest, AFailingStepReachesTheSenderAndTheClientStays)
     GLogClient a("A", fLog, 0.0625);
     a.fThrowOnStep = 1;
     a.Start();
-    sNow = 1001.0;
+    GTestSupport::TimerClock::Set(1001.0);
     EXPECT_THROW(GBasicSignals::DevoteTimeToRepeaters(), std::runtime_error);
     EXPECT_TRUE(fManager->NeedsNextRun());
     EXPECT_TRUE(IsActive());
@@ -270,4 +249,5 @@ TEST_F(GIdleTimeTest, FinalizeLeavesTheSignalAndForgetsTheClients)
     EXPECT_FALSE(fManager->NeedsNextRun());
 }
 
+}  // namespace GIdleTimeTestLocal
 }  // namespace

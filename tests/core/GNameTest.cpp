@@ -19,6 +19,7 @@ public:
 };
 
 namespace {
+namespace GNameTestLocal {
 
 // Holds the name table's lock on a thread of its own until Release.
 class TableLockHolder {
@@ -48,8 +49,6 @@ private:
     std::promise<void> fRelease;
     std::thread fThread;
 };
-
-}  // namespace
 
 TEST(GNameTest, EqualBytesShareOneEntry)
 {
@@ -221,3 +220,6 @@ TEST(GNameTest, ThreadsInterningTheSameTextsShareEntries)
         }
     }
 }
+
+}  // namespace GNameTestLocal
+}  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
+namespace GProgressTestLocal {
 
 // Counts the calls of each hook and tells when it is deleted; a value hook can
 // be made to throw.
@@ -434,4 +435,5 @@ TEST_F(GProgressScopeTest, WithoutACenterScopesDoNothing)
     EXPECT_EQ(GProgressCenter::GetInstance(), nullptr);
 }
 
+}  // namespace GProgressTestLocal
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/GSharedObject.h"
 
 namespace {
+namespace GRefCountTestLocal {
 
 // A counted object that reports its destruction through a counter the test owns.
 template <class Base>
@@ -247,4 +248,5 @@ static_assert(!std::is_copy_constructible<NotCopyable>::value, "GNonCopyable for
 static_assert(!std::is_copy_assignable<NotCopyable>::value, "GNonCopyable forbids assignment");
 static_assert(std::is_default_constructible<NotCopyable>::value, "derived classes construct");
 
+}  // namespace GRefCountTestLocal
 }  // namespace

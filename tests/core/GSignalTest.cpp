@@ -20,6 +20,7 @@
 // registry shared with the other tests of this program does not matter.
 
 namespace {
+namespace GSignalTestLocal {
 
 struct GTestMessage {
     int Value;
@@ -74,8 +75,6 @@ void Send(int32_t inID, int inValue)
 {
     Signal(inID)->Send(GTestMessage{inValue});
 }
-
-}  // namespace
 
 TEST(GSignalTest, SendOnAnUnusedIdMakesTheSignalAndCallsNobody)
 {
@@ -169,8 +168,6 @@ TEST(GSignalTest, DestroyedReceiverLeavesEverySignalOncePerSubscription)
 
 // --- Re-entrant delivery ---------------------------------------------------------
 
-namespace {
-
 // Receivers A, B and C subscribed to one id in that order, D not subscribed.
 // One receiver acts once, while receiving the first message; then a second
 // message is sent.
@@ -202,8 +199,6 @@ struct ReentryCase {
 };
 
 class GSignalReentryTest : public ::testing::TestWithParam<ReentryCase> {};
-
-}  // namespace
 
 TEST_P(GSignalReentryTest, DeliveryFollowsChangesMadeFromInsideReceive)
 {
@@ -376,8 +371,6 @@ TEST_F(GSignalDelayedTest, DestroyedOrUnsubscribedDelayedReceiversAreNotCalled)
 
 // --- Consolidated delivery ---------------------------------------------------------
 
-namespace {
-
 class GCountingConsolidatedReceiver : public GConsolidatedReceiver {
 public:
     using GConsolidatedReceiver::SubscribeConsolidated;
@@ -399,8 +392,6 @@ bool IsListedAsConsolidated(GSignalBase* inSignal)
 {
     return GSignalSupport::FindFirst(*GSignalBase::sConsolidatedSignals, inSignal) >= 0;
 }
-
-}  // namespace
 
 TEST_F(GSignalConsolidatedTest, OneCallPerPassForAnyNumberOfSends)
 {
@@ -475,8 +466,6 @@ TEST_F(GSignalConsolidatedTest, SendsDuringTheDelayedPartCountForTheSamePass)
 
 // --- Shut-down ---------------------------------------------------------------------
 
-namespace {
-
 // Counts the live copies of itself: the queued copies of delayed messages.
 struct GCountedMessage {
     static int sLive;
@@ -496,8 +485,6 @@ public:
 private:
     void Receive(int32_t, const GCountedMessage& inMessage) override { fValues.push_back(inMessage.Value); }
 };
-
-}  // namespace
 
 TEST_F(GSignalFinalizeTest, FinalizeDropsQueueAndSignalsUntilInitialize)
 {
@@ -657,3 +644,6 @@ TEST_F(GSignalThreadTest, ThreadsSubscribeSendAndPassTogether)
     EXPECT_GE(consolidated.fCalls, 1);
     EXPECT_EQ(Signal(6501)->GetNumReceivers(), 0);
 }
+
+}  // namespace GSignalTestLocal
+}  // namespace

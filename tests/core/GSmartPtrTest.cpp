@@ -8,6 +8,7 @@
 #include "core/GSmartPtr.h"
 
 namespace {
+namespace GSmartPtrTestLocal {
 
 // Counts destructions in a counter the test owns (or a shared one for arrays).
 class PointeeProbe {
@@ -287,4 +288,5 @@ TEST(GAutoPtrTest, ArrayDeleterDeletesEveryElement)
     EXPECT_EQ(10, PointeeProbe::sArrayDeleted);
 }
 
+}  // namespace GSmartPtrTestLocal
 }  // namespace

@@ -13,8 +13,10 @@
 #include "tests/support/CheckingBuild.h"
 
 namespace {
+namespace GStackDumpTestLocal {
 
-using GExceptionTestSupport::Plain;
+using GTestSupport::AsciiOf;
+
 
 class GStackDumpTest : public GStringTestSupport::GStringTestBase {};
 
@@ -53,13 +55,13 @@ std::string gQsortDump;
 int CompareAndDump(const void* inFirst, const void* inSecond)
 {
     if (gQsortDump.empty())
-        gQsortDump = Plain(GDebugSupport::GetStackDump());
+        gQsortDump = AsciiOf(GDebugSupport::GetStackDump());
     return *static_cast<const int*>(inFirst) - *static_cast<const int*>(inSecond);
 }
 
 TEST_F(GStackDumpTest, DumpIsFramedAndEveryFrameIsOneLine)
 {
-    const std::string dump = Plain(GDebugSupport::GetStackDump());
+    const std::string dump = AsciiOf(GDebugSupport::GetStackDump());
     const std::vector<std::string> lines = FrameLines(dump);
     ASSERT_GE(lines.size(), 3u) << dump;
     bool programSeen = false;
@@ -96,7 +98,7 @@ TEST_F(GStackDumpTest, ThreadsDumpingAtOnceGetWholeDumps)
     for (size_t i = 0; i < dumps.size(); ++i)
         threads.emplace_back([&, i] {
             for (int round = 0; round < 5; ++round)
-                dumps[i] = Plain(GDebugSupport::GetStackDump());
+                dumps[i] = AsciiOf(GDebugSupport::GetStackDump());
         });
     for (auto& thread : threads)
         thread.join();
@@ -108,4 +110,5 @@ TEST_F(GStackDumpTest, ThreadsDumpingAtOnceGetWholeDumps)
     }
 }
 
+}  // namespace GStackDumpTestLocal
 }  // namespace

@@ -7,15 +7,16 @@
 
 #include "core/GString.h"
 #include "core/GTable.h"
+#include "tests/core/GCoreTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 
-using namespace GStringTestSupport;
-
 namespace {
+namespace GStringEditTestLocal {
+
+using namespace GStringTestSupport;
+using GCoreTestSupport::cCombiningAcute;
 
 class GStringEditTest : public GStringTestBase {};
-
-const char16_t cCombiningAcute = 0x0301;
 
 // ---------------------------------------------------------------------------
 // Appending
@@ -390,4 +391,5 @@ TEST_F(GStringEditTest, GetNumSubstitutes)
     EXPECT_EQ(GString().GetNumSubstitutes(), 0);
 }
 
+}  // namespace GStringEditTestLocal
 }  // namespace

@@ -15,20 +15,24 @@
 #include "core/GStringSupport.h"
 #include "core/GTable.h"
 #include "io/GPlatformEncoding.h"
-#include "io/GPlatformEncodingFactory.h"
 #include "io/GShiftJISEncoding.h"
 #include "io/GStringPool.h"
-#include "io/win32/PWinPlatformEncodingFactory.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GPlatformStringTestBase.h"
 #include "tests/support/GStringTestSupport.h"
-
-using namespace GStringTestSupport;
+#include "tests/support/TableText.h"
 
 namespace {
 namespace GStringSupportTestLocal {
 
-// The platform encodings and line end of GPlatformStringTestBase; the default
-// character is restored after each test.
+using namespace GStringTestSupport;
+using GTestSupport::BufferOf;
+using GTestSupport::StringOf;
+using GTestSupport::U16ListOf;
+using GTestSupport::U16TableOf;
+
+// Tests run with the platform encodings and line end; the default character
+// is put back after each test.
 class GStringSupportFunctionsTest : public GPlatformStringTestBase {
 protected:
     void TearDown() override
@@ -37,27 +41,6 @@ protected:
         GEncoding::SetDefaultCharacter('@');
     }
 };
-
-GBuffer BytesOf(const std::string& inBytes)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(inBytes.data()), static_cast<int32_t>(inBytes.size()));
-}
-
-std::vector<std::u16string> Texts(const GTable<GString>& inTable)
-{
-    std::vector<std::u16string> texts;
-    for (int32_t i = 0; i < inTable.GetCount(); ++i)
-        texts.push_back(Text(inTable[i]));
-    return texts;
-}
-
-GTable<GString> Table(const std::vector<std::u16string>& inTexts)
-{
-    GTable<GString> table;
-    for (const std::u16string& text : inTexts)
-        table.Append(U16(text));
-    return table;
-}
 
 // ---------------------------------------------------------------------------
 // Splitting and joining
@@ -91,7 +74,7 @@ TEST_F(GStringSupportFunctionsTest, SplitsAtEveryOccurrenceOfTheSeparator)
         GTable<GString> pieces;
         pieces.Append(GString("left over"));
         GStringSupport::SeparatedStringToStringTable(U16(c.source), U16(c.separator), pieces, c.keepEmpty);
-        EXPECT_EQ(Texts(pieces), c.pieces) << Printable(c.source) << " at " << Printable(c.separator);
+        EXPECT_EQ(U16ListOf(pieces), c.pieces) << Printable(c.source) << " at " << Printable(c.separator);
         for (int32_t i = 0; i < pieces.GetCount(); ++i)
             EXPECT_EQ(EncodingName(pieces[i]), "UnicodeEncoding");
     }
@@ -103,18 +86,18 @@ TEST_F(GStringSupportFunctionsTest, SplitsAtEveryOccurrenceOfTheSeparator)
 
 TEST_F(GStringSupportFunctionsTest, SplitsASourceThatIsAnElementOfTheOutput)
 {
-    GTable<GString> table = Table({u"x|y|z"});
+    GTable<GString> table = U16TableOf({u"x|y|z"});
     GStringSupport::SeparatedStringToStringTable(table[0], GString("|"), table, true);
-    EXPECT_EQ(Texts(table), (std::vector<std::u16string>{u"x", u"y", u"z"}));
+    EXPECT_EQ(U16ListOf(table), (std::vector<std::u16string>{u"x", u"y", u"z"}));
 }
 
 TEST_F(GStringSupportFunctionsTest, JoinsWithTheSeparator)
 {
     GString joined("old");
-    GStringSupport::StringTableToSeparatedString(Table({u"a", u"b"}), GString("; "), joined);
+    GStringSupport::StringTableToSeparatedString(U16TableOf({u"a", u"b"}), GString("; "), joined);
     EXPECT_EQ(Text(joined), u"a; b");
 
-    GStringSupport::StringTableToSeparatedString(Table({u"single"}), GString("; "), joined);
+    GStringSupport::StringTableToSeparatedString(U16TableOf({u"single"}), GString("; "), joined);
     EXPECT_EQ(Text(joined), u"single");
 
     GStringSupport::StringTableToSeparatedString(GTable<GString>(), GString("; "), joined);
@@ -122,7 +105,7 @@ TEST_F(GStringSupportFunctionsTest, JoinsWithTheSeparator)
     EXPECT_EQ(EncodingName(joined), "NULL");
 
     // Joining into one of the items.
-    GTable<GString> items = Table({u"p", u"q"});
+    GTable<GString> items = U16TableOf({u"p", u"q"});
     GStringSupport::StringTableToSeparatedString(items, GString("+"), items[1]);
     EXPECT_EQ(Text(items[1]), u"p+q");
 }
@@ -429,7 +412,7 @@ TEST_F(GStringSupportFunctionsTest, AssignEncodingWithTheDefaultCandidates)
     };
     for (const AssignCase& c : cases) {
         GString text("old");
-        EXPECT_TRUE(GStringSupport::AssignEncoding(BytesOf(c.bytes), text)) << Printable(c.text);
+        EXPECT_TRUE(GStringSupport::AssignEncoding(BufferOf(c.bytes), text)) << Printable(c.text);
         EXPECT_EQ(EncodingName(text), c.encoding) << Printable(c.text);
         EXPECT_EQ(Text(text), c.text);
     }
@@ -444,28 +427,28 @@ TEST_F(GStringSupportFunctionsTest, AssignEncodingWithGivenCandidates)
     asciiAndUnicode.Append(Unicode());
 
     GString text;
-    EXPECT_TRUE(GStringSupport::AssignEncoding(BytesOf("\xE9t\xE9"), text, winAnsiOnly));
+    EXPECT_TRUE(GStringSupport::AssignEncoding(BufferOf("\xE9t\xE9"), text, winAnsiOnly));
     EXPECT_EQ(EncodingName(text), "WinAnsiEncoding");
     EXPECT_EQ(Text(text), u"\u00E9t\u00E9");
 
     // Embedded zeros without the Unicode encoding among the candidates: no fit.
     text = GString("old");
-    EXPECT_FALSE(GStringSupport::AssignEncoding(BytesOf(std::string("A\0B\0", 4)), text, winAnsiOnly));
+    EXPECT_FALSE(GStringSupport::AssignEncoding(BufferOf(std::string("A\0B\0", 4)), text, winAnsiOnly));
     EXPECT_TRUE(text.IsEmpty());
     EXPECT_EQ(EncodingName(text), "NULL");
 
-    EXPECT_TRUE(GStringSupport::AssignEncoding(BytesOf(std::string("A\0B\0", 4)), text, asciiAndUnicode));
+    EXPECT_TRUE(GStringSupport::AssignEncoding(BufferOf(std::string("A\0B\0", 4)), text, asciiAndUnicode));
     EXPECT_EQ(EncodingName(text), "UnicodeEncoding");
     EXPECT_EQ(Text(text), u"AB");
 
     // 8-bit bytes no candidate reads losslessly.
     GTable<GEncoding*> asciiOnly;
     asciiOnly.Append(GASCIIEncoding::GetInstance());
-    EXPECT_FALSE(GStringSupport::AssignEncoding(BytesOf("\xE9"), text, asciiOnly));
+    EXPECT_FALSE(GStringSupport::AssignEncoding(BufferOf("\xE9"), text, asciiOnly));
     EXPECT_EQ(EncodingName(text), "NULL");
 
     // A byte-order mark does not consult the candidates.
-    EXPECT_TRUE(GStringSupport::AssignEncoding(BytesOf(std::string("\xFF\xFEZ\0", 4)), text, asciiOnly));
+    EXPECT_TRUE(GStringSupport::AssignEncoding(BufferOf(std::string("\xFF\xFEZ\0", 4)), text, asciiOnly));
     EXPECT_EQ(EncodingName(text), "UnicodeEncoding");
     EXPECT_EQ(Text(text), u"Z");
 }
@@ -488,7 +471,7 @@ TEST_F(GStringSupportFunctionsTest, GetBufferChoosesTheFirstLosslessEncoding)
     for (const Case& c : cases) {
         GBuffer bytes("old");
         EXPECT_TRUE(GStringSupport::GetBuffer(U16(c.text), bytes)) << Printable(c.text);
-        EXPECT_EQ(Bytes(bytes), c.bytes) << Printable(c.text);
+        EXPECT_EQ(StringOf(bytes), c.bytes) << Printable(c.text);
     }
 
     GTable<GEncoding*> asciiOnly;
@@ -497,10 +480,10 @@ TEST_F(GStringSupportFunctionsTest, GetBufferChoosesTheFirstLosslessEncoding)
     EXPECT_FALSE(GStringSupport::GetBuffer(U16(u"\u00E9"), bytes, asciiOnly));
     EXPECT_EQ(bytes.GetLength(), 0);
     EXPECT_TRUE(GStringSupport::GetBuffer(U16(u"plain"), bytes, asciiOnly));
-    EXPECT_EQ(Bytes(bytes), "plain");
+    EXPECT_EQ(StringOf(bytes), "plain");
 
     // The one-encoding form drops the conversion result.
-    EXPECT_EQ(Bytes(GStringSupport::GetBuffer(U16(u"\u00E9x"), GASCIIEncoding::GetInstance())), "@x");
+    EXPECT_EQ(StringOf(GStringSupport::GetBuffer(U16(u"\u00E9x"), GASCIIEncoding::GetInstance())), "@x");
 }
 
 // ---------------------------------------------------------------------------
@@ -641,7 +624,7 @@ TEST_F(GStringSupportFunctionsTest, ScrambledTextIsHexadecimalAndReadsBack)
         const GString original = U16(text);
         const GString scrambled = GStringSupport::Scramble(original);
         EXPECT_EQ(EncodingName(scrambled), "ASCIIEncoding");
-        const std::string hex = Bytes(scrambled.GetEncodedBuffer());
+        const std::string hex = StringOf(scrambled.GetEncodedBuffer());
         const GBuffer utf8 = original.GetBuffer(GUTF8Encoding::GetInstance());
         ASSERT_EQ(hex.size(), static_cast<size_t>(2 * utf8.GetLength() + 1)) << Printable(text);
         EXPECT_EQ(hex.back(), '>');
@@ -651,22 +634,22 @@ TEST_F(GStringSupportFunctionsTest, ScrambledTextIsHexadecimalAndReadsBack)
         EXPECT_EQ(Text(back), text) << Printable(text);
         EXPECT_EQ(EncodingName(back), "UTF-8Encoding");
     }
-    EXPECT_EQ(Bytes(GStringSupport::Scramble(GString("")).GetEncodedBuffer()), ">");
-    EXPECT_EQ(Bytes(GStringSupport::Scramble(GString()).GetEncodedBuffer()), ">");
+    EXPECT_EQ(StringOf(GStringSupport::Scramble(GString("")).GetEncodedBuffer()), ">");
+    EXPECT_EQ(StringOf(GStringSupport::Scramble(GString()).GetEncodedBuffer()), ">");
 }
 
 TEST_F(GStringSupportFunctionsTest, ScrambleConstantsStayAsStoredValuesNeedThem)
 {
     // Values stored by earlier runs must keep reading back: the transform of
     // "A" (0x41) is ((0x41 ^ 0xA5) + 0x3B) & 0xFF = 0x1F.
-    EXPECT_EQ(Bytes(GStringSupport::Scramble(GString("A")).GetEncodedBuffer()), "1f>");
+    EXPECT_EQ(StringOf(GStringSupport::Scramble(GString("A")).GetEncodedBuffer()), "1f>");
     EXPECT_EQ(Text(GStringSupport::DeScramble(GString("1f>"))), u"A");
 }
 
 TEST_F(GStringSupportFunctionsTest, DeScrambleReadsLenientHexadecimal)
 {
     const GString scrambled = GStringSupport::Scramble(GString("Key"));
-    std::string hex = Bytes(scrambled.GetEncodedBuffer());
+    std::string hex = StringOf(scrambled.GetEncodedBuffer());
     std::string spaced;
     for (char c : hex) {
         spaced += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

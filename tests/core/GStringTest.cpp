@@ -10,16 +10,21 @@
 #include "core/GException.h"
 #include "core/GString.h"
 #include "core/GTable.h"
+#include "tests/core/GCoreTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
 
-using namespace GStringTestSupport;
-
 namespace {
+namespace GStringTestLocal {
+
+using namespace GStringTestSupport;
+using GCoreTestSupport::cCombiningAcute;
+using GTestSupport::StringOf;
+using GTestSupport::U16StringOf;
 
 class GStringTest : public GStringTestBase {};
 
 const char16_t cEAcute = 0x00E9;
-const char16_t cCombiningAcute = 0x0301;
 
 // ---------------------------------------------------------------------------
 // Stored form
@@ -79,7 +84,7 @@ TEST_F(GStringTest, ConversionHappensOnceAndReadersUseTemporaryCopies)
     EXPECT_EQ(text.GetInt32(), 0);
     EXPECT_EQ(Text(text), u"abc");
     EXPECT_EQ(EncodingName(text), "TestLatin1Encoding");
-    EXPECT_EQ(Bytes(text.GetEncodedBuffer()), "abc");
+    EXPECT_EQ(StringOf(text.GetEncodedBuffer()), "abc");
 
     const int32_t before = latin1->GetConversions();
     EXPECT_EQ(text.GetLength(), 3);
@@ -160,7 +165,7 @@ TEST_F(GStringTest, ByteTakingConstructorsMeasureAndCopy)
     EXPECT_EQ(StoredUnits(units), u"ab");
 
     const GString ascii("ab\0cd", GASCIIEncoding::GetInstance());
-    EXPECT_EQ(Bytes(ascii.GetEncodedBuffer()), "ab");
+    EXPECT_EQ(StringOf(ascii.GetEncodedBuffer()), "ab");
 
     const GString nullText(static_cast<const char*>(nullptr), GUTF8Encoding::GetInstance());
     EXPECT_TRUE(nullText.IsEmpty());
@@ -221,7 +226,7 @@ TEST_F(GStringTest, NormalizeFlag)
     // Other encodings keep their bytes with the flag ...
     const GString utf8True = UTF8("e\xCC\x81", true);
     EXPECT_EQ(EncodingName(utf8True), "UTF-8Encoding");
-    EXPECT_EQ(Bytes(utf8True.GetEncodedBuffer()), "e\xCC\x81");
+    EXPECT_EQ(StringOf(utf8True.GetEncodedBuffer()), "e\xCC\x81");
     // ... and become UTF-16 at once, uncomposed, without it.
     const GString utf8False = UTF8("e\xCC\x81", false);
     EXPECT_EQ(EncodingName(utf8False), "UnicodeEncoding");
@@ -296,14 +301,14 @@ TEST_F(GStringTest, GetBufferResultsAndForms)
         const std::string before = EncodingName(c.source);
         GBuffer out("stale");
         EXPECT_EQ(c.source.GetBuffer(out, c.target), c.result);
-        EXPECT_EQ(Bytes(out), c.bytes);
-        EXPECT_EQ(Bytes(c.source.GetBuffer(c.target)), c.bytes);
+        EXPECT_EQ(StringOf(out), c.bytes);
+        EXPECT_EQ(StringOf(c.source.GetBuffer(c.target)), c.bytes);
         EXPECT_EQ(EncodingName(c.source), before) << "GetBuffer leaves the string as it is";
     }
 
     // A UTF-16 string gives its units as they are, composed or not.
     const std::u16string decomposed = {u'e', cCombiningAcute};
-    EXPECT_EQ(UnitsOf(U16(decomposed, false).GetBuffer(Unicode())), decomposed);
+    EXPECT_EQ(U16StringOf(U16(decomposed, false).GetBuffer(Unicode())), decomposed);
 
     // Without encoding: length 0 (storage left), result 1.
     GBuffer out;
@@ -502,7 +507,7 @@ TEST_F(GStringTest, NumbersToText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(EncodingName(c.value), "ASCIIEncoding");
-        EXPECT_EQ(Bytes(c.value.GetEncodedBuffer()), c.text);
+        EXPECT_EQ(StringOf(c.value.GetEncodedBuffer()), c.text);
     }
 }
 
@@ -539,4 +544,5 @@ TEST_F(GStringTest, TextToNumbers)
     }
 }
 
+}  // namespace GStringTestLocal
 }  // namespace

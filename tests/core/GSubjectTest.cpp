@@ -11,8 +11,10 @@
 #include "core/GObserver.h"
 #include "core/GSubject.h"
 #include "core/GSubjectT.h"
+#include "tests/support/CountingObserver.h"
 
 namespace {
+namespace GSubjectTestLocal {
 
 typedef std::vector<std::string> GLog;
 
@@ -59,21 +61,6 @@ private:
     std::function<void()> fAction;
 };
 
-// Counts plain notifications and keeps the default code handling.
-class GCountingObserver : public GObserver {
-public:
-    using GObserver::Update;
-    void Update(GSubject* inSubject) override
-    {
-        ++fCount;
-        fLastSubject = inSubject;
-    }
-    int fCount = 0;
-    GSubject* fLastSubject = nullptr;
-};
-
-}  // namespace
-
 TEST(GSubjectTest, NotifiesByDescendingPriorityThenOrderOfAttachment)
 {
     GLog log;
@@ -115,7 +102,7 @@ TEST(GSubjectTest, ReattachingMovesOnlyForANewPriority)
 TEST(GSubjectTest, CodeNotificationReachesThePlainUpdateByDefault)
 {
     GTestSubject subject;
-    GCountingObserver counting;
+    GTestSupport::CountingObserver counting;
     GLog log;
     GLogObserver logging("L", log);
     subject.Attach(&counting, 0);
@@ -127,8 +114,6 @@ TEST(GSubjectTest, CodeNotificationReachesThePlainUpdateByDefault)
 }
 
 // --- Changes during a notification -------------------------------------------------
-
-namespace {
 
 // Observers A (priority 30), B (20) and C (10) of one subject; D (5) and E (25)
 // not attached. One observer acts once, during the first notification.
@@ -157,8 +142,6 @@ struct NotifyCase {
 };
 
 class GSubjectNotifyTest : public ::testing::TestWithParam<NotifyCase> {};
-
-}  // namespace
 
 TEST_P(GSubjectNotifyTest, WalkFollowsChangesMadeFromInsideUpdate)
 {
@@ -224,7 +207,7 @@ TEST(GSubjectTest, ExceptionFromUpdateStopsTheWalkAndReachesTheCaller)
 
 TEST(GSubjectTest, BothSidesDetachWhenDestroyed)
 {
-    GCountingObserver x, y, z;
+    GTestSupport::CountingObserver x, y, z;
     {
         GTestSubject subject;
         subject.Attach(&x, 1);
@@ -236,7 +219,7 @@ TEST(GSubjectTest, BothSidesDetachWhenDestroyed)
 
     GTestSubject one, two;
     {
-        GCountingObserver watcher;
+        GTestSupport::CountingObserver watcher;
         one.Attach(&watcher, 0);
         two.Attach(&watcher, 0);
         one.Attach(&x, 0);
@@ -322,7 +305,7 @@ TEST(GObservableStateTest, NStateNotifiesOnEverySet)
     GNState state(3, 1);
     EXPECT_EQ(state.GetNumStates(), 3);
     EXPECT_EQ(state.Get(), 1);
-    GCountingObserver observer;
+    GTestSupport::CountingObserver observer;
     state.Attach(&observer, 0);
     state.Set(1);
     EXPECT_EQ(observer.fCount, 1);
@@ -360,7 +343,7 @@ TEST(GObservableStateTest, AdapterMirrorsTheBoolStateIntoTheNState)
 {
     GSimpleBoolState state(true);
     GNState target(2, 0);
-    GCountingObserver observer;
+    GTestSupport::CountingObserver observer;
     target.Attach(&observer, 0);
 
     auto adapter = std::make_unique<GBool2NStateAdapter>(&state, &target);
@@ -392,8 +375,6 @@ TEST(GObservableStateTest, AdapterMirrorsTheBoolStateIntoTheNState)
 
 // --- Templated subjects ----------------------------------------------------------------
 
-namespace {
-
 class GTestSubjectT : public GSubjectT<std::string> {
 public:
     using GSubjectT<std::string>::Notify;
@@ -416,8 +397,6 @@ public:
 private:
     GLog* fLog;
 };
-
-}  // namespace
 
 TEST(GSubjectTTest, SuspensionsNest)
 {
@@ -469,3 +448,6 @@ TEST(GSubjectTTest, ObserversInOrderOfAttachmentEachOnce)
         EXPECT_EQ(subject.GetNumObservers(), 0);
     }
 }
+
+}  // namespace GSubjectTestLocal
+}  // namespace

@@ -23,25 +23,16 @@
 #include "platform/win32/PWin32SystemInfo.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
+#include "tests/core/GCoreTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
 namespace GSystemInfoTestLocal {
 
-std::string AsUTF8(const GString& inText)
-{
-    GBuffer bytes;
-    inText.GetBuffer(bytes, GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
-}
-
-std::string LinuxOf(const GPathName& inPath)
-{
-    std::string linux;
-    EXPECT_TRUE(Win32Shim::ToLinuxPath(PWin32PathNameText::GetUnits(inPath.GetNativePathString()), linux));
-    return linux;
-}
+using GCoreTestSupport::LinuxPathOf;
+using GTestSupport::Utf8Of;
 
 // ---- The instance --------------------------------------------------------------------------
 
@@ -123,7 +114,7 @@ protected:
 
 TEST_F(PWin32SystemInfoTest, ProcessorReportHasNameCountAndTheWow64Line)
 {
-    const std::string name = AsUTF8(PSystem::GetProcessorName());
+    const std::string name = Utf8Of(PSystem::GetProcessorName());
     for (bool wow64 : {false, true}) {
         Win32Shim::Settings settings = fSaved;
         settings.Wow64 = wow64;
@@ -131,7 +122,7 @@ TEST_F(PWin32SystemInfoTest, ProcessorReportHasNameCountAndTheWow64Line)
         Apply(settings);
         GString report("before\n");
         fInfo->GetProcessorInfo(report);
-        EXPECT_EQ(AsUTF8(report), "before\nProcessor Name:\t" + name + "\nNum Processors:\t4\n" +
+        EXPECT_EQ(Utf8Of(report), "before\nProcessor Name:\t" + name + "\nNum Processors:\t4\n" +
                                       (wow64 ? "Running under Wow64\n" : "") + "\t\n");
     }
 }
@@ -148,7 +139,7 @@ TEST_F(PWin32SystemInfoTest, MemoryReportGivesWholeMebibytes)
     Apply(settings);
     GString report;
     fInfo->GetMemoryInfo(report);
-    EXPECT_EQ(AsUTF8(report),
+    EXPECT_EQ(Utf8Of(report),
               "Memory Total physical:\t4096 MB\n"
               "Memory Available physical:\t1 MB\n"
               "Memory Total pagefile:\t6144 MB\n"
@@ -183,7 +174,7 @@ TEST_F(PWin32SystemInfoTest, FindModuleSearchesTheFolderThenSystemThenWindows)
     };
     for (const auto& row : cases) {
         const GPathName found = fInfo->FindModule(folder, GString(row.fName));
-        EXPECT_EQ(AsUTF8(found.GetCrossPlatformString()), AsUTF8(row.fExpected.GetCrossPlatformString()))
+        EXPECT_EQ(Utf8Of(found.GetCrossPlatformString()), Utf8Of(row.fExpected.GetCrossPlatformString()))
             << row.fName;
     }
     // Without a folder only the system's folders are searched.
@@ -211,16 +202,16 @@ TEST_F(PWin32SystemInfoTest, ModuleVersionGivesProductAndDifferingFileVersion)
         GFileSystem::RemoveFile(file);
         GFileSystem::CreateFile(file);
         {
-            std::ofstream content(LinuxOf(file), std::ios::binary);
+            std::ofstream content(LinuxPathOf(file), std::ios::binary);
             content << "MZ library";
         }
         if (*row.fResource != '\0') {
-            ASSERT_TRUE(Win32Shim::AttachVersionResource(LinuxOf(file), row.fResource));
+            ASSERT_TRUE(Win32Shim::AttachVersionResource(LinuxPathOf(file), row.fResource));
         }
-        EXPECT_EQ(AsUTF8(fInfo->GetModuleVersion(file)), row.fExpected);
+        EXPECT_EQ(Utf8Of(fInfo->GetModuleVersion(file)), row.fExpected);
     }
     GFileSystem::RemoveFile(file);
-    EXPECT_EQ(AsUTF8(fInfo->GetModuleVersion(file)), "");  // a missing file
+    EXPECT_EQ(Utf8Of(fInfo->GetModuleVersion(file)), "");  // a missing file
 }
 
 // ---- Version reports, one child each -------------------------------------------------------
@@ -263,8 +254,8 @@ G_TEST_CHILD(SystemInfoVersionReport)
         GString again;
         GSystemInfo::GetInstance()->GetOSVersionInfo(again);
         std::ofstream out(inArguments.at(5), std::ios::binary);
-        out << AsUTF8(report);
-        const bool fromCode = AsUTF8(report).find("Build number:") == std::string::npos;
+        out << Utf8Of(report);
+        const bool fromCode = Utf8Of(report).find("Build number:") == std::string::npos;
         result = !fromCode || report == again ? 0 : 2;
         GBasicFrameworkCoreLayer::Finalize();
     }

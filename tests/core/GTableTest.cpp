@@ -108,12 +108,6 @@ GTable<int32_t> MakeInts(std::initializer_list<int32_t> inValues)
     return table;
 }
 
-}  // namespace GTableTestTypes
-
-namespace {
-
-using namespace GTableTestTypes;
-
 // --- growth --------------------------------------------------------------
 
 TEST(GTableGrowth, SingleAppendsDoubleFromTwo)
@@ -542,4 +536,4 @@ TYPED_TEST(GTableElements, AFailingCopyLeavesTheTableAsItWas)
     EXPECT_EQ(Values(assigned), (std::vector<int32_t>{0}));
 }
 
-}  // namespace
+}  // namespace GTableTestTypes

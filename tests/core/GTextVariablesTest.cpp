@@ -13,16 +13,12 @@
 #include "io/GUTF8Encoding.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GTextVariablesTestLocal {
 
-std::string AsUTF8(const GString& inText)
-{
-    GBuffer bytes;
-    inText.GetBuffer(bytes, GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
-}
+using GTestSupport::Utf8Of;
 
 GString FromUTF8(const std::string& inText)
 {
@@ -33,7 +29,7 @@ std::vector<std::string> AsVector(const GTable<GString>& inTable)
 {
     std::vector<std::string> items;
     for (int32_t index = 0; index < inTable.GetCount(); ++index)
-        items.push_back(AsUTF8(inTable[index]));
+        items.push_back(Utf8Of(inTable[index]));
     return items;
 }
 
@@ -51,7 +47,7 @@ public:
     void GetUniqueID(GString& outValue) const override { outValue = GString("42"); }
     bool GetCustomVariable(const GString& inName, GString& outValue) const override
     {
-        if (AsUTF8(inName) != "%Custom%")
+        if (Utf8Of(inName) != "%Custom%")
             return GVariableMgr::GetCustomVariable(inName, outValue);
         outValue = GString("custom value");
         return true;
@@ -70,13 +66,13 @@ protected:
 
     static std::string Native(int32_t inSpecialPath)
     {
-        return AsUTF8(GFileSystem::GetSpecialPath(inSpecialPath).GetNativePathString());
+        return Utf8Of(GFileSystem::GetSpecialPath(inSpecialPath).GetNativePathString());
     }
     static std::string Expand(const GVariableMgr& inManager, const std::string& inText, bool& outDone)
     {
         GString result("left over");
         outDone = inManager.ExpandVars(FromUTF8(inText), result);
-        return AsUTF8(result);
+        return Utf8Of(result);
     }
 };
 
@@ -158,7 +154,7 @@ TEST_F(GTextVariablesTest, CategoriesSelectTheVariables)
         names.Append(GString("kept"));
         manager.GetVars(names);
         EXPECT_EQ(names.GetCount(), row.fCount + 1);
-        EXPECT_EQ(AsUTF8(names[0]), "kept");
+        EXPECT_EQ(Utf8Of(names[0]), "kept");
         bool done = false;
         Expand(manager, "Report %Date%", done);
         EXPECT_EQ(done, row.fDateKnown);
@@ -172,9 +168,9 @@ TEST_F(GTextVariablesTest, GetVarGivesTheNameBackForUnknownVariables)
     TestVariableMgr manager(false, GVariableMgr::cAllVariables);
     GString value;
     EXPECT_FALSE(manager.GetVar(GString("%Unknown%"), value));
-    EXPECT_EQ(AsUTF8(value), "%Unknown%");
+    EXPECT_EQ(Utf8Of(value), "%Unknown%");
     EXPECT_TRUE(manager.GetVar(GString("%User Company%"), value));
-    EXPECT_EQ(AsUTF8(value), "Acme");
+    EXPECT_EQ(Utf8Of(value), "Acme");
 
     manager.DeselectVar(GVariableMgr::cUserCompany);
     EXPECT_FALSE(manager.GetVar(GString("%User Company%"), value));
@@ -185,7 +181,7 @@ TEST_F(GTextVariablesTest, GetVarGivesTheNameBackForUnknownVariables)
     manager.GetVars(values);
     EXPECT_EQ(values.GetCount(), 11);
     ASSERT_NE(values.Find(GString("%Date%")), nullptr);
-    EXPECT_EQ(AsUTF8(*values.Find(GString("%Date%"))), "2021-03-04");
+    EXPECT_EQ(Utf8Of(*values.Find(GString("%Date%"))), "2021-03-04");
 }
 
 TEST_F(GTextVariablesTest, CopiesKeepSelectionAndFileNameRule)
@@ -220,10 +216,10 @@ TEST_F(GTextVariablesTest, FileNameFriendlyReplacesForbiddenCharactersOutsidePat
 
 TEST_F(GTextVariablesTest, SubstitutionReplacesFoldersByPlaceholdersAndBack)
 {
-    const std::string temp = AsUTF8(GFileSystem::GetSpecialPath(-2).GetCrossPlatformString());
-    const std::string user = AsUTF8(GFileSystem::GetSpecialPath(-4).GetCrossPlatformString());
-    const std::string common = AsUTF8(GFileSystem::GetSpecialPath(-3).GetCrossPlatformString());
-    const std::string resources = AsUTF8(GFileSystem::GetSpecialPath(11).GetCrossPlatformString());
+    const std::string temp = Utf8Of(GFileSystem::GetSpecialPath(-2).GetCrossPlatformString());
+    const std::string user = Utf8Of(GFileSystem::GetSpecialPath(-4).GetCrossPlatformString());
+    const std::string common = Utf8Of(GFileSystem::GetSpecialPath(-3).GetCrossPlatformString());
+    const std::string resources = Utf8Of(GFileSystem::GetSpecialPath(11).GetCrossPlatformString());
     const struct {
         int32_t fTypes;
         std::string fPath;
@@ -242,9 +238,9 @@ TEST_F(GTextVariablesTest, SubstitutionReplacesFoldersByPlaceholdersAndBack)
         GVariableSubstitutionImp substitution(static_cast<GVariableSubstitutionImp::PathNameTypes>(row.fTypes));
         GString text = FromUTF8(row.fPath);
         substitution.ToVariables(text);
-        EXPECT_EQ(AsUTF8(text), row.fStored);
+        EXPECT_EQ(Utf8Of(text), row.fStored);
         substitution.FromVariables(text);
-        EXPECT_EQ(AsUTF8(text), row.fPath);
+        EXPECT_EQ(Utf8Of(text), row.fPath);
     }
 }
 

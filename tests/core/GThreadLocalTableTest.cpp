@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "core/GThreadLocalTable.h"
+#include "tests/core/GCoreTestSupport.h"
 
 namespace {
+namespace GThreadLocalTableTestLocal {
 
-void OnOtherThread(const std::function<void()>& inAction)
-{
-    std::thread thread(inAction);
-    thread.join();
-}
+using GCoreTestSupport::RunOnOtherThread;
+
 
 TEST(GThreadLocalTable, EachThreadHasItsOwnTableMadeOnFirstRequest)
 {
@@ -32,7 +31,7 @@ TEST(GThreadLocalTable, EachThreadHasItsOwnTableMadeOnFirstRequest)
     mine.Append(2);
     EXPECT_EQ(tables.GetCount(), 2);
 
-    OnOtherThread([&] {
+    RunOnOtherThread([&] {
         EXPECT_EQ(tables.FindTable(), nullptr);
         EXPECT_EQ(tables.GetCount(), 0);
         GTable<int32_t>& theirs = tables.GetTable();
@@ -47,7 +46,7 @@ TEST(GThreadLocalTable, ReleasedEmptyTablesAreReusedByTheNextThread)
 {
     GThreadLocalTable<int32_t> tables;
     GTable<int32_t>* released = nullptr;
-    OnOtherThread([&] {
+    RunOnOtherThread([&] {
         GTable<int32_t>& table = tables.GetTable();
         table.Append(1);
         tables.Release();  // not empty: kept
@@ -117,4 +116,5 @@ TEST(GThreadLocalTable, ManyThreadsAtOnceKeepTheirOwnElements)
     EXPECT_LE(tables.GetSpareTableCount(), 5);
 }
 
+}  // namespace GThreadLocalTableTestLocal
 }  // namespace

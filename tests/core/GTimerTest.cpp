@@ -3,30 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "core/GTimer.h"
+#include "tests/support/TimerClock.h"
 
 namespace {
 namespace GTimerTestLocal {
 
-// Binary fractions, so every sum below is exact.
-double sNow = 0.0;
-
-double TestClock()
-{
-    return sNow;
-}
-
-}  // namespace GTimerTestLocal
-
 class GTimerTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        GTimerTestLocal::sNow = 100.0;
-        GTimer::SetClock(&GTimerTestLocal::TestClock);
-    }
-    void TearDown() override { GTimer::SetClock(nullptr); }
+    static void Advance(double inSeconds) { GTestSupport::TimerClock::Advance(inSeconds); }
 
-    static void Advance(double inSeconds) { GTimerTestLocal::sNow += inSeconds; }
+    // Binary fractions, so every sum below is exact.
+    GTestSupport::TimerClock fClock{100.0};
 };
 
 TEST_F(GTimerTest, NewTimerIsStoppedAtZero)
@@ -120,4 +107,5 @@ TEST(GTimerClock, RealClockRunsForward)
     EXPECT_EQ(timer.GetElapsedSeconds(), stopped);
 }
 
+}  // namespace GTimerTestLocal
 }  // namespace

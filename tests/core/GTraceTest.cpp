@@ -27,29 +27,17 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32PathNameText.h"
 #include "shim/Win32Shim.h"
+#include "tests/core/GCoreTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GTraceTestLocal {
 
-std::string LinuxOf(const GPathName& inPath)
-{
-    std::string linux;
-    EXPECT_TRUE(Win32Shim::ToLinuxPath(PWin32PathNameText::GetUnits(inPath.GetNativePathString()), linux));
-    return linux;
-}
-
-std::string AsString(const GBuffer& inBytes)
-{
-    return std::string(reinterpret_cast<const char*>(inBytes.GetPtr()), static_cast<size_t>(inBytes.GetLength()));
-}
-
-std::string AsUTF8(const GString& inText)
-{
-    GBuffer bytes;
-    inText.GetBuffer(bytes, GUTF8Encoding::GetInstance());
-    return AsString(bytes);
-}
+using GCoreTestSupport::LinuxPathOf;
+using GTestSupport::StringOf;
+using GTestSupport::Utf8Of;
 
 std::string ReadFile(const std::string& inLinuxPath)
 {
@@ -90,9 +78,9 @@ struct TraceFiles {
     void Find()
     {
         GFileSystem::GetDebugFolder(fFolder);
-        fLeaf = AsUTF8(GFileSystem::GetSpecialPath(-6).GetLeafWithoutExtension());
+        fLeaf = Utf8Of(GFileSystem::GetSpecialPath(-6).GetLeafWithoutExtension());
     }
-    std::string Folder() const { return LinuxOf(fFolder); }
+    std::string Folder() const { return LinuxPathOf(fFolder); }
     std::string SettingsFile() const { return Folder() + "/" + fLeaf + ".tpr"; }
     std::string TraceFile() const { return Folder() + "/" + fLeaf + ".tra"; }
     std::string NumberedTraceFile(int inNumber) const
@@ -241,7 +229,7 @@ TEST_F(GTraceTest, AnEntryAtTheDefaultsHoldsPrefixCategoryLocationTimeAndText)
     GBuffer output;
     GTrace::SetInstance(MemoryTrace(output).release());
     GTrace::TraceAssert("boom", GCodeLocation("C:\\src\\X.cpp", 120, "F"));
-    EXPECT_EQ(AsString(output), "\n *** AssertAS X.cpp:120@F 12:34:56 boom");
+    EXPECT_EQ(StringOf(output), "\n *** AssertAS X.cpp:120@F 12:34:56 boom");
     EXPECT_TRUE(GTrace::GetInstance()->GetLastLogged());
 }
 
@@ -261,7 +249,7 @@ TEST_F(GTraceTest, LocationsTakeTheLeafOfTheFileAndAnOptionalFunction)
         GBuffer output;
         GTrace::SetInstance(MemoryTrace(output).release());
         GTrace::Trace("Net", row.fLocation, "t");
-        EXPECT_EQ(AsString(output), row.fExpected);
+        EXPECT_EQ(StringOf(output), row.fExpected);
     }
 }
 
@@ -283,7 +271,7 @@ TEST_F(GTraceTest, WithoutLocationAndTimeAnEntryIsIndentPrefixCategoryAndText)
     trace->RemoveIndent();
     trace->RemoveIndent();  // below level 0: no indent at all
     GTrace::TraceAssert("none", G_CODE_LOCATION);
-    EXPECT_EQ(AsString(output), "\n----# AssertAS two\n# AssertAS none");
+    EXPECT_EQ(StringOf(output), "\n----# AssertAS two\n# AssertAS none");
 }
 
 TEST_F(GTraceTest, UnloggedEntriesWriteNothingAndClearTheLastLoggedFlag)
@@ -295,7 +283,7 @@ TEST_F(GTraceTest, UnloggedEntriesWriteNothingAndClearTheLastLoggedFlag)
     EXPECT_TRUE(GTrace::GetInstance()->GetLastLogged());
     GTrace::Trace("Net", G_CODE_LOCATION, "b");
     EXPECT_FALSE(GTrace::GetInstance()->GetLastLogged());
-    EXPECT_EQ(AsString(output), "\n *** AssertAS a");
+    EXPECT_EQ(StringOf(output), "\n *** AssertAS a");
 }
 
 TEST_F(GTraceTest, EntriesWhileTheLockIsHeldAreDropped)
@@ -313,7 +301,7 @@ TEST_F(GTraceTest, EntriesWhileTheLockIsHeldAreDropped)
         GTrace::TraceAssert("dropped", G_CODE_LOCATION);
     }
     GTrace::TraceAssert("kept", G_CODE_LOCATION);
-    EXPECT_EQ(AsString(output), "\n *** AssertAS kept");
+    EXPECT_EQ(StringOf(output), "\n *** AssertAS kept");
 }
 
 TEST_F(GTraceTest, BlocksIndentTheirContentAndCloseWithEnding)
@@ -327,7 +315,7 @@ TEST_F(GTraceTest, BlocksIndentTheirContentAndCloseWithEnding)
         GTrace::TraceAssert("inside", G_CODE_LOCATION);
     }
     GTrace::TraceAssert("after", G_CODE_LOCATION);
-    EXPECT_EQ(AsString(output), "\n|NetDE Beginning:Loading\n |AssertAS inside\n|NetDE Ending:Loading\n|AssertAS after");
+    EXPECT_EQ(StringOf(output), "\n|NetDE Beginning:Loading\n |AssertAS inside\n|NetDE Ending:Loading\n|AssertAS after");
 }
 
 TEST_F(GTraceTest, StreamDataFollowsALoggedEntryAndLeavesTheStreamWhereItWas)
@@ -348,10 +336,10 @@ TEST_F(GTraceTest, StreamDataFollowsALoggedEntryAndLeavesTheStreamWhereItWas)
     trace->TraceStreamData(&data, 5);  // after an unlogged entry: nothing
     trace->TraceStreamData(nullptr, 5);
 
-    EXPECT_EQ(AsString(output), "\n *** AssertAS data2345623456789");
+    EXPECT_EQ(StringOf(output), "\n *** AssertAS data2345623456789");
     GBuffer next;
     data.Read(next, 1);
-    EXPECT_EQ(AsString(next), "2");
+    EXPECT_EQ(StringOf(next), "2");
 }
 
 // ---- The trace file ----------------------------------------------------------------------------
@@ -482,7 +470,7 @@ TEST_F(GTraceTest, SharedObjectRecordsHaveDistinctKeysAndAreReported)
 
     GBuffer report("stale");
     GSharedObjectTrackerData::DumpOpenParsedStreams(report);
-    const std::string text = AsString(report);
+    const std::string text = StringOf(report);
     const std::string stars(62, '*');
     EXPECT_NE(text.find("\n" + stars + "\nfirst reader\n" + stars + "\n=== begin stack dump ===\n"), std::string::npos);
     EXPECT_NE(text.find("\n" + stars + "\nsecond reader\n" + stars + "\n"), std::string::npos);
@@ -490,9 +478,9 @@ TEST_F(GTraceTest, SharedObjectRecordsHaveDistinctKeysAndAreReported)
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
 
     GPathName file(GFileSystem::GetSpecialPath(-2) / GPathName("tracker/report.txt"));
-    GSharedObjectTrackerData::DumpOpenParsedStreams(AsUTF8(file.GetCrossPlatformString()).c_str());
-    EXPECT_EQ(ReadFile(LinuxOf(file)), text);
-    std::filesystem::remove_all(LinuxOf(file.GetBranch()));
+    GSharedObjectTrackerData::DumpOpenParsedStreams(Utf8Of(file.GetCrossPlatformString()).c_str());
+    EXPECT_EQ(ReadFile(LinuxPathOf(file)), text);
+    std::filesystem::remove_all(LinuxPathOf(file.GetBranch()));
 
     GSharedObjectTrackerData::MarkRelease(first);
     EXPECT_EQ(first, 0u);
@@ -502,7 +490,7 @@ TEST_F(GTraceTest, SharedObjectRecordsHaveDistinctKeysAndAreReported)
     EXPECT_EQ(second, 0u);
     EXPECT_EQ(GSharedObjectTrackerData::GetCount(), before);
     GSharedObjectTrackerData::DumpOpenParsedStreams(report);
-    EXPECT_EQ(AsString(report).find("reader"), std::string::npos);
+    EXPECT_EQ(StringOf(report).find("reader"), std::string::npos);
 }
 
 }  // namespace GTraceTestLocal

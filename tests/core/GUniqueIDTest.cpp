@@ -19,6 +19,7 @@
 #include "tests/support/ChildProcess.h"
 
 namespace {
+namespace GUniqueIDTestLocal {
 
 // Installs a clock and an adapter list in the Windows layer for one test and
 // restores the settings afterwards.
@@ -86,8 +87,6 @@ std::vector<int> RandAfterSeed(unsigned inSeed, int inCount)
 }
 
 const uint64_t cSomeClock = 132000000000000000ull;  // a file time in 2019
-
-}  // namespace
 
 // The timestamp layout, pinned for two clocks: a timestamp of distinct bytes,
 // and 1 January 1970 (the well-known prefix 13814000-1dd2-11b2 of time-based
@@ -280,3 +279,6 @@ TEST(GUniqueNumberTest, EachTakesTheNextNumberAndWrapsAt32Bits)
     EXPECT_EQ(uint32_t(wrapped), 0u);
     GUniqueNumber::sInstanceCount = saved + 2;
 }
+
+}  // namespace GUniqueIDTestLocal
+}  // namespace

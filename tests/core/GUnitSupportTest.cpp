@@ -17,6 +17,8 @@
 #include "io/GPreferences.h"
 #include "io/GStringPool.h"
 #include "io/GUnicodeEncoding.h"
+#include "tests/core/GCoreTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
 
 // Minimal geometry values with the accessors unit formatting reads (the
 // geometry library is not linked into these tests).
@@ -47,29 +49,8 @@ private:
 namespace {
 namespace GUnitSupportTestLocal {
 
-std::string AsASCII(const GString& inText)
-{
-    GBuffer bytes;
-    inText.GetBuffer(bytes, GASCIIEncoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
-}
-
-std::string EncodingOf(const GString& inText)
-{
-    const GBuffer& name = inText.GetEncodingName();
-    return std::string(reinterpret_cast<const char*>(name.GetPtr()), static_cast<size_t>(name.GetLength()));
-}
-
-// Counts the preference-changed signals.
-class PrefsChangedCounter : public GReceiver<GEmptyMessage> {
-public:
-    PrefsChangedCounter() { Subscribe(GBasicSignals::cPreferencesChangedSignal); }
-    ~PrefsChangedCounter() override { UnSubscribe(GBasicSignals::cPreferencesChangedSignal); }
-    int fCount = 0;
-
-private:
-    void Receive(int32_t, const GEmptyMessage&) override { ++fCount; }
-};
+using GStringTestSupport::EncodingName;
+using GTestSupport::AsciiOf;
 
 // The framework with a memory module as the user's preferences (-3).
 class GUnitSupportTest : public testing::Test {
@@ -115,13 +96,13 @@ TEST_F(GUnitSupportTest, TheTableHasFiveUnitsWithTheirSymbolsFactorsAndNames)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fSymbol);
         const GString symbol = GUnitSupport::GetSymbolForUnitCode(row.fUnit);
-        EXPECT_EQ(AsASCII(symbol), row.fSymbol);
-        EXPECT_EQ(EncodingOf(symbol), "ASCIIEncoding");
+        EXPECT_EQ(AsciiOf(symbol), row.fSymbol);
+        EXPECT_EQ(EncodingName(symbol), "ASCIIEncoding");
         EXPECT_EQ(GUnitSupport::GetFactorForUnitCode(row.fUnit), row.fFactor);
-        EXPECT_EQ(AsASCII(GStringPool::GetString(GUnitSupport::cFirstUnitNameID + row.fUnit)), row.fName);
+        EXPECT_EQ(AsciiOf(GStringPool::GetString(GUnitSupport::cFirstUnitNameID + row.fUnit)), row.fName);
     }
     // A code outside the table reads the points row.
-    EXPECT_EQ(AsASCII(GUnitSupport::GetSymbolForUnitCode(static_cast<GUnitSupport::Unit>(5))), "pt");
+    EXPECT_EQ(AsciiOf(GUnitSupport::GetSymbolForUnitCode(static_cast<GUnitSupport::Unit>(5))), "pt");
     EXPECT_EQ(GUnitSupport::GetFactorForUnitCode(static_cast<GUnitSupport::Unit>(-1)), 1.0);
 }
 
@@ -159,9 +140,9 @@ TEST_F(GUnitSupportTest, SymbolsMatchExactlyOrNotAtAll)
 TEST_F(GUnitSupportTest, WithoutAnyUnitPreferenceTheDefaultIsPoints)
 {
     EXPECT_EQ(GUnitSupport::GetDefaultUnitCode(), GUnitSupport::cPoints);
-    EXPECT_EQ(AsASCII(GUnitSupport::GetDefaultUnitSymbol()), "pt");
+    EXPECT_EQ(AsciiOf(GUnitSupport::GetDefaultUnitSymbol()), "pt");
     EXPECT_EQ(GUnitSupport::GetDefaultUnitFactor(), 1.0);
-    EXPECT_EQ(AsASCII(GUnitSupport::FormatValueWithUnit(12.5, 1)), "12.5 pt");
+    EXPECT_EQ(AsciiOf(GUnitSupport::FormatValueWithUnit(12.5, 1)), "12.5 pt");
 }
 
 TEST_F(GUnitSupportTest, TheDefaultComesFromTheUnitSymbolElseFromTheLegacyCode)
@@ -199,14 +180,14 @@ TEST_F(GUnitSupportTest, TheDefaultComesFromTheUnitSymbolElseFromTheLegacyCode)
 
 TEST_F(GUnitSupportTest, SettingTheDefaultStoresItsSymbolAndAlwaysSignalsTheChange)
 {
-    PrefsChangedCounter counter;
+    GCoreTestSupport::GSignalCounter counter(GBasicSignals::cPreferencesChangedSignal);
     GUnitSupport::SetDefaultUnitCode(GUnitSupport::cCentimeters);
-    EXPECT_EQ(AsASCII(GPreferences::Get(GPreferences::cUserDomain, GOrlavexGeneralPrefs::cGroupIDGeneralPrefs,
+    EXPECT_EQ(AsciiOf(GPreferences::Get(GPreferences::cUserDomain, GOrlavexGeneralPrefs::cGroupIDGeneralPrefs,
                                         GOrlavexGeneralPrefs::cPrefIDUnit)),
               "cm");
     EXPECT_EQ(counter.fCount, 1);
     EXPECT_EQ(GUnitSupport::GetDefaultUnitCode(), GUnitSupport::cCentimeters);
-    EXPECT_EQ(AsASCII(GUnitSupport::GetDefaultUnitSymbol()), "cm");
+    EXPECT_EQ(AsciiOf(GUnitSupport::GetDefaultUnitSymbol()), "cm");
 
     GUnitSupport::SetDefaultUnitCode(GUnitSupport::cCentimeters);  // unchanged: signalled all the same
     EXPECT_EQ(counter.fCount, 2);
@@ -245,17 +226,17 @@ TEST_F(GUnitSupportTest, LengthsAreWrittenInTheDefaultUnitWithOneMoreDigitForLar
         SCOPED_TRACE(std::string(test.fUnit) + " " + std::to_string(test.fPoints));
         StoreUnit(test.fUnit);
         const GString withoutUnit = GUnitSupport::FormatValueWithoutUnit(test.fPoints, test.fPrecision);
-        EXPECT_EQ(AsASCII(withoutUnit), test.fNumber);
-        EXPECT_EQ(EncodingOf(withoutUnit), "ASCIIEncoding");
+        EXPECT_EQ(AsciiOf(withoutUnit), test.fNumber);
+        EXPECT_EQ(EncodingName(withoutUnit), "ASCIIEncoding");
         const GString withUnit = GUnitSupport::FormatValueWithUnit(test.fPoints, test.fPrecision);
-        EXPECT_EQ(AsASCII(withUnit), std::string(test.fNumber) + " " + test.fUnit);
-        EXPECT_EQ(EncodingOf(withUnit), "ASCIIEncoding");
+        EXPECT_EQ(AsciiOf(withUnit), std::string(test.fNumber) + " " + test.fUnit);
+        EXPECT_EQ(EncodingName(withUnit), "ASCIIEncoding");
 
         GString out("old");
         GUnitSupport::FormatValueWithUnit(out, test.fPoints, test.fPrecision);
-        EXPECT_EQ(AsASCII(out), AsASCII(withUnit));
+        EXPECT_EQ(AsciiOf(out), AsciiOf(withUnit));
         GUnitSupport::FormatValueWithoutUnit(out, test.fPoints, test.fPrecision);
-        EXPECT_EQ(AsASCII(out), test.fNumber);
+        EXPECT_EQ(AsciiOf(out), test.fNumber);
     }
 }
 
@@ -263,12 +244,12 @@ TEST_F(GUnitSupportTest, SizesAndRectanglesAreBracketedWithBothXBoundsFirst)
 {
     StoreUnit("in");
     // MinX 0, MinY 72, MaxX 144, MaxY 216.
-    EXPECT_EQ(AsASCII(GUnitSupport::FormatValueWithUnit(GRectBase<double>(0, 72, 144, 216), 0)), "(0, 2, 1, 3) in");
-    EXPECT_EQ(AsASCII(GUnitSupport::FormatRectWithUnit(0, 144, 72, 216, 0)), "(0, 2, 1, 3) in");
-    EXPECT_EQ(AsASCII(GUnitSupport::FormatValueWithUnit(GSizeBase<double>(36, 144), 0)), "(0.5, 2) in");
+    EXPECT_EQ(AsciiOf(GUnitSupport::FormatValueWithUnit(GRectBase<double>(0, 72, 144, 216), 0)), "(0, 2, 1, 3) in");
+    EXPECT_EQ(AsciiOf(GUnitSupport::FormatRectWithUnit(0, 144, 72, 216, 0)), "(0, 2, 1, 3) in");
+    EXPECT_EQ(AsciiOf(GUnitSupport::FormatValueWithUnit(GSizeBase<double>(36, 144), 0)), "(0.5, 2) in");
 
     StoreUnit("mm");
-    EXPECT_EQ(AsASCII(GUnitSupport::FormatSizeWithUnit(72, 1, 1)), "(25.4, 0.4) mm");
+    EXPECT_EQ(AsciiOf(GUnitSupport::FormatSizeWithUnit(72, 1, 1)), "(25.4, 0.4) mm");
 }
 
 TEST_F(GUnitSupportTest, ValuesConvertToPointsWhateverTheDefaultUnit)
@@ -290,10 +271,10 @@ TEST_F(GUnitSupportTest, ValuesConvertToPointsWhateverTheDefaultUnit)
     StoreUnit("mm");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.fPoints);
-        EXPECT_EQ(AsASCII(GUnitSupport::FormatValueToPointsWithoutUnit(test.fValue, test.fUnit)), test.fPoints);
+        EXPECT_EQ(AsciiOf(GUnitSupport::FormatValueToPointsWithoutUnit(test.fValue, test.fUnit)), test.fPoints);
         GString out;
         GUnitSupport::FormatValueToPointsWithoutUnit(out, test.fValue, test.fUnit);
-        EXPECT_EQ(AsASCII(out), test.fPoints);
+        EXPECT_EQ(AsciiOf(out), test.fPoints);
     }
 }
 

@@ -25,16 +25,12 @@
 #include "core/GUserMessageHandler.h"
 #include "platform/GFileSystemSpecialPaths.h"  // the relocation trait a GTable<GPathName> needs
 #include "platform/GPathName.h"
+#include "tests/support/GStringTestSupport.h"
 
 namespace {
 namespace GUserMessageTestLocal {
 
-std::string AsASCII(const GString& inText)
-{
-    GBuffer bytes;
-    inText.GetBuffer(bytes, GASCIIEncoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetPtr()), static_cast<size_t>(bytes.GetLength()));
-}
+using GTestSupport::AsciiOf;
 
 int32_t IdleReceivers()
 {
@@ -52,7 +48,7 @@ public:
 
     void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
     {
-        fLog.push_back(AsASCII(inTitle) + ": " + AsASCII(inMessage));
+        fLog.push_back(AsciiOf(inTitle) + ": " + AsciiOf(inMessage));
     }
     Result ShowYesNoMessage(const GString&, const GString&) const override { return cAffirmative; }
 
@@ -145,7 +141,7 @@ TEST_F(GUserMessageTest, TheFrameworksOwnInstanceAnswersEveryQuestionNegatively)
               GUserMessage::cNegative);
     EXPECT_FALSE(messages.ShowOpenFolder(title, file));
     EXPECT_FALSE(messages.ChooseSave(title, GString("name.pdf"), nullptr, file));
-    EXPECT_EQ(AsASCII(file.GetCrossPlatformString()), "C:/kept.txt");
+    EXPECT_EQ(AsciiOf(file.GetCrossPlatformString()), "C:/kept.txt");
 
     // The preference message is the one question answered with 0.
     for (bool flag : {false, true}) {

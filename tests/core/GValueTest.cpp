@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace GValueTestLocal {
 
 // An implementation that reports its deletion.
 class CountedValueImp : public GValueImp {
@@ -17,8 +18,6 @@ private:
     int32_t fType;
     int* fDeleted;
 };
-
-}  // namespace
 
 TEST(GValueTest, CopiesShareAndTheLastDeletes)
 {
@@ -97,3 +96,6 @@ TEST(GValueTest, EmptyValue)
     EXPECT_EQ(copy.GetType(), GValue::cNoType);
     EXPECT_EQ(fromNull.GetType(), GValue::cNoType);
 }
+
+}  // namespace GValueTestLocal
+}  // namespace

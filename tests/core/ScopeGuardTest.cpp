@@ -10,6 +10,7 @@
 #include "core/ScopeGuard.h"
 
 namespace {
+namespace ScopeGuardTestLocal {
 
 std::string sScopeGuardLog;
 
@@ -178,4 +179,5 @@ TEST_F(ScopeGuardTest, ObjectGuardsCallTheMemberThroughItsClass)
     EXPECT_EQ("add:6;", object.fLog);
 }
 
+}  // namespace ScopeGuardTestLocal
 }  // namespace

@@ -1,6 +1,7 @@
-// The entries of a framework table as a standard list, for tests that compare
-// what a call filled in: strings as their UTF-16 units, ASCII or printable ASCII,
-// buffers as their bytes.
+// Framework tables to and from standard lists, for tests that compare what a
+// call filled in or build a table as input: ...ListOf reads a table (strings
+// as their UTF-16 units, ASCII or printable ASCII, buffers as their bytes),
+// ...TableOf makes one.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,24 @@ inline std::vector<std::string> StringListOf(const GTable<GBuffer>& inTable)
     for (int32_t i = 0; i < inTable.GetCount(); ++i)
         bytes.push_back(StringOf(inTable[i]));
     return bytes;
+}
+
+// A table of UTF-16 strings of the texts (composed on setting).
+inline GTable<GString> U16TableOf(const std::vector<std::u16string>& inTexts)
+{
+    GTable<GString> table;
+    for (const std::u16string& text : inTexts)
+        table.Append(GStringTestSupport::U16(text));
+    return table;
+}
+
+// A table of buffers of the strings' bytes.
+inline GTable<GBuffer> BufferTableOf(const std::vector<std::string>& inStrings)
+{
+    GTable<GBuffer> table;
+    for (const std::string& bytes : inStrings)
+        table.Append(BufferOf(bytes));
+    return table;
 }
 
 }  // namespace GTestSupport

@@ -1,6 +1,7 @@
 // Takes the timers' clock over while it lives (GTimer::SetClock): every
 // timer reads the time the test sets, so a test of timed behaviour (a delay,
-// a tick, a timeout) moves time on by hand instead of waiting. One at a time.
+// a tick, a timeout) moves time on by hand instead of waiting. One at a time:
+// the timers take a plain function as their clock.
 #pragma once
 
 #include "core/GTimer.h"
@@ -18,12 +19,13 @@ public:
     TimerClock(const TimerClock&) = delete;
     TimerClock& operator=(const TimerClock&) = delete;
 
+    static double Now() { return sNow; }
+    // Sets the time, in seconds.
+    static void Set(double inSeconds) { sNow = inSeconds; }
     // Moves the time on by the seconds.
-    void Advance(double inSeconds) { sNow += inSeconds; }
+    static void Advance(double inSeconds) { sNow += inSeconds; }
 
 private:
-    static double Now() { return sNow; }
-
     static inline double sNow = 0;
 };
 

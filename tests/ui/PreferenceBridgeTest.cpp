@@ -3,21 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/GObserver.h"
+#include "tests/support/CountingObserver.h"
 #include "ui/GQUIPreferenceBridge.h"
 
 namespace {
-
-class CountingObserver : public GObserver {
-public:
-    using GObserver::Update;
-    void Update(GSubject* inSubject) override
-    {
-        ++fCount;
-        fLast = inSubject;
-    }
-    int fCount = 0;
-    GSubject* fLast = nullptr;
-};
 
 TEST(PreferenceBridgeTest, SettersStoreAndNotifyEveryTime)
 {
@@ -28,7 +17,7 @@ TEST(PreferenceBridgeTest, SettersStoreAndNotifyEveryTime)
     EXPECT_TRUE(bridge->fThirdSetting);
     EXPECT_TRUE(bridge->fPositionGridLocked);
 
-    CountingObserver observer;
+    GTestSupport::CountingObserver observer;
     bridge->Attach(&observer, 0);
     const struct {
         void (*Setter)(bool);
@@ -50,7 +39,7 @@ TEST(PreferenceBridgeTest, SettersStoreAndNotifyEveryTime)
         EXPECT_TRUE(bridge->*setting.Field);
         ++expected;
     }
-    EXPECT_EQ(observer.fLast, bridge);
+    EXPECT_EQ(observer.fLastSubject, bridge);
     bridge->Detach(&observer);
 }
 
