@@ -100,7 +100,7 @@ endfunction()
 # tests/support or its folder's *TestSupport.h offers instead of writing it
 # again. G_TEST_UNITY_BATCH 0 puts each program in one batch, which shows
 # every clash at once (./run.sh check builds that way).
-option(G_TEST_UNITY "Compile the test programs as unity batches" OFF)
+option(G_TEST_UNITY "Compile the test programs as unity batches" ON)
 set(G_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: one batch per program)")
 
 # g_add_gtest(<name> [QT] [PCH] [DEPS <targets>...] [PIECES <suites>...])

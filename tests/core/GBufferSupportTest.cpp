@@ -18,7 +18,7 @@
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/LineEndScope.h"
 #include "tests/support/TableText.h"
-#include "tests/support/U16BufferText.h"
+#include "tests/support/BufferText.h"
 
 namespace {
 namespace GBufferSupportTestLocal {

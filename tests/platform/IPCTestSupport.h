@@ -56,13 +56,6 @@ std::string VersionName(const testing::TestParamInfo<size_t>& inInfo);
 // The id of the framework exception the call throws; 0 when none.
 using GTestSupport::ThrownID;
 
-// The text as ASCII, other characters as '?' (GTestSupport::AsciiOf, under
-// the name the printer-processor tests still use).
-inline std::string Plain(const GString& inText)
-{
-    return GTestSupport::AsciiOf(inText);
-}
-
 // The offset in a raw mapping of an offset in its payload: the mapping's size
 // header comes first.
 inline size_t RawOffset(int32_t inPayloadOffset)

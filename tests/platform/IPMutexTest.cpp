@@ -32,7 +32,7 @@ using IPCTestSupport::Versions;
 class RecordingReporter : public GErrorReporter {
 public:
     explicit RecordingReporter(std::vector<std::string>& outTexts) : fTexts(outTexts) {}
-    void Report(const GString& inText) const override { fTexts.push_back(IPCTestSupport::Plain(inText)); }
+    void Report(const GString& inText) const override { fTexts.push_back(GTestSupport::AsciiOf(inText)); }
 
 private:
     std::vector<std::string>& fTexts;
@@ -152,9 +152,9 @@ TEST_F(IPMutexTest, ReleasingAMutexNotOwnedThrowsTheSystemText)
     } catch (const GCustomException& inException) {
         EXPECT_EQ(2450, inException.GetExceptionID());
         ASSERT_NE(nullptr, inException.GetCustomText());
-        EXPECT_EQ(IPCTestSupport::Plain(PWin32KernelObjectSupport::GetErrorText(ERROR_NOT_OWNER)),
-                  IPCTestSupport::Plain(*inException.GetCustomText()));
-        EXPECT_NE(std::string::npos, IPCTestSupport::Plain(*inException.GetCustomText()).find("not owned"));
+        EXPECT_EQ(GTestSupport::AsciiOf(PWin32KernelObjectSupport::GetErrorText(ERROR_NOT_OWNER)),
+                  GTestSupport::AsciiOf(*inException.GetCustomText()));
+        EXPECT_NE(std::string::npos, GTestSupport::AsciiOf(*inException.GetCustomText()).find("not owned"));
     }
 }
 

@@ -32,6 +32,16 @@ inline GBuffer UnitBufferOf(const std::vector<uint16_t>& inUnits)
     return buffer;
 }
 
+// A buffer of the text's UTF-16 units (host byte order), for units written
+// as u"..." literals.
+inline GBuffer U16BufferOf(const std::u16string& inUnits)
+{
+    GBuffer buffer;
+    for (char16_t unit : inUnits)
+        buffer += static_cast<unsigned short>(unit);
+    return buffer;
+}
+
 // The buffer's bytes as a string.
 inline std::string StringOf(const GBuffer& inBuffer)
 {
@@ -65,16 +75,6 @@ inline std::u16string U16StringOf(const GBuffer& inBuffer)
     for (int32_t i = 0; i < inBuffer.GetLength() / 2; ++i)
         units += static_cast<char16_t>(inBuffer.GetWordAt(i));
     return units;
-}
-
-// Older names of BufferOf and StringOf, until every caller has moved.
-inline GBuffer Bytes(const std::string& inText)
-{
-    return BufferOf(inText);
-}
-inline std::string Text(const GBuffer& inBuffer)
-{
-    return StringOf(inBuffer);
 }
 
 }  // namespace GTestSupport

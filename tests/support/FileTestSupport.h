@@ -68,7 +68,7 @@ inline std::u16string ApiOf(const GPathName& inPath)
 // The portable text of a path, as ASCII (other characters as '?').
 inline std::string TextOf(const GPathName& inPath)
 {
-    return GExceptionTestSupport::Plain(inPath.GetCrossPlatformString());
+    return AsciiOf(inPath.GetCrossPlatformString());
 }
 
 inline DWORD AttributesOf(const GPathName& inPath)
@@ -150,7 +150,7 @@ std::string FullDescriptionOf(Call inCall)
     try {
         inCall();
     } catch (const GException& exception) {
-        return GExceptionTestSupport::Plain(exception.GetFullDescription());
+        return AsciiOf(exception.GetFullDescription());
     }
     return std::string();
 }

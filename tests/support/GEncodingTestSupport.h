@@ -44,43 +44,6 @@ inline const uint16_t cPDFDocToUnicode[256] = {
 #include "io/tables/PDFDocToUnicode.inc"
 };
 
-// UTF-16 units as a buffer (host byte order).
-inline GBuffer Units(const std::vector<uint16_t>& inUnits)
-{
-    GBuffer buffer;
-    for (uint16_t unit : inUnits)
-        buffer += static_cast<unsigned short>(unit);
-    return buffer;
-}
-
-inline GBuffer Bytes(const std::vector<unsigned char>& inBytes)
-{
-    return GBuffer(inBytes.data(), static_cast<int32_t>(inBytes.size()));
-}
-
-// A buffer's bytes, and its content read as UTF-16 units (host byte order).
-inline std::vector<unsigned char> BytesOf(const GBuffer& inBuffer)
-{
-    std::vector<unsigned char> bytes;
-    for (int32_t i = 0; i < inBuffer.GetLength(); ++i)
-        bytes.push_back(static_cast<unsigned char>(inBuffer[i]));
-    return bytes;
-}
-
-inline std::vector<uint16_t> UnitsOf(const GBuffer& inBuffer)
-{
-    std::vector<uint16_t> units;
-    for (int32_t i = 0; i < inBuffer.GetLength() / 2; ++i)
-        units.push_back(static_cast<uint16_t>(inBuffer.GetWordAt(i)));
-    return units;
-}
-
-inline std::string Text(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetRawData()),
-                       static_cast<std::size_t>(inBuffer.GetLength()));
-}
-
 // A source encoding that hands out fixed UTF-16 and a fixed result, and
 // records the source it was given.
 class GFixedTestEncoding : public GEncoding {

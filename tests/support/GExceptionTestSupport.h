@@ -14,15 +14,9 @@
 
 namespace GExceptionTestSupport {
 
-// The text as ASCII, other characters as '?' (GTestSupport::AsciiOf).
-inline std::string Plain(const GString& inText)
-{
-    return GTestSupport::AsciiOf(inText);
-}
-
 inline std::string Readable(const GLngString& inMessage)
 {
-    return Plain(inMessage.GetReadableString());
+    return GTestSupport::AsciiOf(inMessage.GetReadableString());
 }
 
 class GExceptionTestBase : public GStringTestSupport::GStringTestBase {

@@ -17,6 +17,7 @@
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "io/GWinAnsiEncoding.h"
+#include "tests/support/BufferText.h"
 
 namespace GStringTestSupport {
 
@@ -158,37 +159,24 @@ inline GString InEncoding(const std::string& inBytes, const GEncoding* inEncodin
                    inEncoding, inNormalize);
 }
 
-inline std::string Bytes(const GBuffer& inBuffer)
-{
-    return std::string(reinterpret_cast<const char*>(inBuffer.GetPtr()), static_cast<size_t>(inBuffer.GetLength()));
-}
-
-inline std::u16string UnitsOf(const GBuffer& inBuffer)
-{
-    std::u16string units;
-    for (int32_t i = 0; i < inBuffer.GetLength() / 2; ++i)
-        units += static_cast<char16_t>(inBuffer.GetWordAt(i));
-    return units;
-}
-
 // The text as UTF-16 units, read through a temporary copy (the string does
 // not change).
 inline std::u16string Text(const GString& inString)
 {
     GBuffer units;
     inString.GetBuffer(units, Unicode());
-    return UnitsOf(units);
+    return GTestSupport::U16StringOf(units);
 }
 
 // The stored units of a string that is UTF-16.
 inline std::u16string StoredUnits(const GString& inString)
 {
-    return UnitsOf(inString.GetEncodedBuffer());
+    return GTestSupport::U16StringOf(inString.GetEncodedBuffer());
 }
 
 inline std::string EncodingName(const GString& inString)
 {
-    return Bytes(inString.GetEncodingName());
+    return GTestSupport::StringOf(inString.GetEncodingName());
 }
 
 // UTF-16 units for test names and messages.
@@ -214,7 +202,7 @@ namespace GTestSupport {
 // The text in UTF-8.
 inline std::string Utf8Of(const GString& inText)
 {
-    return GStringTestSupport::Bytes(inText.GetBuffer(GUTF8Encoding::GetInstance()));
+    return StringOf(inText.GetBuffer(GUTF8Encoding::GetInstance()));
 }
 
 // The text in ASCII, every other character as '?'.

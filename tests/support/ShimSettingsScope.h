@@ -10,13 +10,17 @@ namespace GTestSupport {
 // and at the end of its life.
 class ShimSettingsScope {
 public:
-    ShimSettingsScope() : fSaved(Win32Shim::GetSettings()) {}
+    ShimSettingsScope() : fSaved(Win32Shim::GetSettings()), fEdited(fSaved) {}
     ~ShimSettingsScope() { Restore(); }
     ShimSettingsScope(const ShimSettingsScope&) = delete;
     ShimSettingsScope& operator=(const ShimSettingsScope&) = delete;
 
     // The settings as they were when the scope began.
     const Win32Shim::Settings& Saved() const { return fSaved; }
+    // The copy to change and then Apply: the settings of the scope's start
+    // (scope->Wow64 = true), or those in force when Edit is called.
+    Win32Shim::Settings& operator*() { return fEdited; }
+    Win32Shim::Settings* operator->() { return &fEdited; }
     // A copy of the settings in force, to change and then Apply.
     Win32Shim::Settings& Edit()
     {

@@ -14,7 +14,7 @@ namespace GTestSupport {
 // A memory stream that owns a copy of the bytes.
 inline GMemoryInStream* MemoryStreamOf(const std::string& inBytes)
 {
-    return new GMemoryInStream(new GBuffer(Bytes(inBytes)));
+    return new GMemoryInStream(new GBuffer(BufferOf(inBytes)));
 }
 
 // Everything the stream delivers, read in chunks of the given size.
@@ -23,7 +23,7 @@ inline std::string ReadAll(GInStream& ioStream, int32_t inChunk)
     std::string all;
     GBuffer chunk;
     while (ioStream.Read(chunk, inChunk) > 0)
-        all += Text(chunk);
+        all += StringOf(chunk);
     return all;
 }
 
