@@ -39,9 +39,11 @@ SearchWidgetBase::SearchWidgetBase(QWidget* inParent, int inWidth) : ExLineEdit(
     fSearchButton->setMenu(fSettingsMenu);
     updateGeometries();
 
-    fSearchTimer.Reset(new QTimer);
+    // The timers are the widget's children (still owned by their pointers),
+    // so that the widget's pending search and history entry can be found.
+    fSearchTimer.Reset(new QTimer(this));
     fSearchTimer->setSingleShot(true);
-    fHistoryTimer.Reset(new QTimer);
+    fHistoryTimer.Reset(new QTimer(this));
 
     connect(lineEdit(), &QLineEdit::textChanged, this, &SearchWidgetBase::beginSearch);
     connect(fSearchTimer.Get(), &QTimer::timeout, this, &SearchWidgetBase::search);

@@ -96,6 +96,9 @@ TEST(SearchWidgetBase, HistoryRecordsTypedTextsOnlyWithSizeAndSettings)
     QTest::keyClicks(noSettings.lineEdit(), QStringLiteral("beta"));
     QTest::keyClicks(duplicate.lineEdit(), QStringLiteral("red"));
     QTest::keyClicks(recorder.lineEdit(), QStringLiteral("Green"));
+    // Each entry is due 2.5 s after the typing.
+    for (RecordingSearchWidget* widget : {&noSize, &noSettings, &duplicate, &recorder})
+        ASSERT_TRUE(SearchTestSupport::RunOutTimerOf(widget, 2500));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.fReports.isEmpty(); }, 10000));
     EXPECT_EQ(QStringList{"Green"}, recorder.fReports.first());
@@ -187,9 +190,11 @@ TEST(SearchWidgetBase, HistoryOfOneEntryKeepsOneSeparator)
     widget.setHistorySize(1);
     AddSetting(widget, QStringLiteral("Case"), 1);
     QTest::keyClicks(widget.lineEdit(), QStringLiteral("one"));
+    ASSERT_TRUE(SearchTestSupport::RunOutTimerOf(&widget, 2500));
     ASSERT_TRUE(QTest::qWaitFor([&] { return widget.fReports.size() == 1; }, 10000));
     widget.lineEdit()->clear();
     QTest::keyClicks(widget.lineEdit(), QStringLiteral("two"));
+    ASSERT_TRUE(SearchTestSupport::RunOutTimerOf(&widget, 2500));
     ASSERT_TRUE(QTest::qWaitFor([&] { return widget.fReports.size() == 2; }, 10000));
     EXPECT_EQ((QStringList{"two", "|", "Case"}), SearchTestSupport::MenuTexts(widget.menu()));
 }
