@@ -172,33 +172,10 @@ protected:
                 << "left in the temporary folder: " << name;
     }
 
-    StandInSupport::StandInPeers fPeers;
-    SimUser fUser;
-    std::string fLog;
-    std::string fTemporary;
-    std::string fOutputBase;
-    GPathName fOutputFolder;
-    std::set<std::string> fTemporaryNames;
-};
-
-TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
-{
-    const Row cRows[] = {
-        {"bomb package", "Zip Bomb Relvox", "Brochure.indd", kNothing, "The Relvox package ", false, nullptr},
-        {"backslash entry", "Backslash Relvox", "Brochure.indd", kNothing, nullptr, true, "Brochure.pdf"},
-        {"unreadable package", "Unreadable Relvox", "Brochure.indd", kNothing,
-         "Unable to retrieve PDF setting: Unreadable Relvox", true, nullptr},
-        {"missing package", "Missing Relvox", "Brochure.indd", kNothing, "Unable to retrieve PDF setting: Missing Relvox",
-         true, nullptr},
-        {"temporary folder a file", cGood, "Brochure.indd", kTemporaryFolderIsAFile, "", false, nullptr},
-        {"output folder a file", cGood, "Brochure.indd", kOutputFolderIsAFile, "", true, nullptr},
-        {"peer not listening", cGood, "Brochure.indd", kPeerNotListening,
-         "Unable to automatically launch Relvox. Launch the Relvox manually and try again.", true, "Brochure.pdf"},
-        {"document name climbing out", cGood, "..\\..\\..\\..\\pwned.indd", kNothing, nullptr, true, "_.._.._.._pwned.pdf"},
-        {"document named as a device", cGood, "CON", kNothing, nullptr, true, "_CON.pdf"},
-        {"document name with a drive colon", cGood, "a:b.indd", kNothing, nullptr, true, "a_b.pdf"},
-    };
-    for (const Row& row : cRows) {
+    // One failure: what the user is told, where files go, and the good
+    // Relvox's export reaching the peer afterwards.
+    void ExpectSurvived(const Row& row)
+    {
         SCOPED_TRACE(row.fName);
         PictureBoxesAs(row.fName);
         SetDocument(row.fDocument);
@@ -275,6 +252,52 @@ TEST_F(ExportSurvival, EachFailureIsToldAndTheHostExportsAgain)
         EXPECT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobsTaken() == before + 1; }));
         ExpectNothingOutside();
         EXPECT_TRUE(fUser.GetProblems().empty()) << fUser.GetProblems().front();
+    }
+
+    StandInSupport::StandInPeers fPeers;
+    SimUser fUser;
+    std::string fLog;
+    std::string fTemporary;
+    std::string fOutputBase;
+    GPathName fOutputFolder;
+    std::set<std::string> fTemporaryNames;
+};
+
+// A Relvox whose package cannot be used costs only that Relvox.
+TEST_F(ExportSurvival, EachBadPackageIsToldAndTheHostExportsAgain)
+{
+    const Row cRows[] = {
+        {"bomb package", "Zip Bomb Relvox", "Brochure.indd", kNothing, "The Relvox package ", false, nullptr},
+        {"backslash entry", "Backslash Relvox", "Brochure.indd", kNothing, nullptr, true, "Brochure.pdf"},
+        {"unreadable package", "Unreadable Relvox", "Brochure.indd", kNothing,
+         "Unable to retrieve PDF setting: Unreadable Relvox", true, nullptr},
+        {"missing package", "Missing Relvox", "Brochure.indd", kNothing, "Unable to retrieve PDF setting: Missing Relvox",
+         true, nullptr},
+    };
+    for (const Row& row : cRows) {
+        ExpectSurvived(row);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// An unusable folder, a deaf peer or a document name that would leave the
+// output folder: the user is told or the name is made safe.
+TEST_F(ExportSurvival, EachBadPlaceIsToldAndTheHostExportsAgain)
+{
+    const Row cRows[] = {
+        {"temporary folder a file", cGood, "Brochure.indd", kTemporaryFolderIsAFile, "", false, nullptr},
+        {"output folder a file", cGood, "Brochure.indd", kOutputFolderIsAFile, "", true, nullptr},
+        {"peer not listening", cGood, "Brochure.indd", kPeerNotListening,
+         "Unable to automatically launch Relvox. Launch the Relvox manually and try again.", true, "Brochure.pdf"},
+        {"document name climbing out", cGood, "..\\..\\..\\..\\pwned.indd", kNothing, nullptr, true, "_.._.._.._pwned.pdf"},
+        {"document named as a device", cGood, "CON", kNothing, nullptr, true, "_CON.pdf"},
+        {"document name with a drive colon", cGood, "a:b.indd", kNothing, nullptr, true, "a_b.pdf"},
+    };
+    for (const Row& row : cRows) {
+        ExpectSurvived(row);
+        if (HasFatalFailure())
+            return;
     }
     EXPECT_FALSE(std::filesystem::exists(GTestSupport::LinuxOf("C:/pwned.pdf")));
 }
