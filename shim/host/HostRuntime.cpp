@@ -102,3 +102,35 @@ void operator delete[](void* inBlock, std::size_t) noexcept
         ++HostRuntime::sReleases;
     std::free(inBlock);
 }
+
+// The non-throwing forms go through the same runtime, so that every block the
+// plug-in's delete gives back was taken by the runtime's new.
+void* operator new(std::size_t inSize, const std::nothrow_t&) noexcept
+{
+    try {
+        return HostRuntime::Allocate(inSize, false);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t inSize, const std::nothrow_t&) noexcept
+{
+    try {
+        return HostRuntime::Allocate(inSize, true);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void operator delete(void* inBlock, const std::nothrow_t&) noexcept
+{
+    std::free(inBlock);
+}
+
+void operator delete[](void* inBlock, const std::nothrow_t&) noexcept
+{
+    if (inBlock)
+        ++HostRuntime::sReleases;
+    std::free(inBlock);
+}

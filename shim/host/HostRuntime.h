@@ -2,6 +2,9 @@
 // plug-in against its own allocation operators; here this library supplies
 // them for the host simulator and the test programs.
 //
+// The non-throwing forms (new (std::nothrow)) are the runtime's too; they give
+// null where the others throw.
+//
 // Test interface: array allocations (operator new[]) can be made to fail as
 // if the heap were exhausted. A failing request runs the standard new-handler
 // protocol: the installed handler is called and the request retried, and
