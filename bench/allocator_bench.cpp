@@ -2,63 +2,46 @@
 // once, and batches that fill cells and free lists before they are freed.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <new>
+#include <numeric>
 #include <vector>
 
-#include "core/GAllocator.h"
+#include "bench/BenchLoops.h"
 
 namespace {
 
-const int cBatch = 1000;
+const int32_t cBatch = 1000;
+
+const auto cHeapTake = [](std::size_t inSize) { return ::operator new[](inSize); };
+const auto cHeapGiveBack = [](void* inBlock, std::size_t) { ::operator delete[](inBlock); };
+
+// The batch given back in the order it was taken.
+std::vector<int32_t> InOrder()
+{
+    std::vector<int32_t> order(cBatch);
+    std::iota(order.begin(), order.end(), 0);
+    return order;
+}
 
 void AllocatorSingle(benchmark::State& ioState)
 {
-    GAllocator& allocator = GAllocator::GetInstance();
-    const uint32_t size = static_cast<uint32_t>(ioState.range(0));
-    for (auto _ : ioState) {
-        void* block = allocator.Alloc(size);
-        benchmark::DoNotOptimize(block);
-        allocator.Free(block, size);
-    }
+    BenchLoops::TakeAndGiveBack(ioState, BenchLoops::AllocatorTake(), BenchLoops::AllocatorGiveBack());
 }
 
 void HeapSingle(benchmark::State& ioState)
 {
-    const std::size_t size = static_cast<std::size_t>(ioState.range(0));
-    for (auto _ : ioState) {
-        void* block = ::operator new[](size);
-        benchmark::DoNotOptimize(block);
-        ::operator delete[](block);
-    }
+    BenchLoops::TakeAndGiveBack(ioState, cHeapTake, cHeapGiveBack);
 }
 
 void AllocatorBatch(benchmark::State& ioState)
 {
-    GAllocator& allocator = GAllocator::GetInstance();
-    const uint32_t size = static_cast<uint32_t>(ioState.range(0));
-    std::vector<void*> blocks(cBatch);
-    for (auto _ : ioState) {
-        for (void*& block : blocks)
-            block = allocator.Alloc(size);
-        benchmark::DoNotOptimize(blocks.data());
-        for (void* block : blocks)
-            allocator.Free(block, size);
-    }
-    ioState.SetItemsProcessed(ioState.iterations() * cBatch);
+    BenchLoops::TakeBatchAndGiveBack(ioState, InOrder(), BenchLoops::AllocatorTake(), BenchLoops::AllocatorGiveBack());
 }
 
 void HeapBatch(benchmark::State& ioState)
 {
-    const std::size_t size = static_cast<std::size_t>(ioState.range(0));
-    std::vector<void*> blocks(cBatch);
-    for (auto _ : ioState) {
-        for (void*& block : blocks)
-            block = ::operator new[](size);
-        benchmark::DoNotOptimize(blocks.data());
-        for (void* block : blocks)
-            ::operator delete[](block);
-    }
-    ioState.SetItemsProcessed(ioState.iterations() * cBatch);
+    BenchLoops::TakeBatchAndGiveBack(ioState, InOrder(), cHeapTake, cHeapGiveBack);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/BenchLoops.h"
 #include "core/GBuffer.h"
 
 namespace {
@@ -23,40 +24,25 @@ GBuffer MakeText(int32_t inLength, unsigned char inLast)
 
 void AppendBytes(benchmark::State& ioState)
 {
-    const int32_t count = static_cast<int32_t>(ioState.range(0));
-    for (auto _ : ioState) {
-        GBuffer buffer;
-        for (int32_t i = 0; i < count; ++i)
-            buffer += static_cast<unsigned char>(i);
-        benchmark::DoNotOptimize(buffer.GetRawData());
-    }
+    const int64_t count = BenchLoops::AppendOneByOne<GBuffer>(
+        ioState, [](GBuffer& ioBuffer, int32_t inIndex) { ioBuffer += static_cast<unsigned char>(inIndex); });
     ioState.SetBytesProcessed(ioState.iterations() * count);
 }
 BENCHMARK(AppendBytes)->Arg(64)->Arg(4096)->Arg(1 << 20);
 
 void AppendUnits(benchmark::State& ioState)
 {
-    const int32_t count = static_cast<int32_t>(ioState.range(0));
-    for (auto _ : ioState) {
-        GBuffer buffer;
-        for (int32_t i = 0; i < count; ++i)
-            buffer += static_cast<unsigned short>(i);
-        benchmark::DoNotOptimize(buffer.GetRawData());
-    }
+    const int64_t count = BenchLoops::AppendOneByOne<GBuffer>(
+        ioState, [](GBuffer& ioBuffer, int32_t inIndex) { ioBuffer += static_cast<unsigned short>(inIndex); });
     ioState.SetBytesProcessed(ioState.iterations() * count * 2);
 }
 BENCHMARK(AppendUnits)->Arg(64)->Arg(4096);
 
 void AppendRuns(benchmark::State& ioState)
 {
-    const int32_t count = static_cast<int32_t>(ioState.range(0));
     const GBuffer run("a run of bytes ");
-    for (auto _ : ioState) {
-        GBuffer buffer;
-        for (int32_t i = 0; i < count; ++i)
-            buffer += run;
-        benchmark::DoNotOptimize(buffer.GetRawData());
-    }
+    const int64_t count =
+        BenchLoops::AppendOneByOne<GBuffer>(ioState, [&run](GBuffer& ioBuffer, int32_t) { ioBuffer += run; });
     ioState.SetBytesProcessed(ioState.iterations() * count * run.GetLength());
 }
 BENCHMARK(AppendRuns)->Arg(16)->Arg(4096);

@@ -13,32 +13,22 @@
 
 #include <QApplication>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GUserMessage.h"
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GIDDQPActionComponent.h"
 #include "plugin/host/GIDDQPIDs.h"
-#include "plugin/printerlink/GPPIPCManager.h"
 #include "shim/host/PlugIn.h"
 #include "shim/hostsim/SimHost.h"
 #include "shim/hostsim/SimWorkTime.h"
+#include "tests/plugin/printerlink/standin/StandInProcess.h"
 #include "tests/support/TestRoot.h"
 
 PLUGIN_DECL IPlugIn* GetPlugIn();
-
-extern char** environ;
 
 namespace {
 namespace ExportBenchLocal {
@@ -95,11 +85,8 @@ public:
     // The process ends the world: the stand-in is stopped and the root goes.
     void End()
     {
-        if (fStandIn > 0) {
-            kill(fStandIn, SIGTERM);
-            waitpid(fStandIn, nullptr, 0);
-            fStandIn = 0;
-        }
+        StandInSupport::StopStandIn(fStandIn);
+        fStandIn = 0;
         GTestSupport::RemovePrivateRoot();
     }
 
@@ -108,32 +95,14 @@ public:
 
 private:
     // The stand-in with the Relvox, listening; its process id, or 0 when it
-    // did not come to listen within ten seconds.
+    // did not come to listen.
     static int StartStandIn()
     {
-        const std::string root = GTestSupport::PrivateRootFolder();
-        std::vector<std::string> arguments = {G_PRINTER_PROCESSOR_PATH, "--relvox", cRelvox, "--jobs", "1000000"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(&argument[0]);
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (root + "/standin.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t child = 0;
-        const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed)
-            return 0;
-        GPPIPCManager* manager = GPPIPCManager::GetInstance();
-        for (int round = 0; manager && round < 1000; ++round) {
-            if (manager->GetListeningState(child) == GPPIPCManager::cListening)
-                return child;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(child, SIGTERM);
-        waitpid(child, nullptr, 0);
+        const std::string output = GTestSupport::PrivateRootFolder() + "/standin.out";
+        const pid_t standIn = StandInSupport::StartStandIn({"--relvox", cRelvox, "--jobs", "1000000"}, output);
+        if (StandInSupport::WaitUntilListening(standIn))
+            return standIn;
+        StandInSupport::StopStandIn(standIn);
         return 0;
     }
 

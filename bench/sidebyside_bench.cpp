@@ -18,8 +18,8 @@
 #include <openssl/md4.h>
 #endif
 
+#include "bench/BenchLoops.h"
 #include "core/GASCIIEncoding.h"
-#include "core/GAllocator.h"
 #include "core/GBuffer.h"
 #include "core/GDict.h"
 #include "core/GMD4Digester.h"
@@ -45,25 +45,17 @@ const bool sSteadyHeap = [] {
 
 // ---- Allocation -------------------------------------------------------------------
 
+const auto cMallocTake = [](std::size_t inSize) { return std::malloc(inSize); };
+const auto cMallocGiveBack = [](void* inBlock, std::size_t) { std::free(inBlock); };
+
 void Allocator(benchmark::State& ioState)
 {
-    GAllocator& allocator = GAllocator::GetInstance();
-    const uint32_t size = static_cast<uint32_t>(ioState.range(0));
-    for (auto _ : ioState) {
-        void* block = allocator.Alloc(size);
-        benchmark::DoNotOptimize(block);
-        allocator.Free(block, size);
-    }
+    BenchLoops::TakeAndGiveBack(ioState, BenchLoops::AllocatorTake(), BenchLoops::AllocatorGiveBack());
 }
 
 void Malloc(benchmark::State& ioState)
 {
-    const std::size_t size = static_cast<std::size_t>(ioState.range(0));
-    for (auto _ : ioState) {
-        void* block = std::malloc(size);
-        benchmark::DoNotOptimize(block);
-        std::free(block);
-    }
+    BenchLoops::TakeAndGiveBack(ioState, cMallocTake, cMallocGiveBack);
 }
 
 // Each thread takes a batch of blocks, then frees them in an order of its
@@ -82,33 +74,13 @@ std::vector<int32_t> FreeOrder(int32_t inSeed)
 
 void AllocatorBatchFreedShuffled(benchmark::State& ioState)
 {
-    GAllocator& allocator = GAllocator::GetInstance();
-    const uint32_t size = static_cast<uint32_t>(ioState.range(0));
-    const std::vector<int32_t> order = FreeOrder(ioState.thread_index());
-    std::vector<void*> blocks(cThreadBatch);
-    for (auto _ : ioState) {
-        for (void*& block : blocks)
-            block = allocator.Alloc(size);
-        benchmark::DoNotOptimize(blocks.data());
-        for (int32_t index : order)
-            allocator.Free(blocks[index], size);
-    }
-    ioState.SetItemsProcessed(ioState.iterations() * cThreadBatch);
+    BenchLoops::TakeBatchAndGiveBack(ioState, FreeOrder(ioState.thread_index()), BenchLoops::AllocatorTake(),
+                                     BenchLoops::AllocatorGiveBack());
 }
 
 void MallocBatchFreedShuffled(benchmark::State& ioState)
 {
-    const std::size_t size = static_cast<std::size_t>(ioState.range(0));
-    const std::vector<int32_t> order = FreeOrder(ioState.thread_index());
-    std::vector<void*> blocks(cThreadBatch);
-    for (auto _ : ioState) {
-        for (void*& block : blocks)
-            block = std::malloc(size);
-        benchmark::DoNotOptimize(blocks.data());
-        for (int32_t index : order)
-            std::free(blocks[index]);
-    }
-    ioState.SetItemsProcessed(ioState.iterations() * cThreadBatch);
+    BenchLoops::TakeBatchAndGiveBack(ioState, FreeOrder(ioState.thread_index()), cMallocTake, cMallocGiveBack);
 }
 
 // ---- Text conversion --------------------------------------------------------------------
@@ -397,25 +369,15 @@ void UnorderedMapFindMissStrings(benchmark::State& ioState)
 
 void BufferAppendBytes(benchmark::State& ioState)
 {
-    const int32_t count = static_cast<int32_t>(ioState.range(0));
-    for (auto _ : ioState) {
-        GBuffer buffer;
-        for (int32_t i = 0; i < count; ++i)
-            buffer += static_cast<unsigned char>(i);
-        benchmark::DoNotOptimize(buffer.GetPtr());
-    }
+    const int64_t count = BenchLoops::AppendOneByOne<GBuffer>(
+        ioState, [](GBuffer& ioBuffer, int32_t inIndex) { ioBuffer += static_cast<unsigned char>(inIndex); });
     ioState.SetItemsProcessed(ioState.iterations() * count);
 }
 
 void StringPushBackBytes(benchmark::State& ioState)
 {
-    const int32_t count = static_cast<int32_t>(ioState.range(0));
-    for (auto _ : ioState) {
-        std::string buffer;
-        for (int32_t i = 0; i < count; ++i)
-            buffer.push_back(static_cast<char>(i));
-        benchmark::DoNotOptimize(buffer.data());
-    }
+    const int64_t count = BenchLoops::AppendOneByOne<std::string>(
+        ioState, [](std::string& ioBuffer, int32_t inIndex) { ioBuffer.push_back(static_cast<char>(inIndex)); });
     ioState.SetItemsProcessed(ioState.iterations() * count);
 }
 

@@ -1,11 +1,13 @@
 // The printer-processor stand-in as a separate program, against the link:
 // a job received exactly once and printed key by key, a peer that does not
-// register, a slow peer, a peer that ends while registered, a peer killed
-// while it holds the process table, and a broadcast to two peers.
+// register, a peer that ends without listening, a slow peer, a peer that
+// ends while registered, a peer killed while it holds the process table,
+// and a broadcast to two peers.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +32,7 @@
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
+#include "tests/plugin/printerlink/standin/StandInProcess.h"
 
 namespace StandInTests {
 
@@ -145,6 +148,15 @@ TEST_F(StandInTest, AJobIsReceivedExactlyOnceAndPrintedByKey)
     EXPECT_EQ(0, GTestSupport::WaitChild(peer));
     EXPECT_EQ(ExpectedJob(Self(), "Relvox A" + cNonBMP), ReadHost(log));
     EXPECT_EQ(1u, Count(ReadHost(HostFile("one.out")), "Job from process"));
+}
+
+TEST_F(StandInTest, APeerThatEndsWithoutListeningIsGivenUpAtOnce)
+{
+    const std::string output = HostFile("early.out");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, fPeers.StartListening({"--no-register", "--exit-abruptly"}, output));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, cListenDeadline / 3);
+    EXPECT_NE(std::string::npos, ReadHost(output).find("running")) << ReadHost(output);
 }
 
 TEST_F(StandInTest, APeerThatDoesNotRegisterIsSkipped)

@@ -1,17 +1,11 @@
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-
 #include <fstream>
 #include <sstream>
 
-#include "plugin/printerlink/GPPIPCManager.h"
-#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/plugin/printerlink/standin/StandInProcess.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestRoot.h"
-
-extern char** environ;
 
 namespace StandInSupport {
 
@@ -39,32 +33,18 @@ std::string ReadHost(const std::string& inHostPath)
 
 int StandInPeers::Start(const std::vector<std::string>& inArguments, const std::string& inOutput)
 {
-    std::vector<std::string> arguments = {G_PRINTER_PROCESSOR_PATH};
-    arguments.insert(arguments.end(), inArguments.begin(), inArguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, inOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);  // its errors too
-    pid_t child = 0;
-    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
-        return 0;
-    fPeers.push_back(child);
+    const pid_t child = StartStandIn(inArguments, inOutput);
+    if (child)
+        fPeers.push_back(child);
     return child;
 }
 
 int StandInPeers::StartListening(const std::vector<std::string>& inArguments, const std::string& inOutput)
 {
     const int peer = Start(inArguments, inOutput);
-    GPPIPCManager* manager = GPPIPCManager::GetInstance();
-    const bool listening = peer && manager && PrinterLinkTestSupport::WaitFor([&] {
-        return manager->GetListeningState(peer) == GPPIPCManager::cListening;
-    }, peer);
+    // A peer that ended is reaped through GTestSupport, whose WaitChild
+    // still gives its exit code.
+    const bool listening = WaitUntilListening(peer, [peer] { return GTestSupport::HasChildEnded(peer); });
     return listening ? peer : 0;
 }
 

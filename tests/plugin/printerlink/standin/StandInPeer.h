@@ -1,9 +1,8 @@
 // The printer-processor stand-in (tools/printerprocessor) as a peer of a
 // test: its own program, started with the given arguments and its output in
 // a file of the test's private root, and killed, where still running, when
-// the test's peers end. The program's path comes from the test target's
-// G_PRINTER_PROCESSOR_PATH; the link's test support (PrinterLinkTestSupport)
-// and the printer-processor link are linked with this file.
+// the test's peers end. They are started and waited for through
+// StandInProcess.h, whose source is compiled with this file's.
 #pragma once
 
 #include <string>

@@ -1,0 +1,62 @@
+#include "tests/plugin/printerlink/standin/StandInProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "plugin/printerlink/GPPIPCManager.h"
+
+extern char** environ;
+
+namespace StandInSupport {
+
+pid_t StartStandIn(const std::vector<std::string>& inArguments, const std::string& inOutput)
+{
+    std::vector<std::string> arguments = {G_PRINTER_PROCESSOR_PATH};
+    arguments.insert(arguments.end(), inArguments.begin(), inArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, inOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);  // its errors too
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? 0 : child;
+}
+
+bool WaitUntilListening(pid_t inPeer, const std::function<bool()>& inHasEnded)
+{
+    GPPIPCManager* manager = GPPIPCManager::GetInstance();
+    if (inPeer <= 0 || !manager)
+        return false;
+    const auto listening = [&] { return manager->GetListeningState(inPeer) == GPPIPCManager::cListening; };
+    const auto end = std::chrono::steady_clock::now() + cListenDeadline;
+    for (;;) {
+        if (listening())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        if (inHasEnded && inHasEnded())
+            return listening();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void StopStandIn(pid_t inPeer)
+{
+    if (inPeer <= 0)
+        return;
+    kill(inPeer, SIGTERM);
+    while (waitpid(inPeer, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace StandInSupport
