@@ -1,5 +1,6 @@
-// Texts the layer keeps in files of its own (shortcuts, version texts) read
-// line by line, whether they end lines the Linux or the Windows way.
+// Texts read piece by piece: the layer's own files (shortcuts, version texts,
+// the registry hive), whatever line ends they were written with, and the
+// NUL-separated lists of /proc.
 #pragma once
 
 #include <string>
@@ -7,22 +8,30 @@
 
 namespace Win32Shim {
 
-// The lines of a text without their ends ("\n" or "\r\n"). A last line
-// without an end counts; a text that ends with a line end has no empty line
-// after it.
-inline std::vector<std::string> SplitLines(const std::string& inText)
+// The pieces of a text between separators. A last piece without a separator
+// after it counts; a text that ends with a separator has no empty piece after
+// it, and an empty text has no pieces.
+inline std::vector<std::string> SplitAt(const std::string& inText, char inSeparator)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> pieces;
     size_t start = 0;
     while (start < inText.size()) {
-        size_t end = inText.find('\n', start);
+        size_t end = inText.find(inSeparator, start);
         if (end == std::string::npos)
             end = inText.size();
-        lines.push_back(inText.substr(start, end - start));
+        pieces.push_back(inText.substr(start, end - start));
         start = end + 1;
-        if (!lines.back().empty() && lines.back().back() == '\r')
-            lines.back().pop_back();
     }
+    return pieces;
+}
+
+// The lines of a text without their ends ("\n" or "\r\n"), as SplitAt.
+inline std::vector<std::string> SplitLines(const std::string& inText)
+{
+    std::vector<std::string> lines = SplitAt(inText, '\n');
+    for (std::string& line : lines)
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
     return lines;
 }
 
