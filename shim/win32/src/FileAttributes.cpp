@@ -73,6 +73,20 @@ void FillAttributeData(const std::string& inLinuxPath, const struct stat& inStat
     outData.nFileSizeLow = static_cast<DWORD>(size);
 }
 
+void FillFindData(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot,
+                  WIN32_FIND_DATAW& outData)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FillAttributeData(inLinuxPath, inStat, inIsVolumeRoot, data);
+    outData = WIN32_FIND_DATAW();
+    outData.dwFileAttributes = data.dwFileAttributes;
+    outData.ftCreationTime = data.ftCreationTime;
+    outData.ftLastAccessTime = data.ftLastAccessTime;
+    outData.ftLastWriteTime = data.ftLastWriteTime;
+    outData.nFileSizeHigh = data.nFileSizeHigh;
+    outData.nFileSizeLow = data.nFileSizeLow;
+}
+
 }  // namespace FileSystem
 }  // namespace Win32Shim
 

@@ -128,6 +128,24 @@ void NormaliseNames(std::vector<std::u16string>& ioNames)
     ioNames.swap(result);
 }
 
+// "server\share\name...": the server and the share make a UNC root, the rest
+// are the names, as written.
+DWORD SplitUnc(const std::u16string& inText, SplitPath& outPath)
+{
+    std::vector<std::u16string>& outNames = outPath.Names;
+    outNames = SplitNames(inText);
+    if (outNames.empty())
+        return ERROR_BAD_PATHNAME;
+    outPath.IsUnc = true;
+    outPath.Root = u"\\\\" + outNames[0];
+    outNames.erase(outNames.begin());
+    if (!outNames.empty()) {
+        outPath.Root += u"\\" + outNames[0];
+        outNames.erase(outNames.begin());
+    }
+    return ERROR_SUCCESS;
+}
+
 DWORD Split(const std::u16string& inPath, SplitPath& outPath)
 {
     if (inPath.empty())
@@ -143,18 +161,7 @@ DWORD Split(const std::u16string& inPath, SplitPath& outPath)
         std::u16string rest = path.substr(4);
         if (rest.size() >= 4 && (rest[0] == u'U' || rest[0] == u'u') && (rest[1] == u'N' || rest[1] == u'n') &&
             (rest[2] == u'C' || rest[2] == u'c') && rest[3] == u'\\') {
-            std::vector<std::u16string> names = SplitNames(rest.substr(4));
-            if (names.empty())
-                return ERROR_BAD_PATHNAME;
-            outPath.IsUnc = true;
-            outPath.Root = u"\\\\" + names[0];
-            names.erase(names.begin());
-            if (!names.empty()) {
-                outPath.Root += u"\\" + names[0];
-                names.erase(names.begin());
-            }
-            outPath.Names = names;
-            return ERROR_SUCCESS;
+            return SplitUnc(rest.substr(4), outPath);
         }
         if (!HasDrivePrefix(rest) || (rest.size() > 2 && rest[2] != u'\\'))
             return ERROR_INVALID_NAME;
@@ -173,19 +180,9 @@ DWORD Split(const std::u16string& inPath, SplitPath& outPath)
     std::u16string root;
     std::u16string rest;
     if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
-        std::vector<std::u16string> names = SplitNames(path.substr(2));
-        if (names.empty())
-            return ERROR_BAD_PATHNAME;
-        outPath.IsUnc = true;
-        outPath.Root = u"\\\\" + names[0];
-        names.erase(names.begin());
-        if (!names.empty()) {
-            outPath.Root += u"\\" + names[0];
-            names.erase(names.begin());
-        }
-        NormaliseNames(names);
-        outPath.Names = names;
-        return ERROR_SUCCESS;
+        const DWORD error = SplitUnc(path.substr(2), outPath);
+        NormaliseNames(outPath.Names);
+        return error;
     }
 
     std::u16string base;  // the folder a relative path starts from

@@ -106,6 +106,11 @@ DWORD WriteCreationTime(const std::string& inLinuxPath, const FILETIME& inTime);
 void FillAttributeData(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot,
                        WIN32_FILE_ATTRIBUTE_DATA& outData);
 
+// The find data of an object: the fields FillAttributeData fills, the rest
+// (names included) empty.
+void FillFindData(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot,
+                  WIN32_FIND_DATAW& outData);
+
 // ---- Volumes (Volumes.cpp) -------------------------------------------------
 
 // The serial number of the volume whose Linux folder is inVolumeFolder.

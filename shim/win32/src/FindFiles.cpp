@@ -85,15 +85,7 @@ bool FillEntry(const std::string& inFolder, const std::string& inName, bool inIs
     struct stat entryStat;
     if (stat(path.c_str(), &entryStat) != 0)
         return false;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    FillAttributeData(path, entryStat, inIsVolumeRoot, data);
-    std::memset(&outData, 0, sizeof(outData));
-    outData.dwFileAttributes = data.dwFileAttributes;
-    outData.ftCreationTime = data.ftCreationTime;
-    outData.ftLastAccessTime = data.ftLastAccessTime;
-    outData.ftLastWriteTime = data.ftLastWriteTime;
-    outData.nFileSizeHigh = data.nFileSizeHigh;
-    outData.nFileSizeLow = data.nFileSizeLow;
+    FillFindData(path, entryStat, inIsVolumeRoot, outData);
     const std::u16string name = WindowsName(inName);
     const size_t length = std::min(name.size(), size_t(MAX_PATH - 1));
     std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length), outData.cFileName);

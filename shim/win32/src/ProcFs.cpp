@@ -12,6 +12,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "TextLines.h"
+
 namespace Win32Shim {
 namespace ProcFs {
 
@@ -181,33 +183,17 @@ bool InitialEnvironmentValue(pid_t inPid, const std::string& inName, std::string
 {
     const std::string environment = ProcFsLocal::ReadWholeFile("/proc/" + std::to_string(inPid) + "/environ");
     const std::string prefix = inName + "=";
-    size_t start = 0;
-    while (start < environment.size()) {
-        size_t end = environment.find('\0', start);
-        if (end == std::string::npos)
-            end = environment.size();
-        if (environment.compare(start, prefix.size(), prefix) == 0) {
-            outValue = environment.substr(start + prefix.size(), end - start - prefix.size());
+    for (const std::string& variable : SplitAt(environment, '\0'))
+        if (variable.compare(0, prefix.size(), prefix) == 0) {
+            outValue = variable.substr(prefix.size());
             return true;
         }
-        start = end + 1;
-    }
     return false;
 }
 
 std::vector<std::string> Arguments(pid_t inPid)
 {
-    const std::string line = ProcFsLocal::ReadWholeFile("/proc/" + std::to_string(inPid) + "/cmdline");
-    std::vector<std::string> result;
-    size_t start = 0;
-    while (start < line.size()) {
-        size_t end = line.find('\0', start);
-        if (end == std::string::npos)
-            end = line.size();
-        result.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-    return result;
+    return SplitAt(ProcFsLocal::ReadWholeFile("/proc/" + std::to_string(inPid) + "/cmdline"), '\0');
 }
 
 }  // namespace ProcFs

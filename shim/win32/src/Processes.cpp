@@ -507,13 +507,11 @@ DWORD SpawnError(int inError)
 {
     switch (inError) {
     case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EISDIR:
-        return ERROR_ACCESS_DENIED;
+        return FileSystem::ErrorFromErrno(inError);  // what opening the program file met
     case ENOEXEC:
     case ELIBBAD:
         return ERROR_BAD_EXE_FORMAT;

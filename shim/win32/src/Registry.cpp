@@ -193,6 +193,18 @@ LONG Resolve(Tree& ioTree, HKEY inHandle, REGSAM inNeeded, bool& ioChanged, Key*
     return ERROR_SUCCESS;
 }
 
+// The existing key at a sub-key path below a handle's key.
+LONG FindBelow(Tree& ioTree, HKEY inHandle, REGSAM inNeeded, const std::vector<std::u16string>& inPath,
+               bool& ioChanged, Key*& outKey)
+{
+    Key* parent = nullptr;
+    const LONG error = Resolve(ioTree, inHandle, inNeeded, ioChanged, parent);
+    if (error != ERROR_SUCCESS)
+        return error;
+    outKey = ioTree.Find(*parent, inPath);
+    return outKey ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
 HKEY NewHandle(uint64_t inId, REGSAM inAccess)
 {
     return static_cast<HKEY>(Win32Shim::AddHandle(std::make_shared<KeyHandle>(inId, inAccess)));
@@ -209,13 +221,10 @@ LONG OpenKey(HKEY inKey, const std::u16string& inSubKey, REGSAM inAccess, PHKEY 
         return pathError;
     uint64_t id = 0;
     const LONG result = Win32Shim::Registry::Run([&](Tree& ioTree, bool& outChanged) -> LONG {
-        Key* parent = nullptr;
-        const LONG error = Resolve(ioTree, inKey, 0, outChanged, parent);
+        Key* key = nullptr;
+        const LONG error = FindBelow(ioTree, inKey, 0, path, outChanged, key);
         if (error != ERROR_SUCCESS)
             return error;
-        Key* key = ioTree.Find(*parent, path);
-        if (!key)
-            return ERROR_FILE_NOT_FOUND;
         id = key->Id;
         return ERROR_SUCCESS;
     });
@@ -364,13 +373,10 @@ LONG DeleteKey(HKEY inKey, const std::u16string& inSubKey, bool inTree, bool inN
     if (pathError != ERROR_SUCCESS)
         return pathError;
     return Win32Shim::Registry::Run([&](Tree& ioTree, bool& outChanged) -> LONG {
-        Key* parent = nullptr;
-        const LONG error = Resolve(ioTree, inKey, 0, outChanged, parent);
+        Key* key = nullptr;
+        const LONG error = FindBelow(ioTree, inKey, 0, path, outChanged, key);
         if (error != ERROR_SUCCESS)
             return error;
-        Key* key = ioTree.Find(*parent, path);
-        if (!key)
-            return ERROR_FILE_NOT_FOUND;
         const uint64_t now = Win32Shim::SystemTime::Now();
         if (inNoSubKey) {
             // RegDeleteTree without a sub-key: empty the key itself.
@@ -599,13 +605,11 @@ LSTATUS WINAPI RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD 
     const std::u16string name = RegistryApi::Text(lpValue);
     RegistryApi::Value found;
     const LONG result = Win32Shim::Registry::Run([&](Win32Shim::Registry::Tree& ioTree, bool& outChanged) -> LONG {
-        Key* parent = nullptr;
-        const LONG error = RegistryApi::Resolve(ioTree, hkey, path.empty() ? KEY_QUERY_VALUE : 0, outChanged, parent);
+        Key* key = nullptr;
+        const LONG error =
+            RegistryApi::FindBelow(ioTree, hkey, path.empty() ? KEY_QUERY_VALUE : 0, path, outChanged, key);
         if (error != ERROR_SUCCESS)
             return error;
-        Key* key = ioTree.Find(*parent, path);
-        if (!key)
-            return ERROR_FILE_NOT_FOUND;
         RegistryApi::Value* value = key->FindValue(name);
         if (!value)
             return ERROR_FILE_NOT_FOUND;

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "TextLines.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 #include "shim/winnls.h"
@@ -299,19 +300,16 @@ std::string Tree::Serialize() const
 
 bool Tree::Parse(const std::string& inText)
 {
-    size_t lineEnd = inText.find('\n');
-    if (inText.compare(0, lineEnd, HiveFile::cHeader) != 0)
+    const std::vector<std::string> lines = SplitAt(inText, '\n');
+    if (lines.empty() || lines[0] != HiveFile::cHeader)
         return false;
     fTop.reset(new Key);
     fById.clear();
     fNextId = 1;
     uint64_t highestId = 0;
     Key* current = nullptr;
-    size_t start = lineEnd == std::string::npos ? inText.size() : lineEnd + 1;
-    while (start < inText.size()) {
-        lineEnd = inText.find('\n', start);
-        const std::string line = inText.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
-        start = lineEnd == std::string::npos ? inText.size() : lineEnd + 1;
+    for (size_t number = 1; number < lines.size(); ++number) {
+        const std::string& line = lines[number];
         const std::vector<std::string> fields = HiveFile::SplitTabs(line);
         if (fields[0] == "N" && fields.size() == 2) {
             fNextId = std::strtoull(fields[1].c_str(), nullptr, 10);

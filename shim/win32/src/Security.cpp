@@ -304,6 +304,19 @@ size_t AclLength(const ACL* inAcl)
 
 }  // namespace SecurityLocal
 
+DWORD AccountSid(const std::u16string& inName, SidBytes& outSid)
+{
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof(sid);
+    WCHAR domain[256];
+    DWORD domainSize = 256;
+    SID_NAME_USE use;
+    if (!LookupAccountNameW(nullptr, inName.c_str(), sid, &sidSize, domain, &domainSize, &use))
+        return GetLastError();
+    outSid = Copy(sid);
+    return ERROR_SUCCESS;
+}
+
 }  // namespace Security
 
 // --- File modes of new objects ---------------------------------------------
@@ -765,15 +778,7 @@ DWORD TrusteeSid(const TRUSTEE_W& inTrustee, SecuritySidBytes& outSid)
     std::u16string name(inTrustee.ptstrName);
     if (name == u"CURRENT_USER")
         name = Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName);
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD sidSize = sizeof(sid);
-    WCHAR domain[256];
-    DWORD domainSize = 256;
-    SID_NAME_USE use;
-    if (!LookupAccountNameW(nullptr, name.c_str(), sid, &sidSize, domain, &domainSize, &use))
-        return GetLastError();
-    outSid = Win32Shim::Security::Copy(sid);
-    return ERROR_SUCCESS;
+    return Win32Shim::Security::AccountSid(name, outSid);
 }
 
 }  // namespace SecurityApiLocal

@@ -22,5 +22,9 @@ bool Equal(const void* inSid1, const void* inSid2);
 bool FromText(const std::u16string& inText, SidBytes& outSid);
 std::u16string ToText(const void* inSid);
 
+// The SID of an account name, as LookupAccountNameW finds it on this
+// computer; its error otherwise.
+DWORD AccountSid(const std::u16string& inName, SidBytes& outSid);
+
 }  // namespace Security
 }  // namespace Win32Shim

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "AclEntries.h"
+#include "Security.h"
 #include "SecurityTokens.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -35,15 +36,7 @@ DWORD TrusteeSid(const TRUSTEE_W& inTrustee, Security::SidBytes& outSid)
         outSid = Tokens::CurrentIdentity().User;
         return ERROR_SUCCESS;
     }
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD sidSize = sizeof(sid);
-    WCHAR domain[256];
-    DWORD domainSize = 256;
-    SID_NAME_USE use;
-    if (!LookupAccountNameW(nullptr, name.c_str(), sid, &sidSize, domain, &domainSize, &use))
-        return GetLastError();
-    outSid = Security::Copy(sid);
-    return ERROR_SUCCESS;
+    return Security::AccountSid(name, outSid);
 }
 
 }  // namespace SecurityAccessLocal

@@ -112,6 +112,13 @@ DWORD Resolve(LPCWSTR inName, FS::PathInfo& outInfo)
     return ERROR_SUCCESS;
 }
 
+// The object a name leads to and its security.
+DWORD ResolveAndRead(LPCWSTR inName, FS::PathInfo& outInfo, FileSecurity::ObjectSecurity& outSecurity)
+{
+    const DWORD error = Resolve(inName, outInfo);
+    return error == ERROR_SUCCESS ? FileSecurity::Read(outInfo, outSecurity) : error;
+}
+
 }  // namespace SecurityFilesLocal
 }  // namespace Win32Shim
 
@@ -129,11 +136,8 @@ DWORD WINAPI GetNamedSecurityInfoW(LPCWSTR pObjectName, SE_OBJECT_TYPE ObjectTyp
     if (!pObjectName || ObjectType != SE_FILE_OBJECT)
         return ERROR_INVALID_PARAMETER;
     Win32Shim::FileSystem::PathInfo info;
-    error = SecurityFilesApi::Resolve(pObjectName, info);
-    if (error != ERROR_SUCCESS)
-        return error;
     FileSecurity::ObjectSecurity security;
-    error = FileSecurity::Read(info, security);
+    error = SecurityFilesApi::ResolveAndRead(pObjectName, info, security);
     if (error != ERROR_SUCCESS)
         return error;
     if (security.Enforced && (SecurityInfo & SecurityFilesApi::cReadable) &&
@@ -153,11 +157,8 @@ DWORD WINAPI SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE ObjectType
     if (error != ERROR_SUCCESS)
         return error;
     Win32Shim::FileSystem::PathInfo info;
-    error = SecurityFilesApi::Resolve(pObjectName, info);
-    if (error != ERROR_SUCCESS)
-        return error;
     FileSecurity::ObjectSecurity security;
-    error = FileSecurity::Read(info, security);
+    error = SecurityFilesApi::ResolveAndRead(pObjectName, info, security);
     if (error != ERROR_SUCCESS)
         return error;
     if (security.Enforced) {
@@ -192,10 +193,8 @@ DWORD WINAPI GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECURITY_
     if ((SecurityInfo & SecurityFilesApi::cReadable) && !(file->Access & READ_CONTROL))
         return ERROR_ACCESS_DENIED;
     Win32Shim::FileSystem::PathInfo info;
-    error = SecurityFilesApi::Resolve(file->WindowsPath.c_str(), info);
     FileSecurity::ObjectSecurity security;
-    if (error == ERROR_SUCCESS)
-        error = FileSecurity::Read(info, security);
+    error = SecurityFilesApi::ResolveAndRead(file->WindowsPath.c_str(), info, security);
     if (error != ERROR_SUCCESS)
         return error;
     return SecurityFilesApi::Output(security, SecurityInfo, ppsidOwner, ppsidGroup, ppDacl, ppSecurityDescriptor);

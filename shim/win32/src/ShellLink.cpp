@@ -82,15 +82,7 @@ bool DescribeTarget(const std::u16string& inPath, WIN32_FIND_DATAW& outData, std
     FileSystem::PathInfo info;
     if (FileSystem::ResolvePath(inPath.c_str(), info) != ERROR_SUCCESS || !info.Exists)
         return false;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    FileSystem::FillAttributeData(info.LinuxPath, info.Stat, info.IsVolumeRoot, data);
-    outData = WIN32_FIND_DATAW();
-    outData.dwFileAttributes = data.dwFileAttributes;
-    outData.ftCreationTime = data.ftCreationTime;
-    outData.ftLastAccessTime = data.ftLastAccessTime;
-    outData.ftLastWriteTime = data.ftLastWriteTime;
-    outData.nFileSizeHigh = data.nFileSizeHigh;
-    outData.nFileSizeLow = data.nFileSizeLow;
+    FileSystem::FillFindData(info.LinuxPath, info.Stat, info.IsVolumeRoot, outData);
     outId = std::to_string(static_cast<unsigned long long>(info.Stat.st_dev)) + ":" +
             std::to_string(static_cast<unsigned long long>(info.Stat.st_ino));
     return true;

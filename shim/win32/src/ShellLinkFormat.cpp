@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "TextLines.h"
 #include "shim/Win32Shim.h"
 
 namespace Win32Shim {
@@ -138,16 +139,8 @@ bool Parse(const std::string& inText, LinkData& outLink)
     if (inText.size() > cMaxLinkFileSize)
         return false;
     LinkData link;
-    size_t start = 0;
     bool first = true;
-    while (start < inText.size()) {
-        size_t end = inText.find('\n', start);
-        if (end == std::string::npos)
-            end = inText.size();
-        std::string line = inText.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : SplitLines(inText)) {
         if (first) {
             if (line != Local::cFirstLine)
                 return false;

@@ -213,6 +213,18 @@ HANDLE MakeSemaphore(LONG inInitialCount, LONG inMaximumCount, bool inNamed)
     return AddHandle(std::make_shared<Semaphore>(inInitialCount, inMaximumCount));
 }
 
+// Sets or resets the event behind a handle; another handle fails.
+BOOL ChangeEvent(HANDLE inEvent, void (Event::*inChange)())
+{
+    std::shared_ptr<Event> event = FindHandleOf<Event>(inEvent);
+    if (!event) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    ((*event).*inChange)();
+    return TRUE;
+}
+
 }  // namespace SyncObjects
 
 }  // namespace Win32Shim
@@ -229,24 +241,12 @@ HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bIniti
 
 BOOL WINAPI SetEvent(HANDLE hEvent)
 {
-    auto event = Win32Shim::FindHandleOf<Win32Shim::SyncObjects::Event>(hEvent);
-    if (!event) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    event->Set();
-    return TRUE;
+    return Win32Shim::SyncObjects::ChangeEvent(hEvent, &Win32Shim::SyncObjects::Event::Set);
 }
 
 BOOL WINAPI ResetEvent(HANDLE hEvent)
 {
-    auto event = Win32Shim::FindHandleOf<Win32Shim::SyncObjects::Event>(hEvent);
-    if (!event) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    event->Reset();
-    return TRUE;
+    return Win32Shim::SyncObjects::ChangeEvent(hEvent, &Win32Shim::SyncObjects::Event::Reset);
 }
 
 HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCSTR lpName)

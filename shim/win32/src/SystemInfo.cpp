@@ -203,6 +203,47 @@ ULONGLONG ProcFigure(const char* inFile, const std::string& inName)
     return 0;
 }
 
+// The service pack text in a version structure's own width, at most 127
+// characters (and in ANSI at most 127 bytes) before the NUL.
+void PutServicePack(const std::u16string& inText, WCHAR (&outText)[128])
+{
+    std::memcpy(outText, inText.data(), inText.size() * sizeof(WCHAR));
+}
+
+void PutServicePack(const std::u16string& inText, CHAR (&outText)[128])
+{
+    const std::string text = ToAnsi(inText).substr(0, 127);
+    std::memcpy(outText, text.data(), text.size());
+}
+
+// GetVersionEx of either width: the size the caller set in the structure
+// says whether it has room for the extended fields.
+template <class Info, class InfoEx>
+BOOL PutVersion(Info* ioInfo)
+{
+    if (!ioInfo)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const DWORD size = ioInfo->dwOSVersionInfoSize;
+    if (size != sizeof(Info) && size != sizeof(InfoEx))
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    const Win32Shim::Settings& settings = Win32Shim::GetSettings();
+    std::memset(ioInfo, 0, size);
+    ioInfo->dwOSVersionInfoSize = size;
+    ioInfo->dwMajorVersion = settings.OsMajorVersion;
+    ioInfo->dwMinorVersion = settings.OsMinorVersion;
+    ioInfo->dwBuildNumber = settings.OsBuildNumber;
+    ioInfo->dwPlatformId = settings.OsPlatformId;
+    PutServicePack(Win32Shim::ToUtf16(settings.OsServicePackText).substr(0, 127), ioInfo->szCSDVersion);
+    if (size == sizeof(InfoEx)) {
+        auto* ex = reinterpret_cast<InfoEx*>(ioInfo);
+        ex->wServicePackMajor = settings.OsServicePackMajor;
+        ex->wServicePackMinor = settings.OsServicePackMinor;
+        ex->wSuiteMask = SuiteMask(settings);
+        ex->wProductType = settings.OsProductType;
+    }
+    return TRUE;
+}
+
 }  // namespace SystemInfoApi
 
 namespace Win32Shim {
@@ -250,56 +291,12 @@ DWORD WINAPI GetVersion()
 
 BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW lpVersionInformation)
 {
-    if (!lpVersionInformation)
-        return SystemInfoApi::Fail(ERROR_INVALID_PARAMETER);
-    const DWORD size = lpVersionInformation->dwOSVersionInfoSize;
-    if (size != sizeof(OSVERSIONINFOW) && size != sizeof(OSVERSIONINFOEXW))
-        return SystemInfoApi::Fail(ERROR_INSUFFICIENT_BUFFER);
-    const Win32Shim::Settings& settings = Win32Shim::GetSettings();
-    std::memset(lpVersionInformation, 0, size);
-    lpVersionInformation->dwOSVersionInfoSize = size;
-    lpVersionInformation->dwMajorVersion = settings.OsMajorVersion;
-    lpVersionInformation->dwMinorVersion = settings.OsMinorVersion;
-    lpVersionInformation->dwBuildNumber = settings.OsBuildNumber;
-    lpVersionInformation->dwPlatformId = settings.OsPlatformId;
-    const std::u16string text = Win32Shim::ToUtf16(settings.OsServicePackText).substr(0, 127);
-    std::memcpy(lpVersionInformation->szCSDVersion, text.data(), text.size() * sizeof(WCHAR));
-    if (size == sizeof(OSVERSIONINFOEXW)) {
-        auto* ex = reinterpret_cast<LPOSVERSIONINFOEXW>(lpVersionInformation);
-        ex->wServicePackMajor = settings.OsServicePackMajor;
-        ex->wServicePackMinor = settings.OsServicePackMinor;
-        ex->wSuiteMask = SystemInfoApi::SuiteMask(settings);
-        ex->wProductType = settings.OsProductType;
-    }
-    return TRUE;
+    return SystemInfoApi::PutVersion<OSVERSIONINFOW, OSVERSIONINFOEXW>(lpVersionInformation);
 }
 
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation)
 {
-    if (!lpVersionInformation)
-        return SystemInfoApi::Fail(ERROR_INVALID_PARAMETER);
-    const DWORD size = lpVersionInformation->dwOSVersionInfoSize;
-    if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA))
-        return SystemInfoApi::Fail(ERROR_INSUFFICIENT_BUFFER);
-    OSVERSIONINFOEXW wide;
-    wide.dwOSVersionInfoSize = sizeof(wide);
-    GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&wide));
-    std::memset(lpVersionInformation, 0, size);
-    lpVersionInformation->dwOSVersionInfoSize = size;
-    lpVersionInformation->dwMajorVersion = wide.dwMajorVersion;
-    lpVersionInformation->dwMinorVersion = wide.dwMinorVersion;
-    lpVersionInformation->dwBuildNumber = wide.dwBuildNumber;
-    lpVersionInformation->dwPlatformId = wide.dwPlatformId;
-    const std::string text = SystemInfoApi::ToAnsi(wide.szCSDVersion).substr(0, 127);
-    std::memcpy(lpVersionInformation->szCSDVersion, text.data(), text.size());
-    if (size == sizeof(OSVERSIONINFOEXA)) {
-        auto* ex = reinterpret_cast<LPOSVERSIONINFOEXA>(lpVersionInformation);
-        ex->wServicePackMajor = wide.wServicePackMajor;
-        ex->wServicePackMinor = wide.wServicePackMinor;
-        ex->wSuiteMask = wide.wSuiteMask;
-        ex->wProductType = wide.wProductType;
-    }
-    return TRUE;
+    return SystemInfoApi::PutVersion<OSVERSIONINFOA, OSVERSIONINFOEXA>(lpVersionInformation);
 }
 
 BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW lpVersionInformation, DWORD dwTypeMask,

@@ -135,6 +135,21 @@ bool Shift(uint64_t inTime, int64_t inMinutes, uint64_t& outTime)
     return true;
 }
 
+// A file time moved by the zone's offset in force now, as Windows moves every
+// time: inToUtc from local time to UTC, otherwise from UTC to local time.
+BOOL ShiftByCurrentBias(const FILETIME* inTime, LPFILETIME outTime, bool inToUtc)
+{
+    using namespace Win32Shim::SystemTime;
+    if (!inTime || !outTime)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const int64_t bias = BiasAtUtc(CurrentZone(), Now());
+    uint64_t shifted = 0;
+    if (!Shift(FromFileTime(*inTime), inToUtc ? bias : -bias, shifted))
+        return Fail(ERROR_INVALID_PARAMETER);
+    *outTime = ToFileTime(shifted);
+    return TRUE;
+}
+
 }  // namespace TimeApi
 
 // GetSystemTimeAsFileTime is with the file times (FileTimes.cpp).
@@ -187,29 +202,12 @@ BOOL WINAPI DosDateTimeToFileTime(WORD wFatDate, WORD wFatTime, LPFILETIME lpFil
 
 BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime)
 {
-    using namespace Win32Shim::SystemTime;
-    if (!lpFileTime || !lpLocalFileTime)
-        return TimeApi::Fail(ERROR_INVALID_PARAMETER);
-    // Windows moves every time by the offset in force now.
-    const int32_t bias = BiasAtUtc(CurrentZone(), Now());
-    uint64_t local = 0;
-    if (!TimeApi::Shift(TimeApi::FromFileTime(*lpFileTime), -static_cast<int64_t>(bias), local))
-        return TimeApi::Fail(ERROR_INVALID_PARAMETER);
-    *lpLocalFileTime = TimeApi::ToFileTime(local);
-    return TRUE;
+    return TimeApi::ShiftByCurrentBias(lpFileTime, lpLocalFileTime, false);
 }
 
 BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime)
 {
-    using namespace Win32Shim::SystemTime;
-    if (!lpLocalFileTime || !lpFileTime)
-        return TimeApi::Fail(ERROR_INVALID_PARAMETER);
-    const int32_t bias = BiasAtUtc(CurrentZone(), Now());
-    uint64_t utc = 0;
-    if (!TimeApi::Shift(TimeApi::FromFileTime(*lpLocalFileTime), bias, utc))
-        return TimeApi::Fail(ERROR_INVALID_PARAMETER);
-    *lpFileTime = TimeApi::ToFileTime(utc);
-    return TRUE;
+    return TimeApi::ShiftByCurrentBias(lpLocalFileTime, lpFileTime, true);
 }
 
 DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation)

@@ -92,6 +92,14 @@ int64_t DaysFromCivil(int64_t inYear, int64_t inMonth, int64_t inDay)
     return era * 146097 + dayOfEra - 719468 + inDay - 1;
 }
 
+// The seconds since 1970 that the fields of a tm name, every field carried
+// over into the next larger one.
+int64_t SecondsOfFields(const struct tm& inFields)
+{
+    const int64_t days = DaysFromCivil(int64_t(inFields.tm_year) + 1900, inFields.tm_mon, inFields.tm_mday);
+    return days * 86400 + int64_t(inFields.tm_hour) * 3600 + int64_t(inFields.tm_min) * 60 + inFields.tm_sec;
+}
+
 // What the _s forms leave in the caller's structure on failure.
 void Invalidate(struct tm* outTime)
 {
@@ -144,11 +152,8 @@ __time64_t _mktime64(struct tm* timeptr)
     using namespace Win32Shim::SystemTime;
     if (!timeptr)
         return -1;
-    // The local wall-clock seconds since 1970, every field carried over.
-    const int64_t days = CrtTimeLocal::DaysFromCivil(int64_t(timeptr->tm_year) + 1900, timeptr->tm_mon,
-                                                     timeptr->tm_mday);
-    const int64_t local = days * 86400 + int64_t(timeptr->tm_hour) * 3600 + int64_t(timeptr->tm_min) * 60 +
-        timeptr->tm_sec;
+    // The local wall-clock seconds since 1970.
+    const int64_t local = CrtTimeLocal::SecondsOfFields(*timeptr);
     if (local < -86400 || local > CrtTimeLocal::cMaxTime + 86400)
         return -1;
     const Zone zone = CurrentZone();
@@ -166,10 +171,7 @@ __time64_t _mkgmtime64(struct tm* timeptr)
 {
     if (!timeptr)
         return -1;
-    const int64_t days = CrtTimeLocal::DaysFromCivil(int64_t(timeptr->tm_year) + 1900, timeptr->tm_mon,
-                                                     timeptr->tm_mday);
-    const __time64_t result = days * 86400 + int64_t(timeptr->tm_hour) * 3600 + int64_t(timeptr->tm_min) * 60 +
-        timeptr->tm_sec;
+    const __time64_t result = CrtTimeLocal::SecondsOfFields(*timeptr);
     if (!CrtTimeLocal::InRange(result))
         return -1;
     CrtTimeLocal::Utc(&result, timeptr);

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 
+#include "TextLines.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
 #include "shim/winerror.h"
@@ -241,15 +242,7 @@ bool Compile(const std::string& inText, std::vector<BYTE>& outBlock)
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> tables;
     std::vector<std::string> tableOrder;
 
-    size_t start = 0;
-    while (start < inText.size()) {
-        size_t end = inText.find('\n', start);
-        if (end == std::string::npos)
-            end = inText.size();
-        std::string line = inText.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : SplitLines(inText)) {
         const size_t equals = line.find('=');
         if (line.empty() || line[0] == '#' || equals == std::string::npos)
             continue;

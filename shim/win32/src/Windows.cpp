@@ -108,6 +108,28 @@ void Forget(std::vector<HWND>& ioList, HWND inWindow)
     ioList.erase(std::remove(ioList.begin(), ioList.end(), inWindow), ioList.end());
 }
 
+// Records the call and puts inWindow in one of the table's places (the active
+// or the focus window), giving back the one that was there. An unknown window
+// changes nothing, nor does null unless the place may be empty.
+HWND Replace(const char* inFunction, HWND Table::*inPlace, HWND inWindow, bool inMayBeEmpty)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    Record(table, inFunction, inWindow, 0);
+    if (!(inWindow == nullptr && inMayBeEmpty) && Find(table, inWindow) == nullptr)
+        return nullptr;
+    HWND previous = table.*inPlace;
+    table.*inPlace = inWindow;
+    return previous;
+}
+
+HWND Current(HWND Table::*inPlace)
+{
+    Table& table = GetTable();
+    std::lock_guard<std::mutex> lock(table.Lock);
+    return table.*inPlace;
+}
+
 }  // namespace
 
 BOOL WINAPI IsWindow(HWND hWnd)
@@ -149,21 +171,12 @@ BOOL WINAPI IsWindowEnabled(HWND hWnd)
 
 HWND WINAPI SetActiveWindow(HWND hWnd)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    Record(table, "SetActiveWindow", hWnd, 0);
-    if (Find(table, hWnd) == nullptr)
-        return nullptr;
-    HWND previous = table.Active;
-    table.Active = hWnd;
-    return previous;
+    return Replace("SetActiveWindow", &Table::Active, hWnd, false);
 }
 
 HWND WINAPI GetActiveWindow()
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    return table.Active;
+    return Current(&Table::Active);
 }
 
 BOOL WINAPI BringWindowToTop(HWND hWnd)
@@ -180,21 +193,12 @@ BOOL WINAPI BringWindowToTop(HWND hWnd)
 
 HWND WINAPI SetFocus(HWND hWnd)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    Record(table, "SetFocus", hWnd, 0);
-    if (hWnd != nullptr && Find(table, hWnd) == nullptr)
-        return nullptr;
-    HWND previous = table.Focus;
-    table.Focus = hWnd;
-    return previous;
+    return Replace("SetFocus", &Table::Focus, hWnd, true);
 }
 
 HWND WINAPI GetFocus()
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    return table.Focus;
+    return Current(&Table::Focus);
 }
 
 HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent)

@@ -155,15 +155,17 @@ TEST_F(RegistryFileTest, FreshRootIsSeededAndDamagedFileIsReported)
         files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 2u);  // hive.txt and hive.lock
 
-    {
-        std::ofstream damaged(hive, std::ios::trunc);
-        damaged << "not a registry\n";
+    for (const char* damage : {"not a registry\n", "#WIN32SHIM REGISTRY 1\nN\t5\nQ\tnot a line of the hive\n"}) {
+        {
+            std::ofstream damaged(hive, std::ios::trunc);
+            damaged << damage;
+        }
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".xml", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT) << damage;
+        // A removed file gives a fresh registry.
+        std::filesystem::remove(hive);
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".xml", 0, KEY_READ, &key), ERROR_SUCCESS);
+        RegCloseKey(key);
     }
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".xml", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
-    // A removed file gives a fresh registry.
-    std::filesystem::remove(hive);
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".xml", 0, KEY_READ, &key), ERROR_SUCCESS);
-    RegCloseKey(key);
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 

@@ -206,6 +206,7 @@ TEST(Win32ShimShellLink, SettingAndReadingRefuseWhatCannotBeALink)
         {MakeFile(folder + u"\\plain.lnk", "not a shortcut"), E_FAIL},
         {MakeFile(folder + u"\\huge.lnk", "[Win32Shim Shell Link]\n" + std::string(70000, 'x')), E_FAIL},
         {MakeFile(folder + u"\\bad.lnk", "[Win32Shim Shell Link]\nIconIndex=many\n"), E_FAIL},
+        {MakeFile(folder + u"\\dos.lnk", "[Win32Shim Shell Link]\r\nPath=C:\\\\w\r\n"), S_OK},
         {MakeFile(folder + u"\\newer.lnk", "[Win32Shim Shell Link]\nPath=C:\\\\x\nFutureField=1\n"), S_OK},
         {folder + u"\\missing.lnk", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
         {folder + u"\\no\\such.lnk", HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},

@@ -121,6 +121,23 @@ TEST(Win32ShimEvent, ManualResetStaysSignalledUntilReset)
     EXPECT_TRUE(CloseHandle(event));
 }
 
+TEST(Win32ShimEvent, OnlyAnOpenEventIsSetOrReset)
+{
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+    HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(CloseHandle(closed));
+    for (HANDLE notAnEvent : {semaphore, closed, HANDLE(nullptr)}) {
+        SetLastError(0);
+        EXPECT_FALSE(SetEvent(notAnEvent));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+        SetLastError(0);
+        EXPECT_FALSE(ResetEvent(notAnEvent));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    }
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), DWORD(WAIT_TIMEOUT));
+    EXPECT_TRUE(CloseHandle(semaphore));
+}
+
 TEST(Win32ShimEvent, AutoResetReleasesOneWaitPerSet)
 {
     HANDLE event = CreateEventW(nullptr, FALSE, TRUE, nullptr);  // initially signalled

@@ -64,6 +64,14 @@ TEST(SystemVersion, ReportsTheVersionOfTheSettings)
         EXPECT_EQ(extended.wServicePackMajor, settings->OsServicePackMajor);
         EXPECT_EQ(std::u16string(extended.szCSDVersion), Win32Shim::ToUtf16(c.ServicePack));
 
+        OSVERSIONINFOEXA extendedAnsi = {};
+        extendedAnsi.dwOSVersionInfoSize = sizeof(extendedAnsi);
+        ASSERT_TRUE(GetVersionExA(reinterpret_cast<LPOSVERSIONINFOA>(&extendedAnsi)));
+        EXPECT_EQ(extendedAnsi.wProductType, c.ProductType);
+        EXPECT_EQ(extendedAnsi.wServicePackMajor, settings->OsServicePackMajor);
+        EXPECT_EQ(extendedAnsi.wSuiteMask, extended.wSuiteMask);
+        EXPECT_STREQ(extendedAnsi.szCSDVersion, c.ServicePack);
+
         EXPECT_EQ(GetVersion(), c.Major | (c.Minor << 8) | (c.Build << 16));
     }
 }
@@ -78,11 +86,18 @@ TEST(SystemVersion, RefusesUnknownStructureSizesAndShowsOtherPlatforms)
 
     SettingsTestSupport::SettingsScope settings;
     settings->OsPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+    settings->OsServicePackText = std::string(200, 's');
     settings.Apply();
     EXPECT_NE(GetVersion() & 0x80000000u, 0u);
     info.dwOSVersionInfoSize = sizeof(info);
     ASSERT_TRUE(GetVersionExA(&info));
     EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS));
+    // A service pack text longer than the field keeps 127 characters and the NUL.
+    EXPECT_EQ(std::string(info.szCSDVersion), std::string(127, 's'));
+    OSVERSIONINFOW wide = {};
+    wide.dwOSVersionInfoSize = sizeof(wide);
+    ASSERT_TRUE(GetVersionExW(&wide));
+    EXPECT_EQ(std::u16string(wide.szCSDVersion), std::u16string(127, u's'));
 }
 
 // VerifyVersionInfoW with the masks the system builds.

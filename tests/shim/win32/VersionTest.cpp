@@ -159,6 +159,8 @@ TEST_F(VersionFileTest, FindsTranslationsAndTexts)
          u"\\StringFileInfo\\040904B0\\FileVersion", u"1,2", true},
         {"nofixed.dll", "Translation=0409 04B0\nString.040904B0.Comments=first\\nsecond\n", 4,
          u"\\StringFileInfo\\040904B0\\Comments", u"first\nsecond", false},
+        {"dos.dll", "Translation=0409 04B0\r\nString.040904B0.Comments=ends\r\n", 4,
+         u"\\StringFileInfo\\040904B0\\Comments", u"ends", false},
     };
     for (const auto& c : cases) {
         const std::vector<BYTE> info = ReadInfo(MakeFile(c.Name, "content", c.Version));

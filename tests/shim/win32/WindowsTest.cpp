@@ -76,6 +76,15 @@ TEST_F(WindowsTest, EnableActivateFocusAndZOrder)
     EXPECT_TRUE(EnableWindow(main, TRUE));
     EXPECT_TRUE(Win32Shim::GetWindowState(main).Enabled);
 
+    // Null takes the focus away; the active window stays until another takes its place.
+    EXPECT_EQ(SetFocus(other), nullptr);
+    EXPECT_EQ(SetFocus(nullptr), other);
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(SetActiveWindow(other), nullptr);
+    EXPECT_EQ(SetActiveWindow(nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(GetActiveWindow(), other);
+
     EXPECT_EQ(Win32Shim::GetZOrder().front(), other);
     EXPECT_TRUE(BringWindowToTop(main));
     EXPECT_EQ(Win32Shim::GetZOrder().front(), main);
