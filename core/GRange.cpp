@@ -187,16 +187,22 @@ int32_t GRange::AddPureSequence(const Bound& inFirst, const Bound& inLast)
         return cExtended;
     }
     const int32_t insertAt = first.fIndex < memberCount ? members[first.fIndex] : fStarts.GetCount();
-    fStarts.Insert(insertAt, inFirst);
-    try {
-        fEnds.Insert(insertAt, inLast);
-    } catch (...) {
-        fStarts.RemoveAt(insertAt);
-        throw;
-    }
+    InsertSequence(insertAt, inFirst, inLast);
     const int32_t joined = TryJoinWithPrevious(insertAt);
     TryJoinWithNext(joined);
     return cInserted;
+}
+
+// Both bounds go in, or (when the second insert fails) neither.
+void GRange::InsertSequence(int32_t inAt, const Bound& inFirst, const Bound& inLast)
+{
+    fStarts.Insert(inAt, inFirst);
+    try {
+        fEnds.Insert(inAt, inLast);
+    } catch (...) {
+        fStarts.RemoveAt(inAt);
+        throw;
+    }
 }
 
 // A sequence between a plain and a reverse value covers an unknown stretch
@@ -211,13 +217,7 @@ int32_t GRange::AddMixedSequence(const Bound& inFirst, const Bound& inLast)
         if (insertAt == count && fStarts[i].fSecond == inFirst.fSecond && fStarts[i].fFirst > inFirst.fFirst)
             insertAt = i;
     }
-    fStarts.Insert(insertAt, inFirst);
-    try {
-        fEnds.Insert(insertAt, inLast);
-    } catch (...) {
-        fStarts.RemoveAt(insertAt);
-        throw;
-    }
+    InsertSequence(insertAt, inFirst, inLast);
     return cInserted;
 }
 

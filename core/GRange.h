@@ -208,6 +208,8 @@ private:
     // Joins sequences inFirst and inSecond (full indices, inFirst before
     // inSecond, same class) when end + 1 = start.
     bool TryJoinSequences(int32_t inFirst, int32_t inSecond);
+    // Inserts a sequence's bounds at the index of both tables.
+    void InsertSequence(int32_t inAt, const Bound& inFirst, const Bound& inLast);
     // Adds a sequence of plain or reverse bounds (flags equal).
     int32_t AddPureSequence(const Bound& inFirst, const Bound& inLast);
     // Adds a sequence of one plain and one reverse bound.
@@ -216,6 +218,9 @@ private:
     void Rebuild(const GTable<Bound>& inStarts, const GTable<Bound>& inEnds);
     // Reads the run of digits at ioPosition (at least one) and moves past it.
     static int32_t ReadNumber(const GBuffer& inText, int32_t& ioPosition);
+    // Reads the number after a reverse mark at ioPosition and moves past
+    // both; 0 when no digit follows the mark or the number is 0.
+    static int32_t ReadReverseNumber(const GBuffer& inText, int32_t& ioPosition);
     // Appends a bound as ToString writes it.
     static void AppendBound(GString& ioText, const Bound& inBound, int32_t inOffset);
     static bool IsOpenStart(const Bound& inBound) { return inBound.fFirst == cOpenStart && !inBound.fSecond; }

@@ -81,12 +81,9 @@ int32_t GRange::Set(const GBuffer& inText)
                 start = Bound(ReadNumber(text, position), false);
                 state = cStartRead;
             } else if (IsReverseMark(byte)) {
-                ++position;
-                if (position >= count || !IsDigit(text[position]))
-                    return cSyntaxError;
-                const int32_t value = ReadNumber(text, position);
-                if (value <= 0)
-                    return cSyntaxError;  // "R0" names no item
+                const int32_t value = ReadReverseNumber(text, position);
+                if (value == 0)
+                    return cSyntaxError;  // no number, or "R0", which names no item
                 start = Bound(value, true);
                 state = cStartRead;
             } else if (byte == '-') {
@@ -144,11 +141,8 @@ int32_t GRange::Set(const GBuffer& inText)
                 AddRange(start.fFirst, start.fSecond, ReadNumber(text, position), false);
                 state = cRangeRead;
             } else if (IsReverseMark(byte)) {
-                ++position;
-                if (position >= count || !IsDigit(text[position]))
-                    return cSyntaxError;
-                const int32_t value = ReadNumber(text, position);
-                if (value <= 0)
+                const int32_t value = ReadReverseNumber(text, position);
+                if (value == 0)
                     return cSyntaxError;
                 AddRange(start.fFirst, start.fSecond, value, true);
                 state = cRangeRead;
@@ -194,6 +188,14 @@ int32_t GRange::ReadNumber(const GBuffer& inText, int32_t& ioPosition)
         ++ioPosition;
     }
     return value > 2147483647 ? 2147483647 : static_cast<int32_t>(value);
+}
+
+int32_t GRange::ReadReverseNumber(const GBuffer& inText, int32_t& ioPosition)
+{
+    ++ioPosition;  // the mark
+    if (ioPosition >= inText.GetLength() || !GRangeTextLocal::IsDigit(inText[ioPosition]))
+        return 0;
+    return ReadNumber(inText, ioPosition);
 }
 
 void GRange::AppendBound(GString& ioText, const Bound& inBound, int32_t inOffset)

@@ -4,26 +4,9 @@
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
 #include "core/GStringSupport.h"
+#include "io/GHexSupport.h"
 #include "io/GInStreamCloneSupport.h"
 #include "io/GMemoryInStream.h"
-
-namespace {
-namespace GHexDecodeLocal {
-
-// The value of a hexadecimal digit, or -1.
-int32_t DigitValue(unsigned char inByte)
-{
-    if (inByte >= '0' && inByte <= '9')
-        return inByte - '0';
-    if (inByte >= 'a' && inByte <= 'f')
-        return inByte - 'a' + 10;
-    if (inByte >= 'A' && inByte <= 'F')
-        return inByte - 'A' + 10;
-    return -1;
-}
-
-}  // namespace GHexDecodeLocal
-}  // namespace
 
 GHexDecode::GHexDecode(GInStream& inSource) : fSource(&inSource), fOwnsSource(false), fEnded(false)
 {
@@ -53,7 +36,6 @@ GInStream* GHexDecode::CreateClone() const
 
 int32_t GHexDecode::Read(GBuffer& outBuffer, int32_t inMaxCount)
 {
-    namespace L = GHexDecodeLocal;
     outBuffer.Clear();
     if (inMaxCount <= 0)
         return fEnded ? -1 : 0;
@@ -84,7 +66,7 @@ int32_t GHexDecode::Read(GBuffer& outBuffer, int32_t inMaxCount)
                 fEnded = true;
                 break;  // the rest of the chunk is not data
             }
-            const int32_t value = L::DigitValue(byte);
+            const int32_t value = GHexSupport::DigitValue(byte);
             if (value < 0)
                 throw GSimpleException(GMessageIDs::cInvalidDataToDecode);
             if (pending < 0) {

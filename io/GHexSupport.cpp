@@ -14,17 +14,6 @@ namespace GHexSupportLocal {
 // Each Read through the filters asks for this many bytes or characters.
 const int32_t cChunkSize = 4096;
 
-int32_t DigitValue(unsigned char inByte)
-{
-    if (inByte >= '0' && inByte <= '9')
-        return inByte - '0';
-    if (inByte >= 'a' && inByte <= 'f')
-        return inByte - 'a' + 10;
-    if (inByte >= 'A' && inByte <= 'F')
-        return inByte - 'A' + 10;
-    return -1;
-}
-
 // Appends everything the stream delivers.
 void AppendAll(GInStream& ioStream, GBuffer& ioTarget)
 {
@@ -40,13 +29,12 @@ namespace GHexSupport {
 
 void SetFromHexArray(const unsigned char* inDigits, int32_t inCount, GBuffer& outBytes)
 {
-    namespace L = GHexSupportLocal;
     GBuffer decoded;
     if (inDigits != nullptr && inCount > 1) {
         decoded.Allocate(inCount / 2);
         for (int32_t i = 0; i + 1 < inCount; i += 2) {
-            const int32_t high = L::DigitValue(inDigits[i]);
-            const int32_t low = L::DigitValue(inDigits[i + 1]);
+            const int32_t high = DigitValue(inDigits[i]);
+            const int32_t low = DigitValue(inDigits[i + 1]);
             if (high < 0 || low < 0)
                 throw GSimpleException(GMessageIDs::cInvalidDataToDecode);
             decoded += static_cast<unsigned char>((high << 4) | low);
@@ -87,6 +75,17 @@ void SetToHexBuffer(const GBuffer& inBytes, GBuffer& outText)
     GMemoryInStream source(inBytes);
     GHexEncode encoder(source, false);
     GHexSupportLocal::AppendAll(encoder, outText);
+}
+
+int32_t DigitValue(unsigned char inByte)
+{
+    if (inByte >= '0' && inByte <= '9')
+        return inByte - '0';
+    if (inByte >= 'a' && inByte <= 'f')
+        return inByte - 'a' + 10;
+    if (inByte >= 'A' && inByte <= 'F')
+        return inByte - 'A' + 10;
+    return -1;
 }
 
 }  // namespace GHexSupport

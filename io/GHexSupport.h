@@ -7,6 +7,9 @@ class GBuffer;
 
 namespace GHexSupport {
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other byte.
+int32_t DigitValue(unsigned char inByte);
+
 // Decodes an array of hexadecimal digits (0-9, a-f, A-F), two per byte, first
 // digit high half, and then undoes two escapes judged against the byte
 // decoded just before: a backslash-like byte (GBufferSupport::

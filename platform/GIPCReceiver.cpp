@@ -1,8 +1,7 @@
 #include "platform/GIPCReceiver.h"
 
-#include "core/GException.h"
 #include "platform/GIPCManager.h"
-#include "platform/win32/PWin32KernelObjectSupport.h"
+#include "platform/GIPCReceiverSupport.h"
 
 GIPCReceiver::GIPCReceiver() = default;
 
@@ -17,17 +16,7 @@ GIPCReceiver& GIPCReceiver::operator=(const GIPCReceiver&)
 
 GIPCReceiver::~GIPCReceiver()
 {
-    for (int32_t i = fMessageIDs.GetCount() - 1; i >= 0; --i) {
-        GIPCManager* manager = GIPCManager::sInstance;
-        if (!manager)
-            break;
-        try {
-            manager->Unregister(fMessageIDs[i], this);
-        } catch (const GException& inFailure) {
-            PWin32KernelObjectSupport::RecordFailure(inFailure);
-        } catch (...) {
-        }
-    }
+    GIPCReceiverSupport::UnregisterAll(this, fMessageIDs, [] { return GIPCManager::sInstance; });
 }
 
 void GIPCReceiver::Register(int32_t inMessageID)

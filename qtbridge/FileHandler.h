@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QByteArray>
@@ -137,12 +138,16 @@ private:
                     const QString& inRemoveFailure);
     bool MakeRoomForTarget(const QString& inSource, const QFileInfo& inTarget, const QString& inContext,
                            const QString& inMessage);
+    bool PrepareRenameTarget(const QString& inSource, const QFileInfo& inDestination, const QDir& inFolder,
+                             const QString& inNewName, void* inLog, const QString& inContext,
+                             const QString& inOccupiedMessage, QString& ioName);
+    bool MoveWithRetries(const QString& inSource, const QString& inKind, const QString& inContext,
+                         const std::function<bool(bool& outGiveUp)>& inAttempt);
     static QString createUniqueName(const QString& inBase, const QDir& inFolder);
     QString createNameForDelete(const QString& inBase, const QDir& inFolder);
     QString createTempItem(const QString& inName, const QString& inFolder, bool inMakeFolder);
     bool GetDateTimeInfo(const QString& inPath, bool inCreation, GDateTime& outTime);
-    void CopyDateTimeInfo(const QString& inSource, const QString& inDestination);
-    void CopyCreationDateTime(const QString& inSource, const QString& inDestination);
+    void CopyDateTimes(const QString& inSource, const QString& inDestination, bool inWithModification);
     bool moveFile(const QString& inSource, const QString& inDestination, BasicFrameworkSafeInitializer* inInitializer);
     bool moveFolderContent(const QDir& inSource, const QDir& inDestination, BasicFrameworkSafeInitializer* inInitializer);
     bool moveFolderData(const QString& inSource, const QString& inDestination,

@@ -73,7 +73,7 @@ bool FileHandler::copyFile(const QString& inSource, const QString& inDestination
         LogAssert(QStringLiteral("Cannot copy file '%1'.").arg(temporary) + QLatin1Char(' ') + error, context);
         return false;
     }
-    CopyCreationDateTime(inSource, temporary);
+    CopyDateTimes(inSource, temporary, false);
 
     if (FileHandlerNative::presentOrLink(outResultPath) && !remove(outResultPath, true) && !FileHandlerNative::isCompanionName(name)) {
         LogAssert(QLatin1String("Can't copy file, a file with the same name existed: ") + outResultPath, context);
@@ -159,7 +159,7 @@ bool FileHandler::copyFolderPrivate(const QString& inSource, const QString& inDe
     }
 
     copyCompanion(inSource, outResultPath, inNewName, inLog);
-    CopyDateTimeInfo(sourceInfo.absoluteFilePath(), QFileInfo(outResultPath).absoluteFilePath());
+    CopyDateTimes(sourceInfo.absoluteFilePath(), QFileInfo(outResultPath).absoluteFilePath(), true);
     return true;
 }
 

@@ -222,7 +222,9 @@ void FileHandler::SetDateTimeInfo(const QString& inPath, bool inCreation, const 
     LogAssert(QStringLiteral("Cannot set datetime info for %1: %2").arg(inPath, error), QStringLiteral("SetDateTimeInfo"));
 }
 
-void FileHandler::CopyCreationDateTime(const QString& inSource, const QString& inDestination)
+// Copies the creation date, and with inWithModification the modification
+// date too; a date that cannot be read is left as it is at the destination.
+void FileHandler::CopyDateTimes(const QString& inSource, const QString& inDestination, bool inWithModification)
 {
     BasicFrameworkSafeInitializer framework;
     if (!framework.initialized)
@@ -230,16 +232,8 @@ void FileHandler::CopyCreationDateTime(const QString& inSource, const QString& i
     GDateTime created(false);
     if (GetDateTimeInfo(inSource, true, created))
         SetDateTimeInfo(inDestination, true, created);
-}
-
-void FileHandler::CopyDateTimeInfo(const QString& inSource, const QString& inDestination)
-{
-    BasicFrameworkSafeInitializer framework;
-    if (!framework.initialized)
+    if (!inWithModification)
         return;
-    GDateTime created(false);
-    if (GetDateTimeInfo(inSource, true, created))
-        SetDateTimeInfo(inDestination, true, created);
     GDateTime modified(false);
     if (GetDateTimeInfo(inSource, false, modified))
         SetDateTimeInfo(inDestination, false, modified);

@@ -96,6 +96,42 @@ bool FileHandler::MakeRoomForTarget(const QString& inSource, const QFileInfo& in
     return true;
 }
 
+// Runs the destination hook on ioName, then makes room for the target it
+// names in the folder; false when either refuses (the refusal is logged).
+bool FileHandler::PrepareRenameTarget(const QString& inSource, const QFileInfo& inDestination, const QDir& inFolder,
+                                      const QString& inNewName, void* inLog, const QString& inContext,
+                                      const QString& inOccupiedMessage, QString& ioName)
+{
+    if (!UpdateFileDestination(ioName, inDestination, inFolder, inNewName, inLog))
+        return false;
+    return MakeRoomForTarget(inSource, QFileInfo(inFolder.filePath(ioName)), inContext, inOccupiedMessage);
+}
+
+// Runs the move attempt with the source's folder locked, again after a pause
+// while it fails (each failure logged), at most cRenameAttempts times; an
+// attempt that sets its give-up flag ends the retries. True once it moved.
+bool FileHandler::MoveWithRetries(const QString& inSource, const QString& inKind, const QString& inContext,
+                                  const std::function<bool(bool& outGiveUp)>& inAttempt)
+{
+    bool giveUp = false;
+    for (int attempt = 0; attempt < cRenameAttempts && !giveUp; ++attempt) {
+        LockFolder(inSource);
+        const bool moved = inAttempt(giveUp);
+        UnlockFolder(inSource);
+        if (moved)
+            return true;
+        if (!giveUp) {
+            LogAssert(QStringLiteral("Failed to rename %1. Will try again after an interval. ( Attempt number %2) : ")
+                              .arg(inKind)
+                              .arg(attempt) +
+                          inSource + QLatin1Char('.'),
+                      inContext);
+            wait(cRenameWait);
+        }
+    }
+    return false;
+}
+
 bool FileHandler::renameFile(const QString& inSource, const QString& inDestination, QString& outResultPath,
                              const QString& inNewName, void* inLog, bool inCopyAcrossVolumes)
 {
@@ -111,34 +147,19 @@ bool FileHandler::renameFile(const QString& inSource, const QString& inDestinati
 
     const QDir folder(destination.absolutePath());
     QString name = inDestination;
-    if (!UpdateFileDestination(name, destination, folder, inNewName, inLog))
+    if (!PrepareRenameTarget(inSource, destination, folder, inNewName, inLog, context,
+                             QLatin1String("Can't rename file, a file with the same name existed: "), name))
         return false;
-    const QFileInfo target(folder.filePath(name));
-    if (!MakeRoomForTarget(inSource, target, context,
-                           QLatin1String("Can't rename file, a file with the same name existed: ")))
-        return false;
-    outResultPath = target.absoluteFilePath();
+    outResultPath = QFileInfo(folder.filePath(name)).absoluteFilePath();
     if (source.absoluteFilePath() == outResultPath)
         return true;  // already there
 
-    bool moved = false;
-    for (int attempt = 0; attempt < cRenameAttempts && !moved; ++attempt) {
-        LockFolder(inSource);
-        if (sameVolume) {
-            moved = renameFE(inSource, outResultPath);
-        } else {
-            BasicFrameworkSafeInitializer framework;
-            moved = moveFile(inSource, outResultPath, &framework);
-        }
-        UnlockFolder(inSource);
-        if (!moved) {
-            LogAssert(QStringLiteral("Failed to rename file. Will try again after an interval. ( Attempt number %1) : ")
-                              .arg(attempt) +
-                          inSource + QLatin1Char('.'),
-                      context);
-            wait(cRenameWait);
-        }
-    }
+    const bool moved = MoveWithRetries(inSource, QStringLiteral("file"), context, [&](bool&) {
+        if (sameVolume)
+            return renameFE(inSource, outResultPath);
+        BasicFrameworkSafeInitializer framework;
+        return moveFile(inSource, outResultPath, &framework);
+    });
     if (!moved) {
         LogAssert(QLatin1String("Can't create destination file: ") + name, context);
         return false;
@@ -162,44 +183,27 @@ bool FileHandler::renameFolder(const QString& inSource, const QString& inDestina
 
     const QDir folder(destination.absolutePath());
     QString name = inDestination;
-    if (!UpdateFileDestination(name, destination, folder, inNewName, inLog))
-        return false;
-    const QFileInfo target(folder.filePath(name));
-    if (!MakeRoomForTarget(inSource, target, context,
-                           QLatin1String("Can't copy file, a file with the same name existed: ")))
+    if (!PrepareRenameTarget(inSource, destination, folder, inNewName, inLog, context,
+                             QLatin1String("Can't copy file, a file with the same name existed: "), name))
         return false;
     outResultPath = folder.absoluteFilePath(name);
     if (source.absoluteFilePath() == outResultPath)
         return true;  // already there
 
-    bool moved = false;
-    bool failed = false;
-    for (int attempt = 0; attempt < cRenameAttempts && !moved && !failed; ++attempt) {
-        LockFolder(inSource);
-        if (sameVolume) {
-            moved = MoveFileW(FileHandlerNative::units(longFileName(inSource)).c_str(),
-                              FileHandlerNative::units(longFileName(outResultPath)).c_str()) != 0;
-        } else {
-            BasicFrameworkSafeInitializer framework;
-            if (!moveFolderData(inSource, outResultPath, &framework)) {
-                LogAssert(QLatin1String("Failed to copy folder: ") + inSource, context);
-                failed = true;
-            } else if (!remove(inSource, true)) {
-                LogAssert(QLatin1String("Failed to remove folder: ") + inSource, context);
-                failed = true;
-            } else {
-                moved = true;
-            }
+    const bool moved = MoveWithRetries(inSource, QStringLiteral("folder"), context, [&](bool& outGiveUp) {
+        if (sameVolume)
+            return MoveFileW(FileHandlerNative::units(longFileName(inSource)).c_str(),
+                             FileHandlerNative::units(longFileName(outResultPath)).c_str()) != 0;
+        BasicFrameworkSafeInitializer framework;
+        if (!moveFolderData(inSource, outResultPath, &framework)) {
+            LogAssert(QLatin1String("Failed to copy folder: ") + inSource, context);
+            outGiveUp = true;
+        } else if (!remove(inSource, true)) {
+            LogAssert(QLatin1String("Failed to remove folder: ") + inSource, context);
+            outGiveUp = true;
         }
-        UnlockFolder(inSource);
-        if (!moved && !failed) {
-            LogAssert(QStringLiteral("Failed to rename folder. Will try again after an interval. ( Attempt number %1) : ")
-                              .arg(attempt) +
-                          inSource + QLatin1Char('.'),
-                      context);
-            wait(cRenameWait);
-        }
-    }
+        return !outGiveUp;
+    });
     if (!moved) {
         LogAssert(QLatin1String("Can't create destination folder: ") + name, context);
         return false;

@@ -3,6 +3,8 @@
 
 #include <QTextCodec>
 
+#include "io/GHexSupport.h"
+
 namespace {
 
 const int cMaxWordBytes = 40;  // bytes of text in one encoded word
@@ -18,13 +20,7 @@ bool HoldsNonSpace(const QString& inText)
 
 int HexDigitValue(char inByte)
 {
-    if (inByte >= '0' && inByte <= '9')
-        return inByte - '0';
-    if (inByte >= 'A' && inByte <= 'F')
-        return inByte - 'A' + 10;
-    if (inByte >= 'a' && inByte <= 'f')
-        return inByte - 'a' + 10;
-    return -1;
+    return GHexSupport::DigitValue(static_cast<unsigned char>(inByte));
 }
 
 // Quoted-printable data of a Q word. Underscores stay underscores; a raw NUL

@@ -16,6 +16,15 @@ void Stop(Helper*& ioSender)
     delete sender;
 }
 
+// Replaces the running sender (if any) by a new one of the period.
+template <class Helper>
+Helper* Restart(Helper*& ioSender, double inSeconds)
+{
+    Stop(ioSender);
+    ioSender = new Helper(inSeconds);
+    return ioSender;
+}
+
 }  // namespace
 
 GQSenderHelper::GQSenderHelper(double inSeconds, SendFunction inSend)
@@ -54,9 +63,7 @@ GQRepeaterSenderHelper::GQRepeaterSenderHelper(double inSeconds)
 
 GQIdleSenderHelper* GQStartIdleSender(double inSeconds)
 {
-    Stop(sIdleSender);
-    sIdleSender = new GQIdleSenderHelper(inSeconds);
-    return sIdleSender;
+    return Restart(sIdleSender, inSeconds);
 }
 
 void GQStopIdleSender()
@@ -66,9 +73,7 @@ void GQStopIdleSender()
 
 GQRepeaterSenderHelper* GQStartRepeaterSender(double inSeconds)
 {
-    Stop(sRepeaterSender);
-    sRepeaterSender = new GQRepeaterSenderHelper(inSeconds);
-    return sRepeaterSender;
+    return Restart(sRepeaterSender, inSeconds);
 }
 
 void GQStopRepeaterSender()

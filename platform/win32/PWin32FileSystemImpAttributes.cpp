@@ -14,6 +14,19 @@ namespace PWin32FileSystemAttributesLocal {
 // Every time the framework writes carries these milliseconds.
 const WORD cWrittenMilliseconds = 777;
 
+// The item's attributes; false when the call fails without an error code
+// (nothing to read), an exception when it fails with one.
+bool ReadAttributes(const std::u16string& inAPIPath, DWORD& outAttributes)
+{
+    outAttributes = GetFileAttributesW(inAPIPath.c_str());
+    if (outAttributes != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_SUCCESS)
+        PWin32FileSystemCalls::ThrowSystemError(error);
+    return false;
+}
+
 }  // namespace PWin32FileSystemAttributesLocal
 
 // ---- Attributes -------------------------------------------------------------------------
@@ -21,28 +34,18 @@ const WORD cWrittenMilliseconds = 777;
 bool PWin32FileSystemImp::GetFileAttribute(const GPathName& inPath, int32_t inMask, bool inFollowAlias)
 {
     const GPathName path = inFollowAlias ? ResolveAliasPathName(inPath) : inPath;
-    const std::u16string api = PWin32FileSystemCalls::GetAPIText(path);
-    const DWORD attributes = GetFileAttributesW(api.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_SUCCESS)
-            PWin32FileSystemCalls::ThrowSystemError(error);
-        return false;
-    }
-    return (attributes & static_cast<DWORD>(inMask)) != 0;
+    DWORD attributes = 0;
+    return PWin32FileSystemAttributesLocal::ReadAttributes(PWin32FileSystemCalls::GetAPIText(path), attributes)
+           && (attributes & static_cast<DWORD>(inMask)) != 0;
 }
 
 void PWin32FileSystemImp::SetFileAttribute(const GPathName& inPath, int32_t inMask, bool inSet, bool inFollowAlias)
 {
     const GPathName path = inFollowAlias ? ResolveAliasPathName(inPath) : inPath;
     const std::u16string api = PWin32FileSystemCalls::GetAPIText(path);
-    const DWORD attributes = GetFileAttributesW(api.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_SUCCESS)
-            PWin32FileSystemCalls::ThrowSystemError(error);
+    DWORD attributes = 0;
+    if (!PWin32FileSystemAttributesLocal::ReadAttributes(api, attributes))
         return;
-    }
     const DWORD mask = static_cast<DWORD>(inMask);
     const DWORD changed = inSet ? (attributes | mask) : (attributes & ~mask);
     if (changed != attributes && !SetFileAttributesW(api.c_str(), changed))

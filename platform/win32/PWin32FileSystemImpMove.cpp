@@ -14,9 +14,14 @@
 
 namespace PWin32FileSystemMoveLocal {
 
-DWORD MoveFlags(bool inReplace)
+// Moves the item by the system's move, copying between volumes; 0, or the
+// move's error code.
+DWORD MoveItem(const GPathName& inSource, const GPathName& inTarget, bool inReplace)
 {
-    return MOVEFILE_COPY_ALLOWED | (inReplace ? MOVEFILE_REPLACE_EXISTING : 0);
+    const std::u16string source = PWin32FileSystemCalls::GetAPIText(inSource);
+    const std::u16string target = PWin32FileSystemCalls::GetAPIText(inTarget);
+    const DWORD flags = MOVEFILE_COPY_ALLOWED | (inReplace ? MOVEFILE_REPLACE_EXISTING : 0);
+    return MoveFileExW(source.c_str(), target.c_str(), flags) ? ERROR_SUCCESS : GetLastError();
 }
 
 bool EndsWithLinkExtension(const GString& inName)
@@ -68,10 +73,7 @@ void PWin32FileSystemImp::MoveFileTo(const GPathName& inSource, const GPathName&
     GDateTime created(false);
     ReadFileTime(sourcePath, true, created);
 
-    const std::u16string source = PWin32FileSystemCalls::GetAPIText(sourcePath);
-    const std::u16string target = PWin32FileSystemCalls::GetAPIText(result);
-    if (!MoveFileExW(source.c_str(), target.c_str(), L::MoveFlags(inReplace))) {
-        const DWORD error = GetLastError();
+    if (const DWORD error = L::MoveItem(sourcePath, result, inReplace)) {
         if (targetReadOnly)
             RestoreReadOnly(result);
         PWin32FileSystemCalls::ThrowSystemError(error);
@@ -114,10 +116,7 @@ void PWin32FileSystemImp::MoveFolderTo(const GPathName& inSource, const GPathNam
         throw GSimpleException(GMessageIDs::cDuplicateName);
     }
 
-    const std::u16string source = PWin32FileSystemCalls::GetAPIText(sourcePath);
-    const std::u16string target = PWin32FileSystemCalls::GetAPIText(result);
-    if (!MoveFileExW(source.c_str(), target.c_str(), L::MoveFlags(inReplace))) {
-        const DWORD error = GetLastError();
+    if (const DWORD error = L::MoveItem(sourcePath, result, inReplace)) {
         outResult = sourcePath;
         PWin32FileSystemCalls::ThrowSystemError(error);
     }

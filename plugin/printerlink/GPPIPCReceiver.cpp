@@ -2,24 +2,14 @@
 
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
-#include "platform/win32/PWin32KernelObjectSupport.h"
+#include "platform/GIPCReceiverSupport.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 
 GPPIPCReceiver::GPPIPCReceiver() = default;
 
 GPPIPCReceiver::~GPPIPCReceiver()
 {
-    for (int32_t i = fMessageIDs.GetCount() - 1; i >= 0; --i) {
-        GPPIPCManager* manager = GPPIPCManager::GetInstance();
-        if (!manager)
-            break;
-        try {
-            manager->Unregister(fMessageIDs[i], this);
-        } catch (const GException& inFailure) {
-            PWin32KernelObjectSupport::RecordFailure(inFailure);
-        } catch (...) {
-        }
-    }
+    GIPCReceiverSupport::UnregisterAll(this, fMessageIDs, [] { return GPPIPCManager::GetInstance(); });
 }
 
 void GPPIPCReceiver::Register(int32_t inMessageID)

@@ -169,6 +169,34 @@ bool ReadProjectPrefs(const QByteArray& inBytes, GPrefModule& ioSettings)
     }
 }
 
+// A package being extracted: its new extraction folder, the password and
+// the archive, opened as OpenPackage opens it (fOpened false when it cannot
+// be read or has no entry). The walk over the entries moves fArchive.
+struct PackageExtraction {
+    explicit PackageExtraction(const GPathName& inPackage)
+        : fPackage(inPackage),
+          fFolder(MakeExtractionFolder()),
+          fPassword(ToQString(GetRelvoxPackagePassword())),
+          fArchive(ToQString(inPackage.GetNativePathString())),
+          fOpened(OpenPackage(fArchive, inPackage))
+    {
+    }
+
+    // ReadEntry of the current entry.
+    QByteArray ReadCurrent() const { return ReadEntry(fArchive, fPackage, fPassword); }
+    // ExtractCurrent of the current entry into the extraction folder.
+    bool ExtractCurrentTo(GPathName& outPath) const
+    {
+        return ExtractCurrent(fArchive, fPackage, fFolder, fPassword, outPath);
+    }
+
+    const GPathName fPackage;
+    const GPathName fFolder;
+    const QString fPassword;
+    const Orlavex::ZipArchive fArchive;
+    const bool fOpened;
+};
+
 }  // namespace RelvoxSupportLocal
 
 bool ListRelvoxes(GTable<GString>& outNames)
@@ -251,14 +279,12 @@ bool LoadRelvoxPackage(const GString& inName, GPathName& outJobOptionsPath, GPre
 bool ExtractPDFSettingsFile(const GPathName& inPackage, GPathName& outPath)
 {
     using namespace RelvoxSupportLocal;
-    const GPathName folder = MakeExtractionFolder();
-    const QString password = ToQString(GetRelvoxPackagePassword());
-    Orlavex::ZipArchive archive(ToQString(inPackage.GetNativePathString()));
-    if (!OpenPackage(archive, inPackage))
+    PackageExtraction extraction(inPackage);
+    if (!extraction.fOpened)
         return false;
-    for (; !archive.AtEnd(); archive.Next()) {
-        if (archive.GetCurrentFileName().contains(QLatin1String(cSettingsMarker))
-            && ExtractCurrent(archive, inPackage, folder, password, outPath))
+    for (; !extraction.fArchive.AtEnd(); extraction.fArchive.Next()) {
+        if (extraction.fArchive.GetCurrentFileName().contains(QLatin1String(cSettingsMarker))
+            && extraction.ExtractCurrentTo(outPath))
             return true;
     }
     return false;
@@ -267,22 +293,20 @@ bool ExtractPDFSettingsFile(const GPathName& inPackage, GPathName& outPath)
 bool ExtractRelvoxPackage(const GPathName& inPackage, GPathName& outJobOptionsPath, GPrefModule& ioSettings)
 {
     using namespace RelvoxSupportLocal;
-    const GPathName folder = MakeExtractionFolder();
-    const QString password = ToQString(GetRelvoxPackagePassword());
-    Orlavex::ZipArchive archive(ToQString(inPackage.GetNativePathString()));
-    if (!OpenPackage(archive, inPackage))
+    PackageExtraction extraction(inPackage);
+    if (!extraction.fOpened)
         return false;
     bool extracted = false;
     bool read = false;
-    for (; !archive.AtEnd() && !(extracted && read); archive.Next()) {
-        const QString name = archive.GetCurrentFileName();
+    for (; !extraction.fArchive.AtEnd() && !(extracted && read); extraction.fArchive.Next()) {
+        const QString name = extraction.fArchive.GetCurrentFileName();
         if (name == QLatin1String(cProjectPrefs)) {
             if (!read) {
-                const QByteArray bytes = ReadEntry(archive, inPackage, password);
+                const QByteArray bytes = extraction.ReadCurrent();
                 read = !bytes.isEmpty() && ReadProjectPrefs(bytes, ioSettings);
             }
         } else if (!extracted && name.contains(QLatin1String(cSettingsMarker))) {
-            extracted = ExtractCurrent(archive, inPackage, folder, password, outJobOptionsPath);
+            extracted = extraction.ExtractCurrentTo(outJobOptionsPath);
         }
     }
     return extracted && read;

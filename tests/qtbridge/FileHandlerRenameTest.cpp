@@ -54,6 +54,19 @@ TEST_F(FileHandlerTest, AHeldSourceIsTriedTwentyTimes)
     EXPECT_EQ(Entries(), QStringList({"a.txt"}));
 }
 
+TEST_F(FileHandlerTest, AFolderWhoseDataCannotMoveIsNotRetried)
+{
+    MakeFolder("src");
+    Make("src/a.txt", "A");
+    HeldFile held(Path("src/a.txt"));
+    EXPECT_FALSE(fHandler.rename(Path("src"), Path("dst"), true, nullptr, false));
+    EXPECT_EQ(fLog.Messages(Severity::Assert),
+              QStringList({"Can't copy file: " + Path("src/a.txt"), "Failed to copy folder: " + Path("src"),
+                           "Can't create destination folder: " + Path("dst")}));
+    EXPECT_TRUE(fPauses.Pauses().empty());
+    EXPECT_EQ(Entries("src"), QStringList({"a.txt"}));
+}
+
 TEST_F(FileHandlerTest, ASourceLetGoDuringTheRetriesIsMoved)
 {
     Make("a.txt", "A");
