@@ -136,12 +136,21 @@ function(g_add_gtest name)
   if(G_TEST_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${G_TEST_UNITY_BATCH})
   endif()
+  # A Qt program's pictures (tests/support/TestPictures.h) go to one folder
+  # that CTest empties before any piece of the program runs; the pieces run
+  # side by side, so none of them may empty it.
+  set(pictures "")
+  if(ARG_QT)
+    set(pictures ${name}_pictures)
+    add_test(NAME ${pictures} COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/test-pictures/${name})
+    set_tests_properties(${pictures} PROPERTIES FIXTURES_SETUP ${pictures})
+  endif()
   # Every run in its own order: a test that depends on another's leftovers
   # fails sooner or later, and the seed printed first repeats the order
   # (--gtest_shuffle --gtest_random_seed=N).
   if(NOT ARG_PIECES)
     add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED "${pictures}")
     return()
   endif()
   set(named "")
@@ -162,11 +171,11 @@ function(g_add_gtest name)
     list(JOIN patterns ":" filter)
     math(EXPR index "${index} + 1")
     add_test(NAME ${name}_${index} COMMAND ${name} --gtest_shuffle --gtest_filter=${filter})
-    set_tests_properties(${name}_${index} PROPERTIES TIMEOUT 600)
+    set_tests_properties(${name}_${index} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED "${pictures}")
   endforeach()
   list(JOIN named ":" excluded)
   add_test(NAME ${name}_rest COMMAND ${name} --gtest_shuffle --gtest_filter=-${excluded})
-  set_tests_properties(${name}_rest PROPERTIES TIMEOUT 600)
+  set_tests_properties(${name}_rest PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED "${pictures}")
 endfunction()
 
 # g_add_bench(<name> SOURCES <files> [DEPS <targets>...])

@@ -16,8 +16,9 @@
 
 namespace GTestSupport {
 
-// Made afresh on first use, so that it holds only the pictures of this run
-// (by the test program itself: a child it started adds to its folder).
+// Made on first use. CTest empties it before the program's first piece runs
+// (g_add_gtest), so after a run it holds that run's pictures; the program
+// itself never empties it, because its pieces run side by side.
 inline QString PictureFolder()
 {
     static const QString sFolder = [] {
@@ -32,11 +33,6 @@ inline QString PictureFolder()
                 break;
         }
         const QString folder = build.filePath(QStringLiteral("test-pictures/") + program.completeBaseName());
-        bool child = false;
-        for (const QString& argument : QCoreApplication::arguments())
-            child = child || argument.startsWith(QStringLiteral("--child="));
-        if (!child)
-            QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         return folder;
     }();
