@@ -95,6 +95,8 @@ void GBQSearchField::MenuButton::paintEvent(QPaintEvent*)
 
 GBQSearchField::GBQSearchField(QWidget* inParent) : QWidget(inParent)
 {
+    // A child of the field (a member still), so that a pending commit can be found.
+    fCommitTimer.setParent(this);
     fCommitTimer.setInterval(kCommitDelayMs);
     fCommitTimer.setSingleShot(true);
     connect(&fCommitTimer, &QTimer::timeout, this, &GBQSearchField::searchTextCommit);

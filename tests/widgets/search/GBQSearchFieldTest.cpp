@@ -32,6 +32,7 @@ TEST(GBQSearchField, TypingCommitsOnceWhenTypingPauses)
     EXPECT_EQ(0, commits.count()) << "typing commits only after the pause";
     EXPECT_TRUE(field.clearButton()->isVisible());
 
+    ASSERT_TRUE(SearchTestSupport::RunOutTimerOf(&field, 500));
     ASSERT_TRUE(commits.wait(5000));
     EXPECT_EQ(1, commits.count());
     EXPECT_EQ(QStringList{QStringLiteral("abc")}, field.history());

@@ -65,6 +65,7 @@ TEST(SearchWidgetBase, TypingSearchesAfterThePauseAndSetTextAtOnce)
 
     QTest::keyClicks(widget.lineEdit(), QStringLiteral("ab"));
     EXPECT_EQ(0, searches.count());
+    ASSERT_TRUE(SearchTestSupport::RunOutTimerOf(&widget, 200));
     ASSERT_TRUE(searches.wait(5000));
     EXPECT_EQ(1, searches.count());
 
