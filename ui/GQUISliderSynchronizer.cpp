@@ -34,6 +34,9 @@ GQUISliderSynchronizer::GQUISliderSynchronizer(QAbstractSlider* inSlider, QLineE
     const QValidator* old = fEdit->validator();
     fEdit->setValidator(new GQUIDoubleValidator(fMinimum, fMaximum, fDecimals, fEdit));
     delete old;
+    // A child of the synchronizer (a member still), so that a pending finish
+    // can be found.
+    fFinishTimer.setParent(this);
     fFinishTimer.setInterval(cFinishDelay);
     fFinishTimer.setSingleShot(true);
     connect(&fFinishTimer, &QTimer::timeout, this, &GQUISliderSynchronizer::CheckFinished);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "tests/support/PendingTimers.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUISliderGrid.h"
 #include "ui/GQUISliderSynchronizer.h"
@@ -192,12 +193,12 @@ TEST_F(SynchronizerTest, ValueFinishedOncePerText)
     Type(QStringLiteral("42"));
     QTest::keyClick(fEdit, Qt::Key_Return);  // end of editing
     EXPECT_EQ(finished.count(), 1);
-    Q_EMIT fSlider->sliderReleased();        // another trigger, same text
-    EXPECT_TRUE(finished.wait(1500) == false);  // the timer fires too, still once
-    EXPECT_EQ(finished.count(), 1);
+    Q_EMIT fSlider->sliderReleased();  // another trigger, same text
+    ASSERT_TRUE(GTestSupport::RunOutTimerOf(fSync, GQUISliderSynchronizer::cFinishDelay));
+    EXPECT_EQ(finished.count(), 1);  // the timer fired too, still once
     Type(QStringLiteral("43"));
-    EXPECT_TRUE(finished.wait(3000));  // the finish timer reports the new text
-    EXPECT_EQ(finished.count(), 2);
+    ASSERT_TRUE(GTestSupport::RunOutTimerOf(fSync, GQUISliderSynchronizer::cFinishDelay));
+    EXPECT_EQ(finished.count(), 2);  // the finish timer reports the new text
 }
 
 TEST_F(SynchronizerTest, UpAndDownStepTheSlider)

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "tests/support/TestPictures.h"
+#include "tests/support/PendingTimers.h"
 #include "tests/widgets/search/SearchTestSupport.h"
 #include "widgets/search/GBQSearchField.h"
 
@@ -32,8 +33,7 @@ TEST(GBQSearchField, TypingCommitsOnceWhenTypingPauses)
     EXPECT_EQ(0, commits.count()) << "typing commits only after the pause";
     EXPECT_TRUE(field.clearButton()->isVisible());
 
-    ASSERT_TRUE(SearchTestSupport::RunOutTimerOf(&field, 500));
-    ASSERT_TRUE(commits.wait(5000));
+    ASSERT_TRUE(GTestSupport::RunOutTimerOf(&field, 500));
     EXPECT_EQ(1, commits.count());
     EXPECT_EQ(QStringList{QStringLiteral("abc")}, field.history());
     EXPECT_EQ(QStringList{QStringLiteral("abc")}, SearchTestSupport::MenuTexts(field.menu()));

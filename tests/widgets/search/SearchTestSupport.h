@@ -1,13 +1,10 @@
 #pragma once
-// Helpers of the search widget tests: the menu a modal exec() shows, what a
-// menu offers, and a widget's pending timer run out.
-#include <gtest/gtest.h>
-
+// Helpers of the search widget tests: the menu a modal exec() shows, and
+// what a menu offers.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QStringList>
-#include <QTimer>
 
 namespace SearchTestSupport {
 
@@ -24,21 +21,6 @@ inline QStringList MenuTexts(const QMenu* inMenu)
     for (const QAction* action : inMenu->actions())
         texts.append(action->isSeparator() ? QStringLiteral("|") : action->text());
     return texts;
-}
-
-// Checks that the widget has a timer running with the interval (a pending
-// search or history entry) and lets it run out at once, so a test sees the
-// delay without waiting for it.
-inline bool RunOutTimerOf(QObject* inWidget, int inIntervalMs)
-{
-    for (QTimer* timer : inWidget->findChildren<QTimer*>()) {
-        if (timer->isActive() && timer->interval() == inIntervalMs) {
-            timer->start(0);
-            return true;
-        }
-    }
-    ADD_FAILURE() << "no timer of " << inIntervalMs << " ms is running";
-    return false;
 }
 
 }  // namespace SearchTestSupport

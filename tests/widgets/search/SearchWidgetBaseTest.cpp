@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "tests/support/TestPictures.h"
+#include "tests/support/PendingTimers.h"
 #include "tests/widgets/search/SearchTestSupport.h"
 #include "widgets/search/SearchButton.h"
 #include "widgets/search/SearchWidgetBase.h"
@@ -65,8 +66,7 @@ TEST(SearchWidgetBase, TypingSearchesAfterThePauseAndSetTextAtOnce)
 
     QTest::keyClicks(widget.lineEdit(), QStringLiteral("ab"));
     EXPECT_EQ(0, searches.count());
-    ASSERT_TRUE(SearchTestSupport::RunOutTimerOf(&widget, 200));
-    ASSERT_TRUE(searches.wait(5000));
+    ASSERT_TRUE(GTestSupport::RunOutTimerOf(&widget, 200));
     EXPECT_EQ(1, searches.count());
 
     widget.setText(QStringLiteral("now"));
@@ -99,7 +99,7 @@ TEST(SearchWidgetBase, HistoryRecordsTypedTextsOnlyWithSizeAndSettings)
     QTest::keyClicks(recorder.lineEdit(), QStringLiteral("Green"));
     // Each entry is due 2.5 s after the typing.
     for (RecordingSearchWidget* widget : {&noSize, &noSettings, &duplicate, &recorder})
-        ASSERT_TRUE(SearchTestSupport::RunOutTimerOf(widget, 2500));
+        ASSERT_TRUE(GTestSupport::RunOutTimerOf(widget, 2500));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.fReports.isEmpty(); }, 10000));
     EXPECT_EQ(QStringList{"Green"}, recorder.fReports.first());
@@ -191,11 +191,11 @@ TEST(SearchWidgetBase, HistoryOfOneEntryKeepsOneSeparator)
     widget.setHistorySize(1);
     AddSetting(widget, QStringLiteral("Case"), 1);
     QTest::keyClicks(widget.lineEdit(), QStringLiteral("one"));
-    ASSERT_TRUE(SearchTestSupport::RunOutTimerOf(&widget, 2500));
+    ASSERT_TRUE(GTestSupport::RunOutTimerOf(&widget, 2500));
     ASSERT_TRUE(QTest::qWaitFor([&] { return widget.fReports.size() == 1; }, 10000));
     widget.lineEdit()->clear();
     QTest::keyClicks(widget.lineEdit(), QStringLiteral("two"));
-    ASSERT_TRUE(SearchTestSupport::RunOutTimerOf(&widget, 2500));
+    ASSERT_TRUE(GTestSupport::RunOutTimerOf(&widget, 2500));
     ASSERT_TRUE(QTest::qWaitFor([&] { return widget.fReports.size() == 2; }, 10000));
     EXPECT_EQ((QStringList{"two", "|", "Case"}), SearchTestSupport::MenuTexts(widget.menu()));
 }
