@@ -244,19 +244,30 @@ TEST_F(GLockFileTest, WaitForALockThatNeverComesEndsWithTheLockError)
     MaxWaitScope shortWait(450);
 
     // A holder in another process that does not let go.
+    // Each gives up after the pauses that add up to the longest wait (three
+    // of 150 ms for 450 ms), taken here without living through them.
+    const std::vector<int32_t> cPauses(3, GLockByFile::cRetryMilliseconds);
     const GPathName held = At("held.lock");
     HeldByProcess child(held, GLockFile::cSharedLock, fRoot);
     ASSERT_TRUE(child.IsReady());
-    EXPECT_EQ(ThrownID([&] { GLockByFile lock(held, GLockFile::cExclusiveLock, true); }),
-              GMessageIDs::cCouldNotLock);
+    {
+        GTestSupport::PauseRecorder pauses;
+        EXPECT_EQ(ThrownID([&] { GLockByFile lock(held, GLockFile::cExclusiveLock, true); }),
+                  GMessageIDs::cCouldNotLock);
+        EXPECT_EQ(cPauses, pauses.Pauses());
+    }
     EXPECT_EQ(child.Release(), 0);
 
     // A lock file that can never be opened for writing.
     const GPathName readOnly = At("readonly.lock");
     WriteBytes(readOnly, "");
     SetReadOnly(readOnly, true);
-    EXPECT_EQ(ThrownID([&] { GLockByFile lock(readOnly, GLockFile::cExclusiveLock, true); }),
-              GMessageIDs::cCouldNotLock);
+    {
+        GTestSupport::PauseRecorder pauses;
+        EXPECT_EQ(ThrownID([&] { GLockByFile lock(readOnly, GLockFile::cExclusiveLock, true); }),
+                  GMessageIDs::cCouldNotLock);
+        EXPECT_EQ(cPauses, pauses.Pauses());
+    }
     GLockByFile reader(readOnly, GLockFile::cSharedLock, true);
     EXPECT_TRUE(reader.HasLock());
 }

@@ -14,6 +14,7 @@
 #include "core/GException.h"
 #include "io/GMemoryInStream.h"
 #include "io/GReadAheadStream.h"
+#include "tests/support/PauseRecorder.h"
 #include "tests/io/GStreamTestSupport.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/FileTestSupport.h"
@@ -77,7 +78,14 @@ public:
     std::atomic<int> fReads{0};
 };
 
-TEST(GReadAheadStreamTest, ShortSourceInOneRead)
+// The worker and the reader poll each other; their pauses are taken without
+// sleeping, so a ring of small blocks costs no time.
+class GReadAheadStreamTest : public testing::Test {
+protected:
+    GTestSupport::PauseRecorder fPolls;
+};
+
+TEST_F(GReadAheadStreamTest, ShortSourceInOneRead)
 {
     GAutoPtr<GMemoryInStream> source(MemoryStreamOf("0123456789"));
     GReadAheadStream stream(*source, 4, 3);
@@ -88,7 +96,7 @@ TEST(GReadAheadStreamTest, ShortSourceInOneRead)
     EXPECT_EQ(stream.Read(out, 100), 0);
 }
 
-TEST(GReadAheadStreamTest, EmptySource)
+TEST_F(GReadAheadStreamTest, EmptySource)
 {
     GReadAheadStream stream(MemoryStreamOf(""), 4, 2);
     GBuffer out;
@@ -96,10 +104,9 @@ TEST(GReadAheadStreamTest, EmptySource)
     EXPECT_EQ(out.GetLength(), 0);
 }
 
-TEST(GReadAheadStreamTest, DeliversTheSourceUnchangedForAnyRing)
+TEST_F(GReadAheadStreamTest, DeliversTheSourceUnchangedForAnyRing)
 {
-    // Small blocks cost a poll of the reader each: the source stays short.
-    const std::string bytes = PatternBytes(301);
+        const std::string bytes = PatternBytes(301);
     const struct {
         int32_t fBlockSize, fBlockCount, fChunk;
     } cases[] = {{1, 2, 1}, {3, 2, 1}, {4, 3, 5}, {7, 5, 3}, {64, 2, 1000}, {100, 4, 1}, {500, 2, 7}, {2, 1, 3}};
@@ -109,7 +116,7 @@ TEST(GReadAheadStreamTest, DeliversTheSourceUnchangedForAnyRing)
     }
 }
 
-TEST(GReadAheadStreamTest, SourceSlowerThanTheReader)
+TEST_F(GReadAheadStreamTest, SourceSlowerThanTheReader)
 {
     const std::string bytes = PatternBytes(400);
     TestSource source(bytes);
@@ -118,7 +125,7 @@ TEST(GReadAheadStreamTest, SourceSlowerThanTheReader)
     EXPECT_EQ(ReadAll(stream, 5), bytes);
 }
 
-TEST(GReadAheadStreamTest, SourceFailingPartWayReachesTheReader)
+TEST_F(GReadAheadStreamTest, SourceFailingPartWayReachesTheReader)
 {
     const std::string bytes = PatternBytes(100);
     GAutoPtr<TestSource> source(new TestSource(bytes));
@@ -141,7 +148,7 @@ TEST(GReadAheadStreamTest, SourceFailingPartWayReachesTheReader)
     EXPECT_FALSE(source->fInRead.load());
 }
 
-TEST(GReadAheadStreamTest, DestroyingWhileTheRingIsFullEndsTheWorker)
+TEST_F(GReadAheadStreamTest, DestroyingWhileTheRingIsFullEndsTheWorker)
 {
     TestSource source(PatternBytes(100000));
     int readsAtTheEnd = 0;
@@ -156,7 +163,7 @@ TEST(GReadAheadStreamTest, DestroyingWhileTheRingIsFullEndsTheWorker)
     EXPECT_LE(readsAtTheEnd, 4);
 }
 
-TEST(GReadAheadStreamTest, ResetAfterTheEndStartsAgain)
+TEST_F(GReadAheadStreamTest, ResetAfterTheEndStartsAgain)
 {
     const std::string bytes = PatternBytes(50);
     GReadAheadStream stream(MemoryStreamOf(bytes), 8, 2);
@@ -167,7 +174,7 @@ TEST(GReadAheadStreamTest, ResetAfterTheEndStartsAgain)
     EXPECT_EQ(ReadAll(stream, 50), bytes);
 }
 
-TEST(GReadAheadStreamTest, ResetWhileTheWorkerRuns)
+TEST_F(GReadAheadStreamTest, ResetWhileTheWorkerRuns)
 {
     const std::string bytes = PatternBytes(5000);
     GReadAheadStream stream(MemoryStreamOf(bytes), 16, 3);
@@ -177,7 +184,7 @@ TEST(GReadAheadStreamTest, ResetWhileTheWorkerRuns)
     EXPECT_EQ(ReadAll(stream, 33), bytes);
 }
 
-TEST(GReadAheadStreamTest, SkipPassesBufferedBytesThenTheSource)
+TEST_F(GReadAheadStreamTest, SkipPassesBufferedBytesThenTheSource)
 {
     const std::string bytes = PatternBytes(5000);
     GReadAheadStream stream(MemoryStreamOf(bytes), 16, 3);
@@ -190,7 +197,7 @@ TEST(GReadAheadStreamTest, SkipPassesBufferedBytesThenTheSource)
     EXPECT_EQ(stream.Skip(10), 0);
 }
 
-TEST(GReadAheadStreamTest, CloneReadsOnFromWhereTheWorkerStands)
+TEST_F(GReadAheadStreamTest, CloneReadsOnFromWhereTheWorkerStands)
 {
     const std::string bytes = PatternBytes(3000);
     GReadAheadStream stream(new TestSource(bytes), 16, 3);
