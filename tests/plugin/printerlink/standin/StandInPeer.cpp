@@ -44,7 +44,7 @@ int StandInPeers::StartListening(const std::vector<std::string>& inArguments, co
     const int peer = Start(inArguments, inOutput);
     // A peer that ended is reaped through GTestSupport, whose WaitChild
     // still gives its exit code.
-    const bool listening = WaitUntilListening(peer, [peer] { return GTestSupport::HasChildEnded(peer); });
+    const bool listening = WaitUntilListening(peer);
     return listening ? peer : 0;
 }
 

@@ -32,7 +32,19 @@ pid_t StartStandIn(const std::vector<std::string>& inArguments, const std::strin
     return failed ? 0 : child;
 }
 
-bool WaitUntilListening(pid_t inPeer, const std::function<bool()>& inHasEnded)
+namespace {
+
+// Whether the child has ended, without reaping it (its starter still waits
+// for its exit code).
+bool HasEnded(pid_t inChild)
+{
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(inChild), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == inChild;
+}
+
+}  // namespace
+
+bool WaitUntilListening(pid_t inPeer)
 {
     GPPIPCManager* manager = GPPIPCManager::GetInstance();
     if (inPeer <= 0 || !manager)
@@ -44,7 +56,7 @@ bool WaitUntilListening(pid_t inPeer, const std::function<bool()>& inHasEnded)
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        if (inHasEnded && inHasEnded())
+        if (HasEnded(inPeer))
             return listening();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

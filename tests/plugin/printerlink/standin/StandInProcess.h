@@ -9,7 +9,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,9 @@ constexpr std::chrono::milliseconds cListenDeadline{15000};
 pid_t StartStandIn(const std::vector<std::string>& inArguments, const std::string& inOutput);
 
 // Polls the link's manager until the stand-in listens for jobs; gives up at
-// the deadline, or once inHasEnded (where given) says the process has ended.
-// Whether it listens.
-bool WaitUntilListening(pid_t inPeer, const std::function<bool()>& inHasEnded = {});
+// the deadline, or at once when the process has ended (it is left to be
+// reaped by its starter). Whether it listens.
+bool WaitUntilListening(pid_t inPeer);
 
 // Asks a stand-in to end (SIGTERM) and reaps it.
 void StopStandIn(pid_t inPeer);
