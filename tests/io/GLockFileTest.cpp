@@ -246,28 +246,23 @@ TEST_F(GLockFileTest, WaitForALockThatNeverComesEndsWithTheLockError)
     // A holder in another process that does not let go.
     // Each gives up after the pauses that add up to the longest wait (three
     // of 150 ms for 450 ms), taken here without living through them.
-    const std::vector<int32_t> cPauses(3, GLockByFile::cRetryMilliseconds);
+    const auto expectGivesUp = [](const GPathName& inPath) {
+        GTestSupport::PauseRecorder pauses;
+        EXPECT_EQ(ThrownID([&] { GLockByFile lock(inPath, GLockFile::cExclusiveLock, true); }),
+                  GMessageIDs::cCouldNotLock);
+        EXPECT_EQ(std::vector<int32_t>(3, GLockByFile::cRetryMilliseconds), pauses.Pauses());
+    };
     const GPathName held = At("held.lock");
     HeldByProcess child(held, GLockFile::cSharedLock, fRoot);
     ASSERT_TRUE(child.IsReady());
-    {
-        GTestSupport::PauseRecorder pauses;
-        EXPECT_EQ(ThrownID([&] { GLockByFile lock(held, GLockFile::cExclusiveLock, true); }),
-                  GMessageIDs::cCouldNotLock);
-        EXPECT_EQ(cPauses, pauses.Pauses());
-    }
+    expectGivesUp(held);
     EXPECT_EQ(child.Release(), 0);
 
     // A lock file that can never be opened for writing.
     const GPathName readOnly = At("readonly.lock");
     WriteBytes(readOnly, "");
     SetReadOnly(readOnly, true);
-    {
-        GTestSupport::PauseRecorder pauses;
-        EXPECT_EQ(ThrownID([&] { GLockByFile lock(readOnly, GLockFile::cExclusiveLock, true); }),
-                  GMessageIDs::cCouldNotLock);
-        EXPECT_EQ(cPauses, pauses.Pauses());
-    }
+    expectGivesUp(readOnly);
     GLockByFile reader(readOnly, GLockFile::cSharedLock, true);
     EXPECT_TRUE(reader.HasLock());
 }
