@@ -1,6 +1,7 @@
 #include "FolderNameIndex.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "FileSystem.h"
 
@@ -45,13 +47,42 @@ bool IsLocalFileSystem(const std::string& inFolder)
 }
 
 struct Folder {
+    Folder() = default;
+    Folder(Folder&& ioOther) noexcept
+        : fDevice(ioOther.fDevice), fInode(ioOther.fInode), fHandle(ioOther.fHandle), fNames(std::move(ioOther.fNames))
+    {
+        ioOther.fHandle = -1;
+    }
+    Folder& operator=(Folder&& ioOther) noexcept
+    {
+        std::swap(fDevice, ioOther.fDevice);
+        std::swap(fInode, ioOther.fInode);
+        std::swap(fHandle, ioOther.fHandle);
+        std::swap(fNames, ioOther.fNames);
+        return *this;
+    }
+    ~Folder()
+    {
+        if (fHandle >= 0)
+            close(fHandle);
+    }
+
     dev_t fDevice = 0;
     ino_t fInode = 0;
+    // The folder itself, whatever path leads to it later: a removed name is
+    // looked for in it.
+    int fHandle = -1;
     std::unordered_map<std::u16string, std::set<std::string>> fNames;  // upcased Windows name -> Linux names
 
     void Add(const std::string& inLinuxName) { fNames[UpcaseName(WindowsName(inLinuxName))].insert(inLinuxName); }
+    // Drops a name that an event reports removed, unless the folder holds it
+    // again by now: one call that exchanges two names reports moved from a,
+    // moved to b, moved from b, moved to a, and both names stay.
     void Remove(const std::string& inLinuxName)
     {
+        struct stat entry;
+        if (fstatat(fHandle, inLinuxName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
+            return;
         const auto found = fNames.find(UpcaseName(WindowsName(inLinuxName)));
         if (found == fNames.end())
             return;
@@ -191,6 +222,14 @@ private:
         Folder folder;
         folder.fDevice = inStat.st_dev;
         folder.fInode = inStat.st_ino;
+        folder.fHandle = open(inFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat handleStat;
+        if (folder.fHandle < 0 || fstat(folder.fHandle, &handleStat) != 0 || handleStat.st_dev != inStat.st_dev ||
+            handleStat.st_ino != inStat.st_ino) {
+            closedir(listing);
+            inotify_rm_watch(fFd, wd);
+            return false;
+        }
         while (dirent* entry = readdir(listing)) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..")

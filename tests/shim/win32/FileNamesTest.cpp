@@ -2,10 +2,16 @@
 // case-insensitive and case-preserving lookup, long-path and UNC forms.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "shim/Win32ShimFiles.h"
 #include "tests/shim/win32/FileTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace FileNamesTests {
 
@@ -177,6 +183,82 @@ TEST(Win32ShimFileNames, OtherSpellingsFollowChangesMadeOutsideTheLayer)
     EXPECT_EQ(content(u"FILE7.TXT"), "<missing>");
     EXPECT_EQ(content(u"OTHER.TXT"), "new folder");
 }
+
+// Renames as another process makes them: "rename" (rename(2)) or "exchange"
+// (renameat2 with RENAME_EXCHANGE, both names in one call) of two Linux
+// paths. Exit codes: 0 done, 1 the call failed.
+G_TEST_CHILD(RenameLinuxNames)
+{
+    const char* from = inArguments[1].c_str();
+    const char* to = inArguments[2].c_str();
+    if (inArguments[0] == "exchange")
+        return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0 ? 0 : 1;
+    return rename(from, to) == 0 ? 0 : 1;
+}
+
+// A change another process makes to an indexed folder ("Folder"; "Outside"
+// is a small folder beside it), and what lookups in other spellings find in
+// the folder afterwards.
+struct IndexedChangeCase {
+    const char* Name;
+    std::vector<std::pair<const char*, const char*>> Files;  // path below the test folder, content
+    const char* Operation;                                   // for RenameLinuxNames
+    const char* From;
+    const char* To;
+    std::vector<std::pair<std::u16string, const char*>> Found;  // name in Folder, content (null: missing)
+};
+
+const IndexedChangeCase cIndexedChangeCases[] = {
+    {"Rename", {{"Folder/old.txt", "old"}}, "rename", "Folder/old.txt", "Folder/new.txt",
+     {{u"OLD.TXT", nullptr}, {u"NEW.TXT", "old"}}},
+    {"RenameOverAnExistingName", {{"Folder/a.txt", "a"}, {"Folder/b.txt", "b"}}, "rename", "Folder/a.txt",
+     "Folder/b.txt", {{u"A.TXT", nullptr}, {u"B.TXT", "a"}}},
+    {"Exchange", {{"Folder/a.txt", "a"}, {"Folder/b.txt", "b"}}, "exchange", "Folder/a.txt", "Folder/b.txt",
+     {{u"A.TXT", "b"}, {u"B.TXT", "a"}}},
+    {"CaseOnlyRename", {{"Folder/case.txt", "case"}}, "rename", "Folder/case.txt", "Folder/Case.TXT",
+     {{u"CASE.TXT", "case"}, {u"case.Txt", "case"}}},
+    {"MoveIn", {{"Outside/in.txt", "in"}}, "rename", "Outside/in.txt", "Folder/in.txt", {{u"IN.TXT", "in"}}},
+    {"MoveOut", {{"Folder/out.txt", "out"}}, "rename", "Folder/out.txt", "Outside/out.txt",
+     {{u"OUT.TXT", nullptr}}},
+};
+
+void PrintTo(const IndexedChangeCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.Name;
+}
+
+class Win32ShimFolderIndex : public testing::TestWithParam<IndexedChangeCase> {};
+
+TEST_P(Win32ShimFolderIndex, LookupsInOtherSpellingsFollowAChangeOfAnotherProcess)
+{
+    const IndexedChangeCase& test = GetParam();
+    const std::u16string base = TestFolder();
+    const std::string linuxBase = Linux(base);
+    std::filesystem::create_directories(linuxBase + "/Folder");
+    std::filesystem::create_directories(linuxBase + "/Outside");
+    for (int i = 0; i < 100; ++i)  // a folder large enough to be indexed
+        WriteLinuxFile(linuxBase + "/Folder/file" + std::to_string(i) + ".txt", "x");
+    for (const auto& file : test.Files)
+        WriteLinuxFile(linuxBase + "/" + file.first, file.second);
+    auto content = [&](const std::u16string& inName) {
+        File file(base + u"\\FOLDER\\" + inName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        return file.IsOpen() ? file.Read(20) : std::string("<missing>");
+    };
+    // The first lookup of a missing spelling scans the folder and indexes it.
+    ASSERT_EQ(content(u"FILE7.TXT"), "x");
+
+    ASSERT_EQ(GTestSupport::RunChild("RenameLinuxNames", {test.Operation, linuxBase + "/" + test.From,
+                                                          linuxBase + "/" + test.To}),
+              0);
+    for (const auto& found : test.Found) {
+        SCOPED_TRACE(Win32Shim::ToUtf8(found.first));
+        EXPECT_EQ(content(found.first), found.second ? found.second : "<missing>");
+    }
+    EXPECT_EQ(content(u"FILE7.TXT"), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, Win32ShimFolderIndex, testing::ValuesIn(cIndexedChangeCases),
+                         [](const testing::TestParamInfo<IndexedChangeCase>& inInfo) { return inInfo.param.Name; });
 
 TEST(Win32ShimFileNames, MissingObjectsAndBadNamesGiveWindowsErrors)
 {
