@@ -50,8 +50,8 @@ void GPrefFileModule::WriteDict()
         return;
     GExceptionLocation location(fPath);
     GPrefFileText::CheckWritable(fReadIncomplete);
-    // The whole text is made before the file is opened: the file is emptied
-    // when it opens, and a text that cannot be made must not cost it.
+    // The whole text is made before any file is written: a text that cannot
+    // be made costs the file nothing.
     GBuffer text;
     GPrefFileText::MakeText(*this, GetEncoding(), text);
     GPrefFileText::WriteText(fPath, text);

@@ -5,6 +5,9 @@
 // watches it, so changes made by others are seen only after Refresh.
 // FlushPrefs writes the whole file, replacing its content, only when the
 // module is dirty; SaveAs moves the module to another path and always writes.
+// A write puts the new text in a file beside the old one and then lets it
+// take the old one's place (GPrefFileText::WriteText): a writer killed part
+// way leaves the old file whole, and no reader sees a file half written.
 // The text is written in the module's encoding (UTF-16 begins with FF FE) and
 // read in it too; a module without encoding finds the encoding of the file
 // out from its byte-order mark.

@@ -5,9 +5,11 @@
 #include "core/GBuffer.h"
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
+#include "core/GString.h"
 #include "io/GFileInStream.h"
-#include "io/GFileOutStream.h"
 #include "io/GMemoryOutStream.h"
+#include "platform/GFileBase.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 
 namespace GPrefFileText {
@@ -32,6 +34,17 @@ void ReadWhole(const GPathName& inPath, GBuffer& outText)
             outText += piece;
         count = cPieceSize;
     }
+}
+
+// Where a new text is written before it takes the file's place: beside the
+// file, "_", a number and "_" before the file's name and ".tmp" after it. The
+// number comes first, so no 'X' of the file's own name is taken for it.
+GPathName TemporaryTemplate(const GPathName& inPath)
+{
+    GString leaf("_XXXXXX_");
+    leaf += inPath.GetLeaf();
+    leaf += GString(".tmp");
+    return inPath.GetBranch() / GPathName(leaf);
 }
 
 }  // namespace
@@ -66,8 +79,19 @@ void MakeText(const GPrefModule& inModule, GEncoding* inEncoding, GBuffer& outTe
 
 void WriteText(const GPathName& inPath, const GBuffer& inText)
 {
-    GFileOutStream file(inPath, true);
-    file.Write(inText);
+    GPathName temporary;
+    GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath), temporary, nullptr, false);
+    try {
+        GFileBase<PWin32FileImp> file(temporary, false);
+        // Written through: the text is on the disk before it replaces the file.
+        file.Open(PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenWriteThrough);
+        file.Write(inText);
+        file.Close();
+        GFileSystem::MoveFileOver(temporary, inPath);
+    } catch (...) {
+        GFileSystem::TryToRemoveFile(temporary);
+        throw;
+    }
 }
 
 }  // namespace GPrefFileText

@@ -30,7 +30,13 @@ void CheckWritable(bool inReadIncomplete);
 // is opened: a text that cannot be made must not cost the file its content.
 void MakeText(const GPrefModule& inModule, GEncoding* inEncoding, GBuffer& outText);
 
-// Replaces the content of the file at inPath by the text.
+// Replaces the file at inPath by one holding the text: the text is written
+// to a new file in the same folder, and that file then takes the path in one
+// step. A writer that dies part way leaves the old file whole (and a
+// "_<number>_<name>.tmp" file beside it); a reader of the path finds the old
+// text or the new one, never a part. The file at the path is a new one
+// afterwards: nothing may hold it open across the write. On failure the new
+// file is removed and the old one stays.
 void WriteText(const GPathName& inPath, const GBuffer& inText);
 
 }  // namespace GPrefFileText

@@ -4,6 +4,10 @@
 // file without extension the extension "lock"): a read holds the shared lock
 // for the length of one read of the file, a write the exclusive lock for the
 // length of one write, and both wait for the lock (GLockByFile, bounded).
+// A write puts the new text in a file beside the shared one and lets it take
+// the shared file's place, under the exclusive lock (GPrefFileText::WriteText):
+// a writer killed part way leaves the old file whole. The lock file itself
+// is never replaced, so the lock holds across the replacement.
 //
 // A read decides the file's encoding from its first bytes (FF FE or FE FF
 // UTF-16, EF BB BF UTF-8, else the platform's 8-bit encoding); the module's

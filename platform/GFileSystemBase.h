@@ -167,6 +167,15 @@ public:
         ThrowIfRelative(inTargetFolder);
         Imp::MoveFileTo(inSource, inTargetFolder, inReplace);
     }
+    // Moves the file to the target path on the same volume in one step,
+    // replacing a file there: whoever opens the target path finds the old
+    // file or the moved one whole, never a part of one.
+    static void MoveFileOver(const GPathName& inSource, const GPathName& inTarget)
+    {
+        ThrowIfRelative(inSource);
+        ThrowIfRelative(inTarget);
+        Imp::MoveFileOver(inSource, inTarget);
+    }
     static void MoveFolderTo(const GPathName& inSource, const GPathName& inTargetFolder, GPathName& outResult,
                              bool inReplace)
     {

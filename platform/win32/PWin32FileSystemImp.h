@@ -113,6 +113,11 @@ public:
     static void MoveFileTo(const GPathName& inSource, const GPathName& inTargetFolder, GPathName& outResult,
                            bool inReplace);
     static void MoveFileTo(const GPathName& inSource, const GPathName& inTargetFolder, bool inReplace);
+    // Moves the file to the target path on the same volume in one step of the
+    // system, replacing a file there (not a read-only one, never a folder);
+    // the move is on the disk when the call returns. Whoever opens the
+    // target path meanwhile finds the old file or the moved one whole.
+    static void MoveFileOver(const GPathName& inSource, const GPathName& inTarget);
     // Moves the folder into the target folder. An existing folder of that
     // name is removed first with inReplace, else 40015 is raised. On failure
     // outResult is the source.

@@ -14,14 +14,19 @@
 
 namespace PWin32FileSystemMoveLocal {
 
+// The system's move with the flags; 0, or the move's error code.
+DWORD MoveWithFlags(const GPathName& inSource, const GPathName& inTarget, DWORD inFlags)
+{
+    const std::u16string source = PWin32FileSystemCalls::GetAPIText(inSource);
+    const std::u16string target = PWin32FileSystemCalls::GetAPIText(inTarget);
+    return MoveFileExW(source.c_str(), target.c_str(), inFlags) ? ERROR_SUCCESS : GetLastError();
+}
+
 // Moves the item by the system's move, copying between volumes; 0, or the
 // move's error code.
 DWORD MoveItem(const GPathName& inSource, const GPathName& inTarget, bool inReplace)
 {
-    const std::u16string source = PWin32FileSystemCalls::GetAPIText(inSource);
-    const std::u16string target = PWin32FileSystemCalls::GetAPIText(inTarget);
-    const DWORD flags = MOVEFILE_COPY_ALLOWED | (inReplace ? MOVEFILE_REPLACE_EXISTING : 0);
-    return MoveFileExW(source.c_str(), target.c_str(), flags) ? ERROR_SUCCESS : GetLastError();
+    return MoveWithFlags(inSource, inTarget, MOVEFILE_COPY_ALLOWED | (inReplace ? MOVEFILE_REPLACE_EXISTING : 0));
 }
 
 bool EndsWithLinkExtension(const GString& inName)
@@ -90,6 +95,15 @@ void PWin32FileSystemImp::MoveFileTo(const GPathName& inSource, const GPathName&
 {
     GPathName result;
     MoveFileTo(inSource, inTargetFolder, result, inReplace);
+}
+
+void PWin32FileSystemImp::MoveFileOver(const GPathName& inSource, const GPathName& inTarget)
+{
+    namespace L = PWin32FileSystemMoveLocal;
+    GExceptionLocation location(GMessageIDs::cMoving, inSource, inTarget);
+    // Without MOVEFILE_COPY_ALLOWED: a copy between volumes is not one step.
+    if (const DWORD error = L::MoveWithFlags(inSource, inTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        PWin32FileSystemCalls::ThrowSystemError(error);
 }
 
 void PWin32FileSystemImp::MoveFolderTo(const GPathName& inSource, const GPathName& inTargetFolder,

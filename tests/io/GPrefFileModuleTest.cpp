@@ -3,11 +3,12 @@
 // GPrefSharedFileModule (the lock file beside the shared file, encodings of
 // other writers, readers and writers in other processes, a holder that dies,
 // a lock that never comes); both refuse to write over a file they could not
-// read whole.
+// read whole, and a writer killed while it writes costs neither file its text.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/GAutoPtr.h"
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GBuffer.h"
 #include "core/GException.h"
@@ -24,6 +26,7 @@
 #include "core/GString.h"
 #include "core/GTable.h"
 #include "io/GLockByFile.h"
+#include "io/GMemoryOutStream.h"
 #include "io/GPrefFileModule.h"
 #include "io/GPrefSharedFileModule.h"
 #include "io/GUTF8Encoding.h"
@@ -350,9 +353,14 @@ TEST_P(MalformedFileTest, ModuleKeepsTheGoodPartAndRefusesToWriteOverTheFile)
     EXPECT_EQ(PrefOf(*reread, "General", "Unit"), cUnitValue);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, MalformedFileTest,
-                         testing::Values(ModuleKind{"File", MakeFileModule}, ModuleKind{"Shared", MakeSharedModule}),
-                         [](const testing::TestParamInfo<ModuleKind>& inInfo) { return inInfo.param.name; });
+const ModuleKind cModuleKinds[] = {{"File", MakeFileModule}, {"Shared", MakeSharedModule}};
+
+std::string ModuleKindName(const testing::TestParamInfo<ModuleKind>& inInfo)
+{
+    return inInfo.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, MalformedFileTest, testing::ValuesIn(cModuleKinds), ModuleKindName);
 
 TEST_F(GPrefFileModuleTest, SaveAsAnotherPathWritesWhatWasReadOfAMalformedFile)
 {
@@ -572,6 +580,98 @@ TEST_F(GPrefFileModuleTest, ReaderGetsTheFileWhenAWriterThatHoldsItDies)
     EXPECT_FALSE(pauses.Pauses().empty());
     EXPECT_EQ(PrefOf(module, "Shared", "Name"), "caf\xC3\xA9");
 }
+
+// ---- A writer killed while it writes ---------------------------------------------------------
+
+// The keys of group "Job" in the file a killed writer writes: enough for a
+// text of some hundred kilobytes.
+const int cKilledWriterKeys = 3000;
+
+// Gives every key of group "Job" the value.
+void SetJob(GPrefModule& ioModule, const std::string& inValue)
+{
+    for (int key = 0; key < cKilledWriterKeys; ++key)
+        SetPref(ioModule, "Job", ("Key" + std::to_string(key)).c_str(), inValue);
+}
+
+void KillSelf(int)
+{
+    kill(getpid(), SIGKILL);
+}
+
+// Refreshes a module of the kind on the file, sets every key of group "Job"
+// to "new" and flushes, killed when the flush writes beyond the byte given:
+// "start" its first byte, "half" the middle of the new text. The file-size
+// limit stops the write there, and its signal kills the child at once.
+// Exit codes: 0 the flush ended (the test fails), 11 an exception.
+// Arguments: module kind, file (portable), where.
+G_TEST_CHILD(PrefsWriterKilled)
+{
+    GBasicFrameworkCoreLayer framework;
+    try {
+        const ModuleKind* kind = nullptr;
+        for (const ModuleKind& candidate : cModuleKinds)
+            if (inArguments[0] == candidate.name)
+                kind = &candidate;
+        GAutoPtr<GPrefModule> module(kind->make(GPathName(inArguments[1].c_str())));
+        module->Refresh();
+        SetJob(*module, "new");
+        GBuffer text;
+        GMemoryOutStream memory(text);
+        module->GetPrefsDataToStream(memory, Unicode());
+        const rlim_t limit = inArguments[2] == "half" ? static_cast<rlim_t>(text.GetLength() / 2) : 0;
+        signal(SIGXFSZ, KillSelf);
+        rlimit size;
+        getrlimit(RLIMIT_FSIZE, &size);
+        size.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &size);
+        module->FlushPrefs();
+    } catch (const GException&) {
+        return 11;
+    }
+    return 0;
+}
+
+class KilledWriterTest : public GPrefFileModuleTest, public testing::WithParamInterface<ModuleKind> {};
+
+TEST_P(KilledWriterTest, FileReadsWholeAfterItsWriterIsKilledAndTheNextWriterKeepsEveryGroup)
+{
+    for (const char* where : {"start", "half"}) {
+        SCOPED_TRACE(where);
+        const GPathName path = At((std::string("killed-") + where + ".prefs").c_str());
+        {
+            GAutoPtr<GPrefModule> old(GetParam().make(path));
+            SetJob(*old, "old");
+            SetPref(*old, "Kept", "k", "kept");
+            old->FlushPrefs();
+        }
+        EXPECT_EQ(GTestSupport::RunChild("PrefsWriterKilled", {GetParam().name, TextOf(path), where}),
+                  128 + SIGKILL);
+
+        // The old text or the new one, whole.
+        GAutoPtr<GPrefModule> reader(GetParam().make(path));
+        try {
+            reader->Refresh();
+        } catch (const GException& exception) {
+            ADD_FAILURE() << GTestSupport::AsciiOf(exception.GetFullDescription());
+        }
+        EXPECT_EQ(KeyCount(*reader, "Job"), cKilledWriterKeys);
+        const std::string job = PrefOf(*reader, "Job", "Key0");
+        EXPECT_TRUE(job == "old" || job == "new") << job;
+        EXPECT_EQ(PrefOf(*reader, "Job", ("Key" + std::to_string(cKilledWriterKeys - 1)).c_str()), job);
+        EXPECT_EQ(PrefOf(*reader, "Kept", "k"), "kept");
+
+        // The next writer keeps what the file holds.
+        SetPref(*reader, "Other", "k", "next");
+        reader->FlushPrefs();
+        GAutoPtr<GPrefModule> reread(GetParam().make(path));
+        EXPECT_EQ(PrefOf(*reread, "Kept", "k"), "kept");
+        EXPECT_EQ(PrefOf(*reread, "Other", "k"), "next");
+        EXPECT_EQ(KeyCount(*reread, "Job"), cKilledWriterKeys);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, KilledWriterTest, testing::ValuesIn(cModuleKinds), ModuleKindName);
 
 }  // namespace GPrefFileModuleTestLocal
 }  // namespace

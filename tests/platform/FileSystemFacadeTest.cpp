@@ -65,6 +65,8 @@ std::vector<PathOperation> CheckedOperations(const GPathName& inFile, const GPat
         {"MoveFileTo 1", [=](const GPathName& p) mutable { GFileSystem::MoveFileTo(p, inFolder, out, true); }},
         {"MoveFileTo 2", [=](const GPathName& p) mutable { GFileSystem::MoveFileTo(inFile, p, out, true); }},
         {"MoveFileTo short", [=](const GPathName& p) { GFileSystem::MoveFileTo(inFile, p, true); }},
+        {"MoveFileOver 1", [=](const GPathName& p) { GFileSystem::MoveFileOver(p, inFolder / GPathName("m")); }},
+        {"MoveFileOver 2", [=](const GPathName& p) { GFileSystem::MoveFileOver(inFile, p); }},
         {"MoveFolderTo", [=](const GPathName& p) mutable { GFileSystem::MoveFolderTo(inFolder, p, out, true); }},
         {"RenameFile", [=](const GPathName& p) mutable { io = p; GFileSystem::RenameFile(io, GString("n"), nullptr, false); }},
         {"RenameFolder", [=](const GPathName& p) mutable { io = p; GFileSystem::RenameFolder(io, GString("n")); }},

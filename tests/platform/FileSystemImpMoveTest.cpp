@@ -111,6 +111,46 @@ TEST_F(FileSystemImpMoveTest, MoveFileOntoAnExistingFile)
     EXPECT_EQ(SystemErrorOf([&] { FS::MoveFileTo(At("folder"), At("to"), true); }), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(FileSystemImpMoveTest, MoveFileOverReplacesInOneStepOnOneVolumeOnly)
+{
+    MakeFile(At("new.tmp"), "new");
+    MakeFile(At("file.txt"), "old");
+    FS::MoveFileOver(At("new.tmp"), At("file.txt"));
+    EXPECT_EQ(ContentOf(At("file.txt")), "new");
+    EXPECT_FALSE(Exists(At("new.tmp")));
+    FS::MoveFileOver(At("file.txt"), At("missing.txt"));
+    EXPECT_EQ(ContentOf(At("missing.txt")), "new");
+
+    // What it does not replace stays as it was, and so does the source.
+    MakeFile(At("source.tmp"), "source");
+    MakeFile(At("readonly.txt"), "kept");
+    AddAttributes(At("readonly.txt"), FILE_ATTRIBUTE_READONLY);
+    MakeFolder(At("folder"));
+    MakeFile(At("held.txt"), "held");
+    const HANDLE holder =
+        CreateFileW(ApiOf(At("held.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct Case {
+        GPathName target;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {At("readonly.txt"), ERROR_ACCESS_DENIED},
+        {At("folder"), ERROR_ACCESS_DENIED},
+        {At("held.txt"), ERROR_SHARING_VIOLATION},
+        {OnD("file.txt"), ERROR_NOT_SAME_DEVICE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GTestSupport::AsciiOf(c.target.GetNativePathString()));
+        EXPECT_EQ(SystemErrorOf([&] { FS::MoveFileOver(At("source.tmp"), c.target); }), c.error);
+        EXPECT_EQ(ContentOf(At("source.tmp")), "source");
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(ContentOf(At("readonly.txt")), "kept");
+    EXPECT_EQ(ContentOf(At("held.txt")), "held");
+    EXPECT_FALSE(Exists(OnD("file.txt")));
+}
+
 // ---- Moving folders ----------------------------------------------------------------------------
 
 TEST_F(FileSystemImpMoveTest, MoveFolderReplacesOnlyWhenAsked)
