@@ -2,6 +2,7 @@
 
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
+#include "platform/GIPCBlockVersion.h"
 #include "platform/GProcessInfo.h"
 #include "platform/GSessionInfo.h"
 
@@ -40,6 +41,15 @@ Record ReadRecord(GSharedMemory& ioBlock, int32_t inOffset, int32_t inWriteOffse
     return record;
 }
 
+// The header of a new queue: the version and the write offset of no records.
+GTable<int32_t> NewHeader()
+{
+    GTable<int32_t> header;
+    header.Append(GIPCMessageQueue::cVersion);
+    header.Append(GIPCMessageQueue::cHeaderSize);
+    return header;
+}
+
 int32_t CurrentProcessID()
 {
     GProcessInfo* info = GProcessInfo::GetInstance();
@@ -60,31 +70,19 @@ GIPCMessageQueue::GIPCMessageQueue(int32_t inSessionID, int32_t inProcessID, int
 GIPCMessageQueue::GIPCMessageQueue(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber,
                                    bool& outCreated, const GSharedMemoryAccess& inAccess)
     : fBlock(GetMemoryPath(inSessionID), ConvertToMemoryID(inProcessID, inRegistrationNumber), cQueueSize,
-             outCreated, inAccess)
+             outCreated, inAccess, GIPCMessageQueueLocal::NewHeader())
 {
-    if (outCreated) {
-        GSharedMemoryLocker lock(fBlock);
-        fBlock.SetCursor(0);
-        fBlock.WriteLong(cVersion);
-        fBlock.WriteLong(cHeaderSize);
-    } else {
+    if (!outCreated)
         CheckExisting(false);  // the size was checked on opening
-    }
 }
 
 GIPCMessageQueue::~GIPCMessageQueue() = default;
 
 void GIPCMessageQueue::CheckExisting(bool inCheckSize)
 {
-    using namespace GIPCMessageQueueLocal;
-    GSharedMemoryLocker lock(fBlock);
     if (inCheckSize && fBlock.GetLength() != cQueueSize)
         throw GSimpleException(GMessageIDs::cSharedMemoryOtherSize);
-    int32_t version = 0;
-    fBlock.SetCursor(0);
-    fBlock.ReadLong(version);
-    if (version != cVersion)
-        throw GSimpleException(GMessageIDs::cUnknownIPCVersion);
+    GIPCBlockVersion::AwaitMaker(fBlock, cVersion);
 }
 
 GShMemID GIPCMessageQueue::ConvertToMemoryID(int32_t inProcessID, int32_t inRegistrationNumber)
@@ -106,6 +104,12 @@ int32_t GIPCMessageQueue::ReadWriteOffset()
     if (writeOffset < cHeaderSize || writeOffset > cQueueSize)
         throw GSimpleException(GMessageIDs::cSharedMemoryReadError);
     return writeOffset;
+}
+
+bool GIPCMessageQueue::IsEmpty()
+{
+    GSharedMemoryLocker lock(fBlock);
+    return ReadWriteOffset() == cHeaderSize;
 }
 
 bool GIPCMessageQueue::RawDataFitsEmptyQueue(const GBuffer& inData)

@@ -46,8 +46,11 @@ public:
     // (GSharedMemoryBase).
     GIPCMessageQueue(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber,
                      const GSharedMemoryAccess& inAccess = GSharedMemoryAccess());
-    // Opens the queue or creates it empty; outCreated tells which. 40154 for
-    // an existing queue of another version, 40168 of another size.
+    // Opens the queue or creates it empty (its header written under the lock
+    // hold that creates it); outCreated tells which. 40154 for an existing
+    // queue of another version, 40168 of another size. Both constructors
+    // wait a bounded time for a queue that a peer is still making (version
+    // 0, GIPCBlockVersion).
     GIPCMessageQueue(int32_t inSessionID, int32_t inProcessID, int32_t inRegistrationNumber, bool& outCreated,
                      const GSharedMemoryAccess& inAccess = GSharedMemoryAccess());
     ~GIPCMessageQueue();
@@ -66,6 +69,22 @@ public:
     // A damaged queue throws (40161, 40163).
     bool TryToAddRawMessageOnce(int32_t inSenderProcessID, int32_t inMessageID, const GBuffer& inData);
     bool TryToAddRawMessageOnce(int32_t inMessageID, const GBuffer& inData);
+
+    // Whether the queue holds no record (its write offset is 8). Throws
+    // 40163 for a damaged write offset.
+    bool IsEmpty();
+
+    // Holds the queue's lock for a scope, so that several operations are one
+    // step for every other process: the operations called meanwhile nest in
+    // it. Its start fails with 40202 when the queue's lock waits a limited
+    // time and another holder keeps it longer.
+    class Locker {
+    public:
+        explicit Locker(GIPCMessageQueue& ioQueue) : fLock(ioQueue.fBlock) {}
+
+    private:
+        GSharedMemoryLocker fLock;
+    };
 
     // Whether a record of this payload fits an empty queue:
     // 20 + length <= 32768 - 8.
@@ -105,8 +124,8 @@ private:
     // the lock; throws as ReadRecord does for a damaged queue.
     bool FindRawMessage(int32_t inMessageID, const GBuffer& inData, int32_t inWriteOffset, int32_t& outOffset,
                         int32_t& outNext);
-    // Checks the version of an existing queue (40154) and, for one opened
-    // only, its size (40168).
+    // Checks the version of an existing queue (40154), waiting for one still
+    // being made, and, for one opened only, its size (40168).
     void CheckExisting(bool inCheckSize);
 
     GSharedMemory fBlock;

@@ -12,7 +12,10 @@ static_assert(GIPCMessageQueueMgr::cEntriesOffset == GIPCProcessTable::cEntriesO
 }  // namespace GIPCMessageQueueMgrLocal
 
 GIPCMessageQueueMgr::GIPCMessageQueueMgr(ManagerType inType)
-    : fCreated(false), fType(inType), fTable(GetMemoryPath(), GetTableID(inType), cTableSize, fCreated)
+    : fCreated(false),
+      fType(inType),
+      fTable(GetMemoryPath(), GetTableID(inType), cTableSize, fCreated, GSharedMemoryAccess(),
+             GIPCProcessTable::NewHeader(cVersion))
 {
     GIPCProcessTable::Start(fTable, fCreated, cVersion);
 }

@@ -5,6 +5,7 @@
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
 #include "core/GRandom.h"
+#include "platform/GIPCBlockVersion.h"
 #include "platform/GSessionInfo.h"
 #include "platform/GShMemID.h"
 #include "platform/GSharedMemoryLocker.h"
@@ -18,27 +19,24 @@ constexpr int32_t cMaxEntryIntegers = 8;
 
 }  // namespace GIPCProcessTableLocal
 
+GTable<int32_t> GIPCProcessTable::NewHeader(int32_t inVersion)
+{
+    GTable<int32_t> header;
+    header.Append(inVersion);
+    header.Append(static_cast<int32_t>(clock()));
+    header.Append(cEntriesOffset);
+    return header;
+}
+
 void GIPCProcessTable::Start(GSharedMemory& ioTable, bool inCreated, int32_t inVersion)
 {
-    GSharedMemoryLocker lock(ioTable);
-    ioTable.SetCursor(0);
-    if (inCreated) {
-        ioTable.WriteLong(inVersion);
-        ioTable.WriteLong(static_cast<int32_t>(clock()));
-        ioTable.WriteLong(cEntriesOffset);
-        return;
-    }
-    CheckVersion(ioTable, inVersion);
+    if (!inCreated)
+        GIPCBlockVersion::AwaitMaker(ioTable, inVersion);
 }
 
 void GIPCProcessTable::CheckVersion(GSharedMemory& ioTable, int32_t inVersion)
 {
-    GSharedMemoryLocker lock(ioTable);
-    int32_t version = 0;
-    ioTable.SetCursor(0);
-    ioTable.ReadLong(version);
-    if (version != inVersion)
-        throw GSimpleException(GMessageIDs::cUnknownIPCVersion);
+    GIPCBlockVersion::Check(ioTable, inVersion);
 }
 
 int32_t GIPCProcessTable::ReadEnd(GSharedMemory& ioTable) const

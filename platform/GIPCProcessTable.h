@@ -35,9 +35,14 @@ public:
     {
     }
 
-    // Takes the lock: a table just created gets the version, the counter
-    // clock() and no entries; an existing one must have the version
-    // (GSimpleException 40154 otherwise).
+    // The header of a new table: the version, the counter clock() and no
+    // entries. The table's block writes it with the lock hold that creates
+    // the block (GSharedMemoryBase), so no opener finds the table unmade.
+    static GTable<int32_t> NewHeader(int32_t inVersion);
+    // After opening: a table just created (inCreated) has its header; an
+    // existing one must have the version (GSimpleException 40154 otherwise),
+    // and one whose maker has not written its header yet is waited for
+    // (GIPCBlockVersion::AwaitMaker). Call it with no lock scope open.
     static void Start(GSharedMemory& ioTable, bool inCreated, int32_t inVersion);
     // Takes the lock: GSimpleException 40154 unless the table has the
     // version (a peer of another version may have made or rewritten it).

@@ -51,7 +51,8 @@ GSharedMemoryBase<Imp>::GSharedMemoryBase(const GBuffer& inPath, const GBuffer& 
 
 template <class Imp>
 GSharedMemoryBase<Imp>::GSharedMemoryBase(const GBuffer& inPath, const GBuffer& inID, int32_t inSize,
-                                          bool& outCreated, const GSharedMemoryAccess& inAccess)
+                                          bool& outCreated, const GSharedMemoryAccess& inAccess,
+                                          const GTable<int32_t>& inNewHeader)
     : fCursor(0),
       fLockWaitSeconds(inAccess.fLockWaitSeconds),
       fLockCount(0),
@@ -60,6 +61,11 @@ GSharedMemoryBase<Imp>::GSharedMemoryBase(const GBuffer& inPath, const GBuffer& 
     GSharedMemoryLocker lock(*this);
     fMapping.Reset(new Imp(inPath, GSharedMemoryBaseLocal::MappingName(inID), inSize, outCreated,
                            inAccess.fSharing == GSharedMemoryAccess::cCurrentUserOnly));
+    if (!outCreated)
+        return;
+    for (int32_t i = 0; i < inNewHeader.GetCount(); ++i)
+        WriteLong(inNewHeader[i]);
+    fCursor = 0;
 }
 
 template <class Imp>

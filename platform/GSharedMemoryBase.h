@@ -26,6 +26,7 @@
 #include "core/GAutoPtr.h"
 #include "core/GBuffer.h"
 #include "core/GNonCopyable.h"
+#include "core/GTable.h"
 #include "platform/GIPMutexBase.h"
 #include "platform/GSharedMemoryAccess.h"
 #include "platform/win32/PWin32IPMutexImp.h"
@@ -45,9 +46,13 @@ public:
     // Opens the block, or creates it with a payload of inSize bytes;
     // outCreated tells which. GSimpleException 40168 when the block exists
     // with another size. The mapping and the mutex, when made here, are
-    // open to whom inAccess says.
+    // open to whom inAccess says. A block made here starts with the 32-bit
+    // integers of inNewHeader (the rest is zero), written under the same
+    // hold of the lock that creates it: every opener opens under that lock,
+    // so none sees the block before its header is in.
     GSharedMemoryBase(const GBuffer& inPath, const GBuffer& inID, int32_t inSize, bool& outCreated,
-                      const GSharedMemoryAccess& inAccess = GSharedMemoryAccess());
+                      const GSharedMemoryAccess& inAccess = GSharedMemoryAccess(),
+                      const GTable<int32_t>& inNewHeader = GTable<int32_t>());
     // Under a lock scope unmaps and closes the mapping, then releases a lock
     // still held through this object and closes the mutex. Failures are
     // recorded, never thrown.

@@ -14,6 +14,13 @@ void GPPIPCAccess::RethrowIfBusy(const GException& inFailure)
         throw;
 }
 
+bool GPPIPCAccess::IsUnusablePeerBlock(const GException& inFailure)
+{
+    const int32_t id = inFailure.GetExceptionID();
+    return id == GMessageIDs::cUnknownIPCVersion || id == GMessageIDs::cSharedMemoryOtherSize
+           || id == GMessageIDs::cNotEnoughData || id == GMessageIDs::cSharedMemoryReadError;
+}
+
 bool GPPIPCAccess::GetUserMessageID(const GException& inFailure, int32_t& outMessageID)
 {
     const int32_t id = inFailure.GetExceptionID();

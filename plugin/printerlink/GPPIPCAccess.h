@@ -31,6 +31,10 @@ bool IsBusy(const GException& inFailure);
 // Called in a catch block: rethrows the exception being handled when it is
 // a lock that timed out.
 void RethrowIfBusy(const GException& inFailure);
+// Whether the failure is a peer's block that this side cannot use: a table
+// or queue of another version (40154) or size (40168), or one whose data is
+// damaged (40161, 40163). Every other failure of a block lies on this side.
+bool IsUnusablePeerBlock(const GException& inFailure);
 // The link's message for a failure the user must hear of: a lock that timed
 // out, or a table or queue of another version (40154) or size (40168). False
 // for any other failure.

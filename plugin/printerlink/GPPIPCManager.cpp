@@ -137,10 +137,8 @@ int32_t GPPIPCManager::CurrentSession()
 
 GPPIPCMessageQueueMgr& GPPIPCManager::GetSessionTable()
 {
-    if (fSessionTable.IsNull()) {
+    if (fSessionTable.IsNull())
         fSessionTable.Reset(new GPPIPCMessageQueueMgr(false, cTableType));
-        OpenGlobalTable();
-    }
     return *fSessionTable;
 }
 
@@ -154,6 +152,8 @@ GPPIPCMessageQueueMgr& GPPIPCManager::UseSessionTable()
             fSessionTable.Reset();
         throw;
     }
+    // A global table that failed to open at an earlier use is tried again.
+    OpenGlobalTable();
     return table;
 }
 
@@ -164,10 +164,14 @@ void GPPIPCManager::OpenGlobalTable()
     try {
         fGlobalTable.Reset(new GPPIPCMessageQueueMgr(true, cTableType));
     } catch (const GException& inFailure) {
-        // The manager runs without a global table, unless a peer keeps it
-        // locked: that the caller hears of.
+        // The manager runs without a global table until its next use tries
+        // again, unless a peer keeps it locked: that the caller hears of.
         GPPIPCAccess::RethrowIfBusy(inFailure);
+        return;
     }
+    // A process that receives enters itself in the table it now has.
+    if (!fReceivers.IsEmpty())
+        fGlobalQueueNumber = fGlobalTable->Register(CurrentProcessID());
 }
 
 // ---- Receivers ------------------------------------------------------------------------
@@ -203,6 +207,8 @@ void GPPIPCManager::Unregister(int32_t inMessageID, GPPIPCReceiver* inReceiver)
 bool GPPIPCManager::WaitTillListening(int32_t inProcessID, int32_t inTimeoutMilliseconds)
 {
     GProcessInfo& info = GPPIPCManagerLocal::ProcessInfo();
+    GetSessionTable();
+    OpenGlobalTable();
     for (int32_t waited = 0;; waited += cListeningPoll) {
         const bool running = info.IsProcessRunning(inProcessID);
         const bool registered = fGlobalTable.Get() ? fGlobalTable->IsRegistered(inProcessID)
@@ -221,6 +227,10 @@ GPPIPCManager::ListeningState GPPIPCManager::GetListeningState(int32_t inProcess
 {
     GProcessInfo& info = GPPIPCManagerLocal::ProcessInfo();
     // Opens (creating when missing) each queue at the path, the last first.
+    // Only a queue the receiver cannot use (another version or size, or
+    // damaged) makes it not listening; a failure on this side (a block that
+    // cannot be made or mapped here, a lock a peer keeps) says nothing about
+    // the receiver and passes to the caller.
     auto queuesOpen = [inProcessID](int32_t inPathSession, const GTable<int32_t>& inNumbers) {
         try {
             for (int32_t i = inNumbers.GetCount() - 1; i >= 0; --i) {
@@ -229,7 +239,8 @@ GPPIPCManager::ListeningState GPPIPCManager::GetListeningState(int32_t inProcess
             }
             return true;
         } catch (const GException& inFailure) {
-            GPPIPCAccess::RethrowIfBusy(inFailure);
+            if (!GPPIPCAccess::IsUnusablePeerBlock(inFailure))
+                throw;
             return false;
         }
     };
@@ -275,19 +286,44 @@ GPPIPCMessageQueueMgr& GPPIPCManager::ApplyNamespaceRule(int32_t inSession, int3
     return GetSessionTable();
 }
 
-bool GPPIPCManager::AddAndWait(GPPIPCMessageQueue& ioQueue, int32_t inMessageID, const GBuffer& inData, bool inOnce,
+bool GPPIPCManager::AddAndWait(GPPIPCMessageQueue& ioQueue, GPPIPCMessageQueueMgr& ioTable, int32_t inProcessID,
+                               int32_t inQueueNumber, int32_t inMessageID, const GBuffer& inData, bool inOnce,
                                bool& outAdded)
 {
-    outAdded = inOnce ? ioQueue.TryToAddRawMessageOnce(inMessageID, inData)
-                      : ioQueue.TryToAddRawMessage(inMessageID, inData);
-    if (!outAdded)
-        return false;
-    for (int32_t budget = cSendBudget; budget >= 0 && ioQueue.ContainsRawMessage(inMessageID, inData);
-         budget -= cSendPoll)
-        PSystem::MilliSleep(cSendPoll);
-    // Not taken in time: the message comes back out, so that it is neither
-    // read later nor counted as delivered.
-    return !ioQueue.RemoveRawMessage(inMessageID, inData);
+    {
+        // Flag and record go in as one step, so that a sender finishing at
+        // the same moment sees the record when it decides on the flag.
+        GPPIPCMessageQueue::Locker lock(ioQueue);
+        ioTable.SetBusy(inProcessID, inQueueNumber, true);
+        outAdded = inOnce ? ioQueue.TryToAddRawMessageOnce(inMessageID, inData)
+                          : ioQueue.TryToAddRawMessage(inMessageID, inData);
+    }
+    bool taken = false;
+    if (outAdded) {
+        for (int32_t budget = cSendBudget; budget >= 0 && ioQueue.ContainsRawMessage(inMessageID, inData);
+             budget -= cSendPoll)
+            PSystem::MilliSleep(cSendPoll);
+        // Not taken in time: the message comes back out, so that it is
+        // neither read later nor counted as delivered.
+        taken = !ioQueue.RemoveRawMessage(inMessageID, inData);
+    }
+    // The receiver reads only while the flag is up: it goes down only when
+    // no sender's record is left, decided under the queue's lock.
+    GPPIPCMessageQueue::Locker lock(ioQueue);
+    if (ioQueue.IsEmpty())
+        ioTable.SetBusy(inProcessID, inQueueNumber, false);
+    return taken;
+}
+
+void GPPIPCManager::NoteFailedReceiver(int32_t inProcessID)
+{
+    try {
+        if (GPPIPCManagerLocal::ProcessInfo().IsProcessRunning(inProcessID))
+            return;
+    } catch (const GException&) {
+        return;  // not known to be gone
+    }
+    fCorruptedProcesses.AddUnique(inProcessID);
 }
 
 bool GPPIPCManager::SendRaw(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber, int32_t inMessageID,
@@ -300,9 +336,8 @@ bool GPPIPCManager::SendRaw(int32_t inSession, int32_t inProcessID, int32_t inQu
     try {
         bool created = false;
         GPPIPCMessageQueue queue(pathSession, inProcessID, inQueueNumber, created);
-        table.SetBusy(inProcessID, inQueueNumber, true);
         bool added = false;
-        taken = AddAndWait(queue, inMessageID, inData, true, added);
+        taken = AddAndWait(queue, table, inProcessID, inQueueNumber, inMessageID, inData, true, added);
         if (!added) {
             if (GPPIPCMessageQueue::RawDataFitsEmptyQueue(inData))
                 fDelayedMessages.Append(GSmartPtr<MessageData>(
@@ -310,12 +345,8 @@ bool GPPIPCManager::SendRaw(int32_t inSession, int32_t inProcessID, int32_t inQu
             else
                 tooLarge = true;
         }
-        table.SetBusy(inProcessID, inQueueNumber, false);
-    } catch (const GException& inFailure) {
-        // A queue a live peer keeps locked is busy, not corrupted: its
-        // entries stay.
-        if (!GPPIPCAccess::IsBusy(inFailure))
-            fCorruptedProcesses.AddUnique(inProcessID);
+    } catch (const GException&) {
+        NoteFailedReceiver(inProcessID);
         throw;
     }
     if (tooLarge)
@@ -395,12 +426,11 @@ void GPPIPCManager::SendDelayedMessages()
             GPPIPCMessageQueueMgr& table = ApplyNamespaceRule(message.fSessionID, pathSession);
             bool created = false;
             GPPIPCMessageQueue queue(pathSession, message.fProcessID, message.fRegistrationNumber, created);
-            table.SetBusy(message.fProcessID, message.fRegistrationNumber, true);
             bool added = false;
-            AddAndWait(queue, message.fMessageID, message.fData, message.fOnce, added);
+            AddAndWait(queue, table, message.fProcessID, message.fRegistrationNumber, message.fMessageID,
+                       message.fData, message.fOnce, added);
             if (!added)
                 fDelayedMessages.Append(pending[i]);
-            table.SetBusy(message.fProcessID, message.fRegistrationNumber, false);
         } catch (const GException&) {
             // The message is dropped.
         }
@@ -464,11 +494,8 @@ void GPPIPCManager::ProcessReceivedMessages()
     } catch (const GException&) {
         return;  // the own queue cannot be opened or read
     }
-    if (fGlobalTableWanted && fGlobalTable.IsNull() && !fReceivers.IsEmpty()) {
-        OpenGlobalTable();
-        if (fGlobalTable.Get())
-            fGlobalQueueNumber = fGlobalTable->Register(CurrentProcessID());
-    }
+    if (!fReceivers.IsEmpty())
+        OpenGlobalTable();  // registers the process in a table it opens
     try {
         if (fGlobalTable.Get())
             ReadOwnQueue(*fGlobalTable, -1, fGlobalQueueNumber);

@@ -9,13 +9,17 @@
 // hands the messages to the receivers of their ids.
 //
 // Sending: SendRaw looks the process up in the tables, opens (creating) each
-// of its queues, raises the busy flag, adds the message once and waits, in
-// polls of 300 ms from a budget of 3000 ms, for the receiver to take it.
-// A message still in the queue when the budget is spent is taken back out
-// and reported as not taken; a message kept for later because the queue was
-// full is not taken either. A queue that fails marks its process as
-// corrupted, and the process's entries are removed from the tables when the
-// send ends.
+// of its queues, raises the busy flag and adds the message once (one step
+// under the queue's lock), and waits, in polls of 300 ms from a budget of
+// 3000 ms, for the receiver to take it. A message still in the queue when
+// the budget is spent is taken back out and reported as not taken; a message
+// kept for later because the queue was full is not taken either. The flag
+// goes down only when the queue holds no record, decided under the queue's
+// lock, since the receiver reads only while it is up and another sender's
+// record may be waiting. A queue that fails marks its process as corrupted
+// only when the process has ended: its entries are then removed from the
+// tables when the send ends. A receiver that runs keeps its entries whatever
+// failed, since a failure on the sender's side says nothing about it.
 //
 // Namespace rule: the queue of an entry found under session s lives at the
 // session path of s with its busy flag in the session table, unless there is
@@ -80,9 +84,12 @@ public:
     // time ran out. GSimpleException 40152 when the process does not run.
     bool WaitTillListening(int32_t inProcessID, int32_t inTimeoutMilliseconds);
     // 2 when the process is registered, runs and all its queues open
-    // (creating them when missing); 1 when it is registered but a queue does
-    // not open, or it no longer runs (its entries are then removed from the
-    // tables); 0 when no table the rules consult holds it.
+    // (creating them when missing); 1 when it is registered but a queue is
+    // one it cannot use (another version or size, damaged), or it no longer
+    // runs (its entries are then removed from the tables); 0 when no table
+    // the rules consult holds it. A queue that fails to open on this side
+    // (a block that cannot be made here, a lock a peer keeps) gives its
+    // exception.
     ListeningState GetListeningState(int32_t inProcessID);
 
     // Sends to every queue of the process. True when every queue's receiver
@@ -117,22 +124,31 @@ private:
     // One queue: true when the receiver took the message in time.
     bool SendRaw(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber, int32_t inMessageID,
                  const GBuffer& inData);
-    // Adds the message to the open queue and waits for it to be taken;
-    // false, with the message taken back out, when the budget ran out.
-    // outAdded tells whether it could be added at all.
-    bool AddAndWait(GPPIPCMessageQueue& ioQueue, int32_t inMessageID, const GBuffer& inData, bool inOnce,
-                    bool& outAdded);
+    // Raises the entry's busy flag in the table and adds the message to the
+    // open queue, in one hold of the queue's lock, and waits for it to be
+    // taken; false, with the message taken back out, when the budget ran
+    // out. outAdded tells whether it could be added at all. The flag goes
+    // down at the end only when the queue is empty.
+    bool AddAndWait(GPPIPCMessageQueue& ioQueue, GPPIPCMessageQueueMgr& ioTable, int32_t inProcessID,
+                    int32_t inQueueNumber, int32_t inMessageID, const GBuffer& inData, bool inOnce, bool& outAdded);
+    // Marks the receiver whose queue failed for the clean-up, when its
+    // process is known to have ended.
+    void NoteFailedReceiver(int32_t inProcessID);
     // The table and the session of the queue's path by the namespace rule.
     GPPIPCMessageQueueMgr& ApplyNamespaceRule(int32_t inSession, int32_t& outPathSession);
     GPPIPCMessageQueueMgr& GetSessionTable();
     // The session table at the start of a lookup or send: opened when it is
     // not open, and checked (GPPIPCMessageQueueMgr::CheckVersion); a table of
     // another version is closed again, so that the next call tries afresh,
-    // and its 40154 passes.
+    // and its 40154 passes. Then the global table, where one is wanted and
+    // an earlier opening failed, is tried again.
     GPPIPCMessageQueueMgr& UseSessionTable();
     // Reads the own queue of the table if its busy flag is up, and
     // dispatches what it held.
     void ReadOwnQueue(GPPIPCMessageQueueMgr& ioTable, int32_t inPathSession, int32_t inQueueNumber);
+    // Opens the global table where one is wanted and it is not open; a
+    // process with receivers enters itself in it. A failure leaves it closed
+    // for the next use to try again; only a lock a peer keeps passes.
     void OpenGlobalTable();
     static int32_t CurrentProcessID();
     static int32_t CurrentSession();

@@ -66,6 +66,11 @@ bool GPPIPCMessageQueue::RemoveRawMessage(int32_t inMessageID, const GBuffer& in
     return fQueue->RemoveRawMessage(inMessageID, inData);
 }
 
+bool GPPIPCMessageQueue::IsEmpty()
+{
+    return fQueue->IsEmpty();
+}
+
 bool GPPIPCMessageQueue::RawDataFitsEmptyQueue(const GBuffer& inData)
 {
     return GIPCMessageQueue::RawDataFitsEmptyQueue(inData);

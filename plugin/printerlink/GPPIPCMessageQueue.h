@@ -62,6 +62,20 @@ public:
     // Takes the first record of the id and payload back out; false when none
     // is queued. Throws 40161 or 40163 for a damaged queue.
     bool RemoveRawMessage(int32_t inMessageID, const GBuffer& inData);
+    // Whether the queue holds no record. Throws 40163 for a damaged queue.
+    bool IsEmpty();
+
+    // Holds the queue's lock for a scope: the operations called meanwhile
+    // are one step for every other process. 40202 when a peer keeps the lock
+    // past the link's limit.
+    class Locker {
+    public:
+        explicit Locker(GPPIPCMessageQueue& ioQueue) : fLock(*ioQueue.fQueue) {}
+
+    private:
+        GIPCMessageQueue::Locker fLock;
+    };
+
     // 20 + payload length <= 32768 - 8.
     static bool RawDataFitsEmptyQueue(const GBuffer& inData);
 

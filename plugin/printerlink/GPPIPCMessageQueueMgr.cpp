@@ -43,7 +43,8 @@ GPPIPCMessageQueueMgr::GPPIPCMessageQueueMgr(bool inGlobal, int32_t inTableType)
     : fGlobal(inGlobal),
       fInitialising(false),
       fTableType(inTableType),
-      fTable(GetMemoryPath(inGlobal), GetTableID(inTableType), cTableSize, fInitialising, GPPIPCAccess::cBlockAccess)
+      fTable(GetMemoryPath(inGlobal), GetTableID(inTableType), cTableSize, fInitialising, GPPIPCAccess::cBlockAccess,
+             GIPCProcessTable::NewHeader(cVersion))
 {
     GIPCProcessTable::Start(fTable, fInitialising, cVersion);
     fInitialising = false;

@@ -51,7 +51,9 @@ public:
     static constexpr int32_t cVersion = 1;
 
     // Opens the global table (inGlobal) or the current session's table, or
-    // creates it with version 1, the counter clock() and no entries.
+    // creates it with version 1, the counter clock() and no entries, all
+    // under the lock hold that creates it. A table a peer is still making
+    // (version 0) is waited for, a bounded time (GIPCBlockVersion).
     // GSimpleException 40154 for an existing table of another version, 40168
     // for one of another size.
     GPPIPCMessageQueueMgr(bool inGlobal, int32_t inTableType);

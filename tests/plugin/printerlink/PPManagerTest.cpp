@@ -1,12 +1,22 @@
 // The printer-processor messaging manager: the layer's count, sends to
 // unknown processes, listening states of live and ended peers, the delayed
-// list for a full queue, and the clean-up of a process whose queue is
-// damaged. Peers are child processes.
+// list for a full queue, the clean-up of a process whose queue is damaged,
+// a running receiver kept whatever its queue's failure, the busy flag of two
+// senders, and a global table that failed to open. Peers are child
+// processes.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,10 +29,13 @@
 #include "plugin/printerlink/GPPIPCReceiver.h"
 #include "plugin/printerlink/GPPJobInfo.h"
 #include "io/GUTF8Encoding.h"
+#include "shim/Win32Shim.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/PauseRecorder.h"
 
 namespace PPManagerTests {
 
@@ -56,10 +69,15 @@ public:
 };
 
 // Registers for message 145 and listens until one message with the payload
-// of the argument arrived (exit 0), a wrong one arrived (2) or 20 s passed
-// (3).
+// of the first argument arrived (exit 0), a wrong one arrived (2) or 20 s
+// passed (3). A second argument puts the process into that session.
 G_TEST_CHILD(PPListenForOneJob)
 {
+    if (inArguments.size() > 1) {
+        Win32Shim::Settings settings = Win32Shim::GetSettings();
+        settings.SessionId = static_cast<DWORD>(std::stoul(inArguments.at(1)));
+        Win32Shim::SetSettings(settings);
+    }
     ChildLink link;
     CountingReceiver receiver(GTestSupport::BufferOf(inArguments.at(0)));
     receiver.Register(cJob);
@@ -147,7 +165,172 @@ G_TEST_CHILD(PPLeaveDuringDelivery)
     return first.fCalls + second.fCalls == 1 && !registered ? 0 : 1;
 }
 
+// Cues between the test and its children: files in a folder that both see.
+void Cue(const std::string& inFolder, const std::string& inName, const std::string& inContent = std::string())
+{
+    std::ofstream(inFolder + "/" + inName + ".part") << inContent;
+    std::filesystem::rename(inFolder + "/" + inName + ".part", inFolder + "/" + inName);
+}
+
+std::string CueContent(const std::string& inFolder, const std::string& inName)
+{
+    std::ifstream file(inFolder + "/" + inName);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool AwaitCue(const std::string& inFolder, const std::string& inName)
+{
+    const GTestSupport::Deadline deadline(std::chrono::seconds(15));
+    while (!std::filesystem::exists(inFolder + "/" + inName)) {
+        if (deadline.Passed())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Arguments: the cue folder. Registers for message 145 and reads its queue
+// only when told: once at the cue "tick" (then cues "ticked" with what it
+// received), then, from the cue "go-on", every 20 ms until the job "B" has
+// come. Exit 0 when it received "A", then "B"; 2 when "B" did not come
+// within 5 s; 3 when a cue did not come; 4 for any other message.
+G_TEST_CHILD(PPReceiveOnCue)
+{
+    const std::string folder = inArguments.at(0);
+    ChildLink link;
+    class Receiver : public GPPIPCReceiver {
+    public:
+        void Receive(const GPPIPCMessage& inMessage) override { fReceived += GTestSupport::StringOf(inMessage.fData); }
+        std::string fReceived;
+    } receiver;
+    receiver.Register(cJob);
+    if (!AwaitCue(folder, "tick"))
+        return 3;
+    GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
+    Cue(folder, "ticked", receiver.fReceived);
+    if (!AwaitCue(folder, "go-on"))
+        return 3;
+    const GTestSupport::Deadline deadline(std::chrono::seconds(5));
+    while (receiver.fReceived == "A" && !deadline.Passed()) {
+        GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return receiver.fReceived == "AB" ? 0 : receiver.fReceived == "A" ? 2 : 4;
+}
+
+// Arguments: the cue folder, the receiving process, the payload. Sends the
+// job at the cue "send": exit 0 when it was taken, 1 when not, 2 when the
+// send failed, 3 when the cue did not come.
+G_TEST_CHILD(PPSendOnCue)
+{
+    const std::string folder = inArguments.at(0);
+    ChildLink link;
+    if (!AwaitCue(folder, "send"))
+        return 3;
+    try {
+        return GPPIPCManager::GetInstance()->SendRaw(std::stoi(inArguments.at(1)), cJob,
+                                                     GTestSupport::BufferOf(inArguments.at(2)))
+                   ? 0
+                   : 1;
+    } catch (const GException&) {
+        return 2;
+    }
+}
+
+// Whether the entry found under the session shows the busy flag, in the
+// table that holds it by the namespace rule (the global table for another
+// session's entry where there is one).
+bool IsBusy(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber)
+{
+    const bool global = Manager().HasGlobalTable() && inSession != CurrentSession();
+    return GPPIPCMessageQueueMgr(global, GPPIPCMessageQueueMgr::cNormalTable).IsBusy(inProcessID, inQueueNumber);
+}
+
+// The queue the manager sends to for a process with one entry: the session
+// of its path (-1: the global path) by the namespace rule, and its number (0
+// when the process has not exactly one entry).
+struct SendQueue {
+    int32_t fPathSession;
+    int32_t fNumber;
+};
+
+SendQueue SendQueueOf(int32_t inProcessID)
+{
+    GTable<int32_t> numbers;
+    int32_t session = CurrentSession();
+    GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cNormalTable).GetRegistered(inProcessID, session, numbers);
+    const bool global = Manager().HasGlobalTable() && session != CurrentSession();
+    return {global ? -1 : session, numbers.GetCount() == 1 ? numbers[0] : 0};
+}
+
+// What holds a queue's name so that a sender cannot open the queue.
+class QueueObstacle {
+public:
+    virtual ~QueueObstacle() = default;
+};
+
+// Another kind of kernel object under the queue's mapping name: the mapping
+// can be neither opened nor made.
+class ObjectOfAnotherKind : public QueueObstacle {
+public:
+    explicit ObjectOfAnotherKind(const std::string& inName) : fMutex(CreateMutexA(nullptr, FALSE, inName.c_str()))
+    {
+        EXPECT_NE(nullptr, fMutex);
+    }
+    ~ObjectOfAnotherKind() override
+    {
+        if (fMutex)
+            CloseHandle(fMutex);
+    }
+
+private:
+    HANDLE fMutex;
+};
+
+// A block under the queue's name as a peer of another kind would make it.
+class ForeignBlock : public QueueObstacle {
+public:
+    ForeignBlock(const std::string& inName, int32_t inPayloadSize, int32_t inVersion)
+        : fMapping(inName, static_cast<DWORD>(inPayloadSize + 4))
+    {
+        EXPECT_TRUE(fMapping.IsOpen());
+        fMapping.WriteInt32(0, inPayloadSize + 4);
+        fMapping.WriteInt32(RawOffset(0), inVersion);
+        fMapping.WriteInt32(RawOffset(4), 8);
+    }
+
+private:
+    RawMapping fMapping;
+};
+
+struct QueueFailureCase {
+    const char* fName;
+    std::unique_ptr<QueueObstacle> (*fPlace)(const std::string& inQueueName);
+    int32_t fSendFailure;       // the exception of the send
+    int32_t fListeningFailure;  // the exception of the listening state; 0: it is "not listening"
+};
+
+const QueueFailureCase cQueueFailures[] = {
+    {"ObjectOfAnotherKind",
+     [](const std::string& inName) -> std::unique_ptr<QueueObstacle> {
+         return std::make_unique<ObjectOfAnotherKind>(inName);
+     },
+     2450, 2450},
+    {"QueueOfAnotherSize",
+     [](const std::string& inName) -> std::unique_ptr<QueueObstacle> {
+         return std::make_unique<ForeignBlock>(inName, 104, 1);
+     },
+     40168, 0},
+    {"QueueOfAnotherVersion",
+     [](const std::string& inName) -> std::unique_ptr<QueueObstacle> {
+         return std::make_unique<ForeignBlock>(inName, GPPIPCMessageQueue::cQueueSize, 2);
+     },
+     40154, 0},
+};
+
 class PPManagerTest : public LinkSuite {};
+
+class PPQueueFailureTest : public LinkSuite, public testing::WithParamInterface<size_t> {};
 
 TEST_F(PPManagerTest, LayerIsCounted)
 {
@@ -240,7 +423,9 @@ TEST_F(PPManagerTest, AFullQueueDelaysTheMessageWhichIsNotCountedAsTaken)
         ASSERT_TRUE(filler.TryToAddRawMessage(1, Filled(32740)));
         EXPECT_FALSE(Manager().SendRaw(child, cJob, GTestSupport::BufferOf("late job")));
         EXPECT_EQ(1, Manager().GetDelayedMessageCount());
-        EXPECT_FALSE(table.IsBusy(child, numbers[0]));
+        // The queue still holds a record, so the flag stays up for the peer
+        // to read it and make room.
+        EXPECT_TRUE(IsBusy(session, child, numbers[0]));
     }
     // The filler's queue is gone with its last holder; the retry gets through.
     Manager().SendDelayedMessages();
@@ -280,6 +465,94 @@ TEST_F(PPManagerTest, TooLargeAMessageIsRefused)
     sessionTable.Register(ghost);
     EXPECT_EQ(40153, ThrownID([&] { Manager().SendRaw(ghost, cJob, Filled(32741)); }));
     EXPECT_EQ(0, Manager().GetDelayedMessageCount());
+}
+
+TEST_P(PPQueueFailureTest, ARunningReceiverKeepsItsEntriesAndTakesTheNextSend)
+{
+    const QueueFailureCase& failure = cQueueFailures[GetParam()];
+    const int child = GTestSupport::StartChild("PPListenForOneJob", {"job"});
+    const GTestSupport::ChildScope scope({child});
+    ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
+    const SendQueue queue = SendQueueOf(child);
+    ASSERT_NE(0, queue.fNumber);
+    {
+        const std::unique_ptr<QueueObstacle> obstacle =
+            failure.fPlace(QueueName(queue.fPathSession, child, queue.fNumber));
+        EXPECT_EQ(failure.fSendFailure,
+                  ThrownID([&] { Manager().SendRaw(child, cJob, GTestSupport::BufferOf("job")); }));
+        EXPECT_TRUE(GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cNormalTable).IsRegistered(child));
+        if (failure.fListeningFailure != 0) {
+            EXPECT_EQ(failure.fListeningFailure, ThrownID([&] { Manager().GetListeningState(child); }));
+        } else {
+            EXPECT_EQ(GPPIPCManager::cNotListening, Manager().GetListeningState(child));
+        }
+    }
+    EXPECT_EQ(GPPIPCManager::cListening, Manager().GetListeningState(child));
+    EXPECT_TRUE(Manager().SendRaw(child, cJob, GTestSupport::BufferOf("job")));
+    EXPECT_EQ(0, GTestSupport::WaitChild(child));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, PPQueueFailureTest,
+                         testing::Range<size_t>(0, sizeof cQueueFailures / sizeof cQueueFailures[0]),
+                         [](const testing::TestParamInfo<size_t>& inInfo) {
+                             return cQueueFailures[inInfo.param].fName;
+                         });
+
+TEST_F(PPManagerTest, ASenderLeavesTheBusyFlagUpForAnotherSendersJob)
+{
+    const std::string folder = GTestSupport::LinuxOf(GTestSupport::TestFolder());
+    const int receiver = GTestSupport::StartChild("PPReceiveOnCue", {folder});
+    const int otherSender = GTestSupport::StartChild("PPSendOnCue", {folder, std::to_string(receiver), "B"});
+    const GTestSupport::ChildScope scope({receiver, otherSender});
+    ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(receiver) == GPPIPCManager::cListening; }, receiver));
+    const SendQueue sendQueue = SendQueueOf(receiver);
+    ASSERT_NE(0, sendQueue.fNumber);
+
+    // This process is sender A: it raises the flag and adds "A"; at its
+    // first poll the receiver reads, then B adds "B"; then A finishes.
+    GTestSupport::PauseRecorder pauses;
+    bool driven = false;
+    pauses.onPause = [&](int32_t) {
+        if (driven)
+            return;
+        driven = true;
+        Cue(folder, "tick");
+        EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(folder + "/ticked"); }, receiver));
+        EXPECT_EQ("A", CueContent(folder, "ticked"));
+        Cue(folder, "send");
+        bool created = false;
+        GPPIPCMessageQueue queue(sendQueue.fPathSession, receiver, sendQueue.fNumber, created);
+        EXPECT_TRUE(WaitFor([&] { return queue.ContainsRawMessage(cJob, GTestSupport::BufferOf("B")); }, otherSender));
+    };
+    EXPECT_TRUE(Manager().SendRaw(receiver, cJob, GTestSupport::BufferOf("A")));
+    EXPECT_TRUE(driven);
+    Cue(folder, "go-on");
+    EXPECT_EQ(0, GTestSupport::WaitChild(otherSender)) << "1: B's job was not taken";
+    EXPECT_EQ(0, GTestSupport::WaitChild(receiver)) << "2: B's job did not come";
+}
+
+TEST_F(PPManagerTest, AGlobalTableThatFailedToOpenIsOpenedAtTheNextUse)
+{
+    const std::string globalTable = TableName(true, GPPIPCMessageQueueMgr::cNormalTable);
+    ASSERT_NE(TableName(false, GPPIPCMessageQueueMgr::cNormalTable), globalTable);  // sessions have namespaces
+    // A manager whose first use is yet to come.
+    GPPIPCManager::Finalize();
+    GPPIPCManager::Initialize();
+    {
+        // An object of another kind under the global table's name: its
+        // mapping can be neither opened nor made at the first use.
+        const ObjectOfAnotherKind squatter(globalTable);
+        EXPECT_EQ(GPPIPCManager::cNotRegistered, Manager().GetListeningState(987656));
+        EXPECT_FALSE(Manager().HasGlobalTable());
+    }
+    // A printer processor of another session, which only the global table
+    // shows.
+    const int child = GTestSupport::StartChild("PPListenForOneJob", {"job", "2"});
+    const GTestSupport::ChildScope scope({child});
+    ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
+    EXPECT_TRUE(Manager().HasGlobalTable());
+    EXPECT_TRUE(Manager().SendRaw(child, cJob, GTestSupport::BufferOf("job")));
+    EXPECT_EQ(0, GTestSupport::WaitChild(child));
 }
 
 }  // namespace
