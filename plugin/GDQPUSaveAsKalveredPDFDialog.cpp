@@ -2,10 +2,12 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCollator>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,7 +19,9 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "core/GTable.h"
 #include "core/GUserMessage.h"
@@ -40,6 +44,10 @@ const char* const cUIGroup = "DQPluginUI";
 const char* const cLastSelectedKey = "LastSelectedPDFSetting";
 const char* const cPackageCheckedKey = "IncludeFilePackageChecked";
 const char* const cPageListPattern = "^(\\d+(-\\d+)?)(,\\d+(-\\d+)?)*$";
+// The widest a PDF-settings name is shown in the list, in average
+// characters: a longer one is shortened in its middle (whole in its tip), so
+// that the dialog, whose size follows its contents, stays within the screen.
+const int cShownNameLength = 45;
 
 GBuffer GroupOf(const GString& inGroup)
 {
@@ -83,7 +91,7 @@ void SetIncludeFilePackageChecked(const GString& inGroup, bool inChecked)
 // ---- The dialog -----------------------------------------------------------------
 
 GDQPUSaveAsKalveredPDFDialog::GDQPUSaveAsKalveredPDFDialog(const GString& inTitle, GDKTSaveAsTool* inTool)
-    : GQUIWindow(inTitle, true, GQUILayer::GetDefaultParent()), fTool(inTool), fMode(cModeOK)
+    : GQUIWindow(inTitle, true, GQUILayer::GetDefaultParent()), fTool(inTool), fMode(cModeOK), fListRead(false)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
 
@@ -147,6 +155,7 @@ GDQPUSaveAsKalveredPDFDialog::GDQPUSaveAsKalveredPDFDialog(const GString& inTitl
     fMessage->setAlignment(Qt::AlignHCenter);
     fButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     fButtons->setObjectName("mButtons");
+    fButtons->button(QDialogButtonBox::Ok)->setObjectName("mOK");
 
     QVBoxLayout* main = new QVBoxLayout(this);
     main->addLayout(grid);
@@ -192,12 +201,48 @@ bool GDQPUSaveAsKalveredPDFDialog::GetOption(int32_t inOption) const
 
 GString GDQPUSaveAsKalveredPDFDialog::CurrentCacheID() const
 {
-    GString cacheID;
     const int index = fSettingsList->currentIndex();
-    if (index >= 0 &&
-        !GetRelvoxCacheID(GQStringSupport::ToGString(fSettingsList->itemData(index).toString(), false), cacheID))
-        cacheID = GString();
-    return cacheID;
+    if (index < 0)
+        return GString();
+    return GQStringSupport::ToGString(fSettingsList->itemData(index, cCacheIDRole).toString(), false);
+}
+
+void GDQPUSaveAsKalveredPDFDialog::SetMode(int inMode)
+{
+    fMode = inMode;
+    fButtons->button(QDialogButtonBox::Ok)->setText(inMode == cModeRemove ? tr("Remove") : tr("OK"));
+}
+
+void GDQPUSaveAsKalveredPDFDialog::AddPDFSettings(const GTable<GRelvoxListEntry>& inRelvoxes,
+                                                  GTable<GString>& outMissing)
+{
+    std::vector<int32_t> order;
+    std::vector<QString> displayNames(static_cast<size_t>(inRelvoxes.GetCount()));
+    for (int32_t index = 0; index < inRelvoxes.GetCount(); ++index) {
+        if (!inRelvoxes[index].fHasDisplayName) {
+            outMissing.Append(inRelvoxes[index].fName);
+            continue;
+        }
+        displayNames[size_t(index)] = GQStringSupport::ToQString(inRelvoxes[index].fDisplayName);
+        order.push_back(index);
+    }
+    QCollator collator;  // the user's locale
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t inFirst, int32_t inSecond) {
+        return collator.compare(displayNames[size_t(inFirst)], displayNames[size_t(inSecond)]) < 0;
+    });
+    const QFontMetrics metrics = fSettingsList->fontMetrics();
+    const int width = metrics.averageCharWidth() * cShownNameLength;
+    for (int32_t index : order) {
+        const GRelvoxListEntry& relvox = inRelvoxes[index];
+        const QString& name = displayNames[size_t(index)];
+        fSettingsList->addItem(metrics.elidedText(name, Qt::ElideMiddle, width),
+                               GQStringSupport::ToQString(relvox.fName));
+        const int item = fSettingsList->count() - 1;
+        fSettingsList->setItemData(item, name, Qt::ToolTipRole);
+        if (relvox.fHasCacheID)
+            fSettingsList->setItemData(item, GQStringSupport::ToQString(relvox.fCacheID), cCacheIDRole);
+    }
 }
 
 void GDQPUSaveAsKalveredPDFDialog::FillPDFSettingsList()
@@ -206,16 +251,19 @@ void GDQPUSaveAsKalveredPDFDialog::FillPDFSettingsList()
     {
         QSignalBlocker blocker(fSettingsList);
         fSettingsList->clear();
-        GTable<GString> names;
-        ListRelvoxes(names);
-        for (int32_t index = 0; index < names.GetCount(); ++index) {
-            GString displayName;
-            if (GetRelvoxDisplayName(names[index], displayName))
-                fSettingsList->addItem(GQStringSupport::ToQString(displayName),
-                                       GQStringSupport::ToQString(names[index]));
-            else
-                missing.Append(names[index]);
+        GTable<GRelvoxListEntry> relvoxes;
+        fListRead = false;
+        try {
+            ListRelvoxEntries(relvoxes);
+            fListRead = true;
+        } catch (...) {
+            const GString reason = GIDDQPEdgeSupport::DescribeException();
+            if (!reason.IsEmpty())
+                GUserMessage::GetInstance().ShowErrorMessage(
+                    GQStringSupport::ToGString(tr("Export as Kalvered PDF Error"), false),
+                    GQStringSupport::ToGString(tr("Unable to read the list of Relvoxes: "), false) + reason);
         }
+        AddPDFSettings(relvoxes, missing);
         if (missing.GetCount() > 0) {
             QStringList missingNames = GQStringSupport::ToQStringList(missing);
             const QString text = tr("PDF settings are missing for ") + missingNames.join(", ") +
@@ -227,7 +275,6 @@ void GDQPUSaveAsKalveredPDFDialog::FillPDFSettingsList()
     }
     QPushButton* ok = fButtons ? fButtons->button(QDialogButtonBox::Ok) : nullptr;
     if (fSettingsList->count() > 0) {
-        fSettingsList->model()->sort(0, Qt::AscendingOrder);
         GString last;
         GetLastSelectedPDFSetting(last);
         const int found = fSettingsList->findData(GQStringSupport::ToQString(last), Qt::UserRole, Qt::MatchExactly |
@@ -261,6 +308,8 @@ void GDQPUSaveAsKalveredPDFDialog::OnPDFSettingsSelectionChanged(int inIndex)
 void GDQPUSaveAsKalveredPDFDialog::SelectPDFSetting(int inIndex)
 {
     QSignalBlocker blocker(fIncludePackage);
+    // The whole name of a shortened one.
+    fSettingsList->setToolTip(inIndex >= 0 ? fSettingsList->itemData(inIndex, Qt::ToolTipRole).toString() : QString());
     if (fSettingsList->currentIndex() < 0) {
         fOptionsPane->hide();
         SetLastSelectedPDFSetting(GString());
@@ -316,24 +365,32 @@ void GDQPUSaveAsKalveredPDFDialog::OnIncludeFilePackageToggled(bool inState)
 
 void GDQPUSaveAsKalveredPDFDialog::keyPressEvent(QKeyEvent* inEvent)
 {
+    // Keys the focused control passes on arrive here; the focus stays with
+    // that control.
     GIDDQPEdgeSupport::Guard([this, inEvent] {
-        if (inEvent->key() == Qt::Key_Alt) {
-            fMode = cModeRemove;
-            fButtons->button(QDialogButtonBox::Ok)->setText(tr("Remove"));
-        }
+        if (inEvent->key() == Qt::Key_Alt)
+            SetMode(cModeRemove);
         QDialog::keyPressEvent(inEvent);
-        setFocus(Qt::ActiveWindowFocusReason);
     });
 }
 
 void GDQPUSaveAsKalveredPDFDialog::keyReleaseEvent(QKeyEvent* inEvent)
 {
     GIDDQPEdgeSupport::Guard([this, inEvent] {
-        if (inEvent->key() == Qt::Key_Alt) {
-            fButtons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
-            fMode = cModeOK;
-        }
+        if (inEvent->key() == Qt::Key_Alt)
+            SetMode(cModeOK);
         QWidget::keyReleaseEvent(inEvent);
+    });
+}
+
+// Alt let go while another window has the keyboard is never heard here:
+// leaving the window ends Remove.
+void GDQPUSaveAsKalveredPDFDialog::changeEvent(QEvent* inEvent)
+{
+    GIDDQPEdgeSupport::Guard([this, inEvent] {
+        if (inEvent->type() == QEvent::ActivationChange && !isActiveWindow() && fMode != cModeOK)
+            SetMode(cModeOK);
+        GQUIWindow::changeEvent(inEvent);
     });
 }
 
@@ -342,7 +399,18 @@ void GDQPUSaveAsKalveredPDFDialog::keyReleaseEvent(QKeyEvent* inEvent)
 void GDQPUSaveAsKalveredPDFDialog::OkOrRemoveClicked()
 {
     GIDDQPEdgeSupport::Guard([this] {
+        // Remove only while Alt is held now, whatever the dialog last heard.
+        const int mode = (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) ? cModeRemove : cModeOK;
+        if (mode != fMode)
+            SetMode(mode);
         if (fMode == cModeOK) {
+            // An amount the panel does not take is not replaced by its old value.
+            if (QWidget* refused = fOptionsPane->isHidden() ? nullptr : fPanel->FindRefusedAmount()) {
+                if (!fOptionsPane->IsExpanded())
+                    fOptionsPane->SetExpanded(true);
+                refused->setFocus(Qt::OtherFocusReason);
+                return;
+            }
             accept();
             StoreChoices();
         } else if (fMode == cModeRemove) {
@@ -382,15 +450,18 @@ void GDQPUSaveAsKalveredPDFDialog::OnExit()
     GIDDQPEdgeSupport::Guard([this] { ForgetRemovedRelvoxChoices(); });
 }
 
+// The Relvoxes listed are those of the last filling; a list that could not
+// be read says nothing of Relvoxes that have gone.
 void GDQPUSaveAsKalveredPDFDialog::ForgetRemovedRelvoxChoices()
 {
+    if (!fListRead)
+        return;
     std::set<QByteArray> cacheIDs;
-    GTable<GString> names;
-    ListRelvoxes(names);
-    for (int32_t index = 0; index < names.GetCount(); ++index) {
-        GString cacheID;
-        if (GetRelvoxCacheID(names[index], cacheID))
-            cacheIDs.insert(GQStringSupport::ToQByteArray(GroupOf(cacheID)));
+    for (int index = 0; index < fSettingsList->count(); ++index) {
+        const QVariant cacheID = fSettingsList->itemData(index, cCacheIDRole);
+        if (cacheID.isValid())
+            cacheIDs.insert(
+                GQStringSupport::ToQByteArray(GroupOf(GQStringSupport::ToGString(cacheID.toString(), false))));
     }
     GTable<GBuffer> groups;
     GPreferences::GetGroupNames(cDialogPrefDomain, groups);

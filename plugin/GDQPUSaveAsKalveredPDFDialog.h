@@ -7,6 +7,19 @@
 // The last selected setting and, per Relvox cache id, the package choice are
 // kept in the plug-in's preferences (domain -3).
 //
+// The list is read from the printer processor's registry once per filling
+// (at opening, and after a removal), with each Relvox's name and cache id,
+// and sorted as people read (the locale's collation, case and accents
+// folded); a name too long for the dialog is shown shortened, whole in its
+// tip. When the registry cannot be read, the user is told why, and the
+// package choices of the Relvoxes are kept.
+//
+// Keys reach the dialog from whichever control has the focus and leave the
+// focus there. Remove lasts only while Alt is held: leaving the window ends
+// it, and OK looks at the Alt key itself when it is pressed. OK is refused
+// while a page adjustment shows an amount it does not take; the focus goes
+// to it.
+//
 // No exception leaves a slot or an event handler into Qt's event loop: each
 // runs its work through GIDDQPEdgeSupport::Guard, which shows it in the
 // plug-in's error box and leaves the dialog usable.
@@ -29,6 +42,9 @@ class QRadioButton;
 class GDKTSaveAsTool;
 class GDUXPDFSettingsAdjWdt;
 class GQUICollapsibleFrame;
+struct GRelvoxListEntry;
+template <class T>
+class GTable;
 
 class GDQPUSaveAsKalveredPDFDialog : public GQUIWindow {
     Q_OBJECT
@@ -50,6 +66,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* inEvent) override;
     void keyReleaseEvent(QKeyEvent* inEvent) override;
+    void changeEvent(QEvent* inEvent) override;
 
 private Q_SLOTS:
     void OkOrRemoveClicked();
@@ -60,6 +77,12 @@ private Q_SLOTS:
     void OnExit();
 
 private:
+    enum { cCacheIDRole = Qt::UserRole + 1 };
+
+    void SetMode(int inMode);
+    // Appends the Relvoxes that have a display name, in reading order; the
+    // names of the others go to outMissing.
+    void AddPDFSettings(const GTable<GRelvoxListEntry>& inRelvoxes, GTable<GString>& outMissing);
     void SelectPDFSetting(int inIndex);
     void ForgetRemovedRelvoxChoices();
     bool GetOption(int32_t inOption) const;
@@ -77,6 +100,7 @@ private:
     GDUXPDFSettingsAdjWdt* fPanel;
     QCheckBox* fIncludePackage;
     QButtonGroup* fPageGroup;
+    bool fListRead;  // the last filling read the registry
 };
 
 // The dialog's preferences ("DQPluginUI"/"LastSelectedPDFSetting", and

@@ -9,9 +9,9 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "plugin/GDUXAmountSpinBox.h"
 #include "plugin/GPluginSettings.h"
 #include "plugin/host/GIDDQPEdgeSupport.h"
-#include "ui/GQUIUnitSpinBox.h"
 
 namespace GDUXPanelLocal {
 
@@ -50,24 +50,21 @@ void GDUXPDFSettingsAdjWdt::BuildUI()
     const QString weightTip = tr("Enter the line weight amount for crop and bleed mark lines.");
     const QString offsetTip = tr("Marks are offset from the page by this value.");
 
-    fBleed = new QCheckBox(tr("Bleed:"), this);
-    fBleed->setObjectName("mBleed");
-    fBleed->setToolTip(tr("Check this option and enter the bleed amount."));
-    fBleedAmount = new GQUIUnitSpinBox(this);
-    fBleedAmount->setObjectName("mBleedAmount");
-    fBleedAmount->setMaximumWidth(cAmountWidth);
-    fDocumentBleed = new QCheckBox(tr("Use Document Bleed Settings"), this);
-    fDocumentBleed->setObjectName("mUseDocumentBleed");
-    fDocumentBleed->setToolTip(
-        tr("Check this option to use the bleed amounts defined within the original document"));
-    fSlugArea = new QCheckBox(tr("Include Slug Area (For Bleed)"), this);
-    fSlugArea->setObjectName("mSlugArea");
-    fSlugArea->setToolTip(tr("Check this option to include a slug area in the bleed."));
-    fSpreads = new QCheckBox(tr("Print Spreads"), this);
-    fSpreads->setObjectName("mPrintSpreads");
-    fSpreads->setToolTip(tr("Check this to print spreads from an InDesign document."));
+    // Made row by row: the focus chain follows the order of making.
     fAllMarks = new QCheckBox(tr("All Printer's Marks"), this);
     fAllMarks->setObjectName("mAllMarks");
+    fCrop = new QCheckBox(tr("Crop"), this);
+    fCrop->setObjectName("mCrop");
+    fBleedMarks = new QCheckBox(tr("Bleed"), this);
+    fBleedMarks->setObjectName("mBleedMarks");
+    fRegistration = new QCheckBox(tr("Registration"), this);
+    fRegistration->setObjectName("mRegistration");
+    fColorBars = new QCheckBox(tr("Color Bars"), this);
+    fColorBars->setObjectName("mColorBars");
+    fPageInfo = new QCheckBox(tr("Page Information"), this);
+    fPageInfo->setObjectName("mPageInfo");
+    for (QCheckBox* box : {fAllMarks, fColorBars, fPageInfo, fCrop, fBleedMarks, fRegistration})
+        box->setToolTip(marksTip);
     fWeightLabel = new QLabel(tr("Weight:"), this);
     fWeightLabel->setObjectName("mWeightLabel");
     fWeightLabel->setToolTip(weightTip);
@@ -79,22 +76,25 @@ void GDUXPDFSettingsAdjWdt::BuildUI()
     fWeight->addItem(tr("0.50 pt"), 2);
     QLabel* offsetLabel = new QLabel(tr("Offset:"), this);
     offsetLabel->setToolTip(offsetTip);
-    fOffset = new GQUIUnitSpinBox(this);
+    fOffset = new GDUXAmountSpinBox(false, this);  // the host takes no offset of 0
     fOffset->setObjectName("mOffset");
     fOffset->setMaximumWidth(cAmountWidth);
     fOffset->setToolTip(offsetTip);
-    fColorBars = new QCheckBox(tr("Color Bars"), this);
-    fColorBars->setObjectName("mColorBars");
-    fPageInfo = new QCheckBox(tr("Page Information"), this);
-    fPageInfo->setObjectName("mPageInfo");
-    fCrop = new QCheckBox(tr("Crop"), this);
-    fCrop->setObjectName("mCrop");
-    fBleedMarks = new QCheckBox(tr("Bleed"), this);
-    fBleedMarks->setObjectName("mBleedMarks");
-    fRegistration = new QCheckBox(tr("Registration"), this);
-    fRegistration->setObjectName("mRegistration");
-    for (QCheckBox* box : {fAllMarks, fColorBars, fPageInfo, fCrop, fBleedMarks, fRegistration})
-        box->setToolTip(marksTip);
+    fBleed = new QCheckBox(tr("Bleed:"), this);
+    fBleed->setObjectName("mBleed");
+    fBleed->setToolTip(tr("Check this option and enter the bleed amount."));
+    fBleedAmount = new GDUXAmountSpinBox(true, this);
+    fBleedAmount->setObjectName("mBleedAmount");
+    fBleedAmount->setMaximumWidth(cAmountWidth);
+    fDocumentBleed = new QCheckBox(tr("Use Document Bleed Settings"), this);
+    fDocumentBleed->setObjectName("mUseDocumentBleed");
+    fDocumentBleed->setToolTip(tr("Check this option to use the bleed amounts defined within the original document"));
+    fSlugArea = new QCheckBox(tr("Include Slug Area (For Bleed)"), this);
+    fSlugArea->setObjectName("mSlugArea");
+    fSlugArea->setToolTip(tr("Check this option to include a slug area in the bleed."));
+    fSpreads = new QCheckBox(tr("Print Spreads"), this);
+    fSpreads->setObjectName("mPrintSpreads");
+    fSpreads->setToolTip(tr("Check this to print spreads from an InDesign document."));
 
     QVBoxLayout* main = new QVBoxLayout(this);
     main->setSpacing(5);
@@ -326,6 +326,15 @@ void GDUXPDFSettingsAdjWdt::SetMarkWeightVisible(bool inVisible)
 {
     fWeightLabel->setVisible(inVisible);
     fWeight->setVisible(inVisible);
+}
+
+QWidget* GDUXPDFSettingsAdjWdt::FindRefusedAmount() const
+{
+    for (GDUXAmountSpinBox* box : {fOffset, fBleedAmount}) {
+        if (box->isEnabled() && box->HasRefusedText())
+            return box;
+    }
+    return nullptr;
 }
 
 bool GDUXPDFSettingsAdjWdt::HasAdjustments() const

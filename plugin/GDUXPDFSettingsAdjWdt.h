@@ -2,7 +2,10 @@
 // bleed (none, an own amount or the document's), slug area, spreads and the
 // printer's marks with their weight and offset. It shows and stores the page
 // adjustments of one export (GPluginSettings); it keeps nothing of its own.
-// Amounts are held in points and shown in the user's unit. Its slots let no
+// Amounts are held in points and shown in the user's unit; each takes 0 to
+// six inches, the mark offset above 0 (GDUXAmountSpinBox). The controls are
+// made in the order of the panel's rows, which is the order Tab follows:
+// the marks, weight and offset, bleed, slug area, spreads. Its slots let no
 // exception into Qt's event loop (GIDDQPEdgeSupport).
 #pragma once
 
@@ -11,7 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class GQUIUnitSpinBox;
+class GDUXAmountSpinBox;
 class GPluginSettings;
 
 class GDUXPDFSettingsAdjWdt : public QWidget {
@@ -34,6 +37,10 @@ public:
     // the offset is not above 0 and the weight is 0.25 pt.
     bool HasAdjustments() const;
 
+    // The first enabled amount box that shows a typed text it does not take
+    // (GDUXAmountSpinBox::HasRefusedText); null when there is none.
+    QWidget* FindRefusedAmount() const;
+
 Q_SIGNALS:
     // After every change of a control (not while filling from settings).
     void DataChanged();
@@ -53,14 +60,14 @@ private:
 
     bool fLoading;
     QCheckBox* fBleed;
-    GQUIUnitSpinBox* fBleedAmount;
+    GDUXAmountSpinBox* fBleedAmount;
     QCheckBox* fDocumentBleed;
     QCheckBox* fSlugArea;
     QCheckBox* fSpreads;
     QCheckBox* fAllMarks;
     QLabel* fWeightLabel;
     QComboBox* fWeight;
-    GQUIUnitSpinBox* fOffset;
+    GDUXAmountSpinBox* fOffset;
     QCheckBox* fColorBars;
     QCheckBox* fPageInfo;
     QCheckBox* fCrop;

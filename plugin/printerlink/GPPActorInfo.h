@@ -8,6 +8,8 @@
 struct GPPActorInfo {
     // Empty paths and texts, both flags false, active.
     GPPActorInfo() : fIsVirtualPrinter(false), fIsPlugin(false), fIsActive(true) {}
+    // Paths and strings hold no pointer into themselves.
+    static constexpr bool cBitwiseRelocatable = true;
 
     GPathName fApplicationPath;
     GPathName fContextFilePath;  // the Relvox's settings package

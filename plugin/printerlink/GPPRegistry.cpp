@@ -1,5 +1,7 @@
 #include "plugin/printerlink/GPPRegistry.h"
 
+#include <algorithm>
+
 #include "core/GDateTime.h"
 #include "core/GException.h"
 #include "core/GUniqueID.h"
@@ -54,14 +56,25 @@ GBuffer UnicodeBytes(const GString& inText)
 
 }  // namespace GPPRegistryLocal
 
-GPPRegistry::GPPRegistry()
+GPPRegistry::GPPRegistry(ReadFailure inReadFailure)
 {
     GPathName path;
     GetPathName(path);
     const GPathName folder = path.GetBranch();
     if (!GFileSystem::TryFolderExists(folder))
         GFileSystem::CreateFolder(folder);
+    // A query that fails throws here rather than passing for a missing file.
+    const bool checked = inReadFailure == cReadFailureThrown && GFileSystem::FileExists(path);
     fModule.Reset(new GPrefSharedFileModule(path, GUnicodeEncoding::GetInstance()));
+    if (!checked)
+        return;
+    // The module swallows a failed first read and starts empty. A file that
+    // is there but gave no group is read once more, letting the failure
+    // pass; every other opening reads the file once.
+    GTable<GBuffer> groups;
+    fModule->GetGroupNames(groups);
+    if (groups.IsEmpty())
+        fModule->Refresh();
 }
 
 GPPRegistry::~GPPRegistry() = default;
@@ -173,6 +186,50 @@ bool GPPRegistry::GetActorInfo(const GString& inName, GPPActorInfo& outInfo)
         return false;
     ReadInfo(dict, outInfo);
     return true;
+}
+
+bool GPPRegistry::GetActors(GTable<GString>& outNames, GTable<GPPActorInfo>& outInfos)
+{
+    using namespace GPPRegistryLocal;
+    outNames.RemoveAll();
+    outInfos.RemoveAll();
+    GTable<GBuffer> keys;
+    fModule->GetGroupPreferences(GBuffer(cRegistryGroup), keys);
+    // Every actor's dictionary read once; a name matches the first actor
+    // (in key order) whose key is the name's UTF-16 bytes or whose
+    // "ActorName" is the name, as FindActor matches it.
+    GTable<ActorDict> dicts;
+    GTable<int32_t> actors;  // the keys whose text reads as a dictionary
+    GDict<GBuffer, int32_t> firstByKey(keys.GetCount());
+    GDict<GString, int32_t> firstByName(keys.GetCount());
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        ActorDict dict;
+        if (!dict.ReadFromString(fModule->Get(GBuffer(cRegistryGroup), keys[i])))
+            continue;
+        const int32_t index = dicts.GetCount();
+        dicts.Append(dict);
+        actors.Append(i);
+        if (!firstByKey.Find(keys[i]))
+            firstByKey.Set(keys[i], index);
+        if (const GString* name = dict.Find(GBuffer(cActorName))) {
+            if (!firstByName.Find(*name))
+                firstByName.Set(*name, index);
+        }
+    }
+    for (int32_t index = 0; index < dicts.GetCount(); ++index) {
+        const GString* actorName = dicts[index].Find(GBuffer(cActorName));
+        const GString name = actorName ? *actorName : GString(keys[actors[index]], GUnicodeEncoding::GetInstance());
+        const int32_t* byKey = firstByKey.Find(UnicodeBytes(name));
+        const int32_t* byName = firstByName.Find(name);
+        if (!byKey && !byName)
+            continue;  // a key that does not read back as UTF-16 text
+        const int32_t match = byKey && byName ? std::min(*byKey, *byName) : (byKey ? *byKey : *byName);
+        GPPActorInfo info;
+        ReadInfo(dicts[match], info);
+        outNames.Append(name);
+        outInfos.Append(info);
+    }
+    return !keys.IsEmpty();
 }
 
 bool GPPRegistry::GetActorInfoByCacheID(const GString& inCacheID, GString& outName, GPPActorInfo& outInfo)

@@ -19,6 +19,11 @@
 // The cache functions derive a Relvox's cache number and cache id from the
 // folders below special folder 53 / "Relvox" / "Cache"; they never throw.
 //
+// The file is read once, when the registry is opened. A read that fails is
+// swallowed by default (the registry then reads empty); opened with
+// cReadFailureThrown, the failure passes to the caller instead, so that a
+// user can be told why no Relvox is listed.
+//
 // A registry object is used by one thread, for one operation or a short group.
 #pragma once
 
@@ -36,9 +41,14 @@ class GPrefSharedFileModule;
 
 class GPPRegistry {
 public:
+    // What an opening does with a registry file that is there but cannot be
+    // read (a file query or the read itself failing).
+    enum ReadFailure { cReadFailureSwallowed, cReadFailureThrown };
+
     // Opens the registry file; makes its folder when missing (the file
-    // system's exceptions pass). A missing or unreadable file reads empty.
-    GPPRegistry();
+    // system's exceptions pass). A missing file reads empty; an unreadable
+    // one reads empty too, or throws the failure with cReadFailureThrown.
+    explicit GPPRegistry(ReadFailure inReadFailure = cReadFailureSwallowed);
     // Closes the file without writing.
     ~GPPRegistry();
 
@@ -49,6 +59,11 @@ public:
     // when the group has any key.
     bool GetActorNames(GTable<GString>& outNames);
     bool GetActorInfo(const GString& inName, GPPActorInfo& outInfo);
+    // Every name GetActorNames gives that GetActorInfo finds, in that order,
+    // with the values GetActorInfo gives for it, found in one pass over the
+    // actors (a long list costs no more than reading it); the result as
+    // GetActorNames returns it.
+    bool GetActors(GTable<GString>& outNames, GTable<GPPActorInfo>& outInfos);
     // The first actor whose package path lies in the cache id's folder.
     bool GetActorInfoByCacheID(const GString& inCacheID, GString& outName, GPPActorInfo& outInfo);
     // Adds an actor under a new unique key and writes the file; always true.

@@ -204,13 +204,37 @@ bool ListRelvoxes(GTable<GString>& outNames)
     outNames.RemoveAll();
     GPPRegistry registry;
     GTable<GString> names;
-    registry.GetActorNames(names);
+    GTable<GPPActorInfo> infos;
+    registry.GetActors(names, infos);
     for (int32_t i = 0; i < names.GetCount(); ++i) {
-        GPPActorInfo info;
-        if (registry.GetActorInfo(names[i], info) && info.fIsPlugin)
+        if (infos[i].fIsPlugin)
             outNames.Append(names[i]);
     }
     return !outNames.IsEmpty();
+}
+
+bool ListRelvoxEntries(GTable<GRelvoxListEntry>& outEntries)
+{
+    outEntries.RemoveAll();
+    GPPRegistry registry(GPPRegistry::cReadFailureThrown);
+    GTable<GString> names;
+    GTable<GPPActorInfo> infos;
+    registry.GetActors(names, infos);
+    for (int32_t i = 0; i < names.GetCount(); ++i) {
+        const GPPActorInfo& info = infos[i];
+        if (!info.fIsPlugin)
+            continue;
+        GRelvoxListEntry entry;
+        entry.fName = names[i];
+        // An empty name finds nothing, as in the functions that take one.
+        if (!names[i].IsEmpty()) {
+            entry.fHasDisplayName = true;
+            entry.fDisplayName = info.fPDFSettings.IsEmpty() ? names[i] : info.fPDFSettings;
+            entry.fHasCacheID = GPPRegistry::GetCacheID(info, entry.fCacheID);
+        }
+        outEntries.Append(entry);
+    }
+    return !outEntries.IsEmpty();
 }
 
 bool GetRelvoxDisplayName(const GString& inName, GString& outDisplayName)

@@ -36,6 +36,24 @@ const int64_t cRelvoxPackageLimit = int64_t(32) << 20;
 // The names of the actors whose "IsPlugin" is true, in the registry's order;
 // true when there is any.
 bool ListRelvoxes(GTable<GString>& outNames);
+
+// A Relvox of the list with what GetRelvoxDisplayName and GetRelvoxCacheID
+// give for it.
+struct GRelvoxListEntry {
+    GRelvoxListEntry() : fHasDisplayName(false), fHasCacheID(false) {}
+    static constexpr bool cBitwiseRelocatable = true;
+
+    GString fName;
+    bool fHasDisplayName;
+    GString fDisplayName;
+    bool fHasCacheID;
+    GString fCacheID;
+};
+// ListRelvoxes with each Relvox's display name and cache id, from one read
+// of the registry however long the list. Unlike the functions above, a
+// registry file that is there but cannot be read throws the failure (the
+// framework's exception) instead of reading as an empty registry.
+bool ListRelvoxEntries(GTable<GRelvoxListEntry>& outEntries);
 // The actor's "PDFSettings", or the name when that is empty.
 bool GetRelvoxDisplayName(const GString& inName, GString& outDisplayName);
 // The cache id of the actor's package path.

@@ -28,12 +28,15 @@ std::string Utf8(const QString& inText)
     return inText.toUtf8().toStdString();
 }
 
+// The modifier keys the user holds down: a click carries them, as the
+// platform's mouse events do.
+Qt::KeyboardModifiers sHeld = Qt::NoModifier;
+
 // A click where every button takes it: check boxes and radio buttons only
 // count clicks on their indicator or label, which start at the left.
 void ClickOn(QWidget* inWidget)
 {
-    QTest::mouseClick(inWidget, Qt::LeftButton, Qt::NoModifier,
-                      QPoint(qMin(8, inWidget->width() / 2), inWidget->height() / 2));
+    QTest::mouseClick(inWidget, Qt::LeftButton, sHeld, QPoint(qMin(8, inWidget->width() / 2), inWidget->height() / 2));
 }
 
 QWidget* KeyboardTarget(QWidget* inDialog)
@@ -185,10 +188,12 @@ bool SimUser::Choose(QWidget* inDialog, const char* inName, const QString& inTex
 void SimUser::PressAlt(QWidget* inDialog)
 {
     QTest::keyPress(KeyboardTarget(inDialog), Qt::Key_Alt, Qt::AltModifier);
+    sHeld |= Qt::AltModifier;
 }
 
 void SimUser::ReleaseAlt(QWidget* inDialog)
 {
+    sHeld &= ~Qt::KeyboardModifiers(Qt::AltModifier);
     QTest::keyRelease(KeyboardTarget(inDialog), Qt::Key_Alt, Qt::NoModifier);
 }
 

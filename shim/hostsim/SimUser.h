@@ -65,7 +65,8 @@ public:
     // chosen with the arrow keys; false when no item has the text.
     static bool Choose(QWidget* inDialog, const char* inName, const QString& inText);
     // Alt held down and let go, as the keyboard sends them to the widget
-    // with the focus (the dialog when none has it).
+    // with the focus (the dialog when none has it); clicks while it is held
+    // carry it.
     static void PressAlt(QWidget* inDialog);
     static void ReleaseAlt(QWidget* inDialog);
     // The widget as shown, as a PNG file; false when it cannot be written.

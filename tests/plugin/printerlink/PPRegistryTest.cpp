@@ -143,6 +143,40 @@ TEST_F(PPRegistryTest, TheFirstKeyWinsAmongEqualNames)
     EXPECT_TRUE(info.fRelvoxName == first);
 }
 
+// The one-pass list gives each listed name the actor its own lookup finds:
+// the first of two equal names, an actor listed under its key, no text that
+// is no dictionary.
+TEST_F(PPRegistryTest, AllActorsInOnePassAsEachLookupFindsThem)
+{
+    WriteActors({{"aaaa", Dict("\"ActorName\" \"Twin\"\r\n\"RelvoxName\" \"one\"\r\n\"IsPlugin\" \"true\"\r\n")},
+                 {"bbbb", Dict("\"ActorName\" \"Twin\"\r\n\"RelvoxName\" \"two\"\r\n")},
+                 {"0a1b", Dict("\"PDFSettings\" \"keyed\"\r\n\"IsActive\" \"false\"\r\n")},
+                 {"cccc", Dict("\"ActorName\" \"C\"\r\n\"ContextFilePath\" \"C:/c/p.zip\"\r\n")},
+                 {"ffff", "not a dictionary"}});
+    GPPRegistry registry;
+    GTable<GString> expectedNames;
+    const bool expectedResult = registry.GetActorNames(expectedNames);
+    GTable<GString> names;
+    GTable<GPPActorInfo> infos;
+    EXPECT_EQ(expectedResult, registry.GetActors(names, infos));
+    ASSERT_EQ(4, expectedNames.GetCount());
+    ASSERT_EQ(expectedNames.GetCount(), names.GetCount());
+    ASSERT_EQ(names.GetCount(), infos.GetCount());
+    for (int32_t i = 0; i < names.GetCount(); ++i) {
+        EXPECT_TRUE(names[i] == expectedNames[i]) << i;
+        GPPActorInfo expected;
+        ASSERT_TRUE(registry.GetActorInfo(names[i], expected)) << i;
+        EXPECT_TRUE(infos[i].fApplicationPath == expected.fApplicationPath) << i;
+        EXPECT_TRUE(infos[i].fContextFilePath == expected.fContextFilePath) << i;
+        EXPECT_TRUE(infos[i].fPDFSettings == expected.fPDFSettings) << i;
+        EXPECT_TRUE(infos[i].fRelvoxName == expected.fRelvoxName) << i;
+        EXPECT_TRUE(infos[i].fRelvoxIconPath == expected.fRelvoxIconPath) << i;
+        EXPECT_EQ(expected.fIsPlugin, infos[i].fIsPlugin) << i;
+        EXPECT_EQ(expected.fIsActive, infos[i].fIsActive) << i;
+        EXPECT_EQ(expected.fIsVirtualPrinter, infos[i].fIsVirtualPrinter) << i;
+    }
+}
+
 TEST_F(PPRegistryTest, UpdateKeepsForeignKeysAndRemovalWritesTheFile)
 {
     WriteActors({{"aaaa", Dict("\"ActorName\" \"R\"\r\n\"Extra\" \"keep me\"\r\n\"IsPlugin\" \"true\"\r\n")}});

@@ -144,6 +144,18 @@ TEST_F(RelvoxSupportTest, ListingRemovalDisplayNamesAndCacheIDs)
     EXPECT_FALSE(GetRelvoxDisplayName(GString("D"), text));
     ASSERT_TRUE(GetRelvoxCacheID(GString("A"), text));
     EXPECT_TRUE(text == GString("idA"));
+    // The same from one read of the registry.
+    GTable<GRelvoxListEntry> entries;
+    ASSERT_TRUE(ListRelvoxEntries(entries));
+    ASSERT_EQ(names.GetCount(), entries.GetCount());
+    for (int32_t i = 0; i < entries.GetCount(); ++i) {
+        EXPECT_TRUE(entries[i].fName == names[i]) << i;
+        GString displayName, cacheID;
+        EXPECT_EQ(GetRelvoxDisplayName(names[i], displayName), entries[i].fHasDisplayName) << i;
+        EXPECT_TRUE(entries[i].fDisplayName == displayName) << i;
+        EXPECT_EQ(GetRelvoxCacheID(names[i], cacheID), entries[i].fHasCacheID) << i;
+        EXPECT_TRUE(entries[i].fCacheID == cacheID) << i;
+    }
 
     EXPECT_TRUE(RemoveRelvox(GString("A")));
     ASSERT_TRUE(ListRelvoxes(names));
