@@ -1,6 +1,7 @@
 #include "ui/GQUICollapsibleFrame.h"
 
 #include <QGridLayout>
+#include <QLayout>
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QVBoxLayout>
@@ -60,7 +61,8 @@ GQUICollapsibleFrame::GQUICollapsibleFrame(QWidget* inParent, const QString& inE
       fButton(new GQUIExpandCollapseButton(inExpanded)),
       fLayout(new QGridLayout(this)),
       fDisplayFlags(0),
-      fPaneID(inPaneID)
+      fPaneID(inPaneID),
+      fWindowHeightBeforeOpening(-1)
 {
     fLayout->addWidget(fButton, 0, 0);
     fLayout->addWidget(fTitle, 0, 1);
@@ -107,6 +109,12 @@ bool GQUICollapsibleFrame::IsExpanded() const
 
 void GQUICollapsibleFrame::SetExpanded(bool inExpanded)
 {
+    // The room the content takes on the screen now: a window does not shrink
+    // by itself when the pane closes.
+    const bool contentShown = fContent != nullptr && fContent->isVisible();
+    const int room = contentShown ? fContent->height() + qMax(0, fLayout->verticalSpacing()) : 0;
+    if (inExpanded && !contentShown && isVisible())
+        fWindowHeightBeforeOpening = window()->height();
     fButton->SetExpanded(inExpanded);
     if (fContent != nullptr)
         fContent->setVisible(inExpanded && (fDisplayFlags & cContentNeverShown) == 0);
@@ -120,6 +128,25 @@ void GQUICollapsibleFrame::SetExpanded(bool inExpanded)
     }
     fTitle->setText(inExpanded ? fExpandedTitle : fCollapsedTitle);
     updateGeometry();
+    if (room > 0 && fContent->isHidden())
+        GiveRoomBack(room);
+}
+
+void GQUICollapsibleFrame::GiveRoomBack(int inRoom)
+{
+    QWidget* window = this->window();
+    if (window == this)
+        return;
+    // The window's minimum follows the closed pane first. The window then
+    // shrinks by the room, never below that minimum, nor below its height
+    // before the pane opened (what it had to spare then it keeps).
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    int height = qMax(window->minimumSizeHint().height(), window->height() - inRoom);
+    height = qMax(height, fWindowHeightBeforeOpening);
+    fWindowHeightBeforeOpening = -1;
+    if (height < window->height())
+        window->resize(window->width(), height);
 }
 
 void GQUICollapsibleFrame::DisclosableButtonClicked()

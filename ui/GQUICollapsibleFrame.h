@@ -58,6 +58,9 @@ public Q_SLOTS:
     void DisclosableButtonClicked();
 
 private:
+    // Shrinks the window by the room a closed content took.
+    void GiveRoomBack(int inRoom);
+
     QString fExpandedTitle;
     QString fCollapsedTitle;
     QLabel* fTitle;
@@ -67,6 +70,9 @@ private:
     QGridLayout* fLayout;
     int fDisplayFlags;
     int fPaneID;
+    // The window's height when the pane last opened on the screen; -1 when
+    // it did not.
+    int fWindowHeightBeforeOpening;
 };
 
 class GQUICollapsibleGroup : public QWidget {

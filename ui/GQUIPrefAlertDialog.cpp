@@ -11,6 +11,12 @@
 
 #include "qtbridge/GQStringSupport.h"
 #include "ui/GQUISupport.h"
+#include "ui/GQUIWrappingLabel.h"
+
+namespace {
+// The text never gets narrower than this, however small the screen.
+const int cMinimumTextWidth = 200;
+}  // namespace
 
 GQUIPrefAlertDialogBase::GQUIPrefAlertDialogBase(const GString& inTitle, const GString& inText,
                                                  const GString& inOKText, const GString& inCancelText,
@@ -23,8 +29,7 @@ GQUIPrefAlertDialogBase::GQUIPrefAlertDialogBase(const GString& inTitle, const G
       fCheckBox(nullptr),
       fButtons(nullptr)
 {
-    QLabel* text = new QLabel(GQStringSupport::ToQString(inText));
-    text->setWordWrap(true);
+    GQUIWrappingLabel* text = new GQUIWrappingLabel(GQStringSupport::ToQString(inText));
     QLabel* icon = new QLabel;
     QStyle::StandardPixmap kind = inWithCancel ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation;
     icon->setPixmap(QApplication::style()->standardIcon(kind).pixmap(40, 40, QIcon::Normal, QIcon::Off));
@@ -53,8 +58,14 @@ GQUIPrefAlertDialogBase::GQUIPrefAlertDialogBase(const GString& inTitle, const G
         layout->addWidget(fCheckBox);
     layout->addWidget(fButtons);
     setLayout(layout);
+    // The text takes no more than the screen leaves beside the icon; its
+    // lines break there, a word wider than that inside the word.
+    text->setMaximumWidth(GQUISupport::GetTextRoomOnCursorScreen(
+        layout, icon->sizeHint().width() + qMax(0, row->spacing()), cMinimumTextWidth));
     updateGeometry();
-    setFixedSize(sizeHint());
+    // The text's height follows the width it gets.
+    const int width = sizeHint().width();
+    setFixedSize(width, layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : sizeHint().height());
     setSizeGripEnabled(false);
 }
 

@@ -73,7 +73,9 @@ void GQUIProgressor::ValueChangedSelf()
         if (fCyclePosition >= 100)
             fCyclePosition = 0;
         fBar->setValue(fCyclePosition++);
-    } else if (GetValue() > fNextUpdateValue) {
+    } else if (GetValue() > fNextUpdateValue || (GetValue() >= GetMaximum() && GetMaximum() > 0)) {
+        // The thousandth rule leaves the last thousandth to the value past
+        // the maximum: the bar is full when the work is.
         fBar->setValue(GetValue());
         fNextUpdateValue = ComputeNextUpdateValue(GetValue(), GetMaximum());
     }

@@ -8,12 +8,14 @@
 #include <QScreen>
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "platform/GFileSystemBase.h"
 #include "qtbridge/GQStringSupport.h"
 #include "ui/GQUILayer.h"
+#include "ui/GQUIMessageBox.h"
 #include "ui/GQUIModalScope.h"
 
 namespace {
@@ -24,7 +26,7 @@ int RunAlert(const GString& inTitle, const GString& inText, int inIconKind, bool
              const GString& inYesText, const GString& inNoText, const GString& inYesToAllText,
              const GString& inCancelText, const QPixmap& inPixmap)
 {
-    QMessageBox box(GQUILayer::GetDefaultParent());
+    GQUIMessageBox box(GQUILayer::GetDefaultParent());
     box.setWindowTitle(GQStringSupport::ToQString(inTitle));
     box.setText(GQStringSupport::ToQString(inText));
     QMessageBox::StandardButtons buttons = QMessageBox::Yes;
@@ -60,7 +62,6 @@ int RunAlert(const GString& inTitle, const GString& inText, int inIconKind, bool
     int answer;
     {
         GQUIModalScope modal(box.winId());
-        GQUISupport::CenterOnCursorScreen(&box);
         answer = box.exec();
     }
     switch (answer) {
@@ -92,12 +93,77 @@ QIcon GQUISupport::LoadIcon(const QString& inFile)
 void GQUISupport::CenterOnCursorScreen(QWidget* inWidget)
 {
     QRect frame = inWidget->frameGeometry();
-    QScreen* cursorScreen = QGuiApplication::screenAt(QCursor::pos());
-    if (cursorScreen == nullptr)
-        cursorScreen = QGuiApplication::primaryScreen();
+    QScreen* cursorScreen = GetCursorScreen();
     QRect screen = cursorScreen != nullptr ? cursorScreen->geometry() : QRect();
     inWidget->move(screen.x() + screen.width() / 2 - frame.width() / 2,
                    screen.y() + screen.height() / 2 - frame.height() / 2);
+}
+
+QScreen* GQUISupport::GetCursorScreen()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+int GQUISupport::GetTextRoomOnCursorScreen(const QLayout* inLayout, int inBeside, int inMinimum)
+{
+    const QScreen* screen = GetCursorScreen();
+    if (screen == nullptr)
+        return QWIDGETSIZE_MAX;
+    const QMargins margins = inLayout->contentsMargins();
+    const int used = margins.left() + margins.right() + inBeside + cFrameReserve;
+    return qMax(inMinimum, screen->availableGeometry().width() - used);
+}
+
+namespace {
+
+// The screen that holds the larger part of the frame; the window's own
+// screen when the frame lies on none.
+QScreen* ScreenOfFrame(const QWidget* inWindow, const QRect& inFrame)
+{
+    QScreen* best = nullptr;
+    int bestArea = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->geometry().intersected(inFrame);
+        const int area = common.isEmpty() ? 0 : common.width() * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (best == nullptr)
+        best = inWindow->screen();
+    return best != nullptr ? best : QGuiApplication::primaryScreen();
+}
+
+// The start of a span of the length within [inLow, inHigh): moved in as far
+// as needed, the low end kept when the span is longer.
+int PlaceWithin(int inStart, int inLength, int inLow, int inHigh)
+{
+    if (inStart + inLength > inHigh)
+        inStart = inHigh - inLength;
+    return qMax(inStart, inLow);
+}
+
+}  // namespace
+
+void GQUISupport::KeepOnScreen(QWidget* inWindow)
+{
+    QRect frame = inWindow->frameGeometry();
+    const QScreen* screen = ScreenOfFrame(inWindow, frame);
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frameExtra = frame.size() - inWindow->size();
+    const QSize room = area.size() - frameExtra;
+    if (inWindow->width() > room.width() || inWindow->height() > room.height()) {
+        inWindow->resize(inWindow->size().boundedTo(room));
+        frame = inWindow->frameGeometry();
+    }
+    const int x = PlaceWithin(frame.x(), frame.width(), area.left(), area.left() + area.width());
+    const int y = PlaceWithin(frame.y(), frame.height(), area.top(), area.top() + area.height());
+    if (x != frame.x() || y != frame.y())
+        inWindow->move(x, y);
 }
 
 int GQUISupport::ShowAlertWithIcon(const GString& inTitle, const GString& inText, int inIconKind,

@@ -26,12 +26,14 @@ class QColor;
 class QComboBox;
 class QHeaderView;
 class QLabel;
+class QLayout;
 class QListWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QLineEdit;
 class QObject;
+class QScreen;
 class QTextDocument;
 class QTextEdit;
 class QWidget;
@@ -74,6 +76,23 @@ QString ResolveArtworkPath(const QString& inFile);
 QIcon LoadIcon(const QString& inFile);
 // Moves the widget's frame to the centre of the screen under the mouse pointer.
 void CenterOnCursorScreen(QWidget* inWidget);
+// The screen that holds the mouse pointer; the primary screen when the
+// pointer is on none.
+QScreen* GetCursorScreen();
+// What a window's frame may add to its width or height, for a window that is
+// sized before its frame is known.
+constexpr int cFrameReserve = 16;
+// The width a text may take in a window on the screen that holds the mouse
+// pointer, beside inBeside pixels of other content in the window's layout:
+// the screen's available width less the layout's margins, that content and
+// the window's frame. At least inMinimum.
+int GetTextRoomOnCursorScreen(const QLayout* inLayout, int inBeside, int inMinimum);
+// Moves a window so that its frame lies wholly on the available area of the
+// screen that holds most of it (a window that grows moves up and left as far
+// as needed). A window larger than that area is first made smaller where its
+// minimum size allows; one that still is keeps its top left corner, and so
+// its title bar, on the screen.
+void KeepOnScreen(QWidget* inWindow);
 
 // ---- Colours ----
 void ToQColor(const GScreenColor& inColor, QColor& outColor);

@@ -1,10 +1,9 @@
 #include "ui/GQUIUserMessage.h"
 
-#include <QMessageBox>
-
 #include "io/GStringPool.h"
 #include "qtbridge/GQStringSupport.h"
 #include "ui/GQUILayer.h"
+#include "ui/GQUIMessageBox.h"
 #include "ui/GQUIModalScope.h"
 #include "ui/GQUISupport.h"
 
@@ -16,12 +15,13 @@ enum : int32_t {
     cDontShowAgainStringID = 1100,
 };
 
-// A modal message box under the default parent; the button pressed.
+// A modal message box under the default parent, centred on the cursor's
+// screen as it shows; the button pressed.
 QMessageBox::StandardButton RunMessageBox(const GString& inTitle, const GString& inText,
                                           QMessageBox::StandardButtons inButtons,
                                           QMessageBox::StandardButton inDefault, QMessageBox::Icon inIcon)
 {
-    QMessageBox box(GQUILayer::GetDefaultParent());
+    GQUIMessageBox box(GQUILayer::GetDefaultParent());
     box.setWindowTitle(GQStringSupport::ToQString(inTitle));
     box.setText(GQStringSupport::ToQString(inText));
     box.setStandardButtons(inButtons);
@@ -30,7 +30,6 @@ QMessageBox::StandardButton RunMessageBox(const GString& inTitle, const GString&
     // Closing the box must never end the application that lives in the host.
     box.setAttribute(Qt::WA_QuitOnClose, false);
     GQUIModalScope modal(box.winId());
-    GQUISupport::CenterOnCursorScreen(&box);
     return QMessageBox::StandardButton(box.exec());
 }
 

@@ -1,6 +1,7 @@
 #include "ui/GQUIWindow.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QSplitter>
 
@@ -44,10 +45,21 @@ GQUIWindow::GQUIWindow(const GString& inTitle, bool inModal, QWidget* inParent)
 
 GQUIWindow::~GQUIWindow()
 {
-    if (fPersistent)
-        SaveGeometry();
+    // Also the end of a window whose constructor failed: nothing of it may
+    // throw (an exception leaving a destructor ends the host), so a geometry
+    // that cannot be written is not kept, and a failing closed call still
+    // lets the window go.
+    try {
+        if (fPersistent)
+            SaveGeometry();
+    } catch (...) {
+    }
     fSplitters.RemoveAll();
-    NotifyClosed();
+    try {
+        NotifyClosed();
+    } catch (...) {
+        fOpened = false;
+    }
     fBinding.Reset();
 }
 
@@ -111,7 +123,7 @@ void GQUIWindow::RemoveSplitter(QSplitter* inSplitter)
         QSettings settings(fSettingsFile, QSettings::IniFormat);
         settings.setValue(key + QLatin1Char('/') + inSplitter->objectName(), inSplitter->saveState());
     }
-    fSplitters.Remove(inSplitter);
+    fSplitters.Remove(QPointer<QSplitter>(inSplitter));
 }
 
 QString GQUIWindow::GetGeometryKey() const
@@ -129,8 +141,13 @@ void GQUIWindow::RestoreGeometry()
         restoreGeometry(settings.value(key).toByteArray());
     else
         GQUISupport::CenterOnCursorScreen(this);
-    for (int32_t i = fSplitters.GetCount() - 1; i >= 0; --i)
-        fSplitters[i]->restoreState(settings.value(key + QLatin1Char('/') + fSplitters[i]->objectName()).toByteArray());
+    // A place stored by a larger window of the class, or on a screen that
+    // has gone, may leave part of this one off the screen.
+    GQUISupport::KeepOnScreen(this);
+    for (int32_t i = fSplitters.GetCount() - 1; i >= 0; --i) {
+        if (QSplitter* splitter = fSplitters[i])
+            splitter->restoreState(settings.value(key + QLatin1Char('/') + splitter->objectName()).toByteArray());
+    }
 }
 
 void GQUIWindow::SaveGeometry()
@@ -140,8 +157,10 @@ void GQUIWindow::SaveGeometry()
         return;
     QSettings settings(fSettingsFile, QSettings::IniFormat);
     settings.setValue(key, saveGeometry());
-    for (int32_t i = fSplitters.GetCount() - 1; i >= 0; --i)
-        settings.setValue(key + QLatin1Char('/') + fSplitters[i]->objectName(), fSplitters[i]->saveState());
+    for (int32_t i = fSplitters.GetCount() - 1; i >= 0; --i) {
+        if (const QSplitter* splitter = fSplitters[i])
+            settings.setValue(key + QLatin1Char('/') + splitter->objectName(), splitter->saveState());
+    }
 }
 
 void GQUIWindow::UpdateBoundState()
@@ -164,6 +183,15 @@ void GQUIWindow::hideEvent(QHideEvent* inEvent)
     SaveGeometry();
     QWidget::hideEvent(inEvent);
     UpdateBoundState();
+}
+
+void GQUIWindow::resizeEvent(QResizeEvent* inEvent)
+{
+    QDialog::resizeEvent(inEvent);
+    const QSize old = inEvent->oldSize();
+    const bool grew = old.isValid() && (inEvent->size().width() > old.width() || inEvent->size().height() > old.height());
+    if (grew && isVisible())
+        GQUISupport::KeepOnScreen(this);
 }
 
 bool GQUIWindow::event(QEvent* inEvent)

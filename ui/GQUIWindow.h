@@ -5,11 +5,13 @@
 //     window (GQUILayer::GetModelessAsToolWindows) or loses the help button;
 //   - the host's opened and closed notifications (modal or modeless hooks);
 //   - its geometry and registered splitter states kept in the geometry
-//     settings file under "Geometry/" + class name + key suffix;
+//     settings file under "Geometry/" + class name + key suffix; it opens
+//     wholly on the screen and stays there as it grows;
 //   - an optional binding to a bool state that shows and hides it.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include "core/GAutoPtr.h"
@@ -71,6 +73,8 @@ protected:
     bool event(QEvent* inEvent) override;
     void showEvent(QShowEvent* inEvent) override;
     void hideEvent(QHideEvent* inEvent) override;
+    // A visible window that grows keeps its frame on the screen.
+    void resizeEvent(QResizeEvent* inEvent) override;
     bool nativeEvent(const QByteArray& inEventType, void* inMessage, long* outResult) override;
 
 private:
@@ -82,6 +86,9 @@ private:
     QString fSettingsFile;
     QString fClassName;
     QString fKeySuffix;
-    GTable<QSplitter*> fSplitters;
+    // Splitters are often parts of a derived window, gone before this base
+    // is destroyed (or never whole when a constructor failed): the ones
+    // destroyed are skipped.
+    GTable<QPointer<QSplitter>> fSplitters;
     bool fPersistent;
 };

@@ -78,6 +78,22 @@ TEST_F(ProgressorTest, DeterminateBarMovesOncePerThousandth)
     EXPECT_EQ(window.GetNextUpdateValue(), 0);
 }
 
+// Work that reaches its maximum fills the bar, whatever the range: the last
+// thousandth is no step of its own.
+TEST_F(ProgressorTest, BarIsFullWhenTheValueReachesTheMaximum)
+{
+    for (const int32_t maximum : {1, 7, 999, 1000, 2000, 5000, 3000000}) {
+        GQUIProgressor window(false, GString("Exporting"));
+        window.SetMaximum(maximum);
+        for (const int32_t value : {maximum / 2, maximum - 1, maximum})
+            window.SetValue(value);
+        EXPECT_EQ(Bar(&window)->value(), maximum) << maximum;
+        EXPECT_EQ(Bar(&window)->text(), QStringLiteral("100%")) << maximum;
+        if (maximum == 2000)
+            UiTest::SavePicture(&window, QStringLiteral("progress-window-full"));
+    }
+}
+
 TEST_F(ProgressorTest, IndeterminateBarCycles)
 {
     GQUIProgressor window(true, GString("Working"));

@@ -4,10 +4,13 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStyle>
 #include <QTest>
@@ -164,6 +167,77 @@ TEST_F(UserMessageTest, AlertsMapTheirButtonsAndIcons)
     EXPECT_EQ(seen.Icon, QMessageBox::Information);
     AnswerBox(seen, QString(), Click(QMessageBox::No));
     EXPECT_EQ(GQUIUserMessage::ShowYesNoAlert(GString("A"), GString("B"), GString("missing.png")), 1);
+}
+
+// A text with a word wider than the screen: a path without a blank.
+QString TextWithScreenWideWord()
+{
+    const QFontMetrics metrics(QApplication::font());
+    QString path = QStringLiteral("C:\\Export");
+    while (metrics.horizontalAdvance(path) < 2 * QGuiApplication::primaryScreen()->geometry().width())
+        path += QStringLiteral("\\PrinterFiles_Relvox_Cache");
+    return QStringLiteral("The export could not write ") + path + QStringLiteral(". Choose another folder.");
+}
+
+// Every box on the small screen, with a short text and with a word wider
+// than the screen: the frame and every button lie on the screen, the
+// preference alert shows the whole text (broken inside the word), and the
+// message boxes and alerts come up in the middle of the cursor's screen once
+// they have their size. (The preference alert goes back where it was last.)
+TEST_F(UserMessageTest, BoxesFitTheScreenAndComeUpInItsMiddle)
+{
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
+    const GString longText = GQStringSupport::ToGString(TextWithScreenWideWord(), false);
+    const GString shortText("Go on with the export?");
+    const struct {
+        const char* Name;
+        bool MessageBox;
+        std::function<void(const GString&)> Open;
+    } boxes[] = {
+        {"info", true, [this](const GString& inText) { Service().ShowInfoMessage(GString("Info"), inText); }},
+        {"error", true, [this](const GString& inText) { Service().ShowErrorMessage(GString("Error"), inText); }},
+        {"warning", true, [this](const GString& inText) { Service().ShowWarningMessage(GString("Warning"), inText); }},
+        {"yes-no", true, [this](const GString& inText) { Service().ShowYesNoMessage(GString("Question"), inText); }},
+        {"alert", true,
+         [](const GString& inText) {
+             GQUISupport::ShowAlertNoIcon(GString("Alert"), inText, 2, GString("Yes"), GString("No"), GString(),
+                                          GString("Cancel"));
+         }},
+        {"alert-icon-file", true,
+         [](const GString& inText) {
+             GQUISupport::ShowAlert(GString("Alert"), inText, GString("missing.png"), GString(), GString("No"),
+                                    GString(), GString());
+         }},
+        {"preference-alert", false,
+         [](const GString& inText) {
+             GTriState answer = cTriStateUndefined;
+             GQUISupport::ShowPreferenceAlert(GString("Preference"), inText, GString(), GString(),
+                                              GString("Don't ask again"), true, true, false, answer);
+         }},
+    };
+    for (const auto& box : boxes) {
+        for (const bool wide : {false, true}) {
+            const std::string name = std::string("small-screen-") + box.Name + (wide ? "-long-word" : "");
+            bool shown = false;
+            UiTest::WhenModal([&box, &shown, wide, name](QWidget* inModal) {
+                shown = true;
+                SCOPED_TRACE(name);
+                UiTest::SaveScreenPicture(inModal, QString::fromStdString(name));
+                GTestSupport::ExpectWholeOnScreen(inModal);
+                if (box.MessageBox) {
+                    if (!wide)
+                        GTestSupport::ExpectTextShownWhole(inModal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+                    const QPoint offCentre = inModal->frameGeometry().center() - inModal->screen()->geometry().center();
+                    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << ", " << offCentre.y();
+                } else {
+                    GTestSupport::ExpectTextsShownWhole(inModal);
+                }
+                QTest::keyClick(inModal, Qt::Key_Escape);
+            });
+            box.Open(wide ? longText : shortText);
+            EXPECT_TRUE(shown) << name;
+        }
+    }
 }
 
 // A table of the preference alert: variable before, tick, button, remember flags.

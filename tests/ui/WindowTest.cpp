@@ -1,14 +1,24 @@
 // The window base: host notifications, window flags, geometry persistence
-// and window-event codes.
+// and window-event codes, the window kept on the screen, and the end of a
+// window whose constructor failed.
 #include <QLabel>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
+
+#include <cstdlib>
+#include <stdexcept>
 
 #include "core/GObservableState.h"
 
+#include "qtbridge/GQStringSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/GQUICollapsibleFrame.h"
 #include "ui/GQUIWindow.h"
 
 namespace {
@@ -18,9 +28,11 @@ class WindowTest : public UiTest::LayerTest {};
 class TestWindow : public GQUIWindow {
     Q_OBJECT
 public:
-    explicit TestWindow(bool inModal = true) : GQUIWindow(GString("Test window"), inModal)
+    explicit TestWindow(bool inModal = true,
+                        const QString& inText = QStringLiteral("A window that remembers its place"))
+        : GQUIWindow(GString("Test window"), inModal)
     {
-        (new QVBoxLayout(this))->addWidget(new QLabel(QStringLiteral("A window that remembers its place")));
+        (new QVBoxLayout(this))->addWidget(new QLabel(inText));
         resize(300, 200);
     }
 };
@@ -182,6 +194,172 @@ TEST_F(WindowTest, SplittersSharingANameKeepTheFirstRegistered)
     }
 }
 
+// Opened after a window of its class that was wider than the screen (its
+// place and size stored), a window lies wholly on the screen: a resizable
+// one takes the stored size as far as the screen allows, one of a fixed size
+// moves in.
+TEST_F(WindowTest, OpensWhollyOnTheScreenAfterAWiderWindowOfItsClass)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool fixedSize : {false, true}) {
+        QSettings(GeometryFile(), QSettings::IniFormat).clear();
+        QString wideText = QStringLiteral("A name wider than the screen:");
+        while (QFontMetrics(QApplication::font()).horizontalAdvance(wideText) < area.width() * 3 / 2)
+            wideText += QStringLiteral(" Relvox_PDF_Settings");
+        {
+            TestWindow wide(true, wideText);
+            if (fixedSize)
+                wide.layout()->setSizeConstraint(QLayout::SetFixedSize);
+            wide.show();
+            wide.hide();
+        }
+        TestWindow narrow;
+        if (fixedSize)
+            narrow.layout()->setSizeConstraint(QLayout::SetFixedSize);
+        narrow.show();
+        const QString name = fixedSize ? QStringLiteral("window-after-a-wider-one-fixed")
+                                       : QStringLiteral("window-after-a-wider-one");
+        UiTest::SaveScreenPicture(&narrow, name);
+        SCOPED_TRACE(name.toStdString());
+        GTestSupport::ExpectWholeOnScreen(&narrow);
+    }
+}
+
+// A window with a closed pane, placed near the bottom of the screen: opening
+// the pane grows it, and it moves up as far as needed to stay on the screen;
+// closing the pane gives the room back, to the window's first height.
+class PaneWindow : public GQUIWindow {
+    Q_OBJECT
+public:
+    PaneWindow() : GQUIWindow(GString("Window with a pane"), false)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Choose the pages to export.")));
+        fPane = new GQUICollapsibleFrame(this, QStringLiteral("Options"), QStringLiteral("Options"), false, 0);
+        auto* content = new QLabel(QStringLiteral("Marks, bleed and slug"));
+        content->setMinimumHeight(220);
+        fPane->SetContentWidget(content);
+        layout->addWidget(fPane);
+    }
+    GQUICollapsibleFrame* fPane;
+};
+
+TEST_F(WindowTest, AGrowingWindowMovesUpAndAClosingPaneGivesTheRoomBack)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    PaneWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.move(window.x(), area.bottom() - window.frameGeometry().height() - 10);
+    const QSize first = window.size();
+
+    QTest::mouseClick(window.fPane->GetButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&window, &first] { return window.height() > first.height(); }));
+    UiTest::SaveScreenPicture(&window, QStringLiteral("window-grown-by-its-pane"));
+    GTestSupport::ExpectWholeOnScreen(&window);
+
+    QTest::mouseClick(window.fPane->GetButton(), Qt::LeftButton);
+    QTest::qWait(0);
+    EXPECT_EQ(window.height(), first.height());
+    EXPECT_EQ(window.width(), first.width());
+    UiTest::SaveScreenPicture(&window, QStringLiteral("window-pane-closed-again"));
+    GTestSupport::ExpectWholeOnScreen(&window);
+}
+
 }  // namespace
+
+// ---- A window whose constructor fails ------------------------------------------
+
+namespace WindowConstructionTests {
+
+enum Step { cWhole, cAfterChildren, cAfterSplitter, cAfterBinding, cAfterShow };
+
+// A window with the parts windows often keep as members, a splitter
+// registered with the window base and a state bound to it, whose
+// constructor fails after the chosen step (not at all for cWhole).
+class StepWindow : public GQUIWindow {
+    Q_OBJECT
+public:
+    explicit StepWindow(int inFailAfter) : GQUIWindow(GString("Step window"), true), fSplitter(this)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("A window built step by step")));
+        fSplitter.addWidget(new QLabel(QStringLiteral("left")));
+        fSplitter.addWidget(new QLabel(QStringLiteral("right")));
+        fSplitter.setObjectName(QStringLiteral("split"));
+        layout->addWidget(&fSplitter);
+        FailAfter(cAfterChildren, inFailAfter);
+        AddSplitter(&fSplitter);
+        FailAfter(cAfterSplitter, inFailAfter);
+        BindVisibleState(&fVisible);
+        FailAfter(cAfterBinding, inFailAfter);
+        show();
+        FailAfter(cAfterShow, inFailAfter);
+    }
+
+private:
+    static void FailAfter(int inStep, int inFailAfter)
+    {
+        if (inStep == inFailAfter)
+            throw std::runtime_error("the window could not be built");
+    }
+
+    QSplitter fSplitter;
+    GSimpleBoolState fVisible{false};
+};
+
+// The child's exit code: 0 when the window failed as asked (or was built
+// whole) and was destroyed, the host hearing of a shown window's close;
+// 2 when the failure did not come out of the constructor; 3 when the host
+// did not hear one close for each open. With "closed-call-fails" the host's
+// closed call fails while the window is destroyed.
+G_TEST_CHILD(UiWindowFailingAtAStep)
+{
+    const int step = std::stoi(inArguments.at(0));
+    const bool closedCallFails = inArguments.size() > 1 && inArguments[1] == "closed-call-fails";
+    GQUILayer::Initialize();
+    UiTest::InstallRecordingHooks();
+    if (closedCallFails)
+        GQUILayer::SetModalClosedHook([](WId) { throw std::runtime_error("the host's closed call failed"); });
+    QTemporaryDir geometryFolder;
+    GQUILayer::SetGeometrySettingsPath(
+        GQStringSupport::ToGPathName(geometryFolder.filePath(QStringLiteral("geometry.ini")), true));
+    bool failed = false;
+    try {
+        StepWindow window(step);
+    } catch (const std::runtime_error&) {
+        failed = true;
+    }
+    if (failed != (step != cWhole))
+        return 2;
+    if (!closedCallFails && UiTest::CountHooks("modal-opened") != UiTest::CountHooks("modal-closed"))
+        return 3;
+    return 0;
+}
+
+TEST(WindowConstructionTest, AWindowFailingAtEachStepIsDestroyedWithoutACrash)
+{
+    const struct {
+        const char* Name;
+        Step FailAfter;
+        const char* Host;
+    } cases[] = {
+        {"children", cAfterChildren, ""},
+        {"splitter registered", cAfterSplitter, ""},
+        {"state bound", cAfterBinding, ""},
+        {"shown", cAfterShow, ""},
+        {"shown, the host's closed call failing", cAfterShow, "closed-call-fails"},
+        {"built whole", cWhole, ""},
+    };
+    // The children fill freed memory, so a window that touches a part of it
+    // already destroyed fails at once instead of reading what is left there.
+    setenv("MALLOC_PERTURB_", "165", 1);
+    for (const auto& c : cases)
+        EXPECT_EQ(GTestSupport::RunChild("UiWindowFailingAtAStep", {std::to_string(c.FailAfter), c.Host}), 0)
+            << c.Name;
+    unsetenv("MALLOC_PERTURB_");
+}
+
+}  // namespace WindowConstructionTests
 
 #include "WindowTest.moc"

@@ -3,25 +3,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCursor>
-#include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QtMath>
 
+#include "ui/GQUISupport.h"
+#include "ui/GQUIWrappingLabel.h"
 #include "widgets/custom/GDUXLayer.h"
 
 namespace {
 const int cMinimumWidth = 360;
-// What a window's frame may take of the screen's width.
-const int cFrameReserve = 16;
 const int cIconSide = 64;
 const int cDetailsMinimumHeight = 100;
 const int cDetailsMinimumWidth = 400;
@@ -31,25 +26,8 @@ const QString cIndent("    ");
 // cursor, less the box's margins, its icon and the window's frame.
 int TextRoomOnScreen(const QLayout* inLayout)
 {
-    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return QWIDGETSIZE_MAX;
-    const QMargins margins = inLayout->contentsMargins();
-    const int chrome = margins.left() + margins.right() + cIconSide + 2 * qMax(0, inLayout->spacing()) + cFrameReserve;
-    return qMax(cMinimumWidth - chrome, screen->availableGeometry().width() - chrome);
-}
-
-// Width of the widest line of a plain text, in whole pixels rounded up (a
-// label wraps a line that is a fraction wider than its width).
-int WidestLine(const QFont& inFont, const QString& inText)
-{
-    const QFontMetricsF metrics(inFont);
-    qreal widest = 0;
-    for (const QString& line : inText.split(GDUXConstants::cLineFeed))
-        widest = qMax(widest, metrics.horizontalAdvance(line));
-    return qCeil(widest);
+    const int beside = cIconSide + 2 * qMax(0, inLayout->spacing());
+    return GQUISupport::GetTextRoomOnCursorScreen(inLayout, beside, cMinimumWidth - beside);
 }
 
 void AppendItemText(const QTreeWidgetItem* inItem, int inDepth, QString& ioText)
@@ -67,7 +45,7 @@ GDUXMessageBox::GDUXMessageBox(QWidget* inParent)
     : GDUXDialog(inParent),
       fCopyWanted(false),
       fTree(new QTreeWidget),
-      fTextLabel(new QLabel),
+      fTextLabel(new GQUIWrappingLabel),
       fIconLabel(new QLabel),
       fPages(new QStackedWidget),
       fCheckBox(new QCheckBox(tr("Don't show this message again"))),
@@ -75,7 +53,6 @@ GDUXMessageBox::GDUXMessageBox(QWidget* inParent)
       fResult(0)
 {
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowMaximizeButtonHint);
-    fTextLabel->setWordWrap(true);
     fTree->setHeaderHidden(true);
     fTree->setSelectionMode(QAbstractItemView::NoSelection);
     QPalette treePalette = fTree->palette();
@@ -106,10 +83,13 @@ int GDUXMessageBox::ShowText(int inKind, const QString& inTitle, const QString& 
                              QDialogButtonBox::StandardButtons inButtons, const QString& inKey)
 {
     // Every line is shown whole: as wide as it is while it fits the screen,
-    // wrapped at the screen's width beyond that.
+    // wrapped at the screen's width beyond that (a word wider than the
+    // screen inside the word).
     fTextLabel->setText(inText);
     fPages->setCurrentIndex(0);
-    const int width = qMin(WidestLine(fTextLabel->font(), inText), TextRoomOnScreen(layout()));
+    const int room = TextRoomOnScreen(layout());
+    const int width = qMin(fTextLabel->GetNaturalWidth(), room);
+    fTextLabel->setMaximumWidth(room);
     fTextLabel->setMinimumWidth(width);
     fPages->setFixedHeight(fTextLabel->heightForWidth(qMax(width, fPages->minimumWidth())));
     return ShowCommon(inKind, inTitle, inButtons, inKey, QDialogButtonBox::NoButton);

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include "ui/GQUIWrappingLabel.h"
 #include "widgets/custom/GDUXDialog.h"
 #include "widgets/custom/GDUXTextTreeNode.h"
 
@@ -68,7 +69,7 @@ private:
     bool fCopyWanted;
     QMap<QString, bool> fSuppressed;
     QTreeWidget* fTree;
-    QLabel* fTextLabel;
+    GQUIWrappingLabel* fTextLabel;
     QLabel* fIconLabel;
     QStackedWidget* fPages;
     QCheckBox* fCheckBox;

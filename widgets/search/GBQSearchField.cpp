@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include "widgets/search/GBQMenuTextSupport.h"
 #include "widgets/search/GBQSearchMagnifier.h"
 
 namespace {
@@ -241,7 +242,7 @@ void GBQSearchField::clearSearchText()
 void GBQSearchField::historyActionTriggered()
 {
     if (auto* action = qobject_cast<QAction*>(sender()))
-        setText(action->text());
+        setText(GBQMenuTextSupport::FromMenuText(action->text()));
 }
 
 void GBQSearchField::recordCommit()
@@ -291,7 +292,7 @@ void GBQSearchField::rebuildMenu()
         if (anchor != nullptr && !hadHistory)
             anchor = fMenu->insertSeparator(anchor);
         for (const QString& entry : fHistory) {
-            auto* action = new QAction(entry, fMenu);
+            auto* action = new QAction(GBQMenuTextSupport::ToMenuText(entry), fMenu);
             action->setData(kHistoryMarker);
             connect(action, &QAction::triggered, this, &GBQSearchField::historyActionTriggered);
             fMenu->insertAction(anchor, action);
@@ -300,6 +301,7 @@ void GBQSearchField::rebuildMenu()
         fMenu->removeAction(anchor);
         delete anchor;
     }
+    GBQMenuTextSupport::WidenForMenuTexts(fMenu);
     updateStyleSheet();
 }
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "widgets/search/GBQMenuTextSupport.h"
 #include "widgets/search/SearchButton.h"
 #include "widgets/search/SearchWidgetMenu.h"
 
@@ -173,15 +174,17 @@ QStringList SearchWidgetBase::historyTexts() const
 {
     QStringList texts;
     for (const QAction* action : fHistoryActions)
-        texts.append(action->text());
+        texts.append(GBQMenuTextSupport::FromMenuText(action->text()));
     return texts;
 }
 
 void SearchWidgetBase::removeOldestHistoryEntry()
 {
     QAction* oldest = fHistoryActions.takeLast();
-    if (QMenu* buttonMenu = fSearchButton->menu())
+    if (QMenu* buttonMenu = fSearchButton->menu()) {
         buttonMenu->removeAction(oldest);
+        GBQMenuTextSupport::WidenForMenuTexts(buttonMenu);
+    }
 }
 
 void SearchWidgetBase::historyAdd()
@@ -192,7 +195,7 @@ void SearchWidgetBase::historyAdd()
     if (text.isEmpty())
         return;
     for (const QAction* action : fHistoryActions) {
-        if (action->text().compare(text, Qt::CaseInsensitive) == 0)
+        if (GBQMenuTextSupport::FromMenuText(action->text()).compare(text, Qt::CaseInsensitive) == 0)
             return;
     }
     QMenu* buttonMenu = menu();
@@ -209,7 +212,7 @@ void SearchWidgetBase::historyAdd()
     if (!fHistoryActions.isEmpty())
         before = fHistoryActions.first();
 
-    auto* action = new QAction(text, this);
+    auto* action = new QAction(GBQMenuTextSupport::ToMenuText(text), this);
     if (!hadHistory) {
         const QList<QAction*> actions = buttonMenu->actions();
         if (actions.isEmpty()) {
@@ -223,6 +226,7 @@ void SearchWidgetBase::historyAdd()
     }
     connect(action, &QAction::triggered, this, &SearchWidgetBase::historyAction);
     fHistoryActions.prepend(action);
+    GBQMenuTextSupport::WidenForMenuTexts(buttonMenu);
     historyChanged(historyTexts());
 }
 
@@ -230,7 +234,7 @@ void SearchWidgetBase::historyAction()
 {
     if (auto* action = qobject_cast<QAction*>(sender())) {
         fHistoryJump = true;
-        lineEdit()->setText(action->text());
+        lineEdit()->setText(GBQMenuTextSupport::FromMenuText(action->text()));
     }
 }
 
@@ -248,8 +252,9 @@ void SearchWidgetBase::setHistoryList(const QStringList& inHistory)
     QMenu* buttonMenu = menu();
     const QStringList entries = inHistory.mid(0, fHistorySize);
     for (const QString& entry : entries) {
-        QAction* action = buttonMenu->addAction(entry);
+        QAction* action = buttonMenu->addAction(GBQMenuTextSupport::ToMenuText(entry));
         connect(action, &QAction::triggered, this, &SearchWidgetBase::historyAction);
         fHistoryActions.append(action);
     }
+    GBQMenuTextSupport::WidenForMenuTexts(buttonMenu);
 }

@@ -77,7 +77,12 @@ TEST(DetailsMessageBox, LongTextsAreShownWholeBesideTheIcon)
             line += words[i % 5];
         return line;
     };
-    // Texts that fit the screen are shown unwrapped; longer ones wrap.
+    // A word wider than the screen: a path without a blank.
+    QString path = "C:\\Export";
+    while (metrics.horizontalAdvance(path) < 2 * screen.width())
+        path += "\\PrinterFiles_Relvox_Cache";
+    // Texts that fit the screen are shown unwrapped; longer ones wrap, a
+    // word wider than the screen inside the word; the box lies on the screen.
     const struct {
         const char* Picture;
         QString Text;
@@ -86,14 +91,16 @@ TEST(DetailsMessageBox, LongTextsAreShownWholeBesideTheIcon)
         {"message-box-long-line", lineOf(580), true},
         {"message-box-wrapped-line", lineOf(3 * screen.width()), false},
         {"message-box-short-lines", "Short.\n" + lineOf(300) + "\nDone.", true},
+        {"message-box-long-word", "The export could not write " + path + ". Choose another folder.", false},
     };
     for (const auto& c : cases) {
-        GTestSupport::WhenModal([&box, &c, &screen](QWidget*) {
+        GTestSupport::WhenModal([&box, &c](QWidget*) {
             GTestSupport::SavePicture(&box, c.Picture);
+            SCOPED_TRACE(c.Picture);
             const QLabel* label = box.GetTextLabel();
             GTestSupport::ExpectTextShownWhole(label);
             GTestSupport::ExpectBesideIcon(box.GetIconLabel(), label);
-            EXPECT_LE(box.frameGeometry().width(), screen.width()) << c.Picture;
+            GTestSupport::ExpectWholeOnScreen(&box);
             if (c.Unwrapped) {
                 const QFontMetrics metrics = label->fontMetrics();
                 EXPECT_EQ(metrics.boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, c.Text).height(),

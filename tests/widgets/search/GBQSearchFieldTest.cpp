@@ -134,6 +134,34 @@ TEST(GBQSearchField, ChoosingAHistoryEntryFromTheMenuCommitsIt)
     EXPECT_EQ((QStringList{"second", "first"}), field.history());
 }
 
+// Typed texts with "&" show in the history menu as typed, not with the
+// letter after the "&" taken as the item's key, and come back as typed.
+TEST(GBQSearchField, HistoryEntriesShowAsTyped)
+{
+    GBQSearchField field(nullptr, 200);
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    for (const QString& typed : {QStringLiteral("R&D"), QStringLiteral("Fish && Chips & Co")}) {
+        QTest::mouseClick(field.clearButton(), Qt::LeftButton);
+        QTest::keyClicks(field.lineEdit(), typed);
+        ASSERT_TRUE(GTestSupport::RunOutTimerOf(&field, 500));
+    }
+    EXPECT_EQ((QStringList{"Fish && Chips & Co", "R&D"}), field.history());
+    EXPECT_EQ((QStringList{"Fish && Chips & Co", "R&D"}), SearchTestSupport::MenuTexts(field.menu()));
+
+    QTimer::singleShot(0, [&] {
+        if (QMenu* menu = SearchTestSupport::OpenMenu()) {
+            GTestSupport::SavePicture(menu, QStringLiteral("search-field-history-ampersand"));
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    QTest::mousePress(field.menuButton(), Qt::LeftButton);
+    QTest::mouseRelease(field.menuButton(), Qt::LeftButton);
+    EXPECT_EQ(QStringLiteral("R&D"), field.text());
+}
+
 TEST(GBQSearchField, ButtonsSitInsideTheEditAndThePicturesAreSaved)
 {
     GBQSearchField field(nullptr, 220);

@@ -143,6 +143,39 @@ TEST(SearchWidgetBase, ChoosingAHistoryEntrySearchesAtOnce)
     EXPECT_EQ(1, widget.historySize());
 }
 
+// A typed text with "&" shows in the history as typed, counts as the same
+// entry whatever its case, and comes back as typed.
+TEST(SearchWidgetBase, HistoryEntriesShowAsTyped)
+{
+    RecordingSearchWidget widget;
+    widget.setHistorySize(3);
+    AddSetting(widget, QStringLiteral("Case"), 1);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    for (const QString& typed : {QStringLiteral("R&D"), QStringLiteral("r&d"), QStringLiteral("A & B & C")}) {
+        widget.lineEdit()->selectAll();
+        QTest::keyClicks(widget.lineEdit(), typed);
+        ASSERT_TRUE(GTestSupport::RunOutTimerOf(&widget, 2500));
+    }
+    EXPECT_EQ((QList<QStringList>{{"R&D"}, {"A & B & C", "R&D"}}), widget.fReports);
+    EXPECT_EQ((QStringList{"A & B & C", "R&D"}), widget.historyTexts());
+    EXPECT_EQ((QStringList{"A & B & C", "R&D", "|", "Case"}), SearchTestSupport::MenuTexts(widget.menu()));
+
+    widget.lineEdit()->selectAll();
+    QTest::keyClicks(widget.lineEdit(), QStringLiteral("other"));
+    QTimer::singleShot(0, [&] {
+        if (QMenu* menu = SearchTestSupport::OpenMenu()) {
+            GTestSupport::SavePicture(menu, QStringLiteral("search-widget-history-ampersand"));
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    QTest::mousePress(widget.searchButton(), Qt::LeftButton);
+    QTest::mouseRelease(widget.searchButton(), Qt::LeftButton);
+    EXPECT_EQ(QStringLiteral("R&D"), widget.text());
+}
+
 TEST(SearchWidgetBase, CtrlClickTogglesASettingAndKeepsTheMenuOpen)
 {
     SearchWidgetBase widget;
