@@ -141,9 +141,8 @@ TEST_F(ExportDialogWindowTest, OpensAndGrowsOnTheSmallScreen)
 }
 
 // With a long PDF-settings name in the list the whole dialog lies on the
-// screen, also with its options open. It runs once the settings list
-// shortens long names: until then the list alone is wider than the screen.
-TEST_F(ExportDialogWindowTest, DISABLED_ALongSettingNameFitsTheSmallScreen)
+// screen, also with its options open: the settings list shortens the name.
+TEST_F(ExportDialogWindowTest, ALongSettingNameFitsTheSmallScreen)
 {
     Add("Long", LongSettingName(), 911);
     RunAndCancel([](QWidget* inDialog) {
