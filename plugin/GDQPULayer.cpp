@@ -1,6 +1,5 @@
 #include "plugin/GDQPULayer.h"
 
-#include <QMessageBox>
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "io/GStringPoolSupport.h"
@@ -10,6 +9,7 @@
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "qtbridge/GQStringSupport.h"
 #include "ui/GQUILayer.h"
+#include "ui/GQUIMessageBox.h"
 
 namespace {
 
@@ -103,21 +103,20 @@ int32_t GDQPLayer::GetStartCount()
 
 void GDQPUUserMessage::ShowInfoMessage(const GString& inTitle, const GString& inMessage) const
 {
-    QMessageBox::information(GQUILayer::GetDefaultParent(), GQStringSupport::ToQString(inTitle),
-                             GQStringSupport::ToQString(inMessage), QMessageBox::Ok, QMessageBox::NoButton);
+    GQUIMessageBox::Run(GQUILayer::GetDefaultParent(), QMessageBox::Information, GQStringSupport::ToQString(inTitle),
+                        GQStringSupport::ToQString(inMessage), QMessageBox::Ok);
 }
 
 void GDQPUUserMessage::ShowErrorMessage(const GString& inTitle, const GString& inMessage) const
 {
-    QMessageBox::critical(GQUILayer::GetDefaultParent(), GQStringSupport::ToQString(inTitle),
-                          GQStringSupport::ToQString(inMessage), QMessageBox::Ok, QMessageBox::NoButton);
+    GQUIMessageBox::Run(GQUILayer::GetDefaultParent(), QMessageBox::Critical, GQStringSupport::ToQString(inTitle),
+                        GQStringSupport::ToQString(inMessage), QMessageBox::Ok);
 }
 
 GUserMessage::Result GDQPUUserMessage::ShowWarningMessage(const GString& inTitle, const GString& inMessage) const
 {
     const QMessageBox::StandardButton pressed =
-        QMessageBox::warning(GQUILayer::GetDefaultParent(), GQStringSupport::ToQString(inTitle),
-                             GQStringSupport::ToQString(inMessage), QMessageBox::Ok | QMessageBox::Cancel,
-                             QMessageBox::NoButton);
+        GQUIMessageBox::Run(GQUILayer::GetDefaultParent(), QMessageBox::Warning, GQStringSupport::ToQString(inTitle),
+                            GQStringSupport::ToQString(inMessage), QMessageBox::Ok | QMessageBox::Cancel);
     return pressed == QMessageBox::Ok ? cAffirmative : cNegative;
 }

@@ -2,8 +2,13 @@
 // service it installs (warnings answered by real clicks), its English
 // texts and a second language read from the plug-in's string folder.
 #include <QAbstractButton>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
+
+#include <functional>
 
 #include "io/GStringPool.h"
 #include "plugin/GDQPULayer.h"
@@ -11,6 +16,7 @@
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/LayoutChecks.h"
 
 namespace {
 
@@ -69,6 +75,41 @@ TEST_F(PluginUILayerTest, AWarningAnswersZeroForOKAndOneOtherwise)
     EXPECT_EQ(1, messages.ShowWarningMessage(GString("Title"), GString("Text")));
     UiTest::WhenModal([](QWidget* inBox) { inBox->close(); });
     EXPECT_EQ(1, messages.ShowWarningMessage(GString("Title"), GString("Text")));
+    GDQPULayer::Finalize();
+}
+
+// The plug-in's boxes on the small screen with a path wider than the
+// screen in their text: the box lies wholly on the screen, in its middle,
+// and shows the whole path, broken inside where it must be.
+TEST_F(PluginUILayerTest, BoxesWithALongPathFitTheScreen)
+{
+    GDQPULayer::Initialize();
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
+    const GUserMessage& messages = GUserMessage::GetInstance();
+    const GString text = GQStringSupport::ToGString(GTestSupport::TextWithScreenWideWord(), false);
+    const struct {
+        const char* Name;
+        std::function<void()> Show;
+    } boxes[] = {
+        {"info", [&] { messages.ShowInfoMessage(GString("Title"), text); }},
+        {"error", [&] { messages.ShowErrorMessage(GString("Title"), text); }},
+        {"warning", [&] { messages.ShowWarningMessage(GString("Title"), text); }},
+    };
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.Name);
+        bool shown = false;
+        UiTest::WhenModal([&](QWidget* inBox) {
+            shown = true;
+            UiTest::SaveScreenPicture(inBox, QStringLiteral("plugin-box-long-path-") + box.Name);
+            GTestSupport::ExpectWholeOnScreen(inBox);
+            GTestSupport::ExpectTextShownWhole(inBox->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+            const QPoint offCentre = inBox->frameGeometry().center() - inBox->screen()->geometry().center();
+            EXPECT_LE(offCentre.manhattanLength(), 2);
+            ClickButton(inBox, QMessageBox::Ok);
+        });
+        box.Show();
+        EXPECT_TRUE(shown);
+    }
     GDQPULayer::Finalize();
 }
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QRect>
@@ -113,6 +116,16 @@ inline void ExpectBesideIcon(const QLabel* inIcon, const QWidget* inText, int in
     const int gap = RectInWindow(inText).left() - (RectInWindow(inIcon).left() + iconWidth);
     EXPECT_GE(gap, 0);
     EXPECT_LE(gap, inMaxGap);
+}
+
+// A text with a word wider than twice the screen: a path without a blank.
+inline QString TextWithScreenWideWord()
+{
+    const QFontMetrics metrics(QApplication::font());
+    QString path = QStringLiteral("C:\\Export");
+    while (metrics.horizontalAdvance(path) < 2 * QGuiApplication::primaryScreen()->geometry().width())
+        path += QStringLiteral("\\PrinterFiles_Relvox_Cache");
+    return QStringLiteral("The export could not write ") + path + QStringLiteral(". Choose another folder.");
 }
 
 }  // namespace GTestSupport

@@ -169,25 +169,14 @@ TEST_F(UserMessageTest, AlertsMapTheirButtonsAndIcons)
     EXPECT_EQ(GQUIUserMessage::ShowYesNoAlert(GString("A"), GString("B"), GString("missing.png")), 1);
 }
 
-// A text with a word wider than the screen: a path without a blank.
-QString TextWithScreenWideWord()
-{
-    const QFontMetrics metrics(QApplication::font());
-    QString path = QStringLiteral("C:\\Export");
-    while (metrics.horizontalAdvance(path) < 2 * QGuiApplication::primaryScreen()->geometry().width())
-        path += QStringLiteral("\\PrinterFiles_Relvox_Cache");
-    return QStringLiteral("The export could not write ") + path + QStringLiteral(". Choose another folder.");
-}
-
 // Every box on the small screen, with a short text and with a word wider
-// than the screen: the frame and every button lie on the screen, the
-// preference alert shows the whole text (broken inside the word), and the
-// message boxes and alerts come up in the middle of the cursor's screen once
+// than the screen: the frame and every button lie on the screen, every box
+// shows the whole text (broken inside the word), and the message boxes and alerts come up in the middle of the cursor's screen once
 // they have their size. (The preference alert goes back where it was last.)
 TEST_F(UserMessageTest, BoxesFitTheScreenAndComeUpInItsMiddle)
 {
     QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
-    const GString longText = GQStringSupport::ToGString(TextWithScreenWideWord(), false);
+    const GString longText = GQStringSupport::ToGString(GTestSupport::TextWithScreenWideWord(), false);
     const GString shortText("Go on with the export?");
     const struct {
         const char* Name;
@@ -225,8 +214,7 @@ TEST_F(UserMessageTest, BoxesFitTheScreenAndComeUpInItsMiddle)
                 UiTest::SaveScreenPicture(inModal, QString::fromStdString(name));
                 GTestSupport::ExpectWholeOnScreen(inModal);
                 if (box.MessageBox) {
-                    if (!wide)
-                        GTestSupport::ExpectTextShownWhole(inModal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+                    GTestSupport::ExpectTextShownWhole(inModal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
                     const QPoint offCentre = inModal->frameGeometry().center() - inModal->screen()->geometry().center();
                     EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << ", " << offCentre.y();
                 } else {
