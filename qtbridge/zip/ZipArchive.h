@@ -33,7 +33,8 @@ public:
     QString GetCurrentFileName() const;
 
     // Writes the current entry below inDestination. Entries whose names lead
-    // outside the destination are refused. inPermissions has no effect.
+    // outside the destination are refused, and so are entries in a method
+    // other than stored and deflate. inPermissions has no effect.
     bool ExtractCurrentFile(const QString& inDestination, const QString& inPassword, int inPermissions) const;
     // The current entry's size once extracted, as the archive's directory
     // states it (64-bit: a zip64 entry may state more than 4 GiB, in the
