@@ -210,8 +210,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString&
     const int opened = reader.Open(password.Get());
     if (opened == ZipEntryReader::cUnsupportedMethod) {
         fLastError = tr("Can't read file %1 from %2: its compression method %3 is not supported.")
-                         .arg(name, fArchivePath)
-                         .arg(fCurrentInfo.compression_method);
+                         .arg(name, fArchivePath, QString::number(fCurrentInfo.compression_method));
         return false;
     }
     if (opened != UNZ_OK) {

@@ -94,7 +94,7 @@ int ZipEntryReader::GetCurrentEntryInfo(unzFile inArchive, unz_file_info64& outI
 
 QString ZipEntryReader::UnsupportedMethodText(int inMethod, const QString& inName)
 {
-    return QStringLiteral("Unsupported compression method %1: %2").arg(inMethod).arg(inName);
+    return QStringLiteral("Unsupported compression method %1: %2").arg(QString::number(inMethod), inName);
 }
 
 int ZipEntryReader::Open(const QByteArray* inPassword)
