@@ -1,5 +1,5 @@
 // Archives of other writers (tests/data/zip, made by Python's zipfile with
-// MakeArchives.py there): every entry point of the reader gives the bytes
+// ZipOtherWritersArchives.py here): every entry point of the reader gives the bytes
 // Python's zipfile reads, or refuses the entry, and goes on to the entries
 // after it.
 #include <gtest/gtest.h>

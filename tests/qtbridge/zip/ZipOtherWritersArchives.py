@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # Writes the archives of other writers that the zip reader's tests read
-# (tests/qtbridge/zip/ZipOtherWritersTest.cpp) into this folder. Each holds
+# (ZipOtherWritersTest.cpp beside this script) into tests/data/zip. Each holds
 # "before.txt", the entry under test and "after.txt", written by Python's
 # zipfile; a few are then changed where zipfile has no option for what they
 # show (a method it does not write, sizes in the directory's zip64 field).
@@ -62,7 +62,7 @@ def central_of(central, name):
 
 
 def local_of(data, name):
-    at = data.find(b'PK\x03\x04' + b'', 0)
+    at = data.find(b'PK\x03\x04')
     while at >= 0:
         name_length = struct.unpack('<H', data[at + 26:at + 28])[0]
         if data[at + 30:at + 30 + name_length] == name.encode():
@@ -121,7 +121,7 @@ def bzip2_of_its_own_size():
 
 
 def main():
-    folder = os.path.dirname(os.path.abspath(__file__))
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'zip')
     archives = {}
     # Zero runs whose deflate stream ends in the middle of a match when the
     # output is read in pieces of 16 or 64 KB.
