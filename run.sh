@@ -183,7 +183,8 @@ run_sanitize() {
 fuzz_seeds() {
     case $1 in
         stringfile_fuzz) echo tests/data/lng/grammar tests/data/lng/encodings ;;
-        preftext_fuzz) echo tests/data/prefs ;;
+        preftext_fuzz) echo tests/data/prefs fuzz/seeds/preftext_fuzz ;;
+        zip_fuzz) echo fuzz/seeds/zip_fuzz tests/data/zip ;;
         ppqueue_fuzz) echo fuzz/seeds/ipcqueue_fuzz ;;
         *) if [ -d "fuzz/seeds/$1" ]; then echo "fuzz/seeds/$1"; fi ;;
     esac

@@ -10,7 +10,7 @@ namespace GASCIIEncodingLocal {
 // everything else has no ASCII character (0 stands for none).
 inline unsigned short ASCIIValue(unsigned int inValue)
 {
-    return (inValue >= 7 && inValue <= 127) ? static_cast<unsigned short>(inValue) : 0;
+    return GASCIIEncoding::IsCharacter(inValue) ? static_cast<unsigned short>(inValue) : 0;
 }
 
 } // namespace GASCIIEncodingLocal

@@ -33,6 +33,10 @@ public:
     void GetCharCode(const GBuffer& inName, GCharCode& outCode) const override;
     const GBuffer& GetASCIIDescription() const override;
 
+    // Whether a byte or UTF-16 unit is an ASCII character of this system
+    // (7 to 127); every other one becomes the default character.
+    static bool IsCharacter(unsigned int inValue) { return inValue >= 7 && inValue <= 127; }
+
     // The installed instance; null before start-up and after shut-down.
     static GASCIIEncoding* GetInstance();
     // Acquires the new instance (when not null), then releases the previous one.

@@ -164,12 +164,31 @@ bool IsExponentForm(double inValue)
     return inValue != 0.0 && (magnitude >= 1e5 || magnitude < 1e-3);
 }
 
+// Lowers the last digit of a mantissa's fraction by one, borrowing from the
+// digits before it ("1.797693134862316" becomes "1.797693134862315").
+void LowerLastDigit(char* inFirst, char* inEnd)
+{
+    for (char* digit = inEnd - 1; digit >= inFirst; --digit) {
+        if (*digit < '0' || *digit > '9')
+            continue;
+        if (*digit != '0') {
+            --*digit;
+            return;
+        }
+        *digit = '9';
+    }
+}
+
 // The exponent form of a finite value into a work area of cWorkAreaSize:
 // the mantissa from 1 up to 10 with its fraction rounded to 15 digits from
 // the exact value (dividing by the power of ten first would not be exact:
 // 8529141 would read 8.529140999999999), trailing fraction zeros dropped
 // down to one digit, then 'e', a '-' for a negative exponent and at least
 // two exponent digits. Returns the length.
+//
+// Near the largest double, rounding up can pass it (the largest double
+// rounds to 1.797693134862316e308, which reads back as infinity): there the
+// fraction is rounded down instead, so a finite value reads back finite.
 int WriteExponentForm(double inValue, char* outText)
 {
     const int count = std::snprintf(outText, cWorkAreaSize, "%.15e", inValue);
@@ -179,6 +198,12 @@ int WriteExponentForm(double inValue, char* outText)
     char* const exponent = std::strchr(outText, 'e');
     if (exponent == nullptr)
         return 0;
+    if (std::fabs(inValue) >= 1e308 && std::isfinite(inValue)) {
+        double readBack = 0.0;
+        GRealTextSupport::ReadReal(outText, outText + count, false, readBack);
+        if (std::isinf(readBack))
+            LowerLastDigit(outText, exponent);
+    }
     char* end = exponent;
     while (end[-1] == '0' && end[-2] != '.')
         --end;

@@ -3,16 +3,22 @@
 // names, and a text that reads writes a list that reads back to the same
 // entries (in any order: groups are dictionaries; every line end, CR, LF,
 // CR LF or LF CR, is written as one escape that reads as the platform's).
+// The text read whole in place gives what the stream reader gives, with the
+// encoding found out and with UTF-8 and UTF-16 given, for the preference
+// modules' byte-string keys and the trace settings' string keys.
 #include <map>
 #include <string>
-#include <utility>
 
 #include "core/GAutoPtr.h"
 #include "core/GException.h"
 #include "fuzz/FuzzFramework.h"
 #include "fuzz/FuzzSupport.h"
+#include "io/GDictListReader.h"
+#include "io/GDictText.h"
 #include "io/GMemoryInStream.h"
 #include "io/GPrefMemoryModule.h"
+#include "io/GUTF8Encoding.h"
+#include "io/GUnicodeEncoding.h"
 
 namespace {
 
@@ -27,32 +33,74 @@ std::string ByteText(const GBuffer& inBytes)
     return std::string(static_cast<const char*>(inBytes), static_cast<size_t>(inBytes.GetLength()));
 }
 
-// What a read of the bytes gives: the exception it threw (0 for none) and
-// every entry read, as byte strings.
-typedef std::pair<int32_t, std::map<std::string, std::map<std::string, std::string>>> ReadOutcome;
-
-ReadOutcome ReadBytes(const GBuffer& inBytes, bool inInPlace)
+std::string KeyText(const GBuffer& inKey)
 {
-    ReadOutcome outcome(0, {});
+    return ByteText(inKey);
+}
+
+std::string KeyText(const GString& inKey)
+{
+    return FuzzSupport::UTF8Of(inKey);
+}
+
+typedef std::map<std::string, std::map<std::string, std::string>> GroupTexts;
+
+// Every entry of the groups, as byte strings.
+template <class InnerKey>
+GroupTexts TextsOf(const GDict<GBuffer, GDict<InnerKey, GString>>& inGroups)
+{
+    GroupTexts texts;
+    GDictConstIterator<GBuffer, GDict<InnerKey, GString>> group(inGroups);
+    while (group.Next()) {
+        std::map<std::string, std::string>& entries = texts[ByteText(group.GetKey())];
+        GDictConstIterator<InnerKey, GString> entry(group.GetValue());
+        while (entry.Next())
+            entries[KeyText(entry.GetKey())] = FuzzSupport::UTF8Of(entry.GetValue());
+    }
+    return texts;
+}
+
+// What a read of the bytes gives: the exception the preference reader threw
+// (0 for none) and every entry it read; the string-keyed reader's result,
+// its verdict on an empty text and every entry it read.
+struct ReadOutcome {
+    int32_t fException = 0;
+    GroupTexts fGroups;
+    bool fStringKeyedRead = false;
+    bool fStringKeyedEmpty = false;
+    GroupTexts fStringKeyed;
+
+    bool operator==(const ReadOutcome& inOther) const
+    {
+        return fException == inOther.fException && fGroups == inOther.fGroups &&
+               fStringKeyedRead == inOther.fStringKeyedRead && fStringKeyedEmpty == inOther.fStringKeyedEmpty &&
+               fStringKeyed == inOther.fStringKeyed;
+    }
+};
+
+ReadOutcome ReadBytes(const GBuffer& inBytes, GEncoding* inEncoding, bool inInPlace)
+{
+    ReadOutcome outcome;
     GPrefModule::GroupsDict groups(GPrefModule::cDictSize);
     try {
         if (inInPlace) {
-            PrefText::ReadPrefsDataFromText(inBytes, nullptr, groups);
+            PrefText::ReadPrefsDataFromText(inBytes, inEncoding, groups);
         } else {
             GMemoryInStream stream(inBytes);
-            PrefText::ReadPrefsDataFromStream(stream, nullptr, groups);
+            PrefText::ReadPrefsDataFromStream(stream, inEncoding, groups);
         }
     } catch (const GException& exception) {
-        outcome.first = exception.GetExceptionID();
+        outcome.fException = exception.GetExceptionID();
     }
-    GDictConstIterator<GBuffer, GPrefModule::GroupDict> group(groups);
-    while (group.Next()) {
-        std::map<std::string, std::string>& entries = outcome.second[ByteText(group.GetKey())];
-        GDictConstIterator<GBuffer, GString> entry(group.GetValue());
-        while (entry.Next()) {
-            entries[ByteText(entry.GetKey())] = FuzzSupport::UTF8Of(entry.GetValue());
-        }
-    }
+    outcome.fGroups = TextsOf(groups);
+
+    GDict<GBuffer, GDict<GString, GString>> stringKeyed;
+    GDictBufferReader<GString, GString> reader(stringKeyed, GString(GDictTextSupport::cBeginPrefsMarker),
+                                               GString(GDictTextSupport::cEndPrefsMarker));
+    GMemoryInStream stream(inBytes);
+    outcome.fStringKeyedRead = inInPlace ? reader.Read(inBytes, inEncoding) : reader.Read(stream, inEncoding);
+    outcome.fStringKeyedEmpty = reader.WasInputEmpty();
+    outcome.fStringKeyed = TextsOf(stringKeyed);
     return outcome;
 }
 
@@ -100,10 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
     // The started framework: its line ends and encodings are those of the
     // files the modules read.
     FuzzFramework::Start();
-    // The bytes of a file, the encoding found out: the text read whole in
-    // place gives what the stream reader gives, a fault included.
+    // The bytes of a file, the encoding found out or given: the text read
+    // whole in place gives what the stream reader gives, a fault included.
     const GBuffer bytes = Bytes(inData, inSize);
-    Require(ReadBytes(bytes, true) == ReadBytes(bytes, false));
+    for (GEncoding* encoding : {static_cast<GEncoding*>(nullptr), static_cast<GEncoding*>(GUTF8Encoding::GetInstance()),
+                                static_cast<GEncoding*>(GUnicodeEncoding::GetInstance())})
+        Require(ReadBytes(bytes, encoding, true) == ReadBytes(bytes, encoding, false));
     GAutoPtr<GPrefMemoryModule> module;
     try {
         module.Reset(new GPrefMemoryModule(UTF8Text(inData, inSize)));

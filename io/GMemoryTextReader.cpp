@@ -284,7 +284,9 @@ bool GMemoryTextReader::ReadQuotedKey(GString& ioText, GBuffer& outKey)
         SetText(start, length, ioText);
         return false;
     }
-    // A key of plain ASCII characters is its own bytes.
+    // A key of ASCII characters is its own bytes; any other unit (0 to 6,
+    // and from 0x80 on) goes through the conversion, as the stream reader's
+    // keys do.
     const unsigned char* units = start >= 0 ? fData + start : fCollected.GetRawData();
     const int32_t count = (start >= 0 ? length : fCollected.GetLength()) / fCharWidth;
     const auto unitAt = [units, this](int32_t inIndex) {
@@ -295,7 +297,7 @@ bool GMemoryTextReader::ReadQuotedKey(GString& ioText, GBuffer& outKey)
     };
     for (int32_t i = 0; i < count; ++i) {
         const unsigned short unit = unitAt(i);
-        if (unit == 0 || unit >= 0x80) {
+        if (!GASCIIEncoding::IsCharacter(unit)) {
             SetText(start, length, ioText);
             ioText.GetBuffer(outKey, GASCIIEncoding::GetInstance());
             return true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/GASCIIEncoding.h"
 #include "core/GAutoPtr.h"
 #include "core/GCharCode.h"
 #include "io/tables/GEncodingTableRows.h"
@@ -104,7 +105,7 @@ unsigned char WinAnsiByte(uint16_t inUnit)
 // ASCII for this system is 7 .. 127.
 unsigned char ASCIIByte(uint16_t inUnit)
 {
-    return inUnit >= 7 && inUnit <= 127 ? static_cast<unsigned char>(inUnit) : 0;
+    return GASCIIEncoding::IsCharacter(inUnit) ? static_cast<unsigned char>(inUnit) : 0;
 }
 
 // UTF-16 into one byte per unit through inByteOf; a unit without a byte

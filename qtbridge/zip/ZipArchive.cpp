@@ -20,8 +20,6 @@ namespace {
 // runs at zlib's own pace.
 const unsigned cReaderChunkSize = 65536;
 const qint64 cMemoryReserveLimit = 64 * 1024 * 1024;
-// A size the directory leaves to the zip64 extra field.
-const ZPOS64_T cSizeInZip64Field = 0xFFFFFFFFu;
 // The most bytes one entry is read into memory as: what a QByteArray can
 // hold, less a chunk of room to grow into.
 const qint64 cMemoryEntryLimit = std::numeric_limits<int>::max() - 2 * qint64(cReaderChunkSize);
@@ -65,7 +63,7 @@ bool ZipArchive::OpenArchive() const
     if (fHandle != nullptr)
         return true;
     zlib_filefunc64_def functions;
-    fill_win32_filefunc64W(&functions);
+    fill_win32_filefunc64W(&functions, &fFile);
     const QByteArray path = ZipHelper::toChar(fArchivePath);
     fHandle = unzOpen2_64(path.constData(), &functions);
     if (fHandle == nullptr) {
@@ -207,9 +205,15 @@ bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString&
         return false;
     }
 
-    ZipEntryReader reader(fHandle);
+    ZipEntryReader reader(fHandle, fFile);
     const PasswordBytes password(inPassword, ZipHelper::passwordBytes(inPassword));
-    if (reader.Open(password.Get()) != UNZ_OK) {
+    const int opened = reader.Open(password.Get());
+    if (opened == ZipEntryReader::cUnsupportedMethod) {
+        fLastError = tr("Can't read file %1 from %2: its compression method %3 is not supported.")
+                         .arg(name, fArchivePath, QString::number(fCurrentInfo.compression_method));
+        return false;
+    }
+    if (opened != UNZ_OK) {
         fLastError = tr("Can't read file %1 from %2. %2 is probably corrupt.").arg(name, fArchivePath);
         return false;
     }
@@ -257,8 +261,8 @@ bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString&
 qint64 ZipArchive::GetCurrentUncompressedSize() const
 {
     unz_file_info64 info;
-    if (fHandle == nullptr || unzGetCurrentFileInfo64(fHandle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size == cSizeInZip64Field)
+    if (fHandle == nullptr || ZipEntryReader::GetCurrentEntryInfo(fHandle, info) != UNZ_OK ||
+        info.uncompressed_size > static_cast<ZPOS64_T>(std::numeric_limits<qint64>::max()))
         return -1;
     return static_cast<qint64>(info.uncompressed_size);
 }
@@ -279,9 +283,15 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& inPassword, qint64 
         log_assert(QStringLiteral("Entry states more bytes than may be read: ") + fCurrentName, cMemoryContext);
         return QByteArray();
     }
-    ZipEntryReader reader(fHandle);
+    ZipEntryReader reader(fHandle, fFile);
     const PasswordBytes password(inPassword, ZipHelper::passwordBytes(inPassword));
-    if (reader.Open(password.Get()) != UNZ_OK) {
+    const int opened = reader.Open(password.Get());
+    if (opened == ZipEntryReader::cUnsupportedMethod) {
+        const int method = static_cast<int>(fCurrentInfo.compression_method);
+        log_assert(ZipEntryReader::UnsupportedMethodText(method, fCurrentName), cMemoryContext);
+        return QByteArray();
+    }
+    if (opened != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), cMemoryContext);
         return QByteArray();
     }

@@ -13,6 +13,8 @@
 
 #include <minizip/unzip.h>
 
+#include "qtbridge/zip/ZipWin32FileFunctions.h"
+
 namespace Orlavex {
 
 class ZipArchive : public QObject {
@@ -31,11 +33,12 @@ public:
     QString GetCurrentFileName() const;
 
     // Writes the current entry below inDestination. Entries whose names lead
-    // outside the destination are refused. inPermissions has no effect.
+    // outside the destination are refused, and so are entries in a method
+    // other than stored and deflate. inPermissions has no effect.
     bool ExtractCurrentFile(const QString& inDestination, const QString& inPassword, int inPermissions) const;
     // The current entry's size once extracted, as the archive's directory
-    // states it (64-bit: a zip64 entry may state more than 4 GiB); -1 when
-    // it states none the zip library could read (its zip64 marker).
+    // states it (64-bit: a zip64 entry may state more than 4 GiB, in the
+    // directory's zip64 field); -1 when it cannot be read.
     qint64 GetCurrentUncompressedSize() const;
     // The current entry's bytes; empty unless the entry was read to its end
     // and passed the CRC check. At most the largest size a QByteArray holds.
@@ -60,6 +63,7 @@ private:
 
     mutable QString fArchivePath;
     mutable unzFile fHandle = nullptr;
+    mutable ZipArchiveFile fFile;  // the file under fHandle
     mutable int fCurrentIndex = 0;
     mutable int fEntryCount = 0;
     mutable unz_file_info fCurrentInfo = {};

@@ -22,6 +22,7 @@
 
 namespace Orlavex {
 class ZipArchive;
+class ZipArchiveFile;
 class ZipArchiver;
 }
 
@@ -93,10 +94,13 @@ protected:
     static int getFileCrc(const QString& inPath, char* ioBuffer, unsigned inSize, uint32_t& outCrc,
                           const QString& inContext = QStringLiteral("ZipHelper::getFileCrc"));
     static int fileTime(const QString& inPath, tm_zip* inIgnored, uLong* outDosDate);
-    static int doExtract(unzFile inArchive, bool inWithoutPaths, const QByteArray* inPassword, const QDir& inDest,
-                         bool inFlatten, int inPermissions);
-    static int doExtractCurrentFile(unzFile inArchive, bool inWithoutPaths, const QByteArray* inPassword,
-                                    const QDir& inDest, bool inFlatten, QStringList& ioFolders, int inPermissions);
+    // inFile: the file under inArchive, from which the entries' data are read
+    // (fill_win32_filefunc64W).
+    static int doExtract(unzFile inArchive, const Orlavex::ZipArchiveFile& inFile, bool inWithoutPaths,
+                         const QByteArray* inPassword, const QDir& inDest, bool inFlatten, int inPermissions);
+    static int doExtractCurrentFile(unzFile inArchive, const Orlavex::ZipArchiveFile& inFile, bool inWithoutPaths,
+                                    const QByteArray* inPassword, const QDir& inDest, bool inFlatten,
+                                    QStringList& ioFolders, int inPermissions);
     static bool makeDir(const QString& inPath);
     // Adds one file or folder as the entry inName to an open archive, reading
     // through ioBuffer: the date, attributes, name rules and (with a password)

@@ -32,7 +32,8 @@ bool ZipHelper::extractFiles(const QString& inArchive, const QString& inDestinat
                              const QString& inPassword, bool inFlatten, int inPermissions)
 {
     zlib_filefunc64_def functions;
-    fill_win32_filefunc64W(&functions);
+    Orlavex::ZipArchiveFile file;
+    fill_win32_filefunc64W(&functions, &file);
     unzFile archive = unzOpen2_64(toChar(windowsPath(inArchive)).constData(), &functions);
     if (archive == nullptr) {
         log_assert(QStringLiteral("Can't open zip archive: ") + inArchive, "ZipHelper::extractFiles");
@@ -42,8 +43,8 @@ bool ZipHelper::extractFiles(const QString& inArchive, const QString& inDestinat
     // Absolute first, so that folders made by relative paths and files opened
     // by absolute ones meet in the same place.
     const QDir destination(QFileInfo(inDestination).absoluteFilePath());
-    const int result = doExtract(archive, !s_filesList.isEmpty(), inUsePassword ? &password : nullptr, destination,
-                                 inFlatten, inPermissions);
+    const int result = doExtract(archive, file, !s_filesList.isEmpty(), inUsePassword ? &password : nullptr,
+                                 destination, inFlatten, inPermissions);
     unzCloseCurrentFile(archive);
     unzClose(archive);
     return result == 0;
@@ -58,8 +59,8 @@ bool ZipHelper::extractFiles(const QString& inArchive, const QStringList& inFile
     return result;
 }
 
-int ZipHelper::doExtract(unzFile inArchive, bool inWithoutPaths, const QByteArray* inPassword, const QDir& inDest,
-                         bool inFlatten, int inPermissions)
+int ZipHelper::doExtract(unzFile inArchive, const Orlavex::ZipArchiveFile& inFile, bool inWithoutPaths,
+                         const QByteArray* inPassword, const QDir& inDest, bool inFlatten, int inPermissions)
 {
     unz_global_info info;
     uLong count = 0;
@@ -78,7 +79,7 @@ int ZipHelper::doExtract(unzFile inArchive, bool inWithoutPaths, const QByteArra
                 break;
             }
         }
-        result = doExtractCurrentFile(inArchive, inWithoutPaths, inPassword, inDest, inFlatten, folders,
+        result = doExtractCurrentFile(inArchive, inFile, inWithoutPaths, inPassword, inDest, inFlatten, folders,
                                       inPermissions);
         if (result != 0)
             break;
@@ -104,8 +105,9 @@ int ZipHelper::doExtract(unzFile inArchive, bool inWithoutPaths, const QByteArra
     return 0;
 }
 
-int ZipHelper::doExtractCurrentFile(unzFile inArchive, bool inWithoutPaths, const QByteArray* inPassword,
-                                    const QDir& inDest, bool inFlatten, QStringList& ioFolders, int inPermissions)
+int ZipHelper::doExtractCurrentFile(unzFile inArchive, const Orlavex::ZipArchiveFile& inFile, bool inWithoutPaths,
+                                    const QByteArray* inPassword, const QDir& inDest, bool inFlatten,
+                                    QStringList& ioFolders, int inPermissions)
 {
     unz_file_info info;
     QString name;
@@ -168,8 +170,14 @@ int ZipHelper::doExtractCurrentFile(unzFile inArchive, bool inWithoutPaths, cons
         return -1;
     }
 
-    Orlavex::ZipEntryReader reader(inArchive);
-    if (reader.Open(inPassword) != UNZ_OK) {
+    Orlavex::ZipEntryReader reader(inArchive, inFile);
+    const int opened = reader.Open(inPassword);
+    if (opened == Orlavex::ZipEntryReader::cUnsupportedMethod) {
+        log_assert(Orlavex::ZipEntryReader::UnsupportedMethodText(static_cast<int>(info.compression_method), name),
+                   cCurrentContext);
+        return opened;
+    }
+    if (opened != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), cCurrentContext);
         return cInternalError;
     }

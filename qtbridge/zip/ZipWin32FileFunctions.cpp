@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "qtbridge/zip/ZipLocalFile.h"
@@ -122,7 +124,37 @@ struct Win32ZipStream {
     }
 };
 
-voidpf ZCALLBACK Win32Open(voidpf, const void* inFileName, int inMode)
+}  // namespace
+
+namespace Orlavex {
+
+// The stream of an archive file, set and read here only.
+struct ZipArchiveFileAccess {
+    static void*& Stream(ZipArchiveFile& ioFile) { return ioFile.fStream; }
+    static Win32ZipStream* Stream(const ZipArchiveFile& inFile) { return static_cast<Win32ZipStream*>(inFile.fStream); }
+};
+
+int ZipArchiveFile::ReadAt(ZPOS64_T inOffset, void* outBuffer, unsigned inSize) const
+{
+    Win32ZipStream* stream = ZipArchiveFileAccess::Stream(*this);
+    if (stream == nullptr || inOffset > static_cast<ZPOS64_T>(INT64_MAX) || inSize > static_cast<unsigned>(INT_MAX))
+        return -1;
+    const int64_t libraryPosition = stream->fPosition;
+    const DWORD error = stream->fError;
+    stream->fPosition = static_cast<int64_t>(inOffset);
+    stream->fError = 0;
+    const DWORD got = stream->Read(static_cast<char*>(outBuffer), static_cast<DWORD>(inSize));
+    const bool failed = stream->fError != 0;
+    stream->fPosition = libraryPosition;
+    stream->fError = error;
+    return failed ? -1 : static_cast<int>(got);
+}
+
+}  // namespace Orlavex
+
+namespace {
+
+voidpf ZCALLBACK Win32Open(voidpf inFile, const void* inFileName, int inMode)
 {
     if (inFileName == nullptr)
         return nullptr;
@@ -148,7 +180,10 @@ voidpf ZCALLBACK Win32Open(voidpf, const void* inFileName, int inMode)
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
-    return new Win32ZipStream(file);
+    auto* stream = new Win32ZipStream(file);
+    if (inFile != nullptr)
+        Orlavex::ZipArchiveFileAccess::Stream(*static_cast<Orlavex::ZipArchiveFile*>(inFile)) = stream;
+    return stream;
 }
 
 uLong ZCALLBACK Win32Read(voidpf, voidpf inStream, void* outBuffer, uLong inSize)
@@ -195,9 +230,14 @@ long ZCALLBACK Win32Seek(voidpf, voidpf inStream, ZPOS64_T inOffset, int inOrigi
     return 0;
 }
 
-int ZCALLBACK Win32Close(voidpf, voidpf inStream)
+int ZCALLBACK Win32Close(voidpf inFile, voidpf inStream)
 {
     auto* stream = static_cast<Win32ZipStream*>(inStream);
+    if (inFile != nullptr) {
+        void*& recorded = Orlavex::ZipArchiveFileAccess::Stream(*static_cast<Orlavex::ZipArchiveFile*>(inFile));
+        if (recorded == stream)
+            recorded = nullptr;
+    }
     const int result = CloseHandle(stream->fFile) ? 0 : -1;
     delete stream;
     return result;
@@ -210,7 +250,7 @@ int ZCALLBACK Win32Error(voidpf, voidpf inStream)
 
 }  // namespace
 
-void fill_win32_filefunc64W(zlib_filefunc64_def* outFunctions)
+void fill_win32_filefunc64W(zlib_filefunc64_def* outFunctions, Orlavex::ZipArchiveFile* inFile)
 {
     outFunctions->zopen64_file = Win32Open;
     outFunctions->zread_file = Win32Read;
@@ -219,5 +259,5 @@ void fill_win32_filefunc64W(zlib_filefunc64_def* outFunctions)
     outFunctions->zseek64_file = Win32Seek;
     outFunctions->zclose_file = Win32Close;
     outFunctions->zerror_file = Win32Error;
-    outFunctions->opaque = nullptr;
+    outFunctions->opaque = inFile;
 }

@@ -7,4 +7,31 @@
 
 #include <minizip/ioapi.h>
 
-void fill_win32_filefunc64W(zlib_filefunc64_def* outFunctions);
+namespace Orlavex {
+
+// The file under an archive that the zip library opened through these
+// functions, for reads beside the library's own: the entry reader reads an
+// entry's data itself, within the sizes it found, where the library would
+// read by sizes it could not take (those of a zip64 field) and past the
+// entry. Filled when the library opens the file, emptied when it closes it.
+class ZipArchiveFile {
+public:
+    ZipArchiveFile() = default;
+    ZipArchiveFile(const ZipArchiveFile&) = delete;
+    ZipArchiveFile& operator=(const ZipArchiveFile&) = delete;
+
+    // Reads up to inSize bytes at inOffset of the file: the bytes read, fewer
+    // at the file's end, or -1 when the file is not open or cannot be read.
+    // The library's own position in the file stays where it was.
+    int ReadAt(ZPOS64_T inOffset, void* outBuffer, unsigned inSize) const;
+
+private:
+    friend struct ZipArchiveFileAccess;
+    void* fStream = nullptr;
+};
+
+}  // namespace Orlavex
+
+// inFile, when given, is told the file the library opens and closes through
+// these functions; it must outlive the library's handle.
+void fill_win32_filefunc64W(zlib_filefunc64_def* outFunctions, Orlavex::ZipArchiveFile* inFile = nullptr);

@@ -691,7 +691,10 @@ TEST(GBufferTest, RealTextsWithHighPrecision)
         {-2.25e-7, "-2.25e-07"},
         {1.0 / 3.0, "0.333333333333333"},
         {123.456, "123.456000000000003"},  // the double just above 123.456
-        {1.7976931348623157e308, "1.797693134862316e308"},
+        // Rounded up, the largest doubles would read back as infinity.
+        {1.7976931348623157e308, "1.797693134862315e308"},
+        {-1.7976931348623155e308, "-1.797693134862315e308"},
+        {1.7976931348623153e308, "1.797693134862315e308"},
         // The mantissa's digits are those of the exact value.
         {8529141.0, "8.529141e06"},
         {-999999999999999.0, "-9.99999999999999e14"},
@@ -707,7 +710,7 @@ TEST(GBufferTest, RealTextsWithHighPrecision)
     }
     GBuffer infinite;
     infinite.SetWithHighPrecision(std::numeric_limits<double>::infinity());
-    EXPECT_EQ(StringOf(infinite), "1.797693134862316e308");
+    EXPECT_EQ(StringOf(infinite), "1.797693134862315e308");
 }
 
 TEST(GBufferTest, RealTextsWithGivenPrecision)
@@ -998,7 +1001,19 @@ TEST(GBufferTest, EveryIntegerBelowTenToTheFifteenthReadsBackEqual)
 
 TEST(GBufferTest, NumberTextsReadBack)
 {
-    const double values[] = {0.0, 1.0, -1.0, 3.141592653589793, 1e-300, 6.02214076e23, -123456.789};
+    const double largest = std::numeric_limits<double>::max();
+    const double values[] = {0.0,
+                             1.0,
+                             -1.0,
+                             3.141592653589793,
+                             1e-300,
+                             6.02214076e23,
+                             -123456.789,
+                             largest,
+                             -largest,
+                             std::nextafter(largest, 0.0),
+                             -std::nextafter(largest, 0.0),
+                             std::numeric_limits<double>::denorm_min()};
     for (double value : values) {
         SCOPED_TRACE(value);
         GBuffer buffer;

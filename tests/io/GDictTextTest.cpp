@@ -551,10 +551,12 @@ std::string Swapped(std::string inBytes)
 // read whole in place gives what the stream reader gives.
 TEST_F(GDictTextTest, TextReadInPlaceMatchesTheStreamReader)
 {
-    const std::string text =
-        "  #BEGINPREFS\r\n\r\n\"G\xC3\xA9n\"\r\n#BEGINDICT\r\n\t\"k\xC3\xA9y\" \"v\xE2\x82\xAC\xE6\x97\xA5\" trailing words\r\n"
-        "\"esc\" \"q\\\"b\\\\t\\tn\\nx\\'y\\z\"\n\"raw\" \"a\nb\rc\"\r\"\" \"\"\r\n\"A\" \"2\"\r\n#ENDDICT x\r\n"
-        "\"Two\" #BEGINDICT\n\"b\\\\\" \"end\\\\\"\n#END\r\n\"Two\" #BEGINDICT\r\n\"z\" \"9\"\r\n#ENDDICT\r\n#ENDPREFS\r\n";
+    const std::string text = "  #BEGINPREFS\r\n\r\n\"G\xC3\xA9n\"\r\n#BEGINDICT\r\n\t\"k\xC3\xA9y\" "
+                             "\"v\xE2\x82\xAC\xE6\x97\xA5\" trailing words\r\n"
+                             "\"esc\" \"q\\\"b\\\\t\\tn\\nx\\'y\\z\"\n\"raw\" \"a\nb\rc\"\r\"\" \"\"\r\n\"A\" \"2\"\r\n"
+                             "\"ctl\x01\x02\x03\x04\x05\x06\x07\x7F\" \"1-6 are no ASCII\"\r\n#ENDDICT x\r\n"
+                             "\"Two\" #BEGINDICT\n\"b\\\\\" \"end\\\\\"\n#END\r\n\"Two\" #BEGINDICT\r\n\"z\" "
+                             "\"9\"\r\n#ENDDICT\r\n#ENDPREFS\r\n";
     const std::string utf16 = StringOf(UTF8(text).GetBuffer(GUnicodeEncoding::GetInstance()));
     const std::string latin = StringOf(UTF8(text).GetBuffer(GPlatformEncoding::GetInstance()));
 
