@@ -13,9 +13,24 @@ std::atomic<uint64_t> sAllocations{0};
 std::atomic<uint64_t> sReleases{0};
 std::atomic<uint64_t> sLastSize{0};
 std::atomic<uint64_t> sFailed{0};
+std::atomic<uint64_t> sAllAllocations{0};
+// FailAllocationAt: the attempt to fail (0: none) and the attempts since.
+std::atomic<uint64_t> sFailAt{0};
+std::atomic<bool> sFailAtCountsAll{false};
+std::atomic<uint64_t> sArrayAttempts{0};
+std::atomic<uint64_t> sAllAttempts{0};
 
-bool ShouldFail(std::size_t inSize)
+bool ShouldFail(std::size_t inSize, bool inArray)
 {
+    const uint64_t all = ++sAllAttempts;
+    const uint64_t arrays = inArray ? ++sArrayAttempts : sArrayAttempts.load();
+    const uint64_t failAt = sFailAt.load();
+    if (failAt != 0 && (sFailAtCountsAll.load() ? all : (inArray ? arrays : 0)) == failAt) {
+        ++sFailed;
+        return true;
+    }
+    if (!inArray)
+        return false;
     const std::size_t from = sFailFrom.load();
     if (from != 0 && inSize >= from) {
         ++sFailed;
@@ -36,8 +51,9 @@ void* Allocate(std::size_t inSize, bool inArray)
     if (inSize == 0)
         inSize = 1;
     for (;;) {
-        void* block = (inArray && ShouldFail(inSize)) ? nullptr : std::malloc(inSize);
+        void* block = ShouldFail(inSize, inArray) ? nullptr : std::malloc(inSize);
         if (block) {
+            ++sAllAllocations;
             if (inArray) {
                 ++sAllocations;
                 sLastSize = inSize;
@@ -62,9 +78,23 @@ void FailArrayAllocationsFrom(std::size_t inMinimumSize)
     sFailFrom = inMinimumSize;
 }
 
+void FailAllocationAt(uint64_t inNth, Attempts inKind)
+{
+    sFailAt = 0;
+    sFailAtCountsAll = inKind == Attempts::All;
+    sArrayAttempts = 0;
+    sAllAttempts = 0;
+    sFailAt = inNth;
+}
+
+uint64_t GetAttemptsSince(Attempts inKind)
+{
+    return inKind == Attempts::All ? sAllAttempts.load() : sArrayAttempts.load();
+}
+
 Counters GetCounters()
 {
-    return Counters{sAllocations.load(), sReleases.load(), sLastSize.load(), sFailed.load()};
+    return Counters{sAllocations.load(), sReleases.load(), sLastSize.load(), sFailed.load(), sAllAllocations.load()};
 }
 
 }  // namespace HostRuntime
