@@ -282,11 +282,22 @@ FileObject::~FileObject()
         struct stat named;
         if (fstat(Fd, &own) == 0 && stat(LinuxPath.c_str(), &named) == 0 && own.st_dev == named.st_dev &&
             own.st_ino == named.st_ino) {
-            const std::string store = IsStream ? std::string() : StreamStoreOf(LinuxPath);
+            // A destructor cannot pass on a failure (no memory) to find or
+            // remove the streams' store: they stay behind then, as after a crash.
+            std::string store;
+            try {
+                if (!IsStream)
+                    store = StreamStoreOf(LinuxPath);
+            } catch (...) {
+            }
             const bool lastName = own.st_nlink <= 1;
             const bool removed = IsDirectory ? rmdir(LinuxPath.c_str()) == 0 : unlink(LinuxPath.c_str()) == 0;
-            if (removed && lastName)
-                RemoveStreamStore(store);
+            if (removed && lastName) {
+                try {
+                    RemoveStreamStore(store);
+                } catch (...) {
+                }
+            }
         }
     }
     close(Fd);
