@@ -35,14 +35,22 @@ public:
     // cancel shows nothing. Never throws: when even the box fails, the
     // exception is dropped.
     static void ShowCurrentException() noexcept;
+    // Inside a catch block: shows the exception in the host's alert, whatever
+    // message service is installed; for a start of the plug-in that failed,
+    // whose own boxes are not to be relied on. Never throws.
+    static void AlertHostOfCurrentException() noexcept;
     // Inside a catch block: the text of the exception being handled. A
     // framework exception's full description (context and message), a
     // standard exception's own text, or the framework's general message;
-    // empty for a user's cancel.
+    // empty for a user's cancel and for a failure already told.
     static GString DescribeException();
     // Whether the plug-in's own message boxes are installed; the plug-in's
     // user-interface module says so when it installs and removes them.
     static void SetOwnMessagesInstalled(bool inInstalled);
+
+    // Thrown on after a failure has been shown (ShowCurrentException) where it
+    // happened: the edge it reaches shows nothing more.
+    struct Told {};
 
 private:
     static bool sOwnMessagesInstalled;

@@ -178,6 +178,55 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedStart{"ExportActions", {"~UserInterfaceModule", "~SupportLayer", "~FrameworkCore"}}),
     [](const testing::TestParamInfo<FailedStart>& inInfo) { return std::string(inInfo.param.fStep); });
 
+// The host's own start of the plug-in: nothing else holds the framework, so
+// a start that fails part way stops it altogether. The failure still
+// reaches the host's alert (in the host's own words while the framework
+// could not yet describe it), and the host gets the component at its next
+// try.
+struct LoneStart {
+    const char* fStep;
+    const char* fAlert;
+};
+
+void PrintTo(const LoneStart& inStart, std::ostream* outStream)
+{
+    *outStream << inStart.fStep;
+}
+
+class ActionComponentAlone : public testing::TestWithParam<LoneStart> {};
+
+TEST_P(ActionComponentAlone, AFailedStartIsToldInTheHostsAlert)
+{
+    ASSERT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
+    {
+        SimHost host;
+        host.Adopt(GetPlugIn());
+        sSteps.clear();
+        sFailingStep = GetParam().fStep;
+        GIDDQPActionComponent::SetStepObserver(&FailAtStep);
+        EXPECT_EQ(nullptr, host.GetActionComponent());
+        sFailingStep = nullptr;
+        EXPECT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
+        ASSERT_EQ(1u, host.GetAlerts().size());
+        EXPECT_EQ(GetParam().fAlert, host.GetAlerts()[0].Text);
+        EXPECT_NE(nullptr, host.GetActionComponent());
+        GIDDQPActionComponent::SetStepObserver(nullptr);
+        host.Unload();
+        EXPECT_TRUE(host.GetLog().Breaches().empty()) << host.GetLog().Breaches().front();
+    }
+    EXPECT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
+}
+
+const char* const cGeneralAlert = "Export to Relvox error: General Exception";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ActionComponentAlone,
+    testing::Values(LoneStart{"FrameworkCore", "Export to Relvox error: Can't acquire plug-in"},
+                    LoneStart{"PluginFolders", cGeneralAlert}, LoneStart{"PreferenceModule", cGeneralAlert},
+                    LoneStart{"SupportLayer", cGeneralAlert}, LoneStart{"UserInterfaceModule", cGeneralAlert},
+                    LoneStart{"HostHooks", cGeneralAlert}, LoneStart{"ExportActions", cGeneralAlert}),
+    [](const testing::TestParamInfo<LoneStart>& inInfo) { return std::string(inInfo.param.fStep); });
+
 // The menus show the export actions' own text, translated as the actions
 // translate it.
 TEST_F(ActionComponent, TheMenusShowTheExportActionsTranslatedText)
