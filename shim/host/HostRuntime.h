@@ -29,10 +29,16 @@ void FailArrayAllocationsFrom(std::size_t inMinimumSize);
 // or of every operator new.
 enum class Attempts { Arrays, All };
 
-// From now on the inNth attempt of that kind (counted from 1, retries after a
-// new-handler included) fails; the attempts before and after it succeed. 0
-// ends it. Counting starts again at every call.
-void FailAllocationAt(uint64_t inNth, Attempts inKind = Attempts::Arrays);
+// Whose attempts FailAllocationAt counts: those of any code, or only those
+// made by the code of the module that holds this copy of the runtime (the
+// program that links it, or a plug-in library that links its own), not by
+// the shared libraries it uses (Qt, the C++ library).
+enum class Callers { Any, ThisModule };
+
+// From now on the inNth attempt of that kind and those callers (counted from
+// 1, retries after a new-handler included) fails; the attempts before and
+// after it succeed. 0 ends it. Counting starts again at every call.
+void FailAllocationAt(uint64_t inNth, Attempts inKind = Attempts::Arrays, Callers inCallers = Callers::Any);
 // The attempts of that kind counted since FailAllocationAt was last called.
 uint64_t GetAttemptsSince(Attempts inKind);
 
