@@ -22,6 +22,9 @@ std::mutex& Lock()
     return lock;
 }
 
+// The depth of the calling thread's UncountedCalls scopes.
+thread_local int tUncounted = 0;
+
 // Guarded by Lock().
 Site* gSites = nullptr;
 uint32_t gEpoch = 1;
@@ -49,6 +52,8 @@ void Begin(const char* inFunction, uint64_t inNth, DWORD inError)
 bool CountAndCheck(Site& ioSite)
 {
     using namespace CallFaultsLocal;
+    if (tUncounted > 0)
+        return false;
     std::lock_guard<std::mutex> guard(Lock());
     if (!gActive.load())
         return false;
@@ -116,6 +121,16 @@ bool HasFailedCall()
 {
     std::lock_guard<std::mutex> guard(CallFaults::CallFaultsLocal::Lock());
     return CallFaults::CallFaultsLocal::gFailed;
+}
+
+UncountedCalls::UncountedCalls()
+{
+    ++CallFaults::CallFaultsLocal::tUncounted;
+}
+
+UncountedCalls::~UncountedCalls()
+{
+    --CallFaults::CallFaultsLocal::tUncounted;
 }
 
 void EndCallFaults()

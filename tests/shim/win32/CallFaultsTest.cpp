@@ -43,6 +43,15 @@ TEST_F(Win32ShimCallFaults, OnlyTheNthCallFailsAndEveryCallIsCounted)
     EXPECT_EQ(3u, Win32Shim::GetCallCount("CreateFileW"));
     EXPECT_EQ(0u, Win32Shim::GetCallCount("CloseHandle"));  // not among the functions that can fail
 
+    // A host's own calls are left alone.
+    Win32Shim::FailCall("GetFileAttributesW", 1, ERROR_ACCESS_DENIED);
+    {
+        const Win32Shim::UncountedCalls hostsOwn;
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(name));
+    }
+    EXPECT_EQ(0u, Win32Shim::GetCallCount("GetFileAttributesW"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(name));
+
     // Counting again starts from 0.
     Win32Shim::CountCalls();
     EXPECT_EQ(0u, Win32Shim::GetCallCount("CreateFileW"));

@@ -33,4 +33,15 @@ bool HasFailedCall();
 // Neither counts nor fails any more; the counts so far stay readable.
 void EndCallFaults();
 
+// While one lives, the calls of its thread are neither counted nor failed: a
+// host simulator marks its own file work with it, so that the faults meant
+// for a plug-in reach only the plug-in's calls.
+class UncountedCalls {
+public:
+    UncountedCalls();
+    ~UncountedCalls();
+    UncountedCalls(const UncountedCalls&) = delete;
+    UncountedCalls& operator=(const UncountedCalls&) = delete;
+};
+
 }  // namespace Win32Shim
