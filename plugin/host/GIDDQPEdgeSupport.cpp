@@ -76,30 +76,53 @@ bool IsCancel()
     }
 }
 
-void AlertHost(const GString& inText)
+void AlertHost(const PMString& inText)
 {
+    CAlert::ModalAlert(inText, PMString("OK"), kNullString, kNullString, 1, 1);
+}
+
+// Shows the exception being handled: in the plug-in's box when inOwnBox and
+// its boxes are installed, else in the host's alert. When the framework
+// cannot describe it (it has not started, or no longer runs: no strings,
+// no encodings), the host's alert tells in the host's own words that the
+// plug-in is not available (its message 30060000).
+void Show(bool inOwnBox)
+{
+    if (IsTold() || IsCancel())
+        return;
+    GString text;
     PMString alert;
-    GStringToPMString(ErrorTitle() + GString(": ") + inText, alert);
-    CAlert::ModalAlert(alert, PMString("OK"), kNullString, kNullString, 1, 1);
+    try {
+        text = GIDDQPEdgeSupport::DescribeException();
+        if (!text.IsEmpty() && !(inOwnBox && GIDDQPEdgeSupport::AreOwnMessagesUp()))
+            GStringToPMString(ErrorTitle() + GString(": ") + text, alert);
+    } catch (...) {
+        text = GString();
+    }
+    if (text.IsEmpty()) {
+        AlertHost(PMString((std::string(cErrorTitle) + ": " + cCannotStart).c_str()));
+        return;
+    }
+    if (alert.IsEmpty()) {
+        GUserMessage::GetInstance().ShowErrorMessage(ErrorTitle(), text);
+        return;
+    }
+    AlertHost(alert);
 }
 
 }  // namespace
 
+bool GIDDQPEdgeSupport::AreOwnMessagesUp()
+{
+    return sOwnMessagesInstalled && !GUserMessage::HasDefaultInstance();
+}
+
+// The plug-in's message boxes when they are up; else (its start failed, or
+// it has ended) the host's own alert.
 void GIDDQPEdgeSupport::ShowCurrentException() noexcept
 {
     try {
-        if (IsTold())
-            return;
-        const GString text = DescribeException();
-        if (text.IsEmpty())
-            return;
-        if (sOwnMessagesInstalled && !GUserMessage::HasDefaultInstance()) {
-            GUserMessage::GetInstance().ShowErrorMessage(ErrorTitle(), text);
-            return;
-        }
-        // The plug-in's message boxes are not up (its start failed, or it
-        // has ended): the host's own alert tells the user.
-        AlertHost(text);
+        Show(true);
     } catch (...) {
         // Nothing is left to tell the user with; the host goes on.
     }
@@ -108,26 +131,7 @@ void GIDDQPEdgeSupport::ShowCurrentException() noexcept
 void GIDDQPEdgeSupport::AlertHostOfCurrentException() noexcept
 {
     try {
-        if (IsTold())
-            return;
-        PMString alert;
-        bool described = false;
-        try {
-            const GString text = DescribeException();
-            if (text.IsEmpty() && IsCancel())
-                return;
-            if (!text.IsEmpty()) {
-                GStringToPMString(ErrorTitle() + GString(": ") + text, alert);
-                described = true;
-            }
-        } catch (...) {
-        }
-        // A start that failed before the framework could describe anything
-        // (its strings and encodings not up): the host's own text of the
-        // plug-in's message 30060000.
-        if (!described)
-            alert = PMString((std::string(cErrorTitle) + ": " + cCannotStart).c_str());
-        CAlert::ModalAlert(alert, PMString("OK"), kNullString, kNullString, 1, 1);
+        Show(false);
     } catch (...) {
     }
 }

@@ -16,6 +16,7 @@
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "plugin/printerlink/GPPIPCManager.h"
+#include "shim/host/HostRuntime.h"
 #include "shim/hostsim/SimUser.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/FileTestSupport.h"
@@ -226,6 +227,25 @@ INSTANTIATE_TEST_SUITE_P(
                     LoneStart{"SupportLayer", cGeneralAlert}, LoneStart{"UserInterfaceModule", cGeneralAlert},
                     LoneStart{"HostHooks", cGeneralAlert}, LoneStart{"ExportActions", cGeneralAlert}),
     [](const testing::TestParamInfo<LoneStart>& inInfo) { return std::string(inInfo.param.fStep); });
+
+// No memory for the component itself: the host gets none and is told.
+TEST(ActionComponentMemory, NoRoomForTheComponentIsToldInTheHostsAlert)
+{
+    ASSERT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
+    SimHost host;
+    host.Adopt(GetPlugIn());
+    const ImplementationEntry* entry = ImplementationEntry::GetFirst();
+    while (entry && entry->fID != kGIDDQPActionComponentImpl)
+        entry = entry->fNext;
+    ASSERT_NE(nullptr, entry);
+    HostRuntime::FailAllocationAt(1, HostRuntime::Attempts::All, HostRuntime::Callers::ThisModule);
+    void* implementation = entry->fCreate(nullptr);
+    HostRuntime::FailAllocationAt(0);
+    EXPECT_EQ(nullptr, implementation);
+    ASSERT_EQ(1u, host.GetAlerts().size());
+    EXPECT_EQ("Export to Relvox error: Can't acquire plug-in", host.GetAlerts()[0].Text);
+    host.Unload();
+}
 
 // The menus show the export actions' own text, translated as the actions
 // translate it.
