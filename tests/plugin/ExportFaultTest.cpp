@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QPushButton>
 
 #include <execinfo.h>
 #include <fcntl.h>

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "shim/Win32ShimFaults.h"
-#include "shim/winbase.h"
+#include "shim/winerror.h"
 
 namespace Win32Shim {
 namespace CallFaults {
