@@ -94,6 +94,8 @@ void Show(bool inOwnBox)
     PMString alert;
     try {
         text = GIDDQPEdgeSupport::DescribeException();
+        if (text.IsEmpty())  // an exception without a text of its own
+            text = GSimpleException(GMessageIDs::cGeneralException).GetDescription();
         if (!text.IsEmpty() && !(inOwnBox && GIDDQPEdgeSupport::AreOwnMessagesUp()))
             GStringToPMString(ErrorTitle() + GString(": ") + text, alert);
     } catch (...) {
