@@ -56,6 +56,7 @@
 #include "plugin/host/GIDDQPIDs.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFaults.h"
+#include "shim/Win32ShimSystem.h"
 #include "shim/host/HostRuntime.h"
 #include "shim/hostsim/SimHost.h"
 #include "shim/hostsim/SimUser.h"
@@ -100,6 +101,7 @@ std::string RootOf(const std::string& inRow) { return inRow + "/root"; }
 std::string LogOf(const std::string& inRow) { return inRow + "/jobs.log"; }
 std::string ReportOf(const std::string& inRow) { return inRow + "/report"; }
 std::string PeerIdOf(const std::string& inRow) { return inRow + "/peer"; }
+std::string ObjectsOf(const std::string& inRow) { return inRow + "/objects"; }
 
 std::string Read(const std::string& inPath)
 {
@@ -116,15 +118,21 @@ bool JobTaken(const std::string& inLog, const std::string& inDocument)
 
 // ---- The child: one host session under one fault --------------------------------
 
-// The row's own layer root, which the stand-in it starts inherits.
-void UseOwnRoot(const std::string& inRoot)
+// The row's own layer root, which the stand-in it starts inherits. The
+// start of the names its kernel objects have in /dev/shm goes to the row's
+// "objects" file: the objects a killed stand-in leaves are removed with the
+// row.
+void UseOwnRoot(const std::string& inRow)
 {
+    const std::string root = RootOf(inRow);
     Win32Shim::Settings settings = Win32Shim::GetSettings();
-    settings.RootFolder = inRoot;
-    settings.Drives = {{'C', inRoot + "/drive_c"}, {'Z', "/"}};
-    std::filesystem::create_directories(inRoot + "/drive_c");
+    settings.RootFolder = root;
+    settings.Drives = {{'C', root + "/drive_c"}, {'Z', "/"}};
+    std::filesystem::create_directories(root + "/drive_c");
     Win32Shim::SetSettings(settings);
     Win32Shim::ExportToEnvironment(settings);
+    const std::string object = Win32Shim::KernelObjectFile(u"Global\\Row");
+    std::ofstream(ObjectsOf(inRow)) << object.substr(0, object.size() - std::string("G.Row").size());
 }
 
 // The stand-in with the Relvox, registered in the row's root; its process
@@ -337,7 +345,7 @@ G_TEST_CHILD(FaultyExportSession)
     fault.Error = static_cast<DWORD>(std::stoul(inArguments[5]));
 
     KeepStackOnSignals(row);
-    UseOwnRoot(RootOf(row));
+    UseOwnRoot(row);
     const pid_t peer = StartPeer(row);
     if (peer == 0)
         return 3;
@@ -385,13 +393,25 @@ struct Outcome {
     }
 };
 
-// Kills a row's stand-in when its session died before stopping it.
+// Kills a row's stand-in when its session died before stopping it, and
+// removes the kernel objects of the row's root that are left.
 void EndPeerOf(const std::string& inRow)
 {
     pid_t peer = 0;
     std::ifstream(PeerIdOf(inRow)) >> peer;
-    if (peer > 0 && Read("/proc/" + std::to_string(peer) + "/cmdline").find("VevozidUzerivedaDav") != std::string::npos)
+    if (peer > 0 && Read("/proc/" + std::to_string(peer) + "/cmdline").find("VevozidUzerivedaDav") != std::string::npos) {
         kill(peer, SIGKILL);
+        while (kill(peer, 0) == 0 && Read("/proc/" + std::to_string(peer) + "/stat").find(") Z") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::string objects = Read(ObjectsOf(inRow));
+    const size_t slash = objects.rfind('/');
+    if (objects.empty() || slash == std::string::npos)
+        return;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(objects.substr(0, slash), error))
+        if (entry.path().string().compare(0, objects.size(), objects) == 0)
+            std::filesystem::remove(entry.path(), error);
 }
 
 std::vector<std::string> LeftInTemporary(const std::string& inRow)
