@@ -5,7 +5,8 @@
 #   ./run.sh build   install and build only
 #   ./run.sh check   build, then compile every source of the system on its
 #                    own (the unity batches hide a missing include), and
-#                    each test program as one batch (names two files share)
+#                    each test program as one batch (names two files share);
+#                    and the exports under injected faults, a larger sample
 #   ./run.sh bench   build the benchmarks (Release) and run them
 #   ./run.sh sanitize   every test under the address and undefined-behaviour
 #                       sanitizers, allocator blocks from the heap; leaks listed apart
@@ -74,6 +75,9 @@ run_check() {
     # found whichever batches the file order would put them in.
     echo "Each test program as one unity batch:"
     configure_and_build build-check -DG_BUILD_TESTS=ON -DG_TEST_UNITY_BATCH=0
+    # The exports under injected faults with the larger sample of rows.
+    echo "Exports under injected faults, the larger sample:"
+    G_EXPORT_FAULTS=all QT_QPA_PLATFORM=offscreen build/tests/plugin/test_plugin --gtest_filter='ExportFaults.*'
 }
 
 run_demo() {

@@ -34,7 +34,12 @@ GDKTSaveAsProperties::GDKTSaveAsProperties(const GDKTSaveAsProperties& inOther)
 
 GDKTSaveAsProperties::~GDKTSaveAsProperties()
 {
-    fSettingsModule->FlushPrefs();
+    // A destructor cannot pass a failed flush (no memory) on; the module
+    // goes with the request anyway.
+    try {
+        fSettingsModule->FlushPrefs();
+    } catch (...) {
+    }
 }
 
 void GDKTSaveAsProperties::SetPageRange(const GString& inRange)

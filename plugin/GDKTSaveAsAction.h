@@ -32,7 +32,7 @@ public:
     // A deep copy: the settings module is merged into a new one.
     GDKTSaveAsProperties(const GDKTSaveAsProperties& inOther);
     GDKTSaveAsProperties& operator=(const GDKTSaveAsProperties&) = delete;
-    // Flushes the settings module.
+    // Flushes the settings module; never throws.
     ~GDKTSaveAsProperties();
 
     const GString& GetRelvoxName() const { return fRelvoxName; }

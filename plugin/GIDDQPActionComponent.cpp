@@ -43,10 +43,12 @@ void GIDDQPActionComponent::Step(const char* inName)
         sStepObserver(inName);
 }
 
-// A start that fails part way stops what it had started, in reverse, before
-// the exception goes on to the create function, so the host may try again.
-// The plug-in's layers count a start from its first step, so a layer whose
-// start threw is stopped too.
+// A start that fails part way is told first, in the host's alert, while
+// what had started still stands (the text of the failure needs the framework's strings and
+// encodings, which the stop may take away), then stops what it had started,
+// in reverse, so the host may try again; the create function gets no
+// component and tells nothing more. The plug-in's layers count a start from
+// its first step, so a layer whose start threw is stopped too.
 GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss)
     : CActionComponent(inBoss), fStarted(cNothingStarted)
 {
@@ -73,8 +75,9 @@ GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss)
         fBookAction->SetActive(false);
         fStarted = cAllStarted;
     } catch (...) {
+        GIDDQPEdgeSupport::AlertHostOfCurrentException();
         Stop();
-        throw;
+        throw GIDDQPEdgeSupport::Told();
     }
 }
 

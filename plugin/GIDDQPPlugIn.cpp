@@ -14,12 +14,16 @@
 namespace {
 
 // The implementation as a pointer to the interface its boss answers; null
-// when memory runs out or its start fails (which the user is told of).
+// when memory runs out or its start fails, both of which the user is told of.
 template <class Implementation, class Interface>
 void* CreateImplementation(IPMUnknown* inBoss)
 {
     Implementation* implementation = nullptr;
-    GIDDQPEdgeSupport::Guard([&] { implementation = new (std::nothrow) Implementation(inBoss); });
+    GIDDQPEdgeSupport::Guard([&] {
+        implementation = new (std::nothrow) Implementation(inBoss);
+        if (!implementation)
+            throw std::bad_alloc();
+    });
     return implementation ? static_cast<void*>(static_cast<Interface*>(implementation)) : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "plugin/host/GIDDQPEdgeSupport.h"
 
 #include <exception>
+#include <string>
 
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
@@ -15,6 +16,7 @@ namespace {
 // (a failure while the plug-in starts) the English text.
 const int32_t cErrorTitleID = 30060014;
 const char* const cErrorTitle = "Export to Relvox error";
+const char* const cCannotStart = "Can't acquire plug-in";
 
 GString ErrorTitle()
 {
@@ -35,6 +37,8 @@ GString GIDDQPEdgeSupport::DescribeException()
 {
     try {
         throw;
+    } catch (const Told&) {
+        return GString();
     } catch (const GAbortException&) {
         return GString();
     } catch (const GException& error) {
@@ -46,22 +50,90 @@ GString GIDDQPEdgeSupport::DescribeException()
     }
 }
 
+namespace {
+
+// Whether the exception being handled was told where it happened (maybe
+// before the framework stopped: nothing of the framework is touched for it).
+bool IsTold()
+{
+    try {
+        throw;
+    } catch (const GIDDQPEdgeSupport::Told&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsCancel()
+{
+    try {
+        throw;
+    } catch (const GAbortException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void AlertHost(const PMString& inText)
+{
+    CAlert::ModalAlert(inText, PMString("OK"), kNullString, kNullString, 1, 1);
+}
+
+// Shows the exception being handled: in the plug-in's box when inOwnBox and
+// its boxes are installed, else in the host's alert. When the framework
+// cannot describe it (it has not started, or no longer runs: no strings,
+// no encodings), the host's alert tells in the host's own words that the
+// plug-in is not available (its message 30060000).
+void Show(bool inOwnBox)
+{
+    if (IsTold() || IsCancel())
+        return;
+    GString text;
+    PMString alert;
+    try {
+        text = GIDDQPEdgeSupport::DescribeException();
+        if (text.IsEmpty())  // an exception without a text of its own
+            text = GSimpleException(GMessageIDs::cGeneralException).GetDescription();
+        if (!text.IsEmpty() && !(inOwnBox && GIDDQPEdgeSupport::AreOwnMessagesUp()))
+            GStringToPMString(ErrorTitle() + GString(": ") + text, alert);
+    } catch (...) {
+        text = GString();
+    }
+    if (text.IsEmpty()) {
+        AlertHost(PMString((std::string(cErrorTitle) + ": " + cCannotStart).c_str()));
+        return;
+    }
+    if (alert.IsEmpty()) {
+        GUserMessage::GetInstance().ShowErrorMessage(ErrorTitle(), text);
+        return;
+    }
+    AlertHost(alert);
+}
+
+}  // namespace
+
+bool GIDDQPEdgeSupport::AreOwnMessagesUp()
+{
+    return sOwnMessagesInstalled && !GUserMessage::HasDefaultInstance();
+}
+
+// The plug-in's message boxes when they are up; else (its start failed, or
+// it has ended) the host's own alert.
 void GIDDQPEdgeSupport::ShowCurrentException() noexcept
 {
     try {
-        const GString text = DescribeException();
-        if (text.IsEmpty())
-            return;
-        if (sOwnMessagesInstalled && !GUserMessage::HasDefaultInstance()) {
-            GUserMessage::GetInstance().ShowErrorMessage(ErrorTitle(), text);
-            return;
-        }
-        // The plug-in's message boxes are not up (its start failed, or it
-        // has ended): the host's own alert tells the user.
-        PMString alert;
-        GStringToPMString(ErrorTitle() + GString(": ") + text, alert);
-        CAlert::ModalAlert(alert, PMString("OK"), kNullString, kNullString, 1, 1);
+        Show(true);
     } catch (...) {
         // Nothing is left to tell the user with; the host goes on.
+    }
+}
+
+void GIDDQPEdgeSupport::AlertHostOfCurrentException() noexcept
+{
+    try {
+        Show(false);
+    } catch (...) {
     }
 }

@@ -31,18 +31,29 @@ public:
     // through the user-message service the plug-in installs, or, while the
     // plug-in's own is not installed (a start that failed, or one ended), in
     // the host's alert: never through another service left installed, whose
-    // boxes the plug-in does not own. A user's
-    // cancel shows nothing. Never throws: when even the box fails, the
-    // exception is dropped.
+    // boxes the plug-in does not own. A user's cancel shows nothing. When the
+    // framework cannot describe the exception (it is not running), the
+    // host's alert says in its own words that the plug-in is not available.
+    // Never throws: when even the box fails, the exception is dropped.
     static void ShowCurrentException() noexcept;
+    // Inside a catch block: shows the exception in the host's alert, whatever
+    // message service is installed; for a start of the plug-in that failed,
+    // whose own boxes are not to be relied on. Never throws.
+    static void AlertHostOfCurrentException() noexcept;
     // Inside a catch block: the text of the exception being handled. A
     // framework exception's full description (context and message), a
     // standard exception's own text, or the framework's general message;
-    // empty for a user's cancel.
+    // empty for a user's cancel and for a failure already told.
     static GString DescribeException();
     // Whether the plug-in's own message boxes are installed; the plug-in's
     // user-interface module says so when it installs and removes them.
     static void SetOwnMessagesInstalled(bool inInstalled);
+    // Whether they are the message service in use.
+    static bool AreOwnMessagesUp();
+
+    // Thrown on after a failure has been shown (ShowCurrentException) where it
+    // happened: the edge it reaches shows nothing more.
+    struct Told {};
 
 private:
     static bool sOwnMessagesInstalled;

@@ -1,5 +1,7 @@
 #include "shim/host/HostRuntime.h"
 
+#include <link.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -13,9 +15,69 @@ std::atomic<uint64_t> sAllocations{0};
 std::atomic<uint64_t> sReleases{0};
 std::atomic<uint64_t> sLastSize{0};
 std::atomic<uint64_t> sFailed{0};
+std::atomic<uint64_t> sAllAllocations{0};
+// FailAllocationAt: the attempt to fail (0: none) and the attempts since.
+std::atomic<uint64_t> sFailAt{0};
+std::atomic<bool> sFailAtCountsAll{false};
+std::atomic<uint64_t> sArrayAttempts{0};
+std::atomic<uint64_t> sAllAttempts{0};
+// Callers::ThisModule: the code of the module that holds this copy of the
+// runtime; attempts made from elsewhere are neither counted nor failed.
+std::atomic<uintptr_t> sModuleStart{0};
+std::atomic<uintptr_t> sModuleEnd{0};
 
-bool ShouldFail(std::size_t inSize)
+// The executable segments of the module whose code holds inAddress.
+struct ModuleSearch {
+    uintptr_t Address;
+    uintptr_t Start;
+    uintptr_t End;
+};
+
+int FindModule(dl_phdr_info* inInfo, size_t, void* ioSearch)
 {
+    ModuleSearch& search = *static_cast<ModuleSearch*>(ioSearch);
+    uintptr_t start = UINTPTR_MAX;
+    uintptr_t end = 0;
+    bool holds = false;
+    for (int i = 0; i < inInfo->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = inInfo->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X))
+            continue;
+        const uintptr_t from = inInfo->dlpi_addr + segment.p_vaddr;
+        const uintptr_t to = from + segment.p_memsz;
+        start = from < start ? from : start;
+        end = to > end ? to : end;
+        holds = holds || (search.Address >= from && search.Address < to);
+    }
+    if (!holds)
+        return 0;
+    search.Start = start;
+    search.End = end;
+    return 1;
+}
+
+bool FromCountedCaller(const void* inCaller)
+{
+    const uintptr_t start = sModuleStart.load();
+    if (start == 0)
+        return true;
+    const uintptr_t caller = reinterpret_cast<uintptr_t>(inCaller);
+    return caller >= start && caller < sModuleEnd.load();
+}
+
+bool ShouldFail(std::size_t inSize, bool inArray, const void* inCaller)
+{
+    if (!FromCountedCaller(inCaller))
+        return false;
+    const uint64_t all = ++sAllAttempts;
+    const uint64_t arrays = inArray ? ++sArrayAttempts : sArrayAttempts.load();
+    const uint64_t failAt = sFailAt.load();
+    if (failAt != 0 && (sFailAtCountsAll.load() ? all : (inArray ? arrays : 0)) == failAt) {
+        ++sFailed;
+        return true;
+    }
+    if (!inArray)
+        return false;
     const std::size_t from = sFailFrom.load();
     if (from != 0 && inSize >= from) {
         ++sFailed;
@@ -31,13 +93,14 @@ bool ShouldFail(std::size_t inSize)
     return false;
 }
 
-void* Allocate(std::size_t inSize, bool inArray)
+void* Allocate(std::size_t inSize, bool inArray, const void* inCaller)
 {
     if (inSize == 0)
         inSize = 1;
     for (;;) {
-        void* block = (inArray && ShouldFail(inSize)) ? nullptr : std::malloc(inSize);
+        void* block = ShouldFail(inSize, inArray, inCaller) ? nullptr : std::malloc(inSize);
         if (block) {
+            ++sAllAllocations;
             if (inArray) {
                 ++sAllocations;
                 sLastSize = inSize;
@@ -62,21 +125,42 @@ void FailArrayAllocationsFrom(std::size_t inMinimumSize)
     sFailFrom = inMinimumSize;
 }
 
+void FailAllocationAt(uint64_t inNth, Attempts inKind, Callers inCallers)
+{
+    sFailAt = 0;
+    sModuleStart = 0;
+    if (inCallers == Callers::ThisModule) {
+        ModuleSearch search{reinterpret_cast<uintptr_t>(&FindModule), 0, 0};
+        dl_iterate_phdr(&FindModule, &search);
+        sModuleEnd = search.End;
+        sModuleStart = search.Start;
+    }
+    sFailAtCountsAll = inKind == Attempts::All;
+    sArrayAttempts = 0;
+    sAllAttempts = 0;
+    sFailAt = inNth;
+}
+
+uint64_t GetAttemptsSince(Attempts inKind)
+{
+    return inKind == Attempts::All ? sAllAttempts.load() : sArrayAttempts.load();
+}
+
 Counters GetCounters()
 {
-    return Counters{sAllocations.load(), sReleases.load(), sLastSize.load(), sFailed.load()};
+    return Counters{sAllocations.load(), sReleases.load(), sLastSize.load(), sFailed.load(), sAllAllocations.load()};
 }
 
 }  // namespace HostRuntime
 
 void* operator new(std::size_t inSize)
 {
-    return HostRuntime::Allocate(inSize, false);
+    return HostRuntime::Allocate(inSize, false, __builtin_return_address(0));
 }
 
 void* operator new[](std::size_t inSize)
 {
-    return HostRuntime::Allocate(inSize, true);
+    return HostRuntime::Allocate(inSize, true, __builtin_return_address(0));
 }
 
 void operator delete(void* inBlock) noexcept
@@ -108,7 +192,7 @@ void operator delete[](void* inBlock, std::size_t) noexcept
 void* operator new(std::size_t inSize, const std::nothrow_t&) noexcept
 {
     try {
-        return HostRuntime::Allocate(inSize, false);
+        return HostRuntime::Allocate(inSize, false, __builtin_return_address(0));
     } catch (...) {
         return nullptr;
     }
@@ -117,7 +201,7 @@ void* operator new(std::size_t inSize, const std::nothrow_t&) noexcept
 void* operator new[](std::size_t inSize, const std::nothrow_t&) noexcept
 {
     try {
-        return HostRuntime::Allocate(inSize, true);
+        return HostRuntime::Allocate(inSize, true, __builtin_return_address(0));
     } catch (...) {
         return nullptr;
     }

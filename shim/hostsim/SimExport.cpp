@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "shim/Win32ShimFaults.h"
 #include "shim/hostsim/SimHost.h"
 #include "shim/hostsim/SimPDFSheet.h"
 
@@ -19,8 +20,12 @@ PMString Child(const PMString& inFolder, const std::string& inName)
 
 }  // namespace
 
+// The host's own file work: a test that makes the plug-in's calls of the
+// Windows layer fail leaves these alone.
+
 bool SimWriteFile(const PMString& inPath, const QByteArray& inBytes)
 {
+    const Win32Shim::UncountedCalls hostsOwn;
     HANDLE file = CreateFileW(inPath.Units().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -33,6 +38,7 @@ bool SimWriteFile(const PMString& inPath, const QByteArray& inBytes)
 
 bool SimReadFile(const PMString& inPath, QByteArray& outBytes)
 {
+    const Win32Shim::UncountedCalls hostsOwn;
     HANDLE file = CreateFileW(inPath.Units().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -49,12 +55,14 @@ bool SimReadFile(const PMString& inPath, QByteArray& outBytes)
 
 bool SimCreateFolder(const PMString& inPath)
 {
+    const Win32Shim::UncountedCalls hostsOwn;
     return CreateDirectoryW(inPath.Units().c_str(), nullptr)
            || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 bool SimIsFile(const PMString& inPath)
 {
+    const Win32Shim::UncountedCalls hostsOwn;
     const DWORD attributes = GetFileAttributesW(inPath.Units().c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -37,6 +37,18 @@ QString QtForm(const std::u16string& inWindowsPath)
     return result;
 }
 
+// Runs an operation Qt called: a failure of ours (an exception) fails the
+// operation with inFailure instead of unwinding into Qt.
+template <class Result, class Operation>
+Result Guarded(const Result& inFailure, Operation&& inOperation) noexcept
+{
+    try {
+        return inOperation();
+    } catch (...) {
+        return inFailure;
+    }
+}
+
 bool TryMap(const QString& inName, Win32Shim::WindowsPathMapping& outMapping)
 {
     return IsWindowsPath(inName) && Win32Shim::MapWindowsPath(ToU16(inName), outMapping) == ERROR_SUCCESS;
@@ -52,16 +64,21 @@ public:
     {
     }
 
-    bool hasNext() const override { return mEntries.hasNext(); }
-
-    QString next() override
+    bool hasNext() const noexcept override
     {
-        mEntries.next();
-        mCurrentName = mEntries.fileName();
-        return currentFilePath();
+        return Guarded(false, [this] { return mEntries.hasNext(); });
     }
 
-    QString currentFileName() const override { return mCurrentName; }
+    QString next() noexcept override
+    {
+        return Guarded(QString(), [this] {
+            mEntries.next();
+            mCurrentName = mEntries.fileName();
+            return currentFilePath();
+        });
+    }
+
+    QString currentFileName() const noexcept override { return mCurrentName; }
 
 private:
     mutable QDirIterator mEntries;
@@ -69,6 +86,19 @@ private:
 };
 
 }  // namespace
+
+QAbstractFileEngine* CreateEngine(const QString& inFileName) noexcept
+{
+    return Guarded(static_cast<QAbstractFileEngine*>(nullptr), [&]() -> QAbstractFileEngine* {
+        if (!IsWindowsPath(inFileName))
+            return nullptr;
+        // "//name" is a Linux path too: take it only when it names a share.
+        QString hostPath;
+        if (inFileName.startsWith(QLatin1String("//")) && !TargetPath(inFileName, hostPath))
+            return nullptr;
+        return new FileEngine(inFileName);
+    });
+}
 
 bool IsWindowsPath(const QString& inName)
 {
@@ -107,23 +137,41 @@ void FileEngine::Map(const QString& inWindowsName)
     QFSFileEngine::setFileName(mMapped ? QString::fromStdString(mMapping.LinuxPath) : QString());
 }
 
-void FileEngine::setFileName(const QString& inFile)
+void FileEngine::Unmap() noexcept
 {
-    Map(inFile);
+    mMapped = false;
+    mRefuseNextOpen = false;
+    mWindowsName = QString();
+    mMapping = Win32Shim::WindowsPathMapping();
+    Guarded(true, [this] {
+        QFSFileEngine::setFileName(QString());
+        return true;
+    });
 }
 
-bool FileEngine::open(QIODevice::OpenMode inMode)
+void FileEngine::setFileName(const QString& inFile) noexcept
 {
-    if (mRefuseNextOpen) {
-        mRefuseNextOpen = false;
-        setError(QFile::RenameError, QStringLiteral("Destination file exists"));
-        return false;
-    }
-    if (!mMapped) {
-        setError(QFile::OpenError, QStringLiteral("The path %1 names no drive or share").arg(mWindowsName));
-        return false;
-    }
-    return QFSFileEngine::open(inMode);
+    if (!Guarded(false, [&] {
+            Map(inFile);
+            return true;
+        }))
+        Unmap();
+}
+
+bool FileEngine::open(QIODevice::OpenMode inMode) noexcept
+{
+    return Guarded(false, [&] {
+        if (mRefuseNextOpen) {
+            mRefuseNextOpen = false;
+            setError(QFile::RenameError, QStringLiteral("Destination file exists"));
+            return false;
+        }
+        if (!mMapped) {
+            setError(QFile::OpenError, QStringLiteral("The path %1 names no drive or share").arg(mWindowsName));
+            return false;
+        }
+        return QFSFileEngine::open(inMode);
+    });
 }
 
 QString FileEngine::WindowsForm(const QString& inLinuxPath) const
@@ -142,7 +190,12 @@ QString FileEngine::WindowsForm(const QString& inLinuxPath) const
     return QtForm(Win32Shim::ToWindowsPath(inLinuxPath.toStdString()));
 }
 
-QString FileEngine::fileName(FileName inName) const
+QString FileEngine::fileName(FileName inName) const noexcept
+{
+    return Guarded(QString(), [&] { return FileNameOf(inName); });
+}
+
+QString FileEngine::FileNameOf(FileName inName) const
 {
     const int lastSeparator = mWindowsName.lastIndexOf(QLatin1Char('/'));
     const bool driveForm = mWindowsName.size() >= 2 && mWindowsName.at(1) == QLatin1Char(':');
@@ -159,7 +212,7 @@ QString FileEngine::fileName(FileName inName) const
         return mMapped ? QtForm(mMapping.FullPath) : mWindowsName;
     case AbsolutePathName: {
         if (!mMapped)
-            return fileName(PathName);
+            return FileNameOf(PathName);
         if (mMapping.IsVolumeRoot)
             return QtForm(mMapping.VolumeRoot);
         const QString full = QtForm(mMapping.FullPath);
@@ -176,39 +229,50 @@ QString FileEngine::fileName(FileName inName) const
     }
 }
 
-bool FileEngine::isRelativePath() const
+bool FileEngine::isRelativePath() const noexcept
 {
     return false;
 }
 
-bool FileEngine::caseSensitive() const
+bool FileEngine::caseSensitive() const noexcept
 {
     return false;
 }
 
-QAbstractFileEngine::FileFlags FileEngine::fileFlags(FileFlags inType) const
+QAbstractFileEngine::FileFlags FileEngine::fileFlags(FileFlags inType) const noexcept
 {
-    if (!mMapped)
-        return FileFlags();
-    FileFlags flags = QFSFileEngine::fileFlags(inType);
-    if ((inType & FlagsMask) && mMapping.IsVolumeRoot)
-        flags |= RootFlag;
-    return flags;
+    return Guarded(FileFlags(), [&] {
+        if (!mMapped)
+            return FileFlags();
+        FileFlags flags = QFSFileEngine::fileFlags(inType);
+        if ((inType & FlagsMask) && mMapping.IsVolumeRoot)
+            flags |= RootFlag;
+        return flags;
+    });
 }
 
-bool FileEngine::mkdir(const QString& inName, bool inCreateParents) const
+bool FileEngine::mkdir(const QString& inName, bool inCreateParents) const noexcept
 {
-    QString target;
-    return TargetPath(inName, target) && QFSFileEngine::mkdir(target, inCreateParents);
+    return Guarded(false, [&] {
+        QString target;
+        return TargetPath(inName, target) && QFSFileEngine::mkdir(target, inCreateParents);
+    });
 }
 
-bool FileEngine::rmdir(const QString& inName, bool inRecurse) const
+bool FileEngine::rmdir(const QString& inName, bool inRecurse) const noexcept
 {
-    QString target;
-    return TargetPath(inName, target) && QFSFileEngine::rmdir(target, inRecurse);
+    return Guarded(false, [&] {
+        QString target;
+        return TargetPath(inName, target) && QFSFileEngine::rmdir(target, inRecurse);
+    });
 }
 
-bool FileEngine::rename(const QString& inNewName)
+bool FileEngine::rename(const QString& inNewName) noexcept
+{
+    return Guarded(false, [&] { return Rename(inNewName); });
+}
+
+bool FileEngine::Rename(const QString& inNewName)
 {
     QString target;
     if (!mMapped || !TargetPath(inNewName, target))
@@ -230,37 +294,46 @@ bool FileEngine::rename(const QString& inNewName)
     return QFSFileEngine::rename(target);
 }
 
-bool FileEngine::renameOverwrite(const QString& inNewName)
+bool FileEngine::renameOverwrite(const QString& inNewName) noexcept
 {
-    QString target;
-    return mMapped && TargetPath(inNewName, target) && QFSFileEngine::renameOverwrite(target);
+    return Guarded(false, [&] {
+        QString target;
+        return mMapped && TargetPath(inNewName, target) && QFSFileEngine::renameOverwrite(target);
+    });
 }
 
-bool FileEngine::copy(const QString& inNewName)
+bool FileEngine::copy(const QString& inNewName) noexcept
 {
-    // Qt copies through a temporary file beside the target, which it makes
-    // with its own engine: copy between the Linux paths instead.
-    QString target;
-    if (!mMapped || !TargetPath(inNewName, target))
+    return Guarded(false, [&] {
+        // Qt copies through a temporary file beside the target, which it
+        // makes with its own engine: copy between the Linux paths instead.
+        QString target;
+        if (!mMapped || !TargetPath(inNewName, target))
+            return false;
+        QFile source(QFSFileEngine::fileName(DefaultName));
+        if (source.copy(target))
+            return true;
+        setError(source.error(), source.errorString());
         return false;
-    QFile source(QFSFileEngine::fileName(DefaultName));
-    if (source.copy(target))
-        return true;
-    setError(source.error(), source.errorString());
-    return false;
+    });
 }
 
-bool FileEngine::link(const QString& inNewName)
+bool FileEngine::link(const QString& inNewName) noexcept
 {
-    QString target;
-    return mMapped && TargetPath(inNewName, target) && QFSFileEngine::link(target);
+    return Guarded(false, [&] {
+        QString target;
+        return mMapped && TargetPath(inNewName, target) && QFSFileEngine::link(target);
+    });
 }
 
-QAbstractFileEngine::Iterator* FileEngine::beginEntryList(QDir::Filters inFilters, const QStringList& inNameFilters)
+QAbstractFileEngine::Iterator* FileEngine::beginEntryList(QDir::Filters inFilters,
+                                                          const QStringList& inNameFilters) noexcept
 {
-    if (!mMapped)
-        return nullptr;
-    return new FolderIterator(inFilters, inNameFilters, QString::fromStdString(mMapping.LinuxPath));
+    return Guarded(static_cast<Iterator*>(nullptr), [&]() -> Iterator* {
+        if (!mMapped)
+            return nullptr;
+        return new FolderIterator(inFilters, inNameFilters, QString::fromStdString(mMapping.LinuxPath));
+    });
 }
 
 }  // namespace QtWin32Shim

@@ -12,15 +12,10 @@ namespace {
 
 class FileEngineHandler : public QAbstractFileEngineHandler {
 public:
-    QAbstractFileEngine* create(const QString& inFileName) const override
+    // Qt asks under its own lock, which an exception would leave held.
+    QAbstractFileEngine* create(const QString& inFileName) const noexcept override
     {
-        if (!IsWindowsPath(inFileName))
-            return nullptr;
-        // "//name" is a Linux path too: take it only when it names a share.
-        QString hostPath;
-        if (inFileName.startsWith(QLatin1String("//")) && !TargetPath(inFileName, hostPath))
-            return nullptr;
-        return new FileEngine(inFileName);
+        return CreateEngine(inFileName);
     }
 };
 

@@ -64,25 +64,32 @@ const char* DrivePart(const char* inPath)
 }
 
 // The path a C library call is given: the layer's Linux path for a mapped
-// drive path, inPath otherwise. Leaves errno as it was.
+// drive path, inPath otherwise. Leaves errno as it was. The calls are
+// noexcept, as the C library's are: when the mapping fails for want of
+// memory, Failed() says so and the call fails with ENOMEM (Fail) instead
+// of reaching the unmapped path.
 class NativePath {
 public:
-    explicit NativePath(const char* inPath) : mPath(inPath)
+    explicit NativePath(const char* inPath) noexcept : mPath(inPath)
     {
         if (inPath == nullptr || std::strchr(inPath, ':') == nullptr)
             return;
         const int savedErrno = errno;
-        const char* drivePart = DrivePart(inPath);
-        QString linuxPath;
-        if (drivePart != nullptr && TargetPath(QString::fromUtf8(drivePart), linuxPath)) {
-            mMapped = linuxPath.toUtf8().toStdString();
-            mPath = mMapped.c_str();
+        try {
+            const char* drivePart = DrivePart(inPath);
+            QString linuxPath;
+            if (drivePart != nullptr && TargetPath(QString::fromUtf8(drivePart), linuxPath)) {
+                mMapped = linuxPath.toUtf8().toStdString();
+                mPath = mMapped.c_str();
+            }
+        } catch (...) {
+            mFailed = true;
         }
         errno = savedErrno;
     }
 
     // Only paths the call resolves against the current folder are mapped.
-    NativePath(int inFolder, const char* inPath)
+    NativePath(int inFolder, const char* inPath) noexcept
         : NativePath(inFolder == AT_FDCWD || (inPath != nullptr && inPath[0] == '/') ? inPath : nullptr)
     {
         if (mPath == nullptr)
@@ -90,10 +97,20 @@ public:
     }
 
     operator const char*() const { return mPath; }
+    bool Failed() const { return mFailed; }
+
+    // The result of a call that could not map its path.
+    template <typename Result>
+    static Result Fail(Result inFailure)
+    {
+        errno = ENOMEM;
+        return inFailure;
+    }
 
 private:
     const char* mPath;
     std::string mMapped;
+    bool mFailed = false;
 };
 
 // The C library's own definition of inName.
@@ -122,109 +139,131 @@ int open64(const char* inPath, int inFlags, ...)
         va_end(arguments);
     }
     static const auto real = Next<int (*)(const char*, int, ...)>("open64");
-    return real(NativePath(inPath), inFlags, mode);
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(-1) : real(path, inFlags, mode);
 }
 
 int stat64(const char* inPath, struct stat64* outStat) noexcept
 {
     static const auto real = Next<int (*)(const char*, struct stat64*)>("stat64");
-    return real(NativePath(inPath), outStat);
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(-1) : real(path, outStat);
 }
 
 int lstat64(const char* inPath, struct stat64* outStat) noexcept
 {
     static const auto real = Next<int (*)(const char*, struct stat64*)>("lstat64");
-    return real(NativePath(inPath), outStat);
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(-1) : real(path, outStat);
 }
 
 int statx(int inFolder, const char* inPath, int inFlags, unsigned int inMask, struct statx* outStat) noexcept
 {
     static const auto real = Next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
-    return real(inFolder, NativePath(inFolder, inPath), inFlags, inMask, outStat);
+    const NativePath path(inFolder, inPath);
+    return path.Failed() ? NativePath::Fail(-1) : real(inFolder, path, inFlags, inMask, outStat);
 }
 
 int access(const char* inPath, int inMode) noexcept
 {
     static const auto real = Next<int (*)(const char*, int)>("access");
-    return real(NativePath(inPath), inMode);
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(-1) : real(path, inMode);
 }
 
 int mkdir(const char* inPath, mode_t inMode) noexcept
 {
     static const auto real = Next<int (*)(const char*, mode_t)>("mkdir");
-    return real(NativePath(inPath), inMode);
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(-1) : real(path, inMode);
 }
 
 int rmdir(const char* inPath) noexcept
 {
     static const auto real = Next<int (*)(const char*)>("rmdir");
-    return real(NativePath(inPath));
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(-1) : real(path);
 }
 
 DIR* opendir(const char* inPath)
 {
     static const auto real = Next<DIR* (*)(const char*)>("opendir");
-    return real(NativePath(inPath));
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(static_cast<DIR*>(nullptr)) : real(path);
 }
 
 int chmod(const char* inPath, mode_t inMode) noexcept
 {
     static const auto real = Next<int (*)(const char*, mode_t)>("chmod");
-    return real(NativePath(inPath), inMode);
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(-1) : real(path, inMode);
 }
 
 int truncate64(const char* inPath, off64_t inLength) noexcept
 {
     static const auto real = Next<int (*)(const char*, off64_t)>("truncate64");
-    return real(NativePath(inPath), inLength);
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(-1) : real(path, inLength);
 }
 
 int statvfs64(const char* inPath, struct statvfs64* outStat) noexcept
 {
     static const auto real = Next<int (*)(const char*, struct statvfs64*)>("statvfs64");
-    return real(NativePath(inPath), outStat);
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(-1) : real(path, outStat);
 }
 
 ssize_t readlink(const char* inPath, char* outTarget, size_t inSize) noexcept
 {
     static const auto real = Next<ssize_t (*)(const char*, char*, size_t)>("readlink");
-    return real(NativePath(inPath), outTarget, inSize);
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(static_cast<ssize_t>(-1)) : real(path, outTarget, inSize);
 }
 
 char* realpath(const char* inPath, char* outResolved) noexcept
 {
     static const auto real = Next<char* (*)(const char*, char*)>("realpath");
-    return real(NativePath(inPath), outResolved);
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(static_cast<char*>(nullptr)) : real(path, outResolved);
 }
 
 int unlink(const char* inPath) noexcept
 {
     static const auto real = Next<int (*)(const char*)>("unlink");
-    return real(NativePath(inPath));
+    const NativePath path(inPath);
+    return path.Failed() ? NativePath::Fail(-1) : real(path);
 }
 
 int rename(const char* inOld, const char* inNew) noexcept
 {
     static const auto real = Next<int (*)(const char*, const char*)>("rename");
-    return real(NativePath(inOld), NativePath(inNew));
+    const NativePath from(inOld);
+    const NativePath to(inNew);
+    return from.Failed() || to.Failed() ? NativePath::Fail(-1) : real(from, to);
 }
 
 int renameat2(int inOldFolder, const char* inOld, int inNewFolder, const char* inNew, unsigned int inFlags) noexcept
 {
     static const auto real = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    return real(inOldFolder, NativePath(inOldFolder, inOld), inNewFolder, NativePath(inNewFolder, inNew), inFlags);
+    const NativePath from(inOldFolder, inOld);
+    const NativePath to(inNewFolder, inNew);
+    return from.Failed() || to.Failed() ? NativePath::Fail(-1) : real(inOldFolder, from, inNewFolder, to, inFlags);
 }
 
 int link(const char* inOld, const char* inNew) noexcept
 {
     static const auto real = Next<int (*)(const char*, const char*)>("link");
-    return real(NativePath(inOld), NativePath(inNew));
+    const NativePath from(inOld);
+    const NativePath to(inNew);
+    return from.Failed() || to.Failed() ? NativePath::Fail(-1) : real(from, to);
 }
 
 int linkat(int inOldFolder, const char* inOld, int inNewFolder, const char* inNew, int inFlags) noexcept
 {
     static const auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    return real(inOldFolder, NativePath(inOldFolder, inOld), inNewFolder, NativePath(inNewFolder, inNew), inFlags);
+    const NativePath from(inOldFolder, inOld);
+    const NativePath to(inNewFolder, inNew);
+    return from.Failed() || to.Failed() ? NativePath::Fail(-1) : real(inOldFolder, from, inNewFolder, to, inFlags);
 }
 
 }  // extern "C"

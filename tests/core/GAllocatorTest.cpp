@@ -781,6 +781,10 @@ TEST_F(GAllocatorTest, IdlerGivesFreeBlocksBackOnTheIdleSignal)
     ASSERT_NE(GAllocatorIdler::sIdler, nullptr);
     EXPECT_TRUE(GAllocatorIdler::sIdler->IsSubscribed(100));
     EXPECT_EQ(idle->GetNumReceivers(), receivers + 1);
+    // Making the idle signal and subscribing the idler may have freed
+    // blocks (a registry that grew, a replaced idler): they are not this
+    // test's to count.
+    ReleaseAll();
 
     std::vector<void*> blocks;
     for (int i = 0; i < 1001; ++i)

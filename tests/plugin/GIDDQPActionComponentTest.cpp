@@ -16,6 +16,7 @@
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "plugin/printerlink/GPPIPCManager.h"
+#include "shim/host/HostRuntime.h"
 #include "shim/hostsim/SimUser.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/FileTestSupport.h"
@@ -177,6 +178,74 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedStart{"HostHooks", {"~UserInterfaceModule", "~SupportLayer", "~FrameworkCore"}},
                     FailedStart{"ExportActions", {"~UserInterfaceModule", "~SupportLayer", "~FrameworkCore"}}),
     [](const testing::TestParamInfo<FailedStart>& inInfo) { return std::string(inInfo.param.fStep); });
+
+// The host's own start of the plug-in: nothing else holds the framework, so
+// a start that fails part way stops it altogether. The failure still
+// reaches the host's alert (in the host's own words while the framework
+// could not yet describe it), and the host gets the component at its next
+// try.
+struct LoneStart {
+    const char* fStep;
+    const char* fAlert;
+};
+
+void PrintTo(const LoneStart& inStart, std::ostream* outStream)
+{
+    *outStream << inStart.fStep;
+}
+
+class ActionComponentAlone : public testing::TestWithParam<LoneStart> {};
+
+TEST_P(ActionComponentAlone, AFailedStartIsToldInTheHostsAlert)
+{
+    ASSERT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
+    {
+        SimHost host;
+        host.Adopt(GetPlugIn());
+        sSteps.clear();
+        sFailingStep = GetParam().fStep;
+        GIDDQPActionComponent::SetStepObserver(&FailAtStep);
+        EXPECT_EQ(nullptr, host.GetActionComponent());
+        sFailingStep = nullptr;
+        EXPECT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
+        ASSERT_EQ(1u, host.GetAlerts().size());
+        EXPECT_EQ(GetParam().fAlert, host.GetAlerts()[0].Text);
+        EXPECT_NE(nullptr, host.GetActionComponent());
+        GIDDQPActionComponent::SetStepObserver(nullptr);
+        host.Unload();
+        EXPECT_TRUE(host.GetLog().Breaches().empty()) << host.GetLog().Breaches().front();
+    }
+    EXPECT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
+}
+
+const char* const cGeneralAlert = "Export to Relvox error: General Exception";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ActionComponentAlone,
+    testing::Values(LoneStart{"FrameworkCore", "Export to Relvox error: Can't acquire plug-in"},
+                    LoneStart{"PluginFolders", cGeneralAlert}, LoneStart{"PreferenceModule", cGeneralAlert},
+                    LoneStart{"SupportLayer", cGeneralAlert}, LoneStart{"UserInterfaceModule", cGeneralAlert},
+                    LoneStart{"HostHooks", cGeneralAlert}, LoneStart{"ExportActions", cGeneralAlert}),
+    [](const testing::TestParamInfo<LoneStart>& inInfo) { return std::string(inInfo.param.fStep); });
+
+// No memory for the component itself: the host gets none and is told.
+TEST(ActionComponentMemory, NoRoomForTheComponentIsToldInTheHostsAlert)
+{
+    ASSERT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
+    SimHost host;
+    host.Adopt(GetPlugIn());
+    const ImplementationEntry* entry = ImplementationEntry::GetFirst();
+    while (entry && entry->fID != kGIDDQPActionComponentImpl)
+        entry = entry->fNext;
+    ASSERT_NE(nullptr, entry);
+    HostRuntime::FailAllocationAt(1, HostRuntime::Attempts::All, HostRuntime::Callers::ThisModule);
+    void* implementation = entry->fCreate(nullptr);
+    HostRuntime::FailAllocationAt(0);
+    EXPECT_EQ(nullptr, implementation);
+    ASSERT_EQ(1u, host.GetAlerts().size());
+    EXPECT_EQ("Export to Relvox error: Can't acquire plug-in", host.GetAlerts()[0].Text);
+    host.Unload();
+}
 
 // The menus show the export actions' own text, translated as the actions
 // translate it.

@@ -205,9 +205,11 @@ def check(root):
                 continue
             if target.startswith("layer:"):
                 # The host simulator is the host program that registers its
-                # main window through the layer's window registration.
-                registers_window = folder == "shim/hostsim" and name == "shim/Win32ShimWindows.h"
-                if folder not in ("shim/win32", "shim/qt") and is_layer_internal(name) and not registers_window:
+                # main window through the layer's window registration, and
+                # keeps its own file work out of the layer's test faults.
+                host_tool = folder == "shim/hostsim" and name in ("shim/Win32ShimWindows.h",
+                                                                  "shim/Win32ShimFaults.h")
+                if folder not in ("shim/win32", "shim/qt") and is_layer_internal(name) and not host_tool:
                     report(rel, line, "includes the Windows layer's own header \"%s\"; "
                            "include the Windows header that declares the call" % name)
                 elif folder in NEUTRAL_FRAMEWORK and is_header:

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "CallFaults.h"
 #include "FileSystem.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -92,6 +93,7 @@ void FillFindData(const std::string& inLinuxPath, const struct stat& inStat, boo
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName)
 {
+    WIN32SHIM_FAULT_POINT("GetFileAttributesW", INVALID_FILE_ATTRIBUTES);
     Win32Shim::FileSystem::PathInfo info;
     DWORD error = Win32Shim::FileSystem::ResolvePath(lpFileName, info);
     if (error == ERROR_SUCCESS && !info.Exists)
@@ -112,6 +114,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName)
 
 BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
 {
+    WIN32SHIM_FAULT_POINT("SetFileAttributesW", FALSE);
     Win32Shim::FileSystem::PathInfo info;
     DWORD error = Win32Shim::FileSystem::ResolvePath(lpFileName, info);
     if (error == ERROR_SUCCESS && !info.Exists)
@@ -129,6 +132,7 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
 
 BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation)
 {
+    WIN32SHIM_FAULT_POINT("GetFileAttributesExW", FALSE);
     if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation)
         return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
     Win32Shim::FileSystem::PathInfo info;

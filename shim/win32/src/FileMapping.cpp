@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "CallFaults.h"
 #include "HandleTable.h"
 #include "KernelObjects.h"
 #include "shim/winerror.h"
@@ -186,6 +187,7 @@ bool KernelObjects::FindView(const void* inAddress, void*& outBase, size_t& outL
 HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes, DWORD flProtect,
                                  DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName)
 {
+    WIN32SHIM_FAULT_POINT("CreateFileMappingW", nullptr);
     return Win32Shim::FileMappingLocal::CreateMapping(hFile, lpFileMappingAttributes, flProtect, dwMaximumSizeHigh,
                                                       dwMaximumSizeLow,
                                                       lpName ? std::u16string(lpName) : std::u16string());
@@ -194,6 +196,7 @@ HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappi
 HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes, DWORD flProtect,
                                  DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCSTR lpName)
 {
+    WIN32SHIM_FAULT_POINT("CreateFileMappingA", nullptr);
     return Win32Shim::FileMappingLocal::CreateMapping(hFile, lpFileMappingAttributes, flProtect, dwMaximumSizeHigh,
                                                       dwMaximumSizeLow,
                                                       Win32Shim::KernelObjects::WideFromAnsi(lpName));
@@ -201,18 +204,21 @@ HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappi
 
 HANDLE WINAPI OpenFileMappingW(DWORD dwDesiredAccess, BOOL, LPCWSTR lpName)
 {
+    WIN32SHIM_FAULT_POINT("OpenFileMappingW", nullptr);
     return Win32Shim::FileMappingLocal::OpenMapping(dwDesiredAccess,
                                                     lpName ? std::u16string(lpName) : std::u16string());
 }
 
 HANDLE WINAPI OpenFileMappingA(DWORD dwDesiredAccess, BOOL, LPCSTR lpName)
 {
+    WIN32SHIM_FAULT_POINT("OpenFileMappingA", nullptr);
     return Win32Shim::FileMappingLocal::OpenMapping(dwDesiredAccess, Win32Shim::KernelObjects::WideFromAnsi(lpName));
 }
 
 LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
                             DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap)
 {
+    WIN32SHIM_FAULT_POINT("MapViewOfFile", nullptr);
     return Win32Shim::FileMappingLocal::MapView(hFileMappingObject, dwDesiredAccess,
                                                 (static_cast<uint64_t>(dwFileOffsetHigh) << 32) | dwFileOffsetLow,
                                                 dwNumberOfBytesToMap);
@@ -220,6 +226,7 @@ LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DW
 
 BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress)
 {
+    WIN32SHIM_FAULT_POINT("UnmapViewOfFile", FALSE);
     Win32Shim::FileMappingLocal::Views& views = Win32Shim::FileMappingLocal::TheViews();
     std::shared_ptr<Win32Shim::KernelObjects::SharedObject> object;  // released outside the lock
     {
@@ -238,6 +245,7 @@ BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress)
 
 BOOL WINAPI FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush)
 {
+    WIN32SHIM_FAULT_POINT("FlushViewOfFile", FALSE);
     void* base = nullptr;
     size_t length = 0;
     DWORD protection = 0;

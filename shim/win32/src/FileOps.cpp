@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "CallFaults.h"
 #include "FileSystem.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -182,6 +183,7 @@ namespace FS = Win32Shim::FileSystem;
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes)
 {
+    WIN32SHIM_FAULT_POINT("CreateDirectoryW", FALSE);
     FS::PathInfo info;
     DWORD error = FS::ResolvePath(lpPathName, info);
     if (error == ERROR_SUCCESS && info.HasStream)
@@ -197,6 +199,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurit
 
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
 {
+    WIN32SHIM_FAULT_POINT("RemoveDirectoryW", FALSE);
     FS::PathInfo info;
     DWORD error = FS::ResolvePath(lpPathName, info);
     if (error == ERROR_SUCCESS && info.HasStream)
@@ -229,6 +232,7 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
 
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
 {
+    WIN32SHIM_FAULT_POINT("DeleteFileW", FALSE);
     FS::PathInfo info;
     DWORD error = FS::ResolvePath(lpFileName, info);
     if (error == ERROR_SUCCESS && !info.Exists)
@@ -264,6 +268,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
 
 BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags)
 {
+    WIN32SHIM_FAULT_POINT("MoveFileExW", FALSE);
     if (!lpExistingFileName || !lpNewFileName)
         return FS::Fail(ERROR_INVALID_PARAMETER);
     if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT)
@@ -360,6 +365,7 @@ BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
 BOOL WINAPI CopyFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, LPPROGRESS_ROUTINE lpProgressRoutine,
                         LPVOID lpData, LPBOOL pbCancel, DWORD dwCopyFlags)
 {
+    WIN32SHIM_FAULT_POINT("CopyFileExW", FALSE);
     if (!lpExistingFileName || !lpNewFileName)
         return FS::Fail(ERROR_INVALID_PARAMETER);
     const DWORD error = FS::FileOpsLocal::CopyOneFile(lpExistingFileName, lpNewFileName,

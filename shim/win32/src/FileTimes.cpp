@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "CallFaults.h"
 #include "FileSystem.h"
 #include "SystemTime.h"
 #include "shim/winerror.h"
@@ -156,6 +157,7 @@ LONG WINAPI CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileT
 BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
                         LPFILETIME lpLastWriteTime)
 {
+    WIN32SHIM_FAULT_POINT("GetFileTime", FALSE);
     auto file = Win32Shim::FileSystem::FindFile(hFile);
     if (!file)
         return Win32Shim::FileSystem::Fail(ERROR_INVALID_HANDLE);
@@ -175,6 +177,7 @@ BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLa
 BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
                         const FILETIME* lpLastWriteTime)
 {
+    WIN32SHIM_FAULT_POINT("SetFileTime", FALSE);
     namespace Local = Win32Shim::FileSystem::FileTimesLocal;
     auto file = Win32Shim::FileSystem::FindFile(hFile);
     if (!file)

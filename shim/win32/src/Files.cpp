@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "AclStore.h"
+#include "CallFaults.h"
 #include "FileSystem.h"
 #include "shim/winerror.h"
 
@@ -281,11 +282,22 @@ FileObject::~FileObject()
         struct stat named;
         if (fstat(Fd, &own) == 0 && stat(LinuxPath.c_str(), &named) == 0 && own.st_dev == named.st_dev &&
             own.st_ino == named.st_ino) {
-            const std::string store = IsStream ? std::string() : StreamStoreOf(LinuxPath);
+            // A destructor cannot pass on a failure (no memory) to find or
+            // remove the streams' store: they stay behind then, as after a crash.
+            std::string store;
+            try {
+                if (!IsStream)
+                    store = StreamStoreOf(LinuxPath);
+            } catch (...) {
+            }
             const bool lastName = own.st_nlink <= 1;
             const bool removed = IsDirectory ? rmdir(LinuxPath.c_str()) == 0 : unlink(LinuxPath.c_str()) == 0;
-            if (removed && lastName)
-                RemoveStreamStore(store);
+            if (removed && lastName) {
+                try {
+                    RemoveStreamStore(store);
+                } catch (...) {
+                }
+            }
         }
     }
     close(Fd);
@@ -370,6 +382,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
+    WIN32SHIM_FAULT_POINT("CreateFileW", INVALID_HANDLE_VALUE);
     std::shared_ptr<FS::FileObject> file;
     bool existed = false;
     const DWORD error =
@@ -389,6 +402,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped)
 {
+    WIN32SHIM_FAULT_POINT("ReadFile", FALSE);
     auto file = FS::FindFile(hFile);
     if (!file)
         return FS::Fail(ERROR_INVALID_HANDLE);
@@ -431,6 +445,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped)
 {
+    WIN32SHIM_FAULT_POINT("WriteFile", FALSE);
     auto file = FS::FindFile(hFile);
     if (!file)
         return FS::Fail(ERROR_INVALID_HANDLE);
@@ -480,6 +495,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
                              DWORD dwMoveMethod)
 {
+    WIN32SHIM_FAULT_POINT("SetFilePointerEx", FALSE);
     auto file = FS::FindFile(hFile);
     if (!file)
         return FS::Fail(ERROR_INVALID_HANDLE);
@@ -496,6 +512,7 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARG
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod)
 {
+    WIN32SHIM_FAULT_POINT("SetFilePointer", INVALID_SET_FILE_POINTER);
     auto file = FS::FindFile(hFile);
     if (!file) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -526,6 +543,7 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
 
 BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize)
 {
+    WIN32SHIM_FAULT_POINT("GetFileSizeEx", FALSE);
     auto file = FS::FindFile(hFile);
     if (!file)
         return FS::Fail(ERROR_INVALID_HANDLE);
@@ -537,6 +555,7 @@ BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize)
 
 DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 {
+    WIN32SHIM_FAULT_POINT("GetFileSize", INVALID_FILE_SIZE);
     auto file = FS::FindFile(hFile);
     if (!file) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -553,6 +572,7 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 
 BOOL WINAPI SetEndOfFile(HANDLE hFile)
 {
+    WIN32SHIM_FAULT_POINT("SetEndOfFile", FALSE);
     auto file = FS::FindFile(hFile);
     if (!file)
         return FS::Fail(ERROR_INVALID_HANDLE);
@@ -568,6 +588,7 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile)
 
 BOOL WINAPI FlushFileBuffers(HANDLE hFile)
 {
+    WIN32SHIM_FAULT_POINT("FlushFileBuffers", FALSE);
     auto file = FS::FindFile(hFile);
     if (!file)
         return FS::Fail(ERROR_INVALID_HANDLE);
@@ -596,6 +617,7 @@ DWORD WINAPI GetFileType(HANDLE hFile)
 
 BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation)
 {
+    WIN32SHIM_FAULT_POINT("GetFileInformationByHandle", FALSE);
     auto file = FS::FindFile(hFile);
     if (!file)
         return FS::Fail(ERROR_INVALID_HANDLE);
@@ -669,6 +691,7 @@ static BOOL UnlockFileRange(HANDLE inFile, ULONGLONG inOffset, ULONGLONG inLengt
 BOOL WINAPI LockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffsetHigh, DWORD nNumberOfBytesToLockLow,
                      DWORD nNumberOfBytesToLockHigh)
 {
+    WIN32SHIM_FAULT_POINT("LockFile", FALSE);
     return LockFileRange(hFile, FS::FilesLocal::Combine(dwFileOffsetLow, dwFileOffsetHigh),
                          FS::FilesLocal::Combine(nNumberOfBytesToLockLow, nNumberOfBytesToLockHigh), true, false);
 }
@@ -676,6 +699,7 @@ BOOL WINAPI LockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffsetHigh
 BOOL WINAPI UnlockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffsetHigh, DWORD nNumberOfBytesToUnlockLow,
                        DWORD nNumberOfBytesToUnlockHigh)
 {
+    WIN32SHIM_FAULT_POINT("UnlockFile", FALSE);
     return UnlockFileRange(hFile, FS::FilesLocal::Combine(dwFileOffsetLow, dwFileOffsetHigh),
                            FS::FilesLocal::Combine(nNumberOfBytesToUnlockLow, nNumberOfBytesToUnlockHigh));
 }
@@ -683,6 +707,7 @@ BOOL WINAPI UnlockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffsetHi
 BOOL WINAPI LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nNumberOfBytesToLockLow,
                        DWORD nNumberOfBytesToLockHigh, LPOVERLAPPED lpOverlapped)
 {
+    WIN32SHIM_FAULT_POINT("LockFileEx", FALSE);
     if (dwReserved != 0 || !lpOverlapped)
         return FS::Fail(ERROR_INVALID_PARAMETER);
     return LockFileRange(hFile, FS::FilesLocal::Combine(lpOverlapped->Offset, lpOverlapped->OffsetHigh),
@@ -693,6 +718,7 @@ BOOL WINAPI LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nNum
 BOOL WINAPI UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nNumberOfBytesToUnlockLow,
                          DWORD nNumberOfBytesToUnlockHigh, LPOVERLAPPED lpOverlapped)
 {
+    WIN32SHIM_FAULT_POINT("UnlockFileEx", FALSE);
     if (dwReserved != 0 || !lpOverlapped)
         return FS::Fail(ERROR_INVALID_PARAMETER);
     return UnlockFileRange(hFile, FS::FilesLocal::Combine(lpOverlapped->Offset, lpOverlapped->OffsetHigh),

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CallFaults.h"
 #include "FileSystem.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -118,6 +119,7 @@ HANDLE Fail(DWORD inError)
 HANDLE WINAPI FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
                                FINDEX_SEARCH_OPS fSearchOp, LPVOID lpSearchFilter, DWORD dwAdditionalFlags)
 {
+    WIN32SHIM_FAULT_POINT("FindFirstFileExW", INVALID_HANDLE_VALUE);
     namespace FS = Win32Shim::FileSystem;
     namespace Local = Win32Shim::FileSystem::FindFilesLocal;
     if (!lpFileName || !lpFindFileData || lpSearchFilter ||
@@ -196,6 +198,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
 
 BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData)
 {
+    WIN32SHIM_FAULT_POINT("FindNextFileW", FALSE);
     namespace Local = Win32Shim::FileSystem::FindFilesLocal;
     auto find = Win32Shim::FindHandleOf<Local::FindObject>(hFindFile);
     if (!find)

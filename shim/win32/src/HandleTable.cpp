@@ -44,6 +44,9 @@ HANDLE AddHandle(std::shared_ptr<KernelObject> inObject)
         table.FreeSlots.pop_back();
         table.Slots[slot] = std::move(inObject);
     } else {
+        // Room for every slot to be free again, so that closing a handle
+        // never allocates (it runs in destructors, which cannot throw).
+        table.FreeSlots.reserve(table.Slots.size() + 1);
         slot = table.Slots.size();
         table.Slots.push_back(std::move(inObject));
     }
@@ -70,7 +73,7 @@ bool RemoveHandle(HANDLE inHandle)
         if (!HandleTableLocal::SlotOf(inHandle, slot) || slot >= table.Slots.size() || !table.Slots[slot])
             return false;
         object.swap(table.Slots[slot]);
-        table.FreeSlots.push_back(slot);
+        table.FreeSlots.push_back(slot);  // within the capacity AddHandle reserved
     }
     return true;
 }

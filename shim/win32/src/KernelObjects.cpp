@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "HandleTable.h"
 #include "ProcFs.h"
@@ -85,42 +86,57 @@ struct LockState {
 
 LockState& TheLockState()
 {
-    static LockState* state = new LockState;  // never destroyed: objects may be released during exit
+    // Never destroyed (objects may be released during exit), and made in
+    // place, so that taking the lock never allocates.
+    alignas(LockState) static unsigned char storage[sizeof(LockState)];
+    static LockState* state = new (storage) LockState;
     return *state;
 }
 
-bool MakeFolders(const std::string& inFolder)
+// Makes the folders of a path in place (its separators are put back):
+// nothing is allocated, since the lock is also taken where an exception
+// cannot pass (the last release of an object, in a destructor).
+bool MakeFolders(char* ioPath)
 {
-    std::string path;
-    size_t start = 0;
-    while (start <= inFolder.size()) {
-        size_t end = inFolder.find('/', start);
-        if (end == std::string::npos)
-            end = inFolder.size();
-        path = inFolder.substr(0, end);
-        if (!path.empty() && mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+    for (char* separator = std::strchr(ioPath + 1, '/');; separator = std::strchr(separator + 1, '/')) {
+        if (separator)
+            *separator = '\0';
+        const bool made = mkdir(ioPath, 0755) == 0 || errno == EEXIST;
+        if (separator)
+            *separator = '/';
+        if (!made)
             return false;
-        start = end + 1;
+        if (!separator)
+            return true;
     }
-    return true;
 }
 
 class ObjectsLock {
 public:
-    ObjectsLock() : fGuard(TheLockState().Local)
+    ObjectsLock() noexcept : fGuard(TheLockState().Local)
     {
         LockState& state = TheLockState();
         if (state.Depth++ > 0) {
             fError = ERROR_SUCCESS;
             return;
         }
-        const std::string folder = GetSettings().RootFolder + "/kernel";
-        if (!MakeFolders(folder)) {
+        // "<root>/kernel/objects.lock", built without allocating.
+        const std::string& root = GetSettings().RootFolder;
+        static const char cFolder[] = "/kernel";
+        static const char cFile[] = "/objects.lock";
+        char path[PATH_MAX];
+        if (root.empty() || root.size() + sizeof cFolder + sizeof cFile > sizeof path) {
+            fError = ERROR_FILENAME_EXCED_RANGE;
+            return;
+        }
+        std::memcpy(path, root.data(), root.size());
+        std::memcpy(path + root.size(), cFolder, sizeof cFolder);
+        if (!MakeFolders(path)) {
             fError = ErrorFromErrno(errno);
             return;
         }
-        const std::string path = folder + "/objects.lock";
-        state.Descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        std::memcpy(path + root.size() + sizeof cFolder - 1, cFile, sizeof cFile);
+        state.Descriptor = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (state.Descriptor < 0) {
             fError = ErrorFromErrno(errno);
             return;

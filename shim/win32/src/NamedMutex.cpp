@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <time.h>
 
+#include "CallFaults.h"
 #include "HandleTable.h"
 #include "KernelObjects.h"
 #include "shim/winerror.h"
@@ -116,30 +117,35 @@ HANDLE OpenMutexFromName(DWORD inAccess, const std::u16string& inName)
 
 HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName)
 {
+    WIN32SHIM_FAULT_POINT("CreateMutexW", nullptr);
     return Win32Shim::NamedMutexLocal::CreateMutexFromName(lpMutexAttributes, bInitialOwner,
                                                            lpName ? std::u16string(lpName) : std::u16string());
 }
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName)
 {
+    WIN32SHIM_FAULT_POINT("CreateMutexA", nullptr);
     return Win32Shim::NamedMutexLocal::CreateMutexFromName(lpMutexAttributes, bInitialOwner,
                                                            Win32Shim::KernelObjects::WideFromAnsi(lpName));
 }
 
 HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess, BOOL, LPCWSTR lpName)
 {
+    WIN32SHIM_FAULT_POINT("OpenMutexW", nullptr);
     return Win32Shim::NamedMutexLocal::OpenMutexFromName(dwDesiredAccess,
                                                          lpName ? std::u16string(lpName) : std::u16string());
 }
 
 HANDLE WINAPI OpenMutexA(DWORD dwDesiredAccess, BOOL, LPCSTR lpName)
 {
+    WIN32SHIM_FAULT_POINT("OpenMutexA", nullptr);
     return Win32Shim::NamedMutexLocal::OpenMutexFromName(dwDesiredAccess,
                                                          Win32Shim::KernelObjects::WideFromAnsi(lpName));
 }
 
 BOOL WINAPI ReleaseMutex(HANDLE hMutex)
 {
+    WIN32SHIM_FAULT_POINT("ReleaseMutex", FALSE);
     auto mutex = Win32Shim::FindHandleOf<Win32Shim::NamedMutexLocal::MutexHandle>(hMutex);
     if (!mutex) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -37,26 +39,66 @@ std::string ReadWholeFile(const std::string& inPath)
 }
 
 // The fields after the command name, which is in parentheses and may itself
-// hold blanks and parentheses: the last ')' ends it.
-bool ParseStat(const std::string& inText, ProcessStat& outStat)
+// hold blanks and parentheses: the last ')' ends it. Reads in place and
+// allocates nothing: the kernel-object registry checks its holders this way
+// while an object is released in a destructor.
+bool ParseStat(const char* inText, size_t inLength, ProcessStat& outStat)
 {
-    const size_t nameEnd = inText.rfind(')');
-    if (nameEnd == std::string::npos)
+    const char* nameEnd = nullptr;
+    for (size_t i = inLength; i > 0; --i) {
+        if (inText[i - 1] == ')') {
+            nameEnd = inText + i - 1;
+            break;
+        }
+    }
+    if (!nameEnd)
         return false;
-    std::istringstream fields(inText.substr(nameEnd + 1));
-    std::vector<std::string> words{std::istream_iterator<std::string>(fields),
-                                   std::istream_iterator<std::string>()};
-    // words[0] is field 3 of proc(5).
-    if (words.size() < 20)
+    // The start of each field after the name; words[0] is field 3 of proc(5).
+    const char* words[50] = {};
+    size_t count = 0;
+    const char* end = inText + inLength;
+    for (const char* at = nameEnd + 1; at < end && count < 50;) {
+        while (at < end && (*at == ' ' || *at == '\n'))
+            ++at;
+        if (at == end)
+            break;
+        words[count++] = at;
+        while (at < end && *at != ' ' && *at != '\n')
+            ++at;
+    }
+    if (count < 20)
         return false;
-    outStat.State = words[0].empty() ? 0 : words[0][0];
-    outStat.ParentId = static_cast<pid_t>(std::strtol(words[1].c_str(), nullptr, 10));
-    outStat.Flags = std::strtoul(words[6].c_str(), nullptr, 10);
-    outStat.Nice = std::strtol(words[16].c_str(), nullptr, 10);
-    outStat.ThreadCount = std::strtol(words[17].c_str(), nullptr, 10);
-    outStat.StartTime = std::strtoull(words[19].c_str(), nullptr, 10);
-    outStat.ExitStatus = words.size() >= 50 ? static_cast<int>(std::strtol(words[49].c_str(), nullptr, 10)) : -1;
+    outStat.State = *words[0];
+    outStat.ParentId = static_cast<pid_t>(std::strtol(words[1], nullptr, 10));
+    outStat.Flags = std::strtoul(words[6], nullptr, 10);
+    outStat.Nice = std::strtol(words[16], nullptr, 10);
+    outStat.ThreadCount = std::strtol(words[17], nullptr, 10);
+    outStat.StartTime = std::strtoull(words[19], nullptr, 10);
+    outStat.ExitStatus = count >= 50 ? static_cast<int>(std::strtol(words[49], nullptr, 10)) : -1;
     return true;
+}
+
+// Reads a stat file (a few hundred bytes) into a buffer on the stack.
+bool ReadStatFile(const char* inPath, ProcessStat& outStat)
+{
+    const int descriptor = open(inPath, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    char text[4096];
+    size_t length = 0;
+    for (;;) {
+        const ssize_t got = read(descriptor, text + length, sizeof text - 1 - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        length += static_cast<size_t>(got);
+        if (length == sizeof text - 1)
+            break;
+    }
+    close(descriptor);
+    text[length] = '\0';  // strtol stops at the end of the last field
+    return ParseStat(text, length, outStat);
 }
 
 std::vector<pid_t> NumericEntries(const std::string& inFolder)
@@ -86,15 +128,16 @@ std::string Leaf(const std::string& inPath)
 
 bool ReadStat(pid_t inPid, ProcessStat& outStat)
 {
-    return ProcFsLocal::ParseStat(ProcFsLocal::ReadWholeFile("/proc/" + std::to_string(inPid) + "/stat"),
-                                  outStat);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(inPid));
+    return ProcFsLocal::ReadStatFile(path, outStat);
 }
 
 bool ReadThreadStat(pid_t inPid, pid_t inThread, ProcessStat& outStat)
 {
-    return ProcFsLocal::ParseStat(ProcFsLocal::ReadWholeFile("/proc/" + std::to_string(inPid) + "/task/" +
-                                                             std::to_string(inThread) + "/stat"),
-                                  outStat);
+    char path[80];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", static_cast<int>(inPid), static_cast<int>(inThread));
+    return ProcFsLocal::ReadStatFile(path, outStat);
 }
 
 bool IsEnded(const ProcessStat& inStat)

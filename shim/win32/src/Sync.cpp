@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include "CallFaults.h"
 #include "HandleTable.h"
 #include "shim/winbase.h"
 #include "shim/winerror.h"
@@ -231,21 +232,25 @@ BOOL ChangeEvent(HANDLE inEvent, void (Event::*inChange)())
 
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName)
 {
+    WIN32SHIM_FAULT_POINT("CreateEventA", nullptr);
     return Win32Shim::SyncObjects::MakeEvent(bManualReset, bInitialState, lpName && *lpName);
 }
 
 HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName)
 {
+    WIN32SHIM_FAULT_POINT("CreateEventW", nullptr);
     return Win32Shim::SyncObjects::MakeEvent(bManualReset, bInitialState, lpName && *lpName);
 }
 
 BOOL WINAPI SetEvent(HANDLE hEvent)
 {
+    WIN32SHIM_FAULT_POINT("SetEvent", FALSE);
     return Win32Shim::SyncObjects::ChangeEvent(hEvent, &Win32Shim::SyncObjects::Event::Set);
 }
 
 BOOL WINAPI ResetEvent(HANDLE hEvent)
 {
+    WIN32SHIM_FAULT_POINT("ResetEvent", FALSE);
     return Win32Shim::SyncObjects::ChangeEvent(hEvent, &Win32Shim::SyncObjects::Event::Reset);
 }
 
@@ -276,6 +281,7 @@ BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPre
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 {
+    WIN32SHIM_FAULT_POINT("WaitForSingleObject", WAIT_FAILED);
     auto object = Win32Shim::FindHandleOf<Win32Shim::WaitableObject>(hHandle);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);

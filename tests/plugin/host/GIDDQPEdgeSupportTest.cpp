@@ -62,7 +62,10 @@ TEST_F(EdgeSupport, EveryExceptionStopsAtTheEdgeAndIsToldWithItsText)
         {"standard exception", [] { throw std::runtime_error("no more room"); },
          "Export to Relvox error | no more room"},
         {"anything else", [] { throw 42; }, "Export to Relvox error | General Exception"},
+        {"an exception without a text", [] { throw GCustomException(GMessageIDs::cInvalidPath, GString("")); },
+         "Export to Relvox error | General Exception"},
         {"the user's cancel", [] { throw GAbortException(); }, nullptr},
+        {"a failure told where it happened", [] { throw GIDDQPEdgeSupport::Told(); }, nullptr},
     };
     // The recorder stands for the plug-in's own boxes.
     GUserMessage::SetInstance(new RecordingUserMessage);

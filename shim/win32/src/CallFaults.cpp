@@ -1,0 +1,143 @@
+// Counting and failing the layer's calls for tests: one process-wide
+// fault (a function's name, the call to fail and its error) and the list of
+// the sites called since counting began. Nothing here allocates.
+#include "CallFaults.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "shim/Win32ShimFaults.h"
+#include "shim/winerror.h"
+
+namespace Win32Shim {
+namespace CallFaults {
+
+std::atomic<bool> gActive{false};
+
+namespace CallFaultsLocal {
+
+std::mutex& Lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The depth of the calling thread's UncountedCalls scopes.
+thread_local int tUncounted = 0;
+
+// Guarded by Lock().
+Site* gSites = nullptr;
+uint32_t gEpoch = 1;
+char gFunction[64] = {};
+uint64_t gNth = 0;
+DWORD gError = 0;
+bool gFailed = false;
+
+void Begin(const char* inFunction, uint64_t inNth, DWORD inError)
+{
+    std::lock_guard<std::mutex> guard(Lock());
+    ++gEpoch;  // every site's count starts again at its next call
+    for (Site* site = gSites; site; site = site->Next)
+        site->Calls.store(0);
+    std::strncpy(gFunction, inFunction, sizeof gFunction - 1);
+    gFunction[sizeof gFunction - 1] = '\0';
+    gNth = inNth;
+    gError = inError;
+    gFailed = false;
+    gActive.store(true);
+}
+
+}  // namespace CallFaultsLocal
+
+bool CountAndCheck(Site& ioSite)
+{
+    using namespace CallFaultsLocal;
+    if (tUncounted > 0)
+        return false;
+    std::lock_guard<std::mutex> guard(Lock());
+    if (!gActive.load())
+        return false;
+    if (!ioSite.Listed.load()) {
+        ioSite.Next = gSites;
+        gSites = &ioSite;
+        ioSite.Listed.store(true);
+    }
+    if (ioSite.Epoch.load() != gEpoch) {
+        ioSite.Epoch.store(gEpoch);
+        ioSite.Calls.store(0);
+    }
+    const uint64_t call = ioSite.Calls.fetch_add(1) + 1;
+    if (gNth == 0 || call != gNth || std::strcmp(gFunction, ioSite.Name) != 0)
+        return false;
+    gFailed = true;
+    SetLastError(gError);
+    return true;
+}
+
+}  // namespace CallFaults
+
+void CountCalls()
+{
+    CallFaults::CallFaultsLocal::Begin("", 0, 0);
+}
+
+void FailCall(const std::string& inFunction, uint64_t inNth, DWORD inError)
+{
+    CallFaults::CallFaultsLocal::Begin(inFunction.c_str(), inNth, inError);
+}
+
+std::vector<std::pair<std::string, uint64_t>> GetCallCounts()
+{
+    using namespace CallFaults::CallFaultsLocal;
+    // Read under the lock into fixed storage: a layer call made while the
+    // list is copied (by an allocation's new-handler) would wait for it.
+    struct Count {
+        const char* Name;
+        uint64_t Calls;
+    };
+    Count counts[256];
+    size_t used = 0;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        for (CallFaults::Site* site = gSites; site && used < 256; site = site->Next)
+            if (site->Epoch.load() == gEpoch && site->Calls.load() != 0)
+                counts[used++] = Count{site->Name, site->Calls.load()};
+    }
+    std::vector<std::pair<std::string, uint64_t>> result;
+    for (size_t i = 0; i < used; ++i)
+        result.emplace_back(counts[i].Name, counts[i].Calls);
+    return result;
+}
+
+uint64_t GetCallCount(const std::string& inFunction)
+{
+    for (const auto& count : GetCallCounts())
+        if (count.first == inFunction)
+            return count.second;
+    return 0;
+}
+
+bool HasFailedCall()
+{
+    std::lock_guard<std::mutex> guard(CallFaults::CallFaultsLocal::Lock());
+    return CallFaults::CallFaultsLocal::gFailed;
+}
+
+UncountedCalls::UncountedCalls()
+{
+    ++CallFaults::CallFaultsLocal::tUncounted;
+}
+
+UncountedCalls::~UncountedCalls()
+{
+    --CallFaults::CallFaultsLocal::tUncounted;
+}
+
+void EndCallFaults()
+{
+    std::lock_guard<std::mutex> guard(CallFaults::CallFaultsLocal::Lock());
+    CallFaults::gActive.store(false);
+    CallFaults::CallFaultsLocal::gNth = 0;
+}
+
+}  // namespace Win32Shim

@@ -1,0 +1,45 @@
+// The layer's side of its call faults (shim/Win32ShimFaults.h): each API
+// function that a test may make fail starts with WIN32SHIM_FAULT_POINT,
+// naming itself and its failure value. While no test counts, the point
+// costs one relaxed load; counting and failing take no memory, so a point
+// also works while a test makes allocations fail.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "shim/wintypes.h"
+
+namespace Win32Shim {
+namespace CallFaults {
+
+// One function's counter, a constant-initialised static of the function.
+struct Site {
+    constexpr explicit Site(const char* inName) : Name(inName) {}
+    const char* const Name;
+    std::atomic<uint64_t> Calls{0};
+    std::atomic<uint32_t> Epoch{0};  // the counting its calls belong to
+    Site* Next = nullptr;            // in the list of sites called so far
+    std::atomic<bool> Listed{false};
+};
+
+extern std::atomic<bool> gActive;
+
+// Counts the call; true when it is the one to fail (the last error is then
+// set to the error asked for).
+bool CountAndCheck(Site& ioSite);
+
+inline bool Fails(Site& ioSite)
+{
+    return gActive.load(std::memory_order_relaxed) && CountAndCheck(ioSite);
+}
+
+}  // namespace CallFaults
+}  // namespace Win32Shim
+
+#define WIN32SHIM_FAULT_POINT(name, failure)                      \
+    do {                                                          \
+        static Win32Shim::CallFaults::Site sFaultSite(name);      \
+        if (Win32Shim::CallFaults::Fails(sFaultSite))             \
+            return failure;                                       \
+    } while (0)

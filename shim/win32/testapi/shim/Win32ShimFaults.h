@@ -1,0 +1,47 @@
+// Test interface of the layer: its file, mapping, mutex, event and wait
+// functions can be counted and made to fail one call at a time, so that a
+// test finds how a program copes with each of its system calls failing.
+//
+// A function that is made to fail does nothing but set the last error and
+// return its failure value (INVALID_HANDLE_VALUE, FALSE, NULL, WAIT_FAILED,
+// INVALID_FILE_ATTRIBUTES, ...), as Windows does for a call it refuses.
+// Only this process is affected; a child process sets its own faults.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shim/wintypes.h"
+
+namespace Win32Shim {
+
+// Counts the calls of every function that can be made to fail, from 0 on,
+// by the function's name ("CreateFileW", "WaitForSingleObject", ...).
+void CountCalls();
+// The calls counted since CountCalls or FailCall, of each function called
+// at least once, in no particular order.
+std::vector<std::pair<std::string, uint64_t>> GetCallCounts();
+// The calls of one function counted so far.
+uint64_t GetCallCount(const std::string& inFunction);
+// Counts the calls as CountCalls does, and the inNth call of inFunction
+// (counted from 1) fails with inError; its other calls run.
+void FailCall(const std::string& inFunction, uint64_t inNth, DWORD inError);
+// Whether the call asked for by FailCall has been made to fail.
+bool HasFailedCall();
+// Neither counts nor fails any more; the counts so far stay readable.
+void EndCallFaults();
+
+// While one lives, the calls of its thread are neither counted nor failed: a
+// host simulator marks its own file work with it, so that the faults meant
+// for a plug-in reach only the plug-in's calls.
+class UncountedCalls {
+public:
+    UncountedCalls();
+    ~UncountedCalls();
+    UncountedCalls(const UncountedCalls&) = delete;
+    UncountedCalls& operator=(const UncountedCalls&) = delete;
+};
+
+}  // namespace Win32Shim

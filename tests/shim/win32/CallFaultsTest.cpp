@@ -1,0 +1,105 @@
+// The layer's call faults for tests: the Nth call of a named function fails
+// with the error asked for and the function's own failure value, doing
+// nothing; the other calls run and every call is counted.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <windows.h>
+
+#include "KernelTestSupport.h"
+#include "shim/Win32ShimFaults.h"
+
+namespace CallFaultsTests {
+
+using namespace KernelTestSupport;
+
+namespace {
+
+class Win32ShimCallFaults : public testing::Test {
+protected:
+    void TearDown() override { Win32Shim::EndCallFaults(); }
+};
+
+TEST_F(Win32ShimCallFaults, OnlyTheNthCallFailsAndEveryCallIsCounted)
+{
+    const std::u16string path = Wide(SignalPath("faults.txt"));
+    const LPCWSTR name = reinterpret_cast<LPCWSTR>(path.c_str());
+    Win32Shim::FailCall("CreateFileW", 2, ERROR_SHARING_VIOLATION);
+    OwnedHandle first(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    EXPECT_NE(INVALID_HANDLE_VALUE, first.Get());
+    EXPECT_FALSE(Win32Shim::HasFailedCall());
+    // The second would have failed as a sharing violation anyway: the fault
+    // comes first and does nothing.
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    CloseHandle(first.Get());
+    *first.Receive() = nullptr;
+    OwnedHandle third(CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_NE(INVALID_HANDLE_VALUE, third.Get());
+    EXPECT_EQ(3u, Win32Shim::GetCallCount("CreateFileW"));
+    EXPECT_EQ(0u, Win32Shim::GetCallCount("CloseHandle"));  // not among the functions that can fail
+
+    // A host's own calls are left alone.
+    Win32Shim::FailCall("GetFileAttributesW", 1, ERROR_ACCESS_DENIED);
+    {
+        const Win32Shim::UncountedCalls hostsOwn;
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(name));
+    }
+    EXPECT_EQ(0u, Win32Shim::GetCallCount("GetFileAttributesW"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(name));
+
+    // Counting again starts from 0.
+    Win32Shim::CountCalls();
+    EXPECT_EQ(0u, Win32Shim::GetCallCount("CreateFileW"));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(name));
+    EXPECT_EQ(1u, Win32Shim::GetCallCount("GetFileAttributesW"));
+    // After the end the counts stand and nothing more is counted.
+    Win32Shim::EndCallFaults();
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(name));
+    EXPECT_EQ(1u, Win32Shim::GetCallCount("GetFileAttributesW"));
+}
+
+// Each function fails with its own failure value, as Windows reports a
+// refused call.
+TEST_F(Win32ShimCallFaults, EachFunctionFailsWithItsFailureValue)
+{
+    const std::u16string path = Wide(SignalPath("values.txt"));
+    const LPCWSTR name = reinterpret_cast<LPCWSTR>(path.c_str());
+    OwnedHandle file(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    OwnedHandle event(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    OwnedHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, file.Get());
+    char byte = 0;
+    DWORD count = 0;
+    const struct {
+        const char* fFunction;
+        std::function<bool()> fFailed;
+    } cCases[] = {
+        {"CreateFileW", [&] { return CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr) == INVALID_HANDLE_VALUE; }},
+        {"ReadFile", [&] { return !ReadFile(file, &byte, 1, &count, nullptr); }},
+        {"WriteFile", [&] { return !WriteFile(file, &byte, 1, &count, nullptr); }},
+        {"GetFileAttributesW", [&] { return GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES; }},
+        {"DeleteFileW", [&] { return !DeleteFileW(name) && GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES; }},
+        {"CreateMutexW", [&] { return CreateMutexW(nullptr, FALSE, nullptr) == nullptr; }},
+        {"CreateFileMappingW", [&] { return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, nullptr) == nullptr; }},
+        {"MapViewOfFile", [&] { return MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) == nullptr; }},
+        {"SetEvent", [&] { return !SetEvent(event); }},
+        {"WaitForSingleObject", [&] { return WaitForSingleObject(event, 0) == WAIT_FAILED; }},
+    };
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.fFunction);
+        Win32Shim::FailCall(test.fFunction, 1, ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_TRUE(test.fFailed());
+        EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
+        EXPECT_TRUE(Win32Shim::HasFailedCall());
+    }
+}
+
+}  // namespace
+
+}  // namespace CallFaultsTests
