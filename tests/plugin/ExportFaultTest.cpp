@@ -647,12 +647,7 @@ struct Awaited {
 
 const Awaited cAwaited[] = {
     {"left in the temporary folder", "", "a folder the export could not remove stays listed for the next start"},
-    {"the first export sent no job and told nothing", "dialog: Relvox not offered",
-     "the dialog tells why it offers no Relvox when the printer processor's registry cannot be read"},
     {"breach: LoadJobOptions: \"\"", "", "the export stops at a job-options file that could not be read"},
-    {"the second export sent no job", "Unable to automatically launch Relvox",
-     "a printer processor whose queue or table could not be opened stays registered, and the next export "
-     "opens the tables afresh"},
 };
 
 const Awaited* AwaitedFor(const std::string& inProblem, const Outcome& inOutcome)
