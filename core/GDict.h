@@ -218,8 +218,15 @@ public:
         entry.fFlags |= cUsedFlag;
         ++fSlots[home].fFlags;
         ++fCount;
-        if (fCount >= GetGrowthCount())
-            Grow();
+        // The entry is in: a growth that fails now (no memory) leaves the
+        // dictionary whole and is tried again before the next insertion, so
+        // the caller never takes an entry that is present for one that failed.
+        if (fCount >= GetGrowthCount()) {
+            try {
+                Grow();
+            } catch (...) {
+            }
+        }
     }
 
     // Destroys the key's entry and frees its slot; false when absent.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -220,6 +225,62 @@ TEST(GDictChains, GrowthAtThreeQuartersFull)
     ExpectConsistent(dict);
     const GDict<int32_t, int32_t> sized(100);
     EXPECT_EQ(sized.GetCapacity(), 127);
+}
+
+// An entry whose insertion is followed by a growth that finds no memory is
+// in the dictionary, and Set does not throw: a caller that took the throw
+// for "not inserted" would free what the dictionary still holds (the signal
+// registry did). The growth comes before the next insertion. The child
+// process's address space is capped just above what the dictionary has, so
+// the 23-slot array of 1 MB entries cannot be had.
+struct LargeValue {
+    char fBytes[1 << 20];
+};
+
+// Caps the process's address space at what it has now and inExtra bytes.
+void CapAddressSpace(uint64_t inExtra)
+{
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    const rlimit cap{pages * uint64_t(sysconf(_SC_PAGESIZE)) + inExtra, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &cap);
+}
+
+// Exits 0 when the fifth entry is in although its growth failed, and the
+// sixth insertion grows first; 1 or 2 (the fifth threw) otherwise.
+void InsertWhereGrowthFindsNoMemory()
+{
+    static GDict<int32_t, LargeValue> dict;
+    static LargeValue value;
+    for (int32_t key = 0; key < 4; ++key)
+        dict.Set(key, value);
+    CapAddressSpace(8u << 20);
+    bool thrown = false;
+    try {
+        dict.Set(4, value);
+    } catch (const std::bad_alloc&) {
+        thrown = true;
+    }
+    const bool kept = !thrown && dict.GetCount() == 5 && dict.Find(4) != nullptr && dict.GetCapacity() == 7;
+    const rlimit open{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &open);
+    dict.Set(5, value);
+    const bool grown = dict.GetCapacity() == 23 && dict.GetCount() == 6 && dict.Find(4) != nullptr;
+    std::exit(kept && grown ? 0 : 1 + int(thrown));
+}
+
+// An entry whose insertion is followed by a growth that finds no memory is
+// in the dictionary, and Set does not throw: a caller that took the throw
+// for "not inserted" would free what the dictionary still holds (the signal
+// registry did). The growth comes before the next insertion. The child
+// process's address space is capped just above what the dictionary has, so
+// the 23-slot array of 1 MB entries cannot be had.
+TEST(GDictChains, AGrowthThatFindsNoMemoryKeepsTheEntryIn)
+{
+    if (GTestSupport::cAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+    EXPECT_EXIT(InsertWhereGrowthFindsNoMemory(), testing::ExitedWithCode(0), "");
 }
 
 TEST(GDictChains, SharedHomeSurvivesRemovalOfItsFirstEntry)
