@@ -275,12 +275,17 @@ void InsertWhereGrowthFindsNoMemory()
 // for "not inserted" would free what the dictionary still holds (the signal
 // registry did). The growth comes before the next insertion. The child
 // process's address space is capped just above what the dictionary has, so
-// the 23-slot array of 1 MB entries cannot be had.
+// the 23-slot array of 1 MB entries cannot be had. The child is the test
+// program started afresh: a heap that earlier tests grew could serve the
+// array from room it already has.
 TEST(GDictChains, AGrowthThatFindsNoMemoryKeepsTheEntryIn)
 {
     if (GTestSupport::cAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(InsertWhereGrowthFindsNoMemory(), testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(GDictChains, SharedHomeSurvivesRemovalOfItsFirstEntry)
