@@ -102,6 +102,13 @@ bool GDKTSaveAsAction::Execute()
         fErrorText = GDKTExportStrings::SubstituteName(GDKTExportStrings::cNoPDFSettings, fRelvoxName);
         return false;
     }
+    // The request's own job options, taken out of the package when the
+    // Relvox was chosen, are what the host loads: a request whose package
+    // could not be read stops here, before the host is given no file.
+    if (fRequest->GetJobOptionsPath().IsEmpty()) {
+        GDKTExportStrings::FormatPluginError(GDKTExportStrings::cJobOptionsUnreadable, GString(), fErrorText);
+        return false;
+    }
     if (!ExportPDF(*fRequest, outputFolder))
         return false;
     if (fRequest->GetSettings().GetIncludeFilePackage()) {
@@ -128,17 +135,28 @@ void GDKTSaveAsAction::SetPackagePath(const GPathName& inPath)
 
 namespace {
 
-void MakeOutputPath(const GPathName& inFolder, const GString& inLeaf, bool inFolderTest, GPathName& outPath)
+// Makes the file, or the folder, at the path for this export alone: false
+// when something holds the name already. Made exclusively, so that two
+// exports choosing at the same moment, in this process or in two hosts,
+// never both take one path, whatever the host writes there later.
+bool ReserveOutputPath(const GPathName& inPath, bool inFolder)
+{
+    return inFolder ? GFileSystem::CreateFolder(inPath) : GFileSystem::CreateFile(inPath);
+}
+
+void MakeOutputPath(const GPathName& inFolder, const GString& inLeaf, bool inFolderLeaf, GPathName& outPath)
 {
     if (!GFileSystem::TryFolderExists(inFolder))
         GFileSystem::CreateFolder(inFolder);
     outPath = inFolder / GPathName(inLeaf);
-    const bool exists = inFolderTest ? GFileSystem::TryFolderExists(outPath) : GFileSystem::TryFileExists(outPath);
-    if (exists) {
-        GPathName unique;
-        GFileSystem::CreateUniqueFolder(inFolder / GPathName("XXXXX"), unique);
-        outPath = unique / GPathName(inLeaf);
-    }
+    if (ReserveOutputPath(outPath, inFolderLeaf))
+        return;
+    // Taken (an earlier export, or one running now): the name goes into a
+    // new numbered folder, which this export has made and so holds alone.
+    GPathName unique;
+    GFileSystem::CreateUniqueFolder(inFolder / GPathName("XXXXX"), unique);
+    outPath = unique / GPathName(inLeaf);
+    ReserveOutputPath(outPath, inFolderLeaf);
 }
 
 }  // namespace

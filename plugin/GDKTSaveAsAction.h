@@ -27,7 +27,9 @@ class GPrefMemoryModule;
 class GDKTSaveAsProperties {
 public:
     // Reads the Relvox's package (the job options, the project preferences
-    // and the cache number; 0 when the Relvox is not found).
+    // and the cache number; 0 when the Relvox is not found). When no job
+    // options could be taken out the path stays empty, and an export of the
+    // request stops with the "Unable to read job options" error.
     explicit GDKTSaveAsProperties(const GString& inRelvoxName);
     // A deep copy: the settings module is merged into a new one.
     GDKTSaveAsProperties(const GDKTSaveAsProperties& inOther);
@@ -108,8 +110,10 @@ private:
 };
 
 // <folder>/<base name>.pdf, or the same name in a new numbered sub-folder
-// ("XXXXX" made digits) when that file exists: nothing is overwritten. The
+// ("XXXXX" made digits) when that name is taken: nothing is overwritten. The
+// path is reserved as it is chosen (the file made, empty, for the host to
+// write), so no other export, in this process or another, gets it too. The
 // folder is created when missing.
 void MakePDFPath(const GPathName& inFolder, const GString& inBaseName, GPathName& outPath);
-// The same for a folder <folder>/<name>.
+// The same for a folder <folder>/<name>, made as it is chosen.
 void MakePackagePath(const GPathName& inFolder, const GString& inName, GPathName& outPath);

@@ -1,10 +1,15 @@
 #include "plugin/GDKTSmartPathName.h"
 
 #include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GException.h"
+#include "io/GPrefFileModule.h"
+#include "io/GPrefSharedFileModule.h"
 #include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
+#include "platform/GProcessInfo.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -14,82 +19,225 @@ const int32_t cSmartFileDomain = -3;  // the plug-in's "DravikPlugins.pref"
 const char* const cSmartFileGroup = "SmartFileList";
 const char* const cMaxCount = "MaxCount";
 const char* const cRecordPrefix = "FilePathName_";
+const char* const cOwnerPrefix = "FileOwner_";
 
 GBuffer RecordKey(int32_t inNumber)
 {
     return GBuffer(cRecordPrefix) + GBuffer(inNumber);
 }
 
-bool HasRecord(const GBuffer& inKey)
+// The key of the record's owner: "FileOwner_" and the record's number.
+GBuffer OwnerKey(const GBuffer& inRecordKey)
+{
+    const int32_t prefix = static_cast<int32_t>(std::strlen(cRecordPrefix));
+    return GBuffer(cOwnerPrefix) + inRecordKey.GetSubBuffer(prefix, inRecordKey.GetLength() - prefix);
+}
+
+bool Has(const GBuffer& inKey)
 {
     return GPreferences::Has(cSmartFileDomain, GBuffer(cSmartFileGroup), inKey);
 }
 
+void Remove(const GBuffer& inKey)
+{
+    GPreferences::Remove(cSmartFileDomain, GBuffer(cSmartFileGroup), inKey);
+}
+
+int32_t CurrentProcess()
+{
+    return GProcessInfo::GetInstance()->GetCurrentProcessID();
+}
+
+// The process that recorded the entry; 0 when it is not known (a record an
+// older plug-in made).
+int32_t OwnerOf(const GBuffer& inRecordKey)
+{
+    const GBuffer key = OwnerKey(inRecordKey);
+    return Has(key) ? GPreferences::Get(cSmartFileDomain, GBuffer(cSmartFileGroup), key).GetInt32() : 0;
+}
+
+// Whether another process that runs now recorded the entry: what it holds
+// is its own until it ends. A process whose state cannot be told counts as
+// running, so nothing it may hold is taken from it.
+bool IsHeldByAnotherProcess(const GBuffer& inRecordKey)
+{
+    const int32_t owner = OwnerOf(inRecordKey);
+    if (owner == 0 || owner == CurrentProcess())
+        return false;
+    try {
+        return GProcessInfo::GetInstance()->IsProcessRunning(owner);
+    } catch (const GException&) {
+        return true;
+    }
+}
+
+// Whether two groups hold the same keys with the same values.
+bool IsSameGroup(const GPrefModule::GroupDict& inOne, const GPrefModule::GroupDict& inOther)
+{
+    if (inOne.GetCount() != inOther.GetCount())
+        return false;
+    GDictConstIterator<GBuffer, GString> entry(inOne);
+    while (entry.Next()) {
+        const GString* value = inOther.Find(entry.GetKey());
+        if (!value || !(*value == entry.GetValue()))
+            return false;
+    }
+    return true;
+}
+
+// One change of the list. Every host of the user records its temporary
+// paths in the same preference file, so when the list lies in a file the
+// change is made under the file's exclusive lock (the lock file of a shared
+// preference file beside it) on the list as the file holds it now, and
+// written before the lock is let go: no process loses another's record, and
+// no two processes hand out one number. A list that lies in no file is
+// changed as it is.
+class ListChange {
+public:
+    ListChange()
+    {
+        GPrefFileModule* module = dynamic_cast<GPrefFileModule*>(GPreferences::GetPrefModule(cSmartFileDomain));
+        if (!module)
+            return;
+        const GBuffer group(cSmartFileGroup);
+        fFile.reset(new GPrefSharedFileModule(module->GetPathName(), module->GetEncoding()));
+        fLock.reset(new GPrefSharedFileUpdate(*fFile));
+        GPrefModule::GroupDict current;
+        fFile->GetGroupPreferences(group, current);
+        GPrefModule::GroupDict known;
+        module->GetGroupPreferences(group, known);
+        if (IsSameGroup(current, known))
+            return;  // nothing to take over, nothing to write for it
+        module->RemoveGroup(group);
+        GDictConstIterator<GBuffer, GString> entry(current);
+        while (entry.Next())
+            module->Set(group, entry.GetKey(), entry.GetValue());
+    }
+
+    // Writes the preferences, the list with them.
+    void Write() { GPreferences::FlushPrefs(); }
+
+private:
+    std::unique_ptr<GPrefSharedFileModule> fFile;
+    std::unique_ptr<GPrefSharedFileUpdate> fLock;
+};
+
 }  // namespace
 
-void RemoveSmartPath(const GPathName& inPath)
+bool RemoveSmartPath(const GPathName& inPath)
 {
     if (inPath.IsEmpty())
-        return;
-    if (GFileSystem::TryFolderExists(inPath))
-        GFileSystem::TryToRemoveFolder(inPath, -1, 10);
-    else
-        GFileSystem::TryToRemoveFile(inPath);
+        return true;
+    const bool done = GFileSystem::TryFolderExists(inPath) ? GFileSystem::TryToRemoveFolder(inPath, -1, 10)
+                                                            : GFileSystem::TryToRemoveFile(inPath);
+    return done && !GFileSystem::TryFolderExists(inPath) && !GFileSystem::TryFileExists(inPath);
 }
+
+namespace {
+
+// Records the path under the next free number, within a change of the list.
+void AddRecord(const GPathName& inPath, GBuffer& outRecordKey)
+{
+    const GBuffer group(cSmartFileGroup);
+    int32_t count = 0;
+    if (Has(GBuffer(cMaxCount))) {
+        const GString& text = GPreferences::Get(cSmartFileDomain, group, GBuffer(cMaxCount));
+        count = text.IsEmpty() ? 0 : text.GetInt32();
+    }
+    // A number still in use is never handed out again, also when a writer
+    // that did not know of it set the count back.
+    int32_t number = count + 1;
+    while (Has(RecordKey(number)) || Has(OwnerKey(RecordKey(number))))
+        ++number;
+    outRecordKey = RecordKey(number);
+    GPreferences::Set(cSmartFileDomain, group, outRecordKey, inPath);
+    GPreferences::Set(cSmartFileDomain, group, OwnerKey(outRecordKey), CurrentProcess());
+    GPreferences::Set(cSmartFileDomain, group, GBuffer(cMaxCount), number);
+}
+
+bool IsOwnRecord(const GBuffer& inRecordKey)
+{
+    return !inRecordKey.IsEmpty() && Has(inRecordKey) && OwnerOf(inRecordKey) == CurrentProcess();
+}
+
+}  // namespace
 
 void RegisterSmartPath(const GPathName& inPath, GBuffer& outRecordKey)
 {
     if (inPath.IsEmpty())
         return;
-    const GBuffer group(cSmartFileGroup);
-    int32_t count = 0;
-    if (GPreferences::Has(cSmartFileDomain, group, GBuffer(cMaxCount))) {
-        const GString& text = GPreferences::Get(cSmartFileDomain, group, GBuffer(cMaxCount));
-        count = text.IsEmpty() ? 0 : text.GetInt32();
-    }
-    outRecordKey = RecordKey(count + 1);
-    GPreferences::Set(cSmartFileDomain, group, outRecordKey, inPath);
-    GPreferences::Set(cSmartFileDomain, group, GBuffer(cMaxCount), count + 1);
-    GPreferences::FlushPrefs();
+    ListChange change;
+    AddRecord(inPath, outRecordKey);
+    change.Write();
 }
 
 void UnregisterSmartPath(const GBuffer& inRecordKey)
 {
-    if (inRecordKey.IsEmpty() || !HasRecord(inRecordKey))
+    if (inRecordKey.IsEmpty())
         return;
-    GPreferences::Remove(cSmartFileDomain, GBuffer(cSmartFileGroup), inRecordKey);
-    GPreferences::FlushPrefs();
+    ListChange change;
+    // Only this process's record: another one may have taken its number
+    // after it was lost to a writer that did not know of it.
+    if (!IsOwnRecord(inRecordKey))
+        return;
+    Remove(inRecordKey);
+    Remove(OwnerKey(inRecordKey));
+    change.Write();
 }
 
 void CleanUpSmartFiles()
 {
+    ListChange change;
     const GBuffer group(cSmartFileGroup);
-    if (!GPreferences::Has(cSmartFileDomain, group, GBuffer(cMaxCount)))
+    if (!Has(GBuffer(cMaxCount)))
         return;
     const int32_t count = GPreferences::GetInt32(group, GBuffer(cMaxCount));
+    int32_t kept = 0;
     for (int32_t number = 1; number <= count; ++number) {
         const GBuffer key = RecordKey(number);
-        if (!HasRecord(key))
+        if (!Has(key)) {
+            Remove(OwnerKey(key));  // left by a clean-up that did not know of owners
             continue;
-        const GPathName path(GPreferences::Get(cSmartFileDomain, group, key));
-        RemoveSmartPath(path);
-        GPreferences::Remove(cSmartFileDomain, group, key);
+        }
+        // What a running host holds stays, and so does what could not be
+        // removed: the next clean-up tries again.
+        if (IsHeldByAnotherProcess(key)
+            || !RemoveSmartPath(GPathName(GPreferences::Get(cSmartFileDomain, group, key)))) {
+            kept = number;
+            continue;
+        }
+        Remove(key);
+        Remove(OwnerKey(key));
     }
-    GPreferences::Set(cSmartFileDomain, group, GBuffer(cMaxCount), static_cast<int32_t>(0));
+    // Numbering goes on after the records that stay.
+    GPreferences::Set(cSmartFileDomain, group, GBuffer(cMaxCount), kept);
+    change.Write();
 }
 
 // ---- GDKTSmartPathName ----------------------------------------------------------
 
 GDKTSmartPathName::GDKTSmartPathName(const GPathName& inPath) : fPath(inPath)
 {
-    RegisterSmartPath(fPath, fRecordKey);
+    try {
+        RegisterSmartPath(fPath, fRecordKey);
+    } catch (...) {
+        // A temporary path that could not be recorded would outlive the
+        // plug-in unseen: it goes at once, and the failure goes on.
+        try {
+            RemoveSmartPath(fPath);
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 GDKTSmartPathName::~GDKTSmartPathName()
 {
     try {
-        RemoveSmartPath(fPath);
-        UnregisterSmartPath(fRecordKey);
+        // A path that could not be removed stays recorded, so that a later
+        // clean-up removes it.
+        if (RemoveSmartPath(fPath))
+            UnregisterSmartPath(fRecordKey);
     } catch (...) {
         // A destructor lets nothing pass; the next clean-up takes the record.
     }
@@ -101,13 +249,14 @@ void GDKTSmartPathName::SetPath(const GPathName& inPath)
     fPath = inPath;
     if (fPath.IsEmpty())
         return;
-    if (!fRecordKey.IsEmpty() && HasRecord(fRecordKey)) {
+    ListChange change;
+    if (IsOwnRecord(fRecordKey)) {
         GPreferences::Set(cSmartFileDomain, GBuffer(cSmartFileGroup), fRecordKey, fPath);
-        GPreferences::FlushPrefs();
     } else {
         fRecordKey = GBuffer();
-        RegisterSmartPath(fPath, fRecordKey);
+        AddRecord(fPath, fRecordKey);
     }
+    change.Write();
 }
 
 void GDKTSmartPathName::RemoveNow()

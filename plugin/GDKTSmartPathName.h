@@ -1,8 +1,18 @@
 // The temporary-file list: temporary files and folders that must not outlive
 // the plug-in are recorded in the plug-in's preference file (domain -3, group
-// "SmartFileList": "MaxCount", the highest record number handed out, and
-// "FilePathName_<n>" per record), so what a crash leaves behind is removed at
-// the next start.
+// "SmartFileList": "MaxCount", the highest record number in use, and per
+// record "FilePathName_<n>", the path, and "FileOwner_<n>", the id of the
+// process that made it), so what a crash leaves behind is removed at the next
+// start.
+//
+// Every host of the user shares the file. When the list lies in a preference
+// file, each change is made under the file's exclusive lock (the lock file a
+// shared preference file has beside it) on the list as the file holds it at
+// that moment, and written before the lock is let go: record numbers stay
+// unique across processes, and no process drops another's records. A clean-up
+// leaves the records of other processes that still run, and of paths that
+// could not be removed; records without an owner (made by an older plug-in)
+// count as left by an ended session.
 //
 // GDKTSmartPathName is one such temporary path: it records itself when made
 // and removes its file or folder and its record when destroyed.
@@ -14,9 +24,11 @@
 
 class GDKTSmartPathName : private GNonCopyable {
 public:
-    // Records a non-empty path.
+    // Records a non-empty path; a path that cannot be recorded is removed
+    // before the failure goes on.
     explicit GDKTSmartPathName(const GPathName& inPath);
-    // Removes the path, then its record (and writes the preferences).
+    // Removes the path, then its record (and writes the preferences); a path
+    // that could not be removed stays recorded for a later clean-up.
     virtual ~GDKTSmartPathName();
 
     const GPathName& GetPath() const { return fPath; }
@@ -33,18 +45,22 @@ private:
     GBuffer fRecordKey;  // "FilePathName_<n>"; empty when not recorded
 };
 
-// Records the path as the next record ("MaxCount" + 1) and writes the
+// Records the path, owned by this process, as the next record ("MaxCount"
+// + 1, or the first number after it that no record uses) and writes the
 // preferences; the record's key goes to outRecordKey. An empty path records
 // nothing.
 void RegisterSmartPath(const GPathName& inPath, GBuffer& outRecordKey);
 // Removes the record (and writes the preferences) when the key is not empty
-// and the record exists.
+// and the record exists and belongs to this process.
 void UnregisterSmartPath(const GBuffer& inRecordKey);
-// Removes every recorded path and record and sets "MaxCount" to 0; the
-// preferences are written with their next flush.
+// Removes the recorded paths with their records, but for those of another
+// process that runs now and those that could not be removed, sets
+// "MaxCount" to the highest number that stays (0 when none does) and writes
+// the preferences. Nothing when there is no "MaxCount".
 void CleanUpSmartFiles();
-// Removes a file, or a folder with its content; failures are ignored.
-void RemoveSmartPath(const GPathName& inPath);
+// Removes a file, or a folder with its content; true when the path is gone
+// (or empty), false when anything of it stayed.
+bool RemoveSmartPath(const GPathName& inPath);
 
 // The folders the Relvox packages are extracted to, each held as a
 // GDKTSmartPathName (so recorded in the list the moment it is made) until

@@ -7,15 +7,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/GStringSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
+#include "plugin/printerlink/RelvoxSupport.h"
 #include "shim/host/HostIDs.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PauseRecorder.h"
 
 namespace ExportEndToEndTests {
 
@@ -169,6 +173,142 @@ TEST_F(ExportEndToEnd, APackageGoesAsAFileURLForTheCacheNumbersThatAskForIt)
         EXPECT_NE(std::string::npos, log.find("Brochure%20Folder?isinddpkg=true\r\n")) << log;
         EXPECT_EQ(std::string::npos, log.find("Invalid job")) << log;
     }
+}
+
+// Exporting the document again into the same Relvox's folder puts the new
+// PDF into a new numbered folder and its package beside it: the first PDF
+// and package folder stay as they were, and both exports reach the printer
+// processor with their own paths.
+TEST_F(ExportEndToEnd, ASecondExportOfTheSameDocumentGoesIntoANewNumberedFolder)
+{
+    // A name no earlier export of this run has used.
+    static int sRun = 0;
+    const std::string name = "Leaflet " + std::to_string(++sRun);
+    fHost.SetDocuments(SimDocumentSet::Parse("document \"" + name + ".indd\"\n"
+                                             "  page 595.276 841.89\n  page 595.276 841.89\n  page 595.276 841.89\n"
+                                             "front \"" + name + ".indd\"\n"));
+    const int peer = StartPeer("twice", 4);
+    ASSERT_NE(0, peer);
+    sChoice.Package = true;
+    sChoice.PageRange = "2-3";
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    sChoice.PageRange.clear();
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
+
+    ASSERT_EQ(2u, fHost.GetExports().size());
+    ASSERT_EQ(2u, fHost.GetPackages().size());
+    const std::string& first = fHost.GetExports()[0].OutputPath;
+    const std::string& second = fHost.GetExports()[1].OutputPath;
+    const std::string folder = first.substr(0, first.rfind('\\'));
+    EXPECT_EQ(folder.size() - std::strlen("\\Demo Relvox"), folder.rfind("\\Demo Relvox")) << first;
+    EXPECT_EQ(folder + "\\" + name + ".pdf", first);
+    const std::string numbered = second.substr(0, second.rfind('\\'));
+    EXPECT_EQ(folder, numbered.substr(0, numbered.rfind('\\')));
+    const std::string number = numbered.substr(numbered.rfind('\\') + 1);
+    EXPECT_EQ(5u, number.size());
+    EXPECT_EQ(std::string::npos, number.find_first_not_of("0123456789")) << second;
+    EXPECT_EQ(numbered + "\\" + name + ".pdf", second);
+    const std::string package = name + " Folder";
+    EXPECT_EQ(folder + "\\" + package, fHost.GetPackages()[0]->fFolder.GetPath().GetUTF8String());
+    EXPECT_EQ(numbered + "\\" + package, fHost.GetPackages()[1]->fFolder.GetPath().GetUTF8String());
+    // The first PDF still holds the first export's two pages.
+    EXPECT_NE(std::string::npos, PdfInfo(first).find("Pages:           2\n"));
+    EXPECT_NE(std::string::npos, PdfInfo(second).find("Pages:           3\n"));
+
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+    EXPECT_EQ((std::vector<std::string>{first, folder + "\\" + package, second, numbered + "\\" + package}),
+              JobPaths(ReadHost(fLog)));
+}
+
+// When no printer processor took the PDF job, its package job is not sent
+// after it: the user sees one error box, and the sender waits for one job
+// only, as for an export without a package.
+TEST_F(ExportEndToEnd, NoPackageJobFollowsAPDFJobNoPrinterProcessorTook)
+{
+    ASSERT_NE(0, StartPeer("deaf package", 0, false));
+    size_t polls[2] = {0, 0};
+    for (const bool package : {false, true}) {
+        SCOPED_TRACE(package ? "with package" : "without package");
+        sChoice.Package = package;
+        ClearShownErrors();
+        GTestSupport::PauseRecorder pauses;
+        fHost.RunAction(kGIDDQPExportDocumentActionID);
+        polls[package] = pauses.Pauses().size();
+        ASSERT_EQ(1u, ShownErrors().size()) << ShownErrors().back().Text;
+        EXPECT_EQ("Unable to automatically launch Relvox. Launch the Relvox manually and try again.",
+                  ShownErrors()[0].Text);
+    }
+    EXPECT_EQ(1u, fHost.GetPackages().size());  // made by the host, and not sent
+    EXPECT_NE(0u, polls[false]);
+    EXPECT_EQ(polls[false], polls[true]);
+}
+
+// The Relvox's package could not be read when it was chosen (here: the
+// package password was wrong then): the export stops with the job-options
+// error before the host is asked to load job options it was never given.
+TEST_F(ExportEndToEnd, ARequestWhosePackageCouldNotBeReadStopsBeforeTheHost)
+{
+    ASSERT_NE(0, StartPeer("unread package", 0));
+    struct PasswordScope {
+        PasswordScope() { SetRelvoxPackagePasswordSetting(GStringSupport::Scramble(GString("not the password"))); }
+        ~PasswordScope() { SetRelvoxPackagePasswordSetting(GString()); }
+    } wrongPassword;
+    // The right password is back once the Relvox has been chosen.
+    sChoice.Adjust = [](GPluginSettings&) { SetRelvoxPackagePasswordSetting(GString()); };
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    ASSERT_EQ(1u, ShownErrors().size());
+    EXPECT_EQ("Plug-in Error: Unable to read job options. Reselect the job options setting under the Printer tab and "
+              "recreate the Relvox again.",
+              ShownErrors()[0].Text);
+    EXPECT_TRUE(fHost.GetExports().empty());
+}
+
+// Two hosts of the user export documents of one name at the same moment:
+// each gets a PDF of its own, neither overwritten, and the printer
+// processor receives two jobs, one for each PDF.
+G_TEST_CHILD(ExportSameNameDocument)
+{
+    std::string document = "document \"Same Name.indd\"\n";
+    for (int page = std::stoi(inArguments.at(0)); page > 0; --page)
+        document += "  page 595.276 841.89\n";
+    return RunHostExport(document + "front \"Same Name.indd\"\n", inArguments.at(1), inArguments.at(2));
+}
+
+TEST_F(ExportEndToEnd, TwoHostsExportingDocumentsOfOneNameAtOnceGetAPDFAndAJobEach)
+{
+    const int peer = StartPeer("same name", 2);
+    ASSERT_NE(0, peer);
+    const std::string go = StandInSupport::HostFile("same name go");
+    std::remove(go.c_str());
+    std::vector<pid_t> hosts;
+    std::vector<std::string> ready;
+    for (const char* pages : {"2", "3"}) {
+        ready.push_back(StandInSupport::HostFile(std::string("same name ready ") + pages));
+        std::remove(ready.back().c_str());
+        hosts.push_back(GTestSupport::StartChild("ExportSameNameDocument", {pages, ready.back(), go}));
+    }
+    GTestSupport::ChildScope scope(hosts);
+    // Both hosts are up before either exports.
+    for (size_t host = 0; host < hosts.size(); ++host) {
+        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return !ReadHost(ready[host]).empty(); }, hosts[host]))
+            << "host " << host << " did not come up";
+    }
+    std::ofstream(go) << "go";
+    EXPECT_EQ((std::vector<int>{0, 0}), GTestSupport::WaitChildren(hosts));
+    ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobPaths(ReadHost(fLog)).size() >= 2; }, peer))
+        << ReadHost(fLog);
+    const std::vector<std::string> paths = JobPaths(ReadHost(fLog));
+    ASSERT_EQ(2u, paths.size());
+    EXPECT_NE(paths[0], paths[1]);
+    std::vector<std::string> pages;
+    for (const std::string& path : paths) {
+        const std::string info = PdfInfo(path);
+        const size_t at = info.find("Pages:");
+        pages.push_back(at == std::string::npos ? info : info.substr(at, info.find('\n', at) - at));
+    }
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ((std::vector<std::string>{"Pages:           2", "Pages:           3"}), pages);
 }
 
 // A printer processor that keeps the printer-processor link locked: the

@@ -635,30 +635,6 @@ TEST(ExportFaults, ARequestEndsWithoutThrowingWhenItsSettingsCannotBeFlushed)
     EXPECT_EQ(0, GTestSupport::RunChild("RequestEndsUnderFailingAllocations"));
 }
 
-// Faults mended by other work than this test's, and how their rows show:
-// the problem a row has and a text its session's report holds with it. A
-// row whose every problem is listed here is printed as awaiting its mend
-// instead of failing; each entry goes once its mend is in.
-struct Awaited {
-    const char* fProblem;
-    const char* fSign;
-    const char* fMend;
-};
-
-const Awaited cAwaited[] = {
-    {"left in the temporary folder", "", "a folder the export could not remove stays listed for the next start"},
-    {"breach: LoadJobOptions: \"\"", "", "the export stops at a job-options file that could not be read"},
-};
-
-const Awaited* AwaitedFor(const std::string& inProblem, const Outcome& inOutcome)
-{
-    for (const Awaited& awaited : cAwaited)
-        if (inProblem.compare(0, std::strlen(awaited.fProblem), awaited.fProblem) == 0 &&
-            inOutcome.Text.find(awaited.fSign) != std::string::npos)
-            return &awaited;
-    return nullptr;
-}
-
 TEST(ExportFaults, EachFailureOfAnExportIsToldAndTheNextExportGoesThrough)
 {
     const char* sample = std::getenv("G_EXPORT_FAULTS");
@@ -672,17 +648,11 @@ TEST(ExportFaults, EachFailureOfAnExportIsToldAndTheNextExportGoesThrough)
     const std::vector<Outcome> outcomes = RunSessions(rows);
     for (size_t i = 0; i < rows.size(); ++i) {
         std::string wrong;
-        std::string awaiting;
-        for (const std::string& problem : Problems(outcomes[i])) {
-            if (const Awaited* awaited = AwaitedFor(problem, outcomes[i]))
-                awaiting += "  " + problem + " (awaiting: " + awaited->fMend + ")\n";
-            else
-                wrong += "  " + problem + "\n";
-        }
-        if (wrong.empty() && !awaiting.empty())
-            std::printf("%s:\n%s", rows[i].Describe().c_str(), awaiting.c_str());
-        EXPECT_TRUE(wrong.empty()) << rows[i].Describe() << ":\n" << wrong << awaiting
-                                   << "what the session reported:\n" << outcomes[i].Text << outcomes[i].Stack;
+        for (const std::string& problem : Problems(outcomes[i]))
+            wrong += "  " + problem + "\n";
+        EXPECT_TRUE(wrong.empty()) << rows[i].Describe() << ":\n"
+                                   << wrong << "what the session reported:\n"
+                                   << outcomes[i].Text << outcomes[i].Stack;
     }
 }
 

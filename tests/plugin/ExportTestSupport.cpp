@@ -1,16 +1,24 @@
 #include "tests/plugin/ExportTestSupport.h"
 
+#include <QApplication>
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
 
+#include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GUserMessage.h"
 #include "io/GUTF8Encoding.h"
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GIDDQPActionComponent.h"
+#include "plugin/host/GIDDQPIDs.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/PauseRecorder.h"
 
@@ -68,6 +76,59 @@ bool JobsInOrder(const std::string& inLog, const std::vector<std::string>& inPat
         from = at + 1;
     }
     return true;
+}
+
+std::vector<std::string> JobPaths(const std::string& inLog)
+{
+    const std::string key = "JobPath: ";
+    std::vector<std::string> paths;
+    for (size_t at = inLog.find(key); at != std::string::npos; at = inLog.find(key, at + 1)) {
+        const size_t start = at + key.size();
+        paths.push_back(inLog.substr(start, inLog.find("\r\n", start) - start));
+    }
+    return paths;
+}
+
+int RunHostExport(const std::string& inDocuments, const std::string& inReadyMarker, const std::string& inGoMarker)
+{
+    int argc = 1;
+    char name[] = "host";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    GBasicFrameworkCoreLayer core;
+    SimHost host;
+    host.Adopt(GetPlugIn());
+    host.SetDocuments(SimDocumentSet::Parse(inDocuments));
+    ExportTest::sChoice = DialogChoice();
+    GIDDQPActionComponent::SetExportDialogRunner(&RunDialog);
+    if (!host.GetActionComponent())
+        return 2;
+    GUserMessage::SetInstance(new RecordingUserMessage);
+    std::ofstream(inReadyMarker) << "ready";
+    const GTestSupport::Deadline deadline;
+    while (!std::ifstream(inGoMarker)) {
+        if (deadline.Passed())
+            return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    host.RunAction(kGIDDQPExportDocumentActionID);
+    int code = 0;
+    for (const ShownError& error : sShownErrors) {
+        std::fprintf(stderr, "%s: %s\n", error.Title.c_str(), error.Text.c_str());
+        code = 3;
+    }
+    if (host.GetExports().size() != 1 || host.GetExports()[0].Result != kSuccess)
+        code = 3;
+    GIDDQPActionComponent::SetExportDialogRunner(nullptr);
+    GUserMessage::SetInstance(nullptr);
+    host.Unload();
+    for (const std::string& breach : host.GetLog().Breaches()) {
+        std::fprintf(stderr, "breach: %s\n", breach.c_str());
+        code = 4;
+    }
+    if (!host.UnbalancedObjects().empty())
+        code = 4;
+    return code;
 }
 
 std::string CatalogueWith(const std::string& inMore)

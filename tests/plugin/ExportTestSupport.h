@@ -46,6 +46,19 @@ std::string PdfInfo(const std::string& inWindowsPath);
 // in this order.
 bool JobsInOrder(const std::string& inLog, const std::vector<std::string>& inPathEnds);
 
+// The job paths of a stand-in's job log, in the order the jobs came.
+std::vector<std::string> JobPaths(const std::string& inLog);
+
+// A host of its own in a child process: starts the host simulator with the
+// plug-in of this program over the documents, makes the ready marker (a host
+// file) and waits until the go marker exists, then exports the front
+// document through the export step of sChoice's defaults. Exit code 0 when
+// the export succeeded without an error box and the host's rules were kept;
+// 1 when the go marker never came, 2 when the plug-in did not start, 3 for
+// an error box or a failed export (what was shown goes to standard error),
+// 4 for a breach of the host's rules.
+int RunHostExport(const std::string& inDocuments, const std::string& inReadyMarker, const std::string& inGoMarker);
+
 // Three documents (four pages, the first in US Letter), the book
 // "Catalogue.indb" of them in that order, and the lines that follow.
 std::string CatalogueWith(const std::string& inMore);
