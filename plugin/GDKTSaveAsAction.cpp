@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "io/GPrefMemoryModule.h"
+#include "platform/GFileBase.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTExportStrings.h"
 #include "plugin/printerlink/RelvoxSupport.h"
@@ -169,4 +170,21 @@ void MakePDFPath(const GPathName& inFolder, const GString& inBaseName, GPathName
 void MakePackagePath(const GPathName& inFolder, const GString& inName, GPathName& outPath)
 {
     MakeOutputPath(inFolder, inName, true, outPath);
+}
+
+void GiveUpOutputPath(const GPathName& inPath, const GPathName& inFolder)
+{
+    // A folder goes only while nothing is in it: the removal is refused then.
+    if (GFileSystem::TryFolderExists(inPath)) {
+        GFileSystem::RemoveFolderOnly(inPath);
+    } else {
+        GFileBase<PWin32FileImp> file(inPath, false);
+        file.Open(PWin32FileImp::cOpenRead);
+        const bool empty = file.GetLength() == 0;
+        file.Close();
+        if (empty)
+            GFileSystem::RemoveFile(inPath);
+    }
+    if (!(inPath.GetBranch() == inFolder))
+        GFileSystem::RemoveFolderOnly(inPath.GetBranch());
 }

@@ -117,3 +117,8 @@ private:
 void MakePDFPath(const GPathName& inFolder, const GString& inBaseName, GPathName& outPath);
 // The same for a folder <folder>/<name>, made as it is chosen.
 void MakePackagePath(const GPathName& inFolder, const GString& inName, GPathName& outPath);
+// Gives back a path that MakePDFPath or MakePackagePath reserved in the
+// folder for an export that failed before the host wrote it: the file or
+// folder goes when it is still empty, and so does the numbered folder made
+// for it; whatever the host wrote there stays. Runs from scope guards.
+void GiveUpOutputPath(const GPathName& inPath, const GPathName& inFolder);

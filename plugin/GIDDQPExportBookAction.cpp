@@ -1,5 +1,6 @@
 #include "plugin/GIDDQPExportBookAction.h"
 
+#include "core/ScopeGuard.h"
 #include "plugin/GDKTExportStrings.h"
 #include "plugin/GIDDQPBookSupport.h"
 #include "plugin/host/GIDDQPHostSupport.h"
@@ -135,6 +136,8 @@ bool GIDDQPExportBookAction::ExportPDF(GDKTSaveAsProperties& ioRequest, const GP
     book->GetBookName(&bookName);
     GPathName pdfPath;
     MakePDFPath(inOutputFolder, HostNameToOutputName(bookName), pdfPath);
+    // Given back when the export fails before the host has written it.
+    ScopeGuard reservation = MakeGuard(&GiveUpOutputPath, pdfPath, inOutputFolder);
     IDFile bookFile;
     book->GetBookFile(&bookFile);
     IDFile pdfFile;
@@ -142,6 +145,7 @@ bool GIDDQPExportBookAction::ExportPDF(GDKTSaveAsProperties& ioRequest, const GP
     int32_t exportError = 0;
     if (ExportBookToPDF(bookFile, pdfFile, exportError) != kSuccess)
         return Fail(exportError);
+    reservation.Dismiss();
     SetPDFPath(pdfPath);
     return true;
 }

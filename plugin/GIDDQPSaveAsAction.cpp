@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/GTable.h"
+#include "core/ScopeGuard.h"
 #include "plugin/GDKTExportStrings.h"
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "plugin/printerlink/RelvoxSupport.h"
@@ -102,6 +103,8 @@ bool GIDDQPSaveAsAction::ExportPDF(GDKTSaveAsProperties& ioRequest, const GPathN
     }
     GPathName pdfPath;
     MakePDFPath(inOutputFolder, DocumentBaseName(document), pdfPath);
+    // Given back when the export fails before the host has written it.
+    ScopeGuard reservation = MakeGuard(&GiveUpOutputPath, pdfPath, inOutputFolder);
     IDFile file;
     GPathNameToIDFile(file, pdfPath);
     outputFile->SetOutputFile(file);
@@ -124,6 +127,7 @@ bool GIDDQPSaveAsAction::ExportPDF(GDKTSaveAsProperties& ioRequest, const GPathN
         return Fail(error, fontList);
     if (CmdUtils::ProcessCommand(command.get()) != kSuccess)
         return Fail(cExportCommandFailed);
+    reservation.Dismiss();
     SetPDFPath(pdfPath);
     return true;
 }
@@ -155,6 +159,7 @@ int32_t GIDDQPSaveAsAction::RunPackage(IPackageData* inPackage, IPMUnknown* inTa
     inPackage->SetTarget(inTarget);
     GPathName packagePath;
     MakePackagePath(inOutputFolder, inBaseName + GString(" Folder"), packagePath);
+    ScopeGuard reservation = MakeGuard(&GiveUpOutputPath, packagePath, inOutputFolder);
     IDFile folder;
     GPathNameToIDFile(folder, packagePath);
     inPackage->SetPackageFolder(folder);
@@ -166,6 +171,7 @@ int32_t GIDDQPSaveAsAction::RunPackage(IPackageData* inPackage, IPMUnknown* inTa
         inPackage->SetOption(option.fOperation, option.fOn);
     if (inPackage->Run() != kSuccess)
         return cPackageCommandFailed;
+    reservation.Dismiss();
     SetPackagePath(packagePath);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -153,6 +154,18 @@ TEST_F(ExportEndToEnd, EachHostFailureEndsTheExportWithItsMessageAndNoJob)
         ASSERT_EQ(1u, ShownErrors().size());
         EXPECT_EQ("Export to Relvox error", ShownErrors()[0].Title);
         EXPECT_EQ(test.fText, ShownErrors()[0].Text);
+        // The paths the export reserved and the host never wrote are given
+        // back: no empty PDF, package folder or numbered folder stays.
+        GPathName output;
+        GetRelvoxOutputFolder(GString(ExportTestSupport::cRelvox), output);
+        const std::filesystem::path folder = RelvoxTestSupport::HostOf(output);
+        if (!std::filesystem::exists(folder))
+            continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file() || entry.path().parent_path() == folder) {
+                EXPECT_FALSE(std::filesystem::is_empty(entry.path())) << entry.path();
+            }
+        }
     }
 }
 
