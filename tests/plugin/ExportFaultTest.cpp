@@ -201,7 +201,13 @@ public:
         // counts end once the host has the states of its actions.
         sCurrent = this;
         GIDDQPActionComponent::SetStepObserver(&BeginStart);
-        HostsOwn([this] { fHost.RefreshActionStates(cExportActions); });  // the host's first need of the component
+        {
+            // A failure after the component is up is told in the plug-in's
+            // own box, which the user reads and closes.
+            SimUser user(2000);
+            HostsOwn([this] { fHost.RefreshActionStates(cExportActions); });  // the host's first need of the component
+            fBoxes.insert(fBoxes.end(), user.GetMessageBoxes().begin(), user.GetMessageBoxes().end());
+        }
         GIDDQPActionComponent::SetStepObserver(nullptr);
         End("start");
         fReport << "started: " << fHost.HasActionComponent() << "\n";
