@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/OffscreenWorld.h"
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "io/GPrefMemoryModule.h"
 #include "io/GPreferences.h"
@@ -47,12 +48,7 @@ class World {
 public:
     World()
     {
-        GTestSupport::InstallPrivateRoot();
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "dialog_bench";
-        static char* argv[] = {name, nullptr};
-        fApplication = new QApplication(argc, argv);
+        fApplication = OffscreenWorld::Start("dialog_bench");
         fCore = new GBasicFrameworkCoreLayer;
         GQUILayer::Initialize();
         GPreferences::SetPrefModule(-3, new GPrefMemoryModule(), true);

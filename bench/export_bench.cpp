@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/OffscreenWorld.h"
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GUserMessage.h"
 #include "plugin/GDKTSaveAsTool.h"
@@ -66,12 +67,7 @@ class World {
 public:
     World()
     {
-        GTestSupport::InstallPrivateRoot();
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "export_bench";
-        static char* argv[] = {name, nullptr};
-        fApplication = new QApplication(argc, argv);
+        fApplication = OffscreenWorld::Start("export_bench");
         fCore = new GBasicFrameworkCoreLayer;
         fHost = new SimHost;
         fHost->Adopt(GetPlugIn());
