@@ -89,12 +89,7 @@ private:
 
 World& TheWorld()
 {
-    static World* const sWorld = [] {
-        World* world = new World;
-        std::atexit([] { TheWorld().End(); });
-        return world;
-    }();
-    return *sWorld;
+    return OffscreenWorld::Of<World>();
 }
 
 void OpenAndCancel(benchmark::State& ioState)

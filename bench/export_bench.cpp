@@ -110,12 +110,7 @@ private:
 
 World& TheWorld()
 {
-    static World* const sWorld = [] {
-        World* world = new World;
-        std::atexit([] { TheWorld().End(); });
-        return world;
-    }();
-    return *sWorld;
+    return OffscreenWorld::Of<World>();
 }
 
 double Milliseconds(SimWorkTime::Clock::duration inTime)
