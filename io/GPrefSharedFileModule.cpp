@@ -13,12 +13,13 @@
 #include "platform/win32/PWin32SystemException.h"
 
 GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding)
-    : GPrefModule(inEncoding), fPath(inPath), fReadIncomplete(false)
+    : GPrefModule(inEncoding), fPath(inPath), fReadIncomplete(false), fFirstReadFailed(false)
 {
     try {
         ReadDict();
     } catch (const GException&) {
         // A module that cannot read its file starts empty; Refresh tells why.
+        fFirstReadFailed = true;
     }
 }
 

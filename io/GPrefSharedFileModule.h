@@ -47,6 +47,10 @@ public:
 
     const GPathName& GetPathName() const { return fPath; }
 
+    // Whether the read when the module was made failed (the module then
+    // started empty); Refresh reads again and lets the failure pass.
+    bool HasFirstReadFailed() const { return fFirstReadFailed; }
+
     // Whether a GPrefSharedFileUpdate scope holds the file's exclusive lock.
     bool HoldsExclusiveLock() const { return fHeldLock.Get() != nullptr; }
 
@@ -66,6 +70,7 @@ private:
 
     GPathName fPath;
     bool fReadIncomplete;  // the file was not read whole: it must not be written over
+    bool fFirstReadFailed;
     GAutoPtr<GLockByFile> fHeldLock;  // the exclusive lock of an open update scope
 };
 

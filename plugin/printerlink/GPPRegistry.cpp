@@ -66,14 +66,9 @@ GPPRegistry::GPPRegistry(ReadFailure inReadFailure)
     // A query that fails throws here rather than passing for a missing file.
     const bool checked = inReadFailure == cReadFailureThrown && GFileSystem::FileExists(path);
     fModule.Reset(new GPrefSharedFileModule(path, GUnicodeEncoding::GetInstance()));
-    if (!checked)
-        return;
-    // The module swallows a failed first read and starts empty. A file that
-    // is there but gave no group is read once more, letting the failure
-    // pass; every other opening reads the file once.
-    GTable<GBuffer> groups;
-    fModule->GetGroupNames(groups);
-    if (groups.IsEmpty())
+    // The module swallows a failed first read and starts empty: read once
+    // more, letting the failure pass.
+    if (checked && fModule->HasFirstReadFailed())
         fModule->Refresh();
 }
 
