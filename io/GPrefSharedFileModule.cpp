@@ -38,7 +38,9 @@ void GPrefSharedFileModule::ReadDict()
     SetDirty(false);
     GetGroups().RemoveAll();
     fReadIncomplete = false;
-    if (!GFileSystem::TryFileExists(fPath))
+    // A file whose query fails is not a missing one: read as empty, a write
+    // would then put an empty file in its place.
+    if (!GFileSystem::FileExists(fPath))
         return;
     GPathName lockPath;
     GetLockPathName(lockPath);

@@ -33,6 +33,7 @@
 #include "io/GUnicodeEncoding.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
+#include "shim/Win32ShimFaults.h"
 #include "tests/io/GDictTextTestSupport.h"
 #include "tests/io/GFixtureFileTestSupport.h"
 #include "tests/io/GLockFileTestSupport.h"
@@ -430,6 +431,25 @@ TEST_F(GPrefFileModuleTest, SharedFileIsReadInTheEncodingOfItsFirstBytes)
         module.FlushPrefs();
         EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-utf16le.prefs"));
     }
+}
+
+// A shared file whose query fails (access refused for a moment) is not a
+// missing one: the module made then starts empty and says its read failed,
+// and a Refresh lets the failure pass instead of reading nothing.
+TEST_F(GPrefFileModuleTest, SharedFileWhoseQueryFailsIsNotReadAsMissing)
+{
+    const GPathName path = At("query.prefs");
+    WriteBytes(path, FixtureBytes("prefs/shared-utf16le.prefs"));
+    Win32Shim::FailCall("GetFileAttributesW", 1, ERROR_ACCESS_DENIED);
+    GPrefSharedFileModule module(path, Unicode());
+    Win32Shim::EndCallFaults();
+    EXPECT_TRUE(module.HasFirstReadFailed());
+
+    Win32Shim::FailCall("GetFileAttributesW", 1, ERROR_ACCESS_DENIED);
+    EXPECT_THROW(module.Refresh(), GException);
+    Win32Shim::EndCallFaults();
+    module.Refresh();
+    EXPECT_EQ(PrefOf(module, "Shared", "Name"), "caf\xC3\xA9");
 }
 
 TEST_F(GPrefFileModuleTest, WritingIntoAMissingFolderThrowsTheLockError)
