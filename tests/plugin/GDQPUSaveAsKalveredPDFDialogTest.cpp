@@ -34,6 +34,7 @@
 #include "qtbridge/GQStringSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUICollapsibleFrame.h"
 
@@ -352,8 +353,7 @@ enum Finish { cReturn, cClickOK, cAltClickOK };
 
 void TypeInto(QWindow* inWindow, const std::string& inText)
 {
-    for (char c : inText)
-        QTest::keyClick(inWindow, c, std::isupper(static_cast<unsigned char>(c)) ? Qt::ShiftModifier : Qt::NoModifier);
+    GTestSupport::TypeThroughWindow(inWindow, QString::fromStdString(inText));
 }
 
 // The dialog's focus control (the one the keys go to while the dialog has

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 
 #include "tests/support/TestPictures.h"
 #include "tests/support/PendingTimers.h"
+#include "tests/support/WindowKeys.h"
 #include "tests/widgets/search/SearchTestSupport.h"
 #include "widgets/search/GBQSearchField.h"
 
@@ -140,10 +142,12 @@ TEST(GBQSearchField, HistoryEntriesShowAsTyped)
 {
     GBQSearchField field(nullptr, 200);
     field.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    QApplication::setActiveWindow(&field);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
     for (const QString& typed : {QStringLiteral("R&D"), QStringLiteral("Fish && Chips & Co")}) {
         QTest::mouseClick(field.clearButton(), Qt::LeftButton);
-        QTest::keyClicks(field.lineEdit(), typed);
+        field.lineEdit()->setFocus(Qt::MouseFocusReason);
+        GTestSupport::TypeThroughWindow(field.windowHandle(), typed);
         ASSERT_TRUE(GTestSupport::RunOutTimerOf(&field, 500));
     }
     EXPECT_EQ((QStringList{"Fish && Chips & Co", "R&D"}), field.history());

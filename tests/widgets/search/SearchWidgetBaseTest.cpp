@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 #include "tests/support/TestPictures.h"
 #include "tests/support/PendingTimers.h"
+#include "tests/support/WindowKeys.h"
 #include "tests/widgets/search/SearchTestSupport.h"
 #include "widgets/search/SearchButton.h"
 #include "widgets/search/SearchWidgetBase.h"
@@ -151,10 +153,12 @@ TEST(SearchWidgetBase, HistoryEntriesShowAsTyped)
     widget.setHistorySize(3);
     AddSetting(widget, QStringLiteral("Case"), 1);
     widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QApplication::setActiveWindow(&widget);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+    widget.lineEdit()->setFocus(Qt::MouseFocusReason);
     for (const QString& typed : {QStringLiteral("R&D"), QStringLiteral("r&d"), QStringLiteral("A & B & C")}) {
         widget.lineEdit()->selectAll();
-        QTest::keyClicks(widget.lineEdit(), typed);
+        GTestSupport::TypeThroughWindow(widget.windowHandle(), typed);
         ASSERT_TRUE(GTestSupport::RunOutTimerOf(&widget, 2500));
     }
     EXPECT_EQ((QList<QStringList>{{"R&D"}, {"A & B & C", "R&D"}}), widget.fReports);
@@ -162,7 +166,7 @@ TEST(SearchWidgetBase, HistoryEntriesShowAsTyped)
     EXPECT_EQ((QStringList{"A & B & C", "R&D", "|", "Case"}), SearchTestSupport::MenuTexts(widget.menu()));
 
     widget.lineEdit()->selectAll();
-    QTest::keyClicks(widget.lineEdit(), QStringLiteral("other"));
+    GTestSupport::TypeThroughWindow(widget.windowHandle(), QStringLiteral("other"));
     QTimer::singleShot(0, [&] {
         if (QMenu* menu = SearchTestSupport::OpenMenu()) {
             GTestSupport::SavePicture(menu, QStringLiteral("search-widget-history-ampersand"));
