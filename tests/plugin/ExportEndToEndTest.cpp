@@ -18,6 +18,7 @@
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "shim/host/HostIDs.h"
 #include "tests/plugin/ExportTestSupport.h"
+#include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PauseRecorder.h"
