@@ -300,7 +300,10 @@ bool GPPIPCManager::AddAndWait(GPPIPCMessageQueue& ioQueue, GPPIPCMessageQueueMg
     }
     bool taken = false;
     if (outAdded) {
-        for (int32_t budget = cSendBudget; budget >= 0 && ioQueue.ContainsRawMessage(inMessageID, inData);
+        // A receiver that has ended reads nothing: its leftover registration
+        // costs the sender no wait.
+        for (int32_t budget = cSendBudget;
+             budget >= 0 && ioQueue.ContainsRawMessage(inMessageID, inData) && !HasReceiverEnded(inProcessID);
              budget -= cSendPoll)
             PSystem::MilliSleep(cSendPoll);
         // Not taken in time: the message comes back out, so that it is
@@ -313,6 +316,15 @@ bool GPPIPCManager::AddAndWait(GPPIPCMessageQueue& ioQueue, GPPIPCMessageQueueMg
     if (ioQueue.IsEmpty())
         ioTable.SetBusy(inProcessID, inQueueNumber, false);
     return taken;
+}
+
+bool GPPIPCManager::HasReceiverEnded(int32_t inProcessID)
+{
+    try {
+        return !GPPIPCManagerLocal::ProcessInfo().IsProcessRunning(inProcessID);
+    } catch (const GException&) {
+        return false;  // not known to be gone
+    }
 }
 
 void GPPIPCManager::NoteFailedReceiver(int32_t inProcessID)

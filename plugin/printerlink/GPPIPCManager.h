@@ -131,6 +131,8 @@ private:
     // down at the end only when the queue is empty.
     bool AddAndWait(GPPIPCMessageQueue& ioQueue, GPPIPCMessageQueueMgr& ioTable, int32_t inProcessID,
                     int32_t inQueueNumber, int32_t inMessageID, const GBuffer& inData, bool inOnce, bool& outAdded);
+    // True when the receiver's process is known to have ended.
+    static bool HasReceiverEnded(int32_t inProcessID);
     // Marks the receiver whose queue failed for the clean-up, when its
     // process is known to have ended.
     void NoteFailedReceiver(int32_t inProcessID);

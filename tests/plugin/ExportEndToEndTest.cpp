@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ using namespace ExportTestSupport;
 using StandInSupport::ReadHost;
 
 namespace {
+
+// Every file and folder below a folder (none where it does not exist).
+std::set<std::filesystem::path> EntriesBelow(const std::filesystem::path& folder)
+{
+    std::set<std::filesystem::path> entries;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.insert(it->path());
+    return entries;
+}
 
 class ExportEndToEnd : public ExportTest {
 protected:
@@ -150,6 +161,12 @@ TEST_F(ExportEndToEnd, EachHostFailureEndsTheExportWithItsMessageAndNoJob)
         fHost.SetPackageReportResult(test.fFailure == kReportFails ? 0 : 1);
         sChoice.PageRange = test.fRange;
         sChoice.Package = test.fFailure == kPackageFails || test.fFailure == kReportMissing || test.fFailure == kReportFails;
+        // The output folder is shared with the program's other tests: only
+        // what this case's export leaves there is checked.
+        GPathName output;
+        GetRelvoxOutputFolder(GString(ExportTestSupport::cRelvox), output);
+        const std::filesystem::path folder = RelvoxTestSupport::HostOf(output);
+        const std::set<std::filesystem::path> before = EntriesBelow(folder);
         ClearShownErrors();
         fHost.RunAction(kGIDDQPExportDocumentActionID);
         ASSERT_EQ(1u, ShownErrors().size());
@@ -157,14 +174,9 @@ TEST_F(ExportEndToEnd, EachHostFailureEndsTheExportWithItsMessageAndNoJob)
         EXPECT_EQ(test.fText, ShownErrors()[0].Text);
         // The paths the export reserved and the host never wrote are given
         // back: no empty PDF, package folder or numbered folder stays.
-        GPathName output;
-        GetRelvoxOutputFolder(GString(ExportTestSupport::cRelvox), output);
-        const std::filesystem::path folder = RelvoxTestSupport::HostOf(output);
-        if (!std::filesystem::exists(folder))
-            continue;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file() || entry.path().parent_path() == folder) {
-                EXPECT_FALSE(std::filesystem::is_empty(entry.path())) << entry.path();
+        for (const std::filesystem::path& entry : EntriesBelow(folder)) {
+            if (before.count(entry) == 0 && (std::filesystem::is_regular_file(entry) || entry.parent_path() == folder)) {
+                EXPECT_FALSE(std::filesystem::is_empty(entry)) << entry;
             }
         }
     }

@@ -407,6 +407,20 @@ TEST_F(PPManagerTest, AnEndedPeerIsListedAsNotListeningAndCleanedOut)
     EXPECT_EQ(GPPIPCManager::cNotRegistered, Manager().GetListeningState(child));
 }
 
+// A broadcast reaches the registration an ended peer left behind, and does
+// not wait for a reader that can no longer come.
+TEST_F(PPManagerTest, ABroadcastDoesNotWaitForAnEndedPeer)
+{
+    GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
+    const int child = GTestSupport::StartChild("PPRegisterAndEnd");
+    ASSERT_EQ(0, GTestSupport::WaitChild(child));
+    ASSERT_TRUE(table.IsRegistered(child));
+    GTestSupport::PauseRecorder pauses;
+    EXPECT_EQ(0, Manager().BroadcastRaw(cJob, GTestSupport::BufferOf("nobody reads")));
+    EXPECT_EQ(std::vector<int32_t>{}, pauses.Pauses());
+    EXPECT_EQ(0, Manager().GetDelayedMessageCount());
+}
+
 TEST_F(PPManagerTest, AFullQueueDelaysTheMessageWhichIsNotCountedAsTaken)
 {
     const int child = GTestSupport::StartChild("PPListenForOneJob", {"late job"});

@@ -31,6 +31,7 @@
 #include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PauseRecorder.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
 
@@ -174,7 +175,13 @@ TEST_F(StandInTest, ASlowPeerDoesNotTakeTheJobAndNothingIsLeftForIt)
     const std::string log = HostFile("slow.log");
     const int peer = fPeers.StartListening({"--slow", "--log", NativeOf(log)}, HostFile("slow.out"));
     ASSERT_NE(0, peer);
-    EXPECT_FALSE(Manager().SendRaw(peer, GPPJobSubmitter::cJobMessage, JobPayload(GString("R"))));
+    {
+        // The sender's polls take no time here: the peer reads only every
+        // 5 s, so the budget runs out before it reads.
+        GTestSupport::PauseRecorder pauses;
+        EXPECT_FALSE(Manager().SendRaw(peer, GPPJobSubmitter::cJobMessage, JobPayload(GString("R"))));
+        EXPECT_EQ(11u, pauses.Pauses().size());
+    }
     // The flags are down again and no queue of the peer is left open.
     GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
     GTable<GPair<int32_t, GPair<int32_t, int32_t>>> entries;
