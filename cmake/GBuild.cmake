@@ -103,20 +103,29 @@ endfunction()
 option(G_TEST_UNITY "Compile the test programs as unity batches" ON)
 set(G_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: one batch per program)")
 
-# g_add_gtest(<name> [QT] [PCH] [DEPS <targets>...] [PIECES <suites>...])
+# g_add_gtest(<name> [QT] [PCH] [DEPS <targets>...] [PIECES <suites>...]
+#             [SHARDS <n>] [COST <seconds>])
 # One test program of every .cpp in the calling folder, registered with CTest.
 # The program may re-run itself in a child mode for cross-process tests.
 # QT: the program runs with a QApplication and moc runs over its sources.
 # PCH precompiles G_QT_PCH_HEADERS and GoogleTest's header for its sources.
-# PIECES: a long program is registered as several CTest tests that ctest -j
-# runs side by side. Each argument is one piece: a test suite name, or several
-# joined by ':' (a parameterised suite with its prefix, "Prefix/Suite"); an
-# entry with a '.' is a test pattern as --gtest_filter takes it, to split a long
-# suite ("Prefix/Suite.*/A*", "Prefix/Suite.*/B*": the patterns must not
-# overlap). One more piece, <name>_rest, runs every test no piece names, so each
-# test runs exactly once; an entry given twice stops the configuration.
+# A long program is registered as several CTest tests that ctest -j runs side
+# by side:
+# PIECES: each argument is one piece, for the program's longest tests: a test
+# suite name, or several joined by ':' (a parameterised suite with its prefix,
+# "Prefix/Suite"); an entry with a '.' is a test pattern as --gtest_filter
+# takes it ("Prefix/Suite.*/A*", "Prefix/Suite.*/B*": the patterns must not
+# overlap). What no piece names runs as <name>_rest, so each test runs exactly
+# once; an entry given twice stops the configuration.
+# SHARDS: the tests no piece names run as <n> entries <name>_rest_<i> (or
+# <name>_<i> without pieces), split by GoogleTest's sharding, so a test added
+# anywhere lands in one of them and the shares stay even as the program grows.
+# COST: about how many seconds one entry runs. A clean build has no timing
+# history, so without it ctest starts the tests in the order they were added
+# and the longest programs, added last, end the run alone; the entries with a
+# cost start first, the pieces (the longest tests) before the shards.
 function(g_add_gtest name)
-  cmake_parse_arguments(ARG "QT;PCH" "" "DEPS;PIECES" ${ARGN})
+  cmake_parse_arguments(ARG "QT;PCH" "SHARDS;COST" "DEPS;PIECES" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -145,14 +154,13 @@ function(g_add_gtest name)
     add_test(NAME ${pictures} COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/test-pictures/${name})
     set_tests_properties(${pictures} PROPERTIES FIXTURES_SETUP ${pictures})
   endif()
+  set(cost 0)
+  if(ARG_COST)
+    set(cost ${ARG_COST})
+  endif()
   # Every run in its own order: a test that depends on another's leftovers
   # fails sooner or later, and the seed printed first repeats the order
   # (--gtest_shuffle --gtest_random_seed=N).
-  if(NOT ARG_PIECES)
-    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED "${pictures}")
-    return()
-  endif()
   set(named "")
   set(index 0)
   foreach(piece ${ARG_PIECES})
@@ -170,12 +178,29 @@ function(g_add_gtest name)
     endforeach()
     list(JOIN patterns ":" filter)
     math(EXPR index "${index} + 1")
+    math(EXPR pieceCost "${cost} * 2")
     add_test(NAME ${name}_${index} COMMAND ${name} --gtest_shuffle --gtest_filter=${filter})
-    set_tests_properties(${name}_${index} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED "${pictures}")
+    set_tests_properties(${name}_${index} PROPERTIES TIMEOUT 600 COST ${pieceCost} FIXTURES_REQUIRED "${pictures}")
   endforeach()
-  list(JOIN named ":" excluded)
-  add_test(NAME ${name}_rest COMMAND ${name} --gtest_shuffle --gtest_filter=-${excluded})
-  set_tests_properties(${name}_rest PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED "${pictures}")
+  set(rest ${name})
+  set(filter "")
+  if(named)
+    set(rest ${name}_rest)
+    list(JOIN named ":" excluded)
+    set(filter --gtest_filter=-${excluded})
+  endif()
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${rest} COMMAND ${name} --gtest_shuffle ${filter})
+    set_tests_properties(${rest} PROPERTIES TIMEOUT 600 COST ${cost} FIXTURES_REQUIRED "${pictures}")
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    math(EXPR number "${shard} + 1")
+    add_test(NAME ${rest}_${number} COMMAND ${name} --gtest_shuffle ${filter})
+    set_tests_properties(${rest}_${number} PROPERTIES TIMEOUT 600 COST ${cost} FIXTURES_REQUIRED "${pictures}"
+                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # g_add_bench(<name> SOURCES <files> [DEPS <targets>...])
