@@ -47,6 +47,7 @@
 
 class GDateTime;
 class GFileType;
+class GUniqueFolderClaim;
 
 template <class Imp>
 class GFileSystemBase : public GFileSystemSpecialPaths<Imp> {
@@ -126,6 +127,11 @@ public:
     static void CreateUniqueFile(const GPathName& inTemplate, GPathName& outPath, const GFileType* inFileType,
                                  bool inReplaceExtension);
     static void CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath);
+    // CreateUniqueFolder with each name claimed before the folder is made
+    // under it (GUniqueFolderClaim): a name at which something exists is
+    // passed over unclaimed, and a claimed name that cannot be made is
+    // released before the next one is tried. A null claim: CreateUniqueFolder.
+    static void CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath, GUniqueFolderClaim* ioClaim);
 
     // ---- Copying and moving -------------------------------------------------------------
 
@@ -435,7 +441,8 @@ private:
 
     // The search of CreateUniqueFile and CreateUniqueFolder.
     static void CreateUniqueObject(const GPathName& inTemplate, bool inIsFile, GPathName& outPath,
-                                   const GFileType* inFileType, bool inReplaceExtension);
+                                   const GFileType* inFileType, bool inReplaceExtension,
+                                   GUniqueFolderClaim* ioClaim);
     // Removes what the words ask for in the folder; true when all of it is
     // gone.
     static bool RecursiveRemoveFolder(const GPathName& inFolder, int32_t inRemoveWord, int32_t inDescendWord);

@@ -7,6 +7,7 @@
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
 #include "core/GRandom.h"
+#include "platform/GUniqueFolderClaim.h"
 
 namespace GFileSystemBaseUniqueLocal {
 
@@ -35,6 +36,18 @@ GString PaddedNumber(int32_t inNumber, int32_t inDigits)
     return GString(text.c_str());
 }
 
+// Whether nothing exists at the path (a name that cannot be looked at
+// counts as taken).
+template <class Imp>
+bool IsFree(const GPathName& inPath)
+{
+    try {
+        return !Imp::FileExists(inPath) && !Imp::FolderExists(inPath);
+    } catch (const GException&) {
+        return false;
+    }
+}
+
 }  // namespace GFileSystemBaseUniqueLocal
 
 template <class Imp>
@@ -47,18 +60,26 @@ template <class Imp>
 void GFileSystemBase<Imp>::CreateUniqueFile(const GPathName& inTemplate, GPathName& outPath,
                                             const GFileType* inFileType, bool inReplaceExtension)
 {
-    CreateUniqueObject(inTemplate, true, outPath, inFileType, inReplaceExtension);
+    CreateUniqueObject(inTemplate, true, outPath, inFileType, inReplaceExtension, nullptr);
 }
 
 template <class Imp>
 void GFileSystemBase<Imp>::CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath)
 {
-    CreateUniqueObject(inTemplate, false, outPath, nullptr, false);
+    CreateUniqueObject(inTemplate, false, outPath, nullptr, false, nullptr);
+}
+
+template <class Imp>
+void GFileSystemBase<Imp>::CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath,
+                                              GUniqueFolderClaim* ioClaim)
+{
+    CreateUniqueObject(inTemplate, false, outPath, nullptr, false, ioClaim);
 }
 
 template <class Imp>
 void GFileSystemBase<Imp>::CreateUniqueObject(const GPathName& inTemplate, bool inIsFile, GPathName& outPath,
-                                              const GFileType* inFileType, bool inReplaceExtension)
+                                              const GFileType* inFileType, bool inReplaceExtension,
+                                              GUniqueFolderClaim* ioClaim)
 {
     namespace L = GFileSystemBaseUniqueLocal;
     ThrowIfRelative(inTemplate);
@@ -99,6 +120,12 @@ void GFileSystemBase<Imp>::CreateUniqueObject(const GPathName& inTemplate, bool 
         name.Remove(position, digits);
         name.Insert(position, L::PaddedNumber(number, digits));
         outPath = branch / GPathName(name);
+        number = number + 1 < space ? number + 1 : 0;
+        // Only a free name is claimed: what exists there is not the caller's.
+        if (ioClaim && !L::IsFree<Imp>(outPath))
+            continue;
+        if (ioClaim)
+            ioClaim->Claim(outPath);
         bool created = false;
         try {
             created = inIsFile ? Imp::CreateFile(outPath, inFileType, inReplaceExtension)
@@ -107,11 +134,12 @@ void GFileSystemBase<Imp>::CreateUniqueObject(const GPathName& inTemplate, bool 
             // Taken in some other way, or not creatable under this name: the
             // next number may do.
         }
-        number = number + 1 < space ? number + 1 : 0;
         if (created) {
             counter = number;
             return;
         }
+        if (ioClaim)
+            ioClaim->Release(outPath);
     }
     outPath.Clear();
     throw GSimpleException(GMessageIDs::cNoUniqueName);
@@ -122,3 +150,5 @@ template int32_t GFileSystemBase<PWin32FileSystemImp>::sUniqueFolderCounter;
 template void GFileSystemBase<PWin32FileSystemImp>::CreateUniqueFile(const GPathName&, GPathName&,
                                                                      const GFileType*, bool);
 template void GFileSystemBase<PWin32FileSystemImp>::CreateUniqueFolder(const GPathName&, GPathName&);
+template void GFileSystemBase<PWin32FileSystemImp>::CreateUniqueFolder(const GPathName&, GPathName&,
+                                                                       GUniqueFolderClaim*);

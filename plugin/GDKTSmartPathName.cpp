@@ -7,6 +7,8 @@
 #include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GProcessInfo.h"
+#include "platform/GUniqueFolderClaim.h"
+#include "plugin/GDKTSmartPathPlaces.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 
 #include <cstring>
@@ -200,9 +202,12 @@ void CleanUpSmartFiles()
             continue;
         }
         // What a running host holds stays, and so does what could not be
-        // removed: the next clean-up tries again.
+        // removed: the next clean-up tries again. A record of a path outside
+        // the places the plug-in makes its paths in goes, its path untouched.
+        GPathName path;
         if (IsHeldByAnotherProcess(key)
-            || !RemoveSmartPath(GPathName(GPreferences::Get(cSmartFileDomain, group, key)))) {
+            || (GetRemovableSmartPath(GPathName(GPreferences::Get(cSmartFileDomain, group, key)), path)
+                && !RemoveSmartPath(path))) {
             kept = number;
             continue;
         }
@@ -229,6 +234,11 @@ GDKTSmartPathName::GDKTSmartPathName(const GPathName& inPath) : fPath(inPath)
         }
         throw;
     }
+}
+
+GDKTSmartPathName::GDKTSmartPathName(const GPathName& inPath, NotMadeYet) : fPath(inPath)
+{
+    RegisterSmartPath(fPath, fRecordKey);
 }
 
 GDKTSmartPathName::~GDKTSmartPathName()
@@ -265,11 +275,42 @@ void GDKTSmartPathName::RemoveNow()
     fPath.Clear();
 }
 
+void GDKTSmartPathName::Forget()
+{
+    fPath.Clear();
+    UnregisterSmartPath(fRecordKey);
+    fRecordKey = GBuffer();
+}
+
 // ---- Extraction folders ----------------------------------------------------------
 
 namespace {
 
 std::vector<std::unique_ptr<GDKTSmartPathName>> sExtractionFolders;
+
+// The package reader's claim: each extraction folder is held (recorded)
+// before it is made; a name that could not be made is let go of, and what is
+// there is left alone.
+class ExtractionFolderClaim final : public GUniqueFolderClaim {
+public:
+    void Claim(const GPathName& inFolder) override
+    {
+        std::unique_ptr<GDKTSmartPathName> folder(new GDKTSmartPathName(inFolder, GDKTSmartPathName::cNotMadeYet));
+        sExtractionFolders.push_back(std::move(folder));
+    }
+    void Release(const GPathName& inFolder) override
+    {
+        for (auto folder = sExtractionFolders.rbegin(); folder != sExtractionFolders.rend(); ++folder) {
+            if ((*folder)->GetPath() == inFolder) {
+                (*folder)->Forget();
+                sExtractionFolders.erase(std::next(folder).base());
+                return;
+            }
+        }
+    }
+};
+
+ExtractionFolderClaim sExtractionFolderClaim;
 
 }  // namespace
 
@@ -295,7 +336,7 @@ void GDKTLayer::Initialize()
         return;
     GBasicFrameworkCoreLayer::Initialize();
     CleanUpSmartFiles();
-    SetRelvoxExtractionRecorder(&HoldExtractionFolder);
+    SetRelvoxExtractionRecorder(&sExtractionFolderClaim);
 }
 
 void GDKTLayer::Finalize()

@@ -14,6 +14,11 @@
 // could not be removed; records without an owner (made by an older plug-in)
 // count as left by an ended session.
 //
+// A clean-up removes a recorded path only where the plug-in makes the paths
+// it records (GDKTSmartPathPlaces.h); any other record is dropped from the
+// list and its path left alone. A record whose path does not exist (made
+// before its path, by a host that ended in between) is dropped as well.
+//
 // GDKTSmartPathName is one such temporary path: it records itself when made
 // and removes its file or folder and its record when destroyed.
 #pragma once
@@ -27,6 +32,11 @@ public:
     // Records a non-empty path; a path that cannot be recorded is removed
     // before the failure goes on.
     explicit GDKTSmartPathName(const GPathName& inPath);
+    // Records a path that is made only once it is recorded, so that a host
+    // ending at any moment leaves it recorded or absent: nothing is removed
+    // when it cannot be recorded.
+    enum NotMadeYet { cNotMadeYet };
+    GDKTSmartPathName(const GPathName& inPath, NotMadeYet);
     // Removes the path, then its record (and writes the preferences); a path
     // that could not be removed stays recorded for a later clean-up.
     virtual ~GDKTSmartPathName();
@@ -39,6 +49,10 @@ public:
     void SetPath(const GPathName& inPath);
     // Removes the current path and empties it; the record stays.
     void RemoveNow();
+    // Lets go of the path without removing it: drops its record and empties
+    // it (a path recorded before it was made that could not be made after
+    // all, because something else is there).
+    void Forget();
 
 private:
     GPathName fPath;
@@ -54,7 +68,9 @@ void RegisterSmartPath(const GPathName& inPath, GBuffer& outRecordKey);
 // and the record exists and belongs to this process.
 void UnregisterSmartPath(const GBuffer& inRecordKey);
 // Removes the recorded paths with their records, but for those of another
-// process that runs now and those that could not be removed, sets
+// process that runs now and those that could not be removed; drops the
+// records of paths outside the places the plug-in makes them in without
+// touching those paths (GetRemovableSmartPath); sets
 // "MaxCount" to the highest number that stays (0 when none does) and writes
 // the preferences. Nothing when there is no "MaxCount".
 void CleanUpSmartFiles();
@@ -63,16 +79,19 @@ void CleanUpSmartFiles();
 bool RemoveSmartPath(const GPathName& inPath);
 
 // The folders the Relvox packages are extracted to, each held as a
-// GDKTSmartPathName (so recorded in the list the moment it is made) until
-// ReleaseExtractionFolders removes them with their records: an export holds
-// the folders of its packages until it ends.
+// GDKTSmartPathName until ReleaseExtractionFolders removes them with their
+// records: an export holds the folders of its packages until it ends.
+// HoldExtractionFolder holds a folder made already; the claim held by the
+// package reader (SetRelvoxExtractionRecorder) records each folder before
+// it is made, and lets go of a name that could not be made without removing
+// what is there.
 void HoldExtractionFolder(const GPathName& inFolder);
 void ReleaseExtractionFolders();
 
 // The export-action module: reference counted; the first Initialize starts the
 // framework core, cleans the list up and has the package reader's extraction
-// folders held (HoldExtractionFolder); the last Finalize releases them, cleans
-// the list up and ends the core.
+// folders held (recorded before they are made); the last Finalize releases
+// them, cleans the list up and ends the core.
 class GDKTLayer {
 public:
     static void Initialize();

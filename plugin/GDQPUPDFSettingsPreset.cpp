@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/GException.h"
+#include "core/GStringSupport.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "plugin/printerlink/RelvoxSupport.h"
@@ -43,6 +44,23 @@ const GPathName& GDQPUPDFSettingsPreset::GetPresetsFolder()
         return folder;
     }();
     return sFolder;
+}
+
+bool GDQPUPDFSettingsPreset::IsCopyName(const GString& inLeaf)
+{
+    const GPathName preset(cPresetName);
+    const GPathName name(inLeaf);
+    const GString base = preset.GetLeafWithoutExtension();
+    const GString stem = name.GetLeafWithoutExtension();
+    if (!GStringSupport::IsEqualIgnoreCase(name.GetExtension(), preset.GetExtension())
+        || stem.GetLength() <= base.GetLength()
+        || !GStringSupport::IsEqualIgnoreCase(stem.GetSubstring(0, base.GetLength()), base))
+        return false;
+    for (int32_t index = base.GetLength(); index < stem.GetLength(); ++index) {
+        if (stem[index] < '0' || stem[index] > '9')
+            return false;
+    }
+    return true;
 }
 
 GDQPUPDFSettingsPreset::GDQPUPDFSettingsPreset(const GPathName& inSource) : fState(0)

@@ -39,6 +39,9 @@ public:
 
     // The user's presets folder, computed once per process.
     static const GPathName& GetPresetsFolder();
+    // Whether the file name is one a copy is made with: the preset name with
+    // the number of the unique name before its extension, case ignored.
+    static bool IsCopyName(const GString& inLeaf);
 
 private:
     int32_t fState;

@@ -34,7 +34,7 @@ const GStringPoolDataStruct cRefusalTexts[] = {
 };
 
 GString sPasswordSetting;  // scrambled; empty: the build's default
-RelvoxExtractionRecorder sRecorder = nullptr;
+GUniqueFolderClaim* sRecorder = nullptr;
 
 QString ToQString(const GString& inText)
 {
@@ -57,13 +57,14 @@ bool Find(const GString& inName, GPPActorInfo& outInfo)
     return registry.GetActorInfo(inName, outInfo);
 }
 
-// A new unique folder in the temporary folder, handed to the recorder.
+// A new unique folder in the temporary folder, claimed by the recorder
+// before it is made: a host that ends at any moment leaves it recorded or
+// not made.
 GPathName MakeExtractionFolder()
 {
     GPathName folder;
-    GFileSystem::CreateUniqueFolder(GFileSystem::GetSpecialPath(cTemporaryFolderID) / GPathName("XXXXX"), folder);
-    if (sRecorder)
-        sRecorder(folder);
+    GFileSystem::CreateUniqueFolder(GFileSystem::GetSpecialPath(cTemporaryFolderID) / GPathName("XXXXX"), folder,
+                                    sRecorder);
     return folder;
 }
 
@@ -384,7 +385,7 @@ void SetRelvoxPackagePasswordSetting(const GString& inScrambled)
     RelvoxSupportLocal::sPasswordSetting = inScrambled;
 }
 
-void SetRelvoxExtractionRecorder(RelvoxExtractionRecorder inRecorder)
+void SetRelvoxExtractionRecorder(GUniqueFolderClaim* inRecorder)
 {
     RelvoxSupportLocal::sRecorder = inRecorder;
 }

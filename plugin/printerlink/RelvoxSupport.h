@@ -11,8 +11,8 @@
 // holds the Relvox's project preferences, read into memory. Entries are
 // written only below a new unique folder in the temporary folder: a name that
 // is absolute or climbs out with ".." (a backslash counting as a folder
-// separator) is refused. The folders made are handed to the extraction-folder
-// recorder, so that the plug-in can remove them.
+// separator) is refused. Each folder is claimed by the extraction-folder
+// recorder before it is made, so that the plug-in can remove them.
 //
 // A package is read within bounds, checked before memory or disk is spent
 // on it: an entry the plug-in reads may unpack to cRelvoxEntryLimit bytes,
@@ -28,6 +28,7 @@
 
 class GPathName;
 class GPrefModule;
+class GUniqueFolderClaim;
 
 // A job-options file is a few KB, the project preferences less.
 const int64_t cRelvoxEntryLimit = int64_t(8) << 20;
@@ -94,6 +95,7 @@ GString GetRelvoxPackagePassword();
 // empty text restores the build's default.
 void SetRelvoxPackagePasswordSetting(const GString& inScrambled);
 
-// Called with every extraction folder made; null: nobody records them.
-typedef void (*RelvoxExtractionRecorder)(const GPathName& inFolder);
-void SetRelvoxExtractionRecorder(RelvoxExtractionRecorder inRecorder);
+// Claims every extraction folder before it is made (so that the plug-in
+// records it first, and a crash leaves no folder it does not know of); null:
+// nobody records them.
+void SetRelvoxExtractionRecorder(GUniqueFolderClaim* inRecorder);

@@ -14,6 +14,7 @@
 #include "platform/GFileSystemBase.h"
 #include "platform/GFileType.h"
 #include "platform/GPathName.h"
+#include "platform/GUniqueFolderClaim.h"
 #include "tests/platform/FileSystemTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 
@@ -325,6 +326,55 @@ TEST_F(FileSystemFacadeTest, UniqueNamesTryEveryNumberOnceAndFailWhenAllAreTaken
         MakeFile(At(("d" + std::to_string(number)).c_str()));
     EXPECT_EQ(ThrownID([&] { GFileSystem::CreateUniqueFolder(At("dX"), made); }), GMessageIDs::cNoUniqueName);
     EXPECT_TRUE(made.IsEmpty());
+}
+
+// A claim that records what it is told; the first name claimed is made by
+// "another process" before the search gets to make it; with fFails the
+// claim refuses.
+class RecordingClaim final : public GUniqueFolderClaim {
+public:
+    void Claim(const GPathName& inFolder) override
+    {
+        EXPECT_EQ(AttributesOf(inFolder), INVALID_FILE_ATTRIBUTES) << "claimed while something is there";
+        if (fFails)
+            throw GSimpleException(GMessageIDs::cNoUniqueName);
+        if (fClaimed.empty())
+            MakeFolder(inFolder);
+        fClaimed.push_back(inFolder);
+    }
+    void Release(const GPathName& inFolder) override { fReleased.push_back(inFolder); }
+
+    bool fFails = false;
+    std::vector<GPathName> fClaimed;
+    std::vector<GPathName> fReleased;
+};
+
+// A folder that must be known before it exists is claimed under its name
+// first: names in use are passed over unclaimed, a claimed name that
+// something else took meanwhile is released and the next free one claimed;
+// a claim that fails makes nothing.
+TEST_F(FileSystemFacadeTest, AClaimedUniqueFolderIsClaimedBeforeItIsMade)
+{
+    // Of a one-digit run only 2 and 6 are free.
+    for (int number = 0; number < 10; ++number) {
+        if (number != 2 && number != 6)
+            MakeFile(At(("c" + std::to_string(number)).c_str()));
+    }
+    RecordingClaim refusing;
+    refusing.fFails = true;
+    GPathName made;
+    EXPECT_EQ(ThrownID([&] { GFileSystem::CreateUniqueFolder(At("cX"), made, &refusing); }),
+              GMessageIDs::cNoUniqueName);
+    EXPECT_EQ(AttributesOf(At("c2")), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(AttributesOf(At("c6")), INVALID_FILE_ATTRIBUTES);
+
+    RecordingClaim claim;
+    GFileSystem::CreateUniqueFolder(At("cX"), made, &claim);
+    ASSERT_EQ(claim.fClaimed.size(), 2u);
+    EXPECT_EQ(claim.fReleased, std::vector<GPathName>{claim.fClaimed[0]});
+    EXPECT_EQ(made, claim.fClaimed[1]);
+    EXPECT_TRUE(made == At("c2") || made == At("c6"));
+    EXPECT_TRUE(GFileSystem::FolderExists(made));
 }
 
 TEST_F(FileSystemFacadeTest, AUniqueNameInAMissingFolderMakesTheFolderFirst)

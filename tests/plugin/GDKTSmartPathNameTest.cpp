@@ -1,25 +1,36 @@
 // The temporary-file list in the plug-in's preference domain: records made
 // and removed with their paths, the clean-up of what an earlier run left, a
-// path that cannot be removed yet, and hosts of the user sharing the list's
-// file (other processes holding extraction folders, living and killed).
+// path that cannot be removed yet, records of paths the plug-in never makes
+// (left alone), and hosts of the user sharing the list's file (other
+// processes holding extraction folders, living, killed, and killed while
+// making one).
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "io/GPrefFileModule.h"
 #include "io/GPrefMemoryModule.h"
+#include "io/GPrefSharedFileModule.h"
 #include "io/GPreferences.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GProcessInfo.h"
 #include "plugin/GDKTSmartPathName.h"
+#include "plugin/GDQPUPDFSettingsPreset.h"
+#include "plugin/printerlink/RelvoxSupport.h"
 #include "shim/Win32ShimFaults.h"
+#include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/PauseRecorder.h"
 
 namespace SmartPathNameTests {
 
@@ -27,13 +38,32 @@ namespace {
 
 const GBuffer cGroup("SmartFileList");
 
+// The user's temporary folder, where the plug-in makes its temporary paths.
+GPathName Temp()
+{
+    return GFileSystem::GetSpecialPath(-2);
+}
+
+// A fresh folder for the running test inside the temporary folder.
+GPathName FreshTempFolder()
+{
+    return GTestSupport::FreshTestFolder(GTestSupport::TextOf(Temp() / GPathName("SmartFiles")).c_str());
+}
+
+// The path's Windows form (backslash separators), as a record an older
+// plug-in or a hand-edited file left may hold it.
+std::string NativeOf(const GPathName& inPath)
+{
+    return GTestSupport::AsciiOf(inPath.GetNativePathString());
+}
+
 class SmartFiles : public testing::Test {
 protected:
     void SetUp() override
     {
         fModule = new GPrefMemoryModule;
         GPreferences::SetPrefModule(-3, fModule, true);
-        fFolder = GTestSupport::FreshTestFolder("C:/SmartFiles");
+        fFolder = FreshTempFolder();
     }
     void TearDown() override { GPreferences::RemovePrefModule(-3); }
 
@@ -205,6 +235,181 @@ TEST_F(SmartFiles, ARecordOfNothingGoesAtTheCleanUpAndAPathThatCannotBeRecordedA
     EXPECT_FALSE(GTestSupport::Exists(folder));
 }
 
+// ---- Records of paths the plug-in does not make ----
+
+// The places a record may name, made for the running test: a folder inside
+// the temporary folder and one outside it.
+struct Places {
+    GPathName fInTemp;
+    GPathName fOutside;
+};
+
+// A record, and the path whose fate shows what the clean-up did with it.
+struct RecordCase {
+    const char* fName;
+    void (*fMake)(const Places& inPlaces, std::string& outRecord, GPathName& outWatched);
+    bool fRemoved;  // whether the watched path goes
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const RecordCase& inCase)
+{
+    return ioStream << inCase.fName;
+}
+
+// A file of the test's own in the folder, to watch it survive.
+GPathName Planted(const GPathName& inFolder)
+{
+    GFileSystem::CreateFolder(inFolder);
+    const GPathName file = inFolder / GPathName((GTestSupport::TestName() + ".kept").c_str());
+    GTestSupport::MakeFile(file);
+    return file;
+}
+
+// An extraction folder with its file, as a package left it.
+GPathName Extracted(const Places& inPlaces)
+{
+    const GPathName folder = inPlaces.fInTemp / GPathName("12345");
+    GTestSupport::MakeFolder(folder);
+    GTestSupport::MakeFile(folder / GPathName("PrinterFiles.joboptions"));
+    return folder;
+}
+
+std::string Upper(std::string inText)
+{
+    for (char& c : inText)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return inText;
+}
+
+const RecordCase cRecordCases[] = {
+    {"TheUsersDocuments",
+     [](const Places&, std::string& outRecord, GPathName& outWatched) {
+         GPathName documents;
+         GFileSystem::GetUserDocumentsFolder(documents);
+         outWatched = Planted(documents);
+         outRecord = GTestSupport::TextOf(documents);
+     },
+     false},
+    {"TempUpTwoFolders",
+     [](const Places&, std::string& outRecord, GPathName& outWatched) {
+         outWatched = Planted(Temp().GetBranch().GetBranch());
+         outRecord = GTestSupport::TextOf(Temp()) + "/../..";
+     },
+     false},
+    {"TempUpThreeFoldersToDocumentsWithBackslashes",
+     [](const Places&, std::string& outRecord, GPathName& outWatched) {
+         outWatched = Planted(Temp().GetBranch().GetBranch().GetBranch() / GPathName("Documents"));
+         outRecord = NativeOf(Temp()) + "\\..\\..\\..\\Documents";
+     },
+     false},
+    {"TempUpTwoFoldersByItsLongPath",
+     [](const Places&, std::string& outRecord, GPathName& outWatched) {
+         outWatched = Planted(Temp().GetBranch().GetBranch());
+         outRecord = "\\\\?\\" + NativeOf(Temp()) + "\\..\\..";
+     },
+     false},
+    {"ADriveRoot",
+     [](const Places&, std::string& outRecord, GPathName& outWatched) {
+         outWatched = Planted(GPathName("C:/"));
+         outRecord = "C:\\";
+     },
+     false},
+    {"TheTemporaryFolderItself",
+     [](const Places&, std::string& outRecord, GPathName& outWatched) {
+         outWatched = Planted(Temp());
+         outRecord = GTestSupport::TextOf(Temp()) + "/.";
+     },
+     false},
+    {"ARelativePath",
+     [](const Places& inPlaces, std::string& outRecord, GPathName& outWatched) {
+         outWatched = Extracted(inPlaces);
+         outRecord = "12345";
+         SetCurrentDirectoryW(GTestSupport::ApiOf(inPlaces.fInTemp).c_str());
+     },
+     false},
+    {"AFolderInsideTemp",
+     [](const Places& inPlaces, std::string& outRecord, GPathName& outWatched) {
+         outWatched = Extracted(inPlaces);
+         outRecord = GTestSupport::TextOf(outWatched);
+     },
+     true},
+    {"AFolderInsideTempByItsLongPathInCapitals",
+     [](const Places& inPlaces, std::string& outRecord, GPathName& outWatched) {
+         outWatched = Extracted(inPlaces);
+         outRecord = "\\\\?\\" + Upper(NativeOf(outWatched));
+     },
+     true},
+    {"ALinkInsideTemp",
+     [](const Places& inPlaces, std::string& outRecord, GPathName& outWatched) {
+         outWatched = Planted(inPlaces.fOutside);
+         const GPathName link = inPlaces.fInTemp / GPathName("link");
+         std::filesystem::create_directory_symlink(GTestSupport::LinuxOf(GTestSupport::TextOf(inPlaces.fOutside)),
+                                                   GTestSupport::LinuxOf(GTestSupport::TextOf(link)));
+         outRecord = GTestSupport::TextOf(link);
+         // The link may go, its target's files stay: that takes a layer
+         // that tells links from folders and a removal that never follows
+         // one.
+         if (!(GTestSupport::AttributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT))
+             GTEST_SKIP() << "the Windows layer does not tell links from folders";
+     },
+     false},
+    {"APresetCopy",
+     [](const Places&, std::string& outRecord, GPathName& outWatched) {
+         const GPathName presets = GDQPUPDFSettingsPreset::GetPresetsFolder();
+         GFileSystem::CreateFolder(presets);
+         outWatched = presets / GPathName("Orlavex_Relvox_PDF01234.joboptions");
+         GTestSupport::MakeFile(outWatched);
+         outRecord = GTestSupport::TextOf(outWatched);
+     },
+     true},
+    {"AnotherPreset",
+     [](const Places&, std::string& outRecord, GPathName& outWatched) {
+         outWatched = Planted(GDQPUPDFSettingsPreset::GetPresetsFolder());
+         outRecord = GTestSupport::TextOf(outWatched);
+     },
+     false},
+};
+
+class RecordPlaces : public SmartFiles, public testing::WithParamInterface<RecordCase> {
+protected:
+    void TearDown() override
+    {
+        SetCurrentDirectoryW(u"C:\\");
+        if (GTestSupport::Exists(fWatched) && !GetParam().fRemoved)
+            GFileSystem::TryToRemoveFile(fWatched);
+        SmartFiles::TearDown();
+    }
+
+    GPathName fWatched;
+};
+
+// A damaged list, one an older plug-in left or one restored from another
+// profile names any path: the clean-up removes only what lies inside the
+// temporary folder, however the record spells it, and the preset copies
+// the plug-in installs. Every record leaves the list, removed or not.
+TEST_P(RecordPlaces, OnlyWhatThePlugInMakesIsRemoved)
+{
+    Places places;
+    places.fInTemp = fFolder;
+    places.fOutside = GTestSupport::FreshTestFolder("C:/SmartFilesOutside");
+    std::string record;
+    GetParam().fMake(places, record, fWatched);
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(GTestSupport::Exists(fWatched));
+    Set("MaxCount", GString("1"));
+    Set("FilePathName_1", GString(record.c_str()));
+
+    CleanUpSmartFiles();
+    EXPECT_EQ(!GetParam().fRemoved, GTestSupport::Exists(fWatched)) << record;
+    EXPECT_TRUE(GTestSupport::Exists(Temp()));
+    EXPECT_FALSE(Has("FilePathName_1"));
+    EXPECT_TRUE(Get("MaxCount") == GString("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RecordPlaces, testing::ValuesIn(cRecordCases),
+                         [](const testing::TestParamInfo<RecordCase>& inInfo) { return inInfo.param.fName; });
+
 // ---- Hosts of the user sharing the list's file ----
 
 // The list's file as a host has it: domain -3 a preference file module.
@@ -242,11 +447,40 @@ G_TEST_CHILD(SmartFilesHoldExtractionFolder)
     return 0;
 }
 
+// A host that is stopped while it makes an extraction folder: starts the
+// export module over the list's file (the first argument), makes the ready
+// marker and, once the release marker exists (the test holds the list's
+// lock by then), has the package (the second argument) extracted. At the
+// first pause (waiting for the list's lock) it makes the stop marker (the
+// third argument) and waits there to be killed. Exit 10 when the release
+// never comes, 11 when the extraction does not stop, 12 when it is not
+// killed.
+G_TEST_CHILD(SmartFilesStopWhileMakingAnExtractionFolder)
+{
+    GBasicFrameworkCoreLayer core;
+    InstallListFile(GTestSupport::PathOf(inArguments.at(0)));
+    GDKTLayer::Initialize();
+    GTestSupport::MakeFile(GPathName(GString(inArguments.at(3).c_str())), "");
+    if (!WaitForFile(GPathName(GString(inArguments.at(4).c_str()))))
+        return 10;
+    GTestSupport::PauseRecorder pauses;
+    pauses.onPause = [&](int32_t) {
+        GTestSupport::MakeFile(GTestSupport::PathOf(inArguments.at(2)), "");
+        const GTestSupport::Deadline deadline;
+        while (!deadline.Passed())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::_Exit(12);
+    };
+    GPathName settings;
+    ExtractPDFSettingsFile(GTestSupport::PathOf(inArguments.at(1)), settings);
+    return 11;
+}
+
 class SmartFilesBetweenHosts : public testing::Test {
 protected:
     void SetUp() override
     {
-        fFolder = GTestSupport::FreshTestFolder("C:/SmartFiles");
+        fFolder = FreshTempFolder();
         fListFile = fFolder / GPathName("DravikPlugins.pref");
     }
     void TearDown() override { GPreferences::RemovePrefModule(-3); }
@@ -342,6 +576,55 @@ TEST_F(SmartFilesBetweenHosts, ASecondHostKeepsWhatALivingOneHoldsAndRemovesWhat
     EXPECT_FALSE(GTestSupport::Exists(later));
     const std::map<std::string, std::string> left = ListInFile();
     EXPECT_EQ((std::map<std::string, std::string>{{"MaxCount", "0"}}), left);
+}
+
+// The names in the temporary folder.
+std::set<std::string> NamesInTemp()
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(GTestSupport::LinuxOf(GTestSupport::TextOf(Temp()))))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A host killed between making an extraction folder and recording it would
+// leave a folder nobody knows of: the folder is recorded before it is made,
+// so the next start finds it recorded or not made, and removes nothing else.
+TEST_F(SmartFilesBetweenHosts, AHostKilledWhileMakingAnExtractionFolderLeavesNoFolder)
+{
+    const GPathName package = RelvoxTestSupport::MakePackage(GTestSupport::TextOf(fFolder), "package",
+                                                             {{"PrinterFiles/x.joboptions", "settings"}});
+    const GPathName foreign = fFolder / GPathName("foreign");
+    GTestSupport::MakeFolder(foreign);
+    GTestSupport::MakeFile(foreign / GPathName("kept.txt"));
+    const std::set<std::string> before = NamesInTemp();
+
+    const GPathName markers = fFolder / GPathName("markers");
+    GTestSupport::MakeFolder(markers);
+    const GPathName stopped = fFolder / GPathName("stopped");
+    GTestSupport::HeldByChildProcess host(
+        "SmartFilesStopWhileMakingAnExtractionFolder",
+        {GTestSupport::TextOf(fListFile), GTestSupport::TextOf(package), GTestSupport::TextOf(stopped)}, markers);
+    ASSERT_TRUE(host.IsReady());
+    {
+        // The host stops where it waits for the list.
+        GPrefSharedFileModule list(fListFile, GUnicodeEncoding::GetInstance());
+        GPrefSharedFileUpdate lock(list);
+        GTestSupport::MakeFile(markers / GPathName("release"), "");
+        ASSERT_TRUE(WaitForFile(stopped));
+        EXPECT_EQ(128 + SIGKILL, host.Kill());
+    }
+
+    // The next start.
+    InstallListFile(fListFile);
+    GDKTLayer::Initialize();
+    EXPECT_EQ(before, NamesInTemp());
+    EXPECT_TRUE(GTestSupport::Exists(foreign / GPathName("kept.txt")));
+    EXPECT_TRUE(GTestSupport::Exists(package));
+    GDKTLayer::Finalize();
+    std::map<std::string, std::string> left = ListInFile();
+    left.erase("MaxCount");
+    EXPECT_TRUE(left.empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "io/GPrefMemoryModule.h"
 #include "io/GUTF8Encoding.h"
 #include "platform/GFileSystemBase.h"
+#include "platform/GUniqueFolderClaim.h"
 #include "plugin/printerlink/GPPRegistry.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "tests/support/GStringTestSupport.h"
@@ -54,11 +55,18 @@ std::string Utf16(const std::string& inAscii)
     return bytes;
 }
 
+// The extraction folders claimed, each checked not to exist yet when it is.
 std::vector<GPathName> sRecorded;
-void Record(const GPathName& inFolder)
-{
-    sRecorded.push_back(inFolder);
-}
+class Recorder final : public GUniqueFolderClaim {
+public:
+    void Claim(const GPathName& inFolder) override
+    {
+        EXPECT_FALSE(GTestSupport::Exists(inFolder));
+        sRecorded.push_back(inFolder);
+    }
+    void Release(const GPathName&) override { ADD_FAILURE() << "a free name was not made"; }
+};
+Recorder sRecorder;
 
 class RelvoxSupportTest : public LinkSuite {
 protected:
@@ -68,7 +76,7 @@ protected:
         GPPRegistry::GetPathName(path);
         GFileSystem::TryToRemoveFile(path);
         sRecorded.clear();
-        SetRelvoxExtractionRecorder(&Record);
+        SetRelvoxExtractionRecorder(&sRecorder);
         SetRelvoxPackagePasswordSetting(GString());
         fFolder = GTestSupport::PrivateRootFolder() + "/" + GTestSupport::TestName();
         std::filesystem::remove_all(fFolder);
