@@ -28,7 +28,9 @@
 // and close the listing, before they change anything in it. A walk never
 // enters a folder that is being walked already (an alias leading back to it
 // or above it), nor one of the folders a copy is writing: such trees end.
-// A walk that fails part-way leaves in place what it did.
+// A walk that fails part-way leaves in place what it did. A removal never
+// enters a symbolic link or junction (Imp::IsLink), whatever the words say:
+// the link counts as an alias and goes itself, its target keeps everything.
 //
 // The numbered special folders and the folder getters come from
 // GFileSystemSpecialPaths<Imp>.
@@ -216,11 +218,12 @@ public:
     }
     // Removes what the words ask for in the folder and, when all of that is
     // gone, the folder itself (an alias of a folder: the alias alone unless
-    // the descend word has 4, else the alias and then its target). False
-    // when the folder does not exist; true otherwise, also when content and
-    // so the folder stayed.
+    // the descend word has 4, else the alias and then its target; a symbolic
+    // link or junction: the link alone). False when the folder does not
+    // exist; true otherwise, also when content and so the folder stayed.
     static bool RemoveFolder(const GPathName& inFolder, int32_t inRemoveWord, int32_t inDescendWord);
-    // Removes what the words ask for in the folder; the folder stays.
+    // Removes what the words ask for in the folder; the folder stays. A
+    // folder given as a symbolic link or junction is not entered.
     static void RemoveFolderContent(const GPathName& inFolder, int32_t inRemoveWord, int32_t inDescendWord);
     // True when the operation completed (also when there was nothing to
     // remove, and whatever RemoveFolder answered).
@@ -444,7 +447,7 @@ private:
                                    const GFileType* inFileType, bool inReplaceExtension,
                                    GUniqueFolderClaim* ioClaim);
     // Removes what the words ask for in the folder; true when all of it is
-    // gone.
+    // gone. A link is not entered (false).
     static bool RecursiveRemoveFolder(const GPathName& inFolder, int32_t inRemoveWord, int32_t inDescendWord);
 
     // The number the next unique file, respectively folder, is tried with;

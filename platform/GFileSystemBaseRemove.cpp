@@ -18,6 +18,14 @@ enum : int32_t {
 // Files of this leaf go whatever the remove word says (exact comparison).
 const char* const cDesktopServicesStore = ".DS_Store";
 
+// Removes a symbolic link or junction itself (by the call for its kind:
+// a link to a folder as a folder, any other as a file); its target stays.
+template <class Imp>
+bool RemoveLink(const GPathName& inLink)
+{
+    return Imp::FolderExists(inLink) ? Imp::RemoveFolderOnly(inLink) : Imp::RemoveFile(inLink);
+}
+
 // Removes what the words ask for in one folder, entering sub-folders as the
 // descend word allows; true when all of it is gone.
 template <class Imp>
@@ -26,9 +34,18 @@ bool RemoveEntries(const GPathName& inFolder, int32_t inRemove, int32_t inDescen
     bool result = true;
     const std::vector<GPathName> entries = GFileSystemWalk<Imp>::ListEntries(inFolder);
     for (const GPathName& entry : entries) {
-        const bool alias = Imp::IsAlias(entry);
         const bool hidden = Imp::IsHidden(entry);
         const bool allowed = !hidden || (inRemove & cHidden) != 0;
+        if (Imp::IsLink(entry)) {
+            // A link counts as an alias of the words, but is never entered,
+            // whatever the descend word says: what it leads to lies outside
+            // the tree (another process may have put the link there), so
+            // only the link goes.
+            if ((inRemove & cAliases) == 0 || !allowed || !RemoveLink<Imp>(entry))
+                result = false;
+            continue;
+        }
+        const bool alias = Imp::IsAlias(entry);
 
         if (Imp::FileExists(entry)) {
             if (entry.GetLeaf() == GString(cDesktopServicesStore))
@@ -91,6 +108,8 @@ bool GFileSystemBase<Imp>::RecursiveRemoveFolder(const GPathName& inFolder, int3
                                                  int32_t inDescendWord)
 {
     ThrowIfRelative(inFolder);
+    if (Imp::IsLink(inFolder))
+        return false;  // a link is never entered: what it leads to is not the folder's
     GFileSystemWalk<Imp> walk(inFolder);
     return GFileSystemBaseRemoveLocal::RemoveEntries<Imp>(inFolder, inRemoveWord, inDescendWord, walk);
 }
@@ -101,6 +120,11 @@ bool GFileSystemBase<Imp>::RemoveFolder(const GPathName& inFolder, int32_t inRem
     ThrowIfRelative(inFolder);
     if (!Imp::FolderExists(inFolder))
         return false;
+    if (Imp::IsLink(inFolder)) {
+        // A link to a folder: the link goes, what it leads to stays.
+        Imp::RemoveFolderOnly(inFolder);
+        return true;
+    }
     const bool alias = Imp::IsAlias(inFolder);
     if (alias && (inDescendWord & GFileSystemBaseRemoveLocal::cAliases) == 0) {
         Imp::RemoveFolderOnly(inFolder);

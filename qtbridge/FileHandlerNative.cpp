@@ -108,7 +108,13 @@ QString lastErrorText()
 
 bool deleteFile(const QString& inPath, QString& outError)
 {
-    if (DeleteFileW(api(units(apiPath(inPath)))))
+    // A link to a folder is removed as Windows removes one, by the folder
+    // call: the link goes, its target stays.
+    const std::u16string path = units(apiPath(inPath));
+    const DWORD attributes = GetFileAttributesW(api(path));
+    const bool folderLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                            (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (folderLink ? RemoveDirectoryW(api(path)) : DeleteFileW(api(path)))
         return true;
     outError = lastErrorText();
     return false;

@@ -32,7 +32,8 @@ std::u16string units(const QString& inText);
 // The last Windows error as text ("Unknown error" when it has none).
 QString lastErrorText();
 
-// Each returns false with the Windows error text in outError.
+// Each returns false with the Windows error text in outError. A symbolic
+// link (to a file or a folder) is deleted itself, never its target.
 bool deleteFile(const QString& inPath, QString& outError);
 bool removeFolder(const QString& inPath);
 // Moves a file or folder; fails when the target exists.

@@ -88,6 +88,13 @@ public:
     static bool AliasHasTarget(const GPathName& inAlias, GPathName& outTarget);
     // The path, or for an alias its target (one level).
     static GPathName ResolveAliasPathName(const GPathName& inPath);
+    // Whether the path itself is a symbolic link or a junction (a reparse
+    // point that stands for another object), whatever it leads to and
+    // whether that exists; false for a missing object. Such a link answers
+    // the existence tests as the kind of link it is (a link to a folder is a
+    // folder, any other a file); the folder removals remove the link itself
+    // and never enter it.
+    static bool IsLink(const GPathName& inPath);
 
     // ---- Creating ---------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 // Aliases: recognising shortcut files, reading their targets through the
-// shell-link object, resolving a path one level, and copying a shortcut.
+// shell-link object, resolving a path one level, and copying a shortcut;
+// recognising symbolic links and junctions.
 #include <windows.h>
 #include <shellapi.h>
 #include <shobjidl.h>
@@ -141,6 +142,25 @@ GPathName PWin32FileSystemImp::ResolveAliasPathName(const GPathName& inPath)
     if (GFileSystem::IsAlias(inPath))
         GFileSystem::GetAliasTarget(inPath, resolved);
     return resolved;
+}
+
+bool PWin32FileSystemImp::IsLink(const GPathName& inPath)
+{
+    GExceptionLocation location(inPath);
+    const std::u16string api = PWin32FileSystemCalls::GetAPIText(inPath);
+    const DWORD attributes = GetFileAttributesW(api.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return false;
+    // The reparse tag tells a link from other reparse points (such as files
+    // a storage service keeps elsewhere), which are plain files and folders.
+    // A reparse point that cannot be described is taken for a link: it is
+    // then never entered.
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileW(api.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return true;
+    FindClose(search);
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(data.dwReserved0);
 }
 
 void PWin32FileSystemImp::CopyAlias(const GPathName& inSource, const GPathName& inTarget)

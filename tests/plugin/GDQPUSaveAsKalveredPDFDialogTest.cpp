@@ -690,7 +690,7 @@ TEST_F(DialogTest, AnOpeningReadsTheRegistryOnceForItsList)
 
 struct UnreadableCase {
     const char* fName;
-    bool fQueryFails;  // true: the file's query fails; false: the file cannot be opened
+    bool fLinkToItself;  // true: the file is a link to itself; false: another writer holds it
 };
 
 void PrintTo(const UnreadableCase& inCase, std::ostream* outStream)
@@ -707,8 +707,9 @@ TEST_P(DialogUnreadableRegistry, TheUserIsToldAndTheChoicesStay)
     SetIncludeFilePackageChecked(alpha, true);
     const std::string file = RegistryFile();
     HANDLE holder = INVALID_HANDLE_VALUE;
-    if (GetParam().fQueryFails) {
-        // A link to itself: the file's attributes cannot be read.
+    if (GetParam().fLinkToItself) {
+        // A link to itself: the link is there, but its name leads to no file
+        // that could be opened.
         std::filesystem::remove(file);
         std::filesystem::create_symlink(std::filesystem::path(file).filename(), file);
     } else {
@@ -738,7 +739,7 @@ TEST_P(DialogUnreadableRegistry, TheUserIsToldAndTheChoicesStay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, DialogUnreadableRegistry,
-                         testing::Values(UnreadableCase{"QueryFails", true}, UnreadableCase{"HeldByAWriter", false}),
+                         testing::Values(UnreadableCase{"LinkToItself", true}, UnreadableCase{"HeldByAWriter", false}),
                          [](const testing::TestParamInfo<UnreadableCase>& inInfo) {
                              return std::string(inInfo.param.fName);
                          });

@@ -90,6 +90,26 @@ TEST_F(FileHandlerTest, FoldersAreDeletedWholeHiddenEntriesIncluded)
     EXPECT_EQ(fLog.Dump(), "");
 }
 
+// Links in a folder, or the path itself a link: each goes at once (a link to
+// a folder is not retried as a file), and what it leads to keeps every file.
+TEST_F(FileHandlerTest, LinksGoThemselvesAndWhatTheyLeadToStays)
+{
+    Make("outside/kept.txt", "kept");
+    Make("outside/sub/deep.txt", "deep");
+    Make("tree/own.txt");
+    ASSERT_TRUE(QFile::link(Path("outside"), Path("tree/folder link")));
+    ASSERT_TRUE(QFile::link(Path("outside/kept.txt"), Path("tree/file link")));
+    ASSERT_TRUE(QFile::link(Path("missing"), Path("tree/gone link")));
+    ASSERT_TRUE(QFile::link(Path("outside"), Path("folder link")));
+    EXPECT_TRUE(fHandler.remove(Path("tree"), true));
+    EXPECT_TRUE(fHandler.remove(Path("folder link"), true));
+    EXPECT_EQ(Entries(), QStringList({"outside"}));
+    EXPECT_EQ(Read("outside/kept.txt"), "kept");
+    EXPECT_EQ(Read("outside/sub/deep.txt"), "deep");
+    EXPECT_TRUE(fPauses.Pauses().empty());
+    EXPECT_EQ(fLog.Dump(), "");
+}
+
 TEST_F(FileHandlerTest, CleanupEmptiesAFolderAndKeepsIt)
 {
     MakeFolder("c/sub");

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,15 @@ inline std::string ContentOf(const GPathName& inPath)
 inline void MakeFolder(const GPathName& inPath)
 {
     ASSERT_TRUE(CreateDirectoryW(ApiOf(inPath).c_str(), nullptr)) << TextOf(inPath) << " error " << GetLastError();
+}
+
+// A symbolic link at inLink to inTarget (which need not exist), made as any
+// other program of the user makes one.
+inline void MakeLink(const GPathName& inLink, const GPathName& inTarget)
+{
+    std::error_code error;
+    std::filesystem::create_symlink(LinuxOf(TextOf(inTarget)), LinuxOf(TextOf(inLink)), error);
+    ASSERT_FALSE(error) << TextOf(inLink) << ": " << error.message();
 }
 
 // Waits (a bounded number of short sleeps) until the object exists.

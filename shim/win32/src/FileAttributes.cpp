@@ -8,6 +8,11 @@
 // read-only file refuses writing, replacing and deleting with
 // ERROR_ACCESS_DENIED whoever the Linux user is). An object without the
 // extended attribute is a plain file with the archive bit, or a plain folder.
+//
+// A symbolic link is described as Windows describes a link (a reparse
+// point), never as its target: GetFileAttributesW, GetFileAttributesExW and
+// the find functions report the link itself, so that whoever walks or
+// removes a tree can tell a link from a folder it may enter.
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -88,6 +93,43 @@ void FillFindData(const std::string& inLinuxPath, const struct stat& inStat, boo
     outData.nFileSizeLow = data.nFileSizeLow;
 }
 
+DWORD LinkAttributes(const struct stat& inTargetStat)
+{
+    return FILE_ATTRIBUTE_REPARSE_POINT |
+           (S_ISDIR(inTargetStat.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
+}
+
+void FillLinkData(const std::string& inLinuxPath, const struct stat& inTargetStat, WIN32_FILE_ATTRIBUTE_DATA& outData)
+{
+    struct stat linkStat;
+    if (lstat(inLinuxPath.c_str(), &linkStat) != 0)
+        linkStat = inTargetStat;
+    outData = WIN32_FILE_ATTRIBUTE_DATA();
+    outData.dwFileAttributes = LinkAttributes(inTargetStat);
+    outData.ftCreationTime = ReadLinkCreationTime(inLinuxPath, linkStat);
+    outData.ftLastAccessTime = FileTimeFromTimespec(linkStat.st_atim);
+    outData.ftLastWriteTime = FileTimeFromTimespec(linkStat.st_mtim);
+}
+
+void FillLinkFindData(const std::string& inLinuxPath, const struct stat& inTargetStat, WIN32_FIND_DATAW& outData)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FillLinkData(inLinuxPath, inTargetStat, data);
+    outData = WIN32_FIND_DATAW();
+    outData.dwFileAttributes = data.dwFileAttributes;
+    outData.ftCreationTime = data.ftCreationTime;
+    outData.ftLastAccessTime = data.ftLastAccessTime;
+    outData.ftLastWriteTime = data.ftLastWriteTime;
+    outData.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
+}
+
+DWORD AttributesOf(const PathInfo& inInfo)
+{
+    if (inInfo.IsLink && !inInfo.HasStream)
+        return LinkAttributes(inInfo.Stat);
+    return ReadAttributes(inInfo.LinuxPath, inInfo.Stat, inInfo.IsVolumeRoot);
+}
+
 }  // namespace FileSystem
 }  // namespace Win32Shim
 
@@ -109,7 +151,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName)
         SetLastError(error);
         return INVALID_FILE_ATTRIBUTES;
     }
-    return Win32Shim::FileSystem::ReadAttributes(info.LinuxPath, info.Stat, info.IsVolumeRoot);
+    return Win32Shim::FileSystem::AttributesOf(info);
 }
 
 BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
@@ -149,6 +191,10 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInf
     if (error != ERROR_SUCCESS)
         return Win32Shim::FileSystem::Fail(error);
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
+    if (info.IsLink && !info.HasStream) {
+        Win32Shim::FileSystem::FillLinkData(info.LinuxPath, info.Stat, *data);
+        return TRUE;
+    }
     Win32Shim::FileSystem::FillAttributeData(info.LinuxPath, info.Stat, info.IsVolumeRoot, *data);
     struct stat streamStat;
     if (!streamPath.empty() && stat(streamPath.c_str(), &streamStat) == 0) {

@@ -263,18 +263,44 @@ int CompareAsciiUpcased(const char* inName, const std::u16string& inWanted)
     return i == inWanted.size() ? 1 : 0;
 }
 
+// Looks one directory entry up: a symbolic link is found as an entry of its
+// own, also when its target is gone (outStat then describes the link, else
+// its target). Returns 0, or the errno of the failure.
+int StatEntry(const std::string& inPath, struct stat& outStat, bool& outIsLink)
+{
+    if (lstat(inPath.c_str(), &outStat) != 0)
+        return errno;
+    outIsLink = S_ISLNK(outStat.st_mode);
+    struct stat target;
+    if (outIsLink && stat(inPath.c_str(), &target) == 0)
+        outStat = target;
+    return 0;
+}
+
+// The error of a name on the way to an object that is no folder: "path not
+// found", but for a link that cannot be followed for another reason than a
+// missing target (a loop of links cannot be resolved).
+DWORD NotAFolderError(const std::string& inPath, const struct stat& inStat, bool inIsLink)
+{
+    struct stat target;
+    if (!inIsLink || !S_ISLNK(inStat.st_mode) || stat(inPath.c_str(), &target) == 0 || errno == ENOENT ||
+        errno == ENOTDIR)
+        return ERROR_PATH_NOT_FOUND;
+    return ErrorFromErrno(errno, true);
+}
+
 // Finds the entry inName of the Linux folder inFolder, ignoring case.
 // Returns 0, or the errno of the failure (ENOENT when there is no such entry).
 int FindEntry(const std::string& inFolder, const std::u16string& inName, std::string& outLinuxName,
-              struct stat& outStat)
+              struct stat& outStat, bool& outIsLink)
 {
     const std::string exact = ToUtf8(inName);
     const std::string prefix = inFolder == "/" ? inFolder : inFolder + "/";
-    if (stat((prefix + exact).c_str(), &outStat) == 0) {
+    const int exactError = StatEntry(prefix + exact, outStat, outIsLink);
+    if (exactError == 0) {
         outLinuxName = exact;
         return 0;
     }
-    const int exactError = errno;
     if (exactError != ENOENT)
         return exactError;
     if (!HasCase(inName))
@@ -287,7 +313,7 @@ int FindEntry(const std::string& inFolder, const std::u16string& inName, std::st
         // The names in byte order: the first that still exists wins, as in
         // the scan below.
         for (const std::string& candidate : candidates) {
-            if (stat((prefix + candidate).c_str(), &outStat) == 0) {
+            if (StatEntry(prefix + candidate, outStat, outIsLink) == 0) {
                 outLinuxName = candidate;
                 return 0;
             }
@@ -316,10 +342,12 @@ int FindEntry(const std::string& inFolder, const std::u16string& inName, std::st
         if (found && linuxName >= outLinuxName)
             continue;
         struct stat entryStat;
-        if (stat((prefix + linuxName).c_str(), &entryStat) != 0)
+        bool entryIsLink = false;
+        if (StatEntry(prefix + linuxName, entryStat, entryIsLink) != 0)
             continue;
         outLinuxName = linuxName;
         outStat = entryStat;
+        outIsLink = entryIsLink;
         found = true;
     }
     closedir(folder);
@@ -378,9 +406,10 @@ DWORD FindShare(const std::vector<std::u16string>& inNames, std::string& outFold
     std::string serverName;
     std::string shareName;
     struct stat found;
-    if (FindEntry(servers, inNames[0], serverName, found) != 0 || !S_ISDIR(found.st_mode))
+    bool link = false;
+    if (FindEntry(servers, inNames[0], serverName, found, link) != 0 || !S_ISDIR(found.st_mode))
         return ERROR_BAD_NETPATH;
-    if (FindEntry(servers + "/" + serverName, inNames[1], shareName, found) != 0 || !S_ISDIR(found.st_mode))
+    if (FindEntry(servers + "/" + serverName, inNames[1], shareName, found, link) != 0 || !S_ISDIR(found.st_mode))
         return ERROR_BAD_NET_NAME;
     outFolder = servers + "/" + serverName + "/" + shareName;
     return ERROR_SUCCESS;
@@ -478,7 +507,8 @@ DWORD FullPathName(const std::u16string& inPath, std::u16string& outFullPath)
 int FindEntry(const std::string& inFolder, const std::u16string& inName, std::string& outLinuxName,
               struct stat& outStat)
 {
-    return FileNamesLocal::FindEntry(inFolder, inName, outLinuxName, outStat);
+    bool link = false;
+    return FileNamesLocal::FindEntry(inFolder, inName, outLinuxName, outStat, link);
 }
 
 DWORD ResolvePath(LPCWSTR inPath, PathInfo& outInfo)
@@ -529,16 +559,17 @@ DWORD ResolvePath(LPCWSTR inPath, PathInfo& outInfo)
     for (size_t i = 0; i + 1 < names.size(); ++i) {
         std::string linuxName;
         struct stat entryStat;
-        const int failure = FileNamesLocal::FindEntry(folder, names[i], linuxName, entryStat);
+        bool entryIsLink = false;
+        const int failure = FileNamesLocal::FindEntry(folder, names[i], linuxName, entryStat, entryIsLink);
         if (failure != 0)
             return failure == ENOENT || failure == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(failure, true);
         if (!S_ISDIR(entryStat.st_mode))
-            return ERROR_PATH_NOT_FOUND;
+            return FileNamesLocal::NotAFolderError(child(folder, linuxName), entryStat, entryIsLink);
         folder = child(folder, linuxName);
     }
     outInfo.ParentLinuxPath = folder;
     std::string linuxName;
-    const int failure = FileNamesLocal::FindEntry(folder, names.back(), linuxName, outInfo.Stat);
+    const int failure = FileNamesLocal::FindEntry(folder, names.back(), linuxName, outInfo.Stat, outInfo.IsLink);
     if (failure == 0) {
         outInfo.Exists = true;
         outInfo.LinuxPath = child(folder, linuxName);

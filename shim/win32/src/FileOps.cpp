@@ -8,6 +8,9 @@
 //   open without FILE_SHARE_DELETE fails with ERROR_SHARING_VIOLATION;
 // - a deleted name goes at once, also while handles are open (they keep
 //   working), as with Windows' POSIX deletion;
+// - a symbolic link is removed itself, never its target: RemoveDirectoryW
+//   removes a link to a folder, DeleteFileW a link to a file or one whose
+//   target is gone (each refuses the other kind, as for folders and files);
 // - MoveFileExW replaces only with MOVEFILE_REPLACE_EXISTING, never a
 //   folder, and fails with ERROR_ALREADY_EXISTS otherwise; between volumes
 //   (drive letters or shares) files are copied and the source deleted with
@@ -174,6 +177,15 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
     return error;
 }
 
+// Removes a symbolic link itself: its target, and the target's share modes
+// and streams, stay untouched.
+BOOL RemoveLink(const PathInfo& inInfo)
+{
+    if (unlink(inInfo.LinuxPath.c_str()) != 0)
+        return Fail(ErrorFromErrno(errno));
+    return TRUE;
+}
+
 }  // namespace FileOpsLocal
 
 }  // namespace FileSystem
@@ -208,6 +220,8 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
         error = ERROR_FILE_NOT_FOUND;
     if (error == ERROR_SUCCESS && !S_ISDIR(info.Stat.st_mode))
         error = ERROR_DIRECTORY;
+    if (error == ERROR_SUCCESS && info.IsLink)
+        return FS::FileOpsLocal::RemoveLink(info);
     if (error == ERROR_SUCCESS && (info.IsVolumeRoot || FS::FileOpsLocal::IsReadOnly(info)))
         error = ERROR_ACCESS_DENIED;
     if (error == ERROR_SUCCESS) {
@@ -258,7 +272,11 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
             return FS::Fail(error);
         return TRUE;
     }
-    if (S_ISDIR(info.Stat.st_mode) || FS::FileOpsLocal::IsReadOnly(info))
+    if (S_ISDIR(info.Stat.st_mode))
+        return FS::Fail(ERROR_ACCESS_DENIED);
+    if (info.IsLink)
+        return FS::FileOpsLocal::RemoveLink(info);
+    if (FS::FileOpsLocal::IsReadOnly(info))
         return FS::Fail(ERROR_ACCESS_DENIED);
     error = FS::FileOpsLocal::DeleteLinuxFile(info.LinuxPath, info.Stat.st_nlink);
     if (error != ERROR_SUCCESS)

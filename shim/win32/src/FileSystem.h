@@ -44,7 +44,8 @@ struct PathInfo {
     bool IsVolumeRoot = false;
     bool TrailingSeparator = false;
     bool Exists = false;          // the object (the main file for a stream path) exists
-    struct stat Stat {};          // valid when Exists (links followed)
+    bool IsLink = false;          // the last name is a symbolic link (a reparse point on Windows)
+    struct stat Stat {};          // valid when Exists: a link's target, the link itself when that is gone
 };
 
 // Normalises inPath like GetFullPathNameW: absolute against the current
@@ -99,6 +100,8 @@ bool IsZeroFileTime(const FILETIME& inTime);
 // The creation time: the stored one, else the Linux birth time, else the
 // older of the modification and change times.
 FILETIME ReadCreationTime(const std::string& inLinuxPath, const struct stat& inStat);
+// The creation time of a symbolic link itself (inLinkStat from lstat).
+FILETIME ReadLinkCreationTime(const std::string& inLinuxPath, const struct stat& inLinkStat);
 DWORD WriteCreationTime(const std::string& inLinuxPath, const FILETIME& inTime);
 
 // Creation, access and write times, attributes and size of an object, as
@@ -110,6 +113,17 @@ void FillAttributeData(const std::string& inLinuxPath, const struct stat& inStat
 // (names included) empty.
 void FillFindData(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot,
                   WIN32_FIND_DATAW& outData);
+
+// A symbolic link as Windows describes the link itself, never its target: a
+// reparse point, with DIRECTORY when it leads to a folder (a directory link),
+// else ARCHIVE (a file link, also when its target is gone); the link's own
+// times; size 0. inTargetStat is PathInfo::Stat of the link.
+DWORD LinkAttributes(const struct stat& inTargetStat);
+void FillLinkData(const std::string& inLinuxPath, const struct stat& inTargetStat, WIN32_FILE_ATTRIBUTE_DATA& outData);
+// The find data of a link: FillLinkData's fields, and the link's reparse tag.
+void FillLinkFindData(const std::string& inLinuxPath, const struct stat& inTargetStat, WIN32_FIND_DATAW& outData);
+// The attribute word GetFileAttributesW reports for a looked-up object.
+DWORD AttributesOf(const PathInfo& inInfo);
 
 // ---- Volumes (Volumes.cpp) -------------------------------------------------
 

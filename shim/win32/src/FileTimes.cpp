@@ -81,18 +81,15 @@ bool IsZeroFileTime(const FILETIME& inTime)
     return inTime.dwLowDateTime == 0 && inTime.dwHighDateTime == 0;
 }
 
-FILETIME ReadCreationTime(const std::string& inLinuxPath, const struct stat& inStat)
+namespace FileTimesLocal {
+
+// The Linux birth time of the object (of a link itself with
+// AT_SYMLINK_NOFOLLOW), else the older of its modification and change times.
+FILETIME BirthTime(const std::string& inLinuxPath, const struct stat& inStat, int inFlags)
 {
-    unsigned char bytes[8] = {};
-    if (getxattr(inLinuxPath.c_str(), FileTimesLocal::cCreatedName, bytes, sizeof(bytes)) ==
-        static_cast<ssize_t>(sizeof(bytes))) {
-        ULONGLONG ticks = 0;
-        for (int i = 7; i >= 0; --i)
-            ticks = (ticks << 8) | bytes[i];
-        return FileTimesLocal::FromTicks(ticks);
-    }
     struct statx extended;
-    if (statx(AT_FDCWD, inLinuxPath.c_str(), 0, STATX_BTIME, &extended) == 0 && (extended.stx_mask & STATX_BTIME)) {
+    if (statx(AT_FDCWD, inLinuxPath.c_str(), inFlags, STATX_BTIME, &extended) == 0 &&
+        (extended.stx_mask & STATX_BTIME)) {
         struct timespec birth;
         birth.tv_sec = extended.stx_btime.tv_sec;
         birth.tv_nsec = extended.stx_btime.tv_nsec;
@@ -104,6 +101,26 @@ FILETIME ReadCreationTime(const std::string& inLinuxPath, const struct stat& inS
             ? inStat.st_mtim
             : inStat.st_ctim;
     return FileTimeFromTimespec(older);
+}
+
+}  // namespace FileTimesLocal
+
+FILETIME ReadCreationTime(const std::string& inLinuxPath, const struct stat& inStat)
+{
+    unsigned char bytes[8] = {};
+    if (getxattr(inLinuxPath.c_str(), FileTimesLocal::cCreatedName, bytes, sizeof(bytes)) ==
+        static_cast<ssize_t>(sizeof(bytes))) {
+        ULONGLONG ticks = 0;
+        for (int i = 7; i >= 0; --i)
+            ticks = (ticks << 8) | bytes[i];
+        return FileTimesLocal::FromTicks(ticks);
+    }
+    return FileTimesLocal::BirthTime(inLinuxPath, inStat, 0);
+}
+
+FILETIME ReadLinkCreationTime(const std::string& inLinuxPath, const struct stat& inLinkStat)
+{
+    return FileTimesLocal::BirthTime(inLinuxPath, inLinkStat, AT_SYMLINK_NOFOLLOW);
 }
 
 DWORD WriteCreationTime(const std::string& inLinuxPath, const FILETIME& inTime)

@@ -8,7 +8,9 @@
 // (sorted by their upper-cased form, as NTFS lists them, with "." and ".."
 // first except in a volume's root) and reads each entry's data when it is
 // returned; an entry removed meanwhile is skipped. A search path without
-// wildcards names one object and finds that object itself.
+// wildcards names one object and finds that object itself. A symbolic link
+// is found as the link, with its reparse tag, whether its target exists or
+// not.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -79,14 +81,22 @@ bool HasWildcards(const std::u16string& inPattern)
     return inPattern.find_first_of(u"*?") != std::u16string::npos;
 }
 
-// Fills outData for one entry; false when it is gone.
+// Fills outData for one entry (a symbolic link as the link itself); false
+// when it is gone.
 bool FillEntry(const std::string& inFolder, const std::string& inName, bool inIsVolumeRoot, WIN32_FIND_DATAW& outData)
 {
     const std::string path = inName == "." ? inFolder : (inFolder == "/" ? "/" : inFolder + "/") + inName;
     struct stat entryStat;
-    if (stat(path.c_str(), &entryStat) != 0)
+    if (lstat(path.c_str(), &entryStat) != 0)
         return false;
-    FillFindData(path, entryStat, inIsVolumeRoot, outData);
+    if (S_ISLNK(entryStat.st_mode) && inName != "." && inName != "..") {
+        struct stat targetStat;
+        FillLinkFindData(path, stat(path.c_str(), &targetStat) == 0 ? targetStat : entryStat, outData);
+    } else {
+        if (S_ISLNK(entryStat.st_mode) && stat(path.c_str(), &entryStat) != 0)
+            return false;
+        FillFindData(path, entryStat, inIsVolumeRoot, outData);
+    }
     const std::u16string name = WindowsName(inName);
     const size_t length = std::min(name.size(), size_t(MAX_PATH - 1));
     std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length), outData.cFileName);

@@ -221,6 +221,9 @@ DWORD RemoveTree(const std::u16string& inPath)
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return DeleteFileW(inPath.c_str()) ? ERROR_SUCCESS : GetLastError();
+    // A link to a folder goes itself; what it leads to is never entered.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return RemoveDirectoryW(inPath.c_str()) ? ERROR_SUCCESS : GetLastError();
     // The listing is complete before anything goes.
     for (const std::u16string& name : RecycleBinLocal::ListFolder(inPath)) {
         const DWORD error = RemoveTree(inPath + u"\\" + name);
@@ -238,8 +241,8 @@ std::vector<std::u16string> BinEntries(const std::u16string& inBinFolder)
 ULONGLONG TreeSize(const std::u16string& inPath)
 {
     FileSystem::PathInfo info;
-    if (FileSystem::ResolvePath(inPath.c_str(), info) != ERROR_SUCCESS || !info.Exists)
-        return 0;
+    if (FileSystem::ResolvePath(inPath.c_str(), info) != ERROR_SUCCESS || !info.Exists || info.IsLink)
+        return 0;  // a link holds no data of its own
     if (!S_ISDIR(info.Stat.st_mode))
         return static_cast<ULONGLONG>(info.Stat.st_size);
     ULONGLONG size = 0;

@@ -22,13 +22,14 @@ bool IsInsideBin(const FileSystem::PathInfo& inInfo);
 DWORD Recycle(const FileSystem::PathInfo& inInfo, const std::u16string& inBinFolder);
 
 // Deletes a file, or a folder with everything below it (read-only objects
-// too). Returns a Windows error.
+// too); a symbolic link goes itself and is never entered. Returns a Windows
+// error.
 DWORD RemoveTree(const std::u16string& inPath);
 
 // The names of a bin folder's entries ("$R..." and "$I..."); empty when it
 // does not exist.
 std::vector<std::u16string> BinEntries(const std::u16string& inBinFolder);
-// The size in bytes of an object with everything below it.
+// The size in bytes of an object with everything below it (0 for a link).
 ULONGLONG TreeSize(const std::u16string& inPath);
 
 }  // namespace RecycleBin

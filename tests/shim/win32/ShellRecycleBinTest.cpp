@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,40 @@ TEST_F(Win32ShimShellRecycleBin, AnOpenFileStaysWhereItIs)
     holder.Close();
     EXPECT_EQ(Delete({file}), 0);
     EXPECT_FALSE(Exists(file));
+}
+
+// A folder holding links to a folder and to a file outside it, deleted for
+// good, through the bin and its emptying, or given as the link itself: the
+// links go, what they lead to keeps every file.
+TEST_F(Win32ShimShellRecycleBin, LinksGoThemselvesAndWhatTheyLeadToStays)
+{
+    const std::u16string outside = fFolder + u"\\outside";
+    ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+    MakeFile(outside + u"\\kept.txt", "12345");
+    const struct {
+        const char* fName;
+        FILEOP_FLAGS fFlags;
+        bool fLinkGiven;  // the link is the object deleted, not a folder holding it
+    } cases[] = {
+        {"for good", cTrashFlags & ~FOF_ALLOWUNDO, false},
+        {"through the bin", cTrashFlags, false},
+        {"the link itself, for good", cTrashFlags & ~FOF_ALLOWUNDO, true},
+        {"the link itself, through the bin", cTrashFlags, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.fName);
+        const std::u16string tree = fFolder + u"\\tree";
+        ASSERT_TRUE(CreateDirectoryW(tree.c_str(), nullptr));
+        std::filesystem::create_directory_symlink(Linux(outside), Linux(tree + u"\\folder link"));
+        std::filesystem::create_symlink(Linux(outside + u"\\kept.txt"), Linux(tree + u"\\file link"));
+        const std::u16string object = test.fLinkGiven ? tree + u"\\folder link" : tree;
+        EXPECT_EQ(Delete({object}, test.fFlags), 0);
+        EXPECT_EQ(SHEmptyRecycleBinW(nullptr, u"C:\\", SHERB_NOCONFIRMATION),
+                  test.fFlags & FOF_ALLOWUNDO ? S_OK : E_UNEXPECTED);
+        EXPECT_FALSE(LinuxExists(Linux(object)));
+        EXPECT_EQ(ReadLinuxFile(Linux(outside + u"\\kept.txt")), "12345");
+        std::filesystem::remove_all(Linux(tree));
+    }
 }
 
 TEST_F(Win32ShimShellRecycleBin, VolumesOutsideTheLayerHaveNoBin)

@@ -67,6 +67,13 @@ typedef LONG* PLONG;
 #define FILE_ATTRIBUTE_ENCRYPTED 0x00004000
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
+// Reparse tags (WIN32_FIND_DATAW::dwReserved0 of an entry with
+// FILE_ATTRIBUTE_REPARSE_POINT). A name surrogate stands for another object
+// of the file system: a junction (mount point) or a symbolic link.
+#define IO_REPARSE_TAG_MOUNT_POINT 0xA0000003u
+#define IO_REPARSE_TAG_SYMLINK 0xA000000Cu
+#define IsReparseTagNameSurrogate(_tag) (((_tag) & 0x20000000u) != 0)
+
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
 #define FILE_FLAG_OVERLAPPED 0x40000000
 #define FILE_FLAG_NO_BUFFERING 0x20000000
