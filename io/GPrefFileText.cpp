@@ -17,8 +17,8 @@
 #include "platform/GPathName.h"
 #include "platform/GProcessInfo.h"
 #include "platform/win32/PSystem.h"
-#include "platform/win32/PWinProcessInfo.h"
 #include "platform/win32/PWin32SystemException.h"
+#include "platform/win32/PWinProcessInfo.h"
 
 namespace GPrefFileText {
 

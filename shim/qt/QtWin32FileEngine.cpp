@@ -291,7 +291,7 @@ bool FileEngine::mkdir(const QString& inName, bool inCreateParents) const noexce
 {
     return Guarded(false, [&] {
         QString target;
-        return TargetPath(inName, target) && QFSFileEngine::mkdir(target, inCreateParents);
+        return mMapped && TargetPath(inName, target) && QFSFileEngine::mkdir(target, inCreateParents);
     });
 }
 
@@ -299,7 +299,7 @@ bool FileEngine::rmdir(const QString& inName, bool inRecurse) const noexcept
 {
     return Guarded(false, [&] {
         QString target;
-        return TargetPath(inName, target) && QFSFileEngine::rmdir(target, inRecurse);
+        return mMapped && TargetPath(inName, target) && QFSFileEngine::rmdir(target, inRecurse);
     });
 }
 

@@ -674,10 +674,14 @@ GPrefModule* MakeModule(const std::string& inKind, const std::string& inFile)
 }
 
 // Refreshes a module of the kind on the file, sets every key of group "Job"
-// to "new" and flushes, killed when the flush writes beyond the byte given:
-// "start" its first byte, "half" the middle of the new text. The file-size
-// limit stops the write there, and its signal kills the child at once.
-// Exit codes: 0 the flush ended (the test fails), 11 an exception.
+// to "new" and flushes, killed where the argument says. "start" and "half":
+// when the flush writes beyond the first byte, or the middle, of the new
+// text; the file-size limit stops the write there, and its signal kills the
+// child at once. "move": at the move over the file, the new text written
+// whole beside it; a handle of the child's own holds the file without
+// sharing its deletion, so the move is refused, and the child kills itself
+// at the pause before the move's next attempt. Exit codes: 0 the flush
+// ended (the test fails), 11 an exception, 12 the file could not be held.
 // Arguments: module kind, file (portable), where.
 G_TEST_CHILD(PrefsWriterKilled)
 {
@@ -686,15 +690,23 @@ G_TEST_CHILD(PrefsWriterKilled)
         GAutoPtr<GPrefModule> module(MakeModule(inArguments[0], inArguments[1]));
         module->Refresh();
         SetJob(*module, "new");
-        GBuffer text;
-        GMemoryOutStream memory(text);
-        module->GetPrefsDataToStream(memory, Unicode());
-        const rlim_t limit = inArguments[2] == "half" ? static_cast<rlim_t>(text.GetLength() / 2) : 0;
-        signal(SIGXFSZ, KillSelf);
-        rlimit size;
-        getrlimit(RLIMIT_FSIZE, &size);
-        size.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &size);
+        if (inArguments[2] == "move") {
+            const HANDLE holder = CreateFileW(ApiOf(GPathName(inArguments[1].c_str())).c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (holder == INVALID_HANDLE_VALUE)
+                return 12;
+            GPause::SetHandler(&KillSelf);
+        } else {
+            GBuffer text;
+            GMemoryOutStream memory(text);
+            module->GetPrefsDataToStream(memory, Unicode());
+            const rlim_t limit = inArguments[2] == "half" ? static_cast<rlim_t>(text.GetLength() / 2) : 0;
+            signal(SIGXFSZ, KillSelf);
+            rlimit size;
+            getrlimit(RLIMIT_FSIZE, &size);
+            size.rlim_cur = limit;
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
         module->FlushPrefs();
     } catch (const GException&) {
         return 11;
@@ -743,32 +755,6 @@ TEST_P(KilledWriterTest, FileReadsWholeAfterItsWriterIsKilledAndTheNextWriterKee
     }
 }
 
-// Refreshes a module of the kind on the file, sets every key of group "Job"
-// to "new" and flushes while a handle of its own holds the file without
-// sharing its deletion: the new text is written whole beside the file, its
-// move over the file is refused, and the child kills itself at the pause
-// before the move's next attempt. Exit codes: 0 the flush ended (the test
-// fails), 11 an exception, 12 the file could not be held.
-// Arguments: module kind, file (portable).
-G_TEST_CHILD(PrefsWriterKilledAtTheMove)
-{
-    GBasicFrameworkCoreLayer framework;
-    try {
-        GAutoPtr<GPrefModule> module(MakeModule(inArguments[0], inArguments[1]));
-        module->Refresh();
-        SetJob(*module, "new");
-        const HANDLE holder = CreateFileW(ApiOf(GPathName(inArguments[1].c_str())).c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (holder == INVALID_HANDLE_VALUE)
-            return 12;
-        GPause::SetHandler(&KillSelf);
-        module->FlushPrefs();
-    } catch (const GException&) {
-        return 11;
-    }
-    return 0;
-}
-
 // The files beside a preference file that its next writer finds: what a
 // writer killed at the move left, and files it must keep.
 TEST_P(KilledWriterTest, TheNextWriterRemovesOnlyWhatWritersThatNoLongerRunLeftBesideTheFile)
@@ -779,7 +765,7 @@ TEST_P(KilledWriterTest, TheNextWriterRemovesOnlyWhatWritersThatNoLongerRunLeftB
         SetJob(*old, "old");
         old->FlushPrefs();
     }
-    const pid_t killed = GTestSupport::StartChild("PrefsWriterKilledAtTheMove", {GetParam().name, TextOf(path)});
+    const pid_t killed = GTestSupport::StartChild("PrefsWriterKilled", {GetParam().name, TextOf(path), "move"});
     ASSERT_EQ(GTestSupport::WaitChild(killed), 128 + SIGKILL);
     const std::string dead = std::to_string(killed);
     const std::set<std::string> left = TemporaryFilesIn(fRoot);
@@ -811,6 +797,8 @@ TEST_P(KilledWriterTest, TheNextWriterRemovesOnlyWhatWritersThatNoLongerRunLeftB
     EXPECT_EQ(PrefOf(*next, "Job", "Key0"), "old");
     SetPref(*next, "Other", "k", "next");
     next->FlushPrefs();
+    for (const std::string& name : gone)
+        EXPECT_FALSE(Exists(At(name.c_str()))) << name;
     EXPECT_EQ(TemporaryFilesIn(fRoot), kept);
     GAutoPtr<GPrefModule> reread(GetParam().make(path));
     EXPECT_EQ(KeyCount(*reread, "Job"), cKilledWriterKeys);

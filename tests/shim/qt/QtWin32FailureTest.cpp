@@ -89,7 +89,8 @@ TEST_F(QtWin32Failure, AWindowsPathGetsAnEngineOfOursWhateverAllocationFails)
     const QString share = QString::fromStdString(Win32Shim::UncShareFolder("ShimQtServer", "share"));
     ASSERT_TRUE(QDir().mkpath(share));
     ASSERT_TRUE(QFile::copy(fHostFolder + "/a.txt", share + "/a.txt"));
-    for (const QString& name : {Win("a.txt"), QString("C:\\ShimQtFailure\\a.txt"), QString("//ShimQtServer/share/a.txt")}) {
+    for (const QString& name :
+         {Win("a.txt"), QString("C:\\ShimQtFailure\\a.txt"), QString("//ShimQtServer/share/a.txt")}) {
         SCOPED_TRACE(name.toStdString());
         QString qtForm = name;
         qtForm.replace('\\', '/');
@@ -111,6 +112,7 @@ TEST_F(QtWin32Failure, AWindowsPathGetsAnEngineOfOursWhateverAllocationFails)
                 EXPECT_EQ(QAbstractFileEngine::FileFlags(), ours->fileFlags(QAbstractFileEngine::FileInfoAll)) << nth;
                 EXPECT_FALSE(ours->open(QIODevice::ReadOnly)) << nth;
                 EXPECT_FALSE(ours->remove()) << nth;
+                EXPECT_FALSE(ours->mkdir(qtForm + ".made", false)) << nth;
             }
             if (!reached)
                 break;
