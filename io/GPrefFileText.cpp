@@ -69,10 +69,10 @@ private:
     PWinProcessInfo fOwn;
 };
 
-GPathName TemporaryTemplate(const GPathName& inPath)
+GPathName TemporaryTemplate(const GPathName& inPath, int32_t inProcess)
 {
     GString process;
-    process.Set(ProcessService().Get().GetCurrentProcessID());
+    process.Set(inProcess);
     GString leaf("_");
     leaf += process;
     leaf += GString("_");
@@ -138,25 +138,22 @@ bool IsRunning(GProcessInfo& ioProcesses, int32_t inProcess)
 // go, and only those of a writer that no longer runs; this process's own
 // and those of other running writers stay. What cannot be listed or removed
 // stays too: the write does not depend on it.
-void RemoveFilesOfEndedWriters(const GPathName& inPath)
+void RemoveFilesOfEndedWriters(const GPathName& inPath, GProcessInfo& ioProcesses, int32_t inSelf)
 {
     try {
-        ProcessService service;
-        GProcessInfo& processes = service.Get();
-        const int32_t self = processes.GetCurrentProcessID();
         const GString leaf = inPath.GetLeaf();
         GTable<GPathName> files;
         GTable<int32_t> writers;
         // The listing is complete and closed before anything is removed.
         for (GFileSystemIterator entry(inPath.GetBranch(), 1, 0); entry != GFileSystemIterator::cEnd; ++entry) {
             const int32_t writer = WriterOf(entry->GetLeaf(), leaf);
-            if (writer != 0 && writer != self) {
+            if (writer != 0 && writer != inSelf) {
                 files.Append(*entry);
                 writers.Append(writer);
             }
         }
         for (int32_t i = 0; i < files.GetCount(); ++i) {
-            if (!IsRunning(processes, writers[i]))
+            if (!IsRunning(ioProcesses, writers[i]))
                 GFileSystem::TryToRemoveFile(files[i]);
         }
     } catch (const GException&) {
@@ -211,9 +208,11 @@ void MakeText(const GPrefModule& inModule, GEncoding* inEncoding, GBuffer& outTe
 
 void WriteText(const GPathName& inPath, const GBuffer& inText)
 {
-    RemoveFilesOfEndedWriters(inPath);
+    ProcessService processes;
+    const int32_t self = processes.Get().GetCurrentProcessID();
+    RemoveFilesOfEndedWriters(inPath, processes.Get(), self);
     GPathName temporary;
-    GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath), temporary, nullptr, false);
+    GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath, self), temporary, nullptr, false);
     try {
         GFileBase<PWin32FileImp> file(temporary, false);
         // Written through: the text is on the disk before it replaces the file.
