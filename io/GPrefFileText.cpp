@@ -1,16 +1,24 @@
 #include "io/GPrefFileText.h"
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
 #include "core/GString.h"
+#include "core/GTable.h"
 #include "io/GFileInStream.h"
 #include "io/GMemoryOutStream.h"
 #include "platform/GFileBase.h"
 #include "platform/GFileSystemBase.h"
+#include "platform/GFileSystemIterator.h"
 #include "platform/GPathName.h"
+#include "platform/GProcessInfo.h"
+#include "platform/win32/PSystem.h"
+#include "platform/win32/PWin32SystemException.h"
+#include "platform/win32/PWinProcessInfo.h"
 
 namespace GPrefFileText {
 
@@ -37,14 +45,135 @@ void ReadWhole(const GPathName& inPath, GBuffer& outText)
 }
 
 // Where a new text is written before it takes the file's place: beside the
-// file, "_", a number and "_" before the file's name and ".tmp" after it. The
-// number comes first, so no 'X' of the file's own name is taken for it.
-GPathName TemporaryTemplate(const GPathName& inPath)
+// file, named after the writing process and the file: "_", the process id,
+// "_", a number of cNumberDigits digits, "_", the file's name and ".tmp".
+// The number keeps two writes of one process apart; it comes after the
+// process id, so no 'X' of the file's own name is taken for it.
+const int32_t cNumberDigits = 4;
+const char* const cTemporaryExtension = ".tmp";
+
+// A move refused because another handle holds the file (a reader that does
+// not share its deletion) is tried again this often, this long apart.
+const int32_t cMoveAttempts = 10;
+const int32_t cMovePauseMilliseconds = 100;
+
+// The process service: the one the platform installed, or the Windows one
+// for a program that writes preferences before the platform's start-up.
+class ProcessService {
+public:
+    ProcessService() : fInstalled(GProcessInfo::GetInstance()) {}
+    GProcessInfo& Get() { return fInstalled != nullptr ? *fInstalled : fOwn; }
+
+private:
+    GProcessInfo* fInstalled;
+    PWinProcessInfo fOwn;
+};
+
+GPathName TemporaryTemplate(const GPathName& inPath, int32_t inProcess)
 {
-    GString leaf("_XXXXXX_");
+    GString process;
+    process.Set(inProcess);
+    GString leaf("_");
+    leaf += process;
+    leaf += GString("_");
+    for (int32_t digit = 0; digit < cNumberDigits; ++digit)
+        leaf += static_cast<unsigned short>('X');
+    leaf += GString("_");
     leaf += inPath.GetLeaf();
-    leaf += GString(".tmp");
+    leaf += GString(cTemporaryExtension);
     return inPath.GetBranch() / GPathName(leaf);
+}
+
+bool IsDigit(unsigned short inUnit)
+{
+    return inUnit >= '0' && inUnit <= '9';
+}
+
+// The process that wrote inName, when inName is the name of a file that
+// WriteText makes beside the file named inLeaf (the names compared ignoring
+// case); 0 for every other name.
+int32_t WriterOf(const GString& inName, const GString& inLeaf)
+{
+    const int32_t length = inName.GetLength();
+    if (length < 2 || inName[0] != '_' || inName[1] == '0')
+        return 0;
+    int64_t process = 0;
+    int32_t position = 1;
+    for (; position < length && IsDigit(inName[position]); ++position) {
+        process = process * 10 + (inName[position] - '0');
+        if (process > INT32_MAX)
+            return 0;
+    }
+    if (position == 1 || position >= length || inName[position] != '_')
+        return 0;
+    const int32_t numberStart = position + 1;
+    for (position = numberStart; position < numberStart + cNumberDigits; ++position) {
+        if (position >= length || !IsDigit(inName[position]))
+            return 0;
+    }
+    if (position >= length || inName[position] != '_')
+        return 0;
+    GString rest = inName.GetSubstring(position + 1);
+    GString expected = inLeaf;
+    expected += GString(cTemporaryExtension);
+    rest.ToLower();
+    expected.ToLower();
+    return rest == expected ? static_cast<int32_t>(process) : 0;
+}
+
+// Whether the process runs; a process whose state cannot be told counts as
+// running, so that nothing it may still write is taken from it.
+bool IsRunning(GProcessInfo& ioProcesses, int32_t inProcess)
+{
+    try {
+        return ioProcesses.IsProcessRunning(inProcess);
+    } catch (const GException&) {
+        return true;
+    }
+}
+
+// Removes the files that writers of inPath left beside it and that nobody
+// will move any more: a writer killed between making its file and moving it
+// over the old one. Only files named as WriteText names them for this file
+// go, and only those of a writer that no longer runs; this process's own
+// and those of other running writers stay. What cannot be listed or removed
+// stays too: the write does not depend on it.
+void RemoveFilesOfEndedWriters(const GPathName& inPath, GProcessInfo& ioProcesses, int32_t inSelf)
+{
+    try {
+        const GString leaf = inPath.GetLeaf();
+        GTable<GPathName> files;
+        GTable<int32_t> writers;
+        // The listing is complete and closed before anything is removed.
+        for (GFileSystemIterator entry(inPath.GetBranch(), 1, 0); entry != GFileSystemIterator::cEnd; ++entry) {
+            const int32_t writer = WriterOf(entry->GetLeaf(), leaf);
+            if (writer != 0 && writer != inSelf) {
+                files.Append(*entry);
+                writers.Append(writer);
+            }
+        }
+        for (int32_t i = 0; i < files.GetCount(); ++i) {
+            if (!IsRunning(ioProcesses, writers[i]))
+                GFileSystem::TryToRemoveFile(files[i]);
+        }
+    } catch (const GException&) {
+    }
+}
+
+// Moves the new text over the file; while another handle holds the file
+// the move is tried again after a pause, a few times.
+void MoveOver(const GPathName& inTemporary, const GPathName& inPath)
+{
+    for (int32_t attempt = 1;; ++attempt) {
+        try {
+            GFileSystem::MoveFileOver(inTemporary, inPath);
+            return;
+        } catch (const PWin32SystemException& exception) {
+            if (exception.GetSystemErrorCode() != ERROR_SHARING_VIOLATION || attempt >= cMoveAttempts)
+                throw;
+        }
+        PSystem::MilliSleep(cMovePauseMilliseconds);
+    }
 }
 
 }  // namespace
@@ -79,15 +208,18 @@ void MakeText(const GPrefModule& inModule, GEncoding* inEncoding, GBuffer& outTe
 
 void WriteText(const GPathName& inPath, const GBuffer& inText)
 {
+    ProcessService processes;
+    const int32_t self = processes.Get().GetCurrentProcessID();
+    RemoveFilesOfEndedWriters(inPath, processes.Get(), self);
     GPathName temporary;
-    GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath), temporary, nullptr, false);
+    GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath, self), temporary, nullptr, false);
     try {
         GFileBase<PWin32FileImp> file(temporary, false);
         // Written through: the text is on the disk before it replaces the file.
         file.Open(PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenWriteThrough);
         file.Write(inText);
         file.Close();
-        GFileSystem::MoveFileOver(temporary, inPath);
+        MoveOver(temporary, inPath);
     } catch (...) {
         GFileSystem::TryToRemoveFile(temporary);
         throw;

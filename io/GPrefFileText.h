@@ -31,9 +31,13 @@ void CheckWritable(bool inReadIncomplete);
 void MakeText(const GPrefModule& inModule, GEncoding* inEncoding, GBuffer& outText);
 
 // Replaces the file at inPath by one holding the text: the text is written
-// to a new file in the same folder, and that file then takes the path in one
-// step. A writer that dies part way leaves the old file whole (and a
-// "_<number>_<name>.tmp" file beside it); a reader of the path finds the old
+// to a new file in the same folder, "_<process id>_<number>_<name>.tmp", and
+// that file then takes the path in one step. While another handle holds the
+// file (a reader that does not share its deletion) that step is tried again
+// after a pause, up to about a second. A writer that dies part way leaves the
+// old file whole (and its file beside it, which the next writer of the path
+// removes once the dead writer's process no longer runs; files of running
+// writers and every other file stay); a reader of the path finds the old
 // text or the new one, never a part. The file at the path is a new one
 // afterwards: nothing may hold it open across the write. On failure the new
 // file is removed and the old one stays.

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <memory>
+
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 
@@ -85,19 +88,46 @@ private:
     QString mCurrentName;
 };
 
+// An engine kept ready for a Windows path that comes when no memory is left
+// to make one: the handler's answer must be ours then too.
+std::atomic<FileEngine*> sSpareEngine(nullptr);
+
+struct SpareEngineRelease {
+    ~SpareEngineRelease() { delete sSpareEngine.exchange(nullptr); }
+} sSpareEngineRelease;
+
+// A new unnamed engine; the spare when none can be made, null when there is
+// none either. Makes a new spare when there is none.
+FileEngine* NewEngine() noexcept
+{
+    if (sSpareEngine.load() == nullptr) {
+        Guarded(true, [] {
+            std::unique_ptr<FileEngine> spare(new FileEngine);
+            FileEngine* none = nullptr;
+            if (sSpareEngine.compare_exchange_strong(none, spare.get()))
+                spare.release();
+            return true;
+        });
+    }
+    FileEngine* engine = Guarded(static_cast<FileEngine*>(nullptr), [] { return new FileEngine; });
+    return engine != nullptr ? engine : sSpareEngine.exchange(nullptr);
+}
+
 }  // namespace
 
 QAbstractFileEngine* CreateEngine(const QString& inFileName) noexcept
 {
-    return Guarded(static_cast<QAbstractFileEngine*>(nullptr), [&]() -> QAbstractFileEngine* {
-        if (!IsWindowsPath(inFileName))
-            return nullptr;
-        // "//name" is a Linux path too: take it only when it names a share.
-        QString hostPath;
-        if (inFileName.startsWith(QLatin1String("//")) && !TargetPath(inFileName, hostPath))
-            return nullptr;
-        return new FileEngine(inFileName);
-    });
+    if (!IsWindowsPath(inFileName))
+        return nullptr;
+    std::unique_ptr<FileEngine> engine(NewEngine());
+    if (!engine)
+        return nullptr;
+    if (!engine->Name(inFileName))
+        return engine.release();  // fails every operation
+    // "//name" is a Linux path too: taken only when it names a share.
+    if (!engine->IsMapped() && inFileName.startsWith(QLatin1String("//")))
+        return nullptr;
+    return engine.release();
 }
 
 bool IsWindowsPath(const QString& inName)
@@ -122,28 +152,38 @@ bool TargetPath(const QString& inName, QString& outPath)
     return true;
 }
 
-FileEngine::FileEngine(const QString& inWindowsName)
+FileEngine::FileEngine() = default;
+
+bool FileEngine::Name(const QString& inName) noexcept
 {
-    Map(inWindowsName);
+    if (Guarded(false, [&] {
+            Map(inName);
+            return true;
+        }))
+        return true;
+    Unmap(inName);
+    return false;
 }
 
 void FileEngine::Map(const QString& inWindowsName)
 {
-    mWindowsName = inWindowsName;
-    mWindowsName.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    mMapping = Win32Shim::WindowsPathMapping();
-    mMapped = TryMap(inWindowsName, mMapping);
-    mRefuseNextOpen = false;
-    QFSFileEngine::setFileName(mMapped ? QString::fromStdString(mMapping.LinuxPath) : QString());
+    Unmap(inWindowsName);
+    Win32Shim::WindowsPathMapping mapping;
+    if (!TryMap(inWindowsName, mapping))
+        return;
+    QFSFileEngine::setFileName(QString::fromStdString(mapping.LinuxPath));
+    mMapping = std::move(mapping);
+    mMapped = true;
 }
 
-void FileEngine::Unmap() noexcept
+void FileEngine::Unmap(const QString& inName) noexcept
 {
     mMapped = false;
     mRefuseNextOpen = false;
-    mWindowsName = QString();
+    mWindowsName = inName;
     mMapping = Win32Shim::WindowsPathMapping();
     Guarded(true, [this] {
+        mWindowsName.replace(QLatin1Char('\\'), QLatin1Char('/'));
         QFSFileEngine::setFileName(QString());
         return true;
     });
@@ -151,11 +191,7 @@ void FileEngine::Unmap() noexcept
 
 void FileEngine::setFileName(const QString& inFile) noexcept
 {
-    if (!Guarded(false, [&] {
-            Map(inFile);
-            return true;
-        }))
-        Unmap();
+    Name(inFile);
 }
 
 bool FileEngine::open(QIODevice::OpenMode inMode) noexcept
@@ -255,7 +291,7 @@ bool FileEngine::mkdir(const QString& inName, bool inCreateParents) const noexce
 {
     return Guarded(false, [&] {
         QString target;
-        return TargetPath(inName, target) && QFSFileEngine::mkdir(target, inCreateParents);
+        return mMapped && TargetPath(inName, target) && QFSFileEngine::mkdir(target, inCreateParents);
     });
 }
 
@@ -263,7 +299,7 @@ bool FileEngine::rmdir(const QString& inName, bool inRecurse) const noexcept
 {
     return Guarded(false, [&] {
         QString target;
-        return TargetPath(inName, target) && QFSFileEngine::rmdir(target, inRecurse);
+        return mMapped && TargetPath(inName, target) && QFSFileEngine::rmdir(target, inRecurse);
     });
 }
 

@@ -14,11 +14,15 @@ namespace QtWin32Shim {
 // Qt calls a file engine and its handler from code that cannot pass an
 // exception on (under its own locks, from noexcept functions): none of them
 // lets one out. A failure of ours (no memory for a name or a mapping) makes
-// the handler answer "no engine" and an engine's operation fail, as a call
-// the system refused.
+// an engine's operation fail, as a call the system refused.
 
-// The handler's answer for a name: a new engine for a Windows path the layer
-// serves, null for any other name, and null when the engine cannot be made.
+// The handler's answer for a name: an engine for a Windows path, null for
+// any other name. Whether a name is a Windows path is decided without
+// memory, and a Windows path whose mapping fails still gets an engine of
+// ours, one that fails every operation (made beforehand when no memory is
+// left for it): Qt's own engine would take "C:/dir/file" for a relative
+// Linux path and write below the current folder. Null for a Windows path
+// only when not even that engine can be had.
 QAbstractFileEngine* CreateEngine(const QString& inFileName) noexcept;
 
 // Whether inName is a Windows path the layer serves: a drive letter ("C:",
@@ -32,9 +36,14 @@ bool TargetPath(const QString& inName, QString& outPath);
 
 class FileEngine : public QFSFileEngine {
 public:
-    // Throws when the name cannot be mapped for want of memory (CreateEngine
-    // answers null then).
-    explicit FileEngine(const QString& inWindowsName);
+    // An engine that names nothing: every operation fails until it is named.
+    FileEngine();
+
+    // Names the engine inName and maps it. False when the mapping failed for
+    // want of memory: the engine then keeps the name and fails every
+    // operation, as it does for a path the layer does not serve.
+    bool Name(const QString& inName) noexcept;
+    bool IsMapped() const { return mMapped; }
 
     void setFileName(const QString& inFile) noexcept override;
     using QFSFileEngine::open;
@@ -53,16 +62,15 @@ public:
 
 private:
     void Map(const QString& inWindowsName);
-    // After a failed setFileName: the engine names nothing and every
-    // operation fails.
-    void Unmap() noexcept;
+    // The engine names inName, maps nothing and fails every operation.
+    void Unmap(const QString& inName) noexcept;
     QString FileNameOf(FileName inName) const;
     bool Rename(const QString& inNewName);
     // The Windows form of a Linux path of this volume (canonical names, link
     // targets); other Linux paths through the layer's drive map.
     QString WindowsForm(const QString& inLinuxPath) const;
 
-    QString mWindowsName;  // as given, '\' turned into '/'
+    QString mWindowsName;  // as given, '\' turned into '/' (where memory allowed)
     bool mMapped = false;
     bool mRefuseNextOpen = false;  // after a rename refused for an existing target
     Win32Shim::WindowsPathMapping mMapping;

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "core/GBuffer.h"
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
+#include "core/GPause.h"
 #include "core/GString.h"
 #include "core/GTable.h"
 #include "io/GLockByFile.h"
@@ -78,6 +81,18 @@ int32_t KeyCount(const GPrefModule& inModule, const char* inGroup)
 std::string NativeOf(const GPathName& inPath)
 {
     return GTestSupport::AsciiOf(inPath.GetNativePathString());
+}
+
+// The names of the files in the folder that end in ".tmp".
+std::set<std::string> TemporaryFilesIn(const GPathName& inFolder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(GTestSupport::LinuxOf(TextOf(inFolder)))) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+            names.insert(name);
+    }
+    return names;
 }
 
 // ---- Children ------------------------------------------------------------------------------
@@ -270,22 +285,52 @@ TEST_F(GPrefFileModuleTest, FailedWriteKeepsTheModuleDirtyForTheNextFlush)
     GPrefFileModule module(path, Unicode());
     SetPref(module, "General", "Unit", "new");
 
-    // Another handle that shares nothing keeps the file from being written.
+    // Another handle that shares nothing keeps the file from being written
+    // for as long as the write tries again.
     const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    try {
-        module.FlushPrefs();
-        ADD_FAILURE() << "no exception";
-    } catch (const PWin32SystemException& exception) {
-        EXPECT_EQ(exception.GetSystemErrorCode(), ERROR_SHARING_VIOLATION);
+    {
+        GTestSupport::PauseRecorder pauses;
+        try {
+            module.FlushPrefs();
+            ADD_FAILURE() << "no exception";
+        } catch (const PWin32SystemException& exception) {
+            EXPECT_EQ(exception.GetSystemErrorCode(), ERROR_SHARING_VIOLATION);
+        }
+        EXPECT_FALSE(pauses.Pauses().empty());
     }
     CloseHandle(holder);
     EXPECT_TRUE(module.IsDirty());
     EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/prefs-utf16le.prefs"));
+    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
 
     module.FlushPrefs();
     EXPECT_FALSE(module.IsDirty());
     EXPECT_EQ(PrefOf(GPrefFileModule(path, nullptr), "General", "Unit"), "new");
+}
+
+TEST_F(GPrefFileModuleTest, AWriteWaitsForAReaderThatHoldsTheFileUntilItLetsGo)
+{
+    const GPathName path = At("read.pref");
+    WriteBytes(path, FixtureBytes("prefs/prefs-utf16le.prefs"));
+    GPrefFileModule module(path, Unicode());
+    SetPref(module, "General", "Unit", "new");
+
+    // A reader holds the file without sharing its deletion, and lets go
+    // while the write waits for it.
+    HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    GTestSupport::PauseRecorder pauses;
+    pauses.onPause = [&](int32_t) {
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        holder = INVALID_HANDLE_VALUE;
+    };
+    module.FlushPrefs();
+    EXPECT_EQ(pauses.Pauses().size(), 1u);
+    EXPECT_FALSE(module.IsDirty());
+    EXPECT_EQ(PrefOf(GPrefFileModule(path, nullptr), "General", "Unit"), "new");
+    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
 }
 
 TEST_F(GPrefFileModuleTest, TextThatCannotBeMadeCostsTheFileNothing)
@@ -619,32 +664,49 @@ void KillSelf(int)
     kill(getpid(), SIGKILL);
 }
 
+// A module of the kind named in a child's arguments.
+GPrefModule* MakeModule(const std::string& inKind, const std::string& inFile)
+{
+    for (const ModuleKind& kind : cModuleKinds)
+        if (inKind == kind.name)
+            return kind.make(GPathName(inFile.c_str()));
+    return nullptr;
+}
+
 // Refreshes a module of the kind on the file, sets every key of group "Job"
-// to "new" and flushes, killed when the flush writes beyond the byte given:
-// "start" its first byte, "half" the middle of the new text. The file-size
-// limit stops the write there, and its signal kills the child at once.
-// Exit codes: 0 the flush ended (the test fails), 11 an exception.
+// to "new" and flushes, killed where the argument says. "start" and "half":
+// when the flush writes beyond the first byte, or the middle, of the new
+// text; the file-size limit stops the write there, and its signal kills the
+// child at once. "move": at the move over the file, the new text written
+// whole beside it; a handle of the child's own holds the file without
+// sharing its deletion, so the move is refused, and the child kills itself
+// at the pause before the move's next attempt. Exit codes: 0 the flush
+// ended (the test fails), 11 an exception, 12 the file could not be held.
 // Arguments: module kind, file (portable), where.
 G_TEST_CHILD(PrefsWriterKilled)
 {
     GBasicFrameworkCoreLayer framework;
     try {
-        const ModuleKind* kind = nullptr;
-        for (const ModuleKind& candidate : cModuleKinds)
-            if (inArguments[0] == candidate.name)
-                kind = &candidate;
-        GAutoPtr<GPrefModule> module(kind->make(GPathName(inArguments[1].c_str())));
+        GAutoPtr<GPrefModule> module(MakeModule(inArguments[0], inArguments[1]));
         module->Refresh();
         SetJob(*module, "new");
-        GBuffer text;
-        GMemoryOutStream memory(text);
-        module->GetPrefsDataToStream(memory, Unicode());
-        const rlim_t limit = inArguments[2] == "half" ? static_cast<rlim_t>(text.GetLength() / 2) : 0;
-        signal(SIGXFSZ, KillSelf);
-        rlimit size;
-        getrlimit(RLIMIT_FSIZE, &size);
-        size.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &size);
+        if (inArguments[2] == "move") {
+            const HANDLE holder = CreateFileW(ApiOf(GPathName(inArguments[1].c_str())).c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (holder == INVALID_HANDLE_VALUE)
+                return 12;
+            GPause::SetHandler(&KillSelf);
+        } else {
+            GBuffer text;
+            GMemoryOutStream memory(text);
+            module->GetPrefsDataToStream(memory, Unicode());
+            const rlim_t limit = inArguments[2] == "half" ? static_cast<rlim_t>(text.GetLength() / 2) : 0;
+            signal(SIGXFSZ, KillSelf);
+            rlimit size;
+            getrlimit(RLIMIT_FSIZE, &size);
+            size.rlim_cur = limit;
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
         module->FlushPrefs();
     } catch (const GException&) {
         return 11;
@@ -681,14 +743,67 @@ TEST_P(KilledWriterTest, FileReadsWholeAfterItsWriterIsKilledAndTheNextWriterKee
         EXPECT_EQ(PrefOf(*reader, "Job", ("Key" + std::to_string(cKilledWriterKeys - 1)).c_str()), job);
         EXPECT_EQ(PrefOf(*reader, "Kept", "k"), "kept");
 
-        // The next writer keeps what the file holds.
+        // The next writer keeps what the file holds, and removes what the
+        // killed one left beside it.
         SetPref(*reader, "Other", "k", "next");
         reader->FlushPrefs();
         GAutoPtr<GPrefModule> reread(GetParam().make(path));
         EXPECT_EQ(PrefOf(*reread, "Kept", "k"), "kept");
         EXPECT_EQ(PrefOf(*reread, "Other", "k"), "next");
         EXPECT_EQ(KeyCount(*reread, "Job"), cKilledWriterKeys);
+        EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
     }
+}
+
+// The files beside a preference file that its next writer finds: what a
+// writer killed at the move left, and files it must keep.
+TEST_P(KilledWriterTest, TheNextWriterRemovesOnlyWhatWritersThatNoLongerRunLeftBesideTheFile)
+{
+    const GPathName path = At("moved.prefs");
+    {
+        GAutoPtr<GPrefModule> old(GetParam().make(path));
+        SetJob(*old, "old");
+        old->FlushPrefs();
+    }
+    const pid_t killed = GTestSupport::StartChild("PrefsWriterKilled", {GetParam().name, TextOf(path), "move"});
+    ASSERT_EQ(GTestSupport::WaitChild(killed), 128 + SIGKILL);
+    const std::string dead = std::to_string(killed);
+    const std::set<std::string> left = TemporaryFilesIn(fRoot);
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(left.begin()->compare(0, dead.size() + 2, "_" + dead + "_"), 0) << *left.begin();
+
+    // Another file of the dead writer, in another spelling of the name, goes
+    // too; files of running writers (this process, its parent) and files
+    // not named for this file as a writer names them stay.
+    const std::set<std::string> gone = {*left.begin(), "_" + dead + "_0001_MOVED.PREFS.TMP"};
+    const std::set<std::string> kept = {
+        "_" + std::to_string(getpid()) + "_0002_moved.prefs.tmp",
+        "_" + std::to_string(getppid()) + "_0003_moved.prefs.tmp",
+        "_" + dead + "_0004_other.prefs.tmp",
+        "_" + dead + "_04_moved.prefs.tmp",
+        "_" + dead + "_00005_moved.prefs.tmp",
+        "_" + dead + "_0006_moved.prefs.old.tmp",
+        "_0" + dead + "_0007_moved.prefs.tmp",
+        "_" + dead + "_0008moved.prefs.tmp",
+        dead + "_0009_moved.prefs.tmp",
+    };
+    for (const std::string& name : gone)
+        if (name != *left.begin())
+            WriteBytes(At(name.c_str()), "left");
+    for (const std::string& name : kept)
+        WriteBytes(At(name.c_str()), "kept");
+
+    GAutoPtr<GPrefModule> next(GetParam().make(path));
+    EXPECT_EQ(PrefOf(*next, "Job", "Key0"), "old");
+    SetPref(*next, "Other", "k", "next");
+    next->FlushPrefs();
+    for (const std::string& name : gone)
+        EXPECT_FALSE(Exists(At(name.c_str()))) << name;
+    EXPECT_EQ(TemporaryFilesIn(fRoot), kept);
+    GAutoPtr<GPrefModule> reread(GetParam().make(path));
+    EXPECT_EQ(KeyCount(*reread, "Job"), cKilledWriterKeys);
+    EXPECT_EQ(PrefOf(*reread, "Job", ("Key" + std::to_string(cKilledWriterKeys - 1)).c_str()), "old");
+    EXPECT_EQ(PrefOf(*reread, "Other", "k"), "next");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, KilledWriterTest, testing::ValuesIn(cModuleKinds), ModuleKindName);

@@ -227,7 +227,7 @@ TEST_F(SmartFiles, ARecordOfNothingGoesAtTheCleanUpAndAPathThatCannotBeRecordedA
                                 true);
     const GPathName folder = fFolder / GPathName("Extracted");
     GTestSupport::MakeFolder(folder);
-    Win32Shim::FailCall("MoveFileExW", 1, ERROR_SHARING_VIOLATION);
+    Win32Shim::FailCall("MoveFileExW", 1, ERROR_ACCESS_DENIED);  // refused for good: not tried again
     EXPECT_THROW(GDKTSmartPathName smart(folder), GException);
     const bool failed = Win32Shim::HasFailedCall();
     Win32Shim::EndCallFaults();

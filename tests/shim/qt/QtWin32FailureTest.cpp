@@ -1,8 +1,8 @@
 // Qt calls the Windows-path engine, its handler and the C library's path
 // calls from code that cannot pass an exception on (under its file-engine
 // lock, from noexcept functions). Each allocation they make is failed in
-// turn: every one ends as a refused operation (no engine, a false result,
-// ENOMEM), never as an exception.
+// turn: every one ends as a refused operation (an engine that fails, a
+// false result, ENOMEM), never as an exception.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -80,17 +80,51 @@ protected:
     QString fHostFolder;
 };
 
-TEST_F(QtWin32Failure, TheHandlerAnswersNoEngineWhenItCannotMakeOne)
+// Qt's own engine would take a Windows path for a relative Linux path
+// ("C:" below the current folder): whatever allocation fails, the handler
+// answers one of ours for it. Mapped, it serves the path; not mapped, it
+// keeps the name and fails every operation.
+TEST_F(QtWin32Failure, AWindowsPathGetsAnEngineOfOursWhateverAllocationFails)
 {
-    for (const QString& name : {Win("a.txt"), Win("missing/b.txt"), QString("C:\\ShimQtFailure\\sub")}) {
+    const QString share = QString::fromStdString(Win32Shim::UncShareFolder("ShimQtServer", "share"));
+    ASSERT_TRUE(QDir().mkpath(share));
+    ASSERT_TRUE(QFile::copy(fHostFolder + "/a.txt", share + "/a.txt"));
+    for (const QString& name :
+         {Win("a.txt"), QString("C:\\ShimQtFailure\\a.txt"), QString("//ShimQtServer/share/a.txt")}) {
         SCOPED_TRACE(name.toStdString());
+        QString qtForm = name;
+        qtForm.replace('\\', '/');
         std::unique_ptr<QAbstractFileEngine> engine;
-        EXPECT_EQ(std::vector<uint64_t>(), EscapesUnderEachFailure([&] { engine.reset(); },
-                                                                   [&] { engine.reset(QtWin32Shim::CreateEngine(name)); }));
+        int failing = 0;
+        for (uint64_t nth = 1; nth < 100000; ++nth) {
+            engine.reset();
+            HostRuntime::FailAllocationAt(nth, Attempts::All);
+            engine.reset(QtWin32Shim::CreateEngine(name));
+            const bool reached = HostRuntime::GetAttemptsSince(Attempts::All) >= nth;
+            HostRuntime::FailAllocationAt(0);
+            auto* ours = dynamic_cast<QtWin32Shim::FileEngine*>(engine.get());
+            ASSERT_NE(nullptr, ours) << "allocation " << nth;
+            EXPECT_EQ(qtForm, ours->fileName(QAbstractFileEngine::DefaultName)) << nth;
+            EXPECT_FALSE(ours->isRelativePath()) << nth;
+            if (!(ours->fileFlags(QAbstractFileEngine::ExistsFlag) & QAbstractFileEngine::ExistsFlag)) {
+                ++failing;
+                EXPECT_EQ(qtForm, ours->fileName(QAbstractFileEngine::AbsoluteName)) << nth;
+                EXPECT_EQ(QAbstractFileEngine::FileFlags(), ours->fileFlags(QAbstractFileEngine::FileInfoAll)) << nth;
+                EXPECT_FALSE(ours->open(QIODevice::ReadOnly)) << nth;
+                EXPECT_FALSE(ours->remove()) << nth;
+                EXPECT_FALSE(ours->mkdir(qtForm + ".made", false)) << nth;
+            }
+            if (!reached)
+                break;
+        }
+        EXPECT_GT(failing, 0);
         // Without failures the engine serves the name again.
         engine.reset(QtWin32Shim::CreateEngine(name));
         ASSERT_NE(nullptr, engine);
+        EXPECT_TRUE(engine->fileFlags(QAbstractFileEngine::ExistsFlag) & QAbstractFileEngine::ExistsFlag);
     }
+    QDir(share).removeRecursively();
+    EXPECT_FALSE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden).contains("C:"));
 }
 
 // Each operation Qt calls on an engine, on an engine made without failures.
