@@ -130,6 +130,11 @@ double GUnitSupport::GetFactorForUnitCode(Unit inUnit)
     return GUnitSupportLocal::RowFor(inUnit).fFactor;
 }
 
+int32_t GUnitSupport::GetFractionDigits(Unit inUnit, int32_t inPrecision)
+{
+    return GUnitSupportLocal::DigitsFor(GetFactorForUnitCode(inUnit), inPrecision);
+}
+
 GUnitSupport::Unit GUnitSupport::GetUnitCodeForSymbol(const GString& inSymbol)
 {
     Unit unit = cPoints;

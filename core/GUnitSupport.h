@@ -66,10 +66,14 @@ public:
     // outUnit untouched, when none does.
     static bool GetUnitCodeForSymbol(const GString& inSymbol, Unit& outUnit);
 
-    // A length in points written in the default unit with inPrecision
-    // fraction digits, one more for units larger than 3 points (picas,
-    // inches, centimetres); trailing zeros of the fraction and a bare point
-    // removed.
+    // The fraction digits a length in the unit is written with at the
+    // precision: inPrecision, one more for units larger than 3 points
+    // (picas, inches, centimetres).
+    static int32_t GetFractionDigits(Unit inUnit, int32_t inPrecision);
+
+    // A length in points written in the default unit with its fraction
+    // digits at inPrecision (GetFractionDigits); trailing zeros of the
+    // fraction and a bare point removed.
     static void FormatValueWithoutUnit(GString& outText, double inPoints, int32_t inPrecision);
     static GString FormatValueWithoutUnit(double inPoints, int32_t inPrecision);
     // The same, then one space and the unit's symbol: "25.4 mm".

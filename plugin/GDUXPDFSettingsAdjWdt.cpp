@@ -15,6 +15,8 @@
 
 namespace GDUXPanelLocal {
 
+// The narrowest the amount boxes are; each is as wide as its widest text
+// needs beyond that, in its font (the unit spin box's size hint).
 const int cAmountWidth = 80;
 
 QSpacerItem* MakeSpacer(int inWidth)
@@ -78,14 +80,14 @@ void GDUXPDFSettingsAdjWdt::BuildUI()
     offsetLabel->setToolTip(offsetTip);
     fOffset = new GDUXAmountSpinBox(false, this);  // the host takes no offset of 0
     fOffset->setObjectName("mOffset");
-    fOffset->setMaximumWidth(cAmountWidth);
+    fOffset->setMinimumWidth(cAmountWidth);
     fOffset->setToolTip(offsetTip);
     fBleed = new QCheckBox(tr("Bleed:"), this);
     fBleed->setObjectName("mBleed");
     fBleed->setToolTip(tr("Check this option and enter the bleed amount."));
     fBleedAmount = new GDUXAmountSpinBox(true, this);
     fBleedAmount->setObjectName("mBleedAmount");
-    fBleedAmount->setMaximumWidth(cAmountWidth);
+    fBleedAmount->setMinimumWidth(cAmountWidth);
     fDocumentBleed = new QCheckBox(tr("Use Document Bleed Settings"), this);
     fDocumentBleed->setObjectName("mUseDocumentBleed");
     fDocumentBleed->setToolTip(tr("Check this option to use the bleed amounts defined within the original document"));

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUISupport.h"
 
 namespace {
 
@@ -35,16 +36,17 @@ GQUIProgressor::GQUIProgressor(bool inIndeterminate, const GString& inTitle)
         fBar->setTextVisible(false);
     }
     fTextLabel = new QLabel;
+    // One line even while empty: the first text does not make the window grow.
+    fTextLabel->setMinimumHeight(fTextLabel->fontMetrics().height());
     auto* layout = new QVBoxLayout;
     layout->addWidget(fTextLabel);
     layout->addWidget(fBar);
     setLayout(layout);
-    updateGeometry();
-    setFixedSize(cWidth, cHeight);
     // The screen under the cursor; the primary one when the cursor is on none.
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (screen == nullptr)
         screen = QGuiApplication::primaryScreen();
+    FitToContents(screen);
     const QRect r = screen->geometry();
     move(r.right() - width() - cRightMargin, r.bottom() - height() - cBottomMargin);
     show();
@@ -94,5 +96,20 @@ void GQUIProgressor::MaximumChangedSelf()
 void GQUIProgressor::SetTextSelf()
 {
     fTextLabel->setText(GQStringSupport::ToQString(GetText()));
+    FitToContents(screen());
     PumpWithoutUserInput();
+}
+
+void GQUIProgressor::FitToContents(const QScreen* inScreen)
+{
+    const QSize frameExtra = frameGeometry().size() - size();
+    const QSize needed = QSize(cWidth, cHeight)
+                             .expandedTo(layout()->totalMinimumSize())
+                             .boundedTo(inScreen->availableGeometry().size() - frameExtra);
+    if (needed == minimumSize() && needed == maximumSize())
+        return;
+    const QPoint corner = geometry().bottomRight();
+    setFixedSize(needed);
+    move(pos() + corner - geometry().bottomRight());
+    GQUISupport::KeepOnScreen(this);
 }

@@ -3,7 +3,10 @@
 // the bar follows value and maximum, moved at most once per thousandth of
 // the range; in indeterminate mode every value change advances a bar that
 // cycles through 0..99. The window sits near the lower right corner of the
-// screen under the cursor and never stores its geometry.
+// screen under the cursor and never stores its geometry. It is 250 x 70
+// pixels where its text and bar fit in that, and as large as they need
+// otherwise (a larger font or font resolution, a longer text), up to its
+// screen's size; growing, it keeps its lower right corner in place.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,7 @@
 
 class QLabel;
 class QProgressBar;
+class QScreen;
 
 class GQUIProgressor : public GQUIWindow, public GProgressor {
     Q_OBJECT
@@ -36,6 +40,10 @@ protected:
     void SetTextSelf() override;
 
 private:
+    // Sizes the window for its text and bar as they are now, within the
+    // screen's available area.
+    void FitToContents(const QScreen* inScreen);
+
     QProgressBar* fBar;
     QLabel* fTextLabel;
     int64_t fNextUpdateValue;

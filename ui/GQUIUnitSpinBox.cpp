@@ -1,16 +1,39 @@
 #include "ui/GQUIUnitSpinBox.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QRegExpValidator>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTimerEvent>
 #include <cmath>
 
-#include "core/GUnitSupport.h"
 #include "qtbridge/GQStringSupport.h"
 
 namespace {
 
 const double cRangeLimit = 999999999999.0;
+
+// The pixels a line edit keeps between its contents rectangle and its text,
+// on either side.
+const int cLineEditTextMargin = 2;
+
+// The text with every digit replaced by the font's widest digit: at least
+// as wide as any number written with as many digits.
+QString WithWidestDigits(const QString& inText, const QFontMetrics& inMetrics)
+{
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (inMetrics.horizontalAdvance(QLatin1Char(digit)) > inMetrics.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    }
+    QString text = inText;
+    for (QChar& c : text) {
+        if (c.isDigit())
+            c = widest;
+    }
+    return text;
+}
 
 double FactorOf(int32_t inCode)
 {
@@ -59,10 +82,15 @@ GQUIUnitSpinBox::~GQUIUnitSpinBox()
     UnSubscribe(cPreferencesChanged);
 }
 
+int GQUIUnitSpinBox::GetDecimalsForUnit(GUnitSupport::Unit inUnit)
+{
+    const double factor = GUnitSupport::GetFactorForUnitCode(inUnit);
+    return factor <= 3.0 || factor >= GUnitSupport::GetFactorForUnitCode(GUnitSupport::cInches) ? 4 : 3;
+}
+
 int GQUIUnitSpinBox::GetDecimalsForDefaultUnit()
 {
-    double factor = GUnitSupport::GetDefaultUnitFactor();
-    return factor <= 3.0 || factor >= GUnitSupport::GetFactorForUnitCode(GUnitSupport::cInches) ? 4 : 3;
+    return GetDecimalsForUnit(GUnitSupport::GetDefaultUnitCode());
 }
 
 QString GQUIUnitSpinBox::MakeExpressionPattern()
@@ -160,6 +188,47 @@ QString GQUIUnitSpinBox::textFromValue(double inValue) const
     if (fFreeText)
         return lineEdit()->text();
     return GQStringSupport::ToQString(GUnitSupport::FormatValueWithUnit(inValue, decimals()));
+}
+
+int GQUIUnitSpinBox::GetWidestTextWidth() const
+{
+    // The box follows a change of the default unit at once, so every unit
+    // counts, each with the decimals the box takes on for it.
+    const QFontMetrics metrics = fontMetrics();
+    const GUnitSupport::Unit shown = GUnitSupport::GetDefaultUnitCode();
+    int widest = 0;
+    for (int32_t code = 0; code < GUnitSupport::cUnitCount; ++code) {
+        const GUnitSupport::Unit unit = GUnitSupport::Unit(code);
+        const int digits = GUnitSupport::GetFractionDigits(unit, unit == shown ? decimals() : GetDecimalsForUnit(unit));
+        const QString symbol = QLatin1Char(' ') + GQStringSupport::ToQString(GUnitSupport::GetSymbolForUnitCode(unit));
+        for (const double end : {minimum(), maximum()}) {
+            const QString number = QString::number(end / GUnitSupport::GetFactorForUnitCode(unit), 'f', digits);
+            widest = qMax(widest, metrics.horizontalAdvance(WithWidestDigits(number, metrics) + symbol));
+        }
+    }
+    return widest;
+}
+
+QSize GQUIUnitSpinBox::sizeHint() const
+{
+    // The spin box's own hint allows for the texts of its range's ends as
+    // textFromValue writes them, which drops the trailing zeros: "432 pt",
+    // never "8.5039 pt".
+    const QSize hint = QDoubleSpinBox::sizeHint();
+    const QLineEdit* edit = lineEdit();
+    const QMargins textMargins = edit->textMargins();
+    const QMargins margins = edit->contentsMargins();
+    const int fieldWidth = GetWidestTextWidth() + 2 * cLineEditTextMargin +
+                           style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, edit) + textMargins.left() +
+                           textMargins.right() + margins.left() + margins.right();
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    int width = style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(fieldWidth, hint.height()), this).width();
+    // The edit field is where the style puts it in a box of that width.
+    option.rect = QRect(0, 0, width, hint.height());
+    const QRect field = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+    width += qMax(0, fieldWidth - field.width());
+    return hint.expandedTo(QSize(width, 0));
 }
 
 void GQUIUnitSpinBox::ShowFreeText(const QString& inText)

@@ -3,7 +3,9 @@
 // type up to ten terms of numbers with optional units (pt, p, in, cm, mm, in
 // any case) joined by +, -, * and /, which are evaluated into points. The box
 // follows a change of the default unit at once (message 105) and can hold a
-// free text instead of a number (a mixed or empty state).
+// free text instead of a number (a mixed or empty state). Its size hint
+// leaves room for the widest text it can show: either end of its range with
+// every fraction digit, in any unit, with the unit's symbol.
 #pragma once
 
 #include <QDoubleSpinBox>
@@ -11,6 +13,7 @@
 
 #include "core/GEmptyMessage.h"
 #include "core/GReceiver.h"
+#include "core/GUnitSupport.h"
 
 class QRegExpValidator;
 
@@ -22,8 +25,10 @@ public:
     explicit GQUIUnitSpinBox(QWidget* inParent = nullptr);
     ~GQUIUnitSpinBox() override;
 
-    // 4 when the default unit's factor is at most 3 points or at least an
-    // inch's, else 3.
+    // 4 when the unit's factor is at most 3 points or at least an inch's,
+    // else 3.
+    static int GetDecimalsForUnit(GUnitSupport::Unit inUnit);
+    // The same for the default unit.
     static int GetDecimalsForDefaultUnit();
     // The expression pattern: ten terms of operator, number and unit.
     static QString MakeExpressionPattern();
@@ -33,6 +38,9 @@ public:
     QValidator::State validate(QString& ioText, int& ioPosition) const override;
     double valueFromText(const QString& inText) const override;
     QString textFromValue(double inValue) const override;
+    // At least as wide as the spin box's own hint, and wide enough that the
+    // edit field shows the widest text whole.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     // The new value in points, after each change.
@@ -56,6 +64,9 @@ private Q_SLOTS:
 
 private:
     void ShowFreeText(const QString& inText);
+    // The width, in the box's font, of the widest text it shows for a value
+    // of its range in any unit.
+    int GetWidestTextWidth() const;
 
     QRegExpValidator* fValidator;
     bool fEmitting;

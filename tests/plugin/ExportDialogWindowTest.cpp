@@ -1,9 +1,13 @@
 // The export dialog as a window of the window base: on the small screen
 // (800 x 600) with a long PDF-settings name and its options opened, opened
-// again after that Relvox has gone, and destroyed when its constructor fails.
+// again after that Relvox has gone, and destroyed when its constructor fails;
+// its amounts and options whole at each display setting.
+#include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -13,14 +17,17 @@
 #include <functional>
 #include <memory>
 
+#include "core/GUnitSupport.h"
 #include "core/GUserMessage.h"
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
 #include "plugin/GIDDQPActionComponent.h"
 #include "shim/host/HostRuntime.h"
 #include "tests/plugin/RelvoxTestSupport.h"
+#include "tests/support/DisplaySettings.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/LayoutChecks.h"
+#include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUICollapsibleFrame.h"
 
@@ -206,5 +213,123 @@ TEST_F(ExportDialogWindowTest, AFailedBuildLeavesNoHalfDialogBehind)
         });
     }
 }
+
+// ---- At each display setting ------------------------------------------------
+
+// Texts typed into both amount boxes, each in the default unit it is typed
+// in, and what the box shows once left: a length in another unit written in
+// points with its four decimals, and the widest text of each unit that the
+// boxes' range of up to six inches allows.
+struct AmountText {
+    const char* Name;
+    GUnitSupport::Unit Unit;
+    const char* Typed;
+    const char* Shown;
+};
+
+const AmountText cAmountTexts[] = {
+    {"three millimetres in points", GUnitSupport::cPoints, "3 mm", "8.5039 pt"},
+    {"the widest in points", GUnitSupport::cPoints, "431.9999", "431.9999 pt"},
+    {"the widest in millimetres", GUnitSupport::cMillimeters, "152.3999", "152.3999 mm"},
+    {"the widest in inches", GUnitSupport::cInches, "5.99999", "5.99999 in"},
+};
+
+// The screens, in device pixels, that the dialog with its options open lies
+// whole on at each setting. It is as large as its contents: at 150 % and
+// with a 16-point font it is larger than 800 x 600, at 200 % (by font
+// resolution or by scale) larger than 1366 x 768 too.
+std::vector<QSize> ScreensFor(const GTestSupport::DisplaySetting& inSetting)
+{
+    const std::string name = inSetting.Name;
+    if (name == "Own" || name == "Dpi96")
+        return {QSize(800, 600), QSize(1366, 768)};
+    if (name == "Dpi144" || name == "Font16pt")
+        return {QSize(1366, 768)};
+    return {};
+}
+
+// Run at each display setting by ExportDialogAtEachSetting, and in the
+// program's own run at its own.
+class ExportDialogDisplay : public ExportDialogWindowTest {
+protected:
+    static QString PictureName(const char* inWhat)
+    {
+        return QStringLiteral("export-dialog-%1-%2").arg(inWhat).arg(GTestSupport::CurrentDisplaySetting().Name);
+    }
+    static void OpenOptions(QWidget* inDialog)
+    {
+        const int closedHeight = inDialog->height();
+        QTest::mouseClick(inDialog->findChild<GQUICollapsibleFrame*>("mOptionsPane")->GetButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inDialog->height() > closedHeight; }));
+    }
+};
+
+// Each amount typed through the dialog's window and left with Tab shows
+// whole in its box, in the box's font.
+TEST_F(ExportDialogDisplay, TypedAmountsShowWhole)
+{
+    Add("Short", "Short Setting", 912);
+    RunAndCancel([](QWidget* inDialog) {
+        OpenOptions(inDialog);
+        QTest::mouseClick(inDialog->findChild<QCheckBox*>("mBleed"), Qt::LeftButton, {}, QPoint(5, 5));
+        QWindow* window = inDialog->windowHandle();
+        for (const AmountText& amount : cAmountTexts) {
+            SCOPED_TRACE(amount.Name);
+            GUnitSupport::SetDefaultUnitCode(amount.Unit);
+            for (const char* name : {"mBleedAmount", "mOffset"}) {
+                SCOPED_TRACE(name);
+                QLineEdit* edit = inDialog->findChild<QAbstractSpinBox*>(name)->findChild<QLineEdit*>();
+                QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+                GTestSupport::TypeThroughWindow(window, QString::fromLatin1(amount.Typed));
+                QTest::keyClick(window, Qt::Key_Tab);
+                EXPECT_FALSE(edit->hasFocus());
+                EXPECT_EQ(amount.Shown, edit->displayText().toStdString());
+                GTestSupport::ExpectEditTextShownWhole(edit);
+            }
+            if (amount.Unit == GUnitSupport::cMillimeters)
+                UiTest::SavePicture(inDialog, PictureName("amounts"));
+        }
+        GUnitSupport::SetDefaultUnitCode(GUnitSupport::cPoints);
+    });
+}
+
+// Every control of the options is whole, and the dialog lies whole on the
+// screens the setting is checked on: the small screen itself where it is
+// one of them, the larger one by the dialog's size.
+TEST_F(ExportDialogDisplay, OptionsWholeOnTheScreens)
+{
+    Add("Short", "Short Setting", 912);
+    RunAndCancel([](QWidget* inDialog) {
+        OpenOptions(inDialog);
+        {
+            SCOPED_TRACE("options");
+            GTestSupport::ExpectControlsWhole(inDialog->findChild<QWidget*>("mPageAdjustments"));
+        }
+        UiTest::SaveScreenPicture(inDialog, PictureName("options"));
+        const qreal ratio = inDialog->devicePixelRatioF();
+        const QSize screen = inDialog->screen()->geometry().size() * ratio;
+        for (const QSize& size : ScreensFor(GTestSupport::CurrentDisplaySetting())) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+            if (size == screen) {
+                GTestSupport::ExpectWholeOnScreen(inDialog);
+                continue;
+            }
+            const QSize frame = inDialog->frameGeometry().size() * ratio;
+            EXPECT_LE(frame.width(), size.width());
+            EXPECT_LE(frame.height(), size.height());
+        }
+    });
+}
+
+class ExportDialogAtEachSetting : public testing::TestWithParam<GTestSupport::DisplaySetting> {};
+
+TEST_P(ExportDialogAtEachSetting, AmountsAndOptionsWhole)
+{
+    EXPECT_EQ(0, GTestSupport::RunTestsAt(GetParam(), "ExportDialogDisplay.*"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, ExportDialogAtEachSetting, testing::ValuesIn(GTestSupport::DisplaySettings()),
+                         GTestSupport::DisplaySettingName);
 
 }  // namespace ExportDialogWindowTests

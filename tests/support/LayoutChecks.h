@@ -1,24 +1,31 @@
 // Checks of laid-out widgets that a picture would show wrong: a text label
-// too small for its text or reaching out of its window, a text far from
-// the icon it belongs to, a window or a button off the screen. Header only,
-// for every Qt test program.
+// or a line edit too small for its text or reaching out of its window, a
+// control squeezed below its size, a text far from the icon it belongs to,
+// a window or a button off the screen. Header only, for every Qt test
+// program.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QRect>
 #include <QScreen>
 #include <QStringList>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QWidget>
 #include <QtMath>
+
+#include <string>
 
 namespace GTestSupport {
 
@@ -26,6 +33,20 @@ namespace GTestSupport {
 inline QRect RectInWindow(const QWidget* inWidget)
 {
     return QRect(inWidget->mapTo(inWidget->window(), QPoint(0, 0)), inWidget->size());
+}
+
+// The widget lies wholly inside its window.
+inline void ExpectInWindow(const QWidget* inWidget, const std::string& inName)
+{
+    EXPECT_TRUE(inWidget->window()->rect().contains(RectInWindow(inWidget))) << inName;
+}
+
+// The label shows a text, and not as rich text.
+inline bool ShowsPlainText(const QLabel* inLabel)
+{
+    const bool rich = inLabel->textFormat() == Qt::RichText ||
+                      (inLabel->textFormat() == Qt::AutoText && Qt::mightBeRichText(inLabel->text()));
+    return !inLabel->text().isEmpty() && !rich;
 }
 
 // The size a plain text takes when its lines break at the width in the mode
@@ -71,7 +92,57 @@ inline void ExpectTextShownWhole(const QLabel* inLabel, QTextOption::WrapMode in
                   .size();
     EXPECT_LE(needed.width(), room.width()) << text.toStdString();
     EXPECT_LE(needed.height(), room.height()) << text.toStdString();
-    EXPECT_TRUE(inLabel->window()->rect().contains(RectInWindow(inLabel))) << text.toStdString();
+    ExpectInWindow(inLabel, text.toStdString());
+}
+
+// The line edit's text is drawn whole: with the pixel of the cursor behind
+// it, it needs no more width than the edit leaves it (its contents
+// rectangle less its frame, its text margins and the 2 pixels a line edit
+// keeps on either side of its text); and the edit lies inside its window.
+inline void ExpectEditTextShownWhole(const QLineEdit* inEdit)
+{
+    ASSERT_NE(inEdit, nullptr);
+    const std::string text = inEdit->displayText().toStdString();
+    const int frame =
+        inEdit->hasFrame() ? inEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, inEdit) : 0;
+    const QRect contents = inEdit->contentsRect().adjusted(frame, frame, -frame, -frame);
+    const QMargins margins = inEdit->textMargins();
+    const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
+    EXPECT_LE(inEdit->fontMetrics().horizontalAdvance(inEdit->displayText()) + 1, room) << text;
+    EXPECT_LE(inEdit->fontMetrics().height(), contents.height()) << text;
+    ExpectInWindow(inEdit, text);
+}
+
+// Every control of the widget that shows is whole: it lies inside its
+// window and is no smaller than its minimum size hint; a button is as large
+// as its text and indicator need (its size hint); a label's plain text and
+// a line edit's text (a spin box's too) is drawn whole.
+inline void ExpectControlsWhole(const QWidget* inWidget)
+{
+    for (const QWidget* control : inWidget->findChildren<QWidget*>()) {
+        if (!control->isVisible())
+            continue;
+        const QWidget* named = qobject_cast<const QAbstractSpinBox*>(control->parentWidget()) != nullptr
+                                   ? control->parentWidget()
+                                   : control;
+        const std::string name =
+            named->objectName().isEmpty() ? named->metaObject()->className() : named->objectName().toStdString();
+        SCOPED_TRACE(name);
+        if (const QLabel* label = qobject_cast<const QLabel*>(control)) {
+            if (ShowsPlainText(label))
+                ExpectTextShownWhole(label);
+        } else if (const QLineEdit* edit = qobject_cast<const QLineEdit*>(control))
+            ExpectEditTextShownWhole(edit);
+        else if (qobject_cast<const QAbstractButton*>(control) != nullptr ||
+                 qobject_cast<const QComboBox*>(control) != nullptr ||
+                 qobject_cast<const QAbstractSpinBox*>(control) != nullptr) {
+            const QSize needed = qobject_cast<const QAbstractButton*>(control) != nullptr ? control->sizeHint()
+                                                                                          : control->minimumSizeHint();
+            EXPECT_GE(control->width(), needed.width());
+            EXPECT_GE(control->height(), needed.height());
+            ExpectInWindow(control, name);
+        }
+    }
 }
 
 // The window's frame lies wholly on the available area of its screen, and
@@ -97,9 +168,7 @@ inline void ExpectWholeOnScreen(const QWidget* inWindow)
 inline void ExpectTextsShownWhole(const QWidget* inWindow)
 {
     for (const QLabel* label : inWindow->findChildren<QLabel*>()) {
-        const bool rich = label->textFormat() == Qt::RichText ||
-                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-        if (label->isVisible() && !label->text().isEmpty() && !rich)
+        if (label->isVisible() && ShowsPlainText(label))
             ExpectTextShownWhole(label);
     }
 }

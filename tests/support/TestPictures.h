@@ -56,10 +56,13 @@ inline void SavePicture(const QImage& inPicture, const QString& inName)
 
 // Renders the widget onto a cleared picture (grab() would leave the pixels
 // under a widget that paints no background of its own, such as a
-// translucent window, uninitialised) and saves it.
+// translucent window, uninitialised) and saves it, in device pixels: a
+// scaled window's picture shows it as its screen does.
 inline void SavePicture(QWidget* inWidget, const QString& inName)
 {
-    QPixmap picture(inWidget->size());
+    const qreal ratio = inWidget->devicePixelRatioF();
+    QPixmap picture(inWidget->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     inWidget->render(&picture);
     SavePicture(picture.toImage(), inName);

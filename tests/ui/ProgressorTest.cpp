@@ -1,6 +1,9 @@
 // The progress window and the progress centre: the thousandth rule of the
 // determinate bar (also for maxima beyond 32-bit products), the cycling bar,
-// placement, the 0.05 s tick, and a cancel that stops work once.
+// placement, a size that fits the text and the bar at each display setting,
+// the 0.05 s tick, and a cancel that stops work once.
+#include <QApplication>
+#include <QFont>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,6 +13,9 @@
 
 #include "core/GException.h"
 #include "core/GProgress.h"
+#include "qtbridge/GQStringSupport.h"
+#include "tests/support/DisplaySettings.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/support/TimerClock.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIProgressor.h"
@@ -110,9 +116,29 @@ TEST_F(ProgressorTest, IndeterminateBarCycles)
     EXPECT_EQ(shown[100], 0);
 }
 
+// The application's font at a point size for the scope.
+class ApplicationFontScope {
+public:
+    explicit ApplicationFontScope(int inPoints) : fSaved(QApplication::font())
+    {
+        QFont font = fSaved;
+        font.setPointSize(inPoints);
+        QApplication::setFont(font);
+    }
+    ~ApplicationFontScope() { QApplication::setFont(fSaved); }
+    ApplicationFontScope(const ApplicationFontScope&) = delete;
+    ApplicationFontScope& operator=(const ApplicationFontScope&) = delete;
+
+private:
+    const QFont fSaved;
+};
+
+// With the platform's usual 9-point font the text and the bar fit in
+// 250 x 70 pixels, the window's size.
 TEST_F(ProgressorTest, FixedSizeNearTheLowerRightCornerAndNoStoredGeometry)
 {
     QCursor::setPos(10, 10);
+    const ApplicationFontScope font(9);
     {
         GQUIProgressor window(false, GString("Exporting"));
         EXPECT_TRUE(window.isVisible());
@@ -127,6 +153,71 @@ TEST_F(ProgressorTest, FixedSizeNearTheLowerRightCornerAndNoStoredGeometry)
     QSettings settings(GeometryFile(), QSettings::IniFormat);
     EXPECT_TRUE(settings.allKeys().filter(QStringLiteral("GQUIProgressor")).isEmpty());
 }
+
+// Run at each display setting by ProgressorAtEachSetting, and in the
+// program's own run at its own.
+class ProgressorDisplay : public ProgressorTest {
+protected:
+    // The bar is at least as high as it needs and its text fits in it.
+    static void ExpectBarWhole(const QProgressBar* inBar)
+    {
+        SCOPED_TRACE(inBar->text().toStdString());
+        EXPECT_GE(inBar->height(), inBar->minimumSizeHint().height());
+        EXPECT_GE(inBar->width(), inBar->minimumSizeHint().width());
+        EXPECT_LE(inBar->fontMetrics().height(), inBar->height());
+        EXPECT_LE(inBar->fontMetrics().horizontalAdvance(inBar->text()), inBar->width());
+        GTestSupport::ExpectInWindow(inBar, "bar");
+    }
+};
+
+// The text line and the bar show whole in a window no smaller than
+// 250 x 70.
+TEST_F(ProgressorDisplay, TextAndBarShowWhole)
+{
+    GQUIProgressor window(false, GString("Exporting"));
+    window.SetMaximum(12);
+    window.SetValue(3);
+    window.SetText(GString("Page 3 of 12"));
+    EXPECT_EQ(Bar(&window)->text(), QStringLiteral("25%"));
+    GTestSupport::ExpectTextShownWhole(window.findChild<QLabel*>());
+    ExpectBarWhole(Bar(&window));
+    EXPECT_GE(window.width(), 250);
+    EXPECT_GE(window.height(), 70);
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    UiTest::SavePicture(&window, QStringLiteral("progress-window-") + GTestSupport::CurrentDisplaySetting().Name);
+}
+
+// A text longer than the window widens it, its lower right corner staying
+// where it was; a text wider than the screen makes it as wide as the
+// screen, and no wider.
+TEST_F(ProgressorDisplay, ALongerTextWidensTheWindowFromItsLowerRightCorner)
+{
+    GQUIProgressor window(false, GString("Exporting"));
+    window.SetText(GString("Page 3 of 12"));
+    const QPoint corner = window.geometry().bottomRight();
+    const int width = window.width();
+    window.SetText(GString("Page 3 of 12: Brochure, autumn"));
+    EXPECT_GT(window.width(), width);
+    EXPECT_EQ(window.geometry().bottomRight(), corner);
+    GTestSupport::ExpectTextShownWhole(window.findChild<QLabel*>());
+    ExpectBarWhole(Bar(&window));
+
+    window.SetText(GQStringSupport::ToGString(GTestSupport::TextWithScreenWideWord(), true));
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
+    EXPECT_EQ(window.frameGeometry().width(), area.width());
+    ExpectBarWhole(Bar(&window));
+}
+
+class ProgressorAtEachSetting : public testing::TestWithParam<GTestSupport::DisplaySetting> {};
+
+TEST_P(ProgressorAtEachSetting, TextAndBarWhole)
+{
+    EXPECT_EQ(0, GTestSupport::RunTestsAt(GetParam(), "ProgressorDisplay.*"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, ProgressorAtEachSetting, testing::ValuesIn(GTestSupport::DisplaySettings()),
+                         GTestSupport::DisplaySettingName);
 
 TEST_F(ProgressorTest, CentreTicksAtMostEveryFiftyMilliseconds)
 {

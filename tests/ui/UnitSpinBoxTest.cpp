@@ -1,5 +1,6 @@
 // The unit spin box: expressions typed with units, the decimals rule,
-// re-display on a change of the default unit and the free-text mode.
+// re-display on a change of the default unit, the free-text mode and a size
+// that shows the widest text whole.
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -7,6 +8,7 @@
 #include <functional>
 
 #include "core/GUnitSupport.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIUnitSpinBox.h"
 
@@ -158,6 +160,31 @@ TEST_F(UnitSpinBoxTest, RangeAndButtons)
     EXPECT_EQ(fBox->minimum(), -999999999999.0);
     EXPECT_EQ(fBox->buttonSymbols(), QAbstractSpinBox::NoButtons);
     EXPECT_FALSE(fBox->keyboardTracking());
+}
+
+// Sized by its hint (in millimetres), the box shows whole the widest text
+// of its range in every unit, at the unit's full decimals: the spin box's
+// own hint allows only for its range's ends as written, "-432 pt".
+TEST_F(UnitSpinBoxTest, SizeHintHoldsTheWidestTextOfEveryUnit)
+{
+    fBox->setRange(-432, 432);
+    fBox->adjustSize();
+    const struct {
+        GUnitSupport::Unit Unit;
+        const char* Text;
+    } cases[] = {
+        {GUnitSupport::cPoints, "-431.9999 pt"},      {GUnitSupport::cPicas, "-35.9999 p"},
+        {GUnitSupport::cInches, "-5.99999 in"},       {GUnitSupport::cCentimeters, "-15.2399 cm"},
+        {GUnitSupport::cMillimeters, "-152.3999 mm"},
+    };
+    for (const auto& c : cases) {
+        GUnitSupport::SetDefaultUnitCode(c.Unit);
+        Type(QString::fromLatin1(c.Text));
+        EXPECT_EQ(Edit()->displayText().toStdString(), c.Text);
+        EXPECT_EQ(fBox->size(), fBox->sizeHint());
+        SCOPED_TRACE(c.Text);
+        GTestSupport::ExpectEditTextShownWhole(Edit());
+    }
 }
 
 }  // namespace
