@@ -21,12 +21,6 @@ public:
         : Imp(GBuffer(GIPPrefix::GetPrefix(inPrefix)) + inName), fHeld(false)
     {
     }
-    // The same; a mutex made here is open to the calling user and the local
-    // system account only when inCurrentUserOnly.
-    GIPMutexBase(GIPPrefix::ID inPrefix, const GBuffer& inName, bool inCurrentUserOnly)
-        : Imp(GBuffer(GIPPrefix::GetPrefix(inPrefix)) + inName, inCurrentUserOnly), fHeld(false)
-    {
-    }
     // Releases the mutex once when it is held, then closes it. A failing
     // release is recorded, never thrown.
     virtual ~GIPMutexBase()

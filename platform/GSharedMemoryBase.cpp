@@ -41,7 +41,7 @@ GSharedMemoryBase<Imp>::GSharedMemoryBase(const GBuffer& inPath, const GBuffer& 
     : fCursor(0),
       fLockWaitSeconds(inAccess.fLockWaitSeconds),
       fLockCount(0),
-      fMutex(GIPPrefix::cSharedLock, inID, inAccess.fSharing == GSharedMemoryAccess::cCurrentUserOnly)
+      fMutex(GIPPrefix::cSharedLock, inID)
 {
     // Under the lock, so that opening and creating the same block are
     // serialised across processes.
@@ -56,7 +56,7 @@ GSharedMemoryBase<Imp>::GSharedMemoryBase(const GBuffer& inPath, const GBuffer& 
     : fCursor(0),
       fLockWaitSeconds(inAccess.fLockWaitSeconds),
       fLockCount(0),
-      fMutex(GIPPrefix::cSharedLock, inID, inAccess.fSharing == GSharedMemoryAccess::cCurrentUserOnly)
+      fMutex(GIPPrefix::cSharedLock, inID)
 {
     GSharedMemoryLocker lock(*this);
     fMapping.Reset(new Imp(inPath, GSharedMemoryBaseLocal::MappingName(inID), inSize, outCreated,

@@ -3,21 +3,21 @@
 #include <windows.h>
 
 #include "core/GException.h"
-#include "core/GMessageIDs.h"
 #include "platform/win32/PSystem.h"
+#include "platform/win32/PWin32KernelObjectException.h"
 #include "platform/win32/PWin32KernelObjectSecurity.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
-PWin32IPMutexImp::PWin32IPMutexImp(const GBuffer& inName, bool inCurrentUserOnly)
+PWin32IPMutexImp::PWin32IPMutexImp(const GBuffer& inName)
 {
     GBuffer name(GetNamespacePrefix());
     name += inName;
     fHandle.Reset(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name));
     if (!fHandle.Get()) {
-        PWin32KernelObjectSecurity security(inCurrentUserOnly);
+        PWin32KernelObjectSecurity security;
         fHandle.Reset(CreateMutexA(security.Get(), FALSE, name));
         if (!fHandle.Get())
-            throw GCustomException(GMessageIDs::cGeneralException, GetError());
+            throw PWin32KernelObjectException::FromLastError();
     }
 }
 
@@ -33,7 +33,7 @@ void PWin32IPMutexImp::Lock()
     // An abandoned mutex is owned now; the data it guards is as its last
     // owner left it.
     if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
-        throw GCustomException(GMessageIDs::cGeneralException, GetError());
+        throw PWin32KernelObjectException::FromLastError();
 }
 
 bool PWin32IPMutexImp::TryToLock(int32_t inSeconds)
@@ -51,7 +51,7 @@ bool PWin32IPMutexImp::TryToLock(int32_t inSeconds)
 void PWin32IPMutexImp::Unlock()
 {
     if (!ReleaseMutex(fHandle.Get()))
-        throw GCustomException(GMessageIDs::cGeneralException, GetError());
+        throw PWin32KernelObjectException::FromLastError();
 }
 
 int32_t PWin32IPMutexImp::GetMaxIDSize()

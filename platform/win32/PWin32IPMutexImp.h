@@ -18,10 +18,11 @@ class PWin32IPMutexImp {
 public:
     // Opens the mutex of the namespace prefix followed by inName, or creates
     // it (not owned, with access for the local system account and for
-    // authenticated users, or for the calling user alone in their place when
-    // inCurrentUserOnly). GCustomException 2450 with the system's text when
-    // it can be neither opened nor created.
-    explicit PWin32IPMutexImp(const GBuffer& inName, bool inCurrentUserOnly = false);
+    // authenticated users: the namespace has no session or user part, so
+    // every user who shares the name shares the mutex). GCustomException
+    // 2450 with the system's text (a PWin32KernelObjectException) when it
+    // can be neither opened nor created.
+    explicit PWin32IPMutexImp(const GBuffer& inName);
     // Closes the handle (a failure is recorded, not thrown).
     virtual ~PWin32IPMutexImp();
 

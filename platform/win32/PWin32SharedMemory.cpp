@@ -7,6 +7,7 @@
 
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
+#include "platform/win32/PWin32KernelObjectException.h"
 #include "platform/win32/PWin32KernelObjectSecurity.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
@@ -157,10 +158,10 @@ GString PWin32SharedMemory::GetError()
 
 void PWin32SharedMemory::ThrowSystemFailure()
 {
-    const GString text = GetError();
+    const PWin32KernelObjectException failure = PWin32KernelObjectException::FromLastError();
     if (fView)
         UnmapViewOfFile(fView);
     fMapping.Close();
     fView = nullptr;
-    throw GCustomException(GMessageIDs::cGeneralException, text);
+    throw failure;
 }

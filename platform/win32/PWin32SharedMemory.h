@@ -28,7 +28,9 @@ public:
     static bool Exists(const GBuffer& inPath, const GBuffer& inName);
 
     // Opens the existing mapping path + name and maps all of it.
-    // GCustomException 2450 with the system's text when it cannot.
+    // GCustomException 2450 with the system's text when it cannot (a
+    // PWin32KernelObjectException, as for every failure of the system's
+    // calls below).
     PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName);
     // Opens the mapping, or creates it with a payload of inSize bytes (zero
     // bytes, the header set to inSize + 4); outCreated tells which. A mapping
@@ -73,8 +75,8 @@ private:
     bool IsInView(int32_t inOffset, int32_t inCount) const;
     // The system's text for the calling thread's last error.
     static GString GetError();
-    // Throws GCustomException 2450 with the last error's text, after closing
-    // what was made.
+    // Throws GCustomException 2450 with the last error (a
+    // PWin32KernelObjectException), after closing what was made.
     [[noreturn]] void ThrowSystemFailure();
 
     PWinHandle fMapping;

@@ -2,6 +2,7 @@
 
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
+#include "platform/win32/PWin32KernelObjectException.h"
 
 bool GPPIPCAccess::IsBusy(const GException& inFailure)
 {
@@ -18,7 +19,8 @@ bool GPPIPCAccess::IsUnusablePeerBlock(const GException& inFailure)
 {
     const int32_t id = inFailure.GetExceptionID();
     return id == GMessageIDs::cUnknownIPCVersion || id == GMessageIDs::cSharedMemoryOtherSize
-           || id == GMessageIDs::cNotEnoughData || id == GMessageIDs::cSharedMemoryReadError;
+           || id == GMessageIDs::cNotEnoughData || id == GMessageIDs::cSharedMemoryReadError
+           || PWin32KernelObjectException::IsAccessDenied(inFailure);
 }
 
 bool GPPIPCAccess::GetUserMessageID(const GException& inFailure, int32_t& outMessageID)

@@ -2,8 +2,12 @@
 // and which of its failures the user hears of.
 //
 // The link carries the calling user's print jobs to that user's own printer
-// processors, so its blocks and their mutexes are open to the user and the
-// local system account only. A peer that keeps a table or queue locked longer
+// processors, so its queues and the session's process table are open to the
+// user and the local system account only: no other user reads or injects a
+// job. What every session shares by name is open to every authenticated
+// user: the global process table (a printer processor of another session, or
+// running as a service, enters itself there) and the blocks' mutexes
+// (GSharedMemoryAccess). A peer that keeps a table or queue locked longer
 // than cLockWaitSeconds is treated as stuck: the lock fails (40202) instead of
 // freezing the host, and the operations that otherwise swallow their failures
 // let that one pass.
@@ -18,7 +22,10 @@ class GException;
 namespace GPPIPCAccess {
 
 constexpr int32_t cLockWaitSeconds = 3;
+// The queues and the session's table.
 constexpr GSharedMemoryAccess cBlockAccess(GSharedMemoryAccess::cCurrentUserOnly, cLockWaitSeconds);
+// The global table.
+constexpr GSharedMemoryAccess cSharedBlockAccess(GSharedMemoryAccess::cAuthenticatedUsers, cLockWaitSeconds);
 
 // The link's own messages (registered by GPPLayer).
 enum {
@@ -32,8 +39,9 @@ bool IsBusy(const GException& inFailure);
 // a lock that timed out.
 void RethrowIfBusy(const GException& inFailure);
 // Whether the failure is a peer's block that this side cannot use: a table
-// or queue of another version (40154) or size (40168), or one whose data is
-// damaged (40161, 40163). Every other failure of a block lies on this side.
+// or queue of another version (40154) or size (40168), one whose data is
+// damaged (40161, 40163), or one that is another user's (access denied).
+// Every other failure of a block lies on this side.
 bool IsUnusablePeerBlock(const GException& inFailure);
 // The link's message for a failure the user must hear of: a lock that timed
 // out, or a table or queue of another version (40154) or size (40168). False

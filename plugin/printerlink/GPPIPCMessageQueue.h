@@ -10,8 +10,9 @@
 //                  4: write offset (8: empty)
 //                  8: records {tag 1, 12 + L, sender, message id, L, payload}
 //
-// The block and its mutex are the user's own, and its lock waits a limited
-// time (GPPIPCAccess).
+// The block is the user's own (its mutex, as every block's, is open to every
+// user: GSharedMemoryAccess), and its lock waits a limited time
+// (GPPIPCAccess).
 //
 // The queue lives only while some process holds it open: a sender opens it
 // (creating it when missing), appends and waits; the receiver opens it

@@ -37,14 +37,25 @@ void WriteEntry(GSharedMemory& ioTable, int32_t inOffset, const Entry& inEntry)
     ioTable.WriteLong(inEntry.fBusy);
 }
 
+// Who may open the table: every user for the global table, which every
+// session shares, and for the table of session 0, whose namespace is the
+// global one (a printer processor running as a service); the user alone for
+// the table of a user's session.
+const GSharedMemoryAccess& TableAccess(bool inGlobal)
+{
+    if (inGlobal || GSessionInfo::GetInstance()->GetCurrentSessionID() == 0)
+        return GPPIPCAccess::cSharedBlockAccess;
+    return GPPIPCAccess::cBlockAccess;
+}
+
 }  // namespace GPPIPCMessageQueueMgrLocal
 
 GPPIPCMessageQueueMgr::GPPIPCMessageQueueMgr(bool inGlobal, int32_t inTableType)
     : fGlobal(inGlobal),
       fInitialising(false),
       fTableType(inTableType),
-      fTable(GetMemoryPath(inGlobal), GetTableID(inTableType), cTableSize, fInitialising, GPPIPCAccess::cBlockAccess,
-             GIPCProcessTable::NewHeader(cVersion))
+      fTable(GetMemoryPath(inGlobal), GetTableID(inTableType), cTableSize, fInitialising,
+             GPPIPCMessageQueueMgrLocal::TableAccess(inGlobal), GIPCProcessTable::NewHeader(cVersion))
 {
     GIPCProcessTable::Start(fTable, fInitialising, cVersion);
     fInitialising = false;
@@ -217,7 +228,7 @@ bool GPPIPCMessageQueueMgr::GetMgrSharedMem(int32_t inSession, GAutoPtr<GSharedM
         // The global table's other sessions all name the global block.
         const GBuffer path = fGlobal ? GetMemoryPath(true) : GSessionInfo::GetInstance()->GetMemoryPath(inSession);
         return GIPCProcessTable::OpenVisitedTable(inSession, fTable, path, GetTableID(fTableType),
-                                                  GPPIPCAccess::cBlockAccess, outHolder);
+                                                  GPPIPCMessageQueueMgrLocal::TableAccess(fGlobal), outHolder);
     } catch (const GException& inFailure) {
         GPPIPCAccess::RethrowIfBusy(inFailure);
         return false;

@@ -505,9 +505,11 @@ TEST_F(SharedMemoryTest, ALimitedLockGivesUpOnAHolderWithoutTakingIt)
     EXPECT_EQ(1, block.GetLockCount());
 }
 
-// The access a block is made with decides who may open its mapping and its
-// mutex: every local user, or its owner alone.
-TEST_F(SharedMemoryTest, TheAccessDecidesTheModesOfTheMappingAndTheMutex)
+// The access a block is made with decides who may open its mapping: every
+// local user, or its owner alone. Its mutex, named without a session part
+// and so shared by the blocks of the identifier in every session, is open to
+// every user either way.
+TEST_F(SharedMemoryTest, TheAccessDecidesTheModesOfTheMappingAndTheMutexIsEveryUsers)
 {
     const struct {
         GSharedMemoryAccess::Sharing fSharing;
@@ -519,7 +521,7 @@ TEST_F(SharedMemoryTest, TheAccessDecidesTheModesOfTheMappingAndTheMutex)
         GSharedMemory block(cPath, id.c_str(), 8, created, GSharedMemoryAccess(test.fSharing, -1));
         ASSERT_TRUE(created);
         EXPECT_EQ(test.fMode, IPCTestSupport::ObjectMode(MappingName(id.c_str())));
-        EXPECT_EQ(test.fMode, IPCTestSupport::ObjectMode("Global\\OrvShL" + id));
+        EXPECT_EQ(0666, IPCTestSupport::ObjectMode("Global\\OrvShL" + id));
     }
 }
 

@@ -56,7 +56,6 @@
 #include "plugin/host/GIDDQPIDs.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFaults.h"
-#include "shim/Win32ShimSystem.h"
 #include "shim/host/HostRuntime.h"
 #include "shim/hostsim/SimHost.h"
 #include "shim/hostsim/SimUser.h"
@@ -101,7 +100,6 @@ std::string RootOf(const std::string& inRow) { return inRow + "/root"; }
 std::string LogOf(const std::string& inRow) { return inRow + "/jobs.log"; }
 std::string ReportOf(const std::string& inRow) { return inRow + "/report"; }
 std::string PeerIdOf(const std::string& inRow) { return inRow + "/peer"; }
-std::string ObjectsOf(const std::string& inRow) { return inRow + "/objects"; }
 
 std::string Read(const std::string& inPath)
 {
@@ -118,10 +116,8 @@ bool JobTaken(const std::string& inLog, const std::string& inDocument)
 
 // ---- The child: one host session under one fault --------------------------------
 
-// The row's own layer root, which the stand-in it starts inherits. The
-// start of the names its kernel objects have in /dev/shm goes to the row's
-// "objects" file: the objects a killed stand-in leaves are removed with the
-// row.
+// The row's own layer root, which the stand-in it starts inherits; the
+// kernel objects a killed stand-in leaves there are removed with the row.
 void UseOwnRoot(const std::string& inRow)
 {
     const std::string root = RootOf(inRow);
@@ -131,8 +127,6 @@ void UseOwnRoot(const std::string& inRow)
     std::filesystem::create_directories(root + "/drive_c");
     Win32Shim::SetSettings(settings);
     Win32Shim::ExportToEnvironment(settings);
-    const std::string object = Win32Shim::KernelObjectFile(u"Global\\Row");
-    std::ofstream(ObjectsOf(inRow)) << object.substr(0, object.size() - std::string("G.Row").size());
 }
 
 // The stand-in with the Relvox, registered in the row's root; its process
@@ -410,14 +404,7 @@ void EndPeerOf(const std::string& inRow)
         while (kill(peer, 0) == 0 && Read("/proc/" + std::to_string(peer) + "/stat").find(") Z") == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const std::string objects = Read(ObjectsOf(inRow));
-    const size_t slash = objects.rfind('/');
-    if (objects.empty() || slash == std::string::npos)
-        return;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(objects.substr(0, slash), error))
-        if (entry.path().string().compare(0, objects.size(), objects) == 0)
-            std::filesystem::remove(entry.path(), error);
+    GTestSupport::RemoveRootObjects(RootOf(inRow));
 }
 
 std::vector<std::string> LeftInTemporary(const std::string& inRow)

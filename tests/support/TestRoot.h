@@ -13,4 +13,8 @@ void InstallPrivateRoot();
 void RemovePrivateRoot();
 const std::string& PrivateRootFolder();
 
+// Removes the kernel objects (their files under /dev/shm) that the layer made
+// for the root and that are left, by processes killed while holding them.
+void RemoveRootObjects(const std::string& inRoot);
+
 }  // namespace GTestSupport

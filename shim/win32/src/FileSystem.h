@@ -76,6 +76,14 @@ std::u16string WindowsName(const std::string& inLinuxName);
 std::u16string UpcaseName(const std::u16string& inName);
 bool SameNameIgnoringCase(const std::u16string& inFirst, const std::u16string& inSecond);
 
+// ---- Folders of the machine (ShellFolders.cpp) ------------------------------
+
+// Makes a folder that Windows has for the system or the user (a special
+// folder, the temporary folder) and the folders above it; those that every
+// user makes entries in (C:\Users, C:\ProgramData) are open to every Linux
+// user of the root when made here. A Windows error.
+DWORD MakeMachineFolder(const std::u16string& inPath);
+
 // ---- Attributes and times (FileAttributes.cpp, FileTimes.cpp) --------------
 
 // The Linux path that reaches an open descriptor ("/proc/self/fd/N"), so that

@@ -93,21 +93,50 @@ LockState& TheLockState()
     return *state;
 }
 
-// Makes the folders of a path in place (its separators are put back):
-// nothing is allocated, since the lock is also taken where an exception
-// cannot pass (the last release of an object, in a destructor).
-bool MakeFolders(char* ioPath)
+// Makes the folders of a path in place (its separators are put back), each
+// one made here with the modes given, whatever the umask: inLastMode for the
+// last, inMode for those above it. Nothing is allocated, since the lock is
+// also taken where an exception cannot pass (the last release of an object,
+// in a destructor). False with errno set when a folder cannot be made.
+bool MakeFolders(char* ioPath, mode_t inMode, mode_t inLastMode)
 {
     for (char* separator = std::strchr(ioPath + 1, '/');; separator = std::strchr(separator + 1, '/')) {
         if (separator)
             *separator = '\0';
-        const bool made = mkdir(ioPath, 0755) == 0 || errno == EEXIST;
+        const mode_t mode = separator ? inMode : inLastMode;
+        const bool made = mkdir(ioPath, mode) == 0;
+        const bool there = made || errno == EEXIST;
+        if (made)
+            chmod(ioPath, mode);
         if (separator)
             *separator = '/';
-        if (!made)
+        if (!there)
             return false;
         if (!separator)
             return true;
+    }
+}
+
+const char cLockFile[] = "/objects.lock";
+
+// Opens the lock file of the objects, making it when missing; -1 with errno
+// set when it can be neither. An existing file is opened without O_CREAT: in
+// a folder that is world-writable and sticky, a kernel protecting regular
+// files (fs.protected_regular) refuses O_CREAT on another user's file.
+int OpenLockFile(const char* inPath)
+{
+    for (;;) {
+        const int descriptor = open(inPath, O_RDWR | O_CLOEXEC);
+        if (descriptor >= 0 || errno != ENOENT)
+            return descriptor;
+        const int made = open(inPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made >= 0) {
+            fchmod(made, 0666);  // every local user of the root takes it, whatever the umask
+            return made;
+        }
+        if (errno != EEXIST)
+            return -1;
+        // Another process made it meanwhile: open that one.
     }
 }
 
@@ -121,27 +150,16 @@ public:
             return;
         }
         // "<root>/kernel/objects.lock", built without allocating.
-        const std::string& root = GetSettings().RootFolder;
-        static const char cFolder[] = "/kernel";
-        static const char cFile[] = "/objects.lock";
         char path[PATH_MAX];
-        if (root.empty() || root.size() + sizeof cFolder + sizeof cFile > sizeof path) {
-            fError = ERROR_FILENAME_EXCED_RANGE;
+        fError = MakeObjectFolder(path, sizeof cLockFile);
+        if (fError != ERROR_SUCCESS)
             return;
-        }
-        std::memcpy(path, root.data(), root.size());
-        std::memcpy(path + root.size(), cFolder, sizeof cFolder);
-        if (!MakeFolders(path)) {
-            fError = ErrorFromErrno(errno);
-            return;
-        }
-        std::memcpy(path + root.size() + sizeof cFolder - 1, cFile, sizeof cFile);
-        state.Descriptor = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        std::strcat(path, cLockFile);
+        state.Descriptor = OpenLockFile(path);
         if (state.Descriptor < 0) {
             fError = ErrorFromErrno(errno);
             return;
         }
-        fchmod(state.Descriptor, 0666);  // every local user of the root takes it
         while (flock(state.Descriptor, LOCK_EX) != 0) {
             if (errno != EINTR) {
                 fError = ErrorFromErrno(errno);
@@ -271,6 +289,19 @@ bool StartsWithIgnoringCase(const std::u16string& inText, const std::u16string& 
 }
 
 }  // namespace KernelObjectsLocal
+
+DWORD MakeObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf)
+{
+    static const char cFolder[] = "/kernel";
+    const std::string& root = GetSettings().RootFolder;
+    if (root.empty() || root.size() + sizeof cFolder + inRoomForLeaf > sizeof outPath)
+        return ERROR_FILENAME_EXCED_RANGE;
+    std::memcpy(outPath, root.data(), root.size());
+    std::memcpy(outPath + root.size(), cFolder, sizeof cFolder);
+    if (!KernelObjectsLocal::MakeFolders(outPath, 0755, 01777))
+        return ErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
 
 DWORD ErrorFromErrno(int inErrno)
 {
@@ -405,6 +436,36 @@ struct ObjectFactory {
     }
 };
 
+namespace KernelObjectsLocal {
+
+// Makes the new object of that name in the empty file of the descriptor
+// (inOwnFile: made by this process, removed again on failure), under the
+// lock: fills it, enters this process as its holder and completes it.
+DWORD MakeNew(const std::string& inPosixName, int inDescriptor, bool inOwnFile, const CreateRequest& inRequest,
+              std::shared_ptr<SharedObject>& outObject, bool& outExisted)
+{
+    void* mapping = nullptr;
+    const DWORD error = ObjectFactory::Fill(inDescriptor, inRequest, mapping);
+    if (error != ERROR_SUCCESS) {
+        if (mapping)
+            munmap(mapping, cHeaderSize);
+        if (inOwnFile)
+            shm_unlink(inPosixName.c_str());
+        close(inDescriptor);
+        return error;
+    }
+    AddOwnHolder(*HeaderOf(mapping));
+    outObject = ObjectFactory::Make(inPosixName, inDescriptor, mapping);
+    if (inRequest.Initialize)
+        inRequest.Initialize(*outObject);
+    __atomic_store_n(&HeaderOf(mapping)->Magic, cMagic, __ATOMIC_RELEASE);
+    TheLockState().Objects[inPosixName] = outObject;
+    outExisted = false;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace KernelObjectsLocal
+
 DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool inCreate,
            std::shared_ptr<SharedObject>& outObject, bool& outExisted)
 {
@@ -428,7 +489,7 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
 
     int descriptor = shm_open(inPosixName.c_str(), O_RDWR, 0);
     if (descriptor >= 0) {
-        struct stat status;
+        struct stat status {};
         void* mapping = nullptr;
         if (fstat(descriptor, &status) == 0 && static_cast<size_t>(status.st_size) >= cHeaderSize)
             mapping = MapHeader(descriptor);
@@ -454,9 +515,21 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
         // creator that died: it no longer exists.
         if (header)
             header->Magic = 0;
-        shm_unlink(inPosixName.c_str());
         if (mapping)
             munmap(mapping, cHeaderSize);
+        if (shm_unlink(inPosixName.c_str()) != 0 && errno != ENOENT) {
+            // Another user's file, which the sticky /dev/shm keeps from
+            // being removed by anyone but its owner: that user's objects
+            // shared with every user are left so when another user holds
+            // them last. It stands for no object, so a new one is made in
+            // it, provided it has the modes the new object gets.
+            const bool reusable = inCreate && (status.st_mode & 07777) == inRequest.Mode;
+            if (!reusable || ftruncate(descriptor, 0) != 0) {
+                close(descriptor);
+                return inCreate ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+            }
+            return MakeNew(inPosixName, descriptor, false, inRequest, outObject, outExisted);
+        }
         close(descriptor);
     } else if (errno != ENOENT) {
         return ErrorFromErrno(errno);
@@ -468,23 +541,7 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
     if (descriptor < 0)
         return errno == EEXIST ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
     fchmod(descriptor, inRequest.Mode);  // exactly these modes, whatever the umask
-    void* mapping = nullptr;
-    const DWORD error = ObjectFactory::Fill(descriptor, inRequest, mapping);
-    if (error != ERROR_SUCCESS) {
-        if (mapping)
-            munmap(mapping, cHeaderSize);
-        shm_unlink(inPosixName.c_str());
-        close(descriptor);
-        return error;
-    }
-    AddOwnHolder(*HeaderOf(mapping));
-    outObject = ObjectFactory::Make(inPosixName, descriptor, mapping);
-    if (inRequest.Initialize)
-        inRequest.Initialize(*outObject);
-    __atomic_store_n(&HeaderOf(mapping)->Magic, cMagic, __ATOMIC_RELEASE);
-    state.Objects[inPosixName] = outObject;
-    outExisted = false;
-    return ERROR_SUCCESS;
+    return MakeNew(inPosixName, descriptor, true, inRequest, outObject, outExisted);
 }
 
 DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject)

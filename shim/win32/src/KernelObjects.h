@@ -14,13 +14,17 @@
 // leaves last unlinks the object. A process that ended without leaving is
 // found dead (gone, ended, or its id reused by a process of another start
 // time) whenever the object is opened, created or left: an object with no live
-// holder is unlinked at that moment and counts as absent. All of this runs
+// holder is unlinked at that moment and counts as absent. Only its owner may
+// unlink a file of the sticky /dev/shm: an object that other users may open
+// (0666) and that another user held last stays as a dead file, and the next
+// creator of that name makes the new object in it. All of this runs
 // under one lock per layer root (an exclusive flock on "kernel/objects.lock"
 // below the root, which the kernel drops when a process dies, plus a
 // process-wide mutex for the threads of one process), so creation,
 // registration and unlinking never race.
 #pragma once
 
+#include <limits.h>
 #include <pthread.h>
 #include <sys/types.h>
 
@@ -113,6 +117,15 @@ HANDLE CreateHandle(const std::u16string& inName, const CreateRequest& inRequest
 // to the live named object of kind inKind; nullptr with the last error set
 // when it cannot be opened (ERROR_INVALID_PARAMETER for an empty name).
 HANDLE OpenHandle(const std::u16string& inName, Kind inKind, const HandleMaker& inMakeHandle);
+
+// Makes the folder of the machine's kernel state, "<root>/kernel" (the lock
+// of the objects, the session list), when it is missing, and writes its path
+// into outPath with room for inRoomForLeaf more bytes. Every local user of
+// the root works in it, so the user who makes it must not lock the others
+// out, whatever the umask: it is world-writable with the sticky bit, as
+// /dev/shm (no user removes or replaces another's file), and a root made here
+// is readable by everyone. Nothing is allocated. A Windows error.
+DWORD MakeObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf);
 
 // The Windows error for a failed system call's errno.
 DWORD ErrorFromErrno(int inErrno);

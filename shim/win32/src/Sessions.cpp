@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "Accounts.h"
+#include "KernelObjects.h"
 #include "ProcFs.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSessions.h"
@@ -292,12 +293,9 @@ void SetSessionList(const std::vector<SessionEntry>& inSessions)
         unlink(path.c_str());
         return;
     }
-    const std::string folder = GetSettings().RootFolder + "/kernel";
-    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-        mkdir(folder.substr(0, slash).c_str(), 0755);
-        if (slash == std::string::npos)
-            break;
-    }
+    char folder[PATH_MAX];
+    if (KernelObjects::MakeObjectFolder(folder, 0) != ERROR_SUCCESS)
+        return;
     // Written beside and renamed, so that readers see the old or the new list.
     const std::string temporary = path + "." + std::to_string(getpid());
     {
@@ -305,6 +303,7 @@ void SetSessionList(const std::vector<SessionEntry>& inSessions)
         for (const SessionEntry& session : inSessions)
             file << session.Id << '\t' << session.State << '\t' << session.WinStationName << '\n';
     }
+    chmod(temporary.c_str(), 0644);  // every user of the machine reads it, whatever the umask
     rename(temporary.c_str(), path.c_str());
 }
 

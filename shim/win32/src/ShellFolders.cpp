@@ -6,13 +6,18 @@
 // (the profile and its usual folders, application data, the public
 // folders, the Windows and program-files folders, the start menu) are made
 // when they are asked for and missing, as they would be there on Windows;
-// the others exist only once made (CSIDL_FLAG_CREATE, KF_FLAG_CREATE).
+// the others exist only once made (CSIDL_FLAG_CREATE, KF_FLAG_CREATE). The
+// profiles' folder and the common application data, which every user makes
+// entries in, are open to every Linux user of the root when made here.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Accounts.h"
+#include "FileSystem.h"
 #include "SecurityTokens.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -251,16 +256,8 @@ bool IsFolder(const std::u16string& inPath)
 // Makes the folder and the folders above it.
 HRESULT MakeFolder(const std::u16string& inPath)
 {
-    for (size_t separator = inPath.find(u'\\', 3);; separator = inPath.find(u'\\', separator + 1)) {
-        const std::u16string folder = inPath.substr(0, separator);
-        if (!CreateDirectoryW(folder.c_str(), nullptr)) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_ALREADY_EXISTS || !IsFolder(folder))
-                return HRESULT_FROM_WIN32(error);
-        }
-        if (separator == std::u16string::npos)
-            return S_OK;
-    }
+    const DWORD error = FileSystem::MakeMachineFolder(inPath);
+    return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error);
 }
 
 // The folder's path; outMissing tells that it is not there (and was not to
@@ -287,6 +284,33 @@ HRESULT FolderPath(const Folder& inFolder, HANDLE inToken, bool inCreate, bool i
 }
 
 }  // namespace ShellFoldersLocal
+
+// The folders in which every user of the machine makes entries of their
+// own: the profiles' folder (a user's process makes the user's profile) and
+// the common application data. Made here, they are world-writable with the
+// sticky bit, whatever the umask, so that the first user who asks for one
+// does not lock the others out, and no user removes another's entries (as
+// the creator-owner entries Windows gives them).
+DWORD FileSystem::MakeMachineFolder(const std::u16string& inPath)
+{
+    for (size_t separator = inPath.find(u'\\', 3);; separator = inPath.find(u'\\', separator + 1)) {
+        const std::u16string folder = inPath.substr(0, separator);
+        if (CreateDirectoryW(folder.c_str(), nullptr)) {
+            PathInfo info;
+            for (const char16_t* shared : {u"C:\\Users", u"C:\\ProgramData"}) {
+                if (SameNameIgnoringCase(folder, shared) && ResolvePath(folder.c_str(), info) == ERROR_SUCCESS)
+                    chmod(info.LinuxPath.c_str(), 01777);
+            }
+        } else {
+            const DWORD error = GetLastError();
+            if (error != ERROR_ALREADY_EXISTS || !ShellFoldersLocal::IsFolder(folder))
+                return error;
+        }
+        if (separator == std::u16string::npos)
+            return ERROR_SUCCESS;
+    }
+}
+
 }  // namespace Win32Shim
 
 HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath)

@@ -287,12 +287,7 @@ DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer)
     const std::u16string path =
         u"C:\\Users\\" + Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName) + u"\\AppData\\Local\\Temp\\";
     // The folder is there for the caller, as it always is on Windows.
-    std::u16string folder;
-    for (size_t separator = path.find(u'\\', 3); separator != std::u16string::npos;
-         separator = path.find(u'\\', separator + 1)) {
-        folder = path.substr(0, separator);
-        CreateDirectoryW(folder.c_str(), nullptr);
-    }
+    FS::MakeMachineFolder(path.substr(0, path.size() - 1));
     SetLastError(ERROR_SUCCESS);
     if (lpBuffer && nBufferLength > path.size()) {
         std::copy(path.begin(), path.end(), lpBuffer);

@@ -1,16 +1,19 @@
 // The printer-processor process table: its byte layout read from the raw
 // mapping, registration and removal with the last entry moving into the gap,
-// the full table, busy flags and the version check.
+// the full table, busy flags, the version check, and who may open it.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/GException.h"
 #include "core/GRandom.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
+#include "shim/Win32Shim.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace PPProcessTableTests {
 
@@ -158,6 +161,36 @@ TEST_F(PPProcessTableTest, DestructionRemovesOwnEntriesOnly)
     }
     EXPECT_EQ(24, View().ReadInt32(RawOffset(8)));
     ExpectEntry(0, 11, kept, 0);
+}
+
+// Makes the test table in the session given (the global one with a second
+// argument "global"), and checks the modes of its mapping (the third
+// argument, octal) and of its mutex (every user's): 0, 1 for the mapping, 2
+// for the mutex.
+G_TEST_CHILD(PPTableModesInSession)
+{
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.SessionId = static_cast<DWORD>(std::stoul(inArguments.at(0)));
+    Win32Shim::SetSettings(settings);
+    ChildLink link;
+    const bool global = inArguments.at(1) == "global";
+    Table table(global, Table::cTestTable);
+    if (IPCTestSupport::ObjectMode(TableName(global, Table::cTestTable)) != std::stoi(inArguments.at(2), nullptr, 8))
+        return 1;
+    return IPCTestSupport::ObjectMode("Global\\OrvShLGIPCTest_PP") == 0666 ? 0 : 2;
+}
+
+// Who may open a table: the table of a user's session is the user's own;
+// the global table, and the table of session 0 (a printer processor running
+// as a service), whose namespace is the global one, are every user's, as is
+// the mutex every table shares.
+TEST_F(PPProcessTableTest, SessionTablesAreTheUsersOwnAndWhatEverySessionSharesIsEveryUsers)
+{
+    const std::vector<std::vector<std::string>> cCases = {
+        {"1", "session", "600"}, {"1", "global", "666"}, {"0", "session", "666"}};
+    for (const std::vector<std::string>& test : cCases)
+        EXPECT_EQ(0, GTestSupport::RunChild("PPTableModesInSession", test))
+            << "session " << test[0] << ", " << test[1] << " table: 1 the mapping's mode, 2 the mutex's";
 }
 
 TEST_F(PPProcessTableTest, OtherVersionOrDamagedEnd)

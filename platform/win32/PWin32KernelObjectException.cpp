@@ -1,0 +1,23 @@
+#include "platform/win32/PWin32KernelObjectException.h"
+
+#include <windows.h>
+
+#include "core/GMessageIDs.h"
+#include "platform/win32/PWin32KernelObjectSupport.h"
+
+PWin32KernelObjectException::PWin32KernelObjectException(uint32_t inErrorCode)
+    : GCustomException(GMessageIDs::cGeneralException, PWin32KernelObjectSupport::GetErrorText(inErrorCode)),
+      fErrorCode(inErrorCode)
+{
+}
+
+PWin32KernelObjectException PWin32KernelObjectException::FromLastError()
+{
+    return PWin32KernelObjectException(GetLastError());
+}
+
+bool PWin32KernelObjectException::IsAccessDenied(const GException& inFailure)
+{
+    const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
+    return failure && failure->fErrorCode == ERROR_ACCESS_DENIED;
+}

@@ -1,0 +1,28 @@
+// PWin32KernelObjectException: a named mutex or memory mapping that could
+// not be opened, made or used, as the framework's GCustomException 2450 with
+// the system's text for the failure. It also keeps the Windows error code,
+// so that a caller can tell an object that exists but is another user's
+// (access denied) from a failure on its own side. Free of Windows types: the
+// neutral facades' callers include it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/GException.h"
+
+class PWin32KernelObjectException : public GCustomException {
+public:
+    // The code and the system's text for it.
+    explicit PWin32KernelObjectException(uint32_t inErrorCode);
+    // The calling thread's last error.
+    static PWin32KernelObjectException FromLastError();
+
+    uint32_t GetSystemErrorCode() const { return fErrorCode; }
+
+    // Whether the failure is this exception for an object the caller may
+    // not open: it exists, and its security keeps the caller out.
+    static bool IsAccessDenied(const GException& inFailure);
+
+private:
+    uint32_t fErrorCode;
+};

@@ -1,0 +1,85 @@
+#include "tests/support/OtherUsers.h"
+
+#include <grp.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "shim/Win32Shim.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestRoot.h"
+
+namespace GTestSupport {
+
+std::string WhyNoOtherUsers()
+{
+    if (geteuid() != 0)
+        return "children run as other users only when the test runs as root";
+    return std::string();
+}
+
+bool BecomeUser(uid_t inUser, mode_t inUmask)
+{
+    if (setpgid(0, 0) != 0 || setgroups(0, nullptr) != 0 || setgid(inUser) != 0 || setuid(inUser) != 0)
+        return false;
+    umask(inUmask);
+    return true;
+}
+
+bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& inName, uint32_t inSession)
+{
+    if (!BecomeUser(inUser, 077))
+        return false;
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.RootFolder = inRoot;
+    settings.Drives = {{'C', inRoot + "/drive_c"}, {'Z', "/"}};
+    settings.UserName = inName;
+    settings.SessionId = inSession;
+    Win32Shim::SetSettings(settings);
+    Win32Shim::ExportToEnvironment(settings);
+    return true;
+}
+
+UserChildren::~UserChildren()
+{
+    for (pid_t child : fChildren) {
+        kill(-child, SIGKILL);  // the processes it started; nothing when it never led a group
+        KillChild(child);
+    }
+}
+
+SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers)
+{
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/win32shim-users-XXXXXX";
+    if (!mkdtemp(&pattern[0]))
+        return;
+    fFolder = pattern;
+    bool made = chmod(fFolder.c_str(), 0755) == 0;
+    // Sticky, as /tmp: no user removes another's entries.
+    for (const std::string& shared : {Root(), Root() + "/drive_c"})
+        made = made && mkdir(shared.c_str(), 0700) == 0 && chmod(shared.c_str(), 01777) == 0;
+    for (uid_t user : inUsers) {
+        const std::string home = HomeOf(user);
+        made = made && mkdir(home.c_str(), 0700) == 0 && chown(home.c_str(), user, user) == 0;
+    }
+    if (!made) {
+        RemoveRootObjects(Root());
+        std::error_code ignored;
+        std::filesystem::remove_all(fFolder, ignored);
+        fFolder.clear();
+    }
+}
+
+SharedMachine::~SharedMachine()
+{
+    if (fFolder.empty())
+        return;
+    RemoveRootObjects(Root());
+    std::error_code ignored;
+    std::filesystem::remove_all(fFolder, ignored);
+}
+
+}  // namespace GTestSupport

@@ -1,0 +1,73 @@
+// Tests with several Linux users on one machine of the Windows layer: a test
+// run by root (as in CI) starts children that become other users; anywhere
+// else such a test is skipped with the reason WhyNoOtherUsers gives.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace GTestSupport {
+
+// Two users without accounts, each with a group of the same number.
+constexpr uid_t cFirstOtherUser = 65533;
+constexpr uid_t cSecondOtherUser = 65534;  // nobody
+
+// Why children cannot run as other users here; empty when they can.
+std::string WhyNoOtherUsers();
+
+// Turns the calling process (a child) into the user: its group of the same
+// number, no supplementary groups, the umask given; false when it cannot.
+// The process leads a process group of its own, which the processes it
+// starts join (UserChildren ends them all).
+bool BecomeUser(uid_t inUser, mode_t inUmask);
+
+// In a child: becomes the user with the strictest umask (077: no user's
+// umask may decide whether another user gets in), and takes the machine's
+// root (drive C: below it), the user's name and session into the layer's
+// settings, which the processes it starts inherit. False when it cannot
+// become the user.
+bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& inName, uint32_t inSession);
+
+// The children of a test that become other users: each one killed, with the
+// processes it started (its process group), and reaped at the end of the
+// scope, so that no test leaves a process of another user behind.
+class UserChildren {
+public:
+    UserChildren() = default;
+    ~UserChildren();
+    UserChildren(const UserChildren&) = delete;
+    UserChildren& operator=(const UserChildren&) = delete;
+
+    void Add(pid_t inChild) { fChildren.push_back(inChild); }
+    const std::vector<pid_t>& Get() const { return fChildren; }
+
+private:
+    std::vector<pid_t> fChildren;
+};
+
+// A machine that users share: a folder below the system's temporary folder
+// that every user reaches, holding a layer root in which every user may make
+// the layer's state, with drive C: in which every user may make folders (as
+// on Windows), and a folder of each user's own. The folder, and the kernel
+// objects of its root that are left, go at the end of its life.
+class SharedMachine {
+public:
+    explicit SharedMachine(const std::vector<uid_t>& inUsers);
+    ~SharedMachine();
+    SharedMachine(const SharedMachine&) = delete;
+    SharedMachine& operator=(const SharedMachine&) = delete;
+
+    // Empty when the machine could not be made.
+    const std::string& Folder() const { return fFolder; }
+    std::string Root() const { return fFolder + "/root"; }
+    // The user's own folder (mode 0700).
+    std::string HomeOf(uid_t inUser) const { return fFolder + "/user" + std::to_string(inUser); }
+
+private:
+    std::string fFolder;
+};
+
+}  // namespace GTestSupport
