@@ -99,6 +99,9 @@ protected:
     {
         fPeers.EndAll();
         RelvoxTestSupport::ClearRegistry();
+        // The odd documents' files (a package of "a:b.indd" holds an empty
+        // "a") are no concern of the suites that run next.
+        RelvoxTestSupport::ClearOutputFolders();
         PluginTest::TearDown();
     }
     static void AddRelvox(const char* inName, const GPathName& inPackage)
