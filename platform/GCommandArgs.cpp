@@ -42,3 +42,8 @@ const GTable<GString>& GCommandArgs::Get() const
 {
     return fImp->Get();
 }
+
+void GCommandArgs::GetUncleaned(GTable<GString>& outArguments)
+{
+    PWinCommandArgsImp::ReadCommandLine(outArguments);
+}

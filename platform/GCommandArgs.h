@@ -27,6 +27,12 @@ public:
     // The cleaned arguments.
     const GTable<GString>& Get() const;
 
+    // The process's own arguments as the system splits its command line,
+    // not cleaned: every argument as it was given, an empty one or one that
+    // begins with a double quote included. For a program that must take a
+    // text argument exactly (a name it registers).
+    static void GetUncleaned(GTable<GString>& outArguments);
+
 private:
     GCommandArgsImp* fImp;  // owned
 };

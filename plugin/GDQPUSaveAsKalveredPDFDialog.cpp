@@ -236,8 +236,10 @@ void GDQPUSaveAsKalveredPDFDialog::AddPDFSettings(const GTable<GRelvoxListEntry>
     for (int32_t index : order) {
         const GRelvoxListEntry& relvox = inRelvoxes[index];
         const QString& name = displayNames[size_t(index)];
+        // The Relvox's name unit for unit: a name the registry gives with a
+        // line end is found again under it.
         fSettingsList->addItem(metrics.elidedText(name, Qt::ElideMiddle, width),
-                               GQStringSupport::ToQString(relvox.fName));
+                               GQStringSupport::ToQStringUnits(relvox.fName));
         const int item = fSettingsList->count() - 1;
         fSettingsList->setItemData(item, name, Qt::ToolTipRole);
         if (relvox.fHasCacheID)
@@ -277,8 +279,8 @@ void GDQPUSaveAsKalveredPDFDialog::FillPDFSettingsList()
     if (fSettingsList->count() > 0) {
         GString last;
         GetLastSelectedPDFSetting(last);
-        const int found = fSettingsList->findData(GQStringSupport::ToQString(last), Qt::UserRole, Qt::MatchExactly |
-                                                                                                   Qt::MatchCaseSensitive);
+        const int found = fSettingsList->findData(GQStringSupport::ToQStringUnits(last), Qt::UserRole,
+                                                  Qt::MatchExactly | Qt::MatchCaseSensitive);
         QSignalBlocker blocker(fSettingsList);
         fSettingsList->setCurrentIndex(found >= 0 ? found : 0);
         fMessage->clear();
@@ -317,7 +319,7 @@ void GDQPUSaveAsKalveredPDFDialog::SelectPDFSetting(int inIndex)
         fIncludePackage->setChecked(false);
         return;
     }
-    const GString name = GQStringSupport::ToGString(fSettingsList->itemData(inIndex).toString(), false);
+    const GString name = GQStringSupport::FromQStringUnits(fSettingsList->itemData(inIndex).toString());
     SetLastSelectedPDFSetting(name);
     fTool->SetRelvoxName(name);
     if (QPushButton* ok = fButtons ? fButtons->button(QDialogButtonBox::Ok) : nullptr)
@@ -437,7 +439,7 @@ void GDQPUSaveAsKalveredPDFDialog::RemoveSelectedPDFSetting()
     const int index = fSettingsList->currentIndex();
     if (index < 0)
         return;
-    if (RemoveRelvox(GQStringSupport::ToGString(fSettingsList->itemData(index).toString(), false)))
+    if (RemoveRelvox(GQStringSupport::FromQStringUnits(fSettingsList->itemData(index).toString())))
         FillPDFSettingsList();
     else
         GUserMessage::GetInstance().ShowErrorMessage(

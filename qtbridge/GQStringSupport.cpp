@@ -2,6 +2,7 @@
 
 #include "io/GStringPool.h"
 #include "io/GUTF8Encoding.h"
+#include "io/GUnicodeEncoding.h"
 #include "qtbridge/GBQCStringSupport.h"
 
 namespace {
@@ -109,6 +110,18 @@ QString ToQString(const GBuffer& inUtf8Bytes)
 QString ToQString(const GString& inText)
 {
     return ToQString(inText.GetBuffer(GUTF8Encoding::GetInstance()));
+}
+
+QString ToQStringUnits(const GString& inText)
+{
+    const GBuffer units = inText.GetBuffer(GUnicodeEncoding::GetInstance());
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.GetRawData()), units.GetLength() / 2);
+}
+
+GString FromQStringUnits(const QString& inText)
+{
+    return GString(reinterpret_cast<const unsigned char*>(inText.utf16()), 2 * inText.size(),
+                   GUnicodeEncoding::GetInstance(), false);
 }
 
 QString ToQString(const GPathName& inPath)

@@ -42,6 +42,12 @@ QByteArray ToQByteArray(const GBuffer& inBytes);
 QStringList ToQStringList(const GTable<GString>& inTable);
 QStringList ToQStringList(const GTable<GPathName>& inTable);
 
+// A text unit for unit, both ways: every UTF-16 unit kept, line ends and
+// NULs included. For a text that names something (a Relvox of the registry)
+// and must come back exactly as it went.
+QString ToQStringUnits(const GString& inText);
+GString FromQStringUnits(const QString& inText);
+
 // Texts of the string pool: the empty string when no table has the id.
 QString StringIDToQString(int32_t inStringID);
 QStringList StringIDToQStringList(int32_t inFirstStringID);

@@ -42,15 +42,21 @@ private:
 
 PWinCommandArgsImp::PWinCommandArgsImp(int, const char**)
 {
+    ReadCommandLine(fArgs);
+    ProcessArgs();
+}
+
+void PWinCommandArgsImp::ReadCommandLine(GTable<GString>& outArguments)
+{
     namespace L = PWinCommandArgsImpLocal;
+    outArguments.RemoveAll();
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     L::ArgumentBlock release(arguments);
     if (arguments) {
         for (int i = 0; i < count; ++i)
-            fArgs.Append(L::MakeArgument(reinterpret_cast<const unsigned short*>(arguments[i])));
+            outArguments.Append(L::MakeArgument(reinterpret_cast<const unsigned short*>(arguments[i])));
     }
-    ProcessArgs();
 }
 
 PWinCommandArgsImp::PWinCommandArgsImp(int inCount, const unsigned short** inArguments)

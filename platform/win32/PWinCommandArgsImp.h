@@ -12,4 +12,8 @@ public:
     PWinCommandArgsImp(int inCount, const char** inArguments);
     // The inCount texts, in order.
     PWinCommandArgsImp(int inCount, const unsigned short** inArguments);
+
+    // The process's own command line split into outArguments (emptied
+    // first), not cleaned; empty when the system cannot split it.
+    static void ReadCommandLine(GTable<GString>& outArguments);
 };

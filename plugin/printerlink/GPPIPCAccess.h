@@ -30,7 +30,9 @@ constexpr GSharedMemoryAccess cSharedBlockAccess(GSharedMemoryAccess::cAuthentic
 // The link's own messages (registered by GPPLayer).
 enum {
     cPrinterProcessorBusy = 30050010,  // a lock of the link stayed taken
-    cOtherLinkVersion = 30050011       // a table or queue of another version or size
+    cOtherLinkVersion = 30050011,      // a table or queue of another version or size
+    cActorNameEmpty = 30050012,        // an actor registered without a name
+    cActorNameLineBreak = 30050013     // an actor name the registry's text cannot keep (%1: the name)
 };
 
 // Whether the failure is a lock of the link that timed out.

@@ -28,6 +28,9 @@ const GStringPoolDataStruct cLayerTexts[] = {
     {GPPIPCAccess::cOtherLinkVersion,
      "The printer processor speaks another version of the printer-processor link. Install a printer processor "
      "and a plug-in of the same version, then export again."},
+    {GPPIPCAccess::cActorNameEmpty, "A Relvox cannot be registered without a name."},
+    {GPPIPCAccess::cActorNameLineBreak,
+     "The Relvox \"%1\" cannot be registered: the printer-processor registry keeps no line break in a name."},
 };
 static_assert(GPPIPCAccess::cLockWaitSeconds == 3, "the busy message names the limit");
 

@@ -6,10 +6,12 @@
 #include "core/GException.h"
 #include "core/GUniqueID.h"
 #include "io/GDictText.h"
+#include "io/GLngException.h"
 #include "io/GPrefSharedFileModule.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
+#include "plugin/printerlink/GPPIPCAccess.h"
 
 namespace GPPRegistryLocal {
 
@@ -249,8 +251,19 @@ bool GPPRegistry::GetActorInfoByCacheID(const GString& inCacheID, GString& outNa
     return false;
 }
 
+void GPPRegistry::CheckActorName(const GString& inName)
+{
+    if (inName.IsEmpty())
+        throw GLngException(GLngString(GPPIPCAccess::cActorNameEmpty));
+    for (int32_t i = 0; i < inName.GetLength(); ++i) {
+        if (inName[i] == '\r' || inName[i] == '\n')
+            throw GLngException(GPPIPCAccess::cActorNameLineBreak, inName);
+    }
+}
+
 bool GPPRegistry::AddActor(const GString& inName, const GPPActorInfo& inInfo)
 {
+    CheckActorName(inName);
     ActorDict dict;
     WriteInfo(inName, inInfo, dict);
     GBuffer key;

@@ -67,6 +67,7 @@ public:
     // The first actor whose package path lies in the cache id's folder.
     bool GetActorInfoByCacheID(const GString& inCacheID, GString& outName, GPPActorInfo& outInfo);
     // Adds an actor under a new unique key and writes the file; always true.
+    // A name CheckActorName refuses is refused before anything is written.
     bool AddActor(const GString& inName, const GPPActorInfo& inInfo);
     // Rewrites the first matching actor, keeping the keys it does not know.
     bool UpdateActor(const GString& inName, const GPPActorInfo& inInfo);
@@ -75,6 +76,13 @@ public:
 
     void GetAllowedOrigins(GTable<GString>& outOrigins);
     void SetAllowedOrigins(const GTable<GString>& inOrigins);
+
+    // Throws a GLngException for a name the registry cannot give back as it
+    // was registered: an empty one (GPPIPCAccess::cActorNameEmpty; no
+    // function of the plug-in takes it), or one holding a line break, CR or
+    // LF (cActorNameLineBreak, naming it): the registry's text keeps a line
+    // end only as a line end, which reads back as the platform's CR LF.
+    static void CheckActorName(const GString& inName);
 
     // The file's modification time; unchanged when there is no file.
     static void GetModificationDateTime(GDateTime& outDate);

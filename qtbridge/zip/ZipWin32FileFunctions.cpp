@@ -180,6 +180,15 @@ voidpf ZCALLBACK Win32Open(voidpf inFile, const void* inFileName, int inMode)
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
+    // An archive is read and written by seeking in it: only a file on a disk
+    // has places to seek to. A pipe (one a process serves without ever
+    // answering) would keep the first read waiting for good, and a device
+    // gives no archive either.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return nullptr;
+    }
     auto* stream = new Win32ZipStream(file);
     if (inFile != nullptr)
         Orlavex::ZipArchiveFileAccess::Stream(*static_cast<Orlavex::ZipArchiveFile*>(inFile)) = stream;

@@ -2,7 +2,9 @@
 // (UTF-16) path names, as the library's Windows build offers them: the path
 // handed to zipOpen2_64 and unzOpen2_64 is UTF-16 ending in a zero unit (see
 // ZipHelper::toChar). A long-path prefix "\\?\" (or "\\?\UNC\") is taken off
-// before the path reaches CreateFileW.
+// before the path reaches CreateFileW. Only a file on a disk is opened
+// (GetFileType gives FILE_TYPE_DISK): the library seeks in the archive, and a
+// pipe or a device opens as no file at all.
 #pragma once
 
 #include <minizip/ioapi.h>

@@ -63,7 +63,8 @@ G_TEST_CHILD(CommandLineHardArguments)
 
 // 0 when GCommandArgs reads the command line the test starts it with as
 // cleaned arguments: the program's path, the child's switch, "a", "b"
-// (the empty argument dropped), "ab" (from '"abc') and a lone '"'.
+// (the empty argument dropped), "ab" (from '"abc') and a lone '"'; and
+// uncleaned, every argument as given.
 G_TEST_CHILD(CommandLineReadOwnArguments)
 {
     if (!GBasicFrameworkCoreLayer::Initialize())
@@ -79,10 +80,15 @@ G_TEST_CHILD(CommandLineReadOwnArguments)
     const char* ignored[] = {"ignored"};
     GCommandArgs arguments(1, ignored);
     const std::vector<std::u16string> read = U16ListOf(arguments.Get());
-    if (read == expected)
+    GTable<GString> uncleaned;
+    GCommandArgs::GetUncleaned(uncleaned);
+    const std::vector<std::u16string> given = {expected[0], expected[1], u"a", u"", u"b", u"\"abc", u"\""};
+    if (read == expected && U16ListOf(uncleaned) == given)
         return 0;
     for (const std::u16string& argument : read)
         fprintf(stderr, "[%s]\n", Printable(argument).c_str());
+    for (const std::u16string& argument : U16ListOf(uncleaned))
+        fprintf(stderr, "uncleaned [%s]\n", Printable(argument).c_str());
     return 1;
 }
 
@@ -229,7 +235,7 @@ TEST_F(CommandLineTest, AStartedProgramReceivesEveryArgumentExactly)
     EXPECT_EQ(0, RunThisProgram(arguments, false));
 }
 
-TEST_F(CommandLineTest, TheProcessReadsAndCleansItsOwnCommandLine)
+TEST_F(CommandLineTest, TheProcessReadsItsOwnCommandLineCleanedOrAsGiven)
 {
     EXPECT_EQ(0, RunThisProgram({u"--child=CommandLineReadOwnArguments", u"a", u"\"\"", u"b", u"\\\"abc", u"\\\""},
                                 true));

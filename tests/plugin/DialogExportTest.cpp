@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "core/GDict.h"
 #include "core/GTable.h"
+#include "io/GPrefSharedFileModule.h"
+#include "io/GUnicodeEncoding.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "shim/hostsim/SimExportChoice.h"
 #include "tests/plugin/ExportTestSupport.h"
@@ -197,6 +200,93 @@ TEST_F(DialogExport, HoldingAltRemovesTheChosenRelvoxAndLettingGoRestoresOK)
 
     ASSERT_TRUE(StandInEnded());
     EXPECT_NE(std::string::npos, Log().find("PrinterName: Proof Relvox")) << Log();
+}
+
+// Relvox names with the characters the registry's text escapes, registered
+// by the stand-in: each name the registry takes is listed, chosen and sent
+// under that very name; one it cannot keep (a line break) is refused as the
+// stand-in registers it, which says so, and is never listed.
+TEST_F(DialogExport, EveryNameTheRegistryTakesIsSentUnderThatVeryName)
+{
+    const struct {
+        const char* fLabel;
+        std::string fName;
+        bool fTaken;
+    } cNames[] = {
+        {"tab", "Tab\tRelvox", true},
+        {"backslash before a quote", "Back\\\"slash", true},
+        {"quotes", "\"Quoted\" \"PrinterName\"", true},
+        {"quote R backslash n", "\"R\\n", true},
+        {"line feed", "Evil\"\n\"PrinterName\" \"Other", false},
+        {"carriage return", "Carriage\rReturn", false},
+    };
+    std::vector<std::string> arguments;
+    std::vector<std::string> taken;
+    for (const auto& test : cNames) {
+        arguments.insert(arguments.end(), {"--relvox", test.fName});
+        if (test.fTaken)
+            taken.push_back(test.fName);
+    }
+    fLog = StandInSupport::HostFile("names.log");
+    const std::string output = StandInSupport::HostFile("names.out");
+    arguments.insert(arguments.end(), {"--log", StandInSupport::NativeOf(fLog), "--jobs", std::to_string(taken.size())});
+    fPeer = fPeers.StartListening(arguments, output);
+    ASSERT_NE(0, fPeer);
+    const std::string told = StandInSupport::ReadHost(output);
+
+    for (const auto& test : cNames) {
+        SCOPED_TRACE(test.fLabel);
+        const std::string refusal = "Relvox not registered: The Relvox \"" + test.fName + "\" cannot be registered: ";
+        EXPECT_EQ(!test.fTaken, told.find(refusal) != std::string::npos) << told;
+        if (!test.fTaken)
+            continue;
+        fSeen = SimExportDialogSeen();
+        ExportDocument(Choice(test.fName.c_str(), "1", 0, std::string("export-dialog name with ") + test.fLabel));
+        std::vector<std::string> listed = fSeen.PDFSettings;
+        std::sort(listed.begin(), listed.end());
+        std::vector<std::string> expected = taken;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, listed);
+    }
+    EXPECT_TRUE(fUser.GetMessageBoxes().empty()) << MessageBoxes();
+    ASSERT_EQ(taken.size(), fHost.GetExports().size());
+    ASSERT_TRUE(StandInEnded());
+    const std::string log = Log();
+    for (const std::string& name : taken)
+        EXPECT_NE(std::string::npos, log.find("\r\n  PrinterName: " + name + "\r\n")) << log;
+}
+
+// A Relvox an earlier version registered with a line break in its name (the
+// registry's text gives it back with CR LF) is chosen and sent under the
+// name the registry gives.
+TEST_F(DialogExport, ARelvoxRegisteredWithALineBreakBeforeIsSentUnderItsName)
+{
+    ASSERT_TRUE(StartStandIn("line break", 1));
+    const GPathName package = RelvoxTestSupport::MakePackage(
+        GTestSupport::TestFolder(), "line-break",
+        {{"PrinterFiles/x.joboptions", "<< /Name (Line break) >>"},
+         {"Project/Project.prefs", RelvoxTestSupport::ProjectPrefs({})}});
+    {
+        GPathName path;
+        GPPRegistry::GetPathName(path);
+        GPrefSharedFileModule registry(path, GUnicodeEncoding::GetInstance());
+        GPrefSharedFileUpdate update(registry);
+        GDict<GBuffer, GString> actor;
+        actor.Set(GBuffer("ActorName"), GString("Old\nRelvox"));
+        actor.Set(GBuffer("ApplicationPath"),
+                  (GPPRegistry::GetCacheFolder() / GPathName("812/app.exe")).GetCrossPlatformString());
+        actor.Set(GBuffer("ContextFilePath"), package.GetCrossPlatformString());
+        actor.Set(GBuffer("IsPlugin"), GString("true"));
+        GString text;
+        actor.WriteText(text);
+        registry.Set(GBuffer("PrinterProcessorRegistry"), GBuffer("0a1b"), text);
+        registry.FlushPrefs();
+    }
+    ExportDocument(Choice("Old\nRelvox", "1", 0, "export-dialog name with a line break"));
+    EXPECT_TRUE(fUser.GetMessageBoxes().empty()) << MessageBoxes();
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    ASSERT_TRUE(StandInEnded());
+    EXPECT_NE(std::string::npos, Log().find("\r\n  PrinterName: Old\r\nRelvox\r\n")) << Log();
 }
 
 // A book's dialog: the page choice is off, and OK sends the book.

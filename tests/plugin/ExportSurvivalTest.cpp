@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QDialogButtonBox>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -88,12 +90,18 @@ protected:
         GTestSupport::WriteContent(folder + "/unreadable.zip", "PK but no zip archive");
         AddRelvox("Unreadable Relvox", GTestSupport::PathOf(folder + "/unreadable.zip"));
         AddRelvox("Missing Relvox", GTestSupport::PathOf(folder + "/missing.zip"));
+        // A pipe that no process ever writes to: a read of it would wait for good.
+        ASSERT_EQ(0, mkfifo(GTestSupport::LinuxOf(folder + "/pipe.zip").c_str(), 0600));
+        AddRelvox("Pipe Relvox", GTestSupport::PathOf(folder + "/pipe.zip"));
         fTemporaryNames = NamesIn(fTemporary);
     }
     void TearDown() override
     {
         fPeers.EndAll();
         RelvoxTestSupport::ClearRegistry();
+        // The odd documents' files (a package of "a:b.indd" holds an empty
+        // "a") are no concern of the suites that run next.
+        RelvoxTestSupport::ClearOutputFolders();
         PluginTest::TearDown();
     }
     static void AddRelvox(const char* inName, const GPathName& inPackage)
@@ -273,6 +281,8 @@ TEST_F(ExportSurvival, EachBadPackageIsToldAndTheHostExportsAgain)
          "Unable to retrieve PDF setting: Unreadable Relvox", true, nullptr},
         {"missing package", "Missing Relvox", "Brochure.indd", kNothing, "Unable to retrieve PDF setting: Missing Relvox",
          true, nullptr},
+        {"package a pipe", "Pipe Relvox", "Brochure.indd", kNothing, "Unable to retrieve PDF setting: Pipe Relvox", true,
+         nullptr},
     };
     for (const Row& row : cRows) {
         ExpectSurvived(row);

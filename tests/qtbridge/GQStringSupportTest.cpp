@@ -63,6 +63,23 @@ TEST_F(GQStringSupportTest, LineEndsAndNulsOnTheWayToQt)
     EXPECT_FALSE(GQStringSupport::ToQString(GBuffer()).isNull());
 }
 
+// The unit-for-unit conversions keep what the text conversions change: line
+// ends, NULs, lone surrogates.
+TEST_F(GQStringSupportTest, UnitConversionsKeepEveryUnit)
+{
+    const std::u16string texts[] = {
+        u"a\r\nb\rc\nd", std::u16string(u"ab\0cd", 5), u"x\xD800y", u"\xD83C\xDFB5", u"",
+    };
+    for (const std::u16string& units : texts) {
+        const GString text(reinterpret_cast<const unsigned char*>(units.data()), 2 * int32_t(units.size()),
+                           GUnicodeEncoding::GetInstance(), false);
+        const QString qt = GQStringSupport::ToQStringUnits(text);
+        EXPECT_EQ(qt, QString::fromUtf16(units.data(), int(units.size())));
+        EXPECT_EQ(GQStringSupport::FromQStringUnits(qt).GetBuffer(GUnicodeEncoding::GetInstance()),
+                  text.GetBuffer(GUnicodeEncoding::GetInstance()));
+    }
+}
+
 TEST_F(GQStringSupportTest, ByteArraysKeepEveryByte)
 {
     const GBuffer bytes = GTestSupport::BufferOf(std::string("ab\0cd", 5));

@@ -8,6 +8,7 @@
 #include "core/GMessageIDs.h"
 #include "core/GUniqueID.h"
 #include "io/GFileOutStream.h"
+#include "io/GLngException.h"
 #include "io/GUTF8Encoding.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
@@ -136,6 +137,7 @@ void PPStandIn::RegisterRelvox(const GString& inName, int32_t inCacheNumber, con
     info.fRelvoxName = inName;
     info.fIsPlugin = true;
     info.fIsActive = true;
+    GPPRegistry::CheckActorName(inName);  // before a package is written for it
     if (!PPPackageWriter::WriteRelvoxPackage(info.fContextFilePath, inName, inAdjustments))
         throw GSimpleException(GMessageIDs::cGeneralException);
     GPPRegistry registry;
@@ -167,8 +169,14 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
             if (!log.Get())
                 return 2;
         }
-        for (int32_t i = 0; i < inOptions.fRelvoxes.GetCount(); ++i)
-            RegisterRelvox(inOptions.fRelvoxes[i], inOptions.fCacheNumber, inOptions.fAdjustments);
+        for (int32_t i = 0; i < inOptions.fRelvoxes.GetCount(); ++i) {
+            // A name the registry refuses costs only its own Relvox.
+            try {
+                RegisterRelvox(inOptions.fRelvoxes[i], inOptions.fCacheNumber, inOptions.fAdjustments);
+            } catch (const GLngException& inRefusal) {
+                Print(GString("Relvox not registered: ") + inRefusal.GetDescription() + GString("\r\n"));
+            }
+        }
         JobReceiver receiver(log.Get());
         GPPIPCManager* manager = GPPIPCManager::GetInstance();
         if (!manager)

@@ -21,7 +21,9 @@ int Run(const PPStandInOptions& inOptions);
 // Adds the Relvox actor to the registry, or rewrites the one of that name:
 // a plug-in Relvox, active, shown under its own name, with its application
 // in cache folder 812 and its package (written anew, encrypted with the
-// package password) in a settings folder of its own.
+// package password) in a settings folder of its own. A name the registry
+// refuses (GPPRegistry::CheckActorName) throws its GLngException before
+// anything is written.
 void RegisterRelvox(const GString& inName);
 // The same in cache folder inCacheNumber, with page adjustments "Key=Value"
 // in the package's project preferences.

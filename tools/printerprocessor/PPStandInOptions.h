@@ -1,7 +1,9 @@
 // The command line of the printer-processor stand-in:
 //
 //   --help               print the options and end
-//   --relvox <name>      register a Relvox actor (repeatable)
+//   --relvox <name>      register a Relvox actor (repeatable) under the name
+//                        exactly as given; a name the registry refuses is
+//                        told and left out
 //   --cache-number <n>   the cache folder number of the Relvoxes (default 812)
 //   --adjust <key>=<v>   a page adjustment in the packages' project
 //                        preferences ("PluginSettings"), e.g. Trim=true (repeatable)

@@ -4,12 +4,14 @@
 #include "platform/GCommandArgs.h"
 #include "tools/printerprocessor/PPStandIn.h"
 
-int main(int argc, char** argv)
+int main()
 {
-    // The framework comes first: the arguments are texts.
+    // The framework comes first: the arguments are texts. They are taken as
+    // given, so that a Relvox is registered under the very name asked for
+    // (the cleaning would take the quotes off a name that begins with one).
     PPStandIn::Layer layer;
-    GCommandArgs arguments(argc, const_cast<const char**>(argv));
-    GTable<GString> options(arguments.Get());
+    GTable<GString> options;
+    GCommandArgs::GetUncleaned(options);
     if (!options.IsEmpty())
         options.RemoveAt(0);  // the program
     PPStandInOptions parsed;

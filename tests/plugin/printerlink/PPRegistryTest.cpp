@@ -12,6 +12,7 @@
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
+#include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPRegistry.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
@@ -105,6 +106,65 @@ TEST_F(PPRegistryTest, AddedActorsReadBackFromAUtf16File)
     ASSERT_TRUE(registry.GetActorInfoByCacheID(GString("id-A"), name, info));
     EXPECT_TRUE(name == GString("Relvox A"));
     EXPECT_FALSE(registry.GetActorInfoByCacheID(GString("id-C"), name, info));
+}
+
+// A name comes back from the registry's text exactly as it was registered,
+// or is refused with a message before anything is written: the text keeps a
+// line end only as the platform's CR LF, and an empty name is taken by no
+// function of the plug-in. A name an earlier version wrote with a line break
+// still reads as it always did.
+TEST_F(PPRegistryTest, NamesComeBackExactlyOrAreRefused)
+{
+    const struct {
+        const char* fLabel;
+        std::string fName;
+        int32_t fRefusal;  // 0: registered
+    } cNames[] = {
+        {"tab", "a\tb", 0},
+        {"backslash before a quote", "x\\\"y", 0},
+        {"quotes", "\"Evil\" \"PrinterName\"", 0},
+        {"quote, R, backslash, n", "\"R\\n", 0},
+        {"backslash last", "R\\", 0},
+        {"line feed", "Evil\"\n\"PrinterName\" \"Other", GPPIPCAccess::cActorNameLineBreak},
+        {"carriage return", "a\rb", GPPIPCAccess::cActorNameLineBreak},
+        {"CR LF", "a\r\nb", GPPIPCAccess::cActorNameLineBreak},
+        {"empty", "", GPPIPCAccess::cActorNameEmpty},
+    };
+    for (const auto& test : cNames) {
+        SCOPED_TRACE(test.fLabel);
+        GFileSystem::TryToRemoveFile(RegistryPath());
+        const GString name(test.fName.c_str());
+        if (test.fRefusal != 0) {
+            try {
+                GPPRegistry().AddActor(name, Relvox("R"));
+                ADD_FAILURE() << "registered";
+            } catch (const GException& inRefusal) {
+                EXPECT_EQ(test.fRefusal, inRefusal.GetExceptionID());
+                const std::string message = GTestSupport::Utf8Of(inRefusal.GetDescription());
+                EXPECT_NE(std::string::npos, message.find("cannot be registered")) << message;
+                EXPECT_NE(std::string::npos, message.find(test.fName)) << message;
+            }
+            EXPECT_FALSE(GFileSystem::TryFileExists(RegistryPath()));
+            continue;
+        }
+        ASSERT_TRUE(GPPRegistry().AddActor(name, Relvox("R")));
+        GPPRegistry registry;
+        GTable<GString> names;
+        registry.GetActorNames(names);
+        ASSERT_EQ(1, names.GetCount());
+        EXPECT_EQ(test.fName, GTestSupport::Utf8Of(names[0]));
+        GPPActorInfo info;
+        EXPECT_TRUE(registry.GetActorInfo(name, info));
+    }
+
+    WriteActors({{"0a1b", Dict("\"ActorName\" \"a\\nb\"\r\n")}});
+    GPPRegistry registry;
+    GTable<GString> names;
+    registry.GetActorNames(names);
+    ASSERT_EQ(1, names.GetCount());
+    EXPECT_EQ("a\r\nb", GTestSupport::Utf8Of(names[0]));
+    GPPActorInfo info;
+    EXPECT_TRUE(registry.GetActorInfo(names[0], info));
 }
 
 TEST_F(PPRegistryTest, DefaultsOfMissingKeysAndMatchingByKey)

@@ -2,7 +2,10 @@
 
 #include <QDirIterator>
 
+#include <sys/stat.h>
+
 #include "qtbridge/zip/ZipArchive.h"
+#include "qtbridge/zip/ZipArchiver.h"
 #include "qtbridge/zip/ZipHelper.h"
 #include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
@@ -207,6 +210,24 @@ TEST_F(ZipArchiveTest, MissingTruncatedAndEmptyArchivesHaveNoEntries)
     EXPECT_EQ(empty.StartIterate(), 0);
     EXPECT_TRUE(empty.AtEnd());
     EXPECT_EQ(empty.GetCurrentFileName(), QString());
+}
+
+// An archive path that names a pipe no process writes to, or a device, is no
+// archive: reading it (and writing it, for the pipe) fails at once, where the
+// first read of the pipe would wait for good.
+TEST_F(ZipArchiveTest, APipeOrADeviceIsNoArchive)
+{
+    const QString pipe = Path("pipe.zip");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        ZipArchive archive(path);
+        EXPECT_EQ(archive.StartIterate(), 0);
+        EXPECT_TRUE(archive.AtEnd());
+        EXPECT_EQ(fLog.Count("Can't open zip archive: " + QString(path).replace('/', '\\')), 1);
+    }
+    Orlavex::ZipArchiver archiver(pipe);
+    EXPECT_FALSE(archiver.StartWriting(false, QString(), 6));
 }
 
 TEST_F(ZipArchiveTest, WalkEndsWhereTheDirectoryEndsWhenTheEntryCountLies)

@@ -2,6 +2,8 @@
 // sizes, access rights, identity, named streams.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -144,6 +146,25 @@ TEST(Win32ShimFileIo, DuplicatedHandlesShareTheirPointerAndInvalidHandlesFail)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(ReadFile(file.Handle(), buffer, 1, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+// A pipe opens at once, with nobody at its other end, and tells its kind, as
+// a device does: a caller that can only read files checks the kind before
+// its first read, which on a pipe waits for a writer.
+TEST(Win32ShimFileIo, PipesAndDevicesOpenAtOnceAndTellTheirKind)
+{
+    const std::u16string pipe = TestFolder() + u"\\pipe.zip";
+    ASSERT_EQ(mkfifo(Linux(pipe).c_str(), 0600), 0);
+    const struct {
+        std::u16string fPath;
+        DWORD fType;
+    } cCases[] = {{pipe, FILE_TYPE_PIPE}, {u"Z:\\dev\\null", FILE_TYPE_CHAR}};
+    for (const auto& test : cCases) {
+        File file(test.fPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        ASSERT_TRUE(file.IsOpen()) << file.Error();
+        EXPECT_EQ(GetFileType(file.Handle()), test.fType);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    }
 }
 
 TEST(Win32ShimFileIo, FileInformationIdentifiesTheFileWhateverItsSpelling)
