@@ -12,11 +12,11 @@
 #include "io/GLngException.h"
 #include "io/GStringPoolSupport.h"
 #include "io/GPrefMemoryModule.h"
-#include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PSystem.h"
 #include "plugin/printerlink/GPPRegistry.h"
+#include "qtbridge/GQStringSupport.h"
 #include "qtbridge/zip/ZipArchive.h"
 
 namespace RelvoxSupportLocal {
@@ -35,18 +35,6 @@ const GStringPoolDataStruct cRefusalTexts[] = {
 
 GString sPasswordSetting;  // scrambled; empty: the build's default
 GUniqueFolderClaim* sRecorder = nullptr;
-
-QString ToQString(const GString& inText)
-{
-    const GBuffer units = inText.GetBuffer(GUnicodeEncoding::GetInstance());
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.GetRawData()), units.GetLength() / 2);
-}
-
-GString FromQString(const QString& inText)
-{
-    return GString(reinterpret_cast<const unsigned char*>(inText.utf16()), 2 * inText.size(),
-                   GUnicodeEncoding::GetInstance(), false);
-}
 
 // Finds the actor of a non-empty name in a registry opened for this call.
 bool Find(const GString& inName, GPPActorInfo& outInfo)
@@ -77,7 +65,7 @@ GPathName MakeExtractionFolder()
     GLngString message(inMessageID);
     message.AddString(inPackage.GetNativePathString());
     if (inEntry)
-        message.AddString(FromQString(*inEntry));
+        message.AddString(GQStringSupport::FromQStringUnits(*inEntry));
     message.AddInt32(static_cast<int32_t>(inLimit >> 20));
     throw GLngException(message);
 }
@@ -139,7 +127,7 @@ bool ExtractCurrent(const Orlavex::ZipArchive& inArchive, const GPathName& inPac
     const QByteArray bytes = ReadEntry(inArchive, inPackage, inPassword);
     if (bytes.isEmpty())
         return false;
-    GPathName target = inFolder / GPathName(FromQString(name));
+    GPathName target = inFolder / GPathName(GQStringSupport::FromQStringUnits(name));
     if (!target.StartsWith(inFolder) || target == inFolder)
         return false;
     if (!GFileSystem::TryFolderExists(target.GetBranch()))
@@ -177,8 +165,8 @@ struct PackageExtraction {
     explicit PackageExtraction(const GPathName& inPackage)
         : fPackage(inPackage),
           fFolder(MakeExtractionFolder()),
-          fPassword(ToQString(GetRelvoxPackagePassword())),
-          fArchive(ToQString(inPackage.GetNativePathString())),
+          fPassword(GQStringSupport::ToQStringUnits(GetRelvoxPackagePassword())),
+          fArchive(GQStringSupport::ToQStringUnits(inPackage.GetNativePathString())),
           fOpened(OpenPackage(fArchive, inPackage))
     {
     }
