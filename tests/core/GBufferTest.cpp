@@ -23,6 +23,23 @@ using ByteList = std::vector<unsigned char>;
 using GTestSupport::BufferOf;
 using GTestSupport::StringOf;
 
+// Numbers below a bound from a fixed seed (xorshift), so that a failure of a
+// sampled test repeats.
+class SeededNumbers {
+public:
+    explicit SeededNumbers(uint64_t inSeed) : fState(inSeed) {}
+    uint64_t Below(uint64_t inBound)
+    {
+        fState ^= fState << 13;
+        fState ^= fState >> 7;
+        fState ^= fState << 17;
+        return fState % inBound;
+    }
+
+private:
+    uint64_t fState;
+};
+
 // Byte-by-byte MurmurHash2 with seed 0, written from the published algorithm
 // independently of the buffer's word-wise version.
 uint32_t ReferenceMurmur2(const std::vector<unsigned char>& inBytes)
@@ -764,13 +781,8 @@ INSTANTIATE_TEST_SUITE_P(Values, GBufferHighPrecisionText, testing::ValuesIn(cHi
 // in both forms; a sample from a fixed seed.
 TEST(GBufferTest, HighPrecisionTextsOfShortNumbersReadBackEqual)
 {
-    uint64_t state = 88172645463325252u;
-    auto next = [&state](uint64_t inBound) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state % inBound;
-    };
+    SeededNumbers numbers(88172645463325252u);
+    auto next = [&numbers](uint64_t inBound) { return numbers.Below(inBound); };
     auto digits = [&next](std::string& ioText, uint64_t inCount) {
         for (; inCount > 0; --inCount)
             ioText += static_cast<char>('0' + next(10));
@@ -1033,13 +1045,8 @@ TEST(GBufferTest, GetRealGivesWhatStrtodGives)
 {
     // Long digit runs, points and exponents around both ends of the range,
     // from a fixed seed.
-    uint64_t state = 2463534242u;
-    auto next = [&state](uint64_t inBound) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state % inBound;
-    };
+    SeededNumbers numbers(2463534242u);
+    auto next = [&numbers](uint64_t inBound) { return numbers.Below(inBound); };
     for (int i = 0; i < 20000; ++i) {
         std::string text = next(2) ? "-" : "";
         const uint64_t digits = 1 + next(40);
@@ -1063,16 +1070,12 @@ TEST(GBufferTest, EveryIntegerBelowTenToTheFifteenthReadsBackEqual)
     std::vector<double> values = {99999.0, 100000.0, 999999999999999.0, 999999999999998.0, 1e14, 1e14 + 1};
     // A sample of every decade from 10^5 on: consecutive runs and a spread
     // of pseudo-random integers (a fixed seed, so a failure repeats).
-    uint64_t state = 88172645463325252u;
+    SeededNumbers numbers(88172645463325252u);
     for (double decade = 1e5; decade < 1e15; decade *= 10) {
         for (int i = 0; i < 200; ++i)
             values.push_back(decade + i);
-        for (int i = 0; i < 2000; ++i) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            values.push_back(decade + static_cast<double>(state % static_cast<uint64_t>(decade * 9)));
-        }
+        for (int i = 0; i < 2000; ++i)
+            values.push_back(decade + static_cast<double>(numbers.Below(static_cast<uint64_t>(decade * 9))));
     }
     for (double value : values) {
         for (double signedValue : {value, -value}) {
