@@ -30,6 +30,66 @@ void SetNext(void* inBlock, void* inNext)
     std::memcpy(inBlock, &inNext, sizeof inNext);
 }
 
+// The chain from inFirst (to the null link) sorted by address, highest
+// first: a merge sort of the list in place (runs of 1, 2, 4, ... merged
+// pass by pass, without recursion or storage). Returns the new first block.
+void* SortDescending(void* inFirst)
+{
+    void* list = inFirst;
+    for (size_t width = 1;; width *= 2) {
+        void* left = list;
+        void* head = nullptr;
+        void* tail = nullptr;
+        size_t merges = 0;
+        auto append = [&head, &tail](void* inBlock) {
+            if (tail)
+                SetNext(tail, inBlock);
+            else
+                head = inBlock;
+            tail = inBlock;
+        };
+        while (left) {
+            ++merges;
+            void* right = left;
+            size_t leftCount = 0;
+            while (right && leftCount < width) {
+                right = Next(right);
+                ++leftCount;
+            }
+            size_t rightCount = width;
+            while (leftCount > 0 || (rightCount > 0 && right)) {
+                void* block;
+                if (leftCount > 0 && (rightCount == 0 || !right ||
+                                      reinterpret_cast<uintptr_t>(left) > reinterpret_cast<uintptr_t>(right))) {
+                    block = left;
+                    left = Next(left);
+                    --leftCount;
+                } else {
+                    block = right;
+                    right = Next(right);
+                    --rightCount;
+                }
+                append(block);
+            }
+            left = right;
+        }
+        if (tail)
+            SetNext(tail, nullptr);
+        list = head;
+        if (merges <= 1)
+            return list;
+    }
+}
+
+// The last block of a chain that ends with the null link.
+void* Last(void* inFirst)
+{
+    void* last = inFirst;
+    while (void* next = Next(last))
+        last = next;
+    return last;
+}
+
 }  // namespace GAllocatorFreeList
 
 GAllocator& GAllocator::GetInstance()
@@ -99,12 +159,40 @@ public:
         cSmallestCached = 8,       // the smallest size that holds a link
         cBatch = 32,               // blocks taken from the shared store at once
         cCachedBytes = 2 << 20,    // the bound of the bytes a thread keeps
-        cPendingLimit = 1024       // frees counted before they are added
+        cPendingLimit = 1024,      // frees counted before they are added
+        cCacheLine = 64,           // cells below this size share lines
+        cLineCells = 16            // the most cells a batch takes to end its last line
     };
     struct Slot {
         void* fHead;
         int32_t fCount;
     };
+
+    // A cached block of the rounded size, or null.
+    void* Take(int32_t inIndex)
+    {
+        Slot& slot = fSlots[inIndex / 4];
+        void* block = slot.fHead;
+        if (block) {
+            slot.fHead = GAllocatorFreeList::Next(block);
+            --slot.fCount;
+            fCachedBytes -= inIndex;
+        }
+        return block;
+    }
+    // Keeps a block of the rounded size.
+    void Put(void* inBlock, int32_t inIndex)
+    {
+        Slot& slot = fSlots[inIndex / 4];
+        GAllocatorFreeList::SetNext(inBlock, slot.fHead);
+        slot.fHead = inBlock;
+        ++slot.fCount;
+        fCachedBytes += inIndex;
+    }
+    // Counts a free of a kept block; true when the pending frees are to be
+    // added to the shared count or the cache is over its bound (then
+    // GAllocator::FlushThreadCache).
+    bool CountFree() { return ++fPendingFrees >= fFlushAt || fCachedBytes > cCachedBytes; }
 
     Slot fSlots[cSlots];
     int32_t fCachedBytes;   // of every slot's blocks
@@ -114,6 +202,19 @@ public:
 
 namespace {
 namespace GAllocatorThreadLocal {
+
+// Puts the cached cells that share cache lines in address order, highest
+// first, before they go back: pushed one by one onto their chunks' free
+// lists they lie there lowest first, the cells of a line one after the
+// other, and the next batch takes whole lines again.
+void OrderLineSharingCells(GAllocatorThreadCache& ioCache)
+{
+    for (int32_t index = GAllocatorThreadCache::cSmallestCached; index < GAllocatorThreadCache::cCacheLine;
+         index += 4) {
+        GAllocatorThreadCache::Slot& slot = ioCache.fSlots[index / 4];
+        slot.fHead = GAllocatorFreeList::SortDescending(slot.fHead);
+    }
+}
 
 // Each thread's cache, and whether it is in use (1) or its thread is ending
 // (2): then calls go straight to the shared store.
@@ -152,6 +253,7 @@ GAllocatorThreadCache* GAllocator::GetThreadCache()
 
 void GAllocator::ReleaseThreadCache(GAllocatorThreadCache& ioCache)
 {
+    GAllocatorThreadLocal::OrderLineSharingCells(ioCache);
     GAllocatorLocker locker(fLock);
     TakeBackLocked(ioCache);
 }
@@ -175,12 +277,8 @@ void GAllocator::TakeBackSizeLocked(GAllocatorThreadCache& ioCache, int32_t inIn
 {
     GAllocatorThreadCache::Slot& slot = ioCache.fSlots[inIndex / 4];
     if (void* first = slot.fHead) {
-        void* last = nullptr;  // cells are given back one by one anyway
-        if (inIndex > static_cast<int32_t>(cLargestCell)) {
-            last = first;
-            while (void* next = GAllocatorFreeList::Next(last))
-                last = next;
-        }
+        // Cells are given back one by one anyway; a listed size needs its last.
+        void* last = inIndex > static_cast<int32_t>(cLargestCell) ? GAllocatorFreeList::Last(first) : nullptr;
         TakeBackChainLocked(first, last, inIndex);
     }
     ioCache.fCachedBytes -= slot.fCount * inIndex;
@@ -228,8 +326,10 @@ void GAllocator::CountFreesLocked(GAllocatorThreadCache* ioCache, int32_t inFree
     if (count > static_cast<int32_t>(cFreeCountLimit)) {
         count = 0;
         fFreeCount.store(0, std::memory_order_relaxed);
-        if (ioCache)
+        if (ioCache) {
+            GAllocatorThreadLocal::OrderLineSharingCells(*ioCache);
             TakeBackLocked(*ioCache);
+        }
         ReleaseFreeListsLocked(-1);
     } else {
         fFreeCount.store(count, std::memory_order_relaxed);
@@ -261,12 +361,14 @@ void GAllocator::FlushThreadCache(GAllocatorThreadCache& ioCache, int32_t inInde
             first = GAllocatorFreeList::Next(kept);
             GAllocatorFreeList::SetNext(kept, nullptr);
         }
-        last = first;
-        while (void* next = GAllocatorFreeList::Next(last))
-            last = next;
+        if (inIndex < GAllocatorThreadCache::cCacheLine)
+            first = GAllocatorFreeList::SortDescending(first);
+        last = GAllocatorFreeList::Last(first);
         ioCache.fCachedBytes -= (slot.fCount - keep) * inIndex;
         slot.fCount = keep;
     }
+    if (ioCache.fCachedBytes > GAllocatorThreadCache::cCachedBytes)
+        GAllocatorThreadLocal::OrderLineSharingCells(ioCache);
     GAllocatorLocker locker(fLock);
     if (first)
         TakeBackChainLocked(first, last, inIndex);
@@ -280,13 +382,54 @@ void GAllocator::FlushThreadCache(GAllocatorThreadCache& ioCache, int32_t inInde
 
 void* GAllocator::Alloc(uint32_t inSize)
 {
+#if G_HEAP_BLOCKS
+    return new char[inSize == 0 ? 1 : inSize];
+#endif
+    // The common case in a few steps without a call: a block of the calling
+    // thread's cache (the slots of sizes below the smallest cached one stay
+    // empty).
+    if (inSize - 1u < cLargestListed && GAllocatorThreadLocal::tState == 1)
+        if (void* block = GAllocatorThreadLocal::tCache.Take(GetIndex(inSize)))
+            return block;
+    return AllocUncached(inSize);
+}
+
+void* GAllocator::RefillLocked(GAllocatorThreadCache& ioCache, int32_t inIndex)
+{
+    void* const first = TakeLocked(inIndex);
+    if (!first)
+        return nullptr;
+    void* last = first;
+    for (int32_t i = 1; i < GAllocatorThreadCache::cBatch; ++i) {
+        void* block = TakeLocked(inIndex);
+        if (!block)
+            return first;
+        ioCache.Put(block, inIndex);
+        last = block;
+    }
+    // Cells below a line's size: the batch goes on while the next free cell
+    // begins in the line where the last one ends, so that the rest of that
+    // line does not go to another thread.
+    if (inIndex < GAllocatorThreadCache::cCacheLine) {
+        const uintptr_t lineMask = ~static_cast<uintptr_t>(GAllocatorThreadCache::cCacheLine - 1);
+        for (int32_t i = 0; i < GAllocatorThreadCache::cLineCells; ++i) {
+            const uintptr_t line = (reinterpret_cast<uintptr_t>(last) + static_cast<uintptr_t>(inIndex) - 1) & lineMask;
+            void* block = fCellAllocators[inIndex]->TryAllocBlockWithin(line, line + GAllocatorThreadCache::cCacheLine);
+            if (!block)
+                break;
+            ioCache.Put(block, inIndex);
+            last = block;
+        }
+    }
+    return first;
+}
+
+void* GAllocator::AllocUncached(uint32_t inSize)
+{
     // The framework never asks for 0 bytes; such a request gets the smallest
     // cell, and Free treats a size of 0 the same way.
     if (inSize == 0)
         inSize = 1;
-#if G_HEAP_BLOCKS
-    return new char[inSize];
-#endif
     if (inSize > cLargestListed)
         return new char[inSize];
     const int32_t index = GetIndex(inSize);
@@ -295,28 +438,12 @@ void* GAllocator::Alloc(uint32_t inSize)
     // new-handler, which sends signal 102 and so takes signal locks.
     if (index >= GAllocatorThreadCache::cSmallestCached) {
         if (GAllocatorThreadCache* cache = GetThreadCache()) {
-            GAllocatorThreadCache::Slot& slot = cache->fSlots[index / 4];
-            if (void* block = slot.fHead) {
-                slot.fHead = GAllocatorFreeList::Next(block);
-                --slot.fCount;
-                cache->fCachedBytes -= index;
+            if (void* block = cache->Take(index))
                 return block;
-            }
             // A batch from the shared cells or list under one lock.
             GAllocatorLocker locker(fLock);
-            void* first = TakeLocked(index);
-            if (first) {
-                for (int32_t i = 1; i < GAllocatorThreadCache::cBatch; ++i) {
-                    void* block = TakeLocked(index);
-                    if (!block)
-                        break;
-                    GAllocatorFreeList::SetNext(block, slot.fHead);
-                    slot.fHead = block;
-                    ++slot.fCount;
-                    cache->fCachedBytes += index;
-                }
-                return first;
-            }
+            if (void* block = RefillLocked(*cache, index))
+                return block;
         }
     }
 
@@ -344,14 +471,30 @@ void* GAllocator::Alloc(uint32_t inSize)
 
 void GAllocator::Free(void* inBlock, uint32_t inSize)
 {
-    if (!inBlock)
-        return;
-    if (inSize == 0)
-        inSize = 1;
 #if G_HEAP_BLOCKS
     delete[] static_cast<char*>(inBlock);
     return;
 #endif
+    // The common case in a few steps without a call: the block waits in the
+    // calling thread's cache.
+    const uint32_t index = (inSize + 3u) & ~3u;
+    if (index - GAllocatorThreadCache::cSmallestCached <= cLargestListed - GAllocatorThreadCache::cSmallestCached &&
+        inBlock && GAllocatorThreadLocal::tState == 1) {
+        GAllocatorThreadCache& cache = GAllocatorThreadLocal::tCache;
+        cache.Put(inBlock, static_cast<int32_t>(index));
+        if (cache.CountFree())
+            FlushThreadCache(cache, static_cast<int32_t>(index));
+        return;
+    }
+    FreeUncached(inBlock, inSize);
+}
+
+void GAllocator::FreeUncached(void* inBlock, uint32_t inSize)
+{
+    if (!inBlock)
+        return;
+    if (inSize == 0)
+        inSize = 1;
     const int32_t index = inSize > cLargestListed ? 0 : GetIndex(inSize);
     if (index == 0)
         delete[] static_cast<char*>(inBlock);  // outside the lock
@@ -359,13 +502,8 @@ void GAllocator::Free(void* inBlock, uint32_t inSize)
     GAllocatorThreadCache* cache = GetThreadCache();
     if (cache) {
         if (index >= GAllocatorThreadCache::cSmallestCached) {
-            GAllocatorThreadCache::Slot& slot = cache->fSlots[index / 4];
-            GAllocatorFreeList::SetNext(inBlock, slot.fHead);
-            slot.fHead = inBlock;
-            ++slot.fCount;
-            cache->fCachedBytes += index;
-            if (++cache->fPendingFrees >= cache->fFlushAt ||
-                cache->fCachedBytes > GAllocatorThreadCache::cCachedBytes)
+            cache->Put(inBlock, index);
+            if (cache->CountFree())
                 FlushThreadCache(*cache, index);
             return;
         }
@@ -391,6 +529,8 @@ void GAllocator::Free(void* inBlock, uint32_t inSize)
 uint32_t GAllocator::ReleaseFreeLists(int32_t inCount)
 {
     GAllocatorThreadCache* cache = GetThreadCache();
+    if (cache)
+        GAllocatorThreadLocal::OrderLineSharingCells(*cache);
     GAllocatorLocker locker(fLock);
     if (cache)
         TakeBackLocked(*cache);
@@ -425,6 +565,8 @@ uint32_t GAllocator::ReleaseFreeListsLocked(int32_t inCount)
 void GAllocator::DoIdleTime()
 {
     GAllocatorThreadCache* cache = GetThreadCache();
+    if (cache)
+        GAllocatorThreadLocal::OrderLineSharingCells(*cache);
     GAllocatorLocker locker(fLock);
     if (cache)
         TakeBackLocked(*cache);

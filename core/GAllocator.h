@@ -10,6 +10,13 @@
 // cache when its thread ends, goes back to the shared cells and lists.
 // ReleaseFreeLists, idle time and the new-handler first give the calling
 // thread's cache back, so that they see its blocks.
+//
+// Cells smaller than a cache line share lines, and a line written by two
+// threads at once travels between their processors on every write. So the
+// caches take such cells in whole lines (a batch from the shared store ends
+// with the rest of its last line) and give them back in address order (so
+// that the cells of one line lie together in the store for the next batch):
+// the cells of one line are in one thread's cache.
 #pragma once
 
 #include <atomic>
@@ -94,6 +101,14 @@ private:
     // The slow end of a cached Free: takes the lock, gives back what is over
     // the cache's bound and adds the pending frees to the count.
     void FlushThreadCache(GAllocatorThreadCache& ioCache, int32_t inIndex);
+    // Alloc and Free beyond the calling thread's cache (Alloc and Free
+    // themselves hold only the cache's steps, which need no lock).
+    void* AllocUncached(uint32_t inSize);
+    void FreeUncached(void* inBlock, uint32_t inSize);
+    // A batch of cells or listed blocks of one size from the shared store
+    // into the cache, the first of them returned (null when the store has
+    // none); fLock is held.
+    void* RefillLocked(GAllocatorThreadCache& ioCache, int32_t inIndex);
     // Gives a block back to its cell allocator or list; fLock is held.
     void FreeLocked(void* inBlock, int32_t inIndex);
     // A free cell or listed block of the rounded size, or null; never calls

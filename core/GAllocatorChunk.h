@@ -28,6 +28,10 @@ public:
         return cell;
     }
 
+    // The first free cell, which AllocBlock would take next; null when none
+    // is free.
+    void* PeekBlock() const { return fAvailable > 0 ? fData + fFreeHead : nullptr; }
+
     // Puts a cell of this chunk back at the head of the free list.
     void FreeBlock(void* inBlock)
     {

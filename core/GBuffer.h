@@ -257,7 +257,8 @@ private:
     // Replaces the content by printf output, growing beyond the 1024-byte
     // work area when the text needs it.
     void SetFormatted(const char* inFormat, ...);
-    // The Karma real generators behind the double setters.
+    // The real texts behind the double setters (Karma generators; the
+    // high-precision text from the exact digits).
     enum class RealStyle { cFixed, cHighPrecision };
     void SetReal(double inValue, RealStyle inStyle, int32_t inDigits);
     // Removes trailing fraction zeros and then a bare point when the text

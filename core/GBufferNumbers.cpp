@@ -1,7 +1,8 @@
 // GBuffer number texts: integers through the C library's printf family,
-// reals through Boost.Spirit Karma generators (whole reals from 2^53 on, and
-// the exponent form of the high-precision text, through printf), and the
-// number readers (reals as strtod reads them, GRealTextSupport).
+// reals through Boost.Spirit Karma generators (whole reals from 2^53 on
+// through printf; the high-precision text rounded from the exact decimal
+// digits printf writes), and the number readers (reals as strtod reads
+// them, GRealTextSupport).
 #include "core/GBuffer.h"
 
 #include <algorithm>
@@ -179,43 +180,100 @@ void LowerLastDigit(char* inFirst, char* inEnd)
     }
 }
 
+// Rounds the exact decimal text [ioFirst, inEnd) of a value (an optional
+// '-', digits, '.', digits) to inDigits fraction digits, halves away from
+// zero: the digits dropped are the exact value's, so a first dropped digit
+// of 5 or more means half a unit or more. A carry out of the first digit
+// puts a '1' before it (the text grows by one byte, which the caller has
+// room for). Returns the end of the rounded text.
+char* RoundExactFraction(char* ioFirst, char* inEnd, int inDigits)
+{
+    char* const point = std::find(ioFirst, inEnd, '.');
+    if (point == inEnd || inEnd - (point + 1) <= inDigits)
+        return inEnd;
+    char* end = point + 1 + inDigits;
+    if (*end < '5')
+        return end;
+    for (char* digit = end - 1;; --digit) {
+        if (digit < ioFirst || *digit == '-') {
+            std::memmove(digit + 2, digit + 1, static_cast<size_t>(end - (digit + 1)));
+            digit[1] = '1';
+            return end + 1;
+        }
+        if (*digit == '.')
+            continue;
+        if (*digit != '9') {
+            ++*digit;
+            return end;
+        }
+        *digit = '0';
+    }
+}
+
+// The fixed form of the high-precision text (zero, or a magnitude from
+// 0.001 up to 100000) into a work area of cWorkAreaSize: the exact value
+// rounded to inDigits fraction digits. The generator's floating-point digits
+// are not the exact value's (5.630741 would read 5.630741000000001, which
+// reads back as the next double); the C library writes the exact expansion,
+// and from 0.001 (above 2^-10) on a double's last bit is 2^-62 or more, so
+// 64 fraction digits hold every digit of it. Returns the length.
+int WriteFixedForm(double inValue, int inDigits, char* outText)
+{
+    // -0 is written as 0.
+    const int count = std::snprintf(outText, cWorkAreaSize, "%.64f", inValue == 0.0 ? 0.0 : inValue);
+    if (count <= 0 || count >= cWorkAreaSize)
+        return 0;
+    PointFromLocale(outText, static_cast<size_t>(count));
+    const size_t length = std::strlen(outText);
+    return static_cast<int>(RoundExactFraction(outText, outText + length, inDigits) - outText);
+}
+
 // The exponent form of a finite value into a work area of cWorkAreaSize:
-// the mantissa from 1 up to 10 with its fraction rounded to 15 digits from
-// the exact value (dividing by the power of ten first would not be exact:
-// 8529141 would read 8.529140999999999), trailing fraction zeros dropped
-// down to one digit, then 'e', a '-' for a negative exponent and at least
-// two exponent digits. Returns the length.
+// the mantissa from 1 up to 10 with its fraction rounded to inDigits
+// digits, halves away from zero, from the exact value (dividing by the
+// power of ten first would not be exact: 8529141 would read
+// 8.529140999999999; a double has at most 767 significant digits, so 800
+// fraction digits of the C library's exponent form are the exact value),
+// trailing fraction zeros dropped down to one digit, then 'e', a '-' for a
+// negative exponent and at least two exponent digits. Returns the length.
 //
 // Near the largest double, rounding up can pass it (the largest double
 // rounds to 1.797693134862316e308, which reads back as infinity): there the
 // fraction is rounded down instead, so a finite value reads back finite.
-int WriteExponentForm(double inValue, char* outText)
+int WriteExponentForm(double inValue, int inDigits, char* outText)
 {
-    const int count = std::snprintf(outText, cWorkAreaSize, "%.15e", inValue);
+    const int count = std::snprintf(outText, cWorkAreaSize, "%.800e", inValue);
     if (count <= 0 || count >= cWorkAreaSize)
         return 0;
     PointFromLocale(outText, static_cast<size_t>(count));
-    char* const exponent = std::strchr(outText, 'e');
-    if (exponent == nullptr)
+    char* const mark = std::strchr(outText, 'e');
+    if (mark == nullptr)
         return 0;
-    if (std::fabs(inValue) >= 1e308 && std::isfinite(inValue)) {
-        double readBack = 0.0;
-        GRealTextSupport::ReadReal(outText, outText + count, false, readBack);
-        if (std::isinf(readBack))
-            LowerLastDigit(outText, exponent);
+    int exponent = std::atoi(mark + 1);
+    char* end = RoundExactFraction(outText, mark, inDigits);
+    // 9.9999999999999995 rounds to 10.000000000000000: 1.000000000000000
+    // of the next power of ten.
+    char* const first = outText + (outText[0] == '-' ? 1 : 0);
+    if (first[1] != '.') {
+        first[1] = '.';
+        first[2] = '0';
+        --end;
+        ++exponent;
     }
-    char* end = exponent;
+    char exponentText[16];
+    std::snprintf(exponentText, sizeof exponentText, "e%s%02d", exponent < 0 ? "-" : "", std::abs(exponent));
+    if (std::fabs(inValue) >= 1e308) {
+        const std::string text = std::string(outText, end) + exponentText;
+        double readBack = 0.0;
+        GRealTextSupport::ReadReal(text.c_str(), text.c_str() + text.size(), false, readBack);
+        if (std::isinf(readBack))
+            LowerLastDigit(outText, end);
+    }
     while (end[-1] == '0' && end[-2] != '.')
         --end;
-    *end++ = 'e';
-    const char* digits = exponent + 1;
-    if (*digits == '-')
-        *end++ = '-';
-    if (*digits == '+' || *digits == '-')
-        ++digits;
-    const size_t digitCount = std::strlen(digits);
-    std::memmove(end, digits, digitCount + 1);
-    return static_cast<int>(end - outText + static_cast<std::ptrdiff_t>(digitCount));
+    const size_t exponentLength = std::strlen(exponentText);
+    std::memcpy(end, exponentText, exponentLength + 1);
+    return static_cast<int>(end - outText + static_cast<std::ptrdiff_t>(exponentLength));
 }
 
 }  // namespace GBufferNumberText
@@ -359,8 +417,10 @@ void GBuffer::SetReal(double inValue, RealStyle inStyle, int32_t inDigits)
     char area[GBufferNumberText::cWorkAreaSize];
     char* end = area;
     bool generated;
-    if (inStyle == RealStyle::cHighPrecision && GBufferNumberText::IsExponentForm(value)) {
-        const int count = GBufferNumberText::WriteExponentForm(value, area);
+    if (inStyle == RealStyle::cHighPrecision && !std::isnan(value)) {
+        const int count = GBufferNumberText::IsExponentForm(value)
+                              ? GBufferNumberText::WriteExponentForm(value, inDigits, area)
+                              : GBufferNumberText::WriteFixedForm(value, inDigits, area);
         generated = count > 0;
         end = area + count;
     } else if (std::fabs(value) >= 9007199254740992.0) {

@@ -45,6 +45,14 @@ void* GFixedSizeAllocator::TryAllocBlock()
     return fAllocChunk->AllocBlock();
 }
 
+void* GFixedSizeAllocator::TryAllocBlockWithin(uintptr_t inFirst, uintptr_t inEnd)
+{
+    if (!fAllocChunk)
+        return nullptr;
+    const uintptr_t next = reinterpret_cast<uintptr_t>(fAllocChunk->PeekBlock());
+    return next >= inFirst && next < inEnd ? fAllocChunk->AllocBlock() : nullptr;
+}
+
 void GFixedSizeAllocator::AddChunk(GAllocatorChunk* inChunk)
 {
     if (!inChunk || inChunk->GetBlockSize() != fBlockSize)

@@ -21,6 +21,10 @@ public:
     // A free cell of the existing chunks, or null when every chunk is full;
     // never calls the heap.
     void* TryAllocBlock();
+    // The cell TryAllocBlock would give when its address lies from inFirst up
+    // to (not including) inEnd, else null (nothing is taken): a caller that
+    // hands out cells in address runs completes a run with it.
+    void* TryAllocBlockWithin(uintptr_t inFirst, uintptr_t inEnd);
     // Takes over a chunk of this block size (made by the caller) and serves
     // the next allocations from it.
     void AddChunk(GAllocatorChunk* inChunk);

@@ -283,11 +283,17 @@ void SimHost::ClearDocuments()
 void SimHost::SetDocuments(const SimDocumentSet& inSet)
 {
     ClearDocuments();
+    // Documents from 100, book contents from 5000, pages from a million:
+    // each document's pages one block after the previous document's, so a
+    // page id names one page of one document whatever the page count.
     UID nextUID = 100;
+    UID nextPageUID = 1000000;
     for (const SimDocumentSpec& spec : inSet.Documents) {
         fDocuments.emplace_back(new SimDocument(*this, spec.Name, spec.Saved));
         fDocuments.back()->fUID = nextUID++;
         fDocuments.back()->fPages = spec.Pages;
+        fDocuments.back()->fFirstPageUID = nextPageUID;
+        nextPageUID += static_cast<UID>(spec.Pages.size());
         fDocuments.back()->fBleed = spec.Bleed;
         fDocuments.back()->fMissingFonts = spec.MissingFonts;
         fDocuments.back()->fSaveFails = spec.SaveFails;
@@ -333,6 +339,14 @@ SimDocument* SimHost::FindDocumentByUID(UID inUID) const
 {
     for (const auto& document : fDocuments)
         if (document->fUID == inUID)
+            return document.get();
+    return nullptr;
+}
+
+SimDocument* SimHost::FindDocumentByPage(UID inPage) const
+{
+    for (const auto& document : fDocuments)
+        if (document->PageNumberOf(inPage) != 0)
             return document.get();
     return nullptr;
 }
@@ -578,11 +592,8 @@ ErrCode SimHost::ProcessCommand(ICommand* inCommand)
     for (auto& command : fCommands) {
         if (command.get() != inCommand)
             continue;
-        // The document of the pages to export.
-        SimDocument* document = nullptr;
-        if (command->fOutputPages.fPages.Length() > 0)
-            document = FindDocumentByUID(command->fOutputPages.fPages[0] / 1000);
         command->fPrefs.CheckComplete("PDFExportCommand");
+        SimDocument* document = DocumentOfPages(command->fOutputPages.fPages);
         fExports.emplace_back();
         return command->Process(document, forcedResult, fExports.back());
     }
@@ -602,6 +613,25 @@ ErrCode SimHost::ProcessCommand(ICommand* inCommand)
     }
     fLog.Breach("ProcessCommand: a command the host did not make");
     return kFailure;
+}
+
+SimDocument* SimHost::DocumentOfPages(const UIDList& inPages)
+{
+    SimDocument* document = nullptr;
+    for (int32_t i = 0; i < inPages.Length(); ++i) {
+        SimDocument* owner = FindDocumentByPage(inPages[i]);
+        if (!owner) {
+            fLog.Breach("PDFExportCommand: page id " + std::to_string(inPages[i]) + " is no page of an open document");
+            return nullptr;
+        }
+        if (document && owner != document) {
+            fLog.Breach("PDFExportCommand: pages of more than one document (\"" + document->fDocumentName +
+                        "\" and \"" + owner->fDocumentName + "\")");
+            return nullptr;
+        }
+        document = owner;
+    }
+    return document;
 }
 
 IDataBase* SimHost::GetObjectModelInstance()

@@ -142,6 +142,8 @@ public:
     SimDocument* FindDocument(const std::string& inName) const;
     SimDocument* FindDocumentByFile(const IDFile& inFile) const;
     SimDocument* FindDocumentByUID(UID inUID) const;
+    // The document one of whose pages has this id; null when none has.
+    SimDocument* FindDocumentByPage(UID inPage) const;
     SimBook* FindBook(const std::string& inName) const;
     SimBook* FindBookByFile(const IDFile& inFile) const;
     SimBook* GetPanelBook() const;
@@ -160,6 +162,9 @@ private:
     Boss* CreateBoss(const SimBossDefinition& inDefinition);
     void DestroyBoss(std::unique_ptr<Boss>& ioBoss);
     void ClearDocuments();
+    // The one document the pages of an export are of; a page of no open
+    // document, or pages of two documents, are breaches and give null.
+    SimDocument* DocumentOfPages(const UIDList& inPages);
 
     // First made and last gone: the window outlives the plug-in.
     SimHostWindow fMainWindow;

@@ -212,8 +212,9 @@ SimDocument::~SimDocument() = default;
 
 int32_t SimDocument::PageNumberOf(UID inPage) const
 {
-    const int32_t number = static_cast<int32_t>(inPage) - static_cast<int32_t>(fUID * 1000);
-    return number >= 1 && number <= static_cast<int32_t>(fPages.size()) ? number : 0;
+    if (fFirstPageUID == kInvalidUID || inPage < fFirstPageUID || inPage - fFirstPageUID >= fPages.size())
+        return 0;
+    return static_cast<int32_t>(inPage - fFirstPageUID) + 1;
 }
 
 IDFile SimDocument::GetFile() const

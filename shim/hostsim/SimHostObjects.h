@@ -164,9 +164,13 @@ public:
     int32_t fOpenCount = 0;    // opened through the host's open utility and not closed yet
     // Its file: C:\Documents\<name>.
     IDFile GetFile() const;
-    // The page of a page id (doc UID * 1000 + number); 0 when not of this document.
+    // Its pages' ids: page n is fFirstPageUID + n - 1. The host gives each
+    // document a block of ids of its own, so no two pages of the open
+    // documents share an id whatever their numbers.
+    UID fFirstPageUID = kInvalidUID;
+    // The page of a page id; 0 when not of this document.
     int32_t PageNumberOf(UID inPage) const;
-    UID PageUID(int32_t inNumber) const { return fUID * 1000 + static_cast<UID>(inNumber); }
+    UID PageUID(int32_t inNumber) const { return fFirstPageUID + static_cast<UID>(inNumber - 1); }
     std::unique_ptr<SimPageList> fPageList;
     std::unique_ptr<SimUsedFontList> fFontList;
 };

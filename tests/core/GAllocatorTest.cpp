@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <random>
@@ -313,6 +315,64 @@ TEST_F(GAllocatorTest, BlocksFreedOnAnotherThreadComeBackOnceEach)
         }
     }
 }
+
+// Cells smaller than a cache line: four threads at once each hold a batch of
+// them, free it in an order of its own and end, round after round. A line
+// holding cells of two threads travels between their processors on every
+// write. With the threads' cells given back in scrambled order, most lines
+// would hold cells of several threads by the second round; taken in whole
+// lines and given back in address order, almost none do (a line split where
+// a cache gave back part of its cells may stay split).
+class GAllocatorCacheLineTest : public GAllocatorTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(GAllocatorCacheLineTest, ThreadsHoldSmallCellsInWholeLines)
+{
+    const uint32_t size = GetParam();
+    const int cThreads = 4;
+    const int cCells = 1000;
+    const int cRounds = 4;
+    // The full release after every 10,000,000 frees gives a thread's cache
+    // back midway: it stays beyond this test's frees.
+    while (fAllocator.GetFreeCount() > 10000000 - 2 * cRounds * cThreads * cCells)
+        fAllocator.Free(fAllocator.Alloc(4), 4);
+    for (int round = 0; round < cRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::vector<void*>> held(cThreads);
+        std::atomic<int> holding{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < cThreads; ++t) {
+            threads.emplace_back([&, t] {
+                std::vector<void*>& cells = held[t];
+                for (int i = 0; i < cCells; ++i)
+                    cells.push_back(fAllocator.Alloc(size));
+                ++holding;
+                while (holding.load() < cThreads)
+                    std::this_thread::yield();
+                std::vector<void*> order = cells;
+                std::shuffle(order.begin(), order.end(), std::mt19937(round * cThreads + t));
+                FreeAll(fAllocator, order, size);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        std::map<uintptr_t, int> owners;  // line -> its thread, -1 for several
+        int shared = 0;
+        for (int t = 0; t < cThreads; ++t)
+            for (void* cell : held[t]) {
+                const auto line = owners.emplace(reinterpret_cast<uintptr_t>(cell) / 64, t).first;
+                if (line->second != t && line->second != -1) {
+                    line->second = -1;
+                    ++shared;
+                }
+            }
+        EXPECT_LT(shared * 100, static_cast<int>(owners.size())) << shared << " of " << owners.size() << " lines";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CellSizes, GAllocatorCacheLineTest, ::testing::Values(8u, 16u),
+                         [](const ::testing::TestParamInfo<uint32_t>& inInfo) {
+                             return "Cells" + std::to_string(inInfo.param);
+                         });
 
 // --- Chunks and cell allocators ----------------------------------------------
 

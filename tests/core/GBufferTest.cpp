@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -21,6 +22,23 @@ namespace GBufferTestLocal {
 using ByteList = std::vector<unsigned char>;
 using GTestSupport::BufferOf;
 using GTestSupport::StringOf;
+
+// Numbers below a bound from a fixed seed (xorshift), so that a failure of a
+// sampled test repeats.
+class SeededNumbers {
+public:
+    explicit SeededNumbers(uint64_t inSeed) : fState(inSeed) {}
+    uint64_t Below(uint64_t inBound)
+    {
+        fState ^= fState << 13;
+        fState ^= fState >> 7;
+        fState ^= fState << 17;
+        return fState % inBound;
+    }
+
+private:
+    uint64_t fState;
+};
 
 // Byte-by-byte MurmurHash2 with seed 0, written from the published algorithm
 // independently of the buffer's word-wise version.
@@ -713,6 +731,84 @@ TEST(GBufferTest, RealTextsWithHighPrecision)
     EXPECT_EQ(StringOf(infinite), "1.797693134862315e308");
 }
 
+// The high-precision text is the exact value rounded to 15 fraction digits
+// (of the mantissa in the exponent form), halves away from zero; where those
+// digits hold the value, the text reads back as the same double.
+struct HighPrecisionCase {
+    const char* Name;
+    double Value;
+    const char* Text;
+    bool ReadsBackEqual;
+};
+
+class GBufferHighPrecisionText : public testing::TestWithParam<HighPrecisionCase> {};
+
+TEST_P(GBufferHighPrecisionText, IsTheExactValueRounded)
+{
+    const HighPrecisionCase& test = GetParam();
+    GBuffer buffer;
+    buffer.SetWithHighPrecision(test.Value);
+    EXPECT_EQ(StringOf(buffer), test.Text);
+    EXPECT_EQ(test.ReadsBackEqual, buffer.GetReal() == test.Value) << StringOf(buffer);
+}
+
+const HighPrecisionCase cHighPrecisionCases[] = {
+    {"ShortFraction", 5.630741, "5.630741", true},
+    {"SixteenDigits", 4.5937537850695644, "4.593753785069564", true},
+    {"FifteenExactDigits", 12692.67577, "12692.675769999999829", true},  // 12692.6757699999998294...
+    {"OneTenth", 0.1, "0.1", true},
+    // 1 + 2^-16 = 1.0000152587890625 and 100000 + 2^-11 = 100000.00048828125:
+    // a 5 after the kept digits and nothing else.
+    {"ExactHalfRoundsAwayFromZero", 1.0000152587890625, "1.000015258789063", false},
+    {"NegativeExactHalfRoundsAwayFromZero", -1.0000152587890625, "-1.000015258789063", false},
+    {"ExactHalfOfTheMantissa", 100000.00048828125, "1.000000004882813e05", false},
+    {"CarryIntoTheIntegerPart", 0.99999999999999989, "1", false},
+    {"CarryIntoTheExponent", 1e24, "1.0e24", true},  // 999999999999999983222784
+    {"LargestDouble", std::numeric_limits<double>::max(), "1.797693134862315e308", false},
+    {"NegativeLargestDouble", -std::numeric_limits<double>::max(), "-1.797693134862315e308", false},
+    {"LargestInFixedForm", 99999.999999999985, "99999.999999999985448", true},
+    {"FixedFormLowerBound", 0.001, "0.001", true},
+    {"BelowTheFixedForm", 0.00099999999999999980, "9.999999999999998e-04", true},
+    {"ExponentFormLowerBound", 1e5, "1.0e05", true},
+    {"NegativeZero", -0.0, "0", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, GBufferHighPrecisionText, testing::ValuesIn(cHighPrecisionCases),
+                         [](const testing::TestParamInfo<HighPrecisionCase>& inInfo) { return inInfo.param.Name; });
+
+// A number written with at most 15 fraction digits (of the mantissa in the
+// exponent form) reads back from its high-precision text as the same double,
+// in both forms; a sample from a fixed seed.
+TEST(GBufferTest, HighPrecisionTextsOfShortNumbersReadBackEqual)
+{
+    SeededNumbers numbers(88172645463325252u);
+    auto next = [&numbers](uint64_t inBound) { return numbers.Below(inBound); };
+    auto digits = [&next](std::string& ioText, uint64_t inCount) {
+        for (; inCount > 0; --inCount)
+            ioText += static_cast<char>('0' + next(10));
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = next(2) ? "-" : "";
+        if (next(2)) {
+            // Fixed form: up to five integer digits, up to 15 fraction digits.
+            digits(text, next(6));
+            text += '.';
+            digits(text, 1 + next(15));
+        } else {
+            // Exponent form: a mantissa from 1 up to 10, a magnitude below
+            // 0.001 or from 100000 on.
+            text += static_cast<char>('1' + next(9));
+            text += '.';
+            digits(text, 1 + next(15));
+            text += "e" + std::to_string(next(2) ? -4 - static_cast<int64_t>(next(297)) : 5 + static_cast<int64_t>(next(299)));
+        }
+        const double value = std::strtod(text.c_str(), nullptr);
+        GBuffer buffer;
+        buffer.SetWithHighPrecision(value);
+        ASSERT_EQ(buffer.GetReal(), value) << text << " wrote " << StringOf(buffer);
+    }
+}
+
 TEST(GBufferTest, RealTextsWithGivenPrecision)
 {
     struct Case {
@@ -949,13 +1045,8 @@ TEST(GBufferTest, GetRealGivesWhatStrtodGives)
 {
     // Long digit runs, points and exponents around both ends of the range,
     // from a fixed seed.
-    uint64_t state = 2463534242u;
-    auto next = [&state](uint64_t inBound) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state % inBound;
-    };
+    SeededNumbers numbers(2463534242u);
+    auto next = [&numbers](uint64_t inBound) { return numbers.Below(inBound); };
     for (int i = 0; i < 20000; ++i) {
         std::string text = next(2) ? "-" : "";
         const uint64_t digits = 1 + next(40);
@@ -979,16 +1070,12 @@ TEST(GBufferTest, EveryIntegerBelowTenToTheFifteenthReadsBackEqual)
     std::vector<double> values = {99999.0, 100000.0, 999999999999999.0, 999999999999998.0, 1e14, 1e14 + 1};
     // A sample of every decade from 10^5 on: consecutive runs and a spread
     // of pseudo-random integers (a fixed seed, so a failure repeats).
-    uint64_t state = 88172645463325252u;
+    SeededNumbers numbers(88172645463325252u);
     for (double decade = 1e5; decade < 1e15; decade *= 10) {
         for (int i = 0; i < 200; ++i)
             values.push_back(decade + i);
-        for (int i = 0; i < 2000; ++i) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            values.push_back(decade + static_cast<double>(state % static_cast<uint64_t>(decade * 9)));
-        }
+        for (int i = 0; i < 2000; ++i)
+            values.push_back(decade + static_cast<double>(numbers.Below(static_cast<uint64_t>(decade * 9))));
     }
     for (double value : values) {
         for (double signedValue : {value, -value}) {

@@ -1,6 +1,7 @@
 #include "tests/support/PdfPixels.h"
 
 #include <QProcess>
+#include <QStringList>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -79,4 +80,23 @@ int PdfPixels::PageCount(const std::string& inLinuxPdf)
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(process.readAllStandardOutput()));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+std::vector<std::string> PdfPixels::PageTexts(const std::string& inLinuxPdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QString::fromStdString(inLinuxPdf), QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    // Pages end with a form feed; blank lines between blocks are layout.
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    std::vector<std::string> texts;
+    for (const QString& page : pages) {
+        QStringList lines = page.split(QLatin1Char('\n'));
+        lines.removeAll(QString());
+        texts.push_back(lines.join(QLatin1Char('\n')).toStdString());
+    }
+    return texts;
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 class PdfPixels {
 public:
@@ -38,6 +39,9 @@ public:
 
     // The number of pages pdfinfo reads; -1 when it cannot.
     static int PageCount(const std::string& inLinuxPdf);
+    // The text of each page as pdftotext reads it, its lines joined by '\n'
+    // without blank ones; empty when it cannot be read.
+    static std::vector<std::string> PageTexts(const std::string& inLinuxPdf);
 
 private:
     int Lightness(int inX, int inY) const;
