@@ -84,6 +84,7 @@ const Message cMessages[] = {
     {487, "Attempt to access invalid address."},
     {998, "Invalid access to memory location."},
     {1004, "Invalid flags."},
+    {1006, "The volume for a file has been externally altered so that the opened file is no longer valid."},
     {1008, "An attempt was made to reference a token that does not exist."},
     {1009, "The configuration registry database is corrupt."},
     {1010, "The configuration registry key is invalid."},

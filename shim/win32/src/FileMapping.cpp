@@ -1,7 +1,10 @@
 // Paging-file memory mappings, named or not, shared between processes: the
 // data part of a POSIX shared-memory object after its header (see
 // KernelObjects.h). A view is an mmap of part of that data; it holds the object,
-// so a mapping lives on while a view of it exists, as on Windows.
+// so a mapping lives on while a view of it exists, as on Windows. Views are
+// entered in the guard of the layer's mappings (ViewFaults.h): one whose file
+// another process cuts short reads zeros past the cut, and a mapping whose
+// file is short already gives no view.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include "CallFaults.h"
 #include "HandleTable.h"
 #include "KernelObjects.h"
+#include "ViewFaults.h"
 #include "shim/winerror.h"
 #include "shim/winipc.h"
 
@@ -142,6 +146,10 @@ LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLen
         SetLastError(ERROR_MAPPED_ALIGNMENT);
         return nullptr;
     }
+    if (!mapping->Object()->HoldsItsData()) {
+        SetLastError(ERROR_FILE_INVALID);
+        return nullptr;
+    }
     const uint64_t size = mapping->Object()->GetDataSize();
     if (inOffset >= size || (inLength != 0 && inLength > size - inOffset)) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -149,10 +157,16 @@ LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLen
     }
     const size_t length = inLength != 0 ? inLength : static_cast<size_t>(size - inOffset);
     const int pageProtection = PROT_READ | (write || copy ? PROT_WRITE : 0) | (execute ? PROT_EXEC : 0);
-    void* base = mmap(nullptr, length, pageProtection, copy ? MAP_PRIVATE : MAP_SHARED,
-                      mapping->Object()->GetFileDescriptor(),
-                      static_cast<off_t>(KernelObjects::cHeaderSize + inOffset));
+    const int descriptor = mapping->Object()->GetFileDescriptor();
+    const uint64_t fileOffset = KernelObjects::cHeaderSize + inOffset;
+    void* base = mmap(nullptr, length, pageProtection, copy ? MAP_PRIVATE : MAP_SHARED, descriptor,
+                      static_cast<off_t>(fileOffset));
     if (base == MAP_FAILED) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (!ViewFaults::Enter(base, length, descriptor, fileOffset, pageProtection)) {
+        munmap(base, length);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -236,6 +250,7 @@ BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress)
             SetLastError(ERROR_INVALID_ADDRESS);
             return FALSE;
         }
+        Win32Shim::ViewFaults::Leave(lpBaseAddress);
         munmap(const_cast<void*>(lpBaseAddress), view->second.Length);
         object = std::move(view->second.Object);
         views.ByBase.erase(view);

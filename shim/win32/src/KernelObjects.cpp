@@ -19,6 +19,7 @@
 
 #include "HandleTable.h"
 #include "ProcFs.h"
+#include "ViewFaults.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
 #include "shim/winerror.h"
@@ -245,10 +246,51 @@ void InitializeMutex(pthread_mutex_t* outMutex)
     pthread_mutexattr_destroy(&attributes);
 }
 
+// The header's pages, entered in the guard of the layer's mappings: a file
+// cut short under them reads as zeros instead of faulting.
 void* MapHeader(int inDescriptor)
 {
     void* mapping = mmap(nullptr, cHeaderSize, PROT_READ | PROT_WRITE, MAP_SHARED, inDescriptor, 0);
-    return mapping == MAP_FAILED ? nullptr : mapping;
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    if (!ViewFaults::Enter(mapping, cHeaderSize, inDescriptor, 0, PROT_READ | PROT_WRITE)) {
+        munmap(mapping, cHeaderSize);
+        return nullptr;
+    }
+    return mapping;
+}
+
+void UnmapHeader(void* inMapping)
+{
+    ViewFaults::Leave(inMapping);
+    munmap(inMapping, cHeaderSize);
+}
+
+// Whether a file of inFileSize bytes holds the header and inDataSize bytes
+// of data: a section never shrinks, and an object whose file another
+// process cut short is no longer one the layer hands out.
+bool HoldsObject(off_t inFileSize, uint64_t inDataSize)
+{
+    return inFileSize >= static_cast<off_t>(cHeaderSize) &&
+           static_cast<uint64_t>(inFileSize) - cHeaderSize >= inDataSize;
+}
+
+// The folder of the POSIX shared-memory objects.
+const char cObjectFolder[] = "/dev/shm";
+
+// Whether the object's name still names the file open as inDescriptor (the
+// name of a file cut short may have been given to an object made anew).
+// Allocates nothing: it runs in the last release of an object.
+bool NamesFile(const std::string& inPosixName, int inDescriptor)
+{
+    char path[PATH_MAX];
+    if (sizeof cObjectFolder + inPosixName.size() > sizeof path)
+        return false;
+    std::memcpy(path, cObjectFolder, sizeof cObjectFolder - 1);
+    std::memcpy(path + sizeof cObjectFolder - 1, inPosixName.c_str(), inPosixName.size() + 1);
+    struct stat named, opened;
+    return stat(path, &named) == 0 && fstat(inDescriptor, &opened) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
 }
 
 // --- Names -------------------------------------------------------------------
@@ -448,7 +490,7 @@ DWORD MakeNew(const std::string& inPosixName, int inDescriptor, bool inOwnFile, 
     const DWORD error = ObjectFactory::Fill(inDescriptor, inRequest, mapping);
     if (error != ERROR_SUCCESS) {
         if (mapping)
-            munmap(mapping, cHeaderSize);
+            UnmapHeader(mapping);
         if (inOwnFile)
             shm_unlink(inPosixName.c_str());
         close(inDescriptor);
@@ -479,6 +521,8 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
     auto known = state.Objects.find(inPosixName);
     if (known != state.Objects.end()) {
         if (std::shared_ptr<SharedObject> object = known->second.lock()) {
+            if (!object->HoldsItsData())
+                return ERROR_FILE_INVALID;
             if (object->GetKind() != inRequest.ObjectKind)
                 return ERROR_INVALID_HANDLE;
             outObject = object;  // one instance per object in this process
@@ -494,29 +538,36 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
         if (fstat(descriptor, &status) == 0 && static_cast<size_t>(status.st_size) >= cHeaderSize)
             mapping = MapHeader(descriptor);
         Header* header = HeaderOf(mapping);
-        if (header && header->Magic == cMagic && header->LayoutVersion == cLayoutVersion &&
-            PurgeEndedHolders(*header) > 0) {
-            if (header->ObjectKind != static_cast<uint32_t>(inRequest.ObjectKind)) {
-                munmap(mapping, cHeaderSize);
-                close(descriptor);
-                return ERROR_INVALID_HANDLE;
-            }
-            if (!AddOwnHolder(*header)) {
-                munmap(mapping, cHeaderSize);
-                close(descriptor);
-                return ERROR_NO_SYSTEM_RESOURCES;
-            }
+        const bool live = header && header->Magic == cMagic && header->LayoutVersion == cLayoutVersion &&
+                          PurgeEndedHolders(*header) > 0;
+        auto refuse = [&](DWORD inError) {
+            UnmapHeader(mapping);
+            close(descriptor);
+            return inError;
+        };
+        // Cut short while it was read here: what was read is not the object.
+        if (mapping && ViewFaults::WasLost(mapping))
+            return refuse(ERROR_FILE_INVALID);
+        if (live) {
+            if (header->ObjectKind != static_cast<uint32_t>(inRequest.ObjectKind))
+                return refuse(ERROR_INVALID_HANDLE);
+            if (!HoldsObject(status.st_size, header->DataSize))
+                return refuse(ERROR_FILE_INVALID);
+            if (!AddOwnHolder(*header))
+                return refuse(ERROR_NO_SYSTEM_RESOURCES);
             outObject = ObjectFactory::Make(inPosixName, descriptor, mapping);
             state.Objects[inPosixName] = outObject;
             outExisted = true;
             return ERROR_SUCCESS;
         }
-        // Left by processes that have all ended, or never completed by a
-        // creator that died: it no longer exists.
+        // Left by processes that have all ended, never completed by a
+        // creator that died, or cut short into its header (its holders,
+        // which can no longer be read, see the damage and let it go): it no
+        // longer exists.
         if (header)
             header->Magic = 0;
         if (mapping)
-            munmap(mapping, cHeaderSize);
+            UnmapHeader(mapping);
         if (shm_unlink(inPosixName.c_str()) != 0 && errno != ENOENT) {
             // Another user's file, which the sticky /dev/shm keeps from
             // being removed by anyone but its owner: that user's objects
@@ -554,7 +605,7 @@ DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject
     const DWORD error = ObjectFactory::Fill(descriptor, inRequest, mapping);
     if (error != ERROR_SUCCESS) {
         if (mapping)
-            munmap(mapping, cHeaderSize);
+            UnmapHeader(mapping);
         close(descriptor);
         return error;
     }
@@ -619,14 +670,19 @@ SharedObject::~SharedObject()
         if (known != state.Objects.end() && known->second.expired())
             state.Objects.erase(known);
         // Without the lock the registry is left as it is: this process stays
-        // listed until it ends, and the object with it.
-        if (lock.Error() == ERROR_SUCCESS && RemoveOwnHolder(*HeaderOf(fHeader))) {
+        // listed until it ends, and the object with it. So it is when the
+        // header was cut short: what this process sees of it is zeros, and
+        // the name, left to the next opener, may name an object made anew.
+        struct stat status;
+        if (lock.Error() == ERROR_SUCCESS && !ViewFaults::WasLost(fHeader) && fstat(fDescriptor, &status) == 0 &&
+            static_cast<size_t>(status.st_size) >= cHeaderSize && RemoveOwnHolder(*HeaderOf(fHeader)) &&
+            !ViewFaults::WasLost(fHeader) && NamesFile(fPosixName, fDescriptor)) {
             HeaderOf(fHeader)->Magic = 0;
             shm_unlink(fPosixName.c_str());
         }
     }
     if (fHeader)
-        munmap(fHeader, cHeaderSize);
+        UnmapHeader(fHeader);
     if (fDescriptor >= 0)
         close(fDescriptor);
 }
@@ -634,6 +690,16 @@ SharedObject::~SharedObject()
 Kind SharedObject::GetKind() const
 {
     return static_cast<Kind>(KernelObjectsLocal::HeaderOf(fHeader)->ObjectKind);
+}
+
+bool SharedObject::HoldsItsData() const
+{
+    using namespace KernelObjectsLocal;
+    struct stat status;
+    if (ViewFaults::WasLost(fHeader) || fstat(fDescriptor, &status) != 0)
+        return false;
+    const bool holds = HoldsObject(status.st_size, GetDataSize());
+    return holds && !ViewFaults::WasLost(fHeader);  // not cut while the size was read
 }
 
 uint64_t SharedObject::GetDataSize() const
@@ -694,7 +760,7 @@ std::string KernelObjectFile(const std::u16string& inName)
     std::string name;
     if (KernelObjects::PosixName(inName, name) != ERROR_SUCCESS)
         return std::string();
-    return "/dev/shm" + name;
+    return KernelObjects::KernelObjectsLocal::cObjectFolder + name;
 }
 
 }  // namespace Win32Shim

@@ -58,6 +58,11 @@ public:
 
     Kind GetKind() const;
     int GetFileDescriptor() const { return fDescriptor; }
+    // Whether the object's file still holds its header and data and this
+    // process's header pages still show it: false once another process cut
+    // the file short (a section never shrinks; the layer refuses to open or
+    // map an object whose file did).
+    bool HoldsItsData() const;
     uint64_t GetDataSize() const;
     DWORD GetProtection() const;
     // The mutex of a mutex object: robust, recursive and process-shared.
@@ -97,8 +102,10 @@ struct CreateRequest {
 // Opens the object of that POSIX name, or creates it when inCreate is set and
 // no live process holds it. outExisted tells which. Errors:
 // ERROR_FILE_NOT_FOUND (absent, open only), ERROR_INVALID_HANDLE (an object of
-// another kind has the name), ERROR_ACCESS_DENIED, ERROR_NOT_ENOUGH_MEMORY,
-// ERROR_NO_SYSTEM_RESOURCES (too many holders).
+// another kind has the name), ERROR_FILE_INVALID (a live object whose file
+// was cut short), ERROR_ACCESS_DENIED, ERROR_NOT_ENOUGH_MEMORY,
+// ERROR_NO_SYSTEM_RESOURCES (too many holders). A file too short to hold a
+// header holds no object: it counts as absent.
 DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool inCreate,
            std::shared_ptr<SharedObject>& outObject, bool& outExisted);
 // An object without a name (only this process can reach it).

@@ -2,16 +2,12 @@
 // adopted windows of other toolkits, with the active and focus window, the
 // keyboard and a log of the calls (see shim/winuser.h and
 // shim/Win32ShimWindows.h).
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
 
-#include "SystemHost.h"
+#include "ProcessShared.h"
 #include "shim/Win32ShimWindows.h"
 #include "shim/winbase.h"
 #include "shim/winerror.h"
@@ -36,37 +32,13 @@ struct Table {
     uintptr_t NextHandle = 0x10010;
 };
 
-// The table of this process, made by the first copy of the layer that
-// needs it. The host program and a plug-in library each link a copy of the
-// layer, and both must see one window list, as on the system (the plug-in
-// finds the host's main window with EnumWindows and disables it while its
-// modal dialog is up). The first copy publishes the table's address in the
-// process's environment under a name with the process id (a child process
-// has another id and makes its own) and the later copies take it from
-// there. The table lives to the end of the process, so a copy that is
-// unloaded leaves it to the others.
-Table* FindOrMakeTable()
-{
-    const std::string name = "WIN32SHIM_WINDOW_TABLE_" + std::to_string(getpid());
-    std::string published;
-    if (!Win32Shim::LayerVariable(name.c_str(), published)) {
-        Table* made = new Table;
-        char address[32] = {};
-        std::snprintf(address, sizeof(address), "%p", static_cast<void*>(made));
-        // Without overwriting: a copy that published first wins.
-        setenv(name.c_str(), address, 0);
-        if (!Win32Shim::LayerVariable(name.c_str(), published) || published == address)
-            return made;
-        delete made;
-    }
-    void* address = nullptr;
-    return std::sscanf(published.c_str(), "%p", &address) == 1 && address ? static_cast<Table*>(address)
-                                                                         : new Table;
-}
-
+// The table of this process, shared by every copy of the layer in it
+// (ProcessShared.h): the host program and a plug-in library must see one
+// window list, as on the system (the plug-in finds the host's main window
+// with EnumWindows and disables it while its modal dialog is up).
 Table& GetTable()
 {
-    static Table* sTable = FindOrMakeTable();
+    static Table* sTable = Win32Shim::SharedByAllCopies<Table>("WIN32SHIM_WINDOW_TABLE_");
     return *sTable;
 }
 

@@ -1,7 +1,7 @@
 // Helpers of the tests of the layer's kernel objects (processes, mutexes,
-// mappings, tokens): handles that close themselves, files as signals between
-// a test and its children, unique object names, and the test program as a
-// Windows command line.
+// mappings, tokens): handles and views that close themselves, files as
+// signals between a test and its children, unique object names, and the test
+// program as a Windows command line.
 #pragma once
 
 #include <dirent.h>
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -41,6 +43,34 @@ public:
 private:
     HANDLE fHandle;
 };
+
+// A view of a file mapping, unmapped with the object; null when the mapping
+// failed.
+struct MappedView {
+    explicit MappedView(void* inBase) : fBase(static_cast<unsigned char*>(inBase)) {}
+    ~MappedView()
+    {
+        if (fBase)
+            UnmapViewOfFile(fBase);
+    }
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
+    uint32_t Read(size_t inOffset) const
+    {
+        uint32_t value;
+        std::memcpy(&value, fBase + inOffset, 4);
+        return value;
+    }
+    void Write(size_t inOffset, uint32_t inValue) { std::memcpy(fBase + inOffset, &inValue, 4); }
+    unsigned char* fBase;
+};
+
+// A paging-file mapping of that name (none: unnamed) and size.
+inline HANDLE CreatePagingMapping(const std::string& inName, DWORD inSize, DWORD inProtection = PAGE_READWRITE)
+{
+    return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, inProtection, 0, inSize,
+                              inName.empty() ? nullptr : Win32Shim::ToUtf16(inName).c_str());
+}
 
 // A file below the layer's root (shared with the children, which inherit the root).
 inline std::string SignalPath(const std::string& inName)

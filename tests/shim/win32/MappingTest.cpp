@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 #include <windows.h>
@@ -22,31 +21,6 @@ namespace {
 const uint32_t cParentMark = 0x12345678;
 const uint32_t cChildMark = 0x55AA55AA;
 
-struct View {
-    explicit View(void* inBase) : fBase(static_cast<unsigned char*>(inBase)) {}
-    ~View()
-    {
-        if (fBase)
-            UnmapViewOfFile(fBase);
-    }
-    View(const View&) = delete;
-    View& operator=(const View&) = delete;
-    uint32_t Read(size_t inOffset) const
-    {
-        uint32_t value;
-        std::memcpy(&value, fBase + inOffset, 4);
-        return value;
-    }
-    void Write(size_t inOffset, uint32_t inValue) { std::memcpy(fBase + inOffset, &inValue, 4); }
-    unsigned char* fBase;
-};
-
-HANDLE CreatePagingMapping(const std::string& inName, DWORD inSize, DWORD inProtection = PAGE_READWRITE)
-{
-    return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, inProtection, 0, inSize,
-                              inName.empty() ? nullptr : Wide(inName).c_str());
-}
-
 }  // namespace
 
 // Opens the named mapping, expects the parent's mark at offset 0 and writes
@@ -56,7 +30,7 @@ G_TEST_CHILD(MappingPeer)
     OwnedHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, Wide(inArguments.at(0)).c_str()));
     if (!mapping)
         return 10;
-    View view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    MappedView view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     if (!view.fBase)
         return 11;
     if (view.Read(0) != cParentMark)
@@ -71,7 +45,7 @@ G_TEST_CHILD(MappingCreateAndExit)
     HANDLE mapping = CreatePagingMapping(inArguments.at(0), 4096);
     if (!mapping)
         return 10;
-    View(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)).Write(0, cChildMark);
+    MappedView(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)).Write(0, cChildMark);
     _exit(0);
 }
 
@@ -88,7 +62,7 @@ TEST(Win32ShimFileMapping, ProcessesShareTheContents)
     OwnedHandle mapping(CreatePagingMapping(name, 8208));
     ASSERT_TRUE(mapping);
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
-    View view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    MappedView view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     ASSERT_TRUE(view.fBase);
     for (size_t offset = 0; offset < 8208; offset += 4)
         ASSERT_EQ(0u, view.Read(offset)) << "a new mapping is zero-filled";
@@ -101,13 +75,13 @@ TEST(Win32ShimFileMapping, AnExistingMappingKeepsItsSize)
 {
     const std::string name = "Global\\" + UniqueName("Size");
     OwnedHandle first(CreatePagingMapping(name, 8208));
-    View firstView(MapViewOfFile(first, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    MappedView firstView(MapViewOfFile(first, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     firstView.Write(8204, cParentMark);
 
     OwnedHandle second(CreatePagingMapping(name, 100000));
     ASSERT_TRUE(second);
     EXPECT_EQ(DWORD(ERROR_ALREADY_EXISTS), GetLastError());
-    View secondView(MapViewOfFile(second, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    MappedView secondView(MapViewOfFile(second, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     ASSERT_TRUE(secondView.fBase);
     EXPECT_EQ(cParentMark, secondView.Read(8204));
     EXPECT_FALSE(MapViewOfFile(second, FILE_MAP_READ, 0, 0, 8209));
@@ -147,7 +121,7 @@ TEST(Win32ShimFileMapping, AMappingOfAnEndedProcessIsGone)
     EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
     OwnedHandle mapping(CreatePagingMapping(name, 4096));
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
-    View view(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    MappedView view(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
     EXPECT_EQ(0u, view.Read(0)) << "a new mapping, zero-filled";
 }
 
@@ -159,8 +133,8 @@ TEST(Win32ShimFileMapping, SessionsHaveTheirOwnMappings)
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
     OwnedHandle global(CreatePagingMapping("Global\\" + leaf, 4096));
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
-    View oneView(MapViewOfFile(one, FILE_MAP_WRITE, 0, 0, 0));
-    View twoView(MapViewOfFile(two, FILE_MAP_WRITE, 0, 0, 0));
+    MappedView oneView(MapViewOfFile(one, FILE_MAP_WRITE, 0, 0, 0));
+    MappedView twoView(MapViewOfFile(two, FILE_MAP_WRITE, 0, 0, 0));
     oneView.Write(0, 1);
     twoView.Write(0, 2);
     EXPECT_EQ(1u, oneView.Read(0));
@@ -170,9 +144,9 @@ TEST(Win32ShimFileMapping, ViewsOfOneMappingSeeTheSameMemoryExceptCopies)
 {
     OwnedHandle mapping(CreatePagingMapping("", 3 * 65536));
     ASSERT_TRUE(mapping);
-    View whole(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
-    View tail(MapViewOfFile(mapping, FILE_MAP_READ, 0, 65536, 65536));
-    View copy(MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, 0));
+    MappedView whole(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+    MappedView tail(MapViewOfFile(mapping, FILE_MAP_READ, 0, 65536, 65536));
+    MappedView copy(MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, 0));
     ASSERT_TRUE(whole.fBase && tail.fBase && copy.fBase);
     whole.Write(65536 + 8, cParentMark);
     EXPECT_EQ(cParentMark, tail.Read(8));
@@ -207,7 +181,7 @@ TEST(Win32ShimFileMapping, WrongRequestsFail)
         EXPECT_FALSE(MapViewOfFile(v.Mapping, v.Access, 0, v.Offset, v.Length)) << v.What;
         EXPECT_EQ(v.Error, GetLastError()) << v.What;
     }
-    View readable(MapViewOfFile(readHandle, FILE_MAP_READ, 0, 0, 0));
+    MappedView readable(MapViewOfFile(readHandle, FILE_MAP_READ, 0, 0, 0));
     EXPECT_TRUE(readable.fBase);
 
     const struct {
