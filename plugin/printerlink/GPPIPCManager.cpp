@@ -151,7 +151,11 @@ GPPIPCMessageQueueMgr& GPPIPCManager::UseSessionTable()
     try {
         table.CheckVersion();
     } catch (const GException& inFailure) {
-        if (inFailure.GetExceptionID() == GMessageIDs::cUnknownIPCVersion && fReceivers.IsEmpty())
+        // A table of another version, or one found damaged (cut short by
+        // another process, it reads as zeros here for good), is let go by a
+        // process without entries in it, so that the next use opens the
+        // table afresh.
+        if (GPPIPCAccess::IsUnusablePeerBlock(inFailure) && fReceivers.IsEmpty())
             fSessionTable.Reset();
         throw;
     }

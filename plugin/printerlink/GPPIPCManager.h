@@ -141,8 +141,9 @@ private:
     GPPIPCMessageQueueMgr& GetSessionTable();
     // The session table at the start of a lookup or send: opened when it is
     // not open, and checked (GPPIPCMessageQueueMgr::CheckVersion); a table of
-    // another version is closed again, so that the next call tries afresh,
-    // and its 40154 passes. Then the global table, where one is wanted and
+    // another version or a damaged one (GPPIPCAccess::IsUnusablePeerBlock)
+    // is closed again when the process has no receivers, so that the next
+    // call tries afresh, and its exception passes. Then the global table, where one is wanted and
     // an earlier opening failed, is tried again.
     GPPIPCMessageQueueMgr& UseSessionTable();
     // Reads the own queue of the table if its busy flag is up, and

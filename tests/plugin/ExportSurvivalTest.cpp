@@ -2,8 +2,9 @@
 // host simulator plays the host for the plug-in linked into this program, a
 // simulated user works the real export dialog, and the printer-processor
 // stand-in runs as its own program with "Demo Relvox". Each row breaks one
-// thing at one place (a package, a folder, the peer, the document's name)
-// and then checks what the user was told, that nothing was written outside
+// thing at one place (a package, a folder, the peer, the document's name,
+// a table or queue of the link cut short by another process) and then
+// checks what the user was told, that nothing was written outside
 // the Relvox's output folder, that no extraction folder was left in the
 // temporary folder, and that the host is alive: a second export of the good
 // Relvox reaches the printer processor. The odd document names are exported
@@ -14,6 +15,7 @@
 #include <QDialogButtonBox>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -22,9 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/GIPCMessageQueue.h"
 #include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
 #include "plugin/host/GIDDQPIDs.h"
+#include "plugin/printerlink/GPPIPCManager.h"
+#include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "plugin/printerlink/RelvoxSupport.h"
+#include "shim/Win32Shim.h"
+#include "shim/Win32ShimSystem.h"
 #include "shim/hostsim/SimUser.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -34,6 +41,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/PauseRecorder.h"
 
 namespace {
 
@@ -52,6 +60,39 @@ std::set<std::string> NamesIn(const std::string& inFolder)
     for (const auto& entry : std::filesystem::directory_iterator(inFolder))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+// The file of the session table of the link (in /dev/shm).
+std::string SessionTableFile()
+{
+    return Win32Shim::KernelObjectFile(Win32Shim::ToUtf16(
+        PrinterLinkTestSupport::TableName(false, GPPIPCMessageQueueMgr::cNormalTable)));
+}
+
+// The files of the queues of a process that exist now, in any namespace.
+std::vector<std::string> QueueFiles(int inProcessID)
+{
+    const std::string global = Win32Shim::KernelObjectFile(u"Global\\X");
+    const std::string root = global.substr(0, global.size() - std::string("G.X").size());  // this root's objects
+    const std::string queue = ".OrvShDP" + std::to_string(inProcessID) + "MQ";
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(root.substr(0, root.rfind('/')))) {
+        const std::string file = entry.path().string();
+        if (file.compare(0, root.size(), root) == 0 && file.find(queue) != std::string::npos)
+            files.push_back(file);
+    }
+    return files;
+}
+
+// Cuts the file of a block of the link (of inPayload bytes) as another
+// process may: to the Windows layer's header before the block, or to nothing.
+bool CutBlock(const std::string& inFile, int32_t inPayload, bool inKeepHeader)
+{
+    struct stat status;
+    if (stat(inFile.c_str(), &status) != 0)
+        return false;
+    const off_t header = status.st_size - static_cast<off_t>(PrinterLinkTestSupport::RawOffset(inPayload));
+    return truncate(inFile.c_str(), inKeepHeader ? header : 0) == 0;
 }
 
 // One failure at one place.
@@ -109,14 +150,17 @@ protected:
         RelvoxTestSupport::AddRelvox(inName, inPackage, inName);
     }
     // The stand-in with the good Relvox, listening (for as many jobs as
-    // come) or only registered.
-    bool StartPeer(bool inListen)
+    // come) or only registered, with the further options; it takes the place
+    // of the one before.
+    bool StartPeer(bool inListen, const std::vector<std::string>& inMore = {})
     {
         fPeers.EndAll();
         std::vector<std::string> arguments = StandInSupport::StandInPeers::RelvoxArguments(cGood, fLog, 1000);
         if (!inListen)
             arguments.push_back("--no-listen");
-        return fPeers.StartListening(arguments, StandInSupport::HostFile("survival.out")) != 0;
+        arguments.insert(arguments.end(), inMore.begin(), inMore.end());
+        fPeer = fPeers.StartListening(arguments, StandInSupport::HostFile("survival.out"));
+        return fPeer != 0;
     }
     // The error boxes that follow are pictured as "survival <name>-<n>.png".
     void PictureBoxesAs(const char* inName)
@@ -263,6 +307,7 @@ protected:
     }
 
     StandInSupport::StandInPeers fPeers;
+    int fPeer = 0;
     SimUser fUser;
     std::string fLog;
     std::string fTemporary;
@@ -339,6 +384,66 @@ TEST_F(ExportSurvival, ADialogOpeningOnARefusedPackageStillSendsAnother)
         << fUser.GetMessageBoxes()[0].Text;
     EXPECT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobsTaken() == 1; }));
     ExpectNothingOutside();
+}
+
+// A table or queue of the link that another process cuts short (the
+// truncate command on its file) costs the export that meets it, not the
+// host: the session table the host holds from an earlier export, cut before
+// the next one, and the queue a sender waits on, cut at the sender's first
+// poll (the peer reads only every 5 s). The user is told; once the printer
+// processor is started again, the next export reaches it.
+TEST_F(ExportSurvival, EachCutBlockOfTheLinkIsToldAndTheHostExportsAgain)
+{
+    const struct {
+        const char* fName;
+        bool fQueue;        // the queue, else the session table
+        bool fKeepHeader;   // the cut keeps the layer's header, else empties the file
+    } cRows[] = {
+        {"session table cut to its header", false, true},
+        {"session table emptied", false, false},
+        {"queue cut to its header", true, true},
+        {"queue emptied", true, false},
+    };
+    SetDocument("Brochure.indd");
+    for (const auto& row : cRows) {
+        SCOPED_TRACE(row.fName);
+        PictureBoxesAs(row.fName);
+        const size_t warmed = JobsTaken();
+        ASSERT_TRUE(Export(cGood));
+        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobsTaken() == warmed + 1; }));
+        const size_t boxes = fUser.GetMessageBoxes().size();
+
+        if (row.fQueue) {
+            ASSERT_TRUE(StartPeer(true, {"--slow"}));
+            GTestSupport::PauseRecorder pauses;
+            int cut = 0;
+            pauses.onPause = [&](int32_t inMilliseconds) {
+                if (cut != 0 || inMilliseconds != GPPIPCManager::cSendPoll)
+                    return;
+                for (const std::string& file : QueueFiles(fPeer))
+                    cut += CutBlock(file, GIPCMessageQueue::cQueueSize, row.fKeepHeader) ? 1 : 0;
+            };
+            EXPECT_TRUE(Export(cGood));
+            EXPECT_EQ(1, cut);
+        } else {
+            ASSERT_TRUE(CutBlock(SessionTableFile(), GPPIPCMessageQueueMgr::cTableSize, row.fKeepHeader));
+            EXPECT_TRUE(Export(cGood));
+        }
+        const std::vector<SimMessageBox>& shown = fUser.GetMessageBoxes();
+        ASSERT_EQ(boxes + 1, shown.size()) << Boxes();
+        EXPECT_EQ(cTitle, shown.back().Title);
+        EXPECT_EQ(0u, shown.back().Text.find("Unable to automatically launch Relvox.")) << shown.back().Text;
+
+        ASSERT_TRUE(StartPeer(true));
+        const size_t jobs = JobsTaken();
+        EXPECT_TRUE(Export(cGood));
+        EXPECT_EQ(boxes + 1, shown.size()) << Boxes();
+        EXPECT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobsTaken() == jobs + 1; }));
+        ExpectNothingOutside();
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_TRUE(fUser.GetProblems().empty()) << fUser.GetProblems().front();
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include <cstdio>
 #include <string>
 
+#include "ProcFs.h"
 #include "SystemHost.h"
 
 namespace Win32Shim {
 
 void* FindOrPublishShared(const char* inKind, void* (*inMake)(), void (*inDiscard)(void*))
 {
-    const std::string name = inKind + std::to_string(getpid());
+    // The start time tells this process from an ended one of the same id
+    // whose variable a child inherited.
+    const std::string name = inKind + std::to_string(getpid()) + "_" + std::to_string(ProcFs::OwnStartTime());
     std::string published;
     if (!LayerVariable(name.c_str(), published)) {
         void* made = inMake();

@@ -5,12 +5,15 @@
 // SIGBUS outside the layer's views still goes where it went before.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <ostream>
 #include <string>
 
 #include <windows.h>
@@ -202,6 +205,50 @@ TEST(Win32ShimMappingCut, TheOldHoldersLeaveAnObjectMadeAnewAlone)
     EXPECT_EQ(0, GTestSupport::WaitChild(child));
 }
 
+// A plug-in library's copy of the layer maps first, so its handler is the
+// one in place; this program's copy maps next; then the library is
+// unloaded. A view of this program's, cut, still reads zeros: the library's
+// copy handed the handler over. 0, or what went wrong.
+G_TEST_CHILD(MappingCutHandOver)
+{
+    HMODULE library = LoadLibraryW(Win32Shim::ToWindowsPath(G_WINDOWS_LIBRARY_PATH).c_str());
+    if (!library)
+        return 10;
+    typedef void* (*MapView)(const char*, DWORD);
+    typedef BOOL (*UnmapView)(void*);
+    MapView mapView = reinterpret_cast<MapView>(reinterpret_cast<void*>(GetProcAddress(library, "GTestWindowsLibMapView")));
+    UnmapView unmapView =
+        reinterpret_cast<UnmapView>(reinterpret_cast<void*>(GetProcAddress(library, "GTestWindowsLibUnmapView")));
+    void* libraryView = mapView ? mapView(("Global\\" + UniqueName("Library")).c_str(), cSize) : nullptr;
+    if (!libraryView || !unmapView)
+        return 11;
+    struct sigaction installed {};
+    Dl_info where {};
+    if (sigaction(SIGBUS, nullptr, &installed) != 0 || !(installed.sa_flags & SA_SIGINFO) ||
+        !dladdr(reinterpret_cast<void*>(installed.sa_sigaction), &where) || !where.dli_fname ||
+        !std::strstr(where.dli_fname, "g_windowslib"))
+        return 12;  // the library's handler is not the one in place
+
+    const std::string name = "Global\\" + UniqueName("Program");
+    OwnedHandle mapping(CreatePagingMapping(name, cSize));
+    MappedView view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (!view.fBase)
+        return 13;
+    view.Write(cSize - 4, cMark);
+    if (!unmapView(libraryView) || !FreeLibrary(library))
+        return 14;
+    if (dlopen(G_WINDOWS_LIBRARY_PATH, RTLD_LAZY | RTLD_NOLOAD))
+        return 15;  // still loaded: nothing was handed over
+    if (!Cut(name, HeaderBytes(name, cSize)) || view.Read(cSize - 4) != 0)
+        return 16;
+    return 0;
+}
+
+TEST(Win32ShimMappingCut, AnUnloadedLibraryHandsTheGuardToTheProgram)
+{
+    EXPECT_EQ(0, GTestSupport::RunChild("MappingCutHandOver"));
+}
+
 // ---- SIGBUS that the layer does not take --------------------------------------------
 
 namespace {
@@ -272,6 +319,11 @@ const BusCase cBusCases[] = {
     {"SentSignalReachesTheEarlierHandler", "earlier", "sent", cEarlierHandlerRan},
     {"FaultInACutViewStaysWithTheLayer", "earlier", "inside", 0},
 };
+
+void PrintTo(const BusCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.Name;
+}
 
 class Win32ShimMappingCutSignal : public testing::TestWithParam<BusCase> {};
 

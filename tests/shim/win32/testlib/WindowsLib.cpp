@@ -1,6 +1,6 @@
 // A shared library with a copy of the layer of its own, linked in and kept
 // local, as a plug-in library has: it reports what its copy's window
-// functions see and acts through them.
+// functions see and acts through them, and maps views through its copy.
 #include <windows.h>
 
 #include <vector>
@@ -30,5 +30,23 @@ __attribute__((visibility("default"))) int GTestWindowsLibEnumWindows(HWND* outW
 __attribute__((visibility("default"))) BOOL GTestWindowsLibEnableWindow(HWND inWindow, BOOL inEnable)
 {
     return EnableWindow(inWindow, inEnable);
+}
+
+// A view of the whole paging-file mapping of that name, created with that
+// size through this library's copy of the layer; null when it fails. The
+// mapping lives while the view does.
+__attribute__((visibility("default"))) void* GTestWindowsLibMapView(const char* inName, DWORD inSize)
+{
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, inSize, inName);
+    if (!mapping)
+        return nullptr;
+    void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    CloseHandle(mapping);
+    return view;
+}
+
+__attribute__((visibility("default"))) BOOL GTestWindowsLibUnmapView(void* inView)
+{
+    return UnmapViewOfFile(inView);
 }
 }
