@@ -56,6 +56,25 @@ bool Cut(const std::string& inName, off_t inLength)
     return truncate(FileOf(inName).c_str(), inLength) == 0;
 }
 
+// A named mapping with a view of it, its last word marked.
+struct MarkedMapping {
+    explicit MarkedMapping(const std::string& inPrefix)
+        : Name("Global\\" + UniqueName(inPrefix)),
+          Mapping(CreatePagingMapping(Name, cSize)),
+          View(MapViewOfFile(Mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0))
+    {
+        if (View.fBase)
+            View.Write(cSize - 4, cMark);
+    }
+    // Cuts the file to the layer's header: whether the view then reads zero
+    // in place of the mark.
+    bool ReadsZeroOnceCut() { return Cut(Name, HeaderBytes(Name, cSize)) && View.Read(cSize - 4) == 0; }
+
+    const std::string Name;
+    OwnedHandle Mapping;
+    MappedView View;
+};
+
 // What opening or creating a mapping in a child gave.
 enum OpenResult { kOpened = 0, kRefused = 1, kAbsent = 2, kOtherError = 3 };
 
@@ -229,19 +248,14 @@ G_TEST_CHILD(MappingCutHandOver)
         !std::strstr(where.dli_fname, "g_windowslib"))
         return 12;  // the library's handler is not the one in place
 
-    const std::string name = "Global\\" + UniqueName("Program");
-    OwnedHandle mapping(CreatePagingMapping(name, cSize));
-    MappedView view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    if (!view.fBase)
+    MarkedMapping program("Program");
+    if (!program.View.fBase)
         return 13;
-    view.Write(cSize - 4, cMark);
     if (!unmapView(libraryView) || !FreeLibrary(library))
         return 14;
     if (dlopen(G_WINDOWS_LIBRARY_PATH, RTLD_LAZY | RTLD_NOLOAD))
         return 15;  // still loaded: nothing was handed over
-    if (!Cut(name, HeaderBytes(name, cSize)) || view.Read(cSize - 4) != 0)
-        return 16;
-    return 0;
+    return program.ReadsZeroOnceCut() ? 0 : 16;
 }
 
 TEST(Win32ShimMappingCut, AnUnloadedLibraryHandsTheGuardToTheProgram)
@@ -289,18 +303,15 @@ G_TEST_CHILD(MappingCutBus)
         sigemptyset(&action.sa_mask);
         sigaction(SIGBUS, &action, nullptr);
     }
-    const std::string name = "Global\\" + UniqueName("Bus");
-    OwnedHandle mapping(CreatePagingMapping(name, cSize));
-    MappedView view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    if (!view.fBase)
+    MarkedMapping marked("Bus");
+    if (!marked.View.fBase)
         return 10;
-    view.Write(cSize - 4, cMark);
     const std::string& fault = inArguments.at(1);
     if (fault == "outside")
         FaultOutsideTheViews(SignalPath(UniqueName("plain")));
     else if (fault == "sent")
         raise(SIGBUS);
-    else if (!Cut(name, HeaderBytes(name, cSize)) || view.Read(cSize - 4) != 0)
+    else if (!marked.ReadsZeroOnceCut())
         return 11;
     return 0;
 }
