@@ -9,8 +9,8 @@ class GAllocatorChunk {
 public:
     enum : uint32_t { cChunkSize = 0x100000 };  // 1 MiB
 
-    // Takes the megabyte from the heap and links all cells, in address order,
-    // into the free list. The block size is a multiple of 4 from 4 to 1 MiB
+    // Takes the megabyte from the heap with all its cells, in address order,
+    // in the free list. The block size is a multiple of 4 from 4 to 1 MiB
     // (GException otherwise); the rest of the megabyte after the last whole
     // cell is never handed out.
     explicit GAllocatorChunk(uint32_t inBlockSize);
@@ -23,7 +23,13 @@ public:
     void* AllocBlock()
     {
         char* cell = fData + fFreeHead;
-        std::memcpy(&fFreeHead, cell, sizeof fFreeHead);
+        if (fFreeHead == fUntouched) {
+            // The list's tail of cells never handed out: the next one follows.
+            fUntouched += fBlockSize;
+            fFreeHead = fUntouched < static_cast<uint32_t>(fBlockCount) * fBlockSize ? fUntouched : cNoCell;
+        } else {
+            std::memcpy(&fFreeHead, cell, sizeof fFreeHead);
+        }
         --fAvailable;
         return cell;
     }
@@ -62,10 +68,15 @@ private:
     // free cell's byte offset from the start of the chunk (a chunk is 1 MiB,
     // so 32 bits always suffice); cNoCell ends the list. This keeps every
     // cell at its exact size: 262144 cells of 4 bytes per chunk.
+    // The cells from fUntouched on have never been handed out: they are the
+    // list's tail in address order, each implicitly linking to the next, so
+    // a new chunk writes none of its megabyte (every process takes one per
+    // cell size, and threading them cell by cell touched every page).
     static const uint32_t cNoCell = 0xFFFFFFFFu;
 
     char* fData;          // the megabyte
     uint32_t fFreeHead;   // offset of the first free cell, or cNoCell
+    uint32_t fUntouched;  // offset of the first cell never handed out
     uint32_t fBlockSize;
     int32_t fAvailable;   // free cells
     int32_t fBlockCount;  // cells in the chunk: 1 MiB / block size

@@ -426,6 +426,32 @@ INSTANTIATE_TEST_SUITE_P(BlockSizes, GAllocatorChunkTest,
         return "Cells" + std::to_string(inInfo.param.BlockSize);
     });
 
+// Cells freed while the chunk has never handed out its later ones come back
+// first, last freed first, and then the rest follow in address order to the
+// last cell.
+TEST(GAllocatorChunkOrderTest, FreedCellsComeBeforeTheCellsNeverHandedOut)
+{
+    const uint32_t size = 0x40000;  // four cells
+    GAllocatorChunk chunk(size);
+    char* const first = static_cast<char*>(chunk.AllocBlock());
+    char* const second = static_cast<char*>(chunk.AllocBlock());
+    std::memset(first, 0xEE, size);
+    std::memset(second, 0xEE, size);
+    chunk.FreeBlock(first);
+    chunk.FreeBlock(second);
+    EXPECT_EQ(chunk.PeekBlock(), second);
+    EXPECT_EQ(chunk.AllocBlock(), second);
+    EXPECT_EQ(chunk.AllocBlock(), first);
+    EXPECT_EQ(chunk.AllocBlock(), first + 2 * size);
+    chunk.FreeBlock(second);
+    EXPECT_EQ(chunk.AllocBlock(), second);
+    EXPECT_EQ(chunk.AllocBlock(), first + 3 * size);
+    EXPECT_EQ(chunk.GetNumAvailable(), 0);
+    EXPECT_EQ(chunk.PeekBlock(), nullptr);
+    chunk.FreeBlock(first + 3 * size);
+    EXPECT_EQ(chunk.AllocBlock(), first + 3 * size);
+}
+
 TEST(GAllocatorChunkSizeTest, RejectsSizesThatCannotBeCells)
 {
     for (uint32_t size : {0u, 2u, 6u, cMegabyte + 4}) {
