@@ -36,6 +36,8 @@
 #include "qtbridge/GQStringSupport.h"
 #include "ui/GQUICollapsibleFrame.h"
 #include "ui/GQUILayer.h"
+#include "ui/GQUIScrollingBody.h"
+#include "ui/GQUIWrappingLabel.h"
 
 namespace {
 
@@ -157,17 +159,27 @@ GDQPUSaveAsKalveredPDFDialog::GDQPUSaveAsKalveredPDFDialog(const GString& inTitl
     fButtons->setObjectName("mButtons");
     fButtons->button(QDialogButtonBox::Ok)->setObjectName("mOK");
 
+    // Everything above the buttons scrolls where the screen is too small
+    // for the dialog; the buttons and the Alt hint stay in view, the hint's
+    // lines breaking where the dialog is narrower than they are.
     QVBoxLayout* main = new QVBoxLayout(this);
-    main->addLayout(grid);
-    main->addWidget(fMessage);
+    QWidget* body = new QWidget(this);
+    QVBoxLayout* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(main->spacing());
+    bodyLayout->addLayout(grid);
+    bodyLayout->addWidget(fMessage);
+    main->addWidget(MakeScrollingBody(body));
     QHBoxLayout* buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(new QLabel(tr("Hold down the \"Alt\" key to remove a Relvox from the list."), this));
+    GQUIWrappingLabel* altHint =
+        new GQUIWrappingLabel(tr("Hold down the \"Alt\" key to remove a Relvox from the list."), this);
+    altHint->setObjectName("mAltHint");
+    buttonRow->addWidget(altHint, 0, Qt::AlignVCenter);
     buttonRow->addItem(MakeDialogSpacer(20, 0));
     buttonRow->addWidget(fButtons);
     buttonRow->addStretch();
     main->addLayout(buttonRow);
     main->addStretch();
-    main->setSizeConstraint(QLayout::SetFixedSize);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 

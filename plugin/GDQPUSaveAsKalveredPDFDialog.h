@@ -14,6 +14,10 @@
 // tip. When the registry cannot be read, the user is told why, and the
 // package choices of the Relvoxes are kept.
 //
+// The dialog is as large as its contents; on a screen too small for it,
+// it takes the screen's available area and everything above the buttons
+// scrolls, the Alt hint beside the buttons breaking into lines.
+//
 // Keys reach the dialog from whichever control has the focus and leave the
 // focus there. Remove lasts only while Alt is held: leaving the window ends
 // it, and OK looks at the Alt key itself when it is pressed. OK is refused

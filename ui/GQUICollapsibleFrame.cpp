@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/GQUILineEdit.h"
+#include "ui/GQUISupport.h"
 
 GQUIExpandCollapseButton::GQUIExpandCollapseButton(bool inExpanded, QWidget* inParent)
     : QToolButton(inParent), fExpanded(inExpanded)
@@ -128,6 +129,10 @@ void GQUICollapsibleFrame::SetExpanded(bool inExpanded)
     }
     fTitle->setText(inExpanded ? fExpandedTitle : fCollapsedTitle);
     updateGeometry();
+    // The window takes its new size before this returns, also where the
+    // pane lies in a scrolling body, whose window Qt lays out only later.
+    if (isVisible())
+        GQUISupport::LayOutNow(this);
     if (room > 0 && fContent->isHidden())
         GiveRoomBack(room);
 }

@@ -117,25 +117,6 @@ int GQUISupport::GetTextRoomOnCursorScreen(const QLayout* inLayout, int inBeside
 
 namespace {
 
-// The screen that holds the larger part of the frame; the window's own
-// screen when the frame lies on none.
-QScreen* ScreenOfFrame(const QWidget* inWindow, const QRect& inFrame)
-{
-    QScreen* best = nullptr;
-    int bestArea = 0;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect common = screen->geometry().intersected(inFrame);
-        const int area = common.isEmpty() ? 0 : common.width() * common.height();
-        if (area > bestArea) {
-            best = screen;
-            bestArea = area;
-        }
-    }
-    if (best == nullptr)
-        best = inWindow->screen();
-    return best != nullptr ? best : QGuiApplication::primaryScreen();
-}
-
 // The start of a span of the length within [inLow, inHigh): moved in as far
 // as needed, the low end kept when the span is longer.
 int PlaceWithin(int inStart, int inLength, int inLow, int inHigh)
@@ -147,10 +128,39 @@ int PlaceWithin(int inStart, int inLength, int inLow, int inHigh)
 
 }  // namespace
 
+void GQUISupport::LayOutNow(QWidget* inWidget)
+{
+    // From the bottom up: a widget's layout request may post one to the
+    // widgets above it.
+    for (QWidget* widget = inWidget; widget != nullptr; widget = widget->parentWidget()) {
+        QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
+        if (widget->isWindow())
+            break;
+    }
+}
+
+QScreen* GQUISupport::GetWindowScreen(const QWidget* inWindow)
+{
+    const QRect frame = inWindow->frameGeometry();
+    QScreen* best = nullptr;
+    int bestArea = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->geometry().intersected(frame);
+        const int area = common.isEmpty() ? 0 : common.width() * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (best == nullptr)
+        best = inWindow->screen();
+    return best != nullptr ? best : QGuiApplication::primaryScreen();
+}
+
 void GQUISupport::KeepOnScreen(QWidget* inWindow)
 {
     QRect frame = inWindow->frameGeometry();
-    const QScreen* screen = ScreenOfFrame(inWindow, frame);
+    const QScreen* screen = GetWindowScreen(inWindow);
     if (screen == nullptr)
         return;
     const QRect area = screen->availableGeometry();

@@ -87,6 +87,15 @@ constexpr int cFrameReserve = 16;
 // the screen's available width less the layout's margins, that content and
 // the window's frame. At least inMinimum.
 int GetTextRoomOnCursorScreen(const QLayout* inLayout, int inBeside, int inMinimum);
+// Lays out now what waits for the event loop to be laid out, from the
+// widget up to its window: the layout requests posted to each. A layout
+// reaches up to a widget without one (a scroll area's viewport): what lies
+// above it, such as a scroll area's body and the window around it, takes a
+// change below at once only so.
+void LayOutNow(QWidget* inWidget);
+// The screen that holds the larger part of the window's frame; the window's
+// own screen when the frame lies on none.
+QScreen* GetWindowScreen(const QWidget* inWindow);
 // Moves a window so that its frame lies wholly on the available area of the
 // screen that holds most of it (a window that grows moves up and left as far
 // as needed). A window larger than that area is first made smaller where its

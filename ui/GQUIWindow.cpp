@@ -1,9 +1,12 @@
 #include "ui/GQUIWindow.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QWindow>
 
 #include <windows.h>
 
@@ -11,6 +14,7 @@
 #include "core/ScopeGuard.h"
 #include "qtbridge/GQStringSupport.h"
 #include "ui/GQUILayer.h"
+#include "ui/GQUIScrollingBody.h"
 #include "ui/GQUISupport.h"
 
 namespace {
@@ -25,7 +29,8 @@ GQUIWindow::GQUIWindow(const GString& inTitle, bool inModal, QWidget* inParent)
     : QDialog(inParent != nullptr ? inParent : GQUILayer::GetDefaultParent(), Qt::WindowFlags()),
       fModal(inModal),
       fOpened(false),
-      fPersistent(true)
+      fPersistent(true),
+      fFollowsScreen(false)
 {
     fSettingsFile = GQUISupport::GetGeometrySettingsFile();
     Qt::WindowFlags::Int flags = windowFlags();
@@ -126,6 +131,67 @@ void GQUIWindow::RemoveSplitter(QSplitter* inSplitter)
     fSplitters.Remove(QPointer<QSplitter>(inSplitter));
 }
 
+GQUIScrollingBody* GQUIWindow::MakeScrollingBody(QWidget* inBody)
+{
+    fBody = new GQUIScrollingBody(inBody, this);
+    return fBody;
+}
+
+QSize GQUIWindow::GetFrameExtent() const
+{
+    const QSize extent = frameGeometry().size() - size();
+    if (extent.width() <= 0 && extent.height() <= 0 && !(windowFlags() & Qt::FramelessWindowHint))
+        return QSize(GQUISupport::cFrameReserve, GQUISupport::cFrameReserve);
+    return extent;
+}
+
+QSize GQUIWindow::GetFittedSize(const QRect& inAvailable) const
+{
+    QLayout* layout = this->layout();
+    if (layout == nullptr)
+        return size();
+    const QSize natural = layout->totalSizeHint();
+    const QSize room = inAvailable.size() - GetFrameExtent();
+    if (fBody.isNull() || (natural.width() <= room.width() && natural.height() <= room.height()))
+        return natural;
+    // The body spans the layout's width: what lies beside it are the
+    // layout's and the window's margins.
+    const QMargins layoutMargins = layout->contentsMargins();
+    const QMargins windowMargins = contentsMargins();
+    const int beside =
+        layoutMargins.left() + layoutMargins.right() + windowMargins.left() + windowMargins.right();
+    const QSize bars = fBody->GetScrollBarExtents();
+    const int bodyMinimum = fBody->GetBodyMinimum().width();
+    bool scrollsDown = natural.height() > room.height();
+    int width = 0;
+    int height = 0;
+    // A height that only a narrower window's lines of text (a wrapping
+    // label) make too large needs the vertical bar too: a second pass.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int down = scrollsDown ? bars.width() : 0;
+        width = qMin(natural.width() + down, room.width());
+        height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : natural.height();
+        if (width - beside - down < bodyMinimum)
+            height += bars.height();
+        if (scrollsDown || height <= room.height())
+            break;
+        scrollsDown = true;
+    }
+    return QSize(width, qMin(height, room.height())).expandedTo(layout->totalMinimumSize());
+}
+
+void GQUIWindow::FitToScreen()
+{
+    if (fBody.isNull())
+        return;
+    const QScreen* screen = GQUISupport::GetWindowScreen(this);
+    if (screen == nullptr)
+        return;
+    const QSize fitted = GetFittedSize(screen->availableGeometry());
+    if (minimumSize() != fitted || maximumSize() != fitted)
+        setFixedSize(fitted);
+}
+
 QString GQUIWindow::GetGeometryKey() const
 {
     return QLatin1String(cGeometryPrefix) + fClassName + fKeySuffix;
@@ -142,7 +208,9 @@ void GQUIWindow::RestoreGeometry()
     else
         GQUISupport::CenterOnCursorScreen(this);
     // A place stored by a larger window of the class, or on a screen that
-    // has gone, may leave part of this one off the screen.
+    // has gone, may leave part of this one off the screen; on another
+    // screen a scrolling body's window takes the size that one allows.
+    FitToScreen();
     GQUISupport::KeepOnScreen(this);
     for (int32_t i = fSplitters.GetCount() - 1; i >= 0; --i) {
         if (QSplitter* splitter = fSplitters[i])
@@ -172,6 +240,14 @@ void GQUIWindow::UpdateBoundState()
 void GQUIWindow::showEvent(QShowEvent* inEvent)
 {
     fClassName = QString::fromLatin1(metaObject()->className());
+    FitToScreen();
+    if (!fBody.isNull() && !fFollowsScreen && windowHandle() != nullptr) {
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+            if (isVisible())
+                FitToScreen();
+        });
+        fFollowsScreen = true;
+    }
     if (fPersistent)
         RestoreGeometry();
     QDialog::showEvent(inEvent);
@@ -206,7 +282,11 @@ bool GQUIWindow::event(QEvent* inEvent)
         break;
     default: break;
     }
-    return QWidget::event(inEvent);
+    const bool handled = QWidget::event(inEvent);
+    // The layout has taken the change of its contents by now.
+    if (inEvent->type() == QEvent::LayoutRequest && isVisible())
+        FitToScreen();
+    return handled;
 }
 
 bool GQUIWindow::nativeEvent(const QByteArray& inEventType, void* inMessage, long* outResult)

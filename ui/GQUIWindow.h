@@ -7,6 +7,8 @@
 //   - its geometry and registered splitter states kept in the geometry
 //     settings file under "Geometry/" + class name + key suffix; it opens
 //     wholly on the screen and stays there as it grows;
+//   - optionally a body that scrolls when the screen is too small for the
+//     window (MakeScrollingBody);
 //   - an optional binding to a bool state that shows and hides it.
 #pragma once
 
@@ -19,6 +21,7 @@
 #include "core/GString.h"
 #include "core/GTable.h"
 
+class GQUIScrollingBody;
 class GSimpleBoolState;
 class QSplitter;
 
@@ -40,6 +43,22 @@ public:
     // Shows and hides the window with the state and sets the state with the
     // window's visibility; null unbinds.
     void BindVisibleState(GSimpleBoolState* inState);
+
+    // Puts the body (the window's controls above its row of buttons) into
+    // a scroll area, returned for the window's layout, where it takes the
+    // whole width of the layout. The window's size then follows its
+    // contents, as a layout's fixed-size constraint makes it (the layout
+    // needs none), up to the available area of the screen the window is on:
+    // beyond that the window takes that area and the body scrolls, what lies
+    // below it (the buttons) staying in view.
+    GQUIScrollingBody* MakeScrollingBody(QWidget* inBody);
+    // The size a window with a scrolling body takes on a screen with the
+    // available area: its layout's size where its frame fits the area; else
+    // as large as its contents want (a vertical scroll bar beside the body
+    // where the height is limited) up to the area less the frame, and lower
+    // by a horizontal scroll bar where the body is narrower than it can be.
+    // A window without one: its layout's size.
+    QSize GetFittedSize(const QRect& inAvailable) const;
 
     // "Geometry/" + class name + key suffix.
     QString GetGeometryKey() const;
@@ -79,6 +98,11 @@ protected:
 
 private:
     void UpdateBoundState();
+    // What the window's frame adds to its size (a reserve while the frame
+    // is not known yet).
+    QSize GetFrameExtent() const;
+    // Sizes a window with a scrolling body to its contents and its screen.
+    void FitToScreen();
 
     bool fModal;
     bool fOpened;
@@ -91,4 +115,6 @@ private:
     // destroyed are skipped.
     GTable<QPointer<QSplitter>> fSplitters;
     bool fPersistent;
+    QPointer<GQUIScrollingBody> fBody;
+    bool fFollowsScreen;  // refits when it moves to another screen
 };

@@ -3,19 +3,23 @@
 // again after that Relvox has gone, and destroyed when its constructor fails;
 // its amounts and options whole at each display setting.
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "core/GUnitSupport.h"
 #include "core/GUserMessage.h"
@@ -30,6 +34,7 @@
 #include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUICollapsibleFrame.h"
+#include "ui/GQUIScrollingBody.h"
 
 namespace ExportDialogWindowTests {
 
@@ -234,19 +239,11 @@ const AmountText cAmountTexts[] = {
     {"the widest in inches", GUnitSupport::cInches, "5.99999", "5.99999 in"},
 };
 
-// The screens, in device pixels, that the dialog with its options open lies
-// whole on at each setting. It is as large as its contents: at 150 % and
-// with a 16-point font it is larger than 800 x 600, at 200 % (by font
-// resolution or by scale) larger than 1366 x 768 too.
-std::vector<QSize> ScreensFor(const GTestSupport::DisplaySetting& inSetting)
-{
-    const std::string name = inSetting.Name;
-    if (name == "Own" || name == "Dpi96")
-        return {QSize(800, 600), QSize(1366, 768)};
-    if (name == "Dpi144" || name == "Font16pt")
-        return {QSize(1366, 768)};
-    return {};
-}
+// The screens, in device pixels, that the dialog with its options open is
+// checked on at each setting: the offscreen platform's own, which the
+// dialog is shown on, and a larger one, by the size the dialog takes there.
+const QSize cSmallScreen(800, 600);
+const QSize cLargeScreen(1366, 768);
 
 // Run at each display setting by ExportDialogAtEachSetting, and in the
 // program's own run at its own.
@@ -256,36 +253,63 @@ protected:
     {
         return QStringLiteral("export-dialog-%1-%2").arg(inWhat).arg(GTestSupport::CurrentDisplaySetting().Name);
     }
+    static GQUIScrollingBody* Body(QWidget* inDialog) { return inDialog->findChild<GQUIScrollingBody*>(); }
+    // Clicks the control where it shows, as a user does once the body is
+    // scrolled to it.
+    static void ClickInView(QWidget* inDialog, QWidget* inControl)
+    {
+        ASSERT_NE(Body(inDialog), nullptr);
+        Body(inDialog)->ShowWhole(inControl);
+        QTest::mouseClick(inControl, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    // The control shows in the body's view as far as the view allows: whole,
+    // or where the layout made it wider than the view (the settings list
+    // stretched by the options below it), from its start across the view.
+    static void ExpectInView(const GQUIScrollingBody* inBody, const QWidget* inControl)
+    {
+        const QRect whole = GTestSupport::ContentRectInWindow(inControl);
+        const QRect shown = GTestSupport::ShownRectInWindow(inControl) & whole;
+        const QRect view = GTestSupport::RectInWindow(inBody->viewport());
+        const std::string name = GTestSupport::ControlName(inControl);
+        EXPECT_EQ(shown.topLeft(), whole.topLeft()) << name;
+        EXPECT_EQ(shown.height(), whole.height()) << name;
+        EXPECT_EQ(shown.right(), qMin(whole.right(), view.right())) << name;
+    }
     static void OpenOptions(QWidget* inDialog)
     {
-        const int closedHeight = inDialog->height();
-        QTest::mouseClick(inDialog->findChild<GQUICollapsibleFrame*>("mOptionsPane")->GetButton(), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return inDialog->height() > closedHeight; }));
+        ClickInView(inDialog, inDialog->findChild<GQUICollapsibleFrame*>("mOptionsPane")->GetButton());
+        const QWidget* panel = inDialog->findChild<QWidget*>("mPageAdjustments");
+        EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }));
     }
 };
 
 // Each amount typed through the dialog's window and left with Tab shows
-// whole in its box, in the box's font.
+// whole in its box, in the box's font, once the box is back in view (Shift
+// Tab returns to it, and Tab leaves it again).
 TEST_F(ExportDialogDisplay, TypedAmountsShowWhole)
 {
     Add("Short", "Short Setting", 912);
     RunAndCancel([](QWidget* inDialog) {
         OpenOptions(inDialog);
-        QTest::mouseClick(inDialog->findChild<QCheckBox*>("mBleed"), Qt::LeftButton, {}, QPoint(5, 5));
+        ClickInView(inDialog, inDialog->findChild<QCheckBox*>("mBleed"));
         QWindow* window = inDialog->windowHandle();
         for (const AmountText& amount : cAmountTexts) {
             SCOPED_TRACE(amount.Name);
             GUnitSupport::SetDefaultUnitCode(amount.Unit);
             for (const char* name : {"mBleedAmount", "mOffset"}) {
                 SCOPED_TRACE(name);
-                QLineEdit* edit = inDialog->findChild<QAbstractSpinBox*>(name)->findChild<QLineEdit*>();
-                QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(5, 5));
+                QAbstractSpinBox* box = inDialog->findChild<QAbstractSpinBox*>(name);
+                QLineEdit* edit = box->findChild<QLineEdit*>();
+                ClickInView(inDialog, edit);
                 QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
                 GTestSupport::TypeThroughWindow(window, QString::fromLatin1(amount.Typed));
                 QTest::keyClick(window, Qt::Key_Tab);
                 EXPECT_FALSE(edit->hasFocus());
                 EXPECT_EQ(amount.Shown, edit->displayText().toStdString());
+                QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+                EXPECT_TRUE(box->hasFocus());
                 GTestSupport::ExpectEditTextShownWhole(edit);
+                QTest::keyClick(window, Qt::Key_Tab);
             }
             if (amount.Unit == GUnitSupport::cMillimeters)
                 UiTest::SavePicture(inDialog, PictureName("amounts"));
@@ -294,31 +318,84 @@ TEST_F(ExportDialogDisplay, TypedAmountsShowWhole)
     });
 }
 
-// Every control of the options is whole, and the dialog lies whole on the
-// screens the setting is checked on: the small screen itself where it is
-// one of them, the larger one by the dialog's size.
+// Every control of the options shows whole once the user brings it into
+// view. Tab walks round the dialog, and each control it focuses lies wholly
+// in the body's view (where the body scrolls, as it does at 192 dpi on the
+// small screen, the view follows the focus); every control of the options
+// that takes the focus is one of them. Those Tab passes by (texts, boxes
+// turned off) are scrolled to. Below the body, OK, Cancel and the Alt hint
+// show whole. The dialog lies whole on the small screen, and on the larger
+// one it takes a size whose frame fits that screen.
 TEST_F(ExportDialogDisplay, OptionsWholeOnTheScreens)
 {
     Add("Short", "Short Setting", 912);
     RunAndCancel([](QWidget* inDialog) {
         OpenOptions(inDialog);
-        {
-            SCOPED_TRACE("options");
-            GTestSupport::ExpectControlsWhole(inDialog->findChild<QWidget*>("mPageAdjustments"));
-        }
         UiTest::SaveScreenPicture(inDialog, PictureName("options"));
-        const qreal ratio = inDialog->devicePixelRatioF();
-        const QSize screen = inDialog->screen()->geometry().size() * ratio;
-        for (const QSize& size : ScreensFor(GTestSupport::CurrentDisplaySetting())) {
-            SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
-            if (size == screen) {
-                GTestSupport::ExpectWholeOnScreen(inDialog);
-                continue;
+        GQUIScrollingBody* body = Body(inDialog);
+        ASSERT_NE(body, nullptr);
+        const QWidget* panel = inDialog->findChild<QWidget*>("mPageAdjustments");
+        const auto viewAt = [body] {
+            return QPoint(body->horizontalScrollBar()->value(), body->verticalScrollBar()->value());
+        };
+        std::set<const QWidget*> reached;
+        bool viewMoved = false;
+        for (int press = 0; press < 100; ++press) {
+            const QPoint before = viewAt();
+            QTest::keyClick(inDialog->windowHandle(), Qt::Key_Tab);
+            viewMoved = viewMoved || viewAt() != before;
+            const QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (!reached.insert(focus).second)
+                break;
+            if (body->widget()->isAncestorOf(focus)) {
+                SCOPED_TRACE("focused by Tab");
+                ExpectInView(body, focus);
             }
-            const QSize frame = inDialog->frameGeometry().size() * ratio;
-            EXPECT_LE(frame.width(), size.width());
-            EXPECT_LE(frame.height(), size.height());
+            if (focus->objectName() == QLatin1String("mPrintSpreads"))
+                UiTest::SaveScreenPicture(inDialog, PictureName("options-tabbed-to-the-end"));
         }
+        if (GTestSupport::CurrentDisplaySetting().FontDpi == 192) {
+            EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
+            EXPECT_TRUE(viewMoved);
+        }
+
+        int checked = 0;
+        for (QWidget* control : panel->findChildren<QWidget*>()) {
+            if (!control->isVisible() || !GTestSupport::IsCheckedControl(control))
+                continue;
+            SCOPED_TRACE(GTestSupport::ControlName(control));
+            const bool tabStop =
+                control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) && control->focusProxy() == nullptr;
+            if (tabStop) {
+                EXPECT_EQ(reached.count(control), 1u) << "Tab passes it by";
+            }
+            body->ShowWhole(control);
+            GTestSupport::ExpectControlWhole(control);
+            ++checked;
+        }
+        EXPECT_GE(checked, 10);
+        {
+            SCOPED_TRACE("below the body");
+            const QDialogButtonBox* buttons = inDialog->findChild<QDialogButtonBox*>("mButtons");
+            GTestSupport::ExpectControlWhole(buttons->button(QDialogButtonBox::Ok));
+            GTestSupport::ExpectControlWhole(buttons->button(QDialogButtonBox::Cancel));
+            GTestSupport::ExpectControlWhole(inDialog->findChild<QLabel*>("mAltHint"));
+        }
+
+        const qreal ratio = inDialog->devicePixelRatioF();
+        ASSERT_EQ(inDialog->screen()->geometry().size() * ratio, cSmallScreen);
+        {
+            SCOPED_TRACE("800 x 600");
+            GTestSupport::ExpectWholeOnScreen(inDialog);
+        }
+        SCOPED_TRACE("1366 x 768");
+        const QSize frameExtent = inDialog->frameGeometry().size() - inDialog->size();
+        const QSize fitted =
+            static_cast<GQUIWindow*>(inDialog)->GetFittedSize(QRect(QPoint(0, 0), cLargeScreen / ratio));
+        const QSize frame = (fitted + frameExtent) * ratio;
+        EXPECT_LE(frame.width(), cLargeScreen.width());
+        EXPECT_LE(frame.height(), cLargeScreen.height());
     });
 }
 

@@ -1,8 +1,8 @@
 // Checks of laid-out widgets that a picture would show wrong: a text label
-// or a line edit too small for its text or reaching out of its window, a
-// control squeezed below its size, a text far from the icon it belongs to,
-// a window or a button off the screen. Header only, for every Qt test
-// program.
+// or a line edit too small for its text or reaching out of its window (or
+// out of the view of a scroll area it lies in), a control squeezed below
+// its size, a text far from the icon it belongs to, a window or a button
+// off the screen. Header only, for every Qt test program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,12 +10,14 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QRect>
 #include <QScreen>
 #include <QStringList>
@@ -35,10 +37,38 @@ inline QRect RectInWindow(const QWidget* inWidget)
     return QRect(inWidget->mapTo(inWidget->window(), QPoint(0, 0)), inWidget->size());
 }
 
-// The widget lies wholly inside its window.
+// The part of the widget that shows, in its window's coordinates: what lies
+// inside every widget around it (a scroll area's view shows only what lies
+// inside it); empty when nothing of it does.
+inline QRect ShownRectInWindow(const QWidget* inWidget)
+{
+    QRect shown = RectInWindow(inWidget);
+    for (const QWidget* around = inWidget; !around->isWindow();) {
+        around = around->parentWidget();
+        shown &= RectInWindow(around);
+    }
+    return shown;
+}
+
+// Where the widget draws what it shows, in its window's coordinates: a check
+// box or a radio button its indicator and text from its left end, however
+// wide its layout makes it; any other widget all of it.
+inline QRect ContentRectInWindow(const QWidget* inWidget)
+{
+    QRect rect = RectInWindow(inWidget);
+    if (qobject_cast<const QCheckBox*>(inWidget) != nullptr || qobject_cast<const QRadioButton*>(inWidget) != nullptr)
+        rect.setWidth(qMin(rect.width(), inWidget->sizeHint().width()));
+    return rect;
+}
+
+// What the widget draws lies wholly inside its window and inside every
+// widget around it: it shows whole, also in a scroll area.
 inline void ExpectInWindow(const QWidget* inWidget, const std::string& inName)
 {
-    EXPECT_TRUE(inWidget->window()->rect().contains(RectInWindow(inWidget))) << inName;
+    const QRect whole = ContentRectInWindow(inWidget);
+    const QRect shown = ShownRectInWindow(inWidget) & whole;
+    EXPECT_TRUE(shown == whole) << inName << ": " << shown.width() << " x " << shown.height() << " of "
+                                << whole.width() << " x " << whole.height() << " shows";
 }
 
 // The label shows a text, and not as rich text.
@@ -113,40 +143,60 @@ inline void ExpectEditTextShownWhole(const QLineEdit* inEdit)
     ExpectInWindow(inEdit, text);
 }
 
-// Every control of the widget that shows is whole: it lies inside its
-// window and is no smaller than its minimum size hint; a button is as large
-// as its text and indicator need (its size hint); a label's plain text and
-// a line edit's text (a spin box's too) is drawn whole.
+// A control's name for messages: its object name, else its class; a spin
+// box's line edit goes by its spin box's.
+inline std::string ControlName(const QWidget* inControl)
+{
+    const QWidget* named = qobject_cast<const QAbstractSpinBox*>(inControl->parentWidget()) != nullptr
+                               ? inControl->parentWidget()
+                               : inControl;
+    return named->objectName().isEmpty() ? named->metaObject()->className() : named->objectName().toStdString();
+}
+
+// The widget is a control these checks know: a label, a line edit, a
+// button, a combo box or a spin box.
+inline bool IsCheckedControl(const QWidget* inWidget)
+{
+    return qobject_cast<const QLabel*>(inWidget) != nullptr || qobject_cast<const QLineEdit*>(inWidget) != nullptr ||
+           qobject_cast<const QAbstractButton*>(inWidget) != nullptr ||
+           qobject_cast<const QComboBox*>(inWidget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(inWidget) != nullptr;
+}
+
+// The control is whole: it shows whole in its window and is no smaller
+// than its minimum size hint; a button is as large as its text and
+// indicator need (its size hint); a label's plain text and a line edit's
+// text (a spin box's too) is drawn whole.
+inline void ExpectControlWhole(const QWidget* inControl)
+{
+    SCOPED_TRACE(ControlName(inControl));
+    if (const QLabel* label = qobject_cast<const QLabel*>(inControl)) {
+        if (ShowsPlainText(label))
+            ExpectTextShownWhole(label);
+    } else if (const QLineEdit* edit = qobject_cast<const QLineEdit*>(inControl))
+        ExpectEditTextShownWhole(edit);
+    else if (IsCheckedControl(inControl)) {
+        const QSize needed = qobject_cast<const QAbstractButton*>(inControl) != nullptr
+                                 ? inControl->sizeHint()
+                                 : inControl->minimumSizeHint();
+        EXPECT_GE(inControl->width(), needed.width());
+        EXPECT_GE(inControl->height(), needed.height());
+        ExpectInWindow(inControl, ControlName(inControl));
+    }
+}
+
+// Every control of the widget that shows is whole (ExpectControlWhole).
 inline void ExpectControlsWhole(const QWidget* inWidget)
 {
     for (const QWidget* control : inWidget->findChildren<QWidget*>()) {
-        if (!control->isVisible())
-            continue;
-        const QWidget* named = qobject_cast<const QAbstractSpinBox*>(control->parentWidget()) != nullptr
-                                   ? control->parentWidget()
-                                   : control;
-        const std::string name =
-            named->objectName().isEmpty() ? named->metaObject()->className() : named->objectName().toStdString();
-        SCOPED_TRACE(name);
-        if (const QLabel* label = qobject_cast<const QLabel*>(control)) {
-            if (ShowsPlainText(label))
-                ExpectTextShownWhole(label);
-        } else if (const QLineEdit* edit = qobject_cast<const QLineEdit*>(control))
-            ExpectEditTextShownWhole(edit);
-        else if (qobject_cast<const QAbstractButton*>(control) != nullptr ||
-                 qobject_cast<const QComboBox*>(control) != nullptr ||
-                 qobject_cast<const QAbstractSpinBox*>(control) != nullptr) {
-            const QSize needed = qobject_cast<const QAbstractButton*>(control) != nullptr ? control->sizeHint()
-                                                                                          : control->minimumSizeHint();
-            EXPECT_GE(control->width(), needed.width());
-            EXPECT_GE(control->height(), needed.height());
-            ExpectInWindow(control, name);
-        }
+        if (control->isVisible())
+            ExpectControlWhole(control);
     }
 }
 
 // The window's frame lies wholly on the available area of its screen, and
-// so does every button of it that shows.
+// so does what shows of every button of it (a button scrolled out of a
+// scroll area's view does not show).
 inline void ExpectWholeOnScreen(const QWidget* inWindow)
 {
     ASSERT_NE(inWindow, nullptr);
@@ -156,9 +206,10 @@ inline void ExpectWholeOnScreen(const QWidget* inWindow)
     EXPECT_TRUE(area.contains(frame)) << inWindow->metaObject()->className() << " at " << frame.x() << ", "
                                       << frame.y() << " (" << frame.width() << " x " << frame.height() << ")";
     for (const QAbstractButton* button : inWindow->findChildren<QAbstractButton*>()) {
-        if (!button->isVisible())
+        const QRect shown = ShownRectInWindow(button);
+        if (!button->isVisible() || shown.isEmpty())
             continue;
-        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QRect onScreen = shown.translated(inWindow->mapToGlobal(QPoint(0, 0)));
         EXPECT_TRUE(area.contains(onScreen)) << button->text().toStdString() << " at " << onScreen.x() << ", "
                                              << onScreen.y();
     }
