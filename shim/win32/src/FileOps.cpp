@@ -52,16 +52,26 @@ bool IsReadOnly(const PathInfo& inInfo)
     return (ReadAttributes(inInfo.LinuxPath, inInfo.Stat, inInfo.IsVolumeRoot) & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// Deletes a file by its Linux path with the share check, and its stream store.
-DWORD DeleteLinuxFile(const std::string& inLinuxPath, nlink_t inLinks)
+// Removes a symbolic link itself: its target, and the target's share modes
+// and streams, stay untouched.
+DWORD RemoveLink(const PathInfo& inInfo)
 {
-    DeleteAccessCheck check(inLinuxPath);
+    return unlink(inInfo.LinuxPath.c_str()) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+}
+
+// Deletes a looked-up file with the share check, and its stream store; a
+// symbolic link goes alone.
+DWORD DeleteLinuxFile(const PathInfo& inInfo)
+{
+    if (inInfo.IsLink)
+        return RemoveLink(inInfo);
+    DeleteAccessCheck check(inInfo.LinuxPath);
     if (check.Error() != ERROR_SUCCESS)
         return check.Error();
-    const std::string store = StreamStoreOf(inLinuxPath);
-    if (unlink(inLinuxPath.c_str()) != 0)
+    const std::string store = StreamStoreOf(inInfo.LinuxPath);
+    if (unlink(inInfo.LinuxPath.c_str()) != 0)
         return ErrorFromErrno(errno);
-    if (inLinks <= 1)
+    if (inInfo.Stat.st_nlink <= 1)
         RemoveStreamStore(store);
     return ERROR_SUCCESS;
 }
@@ -177,15 +187,6 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
     return error;
 }
 
-// Removes a symbolic link itself: its target, and the target's share modes
-// and streams, stay untouched.
-BOOL RemoveLink(const PathInfo& inInfo)
-{
-    if (unlink(inInfo.LinuxPath.c_str()) != 0)
-        return Fail(ErrorFromErrno(errno));
-    return TRUE;
-}
-
 }  // namespace FileOpsLocal
 
 }  // namespace FileSystem
@@ -220,8 +221,10 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
         error = ERROR_FILE_NOT_FOUND;
     if (error == ERROR_SUCCESS && !S_ISDIR(info.Stat.st_mode))
         error = ERROR_DIRECTORY;
-    if (error == ERROR_SUCCESS && info.IsLink)
-        return FS::FileOpsLocal::RemoveLink(info);
+    if (error == ERROR_SUCCESS && info.IsLink) {
+        error = FS::FileOpsLocal::RemoveLink(info);
+        return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
+    }
     if (error == ERROR_SUCCESS && (info.IsVolumeRoot || FS::FileOpsLocal::IsReadOnly(info)))
         error = ERROR_ACCESS_DENIED;
     if (error == ERROR_SUCCESS) {
@@ -274,11 +277,9 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
     }
     if (S_ISDIR(info.Stat.st_mode))
         return FS::Fail(ERROR_ACCESS_DENIED);
-    if (info.IsLink)
-        return FS::FileOpsLocal::RemoveLink(info);
-    if (FS::FileOpsLocal::IsReadOnly(info))
+    if (!info.IsLink && FS::FileOpsLocal::IsReadOnly(info))
         return FS::Fail(ERROR_ACCESS_DENIED);
-    error = FS::FileOpsLocal::DeleteLinuxFile(info.LinuxPath, info.Stat.st_nlink);
+    error = FS::FileOpsLocal::DeleteLinuxFile(info);
     if (error != ERROR_SUCCESS)
         return FS::Fail(error);
     return TRUE;
@@ -359,7 +360,7 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
                                           nullptr, nullptr, nullptr);
     if (error == ERROR_SUCCESS) {
         // The source goes even when it is read-only: the copy carries the attribute.
-        error = FS::FileOpsLocal::DeleteLinuxFile(source.LinuxPath, source.Stat.st_nlink);
+        error = FS::FileOpsLocal::DeleteLinuxFile(source);
         if (error != ERROR_SUCCESS) {
             FS::PathInfo copy;
             if (FS::ResolvePath(lpNewFileName, copy) == ERROR_SUCCESS && copy.Exists) {

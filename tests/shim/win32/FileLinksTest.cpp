@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/shim/win32/FileTestSupport.h"
+#include "tests/support/TestRoot.h"
 
 namespace FileLinksTests {
 
@@ -165,6 +166,26 @@ TEST(Win32ShimFileLinkTargets, OpeningThroughALinkReadsAndListsTheTarget)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CANT_RESOLVE_FILENAME));
     File loop(base + u"\\loop", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     EXPECT_EQ(loop.Error(), DWORD(ERROR_CANT_RESOLVE_FILENAME));
+}
+
+// A link moved to another volume is copied there and goes itself: its
+// target, and the target's streams, stay.
+TEST(Win32ShimFileLinkTargets, MovingALinkToAnotherVolumeLeavesTheTargetWhole)
+{
+    const std::u16string base = TestFolder();
+    const std::string otherLinux = GTestSupport::PrivateRootFolder() + "/other volume of links";
+    std::filesystem::remove_all(otherLinux);  // a copy left by an earlier run
+    std::filesystem::create_directories(otherLinux);
+    const std::u16string target = MakeFile(base + u"\\target.txt", "kept");
+    MakeFile(target + u":notes", "stream");
+    std::filesystem::create_symlink(Linux(target), Linux(base + u"\\link"));
+
+    const std::u16string moved = Win32Shim::ToWindowsPath(otherLinux) + u"\\moved.txt";
+    ASSERT_TRUE(MoveFileExW((base + u"\\link").c_str(), moved.c_str(), MOVEFILE_COPY_ALLOWED));
+    EXPECT_FALSE(LinuxExists(Linux(base + u"\\link")));
+    EXPECT_EQ(ReadLinuxFile(otherLinux + "/moved.txt"), "kept");
+    File stream(target + u":notes", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_EQ(stream.Read(100), "stream");
 }
 
 }  // namespace
