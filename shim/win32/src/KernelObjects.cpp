@@ -573,8 +573,11 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
             // being removed by anyone but its owner: that user's objects
             // shared with every user are left so when another user holds
             // them last. It stands for no object, so a new one is made in
-            // it, provided it has the modes the new object gets.
-            const bool reusable = inCreate && (status.st_mode & 07777) == inRequest.Mode;
+            // it, provided it has the modes the new object gets and its
+            // header told that no holder is left: the holders of a file cut
+            // into its header may live on, and would share the new object
+            // as their own.
+            const bool reusable = inCreate && header && (status.st_mode & 07777) == inRequest.Mode;
             if (!reusable || ftruncate(descriptor, 0) != 0) {
                 close(descriptor);
                 return inCreate ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;

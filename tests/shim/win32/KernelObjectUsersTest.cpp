@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -281,6 +282,24 @@ INSTANTIATE_TEST_SUITE_P(Users, RemakeTest,
                                          Remake{"TheOwnerForEveryUser", cFirstOtherUser, "every", 0},
                                          Remake{"TheOwnerForItself", cFirstOtherUser, "own", 0}),
                          [](const testing::TestParamInfo<Remake>& inInfo) { return inInfo.param.Name; });
+
+// The first user's mapping for every user, still held, has its file cut
+// into its header: who holds it can no longer be read, so the second user,
+// who cannot remove the file, must not make its object in it either (the
+// first user would go on sharing it as its own).
+TEST_F(UsersTest, AHeldMappingCutIntoItsHeaderIsNoPlaceForTheOtherUsersObject)
+{
+    const std::string name = UniqueName("Global\\Cut");
+    const pid_t first =
+        Start("UserHoldsMappingForEveryUser", cFirstOtherUser, {name, Signal("first"), Signal("release first")});
+    ASSERT_TRUE(WaitForFile(Signal("first")));
+    ASSERT_EQ(0, truncate(ObjectFile(name).c_str(), 16));
+    EXPECT_EQ(3, GTestSupport::RunChild("UserMakesMapping",
+                                        {std::to_string(cSecondOtherUser), fMachine->Root(), name, "every"}))
+        << "0: made in the held file, 3: access denied";
+    Touch(Signal("release first"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(first));
+}
 
 }  // namespace
 
