@@ -67,6 +67,22 @@ DWORD WriteAttributes(const std::string& inLinuxPath, DWORD inAttributes)
     return ERROR_SUCCESS;
 }
 
+namespace FileAttributesLocal {
+
+// The find data of an object described by inData (no name, no reparse tag).
+void FindDataOf(const WIN32_FILE_ATTRIBUTE_DATA& inData, WIN32_FIND_DATAW& outData)
+{
+    outData = WIN32_FIND_DATAW();
+    outData.dwFileAttributes = inData.dwFileAttributes;
+    outData.ftCreationTime = inData.ftCreationTime;
+    outData.ftLastAccessTime = inData.ftLastAccessTime;
+    outData.ftLastWriteTime = inData.ftLastWriteTime;
+    outData.nFileSizeHigh = inData.nFileSizeHigh;
+    outData.nFileSizeLow = inData.nFileSizeLow;
+}
+
+}  // namespace FileAttributesLocal
+
 void FillAttributeData(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot,
                        WIN32_FILE_ATTRIBUTE_DATA& outData)
 {
@@ -84,13 +100,7 @@ void FillFindData(const std::string& inLinuxPath, const struct stat& inStat, boo
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     FillAttributeData(inLinuxPath, inStat, inIsVolumeRoot, data);
-    outData = WIN32_FIND_DATAW();
-    outData.dwFileAttributes = data.dwFileAttributes;
-    outData.ftCreationTime = data.ftCreationTime;
-    outData.ftLastAccessTime = data.ftLastAccessTime;
-    outData.ftLastWriteTime = data.ftLastWriteTime;
-    outData.nFileSizeHigh = data.nFileSizeHigh;
-    outData.nFileSizeLow = data.nFileSizeLow;
+    FileAttributesLocal::FindDataOf(data, outData);
 }
 
 DWORD LinkAttributes(const struct stat& inTargetStat)
@@ -115,11 +125,7 @@ void FillLinkFindData(const std::string& inLinuxPath, const struct stat& inTarge
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     FillLinkData(inLinuxPath, inTargetStat, data);
-    outData = WIN32_FIND_DATAW();
-    outData.dwFileAttributes = data.dwFileAttributes;
-    outData.ftCreationTime = data.ftCreationTime;
-    outData.ftLastAccessTime = data.ftLastAccessTime;
-    outData.ftLastWriteTime = data.ftLastWriteTime;
+    FileAttributesLocal::FindDataOf(data, outData);
     outData.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
 }
 
