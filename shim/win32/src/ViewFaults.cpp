@@ -173,13 +173,13 @@ void PassOn(const Guard& inGuard, int inSignal, siginfo_t* inInfo, void* inConte
 {
     const struct sigaction& previous = inGuard.Previous;
     const bool fault = inInfo && inInfo->si_code > 0;  // raised by the kernel, not sent
-    if (previous.sa_flags & SA_SIGINFO) {
-        if (previous.sa_sigaction)
-            previous.sa_sigaction(inSignal, inInfo, inContext);
-        return;
-    }
+    // The default action and ignoring are told by the handler's value, as
+    // the kernel tells them, whatever the flags given with them.
     if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
-        previous.sa_handler(inSignal);
+        if (previous.sa_flags & SA_SIGINFO)
+            previous.sa_sigaction(inSignal, inInfo, inContext);
+        else
+            previous.sa_handler(inSignal);
         return;
     }
     if (previous.sa_handler == SIG_IGN && !fault)

@@ -290,15 +290,21 @@ void FaultOutsideTheViews(const std::string& inPath)
 
 }  // namespace
 
-// Installs an earlier handler ("earlier") or none ("none"), maps a view of
-// the layer, then faults outside the views ("outside"), is sent SIGBUS
-// ("sent") or reads the view past a cut of its file ("inside"). 0 when it
-// lives on.
+// Installs an earlier handler ("earlier"), none ("none"), or the default
+// action or ignoring given with the flag of a handler that takes the
+// signal's details ("default with details", "ignored with details"); maps a
+// view of the layer, then faults outside the views ("outside"), is sent
+// SIGBUS ("sent") or reads the view past a cut of its file ("inside"). 0 when
+// it lives on.
 G_TEST_CHILD(MappingCutBus)
 {
-    if (inArguments.at(0) == "earlier") {
+    const std::string& before = inArguments.at(0);
+    if (before != "none") {
         struct sigaction action {};
-        action.sa_sigaction = &ExitFromEarlierHandler;
+        if (before == "earlier")
+            action.sa_sigaction = &ExitFromEarlierHandler;
+        else
+            action.sa_handler = before == "ignored with details" ? SIG_IGN : SIG_DFL;
         action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         sigaction(SIGBUS, &action, nullptr);
@@ -318,7 +324,7 @@ G_TEST_CHILD(MappingCutBus)
 
 struct BusCase {
     const char* Name;
-    const char* Before;  // the SIGBUS action before the layer's: "none" or "earlier"
+    const char* Before;  // the SIGBUS action before the layer's (MappingCutBus)
     const char* Fault;
     int Expected;  // 128 + SIGBUS: killed by it
 };
@@ -329,6 +335,9 @@ const BusCase cBusCases[] = {
     {"FaultOutsideTheViewsReachesTheEarlierHandler", "earlier", "outside", cEarlierHandlerRan},
     {"SentSignalReachesTheEarlierHandler", "earlier", "sent", cEarlierHandlerRan},
     {"FaultInACutViewStaysWithTheLayer", "earlier", "inside", 0},
+    {"FaultOutsideTheViewsKillsUnderADefaultWithDetails", "default with details", "outside", 128 + SIGBUS},
+    {"FaultOutsideTheViewsKillsThoughIgnoredWithDetails", "ignored with details", "outside", 128 + SIGBUS},
+    {"SentSignalIgnoredWithDetailsIsIgnored", "ignored with details", "sent", 0},
 };
 
 void PrintTo(const BusCase& inCase, std::ostream* outStream)
