@@ -480,9 +480,10 @@ struct ObjectFactory {
 
 namespace KernelObjectsLocal {
 
-// Makes the new object of that name in the empty file of the descriptor
-// (inOwnFile: made by this process, removed again on failure), under the
-// lock: fills it, enters this process as its holder and completes it.
+// Makes the new object of that name in the file of the descriptor, empty or
+// holding a dead header and no data (inOwnFile: made by this process,
+// removed again on failure), under the lock: fills it, enters this process
+// as its holder and completes it.
 DWORD MakeNew(const std::string& inPosixName, int inDescriptor, bool inOwnFile, const CreateRequest& inRequest,
               std::shared_ptr<SharedObject>& outObject, bool& outExisted)
 {
@@ -577,8 +578,11 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
             // header told that no holder is left: the holders of a file cut
             // into its header may live on, and would share the new object
             // as their own.
+            // Its data goes; its header, marked dead above, stays whole until
+            // it is filled anew, so that a creator killed meanwhile leaves a
+            // file the next one can read as dead and use in turn.
             const bool reusable = inCreate && header && (status.st_mode & 07777) == inRequest.Mode;
-            if (!reusable || ftruncate(descriptor, 0) != 0) {
+            if (!reusable || ftruncate(descriptor, static_cast<off_t>(cHeaderSize)) != 0) {
                 close(descriptor);
                 return inCreate ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
             }
