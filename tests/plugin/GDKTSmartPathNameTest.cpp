@@ -353,6 +353,20 @@ const RecordCase cRecordCases[] = {
              GTEST_SKIP() << "the Windows layer does not tell links from folders";
      },
      false},
+    {"AFolderBehindALinkInsideTemp",
+     [](const Places& inPlaces, std::string& outRecord, GPathName& outWatched) {
+         const GPathName behind = inPlaces.fOutside / GPathName("12345");
+         outWatched = Planted(behind);
+         const GPathName link = inPlaces.fInTemp / GPathName("link");
+         std::filesystem::create_directory_symlink(GTestSupport::LinuxOf(GTestSupport::TextOf(inPlaces.fOutside)),
+                                                   GTestSupport::LinuxOf(GTestSupport::TextOf(link)));
+         outRecord = GTestSupport::TextOf(link / GPathName("12345"));
+         // What lies behind the link is outside the temporary folder: it
+         // stays, and so does the link.
+         if (!(GTestSupport::AttributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT))
+             GTEST_SKIP() << "the Windows layer does not tell links from folders";
+     },
+     false},
     {"APresetCopy",
      [](const Places&, std::string& outRecord, GPathName& outWatched) {
          const GPathName presets = GDQPUPDFSettingsPreset::GetPresetsFolder();
