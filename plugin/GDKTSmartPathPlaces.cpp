@@ -56,8 +56,8 @@ bool Resolve(const GPathName& inPath, GPathName& outPath)
 
 // Whether the resolved path lies below the folder, not the folder itself,
 // and is reached from it through folders alone: a link on the way (the path
-// itself may be one: only it goes) leads out of the folder. A folder on the
-// way that cannot be looked at counts as a link.
+// itself may be one: only it goes) leads out of the folder. What on the way
+// is not a folder that can be looked at counts as such a link.
 bool IsStrictlyInside(const GPathName& inResolved, const GPathName& inFolder)
 {
     GPathName folder;
@@ -66,7 +66,7 @@ bool IsStrictlyInside(const GPathName& inResolved, const GPathName& inFolder)
     try {
         for (GPathName step = inResolved.GetBranch(); step.StartsWith(folder) && !(step == folder);
              step = step.GetBranch()) {
-            if (PWin32FileSystemImp::IsLink(step))
+            if (!GFileSystem::TryFolderExists(step) || PWin32FileSystemImp::IsLink(step))
                 return false;
         }
     } catch (const GException&) {
