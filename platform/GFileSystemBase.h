@@ -49,7 +49,7 @@
 
 class GDateTime;
 class GFileType;
-class GUniqueFolderClaim;
+class GUniqueNameClaim;
 
 template <class Imp>
 class GFileSystemBase : public GFileSystemSpecialPaths<Imp> {
@@ -129,11 +129,14 @@ public:
     static void CreateUniqueFile(const GPathName& inTemplate, GPathName& outPath, const GFileType* inFileType,
                                  bool inReplaceExtension);
     static void CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath);
-    // CreateUniqueFolder with each name claimed before the folder is made
-    // under it (GUniqueFolderClaim): a name at which something exists is
-    // passed over unclaimed, and a claimed name that cannot be made is
-    // released before the next one is tried. A null claim: CreateUniqueFolder.
-    static void CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath, GUniqueFolderClaim* ioClaim);
+    // CreateUniqueFile and CreateUniqueFolder with each name claimed before
+    // the file or folder is made under it (GUniqueNameClaim): a name at which
+    // something exists is passed over unclaimed, and a claimed name that
+    // cannot be made is released before the next one is tried. A null claim:
+    // the calls without one.
+    static void CreateUniqueFile(const GPathName& inTemplate, GPathName& outPath, const GFileType* inFileType,
+                                 bool inReplaceExtension, GUniqueNameClaim* ioClaim);
+    static void CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath, GUniqueNameClaim* ioClaim);
 
     // ---- Copying and moving -------------------------------------------------------------
 
@@ -445,7 +448,7 @@ private:
     // The search of CreateUniqueFile and CreateUniqueFolder.
     static void CreateUniqueObject(const GPathName& inTemplate, bool inIsFile, GPathName& outPath,
                                    const GFileType* inFileType, bool inReplaceExtension,
-                                   GUniqueFolderClaim* ioClaim);
+                                   GUniqueNameClaim* ioClaim);
     // Removes what the words ask for in the folder; true when all of it is
     // gone. A link is not entered (false).
     static bool RecursiveRemoveFolder(const GPathName& inFolder, int32_t inRemoveWord, int32_t inDescendWord);

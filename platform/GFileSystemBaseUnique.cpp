@@ -7,7 +7,7 @@
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
 #include "core/GRandom.h"
-#include "platform/GUniqueFolderClaim.h"
+#include "platform/GUniqueNameClaim.h"
 
 namespace GFileSystemBaseUniqueLocal {
 
@@ -64,6 +64,14 @@ void GFileSystemBase<Imp>::CreateUniqueFile(const GPathName& inTemplate, GPathNa
 }
 
 template <class Imp>
+void GFileSystemBase<Imp>::CreateUniqueFile(const GPathName& inTemplate, GPathName& outPath,
+                                            const GFileType* inFileType, bool inReplaceExtension,
+                                            GUniqueNameClaim* ioClaim)
+{
+    CreateUniqueObject(inTemplate, true, outPath, inFileType, inReplaceExtension, ioClaim);
+}
+
+template <class Imp>
 void GFileSystemBase<Imp>::CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath)
 {
     CreateUniqueObject(inTemplate, false, outPath, nullptr, false, nullptr);
@@ -71,7 +79,7 @@ void GFileSystemBase<Imp>::CreateUniqueFolder(const GPathName& inTemplate, GPath
 
 template <class Imp>
 void GFileSystemBase<Imp>::CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath,
-                                              GUniqueFolderClaim* ioClaim)
+                                              GUniqueNameClaim* ioClaim)
 {
     CreateUniqueObject(inTemplate, false, outPath, nullptr, false, ioClaim);
 }
@@ -79,7 +87,7 @@ void GFileSystemBase<Imp>::CreateUniqueFolder(const GPathName& inTemplate, GPath
 template <class Imp>
 void GFileSystemBase<Imp>::CreateUniqueObject(const GPathName& inTemplate, bool inIsFile, GPathName& outPath,
                                               const GFileType* inFileType, bool inReplaceExtension,
-                                              GUniqueFolderClaim* ioClaim)
+                                              GUniqueNameClaim* ioClaim)
 {
     namespace L = GFileSystemBaseUniqueLocal;
     ThrowIfRelative(inTemplate);
@@ -149,6 +157,8 @@ template int32_t GFileSystemBase<PWin32FileSystemImp>::sUniqueFileCounter;
 template int32_t GFileSystemBase<PWin32FileSystemImp>::sUniqueFolderCounter;
 template void GFileSystemBase<PWin32FileSystemImp>::CreateUniqueFile(const GPathName&, GPathName&,
                                                                      const GFileType*, bool);
+template void GFileSystemBase<PWin32FileSystemImp>::CreateUniqueFile(const GPathName&, GPathName&,
+                                                                     const GFileType*, bool, GUniqueNameClaim*);
 template void GFileSystemBase<PWin32FileSystemImp>::CreateUniqueFolder(const GPathName&, GPathName&);
 template void GFileSystemBase<PWin32FileSystemImp>::CreateUniqueFolder(const GPathName&, GPathName&,
-                                                                       GUniqueFolderClaim*);
+                                                                       GUniqueNameClaim*);

@@ -7,7 +7,7 @@
 #include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GProcessInfo.h"
-#include "platform/GUniqueFolderClaim.h"
+#include "platform/GUniqueNameClaim.h"
 #include "plugin/GDKTSmartPathPlaces.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 
@@ -291,7 +291,7 @@ std::vector<std::unique_ptr<GDKTSmartPathName>> sExtractionFolders;
 // The package reader's claim: each extraction folder is held (recorded)
 // before it is made; a name that could not be made is let go of, and what is
 // there is left alone.
-class ExtractionFolderClaim final : public GUniqueFolderClaim {
+class ExtractionFolderClaim final : public GUniqueNameClaim {
 public:
     void Claim(const GPathName& inFolder) override
     {

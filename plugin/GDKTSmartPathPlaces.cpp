@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "core/GException.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
+#include "platform/win32/PWin32FileSystemImp.h"
 #include "platform/win32/PWin32PathNameText.h"
 #include "plugin/GDQPUPDFSettingsPreset.h"
 
@@ -52,11 +54,25 @@ bool Resolve(const GPathName& inPath, GPathName& outPath)
     return !outPath.IsEmpty();
 }
 
-// Whether the resolved path lies below the folder, not the folder itself.
+// Whether the resolved path lies below the folder, not the folder itself,
+// and is reached from it through folders alone: a link on the way (the path
+// itself may be one: only it goes) leads out of the folder. What on the way
+// is not a folder that can be looked at counts as such a link.
 bool IsStrictlyInside(const GPathName& inResolved, const GPathName& inFolder)
 {
     GPathName folder;
-    return Resolve(inFolder, folder) && inResolved.StartsWith(folder) && !(inResolved == folder);
+    if (!Resolve(inFolder, folder) || !inResolved.StartsWith(folder) || inResolved == folder)
+        return false;
+    try {
+        for (GPathName step = inResolved.GetBranch(); step.StartsWith(folder) && !(step == folder);
+             step = step.GetBranch()) {
+            if (!GFileSystem::TryFolderExists(step) || PWin32FileSystemImp::IsLink(step))
+                return false;
+        }
+    } catch (const GException&) {
+        return false;
+    }
+    return true;
 }
 
 // Whether the resolved path is a preset copy the plug-in installs: a file,

@@ -10,7 +10,8 @@
 // Paths are compared as Windows resolves them: a long-path prefix ("\\?\",
 // "\\?\UNC\") taken off, either slash a separator, "." and ".." resolved
 // (GetFullPathNameW), case ignored. The temporary folder itself is no such
-// place, nor is a relative path.
+// place, nor is a relative path, nor a path below a link inside the
+// temporary folder (what the link leads to lies elsewhere).
 #pragma once
 
 class GPathName;

@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/GException.h"
 #include "core/GStringSupport.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
+#include "platform/GUniqueNameClaim.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "qtbridge/GQStringSupport.h"
 
@@ -28,6 +30,29 @@ bool Contains(const GTable<GString>& inNames, const GString& inName)
             return true;
     return false;
 }
+
+// The copy's claim: each name is recorded as the copy's path before the
+// file is made under it, so that a host ending at any moment leaves the
+// copy recorded or not made; a name that could not be made is let go of,
+// and what is there is left alone.
+class TargetClaim final : public GUniqueNameClaim {
+public:
+    explicit TargetClaim(GAutoPtr<GDKTSmartPathName>& ioTarget) : fTarget(ioTarget) {}
+
+    void Claim(const GPathName& inPath) override
+    {
+        fTarget.Reset(new GDKTSmartPathName(inPath, GDKTSmartPathName::cNotMadeYet));
+    }
+    void Release(const GPathName&) override
+    {
+        std::unique_ptr<GDKTSmartPathName> target(fTarget.Release());
+        if (target)
+            target->Forget();
+    }
+
+private:
+    GAutoPtr<GDKTSmartPathName>& fTarget;
+};
 
 }  // namespace GDQPUPresetLocal
 
@@ -69,8 +94,8 @@ GDQPUPDFSettingsPreset::GDQPUPDFSettingsPreset(const GPathName& inSource) : fSta
         GPathName presetTemplate = GetPresetsFolder();
         presetTemplate /= GPathName(cPresetName);
         GPathName target;
-        GFileSystem::CreateUniqueFile(presetTemplate, target, nullptr, false);
-        fTarget.Reset(new GDKTSmartPathName(target));
+        TargetClaim claim(fTarget);
+        GFileSystem::CreateUniqueFile(presetTemplate, target, nullptr, false, &claim);
         Install(inSource);
     } catch (const GException& inError) {
         fError = inError.GetDescription();

@@ -18,9 +18,9 @@ class GPathName;
 
 class GDQPUPDFSettingsPreset : private GNonCopyable {
 public:
-    // Makes a unique "Orlavex_Relvox_PDF.joboptions" in the presets folder
-    // and installs the source there. A framework exception is kept as the
-    // error text.
+    // Makes a unique "Orlavex_Relvox_PDF.joboptions" in the presets folder,
+    // recorded as a temporary file before it is made, and installs the
+    // source there. A framework exception is kept as the error text.
     explicit GDQPUPDFSettingsPreset(const GPathName& inSource);
     ~GDQPUPDFSettingsPreset();
 

@@ -34,7 +34,7 @@ const GStringPoolDataStruct cRefusalTexts[] = {
 };
 
 GString sPasswordSetting;  // scrambled; empty: the build's default
-GUniqueFolderClaim* sRecorder = nullptr;
+GUniqueNameClaim* sRecorder = nullptr;
 
 // Finds the actor of a non-empty name in a registry opened for this call.
 bool Find(const GString& inName, GPPActorInfo& outInfo)
@@ -373,7 +373,7 @@ void SetRelvoxPackagePasswordSetting(const GString& inScrambled)
     RelvoxSupportLocal::sPasswordSetting = inScrambled;
 }
 
-void SetRelvoxExtractionRecorder(GUniqueFolderClaim* inRecorder)
+void SetRelvoxExtractionRecorder(GUniqueNameClaim* inRecorder)
 {
     RelvoxSupportLocal::sRecorder = inRecorder;
 }

@@ -28,7 +28,7 @@
 
 class GPathName;
 class GPrefModule;
-class GUniqueFolderClaim;
+class GUniqueNameClaim;
 
 // A job-options file is a few KB, the project preferences less.
 const int64_t cRelvoxEntryLimit = int64_t(8) << 20;
@@ -98,4 +98,4 @@ void SetRelvoxPackagePasswordSetting(const GString& inScrambled);
 // Claims every extraction folder before it is made (so that the plug-in
 // records it first, and a crash leaves no folder it does not know of); null:
 // nobody records them.
-void SetRelvoxExtractionRecorder(GUniqueFolderClaim* inRecorder);
+void SetRelvoxExtractionRecorder(GUniqueNameClaim* inRecorder);

@@ -14,7 +14,7 @@
 #include "platform/GFileSystemBase.h"
 #include "platform/GFileType.h"
 #include "platform/GPathName.h"
-#include "platform/GUniqueFolderClaim.h"
+#include "platform/GUniqueNameClaim.h"
 #include "tests/platform/FileSystemTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 
@@ -331,7 +331,7 @@ TEST_F(FileSystemFacadeTest, UniqueNamesTryEveryNumberOnceAndFailWhenAllAreTaken
 // A claim that records what it is told; the first name claimed is made by
 // "another process" before the search gets to make it; with fFails the
 // claim refuses.
-class RecordingClaim final : public GUniqueFolderClaim {
+class RecordingClaim final : public GUniqueNameClaim {
 public:
     void Claim(const GPathName& inFolder) override
     {

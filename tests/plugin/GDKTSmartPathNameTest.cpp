@@ -353,6 +353,20 @@ const RecordCase cRecordCases[] = {
              GTEST_SKIP() << "the Windows layer does not tell links from folders";
      },
      false},
+    {"AFolderBehindALinkInsideTemp",
+     [](const Places& inPlaces, std::string& outRecord, GPathName& outWatched) {
+         const GPathName behind = inPlaces.fOutside / GPathName("12345");
+         outWatched = Planted(behind);
+         const GPathName link = inPlaces.fInTemp / GPathName("link");
+         std::filesystem::create_directory_symlink(GTestSupport::LinuxOf(GTestSupport::TextOf(inPlaces.fOutside)),
+                                                   GTestSupport::LinuxOf(GTestSupport::TextOf(link)));
+         outRecord = GTestSupport::TextOf(link / GPathName("12345"));
+         // What lies behind the link is outside the temporary folder: it
+         // stays, and so does the link.
+         if (!(GTestSupport::AttributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT))
+             GTEST_SKIP() << "the Windows layer does not tell links from folders";
+     },
+     false},
     {"APresetCopy",
      [](const Places&, std::string& outRecord, GPathName& outWatched) {
          const GPathName presets = GDQPUPDFSettingsPreset::GetPresetsFolder();
@@ -447,32 +461,38 @@ G_TEST_CHILD(SmartFilesHoldExtractionFolder)
     return 0;
 }
 
-// A host that is stopped while it makes an extraction folder: starts the
-// export module over the list's file (the first argument), makes the ready
-// marker and, once the release marker exists (the test holds the list's
-// lock by then), has the package (the second argument) extracted. At the
-// first pause (waiting for the list's lock) it makes the stop marker (the
-// third argument) and waits there to be killed. Exit 10 when the release
-// never comes, 11 when the extraction does not stop, 12 when it is not
-// killed.
-G_TEST_CHILD(SmartFilesStopWhileMakingAnExtractionFolder)
+// A host that is stopped while it makes a temporary path of the kind the
+// second argument names ("extraction": an extraction folder of a package,
+// "preset": a preset copy of a settings file): starts the export module over
+// the list's file (the first argument), makes the ready marker and, once the
+// release marker exists (the test holds the list's lock by then), makes the
+// path from the file of the third argument. At the first pause (waiting for
+// the list's lock) it makes the stop marker (the fourth argument) and waits
+// there to be killed. Exit 10 when the release never comes, 11 when the
+// making does not stop, 12 when it is not killed.
+G_TEST_CHILD(SmartFilesStopWhileMakingATemporaryPath)
 {
     GBasicFrameworkCoreLayer core;
     InstallListFile(GTestSupport::PathOf(inArguments.at(0)));
     GDKTLayer::Initialize();
-    GTestSupport::MakeFile(GPathName(GString(inArguments.at(3).c_str())), "");
-    if (!WaitForFile(GPathName(GString(inArguments.at(4).c_str()))))
+    GTestSupport::MakeFile(GPathName(GString(inArguments.at(4).c_str())), "");
+    if (!WaitForFile(GPathName(GString(inArguments.at(5).c_str()))))
         return 10;
     GTestSupport::PauseRecorder pauses;
     pauses.onPause = [&](int32_t) {
-        GTestSupport::MakeFile(GTestSupport::PathOf(inArguments.at(2)), "");
+        GTestSupport::MakeFile(GTestSupport::PathOf(inArguments.at(3)), "");
         const GTestSupport::Deadline deadline;
         while (!deadline.Passed())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::_Exit(12);
     };
-    GPathName settings;
-    ExtractPDFSettingsFile(GTestSupport::PathOf(inArguments.at(1)), settings);
+    const GPathName source = GTestSupport::PathOf(inArguments.at(2));
+    if (inArguments.at(1) == "preset") {
+        GDQPUPDFSettingsPreset preset(source);
+    } else {
+        GPathName settings;
+        ExtractPDFSettingsFile(source, settings);
+    }
     return 11;
 }
 
@@ -578,33 +598,65 @@ TEST_F(SmartFilesBetweenHosts, ASecondHostKeepsWhatALivingOneHoldsAndRemovesWhat
     EXPECT_EQ((std::map<std::string, std::string>{{"MaxCount", "0"}}), left);
 }
 
-// The names in the temporary folder.
-std::set<std::string> NamesInTemp()
+// The names in the folder.
+std::set<std::string> NamesIn(const GPathName& inFolder)
 {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(GTestSupport::LinuxOf(GTestSupport::TextOf(Temp()))))
+    for (const auto& entry : std::filesystem::directory_iterator(GTestSupport::LinuxOf(GTestSupport::TextOf(inFolder))))
         names.insert(entry.path().filename().string());
     return names;
 }
 
-// A host killed between making an extraction folder and recording it would
-// leave a folder nobody knows of: the folder is recorded before it is made,
-// so the next start finds it recorded or not made, and removes nothing else.
-TEST_F(SmartFilesBetweenHosts, AHostKilledWhileMakingAnExtractionFolderLeavesNoFolder)
+// A temporary path a host makes: the child's name for it, and the folder it
+// is made in.
+struct MadePath {
+    const char* fName;
+    const char* fKind;
+    GPathName (*fFolder)();
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const MadePath& inCase)
 {
-    const GPathName package = RelvoxTestSupport::MakePackage(GTestSupport::TextOf(fFolder), "package",
-                                                             {{"PrinterFiles/x.joboptions", "settings"}});
+    return ioStream << inCase.fName;
+}
+
+GPathName PresetsFolder()
+{
+    GFileSystem::CreateFolder(GDQPUPDFSettingsPreset::GetPresetsFolder());
+    return GDQPUPDFSettingsPreset::GetPresetsFolder();
+}
+
+const MadePath cMadePaths[] = {
+    {"AnExtractionFolder", "extraction", &Temp},
+    {"APresetCopy", "preset", &PresetsFolder},
+};
+
+class SmartFilesKilledWhileMaking : public SmartFilesBetweenHosts, public testing::WithParamInterface<MadePath> {};
+
+// A host killed between making a temporary path and recording it would
+// leave a path nobody knows of: the path is recorded before it is made, so
+// the next start finds it recorded or not made, and removes nothing else.
+TEST_P(SmartFilesKilledWhileMaking, AHostKilledWhileMakingATemporaryPathLeavesNothing)
+{
+    const GPathName source = GetParam().fKind == std::string("preset")
+                                 ? fFolder / GPathName("settings.joboptions")
+                                 : RelvoxTestSupport::MakePackage(GTestSupport::TextOf(fFolder), "package",
+                                                                  {{"PrinterFiles/x.joboptions", "settings"}});
+    if (!GTestSupport::Exists(source))
+        GTestSupport::MakeFile(source, "settings");
     const GPathName foreign = fFolder / GPathName("foreign");
     GTestSupport::MakeFolder(foreign);
     GTestSupport::MakeFile(foreign / GPathName("kept.txt"));
-    const std::set<std::string> before = NamesInTemp();
+    const GPathName folder = GetParam().fFolder();
+    const std::set<std::string> before = NamesIn(folder);
 
     const GPathName markers = fFolder / GPathName("markers");
     GTestSupport::MakeFolder(markers);
     const GPathName stopped = fFolder / GPathName("stopped");
-    GTestSupport::HeldByChildProcess host(
-        "SmartFilesStopWhileMakingAnExtractionFolder",
-        {GTestSupport::TextOf(fListFile), GTestSupport::TextOf(package), GTestSupport::TextOf(stopped)}, markers);
+    GTestSupport::HeldByChildProcess host("SmartFilesStopWhileMakingATemporaryPath",
+                                          {GTestSupport::TextOf(fListFile), GetParam().fKind,
+                                           GTestSupport::TextOf(source), GTestSupport::TextOf(stopped)},
+                                          markers);
     ASSERT_TRUE(host.IsReady());
     {
         // The host stops where it waits for the list.
@@ -618,14 +670,17 @@ TEST_F(SmartFilesBetweenHosts, AHostKilledWhileMakingAnExtractionFolderLeavesNoF
     // The next start.
     InstallListFile(fListFile);
     GDKTLayer::Initialize();
-    EXPECT_EQ(before, NamesInTemp());
+    EXPECT_EQ(before, NamesIn(folder));
     EXPECT_TRUE(GTestSupport::Exists(foreign / GPathName("kept.txt")));
-    EXPECT_TRUE(GTestSupport::Exists(package));
+    EXPECT_TRUE(GTestSupport::Exists(source));
     GDKTLayer::Finalize();
     std::map<std::string, std::string> left = ListInFile();
     left.erase("MaxCount");
     EXPECT_TRUE(left.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, SmartFilesKilledWhileMaking, testing::ValuesIn(cMadePaths),
+                         [](const testing::TestParamInfo<MadePath>& inInfo) { return inInfo.param.fName; });
 
 }  // namespace
 

@@ -17,7 +17,7 @@
 #include "io/GPrefMemoryModule.h"
 #include "io/GUTF8Encoding.h"
 #include "platform/GFileSystemBase.h"
-#include "platform/GUniqueFolderClaim.h"
+#include "platform/GUniqueNameClaim.h"
 #include "plugin/printerlink/GPPRegistry.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "tests/support/GStringTestSupport.h"
@@ -57,7 +57,7 @@ std::string Utf16(const std::string& inAscii)
 
 // The extraction folders claimed, each checked not to exist yet when it is.
 std::vector<GPathName> sRecorded;
-class Recorder final : public GUniqueFolderClaim {
+class Recorder final : public GUniqueNameClaim {
 public:
     void Claim(const GPathName& inFolder) override
     {
