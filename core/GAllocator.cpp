@@ -477,7 +477,7 @@ void GAllocator::Free(void* inBlock, uint32_t inSize)
 #endif
     // The common case in a few steps without a call: the block waits in the
     // calling thread's cache.
-    const uint32_t index = (inSize + 3u) & ~3u;
+    const uint32_t index = static_cast<uint32_t>(GetIndex(inSize));
     if (index - GAllocatorThreadCache::cSmallestCached <= cLargestListed - GAllocatorThreadCache::cSmallestCached &&
         inBlock && GAllocatorThreadLocal::tState == 1) {
         GAllocatorThreadCache& cache = GAllocatorThreadLocal::tCache;
