@@ -564,13 +564,7 @@ uint32_t GAllocator::ReleaseFreeListsLocked(int32_t inCount)
 
 void GAllocator::DoIdleTime()
 {
-    GAllocatorThreadCache* cache = GetThreadCache();
-    if (cache)
-        GAllocatorThreadLocal::OrderLineSharingCells(*cache);
-    GAllocatorLocker locker(fLock);
-    if (cache)
-        TakeBackLocked(*cache);
-    ReleaseFreeListsLocked(1000);
+    ReleaseFreeLists(1000);
 }
 
 void GAllocator::SetMoreMemoryFree(bool inFree)
