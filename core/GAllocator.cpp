@@ -477,7 +477,7 @@ void GAllocator::Free(void* inBlock, uint32_t inSize)
 #endif
     // The common case in a few steps without a call: the block waits in the
     // calling thread's cache.
-    const uint32_t index = (inSize + 3u) & ~3u;
+    const uint32_t index = static_cast<uint32_t>(GetIndex(inSize));
     if (index - GAllocatorThreadCache::cSmallestCached <= cLargestListed - GAllocatorThreadCache::cSmallestCached &&
         inBlock && GAllocatorThreadLocal::tState == 1) {
         GAllocatorThreadCache& cache = GAllocatorThreadLocal::tCache;
@@ -564,13 +564,7 @@ uint32_t GAllocator::ReleaseFreeListsLocked(int32_t inCount)
 
 void GAllocator::DoIdleTime()
 {
-    GAllocatorThreadCache* cache = GetThreadCache();
-    if (cache)
-        GAllocatorThreadLocal::OrderLineSharingCells(*cache);
-    GAllocatorLocker locker(fLock);
-    if (cache)
-        TakeBackLocked(*cache);
-    ReleaseFreeListsLocked(1000);
+    ReleaseFreeLists(1000);
 }
 
 void GAllocator::SetMoreMemoryFree(bool inFree)

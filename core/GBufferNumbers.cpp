@@ -31,6 +31,12 @@ namespace GBufferNumberText {
 // again into storage of their own size.
 const int cWorkAreaSize = 1024;
 
+// The mantissa's fraction digits of the exact exponent form: a double has
+// at most 767 significant digits. The text (a sign, a digit, the point, the
+// digits and "e-308") fits the work area.
+const int cExactFractionDigits = 800;
+static_assert(cExactFractionDigits + 8 < cWorkAreaSize, "the exact exponent form fits the work area");
+
 // A real number's text with the point the C runtime's current locale uses
 // (a host or Qt may set the user's) turned back into '.': number texts are
 // written to files and read back. Integer conversions use no locale.
@@ -232,8 +238,8 @@ int WriteFixedForm(double inValue, int inDigits, char* outText)
 // the mantissa from 1 up to 10 with its fraction rounded to inDigits
 // digits, halves away from zero, from the exact value (dividing by the
 // power of ten first would not be exact: 8529141 would read
-// 8.529140999999999; a double has at most 767 significant digits, so 800
-// fraction digits of the C library's exponent form are the exact value),
+// 8.529140999999999; cExactFractionDigits of the C library's exponent form
+// are the exact value),
 // trailing fraction zeros dropped down to one digit, then 'e', a '-' for a
 // negative exponent and at least two exponent digits. Returns the length.
 //
@@ -242,7 +248,7 @@ int WriteFixedForm(double inValue, int inDigits, char* outText)
 // fraction is rounded down instead, so a finite value reads back finite.
 int WriteExponentForm(double inValue, int inDigits, char* outText)
 {
-    const int count = std::snprintf(outText, cWorkAreaSize, "%.800e", inValue);
+    const int count = std::snprintf(outText, cWorkAreaSize, "%.*e", cExactFractionDigits, inValue);
     if (count <= 0 || count >= cWorkAreaSize)
         return 0;
     PointFromLocale(outText, static_cast<size_t>(count));
@@ -412,8 +418,10 @@ void GBuffer::SetReal(double inValue, RealStyle inStyle, int32_t inDigits)
 {
     namespace karma = boost::spirit::karma;
     const double value = GBufferNumberText::ClampToFinite(inValue);
-    // The longest text is the fixed form of the largest double with 16
-    // fraction digits: a sign, 309 digits, the point and 16 digits.
+    // The longest texts: the exact exponent form the high-precision text is
+    // rounded from (cExactFractionDigits), and the fixed form of the largest
+    // double with 16 fraction digits (a sign, 309 digits, the point and 16
+    // digits).
     char area[GBufferNumberText::cWorkAreaSize];
     char* end = area;
     bool generated;

@@ -18,19 +18,25 @@ const double cRangeLimit = 999999999999.0;
 // on either side.
 const int cLineEditTextMargin = 2;
 
-// The text with every digit replaced by the font's widest digit: at least
-// as wide as any number written with as many digits.
-QString WithWidestDigits(const QString& inText, const QFontMetrics& inMetrics)
+// The font's widest digit.
+QChar WidestDigit(const QFontMetrics& inMetrics)
 {
     QChar widest = QLatin1Char('0');
     for (char digit = '1'; digit <= '9'; ++digit) {
         if (inMetrics.horizontalAdvance(QLatin1Char(digit)) > inMetrics.horizontalAdvance(widest))
             widest = QLatin1Char(digit);
     }
+    return widest;
+}
+
+// The text with every digit replaced by the widest one: at least as wide as
+// any number written with as many digits.
+QString WithWidestDigits(const QString& inText, QChar inWidest)
+{
     QString text = inText;
     for (QChar& c : text) {
         if (c.isDigit())
-            c = widest;
+            c = inWidest;
     }
     return text;
 }
@@ -195,6 +201,7 @@ int GQUIUnitSpinBox::GetWidestTextWidth() const
     // The box follows a change of the default unit at once, so every unit
     // counts, each with the decimals the box takes on for it.
     const QFontMetrics metrics = fontMetrics();
+    const QChar widestDigit = WidestDigit(metrics);
     const GUnitSupport::Unit shown = GUnitSupport::GetDefaultUnitCode();
     int widest = 0;
     for (int32_t code = 0; code < GUnitSupport::cUnitCount; ++code) {
@@ -203,7 +210,7 @@ int GQUIUnitSpinBox::GetWidestTextWidth() const
         const QString symbol = QLatin1Char(' ') + GQStringSupport::ToQString(GUnitSupport::GetSymbolForUnitCode(unit));
         for (const double end : {minimum(), maximum()}) {
             const QString number = QString::number(end / GUnitSupport::GetFactorForUnitCode(unit), 'f', digits);
-            widest = qMax(widest, metrics.horizontalAdvance(WithWidestDigits(number, metrics) + symbol));
+            widest = qMax(widest, metrics.horizontalAdvance(WithWidestDigits(number, widestDigit) + symbol));
         }
     }
     return widest;

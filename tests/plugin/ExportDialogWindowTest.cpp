@@ -338,23 +338,19 @@ TEST_F(ExportDialogDisplay, OptionsWholeOnTheScreens)
         const auto viewAt = [body] {
             return QPoint(body->horizontalScrollBar()->value(), body->verticalScrollBar()->value());
         };
-        std::set<const QWidget*> reached;
+        QPoint shownFrom = viewAt();
         bool viewMoved = false;
-        for (int press = 0; press < 100; ++press) {
-            const QPoint before = viewAt();
-            QTest::keyClick(inDialog->windowHandle(), Qt::Key_Tab);
-            viewMoved = viewMoved || viewAt() != before;
-            const QWidget* focus = QApplication::focusWidget();
-            ASSERT_NE(focus, nullptr);
-            if (!reached.insert(focus).second)
-                break;
-            if (body->widget()->isAncestorOf(focus)) {
-                SCOPED_TRACE("focused by Tab");
-                ExpectInView(body, focus);
-            }
-            if (focus->objectName() == QLatin1String("mPrintSpreads"))
-                UiTest::SaveScreenPicture(inDialog, PictureName("options-tabbed-to-the-end"));
-        }
+        const std::set<const QWidget*> reached =
+            GTestSupport::TabRound(inDialog->windowHandle(), 100, [&](const QWidget* inFocus) {
+                viewMoved = viewMoved || viewAt() != shownFrom;
+                shownFrom = viewAt();
+                if (body->widget()->isAncestorOf(inFocus)) {
+                    SCOPED_TRACE("focused by Tab");
+                    ExpectInView(body, inFocus);
+                }
+                if (inFocus->objectName() == QLatin1String("mPrintSpreads"))
+                    UiTest::SaveScreenPicture(inDialog, PictureName("options-tabbed-to-the-end"));
+            });
         if (GTestSupport::CurrentDisplaySetting().FontDpi == 192) {
             EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
             EXPECT_TRUE(viewMoved);

@@ -80,6 +80,11 @@ G_TEST_CHILD(TestsAtDisplaySetting)
     }
     if (sCurrent->Name != inArguments[0])
         return 127;
+    // Every test the filter names runs: the share of the program's tests
+    // that ctest gives the parent, one shard of several, is not the child's.
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
+    unsetenv("GTEST_SHARD_STATUS_FILE");
     if (sCurrent->FontDpi > 0)
         setenv("QT_FONT_DPI", std::to_string(sCurrent->FontDpi).c_str(), 1);
     if (sCurrent->ScaleFactor > 0)

@@ -41,7 +41,8 @@ const DisplaySetting& CurrentDisplaySetting();
 
 // Runs the program's tests that match the GoogleTest filter in a child at
 // the setting, in a private root of the child's own; the child's exit code
-// (0: they ran and passed).
+// (0: they ran and passed). The child runs all of them, whichever shard of
+// the program's tests the parent runs.
 int RunTestsAt(const DisplaySetting& inSetting, const std::string& inFilter);
 
 // Name generator of a suite instantiated over DisplaySettings().

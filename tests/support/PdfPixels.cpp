@@ -8,16 +8,32 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace {
+
+// Runs one of the PDF tools to its end (a minute at most; a tool still
+// running then is killed); true when it ended normally with exit code 0. Its
+// output goes to outOutput when given.
+bool RunTool(const QString& inProgram, const QStringList& inArguments, QByteArray* outOutput = nullptr)
+{
+    QProcess process;
+    process.start(inProgram, inArguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    if (outOutput != nullptr)
+        *outOutput = process.readAllStandardOutput();
+    return true;
+}
+
+}  // namespace
+
 PdfPixels::PdfPixels(const std::string& inLinuxPdf, int inPage, int inPixelsPerPoint) : fScale(inPixelsPerPoint)
 {
     QTemporaryDir folder;
     const QString prefix = folder.filePath(QStringLiteral("page"));
-    QProcess process;
-    process.start(QStringLiteral("pdftoppm"),
-                  {QStringLiteral("-r"), QString::number(72 * inPixelsPerPoint), QStringLiteral("-f"),
-                   QString::number(inPage), QStringLiteral("-l"), QString::number(inPage),
-                   QStringLiteral("-singlefile"), QStringLiteral("-png"), QString::fromStdString(inLinuxPdf), prefix});
-    if (process.waitForFinished(60000) && process.exitCode() == 0)
+    if (RunTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QString::number(72 * inPixelsPerPoint), QStringLiteral("-f"),
+                 QString::number(inPage), QStringLiteral("-l"), QString::number(inPage), QStringLiteral("-singlefile"),
+                 QStringLiteral("-png"), QString::fromStdString(inLinuxPdf), prefix}))
         fImage.load(prefix + QStringLiteral(".png"));
 }
 
@@ -73,23 +89,21 @@ int PdfPixels::Thickness(double inX, double inTop, double inBottom) const
 
 int PdfPixels::PageCount(const std::string& inLinuxPdf)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdfinfo"), {QString::fromStdString(inLinuxPdf)});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    QByteArray output;
+    if (!RunTool(QStringLiteral("pdfinfo"), {QString::fromStdString(inLinuxPdf)}, &output))
         return -1;
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(process.readAllStandardOutput()));
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(output));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 std::vector<std::string> PdfPixels::PageTexts(const std::string& inLinuxPdf)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QString::fromStdString(inLinuxPdf), QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    QByteArray output;
+    if (!RunTool(QStringLiteral("pdftotext"), {QString::fromStdString(inLinuxPdf), QStringLiteral("-")}, &output))
         return {};
     // Pages end with a form feed; blank lines between blocks are layout.
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
+    QStringList pages = QString::fromUtf8(output).split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     std::vector<std::string> texts;

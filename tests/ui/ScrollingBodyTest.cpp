@@ -17,6 +17,7 @@
 #include <set>
 
 #include "tests/support/LayoutChecks.h"
+#include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUICollapsibleFrame.h"
 #include "ui/GQUIScrollingBody.h"
@@ -169,21 +170,18 @@ TEST_P(ScrollingBodySizes, TheWindowFitsAndTabShowsEachRow)
     EXPECT_EQ(window.size(), window.GetFittedSize(Area()));
     ExpectButtonsWholeOnScreen(window);
 
-    std::set<const QWidget*> reached;
+    const QScrollBar* down = window.fBody->verticalScrollBar();
+    int shownFrom = down->value();
     bool moved = false;
-    for (int press = 0; press < 400; ++press) {
-        const int before = window.fBody->verticalScrollBar()->value();
-        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
-        moved = moved || window.fBody->verticalScrollBar()->value() != before;
-        const QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        if (!reached.insert(focus).second)
-            break;
-        if (focus->objectName().startsWith(QLatin1String("mRow"))) {
-            SCOPED_TRACE(focus->objectName().toStdString());
-            GTestSupport::ExpectInWindow(focus, "focused by Tab");
-        }
-    }
+    const std::set<const QWidget*> reached =
+        GTestSupport::TabRound(window.windowHandle(), 400, [&](const QWidget* inFocus) {
+            moved = moved || down->value() != shownFrom;
+            shownFrom = down->value();
+            if (inFocus->objectName().startsWith(QLatin1String("mRow"))) {
+                SCOPED_TRACE(inFocus->objectName().toStdString());
+                GTestSupport::ExpectInWindow(inFocus, "focused by Tab");
+            }
+        });
     for (int row = 1; row <= ContentsFor(c).Rows; ++row)
         EXPECT_EQ(reached.count(window.findChild<QCheckBox*>(QStringLiteral("mRow%1").arg(row))), 1u) << row;
     EXPECT_EQ(moved, c.ScrollsDown);
