@@ -64,8 +64,8 @@ void GRandom::InitPerProcess()
     if (!QueryPerformanceCounter(&counter))
         counter.QuadPart = 0;
     const uint64_t clock = ((uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime) ^ uint64_t(counter.QuadPart);
-    // Two processes that read the same clock differ in their ids, and the
-    // id's part is one-to-one: their seeds differ.
+    // Processes that read the same clock still have different process ids,
+    // and Mix is one-to-one: their seeds differ.
     Init(Mix(uint32_t(clock) ^ Mix(uint32_t(clock >> 32))) ^ Mix(uint32_t(GetCurrentProcessId())));
 }
 
