@@ -84,8 +84,8 @@ const StreamCase cStreams[] = {
     {"Memory", [](const std::string&) { return MemoryStreamOf(cFive); }, cFive},
     {"File", [](const std::string& f) { return new GFileInStream(FileOf(f, cFive)); }, cFive},
     {"Fork", [](const std::string& f) { return GFork(FileOf(f, cFive)).CreateInStream(); }, cFive},
-    {"BufferedDecorator",
-     [](const std::string&) { return new GBufferedInStreamDecorator(MemoryStreamOf(cFive), 4); }, cFive},
+    {"BufferedDecorator", [](const std::string&) { return new GBufferedInStreamDecorator(MemoryStreamOf(cFive), 4); },
+     cFive},
     {"TextReader",
      [](const std::string&) { return new GBin2TextStream(MemoryStreamOf(cFive), GUTF8Encoding::GetInstance()); },
      cFive},
@@ -108,8 +108,7 @@ const StreamCase cStreams[] = {
      [](const std::string& f) {
          const std::string fork = ResourceForkBytes({{"TEXT", 128, cFive, ""}});
          GMacResource resource(MemoryStreamOf(fork));
-         return new GMacResourceInStream(GFork(FileOf(f, fork)),
-                                         resource.GetData(GMacResource::MakeCode("TEXT"), 128));
+         return new GMacResourceInStream(GFork(FileOf(f, fork)), resource.GetData(GMacResource::MakeCode("TEXT"), 128));
      },
      cFive},
     {"MacResourcePost",

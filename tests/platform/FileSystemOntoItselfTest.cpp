@@ -193,8 +193,7 @@ TEST_P(FileSystemOntoItselfTest, NothingIsLost)
     ExpectShortcut("mv/dirlink.lnk", "mv/proj");
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, FileSystemOntoItselfTest,
-                         testing::Combine(testing::ValuesIn(cCases), testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Calls, FileSystemOntoItselfTest, testing::Combine(testing::ValuesIn(cCases), testing::Bool()),
                          [](const testing::TestParamInfo<std::tuple<OntoItselfCase, bool>>& inInfo) {
                              return std::string(std::get<0>(inInfo.param).fName) +
                                     (std::get<1>(inInfo.param) ? "_OtherCase" : "_SameCase");
