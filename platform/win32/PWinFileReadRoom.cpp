@@ -2,8 +2,23 @@
 
 #include <algorithm>
 
+namespace {
+namespace PWinFileReadRoomLocal {
+
+// Room for a count up to this is set aside as asked, without asking the
+// system for the file's size and pointer: the usual reads of a stream's
+// buffer cost no extra calls.
+const int32_t cAskedRoom = 64 * 1024;
+
+}  // namespace PWinFileReadRoomLocal
+}  // namespace
+
 bool PWinFileReadRoom::Get(HANDLE inFile, int32_t inCount, int32_t& outRoom)
 {
+    if (inCount <= PWinFileReadRoomLocal::cAskedRoom) {
+        outRoom = std::max(inCount, 0);
+        return true;
+    }
     LARGE_INTEGER size;
     size.QuadPart = 0;
     LARGE_INTEGER position;

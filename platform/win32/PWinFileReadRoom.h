@@ -10,7 +10,7 @@
 namespace PWinFileReadRoom {
 
 // The smaller of inCount and what the open file holds after its file pointer
-// (0 at or past its end). False, with the system's error as the thread's
+// (0 at or past its end); a count of up to 64 KB is taken as it is. False, with the system's error as the thread's
 // last error, when the size or the pointer cannot be read.
 bool Get(HANDLE inFile, int32_t inCount, int32_t& outRoom);
 
