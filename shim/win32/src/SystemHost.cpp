@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -145,6 +146,14 @@ std::vector<BYTE> ParseHexBytes(const std::string& inText)
     return result;
 }
 
+// "2400.000" of /proc/cpuinfo, rounded: a point whatever the locale of the process.
+unsigned MegaHertzOf(const std::string& inText)
+{
+    double megaHertz = 0;
+    std::from_chars(inText.data(), inText.data() + inText.size(), megaHertz);
+    return static_cast<unsigned>(megaHertz + 0.5);
+}
+
 }  // namespace HostProbe
 
 std::vector<NetworkAdapter> Adapters()
@@ -248,7 +257,7 @@ Processor ProcessorInfo()
         else if (key == "stepping")
             result.Stepping = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
         else if (key == "cpu MHz")
-            result.MegaHertz = static_cast<unsigned>(std::strtod(value.c_str(), nullptr) + 0.5);
+            result.MegaHertz = HostProbe::MegaHertzOf(value);
     }
     if (result.Name.empty())
         result.Name = "Processor";
