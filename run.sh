@@ -23,7 +23,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config ccache lld
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           fonts-dejavu-core
           zip unzip python3 libssl-dev poppler-utils
-          locales)
+          locales tzdata)
 
 # Only for the fuzz mode: clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

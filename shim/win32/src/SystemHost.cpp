@@ -18,6 +18,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "SystemTime.h"
+
 namespace Win32Shim {
 namespace SystemHost {
 
@@ -209,20 +211,25 @@ DWORD ProcessorCount()
 
 std::string TimeZone()
 {
-    std::string rule;
+    // As the C library reads TZ: an empty value is UTC; a leading ':' is
+    // dropped; the zone file the rest names (a path, or a name below TZDIR or
+    // the zone folder; nothing: /etc/localtime) when there is one, else the
+    // rest as a rule, which may hold '/' in its transition times
+    // ("CET-1CEST,M3.5.0,M10.5.0/3"); UTC when it is none either.
     const char* variable = std::getenv("TZ");
-    if (variable && *variable) {
-        std::string name = variable[0] == ':' ? variable + 1 : variable;
-        const bool isRule = variable[0] != ':' && name.find('/') == std::string::npos &&
-            name.find_first_of("0123456789") != std::string::npos;
-        if (isRule)
-            rule = name;
-        else
-            rule = HostProbe::ZoneFileRule(name[0] == '/' ? name : "/usr/share/zoneinfo/" + name);
-    } else {
-        rule = HostProbe::ZoneFileRule("/etc/localtime");
-    }
-    return rule.empty() ? std::string("UTC0") : rule;
+    if (variable && !*variable)
+        return "UTC0";
+    const std::string name = !variable ? std::string() : variable[0] == ':' ? variable + 1 : variable;
+    const char* zoneFolder = std::getenv("TZDIR");
+    const std::string file =
+        name.empty()     ? std::string("/etc/localtime")
+        : name[0] == '/' ? name
+                         : std::string(zoneFolder && *zoneFolder ? zoneFolder : "/usr/share/zoneinfo") + "/" + name;
+    const std::string rule = HostProbe::ZoneFileRule(file);
+    if (!rule.empty())
+        return rule;
+    SystemTime::Zone zone;
+    return !name.empty() && SystemTime::ParseZone(name, zone) ? name : std::string("UTC0");
 }
 
 bool UserIsAdmin()
