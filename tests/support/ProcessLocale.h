@@ -1,7 +1,9 @@
 // The C library's locale of this process switched for a scope, for the tests
 // that show a text format reads and writes the same whatever the user's
 // locale. A locale is taken from those installed, else from those the build
-// makes below its folder (G_TEST_LOCALE_DIR, found through LOCPATH).
+// makes in its folder (build/locales, found through LOCPATH; the build folder
+// is the nearest folder above the program that holds CMakeCache.txt, so no
+// path of the checkout is compiled into the tests).
 //
 //   GTestSupport::DecimalCommaLocale locale(LC_NUMERIC);
 //   if (!locale.IsSet())
@@ -10,10 +12,22 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
 namespace GTestSupport {
+
+// "locales" in the build folder of this program; empty when there is none.
+inline std::string BuildLocaleFolder()
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    for (; !error && folder.has_relative_path(); folder = folder.parent_path())
+        if (std::filesystem::exists(folder / "CMakeCache.txt", error))
+            return (folder / "locales").string();
+    return std::string();
+}
 
 class ProcessLocale {
 public:
@@ -23,20 +37,19 @@ public:
         const char* saved = std::setlocale(inCategory, nullptr);
         fSaved = saved != nullptr ? saved : "C";
         fSet = SetFirst(inNames);
-#ifdef G_TEST_LOCALE_DIR
-        if (!fSet) {
+        const std::string buildLocales = fSet ? std::string() : BuildLocaleFolder();
+        if (!buildLocales.empty()) {
             // The C library reads LOCPATH when it loads a locale; what it
             // loaded stays after the variable is restored.
             const char* path = std::getenv("LOCPATH");
             const std::string savedPath = path != nullptr ? path : "";
-            setenv("LOCPATH", G_TEST_LOCALE_DIR, 1);
+            setenv("LOCPATH", buildLocales.c_str(), 1);
             fSet = SetFirst(inNames);
             if (path != nullptr)
                 setenv("LOCPATH", savedPath.c_str(), 1);
             else
                 unsetenv("LOCPATH");
         }
-#endif
     }
     ~ProcessLocale()
     {
