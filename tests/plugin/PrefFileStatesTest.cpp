@@ -110,6 +110,24 @@ std::set<std::string> TemporaryFilesIn(const GPathName& inFolder)
     return names;
 }
 
+// The file's bytes, read as another program would while the file is held
+// open for writing; "<missing>" when it cannot be read.
+std::string BytesOf(const GPathName& inPath)
+{
+    const HANDLE file = CreateFileW(GTestSupport::ApiOf(inPath).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string bytes;
+    char piece[4096];
+    DWORD read = 0;
+    while (ReadFile(file, piece, sizeof piece, &read, nullptr) && read > 0)
+        bytes.append(piece, read);
+    CloseHandle(file);
+    return bytes;
+}
+
 void RemovePrefFile()
 {
     SetFileAttributesW(GTestSupport::ApiOf(PrefFile()).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -233,8 +251,10 @@ protected:
 
 TEST_P(PrefFileAtStart, ThePlugInStartsExportsAndTheFileKeepsItsGroups)
 {
-    // Started without a word, both actions enabled with their text.
+    // Started without a word and without writing the file (the clean-up had
+    // nothing to do), both actions enabled with their text.
     EXPECT_TRUE(fHost.GetAlerts().empty()) << fHost.GetAlerts().front().Text;
+    EXPECT_EQ(fBytes, BytesOf(PrefFile()));
     fHost.RunStartupServices();
     fHost.SetDocuments(SimDocumentSet::Parse(CatalogueWith("front \"Cover.indd\"\n")));
     fHost.SetActiveBook("Catalogue.indb");
@@ -270,7 +290,7 @@ TEST_P(PrefFileAtStart, ThePlugInStartsExportsAndTheFileKeepsItsGroups)
         EXPECT_EQ(0, fHolder->Release());
     }
     fHolder.reset();
-    EXPECT_EQ(GetParam().fWritten, fBytes != GTestSupport::ContentOf(PrefFile()));
+    EXPECT_EQ(GetParam().fWritten, fBytes != BytesOf(PrefFile()));
     GPrefFileModule file(PrefFile(), GUnicodeEncoding::GetInstance());
     if (GetParam().fWritten) {
         EXPECT_NO_THROW(file.Refresh());
