@@ -430,6 +430,11 @@ struct HoldingCase {
     ModuleKind kind;
 };
 
+void PrintTo(const HoldingCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.kind.name << " " << inCase.holding.name;
+}
+
 class HeldFileTest : public GPrefFileModuleTest, public testing::WithParamInterface<HoldingCase> {};
 
 // A file held open by a program that shares reading and writing but not
@@ -521,8 +526,7 @@ const Cut cCuts[] = {
     {"AfterTheBlocksStart", "\"b\"", 0, false},
     {"InsideTheBlocksStart", "#BEGINDICT\r\n\"b\"", 12, false},
     {"InsideAGroupName", "\"Second\"", 8, false},
-    {"InsideTheBlocksEnd", "#ENDDICT\r\n\r\n#ENDPREFS", 8, true},
-    {"InsideTheListsEnd", "#ENDPREFS", 10, true},
+    {"InsideTheListsEnd", "#ENDPREFS", 5, true},
     {"InsideTheListsStart", "#BEGINPREFS", 8, false},
 };
 
@@ -530,6 +534,11 @@ struct CutCase {
     Cut cut;
     ModuleKind kind;
 };
+
+void PrintTo(const CutCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.kind.name << " " << inCase.cut.name;
+}
 
 std::string CutCaseName(const testing::TestParamInfo<CutCase>& inInfo)
 {

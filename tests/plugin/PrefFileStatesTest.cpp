@@ -97,6 +97,17 @@ std::string CutText()
     return cText.substr(0, cText.find("\"2\"") + 2);
 }
 
+// The text with a record in the temporary-file list of a path an ended host
+// left, which the clean-up removes.
+std::string TextWithRecord(const GPathName& inLeft)
+{
+    std::string text = cText;
+    const std::string count = "\"MaxCount\" \"0\"\r\n";
+    text.replace(text.find(count), count.size(),
+                 "\"MaxCount\" \"1\"\r\n\"FilePathName_1\" \"" + GTestSupport::TextOf(inLeft) + "\"\r\n");
+    return text;
+}
+
 // The names of the files in the folder that end in ".tmp".
 std::set<std::string> TemporaryFilesIn(const GPathName& inFolder)
 {
@@ -190,7 +201,10 @@ enum class Holder { kNone, kReading, kReadingAndWriting };
 
 struct FileState {
     const char* fName;
-    std::string (*fBytes)();
+    // The file's bytes, of the text that holds the list (with a record when
+    // asked for).
+    std::string (*fBytes)(const std::string& inText);
+    bool fLeftRecord;
     bool fReadOnly;
     Holder fHolder;
     // The file after the export: whether it keeps the group before the cut,
@@ -207,13 +221,21 @@ std::ostream& operator<<(std::ostream& ioStream, const FileState& inState)
 }
 
 const FileState cFileStates[] = {
-    {"HeldOpenForReading", [] { return Utf16(cText, true); }, false, Holder::kReading, true, true, true},
-    {"HeldOpenForReadingAndWriting", [] { return Utf16(cText, true); }, false, Holder::kReadingAndWriting, true,
-     true, true},
-    {"ReadOnly", [] { return Utf16(cText, true); }, true, Holder::kNone, true, true, false},
-    {"Utf16WithoutAMark", [] { return Utf16(cText, false); }, false, Holder::kNone, true, true, true},
-    {"CutInsideAGroup", [] { return Utf16(CutText(), true); }, false, Holder::kNone, true, false, true},
-    {"CutToNothing", [] { return std::string(); }, false, Holder::kNone, false, false, true},
+    {"HeldOpenForReading", [](const std::string& inText) { return Utf16(inText, true); }, false, false,
+     Holder::kReading, true, true, true},
+    {"HeldOpenForReadingAndWriting", [](const std::string& inText) { return Utf16(inText, true); }, false, false,
+     Holder::kReadingAndWriting, true, true, true},
+    {"ReadOnly", [](const std::string& inText) { return Utf16(inText, true); }, false, true, Holder::kNone, true,
+     true, false},
+    // The clean-up has a record to drop and cannot write the list.
+    {"ReadOnlyWithARecordLeft", [](const std::string& inText) { return Utf16(inText, true); }, true, true,
+     Holder::kNone, true, true, false},
+    {"Utf16WithoutAMark", [](const std::string& inText) { return Utf16(inText, false); }, false, false,
+     Holder::kNone, true, true, true},
+    {"CutInsideAGroup", [](const std::string&) { return Utf16(CutText(), true); }, false, false, Holder::kNone,
+     true, false, true},
+    {"CutToNothing", [](const std::string&) { return std::string(); }, false, false, Holder::kNone, false, false,
+     true},
 };
 
 class PrefFileAtStart : public ExportTest, public testing::WithParamInterface<FileState> {
@@ -223,7 +245,11 @@ protected:
         // The file is in its state before the host starts the plug-in.
         std::filesystem::create_directories(GTestSupport::LinuxOf(GTestSupport::TextOf(PluginFolder())));
         RemovePrefFile();
-        fBytes = GetParam().fBytes();
+        if (GetParam().fLeftRecord) {
+            fLeft = GTestSupport::FreshTestFolder(
+                GTestSupport::TextOf(GFileSystem::GetSpecialPath(-2) / GPathName("PrefFileStates")).c_str());
+        }
+        fBytes = GetParam().fBytes(GetParam().fLeftRecord ? TextWithRecord(fLeft) : cText);
         GTestSupport::WriteContent(GTestSupport::TextOf(PrefFile()), fBytes);
         if (GetParam().fReadOnly) {
             ASSERT_TRUE(SetFileAttributesW(GTestSupport::ApiOf(PrefFile()).c_str(), FILE_ATTRIBUTE_READONLY));
@@ -246,15 +272,20 @@ protected:
     }
 
     std::string fBytes;
+    GPathName fLeft;  // the path of the record an ended host left
     std::unique_ptr<GTestSupport::HeldByChildProcess> fHolder;
 };
 
 TEST_P(PrefFileAtStart, ThePlugInStartsExportsAndTheFileKeepsItsGroups)
 {
     // Started without a word and without writing the file (the clean-up had
-    // nothing to do), both actions enabled with their text.
+    // nothing to write, or could not write), both actions enabled with their
+    // text.
     EXPECT_TRUE(fHost.GetAlerts().empty()) << fHost.GetAlerts().front().Text;
     EXPECT_EQ(fBytes, BytesOf(PrefFile()));
+    if (GetParam().fLeftRecord) {
+        EXPECT_FALSE(GTestSupport::Exists(fLeft));
+    }
     fHost.RunStartupServices();
     fHost.SetDocuments(SimDocumentSet::Parse(CatalogueWith("front \"Cover.indd\"\n")));
     fHost.SetActiveBook("Catalogue.indb");
