@@ -284,10 +284,12 @@ BOOL WINAPI GetVolumePathNameW(LPCWSTR lpszFileName, LPWSTR lpszVolumePathName, 
 
 DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer)
 {
-    const std::u16string path =
-        u"C:\\Users\\" + Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName) + u"\\AppData\\Local\\Temp\\";
-    // The folder is there for the caller, as it always is on Windows.
-    FS::MakeMachineFolder(path.substr(0, path.size() - 1));
+    const std::u16string profile = u"C:\\Users\\" + Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName);
+    const std::u16string path = profile + u"\\AppData\\Local\\Temp\\";
+    // The folder is there for the caller, as it always is on Windows; nothing
+    // is made in a profile that is not the user's (the profile's folders are
+    // refused there, SHGetFolderPathW).
+    FS::MakeMachineFolder(path.substr(0, path.size() - 1), profile);
     SetLastError(ERROR_SUCCESS);
     if (lpBuffer && nBufferLength > path.size()) {
         std::copy(path.begin(), path.end(), lpBuffer);
