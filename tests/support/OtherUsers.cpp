@@ -73,6 +73,22 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers)
     }
 }
 
+std::string SharedMachine::ProgramForEveryUser(const std::string& inProgram) const
+{
+    if (fFolder.empty())
+        return std::string();
+    const std::string folder = fFolder + "/programs";
+    const std::string copy = folder + "/" + std::filesystem::path(inProgram).filename().string();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || chmod(folder.c_str(), 0755) != 0)
+        return std::string();
+    std::filesystem::copy_file(inProgram, copy, std::filesystem::copy_options::overwrite_existing, error);
+    if (error || chmod(copy.c_str(), 0755) != 0)
+        return std::string();
+    return copy;
+}
+
 SharedMachine::~SharedMachine()
 {
     if (fFolder.empty())
