@@ -29,9 +29,10 @@ bool BecomeUser(uid_t inUser, mode_t inUmask)
     return true;
 }
 
-bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& inName, uint32_t inSession)
+bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& inName, uint32_t inSession,
+                    mode_t inUmask)
 {
-    if (!BecomeUser(inUser, 077))
+    if (!BecomeUser(inUser, inUmask))
         return false;
     Win32Shim::Settings settings = Win32Shim::GetSettings();
     settings.RootFolder = inRoot;

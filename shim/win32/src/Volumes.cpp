@@ -286,10 +286,15 @@ DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer)
 {
     const std::u16string profile = u"C:\\Users\\" + Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName);
     const std::u16string path = profile + u"\\AppData\\Local\\Temp\\";
-    // The folder is there for the caller, as it always is on Windows; nothing
-    // is made in a profile that is not the user's (the profile's folders are
-    // refused there, SHGetFolderPathW).
-    FS::MakeMachineFolder(path.substr(0, path.size() - 1), profile);
+    // The folder is there for the caller, as it always is on Windows. It lies
+    // in the user's profile: a profile that is not the user's is not loaded,
+    // and its temporary folder is not given either (nothing of the user's
+    // goes into what another user made, as with the profile's other
+    // folders, SHGetFolderPathW).
+    if (FS::MakeMachineFolder(path.substr(0, path.size() - 1), profile) == ERROR_USER_PROFILE_LOAD) {
+        SetLastError(ERROR_USER_PROFILE_LOAD);
+        return 0;
+    }
     SetLastError(ERROR_SUCCESS);
     if (lpBuffer && nBufferLength > path.size()) {
         std::copy(path.begin(), path.end(), lpBuffer);

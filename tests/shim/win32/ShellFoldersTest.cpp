@@ -426,10 +426,14 @@ TEST(Win32ShimShellFolders, AProfileFoundIsTakenOnlyWhenItIsItsUsersOwnFolder)
         PWSTR known = reinterpret_cast<PWSTR>(1);
         EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_CREATE, nullptr, &known), expected);
         CoTaskMemFree(known);
-        // The temporary folder's path is given, as Windows gives it, but
-        // nothing is made on the way to it.
+        // The temporary folder lies in the profile: refused with it.
         WCHAR temp[MAX_PATH];
-        EXPECT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+        if (found.Refused) {
+            EXPECT_EQ(GetTempPathW(MAX_PATH, temp), 0u);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_USER_PROFILE_LOAD));
+        } else {
+            EXPECT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+        }
         // The folders of the machine are there as before.
         EXPECT_EQ(FolderPath(CSIDL_COMMON_APPDATA, path), S_OK);
         if (found.Refused) {
