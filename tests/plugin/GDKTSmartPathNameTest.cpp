@@ -481,8 +481,8 @@ const TemporaryFolderCase cTemporaryFolderCases[] = {
          outTemp = inFolder / GPathName("Temp");
          GTestSupport::MakeFolder(outTemp);
          const std::string linux = GTestSupport::LinuxOf(GTestSupport::TextOf(outTemp));
-         return chown(linux.c_str(), GTestSupport::cFirstOtherUser, GTestSupport::cFirstOtherUser) == 0
-                && chmod(linux.c_str(), 0777) == 0;
+         return chown(linux.c_str(), GTestSupport::cFirstOtherUser, GTestSupport::cFirstOtherUser) == 0 &&
+                chmod(linux.c_str(), 0777) == 0;
      },
      false},
 };
@@ -523,9 +523,7 @@ TEST_P(TemporaryFolderPlaces, NothingIsRemovedInATemporaryFolderThatIsNotTheUser
 }
 
 INSTANTIATE_TEST_SUITE_P(Temp, TemporaryFolderPlaces, testing::ValuesIn(cTemporaryFolderCases),
-                         [](const testing::TestParamInfo<TemporaryFolderCase>& inInfo) {
-                             return inInfo.param.fName;
-                         });
+                         [](const testing::TestParamInfo<TemporaryFolderCase>& inInfo) { return inInfo.param.fName; });
 
 // ---- Hosts of the user sharing the list's file ----
 

@@ -276,21 +276,25 @@ struct ProfileRequest {
 };
 
 const ProfileRequest cProfileRequests[] = {
-    {"Profile", [] {
+    {"Profile",
+     [] {
          std::u16string path;
          return FolderPath(CSIDL_PROFILE | CSIDL_FLAG_CREATE, path) == S_OK;
      }},
-    {"RoamingAppData", [] {
+    {"RoamingAppData",
+     [] {
          std::u16string path;
          return FolderPath(CSIDL_APPDATA, path) == S_OK;
      }},
-    {"KnownDocuments", [] {
+    {"KnownDocuments",
+     [] {
          PWSTR path = nullptr;
          const HRESULT result = SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_CREATE, nullptr, &path);
          CoTaskMemFree(path);
          return result == S_OK;
      }},
-    {"TemporaryFolder", [] {
+    {"TemporaryFolder",
+     [] {
          WCHAR path[MAX_PATH];
          return GetTempPathW(MAX_PATH, path) > 0;
      }},
