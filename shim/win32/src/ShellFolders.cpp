@@ -319,12 +319,18 @@ HRESULT FolderPath(const Folder& inFolder, HANDLE inToken, bool inCreate, bool i
 namespace ShellFoldersLocal {
 
 // Whether the profile found is the calling user's: a folder, not a link,
-// that the calling Linux user owns. A missing one is to be made.
+// that the calling Linux user owns. A missing one is to be made. The user's
+// own profile that others may enter (made by an earlier layer under the
+// umask) is made the user's alone again.
 DWORD CheckFoundProfile(const FileSystem::PathInfo& inInfo)
 {
     if (!inInfo.Exists)
         return ERROR_SUCCESS;
-    return !inInfo.IsLink && inInfo.Stat.st_uid == geteuid() ? ERROR_SUCCESS : ERROR_USER_PROFILE_LOAD;
+    if (inInfo.IsLink || inInfo.Stat.st_uid != geteuid())
+        return ERROR_USER_PROFILE_LOAD;
+    if (S_ISDIR(inInfo.Stat.st_mode) && (inInfo.Stat.st_mode & 077) != 0)
+        chmod(inInfo.LinuxPath.c_str(), 0700);
+    return ERROR_SUCCESS;
 }
 
 // Makes the calling user's profile, or takes the one there when it is that

@@ -383,7 +383,7 @@ const FoundProfile cFoundProfiles[] = {
          return symlink((inElsewhere + "/missing").c_str(), inProfile.c_str()) == 0;
      }},
     // Made open to all by the user itself (or by an older layer): still the
-    // user's own.
+    // user's own, and made the user's alone again.
     {"ItsUsersFolderOpenToAll", false,
      [](const std::string& inProfile, const std::string&, std::string&, std::string&) {
          return MakeFolderOf(inProfile, geteuid(), 0777);
@@ -444,6 +444,7 @@ TEST(Win32ShimShellFolders, AProfileFoundIsTakenOnlyWhenItIsItsUsersOwnFolder)
             EXPECT_TRUE(IsEmptyFolder(planted)) << planted;
         } else {
             EXPECT_TRUE(IsFolder(user.Profile() + u"\\AppData\\Local\\Temp"));
+            EXPECT_EQ(ModeOf(user.LinuxProfile()), static_cast<mode_t>(0700));
         }
     }
     // What the user is told names the cause.
