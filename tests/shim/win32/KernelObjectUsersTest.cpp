@@ -251,8 +251,8 @@ class RemakeTest : public UsersTest, public testing::WithParamInterface<Remake> 
 // The first user makes a mapping for every user, the second opens it and
 // closes it last: only its owner may remove its file from the sticky
 // /dev/shm, so the file stays behind the ended object. Whoever makes the
-// name again gets a new, empty mapping, but for the other user's own: the
-// file of the first user's mapping for every user is no place for it.
+// name again gets a new, empty mapping, whatever its access: a file another
+// user's ended processes left keeps nobody from the name.
 TEST_P(RemakeTest, AMappingForEveryUserThatTheOtherUserClosedLastIsMadeAnew)
 {
     const std::string name = UniqueName("Global\\Every");
@@ -278,7 +278,7 @@ TEST_P(RemakeTest, AMappingForEveryUserThatTheOtherUserClosedLastIsMadeAnew)
 
 INSTANTIATE_TEST_SUITE_P(Users, RemakeTest,
                          testing::Values(Remake{"TheOtherUserForEveryUser", cSecondOtherUser, "every", 0},
-                                         Remake{"TheOtherUserForItself", cSecondOtherUser, "own", 3},
+                                         Remake{"TheOtherUserForItself", cSecondOtherUser, "own", 0},
                                          Remake{"TheOwnerForEveryUser", cFirstOtherUser, "every", 0},
                                          Remake{"TheOwnerForItself", cFirstOtherUser, "own", 0}),
                          [](const testing::TestParamInfo<Remake>& inInfo) { return inInfo.param.Name; });
