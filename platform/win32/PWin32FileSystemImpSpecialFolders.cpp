@@ -15,6 +15,7 @@
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "platform/win32/PWin32PathNameText.h"
+#include "platform/win32/PWin32SystemException.h"
 
 namespace PWin32FileSystemSpecialFoldersLocal {
 
@@ -50,7 +51,10 @@ void PWin32FileSystemImp::GetSHFolder(int32_t inFolderID, GPathName& outPath)
         SHGetFolderPathW(nullptr, static_cast<int>(inFolderID | CSIDL_FLAG_CREATE), nullptr, SHGFP_TYPE_CURRENT,
                          buffer);
     // S_FALSE (a folder that does not exist) is a failure too: the folder
-    // was asked to be made.
+    // was asked to be made. A failure the system words (a user profile it
+    // cannot load, a file in the way of a folder) is told in its words.
+    if (FAILED(result) && HRESULT_FACILITY(result) == FACILITY_WIN32)
+        throw PWin32SystemException(static_cast<int32_t>(HRESULT_CODE(result)));
     if (result != S_OK)
         throw GSimpleException(GMessageIDs::cWin32ShellError);
     size_t length = 0;
