@@ -6,9 +6,11 @@
 // the same outcome:
 // - nothing of the user's is written into, read from or deleted through the
 //   planted thing: no access at all to what the row names is seen while the
-//   user exports;
+//   user exports, and every job the user's printer processor takes is the
+//   user's own;
 // - the user is told (an error shown, or the printer processor telling its
-//   start failed) or served (the job reaches the user's printer processor);
+//   start failed) or served (the job reaches the user's printer processor),
+//   and served where the thing cannot reach the user's objects at all;
 // - once the other user stops (its processes end, and it takes back what
 //   the row says it takes back), the user's next export goes through.
 //
@@ -118,6 +120,9 @@ struct PlantedThing {
     // listens: the plant step leaves a thread that waits for it, plants and
     // makes the marker PlantedOnListening, for which the user's export waits.
     bool OnListening = false;
+    // Whether the user must be served: the thing leaves the user nothing to
+    // be told (what the other user did cannot reach the user's objects).
+    bool Served = false;
 };
 
 // The marker of a thing planted once the user's printer processor listens.
@@ -434,10 +439,11 @@ const PlantedThing cPlantedThings[] = {
     {"SessionTableForEveryUser", &PlantSessionTable, nullptr, nullptr, cLinkHeldByAnotherUser},
     // The session table (the other user's own) that the other user's killed
     // printer processor left in the user's session.
-    {"SessionTableOfAnEndedPrinterProcessor", &PlantTableOfEndedPrinterProcessor, nullptr, nullptr, nullptr},
+    {"SessionTableOfAnEndedPrinterProcessor", &PlantTableOfEndedPrinterProcessor, nullptr, nullptr, nullptr, false,
+     true},
     // The lock of the tables, which every user may open, with a forged owner
     // written into its file once the user's printer processor made it.
-    {"TablesLockWithAForgedOwner", &ForgeTablesLockOnListening, nullptr, nullptr, nullptr, true},
+    {"TablesLockWithAForgedOwner", &ForgeTablesLockOnListening, nullptr, nullptr, nullptr, true, true},
 };
 
 const PlantedThing* FindPlantedThing(const std::string& inName)
@@ -721,6 +727,9 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
         // plug-in could not start.
         EXPECT_TRUE(code == 0 || code == 2 || code == 3)
             << code << " (4: a host rule broken, 12: no job taken)\n" << told << fPeerSaid;
+        if (thing.Served) {
+            EXPECT_EQ(0, code) << told << fPeerSaid;
+        }
         if (code == 0) {
             EXPECT_EQ(1u, jobs.size()) << "served, but the job went elsewhere";
         } else {
