@@ -22,7 +22,8 @@ PACKAGES=(g++ cmake ninja-build pkg-config ccache lld
           zlib1g-dev libminizip-dev libicu-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           fonts-dejavu-core
-          zip unzip python3 libssl-dev poppler-utils)
+          zip unzip python3 libssl-dev poppler-utils
+          locales tzdata)
 
 # Only for the fuzz mode: clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

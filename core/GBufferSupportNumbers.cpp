@@ -2,6 +2,7 @@
 // given precision, the compact text of a real, Roman numerals.
 #include "core/GBufferSupport.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -154,18 +155,17 @@ void GBufferSupport::RealToBuffer(double inValue, GBuffer& outText, bool inAppen
     if (inValue == 0) {
         text[length++] = '0';
     } else if (std::isnan(inValue) || magnitude > 9999.99999) {
-        // Large values, limited to +-1e50 so that the text fits 64 bytes. A
-        // NaN takes this path too: printf names it.
+        // Large values, limited to +-1e50 so that the text fits 64 bytes,
+        // with five decimals as printf's "%1.5lf" writes them in the C
+        // locale: with the point whatever the locale of the process. A NaN
+        // takes this path too and is named.
         double value = inValue;
         if (value > 1e50)
             value = 1e50;
         else if (value < -1e50)
             value = -1e50;
-        length = std::snprintf(text, 64, "%1.5lf", value);
-        if (length < 0)
-            length = 0;
-        else if (length > 63)
-            length = 63;
+        const std::to_chars_result written = std::to_chars(text, text + 64, value, std::chars_format::fixed, 5);
+        length = written.ec == std::errc() ? static_cast<int>(written.ptr - text) : 0;
         StripFractionZeros(text, length);
     } else if (magnitude > 1e-16 && magnitude < 0.1) {
         if (inValue < 0)

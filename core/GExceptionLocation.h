@@ -40,6 +40,13 @@ public:
     // The message of the id with the native forms of the two paths as its
     // substitutions "%1" and "%2" ("Moving %1 to %2").
     GExceptionLocation(int32_t inMessageID, const GPathName& inFirstPath, const GPathName& inSecondPath);
+    // A temporary would be gone while the scope still refers to it: such a
+    // call does not compile.
+    explicit GExceptionLocation(GPathName&& inPath) = delete;
+    explicit GExceptionLocation(GString&& inText) = delete;
+    GExceptionLocation(int32_t inMessageID, GPathName&& inFirstPath, const GPathName& inSecondPath) = delete;
+    GExceptionLocation(int32_t inMessageID, const GPathName& inFirstPath, GPathName&& inSecondPath) = delete;
+    GExceptionLocation(int32_t inMessageID, GPathName&& inFirstPath, GPathName&& inSecondPath) = delete;
     // Takes the calling thread's innermost context off its stack (nothing
     // when the stack is empty).
     ~GExceptionLocation();

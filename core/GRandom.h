@@ -21,6 +21,12 @@ public:
     // generator already initialised") when it was seeded through this class
     // before.
     static void InitFirst(uint32_t inSeed);
+    // Seeds the C library generator, unless it was seeded through this class
+    // before, with a seed that differs between processes: the system clock
+    // and the performance counter mixed with the process id, so processes
+    // started within one tick of the clock (or of the second that Init
+    // takes) still draw different numbers.
+    static void InitPerProcess();
 
     // state = state x 1103515245 + 12345 (modulo 2^32); returns bits 16 to 30
     // of the new state, a value from 0 to 32767. Keeps nothing of its own:

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/GRandom.h"
 #include "io/GHexSupport.h"
 
 namespace GUniqueIDLocal {
@@ -59,6 +60,11 @@ uint64_t GetTimestamp()
 
 GUniqueID::GUniqueID() : fClockSequence(0), fLastTime(0)
 {
+    // The random node and clock sequence must differ between processes: the
+    // generator is seeded once per process before the first draw (unless it
+    // was seeded through GRandom before).
+    static const bool sSeeded = (GRandom::InitPerProcess(), true);
+    (void)sSeeded;
     unsigned char node[cNodeLength];
     if (!GUniqueIDLocal::GetFirstEtherAddress(node)) {
         for (unsigned char& byte : node)

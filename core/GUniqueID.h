@@ -13,9 +13,11 @@
 //   bytes 10-15 the node
 // The node is the hardware address of the first Ethernet or wireless
 // adapter, or six random bytes when there is none; the top bit of its first
-// byte is always set. The clock sequence starts at a random value and steps
-// on whenever the clock has not moved on since the last identifier, so one
-// generator never repeats an identifier.
+// byte is always set. Random numbers come from the C library generator, which
+// the first generator of a process seeds (GRandom::InitPerProcess), so the
+// random parts of different processes differ. The clock sequence starts at a
+// random value and steps on whenever the clock has not moved on since the
+// last identifier, so one generator never repeats an identifier.
 //
 // Not locked: a generator is for one thread at a time. It is not copyable,
 // since two copies would make the same identifiers.

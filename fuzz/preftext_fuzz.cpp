@@ -62,18 +62,21 @@ GroupTexts TextsOf(const GDict<GBuffer, GDict<InnerKey, GString>>& inGroups)
 
 // What a read of the bytes gives: the exception the preference reader threw
 // (0 for none) and every entry it read; the string-keyed reader's result,
-// its verdict on an empty text and every entry it read.
+// its verdicts on an empty text and a text cut short, and every entry it
+// read.
 struct ReadOutcome {
     int32_t fException = 0;
     GroupTexts fGroups;
     bool fStringKeyedRead = false;
     bool fStringKeyedEmpty = false;
+    bool fStringKeyedCut = false;
     GroupTexts fStringKeyed;
 
     bool operator==(const ReadOutcome& inOther) const
     {
         return fException == inOther.fException && fGroups == inOther.fGroups &&
                fStringKeyedRead == inOther.fStringKeyedRead && fStringKeyedEmpty == inOther.fStringKeyedEmpty &&
+               fStringKeyedCut == inOther.fStringKeyedCut &&
                fStringKeyed == inOther.fStringKeyed;
     }
 };
@@ -100,6 +103,7 @@ ReadOutcome ReadBytes(const GBuffer& inBytes, GEncoding* inEncoding, bool inInPl
     GMemoryInStream stream(inBytes);
     outcome.fStringKeyedRead = inInPlace ? reader.Read(inBytes, inEncoding) : reader.Read(stream, inEncoding);
     outcome.fStringKeyedEmpty = reader.WasInputEmpty();
+    outcome.fStringKeyedCut = reader.WasInputCut();
     outcome.fStringKeyed = TextsOf(stringKeyed);
     return outcome;
 }

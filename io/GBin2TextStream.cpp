@@ -3,8 +3,9 @@
 #include "platform/win32/PSystem.h"
 
 #include <algorithm>
-#include <cstring>
 #include <climits>
+#include <cstring>
+#include <iterator>
 
 #include "core/GBufferSupport.h"
 #include "core/GException.h"
@@ -13,6 +14,7 @@
 #include "io/GPlatformEncoding.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
+#include "io/win32/PWinPlatformEncoding.h"
 
 namespace {
 namespace GB2TLocal {
@@ -206,6 +208,13 @@ void GBin2TextStream::BuildCharacterSets()
     fQuote = GB2TLocal::InEncoding("\"", encoding);
     fCarriageReturn = GB2TLocal::InEncoding("\r", encoding);
     fLineFeed = GB2TLocal::InEncoding("\n", encoding);
+
+    std::fill(std::begin(fLeadBytes), std::end(fLeadBytes), false);
+    const PWinPlatformEncoding* codePage = fIs16Bit ? nullptr : dynamic_cast<const PWinPlatformEncoding*>(encoding);
+    if (codePage != nullptr) {
+        for (int32_t byte = 0; byte < 256; ++byte)
+            fLeadBytes[byte] = codePage->IsLeadByte(static_cast<unsigned char>(byte));
+    }
 }
 
 // ---- Chunks and code units ------------------------------------------------------
@@ -438,6 +447,7 @@ bool GBin2TextStream::ReadQuoted(GString& outText)
     fCollected.Clear();
     const int32_t chunk = fIs16Bit ? GB2TLocal::cReadChunk16 : GB2TLocal::cReadChunk8;
     bool escaped = false;
+    bool trail = false;  // the next byte is the second of a two-byte character
     bool closed = false;
     while (!closed) {
         const int32_t read = ReadChunk(chunk);
@@ -453,6 +463,19 @@ bool GBin2TextStream::ReadQuoted(GString& outText)
                 std::memcpy(&unit, bytes + 2 * static_cast<int64_t>(i), sizeof unit);
             else
                 unit = bytes[i];
+            if (trail) {
+                // The second byte of a two-byte character is text, never an
+                // escape. No code page has the double quote as a second byte:
+                // after a stray first byte it ends the string, as converting
+                // the bytes reads it.
+                trail = false;
+                if (unit != GB2TLocal::cDoubleQuote)
+                    continue;
+            } else if (IsLeadByte(unit)) {
+                trail = true;
+                if (!escaped)
+                    continue;
+            }
             if (!escaped && unit != GB2TLocal::cBackslash && unit != GB2TLocal::cDoubleQuote)
                 continue;
             fCollected.AppendByteArray(bytes + runStart * fCharWidth, (i - runStart) * fCharWidth);

@@ -16,7 +16,10 @@
 //   source too) the platform encoding, with nothing consumed.
 //
 // Text is compared and collected in code units: bytes in 8-bit mode, 16-bit
-// units in machine order in 16-bit mode. An odd last byte of 16-bit text is
+// units in machine order in 16-bit mode. In 8-bit text of a double-byte code
+// page (Shift-JIS, GBK, Korean, Big5) the quoted-string reader steps over the
+// second byte of each two-byte character, which may be the byte of a
+// backslash (0x5C) but is never an escape. An odd last byte of 16-bit text is
 // never delivered as a character. The reader pushes bytes it looked at but
 // did not use back into its source (up to 512 at a time); a source that
 // cannot take them back (a buffering decorator with blocks under 512 bytes)
@@ -131,6 +134,9 @@ private:
     bool ReadUnit(unsigned short& outUnit);
     void AppendUnit(GBuffer& ioText, unsigned short inUnit) const;
     bool ReadQuoted(GString& outText);
+    // In 8-bit text of a double-byte code page: the unit is the first byte of
+    // a two-byte character.
+    bool IsLeadByte(unsigned short inUnit) const { return inUnit < 256 && fLeadBytes[inUnit]; }
 
     GBuffer fWhitespace;
     GBuffer fBlanks;
@@ -149,4 +155,7 @@ private:
     int32_t fCharWidth;
     bool fLineEndNeedsCR;
     bool fLineEndNeedsLF;
+    // The first bytes of two-byte characters of the encoding's code page;
+    // none in 16-bit mode and for single-byte encodings.
+    bool fLeadBytes[256];
 };

@@ -10,7 +10,10 @@
 // there and Read is false (the groups before it stay, so a caller may show
 // them, but must not write them back over the text they came from: the rest
 // of it was never read). WasInputEmpty tells a text that holds no token at all
-// (an empty preference list, nothing to lose) from a malformed one.
+// (an empty preference list, nothing to lose) from a malformed one, and
+// WasInputCut a text cut short (by a writer stopped part way) from one with
+// more of the list after the fault: a cut text holds nothing beyond the
+// groups read but the part of the one it ends in.
 //
 // The instances in use: GDictBufferReader<GBuffer, GString> (preference
 // modules) and GDictBufferReader<GString, GString> (trace settings).
@@ -56,9 +59,17 @@ public:
     // After a Read that returned false: true when the text held no token at
     // all (empty, or white space and a byte-order mark only).
     bool WasInputEmpty() const { return fInputEmpty; }
+    // After a Read that returned false: true when the text ends at the fault,
+    // with nothing of the list after it: a group that did not parse is
+    // followed by no line that begins with a marker ("#..."), or the first or
+    // the last token where a marker belongs begins with "#" and is the last
+    // token of the text (a marker cut short). False when more of the list
+    // follows the fault, and when the first token is no marker at all (a text
+    // in another encoding, or no preference list).
+    bool WasInputCut() const { return fInputCut; }
 
 protected:
-    explicit GDictListReader(OuterDict& ioTarget) : fTarget(&ioTarget), fInputEmpty(false) {}
+    explicit GDictListReader(OuterDict& ioTarget) : fTarget(&ioTarget), fInputEmpty(false), fInputCut(false) {}
 
     // The outer key of a group name.
     virtual void ConvertKey(const GString& inName, OuterKey& outKey) const = 0;
@@ -72,12 +83,30 @@ private:
     bool ReadList(Reader& ioReader);
     static bool ReadGroup(GBin2TextStream& ioReader, InnerDict& ioGroup) { return ioGroup.ReadText(ioReader); }
     static bool ReadGroup(GMemoryTextReader& ioReader, InnerDict& ioGroup) { return ReadDictText(ioReader, ioGroup); }
+    // Whether the token is a marker's, or the start of one: it begins with "#".
+    static bool IsMarkerToken(const GString& inToken) { return inToken.GetLength() > 0 && inToken[0] == '#'; }
+    // After a fault: whether a line from the reader's position on begins
+    // with a marker, so that more of the list follows. The first token is
+    // the rest of the line where reading stopped; each later one the first
+    // of its line.
+    template <class Reader>
+    static bool MarkerFollows(Reader& ioReader);
+    // After a fault at a marker token (the first or the last of the list):
+    // false, with the text counted as cut when the token may be the start of
+    // the marker and nothing follows it.
+    template <class Reader>
+    bool StopAtMarker(Reader& ioReader, const GString& inToken);
+    // After a fault inside a group: false, with the text counted as cut when
+    // no marker follows.
+    template <class Reader>
+    bool StopInGroup(Reader& ioReader);
 
     GDictListReader(const GDictListReader&) = delete;
     GDictListReader& operator=(const GDictListReader&) = delete;
 
     OuterDict* fTarget;
     bool fInputEmpty;
+    bool fInputCut;
 };
 
 template <class OuterKey, class InnerKey, class Value>
@@ -85,6 +114,7 @@ bool GDictListReader<OuterKey, InnerKey, Value>::Read(GInStream& inStream, GEnco
 {
     fTarget->RemoveAll();
     fInputEmpty = false;
+    fInputCut = false;
     GBufferedInStreamDecorator buffered(inStream, cBlockSize);
     GBin2TextStream reader(buffered, inEncoding);
     return ReadList(reader);
@@ -95,6 +125,7 @@ bool GDictListReader<OuterKey, InnerKey, Value>::Read(const GBuffer& inText, GEn
 {
     fTarget->RemoveAll();
     fInputEmpty = false;
+    fInputCut = false;
     GMemoryTextReader reader(inText, inEncoding);
     return ReadList(reader);
 }
@@ -109,7 +140,7 @@ bool GDictListReader<OuterKey, InnerKey, Value>::ReadList(Reader& ioReader)
         return false;
     }
     if (!IsBeginMarker(token))
-        return false;
+        return StopAtMarker(ioReader, token);
     GString name;
     OuterKey key;
     for (;;) {
@@ -119,7 +150,7 @@ bool GDictListReader<OuterKey, InnerKey, Value>::ReadList(Reader& ioReader)
         ioReader.SetRollBackPoint();
         if (!ioReader.ReadQuotedString(name)) {
             if (ioReader.RollBack() > 0)
-                return false;
+                return StopInGroup(ioReader);
             break;
         }
         ConvertKey(name, key);
@@ -128,12 +159,43 @@ bool GDictListReader<OuterKey, InnerKey, Value>::ReadList(Reader& ioReader)
         InnerDict* group = fTarget->Find(key);
         if (!ReadGroup(ioReader, *group)) {
             fTarget->Remove(key);
-            return false;
+            return StopInGroup(ioReader);
         }
     }
     if (ioReader.ReadString(token))
-        return IsEndMarker(token);
+        return IsEndMarker(token) || StopAtMarker(ioReader, token);
     return true;
+}
+
+template <class OuterKey, class InnerKey, class Value>
+template <class Reader>
+bool GDictListReader<OuterKey, InnerKey, Value>::MarkerFollows(Reader& ioReader)
+{
+    GString token;
+    GString rest;
+    while (ioReader.ReadString(token)) {
+        if (IsMarkerToken(token))
+            return true;
+        ioReader.ReadLine(rest);
+    }
+    return false;
+}
+
+template <class OuterKey, class InnerKey, class Value>
+template <class Reader>
+bool GDictListReader<OuterKey, InnerKey, Value>::StopAtMarker(Reader& ioReader, const GString& inToken)
+{
+    GString next;
+    fInputCut = IsMarkerToken(inToken) && !ioReader.ReadString(next);
+    return false;
+}
+
+template <class OuterKey, class InnerKey, class Value>
+template <class Reader>
+bool GDictListReader<OuterKey, InnerKey, Value>::StopInGroup(Reader& ioReader)
+{
+    fInputCut = !MarkerFollows(ioReader);
+    return false;
 }
 
 // The reader with GBuffer group names (the ASCII bytes of the name) and two

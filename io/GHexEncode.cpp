@@ -1,5 +1,8 @@
 #include "io/GHexEncode.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/GBuffer.h"
 #include "io/GInStreamCloneSupport.h"
 #include "io/GMemoryInStream.h"
@@ -54,7 +57,6 @@ int32_t GHexEncode::Read(GBuffer& outBuffer, int32_t inMaxCount)
 
     const int32_t room = fHeldDigit != 0 ? inMaxCount - 1 : inMaxCount;
     const int32_t request = room / 2 + room % 2;
-    outBuffer.Allocate(inMaxCount + 1);
     if (fHeldDigit != 0) {
         outBuffer += static_cast<unsigned char>(fHeldDigit);
         fHeldDigit = 0;
@@ -65,6 +67,10 @@ int32_t GHexEncode::Read(GBuffer& outBuffer, int32_t inMaxCount)
     GBuffer bytes;
     const int32_t read = fSource->Read(bytes, request);
     const int32_t delivered = read > 0 ? read : 0;
+    // Room for the digits of the bytes that came and the end marker, not
+    // for the whole count: the source may hold far fewer bytes than asked.
+    const int64_t digits = std::min<int64_t>(outBuffer.GetLength() + 2 * int64_t(delivered), inMaxCount);
+    outBuffer.Allocate(static_cast<int32_t>(std::min<int64_t>(digits + 1, INT32_MAX)));
     for (int32_t i = 0; i < delivered; ++i) {
         const unsigned char byte = bytes[i];
         outBuffer += static_cast<unsigned char>(L::cDigits[byte >> 4]);

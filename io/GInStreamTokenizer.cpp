@@ -1,5 +1,6 @@
 #include "io/GInStreamTokenizer.h"
 
+#include "core/GRealTextSupport.h"
 #include "io/GInStream.h"
 #include "io/GInStreamCloneSupport.h"
 #include "io/GMemoryInStream.h"
@@ -156,17 +157,19 @@ int32_t GInStreamTokenizer::ClassifyWord()
         return cIntegerToken;
 
     // The digits after the point as an integer over the power of ten of their
-    // count.
-    double digits = 0.0;
-    double scale = 1.0;
+    // count: the text from the point on read as a decimal number, which gives
+    // the double nearest to it for any number of digits (building the digits
+    // and the power of ten as doubles rounds at every step and overflows
+    // both from 309 digits on).
+    const int32_t point = index - 1;
     for (; index < length; ++index) {
-        const unsigned char byte = fTokenText[index];
-        if (!L::IsDigit(byte))
+        if (!L::IsDigit(fTokenText[index]))
             return cWordToken;
-        digits = digits * 10.0 + (byte - '0');
-        scale *= 10.0;
     }
-    fFraction = digits / scale;
+    if (length - point > 1) {
+        const char* text = reinterpret_cast<const char*>(fTokenText.GetRawData());
+        GRealTextSupport::ReadReal(text + point, text + length, false, fFraction);
+    }
     return cRealToken;
 }
 

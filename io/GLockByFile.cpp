@@ -6,16 +6,18 @@
 
 std::atomic<int32_t> GLockByFile::sMaxWaitMilliseconds(GLockByFile::cDefaultMaxWaitMilliseconds);
 
-GLockByFile::GLockByFile(const GPathName& inLockFile, GLockFile::LockType inType, bool inWait)
+GLockByFile::GLockByFile(const GPathName& inLockFile, GLockFile::LockType inType, bool inWait,
+                         int32_t inMaxWaitMilliseconds)
     : fHasLock(false), fLockFile(inLockFile)
 {
     fHasLock = fLockFile.IsLocked(inType) || fLockFile.Lock(inType);
     if (fHasLock || !inWait)
         return;
+    const int32_t maxWait = inMaxWaitMilliseconds > 0 ? inMaxWaitMilliseconds : GetMaxWait();
     // The pauses are counted rather than timed, so the bound holds whatever
     // clock the process runs on.
     for (int32_t waited = 0; !fHasLock; waited += cRetryMilliseconds) {
-        if (waited >= GetMaxWait())
+        if (waited >= maxWait)
             throw GSimpleException(GMessageIDs::cCouldNotLock);
         PSystem::MilliSleep(cRetryMilliseconds);
         fHasLock = fLockFile.Lock(inType);

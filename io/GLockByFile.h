@@ -6,11 +6,12 @@
 //
 // Asked to wait, the constructor tries again every 150 ms until the lock is
 // granted, but not for ever: a lock that stays busy after pauses adding up to
-// the longest wait (GetMaxWait, 30 seconds unless set otherwise) raises
-// GSimpleException 40092 "Internal error. Could not lock.", so a lock file
-// that can never be opened (a read-only lock file, a folder the user may not
-// write, a holder that hangs) cannot freeze the waiting thread. Not asked to
-// wait, it tries once and HasLock tells the outcome.
+// the longest wait (GetMaxWait, 30 seconds unless set otherwise, or the
+// shorter wait the caller names) raises GSimpleException 40092 "Internal
+// error. Could not lock.", so a lock file that can never be opened (a
+// read-only lock file, a folder the user may not write, a holder that hangs)
+// cannot freeze the waiting thread. Not asked to wait, it tries once and
+// HasLock tells the outcome.
 #pragma once
 
 #include <atomic>
@@ -29,8 +30,10 @@ public:
 
     // Takes the lock of the type on the lock file; type 0 counts as held at
     // once. Locking errors (a missing folder) and a wait that runs out pass
-    // out of the constructor; nothing is held then.
-    GLockByFile(const GPathName& inLockFile, GLockFile::LockType inType, bool inWait = true);
+    // out of the constructor; nothing is held then. A wait runs at most
+    // inMaxWaitMilliseconds, or GetMaxWait when that is 0 or less.
+    GLockByFile(const GPathName& inLockFile, GLockFile::LockType inType, bool inWait = true,
+                int32_t inMaxWaitMilliseconds = 0);
     // Copies the flag and makes a lock on the same lock file that holds
     // nothing of its own.
     GLockByFile(const GLockByFile& inOther);

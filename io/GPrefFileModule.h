@@ -8,16 +8,21 @@
 // A write puts the new text in a file beside the old one and then lets it
 // take the old one's place (GPrefFileText::WriteText): a writer killed part
 // way leaves the old file whole, and no reader sees a file half written.
+// Where another program holds the file open sharing writing, the text is
+// written into the file itself instead.
 // The text is written in the module's encoding (UTF-16 begins with FF FE) and
 // read in it too; a module without encoding finds the encoding of the file
 // out from its byte-order mark.
 //
 // A file that cannot be read whole is never written over: after a read that
-// stopped at malformed text (GSimpleException 40056 "Data is structured
-// improperly", the groups before the fault kept in memory), writing throws
-// the same error under the file's path until a Refresh reads the whole file
-// or SaveAs names another path. Otherwise the next flush would drop every
-// setting after the fault for good.
+// stopped at malformed text with more of the list behind the fault
+// (GSimpleException 40056 "Data is structured improperly", the groups before
+// the fault kept in memory), writing throws the same error under the file's
+// path until a Refresh reads the whole file or SaveAs names another path.
+// Otherwise the next flush would drop every setting after the fault for
+// good. A file cut short inside its list (a writer stopped part way) holds
+// nothing after the cut: it reads as the groups before the cut, without an
+// error, and the next write replaces it.
 //
 // The constructor swallows the framework exceptions of its first read
 // (missing folder, unreadable file, relative path, malformed text);
@@ -44,7 +49,8 @@ public:
 
 protected:
     // Empties the module and reads the file when it exists. Throws 40068 for
-    // a relative path, the file stream's errors and 40056 for malformed text.
+    // a relative path, the file stream's errors and 40056 for malformed text
+    // (not for a text cut short).
     void ReadDict() override;
     // When dirty: writes the groups to the file, replacing its content, and
     // clears the dirty flag.

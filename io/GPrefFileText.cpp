@@ -7,6 +7,7 @@
 #include "core/GBuffer.h"
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
+#include "core/GSmartPtr.h"
 #include "core/GString.h"
 #include "core/GTable.h"
 #include "io/GFileInStream.h"
@@ -16,6 +17,7 @@
 #include "platform/GFileSystemIterator.h"
 #include "platform/GPathName.h"
 #include "platform/GProcessInfo.h"
+#include "platform/GUniqueNameClaim.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "platform/win32/PWinProcessInfo.h"
@@ -28,10 +30,16 @@ namespace {
 const int32_t cPieceSize = 65536;
 
 // The file's bytes in as few reads as its length allows: every read of a
-// file is a call into the system, and the text is then parsed in place.
+// file is a call into the system, and the text is then parsed in place. The
+// file is opened sharing writing as well as reading: another program may
+// hold it open for writing while it shares both (as the C runtime's fopen
+// opens files), and the file is still read, as the write that follows goes
+// into it in place.
 void ReadWhole(const GPathName& inPath, GBuffer& outText)
 {
-    GFileInStream stream(inPath);
+    GSmartPtr<GFileBase<PWin32FileImp>> file(new GFileBase<PWin32FileImp>(inPath, false));
+    file->Open(PWin32FileImp::cOpenRead | PWin32FileImp::cOpenShareRead | PWin32FileImp::cOpenShareWrite);
+    GFileInStream stream(file);
     const int64_t length = stream.GetLength();
     int32_t count = length > 0 && length < INT32_MAX - 1 ? static_cast<int32_t>(length) + 1 : cPieceSize;
     GBuffer piece;
@@ -160,16 +168,56 @@ void RemoveFilesOfEndedWriters(const GPathName& inPath, GProcessInfo& ioProcesse
     }
 }
 
-// Moves the new text over the file; while another handle holds the file
-// the move is tried again after a pause, a few times.
-void MoveOver(const GPathName& inTemporary, const GPathName& inPath)
+// Writes the text into the file itself, emptied first and written through;
+// for a file that another program holds open sharing writing. False, with
+// the file untouched, when a holder that does not share writing keeps it
+// from being opened so; every other failure (a read-only file, a failure
+// while writing) passes on.
+bool TryWriteInPlace(const GPathName& inPath, const GBuffer& inText)
+{
+    GFileBase<PWin32FileImp> file(inPath, false);
+    try {
+        file.Open(PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenEmpty | PWin32FileImp::cOpenShareRead
+                  | PWin32FileImp::cOpenShareWrite | PWin32FileImp::cOpenWriteThrough);
+    } catch (const PWin32SystemException& exception) {
+        if (exception.GetSystemErrorCode() == ERROR_SHARING_VIOLATION)
+            return false;
+        throw;
+    }
+    file.Write(inText);
+    file.Close();
+    return true;
+}
+
+// The claim of the names the file beside is made under (GUniqueNameClaim):
+// each is free when it is claimed and carries this process's id, so a file
+// found under a name whose making failed (the system made the file, then
+// the making failed, an allocation of it) is this write's own and goes.
+class OwnFileClaim final : public GUniqueNameClaim {
+public:
+    void Claim(const GPathName&) override {}
+    void Release(const GPathName& inPath) override { GFileSystem::TryToRemoveFile(inPath); }
+};
+
+// Moves the new text over the file. A move refused because another handle
+// holds the file writes the text into the file where that handle shares
+// writing; otherwise a refusal because of a holder is tried again after a
+// pause, a few times.
+void MoveOver(const GPathName& inTemporary, const GPathName& inPath, const GBuffer& inText)
 {
     for (int32_t attempt = 1;; ++attempt) {
         try {
             GFileSystem::MoveFileOver(inTemporary, inPath);
             return;
         } catch (const PWin32SystemException& exception) {
-            if (exception.GetSystemErrorCode() != ERROR_SHARING_VIOLATION || attempt >= cMoveAttempts)
+            const uint32_t error = exception.GetSystemErrorCode();
+            if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+                throw;
+            if (TryWriteInPlace(inPath, inText)) {
+                GFileSystem::TryToRemoveFile(inTemporary);
+                return;
+            }
+            if (error != ERROR_SHARING_VIOLATION || attempt >= cMoveAttempts)
                 throw;
         }
         PSystem::MilliSleep(cMovePauseMilliseconds);
@@ -184,7 +232,10 @@ void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncodin
     try {
         GBuffer text;
         ReadWhole(inPath, text);
-        inRead(text, inEncoding, ioGroups);
+        // A text cut short holds nothing beyond what was read: it counts as
+        // read whole, so the next write replaces it.
+        bool cut = false;
+        inRead(text, inEncoding, ioGroups, &cut);
     } catch (const GException& exception) {
         if (exception.GetExceptionID() == GMessageIDs::cMalformedData)
             outIncomplete = true;  // the groups before the fault stay readable
@@ -211,17 +262,24 @@ void WriteText(const GPathName& inPath, const GBuffer& inText)
     ProcessService processes;
     const int32_t self = processes.Get().GetCurrentProcessID();
     RemoveFilesOfEndedWriters(inPath, processes.Get(), self);
+    // The file beside is removed after every failure, also one while it is
+    // made (OwnFileClaim; and CreateUniqueFile names each path it tries in
+    // temporary before it makes the file there, for a failure that ends the
+    // search). Every name tried carries this process's id, so no other
+    // writer's file is taken.
     GPathName temporary;
-    GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath, self), temporary, nullptr, false);
     try {
+        OwnFileClaim claim;
+        GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath, self), temporary, nullptr, false, &claim);
         GFileBase<PWin32FileImp> file(temporary, false);
         // Written through: the text is on the disk before it replaces the file.
         file.Open(PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenWriteThrough);
         file.Write(inText);
         file.Close();
-        MoveOver(temporary, inPath);
+        MoveOver(temporary, inPath, inText);
     } catch (...) {
-        GFileSystem::TryToRemoveFile(temporary);
+        if (!temporary.IsEmpty())
+            GFileSystem::TryToRemoveFile(temporary);
         throw;
     }
 }

@@ -11,19 +11,25 @@ class GPathName;
 
 namespace GPrefFileText {
 
-// How a module reads a preference list from the file's bytes into its groups.
-typedef void (*ReadFunction)(const GBuffer& inText, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups);
+// How a module reads a preference list from the file's bytes into its groups
+// (GPrefModule::ReadPrefsDataFromText): a text cut short sets *outCut
+// instead of throwing.
+typedef void (*ReadFunction)(const GBuffer& inText, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups,
+                             bool* outCut);
 
-// Reads the file at inPath with inRead in inEncoding into ioGroups. On a
-// failure the exception passes on: after malformed text
-// (GMessageIDs::cMalformedData) the groups read before the fault stay
-// and outIncomplete becomes true, after any other failure ioGroups is
-// emptied.
+// Reads the file at inPath with inRead in inEncoding into ioGroups. A file
+// cut short inside its list (a writer stopped part way, a full disk) reads
+// as the groups before the cut, without an error: nothing follows the cut,
+// so the next write may replace the file. On a failure the exception passes
+// on: after malformed text with more of the list behind the fault
+// (GMessageIDs::cMalformedData) the groups read before the fault stay and
+// outIncomplete becomes true, after any other failure ioGroups is emptied.
 void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncoding, GPrefModule::GroupsDict& ioGroups,
               bool& outIncomplete);
 
-// Throws GMessageIDs::cMalformedData when the file was not read whole:
-// writing it over would lose what could not be read.
+// Throws GMessageIDs::cMalformedData when the file was not read whole and
+// more of its list lies behind the fault: writing it over would lose the
+// groups that could not be read.
 void CheckWritable(bool inReadIncomplete);
 
 // Makes the module's whole text in memory, in the encoding, before any file
@@ -32,15 +38,20 @@ void MakeText(const GPrefModule& inModule, GEncoding* inEncoding, GBuffer& outTe
 
 // Replaces the file at inPath by one holding the text: the text is written
 // to a new file in the same folder, "_<process id>_<number>_<name>.tmp", and
-// that file then takes the path in one step. While another handle holds the
-// file (a reader that does not share its deletion) that step is tried again
-// after a pause, up to about a second. A writer that dies part way leaves the
-// old file whole (and its file beside it, which the next writer of the path
-// removes once the dead writer's process no longer runs; files of running
-// writers and every other file stay); a reader of the path finds the old
-// text or the new one, never a part. The file at the path is a new one
-// afterwards: nothing may hold it open across the write. On failure the new
-// file is removed and the old one stays.
+// that file then takes the path in one step. A writer that dies part way
+// leaves the old file whole (and its file beside it, which the next writer of
+// the path removes once the dead writer's process no longer runs; files of
+// running writers and every other file stay); a reader of the path finds the
+// old text or the new one, never a part. The file at the path is a new one
+// afterwards.
+//
+// Another program may hold the file open without sharing its deletion, which
+// refuses that step. When it shares writing (an editor, a backup or sync tool
+// that opens files as the C runtime's fopen does), the text is written into
+// the file itself instead: emptied, then written through, so that a writer
+// stopped part way leaves the file cut short (which ReadFile reads up to the
+// cut). When it does not, the step is tried again after a pause, up to about
+// a second. On failure the file beside is removed and the old one stays.
 void WriteText(const GPathName& inPath, const GBuffer& inText);
 
 }  // namespace GPrefFileText

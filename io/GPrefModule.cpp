@@ -186,24 +186,31 @@ void GPrefModule::GetPrefsDataToStream(GOutStream& ioStream, GEncoding* inEncodi
 namespace {
 
 // Reads a preference list from the source (a stream or a whole text) into the
-// groups; malformed text throws.
+// groups; malformed text throws, but for a text cut short when the caller
+// asks to be told of that instead (outCut).
 template <class Source>
-void ReadPrefsData(Source& inSource, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups)
+void ReadPrefsData(Source& inSource, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups, bool* outCut)
 {
     GDictBufferReader<GBuffer, GString> reader(outGroups, GString(GDictTextSupport::cBeginPrefsMarker),
                                                GString(GDictTextSupport::cEndPrefsMarker));
-    if (!reader.Read(inSource, inEncoding) && !reader.WasInputEmpty())
-        throw GSimpleException(GMessageIDs::cMalformedData);
+    if (reader.Read(inSource, inEncoding) || reader.WasInputEmpty())
+        return;
+    if (outCut && reader.WasInputCut()) {
+        *outCut = true;
+        return;
+    }
+    throw GSimpleException(GMessageIDs::cMalformedData);
 }
 
 }  // namespace
 
 void GPrefModule::ReadPrefsDataFromStream(GInStream& ioStream, GEncoding* inEncoding, GroupsDict& outGroups)
 {
-    ReadPrefsData(ioStream, inEncoding, outGroups);
+    ReadPrefsData(ioStream, inEncoding, outGroups, nullptr);
 }
 
-void GPrefModule::ReadPrefsDataFromText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups)
+void GPrefModule::ReadPrefsDataFromText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups,
+                                        bool* outCut)
 {
-    ReadPrefsData(inText, inEncoding, outGroups);
+    ReadPrefsData(inText, inEncoding, outGroups, outCut);
 }

@@ -23,6 +23,11 @@ GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& inPath, GEncoding*
     }
 }
 
+GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding, NotReadYet)
+    : GPrefModule(inEncoding), fPath(inPath), fReadIncomplete(false), fFirstReadFailed(false)
+{
+}
+
 GPrefSharedFileModule::~GPrefSharedFileModule() = default;
 
 void GPrefSharedFileModule::GetLockPathName(GPathName& outPath) const
@@ -51,9 +56,31 @@ void GPrefSharedFileModule::ReadDict()
     // A writer may have removed the file while this reader waited.
     if (!GFileSystem::FileExists(fPath))
         return;
-    // The file's own first bytes decide its encoding: other processes may
-    // write it in theirs.
-    GPrefFileText::ReadFile(fPath, &GPrefModule::ReadPrefsDataFromText, nullptr, GetGroups(), fReadIncomplete);
+    GPrefFileText::ReadFile(fPath, &ReadText, GetEncoding(), GetGroups(), fReadIncomplete);
+}
+
+namespace {
+
+// Whether the text begins with a byte-order mark of UTF-16 (either order) or
+// of UTF-8.
+bool HasByteOrderMark(const GBuffer& inText)
+{
+    const int32_t length = inText.GetLength();
+    const unsigned char* bytes = inText.GetRawData();
+    if (length >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        return true;
+    return length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+}
+
+}  // namespace
+
+void GPrefSharedFileModule::ReadText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups,
+                                     bool* outCut)
+{
+    // A mark names the encoding another process wrote the file in; without
+    // one the file is in the module's own (no encoding: the text reader
+    // takes the platform's).
+    ReadPrefsDataFromText(inText, HasByteOrderMark(inText) ? nullptr : inEncoding, outGroups, outCut);
 }
 
 void GPrefSharedFileModule::WriteDict()
@@ -75,13 +102,14 @@ void GPrefSharedFileModule::WriteDict()
     SetDirty(false);
 }
 
-GPrefSharedFileUpdate::GPrefSharedFileUpdate(GPrefSharedFileModule& ioModule) : fModule(&ioModule)
+GPrefSharedFileUpdate::GPrefSharedFileUpdate(GPrefSharedFileModule& ioModule, int32_t inMaxWaitMilliseconds)
+    : fModule(&ioModule)
 {
     GPathName lockPath;
     ioModule.GetLockPathName(lockPath);
     {
         GExceptionLocation location(ioModule.fPath);
-        ioModule.fHeldLock.Reset(new GLockByFile(lockPath, GLockFile::cExclusiveLock, true));
+        ioModule.fHeldLock.Reset(new GLockByFile(lockPath, GLockFile::cExclusiveLock, true, inMaxWaitMilliseconds));
     }
     try {
         ioModule.Refresh();

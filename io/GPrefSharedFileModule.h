@@ -6,24 +6,32 @@
 // length of one write, and both wait for the lock (GLockByFile, bounded).
 // A write puts the new text in a file beside the shared one and lets it take
 // the shared file's place, under the exclusive lock (GPrefFileText::WriteText):
-// a writer killed part way leaves the old file whole. The lock file itself
-// is never replaced, so the lock holds across the replacement.
+// a writer killed part way leaves the old file whole; where another program
+// holds the file open sharing writing, the text goes into the file itself.
+// The lock file itself is never replaced, so the lock holds across the
+// replacement.
 //
-// A read decides the file's encoding from its first bytes (FF FE or FE FF
-// UTF-16, EF BB BF UTF-8, else the platform's 8-bit encoding); the module's
-// encoding is used for writing (UTF-16 begins with FF FE). A write replaces
-// what other processes wrote since this module last read the file with this
-// module's groups: a process that wants the others' changes calls Refresh
-// before changing and flushing.
+// A file that begins with a byte-order mark is read in the encoding the mark
+// names (FF FE or FE FF UTF-16, EF BB BF UTF-8): another process may write
+// the file in its own. A file without a mark is read in the module's own
+// encoding, the one it writes in (UTF-16 begins with FF FE; UTF-8 and the
+// 8-bit encodings carry no mark), so every module reads back what it wrote;
+// a module without an encoding reads such a file in the platform's 8-bit
+// encoding. A write replaces what other processes wrote since this module
+// last read the file with this module's groups: a process that wants the
+// others' changes calls Refresh before changing and flushing.
 //
-// As with GPrefFileModule, a file that cannot be read whole (malformed text,
-// GSimpleException 40056) is not written over: writing throws that error
-// under the file's path until a Refresh reads the whole file.
+// As with GPrefFileModule, a file that cannot be read whole (malformed text
+// with more of the list behind the fault, GSimpleException 40056) is not
+// written over: writing throws that error under the file's path until a
+// Refresh reads the whole file. A file cut short inside its list reads as
+// the groups before the cut, and the next write replaces it.
 //
 // A read-change-write that must not lose another process's write between the
 // read and the write runs inside a GPrefSharedFileUpdate scope: it holds the
 // exclusive lock for the whole sequence, re-reads the file at its start, and
-// the module's reads and writes inside the scope use the held lock.
+// the module's reads and writes inside the scope use the held lock. Such a
+// scope may wait less long for the lock than GLockByFile's longest wait.
 //
 // The constructor swallows the framework exceptions of its first read;
 // Refresh and FlushPrefs let them pass, the lock released in every case.
@@ -43,6 +51,10 @@ public:
     // Reads the shared file at once; a missing file gives an empty, clean
     // module and touches no lock file.
     GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding);
+    // An empty module that reads the file only when a GPrefSharedFileUpdate
+    // scope opens (or at Refresh): it waits for no lock while it is made.
+    enum NotReadYet { cNotReadYet };
+    GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding, NotReadYet);
     ~GPrefSharedFileModule() override;
 
     const GPathName& GetPathName() const { return fPath; }
@@ -67,6 +79,9 @@ private:
 
     // The lock file beside the shared file.
     void GetLockPathName(GPathName& outPath) const;
+    // Reads the file's text: in the encoding its byte-order mark names, or
+    // without a mark in inEncoding.
+    static void ReadText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups, bool* outCut);
 
     GPathName fPath;
     bool fReadIncomplete;  // the file was not read whole: it must not be written over
@@ -74,14 +89,15 @@ private:
     GAutoPtr<GLockByFile> fHeldLock;  // the exclusive lock of an open update scope
 };
 
-// Takes the module's exclusive lock (waiting as GLockByFile does) and re-reads
-// the file under it; the lock is held until the scope ends, so a change made
-// and flushed inside the scope is applied to the file's current content.
-// Scopes do not nest. The read's errors pass out of the constructor, with the
-// lock released.
+// Takes the module's exclusive lock (waiting as GLockByFile does, at most
+// inMaxWaitMilliseconds when that is above 0) and re-reads the file under
+// it; the lock is held until the scope ends, so a change made and flushed
+// inside the scope is applied to the file's current content. Scopes do not
+// nest. A wait that runs out (40092) and the read's errors pass out of the
+// constructor, with the lock released.
 class GPrefSharedFileUpdate {
 public:
-    explicit GPrefSharedFileUpdate(GPrefSharedFileModule& ioModule);
+    explicit GPrefSharedFileUpdate(GPrefSharedFileModule& ioModule, int32_t inMaxWaitMilliseconds = 0);
     ~GPrefSharedFileUpdate();
 
     GPrefSharedFileUpdate(const GPrefSharedFileUpdate&) = delete;

@@ -45,6 +45,14 @@ void Remove(const GBuffer& inKey)
     GPreferences::Remove(cSmartFileDomain, GBuffer(cSmartFileGroup), inKey);
 }
 
+// Removes the key where the list has it: a removal of nothing would still
+// count as a change to write.
+void RemoveIfPresent(const GBuffer& inKey)
+{
+    if (Has(inKey))
+        Remove(inKey);
+}
+
 int32_t CurrentProcess()
 {
     return GProcessInfo::GetInstance()->GetCurrentProcessID();
@@ -93,17 +101,21 @@ bool IsSameGroup(const GPrefModule::GroupDict& inOne, const GPrefModule::GroupDi
 // preference file beside it) on the list as the file holds it now, and
 // written before the lock is let go: no process loses another's record, and
 // no two processes hand out one number. A list that lies in no file is
-// changed as it is.
+// changed as it is. The lock is waited for at most inMaxWaitMilliseconds
+// (0: as long as any lock of the framework); a wait that runs out throws
+// 40092 and changes nothing.
 class ListChange {
 public:
-    ListChange()
+    explicit ListChange(int32_t inMaxWaitMilliseconds = 0)
     {
         GPrefFileModule* module = dynamic_cast<GPrefFileModule*>(GPreferences::GetPrefModule(cSmartFileDomain));
         if (!module)
             return;
         const GBuffer group(cSmartFileGroup);
-        fFile.reset(new GPrefSharedFileModule(module->GetPathName(), module->GetEncoding()));
-        fLock.reset(new GPrefSharedFileUpdate(*fFile));
+        // Read once, under the exclusive lock.
+        fFile.reset(new GPrefSharedFileModule(module->GetPathName(), module->GetEncoding(),
+                                              GPrefSharedFileModule::cNotReadYet));
+        fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds));
         GPrefModule::GroupDict current;
         fFile->GetGroupPreferences(group, current);
         GPrefModule::GroupDict known;
@@ -116,7 +128,8 @@ public:
             module->Set(group, entry.GetKey(), entry.GetValue());
     }
 
-    // Writes the preferences, the list with them.
+    // Writes the preferences, the list with them; a module that holds no
+    // change is not written.
     void Write() { GPreferences::FlushPrefs(); }
 
 private:
@@ -187,9 +200,9 @@ void UnregisterSmartPath(const GBuffer& inRecordKey)
     change.Write();
 }
 
-void CleanUpSmartFiles()
+void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
 {
-    ListChange change;
+    ListChange change(inMaxWaitMilliseconds);
     const GBuffer group(cSmartFileGroup);
     if (!Has(GBuffer(cMaxCount)))
         return;
@@ -198,7 +211,7 @@ void CleanUpSmartFiles()
     for (int32_t number = 1; number <= count; ++number) {
         const GBuffer key = RecordKey(number);
         if (!Has(key)) {
-            Remove(OwnerKey(key));  // left by a clean-up that did not know of owners
+            RemoveIfPresent(OwnerKey(key));  // left by a clean-up that did not know of owners
             continue;
         }
         // What a running host holds stays, and so does what could not be
@@ -212,10 +225,13 @@ void CleanUpSmartFiles()
             continue;
         }
         Remove(key);
-        Remove(OwnerKey(key));
+        RemoveIfPresent(OwnerKey(key));
     }
-    // Numbering goes on after the records that stay.
-    GPreferences::Set(cSmartFileDomain, group, GBuffer(cMaxCount), kept);
+    // Numbering goes on after the records that stay. A list that needed no
+    // change is not written: the file may be one that cannot be written now
+    // (held open by another program, read-only).
+    if (GPreferences::GetInt32(group, GBuffer(cMaxCount)) != kept)
+        GPreferences::Set(cSmartFileDomain, group, GBuffer(cMaxCount), kept);
     change.Write();
 }
 
@@ -330,12 +346,28 @@ void ReleaseExtractionFolders()
 
 int32_t GDKTLayer::sInitialized = 0;
 
+namespace {
+
+// The clean-up when the module starts and ends: what it cannot do now (the
+// list's file cannot be read or written, another host keeps the list's lock
+// longer than the wait) the next start does, so no failure of it keeps the
+// plug-in from starting or ending, and nothing of it is told.
+void CleanUpAtStartOrEnd()
+{
+    try {
+        CleanUpSmartFiles(GDKTLayer::cCleanUpMaxWaitMilliseconds);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 void GDKTLayer::Initialize()
 {
     if (sInitialized++ > 0)
         return;
     GBasicFrameworkCoreLayer::Initialize();
-    CleanUpSmartFiles();
+    CleanUpAtStartOrEnd();
     SetRelvoxExtractionRecorder(&sExtractionFolderClaim);
 }
 
@@ -347,6 +379,6 @@ void GDKTLayer::Finalize()
         return;
     SetRelvoxExtractionRecorder(nullptr);
     ReleaseExtractionFolders();
-    CleanUpSmartFiles();
+    CleanUpAtStartOrEnd();
     GBasicFrameworkCoreLayer::Finalize();
 }

@@ -72,8 +72,11 @@ void UnregisterSmartPath(const GBuffer& inRecordKey);
 // records of paths outside the places the plug-in makes them in without
 // touching those paths (GetRemovableSmartPath); sets
 // "MaxCount" to the highest number that stays (0 when none does) and writes
-// the preferences. Nothing when there is no "MaxCount".
-void CleanUpSmartFiles();
+// the preferences when the list changed. Nothing when there is no
+// "MaxCount". The list's lock is waited for at most inMaxWaitMilliseconds
+// (0: as long as any lock of the framework, GLockByFile::GetMaxWait); a wait
+// that runs out throws 40092 and leaves the list as it is.
+void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds = 0);
 // Removes a file, or a folder with its content; true when the path is gone
 // (or empty), false when anything of it stayed.
 bool RemoveSmartPath(const GPathName& inPath);
@@ -91,9 +94,14 @@ void ReleaseExtractionFolders();
 // The export-action module: reference counted; the first Initialize starts the
 // framework core, cleans the list up and has the package reader's extraction
 // folders held (recorded before they are made); the last Finalize releases
-// them, cleans the list up and ends the core.
+// them, cleans the list up and ends the core. These clean-ups wait for the
+// list's lock at most cCleanUpMaxWaitMilliseconds (a host frozen inside it
+// keeps no other from starting), and what they cannot do, for that or any
+// other failure, is left to the next start without a word: neither throws.
 class GDKTLayer {
 public:
+    enum : int32_t { cCleanUpMaxWaitMilliseconds = 3000 };
+
     static void Initialize();
     static void Finalize();
     static int32_t GetInitializeCount() { return sInitialized; }

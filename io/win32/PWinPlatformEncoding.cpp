@@ -39,6 +39,11 @@ const GBuffer& PWinPlatformEncoding::GetASCIIDescription() const
     return fDescription;
 }
 
+bool PWinPlatformEncoding::IsLeadByte(unsigned char inByte) const
+{
+    return IsDBCSLeadByteEx(static_cast<UINT>(fCodePage), inByte) != FALSE;
+}
+
 // The strict conversion first; when the bytes are not valid in the code page
 // the system's lenient conversion fills the target and the result is 4.
 int32_t PWinPlatformEncoding::ConvertTo(const GBuffer& inSource, const GUnicodeEncoding* inTag,

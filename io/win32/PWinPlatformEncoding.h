@@ -33,6 +33,9 @@ public:
     GBuffer& ComposeUnicode(GBuffer& ioText) const override;
 
     int32_t GetCodePage() const { return fCodePage; }
+    // True when the byte is the first of a two-byte character of the code
+    // page (IsDBCSLeadByteEx); false for every byte of a single-byte one.
+    bool IsLeadByte(unsigned char inByte) const;
 
 protected:
     // Ends only through the last Release.

@@ -11,6 +11,7 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32PathNameText.h"
 #include "platform/win32/PWin32SystemException.h"
+#include "platform/win32/PWinFileReadRoom.h"
 
 namespace PWin32FileImpLocal {
 
@@ -109,10 +110,14 @@ int32_t PWin32FileImp::Read(GBuffer& outBuffer, int32_t inCount) const
     outBuffer.Clear();
     if (inCount <= 0)
         return 0;
-    outBuffer.Allocate(inCount);
+    // Room for what the file holds from the position, not for the whole
+    // count: a large count over a short file must not ask for memory.
+    int32_t room = 0;
+    PWin32SystemException::CheckForErrors(PWinFileReadRoom::Get(fHandle, inCount, room));
+    outBuffer.Allocate(room);
     DWORD read = 0;
     PWin32SystemException::CheckForErrors(
-        ReadFile(fHandle, outBuffer.GetWritePtr(), static_cast<DWORD>(inCount), &read, nullptr));
+        ReadFile(fHandle, outBuffer.GetWritePtr(), static_cast<DWORD>(room), &read, nullptr));
     outBuffer.SetLength(static_cast<int32_t>(read));
 
     const int64_t position = GetCachedPosition();

@@ -337,6 +337,11 @@ private:
     // Sets or clears the bits of inMask; writes only when the value changes.
     static void SetFileAttribute(const GPathName& inPath, int32_t inMask, bool inSet, bool inFollowAlias);
 
+    // Whether the two paths name one object, as IsSameFileOrFolder tells it
+    // but without following aliases: a shortcut is its own file here (two
+    // shortcuts to one file are two objects). A symbolic link stands for
+    // what it leads to, as the system opens it.
+    static bool IsSameObject(const GPathName& inFirst, const GPathName& inSecond);
     // Folder existence with a limit on chains of aliases (an alias of an
     // alias ... or of itself), beyond which the answer is "not a folder".
     static bool FolderExistsFollowing(const GPathName& inPath, int32_t inAliasesFollowed);

@@ -65,7 +65,11 @@ void PWin32FileSystemImp::MoveFileTo(const GPathName& inSource, const GPathName&
 
     bool targetReadOnly = false;
     if (FileExists(result)) {
-        targetReadOnly = GetFileAttribute(result, FILE_ATTRIBUTE_READONLY, false);
+        // A file in the way that is the source itself (moved into the folder
+        // it is in) is not replaced: the system's move leaves it as it is,
+        // and it keeps its read-only attribute.
+        if (!IsSameObject(sourcePath, result))
+            targetReadOnly = GetFileAttribute(result, FILE_ATTRIBUTE_READONLY, false);
         if (targetReadOnly)
             SetFileAttribute(result, FILE_ATTRIBUTE_READONLY, false, false);
     } else {
@@ -122,9 +126,13 @@ void PWin32FileSystemImp::MoveFolderTo(const GPathName& inSource, const GPathNam
     if (!FolderExists(result)) {
         CreateFolder(targetFolder);
     } else if (inReplace) {
-        // Everything in the folder goes (remove word -1); the descent takes
-        // sub-folders, hidden ones too, but not alias targets (word 10).
-        GFileSystem::RemoveFolder(result, -1, 10);
+        // The folder in the way may be the source itself (moved into the
+        // folder it is in, that folder perhaps spelled in another case): it
+        // stays, and the system's move below leaves it as it is. Any other
+        // goes whole (remove word -1); the descent takes sub-folders, hidden
+        // ones too, but not alias targets (word 10).
+        if (!IsSameObject(sourcePath, result))
+            GFileSystem::RemoveFolder(result, -1, 10);
     } else {
         GExceptionLocation target(result);
         throw GSimpleException(GMessageIDs::cDuplicateName);
@@ -174,6 +182,11 @@ void PWin32FileSystemImp::CopyAndRenameFile(const GPathName& inSource, const GPa
         if (GFileSystem::TryFileExists(target)) {
             if (!inReplace)
                 throw GSimpleException(GMessageIDs::cDuplicateName);
+            // A copy onto the alias itself is refused, as the system refuses
+            // to copy a file onto itself; removing the target would remove
+            // the source.
+            if (IsSameObject(source, target))
+                PWin32FileSystemCalls::ThrowSystemError(ERROR_SHARING_VIOLATION);
             RemoveFile(target);
         }
         CopyAlias(source, target);

@@ -108,16 +108,21 @@ bool PWin32FileSystemImp::FileInUse(const GPathName& inPath)
 
 bool PWin32FileSystemImp::IsSameFileOrFolder(const GPathName& inFirst, const GPathName& inSecond, bool)
 {
+    if (inFirst == inSecond)
+        return true;
+    return IsSameObject(ResolveAliasPathName(inFirst), ResolveAliasPathName(inSecond));
+}
+
+bool PWin32FileSystemImp::IsSameObject(const GPathName& inFirst, const GPathName& inSecond)
+{
     namespace L = PWin32FileSystemQueriesLocal;
     if (inFirst == inSecond)
         return true;
-    const GPathName first = ResolveAliasPathName(inFirst);
-    const GPathName second = ResolveAliasPathName(inSecond);
-    const HANDLE firstHandle = L::OpenForIdentity(first);
+    const HANDLE firstHandle = L::OpenForIdentity(inFirst);
     if (firstHandle == INVALID_HANDLE_VALUE)
         return false;
     const PWinHandle firstCloser(firstHandle);
-    const HANDLE secondHandle = L::OpenForIdentity(second);
+    const HANDLE secondHandle = L::OpenForIdentity(inSecond);
     if (secondHandle == INVALID_HANDLE_VALUE)
         return false;
     const PWinHandle secondCloser(secondHandle);

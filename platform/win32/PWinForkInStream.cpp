@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/GBuffer.h"
+#include "platform/win32/PWinFileReadRoom.h"
 #include "platform/win32/PWinForkImp.h"
 
 PWinForkInStream::PWinForkInStream(const GPathName& inFile, const GString& inForkName)
@@ -37,9 +38,14 @@ int32_t PWinForkInStream::Read(GBuffer& outBuffer, int32_t inMaxCount)
     outBuffer.Clear();
     if (!EnsureOpen() || inMaxCount <= 0)
         return -1;
-    outBuffer.SetLength(inMaxCount);
+    // Room for what the fork holds from the position, not for the whole
+    // count; a fork whose size cannot be read cannot be read either.
+    int32_t room = 0;
+    if (!PWinFileReadRoom::Get(fHandle.Get(), inMaxCount, room))
+        return -1;
+    outBuffer.SetLength(room);
     DWORD read = 0;
-    if (!ReadFile(fHandle.Get(), outBuffer.GetWritePtr(), static_cast<DWORD>(inMaxCount), &read, nullptr)) {
+    if (!ReadFile(fHandle.Get(), outBuffer.GetWritePtr(), static_cast<DWORD>(room), &read, nullptr)) {
         outBuffer.Clear();
         return -1;
     }

@@ -1,6 +1,6 @@
 #include "shim/host/HostCallLog.h"
 
-#include <cstdio>
+#include <charconv>
 
 void HostCallLog::Record(const std::string& inObject, PMIID inInterface, int32_t inOp, const std::string& inOperation,
                          const std::string& inArguments)
@@ -53,7 +53,10 @@ std::string HostCallLog::Text(const PMString& inText)
 
 std::string HostCallLog::Number(double inValue)
 {
+    // "%g" as the C locale writes it: the log reads the same under every
+    // locale of the process.
     char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%g", inValue);
-    return buffer;
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof(buffer), inValue, std::chars_format::general, 6);
+    return std::string(buffer, written.ptr);
 }

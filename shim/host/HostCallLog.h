@@ -36,7 +36,7 @@ public:
 
     // Argument texts.
     static std::string Text(const PMString& inText);  // the UTF-8 text in double quotes
-    static std::string Number(double inValue);        // "%g"
+    static std::string Number(double inValue);        // "%g" in the C locale
 
 private:
     std::vector<HostCall> fCalls;

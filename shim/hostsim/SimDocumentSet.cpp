@@ -1,6 +1,7 @@
 #include "shim/hostsim/SimDocumentSet.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -42,17 +43,16 @@ struct LineReader {
             Fail("an empty name");
         return name;
     }
+    // A number of the document format: written with a point whatever the
+    // locale of the process (the simulator runs under the user's locale,
+    // which QApplication installs), so it is read without the locale.
     double Number_()
     {
         const std::string word = Word();
-        size_t used = 0;
+        const size_t start = word.size() > 1 && word[0] == '+' ? 1 : 0;
         double value = 0;
-        try {
-            value = std::stod(word, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (word.empty() || used != word.size() || !(value > 0))
+        const std::from_chars_result read = std::from_chars(word.data() + start, word.data() + word.size(), value);
+        if (word.empty() || read.ec != std::errc() || read.ptr != word.data() + word.size() || !(value > 0))
             Fail("a positive number is expected, not \"" + word + "\"");
         return value;
     }

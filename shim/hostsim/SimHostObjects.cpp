@@ -3,7 +3,6 @@
 #include "shim/hostsim/SimExport.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "shim/hostsim/SimHost.h"
 
@@ -174,10 +173,15 @@ bool16 SimShortcutUtils::ParseShortcutString(const PMString& inText, int16_t* ou
             return kFalse;
         start = plus + 1;
     }
+    // The key: an ASCII letter or digit, letters given in capitals. Cased
+    // here, not by the C library, whose case follows the user's locale
+    // (under a Turkish one "i" has no ASCII capital).
     const std::string key = text.substr(start);
-    if (key.size() != 1 || !std::isalnum(static_cast<unsigned char>(key[0])))
+    const char letter = key.size() == 1 ? key[0] : '\0';
+    const bool lower = letter >= 'a' && letter <= 'z';
+    if (!lower && !(letter >= 'A' && letter <= 'Z') && !(letter >= '0' && letter <= '9'))
         return kFalse;
-    *outKey = static_cast<int16_t>(std::toupper(static_cast<unsigned char>(key[0])));
+    *outKey = static_cast<int16_t>(lower ? letter - 'a' + 'A' : letter);
     *outModifiers = modifiers;
     *outFlag = kFalse;
     return kTrue;

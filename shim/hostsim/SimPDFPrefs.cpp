@@ -3,7 +3,6 @@
 #include <QByteArray>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <iterator>
 
@@ -32,8 +31,11 @@ std::string Op(int32_t inOp)
 // text is one dictionary "<< ... >>".
 bool IsJobOptionsFile(const PMString& inPath)
 {
+    // The extension in any case of its ASCII letters, whatever the user's
+    // locale (under a Turkish one "I" has no ASCII small letter).
     std::string path = inPath.GetUTF8String();
-    std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(path.begin(), path.end(), path.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     const std::string extension = ".joboptions";
     if (path.size() <= extension.size() || path.compare(path.size() - extension.size(), extension.size(), extension))
         return false;

@@ -17,6 +17,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,8 +211,15 @@ int main(int argc, char** argv)
         std::printf("  %u  component %u  shortcut area \"%s\"\n", action.Action, action.Component,
                     action.Area.GetUTF8String().c_str());
     std::printf("Menu items:\n");
-    for (const SimMenuItem& item : host.GetMenuManager().GetItems())
-        std::printf("  %u  \"%s\" at %.1f\n", item.Action, item.Path.GetUTF8String().c_str(), item.Position);
+    for (const SimMenuItem& item : host.GetMenuManager().GetItems()) {
+        // The position with one decimal and a point, whatever the user's
+        // locale (room for the 309 digits of the largest double).
+        char position[320];
+        const std::to_chars_result written =
+            std::to_chars(position, position + sizeof(position), item.Position, std::chars_format::fixed, 1);
+        std::printf("  %u  \"%s\" at %.*s\n", item.Action, item.Path.GetUTF8String().c_str(),
+                    static_cast<int>(written.ptr - position), position);
+    }
 
     PrintStates(host, "with no document and no book");
     host.SetDocuments(documents);

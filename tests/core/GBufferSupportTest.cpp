@@ -17,6 +17,7 @@
 #include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/LineEndScope.h"
+#include "tests/support/ProcessLocale.h"
 #include "tests/support/TableText.h"
 #include "tests/support/BufferText.h"
 
@@ -340,13 +341,20 @@ TEST(GBufferSupport, RealToBuffer)
         {1e-17, "0"},
         {-1e-17, "0"},
     };
-    for (const RealCase& c : cases) {
-        GBuffer text("stale");
-        GBufferSupport::RealToBuffer(c.value, text, false);
-        EXPECT_EQ(StringOf(text), c.text) << c.value;
-        GBufferSupport::RealToBuffer(c.value, text, true);
-        EXPECT_EQ(StringOf(text), std::string(c.text) + " ") << c.value;
-    }
+    auto expectTexts = [&](const char* inLocale) {
+        for (const RealCase& c : cases) {
+            GBuffer text("stale");
+            GBufferSupport::RealToBuffer(c.value, text, false);
+            EXPECT_EQ(StringOf(text), c.text) << c.value << inLocale;
+            GBufferSupport::RealToBuffer(c.value, text, true);
+            EXPECT_EQ(StringOf(text), std::string(c.text) + " ") << c.value << inLocale;
+        }
+    };
+    expectTexts("");
+    // The same texts whatever the locale of the process.
+    const GTestSupport::DecimalCommaLocale locale(LC_NUMERIC);
+    if (locale.IsSet())
+        expectTexts(" under a locale with a decimal comma");
 }
 
 TEST(GBufferSupport, RealToBufferNamesNaN)

@@ -15,6 +15,7 @@
 #include "core/GException.h"
 #include "core/GStringSupport.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/ProcessLocale.h"
 
 namespace {
 namespace GBufferTestLocal {
@@ -933,21 +934,15 @@ TEST(GBufferTest, FormatsThatDoNotTakeOneDoubleAreRefused)
 
 TEST(GBufferTest, RealTextsUseThePointWhateverTheProcessLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
-    const char* chosen = nullptr;
-    for (const char* candidate : candidates) {
-        if (std::setlocale(LC_NUMERIC, candidate) != nullptr) {
-            chosen = candidate;
-            break;
-        }
+    GBuffer formatted;
+    double read = 0;
+    {
+        const GTestSupport::DecimalCommaLocale locale(LC_NUMERIC);
+        if (!locale.IsSet())
+            GTEST_SKIP() << "no locale with a decimal comma is installed";
+        formatted = GBuffer(2.5, GBuffer("%f"));
+        read = GBuffer("2.5").GetReal();
     }
-    if (chosen == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
-    const GBuffer formatted(2.5, GBuffer("%f"));
-    const double read = GBuffer("2.5").GetReal();
-    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(StringOf(formatted), "2.5");
     EXPECT_EQ(read, 2.5);
 }

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "core/GASCIIEncoding.h"
 #include "core/GAllocator.h"
@@ -154,6 +155,23 @@ TEST_F(GExceptionTest, PathContextsShowTheNativeForm)
     GExceptionLocation location(source);
     EXPECT_EQ(AsciiOf(GSimpleException(40012).GetFullDescription()), "C:\\Data\\report.txt: File is locked");
 }
+
+// A scope refers to the paths and the text it is given: kept ones are taken,
+// and a temporary (a path made from a text for the call too) does not
+// compile, since it would be gone while the scope still shows it.
+static_assert(std::is_constructible<GExceptionLocation, const GPathName&>::value, "a kept path");
+static_assert(std::is_constructible<GExceptionLocation, GPathName&>::value, "a kept path");
+static_assert(std::is_constructible<GExceptionLocation, const GString&>::value, "a kept text");
+static_assert(std::is_constructible<GExceptionLocation, int32_t, const GPathName&, GPathName&>::value, "kept paths");
+static_assert(!std::is_constructible<GExceptionLocation, GPathName>::value, "a temporary path");
+static_assert(!std::is_constructible<GExceptionLocation, GString>::value, "a temporary text");
+static_assert(!std::is_constructible<GExceptionLocation, int32_t, GPathName, const GPathName&>::value,
+              "a temporary first path");
+static_assert(!std::is_constructible<GExceptionLocation, int32_t, const GPathName&, GPathName>::value,
+              "a temporary second path");
+static_assert(!std::is_constructible<GExceptionLocation, int32_t, GPathName, GPathName>::value, "two temporary paths");
+static_assert(!std::is_constructible<GExceptionLocation, int32_t, const GString&, const GPathName&>::value,
+              "a path made from a text for the call");
 
 TEST_F(GExceptionTest, ContextTextsAreLiteralOrTheMessageOfTheirId)
 {

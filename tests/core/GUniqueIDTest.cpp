@@ -11,12 +11,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestRoot.h"
 
 namespace {
 namespace GUniqueIDTestLocal {
@@ -75,9 +77,11 @@ uint32_t SequenceOf(const GBuffer& inID)
 
 // The C library generator's next values after srand(inSeed), replayed so
 // that the tests know what the generator hands the constructor without
-// depending on one library's sequence.
+// depending on one library's sequence. The first generator of a process
+// seeds the C library generator itself: one is made before the seed is set.
 std::vector<int> RandAfterSeed(unsigned inSeed, int inCount)
 {
+    const GUniqueID seedsTheProcess;
     std::srand(inSeed);
     std::vector<int> values;
     for (int i = 0; i < inCount; ++i)
@@ -247,6 +251,50 @@ TEST(GUniqueIDTest, HexIsTheNextBinaryIdInDigits)
     bin[8] = static_cast<unsigned char>((sequence >> 8) | 0x80);
     bin[9] = static_cast<unsigned char>(sequence);
     EXPECT_EQ(std::string(static_cast<const char*>(hex), hex.GetLength()), ToHex(bin));
+}
+
+// Makes one id with the clock fixed at one tick and no adapter, and writes it
+// in hexadecimal to the file named by the argument.
+G_TEST_CHILD(GUniqueIDOfItsOwnProcess)
+{
+    UniqueIDSettingsScope scope(cSomeClock, {});
+    GUniqueID generator;
+    GBuffer id;
+    generator.GetBin(id);
+    std::ofstream(inArguments.at(0)) << ToHex(id);
+    return 0;
+}
+
+// Processes that read the clock in the same tick (a clock that steps by
+// milliseconds) make ids that differ only in the random clock sequence and
+// node: those must differ between processes.
+TEST(GUniqueIDTest, ProcessesDrawDifferentRandomParts)
+{
+    std::vector<std::string> files;
+    std::vector<pid_t> children;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(GTestSupport::PrivateRootFolder() + "/unique-id-" + std::to_string(i) + ".txt");
+        std::remove(files.back().c_str());
+        children.push_back(GTestSupport::StartChild("GUniqueIDOfItsOwnProcess", {files.back()}));
+    }
+    GTestSupport::ChildScope scope(children);
+    ASSERT_EQ(GTestSupport::WaitChildren(children), std::vector<int>(children.size(), 0));
+
+    std::vector<std::string> ids;
+    for (const std::string& file : files) {
+        std::ifstream in(file);
+        std::string id;
+        in >> id;
+        ASSERT_EQ(id.size(), 32u) << file;
+        ids.push_back(id);
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        for (size_t j = i + 1; j < ids.size(); ++j) {
+            EXPECT_EQ(ids[i].substr(0, 16), ids[j].substr(0, 16)) << "the same tick";
+            EXPECT_NE(ids[i].substr(16), ids[j].substr(16)) << ids[i] << " " << ids[j];
+            EXPECT_NE(ids[i].substr(20), ids[j].substr(20)) << "random nodes " << ids[i] << " " << ids[j];
+        }
+    }
 }
 
 // A process's first unique number is 0, the next 1.

@@ -8,6 +8,7 @@
 #include "geometry/GRectBase.h"
 #include "tests/geometry/GeometryTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/ProcessLocale.h"
 
 namespace GGeometryValueTests {
 
@@ -105,16 +106,17 @@ TEST(GPointTest, NumbersInTextsReadAsScanfReadsThem)
 
 TEST(GPointTest, TextIgnoresTheProcessLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    const GPointBase<double> point{GString("2.5 7.25")};
+    GPointBase<double> point;
     GString out;
-    point.ToString(out);
     GString rectText;
-    GRectBase<double>(0.5, 1, 2, 3).ToString(rectText);
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    {
+        const GTestSupport::DecimalCommaLocale locale(LC_NUMERIC);
+        if (!locale.IsSet())
+            GTEST_SKIP() << "no locale with a decimal comma installed";
+        point = GPointBase<double>{GString("2.5 7.25")};
+        point.ToString(out);
+        GRectBase<double>(0.5, 1, 2, 3).ToString(rectText);
+    }
     EXPECT_EQ(2.5, point.GetX());
     EXPECT_EQ(7.25, point.GetY());
     EXPECT_EQ("2.5 7.25", GTestSupport::AsciiOf(out));

@@ -64,6 +64,7 @@ struct ListResult {
     bool fRead;
     bool fEmpty;
     GroupEntries fGroups;
+    bool fCut;
 };
 
 ListResult ReadList(const std::string& inBytes, GEncoding* inEncoding)
@@ -73,7 +74,17 @@ ListResult ReadList(const std::string& inBytes, GEncoding* inEncoding)
     Groups groups;
     GDictBufferReader<GBuffer, GString> reader(groups, GString("#BEGINPREFS"), GString("#ENDPREFS"));
     const bool read = reader.Read(stream, inEncoding);
-    return ListResult{read, reader.WasInputEmpty(), Dump(groups)};
+    return ListResult{read, reader.WasInputEmpty(), Dump(groups), reader.WasInputCut()};
+}
+
+// The same list read whole in place.
+ListResult ReadListInPlace(const std::string& inBytes, GEncoding* inEncoding)
+{
+    const GBuffer bytes = BufferOf(inBytes);
+    Groups groups;
+    GDictBufferReader<GBuffer, GString> reader(groups, GString("#BEGINPREFS"), GString("#ENDPREFS"));
+    const bool read = reader.Read(bytes, inEncoding);
+    return ListResult{read, reader.WasInputEmpty(), Dump(groups), reader.WasInputCut()};
 }
 
 std::string WriteList(const GPrefModule& inModule, GEncoding* inEncoding)
@@ -372,6 +383,7 @@ struct ListCase {
     bool fRead;
     bool fEmpty;
     GroupEntries fGroups;
+    bool fCut = false;  // the text ends at the fault: nothing of the list follows it
 };
 
 class GDictListReadTest : public GDictTextTest, public testing::WithParamInterface<ListCase> {};
@@ -379,10 +391,13 @@ class GDictListReadTest : public GDictTextTest, public testing::WithParamInterfa
 TEST_P(GDictListReadTest, ReadsWholeListsAndReportsTheRest)
 {
     const ListCase& c = GetParam();
-    const ListResult result = ReadList(c.fText, GUTF8Encoding::GetInstance());
-    EXPECT_EQ(result.fRead, c.fRead);
-    EXPECT_EQ(result.fEmpty, c.fEmpty);
-    EXPECT_EQ(result.fGroups, c.fGroups);
+    for (const ListResult& result : {ReadList(c.fText, GUTF8Encoding::GetInstance()),
+                                     ReadListInPlace(c.fText, GUTF8Encoding::GetInstance())}) {
+        EXPECT_EQ(result.fRead, c.fRead);
+        EXPECT_EQ(result.fEmpty, c.fEmpty);
+        EXPECT_EQ(result.fGroups, c.fGroups);
+        EXPECT_EQ(result.fCut, c.fCut);
+    }
 }
 
 const std::string cGroupA = "\"A\"\r\n#BEGINDICT\r\n\"a\" \"1\"\r\n#ENDDICT\r\n";
@@ -412,10 +427,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "#ENDPREFS\r\n",
                  false, false, {{"A", {{"a", "1"}}}}},
         ListCase{"GroupWithoutBlockFails", "#BEGINPREFS\r\n\"A\"\r\n" + cGroupB + "#ENDPREFS\r\n", false, false, {}},
-        ListCase{"GroupNameCutOffFails", "#BEGINPREFS\r\n" + cGroupA + "\"Gro", false, false, {{"A", {{"a", "1"}}}}},
-        ListCase{"QuoteAloneAtTheEndFails", "#BEGINPREFS\r\n" + cGroupA + "\"", false, false, {{"A", {{"a", "1"}}}}},
+        ListCase{"GroupNameCutOffFails", "#BEGINPREFS\r\n" + cGroupA + "\"Gro", false, false, {{"A", {{"a", "1"}}}},
+                 true},
+        ListCase{"QuoteAloneAtTheEndFails", "#BEGINPREFS\r\n" + cGroupA + "\"", false, false, {{"A", {{"a", "1"}}}},
+                 true},
         ListCase{"OtherTokenInsteadOfEndMarker", "#BEGINPREFS\r\n" + cGroupA + "#ENDDICT\r\n", false, false,
-                 {{"A", {{"a", "1"}}}}}),
+                 {{"A", {{"a", "1"}}}}, true},
+        // A text cut short (a writer stopped part way) fails where it ends,
+        // with nothing of the list after the fault; a fault with more of the
+        // list behind it is no cut.
+        ListCase{"CutInsideTheBeginMarker", "#BEGINPR", false, false, {}, true},
+        ListCase{"CutAfterABlocksStart", "#BEGINPREFS\r\n" + cGroupA + "\"B\"\r\n#BEGINDICT\r\n", false, false,
+                 {{"A", {{"a", "1"}}}}, true},
+        ListCase{"CutInsideAKey", "#BEGINPREFS\r\n" + cGroupA + "\"B\"\r\n#BEGINDICT\r\n\"b", false, false,
+                 {{"A", {{"a", "1"}}}}, true},
+        ListCase{"CutInsideAValue", "#BEGINPREFS\r\n" + cGroupA + "\"B\"\r\n#BEGINDICT\r\n\"b\" \"2", false, false,
+                 {{"A", {{"a", "1"}}}}, true},
+        ListCase{"CutInsideTheEndMarker", "#BEGINPREFS\r\n" + cGroupA + "#ENDPR", false, false, {{"A", {{"a", "1"}}}},
+                 true},
+        ListCase{"MalformedLastGroupIsNoCut",
+                 "#BEGINPREFS\r\n" + cGroupA + "\"Bad\"\r\n#BEGINDICT\r\n\"k\"\r\n#ENDDICT\r\n#ENDPREFS\r\n", false,
+                 false, {{"A", {{"a", "1"}}}}},
+        ListCase{"NoMarkerFirstIsNoCut", "BEGINPREFS", false, false, {}}),
     [](const testing::TestParamInfo<ListCase>& inInfo) { return std::string(inInfo.param.fName); });
 
 TEST_F(GDictTextTest, EmptyUTF16TextIsAnEmptyList)

@@ -30,6 +30,7 @@
 #include "core/GTable.h"
 #include "io/GLockByFile.h"
 #include "io/GMemoryOutStream.h"
+#include "io/GPlatformEncoding.h"
 #include "io/GPrefFileModule.h"
 #include "io/GPrefSharedFileModule.h"
 #include "io/GUTF8Encoding.h"
@@ -408,6 +409,187 @@ std::string ModuleKindName(const testing::TestParamInfo<ModuleKind>& inInfo)
 
 INSTANTIATE_TEST_SUITE_P(Modules, MalformedFileTest, testing::ValuesIn(cModuleKinds), ModuleKindName);
 
+// ---- Files other programs hold ---------------------------------------------------------------
+
+// Another program's handle on the file, or its read-only attribute.
+struct Holding {
+    const char* name;
+    DWORD access;  // of the holder; 0: no holder, the file is read-only
+    DWORD share;
+    bool written;  // the write goes through (into the file itself)
+};
+
+const Holding cHoldings[] = {
+    {"ReaderSharingReadAndWrite", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+    {"WriterSharingReadAndWrite", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+    {"ReadOnly", 0, 0, false},
+};
+
+struct HoldingCase {
+    Holding holding;
+    ModuleKind kind;
+};
+
+void PrintTo(const HoldingCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.kind.name << " " << inCase.holding.name;
+}
+
+class HeldFileTest : public GPrefFileModuleTest, public testing::WithParamInterface<HoldingCase> {};
+
+// A file held open by a program that shares reading and writing but not
+// deletion (as the C runtime's fopen opens files) cannot be replaced: both
+// modules read it, and write it in place, at once; the holder reads the new
+// text through its own handle. A read-only file is neither replaced nor
+// written: the write fails with "access denied" under the file's path,
+// the module stays dirty, and nothing is left beside the file.
+TEST_P(HeldFileTest, AFileThatCannotBeReplacedIsWrittenInPlaceWhereThatIsAllowed)
+{
+    const Holding& holding = GetParam().holding;
+    const GPathName path = At("held.prefs");
+    const std::string old = FixtureBytes("prefs/shared-utf16le.prefs");
+    WriteBytes(path, old);
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (holding.access != 0) {
+        holder = CreateFileW(ApiOf(path).c_str(), holding.access, holding.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    } else {
+        SetReadOnly(path, true);
+    }
+
+    GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
+    EXPECT_EQ(ThrownID([&] { module->Refresh(); }), 0);
+    ASSERT_EQ(PrefOf(*module, "Shared", "Name"), "caf\xC3\xA9");
+    SetPref(*module, "Shared", "Name", "new");
+    GTestSupport::PauseRecorder pauses;
+    std::string seen;  // what the holder reads afterwards
+    if (holding.written) {
+        module->FlushPrefs();
+        EXPECT_FALSE(module->IsDirty());
+        EXPECT_TRUE(pauses.Pauses().empty());
+        char bytes[4096] = {};
+        DWORD read = 0;
+        ASSERT_TRUE(ReadFile(holder, bytes, sizeof bytes, &read, nullptr));
+        seen.assign(bytes, read);
+        EXPECT_NE(seen, old);
+    } else {
+        EXPECT_EQ(FullDescriptionOf([&] { module->FlushPrefs(); }), NativeOf(path) + ": Access is denied.");
+        EXPECT_TRUE(module->IsDirty());
+        EXPECT_EQ(ReadBytes(path), old);
+    }
+    if (holder != INVALID_HANDLE_VALUE) {
+        CloseHandle(holder);
+        EXPECT_EQ(seen, ReadBytes(path));
+    } else {
+        SetReadOnly(path, false);
+    }
+    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
+    GAutoPtr<GPrefModule> reread(GetParam().kind.make(path));
+    EXPECT_EQ(PrefOf(*reread, "Shared", "Name"), holding.written ? "new" : "caf\xC3\xA9");
+}
+
+std::vector<HoldingCase> HoldingCases()
+{
+    std::vector<HoldingCase> cases;
+    for (const ModuleKind& kind : cModuleKinds)
+        for (const Holding& holding : cHoldings)
+            cases.push_back(HoldingCase{holding, kind});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Holdings, HeldFileTest, testing::ValuesIn(HoldingCases()),
+                         [](const testing::TestParamInfo<HoldingCase>& inInfo) {
+                             return std::string(inInfo.param.kind.name) + "_" + inInfo.param.holding.name;
+                         });
+
+// A file cut short inside its list, as a writer stopped part way (by a full
+// disk, or killed while it wrote the file in place) leaves it: both modules
+// read the groups before the cut without an error, and the next write
+// replaces the file, which then reads whole. Each cut is made in the UTF-16
+// text of the file: at a character, or (odd) in the middle of one.
+struct Cut {
+    const char* name;
+    const char* before;  // the cut comes just before this text's first occurrence
+    int32_t more;        // bytes of it kept
+    bool keepsSecond;    // the second group is read
+};
+
+const char* const cCutText = "#BEGINPREFS\r\n\r\n"
+                             "\"First\"\r\n#BEGINDICT\r\n\"a\" \"1\"\r\n#ENDDICT\r\n\r\n"
+                             "\"Second\"\r\n#BEGINDICT\r\n\"b\" \"2\"\r\n\"c\" \"3\"\r\n#ENDDICT\r\n\r\n"
+                             "#ENDPREFS\r\n";
+
+const Cut cCuts[] = {
+    {"InsideAValue", "\"3\"", 3, false},
+    {"InsideAValueMidCharacter", "\"3\"", 3, false},
+    {"InsideAKey", "\"c\"", 2, false},
+    {"AfterTheBlocksStart", "\"b\"", 0, false},
+    {"InsideTheBlocksStart", "#BEGINDICT\r\n\"b\"", 12, false},
+    {"InsideAGroupName", "\"Second\"", 8, false},
+    {"InsideTheListsEnd", "#ENDPREFS", 5, true},
+    {"InsideTheListsStart", "#BEGINPREFS", 8, false},
+};
+
+struct CutCase {
+    Cut cut;
+    ModuleKind kind;
+};
+
+void PrintTo(const CutCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.kind.name << " " << inCase.cut.name;
+}
+
+std::string CutCaseName(const testing::TestParamInfo<CutCase>& inInfo)
+{
+    return std::string(inInfo.param.kind.name) + "_" + inInfo.param.cut.name;
+}
+
+std::vector<CutCase> CutCases()
+{
+    std::vector<CutCase> cases;
+    for (const ModuleKind& kind : cModuleKinds)
+        for (const Cut& cut : cCuts)
+            cases.push_back(CutCase{cut, kind});
+    return cases;
+}
+
+class CutFileTest : public GPrefFileModuleTest, public testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutFileTest, ModuleReadsTheGroupsBeforeTheCutAndTheNextWriteReplacesTheFile)
+{
+    const Cut& cut = GetParam().cut;
+    const std::string text(cCutText);
+    const size_t at = std::string(cut.name) == "InsideTheListsStart" ? 0 : text.find(cut.before);
+    ASSERT_NE(at, std::string::npos);
+    std::string bytes = "\xFF\xFE";
+    for (char c : text.substr(0, at + cut.more)) {
+        bytes += c;
+        bytes += '\0';
+    }
+    if (std::string(cut.name).find("MidCharacter") != std::string::npos)
+        bytes += '3';  // half of the next character
+    const GPathName path = At("cut.prefs");
+    WriteBytes(path, bytes);
+
+    GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
+    EXPECT_EQ(ThrownID([&] { module->Refresh(); }), 0);
+    EXPECT_EQ(PrefOf(*module, "First", "a"), std::string(cut.name) == "InsideTheListsStart" ? "" : "1");
+    EXPECT_EQ(PrefOf(*module, "Second", "b"), cut.keepsSecond ? "2" : "");
+    EXPECT_FALSE(module->IsDirty());
+    module->FlushPrefs();
+    EXPECT_EQ(ReadBytes(path), bytes);  // a clean module writes nothing
+
+    SetPref(*module, "Third", "d", "4");
+    module->FlushPrefs();
+    GAutoPtr<GPrefModule> reread(GetParam().kind.make(path));
+    EXPECT_EQ(ThrownID([&] { reread->Refresh(); }), 0);
+    EXPECT_EQ(PrefOf(*reread, "First", "a"), std::string(cut.name) == "InsideTheListsStart" ? "" : "1");
+    EXPECT_EQ(PrefOf(*reread, "Third", "d"), "4");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutFileTest, testing::ValuesIn(CutCases()), CutCaseName);
+
 TEST_F(GPrefFileModuleTest, SaveAsAnotherPathWritesWhatWasReadOfAMalformedFile)
 {
     const GPathName path = At("malformed.pref");
@@ -462,20 +644,79 @@ TEST_F(GPrefFileModuleTest, MissingSharedFileTouchesNoLockFileUntilTheFirstFlush
     }
 }
 
-TEST_F(GPrefFileModuleTest, SharedFileIsReadInTheEncodingOfItsFirstBytes)
+TEST_F(GPrefFileModuleTest, SharedFileIsReadInTheEncodingOfItsMarkElseInTheModules)
 {
-    // The module's own encoding (UTF-16) is for writing only.
-    for (const char* fixture : {"shared-utf16le.prefs", "shared-utf8bom.prefs", "shared-ansi.prefs"}) {
-        SCOPED_TRACE(fixture);
+    // A byte-order mark names the encoding another process wrote in; a file
+    // without one is read in the module's encoding (a module without one
+    // takes the platform's 8-bit encoding).
+    struct Case {
+        const char* fixture;
+        GEncoding* encoding;
+    };
+    const std::vector<Case> cases = {
+        {"shared-utf16le.prefs", Unicode()},
+        {"shared-utf8bom.prefs", Unicode()},
+        {"shared-ansi.prefs", nullptr},
+        {"shared-ansi.prefs", GPlatformEncoding::GetInstance()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + (c.encoding ? " given" : " without encoding"));
         const GPathName path = At("encodings.prefs");
-        WriteBytes(path, FixtureBytes(std::string("prefs/") + fixture));
-        GPrefSharedFileModule module(path, Unicode());
+        WriteBytes(path, FixtureBytes(std::string("prefs/") + c.fixture));
+        GPrefSharedFileModule module(path, c.encoding);
         EXPECT_EQ(PrefOf(module, "Shared", "Name"), "caf\xC3\xA9");
-        // Written back, it is UTF-16 with its mark.
+        // Written back in UTF-16, it has its mark.
+        module.SetEncoding(Unicode());
         module.SetDirty(true);
         module.FlushPrefs();
         EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-utf16le.prefs"));
     }
+}
+
+// Every shared module reads back what it wrote, in its own encoding: UTF-8
+// and the 8-bit encodings write no mark, and a UTF-16 file may have lost its
+// mark (written by an earlier program). A file in another encoding without
+// a mark does not read as a list in the module's encoding, and is not
+// written over.
+TEST_F(GPrefFileModuleTest, SharedFileWithoutAMarkIsReadInTheModulesEncoding)
+{
+    struct Case {
+        const char* name;
+        GEncoding* encoding;
+        bool dropMark;  // the first two bytes of what the module wrote go
+    };
+    const std::vector<Case> cases = {
+        {"utf16.prefs", Unicode(), true},
+        {"utf8.prefs", GUTF8Encoding::GetInstance(), false},
+        {"8bit.prefs", GPlatformEncoding::GetInstance(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GPathName path = At(c.name);
+        {
+            GPrefSharedFileModule writer(path, c.encoding);
+            SetPref(writer, "Shared", "Name", "caf\xC3\xA9");
+            writer.FlushPrefs();
+        }
+        std::string bytes = ReadBytes(path);
+        if (c.dropMark) {
+            ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+            bytes = bytes.substr(2);
+            WriteBytes(path, bytes);
+        }
+        GPrefSharedFileModule reader(path, c.encoding);
+        EXPECT_FALSE(reader.HasFirstReadFailed());
+        EXPECT_EQ(PrefOf(reader, "Shared", "Name"), "caf\xC3\xA9");
+    }
+
+    const GPathName path = At("ansi.prefs");
+    WriteBytes(path, FixtureBytes("prefs/shared-ansi.prefs"));
+    GPrefSharedFileModule module(path, Unicode());
+    EXPECT_TRUE(module.HasFirstReadFailed());
+    EXPECT_EQ(GroupCount(module), 0);
+    SetPref(module, "Shared", "Other", "x");
+    EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), cMalformed);
+    EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-ansi.prefs"));
 }
 
 // A shared file whose query fails (access refused for a moment) is not a
@@ -679,8 +920,9 @@ GPrefModule* MakeModule(const std::string& inKind, const std::string& inFile)
 // text; the file-size limit stops the write there, and its signal kills the
 // child at once. "move": at the move over the file, the new text written
 // whole beside it; a handle of the child's own holds the file without
-// sharing its deletion, so the move is refused, and the child kills itself
-// at the pause before the move's next attempt. Exit codes: 0 the flush
+// sharing its deletion or writing, so the move is refused and the text
+// cannot go into the file in place, and the child kills itself at the pause
+// before the move's next attempt. Exit codes: 0 the flush
 // ended (the test fails), 11 an exception, 12 the file could not be held.
 // Arguments: module kind, file (portable), where.
 G_TEST_CHILD(PrefsWriterKilled)
@@ -692,7 +934,7 @@ G_TEST_CHILD(PrefsWriterKilled)
         SetJob(*module, "new");
         if (inArguments[2] == "move") {
             const HANDLE holder = CreateFileW(ApiOf(GPathName(inArguments[1].c_str())).c_str(), GENERIC_READ,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+                                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
             if (holder == INVALID_HANDLE_VALUE)
                 return 12;
             GPause::SetHandler(&KillSelf);

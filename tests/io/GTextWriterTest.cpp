@@ -9,11 +9,13 @@
 
 #include "core/GBufferSupport.h"
 #include "core/GException.h"
+#include "core/GSharedObject.h"
 #include "io/GBin2TextStream.h"
 #include "io/GBufferedOutStreamDecorator.h"
 #include "io/GMemoryInStream.h"
 #include "io/GMemoryOutStream.h"
 #include "io/GText2BinStream.h"
+#include "io/win32/PWinPlatformEncoding.h"
 #include "tests/io/GFixtureFileTestSupport.h"
 #include "tests/io/GStreamTestSupport.h"
 #include "tests/support/BufferText.h"
@@ -249,6 +251,72 @@ TEST_F(GTextWriterTest, ReaderGetsBackWhatTheWriterWrote)
         }
     }
 }
+
+// Quoted strings in a double-byte code page: the second byte of a two-byte
+// character may be the byte of a backslash (0x5C), and the writer escapes
+// the text before it converts it, so such a byte next to a quote, a
+// backslash or a letter of an escape must read back as part of its
+// character.
+struct DoubleByteCase {
+    const char* fName;
+    int32_t fCodePage;
+    std::u16string fCharacter;  // a character whose second byte is fSecondByte
+    unsigned char fSecondByte;
+};
+
+// Failure messages name the case.
+void PrintTo(const DoubleByteCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.fName;
+}
+
+class GTextWriterDoubleByteTest : public GTextWriterTest, public testing::WithParamInterface<DoubleByteCase> {};
+
+TEST_P(GTextWriterDoubleByteTest, QuotedStringsReadBack)
+{
+    const DoubleByteCase& c = GetParam();
+    GSharedObject<GEncoding> encoding(new PWinPlatformEncoding(c.fCodePage));
+    GBuffer character;
+    U16(c.fCharacter).GetBuffer(character, encoding.Get());
+    ASSERT_EQ(StringOf(character).size(), 2u);
+    ASSERT_EQ(character[1], c.fSecondByte);
+
+    const std::u16string x = c.fCharacter;
+    const std::u16string texts[] = {x + u"n", x + u"t", x, x + u"\"x", u"\"" + x + u"\"", x + u"\\",
+                                    u"\\" + x + u"\\" + x, x + u"\\n" + x + u"\\t", x + x + u"'",
+                                    // 'a' puts the first byte of a character at the end of the
+                                    // reader's 256-byte chunk and the second in the next one.
+                                    u"a" + std::u16string(300, x[0]) + u"n"};
+    GBuffer bytes;
+    {
+        GMemoryOutStream stream(bytes);
+        GText2BinStream writer(stream, encoding.Get());
+        // Several strings on one line: a string that does not end where it
+        // should takes the next one with it.
+        for (const std::u16string& text : texts) {
+            writer.WriteQuotedString(U16(text));
+            writer.Write(" ");
+        }
+        writer.WriteEOL();
+    }
+    GMemoryInStream source(bytes);
+    GBin2TextStream reader(source, encoding.Get());
+    for (const std::u16string& text : texts) {
+        GString read;
+        EXPECT_TRUE(reader.ReadQuotedString(read)) << Printable(text);
+        EXPECT_EQ(Text(read), text) << Printable(text);
+        reader.SkipWhitespace(true);
+    }
+    GString rest;
+    EXPECT_FALSE(reader.ReadLine(rest)) << "nothing is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, GTextWriterDoubleByteTest,
+                         testing::Values(DoubleByteCase{"ShiftJIS932", 932, u"\u30BD", 0x5C},
+                                         DoubleByteCase{"GBK936", 936, u"\u4E57", 0x5C},
+                                         DoubleByteCase{"Korean949", 949, u"\uAC46", 'n'},
+                                         DoubleByteCase{"Big5_950", 950, u"\u8A31", 0x5C}),
+                         [](const testing::TestParamInfo<DoubleByteCase>& inInfo) { return inInfo.param.fName; });
 
 TEST_F(GTextWriterTest, LineEndsInsideQuotedTextComeBackAsCRLF)
 {

@@ -2,6 +2,7 @@
 // default separator set, chunked reading and the stream position.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,62 @@ TEST_F(GTokenizerTest, AnIntegerAfterARealHasNoFraction)
     tokenizer.GetNextToken();
     EXPECT_EQ(tokenizer.GetNextToken(), Tokenizer::cIntegerToken);
     EXPECT_DOUBLE_EQ(tokenizer.GetReal(), 7.0);
+}
+
+// Fractions of many digits read as the double nearest to the digits over
+// 10^n, within [0, 1], however many digits there are (from 309 digits on
+// both the digits and 10^n are beyond the doubles).
+TEST_F(GTokenizerTest, LongFractionsReadAsTheNearestDouble)
+{
+    // 0.5 and half the distance to the next double: a fraction that starts
+    // with these digits rounds up when any later digit is not 0, and to 0.5
+    // (the even one) when all are.
+    const std::string halfway = "500000000000000055511151231257827021181583404541015625";
+    struct Row {
+        const char* name;
+        std::string (*digits)(const std::string& inHalfway, size_t inCount);
+        double value;
+    };
+    const Row rows[] = {
+        {"nines", [](const std::string&, size_t n) { return std::string(n, '9'); }, 1.0},
+        {"threes", [](const std::string&, size_t n) { return std::string(n, '3'); }, 1.0 / 3.0},
+        {"sevens", [](const std::string&, size_t n) { return std::string(n, '7'); }, 7.0 / 9.0},
+        {"tenth", [](const std::string&, size_t n) { return "1" + std::string(n - 1, '0'); }, 0.1},
+        {"above halfway",
+         [](const std::string& h, size_t n) {
+             return n <= h.size() ? std::string() : h + std::string(n - h.size() - 1, '0') + "1";
+         },
+         std::nextafter(0.5, 1.0)},
+        {"halfway",
+         [](const std::string& h, size_t n) {
+             return n < h.size() ? std::string() : h + std::string(n - h.size(), '0');
+         },
+         0.5},
+    };
+    for (const size_t count : {size_t(20), size_t(308), size_t(309), size_t(400)}) {
+        for (const Row& row : rows) {
+            const std::string digits = row.digits(halfway, count);
+            if (digits.empty())
+                continue;  // the row needs more digits than the count
+            const GBuffer data = BufferOf("0." + digits);
+            Tokenizer tokenizer(data, fKeywords, GInStreamTokenizer::cDefaultSeparators);
+            ASSERT_EQ(tokenizer.GetNextToken(), Tokenizer::cRealToken) << row.name << ", " << count << " digits";
+            const double value = tokenizer.GetReal();
+            EXPECT_GE(value, 0.0) << row.name << ", " << count << " digits";
+            EXPECT_LE(value, 1.0) << row.name << ", " << count << " digits";
+            EXPECT_EQ(value, row.value) << row.name << ", " << count << " digits";
+        }
+    }
+
+    // With a sign and an integer part the fraction adds in the same way; a
+    // fraction below the smallest double is 0.
+    const GBuffer withSign = BufferOf("-2." + std::string(400, '9') + " 5." + std::string(400, '0') + "1");
+    Tokenizer tokenizer(withSign, fKeywords, GInStreamTokenizer::cDefaultSeparators);
+    EXPECT_EQ(tokenizer.GetNextToken(), Tokenizer::cRealToken);
+    EXPECT_EQ(tokenizer.GetReal(), -3.0);
+    tokenizer.GetNextToken();
+    EXPECT_EQ(tokenizer.GetNextToken(), Tokenizer::cRealToken);
+    EXPECT_EQ(tokenizer.GetReal(), 5.0);
 }
 
 TEST_F(GTokenizerTest, SeparatorsComeOneByOneAndAfterTheWordTheyEnd)

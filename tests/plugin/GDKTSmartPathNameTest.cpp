@@ -28,7 +28,6 @@
 #include "plugin/GDKTSmartPathName.h"
 #include "plugin/GDQPUPDFSettingsPreset.h"
 #include "plugin/printerlink/RelvoxSupport.h"
-#include "shim/Win32ShimFaults.h"
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/FileTestSupport.h"
@@ -226,17 +225,16 @@ TEST_F(SmartFiles, ARecordOfNothingGoesAtTheCleanUpAndAPathThatCannotBeRecordedA
     EXPECT_FALSE(Has("FilePathName_1"));
     EXPECT_TRUE(Get("MaxCount") == GString("0"));
 
-    GPreferences::SetPrefModule(-3, new GPrefFileModule(fFolder / GPathName("DravikPlugins.pref"),
-                                                        GUnicodeEncoding::GetInstance()),
-                                true);
+    // A read-only file: neither replaced nor written in place.
+    const GPathName file = fFolder / GPathName("DravikPlugins.pref");
+    GTestSupport::MakeFile(file, "");
+    ASSERT_TRUE(SetFileAttributesW(GTestSupport::ApiOf(file).c_str(), FILE_ATTRIBUTE_READONLY));
+    GPreferences::SetPrefModule(-3, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
     const GPathName folder = fFolder / GPathName("Extracted");
     GTestSupport::MakeFolder(folder);
-    Win32Shim::FailCall("MoveFileExW", 1, ERROR_ACCESS_DENIED);  // refused for good: not tried again
     EXPECT_THROW(GDKTSmartPathName smart(folder), GException);
-    const bool failed = Win32Shim::HasFailedCall();
-    Win32Shim::EndCallFaults();
-    ASSERT_TRUE(failed);
     EXPECT_FALSE(GTestSupport::Exists(folder));
+    SetFileAttributesW(GTestSupport::ApiOf(file).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // ---- Records of paths the plug-in does not make ----

@@ -203,8 +203,14 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurit
         error = ERROR_INVALID_NAME;
     if (error == ERROR_SUCCESS && info.Exists)
         error = ERROR_ALREADY_EXISTS;
-    if (error == ERROR_SUCCESS && mkdir(info.LinuxPath.c_str(), 0777) != 0)
-        error = errno == EEXIST ? ERROR_ALREADY_EXISTS : FS::ErrorFromErrno(errno, true);
+    if (error == ERROR_SUCCESS) {
+        // Made meanwhile in another spelling, the name exists.
+        FS::NewNameLock lock(info);
+        if (!lock.NameIsFree())
+            error = ERROR_ALREADY_EXISTS;
+        else if (mkdir(info.LinuxPath.c_str(), 0777) != 0)
+            error = errno == EEXIST ? ERROR_ALREADY_EXISTS : FS::ErrorFromErrno(errno, true);
+    }
     if (error != ERROR_SUCCESS)
         return FS::Fail(error);
     return TRUE;

@@ -76,6 +76,35 @@ std::u16string WindowsName(const std::string& inLinuxName);
 std::u16string UpcaseName(const std::u16string& inName);
 bool SameNameIgnoringCase(const std::u16string& inFirst, const std::u16string& inSecond);
 
+// ---- New names (NewNameLock.cpp) ---------------------------------------------
+
+// Making a new entry (a file or a folder) as one step with the lookup that
+// found its name missing in every spelling: on Windows two processes that
+// create "a.txt" and "A.TXT" at once make one file, and one of them is
+// told it exists. The lock of the folder that gets the entry is held from
+// that second lookup to the creation; it is the kernel's lock (flock) on
+// the folder itself, which a killed holder leaves free, taken by every
+// process of the layer that creates there.
+class NewNameLock {
+public:
+    // Locks the folder of inInfo (a path looked up as missing). A folder
+    // that cannot be opened for the lock, or whose lock another process has
+    // held for seconds (stopped in a debugger), is created in without it.
+    explicit NewNameLock(const PathInfo& inInfo);
+    ~NewNameLock();
+    NewNameLock(const NewNameLock&) = delete;
+    NewNameLock& operator=(const NewNameLock&) = delete;
+
+    // Whether the name is still missing in every spelling, looked up under
+    // the lock: false once another process has made it meanwhile.
+    bool NameIsFree() const;
+
+private:
+    std::string fFolderPath;
+    std::u16string fName;
+    int fFolder = -1;
+};
+
 // ---- Folders of the machine (ShellFolders.cpp) ------------------------------
 
 // Makes a folder that Windows has for the system or the user (a special

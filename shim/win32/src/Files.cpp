@@ -81,11 +81,17 @@ int CreateNew(const std::string& inLinuxPath, DWORD inFlags)
 
 // Opens the named stream of info's object.
 DWORD OpenStream(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDisposition, DWORD inFlags,
-                 std::shared_ptr<FileObject>& outFile, bool& outExisted)
+                 std::shared_ptr<FileObject>& outFile, bool& outExisted, bool& outRetry)
 {
+    outRetry = false;
     if (!inInfo.Exists) {
         if (inDisposition == OPEN_EXISTING || inDisposition == TRUNCATE_EXISTING)
             return ERROR_FILE_NOT_FOUND;
+        NewNameLock lock(inInfo);
+        if (!lock.NameIsFree()) {
+            outRetry = true;  // the main file was made meanwhile in another spelling
+            return ERROR_FILE_EXISTS;
+        }
         const int created = CreateNew(inInfo.LinuxPath, 0);
         if (created < 0 && errno != EEXIST)
             return ErrorFromErrno(errno, true);
@@ -188,11 +194,20 @@ DWORD OpenOnce(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDi
             return ERROR_FILE_NOT_FOUND;
         if (inInfo.TrailingSeparator)
             return ERROR_INVALID_NAME;
-        fd = CreateNew(inInfo.LinuxPath, inFlagsAndAttributes);
+        int failure = 0;
+        {
+            NewNameLock lock(inInfo);
+            if (!lock.NameIsFree()) {
+                outRetry = true;  // made meanwhile in another spelling
+                return ERROR_FILE_EXISTS;
+            }
+            fd = CreateNew(inInfo.LinuxPath, inFlagsAndAttributes);
+            failure = errno;
+        }
         if (fd < 0) {
-            if (errno == EEXIST)
+            if (failure == EEXIST)
                 outRetry = true;  // made meanwhile
-            return ErrorFromErrno(errno, true);
+            return ErrorFromErrno(failure, true);
         }
         created = true;
         const DWORD attributes = NewFileAttributes(inFlagsAndAttributes);
@@ -344,18 +359,18 @@ DWORD OpenFile(LPCWSTR inPath, DWORD inAccess, DWORD inShare, DWORD inDispositio
         if (error != ERROR_SUCCESS)
             return error;
         std::shared_ptr<FileObject> file;
+        bool retry = false;
         if (info.HasStream) {
             error = FilesLocal::OpenStream(info, allowed, inShare, inDisposition, inFlagsAndAttributes, file,
-                                           outExisted);
+                                           outExisted, retry);
             if (error == ERROR_SUCCESS)
                 file->Access = allowed;
         } else {
-            bool retry = false;
             error = FilesLocal::OpenOnce(info, allowed, inShare, inDisposition, inFlagsAndAttributes, maximumAllowed,
                                          file, outExisted, retry);
-            if (retry)
-                continue;  // another process made or removed the file meanwhile: look again
         }
+        if (retry)
+            continue;  // another process made or removed the file meanwhile: look again
         if (error != ERROR_SUCCESS)
             return error;
         file->ShareMode = inShare;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "AsciiCase.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 #include "shim/winnet.h"
@@ -39,9 +40,9 @@ const Win32Shim::NetworkDrive* FindDrive(char16_t inLetter)
 {
     if (inLetter > 0x7F)
         return nullptr;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(inLetter)));
+    const char letter = Win32Shim::AsciiUpper(static_cast<char>(inLetter));
     for (const Win32Shim::NetworkDrive& drive : Win32Shim::GetSettings().NetworkDrives)
-        if (std::toupper(static_cast<unsigned char>(drive.Letter)) == letter)
+        if (Win32Shim::AsciiUpper(drive.Letter) == letter)
             return &drive;
     return nullptr;
 }

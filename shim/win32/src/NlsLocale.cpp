@@ -1,5 +1,5 @@
 // The system's code pages and locales: GetACP, GetOEMCP, IsValidCodePage,
-// the default LCIDs and language ids, GetLocaleInfoA/W.
+// IsDBCSLeadByteEx, the default LCIDs and language ids, GetLocaleInfoA/W.
 //
 // Differences from Windows, and what this layer does:
 // - The ANSI code page is the layer's setting AnsiCodePage (default 1252),
@@ -222,6 +222,19 @@ BOOL WINAPI IsValidCodePage(UINT CodePage)
     if (CodePage == CP_UTF8)
         return TRUE;
     return Win32ShimNls::FindCodePageTable(CodePage) != nullptr ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar)
+{
+    const UINT codePage = Win32ShimNls::ResolveCodePage(CodePage);
+    if (codePage == CP_UTF8)
+        return FALSE;
+    const Win32ShimNls::CodePageTable* table = Win32ShimNls::FindCodePageTable(codePage);
+    if (table == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return table->GetByteKind(TestChar) == Win32ShimNls::CodePageTable::cByteLead ? TRUE : FALSE;
 }
 
 LCID WINAPI GetSystemDefaultLCID()

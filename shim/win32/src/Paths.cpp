@@ -3,8 +3,8 @@
 #include "shim/Win32Shim.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "AsciiCase.h"
 #include "FileSystem.h"
 
 namespace Win32Shim {
@@ -13,7 +13,7 @@ namespace {
 
 const Drive* FindDrive(char inLetter)
 {
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(inLetter)));
+    const char letter = AsciiUpper(inLetter);
     for (const Drive& drive : GetSettings().Drives)
         if (drive.Letter == letter)
             return &drive;

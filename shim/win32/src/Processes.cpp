@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "AsciiCase.h"
 #include "CommandLine.h"
 #include "FileSystem.h"
 #include "HandleTable.h"
@@ -397,7 +398,7 @@ bool EndsWithIgnoringCase(const std::string& inText, const char* inEnd)
     if (inText.size() < length)
         return false;
     for (size_t i = 0; i < length; ++i)
-        if (std::tolower(static_cast<unsigned char>(inText[inText.size() - length + i])) != inEnd[i])
+        if (AsciiLower(inText[inText.size() - length + i]) != inEnd[i])
             return false;
     return true;
 }

@@ -1,12 +1,12 @@
 #include "shim/Win32Shim.h"
 
+#include "AsciiCase.h"
 #include "SystemHost.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <mutex>
 
@@ -64,8 +64,7 @@ std::string HostComputerName()
     std::string result(name);
     // NetBIOS names are upper case and end at the first dot.
     result = result.substr(0, result.find('.'));
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(result.begin(), result.end(), result.begin(), AsciiUpper);
     return result;
 }
 

@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "SystemTime.h"
 
 namespace Win32Shim {
 namespace SystemHost {
@@ -145,6 +148,14 @@ std::vector<BYTE> ParseHexBytes(const std::string& inText)
     return result;
 }
 
+// "2400.000" of /proc/cpuinfo, rounded: a point whatever the locale of the process.
+unsigned MegaHertzOf(const std::string& inText)
+{
+    double megaHertz = 0;
+    std::from_chars(inText.data(), inText.data() + inText.size(), megaHertz);
+    return static_cast<unsigned>(megaHertz + 0.5);
+}
+
 }  // namespace HostProbe
 
 std::vector<NetworkAdapter> Adapters()
@@ -200,20 +211,25 @@ DWORD ProcessorCount()
 
 std::string TimeZone()
 {
-    std::string rule;
+    // As the C library reads TZ: an empty value is UTC; a leading ':' is
+    // dropped; the zone file the rest names (a path, or a name below TZDIR or
+    // the zone folder; nothing: /etc/localtime) when there is one, else the
+    // rest as a rule, which may hold '/' in its transition times
+    // ("CET-1CEST,M3.5.0,M10.5.0/3"); UTC when it is none either.
     const char* variable = std::getenv("TZ");
-    if (variable && *variable) {
-        std::string name = variable[0] == ':' ? variable + 1 : variable;
-        const bool isRule = variable[0] != ':' && name.find('/') == std::string::npos &&
-            name.find_first_of("0123456789") != std::string::npos;
-        if (isRule)
-            rule = name;
-        else
-            rule = HostProbe::ZoneFileRule(name[0] == '/' ? name : "/usr/share/zoneinfo/" + name);
-    } else {
-        rule = HostProbe::ZoneFileRule("/etc/localtime");
-    }
-    return rule.empty() ? std::string("UTC0") : rule;
+    if (variable && !*variable)
+        return "UTC0";
+    const std::string name = !variable ? std::string() : variable[0] == ':' ? variable + 1 : variable;
+    const char* zoneFolder = std::getenv("TZDIR");
+    const std::string file =
+        name.empty()     ? std::string("/etc/localtime")
+        : name[0] == '/' ? name
+                         : std::string(zoneFolder && *zoneFolder ? zoneFolder : "/usr/share/zoneinfo") + "/" + name;
+    const std::string rule = HostProbe::ZoneFileRule(file);
+    if (!rule.empty())
+        return rule;
+    SystemTime::Zone zone;
+    return !name.empty() && SystemTime::ParseZone(name, zone) ? name : std::string("UTC0");
 }
 
 bool UserIsAdmin()
@@ -248,7 +264,7 @@ Processor ProcessorInfo()
         else if (key == "stepping")
             result.Stepping = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
         else if (key == "cpu MHz")
-            result.MegaHertz = static_cast<unsigned>(std::strtod(value.c_str(), nullptr) + 0.5);
+            result.MegaHertz = HostProbe::MegaHertzOf(value);
     }
     if (result.Name.empty())
         result.Name = "Processor";

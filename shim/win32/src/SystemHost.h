@@ -16,8 +16,9 @@ std::vector<NetworkAdapter> Adapters();
 // The full name of the host user's account entry (the first comma field).
 std::string DisplayName();
 DWORD ProcessorCount();
-// The host's zone as a POSIX TZ rule: the rule of the zone file the TZ
-// variable or /etc/localtime names; "UTC0" when there is none.
+// The host's zone as a POSIX TZ rule, from the TZ variable as the C library
+// reads it: the rule of the zone file it (or /etc/localtime) names, else the
+// rule it is; "UTC0" when it is neither.
 std::string TimeZone();
 bool UserIsAdmin();
 // The processor's model name, vendor, family, model and stepping.

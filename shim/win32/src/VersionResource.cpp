@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 
+#include "AsciiCase.h"
 #include "TextLines.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
@@ -157,7 +158,7 @@ std::string Unescape(const std::string& inText)
 std::string Lower(std::string inText)
 {
     for (char& c : inText)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = AsciiLower(c);
     return inText;
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "qtbridge/FileHandlerNative.h"
 #include "qtbridge/zip/ZipArchive.h"
 #include "qtbridge/zip/ZipArchiver.h"
 #include "qtbridge/zip/ZipHelper.h"
@@ -152,8 +153,11 @@ TEST_F(ZipArchiveTest, WrongPasswordFailsWithoutLeavingFileOrBytes)
             continue;
         ++files;
         EXPECT_FALSE(archive.ExtractCurrentFile(destination, "wrong", 0)) << name.toStdString();
-        EXPECT_TRUE(archive.GetLastError().contains(name) || archive.GetLastError().contains(archivePath))
-            << archive.GetLastError().toStdString();
+        // A wrong password that passes the check byte fails on the data,
+        // whose message names the archive in its native form.
+        const QString error = archive.GetLastError();
+        EXPECT_TRUE(error.contains(name) || error.contains(Orlavex::FileHandlerNative::toNativeSeparators(archivePath)))
+            << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(destination + "/" + name)) << name.toStdString();
         const int logged = static_cast<int>(fLog.fLines.size());
         EXPECT_EQ(archive.ExtractCurrentToMemory("wrong"), QByteArray()) << name.toStdString();

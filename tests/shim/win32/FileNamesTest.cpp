@@ -260,6 +260,82 @@ TEST_P(Win32ShimFolderIndex, LookupsInOtherSpellingsFollowAChangeOfAnotherProces
 INSTANTIATE_TEST_SUITE_P(Changes, Win32ShimFolderIndex, testing::ValuesIn(cIndexedChangeCases),
                          [](const testing::TestParamInfo<IndexedChangeCase>& inInfo) { return inInfo.param.Name; });
 
+// Creates the names "name-<i>.txt" (0 <= i < count) in a folder as another
+// process creates them in the other case at the same moment, once the file
+// "go" is there: inArguments folder (Windows path, UTF-8), "file" or
+// "folder", "lower" or "upper", count, and the Linux file that gets one
+// character per name: '1' made here, '0' told it exists, 'x' another error.
+G_TEST_CHILD(CreateNamesInOneCase)
+{
+    const std::u16string folder = W(inArguments[0]);
+    const bool files = inArguments[1] == "file";
+    const bool upper = inArguments[2] == "upper";
+    const int count = std::stoi(inArguments[3]);
+    const GTestSupport::Deadline deadline;
+    while (!LinuxExists(Linux(folder + u"\\go"))) {
+        if (deadline.Passed())
+            return 2;
+        usleep(100);
+    }
+    std::string results;
+    for (int i = 0; i < count; ++i) {
+        const std::u16string name = W((upper ? "NAME-" : "name-") + std::to_string(i) + (upper ? ".TXT" : ".txt"));
+        const std::u16string path = folder + u"\\" + name;
+        if (files) {
+            File file(path, GENERIC_WRITE, 0, CREATE_NEW);
+            results += file.IsOpen() ? '1' : file.Error() == ERROR_FILE_EXISTS ? '0' : 'x';
+        } else {
+            const DWORD error = ErrorOf(CreateDirectoryW(path.c_str(), nullptr));
+            results += error == ERROR_SUCCESS ? '1' : error == ERROR_ALREADY_EXISTS ? '0' : 'x';
+        }
+    }
+    WriteLinuxFile(inArguments[4], results);
+    return 0;
+}
+
+// "Create new" is one step across spellings, as on Windows: of two processes
+// creating the same names at once, one in small letters and one in
+// capitals, exactly one makes each name and the other is told it exists.
+class Win32ShimCreateNew : public testing::TestWithParam<const char*> {};
+
+TEST_P(Win32ShimCreateNew, IsExclusiveAcrossSpellingsBetweenProcesses)
+{
+    const int cCount = 2000;
+    const std::u16string base = TestFolder();
+    const std::string linuxBase = Linux(base);
+    std::filesystem::create_directories(linuxBase + "/Names");
+    const std::string baseText = Win32Shim::ToUtf8(base);
+    const std::vector<pid_t> children = {
+        GTestSupport::StartChild("CreateNamesInOneCase", {baseText + "\\Names", GetParam(), "lower",
+                                                          std::to_string(cCount), linuxBase + "/lower"}),
+        GTestSupport::StartChild("CreateNamesInOneCase", {baseText + "\\Names", GetParam(), "upper",
+                                                          std::to_string(cCount), linuxBase + "/upper"})};
+    const GTestSupport::ChildScope scope(children);
+    WriteLinuxFile(linuxBase + "/Names/go", "");
+    ASSERT_EQ(GTestSupport::WaitChildren(children), (std::vector<int>{0, 0}));
+    const std::string lower = ReadLinuxFile(linuxBase + "/lower");
+    const std::string upper = ReadLinuxFile(linuxBase + "/upper");
+    ASSERT_EQ(lower.size(), size_t(cCount));
+    ASSERT_EQ(upper.size(), size_t(cCount));
+    int bothMade = 0, noneMade = 0;
+    for (int i = 0; i < cCount; ++i) {
+        const std::string pair = {lower[i], upper[i]};
+        bothMade += pair == "11";
+        noneMade += pair != "10" && pair != "01";
+    }
+    EXPECT_EQ(bothMade, 0) << "names made in both spellings";
+    EXPECT_EQ(noneMade, 0) << "names not made by exactly one process";
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(linuxBase + "/Names"))
+        entries += entry.path().filename() != "go";
+    EXPECT_EQ(entries, size_t(cCount));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Win32ShimCreateNew, testing::Values("file", "folder"),
+                         [](const testing::TestParamInfo<const char*>& inInfo) {
+                             return std::string(inInfo.param) == "file" ? "Files" : "Folders";
+                         });
+
 TEST(Win32ShimFileNames, MissingObjectsAndBadNamesGiveWindowsErrors)
 {
     const std::u16string base = TestFolder();

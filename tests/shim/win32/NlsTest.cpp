@@ -186,6 +186,38 @@ TEST(Win32ShimNlsLocale, ValidCodePages)
         EXPECT_EQ(IsValidCodePage(c.codePage), c.valid) << c.codePage;
 }
 
+TEST(Win32ShimNlsLocale, LeadBytesOfTheDoubleByteCodePages)
+{
+    // The lead-byte ranges Windows reports for its double-byte code pages;
+    // single-byte code pages and UTF-8 have none.
+    struct Range {
+        int first;
+        int last;
+    };
+    struct Case {
+        UINT codePage;
+        std::vector<Range> leads;
+    } const cases[] = {{932, {{0x81, 0x9F}, {0xE0, 0xFC}}},
+                       {936, {{0x81, 0xFE}}},
+                       {949, {{0x81, 0xFE}}},
+                       {950, {{0x81, 0xFE}}},
+                       {1252, {}},
+                       {CP_UTF8, {}},
+                       {CP_ACP, {}}};
+    for (const Case& c : cases) {
+        for (int byte = 0; byte < 256; ++byte) {
+            bool lead = false;
+            for (const Range& range : c.leads)
+                lead = lead || (byte >= range.first && byte <= range.last);
+            EXPECT_EQ(IsDBCSLeadByteEx(c.codePage, static_cast<BYTE>(byte)), lead ? TRUE : FALSE)
+                << c.codePage << ": byte " << byte;
+        }
+    }
+    SetLastError(0);
+    EXPECT_EQ(IsDBCSLeadByteEx(12345, 0x81), FALSE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
 TEST(Win32ShimNlsLocale, TablesAreMadeOnceUnderConcurrentFirstUse)
 {
     // Code page 1251 is used by no other test: its table is made here, by

@@ -12,6 +12,7 @@
 
 #include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -295,3 +296,78 @@ TEST(TimeRuntime, MakeTimeReadsLocalFieldsAndCarriesOver)
 }
 
 }  // namespace
+
+namespace TimeZoneVariableTests {
+
+// The layer's local times in a process whose TZ variable holds inArguments[0]
+// (and whose settings name no zone of their own), against the C library's
+// localtime for every half hour of a year: 0 when they all agree, else 1
+// with the first disagreements on the standard error.
+G_TEST_CHILD(LocalTimesAgainstTheCLibrary)
+{
+    setenv("TZ", inArguments[0].c_str(), 1);
+    tzset();
+    unsetenv("WIN32SHIM_TZ");
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.TimeZone = Win32Shim::DefaultSettings().TimeZone;
+    Win32Shim::SetSettings(settings);
+    int disagreements = 0;
+    const time_t start = 1609459200;  // 2021-01-01 00:00 UTC
+    for (time_t instant = start; instant < start + 365 * 86400; instant += 1800) {
+        struct tm utcFields, localFields;
+        gmtime_r(&instant, &utcFields);
+        localtime_r(&instant, &localFields);
+        const SYSTEMTIME utc =
+            Fields(static_cast<WORD>(utcFields.tm_year + 1900), static_cast<WORD>(utcFields.tm_mon + 1),
+                   static_cast<WORD>(utcFields.tm_mday), static_cast<WORD>(utcFields.tm_hour),
+                   static_cast<WORD>(utcFields.tm_min), static_cast<WORD>(utcFields.tm_sec));
+        const SYSTEMTIME expected =
+            Fields(static_cast<WORD>(localFields.tm_year + 1900), static_cast<WORD>(localFields.tm_mon + 1),
+                   static_cast<WORD>(localFields.tm_mday), static_cast<WORD>(localFields.tm_hour),
+                   static_cast<WORD>(localFields.tm_min), static_cast<WORD>(localFields.tm_sec));
+        SYSTEMTIME local = {};
+        SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+        if (FieldsText(local) != FieldsText(expected) && ++disagreements <= 3)
+            std::fprintf(stderr, "TZ=%s (the layer's rule \"%s\"): %s UTC is %s, the C library says %s\n",
+                         inArguments[0].c_str(), settings.TimeZone.c_str(), FieldsText(utc).c_str(),
+                         FieldsText(local).c_str(), FieldsText(expected).c_str());
+    }
+    return disagreements == 0 ? 0 : 1;
+}
+
+// A form of the TZ variable.
+struct ZoneVariable {
+    const char* Name;
+    const char* Value;
+};
+
+const ZoneVariable cZoneVariables[] = {
+    {"ZoneName", "Europe/Berlin"},
+    {"ZoneNameAfterAColon", ":America/New_York"},
+    {"ZoneFilePath", "/usr/share/zoneinfo/Australia/Sydney"},
+    {"ZoneNameThatReadsAsARule", "EST5EDT"},
+    {"RuleWithoutSlash", "CET-1CEST,M3.5.0,M10.5.0"},
+    {"RuleWithAnEndHour", "CET-1CEST,M3.5.0,M10.5.0/3"},
+    {"RuleWithAStartHour", "GMT0BST,M3.5.0/1,M10.5.0"},
+    {"RuleOfTheSouth", "AEST-10AEDT,M10.1.0,M4.1.0/3"},
+    {"RuleWithTimesInSeconds", "EST5EDT,M3.2.0/2:00:00,M11.1.0/2:00:00"},
+    {"Empty", ""},
+};
+
+void PrintTo(const ZoneVariable& inVariable, std::ostream* outStream)
+{
+    *outStream << "TZ=" << inVariable.Value;
+}
+
+class TimeZoneVariable : public testing::TestWithParam<ZoneVariable> {};
+
+TEST_P(TimeZoneVariable, GivesTheLocalTimesOfTheCLibrary)
+{
+    EXPECT_EQ(GTestSupport::RunChild("LocalTimesAgainstTheCLibrary", {GetParam().Value}), 0)
+        << "TZ=" << GetParam().Value << " (the child's standard error shows where)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TimeZoneVariable, testing::ValuesIn(cZoneVariables),
+                         [](const testing::TestParamInfo<ZoneVariable>& inInfo) { return inInfo.param.Name; });
+
+}  // namespace TimeZoneVariableTests

@@ -103,6 +103,11 @@ UINT WINAPI GetACP();
 UINT WINAPI GetOEMCP();
 // True for the code pages the conversions below accept.
 BOOL WINAPI IsValidCodePage(UINT CodePage);
+// True when the byte is the first of a two-byte character in the code page
+// (CP_ACP, CP_OEMCP and the like name the system's); FALSE for every byte of
+// a single-byte code page and of UTF-8, and FALSE with
+// ERROR_INVALID_PARAMETER for a code page the conversions do not accept.
+BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
 
 // The system and user locales: the locale of the system's ANSI code page.
 LCID WINAPI GetSystemDefaultLCID();

@@ -1,0 +1,452 @@
+// The plug-in's preference file ("DravikPlugins.pref") as other programs and
+// earlier runs leave it, at the host's start: held open by another program
+// that shares reading and writing but not deletion (as the C runtime's fopen
+// opens files), read-only, in UTF-16 without a byte-order mark, cut short
+// inside a group or to nothing. The plug-in starts with its actions enabled
+// and tells nothing, an export goes through, and the file keeps its groups
+// (a cut file is replaced by the export's first write). A write that fails
+// leaves nothing beside the file; a host frozen inside the temporary-file
+// list's lock keeps no other host from starting.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/GAllocator.h"
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "io/GPrefFileModule.h"
+#include "io/GPrefSharedFileModule.h"
+#include "io/GPreferences.h"
+#include "io/GUnicodeEncoding.h"
+#include "platform/GFileSystemBase.h"
+#include "plugin/GDKTSmartPathName.h"
+#include "plugin/host/GIDDQPIDs.h"
+#include "shim/host/HostRuntime.h"
+#include "tests/plugin/ExportTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
+#include "tests/support/PauseRecorder.h"
+
+namespace PrefFileStatesTests {
+
+using namespace ExportTestSupport;
+
+namespace {
+
+const int32_t cPreferenceFolder = 35;  // the product family's per-user preference folder
+
+GPathName PluginFolder()
+{
+    return GFileSystem::GetSpecialPath(cPreferenceFolder) / GPathName("Dravik_CC2018_32_InDesign");
+}
+
+GPathName PrefFile()
+{
+    return PluginFolder() / GPathName("DravikPlugins.pref");
+}
+
+// The text as UTF-16 in little-endian order, after the byte-order mark when
+// asked for.
+std::string Utf16(const std::string& inText, bool inMark)
+{
+    std::string bytes = inMark ? std::string("\xFF\xFE") : std::string();
+    for (char c : inText) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// The file as a user's earlier session left it: a group of the user's own,
+// an empty temporary-file list, and a last group.
+const std::string cText = "#BEGINPREFS\r\n"
+                          "\r\n"
+                          "\"Kept\"\r\n"
+                          "#BEGINDICT\r\n"
+                          "\"Key\" \"kept value\"\r\n"
+                          "#ENDDICT\r\n"
+                          "\r\n"
+                          "\"SmartFileList\"\r\n"
+                          "#BEGINDICT\r\n"
+                          "\"MaxCount\" \"0\"\r\n"
+                          "#ENDDICT\r\n"
+                          "\r\n"
+                          "\"Last\"\r\n"
+                          "#BEGINDICT\r\n"
+                          "\"a\" \"1\"\r\n"
+                          "\"b\" \"2\"\r\n"
+                          "#ENDDICT\r\n"
+                          "\r\n"
+                          "#ENDPREFS\r\n";
+
+// The text cut inside the last group's second value, as a writer stopped
+// part way leaves it.
+std::string CutText()
+{
+    return cText.substr(0, cText.find("\"2\"") + 2);
+}
+
+// The text with a record in the temporary-file list of a path an ended host
+// left, which the clean-up removes.
+std::string TextWithRecord(const GPathName& inLeft)
+{
+    std::string text = cText;
+    const std::string count = "\"MaxCount\" \"0\"\r\n";
+    text.replace(text.find(count), count.size(),
+                 "\"MaxCount\" \"1\"\r\n\"FilePathName_1\" \"" + GTestSupport::TextOf(inLeft) + "\"\r\n");
+    return text;
+}
+
+// The names of the files in the folder that end in ".tmp".
+std::set<std::string> TemporaryFilesIn(const GPathName& inFolder)
+{
+    std::set<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(GTestSupport::LinuxOf(GTestSupport::TextOf(inFolder)))) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+// The file's bytes, read as another program would while the file is held
+// open for writing; "<missing>" when it cannot be read.
+std::string BytesOf(const GPathName& inPath)
+{
+    const HANDLE file = CreateFileW(GTestSupport::ApiOf(inPath).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string bytes;
+    char piece[4096];
+    DWORD read = 0;
+    while (ReadFile(file, piece, sizeof piece, &read, nullptr) && read > 0)
+        bytes.append(piece, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+void RemovePrefFile()
+{
+    SetFileAttributesW(GTestSupport::ApiOf(PrefFile()).c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(GTestSupport::ApiOf(PrefFile()).c_str());
+}
+
+// Waits, with a deadline, until the file exists.
+bool WaitForMarker(const std::string& inApiPath)
+{
+    const GTestSupport::Deadline deadline;
+    while (GetFileAttributesW(Win32Shim::ToUtf16(inApiPath).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (deadline.Passed())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void MakeMarker(const std::string& inApiPath)
+{
+    const HANDLE file = CreateFileW(Win32Shim::ToUtf16(inApiPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    CloseHandle(file);
+}
+
+// Another program holding the file open as fopen does: sharing reading and
+// writing, not deletion; with the access the first argument names ("read"
+// or "read and write"), on the file of the second (its Windows path), until the release marker
+// exists. Exit 12 when the file could not be opened, 10 when the release
+// never came.
+G_TEST_CHILD(PrefFileHeldOpen)
+{
+    const DWORD access = inArguments.at(0) == "read" ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    const HANDLE file = CreateFileW(Win32Shim::ToUtf16(inArguments.at(1)).c_str(), access,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 12;
+    MakeMarker(inArguments.at(2));
+    const bool released = WaitForMarker(inArguments.at(3));
+    CloseHandle(file);
+    return released ? 0 : 10;
+}
+
+// A host frozen inside the temporary-file list's lock (stopped in a
+// debugger): holds the list's file (the argument) under its exclusive lock
+// until the release marker exists. Exit 10 when the release never came.
+G_TEST_CHILD(PrefFileListLockFrozen)
+{
+    GBasicFrameworkCoreLayer core;
+    GPrefSharedFileModule list(GTestSupport::PathOf(inArguments.at(0)), GUnicodeEncoding::GetInstance());
+    GPrefSharedFileUpdate lock(list);
+    MakeMarker(inArguments.at(1));
+    return WaitForMarker(inArguments.at(2)) ? 0 : 10;
+}
+
+// ---- The file's states at the start ------------------------------------------------------
+
+enum class Holder { kNone, kReading, kReadingAndWriting };
+
+struct FileState {
+    const char* fName;
+    // The file's bytes, of the text that holds the list (with a record when
+    // asked for).
+    std::string (*fBytes)(const std::string& inText);
+    bool fLeftRecord;
+    bool fReadOnly;
+    Holder fHolder;
+    // The file after the export: whether it keeps the group before the cut,
+    // and the last group; whether the export wrote it (one that cannot be
+    // written stops the export, told once).
+    bool fKeepsFirstGroup;
+    bool fKeepsLastGroup;
+    bool fWritten;
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const FileState& inState)
+{
+    return ioStream << inState.fName;
+}
+
+const FileState cFileStates[] = {
+    {"HeldOpenForReading", [](const std::string& inText) { return Utf16(inText, true); }, false, false,
+     Holder::kReading, true, true, true},
+    {"HeldOpenForReadingAndWriting", [](const std::string& inText) { return Utf16(inText, true); }, false, false,
+     Holder::kReadingAndWriting, true, true, true},
+    {"ReadOnly", [](const std::string& inText) { return Utf16(inText, true); }, false, true, Holder::kNone, true,
+     true, false},
+    // The clean-up has a record to drop and cannot write the list.
+    {"ReadOnlyWithARecordLeft", [](const std::string& inText) { return Utf16(inText, true); }, true, true,
+     Holder::kNone, true, true, false},
+    {"Utf16WithoutAMark", [](const std::string& inText) { return Utf16(inText, false); }, false, false,
+     Holder::kNone, true, true, true},
+    {"CutInsideAGroup", [](const std::string&) { return Utf16(CutText(), true); }, false, false, Holder::kNone,
+     true, false, true},
+    {"CutToNothing", [](const std::string&) { return std::string(); }, false, false, Holder::kNone, false, false,
+     true},
+};
+
+class PrefFileAtStart : public ExportTest, public testing::WithParamInterface<FileState> {
+protected:
+    void SetUp() override
+    {
+        // The file is in its state before the host starts the plug-in.
+        std::filesystem::create_directories(GTestSupport::LinuxOf(GTestSupport::TextOf(PluginFolder())));
+        RemovePrefFile();
+        if (GetParam().fLeftRecord) {
+            fLeft = GTestSupport::FreshTestFolder(
+                GTestSupport::TextOf(GFileSystem::GetSpecialPath(-2) / GPathName("PrefFileStates")).c_str());
+        }
+        fBytes = GetParam().fBytes(GetParam().fLeftRecord ? TextWithRecord(fLeft) : cText);
+        GTestSupport::WriteContent(GTestSupport::TextOf(PrefFile()), fBytes);
+        if (GetParam().fReadOnly) {
+            ASSERT_TRUE(SetFileAttributesW(GTestSupport::ApiOf(PrefFile()).c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        if (GetParam().fHolder != Holder::kNone) {
+            fHolder.reset(new GTestSupport::HeldByChildProcess(
+                "PrefFileHeldOpen",
+                {GetParam().fHolder == Holder::kReading ? "read" : "read and write",
+                 Win32Shim::ToUtf8(GTestSupport::ApiOf(PrefFile()))},
+                GTestSupport::FreshTestFolder("C:/PrefFileStates")));
+            ASSERT_TRUE(fHolder->IsReady());
+        }
+        ExportTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ExportTest::TearDown();
+        fHolder.reset();
+        RemovePrefFile();
+    }
+
+    std::string fBytes;
+    GPathName fLeft;  // the path of the record an ended host left
+    std::unique_ptr<GTestSupport::HeldByChildProcess> fHolder;
+};
+
+TEST_P(PrefFileAtStart, ThePlugInStartsExportsAndTheFileKeepsItsGroups)
+{
+    // Started without a word and without writing the file (the clean-up had
+    // nothing to write, or could not write), both actions enabled with their
+    // text.
+    EXPECT_TRUE(fHost.GetAlerts().empty()) << fHost.GetAlerts().front().Text;
+    EXPECT_EQ(fBytes, BytesOf(PrefFile()));
+    if (GetParam().fLeftRecord) {
+        EXPECT_FALSE(GTestSupport::Exists(fLeft));
+    }
+    fHost.RunStartupServices();
+    fHost.SetDocuments(SimDocumentSet::Parse(CatalogueWith("front \"Cover.indd\"\n")));
+    fHost.SetActiveBook("Catalogue.indb");
+    const std::vector<SimActionState> states =
+        fHost.RefreshActionStates({kGIDDQPExportDocumentActionID, kGIDDQPExportBookActionID});
+    ASSERT_EQ(2u, states.size());
+    for (const SimActionState& state : states) {
+        EXPECT_TRUE(state.Enabled) << state.Action;
+        EXPECT_TRUE(state.MenuTextSet) << state.Action;
+    }
+
+    // The export goes through, or, where the file cannot be written, is
+    // told once why.
+    const int peer = StartPeer("prefs", 1);
+    ASSERT_NE(0, peer);
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    if (GetParam().fWritten) {
+        EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
+        ASSERT_EQ(1u, fHost.GetExports().size());
+        EXPECT_EQ(kSuccess, fHost.GetExports()[0].Result);
+        EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+        EXPECT_TRUE(JobsInOrder(StandInSupport::ReadHost(fLog), {"Cover.pdf"})) << StandInSupport::ReadHost(fLog);
+    } else {
+        ASSERT_EQ(1u, ShownErrors().size());
+        EXPECT_EQ(GTestSupport::AsciiOf(PrefFile().GetNativePathString()) + ": Access is denied.",
+                  ShownErrors()[0].Text);
+    }
+    EXPECT_TRUE(fHost.GetAlerts().empty());
+
+    // The file: written over where the export wrote it (and then read whole),
+    // with nothing left beside it.
+    if (fHolder) {
+        EXPECT_EQ(0, fHolder->Release());
+    }
+    fHolder.reset();
+    EXPECT_EQ(GetParam().fWritten, fBytes != BytesOf(PrefFile()));
+    GPrefFileModule file(PrefFile(), GUnicodeEncoding::GetInstance());
+    if (GetParam().fWritten) {
+        EXPECT_NO_THROW(file.Refresh());
+    }
+    EXPECT_EQ(GetParam().fKeepsFirstGroup ? "kept value" : "",
+              GTestSupport::AsciiOf(file.Get(GBuffer("Kept"), GBuffer("Key"))));
+    EXPECT_EQ(GetParam().fKeepsLastGroup ? "2" : "", GTestSupport::AsciiOf(file.Get(GBuffer("Last"), GBuffer("b"))));
+    EXPECT_EQ(std::set<std::string>(), TemporaryFilesIn(PluginFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, PrefFileAtStart, testing::ValuesIn(cFileStates),
+                         [](const testing::TestParamInfo<FileState>& inInfo) { return inInfo.param.fName; });
+
+// ---- A host frozen inside the list's lock --------------------------------------------------
+
+class ListLockAtStart : public PluginTest {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(GTestSupport::LinuxOf(GTestSupport::TextOf(PluginFolder())));
+        RemovePrefFile();
+        PluginTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PluginTest::TearDown();
+        RemovePrefFile();
+    }
+};
+
+// Another host of the user stopped (in a debugger, or hung) while it holds
+// the temporary-file list's lock: this host starts after a bounded wait,
+// without a word, and leaves the clean-up to a later start, which does it
+// once the lock is free.
+TEST_F(ListLockAtStart, AHostFrozenInsideTheListsLockKeepsNoOtherFromStarting)
+{
+    // An ended host's extraction folder, recorded in the list.
+    const GPathName left = GTestSupport::FreshTestFolder(
+        GTestSupport::TextOf(GFileSystem::GetSpecialPath(-2) / GPathName("PrefFileStates")).c_str());
+    {
+        GPrefFileModule file(PrefFile(), GUnicodeEncoding::GetInstance());
+        file.Set(GBuffer("Kept"), GBuffer("Key"), GString("kept value"));
+        file.Set(GBuffer("SmartFileList"), GBuffer("MaxCount"), GString("1"));
+        file.Set(GBuffer("SmartFileList"), GBuffer("FilePathName_1"), left.GetCrossPlatformString());
+        file.FlushPrefs();
+    }
+    GTestSupport::HeldByChildProcess frozen("PrefFileListLockFrozen", {GTestSupport::TextOf(PrefFile())},
+                                            GTestSupport::FreshTestFolder("C:/PrefFileStates"));
+    ASSERT_TRUE(frozen.IsReady());
+
+    std::vector<int32_t> pauses;
+    {
+        GTestSupport::PauseRecorder recorder;
+        fHost.RunStartupServices();
+        ASSERT_NE(nullptr, fHost.GetActionComponent());
+        pauses = recorder.Pauses();
+    }
+    EXPECT_TRUE(fHost.GetAlerts().empty()) << fHost.GetAlerts().front().Text;
+    EXPECT_FALSE(pauses.empty());
+    EXPECT_LE(std::accumulate(pauses.begin(), pauses.end(), 0), int32_t(GDKTLayer::cCleanUpMaxWaitMilliseconds));
+    EXPECT_TRUE(GTestSupport::Exists(left));
+
+    // Once the frozen host lets go, a start cleans up.
+    EXPECT_EQ(0, frozen.Release());
+    fHost.Unload();
+    fHost.Adopt(PlugInObject());
+    fHost.RunStartupServices();
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+    EXPECT_FALSE(GTestSupport::Exists(left));
+    GPrefFileModule file(PrefFile(), GUnicodeEncoding::GetInstance());
+    EXPECT_EQ("kept value", GTestSupport::AsciiOf(file.Get(GBuffer("Kept"), GBuffer("Key"))));
+    EXPECT_FALSE(file.Has(GBuffer("SmartFileList"), GBuffer("FilePathName_1")));
+}
+
+// ---- A write that fails ------------------------------------------------------------------
+
+// Writes the plug-in's preferences (a preference file in the folder, the
+// argument), as a change of the temporary-file list does, with each
+// allocation of the write failing in turn until one write runs without
+// reaching the failure. Exit 0 when no failed write left a file beside the
+// preference file, 1 otherwise (what was left is printed).
+G_TEST_CHILD(PrefFileWriteUnderFailingAllocations)
+{
+    using HostRuntime::Attempts;
+    using HostRuntime::Callers;
+    GBasicFrameworkCoreLayer core;
+    const GPathName folder = GTestSupport::PathOf(inArguments.at(0));
+    GPreferences::SetPrefModule(-3, new GPrefFileModule(folder / GPathName("DravikPlugins.pref"),
+                                                        GUnicodeEncoding::GetInstance()),
+                                true);
+    int wrong = 0;
+    for (uint64_t nth = 1; nth < 100000; ++nth) {
+        GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer("MaxCount"), static_cast<int32_t>(nth));
+        // The framework's allocator takes its blocks from the heap again.
+        GAllocator::GetInstance().ReleaseFreeLists(-1);
+        HostRuntime::FailAllocationAt(nth, Attempts::All, Callers::ThisModule);
+        try {
+            GPreferences::FlushPrefs();
+        } catch (...) {
+        }
+        const bool reached = HostRuntime::GetAttemptsSince(Attempts::All) >= nth;
+        HostRuntime::FailAllocationAt(0);
+        for (const std::string& name : TemporaryFilesIn(folder)) {
+            ++wrong;
+            std::fprintf(stderr, "allocation %llu left %s\n", static_cast<unsigned long long>(nth), name.c_str());
+            GFileSystem::TryToRemoveFile(folder / GPathName(name.c_str()));
+        }
+        if (!reached)
+            break;
+    }
+    GPreferences::RemovePrefModule(-3);
+    return wrong == 0 ? 0 : 1;
+}
+
+// The sweep writes through some hundreds of times: its folder lies in memory
+// (/dev/shm, reached as drive Z:), where a written-through write waits for
+// no disk.
+TEST(PrefFileWrites, AWriteThatFailsLeavesNothingBesideTheFile)
+{
+    const std::string folder = "/dev/shm/g-prefs-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(0, GTestSupport::RunChild("PrefFileWriteUnderFailingAllocations", {"Z:" + folder}));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+}  // namespace PrefFileStatesTests
