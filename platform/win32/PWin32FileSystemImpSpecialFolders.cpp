@@ -51,10 +51,12 @@ void PWin32FileSystemImp::GetSHFolder(int32_t inFolderID, GPathName& outPath)
         SHGetFolderPathW(nullptr, static_cast<int>(inFolderID | CSIDL_FLAG_CREATE), nullptr, SHGFP_TYPE_CURRENT,
                          buffer);
     // S_FALSE (a folder that does not exist) is a failure too: the folder
-    // was asked to be made. A failure the system words (a user profile it
-    // cannot load, a file in the way of a folder) is told in its words.
-    if (FAILED(result) && HRESULT_FACILITY(result) == FACILITY_WIN32)
-        throw PWin32SystemException(static_cast<int32_t>(HRESULT_CODE(result)));
+    // was asked to be made. A user profile the system does not load as the
+    // user's (another user's folder, or a link, under its name) is the
+    // system's refusal, told in its words: the user learns why, where a
+    // shell error would say nothing.
+    if (result == HRESULT_FROM_WIN32(ERROR_USER_PROFILE_LOAD))
+        throw PWin32SystemException(ERROR_USER_PROFILE_LOAD);
     if (result != S_OK)
         throw GSimpleException(GMessageIDs::cWin32ShellError);
     size_t length = 0;

@@ -485,9 +485,12 @@ public:
     bool IsWatching() const { return fFd >= 0 && !fWatched.empty() && fFailed.empty(); }
     const std::string& Failed() const { return fFailed; }
 
-    // The accesses seen so far, a line each; empty when none.
+    // The accesses seen so far, a line each (the first few, and how many more
+    // there were); empty when none.
     std::string Accesses()
     {
+        const int cShown = 12;
+        int count = 0;
         std::string lines;
         alignas(inotify_event) char buffer[4096];
         for (;;) {
@@ -496,7 +499,7 @@ public:
                 break;
             for (ssize_t at = 0; at < length;) {
                 const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (!(event->mask & IN_IGNORED)) {
+                if (!(event->mask & IN_IGNORED) && ++count <= cShown) {
                     lines += fWatched[event->wd];
                     if (event->len > 0)
                         lines += std::string("/") + event->name;
@@ -505,6 +508,8 @@ public:
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
+        if (count > cShown)
+            lines += "and " + std::to_string(count - cShown) + " more\n";
         return lines;
     }
 

@@ -105,6 +105,13 @@ private:
     int fFolder = -1;
 };
 
+// ---- Folder and file operations (FileOps.cpp) -------------------------------
+
+// CreateDirectoryW's work (without its fault point) with the Linux mode the
+// folder is made with (the umask still applies): ERROR_SUCCESS, or the error
+// CreateDirectoryW gives.
+DWORD CreateFolder(LPCWSTR inPath, mode_t inMode);
+
 // ---- Folders of the machine (ShellFolders.cpp) ------------------------------
 
 // Makes a folder that Windows has for the system or the user (a special

@@ -328,26 +328,25 @@ DWORD CheckFoundProfile(const FileSystem::PathInfo& inInfo)
 }
 
 // Makes the calling user's profile, or takes the one there when it is that
-// user's. Made here, it is the user's alone from the start (mode 0700,
-// whatever the umask): what the user keeps in it reaches no other user,
-// whatever modes its files get. A profile made by another user at the same
-// moment is checked as one found.
+// user's. Made here, it is the user's alone from the start (made mode 0700,
+// and kept so whatever the umask): what the user keeps in it reaches no
+// other user, whatever modes its files get. A profile made by another user
+// (in any spelling) at the same moment is checked as one found.
 DWORD MakeProfile(const std::u16string& inProfile)
 {
     FileSystem::PathInfo info;
-    DWORD error = FileSystem::ResolvePath(inProfile.c_str(), info);
-    if (error != ERROR_SUCCESS)
-        return error;
-    if (!info.Exists) {
-        if (mkdir(info.LinuxPath.c_str(), 0700) == 0)
-            return chmod(info.LinuxPath.c_str(), 0700) == 0 ? ERROR_SUCCESS : FileSystem::ErrorFromErrno(errno);
-        if (errno != EEXIST)
-            return FileSystem::ErrorFromErrno(errno, true);
+    DWORD error = FileSystem::CreateFolder(inProfile.c_str(), 0700);
+    if (error == ERROR_SUCCESS) {
         error = FileSystem::ResolvePath(inProfile.c_str(), info);
-        if (error != ERROR_SUCCESS)
-            return error;
+        if (error == ERROR_SUCCESS && chmod(info.LinuxPath.c_str(), 0700) != 0)
+            error = FileSystem::ErrorFromErrno(errno);
+        return error;
     }
-    error = CheckFoundProfile(info);
+    if (error != ERROR_ALREADY_EXISTS)
+        return error;
+    error = FileSystem::ResolvePath(inProfile.c_str(), info);
+    if (error == ERROR_SUCCESS)
+        error = CheckFoundProfile(info);
     if (error == ERROR_SUCCESS && !S_ISDIR(info.Stat.st_mode))
         error = ERROR_ALREADY_EXISTS;
     return error;
