@@ -3,8 +3,9 @@
 //
 // The link carries the calling user's print jobs to that user's own printer
 // processors, so its queues and the session's process table are open to the
-// user and the local system account only: no other user reads or injects a
-// job. What every session shares by name is open to every authenticated
+// user and the local system account only, and one that another user made
+// under their name is refused (access denied): no other user reads or
+// injects a job. What every session shares by name is open to every authenticated
 // user: the global process table (a printer processor of another session, or
 // running as a service, enters itself there) and the blocks' mutexes
 // (GSharedMemoryAccess). A peer that keeps a table or queue locked longer

@@ -1,9 +1,9 @@
 // Named kernel objects of two Linux users (two real uids) who share one
 // layer root, as two users logged on to one Windows machine share its
 // global namespace: the security descriptor of an object decides whether
-// the other user may open it, a mutex open to both is one robust mutex for
-// both, and an object open to both outlives neither user's right to make it
-// again. Every child takes its user on with the strictest umask
+// the other user may open it, a mutex open to both is one mutex for both
+// whose state neither can forge, an object either user left keeps neither
+// from making its name again, and an object's security names its maker. Every child takes its user on with the strictest umask
 // (GTestSupport::EnterMachineAs), and the first of them makes the layer's
 // object folder: it must let the other in.
 #include <gtest/gtest.h>
@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
