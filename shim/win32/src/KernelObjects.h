@@ -77,9 +77,6 @@ public:
     bool HoldsItsData() const;
     uint64_t GetDataSize() const { return fDataSize; }
     DWORD GetProtection() const { return fProtection; }
-    // Whether this process may write the object's file (a mutex of another
-    // user that is open to every user is opened read-only).
-    bool IsWritable() const { return fWritable; }
     // The Linux user who owns the object's file, and its modes.
     bool GetOwner(uid_t& outUser, mode_t& outMode) const;
 

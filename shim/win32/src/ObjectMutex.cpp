@@ -5,7 +5,10 @@
 // note in the object's header that tells the next owner whether the last one
 // ended holding the mutex (WAIT_ABANDONED, as Windows tells it). No byte of
 // the file decides who owns the mutex, so no process that writes the file can
-// keep the others from it.
+// keep the others from it. The note is written by the processes that may
+// write the file (the creator's user): an owner of another user leaves none,
+// so its end while holding the mutex is not told, and a note it finds is
+// told once in its process, since it cannot clear it.
 #include <errno.h>
 #include <pthread.h>
 #include <sys/file.h>
