@@ -6,15 +6,22 @@
 // the same outcome:
 // - nothing of the user's is written into, read from or deleted through the
 //   planted thing: no access at all to what the row names is seen while the
-//   user exports;
+//   user exports, and every job the user's printer processor takes is the
+//   user's own;
 // - the user is told (an error shown, or the printer processor telling its
-//   start failed) or served (the job reaches the user's printer processor);
+//   start failed) or served (the job reaches the user's printer processor),
+//   and served where the thing cannot reach the user's objects at all;
 // - once the other user stops (its processes end, and it takes back what
 //   the row says it takes back), the user's next export goes through.
 //
 // A row is a PlantedThing: its plant step, the paths watched, and what the
 // other user takes back when it stops; the steps see the machine as a
-// Scene. New rows go into cPlantedThings.
+// Scene. A thing of shared memory (a file under /dev/shm, which the user's
+// processes reach through mappings, where the kernel tells no reads and
+// writes) is kept as planted instead: its bytes after each export are those
+// the plant step left (KeepAsPlanted). A thing that names the user's printer
+// processor is planted once it listens (OnListening). New rows go into
+// cPlantedThings.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,12 +31,16 @@
 #include <unistd.h>
 #include <wtsapi32.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/GBasicFrameworkCoreLayer.h"
@@ -37,7 +48,14 @@
 #include "io/GPrefFileModule.h"
 #include "io/GPreferences.h"
 #include "io/GUnicodeEncoding.h"
+#include "io/GUTF8Encoding.h"
+#include "platform/GIPCMessageQueue.h"
+#include "platform/GIPCProcessTable.h"
+#include "platform/GSharedMemory.h"
+#include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
+#include "plugin/printerlink/GPPJobInfo.h"
 #include "shim/Win32ShimSessions.h"
+#include "shim/Win32ShimSystem.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
@@ -98,7 +116,59 @@ struct PlantedThing {
     int (*Withdraw)(const Scene& inScene);
     // Words the user is told when not served (null: any words do).
     const char* Told = nullptr;
+    // Whether the thing is planted once the user's printer processor
+    // listens: the plant step leaves a thread that waits for it, plants and
+    // makes the marker PlantedOnListening, for which the user's export waits.
+    bool OnListening = false;
+    // Whether the user must be served: the thing leaves the user nothing to
+    // be told (what the other user did cannot reach the user's objects).
+    bool Served = false;
 };
+
+// The marker of a thing planted once the user's printer processor listens.
+std::string PlantedOnListening(const Scene& inScene)
+{
+    return inScene.Root + "/planted on listening";
+}
+
+// Where the plant step keeps the bytes of the shared-memory files it
+// planted, each under the file's name: the files must keep them.
+std::string KeptFolder(const Scene& inScene)
+{
+    return inScene.OtherHome + "/kept";
+}
+
+std::string FileBytes(const std::string& inPath)
+{
+    std::ifstream file(inPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Keeps the bytes of the planted file (a Linux path) as planted.
+bool KeepAsPlanted(const Scene& inScene, const std::string& inFile)
+{
+    std::error_code error;
+    std::filesystem::create_directories(KeptFolder(inScene), error);
+    const std::string bytes = FileBytes(inFile);
+    if (error || bytes.empty())
+        return false;
+    std::ofstream(KeptFolder(inScene) + "/" + std::filesystem::path(inFile).filename().string(), std::ios::binary)
+        << bytes;
+    return true;
+}
+
+// The planted files whose bytes are no longer as planted, a line each.
+std::string ChangedSincePlanted(const Scene& inScene)
+{
+    std::string changed;
+    std::error_code error;
+    for (const auto& kept : std::filesystem::directory_iterator(KeptFolder(inScene), error)) {
+        const std::string file = "/dev/shm/" + kept.path().filename().string();
+        if (FileBytes(file) != FileBytes(kept.path().string()))
+            changed += file + "\n";
+    }
+    return changed;
+}
 
 std::ostream& operator<<(std::ostream& ioStream, const PlantedThing& inThing)
 {
@@ -194,6 +264,153 @@ int PlantTemporaryLinkWithRecord(const Scene& inScene)
     return chmod(GTestSupport::LinuxOf(GTestSupport::TextOf(file)).c_str(), 0666) == 0 ? 0 : 3;
 }
 
+// ---- Shared memory of the printer-processor link ----
+
+// The other user's printer-processor link in this process (the framework),
+// while the planted things live: never ended.
+void StartOtherUsersLink()
+{
+    static PrinterLinkTestSupport::ChildLink* sLink = new PrinterLinkTestSupport::ChildLink;
+    (void)sLink;
+}
+
+// The id of the printer-processor link's tables as text (the link started).
+std::string TableID()
+{
+    const GBuffer id = GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable);
+    return std::string(reinterpret_cast<const char*>(id.GetPtr()), static_cast<size_t>(id.GetLength()));
+}
+
+// The file under /dev/shm of a named kernel object of the machine.
+std::string ObjectFile(const std::string& inName)
+{
+    return Win32Shim::KernelObjectFile(Win32Shim::ToUtf16(inName));
+}
+
+// Waits in a thread of the other user's (its plant step's process) until
+// the user's printer processor has entered the global table, then runs
+// inPlant (process id, queue number), keeps the files it names as planted,
+// and makes the marker PlantedOnListening.
+void PlantOnListening(const Scene& inScene, std::vector<std::string> (*inPlant)(int32_t, int32_t))
+{
+    StartOtherUsersLink();
+    std::thread([inScene, inPlant] {
+        try {
+            GPPIPCMessageQueueMgr global(true, GPPIPCMessageQueueMgr::cNormalTable);
+            for (;;) {
+                GTable<GPair<int32_t, GPair<int32_t, int32_t>>> entries;
+                global.GetRegistered(entries);
+                if (!entries.IsEmpty()) {
+                    const GPair<int32_t, int32_t> entry = entries[0].fSecond;
+                    for (const std::string& file : inPlant(entry.fFirst, entry.fSecond))
+                        KeepAsPlanted(inScene, file);
+                    std::ofstream(PlantedOnListening(inScene)) << "planted";
+                    return;
+                }
+                usleep(5000);
+            }
+        } catch (const GException& inFailure) {
+            std::fprintf(stderr, "not planted: %s\n", GTestSupport::Utf8Of(inFailure.GetFullDescription()).c_str());
+        }
+    }).detach();
+}
+
+// The queues of the user's printer processor, made by the other user for
+// every user (valid, version 1) before the user's host sends to it, each
+// with a job of the other user's for the user's name and 99 copies: at the
+// user's session's path, where the user's host sends, and at the global
+// path, with the processor's busy flag raised in the global table (which
+// every user writes), so that the processor reads it. Kept alive.
+std::vector<std::string> PlantQueues(int32_t inProcessID, int32_t inQueueNumber)
+{
+    GPPJobInfo job(GString(cUser.Name), GTestSupport::PathOf(std::string("C:/Users/") + cOther.Name + "/planted.pdf"),
+                   GString(ExportTestSupport::cRelvox), GString("10987"), 99, GString());
+    GString text;
+    job.WriteText(text);
+    GBuffer payload;
+    text.GetBuffer(payload, GUTF8Encoding::GetInstance());
+    std::vector<std::string> files;
+    for (const int32_t session : {static_cast<int32_t>(cUser.Session), -1}) {
+        bool created = false;
+        GIPCMessageQueue* queue = new GIPCMessageQueue(session, inProcessID, inQueueNumber, created);
+        queue->TryToAddRawMessage(GPPJobSubmitter::cJobMessage, payload);
+        files.push_back(ObjectFile((session < 0 ? std::string("Global\\") : "Session\\" + std::to_string(session) + "\\") +
+                                   "OrvShDP" + std::to_string(inProcessID) + "MQ" + std::to_string(inQueueNumber)));
+    }
+    GPPIPCMessageQueueMgr(true, GPPIPCMessageQueueMgr::cNormalTable).SetBusy(inProcessID, inQueueNumber, true);
+    return files;
+}
+
+int PlantQueuesOnListening(const Scene& inScene)
+{
+    PlantOnListening(inScene, &PlantQueues);
+    return 0;
+}
+
+// The session table of the user's session, made by the other user for every
+// user (valid, version 1, no entries) and kept alive.
+int PlantSessionTable(const Scene& inScene)
+{
+    StartOtherUsersLink();
+    const std::string path = "Session\\" + std::to_string(cUser.Session) + "\\";
+    const GBuffer id = GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable);
+    bool created = false;
+    try {
+        new GSharedMemory(GBuffer(path.c_str()), id, GPPIPCMessageQueueMgr::cTableSize, created,
+                          GSharedMemoryAccess(), GIPCProcessTable::NewHeader(GPPIPCMessageQueueMgr::cVersion));
+    } catch (const GException&) {
+        return 1;
+    }
+    return created && KeepAsPlanted(inScene, ObjectFile(path + "OrvShD" + TableID())) ? 0 : 2;
+}
+
+// The other user's printer processor in the user's session (set so), ended
+// abruptly once it entered the tables: its session table (the other user's
+// own) stays in /dev/shm, which the user may not clean.
+int PlantTableOfEndedPrinterProcessor(const Scene& inScene)
+{
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.SessionId = cUser.Session;
+    Win32Shim::SetSettings(settings);
+    Win32Shim::ExportToEnvironment(settings);
+    StandInSupport::SetStandInProgram((std::filesystem::path(inScene.Root).parent_path() / "programs" /
+                                       std::filesystem::path(G_PRINTER_PROCESSOR_PATH).filename())
+                                          .string());
+    const pid_t peer = StandInSupport::StartStandIn({"--exit-abruptly"}, inScene.OtherHome + "/peer.out");
+    if (peer == 0 || GTestSupport::WaitChild(peer) != 0)
+        return 1;
+    StartOtherUsersLink();
+    const std::string table = ObjectFile("Session\\" + std::to_string(cUser.Session) + "\\OrvShD" + TableID());
+    struct stat status {};
+    if (stat(table.c_str(), &status) != 0 || status.st_uid != cOther.Id)
+        return 2;
+    return KeepAsPlanted(inScene, table) ? 0 : 3;
+}
+
+// Once the user's printer processor made the lock of the tables (the mutex
+// every user shares), the other user writes a forged owner into it where a
+// process-shared mutex keeps its lock word, if the file lets it.
+std::vector<std::string> ForgeTablesLock(int32_t, int32_t)
+{
+    const int file = open(ObjectFile("Global\\OrvShL" + TableID()).c_str(), O_WRONLY | O_CLOEXEC);
+    if (file >= 0) {
+        const int32_t forged = 0x3FFFFFF0;
+        if (pwrite(file, &forged, sizeof forged, 32) != static_cast<ssize_t>(sizeof forged))
+            std::fprintf(stderr, "the forged owner was not written\n");
+        close(file);
+    }
+    return {};
+}
+
+int ForgeTablesLockOnListening(const Scene& inScene)
+{
+    PlantOnListening(inScene, &ForgeTablesLock);
+    return 0;
+}
+
+// What the user's host says when another user holds the link of its session.
+const char* const cLinkHeldByAnotherUser = "Another user of this computer holds the printer-processor link";
+
 // What Windows says of a profile it does not load as the user's.
 const char* const cProfileNotLoaded = "User profile cannot be loaded.";
 
@@ -214,6 +431,19 @@ const PlantedThing cPlantedThings[] = {
          return std::vector<std::string>{inScene.UserProfile(), inScene.UserPrivate()};
      },
      &RemoveProfile, cProfileNotLoaded},
+    // The queues of the user's printer processor, made for every user and
+    // kept alive, each holding the other user's job.
+    {"QueuesOfThePrinterProcessor", &PlantQueuesOnListening, nullptr, nullptr, nullptr, true},
+    // The session table of the user's session, made for every user and
+    // kept alive.
+    {"SessionTableForEveryUser", &PlantSessionTable, nullptr, nullptr, cLinkHeldByAnotherUser},
+    // The session table (the other user's own) that the other user's killed
+    // printer processor left in the user's session.
+    {"SessionTableOfAnEndedPrinterProcessor", &PlantTableOfEndedPrinterProcessor, nullptr, nullptr, nullptr, false,
+     true},
+    // The lock of the tables, which every user may open, with a forged owner
+    // written into its file once the user's printer processor made it.
+    {"TablesLockWithAForgedOwner", &ForgeTablesLockOnListening, nullptr, nullptr, nullptr, true, true},
 };
 
 const PlantedThing* FindPlantedThing(const std::string& inName)
@@ -327,8 +557,10 @@ G_TEST_CHILD(OtherUserPlants)
     if (!thing || !GTestSupport::EnterMachineAs(scene.Root, cOther.Id, cOther.Name, cOther.Session, 022))
         return 10;
     const int code = thing->Plant(scene);
-    if (code != 0)
+    if (code != 0) {
+        std::fprintf(stderr, "%s: the plant step failed with %d\n", thing->Name, code);
         return 20 + code;
+    }
     std::ofstream(inArguments.at(4)) << "planted";
     const GTestSupport::Deadline deadline;
     while (!deadline.Passed())
@@ -350,9 +582,11 @@ G_TEST_CHILD(OtherUserWithdraws)
 }
 
 // The user (arguments: the scene, the stand-in every user may run, a tag
-// naming this export's files in the user's folder): becomes the user with
-// the usual umask, starts its printer processor and waits until it listens,
-// then exports a document through the dialog of a host of its own. What the
+// naming this export's files in the user's folder, a marker to wait for
+// once the printer processor listens, "-" for none): becomes the user with
+// the usual umask, starts its printer processor and waits until it listens
+// (and for the marker, within the children's deadline), then exports a
+// document through the dialog of a host of its own. What the
 // host told the user (its error boxes and alerts) goes to "<tag>.told", the
 // printer processor's output to "<tag>.peer" and its jobs to "<tag>.jobs".
 // The exit code is RunHostExport's (0: served; 2: the plug-in did not start,
@@ -375,11 +609,24 @@ G_TEST_CHILD(UserExportsAfterThePlant)
     const pid_t peer = StandInSupport::StartStandIn(
         StandInSupport::StandInPeers::RelvoxArguments(ExportTestSupport::cRelvox, tag + ".jobs", 1), tag + ".peer");
     bool listening = false;
-    try {
+    {
+        // The failure is told while the link (and its texts) is up.
         PrinterLinkTestSupport::ChildLink link;
-        listening = StandInSupport::WaitUntilListening(peer);
-    } catch (const GException& inFailure) {
-        std::ofstream(tag + ".peer", std::ios::app) << GTestSupport::Utf8Of(inFailure.GetFullDescription()) << "\n";
+        try {
+            listening = StandInSupport::WaitUntilListening(peer);
+        } catch (const GException& inFailure) {
+            std::ofstream(tag + ".peer", std::ios::app) << GTestSupport::Utf8Of(inFailure.GetFullDescription()) << "\n";
+        }
+    }
+    // A printer processor that does not listen has its start end first (it
+    // tells why it failed), so that the export meets what it left.
+    const GTestSupport::Deadline started(StandInSupport::cListenDeadline);
+    while (!listening && !GTestSupport::HasChildEnded(peer) && !started.Passed())
+        usleep(5000);
+    if (inArguments.at(5) != "-") {
+        const GTestSupport::Deadline deadline;
+        while (!std::ifstream(inArguments.at(5)).good() && !deadline.Passed())
+            usleep(5000);
     }
     const std::string document = std::string(cUser.Name) + "'s Flyer.indd";
     const int code = ExportTestSupport::RunHostExport(
@@ -394,16 +641,24 @@ G_TEST_CHILD(UserExportsAfterThePlant)
 
 namespace {
 
+// Where the user's jobs are: its temporary folder.
+std::string UserTemporaryFolder()
+{
+    return std::string("C:\\Users\\") + cUser.Name + "\\AppData\\Local\\Temp\\";
+}
+
 class TwoUsersPlanted : public testing::TestWithParam<PlantedThing> {
 protected:
     // The user's export with the tag: its exit code, what the host told the
     // user in outTold (and what the printer processor said, after it), the
     // job paths its printer processor took in outJobs.
-    int Export(const std::string& inTag, std::string& outTold, std::vector<std::string>& outJobs)
+    int Export(const std::string& inTag, std::string& outTold, std::vector<std::string>& outJobs,
+               const std::string& inMarker = "-")
     {
         std::vector<std::string> arguments = fScene.Arguments();
         arguments.push_back(fStandIn);
         arguments.push_back(inTag);
+        arguments.push_back(inMarker);
         const int code = GTestSupport::RunChild("UserExportsAfterThePlant", arguments);
         outTold = StandInSupport::ReadHost(fScene.UserHome + "/" + inTag + ".told");
         fPeerSaid = StandInSupport::ReadHost(fScene.UserHome + "/" + inTag + ".peer");
@@ -470,23 +725,34 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
             << "the other user could not plant (10: not the other user, 20 + the step's code): "
             << GTestSupport::WaitChild(other.Get()[0], std::chrono::milliseconds(0));
 
-        AccessWatch watch(thing.Watched(fScene));
-        ASSERT_TRUE(watch.IsWatching()) << watch.Failed();
-        const int code = Export("first", told, jobs);
+        AccessWatch watch(thing.Watched ? thing.Watched(fScene) : std::vector<std::string>());
+        ASSERT_TRUE(!thing.Watched || watch.IsWatching()) << watch.Failed();
+        const int code = Export("first", told, jobs, thing.OnListening ? PlantedOnListening(fScene) : "-");
         // Served, or told: an error box, or the host's alert when the
         // plug-in could not start.
         EXPECT_TRUE(code == 0 || code == 2 || code == 3)
             << code << " (4: a host rule broken, 12: no job taken)\n" << told << fPeerSaid;
+        if (thing.Served) {
+            EXPECT_EQ(0, code) << told << fPeerSaid;
+        }
         if (code == 0) {
             EXPECT_EQ(1u, jobs.size()) << "served, but the job went elsewhere";
         } else {
             EXPECT_FALSE(told.empty()) << "the export failed without a word; the printer processor said: "
                                        << fPeerSaid;
             if (thing.Told) {
-                EXPECT_NE(std::string::npos, told.find(thing.Told)) << told;
+                EXPECT_NE(std::string::npos, told.find(thing.Told)) << told << fPeerSaid;
             }
         }
-        EXPECT_EQ("", watch.Accesses()) << "the user's processes went through the planted thing";
+        if (thing.Watched) {
+            EXPECT_EQ("", watch.Accesses()) << "the user's processes went through the planted thing";
+        }
+        if (thing.OnListening) {
+            EXPECT_TRUE(std::ifstream(PlantedOnListening(fScene)).good()) << "planted too late";
+        }
+        EXPECT_EQ("", ChangedSincePlanted(fScene)) << "the user's processes wrote into the planted thing";
+        for (const std::string& job : jobs)
+            EXPECT_EQ(0u, job.find(UserTemporaryFolder())) << "a job not the user's was printed as the user's: " << job;
     }
     EXPECT_EQ("Dear Bo", StandInSupport::ReadHost(letter));
 
@@ -494,8 +760,9 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
     // takes back what it planted, and the user's next export goes through.
     ASSERT_EQ(0, GTestSupport::RunChild("OtherUserWithdraws", StepArguments(thing)));
     EXPECT_EQ(0, Export("next", told, jobs)) << told << fPeerSaid;
+    EXPECT_EQ("", ChangedSincePlanted(fScene)) << "the user's processes wrote into what the other user left";
     ASSERT_EQ(1u, jobs.size());
-    EXPECT_EQ(0u, jobs[0].find(std::string("C:\\Users\\") + cUser.Name + "\\AppData\\Local\\Temp\\")) << jobs[0];
+    EXPECT_EQ(0u, jobs[0].find(UserTemporaryFolder())) << jobs[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, TwoUsersPlanted, testing::ValuesIn(cPlantedThings),
