@@ -4,10 +4,11 @@
 // The framework's blocks are open to every authenticated user and wait
 // without limit: their peers may run as other users or as services. A block
 // that carries one user's data between that user's own processes has its
-// mapping made for the user and the local system account only, and a peer
-// that keeps its lock too long must not freeze the caller: its lock waits a
-// bounded time and fails with GSimpleException 40202 ("Could not lock the
-// mutex").
+// mapping made for the user and the local system account only, one found
+// under its name that another user made is refused (its name is open to
+// whoever comes first), and a peer that keeps its lock too long must not
+// freeze the caller: its lock waits a bounded time and fails with
+// GSimpleException 40202 ("Could not lock the mutex").
 //
 // The block's mutex is open to every authenticated user whatever the
 // access: its name has no session part, so the blocks of one identifier in

@@ -46,7 +46,8 @@ GSharedMemoryBase<Imp>::GSharedMemoryBase(const GBuffer& inPath, const GBuffer& 
     // Under the lock, so that opening and creating the same block are
     // serialised across processes.
     GSharedMemoryLocker lock(*this);
-    fMapping.Reset(new Imp(inPath, GSharedMemoryBaseLocal::MappingName(inID)));
+    fMapping.Reset(new Imp(inPath, GSharedMemoryBaseLocal::MappingName(inID),
+                           inAccess.fSharing == GSharedMemoryAccess::cCurrentUserOnly));
 }
 
 template <class Imp>

@@ -38,15 +38,18 @@ class GSharedMemoryBase : public GNonCopyable {
 public:
     // Opens the existing block: under its lock, the mapping inPath + "OrvShD"
     // + inID. GCustomException 2450 when no process holds the mapping (or
-    // the caller may not open it). inAccess gives how long every lock of the
-    // block waits (40202 when the time runs out). A mutex the call creates is
-    // open to every authenticated user (GSharedMemoryAccess).
+    // the caller may not open it, or it is meant to be the caller's own,
+    // cCurrentUserOnly, and another user made it). inAccess gives how long
+    // every lock of the block waits (40202 when the time runs out). A mutex
+    // the call creates is open to every authenticated user (GSharedMemoryAccess).
     GSharedMemoryBase(const GBuffer& inPath, const GBuffer& inID,
                       const GSharedMemoryAccess& inAccess = GSharedMemoryAccess());
     // Opens the block, or creates it with a payload of inSize bytes;
     // outCreated tells which. GSimpleException 40168 when the block exists
     // with another size. The mapping, when made here, is open to whom
-    // inAccess says; the mutex to every authenticated user. A block made
+    // inAccess says; the mutex to every authenticated user. A block meant to
+    // be the caller's own (cCurrentUserOnly) that another user made is
+    // refused: GCustomException 2450, access denied. A block made
     // here starts with the 32-bit integers of inNewHeader (the rest is zero),
     // written under the same hold of the lock that creates it: every opener
     // opens under that lock, so none sees the block before its header is in.

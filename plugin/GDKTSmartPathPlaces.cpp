@@ -75,6 +75,27 @@ bool IsStrictlyInside(const GPathName& inResolved, const GPathName& inFolder)
     return true;
 }
 
+// Whether the folder is the user's own and reached through folders alone:
+// the user owns it, and neither it nor a folder above it is a link. What
+// cannot be looked at counts as neither.
+bool IsOwnRealFolder(const GPathName& inFolder)
+{
+    GPathName folder;
+    if (!Resolve(inFolder, folder))
+        return false;
+    try {
+        if (!GFileSystem::TryFolderExists(folder) || !GFileSystem::CheckAliasIfOwner(folder))
+            return false;
+        for (GPathName step = folder; step.HasLeaf(); step = step.GetBranch()) {
+            if (PWin32FileSystemImp::IsLink(step))
+                return false;
+        }
+        return true;
+    } catch (const GException&) {
+        return false;
+    }
+}
+
 // Whether the resolved path is a preset copy the plug-in installs: a file,
 // not a folder, right in the presets folder, named as the copies are.
 bool IsPresetCopy(const GPathName& inResolved)
@@ -93,8 +114,8 @@ bool GetRemovableSmartPath(const GPathName& inRecorded, GPathName& outPath)
     GPathName resolved;
     if (!L::Resolve(inRecorded, resolved))
         return false;
-    if (!L::IsStrictlyInside(resolved, GFileSystem::GetSpecialPath(L::cTemporaryFolderID))
-        && !L::IsPresetCopy(resolved))
+    const GPathName temporary = GFileSystem::GetSpecialPath(L::cTemporaryFolderID);
+    if (!(L::IsStrictlyInside(resolved, temporary) && L::IsOwnRealFolder(temporary)) && !L::IsPresetCopy(resolved))
         return false;
     outPath = resolved;
     return true;

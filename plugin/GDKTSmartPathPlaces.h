@@ -11,7 +11,10 @@
 // "\\?\UNC\") taken off, either slash a separator, "." and ".." resolved
 // (GetFullPathNameW), case ignored. The temporary folder itself is no such
 // place, nor is a relative path, nor a path below a link inside the
-// temporary folder (what the link leads to lies elsewhere).
+// temporary folder (what the link leads to lies elsewhere). Nothing in the
+// temporary folder is removed when the folder is not the user's own real
+// folder: when it, or a folder above it, is a link (its records name paths
+// elsewhere, whatever their text), or when another user owns it.
 #pragma once
 
 class GPathName;

@@ -15,6 +15,7 @@
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "platform/win32/PWin32PathNameText.h"
+#include "platform/win32/PWin32SystemException.h"
 
 namespace PWin32FileSystemSpecialFoldersLocal {
 
@@ -50,7 +51,12 @@ void PWin32FileSystemImp::GetSHFolder(int32_t inFolderID, GPathName& outPath)
         SHGetFolderPathW(nullptr, static_cast<int>(inFolderID | CSIDL_FLAG_CREATE), nullptr, SHGFP_TYPE_CURRENT,
                          buffer);
     // S_FALSE (a folder that does not exist) is a failure too: the folder
-    // was asked to be made.
+    // was asked to be made. A user profile the system does not load as the
+    // user's (another user's folder, or a link, under its name) is the
+    // system's refusal, told in its words: the user learns why, where a
+    // shell error would say nothing.
+    if (result == HRESULT_FROM_WIN32(ERROR_USER_PROFILE_LOAD))
+        throw PWin32SystemException(ERROR_USER_PROFILE_LOAD);
     if (result != S_OK)
         throw GSimpleException(GMessageIDs::cWin32ShellError);
     size_t length = 0;

@@ -21,6 +21,10 @@ public:
 
     LPSECURITY_ATTRIBUTES Get() { return &fAttributes; }
 
+    // Whether the calling user (the thread's or the process's token) owns the
+    // kernel object of the handle; false also when its owner cannot be read.
+    static bool IsOwnedByCaller(HANDLE inObject);
+
 private:
     enum { cAclBytes = 256 };
 

@@ -1,6 +1,7 @@
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include "core/GMessageIDs.h"
 #include "platform/win32/PWin32KernelObjectSecurity.h"
@@ -99,4 +100,18 @@ PWin32KernelObjectSecurity::PWin32KernelObjectSecurity(bool inCurrentUserOnly)
     fAttributes.nLength = sizeof fAttributes;
     fAttributes.lpSecurityDescriptor = &fDescriptor;
     fAttributes.bInheritHandle = FALSE;
+}
+
+bool PWin32KernelObjectSecurity::IsOwnedByCaller(HANDLE inObject)
+{
+    alignas(DWORD) BYTE caller[SECURITY_MAX_SID_SIZE];
+    if (!PWin32KernelObjectSupportLocal::CopyCallerUserSid(caller, sizeof caller))
+        return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(inObject, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return false;
+    const PWin32SecuritySupport::LocalMemory release(descriptor);
+    return owner && EqualSid(owner, caller);
 }

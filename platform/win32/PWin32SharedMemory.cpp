@@ -46,12 +46,13 @@ bool PWin32SharedMemory::Exists(const GBuffer& inPath, const GBuffer& inName)
     return mapping.Get() != nullptr;
 }
 
-PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName)
+PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName, bool inCurrentUserOnly)
     : fView(nullptr), fViewSize(0)
 {
     fMapping.Reset(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName)));
     if (!fMapping.Get())
         ThrowSystemFailure();
+    CheckOwnMapping(inCurrentUserOnly);
     MapView();
 }
 
@@ -76,6 +77,7 @@ PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inN
         // Another process may have made it in the meantime.
         created = GetLastError() != ERROR_ALREADY_EXISTS;
     }
+    CheckOwnMapping(inCurrentUserOnly);
     MapView();
     if (created) {
         PWin32SharedMemoryLocal::WriteHeader(fView, total);
@@ -144,6 +146,17 @@ void PWin32SharedMemory::MapView()
         SetLastError(ERROR_INVALID_DATA);
         ThrowSystemFailure();
     }
+}
+
+void PWin32SharedMemory::CheckOwnMapping(bool inCurrentUserOnly)
+{
+    // The name of a user's own mapping is open to whoever comes first: one
+    // that another user made is no place for this user's data, nor a source
+    // of it.
+    if (!inCurrentUserOnly || PWin32KernelObjectSecurity::IsOwnedByCaller(fMapping.Get()))
+        return;
+    SetLastError(ERROR_ACCESS_DENIED);
+    ThrowSystemFailure();
 }
 
 bool PWin32SharedMemory::IsInView(int32_t inOffset, int32_t inCount) const

@@ -30,12 +30,16 @@ public:
     // Opens the existing mapping path + name and maps all of it.
     // GCustomException 2450 with the system's text when it cannot (a
     // PWin32KernelObjectException, as for every failure of the system's
-    // calls below).
-    PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName);
+    // calls below). A mapping meant to be the calling user's own
+    // (inCurrentUserOnly) that another user owns is refused unread, as access
+    // denied: another user made it under the name.
+    PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName, bool inCurrentUserOnly = false);
     // Opens the mapping, or creates it with a payload of inSize bytes (zero
     // bytes, the header set to inSize + 4); outCreated tells which. A mapping
     // made here is open to the local system account and to authenticated
-    // users, or to the calling user in their place when inCurrentUserOnly.
+    // users, or to the calling user in their place when inCurrentUserOnly;
+    // then an existing mapping that another user owns is refused unread and
+    // unwritten, as access denied.
     // GCustomException 2450 with the system's text when the mapping can be
     // neither opened nor created nor mapped (also for a size below 0 or
     // beyond 32 bits with the header); GSimpleException 40168 when an
@@ -71,6 +75,9 @@ public:
 private:
     // Maps the whole mapping; on failure closes the handle and throws 2450.
     void MapView();
+    // For a mapping meant to be the calling user's own: unless the calling
+    // user owns it, closes the handle and throws 2450 (access denied).
+    void CheckOwnMapping(bool inCurrentUserOnly);
     // Whether inOffset .. inOffset + inCount lies in the view's payload.
     bool IsInView(int32_t inOffset, int32_t inCount) const;
     // The system's text for the calling thread's last error.

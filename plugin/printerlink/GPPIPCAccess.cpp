@@ -30,6 +30,8 @@ bool GPPIPCAccess::GetUserMessageID(const GException& inFailure, int32_t& outMes
         outMessageID = cPrinterProcessorBusy;
     else if (id == GMessageIDs::cUnknownIPCVersion || id == GMessageIDs::cSharedMemoryOtherSize)
         outMessageID = cOtherLinkVersion;
+    else if (PWin32KernelObjectException::IsAccessDenied(inFailure))
+        outMessageID = cAnotherUsersObject;
     else
         return false;
     return true;

@@ -3,8 +3,9 @@
 //
 // The link carries the calling user's print jobs to that user's own printer
 // processors, so its queues and the session's process table are open to the
-// user and the local system account only: no other user reads or injects a
-// job. What every session shares by name is open to every authenticated
+// user and the local system account only, and one that another user made
+// under their name is refused (access denied): no other user reads or
+// injects a job. What every session shares by name is open to every authenticated
 // user: the global process table (a printer processor of another session, or
 // running as a service, enters itself there) and the blocks' mutexes
 // (GSharedMemoryAccess). A peer that keeps a table or queue locked longer
@@ -32,7 +33,8 @@ enum {
     cPrinterProcessorBusy = 30050010,  // a lock of the link stayed taken
     cOtherLinkVersion = 30050011,      // a table or queue of another version or size
     cActorNameEmpty = 30050012,        // an actor registered without a name
-    cActorNameLineBreak = 30050013     // an actor name the registry's text cannot keep (%1: the name)
+    cActorNameLineBreak = 30050013,    // an actor name the registry's text cannot keep (%1: the name)
+    cAnotherUsersObject = 30050014     // a table or lock of the link refused: another user holds it
 };
 
 // Whether the failure is a lock of the link that timed out.
@@ -46,8 +48,9 @@ void RethrowIfBusy(const GException& inFailure);
 // Every other failure of a block lies on this side.
 bool IsUnusablePeerBlock(const GException& inFailure);
 // The link's message for a failure the user must hear of: a lock that timed
-// out, or a table or queue of another version (40154) or size (40168). False
-// for any other failure.
+// out, a table or queue of another version (40154) or size (40168), or a
+// table or lock that another user holds (access denied). False for any other
+// failure.
 bool GetUserMessageID(const GException& inFailure, int32_t& outMessageID);
 
 }  // namespace GPPIPCAccess

@@ -31,6 +31,10 @@ const GStringPoolDataStruct cLayerTexts[] = {
     {GPPIPCAccess::cActorNameEmpty, "A Relvox cannot be registered without a name."},
     {GPPIPCAccess::cActorNameLineBreak,
      "The Relvox \"%1\" cannot be registered: the printer-processor registry keeps no line break in a name."},
+    {GPPIPCAccess::cAnotherUsersObject,
+     "Another user of this computer holds the printer-processor link of this session, so access to it was "
+     "refused and the job cannot reach your printer processor. Export again once that user's printer processor "
+     "has quit, or work in a session of your own."},
 };
 static_assert(GPPIPCAccess::cLockWaitSeconds == 3, "the busy message names the limit");
 

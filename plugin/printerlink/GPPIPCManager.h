@@ -92,6 +92,11 @@ public:
     // exception.
     ListeningState GetListeningState(int32_t inProcessID);
 
+    // Opens the session table when it is not open and checks it, as the
+    // start of a lookup does: the failure of a table this process cannot use
+    // (another user's, another version, damaged, kept locked) passes.
+    void CheckSessionTable() { UseSessionTable(); }
+
     // Sends to every queue of the process. True when every queue's receiver
     // took the message within the budget; false when the process has no
     // entry (nothing is sent), when a receiver did not take it in time (the

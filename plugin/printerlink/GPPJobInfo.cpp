@@ -25,7 +25,10 @@ void TakeText(const GDict<GBuffer, GString>& inDict, const char* inKey, GString&
 }
 
 // Hands the message to each listening printer-processor process in turn
-// (inSend(manager, process id) → taken); true when one took it. The first
+// (inSend(manager, process id) → taken); true when one took it. When none
+// did, the link's session table is checked, so that a link this process
+// cannot use (another user's table or lock) is told, even when no printer
+// processor runs (one that met the same table failed to start). The first
 // exception ends the walk; when no process took the message and the failure
 // is one the user must hear of (GPPIPCAccess), it passes as the link's
 // message.
@@ -54,6 +57,8 @@ bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
             if (inSend(*manager, ids[i]))
                 taken = true;
         }
+        if (!taken)
+            manager->CheckSessionTable();
     } catch (const GException& inFailure) {
         int32_t messageID = 0;
         if (!taken && GPPIPCAccess::GetUserMessageID(inFailure, messageID))

@@ -199,7 +199,8 @@ TEST_F(IPMutexTest, DestroyingAHeldMutexReleasesItAndNeverThrows)
     EXPECT_NE(std::string::npos, reported[0].find("not owned"));
 }
 
-// The new mutex admits every local user: its object is open to all (0666).
+// The new mutex admits every local user: every user may open its object and
+// take its lock, which needs no writing (0644).
 TEST_F(IPMutexTest, NewMutexIsOpenToAuthenticatedUsers)
 {
     GIPMutex mutex(GIPPrefix::cMutex, "Secured");
@@ -213,7 +214,7 @@ TEST_F(IPMutexTest, NewMutexIsOpenToAuthenticatedUsers)
             continue;
         struct stat status;
         if (stat(("/dev/shm/" + name).c_str(), &status) == 0 && status.st_uid == getuid()) {
-            EXPECT_EQ(0666u, status.st_mode & 0777u) << name;
+            EXPECT_EQ(0644u, status.st_mode & 0777u) << name;
             ++found;
         }
     }

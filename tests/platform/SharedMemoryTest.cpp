@@ -508,7 +508,8 @@ TEST_F(SharedMemoryTest, ALimitedLockGivesUpOnAHolderWithoutTakingIt)
 // The access a block is made with decides who may open its mapping: every
 // local user, or its owner alone. Its mutex, named without a session part
 // and so shared by the blocks of the identifier in every session, is open to
-// every user either way.
+// every user either way, and written by its creator alone: every user takes
+// it through a read-only descriptor.
 TEST_F(SharedMemoryTest, TheAccessDecidesTheModesOfTheMappingAndTheMutexIsEveryUsers)
 {
     const struct {
@@ -521,7 +522,7 @@ TEST_F(SharedMemoryTest, TheAccessDecidesTheModesOfTheMappingAndTheMutexIsEveryU
         GSharedMemory block(cPath, id.c_str(), 8, created, GSharedMemoryAccess(test.fSharing, -1));
         ASSERT_TRUE(created);
         EXPECT_EQ(test.fMode, IPCTestSupport::ObjectMode(MappingName(id.c_str())));
-        EXPECT_EQ(0666, IPCTestSupport::ObjectMode("Global\\OrvShL" + id));
+        EXPECT_EQ(0644, IPCTestSupport::ObjectMode("Global\\OrvShL" + id));
     }
 }
 

@@ -135,6 +135,27 @@ TEST_F(SpecialFoldersTest, AShellFolderThatCannotBeMadeIsAShellError)
     EXPECT_TRUE(SamePath(Paths::GetSpecialPath(-4), PathOf("C:/Users/" + user + "/AppData/Roaming")));
 }
 
+// The user's profile is a link (or another user's folder): the system does
+// not load it as the user's, and says so in its words; nothing is stored.
+TEST_F(SpecialFoldersTest, AProfileTheSystemDoesNotLoadIsToldInItsWords)
+{
+    const std::string user = UseFreshUser("linked");
+    MakeFolders("C:/Users/" + user + " elsewhere");
+    std::filesystem::create_directory_symlink(GTestSupport::LinuxOf("C:/Users/" + user + " elsewhere"),
+                                              GTestSupport::LinuxOf("C:/Users/" + user));
+    GPathName folder("C:/kept");
+    EXPECT_EQ(SystemErrorOf([&] { FS::GetDesktopFolder(folder); }), ERROR_USER_PROFILE_LOAD);
+    EXPECT_EQ(TextOf(folder), "C:/kept");
+    EXPECT_EQ(FullDescriptionOf([] { Paths::GetSpecialPath(-4); }), "User profile cannot be loaded.");
+    EXPECT_EQ(SystemErrorOf([] { Paths::GetSpecialPath(35); }), ERROR_USER_PROFILE_LOAD);
+    // The temporary folder lies in the profile: no path.
+    GPathName temp("C:/kept");
+    FS::GetGlobalTempFolder(temp);
+    EXPECT_TRUE(temp.IsEmpty());
+    EXPECT_TRUE(std::filesystem::is_empty(GTestSupport::LinuxOf("C:/Users/" + user + " elsewhere")));
+    std::filesystem::remove(GTestSupport::LinuxOf("C:/Users/" + user));
+}
+
 TEST_F(SpecialFoldersTest, TheTemporaryFolderHasNoTrailingSeparator)
 {
     GPathName temp;

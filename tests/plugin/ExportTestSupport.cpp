@@ -106,8 +106,16 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
     host.SetDocuments(SimDocumentSet::Parse(inDocuments));
     ExportTest::sChoice = DialogChoice();
     GIDDQPActionComponent::SetExportDialogRunner(&RunDialog);
-    if (!host.GetActionComponent())
+    // The host's alerts are what the plug-in tells while its own boxes are
+    // not up.
+    const auto printAlerts = [&host] {
+        for (const SimAlert& alert : host.GetAlerts())
+            std::fprintf(stderr, "alert: %s\n", alert.Text.c_str());
+    };
+    if (!host.GetActionComponent()) {
+        printAlerts();
         return 2;
+    }
     GUserMessage::SetInstance(new RecordingUserMessage);
     std::ofstream(inReadyMarker) << "ready";
     const GTestSupport::Deadline deadline;
@@ -120,6 +128,10 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
     int code = 0;
     for (const ShownError& error : sShownErrors) {
         std::fprintf(stderr, "%s: %s\n", error.Title.c_str(), error.Text.c_str());
+        code = 3;
+    }
+    if (!host.GetAlerts().empty()) {
+        printAlerts();
         code = 3;
     }
     if (host.GetExports().size() != 1 || host.GetExports()[0].Result != kSuccess)

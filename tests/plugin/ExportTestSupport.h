@@ -53,10 +53,11 @@ std::vector<std::string> JobPaths(const std::string& inLog);
 // plug-in of this program over the documents, makes the ready marker (a host
 // file) and waits until the go marker exists, then exports the front
 // document through the export step of sChoice's defaults. Exit code 0 when
-// the export succeeded without an error box and the host's rules were kept;
-// 1 when the go marker never came, 2 when the plug-in did not start, 3 for
-// an error box or a failed export (what was shown goes to standard error),
-// 4 for a breach of the host's rules.
+// the export succeeded without an error box or alert and the host's rules
+// were kept; 1 when the go marker never came, 2 when the plug-in did not
+// start, 3 for an error box, an alert or a failed export (what was shown
+// goes to standard error, as do the alerts of a plug-in that did not
+// start), 4 for a breach of the host's rules.
 int RunHostExport(const std::string& inDocuments, const std::string& inReadyMarker, const std::string& inGoMarker);
 
 // Three documents (four pages, the first in US Letter), the book

@@ -6,6 +6,9 @@
 // making one).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +38,7 @@
 #include "tests/support/BufferText.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/PauseRecorder.h"
 
 namespace SmartPathNameTests {
@@ -549,6 +553,103 @@ TEST_P(RecordPlaces, OnlyWhatThePlugInMakesIsRemoved)
 
 INSTANTIATE_TEST_SUITE_P(Records, RecordPlaces, testing::ValuesIn(cRecordCases),
                          [](const testing::TestParamInfo<RecordCase>& inInfo) { return inInfo.param.fName; });
+
+// A temporary folder that is not the user's own real folder: the test's
+// folder holds the temporary folder the framework is given, laid as the row
+// says, with an extraction folder "12345" in it (reached through what was
+// laid); false with a reason when the row cannot be laid here.
+struct TemporaryFolderCase {
+    const char* fName;
+    bool (*fLay)(const GPathName& inFolder, const GPathName& inElsewhere, GPathName& outTemp, std::string& outWhyNot);
+    bool fRemoved;  // whether the extraction folder goes
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const TemporaryFolderCase& inCase)
+{
+    return ioStream << inCase.fName;
+}
+
+bool LayLink(const GPathName& inTarget, const GPathName& inLink)
+{
+    std::error_code error;
+    std::filesystem::create_directory_symlink(GTestSupport::LinuxOf(GTestSupport::TextOf(inTarget)),
+                                              GTestSupport::LinuxOf(GTestSupport::TextOf(inLink)), error);
+    return !error;
+}
+
+const TemporaryFolderCase cTemporaryFolderCases[] = {
+    {"ItsUsersFolder",
+     [](const GPathName& inFolder, const GPathName&, GPathName& outTemp, std::string&) {
+         outTemp = inFolder / GPathName("Temp");
+         GTestSupport::MakeFolder(outTemp);
+         return true;
+     },
+     true},
+    // A record "Temp/12345" names a folder wherever the link leads.
+    {"ALinkToAFolderElsewhere",
+     [](const GPathName& inFolder, const GPathName& inElsewhere, GPathName& outTemp, std::string&) {
+         outTemp = inFolder / GPathName("Temp");
+         return LayLink(inElsewhere, outTemp);
+     },
+     false},
+    {"AFolderBehindALink",
+     [](const GPathName& inFolder, const GPathName& inElsewhere, GPathName& outTemp, std::string&) {
+         GTestSupport::MakeFolder(inElsewhere / GPathName("Temp"));
+         outTemp = inFolder / GPathName("Local") / GPathName("Temp");
+         return LayLink(inElsewhere, inFolder / GPathName("Local"));
+     },
+     false},
+    {"AnotherUsersFolder",
+     [](const GPathName& inFolder, const GPathName&, GPathName& outTemp, std::string& outWhyNot) {
+         outWhyNot = GTestSupport::WhyNoOtherUsers();
+         if (!outWhyNot.empty())
+             return false;
+         outTemp = inFolder / GPathName("Temp");
+         GTestSupport::MakeFolder(outTemp);
+         const std::string linux = GTestSupport::LinuxOf(GTestSupport::TextOf(outTemp));
+         return chown(linux.c_str(), GTestSupport::cFirstOtherUser, GTestSupport::cFirstOtherUser) == 0 &&
+                chmod(linux.c_str(), 0777) == 0;
+     },
+     false},
+};
+
+class TemporaryFolderPlaces : public SmartFiles, public testing::WithParamInterface<TemporaryFolderCase> {
+protected:
+    void TearDown() override
+    {
+        GFileSystem::RemoveSpecialPath(-2);
+        SmartFiles::TearDown();
+    }
+};
+
+// The clean-up tells "inside the temporary folder" on the folder as it
+// really is: a temporary folder that is a link, or lies behind one, or that
+// another user owns, removes nothing of what its records name.
+TEST_P(TemporaryFolderPlaces, NothingIsRemovedInATemporaryFolderThatIsNotTheUsersOwn)
+{
+    const GPathName folder = GTestSupport::FreshTestFolder("C:/SmartFilesTemporaryFolder");
+    const GPathName elsewhere = GTestSupport::FreshTestFolder("C:/SmartFilesElsewhere");
+    GPathName temp;
+    std::string whyNot;
+    if (!GetParam().fLay(folder, elsewhere, temp, whyNot)) {
+        ASSERT_FALSE(whyNot.empty()) << "the temporary folder could not be laid";
+        GTEST_SKIP() << whyNot;
+    }
+    const GPathName extracted = temp / GPathName("12345");
+    GTestSupport::MakeFolder(extracted);
+    GTestSupport::MakeFile(extracted / GPathName("PrinterFiles.joboptions"));
+    GFileSystem::AddSpecialPath(-2, temp);
+    Set("MaxCount", GString("1"));
+    Set("FilePathName_1", GString(GTestSupport::TextOf(extracted).c_str()));
+
+    CleanUpSmartFiles();
+    EXPECT_EQ(!GetParam().fRemoved, GTestSupport::Exists(extracted / GPathName("PrinterFiles.joboptions")));
+    EXPECT_FALSE(Has("FilePathName_1"));
+    EXPECT_TRUE(Get("MaxCount") == GString("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Temp, TemporaryFolderPlaces, testing::ValuesIn(cTemporaryFolderCases),
+                         [](const testing::TestParamInfo<TemporaryFolderCase>& inInfo) { return inInfo.param.fName; });
 
 // ---- Hosts of the user sharing the list's file ----
 

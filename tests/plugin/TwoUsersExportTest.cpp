@@ -39,7 +39,8 @@ const User cUsers[] = {{GTestSupport::cFirstOtherUser, "Ada", 1}, {GTestSupport:
 }  // namespace
 
 // A user's session on the machine (its folder given): becomes the user,
-// starts the user's printer processor and waits until it listens, then
+// starts the user's printer processor (the copy given, which every user may
+// run) and waits until it listens, then
 // exports a document through a host of the user's own once the go marker is
 // there (ExportTestSupport::RunHostExport, whose exit codes it returns), and
 // waits until the printer processor took its one job (12 when it did not).
@@ -53,6 +54,7 @@ G_TEST_CHILD(UserExportsInOwnSession)
     const std::string root = inArguments.at(3);
     const std::string home = inArguments.at(4);
     const std::string go = inArguments.at(5);
+    StandInSupport::SetStandInProgram(inArguments.at(6));
     if (!GTestSupport::EnterMachineAs(root, uid, name, session))
         return 10;
     setenv("HOME", home.c_str(), 1);
@@ -106,6 +108,8 @@ TEST_P(TwoUsersExport, EachUsersJobReachesThatUsersPrinterProcessorAndNoOther)
                                    {cUsers[1].Session, "RDP-Tcp#0", WTSActive}});
     }
     const std::string go = machine.Folder() + "/go";
+    const std::string standIn = machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH);
+    ASSERT_FALSE(standIn.empty());
     GTestSupport::UserChildren children;
     bool up = true;
     const size_t first = GetParam();
@@ -114,7 +118,7 @@ TEST_P(TwoUsersExport, EachUsersJobReachesThatUsersPrinterProcessorAndNoOther)
         const std::string home = machine.HomeOf(user.Id);
         children.Add(GTestSupport::StartChild(
             "UserExportsInOwnSession",
-            {std::to_string(user.Id), user.Name, std::to_string(user.Session), machine.Root(), home, go}));
+            {std::to_string(user.Id), user.Name, std::to_string(user.Session), machine.Root(), home, go, standIn}));
         // Its printer processor listens (and its host is up) before the
         // other user's starts.
         up = PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(home + "/ready").good(); },

@@ -29,9 +29,10 @@ bool BecomeUser(uid_t inUser, mode_t inUmask)
     return true;
 }
 
-bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& inName, uint32_t inSession)
+bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& inName, uint32_t inSession,
+                    mode_t inUmask)
 {
-    if (!BecomeUser(inUser, 077))
+    if (!BecomeUser(inUser, inUmask))
         return false;
     Win32Shim::Settings settings = Win32Shim::GetSettings();
     settings.RootFolder = inRoot;
@@ -71,6 +72,22 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers)
         std::filesystem::remove_all(fFolder, ignored);
         fFolder.clear();
     }
+}
+
+std::string SharedMachine::ProgramForEveryUser(const std::string& inProgram) const
+{
+    if (fFolder.empty())
+        return std::string();
+    const std::string folder = fFolder + "/programs";
+    const std::string copy = folder + "/" + std::filesystem::path(inProgram).filename().string();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || chmod(folder.c_str(), 0755) != 0)
+        return std::string();
+    std::filesystem::copy_file(inProgram, copy, std::filesystem::copy_options::overwrite_existing, error);
+    if (error || chmod(copy.c_str(), 0755) != 0)
+        return std::string();
+    return copy;
 }
 
 SharedMachine::~SharedMachine()

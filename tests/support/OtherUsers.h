@@ -24,12 +24,13 @@ std::string WhyNoOtherUsers();
 // starts join (UserChildren ends them all).
 bool BecomeUser(uid_t inUser, mode_t inUmask);
 
-// In a child: becomes the user with the strictest umask (077: no user's
-// umask may decide whether another user gets in), and takes the machine's
-// root (drive C: below it), the user's name and session into the layer's
-// settings, which the processes it starts inherit. False when it cannot
-// become the user.
-bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& inName, uint32_t inSession);
+// In a child: becomes the user with the umask given (by default the
+// strictest, 077: no user's umask may decide whether another user gets in;
+// 022 is the usual one), and takes the machine's root (drive C: below it),
+// the user's name and session into the layer's settings, which the
+// processes it starts inherit. False when it cannot become the user.
+bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& inName, uint32_t inSession,
+                    mode_t inUmask = 077);
 
 // The children of a test that become other users: each one killed, with the
 // processes it started (its process group), and reaped at the end of the
@@ -65,6 +66,11 @@ public:
     std::string Root() const { return fFolder + "/root"; }
     // The user's own folder (mode 0700).
     std::string HomeOf(uid_t inUser) const { return fFolder + "/user" + std::to_string(inUser); }
+    // A copy of the program (a Linux path) that every user of the machine
+    // may run, in the machine's folder: the build may lie where other users
+    // cannot go (a checkout in a home of mode 0700). The programs the tests
+    // start link no library of the build. Empty when it could not be made.
+    std::string ProgramForEveryUser(const std::string& inProgram) const;
 
 private:
     std::string fFolder;

@@ -82,6 +82,7 @@ const Message cMessages[] = {
     {299, "Only part of a ReadProcessMemory or WriteProcessMemory request was completed."},
     {317, "The system cannot find message text for message number 0x%1 in the message file for %2."},
     {487, "Attempt to access invalid address."},
+    {500, "User profile cannot be loaded."},
     {998, "Invalid access to memory location."},
     {1004, "Invalid flags."},
     {1006, "The volume for a file has been externally altered so that the opened file is no longer valid."},

@@ -35,6 +35,12 @@ public:
     const std::shared_ptr<KernelObjects::SharedObject>& Object() const { return fObject; }
     DWORD Access() const { return fAccess; }
 
+    std::shared_ptr<KernelObjects::SharedObject> GetSharedObject(DWORD& outAccess) const override
+    {
+        outAccess = fAccess;
+        return fObject;
+    }
+
 private:
     std::shared_ptr<KernelObjects::SharedObject> fObject;
     const DWORD fAccess;

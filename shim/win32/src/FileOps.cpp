@@ -189,6 +189,25 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
 
 }  // namespace FileOpsLocal
 
+DWORD CreateFolder(LPCWSTR inPath, mode_t inMode)
+{
+    PathInfo info;
+    DWORD error = ResolvePath(inPath, info);
+    if (error == ERROR_SUCCESS && info.HasStream)
+        error = ERROR_INVALID_NAME;
+    if (error == ERROR_SUCCESS && info.Exists)
+        error = ERROR_ALREADY_EXISTS;
+    if (error == ERROR_SUCCESS) {
+        // Made meanwhile in another spelling, the name exists.
+        NewNameLock lock(info);
+        if (!lock.NameIsFree())
+            error = ERROR_ALREADY_EXISTS;
+        else if (mkdir(info.LinuxPath.c_str(), inMode) != 0)
+            error = errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno, true);
+    }
+    return error;
+}
+
 }  // namespace FileSystem
 }  // namespace Win32Shim
 
@@ -197,23 +216,8 @@ namespace FS = Win32Shim::FileSystem;
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes)
 {
     WIN32SHIM_FAULT_POINT("CreateDirectoryW", FALSE);
-    FS::PathInfo info;
-    DWORD error = FS::ResolvePath(lpPathName, info);
-    if (error == ERROR_SUCCESS && info.HasStream)
-        error = ERROR_INVALID_NAME;
-    if (error == ERROR_SUCCESS && info.Exists)
-        error = ERROR_ALREADY_EXISTS;
-    if (error == ERROR_SUCCESS) {
-        // Made meanwhile in another spelling, the name exists.
-        FS::NewNameLock lock(info);
-        if (!lock.NameIsFree())
-            error = ERROR_ALREADY_EXISTS;
-        else if (mkdir(info.LinuxPath.c_str(), 0777) != 0)
-            error = errno == EEXIST ? ERROR_ALREADY_EXISTS : FS::ErrorFromErrno(errno, true);
-    }
-    if (error != ERROR_SUCCESS)
-        return FS::Fail(error);
-    return TRUE;
+    const DWORD error = FS::CreateFolder(lpPathName, 0777);
+    return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
 }
 
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)

@@ -105,13 +105,32 @@ private:
     int fFolder = -1;
 };
 
+// ---- Folder and file operations (FileOps.cpp) -------------------------------
+
+// CreateDirectoryW's work (without its fault point) with the Linux mode the
+// folder is made with (the umask still applies): ERROR_SUCCESS, or the error
+// CreateDirectoryW gives.
+DWORD CreateFolder(LPCWSTR inPath, mode_t inMode);
+
 // ---- Folders of the machine (ShellFolders.cpp) ------------------------------
 
 // Makes a folder that Windows has for the system or the user (a special
 // folder, the temporary folder) and the folders above it; those that every
 // user makes entries in (C:\Users, C:\ProgramData) are open to every Linux
-// user of the root when made here. A Windows error.
-DWORD MakeMachineFolder(const std::u16string& inPath);
+// user of the root when made here. inProfile, when given, is the calling
+// user's profile (C:\Users\<user>) on the way to the folder: made here it is
+// private to the calling Linux user (mode 0700, whatever the umask), and one
+// found there is gone through only when it is that user's
+// (CheckUserProfile). A Windows error.
+DWORD MakeMachineFolder(const std::u16string& inPath, const std::u16string& inProfile = std::u16string());
+
+// Whether the calling user's profile folder may be used as that user's: it
+// is missing (to be made), or it is a folder, not a link, that the calling
+// Linux user owns. Windows makes a profile for its user alone; a folder that
+// another user made under the profile's name, or a link put there, is not
+// loaded as the user's profile: ERROR_USER_PROFILE_LOAD. ERROR_SUCCESS
+// otherwise.
+DWORD CheckUserProfile(const std::u16string& inProfile);
 
 // ---- Attributes and times (FileAttributes.cpp, FileTimes.cpp) --------------
 

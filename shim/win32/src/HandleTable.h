@@ -9,9 +9,20 @@
 
 namespace Win32Shim {
 
+namespace KernelObjects {
+class SharedObject;  // KernelObjects.h
+}
+
 class KernelObject {
 public:
     virtual ~KernelObject() = default;
+    // The named or unnamed object in shared memory behind a mutex or mapping
+    // handle, and the handle's access; null for other handles.
+    virtual std::shared_ptr<KernelObjects::SharedObject> GetSharedObject(DWORD& outAccess) const
+    {
+        outAccess = 0;
+        return nullptr;
+    }
 };
 
 // An object a thread can wait for with WaitForSingleObject.

@@ -1,14 +1,15 @@
-// Named and unnamed kernel objects in POSIX shared memory: their names,
-// their headers and the registry of the processes that hold them.
+// Named and unnamed kernel objects in POSIX shared memory: their names and
+// slots, their headers and the locks that tell who holds them.
 #include "KernelObjects.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,9 +17,10 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "HandleTable.h"
-#include "ProcFs.h"
+#include "ObjectHeader.h"
 #include "ViewFaults.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
@@ -30,47 +32,6 @@ namespace KernelObjects {
 
 // File-local: the layer's sources are compiled together.
 namespace KernelObjectsLocal {
-
-const uint32_t cMagic = 0x4B323357;  // "W32K"
-const uint32_t cLayoutVersion = 1;
-
-// A process holding the object: References counts this process's
-// SharedObject instances of it (normally one).
-struct Holder {
-    int32_t Pid;
-    uint32_t References;
-    uint64_t StartTime;
-};
-
-const size_t cFixedPart = 128;  // the fields before the holder registry
-const size_t cMaxHolders = (cHeaderSize - cFixedPart) / sizeof(Holder);
-
-// The header at the start of every object. Its layout is shared by every
-// process of the layer (no pointers in it).
-struct Header {
-    uint32_t Magic;  // cMagic once the object is complete; 0 once it is unlinked
-    uint32_t LayoutVersion;
-    uint32_t ObjectKind;
-    uint32_t Protection;  // a mapping's page protection
-    uint64_t DataSize;    // a mapping's size in bytes
-    uint32_t HolderCount;  // Holders[0 .. HolderCount) are in use
-    uint32_t Reserved;
-    alignas(32) pthread_mutex_t Mutex;  // the mutex of a mutex object
-    alignas(8) unsigned char Padding[cFixedPart - 32 - sizeof(pthread_mutex_t)];
-    Holder Holders[cMaxHolders];
-};
-static_assert(offsetof(Header, Holders) == cFixedPart, "the holder registry follows the fixed fields");
-static_assert(sizeof(Header) <= cHeaderSize, "the header fits its pages");
-
-Header* HeaderOf(void* inMapping)
-{
-    return static_cast<Header*>(inMapping);
-}
-
-pid_t OwnThreadId()
-{
-    return static_cast<pid_t>(syscall(SYS_gettid));
-}
 
 // --- The lock of the layer's objects ------------------------------------
 
@@ -187,73 +148,74 @@ private:
     DWORD fError = ERROR_GEN_FAILURE;
 };
 
-// --- The holder registry ---------------------------------------------------
+// --- Who holds an object ------------------------------------------------
 
-bool IsOwnHolder(const Holder& inHolder)
+// Every holder keeps a read lock on the first byte of the object's file,
+// through the descriptor it holds the object by: an open-file-description
+// lock, dropped by the kernel when the descriptor goes, with the process.
+bool EnterAsHolder(int inDescriptor)
 {
-    return inHolder.Pid == static_cast<int32_t>(getpid()) && inHolder.StartTime == ProcFs::OwnStartTime();
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    return fcntl(inDescriptor, F_OFD_SETLK, &range) == 0;
 }
 
-// Drops the holders whose process has ended; returns the number left.
-uint32_t PurgeEndedHolders(Header& ioHeader)
+// Whether another descriptor than inDescriptor (another process, as a
+// process holds an object by one descriptor) holds the object's file. A
+// failed question counts as held.
+bool HeldByOthers(int inDescriptor)
 {
-    uint32_t kept = 0;
-    const uint32_t count = ioHeader.HolderCount < cMaxHolders ? ioHeader.HolderCount : cMaxHolders;
-    for (uint32_t i = 0; i < count; ++i) {
-        const Holder holder = ioHeader.Holders[i];
-        if (IsOwnHolder(holder) || ProcFs::IsRunning(holder.Pid, holder.StartTime))
-            ioHeader.Holders[kept++] = holder;
-    }
-    ioHeader.HolderCount = kept;
-    return kept;
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    if (fcntl(inDescriptor, F_OFD_GETLK, &range) != 0)
+        return true;
+    return range.l_type != F_UNLCK;
 }
 
-bool AddOwnHolder(Header& ioHeader)
+// Whether any process holds the file of that status, told by the kernel's
+// table of locks (for a file this process may not open). A table that
+// cannot be read counts as held.
+bool HeldInLockTable(const struct stat& inStatus)
 {
-    for (uint32_t i = 0; i < ioHeader.HolderCount; ++i) {
-        if (IsOwnHolder(ioHeader.Holders[i])) {
-            ++ioHeader.Holders[i].References;
-            return true;
+    FILE* table = fopen("/proc/locks", "re");
+    if (!table)
+        return true;
+    const unsigned long long inode = static_cast<unsigned long long>(inStatus.st_ino);
+    const unsigned int major = ::major(inStatus.st_dev), minor = ::minor(inStatus.st_dev);
+    bool held = false;
+    char line[512];
+    while (!held && fgets(line, sizeof line, table)) {
+        // "7: OFDLCK ADVISORY READ -1 00:1b:9831 0 0", a waiter's "7: -> FLOCK ..."
+        char* rest = nullptr;
+        for (char* field = strtok_r(line, " \t\n", &rest); field; field = strtok_r(nullptr, " \t\n", &rest)) {
+            unsigned int fieldMajor = 0, fieldMinor = 0;
+            unsigned long long fieldInode = 0;
+            if (std::strchr(field, ':') != std::strrchr(field, ':') &&
+                std::sscanf(field, "%x:%x:%llu", &fieldMajor, &fieldMinor, &fieldInode) == 3) {
+                held = fieldMajor == major && fieldMinor == minor && fieldInode == inode;
+                break;
+            }
         }
     }
-    if (ioHeader.HolderCount >= cMaxHolders)
-        return false;
-    ioHeader.Holders[ioHeader.HolderCount++] = {static_cast<int32_t>(getpid()), 1u, ProcFs::OwnStartTime()};
-    return true;
-}
-
-// Leaves the registry; true when no live holder is left.
-bool RemoveOwnHolder(Header& ioHeader)
-{
-    for (uint32_t i = 0; i < ioHeader.HolderCount && i < cMaxHolders; ++i) {
-        if (IsOwnHolder(ioHeader.Holders[i])) {
-            if (--ioHeader.Holders[i].References == 0)
-                ioHeader.Holders[i] = ioHeader.Holders[--ioHeader.HolderCount];
-            break;
-        }
-    }
-    return PurgeEndedHolders(ioHeader) == 0;
-}
-
-void InitializeMutex(pthread_mutex_t* outMutex)
-{
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-    pthread_mutex_init(outMutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
+    fclose(table);
+    return held;
 }
 
 // The header's pages, entered in the guard of the layer's mappings: a file
 // cut short under them reads as zeros instead of faulting.
-void* MapHeader(int inDescriptor)
+void* MapHeader(int inDescriptor, bool inWritable = true)
 {
-    void* mapping = mmap(nullptr, cHeaderSize, PROT_READ | PROT_WRITE, MAP_SHARED, inDescriptor, 0);
+    const int protection = inWritable ? PROT_READ | PROT_WRITE : PROT_READ;
+    void* mapping = mmap(nullptr, cHeaderSize, protection, MAP_SHARED, inDescriptor, 0);
     if (mapping == MAP_FAILED)
         return nullptr;
-    if (!ViewFaults::Enter(mapping, cHeaderSize, inDescriptor, 0, PROT_READ | PROT_WRITE)) {
+    if (!ViewFaults::Enter(mapping, cHeaderSize, inDescriptor, 0, protection)) {
         munmap(mapping, cHeaderSize);
         return nullptr;
     }
@@ -328,6 +290,22 @@ bool StartsWithIgnoringCase(const std::u16string& inText, const std::u16string& 
             return false;
     }
     return true;
+}
+
+const size_t cSlotMarkSize = 2;  // "~1" to "~7" after the namespace of a name
+static_assert(cSlots <= 10, "a slot's mark is one digit");
+
+// The POSIX name of the file of slot inSlot of an object's name: the name
+// itself, then the name with "~<slot>" after its namespace ("/w32s<root>.G~1.<leaf>").
+std::string SlotName(const std::string& inPosixName, int inSlot)
+{
+    if (inSlot == 0)
+        return inPosixName;
+    const size_t space = inPosixName.find('.');
+    const size_t end = space == std::string::npos ? space : inPosixName.find('.', space + 1);
+    std::string name = inPosixName;
+    name.insert(end == std::string::npos ? name.size() : end, "~" + std::to_string(inSlot));
+    return name;
 }
 
 }  // namespace KernelObjectsLocal
@@ -423,7 +401,7 @@ DWORD PosixName(const std::u16string& inName, std::string& outPosixName)
         else
             escaped += c;
     }
-    if (prefix.size() + escaped.size() <= NAME_MAX) {
+    if (prefix.size() + escaped.size() + cSlotMarkSize <= NAME_MAX) {
         outPosixName = prefix + escaped;
     } else {
         // Too long for a file name: two independent hashes of the leaf.
@@ -435,12 +413,20 @@ DWORD PosixName(const std::u16string& inName, std::string& outPosixName)
 
 // Builds SharedObject instances (their constructor is private).
 struct ObjectFactory {
-    static std::shared_ptr<SharedObject> Make(const std::string& inPosixName, int inDescriptor, void* inHeader)
+    static std::shared_ptr<SharedObject> Make(const std::string& inName, const std::string& inFileName,
+                                              int inDescriptor, void* inHeader, bool inWritable)
     {
+        using namespace KernelObjectsLocal;
         std::shared_ptr<SharedObject> object(new SharedObject);
-        object->fPosixName = inPosixName;
+        object->fName = inName;
+        object->fFileName = inFileName;
         object->fDescriptor = inDescriptor;
         object->fHeader = inHeader;
+        object->fWritable = inWritable;
+        const Header* header = HeaderOf(inHeader);
+        object->fKind = static_cast<Kind>(header->ObjectKind);
+        object->fDataSize = header->DataSize;
+        object->fProtection = header->Protection;
         return object;
     }
 
@@ -471,39 +457,133 @@ struct ObjectFactory {
         header->ObjectKind = static_cast<uint32_t>(inRequest.ObjectKind);
         header->Protection = inRequest.Protection;
         header->DataSize = dataSize;
-        header->HolderCount = 0;
-        if (inRequest.ObjectKind == Kind::Mutex)
-            InitializeMutex(&header->Mutex);
+        header->Note = MutexNote{0, MutexNote::cFree, 0, 0};
         return ERROR_SUCCESS;
     }
 };
 
 namespace KernelObjectsLocal {
 
-// Makes the new object of that name in the file of the descriptor, empty or
-// holding a dead header and no data (inOwnFile: made by this process,
-// removed again on failure), under the lock: fills it, enters this process
-// as its holder and completes it.
-DWORD MakeNew(const std::string& inPosixName, int inDescriptor, bool inOwnFile, const CreateRequest& inRequest,
-              std::shared_ptr<SharedObject>& outObject, bool& outExisted)
+// One file a name may use, as the opener found it.
+struct Slot {
+    std::string FileName;
+    bool Present = false;
+    int Descriptor = -1;  // when this process may open the file
+    bool Writable = false;
+    bool Held = false;  // a process holds the object
+    struct stat Status {};
+
+    Slot() = default;
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+    ~Slot()
+    {
+        if (Descriptor >= 0)
+            close(Descriptor);
+    }
+};
+
+// Looks at the file of a slot: whether it is there, whether this process
+// may open it (read-write, or read-only for a mutex), and whether a process
+// holds it. A Windows error when it cannot be told.
+DWORD Probe(const std::string& inFileName, Kind inKind, Slot& outSlot)
 {
+    outSlot.FileName = inFileName;
+    int descriptor = shm_open(inFileName.c_str(), O_RDWR, 0);
+    outSlot.Writable = descriptor >= 0;
+    if (descriptor < 0 && errno == EACCES && inKind == Kind::Mutex)
+        descriptor = shm_open(inFileName.c_str(), O_RDONLY, 0);
+    if (descriptor >= 0) {
+        outSlot.Descriptor = descriptor;
+        outSlot.Present = true;
+        if (fstat(descriptor, &outSlot.Status) != 0)
+            return ErrorFromErrno(errno);
+        outSlot.Held = HeldByOthers(descriptor);
+        return ERROR_SUCCESS;
+    }
+    if (errno == ENOENT)
+        return ERROR_SUCCESS;
+    if (errno != EACCES)
+        return ErrorFromErrno(errno);
+    // Another user's file that this process may not open: the kernel's
+    // table of locks tells whether a process holds it.
+    if (stat((std::string(cObjectFolder) + inFileName).c_str(), &outSlot.Status) != 0)
+        return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    outSlot.Present = true;
+    outSlot.Held = HeldInLockTable(outSlot.Status);
+    return ERROR_SUCCESS;
+}
+
+// Removes the file of a slot when this process may (its owner's), provided
+// it is still the file that was looked at. True when the slot is free now.
+bool Remove(Slot& ioSlot)
+{
+    if (ioSlot.Descriptor >= 0 && !NamesFile(ioSlot.FileName, ioSlot.Descriptor))
+        return false;
+    if (shm_unlink(ioSlot.FileName.c_str()) != 0 && errno != ENOENT)
+        return false;
+    ioSlot.Present = false;
+    return true;
+}
+
+// Opens the live object in the file of a slot: its header must be whole and
+// of this layer, of the kind asked for, and its file must hold its data.
+DWORD Adopt(const std::string& inName, Slot& ioSlot, Kind inKind, std::shared_ptr<SharedObject>& outObject)
+{
+    if (ioSlot.Descriptor < 0)
+        return ERROR_ACCESS_DENIED;  // another user's object, kept from this one
+    if (inKind == Kind::Mapping && !ioSlot.Writable)
+        return ERROR_ACCESS_DENIED;
+    void* mapping = MapHeader(ioSlot.Descriptor, ioSlot.Writable);
+    if (!mapping)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    const Header* header = HeaderOf(mapping);
+    DWORD error = ERROR_SUCCESS;
+    if (header->Magic != cMagic || header->LayoutVersion != cLayoutVersion)
+        error = ERROR_FILE_INVALID;
+    else if (header->ObjectKind != static_cast<uint32_t>(inKind))
+        error = ERROR_INVALID_HANDLE;
+    else if (!HoldsObject(ioSlot.Status.st_size, header->DataSize))
+        error = ERROR_FILE_INVALID;
+    else if (!EnterAsHolder(ioSlot.Descriptor))
+        error = ERROR_NOT_ENOUGH_MEMORY;
+    // Cut short while it was read here: what was read is not the object.
+    if (error == ERROR_SUCCESS && ViewFaults::WasLost(mapping))
+        error = ERROR_FILE_INVALID;
+    if (error != ERROR_SUCCESS) {
+        UnmapHeader(mapping);
+        return error;
+    }
+    outObject = ObjectFactory::Make(inName, ioSlot.FileName, ioSlot.Descriptor, mapping, ioSlot.Writable);
+    ioSlot.Descriptor = -1;  // the object's now
+    TheLockState().Objects[inName] = outObject;
+    return ERROR_SUCCESS;
+}
+
+// Makes the new object of that name in the file of a free slot, under the
+// lock: enters this process as its holder, fills it and completes it.
+DWORD MakeNew(const std::string& inName, const std::string& inFileName, const CreateRequest& inRequest,
+              std::shared_ptr<SharedObject>& outObject)
+{
+    const int descriptor = shm_open(inFileName.c_str(), O_RDWR | O_CREAT | O_EXCL, inRequest.Mode);
+    if (descriptor < 0)
+        return errno == EEXIST ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+    fchmod(descriptor, inRequest.Mode);  // exactly these modes, whatever the umask
     void* mapping = nullptr;
-    const DWORD error = ObjectFactory::Fill(inDescriptor, inRequest, mapping);
+    DWORD error = EnterAsHolder(descriptor) ? ObjectFactory::Fill(descriptor, inRequest, mapping)
+                                            : ERROR_NOT_ENOUGH_MEMORY;
     if (error != ERROR_SUCCESS) {
         if (mapping)
             UnmapHeader(mapping);
-        if (inOwnFile)
-            shm_unlink(inPosixName.c_str());
-        close(inDescriptor);
+        shm_unlink(inFileName.c_str());
+        close(descriptor);
         return error;
     }
-    AddOwnHolder(*HeaderOf(mapping));
-    outObject = ObjectFactory::Make(inPosixName, inDescriptor, mapping);
+    outObject = ObjectFactory::Make(inName, inFileName, descriptor, mapping, true);
     if (inRequest.Initialize)
         inRequest.Initialize(*outObject);
     __atomic_store_n(&HeaderOf(mapping)->Magic, cMagic, __ATOMIC_RELEASE);
-    TheLockState().Objects[inPosixName] = outObject;
-    outExisted = false;
+    TheLockState().Objects[inName] = outObject;
     return ERROR_SUCCESS;
 }
 
@@ -532,74 +612,49 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
         }
     }
 
-    int descriptor = shm_open(inPosixName.c_str(), O_RDWR, 0);
-    if (descriptor >= 0) {
-        struct stat status {};
-        void* mapping = nullptr;
-        if (fstat(descriptor, &status) == 0 && static_cast<size_t>(status.st_size) >= cHeaderSize)
-            mapping = MapHeader(descriptor);
-        Header* header = HeaderOf(mapping);
-        const bool live = header && header->Magic == cMagic && header->LayoutVersion == cLayoutVersion &&
-                          PurgeEndedHolders(*header) > 0;
-        auto refuse = [&](DWORD inError) {
-            UnmapHeader(mapping);
-            close(descriptor);
-            return inError;
-        };
-        // Cut short while it was read here: what was read is not the object.
-        if (mapping && ViewFaults::WasLost(mapping))
-            return refuse(ERROR_FILE_INVALID);
-        if (live) {
-            if (header->ObjectKind != static_cast<uint32_t>(inRequest.ObjectKind))
-                return refuse(ERROR_INVALID_HANDLE);
-            if (!HoldsObject(status.st_size, header->DataSize))
-                return refuse(ERROR_FILE_INVALID);
-            if (!AddOwnHolder(*header))
-                return refuse(ERROR_NO_SYSTEM_RESOURCES);
-            outObject = ObjectFactory::Make(inPosixName, descriptor, mapping);
-            state.Objects[inPosixName] = outObject;
+    // The live object of the name is in whichever slot a process holds;
+    // the files of the others are dead. Nothing is removed before every
+    // slot was looked at, so that no slot before the live one falls free.
+    std::vector<Slot> slots(cSlots);
+    for (int i = 0; i < cSlots; ++i) {
+        Slot& slot = slots[static_cast<size_t>(i)];
+        const DWORD error = Probe(SlotName(inPosixName, i), inRequest.ObjectKind, slot);
+        if (error != ERROR_SUCCESS)
+            return error;
+        if (!slot.Present || !slot.Held)
+            continue;
+        // A file cut into its header holds no object, even while the
+        // holders of the old one live on: the name is free once its file
+        // is gone. Another user's stays, and keeps the name.
+        if (static_cast<size_t>(slot.Status.st_size) < cHeaderSize) {
+            if (Remove(slot))
+                continue;
+            return ERROR_ACCESS_DENIED;
+        }
+        const DWORD adopted = Adopt(inPosixName, slot, inRequest.ObjectKind, outObject);
+        if (adopted == ERROR_SUCCESS)
             outExisted = true;
-            return ERROR_SUCCESS;
-        }
-        // Left by processes that have all ended, never completed by a
-        // creator that died, or cut short into its header (its holders,
-        // which can no longer be read, see the damage and let it go): it no
-        // longer exists.
-        if (header)
-            header->Magic = 0;
-        if (mapping)
-            UnmapHeader(mapping);
-        if (shm_unlink(inPosixName.c_str()) != 0 && errno != ENOENT) {
-            // Another user's file, which the sticky /dev/shm keeps from
-            // being removed by anyone but its owner: that user's objects
-            // shared with every user are left so when another user holds
-            // them last. It stands for no object, so a new one is made in
-            // it, provided it has the modes the new object gets and its
-            // header told that no holder is left: the holders of a file cut
-            // into its header may live on, and would share the new object
-            // as their own.
-            // Its data goes; its header, marked dead above, stays whole until
-            // it is filled anew, so that a creator killed meanwhile leaves a
-            // file the next one can read as dead and use in turn.
-            const bool reusable = inCreate && header && (status.st_mode & 07777) == inRequest.Mode;
-            if (!reusable || ftruncate(descriptor, static_cast<off_t>(cHeaderSize)) != 0) {
-                close(descriptor);
-                return inCreate ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
-            }
-            return MakeNew(inPosixName, descriptor, false, inRequest, outObject, outExisted);
-        }
-        close(descriptor);
-    } else if (errno != ENOENT) {
-        return ErrorFromErrno(errno);
+        return adopted;
+    }
+
+    // No process holds the name: its files are dead. Those this process may
+    // remove go; the new object takes the first slot that is free.
+    int free = -1;
+    for (int i = 0; i < cSlots; ++i) {
+        Slot& slot = slots[static_cast<size_t>(i)];
+        if (slot.Present)
+            Remove(slot);
+        if (!slot.Present && free < 0)
+            free = i;
     }
     if (!inCreate)
         return ERROR_FILE_NOT_FOUND;
-
-    descriptor = shm_open(inPosixName.c_str(), O_RDWR | O_CREAT | O_EXCL, inRequest.Mode);
-    if (descriptor < 0)
-        return errno == EEXIST ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
-    fchmod(descriptor, inRequest.Mode);  // exactly these modes, whatever the umask
-    return MakeNew(inPosixName, descriptor, true, inRequest, outObject, outExisted);
+    if (free < 0)
+        return ERROR_ACCESS_DENIED;  // every slot holds a dead file of another user
+    const DWORD error = MakeNew(inPosixName, slots[static_cast<size_t>(free)].FileName, inRequest, outObject);
+    if (error == ERROR_SUCCESS)
+        outExisted = false;
+    return error;
 }
 
 DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject)
@@ -617,7 +672,7 @@ DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject
         return error;
     }
     HeaderOf(mapping)->Magic = cMagic;
-    outObject = ObjectFactory::Make(std::string(), descriptor, mapping);
+    outObject = ObjectFactory::Make(std::string(), std::string(), descriptor, mapping, true);
     if (inRequest.Initialize)
         inRequest.Initialize(*outObject);
     return ERROR_SUCCESS;
@@ -670,33 +725,23 @@ HANDLE OpenHandle(const std::u16string& inName, Kind inKind, const HandleMaker& 
 SharedObject::~SharedObject()
 {
     using namespace KernelObjectsLocal;
-    if (!fPosixName.empty() && fHeader) {
+    if (!fName.empty() && fHeader) {
         ObjectsLock lock;
         LockState& state = TheLockState();
-        auto known = state.Objects.find(fPosixName);
+        auto known = state.Objects.find(fName);
         if (known != state.Objects.end() && known->second.expired())
             state.Objects.erase(known);
-        // Without the lock the registry is left as it is: this process stays
-        // listed until it ends, and the object with it. So it is when the
-        // header was cut short: what this process sees of it is zeros, and
-        // the name, left to the next opener, may name an object made anew.
-        struct stat status;
-        if (lock.Error() == ERROR_SUCCESS && !ViewFaults::WasLost(fHeader) && fstat(fDescriptor, &status) == 0 &&
-            static_cast<size_t>(status.st_size) >= cHeaderSize && RemoveOwnHolder(*HeaderOf(fHeader)) &&
-            !ViewFaults::WasLost(fHeader) && NamesFile(fPosixName, fDescriptor)) {
-            HeaderOf(fHeader)->Magic = 0;
-            shm_unlink(fPosixName.c_str());
-        }
+        // The last holder removes the file, unless the name was given to an
+        // object made anew meanwhile (its file was cut into its header) or
+        // the file is another user's. Without the lock the file stays: it
+        // is dead once this process lets it go, and the next opener removes it.
+        if (lock.Error() == ERROR_SUCCESS && !HeldByOthers(fDescriptor) && NamesFile(fFileName, fDescriptor))
+            shm_unlink(fFileName.c_str());
     }
     if (fHeader)
         UnmapHeader(fHeader);
     if (fDescriptor >= 0)
         close(fDescriptor);
-}
-
-Kind SharedObject::GetKind() const
-{
-    return static_cast<Kind>(KernelObjectsLocal::HeaderOf(fHeader)->ObjectKind);
 }
 
 bool SharedObject::HoldsItsData() const
@@ -709,41 +754,13 @@ bool SharedObject::HoldsItsData() const
     return holds && !ViewFaults::WasLost(fHeader);  // not cut while the size was read
 }
 
-uint64_t SharedObject::GetDataSize() const
+bool SharedObject::GetOwner(uid_t& outUser, mode_t& outMode) const
 {
-    return KernelObjectsLocal::HeaderOf(fHeader)->DataSize;
-}
-
-DWORD SharedObject::GetProtection() const
-{
-    return KernelObjectsLocal::HeaderOf(fHeader)->Protection;
-}
-
-pthread_mutex_t* SharedObject::GetMutex() const
-{
-    return &KernelObjectsLocal::HeaderOf(fHeader)->Mutex;
-}
-
-void SharedObject::NoteAcquired(bool inAbandoned)
-{
-    const pid_t self = KernelObjectsLocal::OwnThreadId();
-    if (!inAbandoned && fOwnerThread == self && fRecursion > 0) {
-        ++fRecursion;
-        return;
-    }
-    fOwnerThread = self;
-    fRecursion = 1;
-    fPinned = shared_from_this();
-}
-
-bool SharedObject::NoteReleasing(std::shared_ptr<SharedObject>& outPin)
-{
-    if (fOwnerThread != KernelObjectsLocal::OwnThreadId() || fRecursion == 0)
+    struct stat status;
+    if (fstat(fDescriptor, &status) != 0)
         return false;
-    if (--fRecursion == 0) {
-        fOwnerThread = 0;
-        outPin.swap(fPinned);
-    }
+    outUser = status.st_uid;
+    outMode = status.st_mode & 07777;
     return true;
 }
 

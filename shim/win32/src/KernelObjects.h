@@ -2,35 +2,44 @@
 // the POSIX shared-memory objects behind named mutexes and file mappings.
 //
 // Every object is one POSIX shared-memory object: a header of cHeaderSize
-// bytes (the object's kind, the mutex of a mutex object, the size of a
-// mapping and the registry of the processes that hold the object), followed
-// by a mapping's data.
+// bytes (the object's kind, the size of a mapping, the note a mutex's owner
+// leaves), followed by a mapping's data.
 //
 // Lifetime: Windows destroys a named object with its last handle; POSIX keeps
-// a shared-memory object until it is unlinked. The header therefore records
-// every process that holds the object (process id, start time and the number
-// of in-process references). A process enters itself when it opens or
-// creates the object and leaves when its last reference goes; the one that
-// leaves last unlinks the object. A process that ended without leaving is
-// found dead (gone, ended, or its id reused by a process of another start
-// time) whenever the object is opened, created or left: an object with no live
-// holder is unlinked at that moment and counts as absent. Only its owner may
-// unlink a file of the sticky /dev/shm: an object that other users may open
-// (0666) and that another user held last stays as a dead file, and the next
-// creator of that name makes the new object in it. All of this runs
-// under one lock per layer root (an exclusive flock on "kernel/objects.lock"
-// below the root, which the kernel drops when a process dies, plus a
-// process-wide mutex for the threads of one process), so creation,
-// registration and unlinking never race.
+// a shared-memory object until it is unlinked. Every process that holds an
+// object therefore keeps a read lock on the first byte of its file (an
+// open-file-description lock, which the kernel drops when the process ends,
+// and which no user can forge by writing bytes): an object whose file nobody
+// holds so is dead, and counts as absent. The process that leaves last
+// unlinks the file; a dead file is unlinked by the next process that meets
+// it and may (its owner's). Only its owner may unlink a file of the sticky
+// /dev/shm, so a dead file of another user can stay under the name: the name
+// then makes its new object in a file of its own beside it (the name's next
+// slot, up to cSlots), and an opener takes the live object of whichever slot
+// holds it. So no object that another user's ended processes left keeps a
+// user from the name. An object of another user that lives is that user's:
+// one the caller may not open is refused (ERROR_ACCESS_DENIED) whoever asks.
+// All of this runs under one lock per layer root (an exclusive flock on
+// "kernel/objects.lock" below the root, which the kernel drops when a process
+// dies, plus a process-wide mutex for the threads of one process), so
+// creation, opening and unlinking never race.
+//
+// A mutex is a lock the kernel keeps as well: an exclusive flock on the
+// object's file, taken by the process of the owning thread (the threads of
+// one process take turns in the process). The file of a mutex open to every
+// user is writable by its creator alone (0644): others open it read-only,
+// which is enough to take the lock, so nobody but the creator's user can
+// write a byte of it, and nothing written there decides who owns the mutex.
 #pragma once
 
 #include <limits.h>
-#include <pthread.h>
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "shim/wintypes.h"
@@ -44,6 +53,7 @@ namespace KernelObjects {
 enum class Kind : uint32_t { Mutex = 1, Mapping = 2 };
 
 const size_t cHeaderSize = 16384;  // a multiple of every page size in use
+const int cSlots = 8;              // the files a name may use, its own and the slots beside it
 
 // The POSIX name of the Windows object name inName, resolved in its
 // namespace; an error code (ERROR_FILENAME_EXCED_RANGE, ERROR_PATH_NOT_FOUND,
@@ -56,36 +66,64 @@ class SharedObject : public std::enable_shared_from_this<SharedObject> {
 public:
     ~SharedObject();
 
-    Kind GetKind() const;
+    // The kind, size and protection the object had when this process opened
+    // it: what another process writes into the header later changes nothing.
+    Kind GetKind() const { return fKind; }
     int GetFileDescriptor() const { return fDescriptor; }
     // Whether the object's file still holds its header and data and this
     // process's header pages still show it: false once another process cut
     // the file short (a section never shrinks; the layer refuses to open or
     // map an object whose file did).
     bool HoldsItsData() const;
-    uint64_t GetDataSize() const;
-    DWORD GetProtection() const;
-    // The mutex of a mutex object: robust, recursive and process-shared.
-    pthread_mutex_t* GetMutex() const;
+    uint64_t GetDataSize() const { return fDataSize; }
+    DWORD GetProtection() const { return fProtection; }
+    // The Linux user who owns the object's file, and its modes.
+    bool GetOwner(uid_t& outUser, mode_t& outMode) const;
 
-    // Ownership of the mutex by threads of this process. While a thread owns
-    // the mutex the object stays mapped (the robust-mutex list of the owning
-    // thread points into the header), even when every handle was closed.
-    void NoteAcquired(bool inAbandoned);
-    // Before the calling thread releases the mutex once: false when it does
-    // not own it. outPin receives the reference to drop after the release.
-    bool NoteReleasing(std::shared_ptr<SharedObject>& outPin);
+    // The mutex of a mutex object (ObjectMutex.cpp). Wait returns
+    // WAIT_OBJECT_0, WAIT_ABANDONED, WAIT_TIMEOUT, or WAIT_FAILED with the
+    // last error set; the calling thread owns the mutex after the first two,
+    // once more each time (recursive per thread). While a thread owns it the
+    // object stays alive, even when every handle was closed.
+    DWORD WaitMutex(DWORD inMilliseconds);
+    // Releases one ownership: ERROR_NOT_OWNER when the calling thread does
+    // not own the mutex.
+    DWORD ReleaseMutex();
+    // The calling thread takes the new mutex before anyone can see it.
+    void TakeNewMutex();
 
 private:
     friend struct ObjectFactory;
+    friend struct MutexTurns;
     SharedObject() = default;
 
-    std::string fPosixName;  // empty for an unnamed object
+    // The kernel lock and the note of a mutex (ObjectMutex.cpp).
+    enum class LockResult { Taken, TimedOut, Failed };
+    LockResult TakeKernelLock(DWORD inMilliseconds);
+    bool NoteTaken();
+    void NoteReleased(bool inAbandoned);
+    // The thread inThread ended while it owned the mutex.
+    void OwnerThreadEnded(pid_t inThread);
+
+    std::string fName;      // the POSIX name of the object, empty for an unnamed one
+    std::string fFileName;  // the POSIX name of its file (the name's slot)
     int fDescriptor = -1;
     void* fHeader = nullptr;
-    // Owning thread and its recursion count, touched by the owner only.
+    bool fWritable = true;
+    Kind fKind = Kind::Mutex;
+    uint64_t fDataSize = 0;
+    DWORD fProtection = 0;
+
+    // The mutex's state in this process: the owning thread and its
+    // recursion count, whether a thread is taking the kernel lock, whether
+    // the last owner here ended holding it. Guarded by fMutexLock.
+    std::mutex fMutexLock;
+    std::condition_variable fMutexFree;
     pid_t fOwnerThread = 0;
     uint32_t fRecursion = 0;
+    bool fTaking = false;
+    bool fAbandonedHere = false;
+    uint64_t fToldGeneration = 0;  // the note already told as abandoned here (a file not written here)
     std::shared_ptr<SharedObject> fPinned;
 };
 
@@ -99,13 +137,15 @@ struct CreateRequest {
     std::function<void(SharedObject&)> Initialize;
 };
 
-// Opens the object of that POSIX name, or creates it when inCreate is set and
-// no live process holds it. outExisted tells which. Errors:
+// Opens the live object of that POSIX name, or creates it when inCreate is
+// set and no live process holds it. outExisted tells which. Errors:
 // ERROR_FILE_NOT_FOUND (absent, open only), ERROR_INVALID_HANDLE (an object of
 // another kind has the name), ERROR_FILE_INVALID (a live object whose file
-// was cut short), ERROR_ACCESS_DENIED, ERROR_NOT_ENOUGH_MEMORY,
-// ERROR_NO_SYSTEM_RESOURCES (too many holders). A file too short to hold a
-// header holds no object: it counts as absent.
+// was cut short, or that holds no header of this layer),
+// ERROR_ACCESS_DENIED (a live object the caller may not open, or every slot
+// of the name taken by files of other users), ERROR_NOT_ENOUGH_MEMORY. A
+// file too short to hold a header holds no object: it counts as absent once
+// it can be removed.
 DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool inCreate,
            std::shared_ptr<SharedObject>& outObject, bool& outExisted);
 // An object without a name (only this process can reach it).
@@ -141,7 +181,10 @@ DWORD ErrorFromErrno(int inErrno);
 std::u16string WideFromAnsi(const char* inText);
 
 // The file modes of a new object from the security descriptor of
-// inAttributes (see winipc.h); ERROR_INVALID_SECURITY_DESCR for a malformed one.
+// inAttributes (see winipc.h): 0600 for its creator alone; for every user
+// 0666 (a mapping, whose data they write) or 0644 (a mutex: they take its
+// lock through a read-only descriptor). ERROR_INVALID_SECURITY_DESCR for a
+// malformed descriptor.
 DWORD ModeFromSecurity(const SECURITY_ATTRIBUTES* inAttributes, Kind inKind, mode_t& outMode);
 
 // The view of a file mapping that holds inAddress: its base, length and page

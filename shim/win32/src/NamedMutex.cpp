@@ -1,11 +1,7 @@
-// Mutexes, named or not, shared between processes: a robust, recursive,
-// process-shared pthread mutex in the object's header (see KernelObjects.h).
-// A robust mutex whose owner ended comes back to the next locker with
-// EOWNERDEAD; that locker owns it, marks it consistent and reports
-// WAIT_ABANDONED, as Windows does for an abandoned mutex.
-#include <errno.h>
-#include <time.h>
-
+// Mutexes, named or not, shared between processes: the lock the kernel
+// keeps on the object's file (ObjectMutex.cpp, KernelObjects.h). A mutex
+// whose owner ended holding it comes to the next owner as WAIT_ABANDONED, as
+// Windows tells an abandoned mutex.
 #include "CallFaults.h"
 #include "HandleTable.h"
 #include "KernelObjects.h"
@@ -31,49 +27,15 @@ public:
             SetLastError(ERROR_ACCESS_DENIED);
             return WAIT_FAILED;
         }
-        pthread_mutex_t* mutex = fObject->GetMutex();
-        int result;
-        if (inMilliseconds == 0) {
-            result = pthread_mutex_trylock(mutex);
-        } else if (inMilliseconds == INFINITE) {
-            result = pthread_mutex_lock(mutex);
-        } else {
-            timespec deadline;
-            clock_gettime(CLOCK_MONOTONIC, &deadline);
-            deadline.tv_sec += static_cast<time_t>(inMilliseconds / 1000);
-            deadline.tv_nsec += static_cast<long>(inMilliseconds % 1000) * 1000000L;
-            if (deadline.tv_nsec >= 1000000000L) {
-                deadline.tv_nsec -= 1000000000L;
-                ++deadline.tv_sec;
-            }
-            result = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
-        }
-        switch (result) {
-        case 0:
-            fObject->NoteAcquired(false);
-            return WAIT_OBJECT_0;
-        case EOWNERDEAD:
-            pthread_mutex_consistent(mutex);
-            fObject->NoteAcquired(true);
-            return WAIT_ABANDONED;
-        case EBUSY:
-        case ETIMEDOUT:
-            return WAIT_TIMEOUT;
-        case EAGAIN:  // the recursion count is exhausted
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return WAIT_FAILED;
-        default:
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
+        return fObject->WaitMutex(inMilliseconds);
     }
 
-    DWORD Release()
+    DWORD Release() { return fObject->ReleaseMutex(); }
+
+    std::shared_ptr<KernelObjects::SharedObject> GetSharedObject(DWORD& outAccess) const override
     {
-        std::shared_ptr<KernelObjects::SharedObject> pin;
-        if (!fObject->NoteReleasing(pin))
-            return ERROR_NOT_OWNER;
-        return pthread_mutex_unlock(fObject->GetMutex()) == 0 ? ERROR_SUCCESS : ERROR_NOT_OWNER;
+        outAccess = fAccess;
+        return fObject;
     }
 
 private:
@@ -93,10 +55,7 @@ HANDLE CreateMutexFromName(LPSECURITY_ATTRIBUTES inAttributes, BOOL inInitialOwn
     }
     if (inInitialOwner) {
         // Taken before any other thread or process can see the new mutex.
-        request.Initialize = [](SharedObject& ioObject) {
-            pthread_mutex_lock(ioObject.GetMutex());
-            ioObject.NoteAcquired(false);
-        };
+        request.Initialize = [](SharedObject& ioObject) { ioObject.TakeNewMutex(); };
     }
     return CreateHandle(inName, request, [](std::shared_ptr<SharedObject> inObject) {
         return std::make_shared<MutexHandle>(std::move(inObject), MUTEX_ALL_ACCESS);

@@ -323,11 +323,13 @@ DWORD AccountSid(const std::u16string& inName, SidBytes& outSid)
 
 // The groups that stand for "any other local user": everyone, local,
 // interactive, authenticated users and the users group. Access a descriptor
-// grants one of them opens the object to every Linux user (0666); otherwise
-// only its creator's Linux user may open it (0600), which is what Windows'
-// default descriptor (creator, system and administrators) comes to. Linux
-// file modes cannot tell reading from writing here: opening either object
-// kind writes to it (a mutex's lock, the registry of holders).
+// grants one of them opens the object to every Linux user; otherwise only
+// its creator's Linux user may open it (0600), which is what Windows'
+// default descriptor (creator, system and administrators) comes to. Every
+// user writes the data of a mapping open to all (0666); a mutex open to all
+// is taken through a read-only descriptor (its lock is the kernel's), so its
+// file is written by its creator alone (0644) and no other user can forge
+// its state.
 DWORD KernelObjects::ModeFromSecurity(const SECURITY_ATTRIBUTES* inAttributes, Kind inKind, mode_t& outMode)
 {
     using namespace Security;
@@ -340,7 +342,7 @@ DWORD KernelObjects::ModeFromSecurity(const SECURITY_ATTRIBUTES* inAttributes, K
     if (!(parts.Control & SE_DACL_PRESENT))
         return ERROR_SUCCESS;  // the default list
     if (!parts.Dacl) {
-        outMode = 0666;  // a null list grants everyone everything
+        outMode = inKind == Kind::Mutex ? 0644 : 0666;  // a null list grants everyone everything
         return ERROR_SUCCESS;
     }
     std::vector<SecurityLocal::Ace> aces;
@@ -371,7 +373,7 @@ DWORD KernelObjects::ModeFromSecurity(const SECURITY_ATTRIBUTES* inAttributes, K
                                    : (SECTION_MAP_READ | SECTION_MAP_WRITE | GENERIC_ALL | GENERIC_READ |
                                       GENERIC_WRITE);
     if (granted & useful)
-        outMode = 0666;
+        outMode = inKind == Kind::Mutex ? 0644 : 0666;
     return ERROR_SUCCESS;
 }
 

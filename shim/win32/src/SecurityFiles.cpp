@@ -1,11 +1,16 @@
 // The security of files and folders by name and by handle:
 // GetNamedSecurityInfoW, SetNamedSecurityInfoW, GetSecurityInfo,
-// SetSecurityInfo. The storage and the inheritance are in AclStore.cpp.
+// SetSecurityInfo; and, by handle, of mutexes and file mappings. The storage
+// and the inheritance are in AclStore.cpp.
 #include <algorithm>
 
+#include "Accounts.h"
 #include "AclStore.h"
+#include "HandleTable.h"
+#include "KernelObjects.h"
 #include "SecurityTokens.h"
 #include "shim/winerror.h"
+#include "shim/winipc.h"
 #include "shim/winmem.h"
 #include "shim/winaclapi.h"
 
@@ -119,6 +124,40 @@ DWORD ResolveAndRead(LPCWSTR inName, FS::PathInfo& outInfo, FileSecurity::Object
     return error == ERROR_SUCCESS ? FileSecurity::Read(outInfo, outSecurity) : error;
 }
 
+// The security of the mutex or mapping of a handle: its owner is the Linux
+// user who owns the object's file, its list what the file's modes grant (the
+// local system account and the owner everything; every authenticated user
+// what an object open to all gives them).
+DWORD ReadKernelObject(HANDLE inHandle, SECURITY_INFORMATION inWhat, FileSecurity::ObjectSecurity& outSecurity)
+{
+    const std::shared_ptr<KernelObject> handle = FindHandle(inHandle);
+    DWORD access = 0;
+    const std::shared_ptr<KernelObjects::SharedObject> object = handle ? handle->GetSharedObject(access) : nullptr;
+    if (!object)
+        return ERROR_INVALID_PARAMETER;  // a handle of another kind
+    if ((inWhat & cReadable) && !(access & READ_CONTROL))
+        return ERROR_ACCESS_DENIED;
+    uid_t owner = 0;
+    mode_t mode = 0;
+    if (!object->GetOwner(owner, mode))
+        return ERROR_INVALID_HANDLE;
+    outSecurity = FileSecurity::ObjectSecurity();
+    outSecurity.Owner = Accounts::UserSid(owner);
+    Security::FromText(u"S-1-5-32-545", outSecurity.Group);
+    Acl::Entry system, own, users;
+    system.Mask = own.Mask = GENERIC_ALL;
+    Security::FromText(u"S-1-5-18", system.Sid);
+    own.Sid = outSecurity.Owner;
+    outSecurity.Dacl = {system, own};
+    if (mode & 0004) {
+        users.Mask = object->GetKind() == KernelObjects::Kind::Mutex ? SYNCHRONIZE | MUTEX_MODIFY_STATE | READ_CONTROL
+                                                                     : GENERIC_ALL;
+        Security::FromText(u"S-1-5-11", users.Sid);
+        outSecurity.Dacl.push_back(users);
+    }
+    return ERROR_SUCCESS;
+}
+
 }  // namespace SecurityFilesLocal
 }  // namespace Win32Shim
 
@@ -185,6 +224,13 @@ DWORD WINAPI GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECURITY_
                                                  ppSecurityDescriptor);
     if (error != ERROR_SUCCESS)
         return error;
+    FileSecurity::ObjectSecurity security;
+    if (ObjectType == SE_KERNEL_OBJECT) {
+        error = SecurityFilesApi::ReadKernelObject(handle, SecurityInfo, security);
+        if (error != ERROR_SUCCESS)
+            return error;
+        return SecurityFilesApi::Output(security, SecurityInfo, ppsidOwner, ppsidGroup, ppDacl, ppSecurityDescriptor);
+    }
     if (ObjectType != SE_FILE_OBJECT)
         return ERROR_INVALID_PARAMETER;
     std::shared_ptr<Win32Shim::FileSystem::FileObject> file = Win32Shim::FileSystem::FindFile(handle);
@@ -193,7 +239,6 @@ DWORD WINAPI GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECURITY_
     if ((SecurityInfo & SecurityFilesApi::cReadable) && !(file->Access & READ_CONTROL))
         return ERROR_ACCESS_DENIED;
     Win32Shim::FileSystem::PathInfo info;
-    FileSecurity::ObjectSecurity security;
     error = SecurityFilesApi::ResolveAndRead(file->WindowsPath.c_str(), info, security);
     if (error != ERROR_SUCCESS)
         return error;

@@ -82,6 +82,11 @@ Settings*& Current()
 
 }  // namespace
 
+DWORD UserSession(uid_t inUser)
+{
+    return 1 + static_cast<DWORD>(static_cast<uint64_t>(inUser) % 0x7FFFFFFEull);
+}
+
 Settings DefaultSettings()
 {
     Settings result;
@@ -93,7 +98,7 @@ Settings DefaultSettings()
     result.OsMajorVersion = EnvNumberOr("WIN32SHIM_OS_MAJOR", result.OsMajorVersion);
     result.OsMinorVersion = EnvNumberOr("WIN32SHIM_OS_MINOR", result.OsMinorVersion);
     result.OsBuildNumber = EnvNumberOr("WIN32SHIM_OS_BUILD", result.OsBuildNumber);
-    result.SessionId = EnvNumberOr("WIN32SHIM_SESSION", result.SessionId);
+    result.SessionId = EnvNumberOr("WIN32SHIM_SESSION", UserSession(geteuid()));
     result.AnsiCodePage = EnvNumberOr("WIN32SHIM_ACP", result.AnsiCodePage);
     result.OemCodePage = EnvNumberOr("WIN32SHIM_OEMCP", result.OemCodePage);
     result.OsPlatformId = EnvNumberOr("WIN32SHIM_OS_PLATFORM", result.OsPlatformId);

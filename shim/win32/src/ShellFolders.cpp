@@ -8,8 +8,13 @@
 // when they are asked for and missing, as they would be there on Windows;
 // the others exist only once made (CSIDL_FLAG_CREATE, KF_FLAG_CREATE). The
 // profiles' folder and the common application data, which every user makes
-// entries in, are open to every Linux user of the root when made here.
+// entries in, are open to every Linux user of the root when made here; the
+// calling user's profile is that user's alone (CheckUserProfile), as the
+// profile Windows makes for a user.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstring>
@@ -189,11 +194,14 @@ const Folder* FindKnown(REFKNOWNFOLDERID inId)
 }
 
 // The user whose profile a token names: null is the layer's user, -1 the
-// default profile.
-HRESULT ProfileUser(HANDLE inToken, std::u16string& outUser)
+// default profile. outOwn: the profile is the calling user's own (null, or a
+// token of the process's user).
+HRESULT ProfileUser(HANDLE inToken, std::u16string& outUser, bool& outOwn)
 {
+    outOwn = false;
     if (!inToken) {
         outUser = ToUtf16(GetSettings().UserName);
+        outOwn = true;
         return S_OK;
     }
     if (reinterpret_cast<LONG_PTR>(inToken) == -1) {
@@ -208,7 +216,13 @@ HRESULT ProfileUser(HANDLE inToken, std::u16string& outUser)
     if (!Accounts::LookupSid(token->Data->Who.User.data(), name, domain, use))
         return HRESULT_FROM_WIN32(ERROR_NONE_MAPPED);
     outUser = ToUtf16(name);
+    outOwn = token->Data->Who.User == Accounts::UserSid(geteuid());
     return S_OK;
+}
+
+std::u16string ProfilePath(const std::u16string& inUser)
+{
+    return u"C:\\Users\\" + inUser;
 }
 
 std::u16string WindowsFolder(UINT (*inGetter)(LPWSTR, UINT))
@@ -218,9 +232,14 @@ std::u16string WindowsFolder(UINT (*inGetter)(LPWSTR, UINT))
     return length > 0 && length < MAX_PATH ? std::u16string(buffer, length) : std::u16string(u"C:\\Windows");
 }
 
+bool IsInProfile(Base inBase)
+{
+    return inBase == Base::Profile || inBase == Base::Roaming || inBase == Base::Local;
+}
+
 std::u16string BasePath(Base inBase, const std::u16string& inUser)
 {
-    const std::u16string profile = u"C:\\Users\\" + inUser;
+    const std::u16string profile = ProfilePath(inUser);
     const bool wow64 = GetSettings().Wow64;
     switch (inBase) {
     case Base::Profile:
@@ -253,10 +272,11 @@ bool IsFolder(const std::u16string& inPath)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Makes the folder and the folders above it.
-HRESULT MakeFolder(const std::u16string& inPath)
+// Makes the folder and the folders above it, the calling user's profile
+// (inProfile, when on the way) private to that user.
+HRESULT MakeFolder(const std::u16string& inPath, const std::u16string& inProfile)
 {
-    const DWORD error = FileSystem::MakeMachineFolder(inPath);
+    const DWORD error = FileSystem::MakeMachineFolder(inPath, inProfile);
     return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error);
 }
 
@@ -267,7 +287,8 @@ HRESULT FolderPath(const Folder& inFolder, HANDLE inToken, bool inCreate, bool i
 {
     outMissing = false;
     std::u16string user;
-    HRESULT result = ProfileUser(inToken, user);
+    bool own = false;
+    HRESULT result = ProfileUser(inToken, user, own);
     if (FAILED(result))
         return result;
     outPath = BasePath(inFolder.From, user);
@@ -275,27 +296,95 @@ HRESULT FolderPath(const Folder& inFolder, HANDLE inToken, bool inCreate, bool i
         outPath += u"\\" + std::u16string(inFolder.Rest);
     if (outPath.size() >= MAX_PATH)
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    // No folder of the user's profile comes from a profile that is not the
+    // user's, not even unverified.
+    const std::u16string profile = own && IsInProfile(inFolder.From) ? ProfilePath(user) : std::u16string();
+    if (!profile.empty()) {
+        const DWORD error = FileSystem::CheckUserProfile(profile);
+        if (error != ERROR_SUCCESS) {
+            outPath.clear();
+            return HRESULT_FROM_WIN32(error);
+        }
+    }
     if (inDontVerify || IsFolder(outPath))
         return S_OK;
     if (inCreate || inFolder.Standard)
-        return MakeFolder(outPath);
+        return MakeFolder(outPath, profile);
     outMissing = true;
     return S_OK;
 }
 
 }  // namespace ShellFoldersLocal
 
+namespace ShellFoldersLocal {
+
+// Whether the profile found is the calling user's: a folder, not a link,
+// that the calling Linux user owns. A missing one is to be made. The user's
+// own profile that others may enter (made by an earlier layer under the
+// umask) is made the user's alone again.
+DWORD CheckFoundProfile(const FileSystem::PathInfo& inInfo)
+{
+    if (!inInfo.Exists)
+        return ERROR_SUCCESS;
+    if (inInfo.IsLink || inInfo.Stat.st_uid != geteuid())
+        return ERROR_USER_PROFILE_LOAD;
+    if (S_ISDIR(inInfo.Stat.st_mode) && (inInfo.Stat.st_mode & 077) != 0)
+        chmod(inInfo.LinuxPath.c_str(), 0700);
+    return ERROR_SUCCESS;
+}
+
+// Makes the calling user's profile, or takes the one there when it is that
+// user's. Made here, it is the user's alone from the start (made mode 0700,
+// and kept so whatever the umask): what the user keeps in it reaches no
+// other user, whatever modes its files get. A profile made by another user
+// (in any spelling) at the same moment is checked as one found.
+DWORD MakeProfile(const std::u16string& inProfile)
+{
+    FileSystem::PathInfo info;
+    DWORD error = FileSystem::CreateFolder(inProfile.c_str(), 0700);
+    if (error == ERROR_SUCCESS) {
+        error = FileSystem::ResolvePath(inProfile.c_str(), info);
+        if (error == ERROR_SUCCESS && chmod(info.LinuxPath.c_str(), 0700) != 0)
+            error = FileSystem::ErrorFromErrno(errno);
+        return error;
+    }
+    if (error != ERROR_ALREADY_EXISTS)
+        return error;
+    error = FileSystem::ResolvePath(inProfile.c_str(), info);
+    if (error == ERROR_SUCCESS)
+        error = CheckFoundProfile(info);
+    if (error == ERROR_SUCCESS && !S_ISDIR(info.Stat.st_mode))
+        error = ERROR_ALREADY_EXISTS;
+    return error;
+}
+
+}  // namespace ShellFoldersLocal
+
+DWORD FileSystem::CheckUserProfile(const std::u16string& inProfile)
+{
+    PathInfo info;
+    // A profile whose folders above are missing is missing too.
+    if (ResolvePath(inProfile.c_str(), info) != ERROR_SUCCESS)
+        return ERROR_SUCCESS;
+    return ShellFoldersLocal::CheckFoundProfile(info);
+}
+
 // The folders in which every user of the machine makes entries of their
 // own: the profiles' folder (a user's process makes the user's profile) and
 // the common application data. Made here, they are world-writable with the
 // sticky bit, whatever the umask, so that the first user who asks for one
 // does not lock the others out, and no user removes another's entries (as
-// the creator-owner entries Windows gives them).
-DWORD FileSystem::MakeMachineFolder(const std::u16string& inPath)
+// the creator-owner entries Windows gives them). The calling user's profile
+// is that user's alone.
+DWORD FileSystem::MakeMachineFolder(const std::u16string& inPath, const std::u16string& inProfile)
 {
     for (size_t separator = inPath.find(u'\\', 3);; separator = inPath.find(u'\\', separator + 1)) {
         const std::u16string folder = inPath.substr(0, separator);
-        if (CreateDirectoryW(folder.c_str(), nullptr)) {
+        if (!inProfile.empty() && SameNameIgnoringCase(folder, inProfile)) {
+            const DWORD error = ShellFoldersLocal::MakeProfile(folder);
+            if (error != ERROR_SUCCESS)
+                return error;
+        } else if (CreateDirectoryW(folder.c_str(), nullptr)) {
             PathInfo info;
             for (const char16_t* shared : {u"C:\\Users", u"C:\\ProgramData"}) {
                 if (SameNameIgnoringCase(folder, shared) && ResolvePath(folder.c_str(), info) == ERROR_SUCCESS)

@@ -284,10 +284,17 @@ BOOL WINAPI GetVolumePathNameW(LPCWSTR lpszFileName, LPWSTR lpszVolumePathName, 
 
 DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer)
 {
-    const std::u16string path =
-        u"C:\\Users\\" + Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName) + u"\\AppData\\Local\\Temp\\";
-    // The folder is there for the caller, as it always is on Windows.
-    FS::MakeMachineFolder(path.substr(0, path.size() - 1));
+    const std::u16string profile = u"C:\\Users\\" + Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName);
+    const std::u16string path = profile + u"\\AppData\\Local\\Temp\\";
+    // The folder is there for the caller, as it always is on Windows. It lies
+    // in the user's profile: a profile that is not the user's is not loaded,
+    // and its temporary folder is not given either (nothing of the user's
+    // goes into what another user made, as with the profile's other
+    // folders, SHGetFolderPathW).
+    if (FS::MakeMachineFolder(path.substr(0, path.size() - 1), profile) == ERROR_USER_PROFILE_LOAD) {
+        SetLastError(ERROR_USER_PROFILE_LOAD);
+        return 0;
+    }
     SetLastError(ERROR_SUCCESS);
     if (lpBuffer && nBufferLength > path.size()) {
         std::copy(path.begin(), path.end(), lpBuffer);

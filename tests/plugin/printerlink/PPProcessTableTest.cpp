@@ -177,7 +177,7 @@ G_TEST_CHILD(PPTableModesInSession)
     Table table(global, Table::cTestTable);
     if (IPCTestSupport::ObjectMode(TableName(global, Table::cTestTable)) != std::stoi(inArguments.at(2), nullptr, 8))
         return 1;
-    return IPCTestSupport::ObjectMode("Global\\OrvShLGIPCTest_PP") == 0666 ? 0 : 2;
+    return IPCTestSupport::ObjectMode("Global\\OrvShLGIPCTest_PP") == 0644 ? 0 : 2;
 }
 
 // Who may open a table: the table of a user's session is the user's own;

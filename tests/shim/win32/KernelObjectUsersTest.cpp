@@ -1,20 +1,27 @@
 // Named kernel objects of two Linux users (two real uids) who share one
 // layer root, as two users logged on to one Windows machine share its
 // global namespace: the security descriptor of an object decides whether
-// the other user may open it, a mutex open to both is one robust mutex for
-// both, and an object open to both outlives neither user's right to make it
-// again. Every child takes its user on with the strictest umask
+// the other user may open it, a mutex open to both is one mutex for both
+// whose state neither can forge, an object either user left keeps neither
+// from making its name again, and an object's security names its maker. Every child takes its user on with the strictest umask
 // (GTestSupport::EnterMachineAs), and the first of them makes the layer's
 // object folder: it must let the other in.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 
 #include "KernelTestSupport.h"
@@ -251,8 +258,8 @@ class RemakeTest : public UsersTest, public testing::WithParamInterface<Remake> 
 // The first user makes a mapping for every user, the second opens it and
 // closes it last: only its owner may remove its file from the sticky
 // /dev/shm, so the file stays behind the ended object. Whoever makes the
-// name again gets a new, empty mapping, but for the other user's own: the
-// file of the first user's mapping for every user is no place for it.
+// name again gets a new, empty mapping, whatever its access: a file another
+// user's ended processes left keeps nobody from the name.
 TEST_P(RemakeTest, AMappingForEveryUserThatTheOtherUserClosedLastIsMadeAnew)
 {
     const std::string name = UniqueName("Global\\Every");
@@ -278,7 +285,7 @@ TEST_P(RemakeTest, AMappingForEveryUserThatTheOtherUserClosedLastIsMadeAnew)
 
 INSTANTIATE_TEST_SUITE_P(Users, RemakeTest,
                          testing::Values(Remake{"TheOtherUserForEveryUser", cSecondOtherUser, "every", 0},
-                                         Remake{"TheOtherUserForItself", cSecondOtherUser, "own", 3},
+                                         Remake{"TheOtherUserForItself", cSecondOtherUser, "own", 0},
                                          Remake{"TheOwnerForEveryUser", cFirstOtherUser, "every", 0},
                                          Remake{"TheOwnerForItself", cFirstOtherUser, "own", 0}),
                          [](const testing::TestParamInfo<Remake>& inInfo) { return inInfo.param.Name; });
@@ -299,6 +306,338 @@ TEST_F(UsersTest, AHeldMappingCutIntoItsHeaderIsNoPlaceForTheOtherUsersObject)
         << "0: made in the held file, 3: access denied";
     Touch(Signal("release first"));
     EXPECT_EQ(0, GTestSupport::WaitChild(first));
+}
+
+// ---- What another user can do to a user's objects ---------------------------------
+
+// Waits (at most the children's deadline) until the file exists or the child
+// ended; whether the file exists.
+bool ReadyOrEnded(const std::string& inFile, pid_t inChild)
+{
+    const GTestSupport::Deadline deadline;
+    while (!Exists(inFile) && !GTestSupport::HasChildEnded(inChild) && !deadline.Passed())
+        usleep(1000);
+    return Exists(inFile);
+}
+
+// The bytes of a file, read as the test (root) reads any file.
+std::string FileBytes(const std::string& inPath)
+{
+    std::ifstream file(inPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Makes the mutex for every user (not taken), makes the ready file and
+// keeps it until the end file exists.
+G_TEST_CHILD(UserKeepsMutexForEveryUser)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    Access every("every");
+    OwnedHandle mutex(CreateMutexW(every.Get(), FALSE, Wide(inArguments.at(2)).c_str()));
+    if (!mutex)
+        return 11;
+    Touch(inArguments.at(3));
+    return WaitForFile(inArguments.at(4)) ? 0 : 12;
+}
+
+// Opens the mutex and takes it at once: 0 when it was free (abandoned or
+// not), 11 when it does not open, 12 when it is held.
+G_TEST_CHILD(UserTakesMutexAtOnce)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    OwnedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inArguments.at(2)).c_str()));
+    if (!mutex)
+        return 11;
+    const DWORD result = WaitForSingleObject(mutex, 0);
+    if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
+        return 12;
+    return ReleaseMutex(mutex) ? 0 : 13;
+}
+
+// Another user's attempt at the mutex's state: opens the mutex (every user
+// may), then writes a forged owner into the words of its file where a
+// process-shared mutex keeps its owner, as any writer of the file could; and
+// takes the mutex at once. 0 when the file could not be written and the
+// mutex was taken; 1 when the file was written; 11, 12 as UserTakesMutexAtOnce.
+G_TEST_CHILD(UserForgesMutexOwner)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    OwnedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inArguments.at(2)).c_str()));
+    if (!mutex)
+        return 11;
+    const int file = open(inArguments.at(3).c_str(), O_WRONLY);
+    if (file >= 0) {
+        const int32_t forged[4] = {0x3FFFFFF0, 1, 0x3FFFFFF0, 1};  // a lock word, a count, an owner
+        const bool written = pwrite(file, forged, sizeof forged, 32) == static_cast<ssize_t>(sizeof forged);
+        close(file);
+        if (written)
+            return 1;
+    }
+    const DWORD result = WaitForSingleObject(mutex, 0);
+    if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
+        return 12;
+    return ReleaseMutex(mutex) ? 0 : 13;
+}
+
+// Opens the mutex, takes it and ends holding it: 0 once taken.
+G_TEST_CHILD(UserEndsHoldingMutex)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    OwnedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inArguments.at(2)).c_str()));
+    if (!mutex)
+        return 11;
+    const DWORD result = WaitForSingleObject(mutex, 30000);
+    if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
+        return 12;
+    _exit(0);
+}
+
+// On Windows another user can only wait on a mutex open to every user and
+// release it: who owns it is the kernel's. Here the mutex's file is its
+// creator's to write; the other user can neither write a forged owner into
+// it nor, by holding the mutex, keep it once its process has ended; and
+// nothing written into the file (the test, as root, writes over all of it
+// after its kind) decides who owns the mutex.
+TEST_F(UsersTest, AnotherUserCanNeitherForgeNorKeepAMutexForEveryUser)
+{
+    const std::string name = UniqueName("Global\\Forged");
+    const std::string file = ObjectFile(name);
+    const pid_t keeper =
+        Start("UserKeepsMutexForEveryUser", cFirstOtherUser, {name, Signal("kept"), Signal("end")});
+    ASSERT_TRUE(WaitForFile(Signal("kept")));
+    const std::string first = std::to_string(cFirstOtherUser), second = std::to_string(cSecondOtherUser);
+    EXPECT_EQ(0, GTestSupport::RunChild("UserForgesMutexOwner", {second, fMachine->Root(), name, file}))
+        << "1: the other user wrote the mutex's file, 11: it could not open the mutex, 12: it could not take it";
+
+    {
+        std::fstream scribbled(file, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(scribbled.good());
+        scribbled.seekp(24);
+        const std::string forged(4096 - 24, '\x7F');
+        scribbled.write(forged.data(), static_cast<std::streamsize>(forged.size()));
+    }
+    EXPECT_EQ(0, GTestSupport::RunChild("UserTakesMutexAtOnce", {first, fMachine->Root(), name}))
+        << "12: the bytes written into the file keep the mutex taken";
+
+    EXPECT_EQ(0, GTestSupport::RunChild("UserEndsHoldingMutex", {second, fMachine->Root(), name}));
+    EXPECT_EQ(0, GTestSupport::RunChild("UserTakesMutexAtOnce", {first, fMachine->Root(), name}))
+        << "12: the other user's ended process still holds the mutex";
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(keeper));
+}
+
+// The object of the name and kind (second and third arguments), for the
+// access of the fourth ("own" or "every"): a view's first byte for a mapping.
+struct ChildObject {
+    ChildObject(const std::vector<std::string>& inArguments, bool inCreate)
+        : fAccess(inArguments.at(4)), fMapping(inArguments.at(3) == "mapping")
+    {
+        const std::u16string name = Wide(inArguments.at(2));
+        if (fMapping && inCreate)
+            fHandle.reset(new OwnedHandle(CreateFileMappingW(INVALID_HANDLE_VALUE, fAccess.Get(), PAGE_READWRITE, 0,
+                                                             cMappingSize, name.c_str())));
+        else if (fMapping)
+            fHandle.reset(new OwnedHandle(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str())));
+        else if (inCreate)
+            fHandle.reset(new OwnedHandle(CreateMutexW(fAccess.Get(), FALSE, name.c_str())));
+        else
+            fHandle.reset(new OwnedHandle(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str())));
+        fError = GetLastError();
+        if (fMapping && *fHandle)
+            fView.reset(new MappedView(MapViewOfFile(*fHandle, FILE_MAP_ALL_ACCESS, 0, 0, 0)));
+    }
+
+    bool Made() const { return fHandle && *fHandle && fError == ERROR_SUCCESS; }
+    bool Opened() const { return fHandle && *fHandle && (!fMapping || fView->fBase); }
+    // The mapping's first byte; the mutex has none ('m').
+    char First() const { return fMapping ? static_cast<char>(fView->fBase[0]) : 'm'; }
+    void SetFirst(char inByte)
+    {
+        if (fMapping)
+            fView->fBase[0] = static_cast<unsigned char>(inByte);
+    }
+
+    Access fAccess;
+    bool fMapping;
+    std::unique_ptr<OwnedHandle> fHandle;
+    DWORD fError = ERROR_SUCCESS;
+    std::unique_ptr<MappedView> fView;
+};
+
+// Makes the object (arguments: name, kind, access) with 'x' as its first
+// byte, and ends without closing it, as a process that is killed.
+G_TEST_CHILD(UserLeavesObject)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    ChildObject object(inArguments, true);
+    if (!object.Made())
+        return 11;
+    object.SetFirst('x');
+    _exit(0);
+}
+
+// Makes the object (arguments: name, kind, access, ready file, end file) for
+// its user: 0 once it was new and empty, with 'y' as its first byte, and kept
+// until the end file exists. 11: not made (the last error is printed), 12:
+// it existed, 13: not empty.
+G_TEST_CHILD(UserMakesOwnObject)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    ChildObject object(inArguments, true);
+    if (!object.fHandle || !*object.fHandle) {
+        std::fprintf(stderr, "not made: error %u\n", static_cast<unsigned>(object.fError));
+        return 11;
+    }
+    if (object.fError == ERROR_ALREADY_EXISTS)
+        return 12;
+    if (!object.Opened() || (object.fMapping && object.First() != 0))
+        return 13;
+    object.SetFirst('y');
+    Touch(inArguments.at(5));
+    return WaitForFile(inArguments.at(6)) ? 0 : 14;
+}
+
+// Opens the object of the name and kind: 0 when it is there with 'y' as its
+// first byte (a mapping), 11 when it does not open, 12 for another byte.
+G_TEST_CHILD(UserFindsOwnObject)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    ChildObject object(inArguments, false);
+    if (!object.Opened())
+        return 11;
+    return object.First() == 'y' || object.First() == 'm' ? 0 : 12;
+}
+
+struct LeftObject {
+    const char* Name;
+    const char* Kind;    // "mutex" or "mapping"
+    const char* Access;  // of both users' objects: "own" or "every"
+};
+
+class LeftObjectTest : public UsersTest, public testing::WithParamInterface<LeftObject> {
+};
+
+// The first user's process made the object and was killed: only its owner
+// may remove its file from the sticky /dev/shm, so the file stays. On
+// Windows the object is gone with its last process, and the other user makes
+// the name anew. So here: the other user's new object of the name lives
+// beside the file, which stays as it was, and the other user's next process
+// finds the new object.
+TEST_P(LeftObjectTest, AnObjectAnotherUsersEndedProcessLeftKeepsNobodyFromItsName)
+{
+    const LeftObject& left = GetParam();
+    const std::string name = UniqueName("Global\\Left");
+    const std::string first = std::to_string(cFirstOtherUser), second = std::to_string(cSecondOtherUser);
+    ASSERT_EQ(0, GTestSupport::RunChild("UserLeavesObject", {first, fMachine->Root(), name, left.Kind, left.Access}));
+    const std::string file = ObjectFile(name);
+    struct stat before {};
+    ASSERT_EQ(0, stat(file.c_str(), &before)) << "the killed process's file is gone";
+    ASSERT_EQ(cFirstOtherUser, before.st_uid);
+    const std::string bytes = FileBytes(file);
+
+    const pid_t maker = Start("UserMakesOwnObject",
+                              cSecondOtherUser, {name, left.Kind, left.Access, Signal("made"), Signal("end")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("made"), maker))
+        << "11: not made, 12: it existed, 13: not empty";
+    EXPECT_EQ(0, GTestSupport::RunChild("UserFindsOwnObject", {second, fMachine->Root(), name, left.Kind, left.Access}))
+        << "11: the user's object is not found, 12: another object is";
+
+    struct stat after {};
+    ASSERT_EQ(0, stat(file.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_TRUE(bytes == FileBytes(file)) << "the other user's file was written";
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(maker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, LeftObjectTest,
+                         testing::Values(LeftObject{"OwnMutex", "mutex", "own"},
+                                         LeftObject{"MutexForEveryUser", "mutex", "every"},
+                                         LeftObject{"OwnMapping", "mapping", "own"},
+                                         LeftObject{"MappingForEveryUser", "mapping", "every"}),
+                         [](const testing::TestParamInfo<LeftObject>& inInfo) { return inInfo.param.Name; });
+
+// The owner the object's security names (GetSecurityInfo), compared with the
+// calling user: 1 when it is the caller, 0 when another user, -1 unknown.
+int OwnedByCaller(HANDLE inObject)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(inObject, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return -1;
+    OwnedHandle token;
+    alignas(TOKEN_USER) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD length = 0;
+    int result = -1;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()) &&
+        GetTokenInformation(token, TokenUser, user, sizeof user, &length))
+        result = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid) ? 1 : 0;
+    LocalFree(descriptor);
+    return result;
+}
+
+// Opens the other user's mapping and mutex for every user (the name, and
+// the name with "Mutex"), and makes a mapping of its own (the name with
+// "Own"): 0 when the security of the first two names the other user as
+// their owner and that of its own the caller; 11 when one does not open,
+// 12 + the index of the first owner that is wrong.
+G_TEST_CHILD(UserAsksForOwners)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    const std::u16string name = Wide(inArguments.at(2));
+    OwnedHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
+    OwnedHandle mutex(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, (name + u"Mutex").c_str()));
+    OwnedHandle own(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, cMappingSize,
+                                       (name + u"Own").c_str()));
+    if (!mapping || !mutex || !own)
+        return 11;
+    const int expected[] = {0, 0, 1};
+    const HANDLE objects[] = {mapping, mutex, own};
+    for (int i = 0; i < 3; ++i)
+        if (OwnedByCaller(objects[i]) != expected[i])
+            return 12 + i;
+    return 0;
+}
+
+// Makes a mapping and a mutex for every user (the name, and the name with
+// "Mutex"), makes the ready file and keeps them until the end file exists.
+G_TEST_CHILD(UserKeepsObjectsForEveryUser)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    const std::u16string name = Wide(inArguments.at(2));
+    Access every("every");
+    OwnedHandle mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, every.Get(), PAGE_READWRITE, 0, cMappingSize, name.c_str()));
+    OwnedHandle mutex(CreateMutexW(every.Get(), FALSE, (name + u"Mutex").c_str()));
+    if (!mapping || !mutex || OwnedByCaller(mapping) != 1 || OwnedByCaller(mutex) != 1)
+        return 11;
+    Touch(inArguments.at(3));
+    return WaitForFile(inArguments.at(4)) ? 0 : 12;
+}
+
+// A program tells whether an object found under a name is its user's own
+// as on Windows: the object's security names the user who made it.
+TEST_F(UsersTest, AnObjectsSecurityNamesTheUserWhoMadeIt)
+{
+    const std::string name = UniqueName("Global\\Whose");
+    const pid_t maker =
+        Start("UserKeepsObjectsForEveryUser", cFirstOtherUser, {name, Signal("kept"), Signal("end")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("kept"), maker)) << "11: its own objects are not named its own";
+    EXPECT_EQ(0, GTestSupport::RunChild("UserAsksForOwners",
+                                        {std::to_string(cSecondOtherUser), fMachine->Root(), name}))
+        << "11: not opened, 12 and 13: the other user's mapping and mutex named this user's, 14: its own not";
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(maker));
 }
 
 }  // namespace

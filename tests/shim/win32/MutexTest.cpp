@@ -314,7 +314,7 @@ TEST(Win32ShimNamedMutex, TheSecurityDescriptorDecidesWhoMayOpenIt)
     const struct {
         PSECURITY_DESCRIPTOR Descriptor;
         mode_t Mode;
-    } cases[] = {{nullptr, 0600}, {authenticatedUsers, 0666}, {systemOnly, 0600}, {&nullList, 0666}};
+    } cases[] = {{nullptr, 0600}, {authenticatedUsers, 0644}, {systemOnly, 0600}, {&nullList, 0644}};
     for (const auto& c : cases) {
         const std::string leaf = UniqueName("Modes");
         SECURITY_ATTRIBUTES attributes{sizeof(attributes), c.Descriptor, FALSE};

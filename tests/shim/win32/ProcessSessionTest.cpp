@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSessions.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OtherUsers.h"
 
 namespace ProcessSessionTests {
 
@@ -174,6 +178,47 @@ TEST(Win32ShimSessions, ProcessesHaveTheSessionOfTheirSettings)
     EXPECT_TRUE(sawSelf);
     Touch(signal);
     WaitForSingleObject(child.Info.hProcess, INFINITE);
+}
+
+// Becomes the user of the first argument ("-": stays root), with the
+// layer's session set to the second ("-": none), and writes the session of
+// the layer's defaults into the file of the third.
+G_TEST_CHILD(ReportDefaultSession)
+{
+    if (inArguments.at(0) != "-" && !GTestSupport::BecomeUser(static_cast<uid_t>(std::stoul(inArguments.at(0))), 077))
+        return 10;
+    if (inArguments.at(1) == "-")
+        unsetenv("WIN32SHIM_SESSION");
+    else
+        setenv("WIN32SHIM_SESSION", inArguments.at(1).c_str(), 1);
+    std::ofstream(inArguments.at(2)) << Win32Shim::DefaultSettings().SessionId;
+    return 0;
+}
+
+// Two users logged on to Windows are never in one session: by default each
+// Linux user of a root has a session of its own, so neither user's session
+// objects are in the other's namespace. A session that is set is kept.
+TEST(Win32ShimSessions, EveryLinuxUserHasASessionOfItsOwnUnlessOneIsSet)
+{
+    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "other users need other uids: " << whyNot;
+    GTestSupport::SharedMachine machine({});
+    ASSERT_FALSE(machine.Folder().empty());
+    auto session = [&](const std::string& inUser, const std::string& inSet) {
+        const std::string file = machine.Root() + "/session-" + inUser + "-" + inSet;
+        EXPECT_EQ(0, GTestSupport::RunChild("ReportDefaultSession", {inUser, inSet, file})) << inUser;
+        std::string text;
+        std::ifstream(file) >> text;
+        return text;
+    };
+    const std::string first = std::to_string(GTestSupport::cFirstOtherUser);
+    const std::string second = std::to_string(GTestSupport::cSecondOtherUser);
+    const std::set<std::string> defaults{session("-", "-"), session(first, "-"), session(second, "-")};
+    EXPECT_EQ(3u, defaults.size()) << "root's, the first user's and the second user's sessions";
+    EXPECT_EQ(0u, defaults.count("")) << "a session was not told";
+    EXPECT_EQ("7", session(first, "7"));
+    EXPECT_EQ("7", session(second, "7"));
 }
 
 TEST(Win32ShimSessions, AProgramOutsideTheLayerIsInTheConsoleSession)

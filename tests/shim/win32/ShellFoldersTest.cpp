@@ -2,7 +2,15 @@
 // SHGetKnownFolderPath.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 #include <shlobj.h>
@@ -10,6 +18,7 @@
 #include "FileTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
+#include "tests/support/OtherUsers.h"
 
 namespace ShellFoldersTests {
 
@@ -203,6 +212,247 @@ TEST(Win32ShimShellFolders, KnownFoldersAreTheFoldersOfTheirIds)
     EXPECT_EQ(path, nullptr);
     EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_RecycleBinFolder, 0, nullptr, &path), E_FAIL);
     EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, nullptr), E_INVALIDARG);
+}
+
+namespace {
+
+// A user of the machine whose profile the layer has not seen, for one scope:
+// the layer's user name is the given one, and no profile of that name (in
+// any case) is there when the scope begins or after it ends.
+class NewUser : public SettingsTestSupport::SettingsScope {
+public:
+    explicit NewUser(const std::string& inName) : fName(inName)
+    {
+        std::u16string path;
+        // C:\Users is there.
+        EXPECT_EQ(FolderPath(CSIDL_COMMON_DOCUMENTS, path), S_OK);
+        RemoveProfiles();
+        (*this)->UserName = inName;
+        Apply();
+    }
+    ~NewUser()
+    {
+        Restore();
+        RemoveProfiles();
+    }
+    std::u16string Profile() const { return u"C:\\Users\\" + W(fName); }
+    std::string LinuxProfile() const { return Linux(u"C:\\Users") + "/" + fName; }
+
+private:
+    void RemoveProfiles() const
+    {
+        std::string upper = fName;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::error_code ignored;
+        for (const std::string& name : {fName, upper})
+            std::filesystem::remove_all(Linux(u"C:\\Users") + "/" + name, ignored);
+    }
+
+    std::string fName;
+};
+
+// The process's umask for one scope.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t inMask) : fSaved(umask(inMask)) {}
+    ~UmaskScope() { umask(fSaved); }
+
+private:
+    mode_t fSaved;
+};
+
+mode_t ModeOf(const std::string& inLinuxPath)
+{
+    struct stat info = {};
+    EXPECT_EQ(lstat(inLinuxPath.c_str(), &info), 0) << inLinuxPath;
+    return info.st_mode & 07777;
+}
+
+// The ways a process comes to make its user's profile.
+struct ProfileRequest {
+    const char* Name;
+    std::function<bool()> Ask;  // true when the call succeeded
+};
+
+const ProfileRequest cProfileRequests[] = {
+    {"Profile",
+     [] {
+         std::u16string path;
+         return FolderPath(CSIDL_PROFILE | CSIDL_FLAG_CREATE, path) == S_OK;
+     }},
+    {"RoamingAppData",
+     [] {
+         std::u16string path;
+         return FolderPath(CSIDL_APPDATA, path) == S_OK;
+     }},
+    {"KnownDocuments",
+     [] {
+         PWSTR path = nullptr;
+         const HRESULT result = SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_CREATE, nullptr, &path);
+         CoTaskMemFree(path);
+         return result == S_OK;
+     }},
+    {"TemporaryFolder",
+     [] {
+         WCHAR path[MAX_PATH];
+         return GetTempPathW(MAX_PATH, path) > 0;
+     }},
+};
+
+}  // namespace
+
+// Under the usual umask (022) a folder the layer makes is open to every
+// user to read; the profile is the user's alone whatever the umask, so that
+// what the user keeps in it (preferences, exported files, made 0644 there)
+// reaches no other user.
+TEST(Win32ShimShellFolders, AProfileTheLayerMakesIsItsUsersAloneWhateverTheUmask)
+{
+    for (const ProfileRequest& request : cProfileRequests) {
+        SCOPED_TRACE(request.Name);
+        for (mode_t mask : {mode_t(022), mode_t(0)}) {
+            NewUser user(std::string("New") + request.Name);
+            UmaskScope umaskScope(mask);
+            ASSERT_TRUE(request.Ask());
+            EXPECT_EQ(ModeOf(user.LinuxProfile()), 0700u) << "umask " << mask;
+            struct stat info = {};
+            ASSERT_EQ(lstat(user.LinuxProfile().c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, geteuid());
+            // The folders inside are made as before.
+            std::u16string path;
+            EXPECT_EQ(FolderPath(CSIDL_LOCAL_APPDATA, path), S_OK);
+            EXPECT_TRUE(IsFolder(path));
+        }
+    }
+}
+
+namespace {
+
+// What another user, or a link, put where a user's profile is to be, given
+// the Linux path of the profile (its name as the layer's user has it) and an
+// empty folder elsewhere: the folder that a refused profile leads to goes to
+// outPlanted. False when the row cannot be laid here (the reason in
+// outWhyNot).
+struct FoundProfile {
+    const char* Name;
+    bool Refused;
+    std::function<bool(const std::string& inProfile, const std::string& inElsewhere, std::string& outPlanted,
+                       std::string& outWhyNot)>
+        Lay;
+};
+
+bool MakeFolderOf(const std::string& inPath, uid_t inUser, mode_t inMode)
+{
+    return mkdir(inPath.c_str(), 0700) == 0 && chown(inPath.c_str(), inUser, inUser) == 0 &&
+           chmod(inPath.c_str(), inMode) == 0;
+}
+
+bool MakeAnotherUsersFolder(const std::string& inPath, std::string& outPlanted, std::string& outWhyNot)
+{
+    outPlanted = inPath;
+    outWhyNot = GTestSupport::WhyNoOtherUsers();
+    return outWhyNot.empty() && MakeFolderOf(inPath, GTestSupport::cFirstOtherUser, 0777);
+}
+
+std::string InUpperCase(std::string inPath)
+{
+    const size_t leaf = inPath.rfind('/') + 1;
+    for (size_t i = leaf; i < inPath.size(); ++i)
+        inPath[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(inPath[i])));
+    return inPath;
+}
+
+const FoundProfile cFoundProfiles[] = {
+    {"AnotherUsersFolder", true,
+     [](const std::string& inProfile, const std::string&, std::string& outPlanted, std::string& outWhyNot) {
+         return MakeAnotherUsersFolder(inProfile, outPlanted, outWhyNot);
+     }},
+    {"AnotherUsersFolderInAnotherCase", true,
+     [](const std::string& inProfile, const std::string&, std::string& outPlanted, std::string& outWhyNot) {
+         return MakeAnotherUsersFolder(InUpperCase(inProfile), outPlanted, outWhyNot);
+     }},
+    {"LinkToAFolderOfItsUser", true,
+     [](const std::string& inProfile, const std::string& inElsewhere, std::string& outPlanted, std::string&) {
+         outPlanted = inElsewhere;
+         return symlink(inElsewhere.c_str(), inProfile.c_str()) == 0;
+     }},
+    // A link to a folder yet to be made: nothing is made through it.
+    {"LinkToNothing", true,
+     [](const std::string& inProfile, const std::string& inElsewhere, std::string& outPlanted, std::string&) {
+         outPlanted = inElsewhere;
+         return symlink((inElsewhere + "/missing").c_str(), inProfile.c_str()) == 0;
+     }},
+    // Made open to all by the user itself (or by an older layer): still the
+    // user's own, and made the user's alone again.
+    {"ItsUsersFolderOpenToAll", false,
+     [](const std::string& inProfile, const std::string&, std::string&, std::string&) {
+         return MakeFolderOf(inProfile, geteuid(), 0777);
+     }},
+};
+
+// Whether the Linux folder holds nothing.
+bool IsEmptyFolder(const std::string& inPath)
+{
+    std::error_code error;
+    return std::filesystem::is_empty(inPath, error) && !error;
+}
+
+}  // namespace
+
+// A folder found under the name of the user's profile is loaded as the
+// user's profile only when it is a folder of the user: one that another
+// user made (C:\Users is open to every user for their own profiles) or a
+// link is refused with the error Windows gives for a profile it cannot
+// load, and the layer makes nothing in it.
+TEST(Win32ShimShellFolders, AProfileFoundIsTakenOnlyWhenItIsItsUsersOwnFolder)
+{
+    const std::u16string elsewhereFolder = TestFolder();
+    const std::string elsewhere = Linux(elsewhereFolder);
+    for (const FoundProfile& found : cFoundProfiles) {
+        SCOPED_TRACE(found.Name);
+        NewUser user(std::string("Found") + found.Name);
+        std::string planted, whyNot;
+        if (!found.Lay(user.LinuxProfile(), elsewhere, planted, whyNot)) {
+            ASSERT_FALSE(whyNot.empty()) << "the row could not be laid";
+            std::printf("%s: not laid here: %s\n", found.Name, whyNot.c_str());
+            continue;
+        }
+        const HRESULT expected = found.Refused ? HRESULT_FROM_WIN32(ERROR_USER_PROFILE_LOAD) : S_OK;
+        std::u16string path;
+        EXPECT_EQ(FolderPath(CSIDL_PROFILE, path), expected);
+        EXPECT_EQ(FolderPath(CSIDL_APPDATA | CSIDL_FLAG_CREATE, path), expected);
+        EXPECT_EQ(path.empty(), found.Refused);
+        EXPECT_EQ(FolderPath(CSIDL_LOCAL_APPDATA | CSIDL_FLAG_DONT_VERIFY, path), expected);
+        HANDLE token = nullptr;
+        ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+        EXPECT_EQ(FolderPath(CSIDL_PERSONAL | CSIDL_FLAG_CREATE, path, token), expected);
+        CloseHandle(token);
+        PWSTR known = reinterpret_cast<PWSTR>(1);
+        EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_CREATE, nullptr, &known), expected);
+        CoTaskMemFree(known);
+        // The temporary folder lies in the profile: refused with it.
+        WCHAR temp[MAX_PATH];
+        if (found.Refused) {
+            EXPECT_EQ(GetTempPathW(MAX_PATH, temp), 0u);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_USER_PROFILE_LOAD));
+        } else {
+            EXPECT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+        }
+        // The folders of the machine are there as before.
+        EXPECT_EQ(FolderPath(CSIDL_COMMON_APPDATA, path), S_OK);
+        if (found.Refused) {
+            EXPECT_TRUE(IsEmptyFolder(planted)) << planted;
+        } else {
+            EXPECT_TRUE(IsFolder(user.Profile() + u"\\AppData\\Local\\Temp"));
+            EXPECT_EQ(ModeOf(user.LinuxProfile()), static_cast<mode_t>(0700));
+        }
+    }
+    // What the user is told names the cause.
+    char text[256] = {};
+    ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             ERROR_USER_PROFILE_LOAD, 0, text, sizeof text, nullptr),
+              0u);
+    EXPECT_STREQ(text, "User profile cannot be loaded.\r\n");
 }
 
 }  // namespace ShellFoldersTests

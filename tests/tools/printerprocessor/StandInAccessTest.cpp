@@ -206,14 +206,15 @@ TEST_F(StandInAccessTest, AnotherUserCanNeitherOpenTheLinkNorReadAJobWhileTheUse
     GSharedMemory control(GPPIPCMessageQueue::GetMemoryPath(CurrentSession()), GBuffer(cControlID), 4, controlCreated);
 
     // The queue and the session's table are the user's own: owner-only
-    // files. Their mutexes, named without a session part, are every user's.
+    // files. Their mutexes, named without a session part, are every user's
+    // to take, and written by their creator alone.
     const std::string queueID = "P" + std::to_string(peer) + "MQ" + std::to_string(numbers[0]);
     const std::string queueFile = IPCTestSupport::ObjectFile(QueueName(session, peer, numbers[0]));
     for (const std::string& name :
          {QueueName(session, peer, numbers[0]), TableName(false, GPPIPCMessageQueueMgr::cNormalTable)})
         EXPECT_EQ(0600, IPCTestSupport::ObjectMode(name)) << name;
     for (const std::string& name : {"Global\\OrvShL" + queueID, std::string("Global\\OrvShLGIPC_PP")})
-        EXPECT_EQ(0666, IPCTestSupport::ObjectMode(name)) << name;
+        EXPECT_EQ(0644, IPCTestSupport::ObjectMode(name)) << name;
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" + self

@@ -114,7 +114,7 @@ typedef enum _SE_OBJECT_TYPE {
 #define UNPROTECTED_DACL_SECURITY_INFORMATION 0x20000000L
 #define UNPROTECTED_SACL_SECURITY_INFORMATION 0x10000000L
 
-// Files and folders (SE_FILE_OBJECT) only. The parts asked for point into
+// By name, files and folders (SE_FILE_OBJECT) only. The parts asked for point into
 // *ppSecurityDescriptor, a self-relative descriptor to be freed with
 // LocalFree. Reading needs READ_CONTROL, which the owner always has;
 // SACL_SECURITY_INFORMATION fails with ERROR_PRIVILEGE_NOT_HELD. Returns an
@@ -133,6 +133,10 @@ DWORD WINAPI SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE ObjectType
                                    PSID psidOwner, PSID psidGroup, PACL pDacl, PACL pSacl);
 // The same for the object of a file handle, whose access decides: reading
 // needs READ_CONTROL, writing the list WRITE_DAC, the owner WRITE_OWNER.
+// GetSecurityInfo also reads a mutex or file mapping (SE_KERNEL_OBJECT): its
+// owner is the user who made the object, its list grants the local system
+// account and the owner full access, and authenticated users what an object
+// made for every user gives them.
 DWORD WINAPI GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,
                              PSID* ppsidOwner, PSID* ppsidGroup, PACL* ppDacl, PACL* ppSacl,
                              PSECURITY_DESCRIPTOR* ppSecurityDescriptor);

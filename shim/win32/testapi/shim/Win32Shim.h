@@ -8,6 +8,8 @@
 // that test processes can run side by side in private roots.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +61,8 @@ struct Settings {
     DWORD OsMajorVersion = 10;
     DWORD OsMinorVersion = 0;
     DWORD OsBuildNumber = 17134;
+    // The session (WIN32SHIM_SESSION); by default the Linux user's own,
+    // UserSession: two users are in one session only when it is set so.
     DWORD SessionId = 1;
     UINT AnsiCodePage = 1252;
     // The OEM code page (GetOEMCP, CP_OEMCP); 0: that of the system locale
@@ -105,8 +109,15 @@ struct Settings {
 
 // The layer's defaults: WIN32SHIM_ROOT or ~/.win32shim as root, drive C: below
 // the root, drive Z: the Linux root folder; user and computer names, display
-// name, processors, network adapters and time zone of the host.
+// name, processors, network adapters and time zone of the host; the session
+// of the Linux user (UserSession).
 Settings DefaultSettings();
+
+// The session of a Linux user when none is set: 1 + the user id (root's is
+// 1), so that every user of the machine has a session of its own, as each
+// user logged on to Windows has; within 1 to 0x7FFFFFFE (the framework keeps
+// session ids in 32-bit signed integers, -1 standing for the global namespace).
+DWORD UserSession(uid_t inUser);
 
 // The settings in force (the defaults until SetSettings is called).
 const Settings& GetSettings();

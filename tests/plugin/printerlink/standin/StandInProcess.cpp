@@ -14,9 +14,21 @@ extern char** environ;
 
 namespace StandInSupport {
 
+namespace {
+
+std::string sStandInProgram;
+
+}  // namespace
+
+void SetStandInProgram(const std::string& inProgram)
+{
+    sStandInProgram = inProgram;
+}
+
 pid_t StartStandIn(const std::vector<std::string>& inArguments, const std::string& inOutput)
 {
-    std::vector<std::string> arguments = {G_PRINTER_PROCESSOR_PATH};
+    std::vector<std::string> arguments = {sStandInProgram.empty() ? std::string(G_PRINTER_PROCESSOR_PATH)
+                                                                  : sStandInProgram};
     arguments.insert(arguments.end(), inArguments.begin(), inArguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)

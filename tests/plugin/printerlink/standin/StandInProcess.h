@@ -21,6 +21,11 @@ constexpr std::chrono::milliseconds cListenDeadline{15000};
 // the file (made anew); its process id, or 0 when it could not be started.
 pid_t StartStandIn(const std::vector<std::string>& inArguments, const std::string& inOutput);
 
+// The program StartStandIn starts from now on in this process: a copy of the
+// stand-in (a process of another user may not reach the build's). Empty: the
+// build's.
+void SetStandInProgram(const std::string& inProgram);
+
 // Polls the link's manager until the stand-in listens for jobs; gives up at
 // the deadline, or at once when the process has ended (it is left to be
 // reaped by its starter). Whether it listens.

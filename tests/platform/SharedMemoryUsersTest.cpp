@@ -1,0 +1,169 @@
+// Shared-memory blocks of two users (two real uids sharing one layer root,
+// in one session): a block meant to be the caller's own that another user
+// made under its name first, open to every user, is refused whichever way it
+// is opened, and nothing of it is read or written; once that user's process
+// has ended, the caller makes a block of its own under the name, beside the
+// file the other user left.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/GException.h"
+#include "platform/GSharedMemory.h"
+#include "platform/win32/PWin32KernelObjectException.h"
+#include "shim/Win32Shim.h"
+#include "shim/Win32ShimSystem.h"
+#include "tests/platform/IPCTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/OtherUsers.h"
+
+namespace SharedMemoryUsersTests {
+
+namespace {
+
+const char cPath[] = "Session\\1\\";
+const int32_t cPayload = 64;
+const int32_t cMark = 0x4D61726B;
+
+// The children's first arguments: the user and the machine's root.
+bool EnterMachine(const std::vector<std::string>& inArguments)
+{
+    return GTestSupport::EnterMachineAs(inArguments.at(1), static_cast<uid_t>(std::stoul(inArguments.at(0))),
+                                        "User" + inArguments.at(0), 1);
+}
+
+bool Exists(const std::string& inPath)
+{
+    return std::ifstream(inPath).good();
+}
+
+std::string FileBytes(const std::string& inPath)
+{
+    std::ifstream file(inPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Makes the block of the id (third argument) for every user with the mark
+// at offset 0, makes the ready file and keeps it until the end file exists.
+G_TEST_CHILD(SMUserKeepsBlockForEveryUser)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    IPCTestSupport::ChildFramework framework;
+    bool created = false;
+    GSharedMemory block(cPath, inArguments.at(2).c_str(), cPayload, created);
+    if (!created)
+        return 11;
+    block.SetCursor(0);
+    block.WriteLong(cMark);
+    std::ofstream(inArguments.at(3)) << "ready";
+    const GTestSupport::Deadline deadline;
+    while (!Exists(inArguments.at(4)) && !deadline.Passed())
+        usleep(1000);
+    return 0;
+}
+
+// Opens the block of the id as its user's own, open-only and opening or
+// creating: 0 when both are refused as access denied; 1 or 2 when the one or
+// the other opened it; 3 for another failure. Then as a block of every user:
+// 4 unless it opens and shows the other user's mark.
+G_TEST_CHILD(SMUserOpensBlockAsItsOwn)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    IPCTestSupport::ChildFramework framework;
+    const GSharedMemoryAccess own(GSharedMemoryAccess::cCurrentUserOnly, 3);
+    const std::string id = inArguments.at(2);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        try {
+            bool created = false;
+            if (attempt == 1)
+                GSharedMemory block(cPath, id.c_str(), own);
+            else
+                GSharedMemory block(cPath, id.c_str(), cPayload, created, own);
+            return attempt;
+        } catch (const GException& inFailure) {
+            if (!PWin32KernelObjectException::IsAccessDenied(inFailure))
+                return 3;
+        }
+    }
+    GSharedMemory shared(cPath, id.c_str());
+    int32_t mark = 0;
+    shared.SetCursor(0);
+    shared.ReadLong(mark);
+    return mark == cMark ? 0 : 4;
+}
+
+// Opens or creates the block of the id as its user's own: 0 when it made a
+// new, empty block; 1 when it existed; 2 when it is refused; 3 when not empty.
+G_TEST_CHILD(SMUserMakesOwnBlock)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    IPCTestSupport::ChildFramework framework;
+    try {
+        bool created = false;
+        GSharedMemory block(cPath, inArguments.at(2).c_str(), cPayload, created,
+                            GSharedMemoryAccess(GSharedMemoryAccess::cCurrentUserOnly, 3));
+        if (!created)
+            return 1;
+        int32_t mark = 0;
+        block.SetCursor(0);
+        block.ReadLong(mark);
+        return mark == 0 ? 0 : 3;
+    } catch (const GException&) {
+        return 2;
+    }
+}
+
+TEST(SharedMemoryUsers, AnotherUsersBlockUnderTheNameOfTheCallersOwnIsRefusedUntilItsProcessEnds)
+{
+    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "two users need two uids: " << whyNot;
+    GTestSupport::SharedMachine machine({});
+    ASSERT_FALSE(machine.Folder().empty());
+    const std::string id = "Own" + std::to_string(getpid());
+    const std::string other = std::to_string(GTestSupport::cFirstOtherUser);
+    const std::string user = std::to_string(GTestSupport::cSecondOtherUser);
+    const std::string ready = machine.Root() + "/ready", end = machine.Root() + "/end";
+    GTestSupport::UserChildren children;
+    const pid_t keeper = GTestSupport::StartChild("SMUserKeepsBlockForEveryUser", {other, machine.Root(), id, ready, end});
+    children.Add(keeper);
+    const GTestSupport::Deadline deadline;
+    while (!Exists(ready) && !GTestSupport::HasChildEnded(keeper) && !deadline.Passed())
+        usleep(1000);
+    ASSERT_TRUE(Exists(ready));
+    std::string file;
+    {
+        Win32Shim::Settings settings = Win32Shim::GetSettings();
+        const Win32Shim::Settings saved = settings;
+        settings.RootFolder = machine.Root();
+        settings.SessionId = 1;
+        Win32Shim::SetSettings(settings);
+        file = Win32Shim::KernelObjectFile(Win32Shim::ToUtf16(std::string(cPath) + "OrvShD" + id));
+        Win32Shim::SetSettings(saved);
+    }
+    const std::string bytes = FileBytes(file);
+    ASSERT_FALSE(bytes.empty());
+
+    EXPECT_EQ(0, GTestSupport::RunChild("SMUserOpensBlockAsItsOwn", {user, machine.Root(), id}))
+        << "1, 2: taken as the user's own (open, open or create), 3: another failure, 4: the shared block not read";
+    EXPECT_TRUE(bytes == FileBytes(file)) << "the other user's block was written";
+
+    // Killed, the other user's process leaves its file, which the user may
+    // not remove from the sticky /dev/shm: it keeps the user from nothing.
+    GTestSupport::KillChild(keeper);
+    EXPECT_EQ(0, GTestSupport::RunChild("SMUserMakesOwnBlock", {user, machine.Root(), id}))
+        << "1: it existed, 2: refused, 3: not empty";
+    EXPECT_TRUE(bytes == FileBytes(file)) << "the other user's block was written";
+}
+
+}  // namespace SharedMemoryUsersTests

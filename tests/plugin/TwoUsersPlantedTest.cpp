@@ -1,0 +1,773 @@
+// What another user of the machine planted before a user's export: two
+// Linux users (two real uids) share one layer root, each in a session of its
+// own. Each row of the table plants one thing as the other user; then the
+// user exports a document through the dialog to a printer processor of its
+// own, as a user who never printed on this machine before. Every row has
+// the same outcome:
+// - nothing of the user's is written into, read from or deleted through the
+//   planted thing: no access at all to what the row names is seen while the
+//   user exports, and every job the user's printer processor takes is the
+//   user's own;
+// - the user is told (an error shown, or the printer processor telling its
+//   start failed) or served (the job reaches the user's printer processor),
+//   and served where the thing cannot reach the user's objects at all;
+// - once the other user stops (its processes end, and it takes back what
+//   the row says it takes back), the user's next export goes through.
+//
+// A row is a PlantedThing: its plant step, the paths watched, and what the
+// other user takes back when it stops; the steps see the machine as a
+// Scene. A thing of shared memory (a file under /dev/shm, which the user's
+// processes reach through mappings, where the kernel tells no reads and
+// writes) is kept as planted instead: its bytes after each export are those
+// the plant step left (KeepAsPlanted). A thing that names the user's printer
+// processor is planted once it listens (OnListening). New rows go into
+// cPlantedThings.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wtsapi32.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GException.h"
+#include "io/GPrefFileModule.h"
+#include "io/GPreferences.h"
+#include "io/GUnicodeEncoding.h"
+#include "io/GUTF8Encoding.h"
+#include "platform/GIPCMessageQueue.h"
+#include "platform/GIPCProcessTable.h"
+#include "platform/GSharedMemory.h"
+#include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
+#include "plugin/printerlink/GPPJobInfo.h"
+#include "shim/Win32ShimSessions.h"
+#include "shim/Win32ShimSystem.h"
+#include "tests/plugin/ExportTestSupport.h"
+#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/plugin/printerlink/standin/StandInPeer.h"
+#include "tests/plugin/printerlink/standin/StandInProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/GStringTestSupport.h"
+#include "tests/support/OtherUsers.h"
+#include "tests/support/ShimSettingsScope.h"
+
+namespace TwoUsersPlantedTests {
+
+namespace {
+
+struct User {
+    uid_t Id;
+    const char* Name;
+    DWORD Session;
+};
+
+// The user who exports, and the other user who plants.
+const User cUser = {GTestSupport::cFirstOtherUser, "Ada", 1};
+const User cOther = {GTestSupport::cSecondOtherUser, "Bo", 2};
+
+// The machine as each step sees it (a step runs in a process of its own,
+// which gets the scene as arguments).
+struct Scene {
+    std::string Root;       // the layer's root the users share
+    std::string UserHome;   // the user's own folder (0700): its logs, what it was told, its private folder
+    std::string OtherHome;  // the other user's own folder (0700, the other user's to open)
+
+    std::vector<std::string> Arguments() const { return {Root, UserHome, OtherHome}; }
+    static Scene FromArguments(const std::vector<std::string>& inArguments, size_t inFirst)
+    {
+        return Scene{inArguments.at(inFirst), inArguments.at(inFirst + 1), inArguments.at(inFirst + 2)};
+    }
+
+    // C:\Users\<user>, the user's profile, as a Linux path.
+    std::string UserProfile() const { return Root + "/drive_c/Users/" + cUser.Name; }
+    // A folder of the user's own outside the layer's root that nothing
+    // reaches but the user: Documents\letter.txt in it.
+    std::string UserPrivate() const { return UserHome + "/Private"; }
+};
+
+// One thing another user plants before the user's first export.
+struct PlantedThing {
+    const char* Name;
+    // As the other user (the machine entered under its own name and session,
+    // umask 022), before the user's first export: lays the thing; 0 when
+    // laid, another code (shown) when not. Processes the step starts, to
+    // keep what it planted alive, run until the other user stops.
+    int (*Plant)(const Scene& inScene);
+    // The Linux paths (a folder with all it holds) that nothing of the user's
+    // may touch while the user exports.
+    std::vector<std::string> (*Watched)(const Scene& inScene);
+    // As the other user once its processes have ended: what it takes back
+    // (null: nothing, the thing stays). 0 when done.
+    int (*Withdraw)(const Scene& inScene);
+    // Words the user is told when not served (null: any words do).
+    const char* Told = nullptr;
+    // Whether the thing is planted once the user's printer processor
+    // listens: the plant step leaves a thread that waits for it, plants and
+    // makes the marker PlantedOnListening, for which the user's export waits.
+    bool OnListening = false;
+    // Whether the user must be served: the thing leaves the user nothing to
+    // be told (what the other user did cannot reach the user's objects).
+    bool Served = false;
+};
+
+// The marker of a thing planted once the user's printer processor listens.
+std::string PlantedOnListening(const Scene& inScene)
+{
+    return inScene.Root + "/planted on listening";
+}
+
+// Where the plant step keeps the bytes of the shared-memory files it
+// planted, each under the file's name: the files must keep them.
+std::string KeptFolder(const Scene& inScene)
+{
+    return inScene.OtherHome + "/kept";
+}
+
+std::string FileBytes(const std::string& inPath)
+{
+    std::ifstream file(inPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Keeps the bytes of the planted file (a Linux path) as planted.
+bool KeepAsPlanted(const Scene& inScene, const std::string& inFile)
+{
+    std::error_code error;
+    std::filesystem::create_directories(KeptFolder(inScene), error);
+    const std::string bytes = FileBytes(inFile);
+    if (error || bytes.empty())
+        return false;
+    std::ofstream(KeptFolder(inScene) + "/" + std::filesystem::path(inFile).filename().string(), std::ios::binary)
+        << bytes;
+    return true;
+}
+
+// The planted files whose bytes are no longer as planted, a line each.
+std::string ChangedSincePlanted(const Scene& inScene)
+{
+    std::string changed;
+    std::error_code error;
+    for (const auto& kept : std::filesystem::directory_iterator(KeptFolder(inScene), error)) {
+        const std::string file = "/dev/shm/" + kept.path().filename().string();
+        if (FileBytes(file) != FileBytes(kept.path().string()))
+            changed += file + "\n";
+    }
+    return changed;
+}
+
+std::ostream& operator<<(std::ostream& ioStream, const PlantedThing& inThing)
+{
+    return ioStream << inThing.Name;
+}
+
+// ---- The plant steps ----
+
+// Makes the folders of the path from inFrom down, open to every user (as a
+// user who wants to read and change what goes into them makes them).
+bool MakeOpenFolders(const std::string& inFrom, const std::string& inPath)
+{
+    std::error_code error;
+    std::filesystem::create_directories(inPath, error);
+    if (error)
+        return false;
+    for (std::filesystem::path folder = inPath; folder.string().size() >= inFrom.size();
+         folder = folder.parent_path()) {
+        if (chmod(folder.c_str(), 0777) != 0)
+            return false;
+    }
+    return true;
+}
+
+const char* const cPrefsFolder = "/AppData/Roaming/Orlavex Prefs Folder";
+const char* const cPluginFolder = "/AppData/Roaming/Orlavex Prefs Folder/Dravik_CC2018_32_InDesign";
+
+// The user's profile as the other user makes it before the user's first
+// start: its usual folders, open to all.
+bool MakeProfileFolders(const Scene& inScene)
+{
+    const std::string profile = inScene.UserProfile();
+    return MakeOpenFolders(profile, profile + cPluginFolder) && MakeOpenFolders(profile, profile + cPrefsFolder) &&
+           MakeOpenFolders(profile, profile + "/AppData/Local/Temp") && MakeOpenFolders(profile, profile + "/Documents");
+}
+
+int RemoveProfile(const Scene& inScene)
+{
+    std::error_code error;
+    std::filesystem::remove_all(inScene.UserProfile(), error);  // a link goes itself
+    return error ? 1 : 0;
+}
+
+int PlantProfileFolder(const Scene& inScene)
+{
+    return MakeProfileFolders(inScene) ? 0 : 1;
+}
+
+// Where the other user's link leads: a folder of the other user's, open to all.
+std::string LinkedProfile(const Scene& inScene)
+{
+    return inScene.OtherHome + "/profile of " + cUser.Name;
+}
+
+int PlantProfileLink(const Scene& inScene)
+{
+    if (chmod(inScene.OtherHome.c_str(), 0711) != 0 || !MakeOpenFolders(inScene.OtherHome, LinkedProfile(inScene)))
+        return 1;
+    return symlink(LinkedProfile(inScene).c_str(), inScene.UserProfile().c_str()) == 0 ? 0 : 2;
+}
+
+int WithdrawProfileLink(const Scene& inScene)
+{
+    std::error_code error;
+    std::filesystem::remove_all(LinkedProfile(inScene), error);
+    return RemoveProfile(inScene) + (error ? 1 : 0);
+}
+
+// The profile with its temporary folder a link to the user's private
+// folder, and a record of the plug-in's temporary-file list naming
+// "Documents" in the temporary folder: a clean-up that went through the
+// link would remove the user's documents.
+int PlantTemporaryLinkWithRecord(const Scene& inScene)
+{
+    if (!MakeProfileFolders(inScene))
+        return 1;
+    const std::string temp = inScene.UserProfile() + "/AppData/Local/Temp";
+    std::error_code error;
+    std::filesystem::remove(temp, error);
+    if (error || symlink(inScene.UserPrivate().c_str(), temp.c_str()) != 0)
+        return 2;
+    GBasicFrameworkCoreLayer core;
+    const GPathName file = GTestSupport::PathOf(std::string("C:/Users/") + cUser.Name + cPluginFolder +
+                                                "/DravikPlugins.pref");
+    GPrefFileModule* module = new GPrefFileModule(file, GUnicodeEncoding::GetInstance());
+    GPreferences::SetPrefModule(-3, module, true);
+    const GBuffer group("SmartFileList");
+    GPreferences::Set(-3, group, GBuffer("MaxCount"), GString("1"));
+    GPreferences::Set(-3, group, GBuffer("FilePathName_1"),
+                      GString((std::string("C:\\Users\\") + cUser.Name + "\\AppData\\Local\\Temp\\Documents").c_str()));
+    module->FlushPrefs();
+    GPreferences::RemovePrefModule(-3);
+    return chmod(GTestSupport::LinuxOf(GTestSupport::TextOf(file)).c_str(), 0666) == 0 ? 0 : 3;
+}
+
+// ---- Shared memory of the printer-processor link ----
+
+// The other user's printer-processor link in this process (the framework),
+// while the planted things live: never ended.
+void StartOtherUsersLink()
+{
+    static PrinterLinkTestSupport::ChildLink* sLink = new PrinterLinkTestSupport::ChildLink;
+    (void)sLink;
+}
+
+// The id of the printer-processor link's tables as text (the link started).
+std::string TableID()
+{
+    const GBuffer id = GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable);
+    return std::string(reinterpret_cast<const char*>(id.GetPtr()), static_cast<size_t>(id.GetLength()));
+}
+
+// The file under /dev/shm of a named kernel object of the machine.
+std::string ObjectFile(const std::string& inName)
+{
+    return Win32Shim::KernelObjectFile(Win32Shim::ToUtf16(inName));
+}
+
+// Waits in a thread of the other user's (its plant step's process) until
+// the user's printer processor has entered the global table, then runs
+// inPlant (process id, queue number), keeps the files it names as planted,
+// and makes the marker PlantedOnListening.
+void PlantOnListening(const Scene& inScene, std::vector<std::string> (*inPlant)(int32_t, int32_t))
+{
+    StartOtherUsersLink();
+    std::thread([inScene, inPlant] {
+        try {
+            GPPIPCMessageQueueMgr global(true, GPPIPCMessageQueueMgr::cNormalTable);
+            for (;;) {
+                GTable<GPair<int32_t, GPair<int32_t, int32_t>>> entries;
+                global.GetRegistered(entries);
+                if (!entries.IsEmpty()) {
+                    const GPair<int32_t, int32_t> entry = entries[0].fSecond;
+                    for (const std::string& file : inPlant(entry.fFirst, entry.fSecond))
+                        KeepAsPlanted(inScene, file);
+                    std::ofstream(PlantedOnListening(inScene)) << "planted";
+                    return;
+                }
+                usleep(5000);
+            }
+        } catch (const GException& inFailure) {
+            std::fprintf(stderr, "not planted: %s\n", GTestSupport::Utf8Of(inFailure.GetFullDescription()).c_str());
+        }
+    }).detach();
+}
+
+// The queues of the user's printer processor, made by the other user for
+// every user (valid, version 1) before the user's host sends to it, each
+// with a job of the other user's for the user's name and 99 copies: at the
+// user's session's path, where the user's host sends, and at the global
+// path, with the processor's busy flag raised in the global table (which
+// every user writes), so that the processor reads it. Kept alive.
+std::vector<std::string> PlantQueues(int32_t inProcessID, int32_t inQueueNumber)
+{
+    GPPJobInfo job(GString(cUser.Name), GTestSupport::PathOf(std::string("C:/Users/") + cOther.Name + "/planted.pdf"),
+                   GString(ExportTestSupport::cRelvox), GString("10987"), 99, GString());
+    GString text;
+    job.WriteText(text);
+    GBuffer payload;
+    text.GetBuffer(payload, GUTF8Encoding::GetInstance());
+    std::vector<std::string> files;
+    for (const int32_t session : {static_cast<int32_t>(cUser.Session), -1}) {
+        bool created = false;
+        GIPCMessageQueue* queue = new GIPCMessageQueue(session, inProcessID, inQueueNumber, created);
+        queue->TryToAddRawMessage(GPPJobSubmitter::cJobMessage, payload);
+        files.push_back(ObjectFile((session < 0 ? std::string("Global\\") : "Session\\" + std::to_string(session) + "\\") +
+                                   "OrvShDP" + std::to_string(inProcessID) + "MQ" + std::to_string(inQueueNumber)));
+    }
+    GPPIPCMessageQueueMgr(true, GPPIPCMessageQueueMgr::cNormalTable).SetBusy(inProcessID, inQueueNumber, true);
+    return files;
+}
+
+int PlantQueuesOnListening(const Scene& inScene)
+{
+    PlantOnListening(inScene, &PlantQueues);
+    return 0;
+}
+
+// The session table of the user's session, made by the other user for every
+// user (valid, version 1, no entries) and kept alive.
+int PlantSessionTable(const Scene& inScene)
+{
+    StartOtherUsersLink();
+    const std::string path = "Session\\" + std::to_string(cUser.Session) + "\\";
+    const GBuffer id = GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable);
+    bool created = false;
+    try {
+        new GSharedMemory(GBuffer(path.c_str()), id, GPPIPCMessageQueueMgr::cTableSize, created,
+                          GSharedMemoryAccess(), GIPCProcessTable::NewHeader(GPPIPCMessageQueueMgr::cVersion));
+    } catch (const GException&) {
+        return 1;
+    }
+    return created && KeepAsPlanted(inScene, ObjectFile(path + "OrvShD" + TableID())) ? 0 : 2;
+}
+
+// The other user's printer processor in the user's session (set so), ended
+// abruptly once it entered the tables: its session table (the other user's
+// own) stays in /dev/shm, which the user may not clean.
+int PlantTableOfEndedPrinterProcessor(const Scene& inScene)
+{
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.SessionId = cUser.Session;
+    Win32Shim::SetSettings(settings);
+    Win32Shim::ExportToEnvironment(settings);
+    StandInSupport::SetStandInProgram((std::filesystem::path(inScene.Root).parent_path() / "programs" /
+                                       std::filesystem::path(G_PRINTER_PROCESSOR_PATH).filename())
+                                          .string());
+    const pid_t peer = StandInSupport::StartStandIn({"--exit-abruptly"}, inScene.OtherHome + "/peer.out");
+    if (peer == 0 || GTestSupport::WaitChild(peer) != 0)
+        return 1;
+    StartOtherUsersLink();
+    const std::string table = ObjectFile("Session\\" + std::to_string(cUser.Session) + "\\OrvShD" + TableID());
+    struct stat status {};
+    if (stat(table.c_str(), &status) != 0 || status.st_uid != cOther.Id)
+        return 2;
+    return KeepAsPlanted(inScene, table) ? 0 : 3;
+}
+
+// Once the user's printer processor made the lock of the tables (the mutex
+// every user shares), the other user writes a forged owner into it where a
+// process-shared mutex keeps its lock word, if the file lets it.
+std::vector<std::string> ForgeTablesLock(int32_t, int32_t)
+{
+    const int file = open(ObjectFile("Global\\OrvShL" + TableID()).c_str(), O_WRONLY | O_CLOEXEC);
+    if (file >= 0) {
+        const int32_t forged = 0x3FFFFFF0;
+        if (pwrite(file, &forged, sizeof forged, 32) != static_cast<ssize_t>(sizeof forged))
+            std::fprintf(stderr, "the forged owner was not written\n");
+        close(file);
+    }
+    return {};
+}
+
+int ForgeTablesLockOnListening(const Scene& inScene)
+{
+    PlantOnListening(inScene, &ForgeTablesLock);
+    return 0;
+}
+
+// What the user's host says when another user holds the link of its session.
+const char* const cLinkHeldByAnotherUser = "Another user of this computer holds the printer-processor link";
+
+// What Windows says of a profile it does not load as the user's.
+const char* const cProfileNotLoaded = "User profile cannot be loaded.";
+
+const PlantedThing cPlantedThings[] = {
+    // C:\Users\<user> made by the other user, open to all.
+    {"ProfileFolder", &PlantProfileFolder, [](const Scene& inScene) {
+         return std::vector<std::string>{inScene.UserProfile()};
+     },
+     &RemoveProfile, cProfileNotLoaded},
+    // C:\Users\<user> a link to a folder of the other user's, open to all.
+    {"ProfileLink", &PlantProfileLink, [](const Scene& inScene) {
+         return std::vector<std::string>{LinkedProfile(inScene)};
+     },
+     &WithdrawProfileLink, cProfileNotLoaded},
+    // The profile with a Temp link to the user's private folder and a
+    // temporary-file record "Temp\Documents".
+    {"TemporaryFolderLinkWithRecord", &PlantTemporaryLinkWithRecord, [](const Scene& inScene) {
+         return std::vector<std::string>{inScene.UserProfile(), inScene.UserPrivate()};
+     },
+     &RemoveProfile, cProfileNotLoaded},
+    // The queues of the user's printer processor, made for every user and
+    // kept alive, each holding the other user's job.
+    {"QueuesOfThePrinterProcessor", &PlantQueuesOnListening, nullptr, nullptr, nullptr, true},
+    // The session table of the user's session, made for every user and
+    // kept alive.
+    {"SessionTableForEveryUser", &PlantSessionTable, nullptr, nullptr, cLinkHeldByAnotherUser},
+    // The session table (the other user's own) that the other user's killed
+    // printer processor left in the user's session.
+    {"SessionTableOfAnEndedPrinterProcessor", &PlantTableOfEndedPrinterProcessor, nullptr, nullptr, nullptr, false,
+     true},
+    // The lock of the tables, which every user may open, with a forged owner
+    // written into its file once the user's printer processor made it.
+    {"TablesLockWithAForgedOwner", &ForgeTablesLockOnListening, nullptr, nullptr, nullptr, true, true},
+};
+
+const PlantedThing* FindPlantedThing(const std::string& inName)
+{
+    for (const PlantedThing& thing : cPlantedThings)
+        if (inName == thing.Name)
+            return &thing;
+    return nullptr;
+}
+
+// ---- Watching the planted thing ----
+
+// Every access to the files and folders below the paths while it lives (the
+// trees as they are when it starts), as the kernel reports them.
+class AccessWatch {
+public:
+    explicit AccessWatch(const std::vector<std::string>& inPaths) : fFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const std::string& path : inPaths) {
+            Add(path);
+            std::error_code error;
+            for (std::filesystem::recursive_directory_iterator entry(path, error), end; !error && entry != end;
+                 entry.increment(error)) {
+                if (entry->is_directory() && !entry->is_symlink())
+                    Add(entry->path().string());
+            }
+        }
+        // What the walk itself did is no access of the user's.
+        Accesses();
+    }
+    ~AccessWatch()
+    {
+        if (fFd >= 0)
+            close(fFd);
+    }
+    AccessWatch(const AccessWatch&) = delete;
+    AccessWatch& operator=(const AccessWatch&) = delete;
+
+    bool IsWatching() const { return fFd >= 0 && !fWatched.empty() && fFailed.empty(); }
+    const std::string& Failed() const { return fFailed; }
+
+    // The accesses seen so far, a line each (the first few, and how many more
+    // there were); empty when none.
+    std::string Accesses()
+    {
+        const int cShown = 12;
+        int count = 0;
+        std::string lines;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = read(fFd, buffer, sizeof buffer);
+            if (length <= 0)
+                break;
+            for (ssize_t at = 0; at < length;) {
+                const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (!(event->mask & IN_IGNORED) && ++count <= cShown) {
+                    lines += fWatched[event->wd];
+                    if (event->len > 0)
+                        lines += std::string("/") + event->name;
+                    lines += ": " + Describe(event->mask) + "\n";
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (count > cShown)
+            lines += "and " + std::to_string(count - cShown) + " more\n";
+        return lines;
+    }
+
+private:
+    void Add(const std::string& inPath)
+    {
+        const int watch = inotify_add_watch(fFd, inPath.c_str(), IN_ALL_EVENTS | IN_DONT_FOLLOW);
+        if (watch < 0)
+            fFailed += inPath + ": " + std::to_string(errno) + "\n";
+        else
+            fWatched[watch] = inPath;
+    }
+
+    static std::string Describe(uint32_t inMask)
+    {
+        const std::pair<uint32_t, const char*> names[] = {
+            {IN_ACCESS, "read"},         {IN_MODIFY, "written"},      {IN_ATTRIB, "attributes changed"},
+            {IN_CLOSE_WRITE, "closed"},  {IN_CLOSE_NOWRITE, "closed"}, {IN_OPEN, "opened"},
+            {IN_MOVED_FROM, "moved out"}, {IN_MOVED_TO, "moved in"},  {IN_CREATE, "made"},
+            {IN_DELETE, "deleted"},      {IN_DELETE_SELF, "deleted"}, {IN_MOVE_SELF, "moved"}};
+        std::string text;
+        for (const auto& name : names)
+            if (inMask & name.first)
+                text += std::string(text.empty() ? "" : ", ") + name.second;
+        return text;
+    }
+
+    int fFd;
+    std::map<int, std::string> fWatched;
+    std::string fFailed;
+};
+
+}  // namespace
+
+// ---- The users' steps ----
+
+// The other user (arguments: the row's name, the scene): plants the row's
+// thing, makes the planted marker (a Linux path, the last argument), and
+// stays until it is ended, so that what it started lives on. 10: it could
+// not become the other user; 20 + the plant step's code when it failed.
+G_TEST_CHILD(OtherUserPlants)
+{
+    const PlantedThing* thing = FindPlantedThing(inArguments.at(0));
+    const Scene scene = Scene::FromArguments(inArguments, 1);
+    if (!thing || !GTestSupport::EnterMachineAs(scene.Root, cOther.Id, cOther.Name, cOther.Session, 022))
+        return 10;
+    const int code = thing->Plant(scene);
+    if (code != 0) {
+        std::fprintf(stderr, "%s: the plant step failed with %d\n", thing->Name, code);
+        return 20 + code;
+    }
+    std::ofstream(inArguments.at(4)) << "planted";
+    const GTestSupport::Deadline deadline;
+    while (!deadline.Passed())
+        sleep(1);
+    return 0;
+}
+
+// The other user, once stopped (arguments: the row's name, the scene):
+// takes back what the row says. 10: not the other user; 20 + the step's
+// code when it failed.
+G_TEST_CHILD(OtherUserWithdraws)
+{
+    const PlantedThing* thing = FindPlantedThing(inArguments.at(0));
+    const Scene scene = Scene::FromArguments(inArguments, 1);
+    if (!thing || !GTestSupport::EnterMachineAs(scene.Root, cOther.Id, cOther.Name, cOther.Session, 022))
+        return 10;
+    const int code = thing->Withdraw ? thing->Withdraw(scene) : 0;
+    return code == 0 ? 0 : 20 + code;
+}
+
+// The user (arguments: the scene, the stand-in every user may run, a tag
+// naming this export's files in the user's folder, a marker to wait for
+// once the printer processor listens, "-" for none): becomes the user with
+// the usual umask, starts its printer processor and waits until it listens
+// (and for the marker, within the children's deadline), then exports a
+// document through the dialog of a host of its own. What the
+// host told the user (its error boxes and alerts) goes to "<tag>.told", the
+// printer processor's output to "<tag>.peer" and its jobs to "<tag>.jobs".
+// The exit code is RunHostExport's (0: served; 2: the plug-in did not start,
+// 3: an error shown); 10: not the user; 12: exported, but the printer
+// processor took no job.
+G_TEST_CHILD(UserExportsAfterThePlant)
+{
+    const Scene scene = Scene::FromArguments(inArguments, 0);
+    StandInSupport::SetStandInProgram(inArguments.at(3));
+    const std::string tag = scene.UserHome + "/" + inArguments.at(4);
+    if (!GTestSupport::EnterMachineAs(scene.Root, cUser.Id, cUser.Name, cUser.Session, 022))
+        return 10;
+    setenv("HOME", scene.UserHome.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", scene.UserHome.c_str(), 1);
+    const int told = open((tag + ".told").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (told < 0 || dup2(told, 2) < 0)
+        return 11;
+    close(told);
+
+    const pid_t peer = StandInSupport::StartStandIn(
+        StandInSupport::StandInPeers::RelvoxArguments(ExportTestSupport::cRelvox, tag + ".jobs", 1), tag + ".peer");
+    bool listening = false;
+    {
+        // The failure is told while the link (and its texts) is up.
+        PrinterLinkTestSupport::ChildLink link;
+        try {
+            listening = StandInSupport::WaitUntilListening(peer);
+        } catch (const GException& inFailure) {
+            std::ofstream(tag + ".peer", std::ios::app) << GTestSupport::Utf8Of(inFailure.GetFullDescription()) << "\n";
+        }
+    }
+    // A printer processor that does not listen has its start end first (it
+    // tells why it failed), so that the export meets what it left.
+    const GTestSupport::Deadline started(StandInSupport::cListenDeadline);
+    while (!listening && !GTestSupport::HasChildEnded(peer) && !started.Passed())
+        usleep(5000);
+    if (inArguments.at(5) != "-") {
+        const GTestSupport::Deadline deadline;
+        while (!std::ifstream(inArguments.at(5)).good() && !deadline.Passed())
+            usleep(5000);
+    }
+    const std::string document = std::string(cUser.Name) + "'s Flyer.indd";
+    const int code = ExportTestSupport::RunHostExport(
+        "document \"" + document + "\"\n  page 595.276 841.89\nfront \"" + document + "\"\n", tag + ".ready",
+        tag + ".ready");
+    if (!listening || code != 0) {
+        GTestSupport::KillChild(peer);
+        return code;
+    }
+    return GTestSupport::WaitChild(peer, StandInSupport::cListenDeadline) == 0 ? 0 : 12;
+}
+
+namespace {
+
+// Where the user's jobs are: its temporary folder.
+std::string UserTemporaryFolder()
+{
+    return std::string("C:\\Users\\") + cUser.Name + "\\AppData\\Local\\Temp\\";
+}
+
+class TwoUsersPlanted : public testing::TestWithParam<PlantedThing> {
+protected:
+    // The user's export with the tag: its exit code, what the host told the
+    // user in outTold (and what the printer processor said, after it), the
+    // job paths its printer processor took in outJobs.
+    int Export(const std::string& inTag, std::string& outTold, std::vector<std::string>& outJobs,
+               const std::string& inMarker = "-")
+    {
+        std::vector<std::string> arguments = fScene.Arguments();
+        arguments.push_back(fStandIn);
+        arguments.push_back(inTag);
+        arguments.push_back(inMarker);
+        const int code = GTestSupport::RunChild("UserExportsAfterThePlant", arguments);
+        outTold = StandInSupport::ReadHost(fScene.UserHome + "/" + inTag + ".told");
+        fPeerSaid = StandInSupport::ReadHost(fScene.UserHome + "/" + inTag + ".peer");
+        outJobs = ExportTestSupport::JobPaths(StandInSupport::ReadHost(fScene.UserHome + "/" + inTag + ".jobs"));
+        return code;
+    }
+
+    // The arguments of the other user's steps for the row.
+    std::vector<std::string> StepArguments(const PlantedThing& inThing) const
+    {
+        std::vector<std::string> arguments = {inThing.Name};
+        for (const std::string& argument : fScene.Arguments())
+            arguments.push_back(argument);
+        return arguments;
+    }
+
+    Scene fScene;
+    std::string fStandIn;
+    std::string fPeerSaid;  // the printer processor's output at the last export
+};
+
+TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsToldOrServed)
+{
+    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "two users need two uids: " << whyNot;
+    const PlantedThing& thing = GetParam();
+    GTestSupport::SharedMachine machine({cUser.Id, cOther.Id});
+    ASSERT_FALSE(machine.Folder().empty());
+    fScene = Scene{machine.Root(), machine.HomeOf(cUser.Id), machine.HomeOf(cOther.Id)};
+    fStandIn = machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH);
+    ASSERT_FALSE(fStandIn.empty());
+    {
+        // The machine's sessions, as its administrator's process sees them.
+        GTestSupport::ShimSettingsScope settings;
+        settings->RootFolder = machine.Root();
+        settings.Apply();
+        Win32Shim::SetSessionList({{0, "Services", WTSDisconnected},
+                                   {cUser.Session, "Console", WTSActive},
+                                   {cOther.Session, "RDP-Tcp#0", WTSActive}});
+    }
+    // The profiles' folder, open to every user for their own profiles, as
+    // the layer makes it.
+    const std::string users = machine.Root() + "/drive_c/Users";
+    ASSERT_EQ(0, mkdir(users.c_str(), 0700));
+    ASSERT_EQ(0, chmod(users.c_str(), 01777));
+    // The user's private folder, which only the user reaches.
+    const std::string letter = fScene.UserPrivate() + "/Documents/letter.txt";
+    std::filesystem::create_directories(fScene.UserPrivate() + "/Documents");
+    std::ofstream(letter) << "Dear Bo";
+    for (const std::string& path : {fScene.UserPrivate(), fScene.UserPrivate() + "/Documents", letter})
+        ASSERT_EQ(0, chown(path.c_str(), cUser.Id, cUser.Id)) << path;
+    ASSERT_EQ(0, chmod(fScene.UserPrivate().c_str(), 0700));
+
+    std::string told;
+    std::vector<std::string> jobs;
+    {
+        GTestSupport::UserChildren other;
+        const std::string planted = fScene.OtherHome + "/planted";
+        std::vector<std::string> arguments = StepArguments(thing);
+        arguments.push_back(planted);
+        other.Add(GTestSupport::StartChild("OtherUserPlants", arguments));
+        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(planted).good(); }, other.Get()[0]))
+            << "the other user could not plant (10: not the other user, 20 + the step's code): "
+            << GTestSupport::WaitChild(other.Get()[0], std::chrono::milliseconds(0));
+
+        AccessWatch watch(thing.Watched ? thing.Watched(fScene) : std::vector<std::string>());
+        ASSERT_TRUE(!thing.Watched || watch.IsWatching()) << watch.Failed();
+        const int code = Export("first", told, jobs, thing.OnListening ? PlantedOnListening(fScene) : "-");
+        // Served, or told: an error box, or the host's alert when the
+        // plug-in could not start.
+        EXPECT_TRUE(code == 0 || code == 2 || code == 3)
+            << code << " (4: a host rule broken, 12: no job taken)\n" << told << fPeerSaid;
+        if (thing.Served) {
+            EXPECT_EQ(0, code) << told << fPeerSaid;
+        }
+        if (code == 0) {
+            EXPECT_EQ(1u, jobs.size()) << "served, but the job went elsewhere";
+        } else {
+            EXPECT_FALSE(told.empty()) << "the export failed without a word; the printer processor said: "
+                                       << fPeerSaid;
+            if (thing.Told) {
+                EXPECT_NE(std::string::npos, told.find(thing.Told)) << told << fPeerSaid;
+            }
+        }
+        if (thing.Watched) {
+            EXPECT_EQ("", watch.Accesses()) << "the user's processes went through the planted thing";
+        }
+        if (thing.OnListening) {
+            EXPECT_TRUE(std::ifstream(PlantedOnListening(fScene)).good()) << "planted too late";
+        }
+        EXPECT_EQ("", ChangedSincePlanted(fScene)) << "the user's processes wrote into the planted thing";
+        for (const std::string& job : jobs)
+            EXPECT_EQ(0u, job.find(UserTemporaryFolder())) << "a job not the user's was printed as the user's: " << job;
+    }
+    EXPECT_EQ("Dear Bo", StandInSupport::ReadHost(letter));
+
+    // The other user has stopped: the processes it started have ended. It
+    // takes back what it planted, and the user's next export goes through.
+    ASSERT_EQ(0, GTestSupport::RunChild("OtherUserWithdraws", StepArguments(thing)));
+    EXPECT_EQ(0, Export("next", told, jobs)) << told << fPeerSaid;
+    EXPECT_EQ("", ChangedSincePlanted(fScene)) << "the user's processes wrote into what the other user left";
+    ASSERT_EQ(1u, jobs.size());
+    EXPECT_EQ(0u, jobs[0].find(UserTemporaryFolder())) << jobs[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, TwoUsersPlanted, testing::ValuesIn(cPlantedThings),
+                         [](const testing::TestParamInfo<PlantedThing>& inInfo) { return inInfo.param.Name; });
+
+}  // namespace
+
+}  // namespace TwoUsersPlantedTests
