@@ -348,18 +348,27 @@ TEST_P(RefusedList, APathTheFileRefusesToRecordGoesUnrecordedWithItsObjectAndIsT
     GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
     EXPECT_TRUE(sInformation.empty()) << sInformation.front().second;
 
-    // Refused again: told once, naming the file and the cause.
+    // Refused again: told once in the run, naming the file and the cause,
+    // however often it refuses after.
     Refuse();
     RegisterSmartPath(MakeFile("refused.tmp"), key);
     EXPECT_TRUE(key.IsEmpty());
     EXPECT_FALSE(Has("FilePathName_2"));
     GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
     GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
+    RegisterSmartPath(MakeFile("refused again.tmp"), key);
+    GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
     ASSERT_EQ(1u, sInformation.size());
     EXPECT_EQ("Export to Relvox", sInformation[0].first);
     EXPECT_EQ("Settings and the list of temporary files cannot be saved in " + NativeOf(fFile) + ": " +
                   GetParam().fCause,
               sInformation[0].second);
+
+    // The next run tells again.
+    GDKTPrefWriteRefusal::Reset();
+    RegisterSmartPath(MakeFile("next run.tmp"), key);
+    GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
+    EXPECT_EQ(2u, sInformation.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedList, testing::ValuesIn(cRefusals),
