@@ -8,6 +8,7 @@
 #include "platform/GFileSystemBase.h"
 #include "platform/GProcessInfo.h"
 #include "platform/GUniqueNameClaim.h"
+#include "plugin/GDKTPrefWriteRefusal.h"
 #include "plugin/GDKTSmartPathPlaces.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 
@@ -95,6 +96,16 @@ bool IsSameGroup(const GPrefModule::GroupDict& inOne, const GPrefModule::GroupDi
     return true;
 }
 
+// Makes the list in the module the group given.
+void ReplaceList(GPrefModule& ioModule, const GPrefModule::GroupDict& inList)
+{
+    const GBuffer group(cSmartFileGroup);
+    ioModule.RemoveGroup(group);
+    GDictConstIterator<GBuffer, GString> entry(inList);
+    while (entry.Next())
+        ioModule.Set(group, entry.GetKey(), entry.GetValue());
+}
+
 // One change of the list. Every host of the user records its temporary
 // paths in the same preference file, so when the list lies in a file the
 // change is made under the file's exclusive lock (the lock file of a shared
@@ -108,31 +119,45 @@ class ListChange {
 public:
     explicit ListChange(int32_t inMaxWaitMilliseconds = 0)
     {
-        GPrefFileModule* module = dynamic_cast<GPrefFileModule*>(GPreferences::GetPrefModule(cSmartFileDomain));
-        if (!module)
+        fModule = dynamic_cast<GPrefFileModule*>(GPreferences::GetPrefModule(cSmartFileDomain));
+        if (!fModule)
             return;
         const GBuffer group(cSmartFileGroup);
         // Read once, under the exclusive lock.
-        fFile.reset(new GPrefSharedFileModule(module->GetPathName(), module->GetEncoding(),
+        fFile.reset(new GPrefSharedFileModule(fModule->GetPathName(), fModule->GetEncoding(),
                                               GPrefSharedFileModule::cNotReadYet));
         fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds));
-        GPrefModule::GroupDict current;
-        fFile->GetGroupPreferences(group, current);
+        fFile->GetGroupPreferences(group, fListInFile);
         GPrefModule::GroupDict known;
-        module->GetGroupPreferences(group, known);
-        if (IsSameGroup(current, known))
-            return;  // nothing to take over, nothing to write for it
-        module->RemoveGroup(group);
-        GDictConstIterator<GBuffer, GString> entry(current);
-        while (entry.Next())
-            module->Set(group, entry.GetKey(), entry.GetValue());
+        fModule->GetGroupPreferences(group, known);
+        if (!IsSameGroup(fListInFile, known))
+            ReplaceList(*fModule, fListInFile);  // what the file holds now counts
     }
 
     // Writes the preferences, the list with them; a module that holds no
-    // change is not written.
-    void Write() { GPreferences::FlushPrefs(); }
+    // change is not written. A write that the list's file refuses (read-only,
+    // held open by another program that shares no writing) stops nothing:
+    // the change of the list is undone, so the list in memory stays the one
+    // in the file, the preferences' other changes wait for a later write, the
+    // refusal is noted to be told (GDKTPrefWriteRefusal), and the result is
+    // false. Every other failure passes on.
+    bool Write()
+    {
+        try {
+            GPreferences::FlushPrefs();
+        } catch (const GException& exception) {
+            if (!fModule || !GDKTPrefWriteRefusal::Note(exception, fModule->GetPathName()))
+                throw;
+            ReplaceList(*fModule, fListInFile);
+            return false;
+        }
+        GDKTPrefWriteRefusal::Clear();
+        return true;
+    }
 
 private:
+    GPrefFileModule* fModule = nullptr;  // the list's module when it lies in a file
+    GPrefModule::GroupDict fListInFile;
     std::unique_ptr<GPrefSharedFileModule> fFile;
     std::unique_ptr<GPrefSharedFileUpdate> fLock;
 };
@@ -183,7 +208,8 @@ void RegisterSmartPath(const GPathName& inPath, GBuffer& outRecordKey)
         return;
     ListChange change;
     AddRecord(inPath, outRecordKey);
-    change.Write();
+    if (!change.Write())
+        outRecordKey = GBuffer();  // the file refused the record: the path goes unrecorded
 }
 
 void UnregisterSmartPath(const GBuffer& inRecordKey)
@@ -282,7 +308,10 @@ void GDKTSmartPathName::SetPath(const GPathName& inPath)
         fRecordKey = GBuffer();
         AddRecord(fPath, fRecordKey);
     }
-    change.Write();
+    // A refused write leaves a record made now unmade; a record of the
+    // earlier path stays this object's, to be removed with it.
+    if (!change.Write() && !IsOwnRecord(fRecordKey))
+        fRecordKey = GBuffer();
 }
 
 void GDKTSmartPathName::RemoveNow()
@@ -368,6 +397,7 @@ void GDKTLayer::Initialize()
         return;
     GBasicFrameworkCoreLayer::Initialize();
     CleanUpAtStartOrEnd();
+    GDKTPrefWriteRefusal::Reset();  // the start tells nothing of the file
     SetRelvoxExtractionRecorder(&sExtractionFolderClaim);
 }
 
@@ -380,5 +410,6 @@ void GDKTLayer::Finalize()
     SetRelvoxExtractionRecorder(nullptr);
     ReleaseExtractionFolders();
     CleanUpAtStartOrEnd();
+    GDKTPrefWriteRefusal::Reset();
     GBasicFrameworkCoreLayer::Finalize();
 }

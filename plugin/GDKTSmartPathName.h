@@ -21,6 +21,13 @@
 //
 // GDKTSmartPathName is one such temporary path: it records itself when made
 // and removes its file or folder and its record when destroyed.
+//
+// A change of the list that the preference file refuses to take (the file
+// is read-only, or another program holds it open sharing no writing) stops
+// nothing: the change is undone in memory, a path being recorded stays
+// unrecorded (its object still removes it when it goes), and the refusal is
+// told once (GDKTPrefWriteRefusal.h). A path that stays unrecorded is left
+// behind only when the host ends before its object goes.
 #pragma once
 
 #include "core/GBuffer.h"
@@ -30,11 +37,13 @@
 class GDKTSmartPathName : private GNonCopyable {
 public:
     // Records a non-empty path; a path that cannot be recorded is removed
-    // before the failure goes on.
+    // before the failure goes on (a path the file refuses to record stays,
+    // unrecorded).
     explicit GDKTSmartPathName(const GPathName& inPath);
     // Records a path that is made only once it is recorded, so that a host
     // ending at any moment leaves it recorded or absent: nothing is removed
-    // when it cannot be recorded.
+    // when it cannot be recorded (and a path the file refuses to record is
+    // taken unrecorded).
     enum NotMadeYet { cNotMadeYet };
     GDKTSmartPathName(const GPathName& inPath, NotMadeYet);
     // Removes the path, then its record (and writes the preferences); a path
@@ -62,7 +71,8 @@ private:
 // Records the path, owned by this process, as the next record ("MaxCount"
 // + 1, or the first number after it that no record uses) and writes the
 // preferences; the record's key goes to outRecordKey. An empty path records
-// nothing.
+// nothing; when the file refuses the write, the record is undone and
+// outRecordKey is empty.
 void RegisterSmartPath(const GPathName& inPath, GBuffer& outRecordKey);
 // Removes the record (and writes the preferences) when the key is not empty
 // and the record exists and belongs to this process.
@@ -98,6 +108,8 @@ void ReleaseExtractionFolders();
 // list's lock at most cCleanUpMaxWaitMilliseconds (a host frozen inside it
 // keeps no other from starting), and what they cannot do, for that or any
 // other failure, is left to the next start without a word: neither throws.
+// From the first Initialize to the last Finalize is one run of the plug-in,
+// in which a refused write of the preference file is told at most once.
 class GDKTLayer {
 public:
     enum : int32_t { cCleanUpMaxWaitMilliseconds = 3000 };

@@ -6,6 +6,7 @@
 #include "io/GPreferences.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
+#include "plugin/GDKTPrefWriteRefusal.h"
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GDKTSmartPathName.h"
 #include "plugin/GDQPULayer.h"
@@ -194,28 +195,33 @@ void GIDDQPActionComponent::ExportDocument()
 }
 
 // The tool and the dialog live for one export; the whole export, up to the
-// hand-over of the jobs, runs inside the dialog's OK handler.
+// hand-over of the jobs, runs inside the dialog's OK handler. A preference
+// file that refused to be written during it is told once the export is
+// over, so that the telling stops nothing of it (and once per run only).
 void GIDDQPActionComponent::RunExport(GDKTSaveAsAction& ioAction, GDQPUDialogOptions& ioOptions)
 {
-    // Active while its dialog is open, so that only this action takes the
-    // request; inactive again on every way out, when the folders its
-    // packages were extracted to go too.
-    struct ExportScope {
-        GDKTSaveAsAction& fAction;
-        explicit ExportScope(GDKTSaveAsAction& inAction) : fAction(inAction) { fAction.SetActive(true); }
-        ~ExportScope()
-        {
-            fAction.SetActive(false);
-            ReleaseExtractionFolders();
+    {
+        // Active while its dialog is open, so that only this action takes the
+        // request; inactive again on every way out, when the folders its
+        // packages were extracted to go too.
+        struct ExportScope {
+            GDKTSaveAsAction& fAction;
+            explicit ExportScope(GDKTSaveAsAction& inAction) : fAction(inAction) { fAction.SetActive(true); }
+            ~ExportScope()
+            {
+                fAction.SetActive(false);
+                ReleaseExtractionFolders();
+            }
+        } scope(ioAction);
+        GDKTSaveAsTool tool(&ioAction, &ioOptions);
+        if (sExportDialogRunner) {
+            sExportDialogRunner(tool, ioAction.GetTitle());
+        } else {
+            GDQPUSaveAsKalveredPDFDialog dialog(ioAction.GetTitle(), &tool);
+            dialog.exec();
         }
-    } scope(ioAction);
-    GDKTSaveAsTool tool(&ioAction, &ioOptions);
-    if (sExportDialogRunner) {
-        sExportDialogRunner(tool, ioAction.GetTitle());
-        return;
     }
-    GDQPUSaveAsKalveredPDFDialog dialog(ioAction.GetTitle(), &tool);
-    dialog.exec();
+    GDKTPrefWriteRefusal::TellOnce(ioAction.GetTitle());
 }
 
 void GIDDQPActionComponent::ExportBook()

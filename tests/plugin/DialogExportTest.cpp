@@ -17,7 +17,9 @@
 
 #include "core/GDict.h"
 #include "core/GTable.h"
+#include "io/GPrefFileModule.h"
 #include "io/GPrefSharedFileModule.h"
+#include "io/GPreferences.h"
 #include "io/GUnicodeEncoding.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "shim/hostsim/SimExportChoice.h"
@@ -394,6 +396,54 @@ TEST_F(DialogExport, ThePackagesPageAdjustmentsReachTheExportThroughTheDialog)
                                         "88=0.125"}),
               fHost.GetExports()[0].PreferenceOps);
     ASSERT_TRUE(StandInEnded());
+}
+
+// The plug-in's preference file made read-only while the host runs, and made
+// writable again when it goes.
+class ReadOnlyWhileAlive {
+public:
+    explicit ReadOnlyWhileAlive(const GPathName& inFile) : fFile(GTestSupport::ApiOf(inFile))
+    {
+        fMade = SetFileAttributesW(fFile.c_str(), FILE_ATTRIBUTE_READONLY) != FALSE;
+    }
+    ~ReadOnlyWhileAlive() { SetFileAttributesW(fFile.c_str(), FILE_ATTRIBUTE_NORMAL); }
+    ReadOnlyWhileAlive(const ReadOnlyWhileAlive&) = delete;
+    ReadOnlyWhileAlive& operator=(const ReadOnlyWhileAlive&) = delete;
+    bool IsMade() const { return fMade; }
+
+private:
+    std::u16string fFile;
+    bool fMade = false;
+};
+
+// A preference file that refuses to be written keeps nothing of the export
+// through the dialog from happening: the package's extraction folder, the
+// settings' preset copy and the dialog's own choices go unsaved, and once
+// the export is over the user reads one box that names the file and says
+// why.
+TEST_F(DialogExport, APreferenceFileThatRefusesWritingIsToldOnceAfterTheExport)
+{
+    ASSERT_TRUE(StartStandIn("refused", 1));
+    // The file as the user's last session left it: the other Relvox chosen.
+    GPreferences::Set(-3, GBuffer("DQPluginUI"), GBuffer("LastSelectedPDFSetting"), GString("Proof Relvox"));
+    GPreferences::FlushPrefs();
+    const GPrefFileModule* module = dynamic_cast<const GPrefFileModule*>(GPreferences::GetPrefModule(-3));
+    ASSERT_NE(nullptr, module);
+    const std::string bytes = GTestSupport::ReadContent(GTestSupport::TextOf(module->GetPathName()));
+    ReadOnlyWhileAlive readOnly(module->GetPathName());
+    ASSERT_TRUE(readOnly.IsMade());
+
+    ExportDocument(Choice("Demo Relvox", "", 0, "export-document-refused-preferences"));
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    EXPECT_EQ(kSuccess, fHost.GetExports()[0].Result);
+    ASSERT_TRUE(StandInEnded());
+    EXPECT_TRUE(ExportTestSupport::JobsInOrder(Log(), {"Brochure.pdf"})) << Log();
+    ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
+    EXPECT_EQ("Export to Relvox", fUser.GetMessageBoxes()[0].Title);
+    EXPECT_EQ("Settings and the list of temporary files cannot be saved in " +
+                  GTestSupport::AsciiOf(module->GetPathName().GetNativePathString()) + ": Access is denied.",
+              fUser.GetMessageBoxes()[0].Text);
+    EXPECT_EQ(bytes, GTestSupport::ReadContent(GTestSupport::TextOf(module->GetPathName())));
 }
 
 }  // namespace

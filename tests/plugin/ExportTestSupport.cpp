@@ -30,12 +30,17 @@ DialogChoice ExportTest::sChoice;
 namespace {
 
 std::vector<ShownError> sShownErrors;
+std::vector<ShownError> sShownInformation;
 
 class RecordingUserMessage : public GUserMessage {
 public:
     void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
     {
         sShownErrors.push_back(ShownError{GTestSupport::Utf8Of(inTitle), GTestSupport::Utf8Of(inMessage)});
+    }
+    void ShowInfoMessage(const GString& inTitle, const GString& inMessage) const override
+    {
+        sShownInformation.push_back(ShownError{GTestSupport::Utf8Of(inTitle), GTestSupport::Utf8Of(inMessage)});
     }
 };
 
@@ -163,6 +168,7 @@ void ExportTest::SetUp()
 {
     PluginTest::SetUp();
     sShownErrors.clear();
+    sShownInformation.clear();
     sChoice = DialogChoice();
     GIDDQPActionComponent::SetExportDialogRunner(&RunDialog);
     // The action component starts the printer-processor link and the
@@ -220,6 +226,11 @@ const std::vector<ShownError>& ExportTest::ShownErrors()
 void ExportTest::ClearShownErrors()
 {
     sShownErrors.clear();
+}
+
+const std::vector<ShownError>& ExportTest::ShownInformation()
+{
+    return sShownInformation;
 }
 
 void ExportWithoutWaitingForTheDeafPeer(const std::function<void()>& inExport)

@@ -1,7 +1,7 @@
 // The plug-in's exports end to end in a test: the host simulator plays the
 // host for the plug-in linked into the test program, the export dialog's
 // step is played by a choice the test sets (Relvox, page range, package,
-// crop marks), error boxes are recorded instead of shown, and
+// crop marks), error and information boxes are recorded instead of shown, and
 // printer-processor stand-ins run as their own programs with the Relvox.
 #pragma once
 
@@ -90,6 +90,8 @@ protected:
     // The errors shown since SetUp (or the last ClearShownErrors).
     static const std::vector<ShownError>& ShownErrors();
     static void ClearShownErrors();
+    // The information boxes shown since SetUp.
+    static const std::vector<ShownError>& ShownInformation();
 
     StandInSupport::StandInPeers fPeers;
     std::string fLog;

@@ -13,11 +13,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GUserMessage.h"
 #include "io/GPrefFileModule.h"
 #include "io/GPrefMemoryModule.h"
 #include "io/GPrefSharedFileModule.h"
@@ -25,9 +29,11 @@
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GProcessInfo.h"
+#include "plugin/GDKTPrefWriteRefusal.h"
 #include "plugin/GDKTSmartPathName.h"
 #include "plugin/GDQPUPDFSettingsPreset.h"
 #include "plugin/printerlink/RelvoxSupport.h"
+#include "shim/Win32ShimFaults.h"
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/FileTestSupport.h"
@@ -215,8 +221,8 @@ TEST_F(SmartFiles, AFolderThatCouldNotBeRemovedStaysListedUntilItIs)
 
 // A record whose path is gone already (removed by hand) is dropped by the
 // next clean-up instead of staying for good; a path that cannot be recorded
-// (the list's file cannot be written) is removed at once, as nothing would
-// remove it later.
+// (the list's file cannot be written: the disk is full) is removed at once,
+// as nothing would remove it later.
 TEST_F(SmartFiles, ARecordOfNothingGoesAtTheCleanUpAndAPathThatCannotBeRecordedAtOnce)
 {
     Set("MaxCount", GString("1"));
@@ -225,17 +231,148 @@ TEST_F(SmartFiles, ARecordOfNothingGoesAtTheCleanUpAndAPathThatCannotBeRecordedA
     EXPECT_FALSE(Has("FilePathName_1"));
     EXPECT_TRUE(Get("MaxCount") == GString("0"));
 
-    // A read-only file: neither replaced nor written in place.
     const GPathName file = fFolder / GPathName("DravikPlugins.pref");
-    GTestSupport::MakeFile(file, "");
-    ASSERT_TRUE(SetFileAttributesW(GTestSupport::ApiOf(file).c_str(), FILE_ATTRIBUTE_READONLY));
     GPreferences::SetPrefModule(-3, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
     const GPathName folder = fFolder / GPathName("Extracted");
     GTestSupport::MakeFolder(folder);
+    Win32Shim::FailCall("WriteFile", 1, ERROR_DISK_FULL);
     EXPECT_THROW(GDKTSmartPathName smart(folder), GException);
+    const bool failed = Win32Shim::HasFailedCall();
+    Win32Shim::EndCallFaults();
+    EXPECT_TRUE(failed);
     EXPECT_FALSE(GTestSupport::Exists(folder));
-    SetFileAttributesW(GTestSupport::ApiOf(file).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
+
+// ---- A list's file that refuses to be written ----
+
+// What the file's refusal is: read-only, or held open by another program
+// that shares reading alone (a handle of this process refuses the same).
+struct Refusal {
+    const char* fName;
+    bool fReadOnly;     // else held open
+    const char* fCause; // Windows's text of the refusal
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const Refusal& inRefusal)
+{
+    return ioStream << inRefusal.fName;
+}
+
+const Refusal cRefusals[] = {
+    {"ReadOnly", true, "Access is denied."},
+    {"HeldOpenSharingNoWriting", false,
+     "The process cannot access the file because it is being used by another process."},
+};
+
+std::vector<std::pair<std::string, std::string>> sInformation;  // title, text
+
+class RecordingInformation : public GUserMessage {
+public:
+    void ShowInfoMessage(const GString& inTitle, const GString& inMessage) const override
+    {
+        sInformation.emplace_back(GTestSupport::Utf8Of(inTitle), GTestSupport::Utf8Of(inMessage));
+    }
+};
+
+class RefusedList : public SmartFiles, public testing::WithParamInterface<Refusal> {
+protected:
+    void SetUp() override
+    {
+        SmartFiles::SetUp();
+        fFile = fFolder / GPathName("DravikPlugins.pref");
+        GPreferences::SetPrefModule(-3, new GPrefFileModule(fFile, GUnicodeEncoding::GetInstance()), true);
+        Set("MaxCount", GString("0"));
+        GPreferences::FlushPrefs();
+        sInformation.clear();
+        GUserMessage::SetInstance(new RecordingInformation);
+        GDKTPrefWriteRefusal::Reset();
+    }
+    void TearDown() override
+    {
+        Lift();
+        GDKTPrefWriteRefusal::Reset();
+        GUserMessage::SetInstance(nullptr);
+        SmartFiles::TearDown();
+    }
+
+    void Refuse()
+    {
+        if (GetParam().fReadOnly) {
+            ASSERT_TRUE(SetFileAttributesW(GTestSupport::ApiOf(fFile).c_str(), FILE_ATTRIBUTE_READONLY));
+        } else {
+            fHolder = CreateFileW(GTestSupport::ApiOf(fFile).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, fHolder);
+        }
+    }
+    void Lift()
+    {
+        SetFileAttributesW(GTestSupport::ApiOf(fFile).c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (fHolder != INVALID_HANDLE_VALUE)
+            CloseHandle(fHolder);
+        fHolder = INVALID_HANDLE_VALUE;
+    }
+
+    GPathName fFile;
+    HANDLE fHolder = INVALID_HANDLE_VALUE;
+};
+
+// A path the file refuses to record is taken unrecorded, without a failure,
+// and still goes with its object; the list in memory stays the one in the
+// file. The refusal is told once, unless a write went through since.
+TEST_P(RefusedList, APathTheFileRefusesToRecordGoesUnrecordedWithItsObjectAndIsToldOnce)
+{
+    // The retries of a write refused by a holder pass at once.
+    GTestSupport::PauseRecorder pauses;
+    const std::string bytes = GTestSupport::ReadContent(GTestSupport::TextOf(fFile));
+    Refuse();
+    const GPathName folder = fFolder / GPathName("Extracted");
+    GTestSupport::MakeFolder(folder);
+    {
+        std::unique_ptr<GDKTSmartPathName> smart;
+        ASSERT_NO_THROW(smart.reset(new GDKTSmartPathName(folder)));
+        EXPECT_TRUE(smart->GetRecordKey().IsEmpty());
+        EXPECT_FALSE(Has("FilePathName_1"));
+        EXPECT_FALSE(Has("FileOwner_1"));
+        EXPECT_TRUE(Get("MaxCount") == GString("0"));
+        EXPECT_TRUE(GTestSupport::Exists(folder));
+    }
+    EXPECT_FALSE(GTestSupport::Exists(folder));
+    EXPECT_EQ(bytes, GTestSupport::ReadContent(GTestSupport::TextOf(fFile)));
+
+    // Once the file takes writes again, there is nothing to tell.
+    Lift();
+    GBuffer key;
+    RegisterSmartPath(MakeFile("taken.tmp"), key);
+    EXPECT_EQ(GBuffer("FilePathName_1"), key);
+    GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
+    EXPECT_TRUE(sInformation.empty()) << sInformation.front().second;
+
+    // Refused again: told once in the run, naming the file and the cause,
+    // however often it refuses after.
+    Refuse();
+    RegisterSmartPath(MakeFile("refused.tmp"), key);
+    EXPECT_TRUE(key.IsEmpty());
+    EXPECT_FALSE(Has("FilePathName_2"));
+    GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
+    GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
+    RegisterSmartPath(MakeFile("refused again.tmp"), key);
+    GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
+    ASSERT_EQ(1u, sInformation.size());
+    EXPECT_EQ("Export to Relvox", sInformation[0].first);
+    EXPECT_EQ("Settings and the list of temporary files cannot be saved in " + NativeOf(fFile) + ": " +
+                  GetParam().fCause,
+              sInformation[0].second);
+
+    // The next run tells again.
+    GDKTPrefWriteRefusal::Reset();
+    RegisterSmartPath(MakeFile("next run.tmp"), key);
+    GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
+    EXPECT_EQ(2u, sInformation.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedList, testing::ValuesIn(cRefusals),
+                         [](const testing::TestParamInfo<Refusal>& inInfo) { return inInfo.param.fName; });
 
 // ---- Records of paths the plug-in does not make ----
 

@@ -1,10 +1,11 @@
 // The plug-in's preference file ("DravikPlugins.pref") as other programs and
 // earlier runs leave it, at the host's start: held open by another program
 // that shares reading and writing but not deletion (as the C runtime's fopen
-// opens files), read-only, in UTF-16 without a byte-order mark, cut short
-// inside a group or to nothing. The plug-in starts with its actions enabled
-// and tells nothing, an export goes through, and the file keeps its groups
-// (a cut file is replaced by the export's first write). A write that fails
+// opens files) or that shares no writing, read-only, in UTF-16 without a
+// byte-order mark, cut short inside a group or to nothing. The plug-in starts
+// with its actions enabled and tells nothing, exports go through (a file
+// that refuses their writes is told once), and the file keeps its groups (a
+// cut file is replaced by the export's first write). A write that fails
 // leaves nothing beside the file; a host frozen inside the temporary-file
 // list's lock keeps no other host from starting.
 #include <gtest/gtest.h>
@@ -31,8 +32,11 @@
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTSmartPathName.h"
 #include "plugin/host/GIDDQPIDs.h"
+#include "plugin/printerlink/GPPIPCManager.h"
+#include "plugin/printerlink/RelvoxSupport.h"
 #include "shim/host/HostRuntime.h"
 #include "tests/plugin/ExportTestSupport.h"
+#include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
@@ -164,17 +168,19 @@ void MakeMarker(const std::string& inApiPath)
     CloseHandle(file);
 }
 
-// Another program holding the file open as fopen does: sharing reading and
-// writing, not deletion; with the access the first argument names ("read"
-// or "read and write"), on the file of the second (its Windows path), until the release marker
-// exists. Exit 12 when the file could not be opened, 10 when the release
-// never came.
+// Another program holding the file open: as fopen does, sharing reading and
+// writing, not deletion, with the access the first argument names ("read"
+// or "read and write"); or for reading, sharing reading alone ("read,
+// sharing no writing"), as a backup or sync tool may. On the file of the
+// second argument (its Windows path), until the release marker exists. Exit
+// 12 when the file could not be opened, 10 when the release never came.
 G_TEST_CHILD(PrefFileHeldOpen)
 {
-    const DWORD access = inArguments.at(0) == "read" ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-    const HANDLE file = CreateFileW(Win32Shim::ToUtf16(inArguments.at(1)).c_str(), access,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string& mode = inArguments.at(0);
+    const DWORD access = mode == "read and write" ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const DWORD sharing = mode == "read, sharing no writing" ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE file = CreateFileW(Win32Shim::ToUtf16(inArguments.at(1)).c_str(), access, sharing, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 12;
     MakeMarker(inArguments.at(2));
@@ -197,7 +203,33 @@ G_TEST_CHILD(PrefFileListLockFrozen)
 
 // ---- The file's states at the start ------------------------------------------------------
 
-enum class Holder { kNone, kReading, kReadingAndWriting };
+enum class Holder { kNone, kReading, kReadingAndWriting, kReadingSharingNoWriting };
+
+const char* ModeOf(Holder inHolder)
+{
+    switch (inHolder) {
+    case Holder::kReading:
+        return "read";
+    case Holder::kReadingAndWriting:
+        return "read and write";
+    default:
+        return "read, sharing no writing";
+    }
+}
+
+// The folders directly in a Linux folder.
+std::set<std::string> FoldersIn(const std::string& inFolder)
+{
+    std::set<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(inFolder))
+        if (entry.is_directory() && !entry.is_symlink())
+            folders.insert(entry.path().string());
+    return folders;
+}
+
+// Windows's texts of the refusals.
+const char* const cAccessDenied = "Access is denied.";
+const char* const cSharingViolation = "The process cannot access the file because it is being used by another process.";
 
 struct FileState {
     const char* fName;
@@ -207,12 +239,12 @@ struct FileState {
     bool fLeftRecord;
     bool fReadOnly;
     Holder fHolder;
-    // The file after the export: whether it keeps the group before the cut,
-    // and the last group; whether the export wrote it (one that cannot be
-    // written stops the export, told once).
+    // The file after the exports: whether it keeps the group before the cut,
+    // and the last group; the cause told when it refuses the exports' writes
+    // (and is left as it was), null when it takes them.
     bool fKeepsFirstGroup;
     bool fKeepsLastGroup;
-    bool fWritten;
+    const char* fRefusal;
 };
 
 std::ostream& operator<<(std::ostream& ioStream, const FileState& inState)
@@ -222,20 +254,23 @@ std::ostream& operator<<(std::ostream& ioStream, const FileState& inState)
 
 const FileState cFileStates[] = {
     {"HeldOpenForReading", [](const std::string& inText) { return Utf16(inText, true); }, false, false,
-     Holder::kReading, true, true, true},
+     Holder::kReading, true, true, nullptr},
     {"HeldOpenForReadingAndWriting", [](const std::string& inText) { return Utf16(inText, true); }, false, false,
-     Holder::kReadingAndWriting, true, true, true},
+     Holder::kReadingAndWriting, true, true, nullptr},
+    // Neither moved over nor written in place.
+    {"HeldOpenSharingNoWriting", [](const std::string& inText) { return Utf16(inText, true); }, false, false,
+     Holder::kReadingSharingNoWriting, true, true, cSharingViolation},
     {"ReadOnly", [](const std::string& inText) { return Utf16(inText, true); }, false, true, Holder::kNone, true,
-     true, false},
+     true, cAccessDenied},
     // The clean-up has a record to drop and cannot write the list.
     {"ReadOnlyWithARecordLeft", [](const std::string& inText) { return Utf16(inText, true); }, true, true,
-     Holder::kNone, true, true, false},
+     Holder::kNone, true, true, cAccessDenied},
     {"Utf16WithoutAMark", [](const std::string& inText) { return Utf16(inText, false); }, false, false,
-     Holder::kNone, true, true, true},
+     Holder::kNone, true, true, nullptr},
     {"CutInsideAGroup", [](const std::string&) { return Utf16(CutText(), true); }, false, false, Holder::kNone,
-     true, false, true},
+     true, false, nullptr},
     {"CutToNothing", [](const std::string&) { return std::string(); }, false, false, Holder::kNone, false, false,
-     true},
+     nullptr},
 };
 
 class PrefFileAtStart : public ExportTest, public testing::WithParamInterface<FileState> {
@@ -257,8 +292,7 @@ protected:
         if (GetParam().fHolder != Holder::kNone) {
             fHolder.reset(new GTestSupport::HeldByChildProcess(
                 "PrefFileHeldOpen",
-                {GetParam().fHolder == Holder::kReading ? "read" : "read and write",
-                 Win32Shim::ToUtf8(GTestSupport::ApiOf(PrefFile()))},
+                {ModeOf(GetParam().fHolder), Win32Shim::ToUtf8(GTestSupport::ApiOf(PrefFile()))},
                 GTestSupport::FreshTestFolder("C:/PrefFileStates")));
             ASSERT_TRUE(fHolder->IsReady());
         }
@@ -297,33 +331,63 @@ TEST_P(PrefFileAtStart, ThePlugInStartsExportsAndTheFileKeepsItsGroups)
         EXPECT_TRUE(state.MenuTextSet) << state.Action;
     }
 
-    // The export goes through, or, where the file cannot be written, is
-    // told once why.
-    const int peer = StartPeer("prefs", 1);
+    // Two exports go through, and the folders their packages were extracted
+    // to go as each ends. A file that refuses their writes is told once,
+    // after the first, naming the file and the cause.
+    const int peer = StartPeer("prefs", 2);
     ASSERT_NE(0, peer);
-    fHost.RunAction(kGIDDQPExportDocumentActionID);
-    if (GetParam().fWritten) {
-        EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
-        ASSERT_EQ(1u, fHost.GetExports().size());
-        EXPECT_EQ(kSuccess, fHost.GetExports()[0].Result);
-        EXPECT_EQ(0, GTestSupport::WaitChild(peer));
-        EXPECT_TRUE(JobsInOrder(StandInSupport::ReadHost(fLog), {"Cover.pdf"})) << StandInSupport::ReadHost(fLog);
-    } else {
-        ASSERT_EQ(1u, ShownErrors().size());
-        EXPECT_EQ(GTestSupport::AsciiOf(PrefFile().GetNativePathString()) + ": Access is denied.",
-                  ShownErrors()[0].Text);
+    const std::string temporary = RelvoxTestSupport::HostOf(GFileSystem::GetSpecialPath(-2));
+    GPathName outputBase;
+    GetOutputBaseFolder(outputBase);
+    std::set<std::string> before = FoldersIn(temporary);
+    before.insert(RelvoxTestSupport::HostOf(outputBase));
+    std::set<std::string> extracted;
+    sChoice.Adjust = [&](GPluginSettings&) {
+        for (const std::string& folder : FoldersIn(temporary))
+            if (!before.count(folder))
+                extracted.insert(folder);
+    };
+    const size_t told = GetParam().fRefusal ? 1 : 0;
+    {
+        // A write refused while a holder shares no writing is tried again
+        // for about a second in short pauses: those pass at once. The
+        // sender's polls keep their time, so that the stand-in, which looks
+        // at its queue every 100 ms, takes the jobs.
+        GTestSupport::PauseRecorder pauses;
+        pauses.onPause = [](int32_t inMilliseconds) {
+            if (inMilliseconds >= GPPIPCManager::cSendPoll)
+                std::this_thread::sleep_for(std::chrono::milliseconds(inMilliseconds));
+        };
+        for (size_t exports = 1; exports <= 2; ++exports) {
+            fHost.RunAction(kGIDDQPExportDocumentActionID);
+            EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
+            ASSERT_EQ(exports, fHost.GetExports().size());
+            EXPECT_EQ(kSuccess, fHost.GetExports().back().Result);
+            ASSERT_EQ(told, ShownInformation().size()) << ShownInformation().back().Text;
+        }
     }
+    if (GetParam().fRefusal) {
+        EXPECT_EQ("Export to Relvox", ShownInformation()[0].Title);
+        EXPECT_EQ("Settings and the list of temporary files cannot be saved in " +
+                      GTestSupport::AsciiOf(PrefFile().GetNativePathString()) + ": " + GetParam().fRefusal,
+                  ShownInformation()[0].Text);
+    }
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+    EXPECT_EQ(2u, JobPaths(StandInSupport::ReadHost(fLog)).size()) << StandInSupport::ReadHost(fLog);
+    EXPECT_FALSE(extracted.empty());
+    for (const std::string& folder : extracted)
+        EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
     EXPECT_TRUE(fHost.GetAlerts().empty());
 
-    // The file: written over where the export wrote it (and then read whole),
-    // with nothing left beside it.
+    // The file: written over where the exports wrote it (and then read
+    // whole), else as it was, with nothing left beside it.
     if (fHolder) {
         EXPECT_EQ(0, fHolder->Release());
     }
     fHolder.reset();
-    EXPECT_EQ(GetParam().fWritten, fBytes != BytesOf(PrefFile()));
+    EXPECT_EQ(!GetParam().fRefusal, fBytes != BytesOf(PrefFile()));
     GPrefFileModule file(PrefFile(), GUnicodeEncoding::GetInstance());
-    if (GetParam().fWritten) {
+    if (!GetParam().fRefusal) {
         EXPECT_NO_THROW(file.Refresh());
     }
     EXPECT_EQ(GetParam().fKeepsFirstGroup ? "kept value" : "",

@@ -1,0 +1,69 @@
+#include "plugin/GDKTPrefWriteRefusal.h"
+
+#include <windows.h>
+
+#include "core/GException.h"
+#include "core/GUserMessage.h"
+#include "io/GLngString.h"
+#include "io/GStringPoolSupport.h"
+#include "platform/GPathName.h"
+#include "platform/win32/PWin32SystemException.h"
+
+namespace {
+
+// The text told, registered as the default that a string file of the
+// language keeps precedence over: the file's path and the cause.
+enum { cSettingsNotSaved = 30060101 };
+const GStringPoolDataStruct cTexts[] = {
+    {cSettingsNotSaved, "Settings and the list of temporary files cannot be saved in %1: %2"},
+};
+
+GLngString sNoted;  // empty when nothing is noted
+bool sTold = false;
+
+}  // namespace
+
+bool GDKTPrefWriteRefusal::Note(const GException& inFailure, const GPathName& inFile)
+{
+    // Windows refuses a write of a file with one of these: the file is
+    // read-only (or its place may not be written), or a handle of another
+    // program shares no writing or deletion.
+    const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inFailure);
+    if (!system
+        || (system->GetSystemErrorCode() != ERROR_ACCESS_DENIED
+            && system->GetSystemErrorCode() != ERROR_SHARING_VIOLATION))
+        return false;
+    GLngString message(cSettingsNotSaved);
+    message.AddString(inFile.GetNativePathString());
+    message.AddLngString(system->GetLngDescription());
+    sNoted = message;
+    return true;
+}
+
+void GDKTPrefWriteRefusal::Clear()
+{
+    sNoted = GLngString();
+}
+
+void GDKTPrefWriteRefusal::TellOnce(const GString& inTitle) noexcept
+{
+    try {
+        if (sTold || sNoted.IsEmpty())
+            return;
+        sTold = true;
+        GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", cTexts,
+                                              int32_t(sizeof(cTexts) / sizeof(cTexts[0])), false);
+        const GString text = sNoted.GetReadableString();
+        sNoted = GLngString();
+        GUserMessage::GetInstance().ShowInfoMessage(inTitle, text);
+    } catch (...) {
+        // Telling is all this does: a failure of it is dropped, and the
+        // refusal is not told again.
+    }
+}
+
+void GDKTPrefWriteRefusal::Reset()
+{
+    sNoted = GLngString();
+    sTold = false;
+}
