@@ -37,16 +37,6 @@ G_TEST_CHILD(PutLinks)
     return 0;
 }
 
-// The folders directly in a Linux folder.
-std::set<std::string> FoldersIn(const std::string& inFolder)
-{
-    std::set<std::string> folders;
-    for (const auto& entry : std::filesystem::directory_iterator(inFolder))
-        if (entry.is_directory() && !entry.is_symlink())
-            folders.insert(entry.path().string());
-    return folders;
-}
-
 class ExportExtractionLinks : public ExportTest {
 protected:
     void SetUp() override

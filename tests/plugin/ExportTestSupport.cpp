@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -240,6 +241,15 @@ void ExportWithoutWaitingForTheDeafPeer(const std::function<void()>& inExport)
     EXPECT_FALSE(pauses.Pauses().empty());
     for (int32_t pause : pauses.Pauses())
         EXPECT_EQ(static_cast<int32_t>(GPPIPCManager::cSendPoll), pause);
+}
+
+std::set<std::string> FoldersIn(const std::string& inFolder)
+{
+    std::set<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(inFolder))
+        if (entry.is_directory() && !entry.is_symlink())
+            folders.insert(entry.path().string());
+    return folders;
 }
 
 }  // namespace ExportTestSupport

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ bool JobsInOrder(const std::string& inLog, const std::vector<std::string>& inPat
 
 // The job paths of a stand-in's job log, in the order the jobs came.
 std::vector<std::string> JobPaths(const std::string& inLog);
+
+// The folders directly in a Linux folder (links to folders left out).
+std::set<std::string> FoldersIn(const std::string& inFolder);
 
 // A host of its own in a child process: starts the host simulator with the
 // plug-in of this program over the documents, makes the ready marker (a host

@@ -217,16 +217,6 @@ const char* ModeOf(Holder inHolder)
     }
 }
 
-// The folders directly in a Linux folder.
-std::set<std::string> FoldersIn(const std::string& inFolder)
-{
-    std::set<std::string> folders;
-    for (const auto& entry : std::filesystem::directory_iterator(inFolder))
-        if (entry.is_directory() && !entry.is_symlink())
-            folders.insert(entry.path().string());
-    return folders;
-}
-
 // Windows's texts of the refusals.
 const char* const cAccessDenied = "Access is denied.";
 const char* const cSharingViolation = "The process cannot access the file because it is being used by another process.";
