@@ -150,16 +150,23 @@ private:
 
 // --- Who holds an object ------------------------------------------------
 
+// A lock of inType over the first byte of a file.
+struct flock FirstByte(short inType)
+{
+    struct flock range {};
+    range.l_type = inType;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    return range;
+}
+
 // Every holder keeps a read lock on the first byte of the object's file,
 // through the descriptor it holds the object by: an open-file-description
 // lock, dropped by the kernel when the descriptor goes, with the process.
 bool EnterAsHolder(int inDescriptor)
 {
-    struct flock range {};
-    range.l_type = F_RDLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = 0;
-    range.l_len = 1;
+    struct flock range = FirstByte(F_RDLCK);
     return fcntl(inDescriptor, F_OFD_SETLK, &range) == 0;
 }
 
@@ -168,11 +175,7 @@ bool EnterAsHolder(int inDescriptor)
 // failed question counts as held.
 bool HeldByOthers(int inDescriptor)
 {
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = 0;
-    range.l_len = 1;
+    struct flock range = FirstByte(F_WRLCK);
     if (fcntl(inDescriptor, F_OFD_GETLK, &range) != 0)
         return true;
     return range.l_type != F_UNLCK;
