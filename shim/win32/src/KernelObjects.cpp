@@ -243,6 +243,23 @@ bool HoldsObject(off_t inFileSize, uint64_t inDataSize)
 // The folder of the POSIX shared-memory objects.
 const char cObjectFolder[] = "/dev/shm";
 
+// The Windows error for a failure of the store of the objects. The store is
+// what the paging file is on Windows: one without room for another object or
+// page fails a creation as Windows fails a section that would pass the
+// system's commit limit ("The paging file is too small for this operation
+// to complete.").
+DWORD StoreError(int inErrno)
+{
+    return inErrno == ENOSPC || inErrno == EDQUOT ? ERROR_COMMITMENT_LIMIT : ErrorFromErrno(inErrno);
+}
+
+// The same for the size of a new object's file: a size that no file may
+// have is more memory than there is.
+DWORD SizeError(int inErrno)
+{
+    return inErrno == EFBIG || inErrno == EINVAL ? ERROR_NOT_ENOUGH_MEMORY : StoreError(inErrno);
+}
+
 // Whether the object's name still names the file open as inDescriptor (the
 // name of a file cut short may have been given to an object made anew).
 // Allocates nothing: it runs in the last release of an object.
@@ -335,8 +352,9 @@ DWORD ErrorFromErrno(int inErrno)
         return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS:
         return ERROR_ACCESS_DENIED;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
     case ENOSPC:
@@ -442,16 +460,15 @@ struct ObjectFactory {
         if (dataSize > static_cast<uint64_t>(INT64_MAX) - cHeaderSize)
             return ERROR_NOT_ENOUGH_MEMORY;
         if (ftruncate(inDescriptor, static_cast<off_t>(cHeaderSize + dataSize)) != 0)
-            return errno == EFBIG || errno == ENOSPC || errno == EINVAL ? ERROR_NOT_ENOUGH_MEMORY
-                                                                        : ErrorFromErrno(errno);
-        // A committed mapping gets its memory now, so that a full /dev/shm is
-        // an error here rather than a fault when the memory is first touched.
-        if (dataSize != 0 && inRequest.Commit) {
-            const int error = posix_fallocate(inDescriptor, static_cast<off_t>(cHeaderSize),
-                                              static_cast<off_t>(dataSize));
-            if (error != 0 && error != EOPNOTSUPP && error != EINVAL)
-                return ERROR_NOT_ENOUGH_MEMORY;
-        }
+            return SizeError(errno);
+        // The pages of the header, written through its mapping below, and a
+        // committed mapping's data get their memory now: a store without
+        // room for them fails the creation here, where a page first touched
+        // through a mapping would fault (SIGBUS) and end the process. A
+        // reserved mapping's data takes its memory as its pages are touched.
+        const uint64_t committed = cHeaderSize + (inRequest.Commit ? dataSize : 0);
+        if (const int error = posix_fallocate(inDescriptor, 0, static_cast<off_t>(committed)))
+            return SizeError(error);
         outHeader = MapHeader(inDescriptor);
         if (!outHeader)
             return ERROR_NOT_ENOUGH_MEMORY;
@@ -570,7 +587,7 @@ DWORD MakeNew(const std::string& inName, const std::string& inFileName, const Cr
 {
     const int descriptor = shm_open(inFileName.c_str(), O_RDWR | O_CREAT | O_EXCL, inRequest.Mode);
     if (descriptor < 0)
-        return errno == EEXIST ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+        return errno == EEXIST ? ERROR_ACCESS_DENIED : StoreError(errno);
     fchmod(descriptor, inRequest.Mode);  // exactly these modes, whatever the umask
     void* mapping = nullptr;
     DWORD error = EnterAsHolder(descriptor) ? ObjectFactory::Fill(descriptor, inRequest, mapping)

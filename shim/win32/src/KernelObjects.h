@@ -143,9 +143,11 @@ struct CreateRequest {
 // another kind has the name), ERROR_FILE_INVALID (a live object whose file
 // was cut short, or that holds no header of this layer),
 // ERROR_ACCESS_DENIED (a live object the caller may not open, or every slot
-// of the name taken by files of other users), ERROR_NOT_ENOUGH_MEMORY. A
-// file too short to hold a header holds no object: it counts as absent once
-// it can be removed.
+// of the name taken by files of other users), ERROR_COMMITMENT_LIMIT (no room
+// in /dev/shm for a new object: every page it writes or commits is given its
+// memory before it is mapped), ERROR_WRITE_PROTECT (a read-only /dev/shm),
+// ERROR_NOT_ENOUGH_MEMORY. A file too short to hold a header holds no object:
+// it counts as absent once it can be removed.
 DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool inCreate,
            std::shared_ptr<SharedObject>& outObject, bool& outExisted);
 // An object without a name (only this process can reach it).
