@@ -21,3 +21,9 @@ bool PWin32KernelObjectException::IsAccessDenied(const GException& inFailure)
     const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
     return failure && failure->fErrorCode == ERROR_ACCESS_DENIED;
 }
+
+bool PWin32KernelObjectException::IsRefusedByTheComputer(const GException& inFailure)
+{
+    const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
+    return failure && (failure->fErrorCode == ERROR_COMMITMENT_LIMIT || failure->fErrorCode == ERROR_WRITE_PROTECT);
+}

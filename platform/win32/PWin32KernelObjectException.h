@@ -22,6 +22,11 @@ public:
     // Whether the failure is this exception for an object the caller may
     // not open: it exists, and its security keeps the caller out.
     static bool IsAccessDenied(const GException& inFailure);
+    // Whether the failure is this exception for an object that this computer
+    // cannot make: no memory is left for it (the commit limit) or the medium
+    // under the objects is write protected. The cause lies with the
+    // computer, not with the object's name or another user.
+    static bool IsRefusedByTheComputer(const GException& inFailure);
 
 private:
     uint32_t fErrorCode;

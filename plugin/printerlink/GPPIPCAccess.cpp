@@ -36,3 +36,8 @@ bool GPPIPCAccess::GetUserMessageID(const GException& inFailure, int32_t& outMes
         return false;
     return true;
 }
+
+bool GPPIPCAccess::IsToldAsTheSystemSaysIt(const GException& inFailure)
+{
+    return PWin32KernelObjectException::IsRefusedByTheComputer(inFailure);
+}

@@ -52,5 +52,9 @@ bool IsUnusablePeerBlock(const GException& inFailure);
 // table or lock that another user holds (access denied). False for any other
 // failure.
 bool GetUserMessageID(const GException& inFailure, int32_t& outMessageID);
+// Whether the failure is one the user must hear of in the system's words: a
+// table, queue or lock of the link that this computer cannot make (no memory
+// left for it, or a write-protected medium under it).
+bool IsToldAsTheSystemSaysIt(const GException& inFailure);
 
 }  // namespace GPPIPCAccess

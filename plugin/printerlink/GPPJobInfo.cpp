@@ -31,7 +31,7 @@ void TakeText(const GDict<GBuffer, GString>& inDict, const char* inKey, GString&
 // processor runs (one that met the same table failed to start). The first
 // exception ends the walk; when no process took the message and the failure
 // is one the user must hear of (GPPIPCAccess), it passes as the link's
-// message.
+// message, or as it is when the system's words tell it.
 template <class Send>
 bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
 {
@@ -63,6 +63,8 @@ bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
         int32_t messageID = 0;
         if (!taken && GPPIPCAccess::GetUserMessageID(inFailure, messageID))
             throw GSimpleException(messageID);
+        if (!taken && GPPIPCAccess::IsToldAsTheSystemSaysIt(inFailure))
+            throw;
     } catch (...) {
     }
     return taken;

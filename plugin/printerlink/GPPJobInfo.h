@@ -42,8 +42,11 @@ public:
     // True when at least one printer-processor process took the job within
     // the send budget. The first failure ends the walk; when no process took
     // the job and a peer kept the link locked past its limit, or a table or
-    // queue is of another version, GSimpleException with the link's message
-    // (GPPIPCAccess) tells the user so. Nothing else is thrown.
+    // queue is of another version or another user's, GSimpleException with
+    // the link's message (GPPIPCAccess) tells the user so; a table, queue or
+    // lock that this computer cannot make (no memory left, a write-protected
+    // medium) passes as the system's failure, with its text. Nothing else is
+    // thrown.
     bool SubmitToPrinterProcessors();
 
 private:

@@ -95,7 +95,8 @@ std::vector<std::string> JobPaths(const std::string& inLog)
     return paths;
 }
 
-int RunHostExport(const std::string& inDocuments, const std::string& inReadyMarker, const std::string& inGoMarker)
+int RunHostExport(const std::string& inDocuments, const std::string& inReadyMarker, const std::string& inGoMarker,
+                  std::vector<ShownError>* outErrors)
 {
     int argc = 1;
     char name[] = "host";
@@ -137,6 +138,8 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
     }
     if (host.GetExports().size() != 1 || host.GetExports()[0].Result != kSuccess)
         code = 3;
+    if (outErrors)
+        *outErrors = sShownErrors;
     GIDDQPActionComponent::SetExportDialogRunner(nullptr);
     GUserMessage::SetInstance(nullptr);
     host.Unload();

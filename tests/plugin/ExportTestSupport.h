@@ -61,8 +61,10 @@ std::set<std::string> FoldersIn(const std::string& inFolder);
 // were kept; 1 when the go marker never came, 2 when the plug-in did not
 // start, 3 for an error box, an alert or a failed export (what was shown
 // goes to standard error, as do the alerts of a plug-in that did not
-// start), 4 for a breach of the host's rules.
-int RunHostExport(const std::string& inDocuments, const std::string& inReadyMarker, const std::string& inGoMarker);
+// start), 4 for a breach of the host's rules. The error boxes shown go to
+// outErrors when given.
+int RunHostExport(const std::string& inDocuments, const std::string& inReadyMarker, const std::string& inGoMarker,
+                  std::vector<ShownError>* outErrors = nullptr);
 
 // Three documents (four pages, the first in US Letter), the book
 // "Catalogue.indb" of them in that order, and the lines that follow.

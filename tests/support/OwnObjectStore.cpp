@@ -34,8 +34,8 @@ std::string EnterOwnMountNamespace()
         const uid_t user = getuid();
         const gid_t group = getgid();
         if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return "no mount namespace of a test's own (" + asRoot + "; in a user namespace: " +
-                   std::strerror(errno) + ")";
+            return "no mount namespace of a test's own (" + asRoot + "; in a user namespace: " + std::strerror(errno) +
+                   ")";
         if (!WriteProcFile("/proc/self/setgroups", "deny") ||
             !WriteProcFile("/proc/self/uid_map", std::to_string(user) + " " + std::to_string(user) + " 1") ||
             !WriteProcFile("/proc/self/gid_map", std::to_string(group) + " " + std::to_string(group) + " 1"))
@@ -85,7 +85,8 @@ bool OwnObjectStore::TakeRoom(size_t inLeft)
     }
     const bool full = errno == ENOSPC;
     // The pages past the new end go back to the store.
-    const bool cut = inLeft == 0 || ftruncate(file, size > static_cast<off_t>(inLeft) ? size - static_cast<off_t>(inLeft) : 0) == 0;
+    const off_t kept = std::max<off_t>(size - static_cast<off_t>(inLeft), 0);
+    const bool cut = inLeft == 0 || ftruncate(file, kept) == 0;
     close(file);
     return full && cut;
 }

@@ -227,8 +227,11 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
         }
         heldLock.Reset();
     } catch (const GException& inError) {
+        // The number, then why, as the user would read it.
         GString text("Printer processor failed: error ");
         text += GString(inError.GetExceptionID());
+        text += GString(": ");
+        text += inError.GetFullDescription();
         text += GString("\r\n");
         Print(text);
         exitCode = 1;

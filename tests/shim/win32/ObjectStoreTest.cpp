@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include <windows.h>
@@ -131,8 +132,7 @@ G_TEST_CHILD(CreateInABrokenObjectStore)
     return 0;
 }
 
-class Win32ShimObjectStore : public testing::TestWithParam<size_t> {
-};
+class Win32ShimObjectStore : public testing::TestWithParam<size_t> {};
 
 TEST_P(Win32ShimObjectStore, ACreationTheStoreCannotTakeFailsWithTheReason)
 {

@@ -1,0 +1,103 @@
+// An export while the store of the machine's kernel objects (/dev/shm) cannot
+// take the printer-processor link's objects: full, or read-only. The
+// printer processor listens, started while the store was sound; the host
+// exports once the store broke. The host lives, and the user reads the
+// system's reason, not another user's hold on the link.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/GException.h"
+#include "tests/plugin/ExportTestSupport.h"
+#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/plugin/printerlink/standin/StandInPeer.h"
+#include "tests/plugin/printerlink/standin/StandInProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
+#include "tests/support/OwnObjectStore.h"
+
+namespace ObjectStoreExportTests {
+
+namespace {
+
+struct StoreCase {
+    const char* Name;
+    bool ReadOnly;       // else full
+    const char* Reason;  // the error box's text starts so
+};
+
+const StoreCase cStoreCases[] = {
+    {"Full", false, "The paging file is too small for this operation to complete."},
+    {"ReadOnly", true, "The media is write protected."},
+};
+
+int Fail(const std::string& inWhat)
+{
+    std::fprintf(stderr, "%s\n", inWhat.c_str());
+    return 1;
+}
+
+}  // namespace
+
+// A machine with an object store of its own (the case inArguments[0], its
+// index): a printer processor listens, then the store breaks and the host
+// exports. 0 when the host told the case's reason in one error box and
+// ended its export normally; 1 otherwise (what went wrong on standard error).
+G_TEST_CHILD(ExportInABrokenObjectStore)
+{
+    const StoreCase& row = cStoreCases[std::stoul(inArguments.at(0))];
+    GTestSupport::OwnObjectStore store(4 << 20, 1024);
+    if (!store.WhyNot().empty()) {
+        std::fprintf(stderr, "%s\n", store.WhyNot().c_str());
+        return GTestSupport::cNoOwnObjectStore;
+    }
+    const std::string files = StandInSupport::HostFile(std::string("store-") + row.Name);
+    std::remove((files + ".jobs").c_str());
+    const pid_t peer = StandInSupport::StartStandIn(
+        StandInSupport::StandInPeers::RelvoxArguments(ExportTestSupport::cRelvox, files + ".jobs", 1), files + ".peer");
+    const GTestSupport::ChildScope peerScope({peer});
+    bool listening = false;
+    try {
+        PrinterLinkTestSupport::ChildLink link;
+        listening = StandInSupport::WaitUntilListening(peer);
+    } catch (const GException& inFailure) {
+        return Fail(GTestSupport::Utf8Of(inFailure.GetFullDescription()));
+    }
+    if (!listening)
+        return Fail("the printer processor did not come to listen: " + StandInSupport::ReadHost(files + ".peer"));
+
+    if (!(row.ReadOnly ? store.SetReadOnly(true) : store.TakeRoom()))
+        return Fail("the store could not be broken");
+    std::ofstream(files + ".go") << "go";  // the host exports at once
+    std::vector<ExportTestSupport::ShownError> errors;
+    const int code =
+        ExportTestSupport::RunHostExport("document \"Flyer.indd\"\n  page 595.276 841.89\nfront \"Flyer.indd\"\n",
+                                         files + ".ready", files + ".go", &errors);
+    if (code != 3 || errors.size() != 1)
+        return Fail("the export ended with " + std::to_string(code) + " after " + std::to_string(errors.size()) +
+                    " error boxes");
+    if (errors[0].Text.compare(0, std::string(row.Reason).size(), row.Reason) != 0)
+        return Fail("the user read: " + errors[0].Text);
+    return 0;
+}
+
+class ObjectStoreExport : public testing::TestWithParam<size_t> {};
+
+TEST_P(ObjectStoreExport, TheHostLivesAndTheUserReadsTheReason)
+{
+    const int result = GTestSupport::RunChild("ExportInABrokenObjectStore", {std::to_string(GetParam())});
+    if (result == GTestSupport::cNoOwnObjectStore)
+        GTEST_SKIP() << "the machine permits no mount namespace with a /dev/shm of a test's own";
+    EXPECT_EQ(0, result) << "1: a wrong result (see the child's output); 135: the host died of SIGBUS";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ObjectStoreExport, testing::Range<size_t>(0, std::size(cStoreCases)),
+                         [](const testing::TestParamInfo<size_t>& inInfo) {
+                             return std::string(cStoreCases[inInfo.param].Name);
+                         });
+
+}  // namespace ObjectStoreExportTests
