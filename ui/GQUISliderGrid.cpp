@@ -91,7 +91,7 @@ void GQUISliderGrid::ApplyRange(double inMin, double inMax, int inSteps, int inR
 {
     const size_t r = static_cast<size_t>(inRow);
     fSliders[r]->setMinimum(0);
-    fSliders[r]->setMaximum(static_cast<int>(std::trunc((inMax - inMin) * inSteps)));
+    fSliders[r]->setMaximum(static_cast<int>(WholeSteps(inMax - inMin, inMin, inMax, inSteps)));
     fEntries[r]->setMinimum(inMin);
     fEntries[r]->setMaximum(inMax);
     fEntries[r]->setDecimals(DecimalsForSteps(inSteps));

@@ -67,6 +67,17 @@ TEST(SliderGrid, ValueScaleAndEntryScaleDiffer)
     EXPECT_DOUBLE_EQ(grid.GetValue(0), 1.0);
 }
 
+TEST(SliderGrid, RangeEndingOnAStepReachesIt)
+{
+    // 0.29 x 100 comes out just below 29.
+    GQUISliderGrid grid(nullptr, 1);
+    grid.SetRange(0, 0.29, 100, 0);
+    EXPECT_EQ(grid.GetSlider(0)->maximum(), 29);
+    grid.SetValue(0.29, 0);
+    EXPECT_EQ(grid.GetEntry(0)->value(), 0.29);
+    EXPECT_EQ(grid.GetSlider(0)->value(), 29);
+}
+
 TEST(SliderGrid, EqualBoundsGiveTheValueMinimumInsteadOfDividingByZero)
 {
     GQUISliderGrid grid(nullptr, 1);
