@@ -1,11 +1,17 @@
 #include "geometry/GCubicBezierCurve.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "geometry/GComparator.h"
 #include "geometry/GMathLib.h"
 
 namespace {
 
 const double cTolerance = 1e-10;
+// Newton steps that polish a root: from a root the solver found to a few
+// digits, each step about doubles the digits.
+const int32_t cPolishSteps = 4;
 
 bool LessOrEqual(double inA, double inB)
 {
@@ -20,6 +26,19 @@ bool GreaterOrEqual(double inA, double inB)
 bool Equal(double inA, double inB)
 {
     return GToleranceComparator(GComparatorBase::cEqual, cTolerance).Compare(inA, inB);
+}
+
+// More than the tolerance inside (0, 1) (never NaN).
+bool StrictlyInside(double inT)
+{
+    return GToleranceComparator(GComparatorBase::cGreater, cTolerance).Compare(inT, 0.0)
+           && GToleranceComparator(GComparatorBase::cLess, cTolerance).Compare(inT, 1.0);
+}
+
+// A coefficient no larger than the rounding it carries (never NaN).
+bool WithinRounding(double inCoefficient, double inRounding)
+{
+    return GToleranceComparator(GComparatorBase::cEqual, inRounding).Compare(inCoefficient, 0.0);
 }
 
 }  // namespace
@@ -53,15 +72,46 @@ GPointBase<double> GCubicBezierCurve::GetPointForT(double inT) const
                               GetValueForT(fStart.GetY(), fControl1.GetY(), fControl2.GetY(), fEnd.GetY(), inT));
 }
 
+double GCubicBezierCurve::PolishRoot(double inA, double inB, double inC, double inD, double inValue, double inT)
+{
+    // Newton steps on the curve itself, each taken only while it brings the
+    // curve closer to the value.
+    double t = inT;
+    double miss = GetValueForT(inA, inB, inC, inD, t) - inValue;
+    for (int32_t step = 0; step < cPolishSteps && miss != 0.0; ++step) {
+        const double s = 1.0 - t;
+        const double slope = 3.0 * (s * s * (inB - inA) + 2.0 * s * t * (inC - inB) + t * t * (inD - inC));
+        const double next = t - miss / slope;
+        const double nextMiss = GetValueForT(inA, inB, inC, inD, next) - inValue;
+        if (!(std::fabs(nextMiss) < std::fabs(miss)))
+            break;
+        t = next;
+        miss = nextMiss;
+    }
+    return t;
+}
+
 GTable<double> GCubicBezierCurve::GetRoots(double inA, double inB, double inC, double inD, double inValue)
 {
+    double cubic = -inA + 3.0 * inB - 3.0 * inC + inD;
+    double quadratic = 3.0 * inA - 6.0 * inB + 3.0 * inC;
+    // A straight segment with its controls at the thirds has neither a cubic
+    // nor a quadratic term, but from rounded control values they come out as
+    // rounding noise, on which the solvers lose every digit. Leading
+    // coefficients within the rounding of the control values count as zero.
+    const double rounding =
+        GMathLib::RoundingOf(std::max({std::fabs(inA), std::fabs(inB), std::fabs(inC), std::fabs(inD)}));
+    if (WithinRounding(cubic, rounding)) {
+        cubic = 0.0;
+        if (WithinRounding(quadratic, rounding))
+            quadratic = 0.0;
+    }
     GTable<double> roots;
     double x[3];
-    const int32_t count = GMathLib::SolveThirdDegreeFunction(-inA + 3.0 * inB - 3.0 * inC + inD,
-                                                            3.0 * inA - 6.0 * inB + 3.0 * inC, 3.0 * inB - 3.0 * inA,
-                                                            inA - inValue, x[0], x[1], x[2]);
+    const int32_t count =
+        GMathLib::SolveThirdDegreeFunction(cubic, quadratic, 3.0 * inB - 3.0 * inA, inA - inValue, x[0], x[1], x[2]);
     for (int32_t i = 0; i < count; ++i)
-        roots.Append(x[i]);
+        roots.Append(PolishRoot(inA, inB, inC, inD, inValue, x[i]));
     for (int32_t i = roots.GetCount() - 1; i >= 0; --i)
         if (!(GreaterOrEqual(roots[i], 0.0) && LessOrEqual(roots[i], 1.0)))
             roots.RemoveAt(i);
@@ -164,8 +214,11 @@ bool GCubicBezierCurve::IsFunction() const
     const int32_t count = GMathLib::SolveSecondDegreeFunction(3.0 * (3.0 * c1 - s - 3.0 * c2 + e),
                                                              6.0 * (s - 2.0 * c1 + c2), 3.0 * (c1 - s), roots[0],
                                                              roots[1]);
+    // A turning point within the tolerance of an end is the end itself (the
+    // root 1 of a segment whose second control lies on its end comes out as
+    // 0.9999999999999997), not a turning point inside.
     for (int32_t i = 0; i < count; ++i)
-        if (roots[i] > 0.0 && roots[i] < 1.0)
+        if (StrictlyInside(roots[i]))
             return false;
     return true;
 }

@@ -51,7 +51,8 @@ public:
     // left also in y order).
     bool IsLineSegment() const;
     // The segment is the graph of a function of x: not vertical, and x(t) has
-    // no turning point inside (0, 1) (a straight segment always qualifies).
+    // no turning point more than 1e-10 inside (0, 1) (a straight segment
+    // always qualifies).
     bool IsFunction() const;
     // y at x: false when x is outside [start x, end x] or the segment reaches
     // x at other than exactly one parameter.
@@ -70,8 +71,13 @@ private:
     bool GetTAndYForX(double inX, double& outT, double& outY) const;
     // The parameters within [0, 1] (tolerance 1e-10) at which the
     // one-dimensional Bezier (a, b, c, d) takes the value, in the cubic
-    // solver's order, with the first two de-duplicated.
+    // solver's order, with the first two de-duplicated. Leading coefficients
+    // within the rounding of the control values count as zero (a straight
+    // segment is solved as one), and each root is polished on the curve.
     static GTable<double> GetRoots(double inA, double inB, double inC, double inD, double inValue);
+    // The parameter near t at which the one-dimensional Bezier comes closest
+    // to the value, by a few Newton steps from t.
+    static double PolishRoot(double inA, double inB, double inC, double inD, double inValue, double inT);
     // (1-t)^3 a + 3t(1-t)^2 b + 3t^2(1-t) c + t^3 d.
     static double GetValueForT(double inA, double inB, double inC, double inD, double inT);
 

@@ -58,6 +58,10 @@ void GCurveGenerator::SampleEqually(const GFunction& inFunction, GTable<GPointBa
         return;
     const double d0 = domain[0];
     const double d1 = domain[1];
+    // Without finite bounds there is no step to walk by (it comes out NaN or
+    // infinite and the walk would never reach the end): nothing is sampled.
+    if (!std::isfinite(d0) || !std::isfinite(d1))
+        return;
     // Fewer than two samples would make the step endless (0 - 1 wraps) or
     // infinite: they count as two, the ends alone.
     const uint32_t samples = fNumSamples < 2 ? 2u : fNumSamples;
@@ -86,6 +90,10 @@ void GCurveGenerator::SampleEqually(const GFunction& inFunction, GTable<GPointBa
             x += chord > step + cSamplingTolerance ? -h : h;
             r = GetPointAt(inFunction, x);
         }
+        // A step too small to move x at this magnitude would find the same
+        // point again and again: the walk ends there.
+        if (!(r.GetX() > p.GetX()))
+            break;
         ioPoints.Append(r);
         p = r;
     }

@@ -33,10 +33,13 @@ public:
 
     // Appends points of the function's graph one chord step apart (the step
     // is the domain width over samples - 1; fewer than two samples count as
-    // two).
+    // two). A domain with a NaN or infinite bound gives no points; the walk
+    // ends where a step no longer moves x (bounds so large that the step is
+    // below their rounding).
     void SampleEqually(const GFunction& inFunction, GTable<GPointBase<double>>& ioPoints) const;
     // Appends the segments of the function's graph behind the table's
-    // existing ones (which are left alone and not joined to the new ones).
+    // existing ones (which are left alone and not joined to the new ones);
+    // none for a domain without finite bounds.
     void GetCurve(const GFunction& inFunction, GTable<GCubicBezierCurve>& ioCurves);
     // Appends the graph to the outline (lines for straight segments, moves at
     // breaks); true when the segments form a function.

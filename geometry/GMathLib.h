@@ -1,8 +1,8 @@
-// GMathLib: free numeric functions: tolerant equality, polynomial root
-// solvers of degree one to four, segment intersection, point-in-polygon and
-// polyline-through-rectangle tests, cubic Bezier evaluation, and the small
-// conversions, integer minimum and maximum, rounding and hexadecimal digit
-// helpers.
+// GMathLib: free numeric functions: tolerant equality, the rounding computed
+// values carry, polynomial root solvers of degree one to four, segment
+// intersection, point-in-polygon and polyline-through-rectangle tests, cubic
+// Bezier evaluation, and the small conversions, integer minimum and maximum,
+// rounding and hexadecimal digit helpers.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +66,18 @@ bool AreEqual(double inA1, double inA2, double inA3, double inA4, double inB1, d
               double inB4, double inEpsilon, GLocalPrecisionSetter::PrecisionType inType);
 // The single-pair test under the current process-wide precision.
 bool AreEqual(double inA, double inB);
+
+// ---- Rounding of computed values ---------------------------------------------
+// A computed double is compared or truncated with the rounding it carries.
+
+// What a double computed in a few operations from operands of magnitude up to
+// inMagnitude may be off by through rounding: 64 units of the last place of
+// that magnitude (64 x 2^-52 x |inMagnitude|).
+double RoundingOf(double inMagnitude);
+// Whole steps in a computed value: the value truncated towards zero, except
+// that a value within inRounding of a whole number is that number (the
+// product 0.29 x 100 = 28.999999999999996 is 29 steps; 28.5 is 28).
+double TruncateWithin(double inValue, double inRounding);
 
 // ---- Polynomial roots ---------------------------------------------------------
 // Each solver returns the number of roots written, in the order its method

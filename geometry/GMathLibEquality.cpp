@@ -1,6 +1,8 @@
-// GMathLib: tolerant equality of reals.
+// GMathLib: tolerant equality of reals, and the rounding computed values
+// carry.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "geometry/GMathLib.h"
 
@@ -43,6 +45,19 @@ bool AreEqual(double inA1, double inA2, double inA3, double inA4, double inB1, d
 bool AreEqual(double inA, double inB)
 {
     return AreEqual(inA, inB, GLocalPrecisionSetter::GetPrecision(), GLocalPrecisionSetter::GetPrecisionType());
+}
+
+double RoundingOf(double inMagnitude)
+{
+    return 64.0 * std::numeric_limits<double>::epsilon() * std::fabs(inMagnitude);
+}
+
+double TruncateWithin(double inValue, double inRounding)
+{
+    const double nearest = std::round(inValue);
+    if (AreEqual(inValue, nearest, inRounding, GLocalPrecisionSetter::cAbsolute))
+        return nearest;
+    return std::trunc(inValue);
 }
 
 }  // namespace GMathLib

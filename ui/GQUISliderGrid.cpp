@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/GMathLib.h"
 #include "qtbridge/GQStringSupport.h"
 #include "ui/GQUINumericSpinBoxes.h"
 
@@ -90,15 +91,23 @@ void GQUISliderGrid::ApplyRange(double inMin, double inMax, int inSteps, int inR
 {
     const size_t r = static_cast<size_t>(inRow);
     fSliders[r]->setMinimum(0);
-    fSliders[r]->setMaximum(static_cast<int>(std::trunc((inMax - inMin) * inSteps)));
+    fSliders[r]->setMaximum(static_cast<int>(WholeSteps(inMax - inMin, inMin, inMax, inSteps)));
     fEntries[r]->setMinimum(inMin);
     fEntries[r]->setMaximum(inMax);
     fEntries[r]->setDecimals(DecimalsForSteps(inSteps));
 }
 
+double GQUISliderGrid::WholeSteps(double inOffset, double inMin, double inMax, int inSteps)
+{
+    // The offset comes from values of the entry scale's magnitude and carries
+    // their rounding: 0.29 x 100 is 28.999999999999996, which is step 29.
+    const double magnitude = std::max(std::fabs(inMin), std::fabs(inMax)) * inSteps;
+    return GMathLib::TruncateWithin(inOffset * inSteps, GMathLib::RoundingOf(magnitude));
+}
+
 double GQUISliderGrid::Quantize(double inMax, double inMin, double inX, int inSteps)
 {
-    return std::trunc(std::max(0.0, std::min(inX, inMax) - inMin) * inSteps) / inSteps + inMin;
+    return WholeSteps(std::max(0.0, std::min(inX, inMax) - inMin), inMin, inMax, inSteps) / inSteps + inMin;
 }
 
 double GQUISliderGrid::MapRange(double inX, double inFromMin, double inFromMax, double inToMin, double inToMax)
@@ -114,7 +123,7 @@ void GQUISliderGrid::SetValue(double inValue, int inRow)
     const double x = MapRange(inValue, fValueMin[r], fValueMax[r], fEntryMin[r], fEntryMax[r]);
     const double y = Quantize(fEntryMax[r], fEntryMin[r], x, fSteps[r]);
     fEntries[r]->setValue(y);
-    fSliders[r]->setValue(static_cast<int>(std::trunc((y - fEntryMin[r]) * fSteps[r])));
+    fSliders[r]->setValue(static_cast<int>(WholeSteps(y - fEntryMin[r], fEntryMin[r], fEntryMax[r], fSteps[r])));
 }
 
 double GQUISliderGrid::GetValue(int inRow) const
@@ -147,7 +156,7 @@ void GQUISliderGrid::EntryChanged()
     const size_t r = static_cast<size_t>(found - fEntries.begin());
     const double c = fEntries[r]->value();
     const double y = Quantize(fEntryMax[r], fEntryMin[r], c, fSteps[r]);
-    const int position = static_cast<int>(std::trunc((y - fEntryMin[r]) * fSteps[r]));
+    const int position = static_cast<int>(WholeSteps(y - fEntryMin[r], fEntryMin[r], fEntryMax[r], fSteps[r]));
     if (c != y)
         fEntries[r]->setValue(y);
     fSliders[r]->setValue(position);

@@ -40,7 +40,8 @@ public:
     QLabel* GetLabel(int inRow) const { return fLabels[static_cast<size_t>(inRow)]; }
     QLabel* GetUnitLabel(int inRow) const { return fUnitLabels[static_cast<size_t>(inRow)]; }
 
-    // trunc(max(0, min(x, max) - min) x steps) / steps + min.
+    // trunc(max(0, min(x, max) - min) x steps) / steps + min, where a product
+    // within rounding of a whole step is that step.
     static double Quantize(double inMax, double inMin, double inX, int inSteps);
     // Linear map of x from one range onto another; to min for an empty range.
     static double MapRange(double inX, double inFromMin, double inFromMax, double inToMin, double inToMax);
@@ -55,6 +56,9 @@ private Q_SLOTS:
 private:
     void ApplyRange(double inMin, double inMax, int inSteps, int inRow);
     static int DecimalsForSteps(int inSteps);
+    // Whole steps of 1/steps in an offset from the entry minimum of the entry
+    // scale min..max: truncated, except within rounding of a whole step.
+    static double WholeSteps(double inOffset, double inMin, double inMax, int inSteps);
 
     QGridLayout* fLayout;
     std::vector<QLabel*> fLabels;

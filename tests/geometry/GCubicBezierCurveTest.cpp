@@ -131,4 +131,83 @@ TEST(GCubicBezierCurveTest, Split)
     }
 }
 
+// Straight segments with their controls at the thirds of the chord, as the
+// curve fitting and the spline editing make them: the cubic and quadratic
+// terms of x(t) are zero but come out as rounding noise.
+struct StraightCase {
+    const char* Name;
+    double X0, Y0, X3, Y3;
+};
+
+class StraightThirdsTest : public testing::TestWithParam<StraightCase> {
+protected:
+    GCubicBezierCurve Segment() const
+    {
+        const StraightCase& c = GetParam();
+        return GCubicBezierCurve(c.X0, c.Y0, c.X0 + (c.X3 - c.X0) / 3, c.Y0 + (c.Y3 - c.Y0) / 3,
+                                 c.X0 + 2 * (c.X3 - c.X0) / 3, c.Y0 + 2 * (c.Y3 - c.Y0) / 3, c.X3, c.Y3);
+    }
+    double LineAt(double inX) const
+    {
+        const StraightCase& c = GetParam();
+        return c.Y0 + (c.Y3 - c.Y0) * (inX - c.X0) / (c.X3 - c.X0);
+    }
+    double XAt(int inK) const { return GetParam().X0 + (GetParam().X3 - GetParam().X0) * inK / 100.0; }
+};
+
+TEST_P(StraightThirdsTest, YForXLiesOnTheLine)
+{
+    const GCubicBezierCurve segment = Segment();
+    ASSERT_TRUE(segment.IsLineSegment());
+    for (int k = 1; k < 100; ++k) {
+        double y = 1e300;
+        ASSERT_TRUE(segment.GetYForX(XAt(k), y)) << k;
+        EXPECT_NEAR(LineAt(XAt(k)), y, 1e-9) << k;
+    }
+}
+
+TEST_P(StraightThirdsTest, SplitJoinsOnTheLine)
+{
+    const GCubicBezierCurve segment = Segment();
+    for (int k : {7, 34, 50, 93}) {
+        GTable<GCubicBezierCurve> halves;
+        ASSERT_TRUE(segment.SplitBezier(XAt(k), halves)) << k;
+        ASSERT_EQ(2, halves.GetCount());
+        EXPECT_EQ(XAt(k), halves[0].GetEnd().GetX());
+        EXPECT_NEAR(LineAt(XAt(k)), halves[0].GetEnd().GetY(), 1e-9) << k;
+        EXPECT_TRUE(halves[0].IsLineSegment()) << k;
+        EXPECT_TRUE(halves[1].IsLineSegment()) << k;
+    }
+}
+
+const StraightCase cStraightCases[] = {
+    {"Ramp", 0.3, 0, 0.7, 1},
+    {"Shallow", 1, 0, 11, 3},
+    {"Falling", -2, 5, 0.3, -1.5},
+    {"Long", 0.3, 1, 1017.5, 3},
+    {"AwayFromTheOrigin", 5, 1, 40, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(GCubicBezierCurveTest, StraightThirdsTest, testing::ValuesIn(cStraightCases),
+                         [](const testing::TestParamInfo<StraightCase>& inInfo) { return inInfo.param.Name; });
+
+TEST(GCubicBezierCurveTest, TurningPointAtAnEndIsNoTurningPointInside)
+{
+    // The second control on the end point: x(t) turns exactly at t = 1, which
+    // the solver gives as a hair below 1.
+    const double starts[][2] = {{0, 0}, {2, 0}};
+    for (const auto& start : starts) {
+        for (double fraction : {0.15, 0.35, 0.7, 0.95}) {
+            const double x0 = start[0], x3 = x0 + 3;
+            const GCubicBezierCurve segment(x0, 0, x0 + fraction * 3, 0.5, x3, 1, x3, 1);
+            SCOPED_TRACE(::testing::Message() << x0 << " " << fraction);
+            EXPECT_TRUE(segment.IsFunction());
+            double y;
+            EXPECT_TRUE(segment.GetYForX(x0 + 1.5, y));
+        }
+    }
+    // Turning points well inside still make no function.
+    EXPECT_FALSE(GCubicBezierCurve(0, 0, 1.2, 0, -0.2, 1, 1, 1).IsFunction());
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "geometry/GCurveGenerator.h"
 #include "tests/geometry/GeometryTestFunctions.h"
@@ -309,6 +310,99 @@ TEST(GCurveGeneratorTest, FunctionsFromOutlines)
     lineFirst.AppendLineTo(P(1, 1));
     EXPECT_FALSE(generator.GetFunction(lineFirst, target));
 }
+
+// A straight segment from one point to another with its controls at the
+// thirds of the chord.
+GCubicBezierCurve StraightThirds(const P& inFrom, const P& inTo)
+{
+    const double dx = inTo.GetX() - inFrom.GetX(), dy = inTo.GetY() - inFrom.GetY();
+    return GCubicBezierCurve(inFrom.GetX(), inFrom.GetY(), inFrom.GetX() + dx / 3, inFrom.GetY() + dy / 3,
+                             inFrom.GetX() + 2 * dx / 3, inFrom.GetY() + 2 * dy / 3, inTo.GetX(), inTo.GetY());
+}
+
+TEST(GCurveGeneratorTest, FunctionOfStraightSegmentsSamplesTheChain)
+{
+    // Flat to (0.3, 0), then a ramp to (0.7, 1).
+    GTable<GCubicBezierCurve> chain;
+    chain.Append(StraightThirds(P(0, 0), P(0.3, 0)));
+    chain.Append(StraightThirds(P(0.3, 0), P(0.7, 1)));
+    const uint32_t n = 1000;
+    GSampledFunction function;
+    ASSERT_TRUE(GCurveGenerator(n).GetFunction(chain, function));
+    ASSERT_EQ(static_cast<int32_t>(n), function.GetSamples().GetCount());
+    for (uint32_t k = 0; k < n; ++k) {
+        const double x = k * 0.7 / (n - 1);
+        EXPECT_NEAR(x <= 0.3 ? 0.0 : (x - 0.3) / 0.4, function.GetSamples()[k], 1e-9) << k;
+    }
+}
+
+// y at x on a segment whose x grows with t, by bisection of t.
+double YByBisection(const GCubicBezierCurve& inCurve, double inX)
+{
+    double low = 0, high = 1;
+    for (int i = 0; i < 100; ++i) {
+        const double middle = (low + high) / 2;
+        (inCurve.GetPointForT(middle).GetX() < inX ? low : high) = middle;
+    }
+    return inCurve.GetPointForT((low + high) / 2).GetY();
+}
+
+TEST(GCurveGeneratorTest, SegmentTurningAtItsEndIsAFunction)
+{
+    // "m 0 0 y 0.7 0.5 1 1": the second control lies on the end, where x(t)
+    // turns.
+    GOutline outline;
+    outline.AppendMoveTo(P(0, 0));
+    outline.AppendYBezier(P(0.7, 0.5), P(1, 1));
+    GSampledFunction function;
+    const uint32_t n = 101;
+    ASSERT_TRUE(GCurveGenerator(n).GetFunction(outline, function));
+    const GCubicBezierCurve segment(0, 0, 0.7, 0.5, 1, 1, 1, 1);
+    for (uint32_t k = 0; k < n; ++k)
+        EXPECT_NEAR(YByBisection(segment, k / 100.0), function.GetSamples()[k], 1e-9) << k;
+}
+
+// Domains the sampling cannot walk. The function gives up after a bound of
+// calls, so a walk that would never end fails the test instead of hanging it.
+struct DomainCase {
+    const char* Name;
+    double D0, D1;
+    int32_t Points;
+};
+
+class UnwalkableDomainTest : public testing::TestWithParam<DomainCase> {};
+
+TEST_P(UnwalkableDomainTest, SamplingEndsAtOnce)
+{
+    const DomainCase& c = GetParam();
+    const LambdaFunction bounded = MakeCurve(c.D0, c.D1, 0, 1, [calls = 0](double) mutable {
+        if (++calls > 100000)
+            throw std::runtime_error("the walk does not end");
+        return 0.5;
+    });
+    GCurveGenerator generator(1000);
+    GTable<P> points;
+    EXPECT_NO_THROW(generator.SampleEqually(bounded, points));
+    EXPECT_EQ(c.Points, points.GetCount());
+    GTable<GCubicBezierCurve> curves;
+    EXPECT_NO_THROW(generator.GetCurve(bounded, curves));
+    EXPECT_EQ(c.Points < 2 ? 0 : 1, curves.GetCount());
+    GOutline outline;
+    EXPECT_NO_THROW(generator.GetCurve(bounded, outline));
+}
+
+const DomainCase cDomainCases[] = {
+    {"NaNStart", cNaN, 1, 0},
+    {"NaNEnd", 0, cNaN, 0},
+    {"InfiniteStart", -cInf, 0, 0},
+    {"InfiniteBoth", -cInf, cInf, 0},
+    // A step (1000) below the rounding of the bounds (an ulp of 1e20 is
+    // 16384) cannot move x: the walk ends with the two ends.
+    {"StepBelowRounding", 1e20, 1e20 + 1e6, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(GCurveGeneratorTest, UnwalkableDomainTest, testing::ValuesIn(cDomainCases),
+                         [](const testing::TestParamInfo<DomainCase>& inInfo) { return inInfo.param.Name; });
 
 }  // namespace
 

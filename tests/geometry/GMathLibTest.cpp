@@ -230,6 +230,26 @@ TEST(GMathLibTest, SignIsPlusOneFromZeroUp)
         EXPECT_EQ(c.sign, GMathLib::our_sign(c.value)) << "value " << c.value;
 }
 
+TEST(GMathLibTest, TruncationHonoursTheRoundingAValueCarries)
+{
+    // Products of two-decimal values with 100 steps, with the rounding of
+    // values up to 100 at 100 steps.
+    const double rounding = GMathLib::RoundingOf(100 * 100);
+    const struct {
+        double value;
+        double steps;
+    } cases[] = {
+        {0.29 * 100, 29}, {0.57 * 100, 57}, {2.01 * 100, 201}, {0.58 * 100 * 100, 5800},
+        {28.5, 28}, {28.999999, 28}, {29.0000001, 29}, {-0.29 * 100, -29}, {-28.5, -28},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.steps, GMathLib::TruncateWithin(c.value, rounding)) << "value " << c.value;
+    // Without rounding allowed (a magnitude of 0) it is the plain truncation.
+    EXPECT_EQ(28.0, GMathLib::TruncateWithin(0.29 * 100, GMathLib::RoundingOf(0)));
+    EXPECT_TRUE(std::isnan(GMathLib::TruncateWithin(cNaN, rounding)));
+    EXPECT_EQ(cInf, GMathLib::TruncateWithin(cInf, rounding));
+}
+
 }  // namespace
 
 }  // namespace GMathLibTests

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "tests/support/LayoutChecks.h"
+#include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIColorPanes.h"
 #include "ui/GQUIColorPatch.h"
@@ -116,6 +117,34 @@ TEST_F(ColorWheelTest, HueShowsAsSignedDegrees)
     double h = 0, s = 0, v = 0;
     wheel.GetColor().GetHSV(h, s, v);
     EXPECT_NEAR(h, 0.5, 1e-9);
+}
+
+TEST_F(ColorWheelTest, ShownHundredthsAreTheValuesGiven)
+{
+    GQUIColorWheel wheel;
+    wheel.show();
+    wheel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wheel));
+    // Saturation and brightness set in hundredths of a percent read back.
+    GScreenColor color;
+    color.SetHSV(0.25, 0.57, 0.58);
+    wheel.SetColor(color);
+    EXPECT_EQ(Entry(wheel, 1), QStringLiteral("57.00"));
+    EXPECT_EQ(Entry(wheel, 2), QStringLiteral("58.00"));
+    double h = 0, s = 0, v = 0;
+    wheel.GetColor().GetHSV(h, s, v);
+    EXPECT_DOUBLE_EQ(s, 0.57);
+    EXPECT_DOUBLE_EQ(v, 0.58);
+
+    // A typed hue: -179.8 lies 0.19 above the row's minimum -179.99.
+    wheel.GetGrid()->GetEntry(0)->setFocus();
+    QTest::keyClick(wheel.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    GTestSupport::TypeThroughWindow(wheel.windowHandle(), QStringLiteral("-179.8"));
+    QTest::keyClick(wheel.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(Entry(wheel, 0), QStringLiteral("-179.80"));
+    EXPECT_EQ(wheel.GetGrid()->GetSlider(0)->value(), 19);
+    wheel.GetColor().GetHSV(h, s, v);
+    EXPECT_NEAR(h * 360, 360 - 179.8, 1e-9);
 }
 
 TEST_F(ColorWheelTest, KeysMoveTheSlidersByOneAndTenShownUnits)

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "tests/support/PendingTimers.h"
+#include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUISliderGrid.h"
 #include "ui/GQUISliderSynchronizer.h"
@@ -66,6 +67,17 @@ TEST(SliderGrid, ValueScaleAndEntryScaleDiffer)
     EXPECT_DOUBLE_EQ(grid.GetValue(0), 1.0);
 }
 
+TEST(SliderGrid, RangeEndingOnAStepReachesIt)
+{
+    // 0.29 x 100 comes out just below 29.
+    GQUISliderGrid grid(nullptr, 1);
+    grid.SetRange(0, 0.29, 100, 0);
+    EXPECT_EQ(grid.GetSlider(0)->maximum(), 29);
+    grid.SetValue(0.29, 0);
+    EXPECT_EQ(grid.GetEntry(0)->value(), 0.29);
+    EXPECT_EQ(grid.GetSlider(0)->value(), 29);
+}
+
 TEST(SliderGrid, EqualBoundsGiveTheValueMinimumInsteadOfDividingByZero)
 {
     GQUISliderGrid grid(nullptr, 1);
@@ -101,6 +113,78 @@ TEST(SliderGrid, UserChangesEmitTheRow)
     for (const auto& args : spy)
         EXPECT_EQ(args[0].toInt(), 1);
     UiTest::SavePicture(&grid, QStringLiteral("slider-grid"));
+}
+
+// A row as the colour wheel's saturation and brightness: values 0..1 shown
+// as 0..100 in hundredths, driven through its window.
+class PercentRowTest : public testing::Test {
+protected:
+    PercentRowTest() : fGrid(nullptr, 1)
+    {
+        fGrid.SetRange(0, 1, 100, 0);
+        fGrid.SetEntryRange(0, 100, 0);
+        fGrid.show();
+    }
+    void SetUp() override
+    {
+        fGrid.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fGrid));
+    }
+    QString Shown() const { return fGrid.GetEntry(0)->findChild<QLineEdit*>()->text(); }
+    // Replaces the entry's text as a user does and presses Return.
+    void Type(const QString& inText)
+    {
+        fGrid.GetEntry(0)->setFocus();
+        QTest::keyClick(fGrid.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        GTestSupport::TypeThroughWindow(fGrid.windowHandle(), inText);
+        QTest::keyClick(fGrid.windowHandle(), Qt::Key_Return);
+    }
+    GQUISliderGrid fGrid;
+};
+
+TEST_F(PercentRowTest, TypedStepsAreKept)
+{
+    // Each of these times 100 comes out just below its whole step.
+    const struct {
+        const char* Typed;
+        int Position;
+    } cases[] = {{"0.29", 29}, {"0.57", 57}, {"2.01", 201}, {"1.13", 113}};
+    for (const auto& c : cases) {
+        Type(QString::fromLatin1(c.Typed));
+        EXPECT_EQ(Shown(), QString::fromLatin1(c.Typed));
+        EXPECT_EQ(fGrid.GetSlider(0)->value(), c.Position) << c.Typed;
+        EXPECT_DOUBLE_EQ(fGrid.GetValue(0), c.Position / 10000.0) << c.Typed;
+    }
+}
+
+TEST_F(PercentRowTest, ValuesOnStepsStayAndBetweenStepsSnapDown)
+{
+    const struct {
+        double Value;
+        const char* Shown;
+        int Position;
+    } cases[] = {
+        {0.58, "58.00", 5800}, {0.57, "57.00", 5700}, {0.0029, "0.29", 29},
+        {0.00295, "0.29", 29}, {0.0029999, "0.29", 29}, {0.12345, "12.34", 1234},
+    };
+    for (const auto& c : cases) {
+        fGrid.SetValue(c.Value, 0);
+        EXPECT_EQ(Shown(), QString::fromLatin1(c.Shown)) << c.Value;
+        EXPECT_EQ(fGrid.GetSlider(0)->value(), c.Position) << c.Value;
+    }
+    fGrid.SetValue(0.58, 0);
+    EXPECT_DOUBLE_EQ(fGrid.GetValue(0), 0.58);
+}
+
+TEST_F(PercentRowTest, RightArrowWalksEveryStep)
+{
+    fGrid.GetSlider(0)->setFocus();
+    for (int press = 1; press <= 120; ++press) {
+        QTest::keyClick(fGrid.windowHandle(), Qt::Key_Right);
+        ASSERT_EQ(fGrid.GetSlider(0)->value(), press);
+    }
+    EXPECT_EQ(Shown(), QStringLiteral("1.20"));
+    EXPECT_DOUBLE_EQ(fGrid.GetValue(0), 0.012);
 }
 
 class SliderGridLayerTest : public UiTest::LayerTest {};
