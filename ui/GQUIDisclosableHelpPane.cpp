@@ -62,12 +62,15 @@ void GQUIDisclosableHelpPane::AddHeaderLayout(QLayout* inLayout)
 
 void GQUIDisclosableHelpPane::ApplyState()
 {
+    // The window's sizes are read before the text area changes: showing it
+    // lets the window's layout grow the window and its minimum at once, and
+    // the pane's step added to those would count the text area twice.
+    const QSize size = fWindowToResize != nullptr ? fWindowToResize->size() : QSize();
+    const QSize minimum = fWindowToResize != nullptr ? fWindowToResize->minimumSize() : QSize();
     fTextArea->setVisible(fDisclosed);
     fToggleButton->setText(
         GQStringSupport::StringIDToQString(cShowHelpString + (fDisclosed ? 1 : 0)));
     if (fWindowToResize != nullptr) {
-        const QSize size = fWindowToResize->size();
-        const QSize minimum = fWindowToResize->minimumSize();
         if (fDisclosed) {
             fWindowToResize->resize(size.width(), size.height() + cResizeStep);
             fWindowToResize->setMinimumSize(minimum.width(), minimum.height() + cResizeStep);

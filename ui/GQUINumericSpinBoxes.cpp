@@ -1,5 +1,7 @@
 #include "ui/GQUINumericSpinBoxes.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QRegExp>
 #include <limits>
 
@@ -117,9 +119,15 @@ QValidator::State ValidateIntText(QString& ioText, int& /*ioPosition*/, int inBo
 
 // ---------------------------------------------------------------------------
 
-GQUIDoubleSpinBox::GQUIDoubleSpinBox(QWidget* inParent) : QDoubleSpinBox(inParent), fCleared(false)
+GQUIDoubleSpinBox::GQUIDoubleSpinBox(QWidget* inParent)
+    : QDoubleSpinBox(inParent), fCleared(false), fEnteringEmptyField(false), fTypedIntoEmptyField(false),
+      fReturnPressed(false)
 {
     setRange(-cDoubleLimit, cDoubleLimit);
+    // Made first, these connections run before any caller's.
+    connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] { fEnteringEmptyField = false; });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { fTypedIntoEmptyField = true; });
+    connect(this, &QAbstractSpinBox::editingFinished, this, &GQUIDoubleSpinBox::FinishEntryIntoEmptyField);
 }
 
 GQUIDoubleSpinBox::~GQUIDoubleSpinBox() = default;
@@ -174,16 +182,47 @@ void GQUIDoubleSpinBox::clear()
 {
     QAbstractSpinBox::clear();
     fCleared = true;
+    // Also for a box that has the focus now, whose user types on in it.
+    fEnteringEmptyField = true;
+    fTypedIntoEmptyField = false;
 }
 
 void GQUIDoubleSpinBox::focusInEvent(QFocusEvent* inEvent)
 {
+    // Entering the field while it shows no number: still empty unless the
+    // owner has shown a number in it since the clear.
+    fEnteringEmptyField = fCleared && cleanText().isEmpty();
+    fTypedIntoEmptyField = false;
     if (fCleared) {
         GBQCSignalBlocker blocker(this);
         setValue(value());
         fCleared = false;
     }
     QDoubleSpinBox::focusInEvent(inEvent);
+}
+
+void GQUIDoubleSpinBox::keyPressEvent(QKeyEvent* inEvent)
+{
+    // Return commits what the field shows; the base class then reports a
+    // changed value and finishes the editing.
+    fReturnPressed = inEvent->key() == Qt::Key_Return || inEvent->key() == Qt::Key_Enter;
+    QDoubleSpinBox::keyPressEvent(inEvent);
+    fReturnPressed = false;
+}
+
+// The user's first commit into a field that showed no number counts as a
+// change: when the base class found the number unchanged (it equals the one
+// kept behind the empty text), the box reports it as its own commit does.
+// Leaving the field commits only what was typed; without a commit the field
+// keeps the number the focus brought back, and the next focus-in finds it
+// no longer empty.
+void GQUIDoubleSpinBox::FinishEntryIntoEmptyField()
+{
+    if (!fEnteringEmptyField || !(fReturnPressed || fTypedIntoEmptyField))
+        return;
+    fEnteringEmptyField = false;
+    Q_EMIT textChanged(lineEdit()->displayText());
+    Q_EMIT valueChanged(value());
 }
 
 GQUIIntSpinBox::GQUIIntSpinBox(QWidget* inParent) : QSpinBox(inParent)

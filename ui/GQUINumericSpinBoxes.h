@@ -42,13 +42,24 @@ public:
     // Reads a point, a comma or the decimal separator of the box's locale.
     double valueFromText(const QString& inText) const override;
     // Empties the field but keeps the value, which comes back at focus-in.
+    // The first value the user then commits into the field (Return, or
+    // leaving it after typing) is new to the field: it emits valueChanged
+    // even when it equals the number kept behind the empty text.
     void clear() override;
 
 protected:
     void focusInEvent(QFocusEvent* inEvent) override;
+    void keyPressEvent(QKeyEvent* inEvent) override;
 
 private:
+    void FinishEntryIntoEmptyField();
+
     bool fCleared;
+    // From clear(), or from a focus-in on the field it emptied, to the
+    // user's first commit or change of the value.
+    bool fEnteringEmptyField;
+    bool fTypedIntoEmptyField;
+    bool fReturnPressed;
 };
 
 class GQUIIntSpinBox : public QSpinBox {

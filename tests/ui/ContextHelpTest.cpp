@@ -204,4 +204,40 @@ TEST_F(ContextHelpTest, PaneToggleResizesItsWindow)
     EXPECT_EQ(pressed.count(), 2);
 }
 
+// A window whose minimum size comes from its layout alone: the first toggle
+// grows the window and its minimum by the pane's step, the second gives
+// both back, however often the user toggles.
+TEST_F(ContextHelpTest, PaneToggledTwiceGivesBackTheWindowsHeights)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLineEdit(QStringLiteral("Left margin")));
+    auto* pane = new GQUIDisclosableHelpPane(&window);
+    layout->addWidget(pane);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    pane->SetResizeTarget(&window);
+    const int height = window.height();
+    const int minimum = window.minimumHeight();
+    ASSERT_EQ(minimum, layout->totalMinimumSize().height()) << "the layout gives the minimum";
+    auto* button = pane->findChild<QPushButton*>();
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(pane->IsDisclosed());
+        EXPECT_EQ(window.height(), height + 66) << round;
+        EXPECT_EQ(window.minimumHeight(), minimum + 66) << round;
+        EXPECT_GE(window.minimumHeight(), layout->totalMinimumSize().height()) << "the text area fits";
+        if (round == 0) {
+            window.layout()->activate();
+            UiTest::SavePicture(&window, QStringLiteral("help-pane-shown"));
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_FALSE(pane->IsDisclosed());
+        EXPECT_EQ(window.height(), height) << round;
+        EXPECT_EQ(window.minimumHeight(), minimum) << round;
+    }
+    window.layout()->activate();
+    UiTest::SavePicture(&window, QStringLiteral("help-pane-hidden"));
+}
+
 }  // namespace

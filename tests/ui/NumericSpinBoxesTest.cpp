@@ -3,7 +3,11 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
 
+#include "qtbridge/GBQCSignalBlocker.h"
+#include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUINumericSpinBoxes.h"
 
@@ -182,5 +186,78 @@ TEST_F(NumericSpinBoxTest, ClearedDoubleBoxShowsItsValueAgainAtFocusInWithoutSig
     EXPECT_EQ(box->text(), QStringLiteral("4.50"));
     EXPECT_EQ(changes.count(), 0);
 }
+
+// What the user does in a cleared box that holds 4.5 behind its empty text,
+// and how many value changes that makes: the first value committed into the
+// empty field counts, whatever number it is.
+struct ClearedEntryCase {
+    const char* name;
+    bool focusedFirst;   // the box has the focus when it is cleared
+    bool refilledFirst;  // the box's owner shows a number in it before the user comes
+    const char* typed;   // nullptr: nothing typed
+    Qt::Key finish;      // Return, or Tab to leave the field
+    int changes;
+};
+
+void PrintTo(const ClearedEntryCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+class ClearedEntryTest : public UiTest::LayerTest, public testing::WithParamInterface<ClearedEntryCase> {};
+
+TEST_P(ClearedEntryTest, FirstCommitIntoTheEmptyFieldIsAChange)
+{
+    const ClearedEntryCase& c = GetParam();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit;
+    auto* box = new GQUIDoubleSpinBox;
+    box->setKeyboardTracking(false);
+    layout->addWidget(box);
+    layout->addWidget(other);
+    box->setValue(4.5);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    if (c.focusedFirst)
+        box->setFocus();
+    else
+        other->setFocus();
+    box->clear();
+    if (c.refilledFirst) {
+        GBQCSignalBlocker blocker(box);
+        box->setValue(4.5);
+    }
+    QSignalSpy changes(box, qOverload<double>(&QDoubleSpinBox::valueChanged));
+    QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+    ASSERT_TRUE(box->hasFocus());
+    QWindow* keys = window.windowHandle();
+    if (c.typed != nullptr) {
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        GTestSupport::TypeThroughWindow(keys, QString::fromLatin1(c.typed));
+    }
+    QTest::keyClick(keys, c.finish);
+    EXPECT_EQ(changes.count(), c.changes);
+    if (changes.count() > 0) {
+        EXPECT_DOUBLE_EQ(changes.last().at(0).toDouble(), box->value());
+    }
+    // Once committed the field is an ordinary one: the same number again is no change.
+    const int before = changes.count();
+    QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+    QTest::keyClick(keys, Qt::Key_Return);
+    EXPECT_EQ(changes.count(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commits, ClearedEntryTest,
+    testing::Values(ClearedEntryCase{"ReturnOnTheKeptNumber", false, false, nullptr, Qt::Key_Return, 1},
+                    ClearedEntryCase{"KeptNumberTypedThenReturn", false, false, "4.5", Qt::Key_Return, 1},
+                    ClearedEntryCase{"KeptNumberTypedThenTab", false, false, "4.5", Qt::Key_Tab, 1},
+                    ClearedEntryCase{"KeptNumberTypedWhileFocused", true, false, "4.5", Qt::Key_Return, 1},
+                    ClearedEntryCase{"OtherNumberTypedThenReturn", false, false, "7", Qt::Key_Return, 1},
+                    ClearedEntryCase{"LeftWithoutTyping", false, false, nullptr, Qt::Key_Tab, 0},
+                    ClearedEntryCase{"RefilledByItsOwner", false, true, "4.5", Qt::Key_Return, 0}),
+    [](const testing::TestParamInfo<ClearedEntryCase>& inInfo) { return std::string(inInfo.param.name); });
 
 }  // namespace

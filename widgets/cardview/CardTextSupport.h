@@ -17,9 +17,12 @@ bool TextFlags(int inAlignment, int& outFlags);
 // inFont with the bold (75) or normal (50) weight.
 QFont WithWeight(const QFont& inFont, bool inBold);
 
-// Where inWord first occurs in inText, ignoring case (both upper-cased); -1
-// when it does not occur or is empty.
-int FindMark(const QString& inText, const QString& inWord);
+// Where inWord first occurs in inText, ignoring case: both are compared in
+// capitals, where some letters grow ("ß" becomes "SS", "ﬁ" "FI"). The match
+// is given as a part of inText itself, outLength characters from outStart,
+// covering every letter whose capitals hold part of it. False when the word
+// does not occur or is empty.
+bool FindMark(const QString& inText, const QString& inWord, int& outStart, int& outLength);
 
 // The fill of a word mark.
 QColor MarkColor();

@@ -148,11 +148,12 @@ void TextColumn::paint(QPainter* inPainter)
             continue;
         if (fMarkWords != nullptr && isHighlightId(row.id)) {
             for (const QString& word : *fMarkWords) {
-                const int at = CardTextSupport::FindMark(row.displayText, word);
-                if (at < 0)
+                int at = 0;
+                int length = 0;
+                if (!CardTextSupport::FindMark(row.displayText, word, at, length))
                     continue;
                 const int prefix = metrics.horizontalAdvance(row.displayText.left(at));
-                const int match = metrics.horizontalAdvance(row.displayText.mid(at, word.size()));
+                const int match = metrics.horizontalAdvance(row.displayText.mid(at, length));
                 inPainter->fillRect(QRect(r.x() + prefix - 1, top + 2, match + 1, h - 3),
                                     CardTextSupport::MarkColor());
             }

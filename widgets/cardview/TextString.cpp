@@ -127,11 +127,12 @@ void TextString::paint(QPainter* inPainter)
         if (fMarkWords != nullptr) {
             const int textWidth = metrics.horizontalAdvance(fDisplayText);
             for (const QString& word : *fMarkWords) {
-                const int at = CardTextSupport::FindMark(fDisplayText, word);
-                if (at < 0)
+                int at = 0;
+                int length = 0;
+                if (!CardTextSupport::FindMark(fDisplayText, word, at, length))
                     continue;
                 const int prefix = metrics.horizontalAdvance(fDisplayText.left(at));
-                const int match = metrics.horizontalAdvance(fDisplayText.mid(at, word.size()));
+                const int match = metrics.horizontalAdvance(fDisplayText.mid(at, length));
                 int x0 = prefix;
                 if (fAlignment == CardTextSupport::kAlignCentre)
                     x0 = int((fWidth - textWidth) * 0.5f + prefix);

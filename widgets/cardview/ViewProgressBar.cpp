@@ -6,6 +6,8 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace {
 // From the frame's left edge to the percentage: the frame's two border
@@ -13,6 +15,16 @@ namespace {
 const int cTextGap = 7;
 // What a bar showing a plain text in its frame leaves free at its right.
 const int cPlainTextRoom = 20;
+
+// The whole percentage of a fraction, truncated. The fraction is a float, so
+// a whole percentage such as 0.53 is held a few millionths of a percent below
+// it: a product within that rounding of a whole number is that number, and
+// only a fraction truly between two percentages is truncated (0.349 is 34%).
+int WholePercent(float inFraction)
+{
+    const double percent = double(inFraction) * 100.0;
+    return int(std::floor(percent + 100.0 * FLT_EPSILON));
+}
 }  // namespace
 
 ViewProgressBar::ViewProgressBar(QWidget* inHost)
@@ -25,7 +37,7 @@ void ViewProgressBar::value(float val)
 {
     fBarShown = true;
     fFraction = std::min(1.0f, std::max(0.0f, val));
-    fText = QString::number(int(fFraction * 100)) + QLatin1Char('%');
+    fText = QString::number(WholePercent(fFraction)) + QLatin1Char('%');
 }
 
 void ViewProgressBar::value(int val)

@@ -130,9 +130,10 @@ void GDUXDatabaseGroupListDlg::MakeUniqueName(QString& ioName) const
         ioName = base;
         return;
     }
-    const QString pattern = base + " (%1)";
+    // The number goes into the suffix alone: the user's name is no format,
+    // and a "%1" or "50%" in it stays as typed.
     for (int n = 1;; ++n) {
-        const QString candidate = pattern.arg(n);
+        const QString candidate = base + QStringLiteral(" (%1)").arg(n);
         if (!IsNameShown(candidate)) {
             ioName = candidate;
             return;

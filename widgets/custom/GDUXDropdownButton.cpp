@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QStringListModel>
+#include <QStandardItemModel>
 #include <QToolButton>
 
 namespace {
@@ -42,7 +42,11 @@ void GDUXDropdownButton::Init(const QStringList& inTexts)
     layout->addWidget(fArrowButton, 0);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* model = new QStringListModel(inTexts, this);
+    // One column of items, so that every role a caller sets on a row (the
+    // data under Qt::UserRole too) is kept and reaches the row's action.
+    auto* model = new QStandardItemModel(0, 1, this);
+    for (const QString& text : inTexts)
+        model->appendRow(new QStandardItem(text));
     fModel = model;
     connect(fMenu, &QMenu::triggered, this, &GDUXDropdownButton::OnMenuTriggered);
     connect(fArrowButton, &QToolButton::clicked, this, &GDUXDropdownButton::OnDropdownClicked);
@@ -170,10 +174,13 @@ void GDUXDropdownButton::OnRowsInserted(const QModelIndex& inParent, int inFirst
 {
     if (inParent != QModelIndex(fRoot))
         return;
+    // The menu lists the rows in their order: a new row's action goes before
+    // the action of the row that now follows it.
+    QAction* following = inFirst < fActions.size() ? fActions[inFirst] : nullptr;
     for (int r = inFirst; r <= inLast; ++r) {
         QAction* action = MakeAction(r);
         fActions.insert(r, action);
-        fMenu->addAction(action);
+        fMenu->insertAction(following, action);
     }
     UpdateArrowVisibility();
 }

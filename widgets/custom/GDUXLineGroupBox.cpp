@@ -96,9 +96,11 @@ bool GDUXLineGroupBox::event(QEvent* inEvent)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::Shortcut:  // the title's mnemonic, which clicks the box
         if (fFlags & kHideTitle)
             return true;
         break;
+    case QEvent::KeyPress:  // a press alone would leave the box held down
     case QEvent::KeyRelease: {
         const int key = static_cast<QKeyEvent*>(inEvent)->key();
         if ((fFlags & kHideTitle) && (key == Qt::Key_Space || key == Qt::Key_Select))

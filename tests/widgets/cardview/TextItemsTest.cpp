@@ -162,6 +162,84 @@ void AddRows(TextColumn& ioColumn, int inCount, const QString& inStem = QStringL
         ioColumn.addRow(QStringLiteral("%1 %2 with a text too long for the column").arg(inStem).arg(i), i);
 }
 
+// A search word in a text where letters before or inside the match have
+// longer capitals; the mark covers the shown text's characters from start on.
+struct MarkCase {
+    const char* name;
+    const char16_t* text;
+    const char* word;
+    int start, length;
+};
+
+const MarkCase kMarkCases[] = {
+    {"AfterSharpS", u"Große Mast", "mast", 6, 4},
+    {"AfterLigature", u"\uFB01ne Mast", "MAST", 4, 4},
+    {"AfterApostropheNAndGreek", u"\u0149 \u0390 Mast", "mast", 4, 4},
+    {"AfterSurrogatePair", u"\U00010428 Mast", "mast", 3, 4},
+    {"OverSharpS", u"Die Straße Mast", "STRASSE", 4, 6},
+    {"FromInsideLigature", u"a \uFB01x b", "ix", 2, 2},
+    {"PlainText", u"a car", "Car", 2, 3},
+};
+
+// The first and last column of the mark colour on the row; (-1, -1) when none.
+std::pair<int, int> MarkColumns(const QImage& inImage, int inRow)
+{
+    std::pair<int, int> columns(-1, -1);
+    for (int x = 0; x < inImage.width(); ++x) {
+        if (inImage.pixelColor(x, inRow) == kMark) {
+            if (columns.first < 0)
+                columns.first = x;
+            columns.second = x;
+        }
+    }
+    return columns;
+}
+
+class MarkPlaces : public testing::TestWithParam<MarkCase> {
+protected:
+    QString Text() const { return QString::fromUtf16(GetParam().text); }
+    // Where the mark of the case lies, left-aligned at inLeft, in a font's measures.
+    std::pair<int, int> Expected(int inLeft, const QFontMetrics& inMetrics) const
+    {
+        const int prefix = inMetrics.horizontalAdvance(Text().left(GetParam().start));
+        const int match = inMetrics.horizontalAdvance(Text().mid(GetParam().start, GetParam().length));
+        return {inLeft + prefix - 1, inLeft + prefix + match - 1};
+    }
+};
+
+// The marks lie under the letters of the shown text that match, in both text
+// items (no letter of the texts reaches below the line, where the marks are read).
+TEST_P(MarkPlaces, MarksCoverTheMatchInTheShownText)
+{
+    QStringList words{QString::fromUtf8(GetParam().word)};
+
+    const QFontMetrics m{QFont()};
+    TextString string(nullptr);
+    string.setPosition(10, 4);
+    string.setSize(400, m.height());
+    string.setText(Text());
+    string.setHighlightWords(&words);
+    const QImage stringImage =
+        CardTestSupport::Render(QSize(440, 40), [&](QPainter& painter) { string.paint(&painter); });
+    ASSERT_EQ(Text(), string.displayText());
+    EXPECT_EQ(Expected(10, m), MarkColumns(stringImage, 4 + m.height())) << "TextString";
+
+    const QFontMetrics rows{RowFont()};
+    TextColumn column(nullptr);
+    column.setPosition(10, 0);
+    column.setSize(400, 65);
+    column.addRow(Text(), 1);
+    column.setHighlight(&words, nullptr);
+    const QImage columnImage =
+        CardTestSupport::Render(QSize(440, 80), [&](QPainter& painter) { column.paint(&painter); }, RowFont());
+    ASSERT_EQ(Text(), column.shownRows().at(0).displayText);
+    // The first row's mark spans rows h + 2 to 2 h - 2.
+    EXPECT_EQ(Expected(10, rows), MarkColumns(columnImage, 2 * rows.height() - 2)) << "TextColumn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, MarkPlaces, testing::ValuesIn(kMarkCases),
+                         [](const testing::TestParamInfo<MarkCase>& inInfo) { return std::string(inInfo.param.name); });
+
 }  // namespace
 
 TEST(TextColumn, DrawsTheRowsThatFitBelowAnEmptyFirstRow)

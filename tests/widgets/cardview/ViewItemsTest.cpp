@@ -198,6 +198,23 @@ TEST(ViewProgressBar, ValuesGiveTextsAndSegments)
     }
 }
 
+TEST(ViewProgressBar, EveryWholePercentageShowsAsItself)
+{
+    // 0.53 as a float lies below 0.53, and so does its product with 100:
+    // the text still reads 53%, whether the percentage came as a double or
+    // the fraction as a float made from a decimal or from a division.
+    for (int percent = 0; percent <= 100; ++percent) {
+        const QString expected = QString::number(percent) + QLatin1Char('%');
+        ViewProgressBar bar(nullptr);
+        bar.value(double(percent));
+        EXPECT_EQ(expected, bar.text()) << "value(" << percent << ".0)";
+        bar.value(float(percent / 100.0));
+        EXPECT_EQ(expected, bar.text()) << "value(float(" << percent << " / 100.0))";
+        bar.value(float(percent) / 100.0f);
+        EXPECT_EQ(expected, bar.text()) << "value(" << percent << "f / 100)";
+    }
+}
+
 TEST(ViewProgressBar, PercentageStaysInsideTheItem)
 {
     // The percentage is drawn inside the item, beside the bar, in the

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QStringListModel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -52,21 +51,21 @@ TEST(DropdownButton, MenuFollowsTheRowsOfItsModel)
     EXPECT_FALSE(button.SetItemData(5, "x", Qt::DisplayRole));
     button.AddItem("one");
 
-    auto* model = qobject_cast<QStringListModel*>(button.GetModel());
+    QAbstractItemModel* model = button.GetModel();
     ASSERT_NE(model, nullptr);
     model->insertRows(2, 3);
     EXPECT_EQ(button.GetItemCount(), 5);
     for (int row = 2; row <= 4; ++row)
         EXPECT_EQ(button.GetActions()[row], button.GetMenu()->actions()[row]);
     for (int row = 2; row <= 4; ++row)
-        model->setData(model->index(row), QString("new %1").arg(row));
+        model->setData(model->index(row, 0), QString("new %1").arg(row));
     EXPECT_EQ(ActionTexts(button), QStringList({"zero", "one", "new 2", "new 3", "new 4"}));
 
-    emit model->dataChanged(model->index(0), model->index(0), QVector<int>());
+    emit model->dataChanged(model->index(0, 0), model->index(0, 0), QVector<int>());
     model->blockSignals(true);
-    model->setData(model->index(1), "hidden change");
+    model->setData(model->index(1, 0), "hidden change");
     model->blockSignals(false);
-    emit model->dataChanged(model->index(1), model->index(1), QVector<int>());
+    emit model->dataChanged(model->index(1, 0), model->index(1, 0), QVector<int>());
     EXPECT_EQ(ActionTexts(button)[1], "one");
 
     QSignalSpy chosen(&button, &GDUXDropdownButton::ChildSelected);
@@ -81,6 +80,39 @@ TEST(DropdownButton, MenuFollowsTheRowsOfItsModel)
     model->removeRows(0, 2);
     EXPECT_EQ(button.GetItemCount(), 2);
     EXPECT_EQ(button.GetActions()[0], third);
+}
+
+TEST(DropdownButton, OwnModelKeepsItemDataAndRowOrder)
+{
+    GDUXDropdownButton button("Level", {"A", "B"});
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    button.AddItem("C", 42);
+    EXPECT_EQ(button.GetItemData(2, Qt::UserRole), QVariant(42));
+    EXPECT_EQ(button.GetActions()[2]->data(), QVariant(42));
+    EXPECT_TRUE(button.SetItemData(0, "first"));
+    EXPECT_EQ(button.GetItemData(0).toString(), "first");
+    EXPECT_EQ(button.GetActions()[0]->data().toString(), "first");
+    button.AddItem("D");
+
+    // A row put between others takes its place in the menu as in the list.
+    QAbstractItemModel* model = button.GetModel();
+    ASSERT_TRUE(model->insertRow(1));
+    model->setData(model->index(1, 0), "X");
+    EXPECT_EQ(ActionTexts(button), QStringList({"A", "X", "B", "C", "D"}));
+    EXPECT_EQ(button.GetMenu()->actions(), button.GetActions());
+    ASSERT_TRUE(model->insertRows(0, 2));
+    model->setData(model->index(0, 0), "P");
+    model->setData(model->index(1, 0), "Q");
+    EXPECT_EQ(ActionTexts(button), QStringList({"P", "Q", "A", "X", "B", "C", "D"}));
+    EXPECT_EQ(button.GetMenu()->actions(), button.GetActions());
+
+    // The user picks the fourth entry of the menu: it is the fourth row, X.
+    QSignalSpy chosen(&button, &GDUXDropdownButton::ChildSelected);
+    ChooseRow(&button, 3);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen[0][0].toInt(), 3);
+    EXPECT_EQ(model->index(3, 0).data().toString(), "X");
 }
 
 TEST(LinearTreeView, ChoosingInAnEarlierButtonCutsThePath)

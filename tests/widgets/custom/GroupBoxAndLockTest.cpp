@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXLineGroupBox.h"
@@ -13,7 +14,7 @@
 
 namespace {
 struct GroupBoxWindow {
-    GroupBoxWindow(bool inTie) : Box(new GDUXLineGroupBox(&Window, "Options", inTie))
+    GroupBoxWindow(bool inTie, const QString& inText = "Options") : Box(new GDUXLineGroupBox(&Window, inText, inTie))
     {
         auto* outer = new QVBoxLayout(&Window);
         outer->addWidget(Box);
@@ -65,6 +66,38 @@ TEST(LineGroupBox, HiddenTitleIgnoresClicksAndSpace)
     EXPECT_FALSE(ui.Box->isChecked());
     ui.Box->SetFlags(0);
     EXPECT_EQ(ui.Box->contentsMargins().top(), 0);
+}
+
+TEST(LineGroupBox, HiddenTitleIgnoresItsKeysAndMnemonic)
+{
+    // Keys reach the window as the user types them; the mnemonic Alt+O
+    // toggles a shown title, and neither it nor Space changes a hidden one.
+    // A mnemonic clicks with a short animation: the button goes down at once
+    // and toggles when the animation ends.
+    GroupBoxWindow ui(true, "&Options");
+    ui.Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ui.Window));
+    QWindow* window = ui.Window.windowHandle();
+    ui.Edit->setFocus();
+    QTest::keyClick(window, Qt::Key_O, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Box->isChecked(); }, 5000)) << "the mnemonic works";
+    EXPECT_TRUE(ui.Box->layout()->isEnabled());
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_FALSE(ui.Box->isChecked());
+
+    ui.Box->SetFlags(GDUXLineGroupBox::kHideTitle);
+    ui.Edit->setFocus();
+    QTest::keyClick(window, Qt::Key_O, Qt::AltModifier);
+    EXPECT_FALSE(ui.Box->isDown()) << "no click begun";
+    EXPECT_FALSE(ui.Box->isChecked());
+    ui.Box->setFocus();
+    QTest::keyClick(window, Qt::Key_Space);
+    // Select has no character of its own.
+    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Select, QString(), Qt::NoModifier);
+    QTest::keyClick(window, Qt::Key_O, Qt::AltModifier);
+    EXPECT_FALSE(ui.Box->isDown()) << "no click begun";
+    EXPECT_FALSE(ui.Box->isChecked());
+    EXPECT_FALSE(ui.Box->layout()->isEnabled());
 }
 
 TEST(LineGroupBox, ToolTipShowsOnlyOverTheTitle)

@@ -6,9 +6,11 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -112,6 +114,19 @@ void CloseEditor(MemoryGroupDlg& ioDialog)
     QApplication::processEvents();
 }
 
+// Chooses "Duplicate" in the actions button's menu for the item of the row.
+void DuplicateByMenu(MemoryGroupDlg& ioDialog, int inRow)
+{
+    ClickItem(ioDialog, inRow);
+    QToolButton* actions = ioDialog.GetActionsButton();
+    QTimer::singleShot(0, [actions] {
+        QMenu* menu = actions->menu();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(actions, Qt::LeftButton);
+}
+
 class GroupListDialog : public testing::Test {
 protected:
     void SetUp() override
@@ -177,6 +192,34 @@ TEST_F(GroupListDialog, AddProposesUniqueNamesAndDuplicateNumbersFromOne)
     const int count = fDialog.GetList()->topLevelItemCount();
     QTest::mouseClick(fDialog.GetAddButton(), Qt::LeftButton);
     EXPECT_EQ(fDialog.GetList()->topLevelItemCount(), count);
+}
+
+TEST_F(GroupListDialog, CopiesKeepTheNameAsTyped)
+{
+    // Percent signs and placeholders in a name are the user's text.
+    struct Case {
+        QStringList names;  // listed; the last is duplicated
+        QString copy;
+    };
+    const Case cases[] = {
+        {{"Rate %1"}, "Rate %1 (1)"},
+        {{"50% off"}, "50% off (1)"},
+        {{"Rate %0"}, "Rate %0 (1)"},
+        {{"Rate %1 (1)", "Rate %1"}, "Rate %1 (2)"},
+        {{"%1%2"}, "%1%2 (1)"},
+    };
+    for (const Case& c : cases) {
+        MemoryGroupDlg dialog;
+        for (int i = 0; i < c.names.size(); ++i)
+            dialog.Add(QString::number(i), c.names[i]);
+        dialog.UpdateUI();
+        dialog.resize(300, 300);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        DuplicateByMenu(dialog, c.names.size() - 1);
+        CloseEditor(dialog);
+        EXPECT_EQ(dialog.Shown().last().toStdString(), c.copy.toStdString());
+    }
 }
 
 TEST_F(GroupListDialog, HooksThatRefreshDoNotRebuildTheListMeanwhile)
