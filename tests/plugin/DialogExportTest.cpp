@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "io/GPrefSharedFileModule.h"
 #include "io/GPreferences.h"
 #include "io/GUnicodeEncoding.h"
+#include "platform/GFileSystemBase.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "shim/hostsim/SimExportChoice.h"
 #include "tests/plugin/ExportTestSupport.h"
@@ -471,6 +473,33 @@ TEST_F(DialogExport, AnOffsetThatCannotBeUsedKeepsTheDialogOpenAndSaysWhy)
         EXPECT_EQ(test.Told, box.Text);
         EXPECT_FALSE(box.Picture.empty());
     }
+    EXPECT_TRUE(fHost.GetExports().empty());
+    EXPECT_TRUE(Log().empty()) << Log();
+}
+
+// The job options taken out of the chosen Relvox's package are gone when OK
+// is clicked (another program emptied the temporary folder meanwhile): the
+// host cannot load them, the user is told, and nothing is sent.
+TEST_F(DialogExport, JobOptionsGoneFromTheTemporaryFolderAreToldAndNothingIsSent)
+{
+    ASSERT_TRUE(StartStandIn("temporary emptied", 0));
+    const std::string temporary = RelvoxTestSupport::HostOf(GFileSystem::GetSpecialPath(-2));
+    size_t removed = 0;
+    fUser.WhenDialog([&](QWidget* inDialog) {
+        SimUser::Choose(inDialog, "mPDFSettings", QStringLiteral("Proof Relvox"));
+        for (const auto& entry : std::filesystem::directory_iterator(temporary))
+            removed += std::filesystem::remove_all(entry.path());
+        SimUser::ClickButton(inDialog, QDialogButtonBox::Ok);
+    });
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    EXPECT_TRUE(fUser.GetProblems().empty()) << fUser.GetProblems().front();
+    EXPECT_NE(0u, removed);
+    EXPECT_EQ(1u, fHost.GetLog().CallsOf("LoadJobOptions").size());
+    ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
+    EXPECT_EQ("Export to Relvox error", fUser.GetMessageBoxes()[0].Title);
+    EXPECT_EQ("Plug-in Error: Unable to read job options. Reselect the job options setting under the Printer tab and "
+              "recreate the Relvox again.",
+              fUser.GetMessageBoxes()[0].Text);
     EXPECT_TRUE(fHost.GetExports().empty());
     EXPECT_TRUE(Log().empty()) << Log();
 }
