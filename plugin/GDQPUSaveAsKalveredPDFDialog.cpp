@@ -418,10 +418,15 @@ void GDQPUSaveAsKalveredPDFDialog::OkOrRemoveClicked()
         if (mode != fMode)
             SetMode(mode);
         if (fMode == cModeOK) {
-            // An amount the panel does not take is not replaced by its old value.
-            if (QWidget* refused = fOptionsPane->isHidden() ? nullptr : fPanel->FindRefusedAmount()) {
+            // An amount the panel does not take is not replaced by its old
+            // value: the user is told which box and why, and finds the text
+            // in its box to mend.
+            GString refusal;
+            if (QWidget* refused = fOptionsPane->isHidden() ? nullptr : fPanel->FindRefusedAmount(refusal)) {
                 if (!fOptionsPane->IsExpanded())
                     fOptionsPane->SetExpanded(true);
+                GUserMessage::GetInstance().ShowErrorMessage(
+                    GQStringSupport::ToGString(tr("Export as Kalvered PDF error"), false), refusal);
                 refused->setFocus(Qt::OtherFocusReason);
                 return;
             }

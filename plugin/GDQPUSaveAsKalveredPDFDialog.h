@@ -21,8 +21,8 @@
 // Keys reach the dialog from whichever control has the focus and leave the
 // focus there. Remove lasts only while Alt is held: leaving the window ends
 // it, and OK looks at the Alt key itself when it is pressed. OK is refused
-// while a page adjustment shows an amount it does not take; the focus goes
-// to it.
+// while a page adjustment shows an amount it does not take: an error box
+// names the box and says why, and the focus goes to it.
 //
 // No exception leaves a slot or an event handler into Qt's event loop: each
 // runs its work through GIDDQPEdgeSupport::Guard, which shows it in the

@@ -5,19 +5,31 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "plugin/GDUXAmountSpinBox.h"
 #include "plugin/GPluginSettings.h"
 #include "plugin/host/GIDDQPEdgeSupport.h"
+#include "qtbridge/GQStringSupport.h"
 
 namespace GDUXPanelLocal {
 
 // The narrowest the amount boxes are; each is as wide as its widest text
 // needs beyond that, in its font (the unit spin box's size hint).
 const int cAmountWidth = 80;
+
+// A control's name as its label shows it, without the colon that ends the
+// label ("Offset:" is the offset).
+GString ShownName(QString inLabel)
+{
+    inLabel.remove(QRegularExpression(QStringLiteral("[\\s:\\x{FF1A}]+$")));
+    return GQStringSupport::ToGString(inLabel, false);
+}
 
 QSpacerItem* MakeSpacer(int inWidth)
 {
@@ -76,16 +88,16 @@ void GDUXPDFSettingsAdjWdt::BuildUI()
     fWeight->addItem(tr("0.125 pt"), 0);
     fWeight->addItem(tr("0.25 pt"), 1);
     fWeight->addItem(tr("0.50 pt"), 2);
-    QLabel* offsetLabel = new QLabel(tr("Offset:"), this);
-    offsetLabel->setToolTip(offsetTip);
-    fOffset = new GDUXAmountSpinBox(false, this);  // the host takes no offset of 0
+    fOffsetLabel = new QLabel(tr("Offset:"), this);
+    fOffsetLabel->setToolTip(offsetTip);
+    fOffset = new GDUXAmountSpinBox(this);
     fOffset->setObjectName("mOffset");
     fOffset->setMinimumWidth(cAmountWidth);
     fOffset->setToolTip(offsetTip);
     fBleed = new QCheckBox(tr("Bleed:"), this);
     fBleed->setObjectName("mBleed");
     fBleed->setToolTip(tr("Check this option and enter the bleed amount."));
-    fBleedAmount = new GDUXAmountSpinBox(true, this);
+    fBleedAmount = new GDUXAmountSpinBox(this);
     fBleedAmount->setObjectName("mBleedAmount");
     fBleedAmount->setMinimumWidth(cAmountWidth);
     fDocumentBleed = new QCheckBox(tr("Use Document Bleed Settings"), this);
@@ -126,7 +138,7 @@ void GDUXPDFSettingsAdjWdt::BuildUI()
     QGridLayout* grid = new QGridLayout;
     grid->addWidget(fWeightLabel, 0, 0, Qt::AlignRight);
     grid->addWidget(fWeight, 0, 1);
-    grid->addWidget(offsetLabel, 1, 0, Qt::AlignRight);
+    grid->addWidget(fOffsetLabel, 1, 0, Qt::AlignRight);
     grid->addWidget(fOffset, 1, 1);
     QWidget* filler = new QWidget(this);
     filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -330,11 +342,15 @@ void GDUXPDFSettingsAdjWdt::SetMarkWeightVisible(bool inVisible)
     fWeight->setVisible(inVisible);
 }
 
-QWidget* GDUXPDFSettingsAdjWdt::FindRefusedAmount() const
+QWidget* GDUXPDFSettingsAdjWdt::FindRefusedAmount(GString& outMessage) const
 {
-    for (GDUXAmountSpinBox* box : {fOffset, fBleedAmount}) {
-        if (box->isEnabled() && box->HasRefusedText())
-            return box;
+    const std::pair<GDUXAmountSpinBox*, QString> boxes[] = {{fOffset, fOffsetLabel->text()},
+                                                            {fBleedAmount, fBleed->text()}};
+    for (const auto& box : boxes) {
+        if (box.first->isEnabled() && box.first->HasRefusedText()) {
+            outMessage = box.first->DescribeRefusal(ShownName(box.second));
+            return box.first;
+        }
     }
     return nullptr;
 }

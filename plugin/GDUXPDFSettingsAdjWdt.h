@@ -2,8 +2,8 @@
 // bleed (none, an own amount or the document's), slug area, spreads and the
 // printer's marks with their weight and offset. It shows and stores the page
 // adjustments of one export (GPluginSettings); it keeps nothing of its own.
-// Amounts are held in points and shown in the user's unit; each takes 0 to
-// six inches, the mark offset above 0 (GDUXAmountSpinBox). The controls are
+// Amounts are held in points and shown in the user's unit; each takes 0 (no
+// amount) to six inches (GDUXAmountSpinBox). The controls are
 // made in the order of the panel's rows, which is the order Tab follows:
 // the marks, weight and offset, bleed, slug area, spreads. Its slots let no
 // exception into Qt's event loop (GIDDQPEdgeSupport).
@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class GDUXAmountSpinBox;
 class GPluginSettings;
+class GString;
 
 class GDUXPDFSettingsAdjWdt : public QWidget {
     Q_OBJECT
@@ -38,8 +39,10 @@ public:
     bool HasAdjustments() const;
 
     // The first enabled amount box that shows a typed text it does not take
-    // (GDUXAmountSpinBox::HasRefusedText); null when there is none.
-    QWidget* FindRefusedAmount() const;
+    // (GDUXAmountSpinBox::HasRefusedText), with what the user reads of it:
+    // the box by the name its label shows, the text and why; null, the
+    // message untouched, when there is none.
+    QWidget* FindRefusedAmount(GString& outMessage) const;
 
 Q_SIGNALS:
     // After every change of a control (not while filling from settings).
@@ -67,6 +70,7 @@ private:
     QCheckBox* fAllMarks;
     QLabel* fWeightLabel;
     QComboBox* fWeight;
+    QLabel* fOffsetLabel;
     GDUXAmountSpinBox* fOffset;
     QCheckBox* fColorBars;
     QCheckBox* fPageInfo;

@@ -230,6 +230,12 @@ ErrCode SimBookExportCommand::Process(const SimPDFExportPrefs& inPrefs, ErrCode 
             outRecord.Pages.push_back(number);
         }
     }
+    // The host opens each document it exports: one whose file does not open,
+    // or that is no document once opened, fails the export with the host's
+    // error, and nothing is written.
+    for (SimDocument* document : documents)
+        if (document->fOpenFails || document->fInvalid)
+            return outRecord.Result;
     if (inForcedResult != kSuccess || !fData.fUseOutputFile)
         return outRecord.Result;
     outRecord.Result = SimWritePDF(pages, inPrefs.fSettings, inPrefs.fSettings.Spreads, book->fBookName, fData.fOutputFile.GetPath());

@@ -5,7 +5,8 @@
 // plug-in opened and did not close shows in the host's balance; closing a
 // document whose interfaces the plug-in still holds is a breach. The book
 // export writes one real PDF of the pages of the book's documents with the
-// preferences the last processed preferences command made the host's.
+// preferences the last processed preferences command made the host's; it
+// fails, as the host does, when one of those documents cannot be opened.
 #pragma once
 
 #include "shim/hostsim/SimExport.h"
@@ -72,7 +73,8 @@ public:
     explicit SimBookExportCommand(SimHost& inHost);
     ClassID GetCommandClass() const override { return kBookExportCmdBoss; }
     // Writes the book's PDF with the preferences; the result the host was
-    // told to give, else 0 when the PDF was written.
+    // told to give, else 0 when the PDF was written. A document of the
+    // export that cannot be opened ("open-fails", "invalid") fails it.
     ErrCode Process(const SimPDFExportPrefs& inPrefs, ErrCode inForcedResult, SimExportRecord& outRecord);
     SimBookExportData fData;
 };

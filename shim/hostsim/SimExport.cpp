@@ -67,6 +67,32 @@ bool SimIsFile(const PMString& inPath)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool SimIsGoneFromTemporaryFolder(const PMString& inPath)
+{
+    const Win32Shim::UncountedCalls hostsOwn;
+    WCHAR temporary[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);  // ends with a backslash
+    if (length == 0 || length > MAX_PATH)
+        return false;
+    std::u16string full(32768, u'\0');
+    const DWORD fullLength =
+        GetFullPathNameW(inPath.Units().c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (fullLength == 0 || fullLength >= full.size())
+        return false;
+    full.resize(fullLength);
+    if (full.size() <= length)
+        return false;
+    // File names match whatever the case of their letters.
+    std::u16string start = full.substr(0, length);
+    std::u16string folder(temporary, length);
+    CharUpperBuffW(&start[0], length);
+    CharUpperBuffW(&folder[0], length);
+    if (start != folder || GetFileAttributesW(full.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 // ---- Documents --------------------------------------------------------------------------
 
 SimPageList::SimPageList(SimHost& inHost, SimDocument& inDocument)

@@ -125,3 +125,7 @@ bool SimWriteFile(const PMString& inPath, const QByteArray& inBytes);
 bool SimReadFile(const PMString& inPath, QByteArray& outBytes);
 bool SimCreateFolder(const PMString& inPath);
 bool SimIsFile(const PMString& inPath);
+// Whether the path lies in the user's temporary folder and names nothing
+// there: other programs empty that folder while the host runs, so what was
+// made there may be gone when it is named.
+bool SimIsGoneFromTemporaryFolder(const PMString& inPath);

@@ -27,17 +27,23 @@ std::string Op(int32_t inOp)
     return "operation " + std::to_string(inOp);
 }
 
-// A job-options file as the packages carry it: a ".joboptions" file whose
-// text is one dictionary "<< ... >>".
-bool IsJobOptionsFile(const PMString& inPath)
+// A path ending in ".joboptions", the extension in any case of its ASCII
+// letters, whatever the user's locale (under a Turkish one "I" has no ASCII
+// small letter).
+bool HasJobOptionsExtension(const PMString& inPath)
 {
-    // The extension in any case of its ASCII letters, whatever the user's
-    // locale (under a Turkish one "I" has no ASCII small letter).
     std::string path = inPath.GetUTF8String();
     std::transform(path.begin(), path.end(), path.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     const std::string extension = ".joboptions";
-    if (path.size() <= extension.size() || path.compare(path.size() - extension.size(), extension.size(), extension))
+    return path.size() > extension.size() && path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
+}
+
+// A job-options file as the packages carry it: a ".joboptions" file whose
+// text is one dictionary "<< ... >>".
+bool IsJobOptionsFile(const PMString& inPath)
+{
+    if (!HasJobOptionsExtension(inPath))
         return false;
     QByteArray text;
     if (!SimReadFile(inPath, text))
@@ -205,7 +211,13 @@ ErrCode SimPDFExportPrefs::LoadJobOptions(const IDFile& inFile)
 {
     Step(157, "LoadJobOptions", std::string());
     if (!IsJobOptionsFile(inFile.GetPath())) {
-        Breach("LoadJobOptions: " + HostCallLog::Text(inFile.GetPath()) + " is no readable job-options file");
+        // Job options the plug-in took out into the temporary folder may
+        // have been removed by another program since: the host cannot read
+        // them and fails as it does for any file it cannot read. Anywhere
+        // else, and for a file of another kind, the plug-in named what it
+        // never made.
+        if (!(HasJobOptionsExtension(inFile.GetPath()) && SimIsGoneFromTemporaryFolder(inFile.GetPath())))
+            Breach("LoadJobOptions: " + HostCallLog::Text(inFile.GetPath()) + " is no readable job-options file");
         return kFailure;
     }
     if (fHost.AreJobOptionsRejected())

@@ -9,8 +9,10 @@
 // the document's bleed turned off first; values are pointers that must not
 // be null and numbers the host accepts (weights 0.125, 0.25 or 0.5 points,
 // bleeds and offsets from 0 to 432 points, an offset above 0). Anything else
-// is a breach in the host's log. What was set is kept (SimPDFSettings) for
-// the PDF the command writes.
+// is a breach in the host's log, except job options gone from the user's
+// temporary folder, where other programs remove files while the host runs:
+// loading them fails as the host fails for a file it cannot read. What was
+// set is kept (SimPDFSettings) for the PDF the command writes.
 #pragma once
 
 #include <set>

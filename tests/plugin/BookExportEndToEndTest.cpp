@@ -103,19 +103,41 @@ TEST_F(BookExportEndToEnd, ABookWithChosenDocumentsSendsOnlyTheirPagesAsOneJob)
     EXPECT_TRUE(fHost.GetPackages().empty());
 }
 
-// A document of the book that opens without a document interface ends the
-// font check; it is closed like the others, and the export goes on.
-TEST_F(BookExportEndToEnd, ADocumentWithoutInterfaceIsClosedAndTheBookIsStillExported)
+// A document of the book that cannot be opened, or that opens without a
+// document interface, ends the font check; the export goes on to the host's
+// book export, which opens every document and fails: wherever the document
+// stands in the book, the user is told, no job goes, and no document is
+// left open.
+TEST_F(BookExportEndToEnd, ADocumentThatCannotBeOpenedFailsTheBookExportWithItsMessageAndNoJob)
 {
-    SetBook("document \"Broken.indd\"\n  invalid\n  page 600 800\n",
-            "  content \"Broken.indd\"\n");
-    ASSERT_NE(0, StartPeer("invalid", 1));
-    fHost.RunAction(kGIDDQPExportBookActionID);
-    EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
-    ASSERT_NE(nullptr, LastExport());
-    EXPECT_EQ(kSuccess, LastExport()->Result);
-    EXPECT_EQ(0, fHost.FindDocument("Broken.indd")->fOpenCount);
-    EXPECT_EQ(4u, fHost.GetLog().CallsOf("Close").size());
+    const struct {
+        const char* fDocument;
+        const char* fFlag;
+    } cCases[] = {
+        {"Cover.indd", "open-fails"},
+        {"Chapter 1.indd", "open-fails"},
+        {"Chapter 2.indd", "open-fails"},
+        {"Chapter 1.indd", "invalid"},
+    };
+    ASSERT_NE(0, StartPeer("unopened", 0));
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(std::string(test.fDocument) + " " + test.fFlag);
+        std::string documents = CatalogueWith("active-book \"Catalogue.indb\"\n");
+        const std::string line = "document \"" + std::string(test.fDocument) + "\"\n";
+        documents.insert(documents.find(line) + line.size(), std::string("  ") + test.fFlag + "\n");
+        fHost.SetDocuments(SimDocumentSet::Parse(documents));
+        ClearShownErrors();
+        const size_t exports = fHost.GetExports().size();
+        fHost.RunAction(kGIDDQPExportBookActionID);
+        ASSERT_EQ(1u, ShownErrors().size());
+        EXPECT_EQ("Export to Relvox error", ShownErrors()[0].Title);
+        EXPECT_EQ("Plug-in Error: Unable to execute PDF Export command", ShownErrors()[0].Text);
+        ASSERT_EQ(exports + 1, fHost.GetExports().size());
+        EXPECT_NE(kSuccess, LastExport()->Result);
+        for (const char* name : {"Cover.indd", "Chapter 1.indd", "Chapter 2.indd"})
+            EXPECT_EQ(0, fHost.FindDocument(name)->fOpenCount) << name;
+    }
+    EXPECT_TRUE(ReadHost(fLog).empty()) << ReadHost(fLog);
 }
 
 TEST_F(BookExportEndToEnd, EachHostFailureEndsTheBookExportWithItsMessageAndNoJob)

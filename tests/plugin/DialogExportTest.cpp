@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "io/GPrefSharedFileModule.h"
 #include "io/GPreferences.h"
 #include "io/GUnicodeEncoding.h"
+#include "platform/GFileSystemBase.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "shim/hostsim/SimExportChoice.h"
 #include "tests/plugin/ExportTestSupport.h"
@@ -396,6 +398,110 @@ TEST_F(DialogExport, ThePackagesPageAdjustmentsReachTheExportThroughTheDialog)
                                         "88=0.125"}),
               fHost.GetExports()[0].PreferenceOps);
     ASSERT_TRUE(StandInEnded());
+}
+
+// An offset of none, typed in any form the box reads, replaces the package's
+// 6 points: the export asks the host for no offset (no operation 34); left
+// alone, the package's offset is asked for.
+TEST_F(DialogExport, AnOffsetOfNoneTypedInAnyFormClearsThePackagesOffset)
+{
+    const std::vector<std::string> typings = {"", "0", "0 mm", "0.0", "0 pt"};
+    ASSERT_TRUE(StartStandIn("no offset", int(typings.size()), true,
+                             {"--adjust", "Trim=true", "--adjust", "MarkOffset=6.000000"}));
+    for (const std::string& typed : typings) {
+        SCOPED_TRACE("typed \"" + typed + "\"");
+        SimExportChoice choice =
+            Choice("Demo Relvox", "", 0, "export-dialog offset " + (typed.empty() ? "left alone" : typed));
+        choice.ShowOptions = true;
+        choice.Offset = typed;
+        const size_t before = fHost.GetExports().size();
+        ExportDocument(choice);
+        ASSERT_EQ(before + 1, fHost.GetExports().size());
+        const std::vector<std::string> offset = typed.empty() ? std::vector<std::string>{"34=6"} : std::vector<std::string>{};
+        std::vector<std::string> expected = {"157", "30=1"};
+        expected.insert(expected.end(), offset.begin(), offset.end());
+        expected.push_back("88=0.25");
+        EXPECT_EQ(expected, fHost.GetExports().back().PreferenceOps);
+        EXPECT_EQ(kSuccess, fHost.GetExports().back().Result);
+    }
+    EXPECT_TRUE(fUser.GetMessageBoxes().empty()) << MessageBoxes();
+    ASSERT_TRUE(StandInEnded());
+    EXPECT_EQ(typings.size(), ExportTestSupport::JobPaths(Log()).size()) << Log();
+}
+
+// An offset the export cannot use, typed and OK clicked: the dialog stays
+// open with the text in the box and the focus on it, and the plug-in's box
+// says which box and why; nothing is exported.
+TEST_F(DialogExport, AnOffsetThatCannotBeUsedKeepsTheDialogOpenAndSaysWhy)
+{
+    ASSERT_TRUE(StartStandIn("offset refused", 0));
+    fUser.SetMessageBoxPictures(QDir(GTestSupport::PictureFolder()).filePath(QStringLiteral("offset-refused message-box")));
+    const struct {
+        const char* Typed;
+        const char* Told;
+    } cCases[] = {
+        {"-1 mm", "The Offset amount \"-1 mm\" cannot be used. An amount cannot be below 0."},
+        {"7 in", "The Offset amount \"7 in\" cannot be used. The largest amount is 432 pt."},
+    };
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.Typed);
+        struct {
+            bool StillOpen = false;
+            std::string Focus;
+            std::string Shown;
+        } seen;
+        const size_t boxes = fUser.GetMessageBoxes().size();
+        fUser.WhenDialog([&](QWidget* inDialog) {
+            SimExportChoice choice = Choice("Demo Relvox", "", 0, "");
+            choice.Offset = test.Typed;
+            MakeExportSteps(choice, fSeen)(inDialog);  // ends with a click on OK
+            seen.StillOpen = inDialog->isVisible();
+            seen.Focus = inDialog->focusWidget() ? inDialog->focusWidget()->objectName().toStdString() : "";
+            seen.Shown = SimUser::Find(inDialog, "mOffset")->property("text").toString().toStdString();
+            GTestSupport::SavePicture(inDialog, QStringLiteral("export-dialog offset refused ") + test.Typed);
+            SimUser::ClickButton(inDialog, QDialogButtonBox::Cancel);
+        });
+        fHost.RunAction(kGIDDQPExportDocumentActionID);
+        EXPECT_TRUE(fSeen.Failures.empty()) << fSeen.Failures.front();
+        EXPECT_TRUE(fUser.GetProblems().empty()) << fUser.GetProblems().front();
+        EXPECT_TRUE(seen.StillOpen);
+        EXPECT_EQ("mOffset", seen.Focus);
+        EXPECT_EQ(test.Typed, seen.Shown);
+        ASSERT_EQ(boxes + 1, fUser.GetMessageBoxes().size()) << MessageBoxes();
+        const SimMessageBox& box = fUser.GetMessageBoxes().back();
+        EXPECT_EQ("Export as Kalvered PDF error", box.Title);
+        EXPECT_EQ(test.Told, box.Text);
+        EXPECT_FALSE(box.Picture.empty());
+    }
+    EXPECT_TRUE(fHost.GetExports().empty());
+    EXPECT_TRUE(Log().empty()) << Log();
+}
+
+// The job options taken out of the chosen Relvox's package are gone when OK
+// is clicked (another program emptied the temporary folder meanwhile): the
+// host cannot load them, the user is told, and nothing is sent.
+TEST_F(DialogExport, JobOptionsGoneFromTheTemporaryFolderAreToldAndNothingIsSent)
+{
+    ASSERT_TRUE(StartStandIn("temporary emptied", 0));
+    const std::string temporary = RelvoxTestSupport::HostOf(GFileSystem::GetSpecialPath(-2));
+    size_t removed = 0;
+    fUser.WhenDialog([&](QWidget* inDialog) {
+        SimUser::Choose(inDialog, "mPDFSettings", QStringLiteral("Proof Relvox"));
+        for (const auto& entry : std::filesystem::directory_iterator(temporary))
+            removed += std::filesystem::remove_all(entry.path());
+        SimUser::ClickButton(inDialog, QDialogButtonBox::Ok);
+    });
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    EXPECT_TRUE(fUser.GetProblems().empty()) << fUser.GetProblems().front();
+    EXPECT_NE(0u, removed);
+    EXPECT_EQ(1u, fHost.GetLog().CallsOf("LoadJobOptions").size());
+    ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
+    EXPECT_EQ("Export to Relvox error", fUser.GetMessageBoxes()[0].Title);
+    EXPECT_EQ("Plug-in Error: Unable to read job options. Reselect the job options setting under the Printer tab and "
+              "recreate the Relvox again.",
+              fUser.GetMessageBoxes()[0].Text);
+    EXPECT_TRUE(fHost.GetExports().empty());
+    EXPECT_TRUE(Log().empty()) << Log();
 }
 
 // The plug-in's preference file made read-only while the host runs, and made

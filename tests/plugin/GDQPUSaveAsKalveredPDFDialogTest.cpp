@@ -520,12 +520,14 @@ INSTANTIATE_TEST_SUITE_P(Keys, DialogKeys, testing::ValuesIn(cKeyCases),
 // ---- Amounts typed into the bleed and the mark offset ----------------------------
 
 // Alpha's bleed and offset are 5 pt before; the text typed replaces the box's.
+// Millimetres are the user's unit.
 struct AmountCase {
     const char* fName;
     const char* fBox;
     const char* fText;
     Finish fFinish;
-    double fSent;  // the amount the request carries in points; cNone: the dialog stays open
+    double fSent;         // the amount the request carries in points; cNone: the dialog stays open
+    const char* fReason;  // what the user reads after the box and the text, when the dialog stays
 };
 
 void PrintTo(const AmountCase& inCase, std::ostream* outStream)
@@ -533,26 +535,36 @@ void PrintTo(const AmountCase& inCase, std::ostream* outStream)
     *outStream << inCase.fBox << " \"" << inCase.fText << "\"";
 }
 
+const char* const cNotAnAmount = "Type a number, followed by one of the units pt, p, in, cm or mm.";
+const char* const cBelowZero = "An amount cannot be below 0.";
+const char* const cAboveLargest = "The largest amount is 152.4 mm.";
+
 const AmountCase cAmountCases[] = {
-    {"NegativeBleed", "mBleedAmount", "-3 mm", cReturn, cNone},
-    {"BleedOverSixInches", "mBleedAmount", "7 in", cReturn, cNone},
-    {"BleedWithAnUnfinishedUnit", "mBleedAmount", "3 m", cReturn, cNone},
-    {"BleedWithAnUnfinishedUnitThenOK", "mBleedAmount", "3 m", cClickOK, cNone},
-    {"BleedOfTwentyDigits", "mBleedAmount", "99999999999999999999", cClickOK, cNone},
-    {"NoBleed", "mBleedAmount", "0 mm", cReturn, 0},
-    {"BleedOfSixInches", "mBleedAmount", "6 in", cClickOK, 432},
-    {"BleedOfThreeMillimetres", "mBleedAmount", "3 mm", cReturn, cThreeMillimetres},
-    {"NegativeOffset", "mOffset", "-3 mm", cClickOK, cNone},
-    {"NoOffset", "mOffset", "0 mm", cReturn, cNone},
-    {"OffsetOverSixInches", "mOffset", "7 in", cReturn, cNone},
-    {"OffsetWithAnUnfinishedUnit", "mOffset", "3 m", cClickOK, cNone},
-    {"OffsetOfSixInches", "mOffset", "6 in", cReturn, 432},
-    {"OffsetOfThreeMillimetres", "mOffset", "3 mm", cClickOK, cThreeMillimetres},
+    {"NegativeBleed", "mBleedAmount", "-3 mm", cReturn, cNone, cBelowZero},
+    {"BleedOverSixInches", "mBleedAmount", "7 in", cReturn, cNone, cAboveLargest},
+    {"BleedWithAnUnfinishedUnit", "mBleedAmount", "3 m", cReturn, cNone, cNotAnAmount},
+    {"BleedWithAnUnfinishedUnitThenOK", "mBleedAmount", "3 m", cClickOK, cNone, cNotAnAmount},
+    {"BleedOfTwentyDigits", "mBleedAmount", "99999999999999999999", cClickOK, cNone, cAboveLargest},
+    {"NoBleed", "mBleedAmount", "0 mm", cReturn, 0, nullptr},
+    {"BleedOfSixInches", "mBleedAmount", "6 in", cClickOK, 432, nullptr},
+    {"BleedOfThreeMillimetres", "mBleedAmount", "3 mm", cReturn, cThreeMillimetres, nullptr},
+    {"NegativeOffset", "mOffset", "-3 mm", cClickOK, cNone, cBelowZero},
+    {"NegativeOffsetByReturn", "mOffset", "-1 mm", cReturn, cNone, cBelowZero},
+    {"NoOffset", "mOffset", "0 mm", cReturn, 0, nullptr},
+    {"NoOffsetWithoutUnit", "mOffset", "0", cClickOK, 0, nullptr},
+    {"NoOffsetWithAFraction", "mOffset", "0.0", cReturn, 0, nullptr},
+    {"NoOffsetInPoints", "mOffset", "0 pt", cClickOK, 0, nullptr},
+    {"OffsetOverSixInches", "mOffset", "7 in", cReturn, cNone, cAboveLargest},
+    {"OffsetWithAnUnfinishedUnit", "mOffset", "3 m", cClickOK, cNone, cNotAnAmount},
+    {"OffsetOfSixInches", "mOffset", "6 in", cReturn, 432, nullptr},
+    {"OffsetOfThreeMillimetres", "mOffset", "3 mm", cClickOK, cThreeMillimetres, nullptr},
 };
 
 class DialogAmounts : public DialogTest, public testing::WithParamInterface<AmountCase> {};
 
-TEST_P(DialogAmounts, TakenOrKeptAsTyped)
+// An amount the box takes is sent; one it does not stays in the box as
+// typed, the focus on it, and the user is told which box and why.
+TEST_P(DialogAmounts, TakenOrKeptAsTypedAndTold)
 {
     const AmountCase& row = GetParam();
     AddAdjusted();
@@ -577,6 +589,10 @@ TEST_P(DialogAmounts, TakenOrKeptAsTyped)
         EXPECT_EQ(nullptr, fAction->fSent.Get());
         EXPECT_EQ(row.fBox, focus);
         EXPECT_EQ(row.fText, shown);
+        const std::string name = std::string(row.fBox) == "mOffset" ? "Offset" : "Bleed";
+        EXPECT_EQ(std::vector<std::string>{"Export as Kalvered PDF error|The " + name + " amount \"" + row.fText +
+                                           "\" cannot be used. " + row.fReason},
+                  sErrors);
         return;
     }
     EXPECT_FALSE(stayedOpen);

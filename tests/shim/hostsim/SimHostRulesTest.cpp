@@ -2,10 +2,16 @@
 // what breaks the host's rules is a breach the tests of the plug-in see.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "shim/host/HostIDs.h"
 #include "shim/hostsim/SimHost.h"
+#include "tests/support/FileTestSupport.h"
 
 namespace {
 
@@ -386,4 +392,85 @@ TEST(SimHostRules, ThePreferencesInTheHostsOrderAreKept)
         EXPECT_EQ(9, set.Bleed[3]);
     }
     EXPECT_TRUE(host.GetLog().Breaches().empty()) << host.GetLog().Breaches().front();
+}
+
+// Job options the plug-in took out into the user's temporary folder may be
+// gone by the time it names them (another program emptied the folder):
+// loading them fails as for any file the host cannot read, and no rule was
+// broken. A missing file anywhere else, or one of another kind, is a path
+// the plug-in never made: a breach.
+TEST(SimHostRules, OnlyJobOptionsGoneFromTheTemporaryFolderFailWithoutABreach)
+{
+    WCHAR buffer[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+    ASSERT_GT(length, 0u);
+    const std::u16string temporary(buffer, length);
+    SimWriteFile(PMString(temporary + u"Other.joboptions"), "%PDF-1.4\n");
+    const struct {
+        const char* Name;
+        std::u16string Path;
+        bool Breach;
+    } cCases[] = {
+        {"gone from the temporary folder", temporary + u"K3X9Q\\PrinterFiles\\Gone.joboptions", false},
+        {"beside the temporary folder", temporary + u"..\\Gone.joboptions", true},
+        {"not job options", temporary + u"K3X9Q\\Gone.txt", true},
+        {"another kind of file", temporary + u"Other.joboptions", true},
+    };
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.Name);
+        SimHost host;
+        {
+            SimPDFExportPrefs prefs(host);
+            EXPECT_EQ(kFailure, prefs.LoadJobOptions(IDFile(PMString(test.Path))));
+        }
+        EXPECT_EQ(test.Breach, HasBreach(host, "is no readable job-options file")) << host.GetLog().Describe();
+    }
+}
+
+// The host's book export opens every document it exports: one whose file
+// does not open, wherever it stands in the book, or that is no document
+// once opened, fails the export, and no PDF is written.
+TEST(SimHostRules, ABookExportFailsWhenOneOfItsDocumentsCannotBeOpened)
+{
+    const struct {
+        const char* Name;
+        const char* Flagged;
+        const char* Flag;
+        ErrCode Result;
+    } cCases[] = {
+        {"every document opens", "", "", kSuccess},
+        {"the first cannot be opened", "A.indd", "open-fails", kFailure},
+        {"the middle one cannot be opened", "B.indd", "open-fails", kFailure},
+        {"the last cannot be opened", "C.indd", "open-fails", kFailure},
+        {"one is no document", "B.indd", "invalid", kFailure},
+    };
+    const std::string folder = GTestSupport::TestFolder();
+    std::string windows = folder;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    const PMString pdf((windows + "\\Book.pdf").c_str());
+    const std::string linuxPdf = GTestSupport::LinuxOf(folder + "/Book.pdf");
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.Name);
+        std::string documents;
+        for (const std::string name : {"A.indd", "B.indd", "C.indd"})
+            documents += "document \"" + name + "\"\n  page 100 100\n" +
+                         (name == test.Flagged ? std::string("  ") + test.Flag + "\n" : std::string());
+        documents += "book \"Book.indb\"\n  content \"A.indd\"\n  content \"B.indd\"\n  content \"C.indd\"\n"
+                     "active-book \"Book.indb\"\n";
+        std::filesystem::remove(linuxPdf);
+        SimHost host;
+        host.SetDocuments(SimDocumentSet::Parse(documents));
+        ICommand* command = host.CreateCommand(kBookExportCmdBoss);
+        auto* data = static_cast<IBookExportData*>(command->QueryInterface(IID_IBOOKEXPORTDATA));
+        data->SetBook(host.FindBook("Book.indb")->GetFile(), nullptr, kTrue);
+        data->SetOutputFile(IDFile(pdf), kTrue);
+        const int32_t style = 9640;
+        data->SetExportStyle(&style);
+        data->SetUIFlags(255);
+        EXPECT_EQ(test.Result, host.ProcessCommand(command));
+        data->Release();
+        command->Release();
+        EXPECT_EQ(test.Result == kSuccess, std::filesystem::exists(linuxPdf));
+        EXPECT_TRUE(host.GetLog().Breaches().empty()) << host.GetLog().Describe();
+    }
 }
