@@ -29,11 +29,17 @@ GBuffer RecordKey(int32_t inNumber)
     return GBuffer(cRecordPrefix) + GBuffer(inNumber);
 }
 
+// The record's number as its key writes it.
+GBuffer NumberOf(const GBuffer& inRecordKey)
+{
+    const int32_t prefix = static_cast<int32_t>(std::strlen(cRecordPrefix));
+    return inRecordKey.GetSubBuffer(prefix, inRecordKey.GetLength() - prefix);
+}
+
 // The key of the record's owner: "FileOwner_" and the record's number.
 GBuffer OwnerKey(const GBuffer& inRecordKey)
 {
-    const int32_t prefix = static_cast<int32_t>(std::strlen(cRecordPrefix));
-    return GBuffer(cOwnerPrefix) + inRecordKey.GetSubBuffer(prefix, inRecordKey.GetLength() - prefix);
+    return GBuffer(cOwnerPrefix) + NumberOf(inRecordKey);
 }
 
 bool Has(const GBuffer& inKey)
@@ -200,6 +206,27 @@ bool IsOwnRecord(const GBuffer& inRecordKey)
     return !inRecordKey.IsEmpty() && Has(inRecordKey) && OwnerOf(inRecordKey) == CurrentProcess();
 }
 
+// Removes this process's record of a path that was never made, in one
+// write. When its number is still the last one handed out, the number is
+// given back: a name that could not be made leaves the list as it found it,
+// however often it happens.
+void WithdrawRecord(const GBuffer& inRecordKey)
+{
+    if (inRecordKey.IsEmpty())
+        return;
+    ListChange change;
+    if (!IsOwnRecord(inRecordKey))
+        return;
+    Remove(inRecordKey);
+    Remove(OwnerKey(inRecordKey));
+    const GBuffer group(cSmartFileGroup);
+    const GBuffer maxCount(cMaxCount);
+    const int32_t number = NumberOf(inRecordKey).GetInt32();
+    if (Has(maxCount) && GPreferences::Get(cSmartFileDomain, group, maxCount).GetInt32() == number)
+        GPreferences::Set(cSmartFileDomain, group, maxCount, number - 1);
+    change.Write();
+}
+
 }  // namespace
 
 void RegisterSmartPath(const GPathName& inPath, GBuffer& outRecordKey)
@@ -323,7 +350,7 @@ void GDKTSmartPathName::RemoveNow()
 void GDKTSmartPathName::Forget()
 {
     fPath.Clear();
-    UnregisterSmartPath(fRecordKey);
+    WithdrawRecord(fRecordKey);
     fRecordKey = GBuffer();
 }
 

@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -71,14 +71,6 @@ protected:
         else
             GFileSystem::CreateUniqueFolder(At("XXX"), outPath, inClaim);
     }
-    // The names in the test's folder.
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(GTestSupport::LinuxOf(TextOf(fRoot))))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
     std::string RootText() const { return GTestSupport::AsciiOf(fRoot.GetNativePathString()); }
 };
 
@@ -101,7 +93,7 @@ TEST_P(UniqueNameFailure, EndsTheSearchAtOnceWithTheSystemsError)
     GPathName made;
     EXPECT_EQ(static_cast<int32_t>(failure.fError), SystemErrorOf([&] { MakeUnique(file, made, used); }));
     EXPECT_EQ(1u, Win32Shim::GetCallCount(function));
-    EXPECT_TRUE(Entries().empty()) << Entries().front();
+    EXPECT_EQ(std::set<std::string>(), GTestSupport::NamesIn(fRoot));
     EXPECT_EQ(fRoot, made.GetBranch());  // the name tried
 
     Win32Shim::FailCall(function, 1, failure.fError);
@@ -161,7 +153,7 @@ TEST_F(UniqueNameFailures, ANameThatCannotBeLookedAtEndsAClaimedSearch)
     EXPECT_EQ(RootText() + ": Access is denied.", FullDescriptionOf([&] { MakeUnique(false, made, &claim); }));
     EXPECT_TRUE(Win32Shim::HasFailedCall());
     EXPECT_TRUE(claim.fClaimed.empty());
-    EXPECT_TRUE(Entries().empty()) << Entries().front();
+    EXPECT_EQ(std::set<std::string>(), GTestSupport::NamesIn(fRoot));
 }
 
 }  // namespace FileSystemUniqueFailuresTestLocal
