@@ -206,11 +206,13 @@ bool IsOwnRecord(const GBuffer& inRecordKey)
     return !inRecordKey.IsEmpty() && Has(inRecordKey) && OwnerOf(inRecordKey) == CurrentProcess();
 }
 
-// Removes this process's record of a path that was never made, in one
-// write. When its number is still the last one handed out, the number is
-// given back: a name that could not be made leaves the list as it found it,
-// however often it happens.
-void WithdrawRecord(const GBuffer& inRecordKey)
+// Removes the record and its owner, in one write, when the record is this
+// process's: another process may have taken its number after it was lost to
+// a writer that did not know of it. With inGiveBackNumber (the record of a
+// path that was never made), a number that is still the last one handed out
+// is given back, so names that could not be made do not raise "MaxCount",
+// however often that happens.
+void RemoveOwnRecord(const GBuffer& inRecordKey, bool inGiveBackNumber)
 {
     if (inRecordKey.IsEmpty())
         return;
@@ -222,7 +224,8 @@ void WithdrawRecord(const GBuffer& inRecordKey)
     const GBuffer group(cSmartFileGroup);
     const GBuffer maxCount(cMaxCount);
     const int32_t number = NumberOf(inRecordKey).GetInt32();
-    if (Has(maxCount) && GPreferences::Get(cSmartFileDomain, group, maxCount).GetInt32() == number)
+    if (inGiveBackNumber && Has(maxCount)
+        && GPreferences::Get(cSmartFileDomain, group, maxCount).GetInt32() == number)
         GPreferences::Set(cSmartFileDomain, group, maxCount, number - 1);
     change.Write();
 }
@@ -241,16 +244,7 @@ void RegisterSmartPath(const GPathName& inPath, GBuffer& outRecordKey)
 
 void UnregisterSmartPath(const GBuffer& inRecordKey)
 {
-    if (inRecordKey.IsEmpty())
-        return;
-    ListChange change;
-    // Only this process's record: another one may have taken its number
-    // after it was lost to a writer that did not know of it.
-    if (!IsOwnRecord(inRecordKey))
-        return;
-    Remove(inRecordKey);
-    Remove(OwnerKey(inRecordKey));
-    change.Write();
+    RemoveOwnRecord(inRecordKey, false);
 }
 
 void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
@@ -350,7 +344,7 @@ void GDKTSmartPathName::RemoveNow()
 void GDKTSmartPathName::Forget()
 {
     fPath.Clear();
-    WithdrawRecord(fRecordKey);
+    RemoveOwnRecord(fRecordKey, true);
     fRecordKey = GBuffer();
 }
 
