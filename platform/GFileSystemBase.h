@@ -123,17 +123,25 @@ public:
     // starting after the number the previous call of the kind used (the
     // process's first call starts at a pseudo-random number). The folder of
     // the template is made first when missing. The made path goes to
-    // outPath; when every number is taken, outPath is cleared and 40063
-    // "Unique file or folder can't be created" is raised. Runs longer than
-    // nine 'X' are written in full but count at most 10^9 numbers.
+    // outPath. The search goes on only while a name is taken: the system
+    // says that it exists (ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS), or after
+    // another failure something is found under it. Any other failure (write
+    // protection, a full disk, access denied on a free name, a missing
+    // folder) ends the search at once and passes on, a system error with the
+    // template's folder as its context; outPath then holds the name tried.
+    // When every number is taken, outPath is cleared and 40063 "Unique file
+    // or folder can't be created" is raised in the context of that folder.
+    // Runs longer than nine 'X' are written in full but count at most 10^9
+    // numbers.
     static void CreateUniqueFile(const GPathName& inTemplate, GPathName& outPath, const GFileType* inFileType,
                                  bool inReplaceExtension);
     static void CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath);
     // CreateUniqueFile and CreateUniqueFolder with each name claimed before
     // the file or folder is made under it (GUniqueNameClaim): a name at which
     // something exists is passed over unclaimed, and a claimed name that
-    // cannot be made is released before the next one is tried. A null claim:
-    // the calls without one.
+    // cannot be made is released before the next one is tried or the search
+    // ends; a name that cannot be looked at ends the search unclaimed. A
+    // null claim: the calls without one.
     static void CreateUniqueFile(const GPathName& inTemplate, GPathName& outPath, const GFileType* inFileType,
                                  bool inReplaceExtension, GUniqueNameClaim* ioClaim);
     static void CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath, GUniqueNameClaim* ioClaim);

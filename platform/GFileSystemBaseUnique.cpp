@@ -5,9 +5,11 @@
 #include <string>
 
 #include "core/GException.h"
+#include "core/GExceptionLocation.h"
 #include "core/GMessageIDs.h"
 #include "core/GRandom.h"
 #include "platform/GUniqueNameClaim.h"
+#include "platform/win32/PWin32SystemException.h"
 
 namespace GFileSystemBaseUniqueLocal {
 
@@ -36,16 +38,58 @@ GString PaddedNumber(int32_t inNumber, int32_t inDigits)
     return GString(text.c_str());
 }
 
-// Whether nothing exists at the path (a name that cannot be looked at
-// counts as taken).
+// The system's "The file exists" and "Cannot create a file when that file
+// already exists": the name is taken.
+const int32_t cFileExistsError = 80;
+const int32_t cAlreadyExistsError = 183;
+
+// Whether nothing exists at the path. A name that cannot be looked at ends
+// the search with the reason: the next name would not be looked at either.
 template <class Imp>
 bool IsFree(const GPathName& inPath)
 {
+    return !Imp::FileExists(inPath) && !Imp::FolderExists(inPath);
+}
+
+// Whether the creation at the path failed because the name is taken: the
+// system says that it exists, or something is found there after another
+// error (Windows refuses a new file over a folder with "Access is denied").
+// Any other failure would meet every other name as well.
+template <class Imp>
+bool IsTaken(const GException& inFailure, const GPathName& inPath)
+{
+    const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inFailure);
+    if (system
+        && (system->GetSystemErrorCode() == cFileExistsError || system->GetSystemErrorCode() == cAlreadyExistsError))
+        return true;
     try {
-        return !Imp::FileExists(inPath) && !Imp::FolderExists(inPath);
+        return !IsFree<Imp>(inPath);
     } catch (const GException&) {
-        return false;
+        return false;  // not found to exist: the creation's failure is the one to tell
     }
+}
+
+// Lets go of the name whose creation failed. The creation's failure is the
+// one to tell: one of the release (its record stays, naming nothing) does
+// not hide it.
+void ReleaseAfterFailure(GUniqueNameClaim& ioClaim, const GPathName& inPath)
+{
+    try {
+        ioClaim.Release(inPath);
+    } catch (const GException&) {
+    }
+}
+
+// Passes on the failure that ends the search. A system error is told in the
+// folder the name was sought in, which the user knows, rather than under a
+// name that was never made.
+[[noreturn]] void ThrowSearchFailure(const GException& inFailure, const GPathName& inFolder)
+{
+    const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inFailure);
+    if (!system)
+        throw;
+    GExceptionLocation location(inFolder);
+    throw PWin32SystemException(system->GetSystemErrorCode());
 }
 
 }  // namespace GFileSystemBaseUniqueLocal
@@ -130,17 +174,32 @@ void GFileSystemBase<Imp>::CreateUniqueObject(const GPathName& inTemplate, bool 
         outPath = branch / GPathName(name);
         number = number + 1 < space ? number + 1 : 0;
         // Only a free name is claimed: what exists there is not the caller's.
-        if (ioClaim && !L::IsFree<Imp>(outPath))
-            continue;
+        if (ioClaim) {
+            bool free = false;
+            try {
+                free = L::IsFree<Imp>(outPath);
+            } catch (const GException& failure) {
+                L::ThrowSearchFailure(failure, branch);
+            }
+            if (!free)
+                continue;
+        }
         if (ioClaim)
             ioClaim->Claim(outPath);
         bool created = false;
         try {
             created = inIsFile ? Imp::CreateFile(outPath, inFileType, inReplaceExtension)
                                : Imp::CreateFolder(outPath);
-        } catch (const GException&) {
-            // Taken in some other way, or not creatable under this name: the
-            // next number may do.
+        } catch (const GException& failure) {
+            // Only a taken name sends the search on to the next number; any
+            // other failure (write protection, a full disk, a refusal, a
+            // missing folder) ends it with that failure, and outPath keeps
+            // the name tried.
+            if (!L::IsTaken<Imp>(failure, outPath)) {
+                if (ioClaim)
+                    L::ReleaseAfterFailure(*ioClaim, outPath);
+                L::ThrowSearchFailure(failure, branch);
+            }
         }
         if (created) {
             counter = number;
@@ -150,6 +209,7 @@ void GFileSystemBase<Imp>::CreateUniqueObject(const GPathName& inTemplate, bool 
             ioClaim->Release(outPath);
     }
     outPath.Clear();
+    GExceptionLocation location(branch);
     throw GSimpleException(GMessageIDs::cNoUniqueName);
 }
 

@@ -15,6 +15,8 @@ public:
     virtual void Claim(const GPathName& inPath) = 0;
     // The claimed name could not be made after all (something else made it
     // meanwhile, or it cannot be made): what is there is not the caller's.
+    // When the search ends with the creation's failure, that failure is the
+    // one passed on, also when this throws.
     virtual void Release(const GPathName& inPath) = 0;
 
 protected:

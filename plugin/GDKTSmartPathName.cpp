@@ -29,11 +29,17 @@ GBuffer RecordKey(int32_t inNumber)
     return GBuffer(cRecordPrefix) + GBuffer(inNumber);
 }
 
+// The record's number as its key writes it.
+GBuffer NumberOf(const GBuffer& inRecordKey)
+{
+    const int32_t prefix = static_cast<int32_t>(std::strlen(cRecordPrefix));
+    return inRecordKey.GetSubBuffer(prefix, inRecordKey.GetLength() - prefix);
+}
+
 // The key of the record's owner: "FileOwner_" and the record's number.
 GBuffer OwnerKey(const GBuffer& inRecordKey)
 {
-    const int32_t prefix = static_cast<int32_t>(std::strlen(cRecordPrefix));
-    return GBuffer(cOwnerPrefix) + inRecordKey.GetSubBuffer(prefix, inRecordKey.GetLength() - prefix);
+    return GBuffer(cOwnerPrefix) + NumberOf(inRecordKey);
 }
 
 bool Has(const GBuffer& inKey)
@@ -200,6 +206,30 @@ bool IsOwnRecord(const GBuffer& inRecordKey)
     return !inRecordKey.IsEmpty() && Has(inRecordKey) && OwnerOf(inRecordKey) == CurrentProcess();
 }
 
+// Removes the record and its owner, in one write, when the record is this
+// process's: another process may have taken its number after it was lost to
+// a writer that did not know of it. With inGiveBackNumber (the record of a
+// path that was never made), a number that is still the last one handed out
+// is given back, so names that could not be made do not raise "MaxCount",
+// however often that happens.
+void RemoveOwnRecord(const GBuffer& inRecordKey, bool inGiveBackNumber)
+{
+    if (inRecordKey.IsEmpty())
+        return;
+    ListChange change;
+    if (!IsOwnRecord(inRecordKey))
+        return;
+    Remove(inRecordKey);
+    Remove(OwnerKey(inRecordKey));
+    const GBuffer group(cSmartFileGroup);
+    const GBuffer maxCount(cMaxCount);
+    const int32_t number = NumberOf(inRecordKey).GetInt32();
+    if (inGiveBackNumber && Has(maxCount)
+        && GPreferences::Get(cSmartFileDomain, group, maxCount).GetInt32() == number)
+        GPreferences::Set(cSmartFileDomain, group, maxCount, number - 1);
+    change.Write();
+}
+
 }  // namespace
 
 void RegisterSmartPath(const GPathName& inPath, GBuffer& outRecordKey)
@@ -214,16 +244,7 @@ void RegisterSmartPath(const GPathName& inPath, GBuffer& outRecordKey)
 
 void UnregisterSmartPath(const GBuffer& inRecordKey)
 {
-    if (inRecordKey.IsEmpty())
-        return;
-    ListChange change;
-    // Only this process's record: another one may have taken its number
-    // after it was lost to a writer that did not know of it.
-    if (!IsOwnRecord(inRecordKey))
-        return;
-    Remove(inRecordKey);
-    Remove(OwnerKey(inRecordKey));
-    change.Write();
+    RemoveOwnRecord(inRecordKey, false);
 }
 
 void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
@@ -323,7 +344,7 @@ void GDKTSmartPathName::RemoveNow()
 void GDKTSmartPathName::Forget()
 {
     fPath.Clear();
-    UnregisterSmartPath(fRecordKey);
+    RemoveOwnRecord(fRecordKey, true);
     fRecordKey = GBuffer();
 }
 

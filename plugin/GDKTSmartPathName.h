@@ -60,7 +60,9 @@ public:
     void RemoveNow();
     // Lets go of the path without removing it: drops its record and empties
     // it (a path recorded before it was made that could not be made after
-    // all, because something else is there).
+    // all: something else is there, or the folder refuses it). The record's
+    // number is given back when no later one was handed out, so a path that
+    // could not be made does not raise "MaxCount".
     void Forget();
 
 private:

@@ -326,6 +326,9 @@ TEST_F(FileSystemFacadeTest, UniqueNamesTryEveryNumberOnceAndFailWhenAllAreTaken
         MakeFile(At(("d" + std::to_string(number)).c_str()));
     EXPECT_EQ(ThrownID([&] { GFileSystem::CreateUniqueFolder(At("dX"), made); }), GMessageIDs::cNoUniqueName);
     EXPECT_TRUE(made.IsEmpty());
+    // Told in the folder whose names are all taken.
+    EXPECT_EQ(FullDescriptionOf([&] { GFileSystem::CreateUniqueFolder(At("dX"), made); }),
+              GTestSupport::AsciiOf(fRoot.GetNativePathString()) + ": Unique file or folder can't be created");
 }
 
 // A claim that records what it is told; the first name claimed is made by

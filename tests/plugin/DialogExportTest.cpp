@@ -24,6 +24,7 @@
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/host/GIDDQPIDs.h"
+#include "shim/Win32ShimFaults.h"
 #include "shim/hostsim/SimExportChoice.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -521,6 +522,42 @@ private:
     std::u16string fFile;
     bool fMade = false;
 };
+
+// The chosen Relvox's package is taken out into a new folder in the
+// temporary folder. When the system refuses that folder, the user reads at
+// once why and which folder, and no export can be started with that Relvox.
+TEST_F(DialogExport, AnExtractionFolderTheSystemRefusesIsToldWithTheReasonAndTheFolder)
+{
+    const std::string folder = GTestSupport::TestFolder();
+    for (const std::string& name : cBothSettings)
+        RelvoxTestSupport::AddRelvox(name,
+                                     RelvoxTestSupport::MakePackage(folder, name, {{"PrinterFiles/x.joboptions", "<< >>"}}),
+                                     name.c_str());
+    uint64_t tries = 0;
+    bool canSend = true;
+    fUser.WhenDialog([&](QWidget* inDialog) {
+        // The dialog came with one Relvox's package taken out; the user
+        // chooses the other one.
+        QComboBox* list = qobject_cast<QComboBox*>(SimUser::Find(inDialog, "mPDFSettings"));
+        ASSERT_NE(nullptr, list);
+        const QString other = list->currentIndex() == 0 ? list->itemText(1) : list->itemText(0);
+        Win32Shim::FailCall("CreateDirectoryW", 1, ERROR_WRITE_PROTECT);
+        EXPECT_TRUE(SimUser::Choose(inDialog, "mPDFSettings", other));
+        tries = Win32Shim::GetCallCount("CreateDirectoryW");
+        Win32Shim::EndCallFaults();
+        canSend = inDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
+        SimUser::ClickButton(inDialog, QDialogButtonBox::Cancel);
+    });
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    EXPECT_EQ(1u, tries);
+    EXPECT_FALSE(canSend);
+    EXPECT_TRUE(fHost.GetExports().empty());
+    ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
+    EXPECT_EQ("Export to Relvox error", fUser.GetMessageBoxes()[0].Title);
+    EXPECT_EQ(GTestSupport::AsciiOf(GFileSystem::GetSpecialPath(-2).GetNativePathString()) +
+                  ": The media is write protected.",
+              fUser.GetMessageBoxes()[0].Text);
+}
 
 // A preference file that refuses to be written keeps nothing of the export
 // through the dialog from happening: the package's extraction folder, the

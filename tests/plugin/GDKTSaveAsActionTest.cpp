@@ -3,11 +3,13 @@
 // moment it is chosen, so two exports never share one.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/GDKTSaveAsAction.h"
+#include "shim/Win32ShimFaults.h"
 #include "tests/support/FileTestSupport.h"
 
 namespace SaveAsActionTests {
@@ -66,6 +68,28 @@ TEST_P(OutputPaths, ChoicesBeforeAnythingIsWrittenGetReservedPathsOfTheirOwn)
     EXPECT_FALSE(third == first || third == second) << GTestSupport::TextOf(third);
     EXPECT_TRUE(IsReserved(third));
     EXPECT_EQ("the first export", GTestSupport::ContentOf(written));
+}
+
+// A name taken in an output folder whose disk has no room for the numbered
+// folder: the choice ends at the first refusal, and the user reads the
+// reason and the output folder.
+TEST_P(OutputPaths, ANumberedFolderTheDiskHasNoRoomForIsToldWithTheReasonAndTheFolder)
+{
+    const OutputKind& kind = GetParam();
+    const GPathName folder = GTestSupport::FreshTestFolder("C:/OutputPaths") / GPathName("Demo Relvox");
+    GPathName taken;
+    kind.fMake(folder, GString("Brochure"), taken);
+    // A package's plain name is tried with a folder call of its own, which
+    // finds the name taken; the numbered folder's call is the next.
+    const uint64_t numbered = kind.fFolder ? 2 : 1;
+    Win32Shim::FailCall("CreateDirectoryW", numbered, ERROR_DISK_FULL);
+    GPathName path;
+    const std::string told = GTestSupport::FullDescriptionOf([&] { kind.fMake(folder, GString("Brochure"), path); });
+    const uint64_t tries = Win32Shim::GetCallCount("CreateDirectoryW");
+    Win32Shim::EndCallFaults();
+    EXPECT_EQ(GTestSupport::AsciiOf(folder.GetNativePathString()) + ": There is not enough space on the disk.", told);
+    EXPECT_EQ(numbered, tries);
+    EXPECT_EQ(std::set<std::string>{kind.fLeaf}, GTestSupport::NamesIn(folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputPaths, testing::ValuesIn(cKinds),

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -834,14 +835,7 @@ TEST_F(SmartFilesBetweenHosts, ASecondHostKeepsWhatALivingOneHoldsAndRemovesWhat
     EXPECT_EQ((std::map<std::string, std::string>{{"MaxCount", "0"}}), left);
 }
 
-// The names in the folder.
-std::set<std::string> NamesIn(const GPathName& inFolder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(GTestSupport::LinuxOf(GTestSupport::TextOf(inFolder))))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using GTestSupport::NamesIn;
 
 // A temporary path a host makes: the child's name for it, and the folder it
 // is made in.
@@ -917,6 +911,106 @@ TEST_P(SmartFilesKilledWhileMaking, AHostKilledWhileMakingATemporaryPathLeavesNo
 
 INSTANTIATE_TEST_SUITE_P(Paths, SmartFilesKilledWhileMaking, testing::ValuesIn(cMadePaths),
                          [](const testing::TestParamInfo<MadePath>& inInfo) { return inInfo.param.fName; });
+
+// ---- An extraction folder the temporary folder refuses ----
+
+// The system's refusal of a new folder and the text the user reads for it.
+struct FolderRefusal {
+    const char* fName;
+    DWORD fError;
+    const char* fText;
+};
+
+const FolderRefusal cFolderRefusals[] = {
+    {"WriteProtect", ERROR_WRITE_PROTECT, "The media is write protected."},
+    {"DiskFull", ERROR_DISK_FULL, "There is not enough space on the disk."},
+    {"AccessDenied", ERROR_ACCESS_DENIED, "Access is denied."},
+};
+
+void PrintTo(const FolderRefusal& inRefusal, std::ostream* outStream)
+{
+    *outStream << inRefusal.fName;
+}
+
+// (the refusal, with the extraction recorder)
+using RefusedExtraction = std::tuple<FolderRefusal, bool>;
+
+class SmartFilesRefusedExtraction : public SmartFilesBetweenHosts,
+                                    public testing::WithParamInterface<RefusedExtraction> {
+protected:
+    void TearDown() override
+    {
+        Win32Shim::EndCallFaults();
+        if (GDKTLayer::GetInitializeCount() > 0)
+            GDKTLayer::Finalize();
+        SmartFilesBetweenHosts::TearDown();
+    }
+};
+
+// A package's extraction folder that the temporary folder refuses ends the
+// extraction after one try with the system's reason, told in the temporary
+// folder; the list's file is written at most twice (the claim and its
+// withdrawal) and keeps its "MaxCount".
+TEST_P(SmartFilesRefusedExtraction, EndsAfterOneTryAndLeavesTheListAsItWas)
+{
+    const FolderRefusal& refusal = std::get<0>(GetParam());
+    const bool recorded = std::get<1>(GetParam());
+    InstallListFile(fListFile);
+    GDKTLayer::Initialize();
+    if (!recorded)
+        SetRelvoxExtractionRecorder(nullptr);
+    GPreferences::Set(-3, cGroup, GBuffer("MaxCount"), GString("4"));
+    GPreferences::FlushPrefs();
+    const std::map<std::string, std::string> list = ListInFile();
+    const std::set<std::string> inTemp = NamesIn(Temp());
+
+    Win32Shim::FailCall("CreateDirectoryW", 1, refusal.fError);
+    GPathName settings;
+    // The folder is made before the package is opened: none is needed.
+    EXPECT_EQ(GTestSupport::AsciiOf(Temp().GetNativePathString()) + ": " + refusal.fText,
+              GTestSupport::FullDescriptionOf([&] { ExtractPDFSettingsFile(fFolder / GPathName("none.zip"), settings); }));
+    EXPECT_EQ(1u, Win32Shim::GetCallCount("CreateDirectoryW"));
+    EXPECT_GE(recorded ? 2u : 0u, Win32Shim::GetCallCount("MoveFileExW"));
+    Win32Shim::EndCallFaults();
+    EXPECT_EQ(list, ListInFile());
+    EXPECT_EQ(inTemp, NamesIn(Temp()));
+}
+
+// A profile with no room for the file a record is written to beside the
+// list's file: whichever file of the write the system refuses, the write
+// ends there with the reason and makes no file under another name.
+TEST_F(SmartFilesBetweenHosts, ARecordTheProfileHasNoRoomForEndsAtTheFirstRefusal)
+{
+    InstallListFile(fListFile);
+    GDKTLayer::Initialize();
+    const GPathName path = fFolder / GPathName("recorded.tmp");
+    GTestSupport::MakeFile(path);
+    // The files one record's write opens and makes.
+    Win32Shim::CountCalls();
+    GBuffer key;
+    RegisterSmartPath(path, key);
+    const uint64_t opened = Win32Shim::GetCallCount("CreateFileW");
+    Win32Shim::EndCallFaults();
+    UnregisterSmartPath(key);
+    ASSERT_NE(0u, opened);
+    const std::set<std::string> names = NamesIn(fFolder);
+    for (uint64_t nth = 1; nth <= opened; ++nth) {
+        SCOPED_TRACE(nth);
+        Win32Shim::FailCall("CreateFileW", nth, ERROR_DISK_FULL);
+        key = GBuffer();
+        const std::string failure = GTestSupport::FullDescriptionOf([&] { RegisterSmartPath(path, key); });
+        EXPECT_GE(opened, Win32Shim::GetCallCount("CreateFileW")) << failure;
+        Win32Shim::EndCallFaults();
+        EXPECT_EQ(names, NamesIn(fFolder));
+    }
+    GDKTLayer::Finalize();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, SmartFilesRefusedExtraction, testing::Combine(testing::ValuesIn(cFolderRefusals), testing::Bool()),
+    [](const testing::TestParamInfo<RefusedExtraction>& inInfo) {
+        return std::string(std::get<0>(inInfo.param).fName) + (std::get<1>(inInfo.param) ? "Recorded" : "");
+    });
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,15 @@ inline DWORD AttributesOf(const GPathName& inPath)
 inline bool Exists(const GPathName& inPath)
 {
     return AttributesOf(inPath) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The names of the entries in the folder, read on Linux past the layer.
+inline std::set<std::string> NamesIn(const GPathName& inFolder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(LinuxOf(TextOf(inFolder))))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 // Writes the content as the whole file (created or emptied).
