@@ -79,6 +79,10 @@ run_check() {
     # The exports under injected faults with the larger sample of rows.
     echo "Exports under injected faults, the larger sample:"
     G_EXPORT_FAULTS=all QT_QPA_PLATFORM=offscreen build/tests/plugin/test_plugin --gtest_filter='ExportFaults.*'
+    # The zip rows that take long: 65,536 entries written one by one, and
+    # entries past 4 GiB (sparse files) read back through a counting reader.
+    echo "Zip archives of many entries and entries past 4 GiB:"
+    G_ZIP_LONG=1 QT_QPA_PLATFORM=offscreen build/tests/qtbridge/zip/test_qtzip --gtest_filter='*LongCheck*'
 }
 
 run_demo() {

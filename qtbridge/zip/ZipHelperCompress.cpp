@@ -3,6 +3,7 @@
 #include <QRegExp>
 
 #include "qtbridge/ILogInterface.h"
+#include "qtbridge/zip/ZipArchiveEnd.h"
 #include "qtbridge/zip/ZipHelper.h"
 #include "qtbridge/zip/ZipWin32FileFunctions.h"
 
@@ -77,7 +78,8 @@ bool ZipHelper::addFilesToZip(const QFileInfoList& inItems, const QString& inArc
     const int mode = QFileInfo::exists(archiveName) ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE;
     zlib_filefunc64_def functions;
     fill_win32_filefunc64W(&functions);
-    zipFile archive = zipOpen2_64(toChar(windowsPath(archiveName)).constData(), mode, nullptr, &functions);
+    const QByteArray archivePath = toChar(windowsPath(archiveName));
+    zipFile archive = zipOpen2_64(archivePath.constData(), mode, nullptr, &functions);
     bool failed = archive == nullptr;
     if (failed)
         log_assert(QStringLiteral("Error opening file: ") + archiveName, cAddFilesContext);
@@ -97,9 +99,9 @@ bool ZipHelper::addFilesToZip(const QFileInfoList& inItems, const QString& inArc
                               buffer, cAddFilesContext, QStringLiteral("ZipHelper::getFileCrc")) != ZIP_OK;
     }
 
-    // Without its central directory the archive cannot be read: a failing
-    // close fails the compression.
-    if (zipClose(archive, nullptr) != ZIP_OK) {
+    // Without its central directory and end records the archive cannot be
+    // read whole: a failing close fails the compression.
+    if (Orlavex::ZipCloseArchive(archive, archivePath) != ZIP_OK) {
         log_assert(QStringLiteral("Error in closing file: ") + archiveName, cAddFilesContext);
         failed = true;
     }
