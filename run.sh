@@ -6,7 +6,8 @@
 #   ./run.sh check   build, then compile every source of the system on its
 #                    own (the unity batches hide a missing include), and
 #                    each test program as one batch (names two files share);
-#                    and the exports under injected faults, a larger sample
+#                    the exports under injected faults, a larger sample;
+#                    and the zip rows that take long (G_ZIP_LONG=1)
 #   ./run.sh bench   build the benchmarks (Release) and run them
 #   ./run.sh sanitize   every test under the address and undefined-behaviour
 #                       sanitizers, allocator blocks from the heap; leaks listed apart

@@ -1,5 +1,4 @@
 // Compressing a file, a folder or a folder's content into an archive.
-#include <QDirIterator>
 #include <QRegExp>
 
 #include "qtbridge/ILogInterface.h"
@@ -49,15 +48,7 @@ bool ZipHelper::addDirToZip(const QString& inFolder, const QString& inArchive, b
                             const QString& inPassword, int inLevel, bool inContentsOnly, const QString& inRootName,
                             bool inUtf8Names, bool inZip64)
 {
-    // Breadth first: a folder's entries come after everything found before it.
-    QFileInfoList items;
-    QFileInfoList work = getEntryList(QDir(inFolder));
-    while (!work.isEmpty()) {
-        const QFileInfo item = work.takeFirst();
-        items.append(item);
-        if (item.isDir())
-            work.append(getEntryList(QDir(item.filePath())));
-    }
+    QFileInfoList items = getItemsBelow(inFolder);
     const QFileInfo folder(inFolder);
     if (inContentsOnly)
         return addFilesToZip(items, inArchive, QDir(folder.absoluteFilePath()), inEncrypt, inPassword, inLevel,
@@ -118,19 +109,27 @@ QFileInfoList ZipHelper::getEntryList(const QDir& inFolder)
     return entries;
 }
 
+QFileInfoList ZipHelper::getItemsBelow(const QString& inFolder)
+{
+    // Breadth first: a folder's entries come after everything found before it.
+    QFileInfoList items;
+    QFileInfoList work = getEntryList(QDir(inFolder));
+    while (!work.isEmpty()) {
+        const QFileInfo item = work.takeFirst();
+        items.append(item);
+        if (item.isDir())
+            work.append(getEntryList(QDir(item.filePath())));
+    }
+    return items;
+}
+
 int64_t ZipHelper::getDirSize(const QString& inFolder)
 {
+    // Exactly the data the compression adds: every file of its walk (hidden
+    // and system files too, a link by what it leads to) with its size.
     int64_t size = 0;
-    QDirIterator it(inFolder, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo item = it.fileInfo();
-        if (item.isDir()) {
-            if (!item.isSymLink())
-                size += getDirSize(item.filePath());
-        } else {
+    for (const QFileInfo& item : getItemsBelow(inFolder))
+        if (item.isFile())
             size += item.size();
-        }
-    }
     return size;
 }
