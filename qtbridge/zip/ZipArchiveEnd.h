@@ -15,8 +15,8 @@
 
 namespace Orlavex {
 
-// zipClose (the comment the archive has stays), then ZipCompleteEndRecords
-// of the same file. inWidePath: the path as zipOpen2_64 took it over
+// zipClose without a new comment, then ZipCompleteEndRecords of the same
+// file. inWidePath: the path as zipOpen2_64 took it over
 // fill_win32_filefunc64W (ZipHelper::toChar). ZIP_OK or the first error.
 int ZipCloseArchive(zipFile inArchive, const QByteArray& inWidePath);
 
