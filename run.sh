@@ -6,7 +6,8 @@
 #   ./run.sh check   build, then compile every source of the system on its
 #                    own (the unity batches hide a missing include), and
 #                    each test program as one batch (names two files share);
-#                    and the exports under injected faults, a larger sample
+#                    the exports under injected faults, a larger sample;
+#                    and the zip rows that take long (G_ZIP_LONG=1)
 #   ./run.sh bench   build the benchmarks (Release) and run them
 #   ./run.sh sanitize   every test under the address and undefined-behaviour
 #                       sanitizers, allocator blocks from the heap; leaks listed apart
@@ -79,6 +80,10 @@ run_check() {
     # The exports under injected faults with the larger sample of rows.
     echo "Exports under injected faults, the larger sample:"
     G_EXPORT_FAULTS=all QT_QPA_PLATFORM=offscreen build/tests/plugin/test_plugin --gtest_filter='ExportFaults.*'
+    # The zip rows that take long: 65,536 entries written one by one, and
+    # entries past 4 GiB (sparse files) read back through a counting reader.
+    echo "Zip archives of many entries and entries past 4 GiB:"
+    G_ZIP_LONG=1 QT_QPA_PLATFORM=offscreen build/tests/qtbridge/zip/test_qtzip --gtest_filter='*LongCheck*'
 }
 
 run_demo() {

@@ -48,7 +48,8 @@ void UnzipThread::run()
         const QString name = fArchive.GetCurrentFileName();
         emit Progress(fArchive.GetCurrentIndex(), name);
         if (fArchive.ExtractCurrentFile(fDestination, QString(), fPermissions)) {
-            fExtractedFiles.append(name);
+            // The name the file or folder got, which RemoveFiles finds again.
+            fExtractedFiles.append(fArchive.GetCurrentExtractName());
             fArchive.Next();
             continue;
         }

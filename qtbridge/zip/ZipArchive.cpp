@@ -135,6 +135,12 @@ QString ZipArchive::GetCurrentFileName() const
     return fCurrentName;
 }
 
+QString ZipArchive::GetCurrentExtractName() const
+{
+    QString name = fCurrentName;
+    return name.replace('\\', '/');
+}
+
 const QString& ZipArchive::GetLastError() const
 {
     return fLastError;
@@ -173,8 +179,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& inDestination, const QString&
         log_assert(QStringLiteral("Error with zipfile in unzGetCurrentFileInfo"), cExtractContext);
         return false;
     }
-    QString name = fCurrentName;
-    name.replace('\\', '/');
+    QString name = GetCurrentExtractName();
     if (!ZipHelper::isEntryPathSafe(name)) {
         // The name is absolute, has a drive or climbs out with "..": writing
         // it would put a file outside the destination.

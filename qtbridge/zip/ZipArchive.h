@@ -31,6 +31,10 @@ public:
     void SetAtEnd();
     int GetCurrentIndex() const;
     QString GetCurrentFileName() const;
+    // The current entry's path below the destination as ExtractCurrentFile
+    // writes it: the name with every backslash as "/" (a folder's keeps its
+    // trailing "/").
+    QString GetCurrentExtractName() const;
 
     // Writes the current entry below inDestination. Entries whose names lead
     // outside the destination are refused, and so are entries in a method

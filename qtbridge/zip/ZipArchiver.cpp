@@ -8,6 +8,7 @@
 
 #include "qtbridge/FileHandlerNative.h"
 #include "qtbridge/ILogInterface.h"
+#include "qtbridge/zip/ZipArchiveEnd.h"
 #include "qtbridge/zip/ZipHelper.h"
 #include "qtbridge/zip/ZipWin32FileFunctions.h"
 
@@ -78,7 +79,7 @@ bool ZipArchiver::AddFileWithIerarchy(const QString& inFile, QString inName, int
 
 bool ZipArchiver::FinishWriting()
 {
-    const int result = zipClose(fHandle, nullptr);
+    const int result = ZipCloseArchive(fHandle, ZipHelper::toChar(fArchivePath));
     fHandle = nullptr;
     if (result != ZIP_OK) {
         log_assert(QStringLiteral("Error in closing file: ") + fArchivePath, "Orlavex::ZipArchiver::FinishWriting");

@@ -16,8 +16,22 @@ ZipEntryWriter::~ZipEntryWriter()
         deflateEnd(&fDeflate);
 }
 
+bool ZipEntryWriter::NeedsZip64(int64_t inSize)
+{
+    const uint64_t cSizeMarker = 0xFFFFFFFFu;
+    if (inSize < 0)
+        return false;
+    if (static_cast<uint64_t>(inSize) >= cSizeMarker)
+        return true;
+    return compressBound(static_cast<uLong>(inSize)) + ZipTraditionalCipher::cHeaderSize >= cSizeMarker;
+}
+
 int ZipEntryWriter::Open(const ZipNewEntry& inEntry)
 {
+    // Sizes of 0xFFFFFFFF and more fit only the zip64 field, and the local
+    // header gets that field only when the entry is opened with zip64.
+    fZip64 = inEntry.fZip64 || NeedsZip64(inEntry.fDataSize);
+    fWritten = 0;
     const int method = inEntry.fLevel == 0 ? 0 : Z_DEFLATED;
     fEncrypting = inEntry.fPassword != nullptr;
     const void* extra = inEntry.fExtraField.isEmpty() ? nullptr : inEntry.fExtraField.constData();
@@ -28,7 +42,7 @@ int ZipEntryWriter::Open(const ZipNewEntry& inEntry)
     const int result = zipOpenNewFileInZip4_64(
         fArchive, inEntry.fName.constData(), &inEntry.fInfo, extra, extraSize, extra, extraSize, nullptr, method,
         inEntry.fLevel, fEncrypting ? 1 : 0, -MAX_WBITS, cMemoryLevel, Z_DEFAULT_STRATEGY, nullptr, 0,
-        cVersionMadeBy, flags, inEntry.fZip64 ? 1 : 0);
+        cVersionMadeBy, flags, fZip64 ? 1 : 0);
     if (result != ZIP_OK)
         return result;
     fOpen = true;
@@ -81,6 +95,12 @@ int ZipEntryWriter::Write(const void* inData, unsigned inLength)
 {
     if (!fOpen)
         return ZIP_PARAMERROR;
+    // An entry whose size was not known (or not told) when it was opened
+    // without zip64: the library would close it with sizes its header
+    // cannot hold, and readers could not read it.
+    if (!fZip64 && NeedsZip64(static_cast<int64_t>(fWritten + inLength)))
+        return fError = cNeedsZip64;
+    fWritten += inLength;
     if (!fEncrypting)
         return zipWriteInFileInZip(fArchive, inData, inLength);
     if (fError != ZIP_OK)
@@ -108,8 +128,10 @@ int ZipEntryWriter::Close()
     if (!fOpen)
         return ZIP_PARAMERROR;
     fOpen = false;
-    if (!fEncrypting)
-        return zipCloseFileInZip(fArchive);
+    if (!fEncrypting) {
+        const int result = zipCloseFileInZip(fArchive);
+        return fError != ZIP_OK ? fError : result;
+    }
     if (fDeflating) {
         if (fError == ZIP_OK) {
             fDeflate.next_in = nullptr;

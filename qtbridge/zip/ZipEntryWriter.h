@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <memory>
 
 #include <minizip/zip.h>
@@ -24,7 +25,11 @@ struct ZipNewEntry {
     zip_fileinfo fInfo = {};   // date and external attributes
     QByteArray fExtraField;    // written as local and as central extra field
     int fLevel = -1;           // 0 stores, else deflates at that level (-1 zlib's default)
+    // Zip64 sizes asked for. An entry whose fDataSize needs them gets them
+    // whatever this says.
     bool fZip64 = false;
+    // The bytes the entry will hold, when known before writing; -1 when not.
+    int64_t fDataSize = -1;
     uint32_t fFlags = 0;       // general-purpose flags to add (0x0800: UTF-8 name)
     const QByteArray* fPassword = nullptr;  // null: no encryption
     uint32_t fCrcForCrypting = 0;           // the CRC of the data, known before writing
@@ -37,8 +42,19 @@ public:
     ZipEntryWriter(const ZipEntryWriter&) = delete;
     ZipEntryWriter& operator=(const ZipEntryWriter&) = delete;
 
+    // Returned by Write for the bytes that would take an entry without
+    // zip64 sizes past what its 32-bit sizes hold.
+    static const int cNeedsZip64 = -111;
+
+    // Whether an entry of inSize bytes needs zip64 sizes: the size, or the
+    // most its data can take in the archive (deflate's worst case and the
+    // 12-byte header of encryption), reaches 0xFFFFFFFF, the sizes' marker.
+    static bool NeedsZip64(int64_t inSize);
+
     // ZIP_OK or a negative error.
     int Open(const ZipNewEntry& inEntry);
+    // ZIP_OK or a negative error; cNeedsZip64 (and nothing written) when an
+    // entry opened without zip64 sizes would grow to need them.
     int Write(const void* inData, unsigned inLength);
     int Close();
 
@@ -53,6 +69,8 @@ private:
     bool fDeflating = false;
     z_stream fDeflate = {};
     QByteArray fOutput;
+    bool fZip64 = false;
+    uint64_t fWritten = 0;  // bytes of data taken by Write
     uint32_t fCrc = 0;
     uint64_t fSize = 0;
     int fError = ZIP_OK;

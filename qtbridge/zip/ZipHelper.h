@@ -90,6 +90,12 @@ protected:
                               bool inEncrypt, const QString& inPassword, int inLevel, const QString& inRootName,
                               bool inUtf8Names, bool inZip64);
     static QFileInfoList getEntryList(const QDir& inFolder);
+    // Every item below the folder that a compression of it adds, breadth
+    // first: getEntryList of the folder, then of each folder found (a link
+    // to a folder is entered like the folder).
+    static QFileInfoList getItemsBelow(const QString& inFolder);
+    // The bytes of data the compression of the folder adds (the files of
+    // getItemsBelow).
     static int64_t getDirSize(const QString& inFolder);
     static int getFileCrc(const QString& inPath, char* ioBuffer, unsigned inSize, uint32_t& outCrc,
                           const QString& inContext = QStringLiteral("ZipHelper::getFileCrc"));

@@ -1,8 +1,8 @@
 // Compressing a file, a folder or a folder's content into an archive.
-#include <QDirIterator>
 #include <QRegExp>
 
 #include "qtbridge/ILogInterface.h"
+#include "qtbridge/zip/ZipArchiveEnd.h"
 #include "qtbridge/zip/ZipHelper.h"
 #include "qtbridge/zip/ZipWin32FileFunctions.h"
 
@@ -48,15 +48,7 @@ bool ZipHelper::addDirToZip(const QString& inFolder, const QString& inArchive, b
                             const QString& inPassword, int inLevel, bool inContentsOnly, const QString& inRootName,
                             bool inUtf8Names, bool inZip64)
 {
-    // Breadth first: a folder's entries come after everything found before it.
-    QFileInfoList items;
-    QFileInfoList work = getEntryList(QDir(inFolder));
-    while (!work.isEmpty()) {
-        const QFileInfo item = work.takeFirst();
-        items.append(item);
-        if (item.isDir())
-            work.append(getEntryList(QDir(item.filePath())));
-    }
+    QFileInfoList items = getItemsBelow(inFolder);
     const QFileInfo folder(inFolder);
     if (inContentsOnly)
         return addFilesToZip(items, inArchive, QDir(folder.absoluteFilePath()), inEncrypt, inPassword, inLevel,
@@ -77,7 +69,8 @@ bool ZipHelper::addFilesToZip(const QFileInfoList& inItems, const QString& inArc
     const int mode = QFileInfo::exists(archiveName) ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE;
     zlib_filefunc64_def functions;
     fill_win32_filefunc64W(&functions);
-    zipFile archive = zipOpen2_64(toChar(windowsPath(archiveName)).constData(), mode, nullptr, &functions);
+    const QByteArray archivePath = toChar(windowsPath(archiveName));
+    zipFile archive = zipOpen2_64(archivePath.constData(), mode, nullptr, &functions);
     bool failed = archive == nullptr;
     if (failed)
         log_assert(QStringLiteral("Error opening file: ") + archiveName, cAddFilesContext);
@@ -97,9 +90,9 @@ bool ZipHelper::addFilesToZip(const QFileInfoList& inItems, const QString& inArc
                               buffer, cAddFilesContext, QStringLiteral("ZipHelper::getFileCrc")) != ZIP_OK;
     }
 
-    // Without its central directory the archive cannot be read: a failing
-    // close fails the compression.
-    if (zipClose(archive, nullptr) != ZIP_OK) {
+    // Without its central directory and end records the archive cannot be
+    // read whole: a failing close fails the compression.
+    if (Orlavex::ZipCloseArchive(archive, archivePath) != ZIP_OK) {
         log_assert(QStringLiteral("Error in closing file: ") + archiveName, cAddFilesContext);
         failed = true;
     }
@@ -116,19 +109,27 @@ QFileInfoList ZipHelper::getEntryList(const QDir& inFolder)
     return entries;
 }
 
+QFileInfoList ZipHelper::getItemsBelow(const QString& inFolder)
+{
+    // Breadth first: a folder's entries come after everything found before it.
+    QFileInfoList items;
+    QFileInfoList work = getEntryList(QDir(inFolder));
+    while (!work.isEmpty()) {
+        const QFileInfo item = work.takeFirst();
+        items.append(item);
+        if (item.isDir())
+            work.append(getEntryList(QDir(item.filePath())));
+    }
+    return items;
+}
+
 int64_t ZipHelper::getDirSize(const QString& inFolder)
 {
+    // Exactly the data the compression adds: every file of its walk (hidden
+    // and system files too, a link by what it leads to) with its size.
     int64_t size = 0;
-    QDirIterator it(inFolder, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo item = it.fileInfo();
-        if (item.isDir()) {
-            if (!item.isSymLink())
-                size += getDirSize(item.filePath());
-        } else {
+    for (const QFileInfo& item : getItemsBelow(inFolder))
+        if (item.isFile())
             size += item.size();
-        }
-    }
     return size;
 }

@@ -101,6 +101,8 @@ int ZipHelper::addItemToZip(zipFile inArchive, const QFileInfo& inItem, const QS
     entry.fName = entryNameBytes(inName, inUtf8Names, entry.fExtraField, entry.fFlags);
     entry.fLevel = inLevel;
     entry.fZip64 = inZip64;
+    // A file of 4 GiB or more gets zip64 sizes whatever the caller asked.
+    entry.fDataSize = inItem.isFile() ? inItem.size() : 0;
     entry.fPassword = inPassword;
 
     Orlavex::ZipEntryWriter writer(inArchive);

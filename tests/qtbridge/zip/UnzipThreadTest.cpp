@@ -5,6 +5,7 @@
 
 #include "qtbridge/zip/UnzipThread.h"
 #include "qtbridge/zip/ZipArchiver.h"
+#include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
 namespace UnzipThreadTests {
@@ -105,6 +106,27 @@ TEST_F(UnzipThreadTest, StopAndRemoveDeletesFilesThenFoldersCountingDown)
     EXPECT_EQ(events.mid(error + 1), (QStringList{"progress 1 dir/a.txt", "progress 0 dir/", "done"}));
     EXPECT_FALSE(QFileInfo::exists(Path("dest/dir")));
     EXPECT_TRUE(QFileInfo(Path("dest")).isDir());
+}
+
+// Entries named with backslashes are extracted into folders; answer 4
+// removes them by the names they were written under, so nothing is left.
+TEST_F(UnzipThreadTest, StopAndRemoveDeletesEntriesNamedWithBackslashes)
+{
+    const QString archive = Path("backslash.zip");
+    ASSERT_EQ(ZipTestSupport::RunPython(ZipFixtures::PythonNamedEntriesScript(),
+                                        {archive, "sub\\", "sub\\w.txt", "sub\\deeper\\", "sub\\deeper\\v.txt",
+                                         "top.txt", "../refused.txt"},
+                                        Folder()),
+              0);
+    UnzipThread thread(archive, Path("dest"), 0);
+    const QStringList events = Run(thread, {UnzipThread::StopAndRemove});
+    EXPECT_EQ(events.count("error"), 1);
+    EXPECT_EQ(thread.getExtractedFiles().join('|').toStdString(),
+              "sub/|sub/w.txt|sub/deeper/|sub/deeper/v.txt|top.txt");
+    EXPECT_TRUE(QFileInfo(Path("dest")).isDir());
+    const QStringList left =
+        QDir(Path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ struct ZipHelperAccess : ZipHelper {
     using ZipHelper::decodeEntryName;
     using ZipHelper::decodeZipName;
     using ZipHelper::encodeZipName;
+    using ZipHelper::getDirSize;
     using ZipHelper::externalAttributesFromPermissions;
     using ZipHelper::getExternalFileAttributes;
     using ZipHelper::isEntryPathSafe;

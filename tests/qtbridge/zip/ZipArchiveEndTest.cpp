@@ -1,0 +1,127 @@
+// The zip64 end records put in front of an archive's end record whose count
+// field is full (ZipCompleteEndRecords), on small archives of Python's whose
+// end record says 0xFFFF entries as the zip library writes it from 65,535
+// entries on: the entries are counted in the central directory, bytes in
+// front of the archive and its comment are kept, and what is not an archive
+// as the library writes it is left alone.
+#include <gtest/gtest.h>
+
+#include "qtbridge/FileHandlerNative.h"
+#include "qtbridge/zip/ZipArchive.h"
+#include "qtbridge/zip/ZipArchiveEnd.h"
+#include "tests/qtbridge/zip/ZipFixtures.h"
+#include "tests/qtbridge/zip/ZipHelperAccess.h"
+#include "tests/qtbridge/zip/ZipTestSupport.h"
+
+namespace ZipArchiveEndTests {
+
+using ZipTestSupport::ReadBytes;
+
+namespace {
+
+// argv: the archive, the number of bytes in front of it, 1 to set the end
+// record's counts to 0xFFFF, the comment, 1 to make the end record's
+// directory size one byte too large, 1 to write no archive at all.
+const char* const cPythonEndCaseScript = R"PY(
+import sys, zipfile, io, struct
+out, front, full, comment, wrong_size, no_archive = sys.argv[1:7]
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, 'w', zipfile.ZIP_DEFLATED) as z:
+    for name in ('a.txt', 'b/c.txt', 'd.txt'):
+        z.writestr(name, ('content of ' + name).encode())
+    z.comment = comment.encode()
+data = bytearray(buf.getvalue())
+end = data.rfind(b'PK\x05\x06')
+if full == '1':
+    data[end + 8:end + 12] = b'\xff\xff\xff\xff'
+if wrong_size == '1':
+    size = struct.unpack('<I', data[end + 12:end + 16])[0]
+    data[end + 12:end + 16] = struct.pack('<I', size + 1)
+if no_archive == '1':
+    data = bytearray(b'not an archive, ' * 40)
+open(out, 'wb').write(b'S' * int(front) + bytes(data))
+)PY";
+
+// The path as the writers hand it to the zip library.
+QByteArray ZipEndWidePath(const QString& inPath)
+{
+    return ZipHelperAccess::toChar(Orlavex::FileHandlerNative::toNativeSeparators(inPath));
+}
+
+struct EndCase {
+    const char* fName;
+    int fFront;  // bytes in front of the archive
+    bool fFull;  // the end record says 0xFFFF entries
+    const char* fComment;
+    bool fWrongSize;
+    bool fNoArchive;
+    int fResult;
+    bool fChanged;  // zip64 records written
+};
+
+const EndCase cEndCases[] = {
+    {"CountThatFitsStays", 0, false, "", false, false, ZIP_OK, false},
+    {"FullCountGetsZip64Records", 0, true, "", false, false, ZIP_OK, true},
+    {"CommentStaysAfterTheRecords", 0, true, "the comment", false, false, ZIP_OK, true},
+    {"BytesInFrontOfTheArchive", 300, true, "", false, false, ZIP_OK, true},
+    {"DirectoryOfAnotherSizeIsRefused", 0, true, "", true, false, ZIP_BADZIPFILE, false},
+    {"NoEndRecordIsRefused", 0, false, "", false, true, ZIP_BADZIPFILE, false},
+};
+
+class ZipArchiveEndTest : public ZipTestSupport::ZipTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ZipArchiveEndTest, Zip64RecordsOnlyWhereTheCountFieldIsFull)
+{
+    const EndCase& c = GetParam();
+    const QString archive = Path("end.zip");
+    const auto flag = [](bool inOn) { return QString(inOn ? "1" : "0"); };
+    ASSERT_EQ(ZipTestSupport::RunPython(cPythonEndCaseScript,
+                                        {archive, QString::number(c.fFront), flag(c.fFull), c.fComment,
+                                         flag(c.fWrongSize), flag(c.fNoArchive)},
+                                        Folder()),
+              0);
+    const QByteArray before = ReadBytes(archive);
+    const QByteArray widePath = ZipEndWidePath(archive);
+
+    EXPECT_EQ(Orlavex::ZipCompleteEndRecords(widePath), c.fResult);
+    const QByteArray after = ReadBytes(archive);
+    if (!c.fChanged) {
+        EXPECT_EQ(after, before);
+        return;
+    }
+    // The zip64 end record (56 bytes) and its locator (20) in front of the
+    // end record, which is unchanged.
+    const int endSize = 22 + static_cast<int>(strlen(c.fComment));
+    ASSERT_EQ(after.size(), before.size() + 76);
+    EXPECT_EQ(after.left(before.size() - endSize), before.left(before.size() - endSize));
+    EXPECT_EQ(after.right(endSize), before.right(endSize));
+    EXPECT_EQ(after.mid(before.size() - endSize, 4), QByteArray("PK\x06\x06"));
+    EXPECT_EQ(after.mid(before.size() - endSize + 56, 4), QByteArray("PK\x06\x07"));
+    // A second run finds the records and changes nothing.
+    EXPECT_EQ(Orlavex::ZipCompleteEndRecords(widePath), ZIP_OK);
+    EXPECT_EQ(ReadBytes(archive), after);
+
+    const QStringList names{"a.txt", "b/c.txt", "d.txt"};
+    Orlavex::ZipArchive reader(archive);
+    EXPECT_EQ(reader.GetFileList(), names);
+    EXPECT_EQ(reader.ExtractToMemory(QRegExp("b/c.txt"), QString()), "content of b/c.txt");
+    const std::vector<ZipFixtures::DumpedEntry> entries = ZipFixtures::DumpWithPython(archive, QString(), Folder());
+    ASSERT_EQ(entries.size(), 3u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].fName, names[static_cast<int>(i)]);
+        EXPECT_EQ(entries[i].fContent, "content of " + names[static_cast<int>(i)].toUtf8());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZipArchiveEndTest, ::testing::ValuesIn(cEndCases),
+                         [](const ::testing::TestParamInfo<EndCase>& inInfo) { return std::string(inInfo.param.fName); });
+
+TEST(ZipArchiveEndFile, MissingFileIsAnError)
+{
+    QTemporaryDir folder;
+    EXPECT_EQ(Orlavex::ZipCompleteEndRecords(ZipEndWidePath(folder.path() + "/missing.zip")), ZIP_ERRNO);
+}
+
+}  // namespace
+
+}  // namespace ZipArchiveEndTests
