@@ -92,7 +92,8 @@ protected:
     static QFileInfoList getEntryList(const QDir& inFolder);
     // Every item below the folder that a compression of it adds, breadth
     // first: getEntryList of the folder, then of each folder found (a link
-    // to a folder is entered like the folder).
+    // to a folder is entered like the folder, unless it leads back to a
+    // folder above it: a loop is added once and not entered).
     static QFileInfoList getItemsBelow(const QString& inFolder);
     // The bytes of data the compression of the folder adds (the files of
     // getItemsBelow).

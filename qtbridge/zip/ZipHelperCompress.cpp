@@ -112,13 +112,30 @@ QFileInfoList ZipHelper::getEntryList(const QDir& inFolder)
 QFileInfoList ZipHelper::getItemsBelow(const QString& inFolder)
 {
     // Breadth first: a folder's entries come after everything found before it.
+    // Each folder to enter carries the real folders above it on its way down,
+    // so that a link leading back to one of them (a loop) is added but not
+    // entered again.
+    struct Pending {
+        QFileInfo fItem;
+        QStringList fAbove;
+    };
     QFileInfoList items;
-    QFileInfoList work = getEntryList(QDir(inFolder));
+    QList<Pending> work;
+    const QStringList top{QFileInfo(inFolder).canonicalFilePath()};
+    for (const QFileInfo& entry : getEntryList(QDir(inFolder)))
+        work.append(Pending{entry, top});
     while (!work.isEmpty()) {
-        const QFileInfo item = work.takeFirst();
-        items.append(item);
-        if (item.isDir())
-            work.append(getEntryList(QDir(item.filePath())));
+        const Pending pending = work.takeFirst();
+        items.append(pending.fItem);
+        if (!pending.fItem.isDir())
+            continue;
+        const QString real = pending.fItem.canonicalFilePath();
+        if (real.isEmpty() || pending.fAbove.contains(real))
+            continue;
+        QStringList above = pending.fAbove;
+        above.append(real);
+        for (const QFileInfo& entry : getEntryList(QDir(pending.fItem.filePath())))
+            work.append(Pending{entry, above});
     }
     return items;
 }
