@@ -138,6 +138,7 @@ private:
                     const QString& inRemoveFailure);
     bool MakeRoomForTarget(const QString& inSource, const QFileInfo& inTarget, const QString& inContext,
                            const QString& inMessage);
+    bool CheckRenameTarget(const QString& inSource, const QString& inTarget, const QString& inContext);
     bool PrepareRenameTarget(const QString& inSource, const QFileInfo& inDestination, const QDir& inFolder,
                              const QString& inNewName, void* inLog, const QString& inContext,
                              const QString& inOccupiedMessage, QString& ioName);
@@ -148,10 +149,18 @@ private:
     QString createTempItem(const QString& inName, const QString& inFolder, bool inMakeFolder);
     bool GetDateTimeInfo(const QString& inPath, bool inCreation, GDateTime& outTime);
     void CopyDateTimes(const QString& inSource, const QString& inDestination, bool inWithModification);
+    // One native move (MoveFileW) of the long-path forms.
+    bool moveNative(const QString& inSource, const QString& inDestination);
     bool moveFile(const QString& inSource, const QString& inDestination, BasicFrameworkSafeInitializer* inInitializer);
-    bool moveFolderContent(const QDir& inSource, const QDir& inDestination, BasicFrameworkSafeInitializer* inInitializer);
+    bool moveTreeItem(const QString& inSource, const QString& inDestination,
+                      BasicFrameworkSafeInitializer* inInitializer);
+    bool moveFolderContent(const QDir& inSource, const QDir& inDestination,
+                           BasicFrameworkSafeInitializer* inInitializer);
     bool moveFolderData(const QString& inSource, const QString& inDestination,
                         BasicFrameworkSafeInitializer* inInitializer);
+    // Moves what a stopped item-by-item move put into inMoved back into
+    // inSource and removes inMoved; false when something stays (logged).
+    bool moveFolderBack(const QString& inMoved, const QString& inSource, BasicFrameworkSafeInitializer* inInitializer);
 
     // Shared rules of the operations.
     // Adds the owner's read and write permissions (only read when inReadOnly)

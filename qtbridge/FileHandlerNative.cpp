@@ -185,6 +185,36 @@ bool isHidden(const QFileInfo& inInfo)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
 }
 
+bool isTreeFolder(const QFileInfo& inInfo)
+{
+    return inInfo.isDir() && !inInfo.isSymLink();
+}
+
+bool isLink(const QString& inPath)
+{
+    const DWORD attributes = attributesOf(inPath);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool itemId(const QString& inPath, ItemId& outId)
+{
+    // No data access: another program's handle, whatever it shares, does not
+    // stand in the way; the backup flag lets a folder be opened.
+    const HANDLE item =
+        CreateFileW(api(units(apiPath(inPath))), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (item == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(item, &information) != 0;
+    CloseHandle(item);
+    if (known) {
+        outId.volume = information.dwVolumeSerialNumber;
+        outId.index = (uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    }
+    return known;
+}
+
 QFileInfoList entryInfoList(const QDir& inFolder, QDir::Filters inFilters)
 {
     const QFileInfoList all = inFolder.entryInfoList(inFilters | QDir::Hidden | QDir::System, QDir::NoSort);

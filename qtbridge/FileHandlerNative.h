@@ -7,6 +7,7 @@
 // form of each path, so it behaves the same on every file system.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <QDir>
@@ -55,6 +56,23 @@ bool presentOrLink(const QString& inPath);
 
 // Attribute tests of an existing item.
 bool isHidden(const QFileInfo& inInfo);
+// A folder that the operations enter: a folder that is no link (a link to
+// a folder is handled as a file is).
+bool isTreeFolder(const QFileInfo& inInfo);
+// A symbolic link or junction (a reparse point), whether or not its target
+// exists; a shortcut file is no link.
+bool isLink(const QString& inPath);
+
+// What names an existing file or folder whatever path leads to it (another
+// drive letter on the same volume, a link on the way or at the end): the
+// volume's serial number and the item's index on the volume.
+struct ItemId {
+    uint32_t volume = 0;
+    uint64_t index = 0;
+    bool operator==(const ItemId& inOther) const { return volume == inOther.volume && index == inOther.index; }
+};
+// False when the item cannot be reached (missing, a link whose target is gone).
+bool itemId(const QString& inPath, ItemId& outId);
 
 // QDir listings where "hidden" and "system" are the Windows attributes: an
 // entry with such an attribute is listed only when the filter asks for it;

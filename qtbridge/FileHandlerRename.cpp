@@ -1,10 +1,12 @@
 // The file handler's renaming and moving operations: one native move on the
 // same drive, retried while another process holds the item; between drives a
-// native file move or a folder rebuilt at the destination, or, when asked,
-// a copy followed by the source's deletion. The companion follows the item.
+// native file move or a folder rebuilt at the destination (FileHandlerMove),
+// or, when asked, a copy followed by the source's deletion. The companion
+// follows the item. A destination that is the source under another name,
+// that holds the source, or that lies inside the source folder is refused
+// before anything is removed.
 #include <windows.h>
 
-#include "core/GDateTime.h"
 #include "qtbridge/FileHandler.h"
 #include "qtbridge/BasicFrameworkSafeInitializer.h"
 #include "qtbridge/FileHandlerNative.h"
@@ -26,6 +28,52 @@ bool isSameItem(const QString& inFirst, const QString& inSecond)
     if (first.absoluteFilePath() == second.absoluteFilePath())
         return true;
     return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+// True when both paths lead to one existing item, whatever drive letters or
+// links lead there.
+bool isSameObject(const QString& inFirst, const QString& inSecond)
+{
+    FileHandlerNative::ItemId first;
+    FileHandlerNative::ItemId second;
+    return FileHandlerNative::itemId(inFirst, first) && FileHandlerNative::itemId(inSecond, second) && first == second;
+}
+
+// The nearest existing folder that holds the item at inPath (its own folder,
+// or the nearest one above that exists), with every link on the way
+// resolved; empty when there is none.
+QString existingFolderAbove(const QString& inPath)
+{
+    QString folder = QFileInfo(inPath).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString above = QFileInfo(folder).absolutePath();
+        if (above == folder)
+            return QString();
+        folder = above;
+    }
+    return QFileInfo(folder).canonicalFilePath();
+}
+
+// True when the existing folder inFolder holds the item at inPath, directly
+// or further down. The walk up goes from the resolved folder of the item, so
+// a link on the way cannot hide the relation, and compares what the paths
+// lead to, so neither can two drive letters naming one tree.
+bool holds(const QString& inFolder, const QString& inPath)
+{
+    FileHandlerNative::ItemId folder;
+    if (!FileHandlerNative::itemId(inFolder, folder))
+        return false;
+    QString above = existingFolderAbove(inPath);
+    while (!above.isEmpty()) {
+        FileHandlerNative::ItemId id;
+        if (FileHandlerNative::itemId(above, id) && id == folder)
+            return true;
+        const QString next = QFileInfo(above).absolutePath();
+        if (next == above)
+            break;
+        above = next;
+    }
+    return false;
 }
 
 }  // namespace FileHandlerRenameLocal
@@ -96,15 +144,50 @@ bool FileHandler::MakeRoomForTarget(const QString& inSource, const QFileInfo& in
     return true;
 }
 
-// Runs the destination hook on ioName, then makes room for the target it
-// names in the folder; false when either refuses (the refusal is logged).
+// False (and logged) when the target may not take the source's place: it is
+// the source under another name (a new letter case of the same path aside),
+// it holds the source, or the source is a folder that holds the target.
+// Nothing is changed here; a rename onto the source's own path passes.
+bool FileHandler::CheckRenameTarget(const QString& inSource, const QString& inTarget, const QString& inContext)
+{
+    const QFileInfo source(inSource);
+    const QFileInfo target(inTarget);
+    const QString sourcePath = source.absoluteFilePath();
+    const QString targetPath = target.absoluteFilePath();
+    if (sourcePath == targetPath)
+        return true;
+    if (FileHandlerNative::presentOrLink(targetPath)) {
+        if (isSameItem(sourcePath, targetPath) || isSameObject(sourcePath, targetPath)) {
+            if (sourcePath.compare(targetPath, Qt::CaseInsensitive) == 0)
+                return true;
+            LogAssert(QLatin1String("Can't rename, the destination is the source under another name: ") + targetPath,
+                      inContext);
+            return false;
+        }
+        if (FileHandlerNative::isTreeFolder(target) && holds(targetPath, sourcePath)) {
+            LogAssert(QLatin1String("Can't rename, the destination holds the source: ") + targetPath, inContext);
+            return false;
+        }
+    }
+    if (FileHandlerNative::isTreeFolder(source) && holds(sourcePath, targetPath)) {
+        LogAssert(QLatin1String("Can't move a folder into itself: ") + targetPath, inContext);
+        return false;
+    }
+    return true;
+}
+
+// Runs the destination hook on ioName, checks the target it names in the
+// folder, then makes room for it; false when any of them refuses (the
+// refusal is logged).
 bool FileHandler::PrepareRenameTarget(const QString& inSource, const QFileInfo& inDestination, const QDir& inFolder,
                                       const QString& inNewName, void* inLog, const QString& inContext,
                                       const QString& inOccupiedMessage, QString& ioName)
 {
     if (!UpdateFileDestination(ioName, inDestination, inFolder, inNewName, inLog))
         return false;
-    return MakeRoomForTarget(inSource, QFileInfo(inFolder.filePath(ioName)), inContext, inOccupiedMessage);
+    const QFileInfo target(inFolder.filePath(ioName));
+    return CheckRenameTarget(inSource, target.absoluteFilePath(), inContext) &&
+           MakeRoomForTarget(inSource, target, inContext, inOccupiedMessage);
 }
 
 // Runs the move attempt with the source's folder locked, again after a pause
@@ -142,7 +225,8 @@ bool FileHandler::renameFile(const QString& inSource, const QString& inDestinati
     const bool sameVolume = checkSameVolume(source.absolutePath(), destination.absolutePath());
 
     if (inCopyAcrossVolumes && !sameVolume)
-        return MoveByCopy(inSource, inDestination, outResultPath, inNewName, inLog, context,
+        return CheckRenameTarget(inSource, inDestination, context) &&
+               MoveByCopy(inSource, inDestination, outResultPath, inNewName, inLog, context,
                           QLatin1String("Failed to copy file: "), QLatin1String("Failed to remove file: "));
 
     const QDir folder(destination.absolutePath());
@@ -153,8 +237,13 @@ bool FileHandler::renameFile(const QString& inSource, const QString& inDestinati
     outResultPath = QFileInfo(folder.filePath(name)).absoluteFilePath();
     if (source.absoluteFilePath() == outResultPath)
         return true;  // already there
+    // The same item under a new letter case: the native move, which finds the
+    // item under either spelling, gives it the new one.
+    const bool newCase = isSameItem(inSource, outResultPath);
 
     const bool moved = MoveWithRetries(inSource, QStringLiteral("file"), context, [&](bool&) {
+        if (newCase)
+            return moveNative(inSource, outResultPath);
         if (sameVolume)
             return renameFE(inSource, outResultPath);
         BasicFrameworkSafeInitializer framework;
@@ -178,7 +267,8 @@ bool FileHandler::renameFolder(const QString& inSource, const QString& inDestina
     const bool sameVolume = checkSameVolume(inSource, destination.absolutePath());
 
     if (inCopyAcrossVolumes && !sameVolume)
-        return MoveByCopy(inSource, inDestination, outResultPath, inNewName, inLog, context,
+        return CheckRenameTarget(inSource, inDestination, context) &&
+               MoveByCopy(inSource, inDestination, outResultPath, inNewName, inLog, context,
                           QLatin1String("Failed to copy folder: "), QLatin1String("Failed to rename folder: "));
 
     const QDir folder(destination.absolutePath());
@@ -189,17 +279,22 @@ bool FileHandler::renameFolder(const QString& inSource, const QString& inDestina
     outResultPath = folder.absoluteFilePath(name);
     if (source.absoluteFilePath() == outResultPath)
         return true;  // already there
+    const bool newCase = isSameItem(inSource, outResultPath);
 
     const bool moved = MoveWithRetries(inSource, QStringLiteral("folder"), context, [&](bool& outGiveUp) {
-        if (sameVolume)
-            return MoveFileW(FileHandlerNative::units(longFileName(inSource)).c_str(),
-                             FileHandlerNative::units(longFileName(outResultPath)).c_str()) != 0;
+        if (sameVolume || newCase)
+            return moveNative(inSource, outResultPath);
+        // Item by item: a move that stops part-way has put back what it
+        // moved and removed the folder it made (moveFolderData); when the
+        // emptied source stays, the tree goes back into it, so the source
+        // is whole again and no destination is left for a retry to replace.
         BasicFrameworkSafeInitializer framework;
         if (!moveFolderData(inSource, outResultPath, &framework)) {
             LogAssert(QLatin1String("Failed to copy folder: ") + inSource, context);
             outGiveUp = true;
         } else if (!remove(inSource, true)) {
             LogAssert(QLatin1String("Failed to remove folder: ") + inSource, context);
+            moveFolderBack(outResultPath, inSource, &framework);
             outGiveUp = true;
         }
         return !outGiveUp;
@@ -258,78 +353,13 @@ bool FileHandler::renameFE(const QString& inSource, const QString& inDestination
 {
     if (QFile::exists(inDestination))
         return false;
+    return moveNative(inSource, inDestination);
+}
+
+bool FileHandler::moveNative(const QString& inSource, const QString& inDestination)
+{
     return MoveFileW(FileHandlerNative::units(longFileName(inSource)).c_str(),
                      FileHandlerNative::units(longFileName(inDestination)).c_str()) != 0;
-}
-
-bool FileHandler::moveFile(const QString& inSource, const QString& inDestination,
-                           BasicFrameworkSafeInitializer* inInitializer)
-{
-    if (QFile::exists(inDestination))
-        return false;
-    GDateTime created(false);
-    const bool haveCreated = inInitializer && inInitializer->initialized && GetDateTimeInfo(inSource, true, created);
-    const bool moved = MoveFileW(FileHandlerNative::units(longFileName(inSource)).c_str(),
-                                 FileHandlerNative::units(longFileName(inDestination)).c_str()) != 0;
-    if (moved && haveCreated)
-        SetDateTimeInfo(inDestination, true, created);
-    return moved;
-}
-
-bool FileHandler::moveFolderContent(const QDir& inSource, const QDir& inDestination,
-                                    BasicFrameworkSafeInitializer* inInitializer)
-{
-    const QString context = QStringLiteral("FileHandler::moveFolderContent");
-    for (const QString& entry : FileHandlerNative::entryList(inSource, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!moveFile(inSource.absoluteFilePath(entry), inDestination.absoluteFilePath(entry), inInitializer)) {
-            LogAssert(QLatin1String("Can't copy file: ") + inSource.absoluteFilePath(entry), context);
-            return false;
-        }
-    }
-    for (const QString& entry : FileHandlerNative::entryList(
-             inSource, QDir::AllDirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (!moveFolderData(inSource.absoluteFilePath(entry), inDestination.absoluteFilePath(entry), inInitializer)) {
-            LogAssert(QLatin1String("Can't copy dir: ") + inSource.absoluteFilePath(entry), context);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool FileHandler::moveFolderData(const QString& inSource, const QString& inDestination,
-                                 BasicFrameworkSafeInitializer* inInitializer)
-{
-    const QString context = QStringLiteral("FileHandler::moveFolderData");
-    const QDir source(inSource);
-    if (!source.exists())
-        return false;
-    const QDir destination(inDestination);
-    const QString name = destination.dirName();
-    QDir parent(destination);
-    if (!parent.cdUp()) {
-        LogAssert(QLatin1String("Can't make cdUp: ") + parent.absolutePath(), context);
-        return false;
-    }
-    if (!parent.mkdir(name)) {
-        LogAssert(QLatin1String("Can't create directory: ") + name, context);
-        return false;
-    }
-    GDateTime created(false);
-    GDateTime modified(false);
-    bool haveCreated = false;
-    bool haveModified = false;
-    if (inInitializer && inInitializer->initialized) {
-        haveCreated = GetDateTimeInfo(inSource, true, created);
-        haveModified = GetDateTimeInfo(inSource, false, modified);
-    }
-    const bool ok = moveFolderContent(source, QDir(parent.absoluteFilePath(name)), inInitializer);
-    if (ok) {
-        if (haveCreated)
-            SetDateTimeInfo(parent.absoluteFilePath(name), true, created);
-        if (haveModified)
-            SetDateTimeInfo(parent.absoluteFilePath(name), false, modified);
-    }
-    return ok;
 }
 
 }  // namespace Orlavex

@@ -1,0 +1,295 @@
+// Renames that meet the tree they move in: links inside a moved folder,
+// destinations that hold the source or lie inside it, renames that change
+// only the letter case, and a move between drives that stops part-way.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include <QDirIterator>
+#include <QPair>
+
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "tests/qtbridge/FileHandlerTestSupport.h"
+#include "tests/support/ShimSettingsScope.h"
+#include "tests/support/TestRoot.h"
+
+namespace FileHandlerRenameTreeTests {
+
+using namespace FileHandlerTestSupport;
+
+namespace {
+
+// The drive letter that names the same folder as drive C: in the children
+// of these tests, as a substituted drive does.
+const char cSecondLetter = 'D';
+
+// Whether a file exists at the Windows path, waiting a bounded time for it.
+bool WaitForFile(const std::u16string& inPath)
+{
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+        if (GetFileAttributesW(inPath.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// Holds the file or folder (opened without sharing anything) until told to
+// let go. Arguments: the item, the ready and the release marker (Windows
+// paths).
+G_TEST_CHILD(RenameTreeHold)
+{
+    const HANDLE held = CreateFileW(Win32Shim::ToUtf16(inArguments[0]).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return 10;
+    const HANDLE ready = CreateFileW(Win32Shim::ToUtf16(inArguments[1]).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (ready == INVALID_HANDLE_VALUE)
+        return 11;
+    CloseHandle(ready);
+    const bool released = WaitForFile(Win32Shim::ToUtf16(inArguments[2]));
+    CloseHandle(held);
+    return released ? 0 : 12;
+}
+
+// What the child that renames tells its parent.
+enum RenameOutcome { cRefusedAtOnce = 0, cRenamed = 1, cRefusedAfterPauses = 2 };
+
+// Renames the first argument to the second, with drive D: naming the folder
+// of drive C:; a rename that would run away is ended by the parent.
+G_TEST_CHILD(RenameTreeRename)
+{
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    for (const Win32Shim::Drive& drive : Win32Shim::GetSettings().Drives)
+        if (drive.Letter == 'C')
+            settings.Drives.push_back({cSecondLetter, drive.LinuxFolder});
+    Win32Shim::SetSettings(settings);
+    GTestSupport::PauseRecorder pauses;
+    OpenFileHandler handler;
+    if (handler.rename(QString::fromStdString(inArguments[0]), QString::fromStdString(inArguments[1]), true, nullptr,
+                       false))
+        return cRenamed;
+    return pauses.Pauses().empty() ? cRefusedAtOnce : cRefusedAfterPauses;
+}
+
+// The folder of the test also in its Windows form ("C:/<suite>_<test>"),
+// and every file below a folder.
+class RenameTreeTest : public FileHandlerTest {
+protected:
+    void SetUp() override
+    {
+        FileHandlerTest::SetUp();
+        fWindowsFolder = QString::fromStdU16String(WindowsOf(fFolder)).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
+
+    QString Windows(const QString& inRelative) const { return fWindowsFolder + QLatin1Char('/') + inRelative; }
+
+    // The files (and links) below a Linux folder, as sorted relative paths.
+    static QStringList FilesBelow(const QString& inFolder)
+    {
+        QStringList files;
+        QDirIterator it(inFolder, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(QDir(inFolder).relativeFilePath(it.next()));
+        files.sort();
+        return files;
+    }
+
+    QString fWindowsFolder;
+};
+
+// ---- Links inside a moved folder ----
+
+struct LinkCase {
+    const char* name;
+    const char* target;  // below the test's folder
+};
+
+class RenameLinkTest : public RenameTreeTest, public ::testing::WithParamInterface<LinkCase> {};
+
+// The folder moves item by item (paths without a drive letter); the link goes
+// as a link, and what it leads to stays where it is.
+TEST_P(RenameLinkTest, ALinkInAMovedFolderStaysALink)
+{
+    Make("outside/kept.txt", "K");
+    Make("A/own.txt", "O");
+    const QString target = Path(GetParam().target);
+    ASSERT_TRUE(QFile::link(target, Path("A/link")));
+    ASSERT_TRUE(fHandler.rename(Path("A"), Path("B"), true, nullptr, false)) << fLog.Dump();
+    EXPECT_EQ(Entries(), QStringList({"B", "outside"}));
+    EXPECT_EQ(FilesBelow(Path("outside")), QStringList({"kept.txt"}));
+    EXPECT_EQ(Read("outside/kept.txt"), "K");
+    EXPECT_EQ(Entries("B"), QStringList({"link", "own.txt"}));
+    const QFileInfo link(Path("B/link"));
+    EXPECT_TRUE(link.isSymLink());
+    EXPECT_EQ(link.symLinkTarget(), target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RenameLinkTest,
+                         ::testing::Values(LinkCase{"ToAFolder", "outside"}, LinkCase{"ToAFile", "outside/kept.txt"},
+                                           LinkCase{"Dangling", "missing"}),
+                         [](const ::testing::TestParamInfo<LinkCase>& inInfo) { return inInfo.param.name; });
+
+// ---- A destination that holds the source ----
+
+struct OwnParentCase {
+    const char* name;
+    const char* source;
+    const char* destination;
+};
+
+class RenameOntoOwnParentTest : public RenameTreeTest, public ::testing::WithParamInterface<OwnParentCase> {};
+
+TEST_P(RenameOntoOwnParentTest, IsRefusedBeforeAnythingIsRemoved)
+{
+    Make("M/f.txt", "F");
+    Make("M/sub/s.txt", "S");
+    const QStringList before = FilesBelow(fFolder);
+    EXPECT_FALSE(fHandler.rename(Windows(GetParam().source), Windows(GetParam().destination), true, nullptr, false));
+    EXPECT_EQ(FilesBelow(fFolder), before);
+    EXPECT_EQ(Read("M/f.txt"), "F");
+    EXPECT_EQ(fLog.Messages(Severity::Assert),
+              QStringList({"Can't rename, the destination holds the source: " + Windows(GetParam().destination)}));
+    EXPECT_TRUE(fPauses.Pauses().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnParent, RenameOntoOwnParentTest,
+                         ::testing::Values(OwnParentCase{"FileOntoItsFolder", "M/f.txt", "M"},
+                                           OwnParentCase{"FolderOntoItsParent", "M/sub", "M"},
+                                           OwnParentCase{"FileOntoTheFolderAboveItsOwn", "M/sub/s.txt", "M"}),
+                         [](const ::testing::TestParamInfo<OwnParentCase>& inInfo) { return inInfo.param.name; });
+
+// ---- A folder into its own subfolder ----
+
+struct IntoItselfCase {
+    const char* name;
+    bool windowsPaths;       // "C:/..." paths, else Linux paths (no drive letter)
+    char destinationLetter;  // with Windows paths: the destination's drive
+};
+
+class RenameIntoItselfTest : public RenameTreeTest, public ::testing::WithParamInterface<IntoItselfCase> {
+protected:
+    QString Named(const QString& inRelative, char inLetter) const
+    {
+        if (!GetParam().windowsPaths)
+            return Path(inRelative);
+        QString path = Windows(inRelative);
+        path[0] = QLatin1Char(inLetter);
+        return path;
+    }
+};
+
+// The rename runs in a child that is ended when it outlives the deadline: a
+// folder that nests itself again and again fails the test instead of hanging it.
+TEST_P(RenameIntoItselfTest, IsRefusedAtOnceAndChangesNothing)
+{
+    Make("A/a.txt");
+    Make("A/sub/s.txt");
+    const QStringList before = FilesBelow(fFolder);
+    const int outcome = GTestSupport::RunChild(
+        "RenameTreeRename",
+        {Named("A", 'C').toStdString(), Named("A/sub/B", GetParam().destinationLetter).toStdString()},
+        std::chrono::seconds(30));
+    EXPECT_EQ(outcome, cRefusedAtOnce);
+    EXPECT_EQ(FilesBelow(fFolder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(IntoItself, RenameIntoItselfTest,
+                         ::testing::Values(IntoItselfCase{"WithoutDriveLetters", false, 'C'},
+                                           IntoItselfCase{"TwoLettersNamingOneTree", true, cSecondLetter},
+                                           IntoItselfCase{"OnOneDrive", true, 'C'}),
+                         [](const ::testing::TestParamInfo<IntoItselfCase>& inInfo) { return inInfo.param.name; });
+
+// ---- A change of letter case only ----
+
+struct CaseCase {
+    const char* name;
+    const char* made;  // the file made before the rename
+    const char* source;
+    const char* destination;
+    const char* folder;  // the folder that holds the source
+};
+
+class RenameCaseOnlyTest : public RenameTreeTest, public ::testing::WithParamInterface<CaseCase> {};
+
+TEST_P(RenameCaseOnlyTest, GoesThroughAtOnce)
+{
+    Make(GetParam().made, "X");
+    QString result;
+    ASSERT_TRUE(fHandler.rename(Windows(GetParam().source), Windows(GetParam().destination), result, QString(), true,
+                                nullptr, false))
+        << fLog.Dump();
+    EXPECT_EQ(result, Windows(GetParam().destination));
+    EXPECT_EQ(Entries(GetParam().folder), QStringList({QFileInfo(GetParam().destination).fileName()}));
+    EXPECT_EQ(FilesBelow(fFolder).size(), 1);
+    EXPECT_TRUE(fPauses.Pauses().empty());
+    EXPECT_TRUE(fLog.Messages(Severity::Assert).isEmpty()) << fLog.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(CaseOnly, RenameCaseOnlyTest,
+                         ::testing::Values(CaseCase{"File", "P/f.txt", "P/f.txt", "P/F.txt", "P"},
+                                           CaseCase{"Folder", "Q/q.txt", "Q", "q", ""}),
+                         [](const ::testing::TestParamInfo<CaseCase>& inInfo) { return inInfo.param.name; });
+
+// ---- A move between drives that stops part-way ----
+
+struct HeldCase {
+    const char* name;
+    const char* held;  // what another process holds, below the test's folder
+};
+
+class RenameBetweenDrivesTest : public RenameTreeTest, public ::testing::WithParamInterface<HeldCase> {};
+
+// Another process holds a file deep in the folder (the move stops while it
+// carries the tree over) or the folder itself (the tree is over, but the
+// source cannot go): the move fails and leaves the source whole and no
+// destination; once the process lets go, the same move carries every file
+// over, each once.
+TEST_P(RenameBetweenDrivesTest, AMoveThatStopsCanBeRetried)
+{
+    GBasicFrameworkCoreLayer framework;  // for the holder's markers
+    std::string other = GTestSupport::PrivateRootFolder() + "/drive-y-XXXXXX";
+    ASSERT_NE(mkdtemp(&other[0]), nullptr);
+    GTestSupport::ShimSettingsScope settings;
+    settings->Drives.push_back({'Y', other});
+    settings.Apply();
+    const QString otherFolder = QString::fromStdString(other);
+
+    const QList<QPair<QString, QByteArray>> contents({{"a.txt", "A"}, {"b.txt", "B"}, {"sub/held.txt", "H"}});
+    QStringList files;
+    for (const auto& file : contents) {
+        Make("F/" + file.first, file.second);
+        files.append(file.first);
+    }
+    GTestSupport::HeldByChildProcess holder("RenameTreeHold", {Win32Shim::ToUtf8(WindowsOf(Path(GetParam().held)))},
+                                            GTestSupport::PathOf(fWindowsFolder.toStdString()));
+    ASSERT_TRUE(holder.IsReady());
+
+    EXPECT_FALSE(fHandler.rename(Windows("F"), "Y:/G", true, nullptr, false));
+    EXPECT_EQ(FilesBelow(Path("F")), files);
+    EXPECT_FALSE(QFileInfo::exists(otherFolder + "/G"));
+
+    EXPECT_EQ(holder.Release(), 0);
+    ASSERT_TRUE(fHandler.rename(Windows("F"), "Y:/G", true, nullptr, false)) << fLog.Dump();
+    EXPECT_FALSE(Exists("F"));
+    EXPECT_EQ(FilesBelow(otherFolder + "/G"), files);
+    for (const auto& file : contents) {
+        QFile moved(otherFolder + "/G/" + file.first);
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly)) << file.first.toStdString();
+        EXPECT_EQ(moved.readAll(), file.second);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(other, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(BetweenDrives, RenameBetweenDrivesTest,
+                         ::testing::Values(HeldCase{"AFileInside", "F/sub/held.txt"}, HeldCase{"TheFolder", "F"}),
+                         [](const ::testing::TestParamInfo<HeldCase>& inInfo) { return inInfo.param.name; });
+
+}  // namespace
+
+}  // namespace FileHandlerRenameTreeTests
