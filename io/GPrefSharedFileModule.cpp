@@ -98,7 +98,7 @@ void GPrefSharedFileModule::WriteDict()
     GAutoPtr<GLockByFile> lock;
     if (!HoldsExclusiveLock())
         lock.Reset(new GLockByFile(lockPath, GLockFile::cExclusiveLock, true));
-    GPrefFileText::WriteText(fPath, text);
+    GPrefFileText::WriteText(fPath, text, fKeptBeside);
     SetDirty(false);
 }
 

@@ -85,6 +85,7 @@ private:
 
     GPathName fPath;
     bool fReadIncomplete;  // the file was not read whole: it must not be written over
+    GPathName fKeptBeside;  // the new text a failed write into the file left beside it
     bool fFirstReadFailed;
     GAutoPtr<GLockByFile> fHeldLock;  // the exclusive lock of an open update scope
 };

@@ -132,8 +132,14 @@ int32_t PWin32FileImp::Write(const GBuffer& inBuffer)
 {
     const int32_t length = inBuffer.GetLength();
     DWORD written = 0;
-    PWin32SystemException::CheckForErrors(
-        WriteFile(fHandle, inBuffer.GetPtr(), static_cast<DWORD>(length), &written, nullptr));
+    const BOOL done = WriteFile(fHandle, inBuffer.GetPtr(), static_cast<DWORD>(length), &written, nullptr);
+    if (!done) {
+        // A part may have been written (a disk that ran full): where the
+        // file's pointer and end now stand, only the system knows.
+        SetCachedPosition(-1);
+        SetCachedLength(-1);
+        PWin32SystemException::CheckForErrors(done);
+    }
 
     int64_t position = GetCachedPosition();
     if (position == -1) {
@@ -162,6 +168,13 @@ int64_t PWin32FileImp::GetLength() const
         return -1;
     FindClose(search);
     return static_cast<int64_t>((static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
+}
+
+void PWin32FileImp::SetEndAtPosition()
+{
+    SetFilePosition();
+    PWin32SystemException::CheckForErrors(SetEndOfFile(fHandle));
+    SetCachedLength(GetCachedPosition() == -1 ? GetFilePosition() : GetCachedPosition());
 }
 
 void PWin32FileImp::SetRegionLocked(int64_t inOffset, int64_t inLength, bool inLock)

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/GAutoPtr.h"
@@ -500,6 +501,104 @@ std::vector<HoldingCase> HoldingCases()
 INSTANTIATE_TEST_SUITE_P(Holdings, HeldFileTest, testing::ValuesIn(HoldingCases()),
                          [](const testing::TestParamInfo<HoldingCase>& inInfo) {
                              return std::string(inInfo.param.kind.name) + "_" + inInfo.param.holding.name;
+                         });
+
+// ---- A write into the file itself that fails ------------------------------------------------
+
+// Where the write into a held file fails for want of room: the WriteFile
+// that writes the new text over the old (the second of the flush, after the
+// file beside), at once or after writing a part; or the end of the file
+// that cannot be set once the text is written.
+struct InPlaceFault {
+    const char* name;
+    const char* function;
+    uint64_t nth;
+    DWORD part;       // bytes written before the failure
+    bool longerText;  // the new text is longer than the old one (else shorter)
+};
+
+const InPlaceFault cInPlaceFaults[] = {
+    {"WriteFailsAtOnce", "WriteFile", 2, 0, true},
+    {"WriteFailsPastTheOldEnd", "WriteFile", 2, 200, true},
+    {"WriteFailsInsideACharacter", "WriteFile", 2, 7, false},
+    {"EndCannotBeSet", "SetEndOfFile", 1, 0, false},
+};
+
+struct InPlaceFaultCase {
+    InPlaceFault fault;
+    ModuleKind kind;
+};
+
+void PrintTo(const InPlaceFaultCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.kind.name << " " << inCase.fault.name;
+}
+
+// The bytes of the file as its holder reads them through its own handle.
+std::string ReadThrough(HANDLE inHolder)
+{
+    std::string bytes;
+    SetFilePointer(inHolder, 0, nullptr, FILE_BEGIN);
+    char piece[4096];
+    DWORD read = 0;
+    while (ReadFile(inHolder, piece, sizeof piece, &read, nullptr) && read > 0)
+        bytes.append(piece, read);
+    return bytes;
+}
+
+class InPlaceFaultTest : public GPrefFileModuleTest, public testing::WithParamInterface<InPlaceFaultCase> {};
+
+// Another program holds the file sharing reading and writing (as fopen
+// does), so the text goes into the file itself, and the disk runs full
+// there: the file keeps its old bytes, the failure names the file and the
+// reason, and the whole new text stays beside the file until a later write
+// goes through.
+TEST_P(InPlaceFaultTest, TheFileKeepsItsOldTextAndTheNewOneStaysBesideUntilAWriteGoesThrough)
+{
+    const InPlaceFault& fault = GetParam().fault;
+    const GPathName path = At("held.prefs");
+    const std::string old = FixtureBytes("prefs/shared-utf16le.prefs");
+    WriteBytes(path, old);
+    const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
+    SetPref(*module, "Shared", "Name", fault.longerText ? std::string(100, 'x') : std::string());
+
+    Win32Shim::FailCallAfterPart(fault.function, fault.nth, ERROR_DISK_FULL, fault.part);
+    EXPECT_EQ(FullDescriptionOf([&] { module->FlushPrefs(); }),
+              NativeOf(path) + ": There is not enough space on the disk.");
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    Win32Shim::EndCallFaults();
+    EXPECT_TRUE(module->IsDirty());
+    EXPECT_EQ(ReadThrough(holder), old);
+    const std::set<std::string> beside = TemporaryFilesIn(fRoot);
+    ASSERT_EQ(beside.size(), 1u);
+    GPrefSharedFileModule kept(At(beside.begin()->c_str()), Unicode());
+    EXPECT_EQ(PrefOf(kept, "Shared", "Name"), PrefOf(*module, "Shared", "Name"));
+
+    module->FlushPrefs();
+    EXPECT_FALSE(module->IsDirty());
+    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
+    const std::string written = ReadThrough(holder);
+    CloseHandle(holder);
+    EXPECT_EQ(written, ReadBytes(path));
+    GAutoPtr<GPrefModule> reread(GetParam().kind.make(path));
+    EXPECT_EQ(PrefOf(*reread, "Shared", "Name"), PrefOf(*module, "Shared", "Name"));
+}
+
+std::vector<InPlaceFaultCase> InPlaceFaultCases()
+{
+    std::vector<InPlaceFaultCase> cases;
+    for (const ModuleKind& kind : cModuleKinds)
+        for (const InPlaceFault& fault : cInPlaceFaults)
+            cases.push_back(InPlaceFaultCase{fault, kind});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InPlaceFaultTest, testing::ValuesIn(InPlaceFaultCases()),
+                         [](const testing::TestParamInfo<InPlaceFaultCase>& inInfo) {
+                             return std::string(inInfo.param.kind.name) + "_" + inInfo.param.fault.name;
                          });
 
 // A file cut short inside its list, as a writer stopped part way (by a full
