@@ -774,20 +774,23 @@ TEST_F(GPrefFileModuleTest, SharedFileIsReadInTheEncodingOfItsMarkElseInTheModul
 
 // Every shared module reads back what it wrote, in its own encoding: UTF-8
 // and the 8-bit encodings write no mark, and a UTF-16 file may have lost its
-// mark (written by an earlier program). A file in another encoding without
-// a mark does not read as a list in the module's encoding, and is not
-// written over.
-TEST_F(GPrefFileModuleTest, SharedFileWithoutAMarkIsReadInTheModulesEncoding)
+// mark (written by an earlier program), also in big-endian order: UTF-16 is
+// told by its bytes. A file in a code page without a mark reads in the
+// platform's 8-bit encoding in a UTF-16 module too, as another program of
+// the family may write it, and is written back in UTF-16 with its mark.
+TEST_F(GPrefFileModuleTest, SharedFileWithoutAMarkIsUTF16WhenItsBytesSaySoElse8Bit)
 {
+    enum class Mark { kKept, kDropped, kDroppedAndSwapped };
     struct Case {
         const char* name;
         GEncoding* encoding;
-        bool dropMark;  // the first two bytes of what the module wrote go
+        Mark mark;
     };
     const std::vector<Case> cases = {
-        {"utf16.prefs", Unicode(), true},
-        {"utf8.prefs", GUTF8Encoding::GetInstance(), false},
-        {"8bit.prefs", GPlatformEncoding::GetInstance(), false},
+        {"utf16.prefs", Unicode(), Mark::kDropped},
+        {"utf16be.prefs", Unicode(), Mark::kDroppedAndSwapped},
+        {"utf8.prefs", GUTF8Encoding::GetInstance(), Mark::kKept},
+        {"8bit.prefs", GPlatformEncoding::GetInstance(), Mark::kKept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -798,9 +801,12 @@ TEST_F(GPrefFileModuleTest, SharedFileWithoutAMarkIsReadInTheModulesEncoding)
             writer.FlushPrefs();
         }
         std::string bytes = ReadBytes(path);
-        if (c.dropMark) {
+        if (c.mark != Mark::kKept) {
             ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");
             bytes = bytes.substr(2);
+            if (c.mark == Mark::kDroppedAndSwapped)
+                for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+                    std::swap(bytes[i], bytes[i + 1]);
             WriteBytes(path, bytes);
         }
         GPrefSharedFileModule reader(path, c.encoding);
@@ -811,11 +817,11 @@ TEST_F(GPrefFileModuleTest, SharedFileWithoutAMarkIsReadInTheModulesEncoding)
     const GPathName path = At("ansi.prefs");
     WriteBytes(path, FixtureBytes("prefs/shared-ansi.prefs"));
     GPrefSharedFileModule module(path, Unicode());
-    EXPECT_TRUE(module.HasFirstReadFailed());
-    EXPECT_EQ(GroupCount(module), 0);
-    SetPref(module, "Shared", "Other", "x");
-    EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), cMalformed);
-    EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-ansi.prefs"));
+    EXPECT_FALSE(module.HasFirstReadFailed());
+    EXPECT_EQ(PrefOf(module, "Shared", "Name"), "caf\xC3\xA9");
+    module.SetDirty(true);
+    module.FlushPrefs();
+    EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-utf16le.prefs"));
 }
 
 // A shared file whose query fails (access refused for a moment) is not a
