@@ -133,24 +133,23 @@ int32_t PWin32FileImp::Write(const GBuffer& inBuffer)
     const int32_t length = inBuffer.GetLength();
     DWORD written = 0;
     const BOOL done = WriteFile(fHandle, inBuffer.GetPtr(), static_cast<DWORD>(length), &written, nullptr);
-    if (!done) {
-        // A part may have been written (a disk that ran full): where the
-        // file's pointer and end now stand, only the system knows.
-        SetCachedPosition(-1);
-        SetCachedLength(-1);
-        PWin32SystemException::CheckForErrors(done);
+    const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+    // A write that failed may have written a part (a disk that ran full),
+    // which moved the file's pointer as far.
+    if (done || written > 0) {
+        int64_t position = GetCachedPosition();
+        if (position == -1) {
+            position = GetPosition();
+        } else {
+            position += done ? length : static_cast<int64_t>(written);
+            SetCachedPosition(position);
+        }
+        const int64_t cachedLength = GetCachedLength();
+        if (cachedLength != -1 && position > cachedLength)
+            SetCachedLength(position);
     }
-
-    int64_t position = GetCachedPosition();
-    if (position == -1) {
-        position = GetPosition();
-    } else {
-        position += length;
-        SetCachedPosition(position);
-    }
-    const int64_t cachedLength = GetCachedLength();
-    if (cachedLength != -1 && position > cachedLength)
-        SetCachedLength(position);
+    if (error != ERROR_SUCCESS)
+        throw PWin32SystemException(static_cast<int32_t>(error));
     return length;
 }
 

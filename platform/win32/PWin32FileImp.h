@@ -51,8 +51,8 @@ public:
     int32_t Read(GBuffer& outBuffer, int32_t inCount) const;
     // Writes the whole buffer, advances the cached position and raises the
     // cached length when the write ends beyond it; returns the buffer's
-    // length. A write that fails may have written a part: the cached
-    // position and length are dropped, so that the next use asks the system.
+    // length. A write that fails has moved the cached position (and length)
+    // only by the part the system reports written.
     int32_t Write(const GBuffer& inBuffer);
     // The length of the open file; of a closed file the size its folder
     // entry records, or -1 when there is no such file.

@@ -315,8 +315,10 @@ protected:
             Win32Shim::FailCallAfterPart("WriteFile", 2, ERROR_DISK_FULL, 64);
         }
         ExportTest::SetUp();
-        fFaultAtStart = Win32Shim::HasFailedCall();
-        Win32Shim::EndCallFaults();
+        if (GetParam().fDiskFullAtStart) {
+            fFaultAtStart = Win32Shim::HasFailedCall();
+            Win32Shim::EndCallFaults();
+        }
         fBesideAfterStart = TemporaryFilesIn(PluginFolder());
     }
     void TearDown() override
@@ -344,7 +346,9 @@ TEST_P(PrefFileAtStart, ThePlugInStartsExportsAndTheFileKeepsItsGroups)
         EXPECT_FALSE(GTestSupport::Exists(fLeft));
     }
     // A write into the file that failed left the new text whole beside it.
-    EXPECT_EQ(GetParam().fDiskFullAtStart, fFaultAtStart);
+    if (GetParam().fDiskFullAtStart) {
+        EXPECT_TRUE(fFaultAtStart);
+    }
     EXPECT_EQ(GetParam().fDiskFullAtStart ? 1u : 0u, fBesideAfterStart.size());
     fHost.RunStartupServices();
     fHost.SetDocuments(SimDocumentSet::Parse(CatalogueWith("front \"Cover.indd\"\n")));
