@@ -54,6 +54,6 @@ void GPrefFileModule::WriteDict()
     // be made costs the file nothing.
     GBuffer text;
     GPrefFileText::MakeText(*this, GetEncoding(), text);
-    GPrefFileText::WriteText(fPath, text);
+    GPrefFileText::WriteText(fPath, text, fKeptBeside);
     SetDirty(false);
 }

@@ -59,4 +59,5 @@ protected:
 private:
     GPathName fPath;
     bool fReadIncomplete;  // the file was not read whole: it must not be written over
+    GPathName fKeptBeside;  // the new text a failed write into the file left beside it
 };

@@ -6,6 +6,7 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GExceptionLocation.h"
 #include "core/GMessageIDs.h"
 #include "core/GSmartPtr.h"
 #include "core/GString.h"
@@ -29,17 +30,12 @@ namespace {
 // The pieces a file is read in after the length it had when opened.
 const int32_t cPieceSize = 65536;
 
-// The file's bytes in as few reads as its length allows: every read of a
-// file is a call into the system, and the text is then parsed in place. The
-// file is opened sharing writing as well as reading: another program may
-// hold it open for writing while it shares both (as the C runtime's fopen
-// opens files), and the file is still read, as the write that follows goes
-// into it in place.
-void ReadWhole(const GPathName& inPath, GBuffer& outText)
+// The bytes of the open file in as few reads as its length allows: every
+// read of a file is a call into the system, and the text is then parsed in
+// place.
+void ReadAll(const GSmartPtr<GFileBase<PWin32FileImp>>& inFile, GBuffer& outText)
 {
-    GSmartPtr<GFileBase<PWin32FileImp>> file(new GFileBase<PWin32FileImp>(inPath, false));
-    file->Open(PWin32FileImp::cOpenRead | PWin32FileImp::cOpenShareRead | PWin32FileImp::cOpenShareWrite);
-    GFileInStream stream(file);
+    GFileInStream stream(inFile);
     const int64_t length = stream.GetLength();
     int32_t count = length > 0 && length < INT32_MAX - 1 ? static_cast<int32_t>(length) + 1 : cPieceSize;
     GBuffer piece;
@@ -50,6 +46,17 @@ void ReadWhole(const GPathName& inPath, GBuffer& outText)
             outText += piece;
         count = cPieceSize;
     }
+}
+
+// The file's bytes. The file is opened sharing writing as well as reading:
+// another program may hold it open for writing while it shares both (as
+// the C runtime's fopen opens files), and the file is still read, as the
+// write that follows goes into it in place.
+void ReadWhole(const GPathName& inPath, GBuffer& outText)
+{
+    GSmartPtr<GFileBase<PWin32FileImp>> file(new GFileBase<PWin32FileImp>(inPath, false));
+    file->Open(PWin32FileImp::cOpenRead | PWin32FileImp::cOpenShareRead | PWin32FileImp::cOpenShareWrite);
+    ReadAll(file, outText);
 }
 
 // Where a new text is written before it takes the file's place: beside the
@@ -168,24 +175,49 @@ void RemoveFilesOfEndedWriters(const GPathName& inPath, GProcessInfo& ioProcesse
     }
 }
 
-// Writes the text into the file itself, emptied first and written through;
-// for a file that another program holds open sharing writing. False, with
-// the file untouched, when a holder that does not share writing keeps it
-// from being opened so; every other failure (a read-only file, a failure
-// while writing) passes on.
-bool TryWriteInPlace(const GPathName& inPath, const GBuffer& inText)
+// Makes the open file hold exactly the text: written over what it holds
+// from its start, and its end set only once the text is whole.
+void WriteOver(GFileBase<PWin32FileImp>& ioFile, const GBuffer& inText)
 {
-    GFileBase<PWin32FileImp> file(inPath, false);
+    ioFile.SetPosition(0);
+    ioFile.Write(inText);
+    ioFile.SetLength(inText.GetLength());
+}
+
+// Writes the text into the file itself, for a file that another program
+// holds open sharing writing. The file never holds less than its old text:
+// the text is written over the old bytes and the file's end set only once
+// it is whole, and a write that fails (a disk that ran full part way) puts
+// the old text back, in the place on the disk that the file held already,
+// before the failure passes on. ioBegun is set once the file may have
+// changed. False, with the file untouched, when a holder that does not
+// share writing keeps it from being opened so; every other failure (a
+// read-only file, a failure while writing) passes on.
+bool TryWriteInPlace(const GPathName& inPath, const GBuffer& inText, bool& ioBegun)
+{
+    GSmartPtr<GFileBase<PWin32FileImp>> file(new GFileBase<PWin32FileImp>(inPath, false));
     try {
-        file.Open(PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenEmpty | PWin32FileImp::cOpenShareRead
-                  | PWin32FileImp::cOpenShareWrite | PWin32FileImp::cOpenWriteThrough);
+        file->Open(PWin32FileImp::cOpenRead | PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenShareRead
+                   | PWin32FileImp::cOpenShareWrite | PWin32FileImp::cOpenWriteThrough);
     } catch (const PWin32SystemException& exception) {
         if (exception.GetSystemErrorCode() == ERROR_SHARING_VIOLATION)
             return false;
         throw;
     }
-    file.Write(inText);
-    file.Close();
+    GBuffer old;
+    ReadAll(file, old);
+    ioBegun = true;
+    try {
+        WriteOver(*file, inText);
+    } catch (...) {
+        try {
+            WriteOver(*file, old);
+        } catch (...) {
+            // The write's own failure is the one told.
+        }
+        throw;
+    }
+    file->Close();
     return true;
 }
 
@@ -201,9 +233,10 @@ public:
 
 // Moves the new text over the file. A move refused because another handle
 // holds the file writes the text into the file where that handle shares
-// writing; otherwise a refusal because of a holder is tried again after a
-// pause, a few times.
-void MoveOver(const GPathName& inTemporary, const GPathName& inPath, const GBuffer& inText)
+// writing (ioInPlace is set once that write may have changed the file);
+// otherwise a refusal because of a holder is tried again after a pause, a
+// few times.
+void MoveOver(const GPathName& inTemporary, const GPathName& inPath, const GBuffer& inText, bool& ioInPlace)
 {
     for (int32_t attempt = 1;; ++attempt) {
         try {
@@ -213,7 +246,7 @@ void MoveOver(const GPathName& inTemporary, const GPathName& inPath, const GBuff
             const uint32_t error = exception.GetSystemErrorCode();
             if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
                 throw;
-            if (TryWriteInPlace(inPath, inText)) {
+            if (TryWriteInPlace(inPath, inText, ioInPlace)) {
                 GFileSystem::TryToRemoveFile(inTemporary);
                 return;
             }
@@ -221,6 +254,19 @@ void MoveOver(const GPathName& inTemporary, const GPathName& inPath, const GBuff
                 throw;
         }
         PSystem::MilliSleep(cMovePauseMilliseconds);
+    }
+}
+
+// Passes the failure being handled on; a failure of the system is told
+// under the file's own path, the one the user knows, whatever file of the
+// write (the one beside it) met it.
+[[noreturn]] void RethrowUnder(const GPathName& inPath)
+{
+    try {
+        throw;
+    } catch (const PWin32SystemException& exception) {
+        GExceptionLocation location(inPath);
+        throw PWin32SystemException(exception.GetSystemErrorCode());
     }
 }
 
@@ -257,7 +303,7 @@ void MakeText(const GPrefModule& inModule, GEncoding* inEncoding, GBuffer& outTe
     inModule.GetPrefsDataToStream(memory, inEncoding);
 }
 
-void WriteText(const GPathName& inPath, const GBuffer& inText)
+void WriteText(const GPathName& inPath, const GBuffer& inText, GPathName& ioKeptBeside)
 {
     ProcessService processes;
     const int32_t self = processes.Get().GetCurrentProcessID();
@@ -265,9 +311,11 @@ void WriteText(const GPathName& inPath, const GBuffer& inText)
     // The file beside is removed after every failure, also one while it is
     // made (OwnFileClaim; and CreateUniqueFile names each path it tries in
     // temporary before it makes the file there, for a failure that ends the
-    // search). Every name tried carries this process's id, so no other
-    // writer's file is taken.
+    // search), but for one of the write into the file itself: then it holds
+    // the one whole copy of the new text and stays. Every name tried carries
+    // this process's id, so no other writer's file is taken.
     GPathName temporary;
+    bool inPlace = false;
     try {
         OwnFileClaim claim;
         GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath, self), temporary, nullptr, false, &claim);
@@ -276,11 +324,22 @@ void WriteText(const GPathName& inPath, const GBuffer& inText)
         file.Open(PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenWriteThrough);
         file.Write(inText);
         file.Close();
-        MoveOver(temporary, inPath, inText);
+        MoveOver(temporary, inPath, inText, inPlace);
     } catch (...) {
-        if (!temporary.IsEmpty())
+        if (inPlace) {
+            // The newer text replaces an older one kept.
+            if (!ioKeptBeside.IsEmpty() && ioKeptBeside != temporary)
+                GFileSystem::TryToRemoveFile(ioKeptBeside);
+            ioKeptBeside = temporary;
+        } else if (!temporary.IsEmpty()) {
             GFileSystem::TryToRemoveFile(temporary);
-        throw;
+        }
+        RethrowUnder(inPath);
+    }
+    // The file holds a whole text that is newer than any kept beside it.
+    if (!ioKeptBeside.IsEmpty()) {
+        GFileSystem::TryToRemoveFile(ioKeptBeside);
+        ioKeptBeside.Clear();
     }
 }
 

@@ -45,13 +45,21 @@ void MakeText(const GPrefModule& inModule, GEncoding* inEncoding, GBuffer& outTe
 // old text or the new one, never a part. The file at the path is a new one
 // afterwards.
 //
-// Another program may hold the file open without sharing its deletion, which
-// refuses that step. When it shares writing (an editor, a backup or sync tool
-// that opens files as the C runtime's fopen does), the text is written into
-// the file itself instead: emptied, then written through, so that a writer
-// stopped part way leaves the file cut short (which ReadFile reads up to the
-// cut). When it does not, the step is tried again after a pause, up to about
-// a second. On failure the file beside is removed and the old one stays.
-void WriteText(const GPathName& inPath, const GBuffer& inText);
+// Another program may hold the file open without sharing its deletion,
+// which refuses that step. When it shares writing (an editor, a backup or
+// sync tool that opens files as the C runtime's fopen does), the text is
+// written into the file itself instead: over the old bytes, the file's end
+// set only once the new text is whole, so the file never holds less than
+// its old text; a write that fails there (a disk that ran full) puts the
+// old text back before the failure passes on. When it does not share
+// writing, the step is tried again after a pause, up to about a second.
+//
+// On failure the old file stays and the file beside is removed, but after a
+// failed write into the file itself: then the file beside, which holds the
+// whole new text, is kept in ioKeptBeside (replacing and removing an older
+// one kept there) until a later write of the file goes through, which
+// removes it. A failure of the system is told under inPath, never under the
+// file beside.
+void WriteText(const GPathName& inPath, const GBuffer& inText, GPathName& ioKeptBeside);
 
 }  // namespace GPrefFileText

@@ -1,5 +1,6 @@
 #include "io/GPrefSharedFileModule.h"
 
+#include <algorithm>
 #include <string>
 
 
@@ -9,6 +10,7 @@
 #include "core/GString.h"
 #include "io/GLockByFile.h"
 #include "io/GPrefFileText.h"
+#include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/win32/PWin32SystemException.h"
 
@@ -72,15 +74,58 @@ bool HasByteOrderMark(const GBuffer& inText)
     return length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
 }
 
+// The bytes looked at to tell UTF-16 without a mark: the first characters of
+// a preference list ("#BEGINPREFS", white space) are ASCII.
+const int32_t cUTF16Probe = 32;
+
+enum class ByteOrder { kNone, kLittleEndian, kBigEndian };
+
+// The order of a text in UTF-16 without a mark, told by its bytes: its
+// first characters are ASCII, so every other byte is zero (the second of
+// each pair little-endian, the first big-endian) and the others are not.
+// Text in an 8-bit encoding or in UTF-8 holds no zero byte.
+ByteOrder UTF16OrderOf(const GBuffer& inText)
+{
+    const int32_t length = std::min(inText.GetLength(), cUTF16Probe) & ~1;
+    if (length < 2)
+        return ByteOrder::kNone;
+    const unsigned char* bytes = inText.GetRawData();
+    bool little = true;
+    bool big = true;
+    for (int32_t i = 0; i < length; i += 2) {
+        little = little && bytes[i] != 0 && bytes[i] < 0x80 && bytes[i + 1] == 0;
+        big = big && bytes[i] == 0 && bytes[i + 1] != 0 && bytes[i + 1] < 0x80;
+    }
+    return little ? ByteOrder::kLittleEndian : big ? ByteOrder::kBigEndian : ByteOrder::kNone;
+}
+
 }  // namespace
 
 void GPrefSharedFileModule::ReadText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups,
                                      bool* outCut)
 {
-    // A mark names the encoding another process wrote the file in; without
-    // one the file is in the module's own (no encoding: the text reader
-    // takes the platform's).
-    ReadPrefsDataFromText(inText, HasByteOrderMark(inText) ? nullptr : inEncoding, outGroups, outCut);
+    // A mark names the encoding another process wrote the file in.
+    if (HasByteOrderMark(inText)) {
+        ReadPrefsDataFromText(inText, nullptr, outGroups, outCut);
+        return;
+    }
+    // Without one, UTF-16 is told by its bytes and read in the order they
+    // show, through the mark of that order.
+    const ByteOrder order = UTF16OrderOf(inText);
+    if (order != ByteOrder::kNone) {
+        const unsigned char cLittleEndian[] = {0xFF, 0xFE};
+        const unsigned char cBigEndian[] = {0xFE, 0xFF};
+        GBuffer marked(order == ByteOrder::kLittleEndian ? cLittleEndian : cBigEndian, 2);
+        marked += inText;
+        ReadPrefsDataFromText(marked, nullptr, outGroups, outCut);
+        return;
+    }
+    // Otherwise the text is 8-bit: in the module's own encoding where that
+    // writes no mark (UTF-8, a code page), so every module reads back what it
+    // wrote; else (UTF-16, none) in the platform's 8-bit encoding, as another
+    // program of the family may write it.
+    GEncoding* encoding = inEncoding == GUnicodeEncoding::GetInstance() ? nullptr : inEncoding;
+    ReadPrefsDataFromText(inText, encoding, outGroups, outCut);
 }
 
 void GPrefSharedFileModule::WriteDict()
@@ -98,7 +143,7 @@ void GPrefSharedFileModule::WriteDict()
     GAutoPtr<GLockByFile> lock;
     if (!HoldsExclusiveLock())
         lock.Reset(new GLockByFile(lockPath, GLockFile::cExclusiveLock, true));
-    GPrefFileText::WriteText(fPath, text);
+    GPrefFileText::WriteText(fPath, text, fKeptBeside);
     SetDirty(false);
 }
 

@@ -13,11 +13,14 @@
 //
 // A file that begins with a byte-order mark is read in the encoding the mark
 // names (FF FE or FE FF UTF-16, EF BB BF UTF-8): another process may write
-// the file in its own. A file without a mark is read in the module's own
-// encoding, the one it writes in (UTF-16 begins with FF FE; UTF-8 and the
-// 8-bit encodings carry no mark), so every module reads back what it wrote;
-// a module without an encoding reads such a file in the platform's 8-bit
-// encoding. A write replaces what other processes wrote since this module
+// the file in its own. A file without a mark is UTF-16 when its bytes say
+// so (its first characters, ASCII, have a zero byte in every other place:
+// the second of each pair little-endian, the first big-endian); otherwise
+// it is 8-bit: in the module's own encoding where that is UTF-8 or a code
+// page (they write no mark), so every module reads back what it wrote, and
+// in the platform's 8-bit encoding for a UTF-16 module or one without an
+// encoding (another program of the family may write the file in its code
+// page). A write replaces what other processes wrote since this module
 // last read the file with this module's groups: a process that wants the
 // others' changes calls Refresh before changing and flushing.
 //
@@ -80,11 +83,12 @@ private:
     // The lock file beside the shared file.
     void GetLockPathName(GPathName& outPath) const;
     // Reads the file's text: in the encoding its byte-order mark names, or
-    // without a mark in inEncoding.
+    // without a mark as told above.
     static void ReadText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups, bool* outCut);
 
     GPathName fPath;
     bool fReadIncomplete;  // the file was not read whole: it must not be written over
+    GPathName fKeptBeside;  // the new text a failed write into the file left beside it
     bool fFirstReadFailed;
     GAutoPtr<GLockByFile> fHeldLock;  // the exclusive lock of an open update scope
 };

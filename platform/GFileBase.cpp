@@ -103,6 +103,15 @@ void GFileBase<Imp>::SetPosition(int64_t inPosition)
 }
 
 template <class Imp>
+void GFileBase<Imp>::SetLength(int64_t inLength)
+{
+    GExceptionLocation location(fPath);
+    fPosition = inLength;
+    fPositionDirty = false;
+    Imp::SetEndAtPosition();
+}
+
+template <class Imp>
 int64_t GFileBase<Imp>::GetPosition() const
 {
     if (fPosition == -1) {

@@ -64,6 +64,9 @@ public:
     int64_t GetLength();
     // Remembers the position for the next read or write.
     void SetPosition(int64_t inPosition);
+    // Makes the open file inLength bytes long, cut there or lengthened (the
+    // new bytes unspecified); the position becomes inLength.
+    void SetLength(int64_t inLength);
     // The in-process lock for the users that share the object; never null.
     const GSmartPtr<GMutexBase<PWin32MutexImp>>& GetLock() const { return fLock; }
 

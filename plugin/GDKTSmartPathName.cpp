@@ -2,6 +2,7 @@
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GException.h"
+#include "core/GTable.h"
 #include "io/GPrefFileModule.h"
 #include "io/GPrefSharedFileModule.h"
 #include "io/GPreferences.h"
@@ -53,11 +54,34 @@ void Remove(const GBuffer& inKey)
 }
 
 // Removes the key where the list has it: a removal of nothing would still
-// count as a change to write.
-void RemoveIfPresent(const GBuffer& inKey)
+// count as a change to write. Whether it was there.
+bool RemoveIfPresent(const GBuffer& inKey)
 {
-    if (Has(inKey))
-        Remove(inKey);
+    if (!Has(inKey))
+        return false;
+    Remove(inKey);
+    return true;
+}
+
+bool HasPrefix(const GBuffer& inKey, const char* inPrefix)
+{
+    const int32_t length = static_cast<int32_t>(std::strlen(inPrefix));
+    return inKey.GetLength() >= length && std::memcmp(inKey.GetRawData(), inPrefix, length) == 0;
+}
+
+// Whether the list holds a record or an owner of one.
+bool HoldsRecords()
+{
+    const GPrefModule* module = GPreferences::GetPrefModule(cSmartFileDomain);
+    if (!module)
+        return false;
+    GTable<GBuffer> keys;
+    module->GetGroupPreferences(GBuffer(cSmartFileGroup), keys);
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        if (HasPrefix(keys[i], cRecordPrefix) || HasPrefix(keys[i], cOwnerPrefix))
+            return true;
+    }
+    return false;
 }
 
 int32_t CurrentProcess()
@@ -136,8 +160,13 @@ public:
         fFile->GetGroupPreferences(group, fListInFile);
         GPrefModule::GroupDict known;
         fModule->GetGroupPreferences(group, known);
-        if (!IsSameGroup(fListInFile, known))
-            ReplaceList(*fModule, fListInFile);  // what the file holds now counts
+        if (!IsSameGroup(fListInFile, known)) {
+            // What the file holds now counts; taking it over is nothing to
+            // write back.
+            const bool dirty = fModule->IsDirty();
+            ReplaceList(*fModule, fListInFile);
+            fModule->SetDirty(dirty);
+        }
     }
 
     // Writes the preferences, the list with them; a module that holds no
@@ -224,8 +253,12 @@ void RemoveOwnRecord(const GBuffer& inRecordKey, bool inGiveBackNumber)
     const GBuffer group(cSmartFileGroup);
     const GBuffer maxCount(cMaxCount);
     const int32_t number = NumberOf(inRecordKey).GetInt32();
-    if (inGiveBackNumber && Has(maxCount)
-        && GPreferences::Get(cSmartFileDomain, group, maxCount).GetInt32() == number)
+    // The last record gone, numbering starts again at 1 (with this write: a
+    // clean-up that finds nothing to remove writes nothing).
+    if (!HoldsRecords())
+        GPreferences::Set(cSmartFileDomain, group, maxCount, 0);
+    else if (inGiveBackNumber && Has(maxCount)
+             && GPreferences::Get(cSmartFileDomain, group, maxCount).GetInt32() == number)
         GPreferences::Set(cSmartFileDomain, group, maxCount, number - 1);
     change.Write();
 }
@@ -255,10 +288,12 @@ void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
         return;
     const int32_t count = GPreferences::GetInt32(group, GBuffer(cMaxCount));
     int32_t kept = 0;
+    bool removed = false;
     for (int32_t number = 1; number <= count; ++number) {
         const GBuffer key = RecordKey(number);
         if (!Has(key)) {
-            RemoveIfPresent(OwnerKey(key));  // left by a clean-up that did not know of owners
+            // left by a clean-up that did not know of owners
+            removed = RemoveIfPresent(OwnerKey(key)) || removed;
             continue;
         }
         // What a running host holds stays, and so does what could not be
@@ -273,10 +308,15 @@ void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
         }
         Remove(key);
         RemoveIfPresent(OwnerKey(key));
+        removed = true;
     }
-    // Numbering goes on after the records that stay. A list that needed no
-    // change is not written: the file may be one that cannot be written now
-    // (held open by another program, read-only).
+    // A list from which nothing went is left as it is, its count too, and
+    // not written: the file may be one that cannot be written now (held open
+    // by another program, read-only, on a full disk), and a start or end
+    // with nothing to clean up touches no file.
+    if (!removed)
+        return;
+    // Numbering goes on after the records that stay.
     if (GPreferences::GetInt32(group, GBuffer(cMaxCount)) != kept)
         GPreferences::Set(cSmartFileDomain, group, GBuffer(cMaxCount), kept);
     change.Write();

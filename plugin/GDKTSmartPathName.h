@@ -77,14 +77,16 @@ private:
 // outRecordKey is empty.
 void RegisterSmartPath(const GPathName& inPath, GBuffer& outRecordKey);
 // Removes the record (and writes the preferences) when the key is not empty
-// and the record exists and belongs to this process.
+// and the record exists and belongs to this process; when it was the last
+// record of the list, "MaxCount" becomes 0 with it.
 void UnregisterSmartPath(const GBuffer& inRecordKey);
 // Removes the recorded paths with their records, but for those of another
 // process that runs now and those that could not be removed; drops the
 // records of paths outside the places the plug-in makes them in without
-// touching those paths (GetRemovableSmartPath); sets
+// touching those paths (GetRemovableSmartPath). When anything went, sets
 // "MaxCount" to the highest number that stays (0 when none does) and writes
-// the preferences when the list changed. Nothing when there is no
+// the preferences; a list from which nothing goes is left as it is and
+// nothing is written. Nothing when there is no
 // "MaxCount". The list's lock is waited for at most inMaxWaitMilliseconds
 // (0: as long as any lock of the framework, GLockByFile::GetMaxWait); a wait
 // that runs out throws 40092 and leaves the list as it is.

@@ -132,19 +132,24 @@ int32_t PWin32FileImp::Write(const GBuffer& inBuffer)
 {
     const int32_t length = inBuffer.GetLength();
     DWORD written = 0;
-    PWin32SystemException::CheckForErrors(
-        WriteFile(fHandle, inBuffer.GetPtr(), static_cast<DWORD>(length), &written, nullptr));
-
-    int64_t position = GetCachedPosition();
-    if (position == -1) {
-        position = GetPosition();
-    } else {
-        position += length;
-        SetCachedPosition(position);
+    const BOOL done = WriteFile(fHandle, inBuffer.GetPtr(), static_cast<DWORD>(length), &written, nullptr);
+    const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+    // A write that failed may have written a part (a disk that ran full),
+    // which moved the file's pointer as far.
+    if (done || written > 0) {
+        int64_t position = GetCachedPosition();
+        if (position == -1) {
+            position = GetPosition();
+        } else {
+            position += done ? length : static_cast<int64_t>(written);
+            SetCachedPosition(position);
+        }
+        const int64_t cachedLength = GetCachedLength();
+        if (cachedLength != -1 && position > cachedLength)
+            SetCachedLength(position);
     }
-    const int64_t cachedLength = GetCachedLength();
-    if (cachedLength != -1 && position > cachedLength)
-        SetCachedLength(position);
+    if (error != ERROR_SUCCESS)
+        throw PWin32SystemException(static_cast<int32_t>(error));
     return length;
 }
 
@@ -162,6 +167,13 @@ int64_t PWin32FileImp::GetLength() const
         return -1;
     FindClose(search);
     return static_cast<int64_t>((static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
+}
+
+void PWin32FileImp::SetEndAtPosition()
+{
+    SetFilePosition();
+    PWin32SystemException::CheckForErrors(SetEndOfFile(fHandle));
+    SetCachedLength(GetCachedPosition() == -1 ? GetFilePosition() : GetCachedPosition());
 }
 
 void PWin32FileImp::SetRegionLocked(int64_t inOffset, int64_t inLength, bool inLock)

@@ -51,11 +51,15 @@ public:
     int32_t Read(GBuffer& outBuffer, int32_t inCount) const;
     // Writes the whole buffer, advances the cached position and raises the
     // cached length when the write ends beyond it; returns the buffer's
-    // length.
+    // length. A write that fails has moved the cached position (and length)
+    // only by the part the system reports written.
     int32_t Write(const GBuffer& inBuffer);
     // The length of the open file; of a closed file the size its folder
     // entry records, or -1 when there is no such file.
     int64_t GetLength() const;
+    // Makes the open file end at the cached position: cut there, or
+    // lengthened to it; caches that length.
+    void SetEndAtPosition();
     // Locks (inLock true) or unlocks a byte range. Never waits: a range that
     // another handle holds fails at once (error 33).
     void SetRegionLocked(int64_t inOffset, int64_t inLength, bool inLock);

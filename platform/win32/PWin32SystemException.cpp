@@ -79,22 +79,27 @@ PWin32SystemException::~PWin32SystemException() = default;
 
 GLngString PWin32SystemException::GetLngDescription() const
 {
+    return GetSystemText(fErrorCode);
+}
+
+GLngString PWin32SystemException::GetSystemText(int32_t inErrorCode)
+{
     namespace L = PWin32SystemExceptionLocal;
     GString language;
     GStringPool::GetLanguage(language);
     L::SystemText text;
     bool found = false;
     if (language == GString("enUS"))
-        found = text.Read(fErrorCode, L::cEnglishUS);
+        found = text.Read(inErrorCode, L::cEnglishUS);
     if (!found)
-        found = text.Read(fErrorCode, LANG_USER_DEFAULT);
+        found = text.Read(inErrorCode, LANG_USER_DEFAULT);
     if (!found)
-        found = text.Read(fErrorCode, LANG_SYSTEM_DEFAULT);
+        found = text.Read(inErrorCode, LANG_SYSTEM_DEFAULT);
     if (found)
         return GLngString(text.GetText());
     const uint32_t failure = GetLastError();
     GString message("Get system error string for error code %1 failed with error code %2");
-    message.SubstituteParams(GString(fErrorCode), GString(failure));
+    message.SubstituteParams(GString(inErrorCode), GString(failure));
     return GLngString(message);
 }
 

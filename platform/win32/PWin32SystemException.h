@@ -27,6 +27,8 @@ public:
     // with error code %2", the code in signed and the failure in unsigned
     // decimal. Never fails for want of a text.
     GLngString GetLngDescription() const override;
+    // That text for any Windows error code.
+    static GLngString GetSystemText(int32_t inErrorCode);
 
     int32_t GetSystemErrorCode() const { return fErrorCode; }
 

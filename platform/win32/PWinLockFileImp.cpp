@@ -5,6 +5,7 @@
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
 #include "platform/win32/PWin32PathNameText.h"
+#include "platform/win32/PWin32SystemException.h"
 
 GLockFileImp::~GLockFileImp() = default;
 
@@ -58,8 +59,14 @@ void PWinLockFileImp::JudgeOpenError(DWORD inError) const
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_PATHNAME:
         throw GSimpleException(GMessageIDs::cCouldNotLock);
-    default:
-        throw GCustomException(GMessageIDs::cCouldNotLock, fPath.GetNativePathString());
+    default: {
+        // The lock file and why the system refused it (a profile on a disk
+        // that is full or write-protected).
+        GString text = fPath.GetNativePathString();
+        text += GString(": ");
+        text += PWin32SystemException::GetSystemText(static_cast<int32_t>(inError)).GetReadableString();
+        throw GCustomException(GMessageIDs::cCouldNotLock, text);
+    }
     }
 }
 

@@ -14,8 +14,9 @@
 // A busy lock is no error: Lock returns false and the caller decides whether
 // to try again. A lock file that cannot exist at its place (missing folder,
 // bad network path or name) raises GSimpleException 40092 "Internal error.
-// Could not lock."; an unexpected error raises GCustomException 40092 with the
-// lock file's native path as its text.
+// Could not lock."; an unexpected error raises GCustomException 40092 whose
+// text is the lock file's native path, ": " and the system's text of the
+// error ("The media is write protected.").
 //
 // One object belongs to one user; the object itself is not locked.
 #pragma once

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/GAutoPtr.h"
@@ -502,6 +503,104 @@ INSTANTIATE_TEST_SUITE_P(Holdings, HeldFileTest, testing::ValuesIn(HoldingCases(
                              return std::string(inInfo.param.kind.name) + "_" + inInfo.param.holding.name;
                          });
 
+// ---- A write into the file itself that fails ------------------------------------------------
+
+// Where the write into a held file fails for want of room: the WriteFile
+// that writes the new text over the old (the second of the flush, after the
+// file beside), at once or after writing a part; or the end of the file
+// that cannot be set once the text is written.
+struct InPlaceFault {
+    const char* name;
+    const char* function;
+    uint64_t nth;
+    DWORD part;       // bytes written before the failure
+    bool longerText;  // the new text is longer than the old one (else shorter)
+};
+
+const InPlaceFault cInPlaceFaults[] = {
+    {"WriteFailsAtOnce", "WriteFile", 2, 0, true},
+    {"WriteFailsPastTheOldEnd", "WriteFile", 2, 200, true},
+    {"WriteFailsInsideACharacter", "WriteFile", 2, 7, false},
+    {"EndCannotBeSet", "SetEndOfFile", 1, 0, false},
+};
+
+struct InPlaceFaultCase {
+    InPlaceFault fault;
+    ModuleKind kind;
+};
+
+void PrintTo(const InPlaceFaultCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.kind.name << " " << inCase.fault.name;
+}
+
+// The bytes of the file as its holder reads them through its own handle.
+std::string ReadThrough(HANDLE inHolder)
+{
+    std::string bytes;
+    SetFilePointer(inHolder, 0, nullptr, FILE_BEGIN);
+    char piece[4096];
+    DWORD read = 0;
+    while (ReadFile(inHolder, piece, sizeof piece, &read, nullptr) && read > 0)
+        bytes.append(piece, read);
+    return bytes;
+}
+
+class InPlaceFaultTest : public GPrefFileModuleTest, public testing::WithParamInterface<InPlaceFaultCase> {};
+
+// Another program holds the file sharing reading and writing (as fopen
+// does), so the text goes into the file itself, and the disk runs full
+// there: the file keeps its old bytes, the failure names the file and the
+// reason, and the whole new text stays beside the file until a later write
+// goes through.
+TEST_P(InPlaceFaultTest, TheFileKeepsItsOldTextAndTheNewOneStaysBesideUntilAWriteGoesThrough)
+{
+    const InPlaceFault& fault = GetParam().fault;
+    const GPathName path = At("held.prefs");
+    const std::string old = FixtureBytes("prefs/shared-utf16le.prefs");
+    WriteBytes(path, old);
+    const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
+    SetPref(*module, "Shared", "Name", fault.longerText ? std::string(100, 'x') : std::string());
+
+    Win32Shim::FailCallAfterPart(fault.function, fault.nth, ERROR_DISK_FULL, fault.part);
+    EXPECT_EQ(FullDescriptionOf([&] { module->FlushPrefs(); }),
+              NativeOf(path) + ": There is not enough space on the disk.");
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    Win32Shim::EndCallFaults();
+    EXPECT_TRUE(module->IsDirty());
+    EXPECT_EQ(ReadThrough(holder), old);
+    const std::set<std::string> beside = TemporaryFilesIn(fRoot);
+    ASSERT_EQ(beside.size(), 1u);
+    GPrefSharedFileModule kept(At(beside.begin()->c_str()), Unicode());
+    EXPECT_EQ(PrefOf(kept, "Shared", "Name"), PrefOf(*module, "Shared", "Name"));
+
+    module->FlushPrefs();
+    EXPECT_FALSE(module->IsDirty());
+    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
+    const std::string written = ReadThrough(holder);
+    CloseHandle(holder);
+    EXPECT_EQ(written, ReadBytes(path));
+    GAutoPtr<GPrefModule> reread(GetParam().kind.make(path));
+    EXPECT_EQ(PrefOf(*reread, "Shared", "Name"), PrefOf(*module, "Shared", "Name"));
+}
+
+std::vector<InPlaceFaultCase> InPlaceFaultCases()
+{
+    std::vector<InPlaceFaultCase> cases;
+    for (const ModuleKind& kind : cModuleKinds)
+        for (const InPlaceFault& fault : cInPlaceFaults)
+            cases.push_back(InPlaceFaultCase{fault, kind});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InPlaceFaultTest, testing::ValuesIn(InPlaceFaultCases()),
+                         [](const testing::TestParamInfo<InPlaceFaultCase>& inInfo) {
+                             return std::string(inInfo.param.kind.name) + "_" + inInfo.param.fault.name;
+                         });
+
 // A file cut short inside its list, as a writer stopped part way (by a full
 // disk, or killed while it wrote the file in place) leaves it: both modules
 // read the groups before the cut without an error, and the next write
@@ -675,20 +774,23 @@ TEST_F(GPrefFileModuleTest, SharedFileIsReadInTheEncodingOfItsMarkElseInTheModul
 
 // Every shared module reads back what it wrote, in its own encoding: UTF-8
 // and the 8-bit encodings write no mark, and a UTF-16 file may have lost its
-// mark (written by an earlier program). A file in another encoding without
-// a mark does not read as a list in the module's encoding, and is not
-// written over.
-TEST_F(GPrefFileModuleTest, SharedFileWithoutAMarkIsReadInTheModulesEncoding)
+// mark (written by an earlier program), also in big-endian order: UTF-16 is
+// told by its bytes. A file in a code page without a mark reads in the
+// platform's 8-bit encoding in a UTF-16 module too, as another program of
+// the family may write it, and is written back in UTF-16 with its mark.
+TEST_F(GPrefFileModuleTest, SharedFileWithoutAMarkIsUTF16WhenItsBytesSaySoElse8Bit)
 {
+    enum class Mark { kKept, kDropped, kDroppedAndSwapped };
     struct Case {
         const char* name;
         GEncoding* encoding;
-        bool dropMark;  // the first two bytes of what the module wrote go
+        Mark mark;
     };
     const std::vector<Case> cases = {
-        {"utf16.prefs", Unicode(), true},
-        {"utf8.prefs", GUTF8Encoding::GetInstance(), false},
-        {"8bit.prefs", GPlatformEncoding::GetInstance(), false},
+        {"utf16.prefs", Unicode(), Mark::kDropped},
+        {"utf16be.prefs", Unicode(), Mark::kDroppedAndSwapped},
+        {"utf8.prefs", GUTF8Encoding::GetInstance(), Mark::kKept},
+        {"8bit.prefs", GPlatformEncoding::GetInstance(), Mark::kKept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -699,9 +801,12 @@ TEST_F(GPrefFileModuleTest, SharedFileWithoutAMarkIsReadInTheModulesEncoding)
             writer.FlushPrefs();
         }
         std::string bytes = ReadBytes(path);
-        if (c.dropMark) {
+        if (c.mark != Mark::kKept) {
             ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");
             bytes = bytes.substr(2);
+            if (c.mark == Mark::kDroppedAndSwapped)
+                for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+                    std::swap(bytes[i], bytes[i + 1]);
             WriteBytes(path, bytes);
         }
         GPrefSharedFileModule reader(path, c.encoding);
@@ -712,11 +817,11 @@ TEST_F(GPrefFileModuleTest, SharedFileWithoutAMarkIsReadInTheModulesEncoding)
     const GPathName path = At("ansi.prefs");
     WriteBytes(path, FixtureBytes("prefs/shared-ansi.prefs"));
     GPrefSharedFileModule module(path, Unicode());
-    EXPECT_TRUE(module.HasFirstReadFailed());
-    EXPECT_EQ(GroupCount(module), 0);
-    SetPref(module, "Shared", "Other", "x");
-    EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), cMalformed);
-    EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-ansi.prefs"));
+    EXPECT_FALSE(module.HasFirstReadFailed());
+    EXPECT_EQ(PrefOf(module, "Shared", "Name"), "caf\xC3\xA9");
+    module.SetDirty(true);
+    module.FlushPrefs();
+    EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-utf16le.prefs"));
 }
 
 // A shared file whose query fails (access refused for a moment) is not a

@@ -16,6 +16,7 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "shim/Win32Shim.h"
+#include "shim/Win32ShimFaults.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
@@ -280,6 +281,50 @@ TEST_F(FileTest, WritesRaiseTheCachedLengthOnlyBeyondIt)
     ASSERT_TRUE(WriteFile(other, "more", 4, &written, nullptr));
     CloseHandle(other);
     EXPECT_EQ(file.GetLength(), 7);
+}
+
+// A write that runs out of room part way moves the position by the part the
+// system wrote, so that the next write goes where it is asked to.
+TEST_F(FileTest, AWriteThatFailsPartWayMovesThePositionByThePartWritten)
+{
+    const std::string path = TestFolder() + "/file.txt";
+    WriteContent(path, "abc");
+    File file(PathOf(path), false);
+    file.Open(0x36);
+    EXPECT_EQ(file.GetLength(), 3);
+    file.SetPosition(1);
+    Win32Shim::FailCallAfterPart("WriteFile", 1, ERROR_DISK_FULL, 4);
+    EXPECT_EQ(SystemErrorOf([&] { file.Write(GBuffer("123456")); }), ERROR_DISK_FULL);
+    Win32Shim::EndCallFaults();
+    EXPECT_EQ(file.GetPosition(), 5);
+    EXPECT_EQ(file.GetLength(), 5);
+    file.SetPosition(1);
+    EXPECT_EQ(file.Write(GBuffer("x")), 1);
+    EXPECT_EQ(ReadContent(path), "ax234");
+}
+
+// SetLength cuts the file or lengthens it, and the position follows.
+TEST_F(FileTest, SetLengthCutsOrLengthensTheFileAndMovesThePosition)
+{
+    const std::string path = TestFolder() + "/file.txt";
+    WriteContent(path, "abcdef");
+    File file(PathOf(path), false);
+    file.Open(0x36);
+    file.SetLength(2);
+    EXPECT_EQ(file.GetLength(), 2);
+    EXPECT_EQ(file.GetPosition(), 2);
+    EXPECT_EQ(ReadContent(path), "ab");
+    EXPECT_EQ(file.Write(GBuffer("c")), 1);
+    file.SetLength(5);
+    EXPECT_EQ(file.GetLength(), 5);
+    EXPECT_EQ(ReadContent(path).size(), 5u);
+    EXPECT_EQ(ReadContent(path).substr(0, 3), "abc");
+    EXPECT_EQ(file.Write(GBuffer("z")), 1);
+    EXPECT_EQ(ReadContent(path).substr(5), "z");
+
+    // An unopened object: the system's error, the path as its context.
+    File closed(PathOf(path), false);
+    EXPECT_EQ(SystemErrorOf([&] { closed.SetLength(1); }), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(FileTest, LengthOfClosedFilesIsTheFull64BitSize)

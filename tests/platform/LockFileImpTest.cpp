@@ -14,6 +14,7 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWinLockFileImp.h"
 #include "shim/Win32Shim.h"
+#include "shim/Win32ShimFaults.h"
 #include "tests/platform/FileSystemTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
@@ -177,7 +178,7 @@ TEST_F(LockFileImpTest, LockFilesThatCannotExistThrowTheLockError)
     MakeFile(At("file.txt"));
     struct Case {
         GPathName path;
-        bool withNativePath;  // a GCustomException whose text is the native path
+        bool withNativePath;  // a GCustomException whose text is the native path and the reason
     };
     const std::vector<Case> cases = {
         {At("missing/x.lock"), false},        // path not found
@@ -185,6 +186,7 @@ TEST_F(LockFileImpTest, LockFilesThatCannotExistThrowTheLockError)
         {GPathName("//noserver/noshare/x.lock"), false},  // bad network path
         {At("bad|name.lock"), true},          // an invalid name: unexpected
     };
+    const std::string cInvalidName = "The filename, directory name, or volume label syntax is incorrect.";
     for (const Case& c : cases) {
         SCOPED_TRACE(TextOf(c.path));
         for (int32_t type : {cShared, cExclusive}) {
@@ -196,13 +198,48 @@ TEST_F(LockFileImpTest, LockFilesThatCannotExistThrowTheLockError)
                 EXPECT_TRUE(c.withNativePath);
                 EXPECT_EQ(exception.GetExceptionID(), GMessageIDs::cCouldNotLock);
                 ASSERT_NE(exception.GetCustomText(), nullptr);
-                EXPECT_EQ(*exception.GetCustomText(), c.path.GetNativePathString());
+                EXPECT_EQ(GTestSupport::AsciiOf(*exception.GetCustomText()),
+                          GTestSupport::AsciiOf(c.path.GetNativePathString()) + ": " + cInvalidName);
             } catch (const GException& exception) {
                 EXPECT_FALSE(c.withNativePath);
                 EXPECT_EQ(exception.GetExceptionID(), GMessageIDs::cCouldNotLock);
                 EXPECT_EQ(GTestSupport::AsciiOf(exception.GetDescription()),
                           "Internal error. Could not lock.");
             }
+            EXPECT_TRUE(lock.IsLocked(cNone));
+        }
+    }
+}
+
+// A lock file on a disk that is full or write-protected (a profile on a
+// full or read-only volume) cannot be made: the lock error names the lock
+// file and the system's reason.
+TEST_F(LockFileImpTest, ALockFileTheDiskRefusesIsToldWithTheSystemsReason)
+{
+    struct Case {
+        DWORD error;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {ERROR_WRITE_PROTECT, "The media is write protected."},
+        {ERROR_DISK_FULL, "There is not enough space on the disk."},
+    };
+    const GPathName path = At("refused.lock");
+    for (const Case& c : cases) {
+        for (int32_t type : {cShared, cExclusive}) {
+            SCOPED_TRACE(std::string(c.reason) + " " + std::to_string(type));
+            PWinLockFileImp lock(path);
+            Win32Shim::FailCall("CreateFileW", 1, c.error);
+            try {
+                lock.Lock(type);
+                ADD_FAILURE() << "no exception";
+            } catch (const GException& exception) {
+                EXPECT_EQ(exception.GetExceptionID(), GMessageIDs::cCouldNotLock);
+                EXPECT_EQ(GTestSupport::AsciiOf(exception.GetDescription()),
+                          GTestSupport::AsciiOf(path.GetNativePathString()) + ": " + c.reason);
+            }
+            EXPECT_TRUE(Win32Shim::HasFailedCall());
+            Win32Shim::EndCallFaults();
             EXPECT_TRUE(lock.IsLocked(cNone));
         }
     }

@@ -18,6 +18,7 @@
 
 #include "core/GDict.h"
 #include "core/GTable.h"
+#include "io/GPlatformEncoding.h"
 #include "io/GPrefFileModule.h"
 #include "io/GPrefSharedFileModule.h"
 #include "io/GPreferences.h"
@@ -292,6 +293,43 @@ TEST_F(DialogExport, ARelvoxRegisteredWithALineBreakBeforeIsSentUnderItsName)
     ASSERT_EQ(1u, fHost.GetExports().size());
     ASSERT_TRUE(StandInEnded());
     EXPECT_NE(std::string::npos, Log().find("\r\n  PrinterName: Old\r\nRelvox\r\n")) << Log();
+}
+
+// Another program of the family writes the registry in the ANSI code page
+// (1252), without a mark: a Relvox named with an accent is offered under its
+// name, chosen and sent to.
+TEST_F(DialogExport, ARelvoxOfARegistryInTheAnsiCodePageIsOfferedAndSentUnderItsName)
+{
+    ASSERT_TRUE(StartStandIn("ansi registry", 1));
+    const std::string name = "Relvox Caf\xC3\xA9";
+    const GPathName package = RelvoxTestSupport::MakePackage(
+        GTestSupport::TestFolder(), "ansi-registry",
+        {{"PrinterFiles/x.joboptions", "<< /Name (Cafe) >>"},
+         {"Project/Project.prefs", RelvoxTestSupport::ProjectPrefs({})}});
+    GPPActorInfo info;
+    info.fApplicationPath = GPPRegistry::GetCacheFolder() / GPathName("812/app.exe");
+    info.fContextFilePath = package;
+    info.fRelvoxName = GStringTestSupport::UTF8(name);
+    info.fIsPlugin = true;
+    ASSERT_TRUE(GPPRegistry().AddActor(info.fRelvoxName, info));
+    {
+        GPathName path;
+        GPPRegistry::GetPathName(path);
+        GPrefSharedFileModule registry(path, GPlatformEncoding::GetInstance());
+        GPrefSharedFileUpdate update(registry);
+        registry.SetDirty(true);
+        registry.FlushPrefs();
+        const std::string bytes = GTestSupport::ReadContent(GTestSupport::Utf8Of(path.GetCrossPlatformString()));
+        ASSERT_NE(std::string::npos, bytes.find("Relvox Caf\xE9")) << bytes;
+        ASSERT_EQ("#BEGINPREFS\r\n", bytes.substr(0, 13));
+    }
+
+    ExportDocument(Choice(name.c_str(), "1", 0, "export-dialog Relvox of an ANSI registry"));
+    EXPECT_NE(fSeen.PDFSettings.end(), std::find(fSeen.PDFSettings.begin(), fSeen.PDFSettings.end(), name));
+    EXPECT_TRUE(fUser.GetMessageBoxes().empty()) << MessageBoxes();
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    ASSERT_TRUE(StandInEnded());
+    EXPECT_NE(std::string::npos, Log().find("\r\n  PrinterName: " + name + "\r\n")) << Log();
 }
 
 // A book's dialog: the page choice is off, and OK sends the book.

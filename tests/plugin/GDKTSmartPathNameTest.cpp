@@ -375,6 +375,72 @@ TEST_P(RefusedList, APathTheFileRefusesToRecordGoesUnrecordedWithItsObjectAndIsT
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedList, testing::ValuesIn(cRefusals),
                          [](const testing::TestParamInfo<Refusal>& inInfo) { return inInfo.param.fName; });
 
+// ---- A profile that cannot be written ----
+
+// A profile on a disk that is full (the file beside the preference file
+// cannot be written) or write-protected (the lock file beside it cannot be
+// made): recording a path fails, and what the user reads of the failure
+// names the preference file and the system's reason.
+struct ProfileFault {
+    const char* fName;
+    const char* fFunction;  // its first call in the record fails
+    DWORD fError;
+    bool fNamesTheLockFile;
+    const char* fReason;
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const ProfileFault& inFault)
+{
+    return ioStream << inFault.fName;
+}
+
+const ProfileFault cProfileFaults[] = {
+    {"Full", "WriteFile", ERROR_DISK_FULL, false, "There is not enough space on the disk."},
+    {"WriteProtected", "CreateFileW", ERROR_WRITE_PROTECT, true, "The media is write protected."},
+};
+
+class ProfileThatCannotBeWritten : public SmartFiles, public testing::WithParamInterface<ProfileFault> {
+protected:
+    void SetUp() override
+    {
+        SmartFiles::SetUp();
+        fFile = fFolder / GPathName("DravikPlugins.pref");
+        GPreferences::SetPrefModule(-3, new GPrefFileModule(fFile, GUnicodeEncoding::GetInstance()), true);
+    }
+    void TearDown() override
+    {
+        Win32Shim::EndCallFaults();
+        SmartFiles::TearDown();
+    }
+
+    GPathName fFile;
+};
+
+TEST_P(ProfileThatCannotBeWritten, TheFailureNamesThePreferenceFileAndTheReason)
+{
+    const GPathName folder = fFolder / GPathName("Extracted");
+    GTestSupport::MakeFolder(folder);
+    std::string told;
+    Win32Shim::FailCall(GetParam().fFunction, 1, GetParam().fError);
+    try {
+        GDKTSmartPathName smart(folder);
+        ADD_FAILURE() << "recorded";
+    } catch (const GException& exception) {
+        told = GTestSupport::AsciiOf(exception.GetFullDescription());
+    }
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    Win32Shim::EndCallFaults();
+    GPathName lock = fFile;
+    lock.ReplaceExtension(GString("preflock"));
+    EXPECT_EQ(NativeOf(fFile) + ": " + (GetParam().fNamesTheLockFile ? NativeOf(lock) + ": " : std::string()) +
+                  GetParam().fReason,
+              told);
+    EXPECT_FALSE(GTestSupport::Exists(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ProfileThatCannotBeWritten, testing::ValuesIn(cProfileFaults),
+                         [](const testing::TestParamInfo<ProfileFault>& inInfo) { return inInfo.param.fName; });
+
 // ---- Records of paths the plug-in does not make ----
 
 // The places a record may name, made for the running test: a folder inside

@@ -34,6 +34,7 @@
 #include "plugin/host/GIDDQPIDs.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/RelvoxSupport.h"
+#include "shim/Win32ShimFaults.h"
 #include "shim/host/HostRuntime.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
@@ -109,6 +110,17 @@ std::string TextWithRecord(const GPathName& inLeft)
     const std::string count = "\"MaxCount\" \"0\"\r\n";
     text.replace(text.find(count), count.size(),
                  "\"MaxCount\" \"1\"\r\n\"FilePathName_1\" \"" + GTestSupport::TextOf(inLeft) + "\"\r\n");
+    return text;
+}
+
+// The text with the temporary-file list's count left at 2 and no record: a
+// host ended without its last clean-up after its records went. The list
+// holds nothing to clean up.
+std::string TextWithCountLeft(const std::string& inText)
+{
+    std::string text = inText;
+    const std::string count = "\"MaxCount\" \"0\"";
+    text.replace(text.find(count), count.size(), "\"MaxCount\" \"2\"");
     return text;
 }
 
@@ -235,6 +247,9 @@ struct FileState {
     bool fKeepsFirstGroup;
     bool fKeepsLastGroup;
     const char* fRefusal;
+    // The disk runs full while the start's clean-up writes the file in place
+    // (the write over the old text fails after a part).
+    bool fDiskFullAtStart = false;
 };
 
 std::ostream& operator<<(std::ostream& ioStream, const FileState& inState)
@@ -261,6 +276,14 @@ const FileState cFileStates[] = {
      true, false, nullptr},
     {"CutToNothing", [](const std::string&) { return std::string(); }, false, false, Holder::kNone, false, false,
      nullptr},
+    // The clean-up has nothing to remove and writes nothing.
+    {"CountLeftHeldOpenForReadingAndWriting",
+     [](const std::string& inText) { return Utf16(TextWithCountLeft(inText), true); }, false, false,
+     Holder::kReadingAndWriting, true, true, nullptr},
+    // The clean-up drops a record and its write into the file fails: the
+    // file keeps its text, and the exports' writes go through.
+    {"RecordLeftHeldOpenOnAFullDisk", [](const std::string& inText) { return Utf16(inText, true); }, true, false,
+     Holder::kReadingAndWriting, true, true, nullptr, true},
 };
 
 class PrefFileAtStart : public ExportTest, public testing::WithParamInterface<FileState> {
@@ -286,7 +309,17 @@ protected:
                 GTestSupport::FreshTestFolder("C:/PrefFileStates")));
             ASSERT_TRUE(fHolder->IsReady());
         }
+        if (GetParam().fDiskFullAtStart) {
+            // The first write of the start is the file beside, the second
+            // the one into the file itself.
+            Win32Shim::FailCallAfterPart("WriteFile", 2, ERROR_DISK_FULL, 64);
+        }
         ExportTest::SetUp();
+        if (GetParam().fDiskFullAtStart) {
+            fFaultAtStart = Win32Shim::HasFailedCall();
+            Win32Shim::EndCallFaults();
+        }
+        fBesideAfterStart = TemporaryFilesIn(PluginFolder());
     }
     void TearDown() override
     {
@@ -296,6 +329,8 @@ protected:
     }
 
     std::string fBytes;
+    bool fFaultAtStart = false;
+    std::set<std::string> fBesideAfterStart;  // the files beside the preference file after the start
     GPathName fLeft;  // the path of the record an ended host left
     std::unique_ptr<GTestSupport::HeldByChildProcess> fHolder;
 };
@@ -310,6 +345,11 @@ TEST_P(PrefFileAtStart, ThePlugInStartsExportsAndTheFileKeepsItsGroups)
     if (GetParam().fLeftRecord) {
         EXPECT_FALSE(GTestSupport::Exists(fLeft));
     }
+    // A write into the file that failed left the new text whole beside it.
+    if (GetParam().fDiskFullAtStart) {
+        EXPECT_TRUE(fFaultAtStart);
+    }
+    EXPECT_EQ(GetParam().fDiskFullAtStart ? 1u : 0u, fBesideAfterStart.size());
     fHost.RunStartupServices();
     fHost.SetDocuments(SimDocumentSet::Parse(CatalogueWith("front \"Cover.indd\"\n")));
     fHost.SetActiveBook("Catalogue.indb");

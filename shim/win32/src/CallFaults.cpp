@@ -31,9 +31,10 @@ uint32_t gEpoch = 1;
 char gFunction[64] = {};
 uint64_t gNth = 0;
 DWORD gError = 0;
+DWORD gPart = 0;
 bool gFailed = false;
 
-void Begin(const char* inFunction, uint64_t inNth, DWORD inError)
+void Begin(const char* inFunction, uint64_t inNth, DWORD inError, DWORD inPart = 0)
 {
     std::lock_guard<std::mutex> guard(Lock());
     ++gEpoch;  // every site's count starts again at its next call
@@ -43,6 +44,7 @@ void Begin(const char* inFunction, uint64_t inNth, DWORD inError)
     gFunction[sizeof gFunction - 1] = '\0';
     gNth = inNth;
     gError = inError;
+    gPart = inPart;
     gFailed = false;
     gActive.store(true);
 }
@@ -72,6 +74,12 @@ bool CountAndCheck(Site& ioSite)
     gFailed = true;
     SetLastError(gError);
     return true;
+}
+
+DWORD FailingPart()
+{
+    std::lock_guard<std::mutex> guard(CallFaultsLocal::Lock());
+    return CallFaultsLocal::gPart;
 }
 
 }  // namespace CallFaults
@@ -117,6 +125,11 @@ uint64_t GetCallCount(const std::string& inFunction)
     return 0;
 }
 
+void FailCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inError, DWORD inPart)
+{
+    CallFaults::CallFaultsLocal::Begin(inFunction.c_str(), inNth, inError, inPart);
+}
+
 bool HasFailedCall()
 {
     std::lock_guard<std::mutex> guard(CallFaults::CallFaultsLocal::Lock());
@@ -138,6 +151,7 @@ void EndCallFaults()
     std::lock_guard<std::mutex> guard(CallFaults::CallFaultsLocal::Lock());
     CallFaults::gActive.store(false);
     CallFaults::CallFaultsLocal::gNth = 0;
+    CallFaults::CallFaultsLocal::gPart = 0;
 }
 
 }  // namespace Win32Shim

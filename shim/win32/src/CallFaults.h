@@ -34,6 +34,10 @@ inline bool Fails(Site& ioSite)
     return gActive.load(std::memory_order_relaxed) && CountAndCheck(ioSite);
 }
 
+// The bytes the failing call writes before it fails (FailCallAfterPart); 0
+// when it writes nothing.
+DWORD FailingPart();
+
 }  // namespace CallFaults
 }  // namespace Win32Shim
 

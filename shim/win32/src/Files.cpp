@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -460,7 +461,16 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped)
 {
-    WIN32SHIM_FAULT_POINT("WriteFile", FALSE);
+    // A failing call may write part of its bytes first (FailCallAfterPart).
+    static Win32Shim::CallFaults::Site sFaultSite("WriteFile");
+    DWORD faultError = ERROR_SUCCESS;
+    if (Win32Shim::CallFaults::Fails(sFaultSite)) {
+        const DWORD part = Win32Shim::CallFaults::FailingPart();
+        if (part == 0)
+            return FALSE;
+        faultError = GetLastError();
+        nNumberOfBytesToWrite = std::min(nNumberOfBytesToWrite, part);
+    }
     auto file = FS::FindFile(hFile);
     if (!file)
         return FS::Fail(ERROR_INVALID_HANDLE);
@@ -478,7 +488,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     if (appendOnly || (lpOverlapped && lpOverlapped->Offset == 0xFFFFFFFF && lpOverlapped->OffsetHigh == 0xFFFFFFFF))
         start = FS::FilesLocal::FileSize(*file);
     if (nNumberOfBytesToWrite == 0)
-        return TRUE;
+        return faultError == ERROR_SUCCESS ? TRUE : FS::Fail(faultError);
     const DWORD error = FS::CheckRangeAccess(file->Fd, file->Locks, static_cast<ULONGLONG>(start),
                                              nNumberOfBytesToWrite, true);
     if (error != ERROR_SUCCESS)
@@ -504,7 +514,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
         *lpNumberOfBytesWritten = total;
     if (lpOverlapped)
         lpOverlapped->InternalHigh = total;
-    return TRUE;
+    return faultError == ERROR_SUCCESS ? TRUE : FS::Fail(faultError);
 }
 
 BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,

@@ -8,6 +8,7 @@
 
 #include "core/GDict.h"
 #include "core/GTable.h"
+#include "io/GPlatformEncoding.h"
 #include "io/GPrefSharedFileModule.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
@@ -297,6 +298,111 @@ TEST_F(PPRegistryTest, AChangeOfAnotherProcessWhileOpenIsKept)
     EXPECT_EQ(2, names.GetCount());
     EXPECT_GE(names.Find(GString("Theirs")), 0);
 }
+
+// ---- The file as other programs of the family write it ----
+
+// The forms the registry's file may come in: UTF-16 in either byte order,
+// with its mark or without, UTF-8 with its mark, or the ANSI code page
+// (1252, no mark); each with CR LF line ends or LF alone.
+enum class Form { kUTF16LE, kUTF16BE, kUTF8, kANSI };
+
+struct RegistryForm {
+    const char* fName;
+    Form fForm;
+    bool fMark;
+    bool fLineFeeds;  // LF alone ends the lines
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const RegistryForm& inForm)
+{
+    return ioStream << inForm.fName;
+}
+
+const RegistryForm cRegistryForms[] = {
+    {"Utf16LittleEndian", Form::kUTF16LE, true, false},
+    {"Utf16LittleEndianLF", Form::kUTF16LE, true, true},
+    {"Utf16LittleEndianWithoutMark", Form::kUTF16LE, false, false},
+    {"Utf16LittleEndianWithoutMarkLF", Form::kUTF16LE, false, true},
+    {"Utf16BigEndian", Form::kUTF16BE, true, false},
+    {"Utf16BigEndianLF", Form::kUTF16BE, true, true},
+    {"Utf16BigEndianWithoutMark", Form::kUTF16BE, false, false},
+    {"Utf16BigEndianWithoutMarkLF", Form::kUTF16BE, false, true},
+    {"Utf8", Form::kUTF8, true, false},
+    {"Utf8LF", Form::kUTF8, true, true},
+    {"Ansi", Form::kANSI, false, false},
+    {"AnsiLF", Form::kANSI, false, true},
+};
+
+// The text in the form.
+std::string Encode(std::u16string inText, const RegistryForm& inForm)
+{
+    if (inForm.fLineFeeds) {
+        for (size_t at = inText.find(u"\r\n"); at != std::u16string::npos; at = inText.find(u"\r\n", at))
+            inText.erase(at, 1);
+    }
+    std::string bytes;
+    switch (inForm.fForm) {
+    case Form::kUTF16LE:
+    case Form::kUTF16BE: {
+        const bool little = inForm.fForm == Form::kUTF16LE;
+        if (inForm.fMark)
+            bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t unit : inText) {
+            const char low = static_cast<char>(unit & 0xFF);
+            const char high = static_cast<char>(unit >> 8);
+            bytes += little ? low : high;
+            bytes += little ? high : low;
+        }
+        return bytes;
+    }
+    case Form::kUTF8:
+        bytes = inForm.fMark ? "\xEF\xBB\xBF" : "";
+        return bytes + GTestSupport::StringOf(
+                           GStringTestSupport::U16(inText, false).GetBuffer(GUTF8Encoding::GetInstance()));
+    case Form::kANSI:
+        return GTestSupport::StringOf(
+            GStringTestSupport::U16(inText, false).GetBuffer(GPlatformEncoding::GetInstance()));
+    }
+    return bytes;
+}
+
+class PPRegistryFormTest : public PPRegistryTest, public testing::WithParamInterface<RegistryForm> {};
+
+// Another program of the family writes the registry in a form of its own: a
+// Relvox named with an accent is listed under its name and found with its
+// settings in every form.
+TEST_P(PPRegistryFormTest, ARelvoxNamedWithAnAccentIsListedUnderItsName)
+{
+    const GString name = GStringTestSupport::UTF8("Relvox Caf\xC3\xA9");
+    GPPActorInfo info = Relvox("Cafe");
+    info.fRelvoxName = name;
+    ASSERT_TRUE(GPPRegistry().AddActor(name, info));
+    ASSERT_TRUE(GPPRegistry().AddActor(GString("Other Relvox"), Relvox("Other")));
+    const std::string file = GTestSupport::Utf8Of(RegistryPath().GetCrossPlatformString());
+    const std::string written = GTestSupport::ReadContent(file);
+    ASSERT_EQ("\xFF\xFE", written.substr(0, 2));
+    std::u16string text;
+    for (size_t i = 2; i + 1 < written.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(written[i]) |
+                                      (static_cast<unsigned char>(written[i + 1]) << 8));
+    GTestSupport::WriteContent(file, Encode(text, GetParam()));
+
+    GPPRegistry registry;
+    GTable<GString> names;
+    ASSERT_TRUE(registry.GetActorNames(names));
+    EXPECT_EQ(2, names.GetCount());
+    EXPECT_GE(names.Find(name), 0);
+    GPPActorInfo read;
+    ASSERT_TRUE(registry.GetActorInfo(name, read));
+    EXPECT_TRUE(read.fRelvoxName == name);
+    EXPECT_TRUE(read.fContextFilePath == info.fContextFilePath);
+    EXPECT_TRUE(read.fApplicationPath == info.fApplicationPath);
+    EXPECT_TRUE(read.fPDFSettings == GString("Settings of Cafe"));
+    EXPECT_TRUE(read.fIsPlugin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PPRegistryFormTest, testing::ValuesIn(cRegistryForms),
+                         [](const testing::TestParamInfo<RegistryForm>& inInfo) { return inInfo.param.fName; });
 
 struct CacheCase {
     const char* fName;

@@ -3,6 +3,8 @@
 // nothing; the other calls run and every call is counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -97,6 +99,41 @@ TEST_F(Win32ShimCallFaults, EachFunctionFailsWithItsFailureValue)
         EXPECT_TRUE(test.fFailed());
         EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
         EXPECT_TRUE(Win32Shim::HasFailedCall());
+    }
+}
+
+// A write that runs out of room part way: the failing WriteFile writes the
+// part asked for (at most its bytes), reports it written and moves the file
+// pointer past it, then fails with the error.
+TEST_F(Win32ShimCallFaults, AFailingWriteMayWriteAPartFirst)
+{
+    const std::u16string path = Wide(SignalPath("part.txt"));
+    const LPCWSTR name = reinterpret_cast<LPCWSTR>(path.c_str());
+    OwnedHandle file(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, file.Get());
+    const struct {
+        DWORD fPart;
+        const char* fText;
+        const char* fFile;  // what the file holds afterwards
+    } cCases[] = {
+        {4, "0123456789", "0123"},
+        {20, "abcdef", "0123abcdef"},
+    };
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.fPart);
+        Win32Shim::FailCallAfterPart("WriteFile", 1, ERROR_DISK_FULL, test.fPart);
+        DWORD written = 99;
+        EXPECT_FALSE(WriteFile(file, test.fText, static_cast<DWORD>(std::strlen(test.fText)), &written, nullptr));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError());
+        EXPECT_TRUE(Win32Shim::HasFailedCall());
+        EXPECT_EQ(std::min<DWORD>(test.fPart, static_cast<DWORD>(std::strlen(test.fText))), written);
+        const DWORD end = SetFilePointer(file, 0, nullptr, FILE_CURRENT);
+        EXPECT_EQ(static_cast<DWORD>(std::strlen(test.fFile)), end);
+        char bytes[32] = {};
+        DWORD read = 0;
+        SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+        ASSERT_TRUE(ReadFile(file, bytes, sizeof bytes, &read, nullptr));
+        EXPECT_EQ(std::string(test.fFile), std::string(bytes, read));
     }
 }
 

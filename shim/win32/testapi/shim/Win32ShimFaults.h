@@ -28,6 +28,11 @@ uint64_t GetCallCount(const std::string& inFunction);
 // Counts the calls as CountCalls does, and the inNth call of inFunction
 // (counted from 1) fails with inError; its other calls run.
 void FailCall(const std::string& inFunction, uint64_t inNth, DWORD inError);
+// As FailCall, for a function that writes (WriteFile): the failing call
+// first writes the first inPart bytes of its buffer (all of them when it
+// has fewer) and reports them written, as a write that runs out of room
+// part way does.
+void FailCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inError, DWORD inPart);
 // Whether the call asked for by FailCall has been made to fail.
 bool HasFailedCall();
 // Neither counts nor fails any more; the counts so far stay readable.
