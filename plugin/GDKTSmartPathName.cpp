@@ -253,13 +253,15 @@ void RemoveOwnRecord(const GBuffer& inRecordKey, bool inGiveBackNumber)
     const GBuffer group(cSmartFileGroup);
     const GBuffer maxCount(cMaxCount);
     const int32_t number = NumberOf(inRecordKey).GetInt32();
-    // The last record gone, numbering starts again at 1 (with this write: a
-    // clean-up that finds nothing to remove writes nothing).
-    if (!HoldsRecords())
+    if (inGiveBackNumber) {
+        if (Has(maxCount) && GPreferences::Get(cSmartFileDomain, group, maxCount).GetInt32() == number)
+            GPreferences::Set(cSmartFileDomain, group, maxCount, number - 1);
+    } else if (!HoldsRecords()) {
+        // The last record of a path that was made gone, numbering starts
+        // again at 1 (with this write: a clean-up that finds nothing to
+        // remove writes nothing).
         GPreferences::Set(cSmartFileDomain, group, maxCount, 0);
-    else if (inGiveBackNumber && Has(maxCount)
-             && GPreferences::Get(cSmartFileDomain, group, maxCount).GetInt32() == number)
-        GPreferences::Set(cSmartFileDomain, group, maxCount, number - 1);
+    }
     change.Write();
 }
 
