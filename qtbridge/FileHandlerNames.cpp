@@ -111,7 +111,8 @@ QString FileHandler::getVersionName(const QString& inPath, const QString& inSepa
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix();
     for (int counter = 2;; ++counter) {
-        const QString tag = QStringLiteral("%1%2").arg(inSeparator).arg(counter, inWidth, 10, QLatin1Char('0'));
+        // The separator is the caller's text, never a format.
+        const QString tag = inSeparator + QStringLiteral("%1").arg(counter, inWidth, 10, QLatin1Char('0'));
         QString candidate = base + tag;
         if (!suffix.isEmpty())
             candidate += QLatin1Char('.') + suffix;

@@ -158,6 +158,8 @@ TEST_F(FileHandlerTest, VersionNamesCountFromTwo)
     EXPECT_EQ(fHandler.getVersionName(report, "_", 3), "report_003.pdf");
     EXPECT_EQ(fHandler.getVersionName(report, "_", 0), "report_2.pdf");
     EXPECT_EQ(fHandler.getVersionName(Path("notes"), "-", 2), "notes-02");
+    // A separator holding a place marker stays as given.
+    EXPECT_EQ(fHandler.getVersionName(Path("notes"), " %1 ", 0), "notes %1 2");
 }
 
 TEST_F(FileHandlerTest, TemporaryNamesAreFreshAndUnique)
