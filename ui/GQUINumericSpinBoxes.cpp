@@ -204,8 +204,11 @@ void GQUIDoubleSpinBox::focusInEvent(QFocusEvent* inEvent)
 void GQUIDoubleSpinBox::keyPressEvent(QKeyEvent* inEvent)
 {
     // Return commits what the field shows; the base class then reports a
-    // changed value and finishes the editing.
-    fReturnPressed = inEvent->key() == Qt::Key_Return || inEvent->key() == Qt::Key_Enter;
+    // changed value and finishes the editing. In a field that still shows no
+    // number it commits nothing: the number kept behind the empty text is
+    // not the user's.
+    fReturnPressed =
+        (inEvent->key() == Qt::Key_Return || inEvent->key() == Qt::Key_Enter) && !cleanText().isEmpty();
     QDoubleSpinBox::keyPressEvent(inEvent);
     fReturnPressed = false;
 }

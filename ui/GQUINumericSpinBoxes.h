@@ -42,9 +42,10 @@ public:
     // Reads a point, a comma or the decimal separator of the box's locale.
     double valueFromText(const QString& inText) const override;
     // Empties the field but keeps the value, which comes back at focus-in.
-    // The first value the user then commits into the field (Return, or
-    // leaving it after typing) is new to the field: it emits valueChanged
-    // even when it equals the number kept behind the empty text.
+    // The first value the user then commits into the field (Return on a
+    // number it shows, or leaving it after typing) is new to the field: it
+    // emits valueChanged even when it equals the number kept behind the
+    // empty text. Return while the field still shows nothing commits nothing.
     void clear() override;
 
 protected:

@@ -257,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClearedEntryCase{"KeptNumberTypedWhileFocused", true, false, "4.5", Qt::Key_Return, 1},
                     ClearedEntryCase{"OtherNumberTypedThenReturn", false, false, "7", Qt::Key_Return, 1},
                     ClearedEntryCase{"LeftWithoutTyping", false, false, nullptr, Qt::Key_Tab, 0},
+                    ClearedEntryCase{"ReturnInTheFieldStillEmpty", true, false, nullptr, Qt::Key_Return, 0},
                     ClearedEntryCase{"RefilledByItsOwner", false, true, "4.5", Qt::Key_Return, 0}),
     [](const testing::TestParamInfo<ClearedEntryCase>& inInfo) { return std::string(inInfo.param.name); });
 
