@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
+
+#include "geometry/GMathLib.h"
 
 namespace {
 // From the frame's left edge to the percentage: the frame's two border
@@ -18,12 +19,12 @@ const int cPlainTextRoom = 20;
 
 // The whole percentage of a fraction, truncated. The fraction is a float, so
 // a whole percentage such as 0.53 is held a few millionths of a percent below
-// it: a product within that rounding of a whole number is that number, and
-// only a fraction truly between two percentages is truncated (0.349 is 34%).
+// it: a product within a float's rounding of a whole number is that number,
+// and only a fraction truly between two percentages is truncated (0.349 is
+// 34%).
 int WholePercent(float inFraction)
 {
-    const double percent = double(inFraction) * 100.0;
-    return int(std::floor(percent + 100.0 * FLT_EPSILON));
+    return int(GMathLib::TruncateWithin(double(inFraction) * 100.0, 100.0 * FLT_EPSILON));
 }
 }  // namespace
 
