@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXDropdownButton.h"
@@ -26,9 +27,10 @@ void ChooseRow(GDUXDropdownButton* ioButton, int inRow)
 {
     QMenu* menu = ioButton->GetMenu();
     QTimer::singleShot(0, [menu, inRow] {
+        QWindow* keys = menu->windowHandle();
         for (int i = 0; i <= inRow; ++i)
-            QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
+            QTest::keyClick(keys, Qt::Key_Down);
+        QTest::keyClick(keys, Qt::Key_Return);
     });
     QToolButton* arrow = ioButton->GetArrowButton();
     // The menu part of a split button lies at its right edge.

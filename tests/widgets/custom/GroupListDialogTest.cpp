@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "tests/support/LayoutChecks.h"
 #include "tests/support/ModalWindows.h"
@@ -120,7 +121,7 @@ void DuplicateByMenu(MemoryGroupDlg& ioDialog, int inRow)
     ClickItem(ioDialog, inRow);
     QToolButton* actions = ioDialog.GetActionsButton();
     QTimer::singleShot(0, [actions] {
-        QMenu* menu = actions->menu();
+        QWindow* menu = actions->menu()->windowHandle();
         QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Return);
     });
