@@ -8,14 +8,12 @@
 #include <QList>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWindow>
 
 #include <functional>
 #include <memory>
 
 #include "core/GString.h"
 #include "geometry/GScreenColor.h"
-#include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUICMYKColoredSliderGrid.h"
 #include "ui/GQUIColorWheel.h"
@@ -119,10 +117,7 @@ TEST_P(ClearedColorGridTest, TypingTheKeptNumberCountsOnce)
     QDoubleSpinBox* typedInto = grid.entries.first();
     QTest::mouseClick(typedInto->findChild<QLineEdit*>(), Qt::LeftButton);
     ASSERT_TRUE(typedInto->hasFocus());
-    QWindow* keys = window->windowHandle();
-    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
-    GTestSupport::TypeThroughWindow(keys, QString::fromLatin1(c.typed));
-    QTest::keyClick(keys, Qt::Key_Return);
+    UiTest::ReplaceThroughWindow(window->windowHandle(), QString::fromLatin1(c.typed));
 
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(typedInto->text(), QString::fromLatin1(c.shown));

@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "tests/support/LayoutChecks.h"
-#include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIColorPanes.h"
 #include "ui/GQUIColorPatch.h"
@@ -138,9 +137,7 @@ TEST_F(ColorWheelTest, ShownHundredthsAreTheValuesGiven)
 
     // A typed hue: -179.8 lies 0.19 above the row's minimum -179.99.
     wheel.GetGrid()->GetEntry(0)->setFocus();
-    QTest::keyClick(wheel.windowHandle(), Qt::Key_A, Qt::ControlModifier);
-    GTestSupport::TypeThroughWindow(wheel.windowHandle(), QStringLiteral("-179.8"));
-    QTest::keyClick(wheel.windowHandle(), Qt::Key_Return);
+    UiTest::ReplaceThroughWindow(wheel.windowHandle(), QStringLiteral("-179.8"));
     EXPECT_EQ(Entry(wheel, 0), QStringLiteral("-179.80"));
     EXPECT_EQ(wheel.GetGrid()->GetSlider(0)->value(), 19);
     wheel.GetColor().GetHSV(h, s, v);

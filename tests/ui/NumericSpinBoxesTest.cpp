@@ -7,7 +7,6 @@
 #include <QWindow>
 
 #include "qtbridge/GBQCSignalBlocker.h"
-#include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUINumericSpinBoxes.h"
 
@@ -233,11 +232,10 @@ TEST_P(ClearedEntryTest, FirstCommitIntoTheEmptyFieldIsAChange)
     QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
     ASSERT_TRUE(box->hasFocus());
     QWindow* keys = window.windowHandle();
-    if (c.typed != nullptr) {
-        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
-        GTestSupport::TypeThroughWindow(keys, QString::fromLatin1(c.typed));
-    }
-    QTest::keyClick(keys, c.finish);
+    if (c.typed != nullptr)
+        UiTest::ReplaceThroughWindow(keys, QString::fromLatin1(c.typed), c.finish);
+    else
+        QTest::keyClick(keys, c.finish);
     EXPECT_EQ(changes.count(), c.changes);
     if (changes.count() > 0) {
         EXPECT_DOUBLE_EQ(changes.last().at(0).toDouble(), box->value());

@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "tests/support/PendingTimers.h"
-#include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUISliderGrid.h"
 #include "ui/GQUISliderSynchronizer.h"
@@ -135,9 +134,7 @@ protected:
     void Type(const QString& inText)
     {
         fGrid.GetEntry(0)->setFocus();
-        QTest::keyClick(fGrid.windowHandle(), Qt::Key_A, Qt::ControlModifier);
-        GTestSupport::TypeThroughWindow(fGrid.windowHandle(), inText);
-        QTest::keyClick(fGrid.windowHandle(), Qt::Key_Return);
+        UiTest::ReplaceThroughWindow(fGrid.windowHandle(), inText);
     }
     GQUISliderGrid fGrid;
 };

@@ -17,6 +17,7 @@
 #include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
 #include "qtbridge/GQStringSupport.h"
+#include "tests/support/WindowKeys.h"
 #include "ui/GQUILayer.h"
 
 namespace UiTest {
@@ -99,6 +100,13 @@ void TypeIntoSpinBox(QAbstractSpinBox* inBox, const QString& inText)
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, inText);
     QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void ReplaceThroughWindow(QWindow* inWindow, const QString& inText, Qt::Key inFinish)
+{
+    QTest::keyClick(inWindow, Qt::Key_A, Qt::ControlModifier);
+    GTestSupport::TypeThroughWindow(inWindow, inText);
+    QTest::keyClick(inWindow, inFinish);
 }
 
 QStringList ComboItems(const QComboBox& inCombo)

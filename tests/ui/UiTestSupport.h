@@ -1,7 +1,7 @@
 // Shared pieces of the user-interface tests: a fixture that runs the layer
 // with preferences in memory and a private geometry file, recording host
 // hooks, driving of modal windows from the event loop (and throwing out of
-// it), typing into spin boxes, the items a combo box shows, and pictures of
+// it), typing into spin boxes and through windows, the items a combo box shows, and pictures of
 // dialogs saved in the programs' picture folder.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ int ThrowOutOfModalLoop(const char* inClassName, const std::function<void()>& in
 // Replaces the spin box's text as a user does: selects it all, deletes it,
 // types the text and presses Return.
 void TypeIntoSpinBox(QAbstractSpinBox* inBox, const QString& inText);
+// Replaces the text of the window's focus field as a user does, with keys
+// through the window: Ctrl+A, the text, then the finishing key (Return
+// commits, Tab leaves the field).
+void ReplaceThroughWindow(QWindow* inWindow, const QString& inText, Qt::Key inFinish = Qt::Key_Return);
 
 // The combo box's item texts in order, a separator as "--".
 QStringList ComboItems(const QComboBox& inCombo);
