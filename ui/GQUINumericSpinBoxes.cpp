@@ -207,8 +207,7 @@ void GQUIDoubleSpinBox::keyPressEvent(QKeyEvent* inEvent)
     // changed value and finishes the editing. In a field that still shows no
     // number it commits nothing: the number kept behind the empty text is
     // not the user's.
-    fReturnPressed =
-        (inEvent->key() == Qt::Key_Return || inEvent->key() == Qt::Key_Enter) && !cleanText().isEmpty();
+    fReturnPressed = (inEvent->key() == Qt::Key_Return || inEvent->key() == Qt::Key_Enter) && !cleanText().isEmpty();
     QDoubleSpinBox::keyPressEvent(inEvent);
     fReturnPressed = false;
 }
