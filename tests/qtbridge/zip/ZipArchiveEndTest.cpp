@@ -5,17 +5,22 @@
 // front of the archive and its comment are kept, and what is not an archive
 // as the library writes it is left alone.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <windows.h>
 
 #include "qtbridge/FileHandlerNative.h"
 #include "qtbridge/zip/ZipArchive.h"
 #include "qtbridge/zip/ZipArchiveEnd.h"
+#include "qtbridge/zip/ZipArchiver.h"
 #include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipHelperAccess.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace ZipArchiveEndTests {
 
 using ZipTestSupport::ReadBytes;
+using ZipTestSupport::WriteBytes;
 
 namespace {
 
@@ -124,6 +129,57 @@ TEST_P(ZipArchiveEndTest, Zip64RecordsOnlyWhereTheCountFieldIsFull)
 
 INSTANTIATE_TEST_SUITE_P(Rows, ZipArchiveEndTest, ::testing::ValuesIn(cEndCases),
                          [](const ::testing::TestParamInfo<EndCase>& inInfo) { return std::string(inInfo.param.fName); });
+
+// Holds the archive open for reading, sharing reading and writing, as an
+// indexer or a virus scanner looks at a new file, until the release marker
+// appears. Arguments: the archive (its native form), the ready and the
+// release marker (Linux paths).
+G_TEST_CHILD(ZipEndHoldForReading)
+{
+    const QString archive = QString::fromStdString(inArguments.at(0));
+    const HANDLE held = CreateFileW(reinterpret_cast<LPCWSTR>(archive.utf16()), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return 10;
+    ZipTestSupport::WriteBytes(QString::fromStdString(inArguments.at(1)), "");
+    const QString release = QString::fromStdString(inArguments.at(2));
+    for (GTestSupport::Deadline deadline; !QFileInfo::exists(release); usleep(10000))
+        if (deadline.Passed())
+            return 11;
+    CloseHandle(held);
+    return 0;
+}
+
+class ZipArchiveEndSharingTest : public ZipTestSupport::ZipTest {};
+
+// An archive whose end record needs nothing is only read: another program
+// reading it at that moment does not fail the close.
+TEST_F(ZipArchiveEndSharingTest, AnArchiveThatNeedsNothingIsReadBesideAnotherReader)
+{
+    WriteBytes(Path("a.txt"), "a");
+    const QString archive = Path("small.zip");
+    Orlavex::ZipArchiver archiver(archive);
+    ASSERT_TRUE(archiver.StartWriting(false, QString(), -1));
+    ASSERT_TRUE(archiver.AddFile(Path("a.txt"), "a.txt", 0, false, true));
+    ASSERT_TRUE(archiver.FinishWriting());
+    const QByteArray before = ReadBytes(archive);
+
+    const pid_t reader = GTestSupport::StartChild(
+        "ZipEndHoldForReading", {Orlavex::FileHandlerNative::toNativeSeparators(archive).toStdString(),
+                                 Path("ready").toStdString(), Path("release").toStdString()});
+    GTestSupport::ChildScope scope({reader});
+    for (GTestSupport::Deadline deadline; !QFileInfo::exists(Path("ready")); usleep(10000)) {
+        int code = 0;
+        ASSERT_FALSE(GTestSupport::HasChildEnded(reader, &code)) << "the reader ended with " << code;
+        ASSERT_FALSE(deadline.Passed());
+    }
+
+    EXPECT_EQ(Orlavex::ZipCompleteEndRecords(ZipEndWidePath(archive)), ZIP_OK);
+    EXPECT_EQ(ReadBytes(archive), before);
+    WriteBytes(Path("release"), "");
+    EXPECT_EQ(GTestSupport::WaitChild(reader), 0);
+}
 
 TEST(ZipArchiveEndFile, MissingFileIsAnError)
 {
