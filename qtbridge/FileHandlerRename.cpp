@@ -241,7 +241,7 @@ bool FileHandler::MoveFailedForGood(const QString& inSource, const QString& inKi
     const DWORD error = GetLastError();
     if (mayPassLater(error))
         return false;
-    LogAssert(QStringLiteral("Failed to rename %1: ").arg(inKind) + inSource + QLatin1String(". ") +
+    LogAssert(QStringLiteral("Failed to rename %1, no retry can help: ").arg(inKind) + inSource + QLatin1String(". ") +
                   FileHandlerNative::errorText(error),
               inContext);
     return true;

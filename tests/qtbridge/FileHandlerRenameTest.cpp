@@ -80,7 +80,8 @@ TEST_P(UnmendableMoveTest, IsNotTriedAgain)
     EXPECT_FALSE(fHandler.rename(named("src"), named("missing/dst"), true, nullptr, false));
     const QString kind = c.folder ? "folder" : "file";
     EXPECT_EQ(fLog.Messages(Severity::Assert).join('\n').toStdString(),
-              ("Failed to rename " + kind + ": " + named("src") + ". The system cannot find the path specified.\n" +
+              ("Failed to rename " + kind + ", no retry can help: " + named("src") +
+               ". The system cannot find the path specified.\n" +
                "Can't create destination " + kind + ": " + named("missing/dst"))
                   .toStdString());
     EXPECT_TRUE(fPauses.Pauses().empty());
