@@ -144,6 +144,9 @@ private:
                              const QString& inOccupiedMessage, QString& ioName);
     bool MoveWithRetries(const QString& inSource, const QString& inKind, const QString& inContext,
                          const std::function<bool(bool& outGiveUp)>& inAttempt);
+    // Right after a native move failed: true, logged with the system's
+    // reason, when no retry can mend its error.
+    bool MoveFailedForGood(const QString& inSource, const QString& inKind, const QString& inContext);
     static QString createUniqueName(const QString& inBase, const QDir& inFolder);
     QString createNameForDelete(const QString& inBase, const QDir& inFolder);
     QString createTempItem(const QString& inName, const QString& inFolder, bool inMakeFolder);

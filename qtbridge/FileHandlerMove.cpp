@@ -32,8 +32,10 @@ using namespace FileHandlerMoveLocal;
 bool FileHandler::moveFile(const QString& inSource, const QString& inDestination,
                            BasicFrameworkSafeInitializer* inInitializer)
 {
-    if (QFile::exists(inDestination))
+    if (QFile::exists(inDestination)) {
+        SetLastError(ERROR_ALREADY_EXISTS);  // as the native move says it
         return false;
+    }
     GDateTime created(false);
     const bool haveCreated = inInitializer && inInitializer->initialized && GetDateTimeInfo(inSource, true, created);
     const bool moved = moveNative(inSource, inDestination);

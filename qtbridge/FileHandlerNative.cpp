@@ -90,19 +90,23 @@ std::u16string units(const QString& inText)
     return std::u16string(reinterpret_cast<const char16_t*>(inText.utf16()), static_cast<size_t>(inText.size()));
 }
 
-QString lastErrorText()
+QString errorText(uint32_t inError)
 {
-    const DWORD error = GetLastError();
     WCHAR* text = nullptr;
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                             FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+                                        nullptr, inError, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     QString result;
     if (length > 0 && text)
         result = QString::fromUtf16(reinterpret_cast<const ushort*>(text), static_cast<int>(length)).trimmed();
     if (text)
         LocalFree(text);
     return result.isEmpty() ? QStringLiteral("Unknown error") : result;
+}
+
+QString lastErrorText()
+{
+    return errorText(GetLastError());
 }
 
 

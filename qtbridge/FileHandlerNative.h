@@ -30,7 +30,9 @@ QString longPath(const QString& inPath, bool inIsUnc);
 // The UTF-16 units of a text, NUL-terminated, for the wide Windows calls.
 std::u16string units(const QString& inText);
 
-// The last Windows error as text ("Unknown error" when it has none).
+// A Windows error as text ("Unknown error" when it has none).
+QString errorText(uint32_t inError);
+// The last Windows error as text.
 QString lastErrorText();
 
 // Each returns false with the Windows error text in outError. A symbolic

@@ -1,11 +1,14 @@
 // The file handler's renaming and moving operations: one native move on the
-// same drive, retried while another process holds the item; between drives a
+// same drive, retried while another process holds the item (or stands at
+// the destination), never after an error no retry mends; between drives a
 // native file move or a folder rebuilt at the destination (FileHandlerMove),
 // or, when asked, a copy followed by the source's deletion. The companion
 // follows the item. A destination that is the source under another name,
 // that holds the source, or that lies inside the source folder is refused
 // before anything is removed.
 #include <windows.h>
+
+#include <optional>
 
 #include "qtbridge/FileHandler.h"
 #include "qtbridge/BasicFrameworkSafeInitializer.h"
@@ -17,6 +20,24 @@ namespace FileHandlerRenameLocal {
 
 const int cRenameAttempts = 20;
 const unsigned long cRenameWait = 1000;
+
+// Whether a native move that failed with inError may go through later:
+// another process holds the item or something stands at the destination.
+// A missing source or folder, a name the system refuses, a full or
+// write-protected disk stay as they are.
+bool mayPassLater(DWORD inError)
+{
+    switch (inError) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // True when both paths name the same item: the same absolute path, or one
 // that differs only in letter case where the file system ignores case (the
@@ -215,6 +236,17 @@ bool FileHandler::MoveWithRetries(const QString& inSource, const QString& inKind
     return false;
 }
 
+bool FileHandler::MoveFailedForGood(const QString& inSource, const QString& inKind, const QString& inContext)
+{
+    const DWORD error = GetLastError();
+    if (mayPassLater(error))
+        return false;
+    LogAssert(QStringLiteral("Failed to rename %1, no retry can help: ").arg(inKind) + inSource + QLatin1String(". ") +
+                  FileHandlerNative::errorText(error),
+              inContext);
+    return true;
+}
+
 bool FileHandler::renameFile(const QString& inSource, const QString& inDestination, QString& outResultPath,
                              const QString& inNewName, void* inLog, bool inCopyAcrossVolumes)
 {
@@ -241,13 +273,18 @@ bool FileHandler::renameFile(const QString& inSource, const QString& inDestinati
     // item under either spelling, gives it the new one.
     const bool newCase = isSameItem(inSource, outResultPath);
 
-    const bool moved = MoveWithRetries(inSource, QStringLiteral("file"), context, [&](bool&) {
+    const QString kind = QStringLiteral("file");
+    const bool moved = MoveWithRetries(inSource, kind, context, [&](bool& outGiveUp) {
+        std::optional<BasicFrameworkSafeInitializer> framework;
+        bool done = false;
         if (newCase)
-            return moveNative(inSource, outResultPath);
-        if (sameVolume)
-            return renameFE(inSource, outResultPath);
-        BasicFrameworkSafeInitializer framework;
-        return moveFile(inSource, outResultPath, &framework);
+            done = moveNative(inSource, outResultPath);
+        else if (sameVolume)
+            done = renameFE(inSource, outResultPath);
+        else
+            done = moveFile(inSource, outResultPath, &framework.emplace());
+        outGiveUp = !done && MoveFailedForGood(inSource, kind, context);
+        return done;
     });
     if (!moved) {
         LogAssert(QLatin1String("Can't create destination file: ") + name, context);
@@ -281,9 +318,13 @@ bool FileHandler::renameFolder(const QString& inSource, const QString& inDestina
         return true;  // already there
     const bool newCase = isSameItem(inSource, outResultPath);
 
-    const bool moved = MoveWithRetries(inSource, QStringLiteral("folder"), context, [&](bool& outGiveUp) {
-        if (sameVolume || newCase)
-            return moveNative(inSource, outResultPath);
+    const QString kind = QStringLiteral("folder");
+    const bool moved = MoveWithRetries(inSource, kind, context, [&](bool& outGiveUp) {
+        if (sameVolume || newCase) {
+            const bool done = moveNative(inSource, outResultPath);
+            outGiveUp = !done && MoveFailedForGood(inSource, kind, context);
+            return done;
+        }
         // Item by item: a move that stops part-way has put back what it
         // moved and removed the folder it made (moveFolderData); when the
         // emptied source stays, the tree goes back into it, so the source
@@ -351,8 +392,10 @@ bool FileHandler::renameAddPrefix(const QString& inPath, const QString& inNewNam
 
 bool FileHandler::renameFE(const QString& inSource, const QString& inDestination)
 {
-    if (QFile::exists(inDestination))
+    if (QFile::exists(inDestination)) {
+        SetLastError(ERROR_ALREADY_EXISTS);  // as the native move says it
         return false;
+    }
     return moveNative(inSource, inDestination);
 }
 

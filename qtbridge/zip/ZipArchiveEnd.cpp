@@ -23,15 +23,16 @@ const uint16_t cZip64Version = 45;
 // The zip64 end record's size field counts the bytes after itself.
 const uint64_t cZip64EndRecordRest = 44;
 
-// The archive file through the same file functions the zip library used.
+// The archive file through the same file functions the zip library used:
+// read beside other readers, or read and written alone.
 class ZipEndFile {
 public:
-    explicit ZipEndFile(const QByteArray& inWidePath)
+    ZipEndFile(const QByteArray& inWidePath, bool inWrite)
     {
         fill_win32_filefunc64W(&fFunctions);
-        fStream = fFunctions.zopen64_file(
-            fFunctions.opaque, inWidePath.constData(),
-            ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_EXISTING);
+        const int mode = ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING |
+                         (inWrite ? ZLIB_FILEFUNC_MODE_WRITE : 0);
+        fStream = fFunctions.zopen64_file(fFunctions.opaque, inWidePath.constData(), mode);
     }
     ~ZipEndFile() { Close(); }
     ZipEndFile(const ZipEndFile&) = delete;
@@ -118,6 +119,53 @@ int64_t ZipCountCentralHeaders(ZipEndFile& ioFile, ZPOS64_T inStart, ZPOS64_T in
     return count;
 }
 
+// The file's last bytes, where its end record is.
+struct ZipEndTail {
+    QByteArray fBytes;
+    ZPOS64_T fStart = 0;  // in the file
+    int fAt = 0;          // the end record's place in fBytes
+};
+
+// What ZipFindEndRecord returns for an end record that says 0xFFFF entries
+// with no zip64 records before it.
+const int cZip64RecordsMissing = 1;
+
+// Finds the end record: the last thing in the file, the one whose comment
+// reaches exactly to the end. ZIP_OK when its count fits or the zip64
+// records stand before it; cZip64RecordsMissing; ZIP_BADZIPFILE without
+// an end record; ZIP_ERRNO when the file cannot be opened or read.
+int ZipFindEndRecord(ZipEndFile& ioFile, ZipEndTail& outEnd)
+{
+    ZPOS64_T size = 0;
+    if (!ioFile.IsOpen() || !ioFile.Size(size))
+        return ZIP_ERRNO;
+    if (size < static_cast<ZPOS64_T>(cEndRecordSize))
+        return ZIP_BADZIPFILE;
+    outEnd.fStart = size - qMin<ZPOS64_T>(size, cEndRecordSize + cMaxCommentSize);
+    QByteArray& tail = outEnd.fBytes;
+    tail = QByteArray(static_cast<int>(size - outEnd.fStart), '\0');
+    if (!ioFile.ReadAt(outEnd.fStart, tail.data(), static_cast<uLong>(tail.size())))
+        return ZIP_ERRNO;
+    int at = tail.size() - cEndRecordSize;
+    while (at >= 0 && !(ZipEndValue<quint32>(tail.constData() + at) == cEndRecordSignature &&
+                        at + cEndRecordSize + ZipEndValue<quint16>(tail.constData() + at + 20) == tail.size()))
+        --at;
+    if (at < 0)
+        return ZIP_BADZIPFILE;
+    outEnd.fAt = at;
+    if (ZipEndValue<quint16>(tail.constData() + at + 10) != cEntriesInZip64Record)
+        return ZIP_OK;  // the count fits the end record
+    const ZPOS64_T endPosition = outEnd.fStart + static_cast<ZPOS64_T>(at);
+    if (endPosition >= static_cast<ZPOS64_T>(cZip64LocatorSize)) {
+        char signature[4];
+        if (!ioFile.ReadAt(endPosition - cZip64LocatorSize, signature, sizeof(signature)))
+            return ZIP_ERRNO;
+        if (ZipEndValue<quint32>(signature) == cZip64LocatorSignature)
+            return ZIP_OK;  // the library wrote the zip64 records itself
+    }
+    return cZip64RecordsMissing;
+}
+
 }  // namespace
 
 int ZipCloseArchive(zipFile inArchive, const QByteArray& inWidePath)
@@ -130,44 +178,31 @@ int ZipCloseArchive(zipFile inArchive, const QByteArray& inWidePath)
 
 int ZipCompleteEndRecords(const QByteArray& inWidePath)
 {
-    ZipEndFile file(inWidePath);
-    ZPOS64_T size = 0;
-    if (!file.IsOpen() || !file.Size(size))
-        return ZIP_ERRNO;
-    if (size < static_cast<ZPOS64_T>(cEndRecordSize))
-        return ZIP_BADZIPFILE;
-
-    // The end record is the last thing in the file: the one whose comment
-    // reaches exactly to the end.
-    const ZPOS64_T tailStart = size - qMin<ZPOS64_T>(size, cEndRecordSize + cMaxCommentSize);
-    QByteArray tail(static_cast<int>(size - tailStart), '\0');
-    if (!file.ReadAt(tailStart, tail.data(), static_cast<uLong>(tail.size())))
-        return ZIP_ERRNO;
-    int at = tail.size() - cEndRecordSize;
-    while (at >= 0 && !(ZipEndValue<quint32>(tail.constData() + at) == cEndRecordSignature &&
-                        at + cEndRecordSize + ZipEndValue<quint16>(tail.constData() + at + 20) == tail.size()))
-        --at;
-    if (at < 0)
-        return ZIP_BADZIPFILE;
-    const char* end = tail.constData() + at;
-    if (ZipEndValue<quint16>(end + 10) != cEntriesInZip64Record)
-        return ZIP_OK;  // the count fits the end record
-    const ZPOS64_T endPosition = tailStart + static_cast<ZPOS64_T>(at);
-    if (endPosition >= static_cast<ZPOS64_T>(cZip64LocatorSize)) {
-        char signature[4];
-        if (!file.ReadAt(endPosition - cZip64LocatorSize, signature, sizeof(signature)))
-            return ZIP_ERRNO;
-        if (ZipEndValue<quint32>(signature) == cZip64LocatorSignature)
-            return ZIP_OK;  // the library wrote the zip64 records itself
+    // A look beside other readers first (an indexer or a virus scanner may
+    // open a new archive at once): only an archive whose records are missing
+    // is opened to be written, alone, and looked at again.
+    ZipEndTail end;
+    int result = ZIP_OK;
+    {
+        ZipEndFile reader(inWidePath, false);
+        result = ZipFindEndRecord(reader, end);
     }
+    if (result != cZip64RecordsMissing)
+        return result;
+    ZipEndFile file(inWidePath, true);
+    result = ZipFindEndRecord(file, end);
+    if (result != cZip64RecordsMissing)
+        return result;
 
     // The central directory ends where the end record begins. Its offset
     // is copied as the end record gives it (from where the archive begins,
     // after any bytes in front of it); the locator gives the zip64 end
     // record's place in the file, where readers (the zip library's among
     // them) look for it.
-    const ZPOS64_T directorySize = ZipEndValue<quint32>(end + 12);
-    const ZPOS64_T directoryOffset = ZipEndValue<quint32>(end + 16);
+    const char* record = end.fBytes.constData() + end.fAt;
+    const ZPOS64_T endPosition = end.fStart + static_cast<ZPOS64_T>(end.fAt);
+    const ZPOS64_T directorySize = ZipEndValue<quint32>(record + 12);
+    const ZPOS64_T directoryOffset = ZipEndValue<quint32>(record + 16);
     if (directorySize > endPosition || directoryOffset > endPosition - directorySize)
         return ZIP_BADZIPFILE;
     const ZPOS64_T directoryStart = endPosition - directorySize;
@@ -191,7 +226,7 @@ int ZipCompleteEndRecords(const QByteArray& inWidePath)
     ZipEndAppend<quint32>(records, 0);  // the disk of the zip64 end record
     ZipEndAppend<quint64>(records, endPosition);
     ZipEndAppend<quint32>(records, 1);  // disks in all
-    records.append(end, tail.size() - at);
+    records.append(record, end.fBytes.size() - end.fAt);
     if (!file.WriteAt(endPosition, records) || !file.Close())
         return ZIP_ERRNO;
     return ZIP_OK;

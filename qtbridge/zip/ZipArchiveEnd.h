@@ -25,9 +25,10 @@ int ZipCloseArchive(zipFile inArchive, const QByteArray& inWidePath);
 // counted in the central directory itself, its size and offset) and the
 // locator where the end record was, and the end record (comment and all)
 // after them. An archive of fewer entries, or one that has its zip64
-// records, stays as it is. ZIP_OK; ZIP_BADZIPFILE when the end record or
-// the central directory is not as the zip library writes them (nothing is
-// changed then); ZIP_ERRNO when the file cannot be opened, read or written.
+// records, stays as it is, and is only read (beside other readers).
+// ZIP_OK; ZIP_BADZIPFILE when the end record or the central directory is
+// not as the zip library writes them (nothing is changed then); ZIP_ERRNO
+// when the file cannot be opened, read or written.
 int ZipCompleteEndRecords(const QByteArray& inWidePath);
 
 }  // namespace Orlavex

@@ -23,7 +23,11 @@ bool ZipEntryWriter::NeedsZip64(int64_t inSize)
         return false;
     if (static_cast<uint64_t>(inSize) >= cSizeMarker)
         return true;
-    return compressBound(static_cast<uLong>(inSize)) + ZipTraditionalCipher::cHeaderSize >= cSizeMarker;
+    // zlib's bound is an unsigned long: where that has 32 bits, a bound past
+    // them wraps to less than the size itself.
+    const uLong size = static_cast<uLong>(inSize);
+    const uLong bound = compressBound(size);
+    return bound < size || static_cast<uint64_t>(bound) + ZipTraditionalCipher::cHeaderSize >= cSizeMarker;
 }
 
 int ZipEntryWriter::Open(const ZipNewEntry& inEntry)

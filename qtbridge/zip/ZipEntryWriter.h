@@ -44,7 +44,7 @@ public:
 
     // Returned by Write for the bytes that would take an entry without
     // zip64 sizes past what its 32-bit sizes hold.
-    static const int cNeedsZip64 = -111;
+    static constexpr int cNeedsZip64 = -111;
 
     // Whether an entry of inSize bytes needs zip64 sizes: the size, or the
     // most its data can take in the archive (deflate's worst case and the

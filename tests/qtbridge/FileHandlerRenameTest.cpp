@@ -54,6 +54,46 @@ TEST_F(FileHandlerTest, AHeldSourceIsTriedTwentyTimes)
     EXPECT_EQ(Entries(), QStringList({"a.txt"}));
 }
 
+// A move that fails for a reason no other process can take away (here: the
+// destination's folder is missing) is not tried again; its log line gives
+// the system's reason. On one drive the move is native; a file without a
+// drive letter takes the between-drives file move.
+struct UnmendableCase {
+    const char* name;
+    bool folder;
+    bool oneDrive;  // "C:/..." paths, else Linux paths
+};
+
+class UnmendableMoveTest : public FileHandlerTest, public ::testing::WithParamInterface<UnmendableCase> {};
+
+TEST_P(UnmendableMoveTest, IsNotTriedAgain)
+{
+    const UnmendableCase& c = GetParam();
+    if (c.folder)
+        Make("src/a.txt", "A");
+    else
+        Make("src", "A");
+    const auto named = [&c, this](const QString& inRelative) {
+        return c.oneDrive ? QString::fromStdU16String(WindowsOf(Path(inRelative))).replace('\\', '/')
+                          : Path(inRelative);
+    };
+    EXPECT_FALSE(fHandler.rename(named("src"), named("missing/dst"), true, nullptr, false));
+    const QString kind = c.folder ? "folder" : "file";
+    EXPECT_EQ(fLog.Messages(Severity::Assert).join('\n').toStdString(),
+              ("Failed to rename " + kind + ", no retry can help: " + named("src") +
+               ". The system cannot find the path specified.\n" +
+               "Can't create destination " + kind + ": " + named("missing/dst"))
+                  .toStdString());
+    EXPECT_TRUE(fPauses.Pauses().empty());
+    EXPECT_EQ(Entries(), QStringList({"src"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Unmendable, UnmendableMoveTest,
+                         ::testing::Values(UnmendableCase{"FileBetweenDrives", false, false},
+                                           UnmendableCase{"FileOnOneDrive", false, true},
+                                           UnmendableCase{"FolderOnOneDrive", true, true}),
+                         [](const ::testing::TestParamInfo<UnmendableCase>& inInfo) { return inInfo.param.name; });
+
 TEST_F(FileHandlerTest, AFolderWhoseDataCannotMoveIsNotRetried)
 {
     MakeFolder("src");

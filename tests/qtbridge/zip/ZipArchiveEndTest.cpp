@@ -5,26 +5,33 @@
 // front of the archive and its comment are kept, and what is not an archive
 // as the library writes it is left alone.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <windows.h>
 
 #include "qtbridge/FileHandlerNative.h"
 #include "qtbridge/zip/ZipArchive.h"
 #include "qtbridge/zip/ZipArchiveEnd.h"
+#include "qtbridge/zip/ZipArchiver.h"
 #include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipHelperAccess.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace ZipArchiveEndTests {
 
 using ZipTestSupport::ReadBytes;
+using ZipTestSupport::WriteBytes;
 
 namespace {
 
 // argv: the archive, the number of bytes in front of it, 1 to set the end
-// record's counts to 0xFFFF, the comment, 1 to make the end record's
-// directory size one byte too large, 1 to write no archive at all.
+// record's counts to 0xFFFF, the comment, the damage to the end record's
+// directory fields ("" none; "size+1": its size one byte too large;
+// "size": a size past the file's start; "offset": an offset past where the
+// directory starts), 1 to write no archive at all.
 const char* const cPythonEndCaseScript = R"PY(
 import sys, zipfile, io, struct
-out, front, full, comment, wrong_size, no_archive = sys.argv[1:7]
+out, front, full, comment, damage, no_archive = sys.argv[1:7]
 buf = io.BytesIO()
 with zipfile.ZipFile(buf, 'w', zipfile.ZIP_DEFLATED) as z:
     for name in ('a.txt', 'b/c.txt', 'd.txt'):
@@ -34,9 +41,13 @@ data = bytearray(buf.getvalue())
 end = data.rfind(b'PK\x05\x06')
 if full == '1':
     data[end + 8:end + 12] = b'\xff\xff\xff\xff'
-if wrong_size == '1':
+if damage == 'size+1':
     size = struct.unpack('<I', data[end + 12:end + 16])[0]
     data[end + 12:end + 16] = struct.pack('<I', size + 1)
+elif damage == 'size':
+    data[end + 12:end + 16] = struct.pack('<I', 0x7FFFFFFF)
+elif damage == 'offset':
+    data[end + 16:end + 20] = struct.pack('<I', 0x7FFFFFFF)
 if no_archive == '1':
     data = bytearray(b'not an archive, ' * 40)
 open(out, 'wb').write(b'S' * int(front) + bytes(data))
@@ -53,19 +64,22 @@ struct EndCase {
     int fFront;  // bytes in front of the archive
     bool fFull;  // the end record says 0xFFFF entries
     const char* fComment;
-    bool fWrongSize;
+    const char* fDamage;  // to the end record's directory fields
     bool fNoArchive;
     int fResult;
     bool fChanged;  // zip64 records written
 };
 
 const EndCase cEndCases[] = {
-    {"CountThatFitsStays", 0, false, "", false, false, ZIP_OK, false},
-    {"FullCountGetsZip64Records", 0, true, "", false, false, ZIP_OK, true},
-    {"CommentStaysAfterTheRecords", 0, true, "the comment", false, false, ZIP_OK, true},
-    {"BytesInFrontOfTheArchive", 300, true, "", false, false, ZIP_OK, true},
-    {"DirectoryOfAnotherSizeIsRefused", 0, true, "", true, false, ZIP_BADZIPFILE, false},
-    {"NoEndRecordIsRefused", 0, false, "", false, true, ZIP_BADZIPFILE, false},
+    {"CountThatFitsStays", 0, false, "", "", false, ZIP_OK, false},
+    {"FullCountGetsZip64Records", 0, true, "", "", false, ZIP_OK, true},
+    {"CommentStaysAfterTheRecords", 0, true, "the comment", "", false, ZIP_OK, true},
+    {"BytesInFrontOfTheArchive", 300, true, "", "", false, ZIP_OK, true},
+    {"DirectoryOfAnotherSizeIsRefused", 0, true, "", "size+1", false, ZIP_BADZIPFILE, false},
+    // A file shorter than its end record says.
+    {"DirectoryLargerThanTheFileIsRefused", 0, true, "", "size", false, ZIP_BADZIPFILE, false},
+    {"DirectoryOffsetPastItsStartIsRefused", 0, true, "", "offset", false, ZIP_BADZIPFILE, false},
+    {"NoEndRecordIsRefused", 0, false, "", "", true, ZIP_BADZIPFILE, false},
 };
 
 class ZipArchiveEndTest : public ZipTestSupport::ZipTest, public ::testing::WithParamInterface<EndCase> {};
@@ -77,7 +91,7 @@ TEST_P(ZipArchiveEndTest, Zip64RecordsOnlyWhereTheCountFieldIsFull)
     const auto flag = [](bool inOn) { return QString(inOn ? "1" : "0"); };
     ASSERT_EQ(ZipTestSupport::RunPython(cPythonEndCaseScript,
                                         {archive, QString::number(c.fFront), flag(c.fFull), c.fComment,
-                                         flag(c.fWrongSize), flag(c.fNoArchive)},
+                                         c.fDamage, flag(c.fNoArchive)},
                                         Folder()),
               0);
     const QByteArray before = ReadBytes(archive);
@@ -115,6 +129,57 @@ TEST_P(ZipArchiveEndTest, Zip64RecordsOnlyWhereTheCountFieldIsFull)
 
 INSTANTIATE_TEST_SUITE_P(Rows, ZipArchiveEndTest, ::testing::ValuesIn(cEndCases),
                          [](const ::testing::TestParamInfo<EndCase>& inInfo) { return std::string(inInfo.param.fName); });
+
+// Holds the archive open for reading, sharing reading and writing, as an
+// indexer or a virus scanner looks at a new file, until the release marker
+// appears. Arguments: the archive (its native form), the ready and the
+// release marker (Linux paths).
+G_TEST_CHILD(ZipEndHoldForReading)
+{
+    const QString archive = QString::fromStdString(inArguments.at(0));
+    const HANDLE held = CreateFileW(reinterpret_cast<LPCWSTR>(archive.utf16()), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return 10;
+    ZipTestSupport::WriteBytes(QString::fromStdString(inArguments.at(1)), "");
+    const QString release = QString::fromStdString(inArguments.at(2));
+    for (GTestSupport::Deadline deadline; !QFileInfo::exists(release); usleep(10000))
+        if (deadline.Passed())
+            return 11;
+    CloseHandle(held);
+    return 0;
+}
+
+class ZipArchiveEndSharingTest : public ZipTestSupport::ZipTest {};
+
+// An archive whose end record needs nothing is only read: another program
+// reading it at that moment does not fail the close.
+TEST_F(ZipArchiveEndSharingTest, AnArchiveThatNeedsNothingIsReadBesideAnotherReader)
+{
+    WriteBytes(Path("a.txt"), "a");
+    const QString archive = Path("small.zip");
+    Orlavex::ZipArchiver archiver(archive);
+    ASSERT_TRUE(archiver.StartWriting(false, QString(), -1));
+    ASSERT_TRUE(archiver.AddFile(Path("a.txt"), "a.txt", 0, false, true));
+    ASSERT_TRUE(archiver.FinishWriting());
+    const QByteArray before = ReadBytes(archive);
+
+    const pid_t reader = GTestSupport::StartChild(
+        "ZipEndHoldForReading", {Orlavex::FileHandlerNative::toNativeSeparators(archive).toStdString(),
+                                 Path("ready").toStdString(), Path("release").toStdString()});
+    GTestSupport::ChildScope scope({reader});
+    for (GTestSupport::Deadline deadline; !QFileInfo::exists(Path("ready")); usleep(10000)) {
+        int code = 0;
+        ASSERT_FALSE(GTestSupport::HasChildEnded(reader, &code)) << "the reader ended with " << code;
+        ASSERT_FALSE(deadline.Passed());
+    }
+
+    EXPECT_EQ(Orlavex::ZipCompleteEndRecords(ZipEndWidePath(archive)), ZIP_OK);
+    EXPECT_EQ(ReadBytes(archive), before);
+    WriteBytes(Path("release"), "");
+    EXPECT_EQ(GTestSupport::WaitChild(reader), 0);
+}
 
 TEST(ZipArchiveEndFile, MissingFileIsAnError)
 {

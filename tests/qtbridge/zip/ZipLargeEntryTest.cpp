@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <sys/mman.h>
+
 #include <map>
 #include <zlib.h>
 
@@ -225,6 +227,45 @@ TEST_P(ZipEntryOpenTest, LocalHeaderHasZip64FieldWhereTheSizeNeedsIt)
 
 INSTANTIATE_TEST_SUITE_P(Rows, ZipEntryOpenTest, ::testing::ValuesIn(cOpenCases),
                          [](const ::testing::TestParamInfo<OpenCase>& inInfo) { return std::string(inInfo.param.fName); });
+
+// An entry opened without zip64 and without its size (a file that grew after
+// it was measured) refuses the data that would take it to the 32-bit
+// sizes' marker: nothing of it is written, and closing the entry reports
+// the refusal. The data is a 4 GiB mapping of zeros that nothing touches.
+class ZipEntryWriteTest : public ZipTestSupport::ZipTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ZipEntryWriteTest, RefusesToGrowPastThirtyTwoBitSizesWithoutZip64)
+{
+    const size_t mappedSize = 0x100000000ull;
+    void* zeros = mmap(nullptr, mappedSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (zeros == MAP_FAILED)
+        GTEST_SKIP() << "no room for a 4 GiB mapping";
+    const QString path = Path("grown.zip");
+    zlib_filefunc64_def functions;
+    fill_win32_filefunc64W(&functions);
+    zipFile archive = zipOpen2_64(WidePath(path).constData(), APPEND_STATUS_CREATE, nullptr, &functions);
+    ASSERT_NE(archive, nullptr);
+    const QByteArray password("secret");
+    Orlavex::ZipNewEntry entry;
+    entry.fName = "grown.bin";
+    entry.fLevel = 1;
+    entry.fPassword = GetParam() ? &password : nullptr;
+    {
+        ZipEntryWriter writer(archive);
+        ASSERT_EQ(writer.Open(entry), ZIP_OK);
+        ASSERT_EQ(writer.Write(zeros, 1000), ZIP_OK);
+        EXPECT_EQ(writer.Write(zeros, 0xFFFFFFFFu - 1000), ZipEntryWriter::cNeedsZip64);
+        EXPECT_EQ(writer.Close(), ZipEntryWriter::cNeedsZip64);
+    }
+    ASSERT_EQ(zipClose(archive, nullptr), ZIP_OK);
+    munmap(zeros, mappedSize);
+    EXPECT_LT(QFileInfo(path).size(), 4096);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZipEntryWriteTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& inInfo) {
+                             return std::string(inInfo.param ? "Encrypted" : "Plain");
+                         });
 
 // getDirSize counts what the compression's walk adds: hidden files, files of
 // hidden folders, a link to a file (its target's bytes) and the files of a
