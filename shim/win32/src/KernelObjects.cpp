@@ -505,31 +505,37 @@ struct Slot {
 
 // Looks at the file of a slot: whether it is there, whether this process
 // may open it (read-write, or read-only for a mutex), and whether a process
-// holds it. A Windows error when it cannot be told.
+// holds it. Only a regular file holds an object: anything else under the name
+// (a pipe, a folder, a link that another user put in /dev/shm) is there and
+// held by nobody, and is opened without waiting (a pipe opened for reading
+// would wait for a writer). A Windows error when it cannot be told.
 DWORD Probe(const std::string& inFileName, Kind inKind, Slot& outSlot)
 {
     outSlot.FileName = inFileName;
-    int descriptor = shm_open(inFileName.c_str(), O_RDWR, 0);
+    int descriptor = shm_open(inFileName.c_str(), O_RDWR | O_NONBLOCK, 0);
     outSlot.Writable = descriptor >= 0;
     if (descriptor < 0 && errno == EACCES && inKind == Kind::Mutex)
-        descriptor = shm_open(inFileName.c_str(), O_RDONLY, 0);
+        descriptor = shm_open(inFileName.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (descriptor >= 0) {
         outSlot.Descriptor = descriptor;
         outSlot.Present = true;
         if (fstat(descriptor, &outSlot.Status) != 0)
             return ErrorFromErrno(errno);
-        outSlot.Held = HeldByOthers(descriptor);
+        outSlot.Held = S_ISREG(outSlot.Status.st_mode) && HeldByOthers(descriptor);
         return ERROR_SUCCESS;
     }
-    if (errno == ENOENT)
+    const int openError = errno;
+    if (openError == ENOENT)
         return ERROR_SUCCESS;
-    if (errno != EACCES)
-        return ErrorFromErrno(errno);
-    // Another user's file that this process may not open: the kernel's
-    // table of locks tells whether a process holds it.
-    if (stat((std::string(cObjectFolder) + inFileName).c_str(), &outSlot.Status) != 0)
+    if (lstat((std::string(cObjectFolder) + inFileName).c_str(), &outSlot.Status) != 0)
         return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno);
     outSlot.Present = true;
+    if (!S_ISREG(outSlot.Status.st_mode))
+        return ERROR_SUCCESS;
+    if (openError != EACCES)
+        return ErrorFromErrno(openError);
+    // Another user's file that this process may not open: the kernel's
+    // table of locks tells whether a process holds it.
     outSlot.Held = HeldInLockTable(outSlot.Status);
     return ERROR_SUCCESS;
 }

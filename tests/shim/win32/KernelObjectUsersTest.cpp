@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -563,6 +564,59 @@ INSTANTIATE_TEST_SUITE_P(Users, LeftObjectTest,
                                          LeftObject{"OwnMapping", "mapping", "own"},
                                          LeftObject{"MappingForEveryUser", "mapping", "every"}),
                          [](const testing::TestParamInfo<LeftObject>& inInfo) { return inInfo.param.Name; });
+
+// What another user (the test, as root) put under an object's name in the
+// sticky /dev/shm, where the user can neither remove it nor make the name
+// there: no file of the layer, so it holds no object.
+struct PlantedThing {
+    const char* Name;
+    const char* Kind;  // of the user's object: "mutex" or "mapping"
+    std::function<int(const std::string& inPath)> Plant;  // 0 once planted
+};
+
+const PlantedThing cPlantedThings[] = {
+    // Opened for reading only, a pipe waits for a writer that never comes.
+    {"PipeUnderAMutex", "mutex", [](const std::string& inPath) { return mkfifo(inPath.c_str(), 0644); }},
+    {"PipeUnderAMapping", "mapping", [](const std::string& inPath) { return mkfifo(inPath.c_str(), 0666); }},
+    {"FolderUnderAMutex", "mutex", [](const std::string& inPath) { return mkdir(inPath.c_str(), 0755); }},
+    {"LinkUnderAMapping", "mapping", [](const std::string& inPath) { return symlink("/dev/null", inPath.c_str()); }},
+};
+
+void PrintTo(const PlantedThing& inThing, std::ostream* outStream)
+{
+    *outStream << inThing.Name;
+}
+
+class PlantedThingTest : public UsersTest, public testing::WithParamInterface<PlantedThing> {};
+
+// On Windows nothing but an object of the name takes its name. Here the
+// user's object of the name is made beside the thing, which stays as it
+// was, and the user's next process finds it.
+TEST_P(PlantedThingTest, AThingAnotherUserPutUnderANameKeepsNobodyFromIt)
+{
+    const PlantedThing& planted = GetParam();
+    const std::string name = UniqueName("Global\\Planted");
+    const std::string path = ObjectFile(name);
+    ASSERT_EQ(0, planted.Plant(path)) << path;
+    struct stat before {};
+    ASSERT_EQ(0, lstat(path.c_str(), &before));
+
+    const std::string user = std::to_string(cFirstOtherUser);
+    const pid_t maker =
+        Start("UserMakesOwnObject", cFirstOtherUser, {name, planted.Kind, "every", Signal("made"), Signal("end")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("made"), maker)) << "11: not made, 12: it existed, 13: not empty";
+    EXPECT_EQ(0, GTestSupport::RunChild("UserFindsOwnObject", {user, fMachine->Root(), name, planted.Kind, "every"}))
+        << "11: the user's object is not found, 12: another object is";
+    struct stat after {};
+    ASSERT_EQ(0, lstat(path.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mode, after.st_mode);
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(maker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, PlantedThingTest, testing::ValuesIn(cPlantedThings),
+                         [](const testing::TestParamInfo<PlantedThing>& inInfo) { return inInfo.param.Name; });
 
 // The owner the object's security names (GetSecurityInfo), compared with the
 // calling user: 1 when it is the caller, 0 when another user, -1 unknown.
