@@ -3,7 +3,8 @@
 // global namespace: the security descriptor of an object decides whether
 // the other user may open it, a mutex open to both is one mutex for both
 // whose state neither can forge, an object either user left keeps neither
-// from making its name again, and an object's security names its maker. Every child takes its user on with the strictest umask
+// from making its name again, and an object's security names its maker.
+// Every child takes its user on with the strictest umask
 // (GTestSupport::EnterMachineAs), and the first of them makes the layer's
 // object folder: it must let the other in.
 #include <gtest/gtest.h>
@@ -409,7 +410,7 @@ TEST_F(UsersTest, AnotherUserCanNeitherForgeNorKeepAMutexForEveryUser)
     const std::string file = ObjectFile(name);
     const pid_t keeper =
         Start("UserKeepsMutexForEveryUser", cFirstOtherUser, {name, Signal("kept"), Signal("end")});
-    ASSERT_TRUE(WaitForFile(Signal("kept")));
+    ASSERT_TRUE(ReadyOrEnded(Signal("kept"), keeper)) << "11: the mutex was not made";
     const std::string first = std::to_string(cFirstOtherUser), second = std::to_string(cSecondOtherUser);
     EXPECT_EQ(0, GTestSupport::RunChild("UserForgesMutexOwner", {second, fMachine->Root(), name, file}))
         << "1: the other user wrote the mutex's file, 11: it could not open the mutex, 12: it could not take it";
