@@ -42,6 +42,7 @@
 #include <mutex>
 #include <string>
 
+#include "LockWait.h"
 #include "shim/wintypes.h"
 
 namespace Win32Shim {
@@ -98,8 +99,7 @@ private:
     SharedObject() = default;
 
     // The kernel lock and the note of a mutex (ObjectMutex.cpp).
-    enum class LockResult { Taken, TimedOut, Failed };
-    LockResult TakeKernelLock(DWORD inMilliseconds);
+    LockWaitResult TakeKernelLock(DWORD inMilliseconds);
     bool NoteTaken();
     void NoteReleased(bool inAbandoned);
     // The thread inThread ended while it owned the mutex.
