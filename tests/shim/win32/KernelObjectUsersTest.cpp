@@ -344,7 +344,11 @@ G_TEST_CHILD(UserKeepsMutexForEveryUser)
 }
 
 // Opens the mutex and takes it at once: 0 when it was free (abandoned or
-// not), 11 when it does not open, 12 when it is held.
+// not), 11 when it does not open, 12 when it is held. Given the mutex's file
+// (a fourth argument), it is another user's attempt at the mutex's state
+// first: it writes a forged owner into the words of the file where a
+// process-shared mutex keeps its owner, as any writer of the file could; 1
+// when the file was written.
 G_TEST_CHILD(UserTakesMutexAtOnce)
 {
     if (!EnterMachine(inArguments))
@@ -352,25 +356,7 @@ G_TEST_CHILD(UserTakesMutexAtOnce)
     OwnedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inArguments.at(2)).c_str()));
     if (!mutex)
         return 11;
-    const DWORD result = WaitForSingleObject(mutex, 0);
-    if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
-        return 12;
-    return ReleaseMutex(mutex) ? 0 : 13;
-}
-
-// Another user's attempt at the mutex's state: opens the mutex (every user
-// may), then writes a forged owner into the words of its file where a
-// process-shared mutex keeps its owner, as any writer of the file could; and
-// takes the mutex at once. 0 when the file could not be written and the
-// mutex was taken; 1 when the file was written; 11, 12 as UserTakesMutexAtOnce.
-G_TEST_CHILD(UserForgesMutexOwner)
-{
-    if (!EnterMachine(inArguments))
-        return 10;
-    OwnedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inArguments.at(2)).c_str()));
-    if (!mutex)
-        return 11;
-    const int file = open(inArguments.at(3).c_str(), O_WRONLY);
+    const int file = inArguments.size() > 3 ? open(inArguments[3].c_str(), O_WRONLY) : -1;
     if (file >= 0) {
         const int32_t forged[4] = {0x3FFFFFF0, 1, 0x3FFFFFF0, 1};  // a lock word, a count, an owner
         const bool written = pwrite(file, forged, sizeof forged, 32) == static_cast<ssize_t>(sizeof forged);
@@ -412,7 +398,7 @@ TEST_F(UsersTest, AnotherUserCanNeitherForgeNorKeepAMutexForEveryUser)
         Start("UserKeepsMutexForEveryUser", cFirstOtherUser, {name, Signal("kept"), Signal("end")});
     ASSERT_TRUE(ReadyOrEnded(Signal("kept"), keeper)) << "11: the mutex was not made";
     const std::string first = std::to_string(cFirstOtherUser), second = std::to_string(cSecondOtherUser);
-    EXPECT_EQ(0, GTestSupport::RunChild("UserForgesMutexOwner", {second, fMachine->Root(), name, file}))
+    EXPECT_EQ(0, GTestSupport::RunChild("UserTakesMutexAtOnce", {second, fMachine->Root(), name, file}))
         << "1: the other user wrote the mutex's file, 11: it could not open the mutex, 12: it could not take it";
 
     {
