@@ -55,11 +55,25 @@ LockState& TheLockState()
     return *state;
 }
 
+// Gives a folder or file of the caller's the modes it is made with, when a
+// process that made it ended before it could (made under the umask, it may
+// keep the other users of the root out). Allocates nothing.
+void MendOwnModes(const struct stat& inStatus, mode_t inMode, const char* inPath, int inDescriptor = -1)
+{
+    if (inStatus.st_uid != geteuid() || (inStatus.st_mode & 07777) == inMode)
+        return;
+    if (inDescriptor >= 0)
+        fchmod(inDescriptor, inMode);
+    else
+        chmod(inPath, inMode);
+}
+
 // Makes the folders of a path in place (its separators are put back), each
 // one made here with the modes given, whatever the umask: inLastMode for the
-// last, inMode for those above it. Nothing is allocated, since the lock is
-// also taken where an exception cannot pass (the last release of an object,
-// in a destructor). False with errno set when a folder cannot be made.
+// last, inMode for those above it. The last one found as the caller's own
+// gets its modes too. Nothing is allocated, since the lock is also taken
+// where an exception cannot pass (the last release of an object, in a
+// destructor). False with errno set when a folder cannot be made.
 bool MakeFolders(char* ioPath, mode_t inMode, mode_t inLastMode)
 {
     for (char* separator = std::strchr(ioPath + 1, '/');; separator = std::strchr(separator + 1, '/')) {
@@ -68,8 +82,11 @@ bool MakeFolders(char* ioPath, mode_t inMode, mode_t inLastMode)
         const mode_t mode = separator ? inMode : inLastMode;
         const bool made = mkdir(ioPath, mode) == 0;
         const bool there = made || errno == EEXIST;
+        struct stat status;
         if (made)
             chmod(ioPath, mode);
+        else if (there && !separator && lstat(ioPath, &status) == 0 && S_ISDIR(status.st_mode))
+            MendOwnModes(status, mode, ioPath);
         if (separator)
             *separator = '/';
         if (!there)
@@ -89,6 +106,9 @@ int OpenLockFile(const char* inPath)
 {
     for (;;) {
         const int descriptor = open(inPath, O_RDWR | O_CLOEXEC);
+        struct stat status;
+        if (descriptor >= 0 && fstat(descriptor, &status) == 0)
+            MendOwnModes(status, 0666, inPath, descriptor);
         if (descriptor >= 0 || errno != ENOENT)
             return descriptor;
         const int made = open(inPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -310,6 +310,54 @@ TEST_F(UsersTest, AHeldMappingCutIntoItsHeaderIsNoPlaceForTheOtherUsersObject)
     EXPECT_EQ(0, GTestSupport::WaitChild(first));
 }
 
+// What a process of the first user leaves of the layer's object folder, or
+// of its lock, when it is killed right after making it under the user's
+// umask (077), before it opened it to every user of the root.
+struct HalfMade {
+    const char* Name;
+    std::function<bool(const std::string& inObjectFolder)> Leave;
+};
+
+bool MakeFirstUsers(const std::string& inPath, mode_t inMode, bool inFolder)
+{
+    const bool made = inFolder ? mkdir(inPath.c_str(), inMode) == 0
+                               : close(open(inPath.c_str(), O_RDWR | O_CREAT | O_EXCL, inMode)) == 0;
+    return made && chown(inPath.c_str(), cFirstOtherUser, cFirstOtherUser) == 0 && chmod(inPath.c_str(), inMode) == 0;
+}
+
+const HalfMade cHalfMade[] = {
+    {"ObjectFolder", [](const std::string& inFolder) { return MakeFirstUsers(inFolder, 0700, true); }},
+    {"ObjectLock",
+     [](const std::string& inFolder) {
+         return mkdir(inFolder.c_str(), 01777) == 0 && chmod(inFolder.c_str(), 01777) == 0 &&
+                MakeFirstUsers(inFolder + "/objects.lock", 0600, false);
+     }},
+};
+
+void PrintTo(const HalfMade& inHalfMade, std::ostream* outStream)
+{
+    *outStream << inHalfMade.Name;
+}
+
+class HalfMadeTest : public UsersTest, public testing::WithParamInterface<HalfMade> {};
+
+// The first user's next process makes what its killed one left the
+// first user's alone open to every user again: the second user then makes
+// its objects as before.
+TEST_P(HalfMadeTest, TheMakersNextProcessLetsTheOtherUserIn)
+{
+    ASSERT_TRUE(GetParam().Leave(fMachine->Root() + "/kernel"));
+    const std::string name = UniqueName("Global\\HalfMade");
+    for (uid_t user : {cFirstOtherUser, cSecondOtherUser}) {
+        EXPECT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {std::to_string(user), fMachine->Root(),
+                                                                 name + std::to_string(user), "own"}))
+            << "user " << user << ": 3: access denied, 4: another failure";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, HalfMadeTest, testing::ValuesIn(cHalfMade),
+                         [](const testing::TestParamInfo<HalfMade>& inInfo) { return inInfo.param.Name; });
+
 // ---- What another user can do to a user's objects ---------------------------------
 
 // Waits (at most the children's deadline) until the file exists or the child
