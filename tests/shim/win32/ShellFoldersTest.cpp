@@ -457,6 +457,52 @@ TEST_P(ProfileFoundTest, IsTakenOnlyWhenItIsItsUsersOwnFolder)
 INSTANTIATE_TEST_SUITE_P(Found, ProfileFoundTest, testing::ValuesIn(cFoundProfiles),
                          [](const testing::TestParamInfo<FoundProfile>& inInfo) { return inInfo.param.Name; });
 
+// A folder every user makes entries in, and a call that makes a folder
+// below it (true when it succeeded).
+struct MachineFolder {
+    const char* Name;
+    const char16_t* Path;
+    std::function<bool()> MakeBelow;
+};
+
+void PrintTo(const MachineFolder& inFolder, std::ostream* outStream)
+{
+    *outStream << inFolder.Name;
+}
+
+const MachineFolder cMachineFolders[] = {
+    {"Profiles", u"C:\\Users",
+     [] {
+         WCHAR path[MAX_PATH];
+         return GetTempPathW(MAX_PATH, path) > 0;  // made on every call, as on Windows
+     }},
+    {"CommonApplicationData", u"C:\\ProgramData",
+     [] {
+         std::error_code ignored;
+         std::filesystem::remove_all(Linux(u"C:\\ProgramData\\Microsoft"), ignored);
+         std::u16string path;
+         return FolderPath(CSIDL_COMMON_TEMPLATES, path) == S_OK;
+     }},
+};
+
+class MachineFolderLeftTest : public testing::TestWithParam<MachineFolder> {};
+
+// The process that made the folder was killed before it opened it to
+// every user (it has the modes of its maker's umask): its maker's next
+// process that makes a folder through it opens it, so that no other user
+// stays locked out of it.
+TEST_P(MachineFolderLeftTest, IsOpenedToEveryUserByItsMakersNextProcess)
+{
+    ASSERT_TRUE(GetParam().MakeBelow());
+    const std::string folder = Linux(GetParam().Path);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(GetParam().MakeBelow());
+    EXPECT_EQ(ModeOf(folder), static_cast<mode_t>(01777));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, MachineFolderLeftTest, testing::ValuesIn(cMachineFolders),
+                         [](const testing::TestParamInfo<MachineFolder>& inInfo) { return inInfo.param.Name; });
+
 // What the user is told of a refused profile names the cause.
 TEST(Win32ShimShellFolders, ARefusedProfileIsToldAsOneThatCannotBeLoaded)
 {
