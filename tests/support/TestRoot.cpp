@@ -30,6 +30,7 @@ void InstallPrivateRoot()
 void RemovePrivateRoot()
 {
     if (!sRoot.empty()) {
+        RemoveRootObjects(sRoot);  // left by children killed while they held them
         std::error_code ignored;
         std::filesystem::remove_all(sRoot, ignored);
         sRoot.clear();

@@ -9,7 +9,8 @@ namespace GTestSupport {
 // Makes a fresh root below the system's temporary folder, installs it in the
 // layer's settings and exports it to child processes. Called by the test main.
 void InstallPrivateRoot();
-// Removes the root made by InstallPrivateRoot (at the end of the program).
+// Removes the root made by InstallPrivateRoot, with its kernel objects (at
+// the end of the program).
 void RemovePrivateRoot();
 const std::string& PrivateRootFolder();
 

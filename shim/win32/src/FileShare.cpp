@@ -34,8 +34,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "FileSystem.h"
+#include "LockWait.h"
 #include "shim/winerror.h"
 
 namespace Win32Shim {
@@ -115,15 +117,8 @@ bool TakesPartInSharing(DWORD inAccess)
 
 bool TakeCheckLock(int inFd)
 {
-    // About two seconds of 1 ms naps: far beyond any check of the layer.
-    for (int attempt = 0; attempt < 2000; ++attempt) {
-        if (flock(inFd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        usleep(1000);
-    }
-    return false;
+    // Two seconds: far beyond any check of the layer.
+    return TakeLockWithin(inFd, std::chrono::seconds(2)) == LockWaitResult::Taken;
 }
 
 ShareCheckLock::ShareCheckLock(int inFd) : fFd(inFd), fHeld(TakeCheckLock(inFd)) {}

@@ -55,11 +55,25 @@ LockState& TheLockState()
     return *state;
 }
 
+// Gives a folder or file of the caller's the modes it is made with, when a
+// process that made it ended before it could (made under the umask, it may
+// keep the other users of the root out). Allocates nothing.
+void MendOwnModes(const struct stat& inStatus, mode_t inMode, const char* inPath, int inDescriptor = -1)
+{
+    if (inStatus.st_uid != geteuid() || (inStatus.st_mode & 07777) == inMode)
+        return;
+    if (inDescriptor >= 0)
+        fchmod(inDescriptor, inMode);
+    else
+        chmod(inPath, inMode);
+}
+
 // Makes the folders of a path in place (its separators are put back), each
 // one made here with the modes given, whatever the umask: inLastMode for the
-// last, inMode for those above it. Nothing is allocated, since the lock is
-// also taken where an exception cannot pass (the last release of an object,
-// in a destructor). False with errno set when a folder cannot be made.
+// last, inMode for those above it. The last one found as the caller's own
+// gets its modes too. Nothing is allocated, since the lock is also taken
+// where an exception cannot pass (the last release of an object, in a
+// destructor). False with errno set when a folder cannot be made.
 bool MakeFolders(char* ioPath, mode_t inMode, mode_t inLastMode)
 {
     for (char* separator = std::strchr(ioPath + 1, '/');; separator = std::strchr(separator + 1, '/')) {
@@ -68,8 +82,11 @@ bool MakeFolders(char* ioPath, mode_t inMode, mode_t inLastMode)
         const mode_t mode = separator ? inMode : inLastMode;
         const bool made = mkdir(ioPath, mode) == 0;
         const bool there = made || errno == EEXIST;
+        struct stat status;
         if (made)
             chmod(ioPath, mode);
+        else if (there && !separator && lstat(ioPath, &status) == 0 && S_ISDIR(status.st_mode))
+            MendOwnModes(status, mode, ioPath);
         if (separator)
             *separator = '/';
         if (!there)
@@ -89,6 +106,9 @@ int OpenLockFile(const char* inPath)
 {
     for (;;) {
         const int descriptor = open(inPath, O_RDWR | O_CLOEXEC);
+        struct stat status;
+        if (descriptor >= 0 && fstat(descriptor, &status) == 0)
+            MendOwnModes(status, 0666, inPath, descriptor);
         if (descriptor >= 0 || errno != ENOENT)
             return descriptor;
         const int made = open(inPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -505,31 +525,37 @@ struct Slot {
 
 // Looks at the file of a slot: whether it is there, whether this process
 // may open it (read-write, or read-only for a mutex), and whether a process
-// holds it. A Windows error when it cannot be told.
+// holds it. Only a regular file holds an object: anything else under the name
+// (a pipe, a folder, a link that another user put in /dev/shm) is there and
+// held by nobody, and is opened without waiting (a pipe opened for reading
+// would wait for a writer). A Windows error when it cannot be told.
 DWORD Probe(const std::string& inFileName, Kind inKind, Slot& outSlot)
 {
     outSlot.FileName = inFileName;
-    int descriptor = shm_open(inFileName.c_str(), O_RDWR, 0);
+    int descriptor = shm_open(inFileName.c_str(), O_RDWR | O_NONBLOCK, 0);
     outSlot.Writable = descriptor >= 0;
     if (descriptor < 0 && errno == EACCES && inKind == Kind::Mutex)
-        descriptor = shm_open(inFileName.c_str(), O_RDONLY, 0);
+        descriptor = shm_open(inFileName.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (descriptor >= 0) {
         outSlot.Descriptor = descriptor;
         outSlot.Present = true;
         if (fstat(descriptor, &outSlot.Status) != 0)
             return ErrorFromErrno(errno);
-        outSlot.Held = HeldByOthers(descriptor);
+        outSlot.Held = S_ISREG(outSlot.Status.st_mode) && HeldByOthers(descriptor);
         return ERROR_SUCCESS;
     }
-    if (errno == ENOENT)
+    const int openError = errno;
+    if (openError == ENOENT)
         return ERROR_SUCCESS;
-    if (errno != EACCES)
-        return ErrorFromErrno(errno);
-    // Another user's file that this process may not open: the kernel's
-    // table of locks tells whether a process holds it.
-    if (stat((std::string(cObjectFolder) + inFileName).c_str(), &outSlot.Status) != 0)
+    if (lstat((std::string(cObjectFolder) + inFileName).c_str(), &outSlot.Status) != 0)
         return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno);
     outSlot.Present = true;
+    if (!S_ISREG(outSlot.Status.st_mode))
+        return ERROR_SUCCESS;
+    if (openError != EACCES)
+        return ErrorFromErrno(openError);
+    // Another user's file that this process may not open: the kernel's
+    // table of locks tells whether a process holds it.
     outSlot.Held = HeldInLockTable(outSlot.Status);
     return ERROR_SUCCESS;
 }

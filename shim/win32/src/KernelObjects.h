@@ -42,6 +42,7 @@
 #include <mutex>
 #include <string>
 
+#include "LockWait.h"
 #include "shim/wintypes.h"
 
 namespace Win32Shim {
@@ -98,8 +99,7 @@ private:
     SharedObject() = default;
 
     // The kernel lock and the note of a mutex (ObjectMutex.cpp).
-    enum class LockResult { Taken, TimedOut, Failed };
-    LockResult TakeKernelLock(DWORD inMilliseconds);
+    LockWaitResult TakeKernelLock(DWORD inMilliseconds);
     bool NoteTaken();
     void NoteReleased(bool inAbandoned);
     // The thread inThread ended while it owned the mutex.
@@ -173,7 +173,9 @@ HANDLE OpenHandle(const std::u16string& inName, Kind inKind, const HandleMaker& 
 // the root works in it, so the user who makes it must not lock the others
 // out, whatever the umask: it is world-writable with the sticky bit, as
 // /dev/shm (no user removes or replaces another's file), and a root made here
-// is readable by everyone. Nothing is allocated. A Windows error.
+// is readable by everyone. One of the caller's found with other modes (its
+// maker was killed before it could set them) gets them. Nothing is
+// allocated. A Windows error.
 DWORD MakeObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf);
 
 // The Windows error for a failed system call's errno.

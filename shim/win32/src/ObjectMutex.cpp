@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "KernelObjects.h"
+#include "LockWait.h"
 #include "ObjectHeader.h"
 #include "ProcFs.h"
 #include "shim/winerror.h"
@@ -149,30 +149,14 @@ void TellThreadEnded(void* inOwned)
 
 // --- The mutex ----------------------------------------------------------
 
-SharedObject::LockResult SharedObject::TakeKernelLock(DWORD inMilliseconds)
+LockWaitResult SharedObject::TakeKernelLock(DWORD inMilliseconds)
 {
-    if (inMilliseconds == INFINITE) {
-        while (flock(fDescriptor, LOCK_EX) != 0)
-            if (errno != EINTR)
-                return LockResult::Failed;
-        return LockResult::Taken;
-    }
-    // A wait with a limit asks again and again, more seldom the longer it
-    // waits (the kernel's wait has no limit).
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(inMilliseconds);
-    std::chrono::microseconds pause(50);
-    for (;;) {
-        if (flock(fDescriptor, LOCK_EX | LOCK_NB) == 0)
-            return LockResult::Taken;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return LockResult::Failed;
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline)
-            return LockResult::TimedOut;
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::microseconds(2000));
-    }
+    if (inMilliseconds != INFINITE)
+        return TakeLockWithin(fDescriptor, std::chrono::milliseconds(inMilliseconds));
+    while (flock(fDescriptor, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return LockWaitResult::Failed;
+    return LockWaitResult::Taken;
 }
 
 bool SharedObject::NoteTaken()
@@ -233,12 +217,12 @@ DWORD SharedObject::WaitMutex(DWORD inMilliseconds)
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         left = remaining.count() > 0 ? static_cast<DWORD>(remaining.count()) : 0;
     }
-    const LockResult result = TakeKernelLock(left);
+    const LockWaitResult result = TakeKernelLock(left);
     turn.lock();
     fTaking = false;
-    if (result != LockResult::Taken) {
+    if (result != LockWaitResult::Taken) {
         fMutexFree.notify_all();
-        if (result == LockResult::TimedOut)
+        if (result == LockWaitResult::TimedOut)
             return WAIT_TIMEOUT;
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;

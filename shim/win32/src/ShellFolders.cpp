@@ -374,8 +374,9 @@ DWORD FileSystem::CheckUserProfile(const std::u16string& inProfile)
 // the common application data. Made here, they are world-writable with the
 // sticky bit, whatever the umask, so that the first user who asks for one
 // does not lock the others out, and no user removes another's entries (as
-// the creator-owner entries Windows gives them). The calling user's profile
-// is that user's alone.
+// the creator-owner entries Windows gives them); found as the caller's with
+// other modes, they are given these. The calling user's profile is that
+// user's alone.
 DWORD FileSystem::MakeMachineFolder(const std::u16string& inPath, const std::u16string& inProfile)
 {
     for (size_t separator = inPath.find(u'\\', 3);; separator = inPath.find(u'\\', separator + 1)) {
@@ -384,16 +385,19 @@ DWORD FileSystem::MakeMachineFolder(const std::u16string& inPath, const std::u16
             const DWORD error = ShellFoldersLocal::MakeProfile(folder);
             if (error != ERROR_SUCCESS)
                 return error;
-        } else if (CreateDirectoryW(folder.c_str(), nullptr)) {
+        } else {
+            const bool made = CreateDirectoryW(folder.c_str(), nullptr);
+            const DWORD error = made ? ERROR_SUCCESS : GetLastError();
+            if (!made && (error != ERROR_ALREADY_EXISTS || !ShellFoldersLocal::IsFolder(folder)))
+                return error;
+            // Made here, or found as the caller's (its maker was killed
+            // before it could open it).
             PathInfo info;
             for (const char16_t* shared : {u"C:\\Users", u"C:\\ProgramData"}) {
-                if (SameNameIgnoringCase(folder, shared) && ResolvePath(folder.c_str(), info) == ERROR_SUCCESS)
+                if (SameNameIgnoringCase(folder, shared) && ResolvePath(folder.c_str(), info) == ERROR_SUCCESS &&
+                    !info.IsLink && info.Stat.st_uid == geteuid() && (info.Stat.st_mode & 07777) != 01777)
                     chmod(info.LinuxPath.c_str(), 01777);
             }
-        } else {
-            const DWORD error = GetLastError();
-            if (error != ERROR_ALREADY_EXISTS || !ShellFoldersLocal::IsFolder(folder))
-                return error;
         }
         if (separator == std::u16string::npos)
             return ERROR_SUCCESS;

@@ -3,7 +3,8 @@
 // global namespace: the security descriptor of an object decides whether
 // the other user may open it, a mutex open to both is one mutex for both
 // whose state neither can forge, an object either user left keeps neither
-// from making its name again, and an object's security names its maker. Every child takes its user on with the strictest umask
+// from making its name again, and an object's security names its maker.
+// Every child takes its user on with the strictest umask
 // (GTestSupport::EnterMachineAs), and the first of them makes the layer's
 // object folder: it must let the other in.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -308,6 +310,54 @@ TEST_F(UsersTest, AHeldMappingCutIntoItsHeaderIsNoPlaceForTheOtherUsersObject)
     EXPECT_EQ(0, GTestSupport::WaitChild(first));
 }
 
+// What a process of the first user leaves of the layer's object folder, or
+// of its lock, when it is killed right after making it under the user's
+// umask (077), before it opened it to every user of the root.
+struct HalfMade {
+    const char* Name;
+    std::function<bool(const std::string& inObjectFolder)> Leave;
+};
+
+bool MakeFirstUsers(const std::string& inPath, mode_t inMode, bool inFolder)
+{
+    const bool made = inFolder ? mkdir(inPath.c_str(), inMode) == 0
+                               : close(open(inPath.c_str(), O_RDWR | O_CREAT | O_EXCL, inMode)) == 0;
+    return made && chown(inPath.c_str(), cFirstOtherUser, cFirstOtherUser) == 0 && chmod(inPath.c_str(), inMode) == 0;
+}
+
+const HalfMade cHalfMade[] = {
+    {"ObjectFolder", [](const std::string& inFolder) { return MakeFirstUsers(inFolder, 0700, true); }},
+    {"ObjectLock",
+     [](const std::string& inFolder) {
+         return mkdir(inFolder.c_str(), 01777) == 0 && chmod(inFolder.c_str(), 01777) == 0 &&
+                MakeFirstUsers(inFolder + "/objects.lock", 0600, false);
+     }},
+};
+
+void PrintTo(const HalfMade& inHalfMade, std::ostream* outStream)
+{
+    *outStream << inHalfMade.Name;
+}
+
+class HalfMadeTest : public UsersTest, public testing::WithParamInterface<HalfMade> {};
+
+// The first user's next process makes what its killed one left the
+// first user's alone open to every user again: the second user then makes
+// its objects as before.
+TEST_P(HalfMadeTest, TheMakersNextProcessLetsTheOtherUserIn)
+{
+    ASSERT_TRUE(GetParam().Leave(fMachine->Root() + "/kernel"));
+    const std::string name = UniqueName("Global\\HalfMade");
+    for (uid_t user : {cFirstOtherUser, cSecondOtherUser}) {
+        EXPECT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {std::to_string(user), fMachine->Root(),
+                                                                 name + std::to_string(user), "own"}))
+            << "user " << user << ": 3: access denied, 4: another failure";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, HalfMadeTest, testing::ValuesIn(cHalfMade),
+                         [](const testing::TestParamInfo<HalfMade>& inInfo) { return inInfo.param.Name; });
+
 // ---- What another user can do to a user's objects ---------------------------------
 
 // Waits (at most the children's deadline) until the file exists or the child
@@ -342,7 +392,11 @@ G_TEST_CHILD(UserKeepsMutexForEveryUser)
 }
 
 // Opens the mutex and takes it at once: 0 when it was free (abandoned or
-// not), 11 when it does not open, 12 when it is held.
+// not), 11 when it does not open, 12 when it is held. Given the mutex's file
+// (a fourth argument), it is another user's attempt at the mutex's state
+// first: it writes a forged owner into the words of the file where a
+// process-shared mutex keeps its owner, as any writer of the file could; 1
+// when the file was written.
 G_TEST_CHILD(UserTakesMutexAtOnce)
 {
     if (!EnterMachine(inArguments))
@@ -350,25 +404,7 @@ G_TEST_CHILD(UserTakesMutexAtOnce)
     OwnedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inArguments.at(2)).c_str()));
     if (!mutex)
         return 11;
-    const DWORD result = WaitForSingleObject(mutex, 0);
-    if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
-        return 12;
-    return ReleaseMutex(mutex) ? 0 : 13;
-}
-
-// Another user's attempt at the mutex's state: opens the mutex (every user
-// may), then writes a forged owner into the words of its file where a
-// process-shared mutex keeps its owner, as any writer of the file could; and
-// takes the mutex at once. 0 when the file could not be written and the
-// mutex was taken; 1 when the file was written; 11, 12 as UserTakesMutexAtOnce.
-G_TEST_CHILD(UserForgesMutexOwner)
-{
-    if (!EnterMachine(inArguments))
-        return 10;
-    OwnedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inArguments.at(2)).c_str()));
-    if (!mutex)
-        return 11;
-    const int file = open(inArguments.at(3).c_str(), O_WRONLY);
+    const int file = inArguments.size() > 3 ? open(inArguments[3].c_str(), O_WRONLY) : -1;
     if (file >= 0) {
         const int32_t forged[4] = {0x3FFFFFF0, 1, 0x3FFFFFF0, 1};  // a lock word, a count, an owner
         const bool written = pwrite(file, forged, sizeof forged, 32) == static_cast<ssize_t>(sizeof forged);
@@ -408,9 +444,9 @@ TEST_F(UsersTest, AnotherUserCanNeitherForgeNorKeepAMutexForEveryUser)
     const std::string file = ObjectFile(name);
     const pid_t keeper =
         Start("UserKeepsMutexForEveryUser", cFirstOtherUser, {name, Signal("kept"), Signal("end")});
-    ASSERT_TRUE(WaitForFile(Signal("kept")));
+    ASSERT_TRUE(ReadyOrEnded(Signal("kept"), keeper)) << "11: the mutex was not made";
     const std::string first = std::to_string(cFirstOtherUser), second = std::to_string(cSecondOtherUser);
-    EXPECT_EQ(0, GTestSupport::RunChild("UserForgesMutexOwner", {second, fMachine->Root(), name, file}))
+    EXPECT_EQ(0, GTestSupport::RunChild("UserTakesMutexAtOnce", {second, fMachine->Root(), name, file}))
         << "1: the other user wrote the mutex's file, 11: it could not open the mutex, 12: it could not take it";
 
     {
@@ -563,6 +599,59 @@ INSTANTIATE_TEST_SUITE_P(Users, LeftObjectTest,
                                          LeftObject{"OwnMapping", "mapping", "own"},
                                          LeftObject{"MappingForEveryUser", "mapping", "every"}),
                          [](const testing::TestParamInfo<LeftObject>& inInfo) { return inInfo.param.Name; });
+
+// What another user (the test, as root) put under an object's name in the
+// sticky /dev/shm, where the user can neither remove it nor make the name
+// there: no file of the layer, so it holds no object.
+struct PlantedThing {
+    const char* Name;
+    const char* Kind;  // of the user's object: "mutex" or "mapping"
+    std::function<int(const std::string& inPath)> Plant;  // 0 once planted
+};
+
+const PlantedThing cPlantedThings[] = {
+    // Opened for reading only, a pipe waits for a writer that never comes.
+    {"PipeUnderAMutex", "mutex", [](const std::string& inPath) { return mkfifo(inPath.c_str(), 0644); }},
+    {"PipeUnderAMapping", "mapping", [](const std::string& inPath) { return mkfifo(inPath.c_str(), 0666); }},
+    {"FolderUnderAMutex", "mutex", [](const std::string& inPath) { return mkdir(inPath.c_str(), 0755); }},
+    {"LinkUnderAMapping", "mapping", [](const std::string& inPath) { return symlink("/dev/null", inPath.c_str()); }},
+};
+
+void PrintTo(const PlantedThing& inThing, std::ostream* outStream)
+{
+    *outStream << inThing.Name;
+}
+
+class PlantedThingTest : public UsersTest, public testing::WithParamInterface<PlantedThing> {};
+
+// On Windows nothing but an object of the name takes its name. Here the
+// user's object of the name is made beside the thing, which stays as it
+// was, and the user's next process finds it.
+TEST_P(PlantedThingTest, AThingAnotherUserPutUnderANameKeepsNobodyFromIt)
+{
+    const PlantedThing& planted = GetParam();
+    const std::string name = UniqueName("Global\\Planted");
+    const std::string path = ObjectFile(name);
+    ASSERT_EQ(0, planted.Plant(path)) << path;
+    struct stat before {};
+    ASSERT_EQ(0, lstat(path.c_str(), &before));
+
+    const std::string user = std::to_string(cFirstOtherUser);
+    const pid_t maker =
+        Start("UserMakesOwnObject", cFirstOtherUser, {name, planted.Kind, "every", Signal("made"), Signal("end")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("made"), maker)) << "11: not made, 12: it existed, 13: not empty";
+    EXPECT_EQ(0, GTestSupport::RunChild("UserFindsOwnObject", {user, fMachine->Root(), name, planted.Kind, "every"}))
+        << "11: the user's object is not found, 12: another object is";
+    struct stat after {};
+    ASSERT_EQ(0, lstat(path.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mode, after.st_mode);
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(maker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, PlantedThingTest, testing::ValuesIn(cPlantedThings),
+                         [](const testing::TestParamInfo<PlantedThing>& inInfo) { return inInfo.param.Name; });
 
 // The owner the object's security names (GetSecurityInfo), compared with the
 // calling user: 1 when it is the caller, 0 when another user, -1 unknown.

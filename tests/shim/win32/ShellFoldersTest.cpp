@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -300,33 +299,38 @@ const ProfileRequest cProfileRequests[] = {
      }},
 };
 
-}  // namespace
+void PrintTo(const ProfileRequest& inRequest, std::ostream* outStream)
+{
+    *outStream << inRequest.Name;
+}
+
+class ProfileMadeTest : public testing::TestWithParam<ProfileRequest> {};
 
 // Under the usual umask (022) a folder the layer makes is open to every
 // user to read; the profile is the user's alone whatever the umask, so that
 // what the user keeps in it (preferences, exported files, made 0644 there)
 // reaches no other user.
-TEST(Win32ShimShellFolders, AProfileTheLayerMakesIsItsUsersAloneWhateverTheUmask)
+TEST_P(ProfileMadeTest, IsItsUsersAloneWhateverTheUmask)
 {
-    for (const ProfileRequest& request : cProfileRequests) {
-        SCOPED_TRACE(request.Name);
-        for (mode_t mask : {mode_t(022), mode_t(0)}) {
-            NewUser user(std::string("New") + request.Name);
-            UmaskScope umaskScope(mask);
-            ASSERT_TRUE(request.Ask());
-            EXPECT_EQ(ModeOf(user.LinuxProfile()), 0700u) << "umask " << mask;
-            struct stat info = {};
-            ASSERT_EQ(lstat(user.LinuxProfile().c_str(), &info), 0);
-            EXPECT_EQ(info.st_uid, geteuid());
-            // The folders inside are made as before.
-            std::u16string path;
-            EXPECT_EQ(FolderPath(CSIDL_LOCAL_APPDATA, path), S_OK);
-            EXPECT_TRUE(IsFolder(path));
-        }
+    const ProfileRequest& request = GetParam();
+    for (mode_t mask : {mode_t(022), mode_t(0)}) {
+        SCOPED_TRACE(testing::Message() << "umask " << mask);
+        NewUser user(std::string("New") + request.Name);
+        UmaskScope umaskScope(mask);
+        ASSERT_TRUE(request.Ask());
+        EXPECT_EQ(ModeOf(user.LinuxProfile()), 0700u);
+        struct stat info = {};
+        ASSERT_EQ(lstat(user.LinuxProfile().c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, geteuid());
+        // The folders inside are made as before.
+        std::u16string path;
+        EXPECT_EQ(FolderPath(CSIDL_LOCAL_APPDATA, path), S_OK);
+        EXPECT_TRUE(IsFolder(path));
     }
 }
 
-namespace {
+INSTANTIATE_TEST_SUITE_P(Requests, ProfileMadeTest, testing::ValuesIn(cProfileRequests),
+                         [](const testing::TestParamInfo<ProfileRequest>& inInfo) { return inInfo.param.Name; });
 
 // What another user, or a link, put where a user's profile is to be, given
 // the Linux path of the profile (its name as the layer's user has it) and an
@@ -397,62 +401,118 @@ bool IsEmptyFolder(const std::string& inPath)
     return std::filesystem::is_empty(inPath, error) && !error;
 }
 
-}  // namespace
+void PrintTo(const FoundProfile& inFound, std::ostream* outStream)
+{
+    *outStream << inFound.Name;
+}
+
+class ProfileFoundTest : public testing::TestWithParam<FoundProfile> {};
 
 // A folder found under the name of the user's profile is loaded as the
 // user's profile only when it is a folder of the user: one that another
 // user made (C:\Users is open to every user for their own profiles) or a
 // link is refused with the error Windows gives for a profile it cannot
 // load, and the layer makes nothing in it.
-TEST(Win32ShimShellFolders, AProfileFoundIsTakenOnlyWhenItIsItsUsersOwnFolder)
+TEST_P(ProfileFoundTest, IsTakenOnlyWhenItIsItsUsersOwnFolder)
 {
-    const std::u16string elsewhereFolder = TestFolder();
-    const std::string elsewhere = Linux(elsewhereFolder);
-    for (const FoundProfile& found : cFoundProfiles) {
-        SCOPED_TRACE(found.Name);
-        NewUser user(std::string("Found") + found.Name);
-        std::string planted, whyNot;
-        if (!found.Lay(user.LinuxProfile(), elsewhere, planted, whyNot)) {
-            ASSERT_FALSE(whyNot.empty()) << "the row could not be laid";
-            std::printf("%s: not laid here: %s\n", found.Name, whyNot.c_str());
-            continue;
-        }
-        const HRESULT expected = found.Refused ? HRESULT_FROM_WIN32(ERROR_USER_PROFILE_LOAD) : S_OK;
-        std::u16string path;
-        EXPECT_EQ(FolderPath(CSIDL_PROFILE, path), expected);
-        EXPECT_EQ(FolderPath(CSIDL_APPDATA | CSIDL_FLAG_CREATE, path), expected);
-        EXPECT_EQ(path.empty(), found.Refused);
-        EXPECT_EQ(FolderPath(CSIDL_LOCAL_APPDATA | CSIDL_FLAG_DONT_VERIFY, path), expected);
-        HANDLE token = nullptr;
-        ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-        EXPECT_EQ(FolderPath(CSIDL_PERSONAL | CSIDL_FLAG_CREATE, path, token), expected);
-        CloseHandle(token);
-        PWSTR known = reinterpret_cast<PWSTR>(1);
-        EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_CREATE, nullptr, &known), expected);
-        CoTaskMemFree(known);
-        // The temporary folder lies in the profile: refused with it.
-        WCHAR temp[MAX_PATH];
-        if (found.Refused) {
-            EXPECT_EQ(GetTempPathW(MAX_PATH, temp), 0u);
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_USER_PROFILE_LOAD));
-        } else {
-            EXPECT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-        }
-        // The folders of the machine are there as before.
-        EXPECT_EQ(FolderPath(CSIDL_COMMON_APPDATA, path), S_OK);
-        if (found.Refused) {
-            EXPECT_TRUE(IsEmptyFolder(planted)) << planted;
-        } else {
-            EXPECT_TRUE(IsFolder(user.Profile() + u"\\AppData\\Local\\Temp"));
-            EXPECT_EQ(ModeOf(user.LinuxProfile()), static_cast<mode_t>(0700));
-        }
+    const FoundProfile& found = GetParam();
+    const std::string elsewhere = Linux(TestFolder());
+    NewUser user(std::string("Found") + found.Name);
+    std::string planted, whyNot;
+    if (!found.Lay(user.LinuxProfile(), elsewhere, planted, whyNot)) {
+        ASSERT_FALSE(whyNot.empty()) << "the row could not be laid";
+        GTEST_SKIP() << "not laid here: " << whyNot;
     }
-    // What the user is told names the cause.
+    const HRESULT expected = found.Refused ? HRESULT_FROM_WIN32(ERROR_USER_PROFILE_LOAD) : S_OK;
+    std::u16string path;
+    EXPECT_EQ(FolderPath(CSIDL_PROFILE, path), expected);
+    EXPECT_EQ(FolderPath(CSIDL_APPDATA | CSIDL_FLAG_CREATE, path), expected);
+    EXPECT_EQ(path.empty(), found.Refused);
+    EXPECT_EQ(FolderPath(CSIDL_LOCAL_APPDATA | CSIDL_FLAG_DONT_VERIFY, path), expected);
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    EXPECT_EQ(FolderPath(CSIDL_PERSONAL | CSIDL_FLAG_CREATE, path, token), expected);
+    CloseHandle(token);
+    PWSTR known = reinterpret_cast<PWSTR>(1);
+    EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_CREATE, nullptr, &known), expected);
+    CoTaskMemFree(known);
+    // The temporary folder lies in the profile: refused with it.
+    WCHAR temp[MAX_PATH];
+    if (found.Refused) {
+        EXPECT_EQ(GetTempPathW(MAX_PATH, temp), 0u);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_USER_PROFILE_LOAD));
+    } else {
+        EXPECT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    }
+    // The folders of the machine are there as before.
+    EXPECT_EQ(FolderPath(CSIDL_COMMON_APPDATA, path), S_OK);
+    if (found.Refused) {
+        EXPECT_TRUE(IsEmptyFolder(planted)) << planted;
+    } else {
+        EXPECT_TRUE(IsFolder(user.Profile() + u"\\AppData\\Local\\Temp"));
+        EXPECT_EQ(ModeOf(user.LinuxProfile()), static_cast<mode_t>(0700));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Found, ProfileFoundTest, testing::ValuesIn(cFoundProfiles),
+                         [](const testing::TestParamInfo<FoundProfile>& inInfo) { return inInfo.param.Name; });
+
+// A folder every user makes entries in, and a call that makes a folder
+// below it (true when it succeeded).
+struct MachineFolder {
+    const char* Name;
+    const char16_t* Path;
+    std::function<bool()> MakeBelow;
+};
+
+void PrintTo(const MachineFolder& inFolder, std::ostream* outStream)
+{
+    *outStream << inFolder.Name;
+}
+
+const MachineFolder cMachineFolders[] = {
+    {"Profiles", u"C:\\Users",
+     [] {
+         WCHAR path[MAX_PATH];
+         return GetTempPathW(MAX_PATH, path) > 0;  // made on every call, as on Windows
+     }},
+    {"CommonApplicationData", u"C:\\ProgramData",
+     [] {
+         std::error_code ignored;
+         std::filesystem::remove_all(Linux(u"C:\\ProgramData\\Microsoft"), ignored);
+         std::u16string path;
+         return FolderPath(CSIDL_COMMON_TEMPLATES, path) == S_OK;
+     }},
+};
+
+class MachineFolderLeftTest : public testing::TestWithParam<MachineFolder> {};
+
+// The process that made the folder was killed before it opened it to
+// every user (it has the modes of its maker's umask): its maker's next
+// process that makes a folder through it opens it, so that no other user
+// stays locked out of it.
+TEST_P(MachineFolderLeftTest, IsOpenedToEveryUserByItsMakersNextProcess)
+{
+    ASSERT_TRUE(GetParam().MakeBelow());
+    const std::string folder = Linux(GetParam().Path);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(GetParam().MakeBelow());
+    EXPECT_EQ(ModeOf(folder), static_cast<mode_t>(01777));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, MachineFolderLeftTest, testing::ValuesIn(cMachineFolders),
+                         [](const testing::TestParamInfo<MachineFolder>& inInfo) { return inInfo.param.Name; });
+
+// What the user is told of a refused profile names the cause.
+TEST(Win32ShimShellFolders, ARefusedProfileIsToldAsOneThatCannotBeLoaded)
+{
     char text[256] = {};
     ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              ERROR_USER_PROFILE_LOAD, 0, text, sizeof text, nullptr),
               0u);
     EXPECT_STREQ(text, "User profile cannot be loaded.\r\n");
 }
+
+}  // namespace
 
 }  // namespace ShellFoldersTests
