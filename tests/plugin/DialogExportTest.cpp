@@ -613,7 +613,8 @@ TEST_F(DialogExport, APreferenceFileThatRefusesWritingIsToldOnceAfterTheExport)
     const std::string bytes = GTestSupport::ReadContent(GTestSupport::TextOf(module->GetPathName()));
     ReadOnlyWhileAlive readOnly(module->GetPathName());
     ASSERT_TRUE(readOnly.IsMade());
-    fUser.SetMessageBoxPictures(QDir(GTestSupport::PictureFolder()).filePath(QStringLiteral("refused-preferences message-box")));
+    fUser.SetMessageBoxPictures(
+        QDir(GTestSupport::PictureFolder()).filePath(QStringLiteral("refused-preferences message-box")));
 
     ExportDocument(Choice("Demo Relvox", "", 0, "export-document-refused-preferences"));
     ASSERT_EQ(1u, fHost.GetExports().size());

@@ -232,8 +232,8 @@ G_TEST_CHILD(SmartFilesCleanUpUnderTheLargestCount)
     GPreferences::Set(-3, cGroup, GBuffer("MaxCount"), GString("99999999999"));
     GPreferences::Set(-3, cGroup, GBuffer("FilePathName_7"), left.GetCrossPlatformString());
     CleanUpSmartFiles();
-    const bool clean = !GTestSupport::Exists(left) && !GPreferences::Has(-3, cGroup, GBuffer("FilePathName_7"))
-                       && GPreferences::Get(-3, cGroup, GBuffer("MaxCount")) == GString("0");
+    const bool clean = !GTestSupport::Exists(left) && !GPreferences::Has(-3, cGroup, GBuffer("FilePathName_7")) &&
+                       GPreferences::Get(-3, cGroup, GBuffer("MaxCount")) == GString("0");
     GPreferences::RemovePrefModule(-3);
     return clean ? 0 : 1;
 }
