@@ -14,7 +14,9 @@
 #include "plugin/printerlink/RelvoxSupport.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -30,11 +32,17 @@ GBuffer RecordKey(int32_t inNumber)
     return GBuffer(cRecordPrefix) + GBuffer(inNumber);
 }
 
+// What follows the prefix in a key that starts with it.
+GBuffer AfterPrefix(const GBuffer& inKey, const char* inPrefix)
+{
+    const int32_t prefix = static_cast<int32_t>(std::strlen(inPrefix));
+    return inKey.GetSubBuffer(prefix, inKey.GetLength() - prefix);
+}
+
 // The record's number as its key writes it.
 GBuffer NumberOf(const GBuffer& inRecordKey)
 {
-    const int32_t prefix = static_cast<int32_t>(std::strlen(cRecordPrefix));
-    return inRecordKey.GetSubBuffer(prefix, inRecordKey.GetLength() - prefix);
+    return AfterPrefix(inRecordKey, cRecordPrefix);
 }
 
 // The key of the record's owner: "FileOwner_" and the record's number.
@@ -53,35 +61,56 @@ void Remove(const GBuffer& inKey)
     GPreferences::Remove(cSmartFileDomain, GBuffer(cSmartFileGroup), inKey);
 }
 
-// Removes the key where the list has it: a removal of nothing would still
-// count as a change to write. Whether it was there.
-bool RemoveIfPresent(const GBuffer& inKey)
-{
-    if (!Has(inKey))
-        return false;
-    Remove(inKey);
-    return true;
-}
-
 bool HasPrefix(const GBuffer& inKey, const char* inPrefix)
 {
     const int32_t length = static_cast<int32_t>(std::strlen(inPrefix));
     return inKey.GetLength() >= length && std::memcmp(inKey.GetRawData(), inPrefix, length) == 0;
 }
 
+// The keys of the list.
+GTable<GBuffer> ListKeys()
+{
+    GTable<GBuffer> keys;
+    if (const GPrefModule* module = GPreferences::GetPrefModule(cSmartFileDomain))
+        module->GetGroupPreferences(GBuffer(cSmartFileGroup), keys);
+    return keys;
+}
+
 // Whether the list holds a record or an owner of one.
 bool HoldsRecords()
 {
-    const GPrefModule* module = GPreferences::GetPrefModule(cSmartFileDomain);
-    if (!module)
-        return false;
-    GTable<GBuffer> keys;
-    module->GetGroupPreferences(GBuffer(cSmartFileGroup), keys);
+    const GTable<GBuffer> keys = ListKeys();
     for (int32_t i = 0; i < keys.GetCount(); ++i) {
         if (HasPrefix(keys[i], cRecordPrefix) || HasPrefix(keys[i], cOwnerPrefix))
             return true;
     }
     return false;
+}
+
+// The numbers from 1 to inLast that the list holds a record or an owner of,
+// in ascending order. What the list holds decides the work, not the count:
+// a damaged count (up to the largest number) costs no more than a sound one.
+std::set<int32_t> ListedNumbers(int32_t inLast)
+{
+    std::set<int32_t> numbers;
+    const GTable<GBuffer> keys = ListKeys();
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        for (const char* prefix : {cRecordPrefix, cOwnerPrefix}) {
+            if (!HasPrefix(keys[i], prefix))
+                continue;
+            const int32_t number = AfterPrefix(keys[i], prefix).GetInt32();
+            // Only a key the list writes for the number ("FilePathName_7").
+            if (number >= 1 && number <= inLast && keys[i] == GBuffer(prefix) + GBuffer(number))
+                numbers.insert(number);
+        }
+    }
+    return numbers;
+}
+
+// "MaxCount": the last number handed out; 0 when there is none.
+int32_t Count()
+{
+    return GPreferences::Get(cSmartFileDomain, GBuffer(cSmartFileGroup), GBuffer(cMaxCount)).GetInt32();
 }
 
 int32_t CurrentProcess()
@@ -214,11 +243,11 @@ namespace {
 void AddRecord(const GPathName& inPath, GBuffer& outRecordKey)
 {
     const GBuffer group(cSmartFileGroup);
-    int32_t count = 0;
-    if (Has(GBuffer(cMaxCount))) {
-        const GString& text = GPreferences::Get(cSmartFileDomain, group, GBuffer(cMaxCount));
-        count = text.IsEmpty() ? 0 : text.GetInt32();
-    }
+    int32_t count = Count();
+    // A count that no number can follow (a damaged list's) starts the
+    // numbering again.
+    if (count < 0 || count == std::numeric_limits<int32_t>::max())
+        count = 0;
     // A number still in use is never handed out again, also when a writer
     // that did not know of it set the count back.
     int32_t number = count + 1;
@@ -254,7 +283,7 @@ void RemoveOwnRecord(const GBuffer& inRecordKey, bool inGiveBackNumber)
     const GBuffer maxCount(cMaxCount);
     const int32_t number = NumberOf(inRecordKey).GetInt32();
     if (inGiveBackNumber) {
-        if (Has(maxCount) && GPreferences::Get(cSmartFileDomain, group, maxCount).GetInt32() == number)
+        if (Count() == number)
             GPreferences::Set(cSmartFileDomain, group, maxCount, number - 1);
     } else if (!HoldsRecords()) {
         // The last record of a path that was made gone, numbering starts
@@ -288,14 +317,14 @@ void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
     const GBuffer group(cSmartFileGroup);
     if (!Has(GBuffer(cMaxCount)))
         return;
-    const int32_t count = GPreferences::GetInt32(group, GBuffer(cMaxCount));
     int32_t kept = 0;
     bool removed = false;
-    for (int32_t number = 1; number <= count; ++number) {
+    for (const int32_t number : ListedNumbers(Count())) {
         const GBuffer key = RecordKey(number);
         if (!Has(key)) {
-            // left by a clean-up that did not know of owners
-            removed = RemoveIfPresent(OwnerKey(key)) || removed;
+            // an owner left by a clean-up that did not know of owners
+            Remove(OwnerKey(key));
+            removed = true;
             continue;
         }
         // What a running host holds stays, and so does what could not be
@@ -309,7 +338,7 @@ void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
             continue;
         }
         Remove(key);
-        RemoveIfPresent(OwnerKey(key));
+        Remove(OwnerKey(key));
         removed = true;
     }
     // A list from which nothing went is left as it is, its count too, and
@@ -319,8 +348,7 @@ void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
     if (!removed)
         return;
     // Numbering goes on after the records that stay.
-    if (GPreferences::GetInt32(group, GBuffer(cMaxCount)) != kept)
-        GPreferences::Set(cSmartFileDomain, group, GBuffer(cMaxCount), kept);
+    GPreferences::Set(cSmartFileDomain, group, GBuffer(cMaxCount), kept);
     change.Write();
 }
 

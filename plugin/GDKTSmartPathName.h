@@ -71,8 +71,9 @@ private:
 };
 
 // Records the path, owned by this process, as the next record ("MaxCount"
-// + 1, or the first number after it that no record uses) and writes the
-// preferences; the record's key goes to outRecordKey. An empty path records
+// + 1, or the first number after it that no record uses; a count that no
+// number can follow, below 0 or the largest number, counts as 0) and writes
+// the preferences; the record's key goes to outRecordKey. An empty path records
 // nothing; when the file refuses the write, the record is undone and
 // outRecordKey is empty.
 void RegisterSmartPath(const GPathName& inPath, GBuffer& outRecordKey);

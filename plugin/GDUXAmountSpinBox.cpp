@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "geometry/GMathLib.h"
 #include "io/GLngString.h"
 #include "io/GStringPoolSupport.h"
 #include "qtbridge/GQStringSupport.h"
@@ -46,7 +47,9 @@ GDUXAmountSpinBox::Refusal GDUXAmountSpinBox::GetRefusal() const
     const double points = valueFromText(text);
     if (points < 0.0)
         return cBelowZero;
-    if (!(points <= cLargestAmount))  // also what overflows
+    // The largest amount typed in another unit ("152.4 mm") is read a hair
+    // above it through rounding; what overflows is above it too.
+    if (!(points <= cLargestAmount + GMathLib::RoundingOf(cLargestAmount)))
         return cAboveLargest;
     return cTaken;
 }

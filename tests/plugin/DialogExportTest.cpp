@@ -613,6 +613,8 @@ TEST_F(DialogExport, APreferenceFileThatRefusesWritingIsToldOnceAfterTheExport)
     const std::string bytes = GTestSupport::ReadContent(GTestSupport::TextOf(module->GetPathName()));
     ReadOnlyWhileAlive readOnly(module->GetPathName());
     ASSERT_TRUE(readOnly.IsMade());
+    fUser.SetMessageBoxPictures(
+        QDir(GTestSupport::PictureFolder()).filePath(QStringLiteral("refused-preferences message-box")));
 
     ExportDocument(Choice("Demo Relvox", "", 0, "export-document-refused-preferences"));
     ASSERT_EQ(1u, fHost.GetExports().size());
@@ -624,6 +626,7 @@ TEST_F(DialogExport, APreferenceFileThatRefusesWritingIsToldOnceAfterTheExport)
     EXPECT_EQ("Settings and the list of temporary files cannot be saved in " +
                   GTestSupport::AsciiOf(module->GetPathName().GetNativePathString()) + ": Access is denied.",
               fUser.GetMessageBoxes()[0].Text);
+    EXPECT_FALSE(fUser.GetMessageBoxes()[0].Picture.empty());
     EXPECT_EQ(bytes, GTestSupport::ReadContent(GTestSupport::TextOf(module->GetPathName())));
 }
 

@@ -220,6 +220,48 @@ TEST_F(SmartFiles, AFolderThatCouldNotBeRemovedStaysListedUntilItIs)
     EXPECT_TRUE(Get("MaxCount") == GString("0"));
 }
 
+// A clean-up of a list whose count reads as the largest number (a damaged
+// file; "99999999999" reads as it): the record of a path left in the
+// temporary folder (the argument) goes with its path. Exit 0 when the list
+// is then empty with its count at 0.
+G_TEST_CHILD(SmartFilesCleanUpUnderTheLargestCount)
+{
+    GBasicFrameworkCoreLayer core;
+    GPreferences::SetPrefModule(-3, new GPrefMemoryModule, true);
+    const GPathName left = GTestSupport::PathOf(inArguments.at(0));
+    GPreferences::Set(-3, cGroup, GBuffer("MaxCount"), GString("99999999999"));
+    GPreferences::Set(-3, cGroup, GBuffer("FilePathName_7"), left.GetCrossPlatformString());
+    CleanUpSmartFiles();
+    const bool clean = !GTestSupport::Exists(left) && !GPreferences::Has(-3, cGroup, GBuffer("FilePathName_7")) &&
+                       GPreferences::Get(-3, cGroup, GBuffer("MaxCount")) == GString("0");
+    GPreferences::RemovePrefModule(-3);
+    return clean ? 0 : 1;
+}
+
+// The clean-up's work is what the list holds, whatever its count says: one
+// that visited every number up to the count would not end by the deadline.
+TEST_F(SmartFiles, ACleanUpUnderTheLargestCountEnds)
+{
+    const GPathName left = MakeFile("left.tmp");
+    EXPECT_EQ(0, GTestSupport::RunChild("SmartFilesCleanUpUnderTheLargestCount", {GTestSupport::TextOf(left)},
+                                        std::chrono::seconds(20)));
+}
+
+// A count that no number can follow (a damaged list's, or one that reads as
+// the largest number) starts the numbering again.
+TEST_F(SmartFiles, ACountNoNumberCanFollowStartsTheNumberingAgain)
+{
+    for (const char* count : {"99999999999", "2147483647", "-5"}) {
+        SCOPED_TRACE(count);
+        Set("MaxCount", GString(count));
+        GBuffer key;
+        RegisterSmartPath(MakeFile("next.tmp"), key);
+        EXPECT_EQ(GBuffer("FilePathName_1"), key);
+        EXPECT_TRUE(Get("MaxCount") == GString("1"));
+        UnregisterSmartPath(key);
+    }
+}
+
 // A record whose path is gone already (removed by hand) is dropped by the
 // next clean-up instead of staying for good; a path that cannot be recorded
 // (the list's file cannot be written: the disk is full) is removed at once,

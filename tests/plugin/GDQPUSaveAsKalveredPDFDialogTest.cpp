@@ -30,6 +30,7 @@
 #include "io/GPreferences.h"
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
+#include "plugin/GDUXAmountSpinBox.h"
 #include "plugin/GIDDQPActionComponent.h"
 #include "qtbridge/GQStringSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
@@ -547,6 +548,8 @@ const AmountCase cAmountCases[] = {
     {"BleedOfTwentyDigits", "mBleedAmount", "99999999999999999999", cClickOK, cNone, cAboveLargest},
     {"NoBleed", "mBleedAmount", "0 mm", cReturn, 0, nullptr},
     {"BleedOfSixInches", "mBleedAmount", "6 in", cClickOK, 432, nullptr},
+    // The largest amount as the refusal names it, read a hair above 432 pt.
+    {"BleedOfTheLargestInMillimetres", "mBleedAmount", "152.4 mm", cReturn, 432, nullptr},
     {"BleedOfThreeMillimetres", "mBleedAmount", "3 mm", cReturn, cThreeMillimetres, nullptr},
     {"NegativeOffset", "mOffset", "-3 mm", cClickOK, cNone, cBelowZero},
     {"NegativeOffsetByReturn", "mOffset", "-1 mm", cReturn, cNone, cBelowZero},
@@ -557,6 +560,8 @@ const AmountCase cAmountCases[] = {
     {"OffsetOverSixInches", "mOffset", "7 in", cReturn, cNone, cAboveLargest},
     {"OffsetWithAnUnfinishedUnit", "mOffset", "3 m", cClickOK, cNone, cNotAnAmount},
     {"OffsetOfSixInches", "mOffset", "6 in", cReturn, 432, nullptr},
+    {"OffsetOfTheLargestInMillimetres", "mOffset", "152.4 mm", cClickOK, 432, nullptr},
+    {"OffsetJustOverTheLargest", "mOffset", "152.41 mm", cClickOK, cNone, cAboveLargest},
     {"OffsetOfThreeMillimetres", "mOffset", "3 mm", cClickOK, cThreeMillimetres, nullptr},
 };
 
@@ -598,7 +603,9 @@ TEST_P(DialogAmounts, TakenOrKeptAsTypedAndTold)
     EXPECT_FALSE(stayedOpen);
     ASSERT_NE(nullptr, fAction->fSent.Get());
     const GPluginSettings& sent = fAction->fSent->GetSettings();
-    EXPECT_NEAR(row.fSent, std::string(row.fBox) == "mOffset" ? sent.GetMarkOffset() : sent.GetBleedTopValue(), 1e-3);
+    const double amount = std::string(row.fBox) == "mOffset" ? sent.GetMarkOffset() : sent.GetBleedTopValue();
+    EXPECT_NEAR(row.fSent, amount, 1e-3);
+    EXPECT_LE(amount, GDUXAmountSpinBox::cLargestAmount);  // never past what the host takes
 }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, DialogAmounts, testing::ValuesIn(cAmountCases),

@@ -14,6 +14,7 @@
 #include "core/GException.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/plugin/printerlink/standin/BrokenObjectStores.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
 #include "tests/support/ChildProcess.h"
@@ -24,17 +25,6 @@ namespace ObjectStoreExportTests {
 
 namespace {
 
-struct StoreCase {
-    const char* Name;
-    bool ReadOnly;       // else full
-    const char* Reason;  // the error box's text starts so
-};
-
-const StoreCase cStoreCases[] = {
-    {"Full", false, "The paging file is too small for this operation to complete."},
-    {"ReadOnly", true, "The media is write protected."},
-};
-
 int Fail(const std::string& inWhat)
 {
     std::fprintf(stderr, "%s\n", inWhat.c_str());
@@ -43,13 +33,14 @@ int Fail(const std::string& inWhat)
 
 }  // namespace
 
-// A machine with an object store of its own (the case inArguments[0], its
-// index): a printer processor listens, then the store breaks and the host
-// exports. 0 when the host told the case's reason in one error box and
-// ended its export normally; 1 otherwise (what went wrong on standard error).
+// A machine with an object store of its own (the broken store
+// inArguments[0], its index): a printer processor listens, then the store
+// breaks and the host exports. 0 when the host's one error box starts with
+// the store's reason and the export ended normally; 1 otherwise (what went
+// wrong on standard error).
 G_TEST_CHILD(ExportInABrokenObjectStore)
 {
-    const StoreCase& row = cStoreCases[std::stoul(inArguments.at(0))];
+    const StandInSupport::BrokenObjectStore& row = StandInSupport::cBrokenObjectStores[std::stoul(inArguments.at(0))];
     GTestSupport::OwnObjectStore store(4 << 20, 1024);
     if (!store.WhyNot().empty()) {
         std::fprintf(stderr, "%s\n", store.WhyNot().c_str());
@@ -70,7 +61,7 @@ G_TEST_CHILD(ExportInABrokenObjectStore)
     if (!listening)
         return Fail("the printer processor did not come to listen: " + StandInSupport::ReadHost(files + ".peer"));
 
-    if (!(row.ReadOnly ? store.SetReadOnly(true) : store.TakeRoom()))
+    if (!StandInSupport::Break(store, row))
         return Fail("the store could not be broken");
     std::ofstream(files + ".go") << "go";  // the host exports at once
     std::vector<ExportTestSupport::ShownError> errors;
@@ -95,9 +86,10 @@ TEST_P(ObjectStoreExport, TheHostLivesAndTheUserReadsTheReason)
     EXPECT_EQ(0, result) << "1: a wrong result (see the child's output); 135: the host died of SIGBUS";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ObjectStoreExport, testing::Range<size_t>(0, std::size(cStoreCases)),
+INSTANTIATE_TEST_SUITE_P(Stores, ObjectStoreExport,
+                         testing::Range<size_t>(0, std::size(StandInSupport::cBrokenObjectStores)),
                          [](const testing::TestParamInfo<size_t>& inInfo) {
-                             return std::string(cStoreCases[inInfo.param].Name);
+                             return std::string(StandInSupport::cBrokenObjectStores[inInfo.param].Name);
                          });
 
 }  // namespace ObjectStoreExportTests

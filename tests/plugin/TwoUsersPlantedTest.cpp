@@ -290,28 +290,32 @@ std::string ObjectFile(const std::string& inName)
 // Waits in a thread of the other user's (its plant step's process) until
 // the user's printer processor has entered the global table, then runs
 // inPlant (process id, queue number), keeps the files it names as planted,
-// and makes the marker PlantedOnListening.
+// and makes the marker PlantedOnListening with "planted". A plant that
+// cannot be made, or a printer processor that never enters the table by the
+// deadline, makes the marker with the reason, so that the user's export
+// waits no longer.
 void PlantOnListening(const Scene& inScene, std::vector<std::string> (*inPlant)(int32_t, int32_t))
 {
     StartOtherUsersLink();
     std::thread([inScene, inPlant] {
+        std::string result = "not planted: the printer processor did not enter the global table";
         try {
             GPPIPCMessageQueueMgr global(true, GPPIPCMessageQueueMgr::cNormalTable);
-            for (;;) {
+            for (const GTestSupport::Deadline deadline; !deadline.Passed(); usleep(5000)) {
                 GTable<GPair<int32_t, GPair<int32_t, int32_t>>> entries;
                 global.GetRegistered(entries);
                 if (!entries.IsEmpty()) {
                     const GPair<int32_t, int32_t> entry = entries[0].fSecond;
                     for (const std::string& file : inPlant(entry.fFirst, entry.fSecond))
                         KeepAsPlanted(inScene, file);
-                    std::ofstream(PlantedOnListening(inScene)) << "planted";
-                    return;
+                    result = "planted";
+                    break;
                 }
-                usleep(5000);
             }
         } catch (const GException& inFailure) {
-            std::fprintf(stderr, "not planted: %s\n", GTestSupport::Utf8Of(inFailure.GetFullDescription()).c_str());
+            result = "not planted: " + GTestSupport::Utf8Of(inFailure.GetFullDescription());
         }
+        std::ofstream(PlantedOnListening(inScene)) << result;
     }).detach();
 }
 
@@ -623,9 +627,11 @@ G_TEST_CHILD(UserExportsAfterThePlant)
     const GTestSupport::Deadline started(StandInSupport::cListenDeadline);
     while (!listening && !GTestSupport::HasChildEnded(peer) && !started.Passed())
         usleep(5000);
-    if (inArguments.at(5) != "-") {
+    // What is planted on listening is waited for only while the printer
+    // processor listens.
+    if (listening && inArguments.at(5) != "-") {
         const GTestSupport::Deadline deadline;
-        while (!std::ifstream(inArguments.at(5)).good() && !deadline.Passed())
+        while (!std::ifstream(inArguments.at(5)).good() && !GTestSupport::HasChildEnded(peer) && !deadline.Passed())
             usleep(5000);
     }
     const std::string document = std::string(cUser.Name) + "'s Flyer.indd";
@@ -748,7 +754,7 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
             EXPECT_EQ("", watch.Accesses()) << "the user's processes went through the planted thing";
         }
         if (thing.OnListening) {
-            EXPECT_TRUE(std::ifstream(PlantedOnListening(fScene)).good()) << "planted too late";
+            EXPECT_EQ("planted", StandInSupport::ReadHost(PlantedOnListening(fScene))) << "or planted too late";
         }
         EXPECT_EQ("", ChangedSincePlanted(fScene)) << "the user's processes wrote into the planted thing";
         for (const std::string& job : jobs)

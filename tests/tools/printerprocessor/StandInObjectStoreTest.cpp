@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/plugin/printerlink/standin/BrokenObjectStores.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
 #include "tests/support/ChildProcess.h"
@@ -14,33 +15,18 @@
 
 namespace StandInObjectStoreTests {
 
-namespace {
-
-struct StoreCase {
-    const char* Name;
-    bool ReadOnly;       // else full
-    const char* Reason;  // in the stand-in's output
-};
-
-const StoreCase cStoreCases[] = {
-    {"Full", false, "The paging file is too small for this operation to complete."},
-    {"ReadOnly", true, "The media is write protected."},
-};
-
-}  // namespace
-
-// Starts a stand-in in an object store of its own, broken as the case
-// inArguments[0] (its index) says. 0 when it ended with its failure (exit
-// code 1) and the case's reason in its output; 1 otherwise.
+// Starts a stand-in in an object store of its own, broken as the broken
+// store inArguments[0] (its index) says. 0 when it ended with its failure
+// (exit code 1) and the store's reason in its output; 1 otherwise.
 G_TEST_CHILD(StandInInABrokenObjectStore)
 {
-    const StoreCase& row = cStoreCases[std::stoul(inArguments.at(0))];
+    const StandInSupport::BrokenObjectStore& row = StandInSupport::cBrokenObjectStores[std::stoul(inArguments.at(0))];
     GTestSupport::OwnObjectStore store(1 << 20, 256);
     if (!store.WhyNot().empty()) {
         std::fprintf(stderr, "%s\n", store.WhyNot().c_str());
         return GTestSupport::cNoOwnObjectStore;
     }
-    if (!(row.ReadOnly ? store.SetReadOnly(true) : store.TakeRoom())) {
+    if (!StandInSupport::Break(store, row)) {
         std::fprintf(stderr, "the store could not be broken\n");
         return 1;
     }
@@ -64,9 +50,10 @@ TEST_P(StandInObjectStore, TheStandInEndsAndSaysWhy)
     EXPECT_EQ(0, result) << "see the child's output";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StandInObjectStore, testing::Range<size_t>(0, std::size(cStoreCases)),
+INSTANTIATE_TEST_SUITE_P(Stores, StandInObjectStore,
+                         testing::Range<size_t>(0, std::size(StandInSupport::cBrokenObjectStores)),
                          [](const testing::TestParamInfo<size_t>& inInfo) {
-                             return std::string(cStoreCases[inInfo.param].Name);
+                             return std::string(StandInSupport::cBrokenObjectStores[inInfo.param].Name);
                          });
 
 }  // namespace StandInObjectStoreTests
