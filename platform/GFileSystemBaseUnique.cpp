@@ -53,14 +53,17 @@ bool IsFree(const GPathName& inPath)
 
 // Whether the creation at the path failed because the name is taken: the
 // system says that it exists, or something is found there after another
-// error (Windows refuses a new file over a folder with "Access is denied").
-// Any other failure would meet every other name as well.
+// error of the system (Windows refuses a new file over a folder with "Access
+// is denied"). Any other failure would meet every other name as well. One
+// that is not the system's (out of memory) says nothing of the name: what
+// is found there then may be what the failed creation itself made.
 template <class Imp>
 bool IsTaken(const GException& inFailure, const GPathName& inPath)
 {
     const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inFailure);
-    if (system
-        && (system->GetSystemErrorCode() == cFileExistsError || system->GetSystemErrorCode() == cAlreadyExistsError))
+    if (!system)
+        return false;
+    if (system->GetSystemErrorCode() == cFileExistsError || system->GetSystemErrorCode() == cAlreadyExistsError)
         return true;
     try {
         return !IsFree<Imp>(inPath);
