@@ -18,7 +18,6 @@
 #include "platform/GFileSystemIterator.h"
 #include "platform/GPathName.h"
 #include "platform/GProcessInfo.h"
-#include "platform/GUniqueNameClaim.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "platform/win32/PWinProcessInfo.h"
@@ -221,16 +220,6 @@ bool TryWriteInPlace(const GPathName& inPath, const GBuffer& inText, bool& ioBeg
     return true;
 }
 
-// The claim of the names the file beside is made under (GUniqueNameClaim):
-// each is free when it is claimed and carries this process's id, so a file
-// found under a name whose making failed (the system made the file, then
-// the making failed, an allocation of it) is this write's own and goes.
-class OwnFileClaim final : public GUniqueNameClaim {
-public:
-    void Claim(const GPathName&) override {}
-    void Release(const GPathName& inPath) override { GFileSystem::TryToRemoveFile(inPath); }
-};
-
 // Moves the new text over the file. A move refused because another handle
 // holds the file writes the text into the file where that handle shares
 // writing (ioInPlace is set once that write may have changed the file);
@@ -309,16 +298,15 @@ void WriteText(const GPathName& inPath, const GBuffer& inText, GPathName& ioKept
     const int32_t self = processes.Get().GetCurrentProcessID();
     RemoveFilesOfEndedWriters(inPath, processes.Get(), self);
     // The file beside is removed after every failure, also one while it is
-    // made (OwnFileClaim; and CreateUniqueFile names each path it tries in
-    // temporary before it makes the file there, for a failure that ends the
-    // search), but for one of the write into the file itself: then it holds
-    // the one whole copy of the new text and stays. Every name tried carries
-    // this process's id, so no other writer's file is taken.
+    // made (CreateUniqueFile names each path it tries in temporary before it
+    // makes the file there, and ends the search at a failure that is not a
+    // taken name), but for one of the write into the file itself: then it
+    // holds the one whole copy of the new text and stays. Every name tried
+    // carries this process's id, so no other writer's file is taken.
     GPathName temporary;
     bool inPlace = false;
     try {
-        OwnFileClaim claim;
-        GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath, self), temporary, nullptr, false, &claim);
+        GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath, self), temporary, nullptr, false);
         GFileBase<PWin32FileImp> file(temporary, false);
         // Written through: the text is on the disk before it replaces the file.
         file.Open(PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenWriteThrough);
