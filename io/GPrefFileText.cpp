@@ -269,8 +269,7 @@ void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncodin
         ReadWhole(inPath, text);
         // A text cut short holds nothing beyond what was read: it counts as
         // read whole, so the next write replaces it.
-        bool cut = false;
-        inRead(text, inEncoding, ioGroups, &cut);
+        inRead(text, inEncoding, ioGroups, true);
     } catch (const GException& exception) {
         if (exception.GetExceptionID() == GMessageIDs::cMalformedData)
             outIncomplete = true;  // the groups before the fault stay readable
