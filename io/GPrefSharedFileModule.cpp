@@ -15,7 +15,7 @@
 #include "platform/win32/PWin32SystemException.h"
 
 GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding)
-    : GPrefModule(inEncoding), fPath(inPath), fReadIncomplete(false), fFirstReadFailed(false)
+    : GPrefSharedFileModule(inPath, inEncoding, cNotReadYet)
 {
     try {
         ReadDict();
