@@ -6,7 +6,6 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
-#include "core/GExceptionLocation.h"
 #include "core/GMessageIDs.h"
 #include "core/GSmartPtr.h"
 #include "core/GString.h"
@@ -246,19 +245,6 @@ void MoveOver(const GPathName& inTemporary, const GPathName& inPath, const GBuff
     }
 }
 
-// Passes the failure being handled on; a failure of the system is told
-// under the file's own path, the one the user knows, whatever file of the
-// write (the one beside it) met it.
-[[noreturn]] void RethrowUnder(const GPathName& inPath)
-{
-    try {
-        throw;
-    } catch (const PWin32SystemException& exception) {
-        GExceptionLocation location(inPath);
-        throw PWin32SystemException(exception.GetSystemErrorCode());
-    }
-}
-
 }  // namespace
 
 void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncoding, GPrefModule::GroupsDict& ioGroups,
@@ -321,7 +307,9 @@ void WriteText(const GPathName& inPath, const GBuffer& inText, GPathName& ioKept
         } else if (!temporary.IsEmpty()) {
             GFileSystem::TryToRemoveFile(temporary);
         }
-        RethrowUnder(inPath);
+        // A failure of the system is told under the file's own path,
+        // whatever file of the write (the one beside it) met it.
+        PWin32SystemException::RethrowUnder(inPath);
     }
     // The file holds a whole text that is newer than any kept beside it.
     if (!ioKeptBeside.IsEmpty()) {

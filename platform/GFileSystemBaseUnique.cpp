@@ -83,18 +83,6 @@ void ReleaseAfterFailure(GUniqueNameClaim& ioClaim, const GPathName& inPath)
     }
 }
 
-// Passes on the failure that ends the search. A system error is told in the
-// folder the name was sought in, which the user knows, rather than under a
-// name that was never made.
-[[noreturn]] void ThrowSearchFailure(const GException& inFailure, const GPathName& inFolder)
-{
-    const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inFailure);
-    if (!system)
-        throw;
-    GExceptionLocation location(inFolder);
-    throw PWin32SystemException(system->GetSystemErrorCode());
-}
-
 }  // namespace GFileSystemBaseUniqueLocal
 
 template <class Imp>
@@ -181,8 +169,10 @@ void GFileSystemBase<Imp>::CreateUniqueObject(const GPathName& inTemplate, bool 
             bool free = false;
             try {
                 free = L::IsFree<Imp>(outPath);
-            } catch (const GException& failure) {
-                L::ThrowSearchFailure(failure, branch);
+            } catch (const GException&) {
+                // Told in the folder the name was sought in, which the user
+                // knows, rather than under a name that was never made.
+                PWin32SystemException::RethrowUnder(branch);
             }
             if (!free)
                 continue;
@@ -201,7 +191,7 @@ void GFileSystemBase<Imp>::CreateUniqueObject(const GPathName& inTemplate, bool 
             if (!L::IsTaken<Imp>(failure, outPath)) {
                 if (ioClaim)
                     L::ReleaseAfterFailure(*ioClaim, outPath);
-                L::ThrowSearchFailure(failure, branch);
+                PWin32SystemException::RethrowUnder(branch);
             }
         }
         if (created) {
