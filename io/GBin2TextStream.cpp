@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <iterator>
 
 #include "core/GBufferSupport.h"
 #include "core/GException.h"
@@ -14,7 +13,6 @@
 #include "io/GPlatformEncoding.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
-#include "io/win32/PWinPlatformEncoding.h"
 
 namespace {
 namespace GB2TLocal {
@@ -209,12 +207,7 @@ void GBin2TextStream::BuildCharacterSets()
     fCarriageReturn = GB2TLocal::InEncoding("\r", encoding);
     fLineFeed = GB2TLocal::InEncoding("\n", encoding);
 
-    std::fill(std::begin(fLeadBytes), std::end(fLeadBytes), false);
-    const PWinPlatformEncoding* codePage = fIs16Bit ? nullptr : dynamic_cast<const PWinPlatformEncoding*>(encoding);
-    if (codePage != nullptr) {
-        for (int32_t byte = 0; byte < 256; ++byte)
-            fLeadBytes[byte] = codePage->IsLeadByte(static_cast<unsigned char>(byte));
-    }
+    fLeadBytes.Find(encoding, fIs16Bit);
 }
 
 // ---- Chunks and code units ------------------------------------------------------
@@ -471,7 +464,7 @@ bool GBin2TextStream::ReadQuoted(GString& outText)
                 trail = false;
                 if (unit != GB2TLocal::cDoubleQuote)
                     continue;
-            } else if (IsLeadByte(unit)) {
+            } else if (fLeadBytes.Has(unit)) {
                 trail = true;
                 if (!escaped)
                     continue;

@@ -39,6 +39,7 @@
 #include "core/GEncoding.h"
 #include "core/GSharedObject.h"
 #include "io/GInStream.h"
+#include "io/GLeadBytes.h"
 
 class GBufferedInStream;
 class GString;
@@ -134,9 +135,6 @@ private:
     bool ReadUnit(unsigned short& outUnit);
     void AppendUnit(GBuffer& ioText, unsigned short inUnit) const;
     bool ReadQuoted(GString& outText);
-    // In 8-bit text of a double-byte code page: the unit is the first byte of
-    // a two-byte character.
-    bool IsLeadByte(unsigned short inUnit) const { return inUnit < 256 && fLeadBytes[inUnit]; }
 
     GBuffer fWhitespace;
     GBuffer fBlanks;
@@ -155,7 +153,5 @@ private:
     int32_t fCharWidth;
     bool fLineEndNeedsCR;
     bool fLineEndNeedsLF;
-    // The first bytes of two-byte characters of the encoding's code page;
-    // none in 16-bit mode and for single-byte encodings.
-    bool fLeadBytes[256];
+    GLeadBytes fLeadBytes;
 };

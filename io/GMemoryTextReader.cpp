@@ -56,6 +56,7 @@ void GMemoryTextReader::DetectEncoding(const GBuffer& inText, GEncoding* inEncod
     fIs16Bit = detector.Is16Bit();
     fCharWidth = fIs16Bit ? 2 : 1;
     fSwapBytes = detector.SwapsBytes();
+    fLeadBytes.Find(fEncoding.Get(), fIs16Bit);
     // In these encodings a unit below 0x80 is the ASCII character itself.
     const GEncoding* encoding = fEncoding.Get();
     fASCIIKeysDirect = encoding == GUnicodeEncoding::GetInstance() || encoding == GUTF8Encoding::GetInstance();
@@ -199,14 +200,17 @@ bool GMemoryTextReader::ScanQuoted(int32_t& outStart, int32_t& outLength)
 {
     const int32_t end = WholeEnd();
     const int32_t start = fPos;
-    // The common case: no escape before the closing quote.
+    // The common case: no escape before the closing quote. The second byte
+    // of a two-byte character is stepped over with the first (it may be a
+    // backslash's byte); after a stray first byte a quote still ends the
+    // string, as in the loop below.
     int32_t pos = start;
     unsigned short unit = 0;
     while (pos < end) {
         unit = UnitAt(pos);
         if (unit == cQuoteUnit || unit == cBackslashUnit)
             break;
-        pos += fCharWidth;
+        pos += fLeadBytes.Has(unit) && pos + 1 < end && UnitAt(pos + 1) != cQuoteUnit ? 2 : fCharWidth;
     }
     if (pos < end && unit == cQuoteUnit && !fSwapBytes) {
         outStart = start;
@@ -220,9 +224,17 @@ bool GMemoryTextReader::ScanQuoted(int32_t& outStart, int32_t& outLength)
     outLength = 0;
     fCollected.Clear();
     bool escaped = false;
+    bool trail = false;  // the unit is the second byte of a two-byte character
     for (pos = start; pos < end; pos += fCharWidth) {
         unit = UnitAt(pos);
-        if (escaped) {
+        // The second byte of a two-byte character is text, never an escape
+        // (after a stray first byte a quote ends the string); a first byte is
+        // text too, unless it follows a backslash.
+        const bool text = trail ? unit != cQuoteUnit : fLeadBytes.Has(unit) && !escaped;
+        trail = !trail && fLeadBytes.Has(unit);
+        if (text) {
+            fCollected += static_cast<unsigned char>(unit);
+        } else if (escaped) {
             escaped = false;
             GBin2TextStream::AppendEscaped(fCollected, unit, fCharWidth, fLineEndNeedsCR, fLineEndNeedsLF);
         } else if (unit == cBackslashUnit) {

@@ -15,6 +15,7 @@
 #include "core/GBuffer.h"
 #include "core/GEncoding.h"
 #include "core/GSharedObject.h"
+#include "io/GLeadBytes.h"
 
 class GString;
 
@@ -92,5 +93,6 @@ private:
     UnitSet fWhitespace;
     UnitSet fBlanks;
     UnitSet fLineTerminators;
+    GLeadBytes fLeadBytes;
     GBuffer fCollected;
 };

@@ -6,7 +6,6 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
-#include "core/GExceptionLocation.h"
 #include "core/GMessageIDs.h"
 #include "core/GSmartPtr.h"
 #include "core/GString.h"
@@ -18,7 +17,6 @@
 #include "platform/GFileSystemIterator.h"
 #include "platform/GPathName.h"
 #include "platform/GProcessInfo.h"
-#include "platform/GUniqueNameClaim.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "platform/win32/PWinProcessInfo.h"
@@ -221,16 +219,6 @@ bool TryWriteInPlace(const GPathName& inPath, const GBuffer& inText, bool& ioBeg
     return true;
 }
 
-// The claim of the names the file beside is made under (GUniqueNameClaim):
-// each is free when it is claimed and carries this process's id, so a file
-// found under a name whose making failed (the system made the file, then
-// the making failed, an allocation of it) is this write's own and goes.
-class OwnFileClaim final : public GUniqueNameClaim {
-public:
-    void Claim(const GPathName&) override {}
-    void Release(const GPathName& inPath) override { GFileSystem::TryToRemoveFile(inPath); }
-};
-
 // Moves the new text over the file. A move refused because another handle
 // holds the file writes the text into the file where that handle shares
 // writing (ioInPlace is set once that write may have changed the file);
@@ -257,19 +245,6 @@ void MoveOver(const GPathName& inTemporary, const GPathName& inPath, const GBuff
     }
 }
 
-// Passes the failure being handled on; a failure of the system is told
-// under the file's own path, the one the user knows, whatever file of the
-// write (the one beside it) met it.
-[[noreturn]] void RethrowUnder(const GPathName& inPath)
-{
-    try {
-        throw;
-    } catch (const PWin32SystemException& exception) {
-        GExceptionLocation location(inPath);
-        throw PWin32SystemException(exception.GetSystemErrorCode());
-    }
-}
-
 }  // namespace
 
 void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncoding, GPrefModule::GroupsDict& ioGroups,
@@ -280,8 +255,7 @@ void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncodin
         ReadWhole(inPath, text);
         // A text cut short holds nothing beyond what was read: it counts as
         // read whole, so the next write replaces it.
-        bool cut = false;
-        inRead(text, inEncoding, ioGroups, &cut);
+        inRead(text, inEncoding, ioGroups, true);
     } catch (const GException& exception) {
         if (exception.GetExceptionID() == GMessageIDs::cMalformedData)
             outIncomplete = true;  // the groups before the fault stay readable
@@ -309,16 +283,15 @@ void WriteText(const GPathName& inPath, const GBuffer& inText, GPathName& ioKept
     const int32_t self = processes.Get().GetCurrentProcessID();
     RemoveFilesOfEndedWriters(inPath, processes.Get(), self);
     // The file beside is removed after every failure, also one while it is
-    // made (OwnFileClaim; and CreateUniqueFile names each path it tries in
-    // temporary before it makes the file there, for a failure that ends the
-    // search), but for one of the write into the file itself: then it holds
-    // the one whole copy of the new text and stays. Every name tried carries
-    // this process's id, so no other writer's file is taken.
+    // made (CreateUniqueFile names each path it tries in temporary before it
+    // makes the file there, and ends the search at a failure that is not a
+    // taken name), but for one of the write into the file itself: then it
+    // holds the one whole copy of the new text and stays. Every name tried
+    // carries this process's id, so no other writer's file is taken.
     GPathName temporary;
     bool inPlace = false;
     try {
-        OwnFileClaim claim;
-        GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath, self), temporary, nullptr, false, &claim);
+        GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath, self), temporary, nullptr, false);
         GFileBase<PWin32FileImp> file(temporary, false);
         // Written through: the text is on the disk before it replaces the file.
         file.Open(PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenWriteThrough);
@@ -334,7 +307,9 @@ void WriteText(const GPathName& inPath, const GBuffer& inText, GPathName& ioKept
         } else if (!temporary.IsEmpty()) {
             GFileSystem::TryToRemoveFile(temporary);
         }
-        RethrowUnder(inPath);
+        // A failure of the system is told under the file's own path,
+        // whatever file of the write (the one beside it) met it.
+        PWin32SystemException::RethrowUnder(inPath);
     }
     // The file holds a whole text that is newer than any kept beside it.
     if (!ioKeptBeside.IsEmpty()) {

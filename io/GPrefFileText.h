@@ -12,10 +12,10 @@ class GPathName;
 namespace GPrefFileText {
 
 // How a module reads a preference list from the file's bytes into its groups
-// (GPrefModule::ReadPrefsDataFromText): a text cut short sets *outCut
-// instead of throwing.
+// (GPrefModule::ReadPrefsDataFromText): with inCutIsRead, a text cut short
+// reads as the groups before the cut instead of throwing.
 typedef void (*ReadFunction)(const GBuffer& inText, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups,
-                             bool* outCut);
+                             bool inCutIsRead);
 
 // Reads the file at inPath with inRead in inEncoding into ioGroups. A file
 // cut short inside its list (a writer stopped part way, a full disk) reads

@@ -187,18 +187,14 @@ namespace {
 
 // Reads a preference list from the source (a stream or a whole text) into the
 // groups; malformed text throws, but for a text cut short when the caller
-// asks to be told of that instead (outCut).
+// takes that as read (inCutIsRead).
 template <class Source>
-void ReadPrefsData(Source& inSource, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups, bool* outCut)
+void ReadPrefsData(Source& inSource, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups, bool inCutIsRead)
 {
     GDictBufferReader<GBuffer, GString> reader(outGroups, GString(GDictTextSupport::cBeginPrefsMarker),
                                                GString(GDictTextSupport::cEndPrefsMarker));
-    if (reader.Read(inSource, inEncoding) || reader.WasInputEmpty())
+    if (reader.Read(inSource, inEncoding) || reader.WasInputEmpty() || (inCutIsRead && reader.WasInputCut()))
         return;
-    if (outCut && reader.WasInputCut()) {
-        *outCut = true;
-        return;
-    }
     throw GSimpleException(GMessageIDs::cMalformedData);
 }
 
@@ -206,11 +202,11 @@ void ReadPrefsData(Source& inSource, GEncoding* inEncoding, GPrefModule::GroupsD
 
 void GPrefModule::ReadPrefsDataFromStream(GInStream& ioStream, GEncoding* inEncoding, GroupsDict& outGroups)
 {
-    ReadPrefsData(ioStream, inEncoding, outGroups, nullptr);
+    ReadPrefsData(ioStream, inEncoding, outGroups, false);
 }
 
 void GPrefModule::ReadPrefsDataFromText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups,
-                                        bool* outCut)
+                                        bool inCutIsRead)
 {
-    ReadPrefsData(inText, inEncoding, outGroups, outCut);
+    ReadPrefsData(inText, inEncoding, outGroups, inCutIsRead);
 }

@@ -111,13 +111,13 @@ protected:
     // outGroups. A backing that cannot be read whole must not be written over
     // afterwards: the unread part would be lost.
     static void ReadPrefsDataFromStream(GInStream& ioStream, GEncoding* inEncoding, GroupsDict& outGroups);
-    // The same from the bytes of a whole text, read in place. Given outCut,
-    // a text cut short inside the list (GDictListReader::WasInputCut: no
-    // part of the list follows the fault) does not throw: the groups before
-    // the cut stay and *outCut becomes true. Such a text holds nothing more
+    // The same from the bytes of a whole text, read in place. With
+    // inCutIsRead, a text cut short inside the list (GDictListReader::
+    // WasInputCut: no part of the list follows the fault) does not throw: it
+    // reads as the groups before the cut. Such a text holds nothing more
     // that a write over it could lose.
     static void ReadPrefsDataFromText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups,
-                                      bool* outCut = nullptr);
+                                      bool inCutIsRead = false);
 
     GroupsDict& GetGroups() { return fGroups; }
     const GroupsDict& GetGroups() const { return fGroups; }

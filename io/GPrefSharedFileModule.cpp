@@ -15,7 +15,7 @@
 #include "platform/win32/PWin32SystemException.h"
 
 GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding)
-    : GPrefModule(inEncoding), fPath(inPath), fReadIncomplete(false), fFirstReadFailed(false)
+    : GPrefSharedFileModule(inPath, inEncoding, cNotReadYet)
 {
     try {
         ReadDict();
@@ -102,11 +102,11 @@ ByteOrder UTF16OrderOf(const GBuffer& inText)
 }  // namespace
 
 void GPrefSharedFileModule::ReadText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups,
-                                     bool* outCut)
+                                     bool inCutIsRead)
 {
     // A mark names the encoding another process wrote the file in.
     if (HasByteOrderMark(inText)) {
-        ReadPrefsDataFromText(inText, nullptr, outGroups, outCut);
+        ReadPrefsDataFromText(inText, nullptr, outGroups, inCutIsRead);
         return;
     }
     // Without one, UTF-16 is told by its bytes and read in the order they
@@ -117,7 +117,7 @@ void GPrefSharedFileModule::ReadText(const GBuffer& inText, GEncoding* inEncodin
         const unsigned char cBigEndian[] = {0xFE, 0xFF};
         GBuffer marked(order == ByteOrder::kLittleEndian ? cLittleEndian : cBigEndian, 2);
         marked += inText;
-        ReadPrefsDataFromText(marked, nullptr, outGroups, outCut);
+        ReadPrefsDataFromText(marked, nullptr, outGroups, inCutIsRead);
         return;
     }
     // Otherwise the text is 8-bit: in the module's own encoding where that
@@ -125,7 +125,7 @@ void GPrefSharedFileModule::ReadText(const GBuffer& inText, GEncoding* inEncodin
     // wrote; else (UTF-16, none) in the platform's 8-bit encoding, as another
     // program of the family may write it.
     GEncoding* encoding = inEncoding == GUnicodeEncoding::GetInstance() ? nullptr : inEncoding;
-    ReadPrefsDataFromText(inText, encoding, outGroups, outCut);
+    ReadPrefsDataFromText(inText, encoding, outGroups, inCutIsRead);
 }
 
 void GPrefSharedFileModule::WriteDict()

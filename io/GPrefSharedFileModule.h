@@ -84,7 +84,7 @@ private:
     void GetLockPathName(GPathName& outPath) const;
     // Reads the file's text: in the encoding its byte-order mark names, or
     // without a mark as told above.
-    static void ReadText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups, bool* outCut);
+    static void ReadText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups, bool inCutIsRead);
 
     GPathName fPath;
     bool fReadIncomplete;  // the file was not read whole: it must not be written over

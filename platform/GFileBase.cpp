@@ -107,8 +107,10 @@ void GFileBase<Imp>::SetLength(int64_t inLength)
 {
     GExceptionLocation location(fPath);
     fPosition = inLength;
-    fPositionDirty = false;
+    // Until the system's pointer is there, the next read or write moves it.
+    fPositionDirty = true;
     Imp::SetEndAtPosition();
+    fPositionDirty = false;
 }
 
 template <class Imp>

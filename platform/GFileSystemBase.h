@@ -125,10 +125,11 @@ public:
     // the template is made first when missing. The made path goes to
     // outPath. The search goes on only while a name is taken: the system
     // says that it exists (ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS), or after
-    // another failure something is found under it. Any other failure (write
-    // protection, a full disk, access denied on a free name, a missing
-    // folder) ends the search at once and passes on, a system error with the
-    // template's folder as its context; outPath then holds the name tried.
+    // another failure of the system something is found under it. Any other
+    // failure (write protection, a full disk, access denied on a free name,
+    // a missing folder, out of memory) ends the search at once and passes
+    // on, a system error with the template's folder as its context; outPath
+    // then holds the name tried.
     // When every number is taken, outPath is cleared and 40063 "Unique file
     // or folder can't be created" is raised in the context of that folder.
     // Runs longer than nine 'X' are written in full but count at most 10^9

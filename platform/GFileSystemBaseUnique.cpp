@@ -53,14 +53,17 @@ bool IsFree(const GPathName& inPath)
 
 // Whether the creation at the path failed because the name is taken: the
 // system says that it exists, or something is found there after another
-// error (Windows refuses a new file over a folder with "Access is denied").
-// Any other failure would meet every other name as well.
+// error of the system (Windows refuses a new file over a folder with "Access
+// is denied"). Any other failure would meet every other name as well. One
+// that is not the system's (out of memory) says nothing of the name: what
+// is found there then may be what the failed creation itself made.
 template <class Imp>
 bool IsTaken(const GException& inFailure, const GPathName& inPath)
 {
     const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inFailure);
-    if (system
-        && (system->GetSystemErrorCode() == cFileExistsError || system->GetSystemErrorCode() == cAlreadyExistsError))
+    if (!system)
+        return false;
+    if (system->GetSystemErrorCode() == cFileExistsError || system->GetSystemErrorCode() == cAlreadyExistsError)
         return true;
     try {
         return !IsFree<Imp>(inPath);
@@ -78,18 +81,6 @@ void ReleaseAfterFailure(GUniqueNameClaim& ioClaim, const GPathName& inPath)
         ioClaim.Release(inPath);
     } catch (const GException&) {
     }
-}
-
-// Passes on the failure that ends the search. A system error is told in the
-// folder the name was sought in, which the user knows, rather than under a
-// name that was never made.
-[[noreturn]] void ThrowSearchFailure(const GException& inFailure, const GPathName& inFolder)
-{
-    const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inFailure);
-    if (!system)
-        throw;
-    GExceptionLocation location(inFolder);
-    throw PWin32SystemException(system->GetSystemErrorCode());
 }
 
 }  // namespace GFileSystemBaseUniqueLocal
@@ -178,8 +169,10 @@ void GFileSystemBase<Imp>::CreateUniqueObject(const GPathName& inTemplate, bool 
             bool free = false;
             try {
                 free = L::IsFree<Imp>(outPath);
-            } catch (const GException& failure) {
-                L::ThrowSearchFailure(failure, branch);
+            } catch (const GException&) {
+                // Told in the folder the name was sought in, which the user
+                // knows, rather than under a name that was never made.
+                PWin32SystemException::RethrowUnder(branch);
             }
             if (!free)
                 continue;
@@ -198,7 +191,7 @@ void GFileSystemBase<Imp>::CreateUniqueObject(const GPathName& inTemplate, bool 
             if (!L::IsTaken<Imp>(failure, outPath)) {
                 if (ioClaim)
                     L::ReleaseAfterFailure(*ioClaim, outPath);
-                L::ThrowSearchFailure(failure, branch);
+                PWin32SystemException::RethrowUnder(branch);
             }
         }
         if (created) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/GExceptionLocation.h"
 #include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "io/GStringPool.h"
@@ -119,4 +120,14 @@ void PWin32SystemException::CheckHandle(void* inHandle)
     const DWORD error = GetLastError();
     if (error != 0)
         throw PWin32SystemException(static_cast<int32_t>(error));
+}
+
+void PWin32SystemException::RethrowUnder(const GPathName& inPath)
+{
+    try {
+        throw;
+    } catch (const PWin32SystemException& exception) {
+        GExceptionLocation location(inPath);
+        throw PWin32SystemException(exception.GetSystemErrorCode());
+    }
 }

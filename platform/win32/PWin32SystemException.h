@@ -9,6 +9,8 @@
 
 #include "core/GException.h"
 
+class GPathName;
+
 class PWin32SystemException : public GException {
 public:
     explicit PWin32SystemException(int32_t inErrorCode);
@@ -38,6 +40,12 @@ public:
     // A null or INVALID_HANDLE_VALUE handle: throws with GetLastError, unless
     // that is 0 (then the bad handle passes silently).
     static void CheckHandle(void* inHandle);
+
+    // Only inside a handler: passes the failure being handled on. A system
+    // error is thrown anew in the context of inPath, the path the user
+    // knows, in place of the one it met (a file written beside, a name that
+    // was never made); every other failure passes as it is.
+    [[noreturn]] static void RethrowUnder(const GPathName& inPath);
 
 private:
     int32_t fErrorCode;  // the Windows error code

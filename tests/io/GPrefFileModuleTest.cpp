@@ -410,6 +410,36 @@ std::string ModuleKindName(const testing::TestParamInfo<ModuleKind>& inInfo)
 
 INSTANTIATE_TEST_SUITE_P(Modules, MalformedFileTest, testing::ValuesIn(cModuleKinds), ModuleKindName);
 
+// A row of a table of cases, run with each module kind.
+template <class Row>
+struct KindCase {
+    Row row;
+    ModuleKind kind;
+};
+
+template <class Row>
+void PrintTo(const KindCase<Row>& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.kind.name << " " << inCase.row.name;
+}
+
+template <class Row>
+std::string KindCaseName(const testing::TestParamInfo<KindCase<Row>>& inInfo)
+{
+    return std::string(inInfo.param.kind.name) + "_" + inInfo.param.row.name;
+}
+
+// Every row with every module kind.
+template <class Row, size_t N>
+std::vector<KindCase<Row>> WithEveryKind(const Row (&inRows)[N])
+{
+    std::vector<KindCase<Row>> cases;
+    for (const ModuleKind& kind : cModuleKinds)
+        for (const Row& row : inRows)
+            cases.push_back(KindCase<Row>{row, kind});
+    return cases;
+}
+
 // ---- Files other programs hold ---------------------------------------------------------------
 
 // Another program's handle on the file, or its read-only attribute.
@@ -426,17 +456,7 @@ const Holding cHoldings[] = {
     {"ReadOnly", 0, 0, false},
 };
 
-struct HoldingCase {
-    Holding holding;
-    ModuleKind kind;
-};
-
-void PrintTo(const HoldingCase& inCase, std::ostream* outStream)
-{
-    *outStream << inCase.kind.name << " " << inCase.holding.name;
-}
-
-class HeldFileTest : public GPrefFileModuleTest, public testing::WithParamInterface<HoldingCase> {};
+class HeldFileTest : public GPrefFileModuleTest, public testing::WithParamInterface<KindCase<Holding>> {};
 
 // A file held open by a program that shares reading and writing but not
 // deletion (as the C runtime's fopen opens files) cannot be replaced: both
@@ -446,7 +466,7 @@ class HeldFileTest : public GPrefFileModuleTest, public testing::WithParamInterf
 // the module stays dirty, and nothing is left beside the file.
 TEST_P(HeldFileTest, AFileThatCannotBeReplacedIsWrittenInPlaceWhereThatIsAllowed)
 {
-    const Holding& holding = GetParam().holding;
+    const Holding& holding = GetParam().row;
     const GPathName path = At("held.prefs");
     const std::string old = FixtureBytes("prefs/shared-utf16le.prefs");
     WriteBytes(path, old);
@@ -489,19 +509,8 @@ TEST_P(HeldFileTest, AFileThatCannotBeReplacedIsWrittenInPlaceWhereThatIsAllowed
     EXPECT_EQ(PrefOf(*reread, "Shared", "Name"), holding.written ? "new" : "caf\xC3\xA9");
 }
 
-std::vector<HoldingCase> HoldingCases()
-{
-    std::vector<HoldingCase> cases;
-    for (const ModuleKind& kind : cModuleKinds)
-        for (const Holding& holding : cHoldings)
-            cases.push_back(HoldingCase{holding, kind});
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Holdings, HeldFileTest, testing::ValuesIn(HoldingCases()),
-                         [](const testing::TestParamInfo<HoldingCase>& inInfo) {
-                             return std::string(inInfo.param.kind.name) + "_" + inInfo.param.holding.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Holdings, HeldFileTest, testing::ValuesIn(WithEveryKind(cHoldings)),
+                         KindCaseName<Holding>);
 
 // ---- A write into the file itself that fails ------------------------------------------------
 
@@ -524,16 +533,6 @@ const InPlaceFault cInPlaceFaults[] = {
     {"EndCannotBeSet", "SetEndOfFile", 1, 0, false},
 };
 
-struct InPlaceFaultCase {
-    InPlaceFault fault;
-    ModuleKind kind;
-};
-
-void PrintTo(const InPlaceFaultCase& inCase, std::ostream* outStream)
-{
-    *outStream << inCase.kind.name << " " << inCase.fault.name;
-}
-
 // The bytes of the file as its holder reads them through its own handle.
 std::string ReadThrough(HANDLE inHolder)
 {
@@ -546,7 +545,7 @@ std::string ReadThrough(HANDLE inHolder)
     return bytes;
 }
 
-class InPlaceFaultTest : public GPrefFileModuleTest, public testing::WithParamInterface<InPlaceFaultCase> {};
+class InPlaceFaultTest : public GPrefFileModuleTest, public testing::WithParamInterface<KindCase<InPlaceFault>> {};
 
 // Another program holds the file sharing reading and writing (as fopen
 // does), so the text goes into the file itself, and the disk runs full
@@ -555,7 +554,7 @@ class InPlaceFaultTest : public GPrefFileModuleTest, public testing::WithParamIn
 // goes through.
 TEST_P(InPlaceFaultTest, TheFileKeepsItsOldTextAndTheNewOneStaysBesideUntilAWriteGoesThrough)
 {
-    const InPlaceFault& fault = GetParam().fault;
+    const InPlaceFault& fault = GetParam().row;
     const GPathName path = At("held.prefs");
     const std::string old = FixtureBytes("prefs/shared-utf16le.prefs");
     WriteBytes(path, old);
@@ -587,19 +586,8 @@ TEST_P(InPlaceFaultTest, TheFileKeepsItsOldTextAndTheNewOneStaysBesideUntilAWrit
     EXPECT_EQ(PrefOf(*reread, "Shared", "Name"), PrefOf(*module, "Shared", "Name"));
 }
 
-std::vector<InPlaceFaultCase> InPlaceFaultCases()
-{
-    std::vector<InPlaceFaultCase> cases;
-    for (const ModuleKind& kind : cModuleKinds)
-        for (const InPlaceFault& fault : cInPlaceFaults)
-            cases.push_back(InPlaceFaultCase{fault, kind});
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, InPlaceFaultTest, testing::ValuesIn(InPlaceFaultCases()),
-                         [](const testing::TestParamInfo<InPlaceFaultCase>& inInfo) {
-                             return std::string(inInfo.param.kind.name) + "_" + inInfo.param.fault.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, InPlaceFaultTest, testing::ValuesIn(WithEveryKind(cInPlaceFaults)),
+                         KindCaseName<InPlaceFault>);
 
 // A file cut short inside its list, as a writer stopped part way (by a full
 // disk, or killed while it wrote the file in place) leaves it: both modules
@@ -610,6 +598,8 @@ struct Cut {
     const char* name;
     const char* before;  // the cut comes just before this text's first occurrence
     int32_t more;        // bytes of it kept
+    bool midCharacter;   // the first byte of the next character is kept too
+    bool keepsFirst;     // the first group is read
     bool keepsSecond;    // the second group is read
 };
 
@@ -619,61 +609,37 @@ const char* const cCutText = "#BEGINPREFS\r\n\r\n"
                              "#ENDPREFS\r\n";
 
 const Cut cCuts[] = {
-    {"InsideAValue", "\"3\"", 3, false},
-    {"InsideAValueMidCharacter", "\"3\"", 3, false},
-    {"InsideAKey", "\"c\"", 2, false},
-    {"AfterTheBlocksStart", "\"b\"", 0, false},
-    {"InsideTheBlocksStart", "#BEGINDICT\r\n\"b\"", 12, false},
-    {"InsideAGroupName", "\"Second\"", 8, false},
-    {"InsideTheListsEnd", "#ENDPREFS", 5, true},
-    {"InsideTheListsStart", "#BEGINPREFS", 8, false},
+    {"InsideAValue", "\"3\"", 3, false, true, false},
+    {"InsideAValueMidCharacter", "\"3\"", 3, true, true, false},
+    {"InsideAKey", "\"c\"", 2, false, true, false},
+    {"AfterTheBlocksStart", "\"b\"", 0, false, true, false},
+    {"InsideTheBlocksStart", "#BEGINDICT\r\n\"b\"", 12, false, true, false},
+    {"InsideAGroupName", "\"Second\"", 8, false, true, false},
+    {"InsideTheListsEnd", "#ENDPREFS", 5, false, true, true},
+    {"InsideTheListsStart", "#BEGINPREFS", 8, false, false, false},
 };
 
-struct CutCase {
-    Cut cut;
-    ModuleKind kind;
-};
-
-void PrintTo(const CutCase& inCase, std::ostream* outStream)
-{
-    *outStream << inCase.kind.name << " " << inCase.cut.name;
-}
-
-std::string CutCaseName(const testing::TestParamInfo<CutCase>& inInfo)
-{
-    return std::string(inInfo.param.kind.name) + "_" + inInfo.param.cut.name;
-}
-
-std::vector<CutCase> CutCases()
-{
-    std::vector<CutCase> cases;
-    for (const ModuleKind& kind : cModuleKinds)
-        for (const Cut& cut : cCuts)
-            cases.push_back(CutCase{cut, kind});
-    return cases;
-}
-
-class CutFileTest : public GPrefFileModuleTest, public testing::WithParamInterface<CutCase> {};
+class CutFileTest : public GPrefFileModuleTest, public testing::WithParamInterface<KindCase<Cut>> {};
 
 TEST_P(CutFileTest, ModuleReadsTheGroupsBeforeTheCutAndTheNextWriteReplacesTheFile)
 {
-    const Cut& cut = GetParam().cut;
+    const Cut& cut = GetParam().row;
     const std::string text(cCutText);
-    const size_t at = std::string(cut.name) == "InsideTheListsStart" ? 0 : text.find(cut.before);
+    const size_t at = text.find(cut.before);
     ASSERT_NE(at, std::string::npos);
     std::string bytes = "\xFF\xFE";
     for (char c : text.substr(0, at + cut.more)) {
         bytes += c;
         bytes += '\0';
     }
-    if (std::string(cut.name).find("MidCharacter") != std::string::npos)
+    if (cut.midCharacter)
         bytes += '3';  // half of the next character
     const GPathName path = At("cut.prefs");
     WriteBytes(path, bytes);
 
     GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
     EXPECT_EQ(ThrownID([&] { module->Refresh(); }), 0);
-    EXPECT_EQ(PrefOf(*module, "First", "a"), std::string(cut.name) == "InsideTheListsStart" ? "" : "1");
+    EXPECT_EQ(PrefOf(*module, "First", "a"), cut.keepsFirst ? "1" : "");
     EXPECT_EQ(PrefOf(*module, "Second", "b"), cut.keepsSecond ? "2" : "");
     EXPECT_FALSE(module->IsDirty());
     module->FlushPrefs();
@@ -683,11 +649,11 @@ TEST_P(CutFileTest, ModuleReadsTheGroupsBeforeTheCutAndTheNextWriteReplacesTheFi
     module->FlushPrefs();
     GAutoPtr<GPrefModule> reread(GetParam().kind.make(path));
     EXPECT_EQ(ThrownID([&] { reread->Refresh(); }), 0);
-    EXPECT_EQ(PrefOf(*reread, "First", "a"), std::string(cut.name) == "InsideTheListsStart" ? "" : "1");
+    EXPECT_EQ(PrefOf(*reread, "First", "a"), cut.keepsFirst ? "1" : "");
     EXPECT_EQ(PrefOf(*reread, "Third", "d"), "4");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cuts, CutFileTest, testing::ValuesIn(CutCases()), CutCaseName);
+INSTANTIATE_TEST_SUITE_P(Cuts, CutFileTest, testing::ValuesIn(WithEveryKind(cCuts)), KindCaseName<Cut>);
 
 TEST_F(GPrefFileModuleTest, SaveAsAnotherPathWritesWhatWasReadOfAMalformedFile)
 {

@@ -14,6 +14,7 @@
 #include "io/GBufferedOutStreamDecorator.h"
 #include "io/GMemoryInStream.h"
 #include "io/GMemoryOutStream.h"
+#include "io/GMemoryTextReader.h"
 #include "io/GText2BinStream.h"
 #include "io/win32/PWinPlatformEncoding.h"
 #include "tests/io/GFixtureFileTestSupport.h"
@@ -299,16 +300,22 @@ TEST_P(GTextWriterDoubleByteTest, QuotedStringsReadBack)
         }
         writer.WriteEOL();
     }
+    // The stream reader and the reader of a text in memory read the same.
+    const auto expectTexts = [&](auto& ioReader, const char* inReader) {
+        for (const std::u16string& text : texts) {
+            GString read;
+            EXPECT_TRUE(ioReader.ReadQuotedString(read)) << inReader << " " << Printable(text);
+            EXPECT_EQ(Text(read), text) << inReader << " " << Printable(text);
+            ioReader.SkipWhitespace(true);
+        }
+        GString rest;
+        EXPECT_FALSE(ioReader.ReadLine(rest)) << inReader << ": nothing is left";
+    };
     GMemoryInStream source(bytes);
-    GBin2TextStream reader(source, encoding.Get());
-    for (const std::u16string& text : texts) {
-        GString read;
-        EXPECT_TRUE(reader.ReadQuotedString(read)) << Printable(text);
-        EXPECT_EQ(Text(read), text) << Printable(text);
-        reader.SkipWhitespace(true);
-    }
-    GString rest;
-    EXPECT_FALSE(reader.ReadLine(rest)) << "nothing is left";
+    GBin2TextStream streamReader(source, encoding.Get());
+    expectTexts(streamReader, "stream");
+    GMemoryTextReader memoryReader(bytes, encoding.Get());
+    expectTexts(memoryReader, "in memory");
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, GTextWriterDoubleByteTest,

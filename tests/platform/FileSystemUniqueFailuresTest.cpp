@@ -6,18 +6,23 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/GAllocator.h"
+#include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GMessageIDs.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/GUniqueNameClaim.h"
 #include "shim/Win32ShimFaults.h"
+#include "shim/host/HostRuntime.h"
 #include "tests/platform/FileSystemTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
@@ -154,6 +159,57 @@ TEST_F(UniqueNameFailures, ANameThatCannotBeLookedAtEndsAClaimedSearch)
     EXPECT_TRUE(Win32Shim::HasFailedCall());
     EXPECT_TRUE(claim.fClaimed.empty());
     EXPECT_EQ(std::set<std::string>(), GTestSupport::NamesIn(fRoot));
+}
+
+// Makes a unique file and a unique folder in the folder (the argument) with
+// each allocation of this program failing in turn, until a search runs
+// without reaching the failure. After every search, made or failed, the
+// folder holds nothing but the name the search gave back: a failure that is
+// not the system's (out of memory, also once the system has made the name)
+// ends the search with the name tried. Exit 0 when nothing else was left, 1
+// otherwise (what was left is printed).
+G_TEST_CHILD(UniqueNameUnderFailingAllocations)
+{
+    using HostRuntime::Attempts;
+    using HostRuntime::Callers;
+    GBasicFrameworkCoreLayer core;
+    const GPathName folder = GTestSupport::PathOf(inArguments.at(0));
+    const std::string linuxFolder = GTestSupport::LinuxOf(inArguments.at(0));
+    int wrong = 0;
+    for (const bool file : {true, false}) {
+        for (uint64_t nth = 1; nth < 100000; ++nth) {
+            GPathName made;
+            // The framework's allocator takes its blocks from the heap again.
+            GAllocator::GetInstance().ReleaseFreeLists(-1);
+            HostRuntime::FailAllocationAt(nth, Attempts::All, Callers::ThisModule);
+            try {
+                if (file)
+                    GFileSystem::CreateUniqueFile(folder / GPathName("f_XXX.txt"), made, nullptr, false);
+                else
+                    GFileSystem::CreateUniqueFolder(folder / GPathName("XXX"), made);
+            } catch (...) {
+            }
+            const bool reached = HostRuntime::GetAttemptsSince(Attempts::All) >= nth;
+            HostRuntime::FailAllocationAt(0);
+            const std::string given = GTestSupport::AsciiOf(made.GetLeaf());
+            for (const std::string& name : GTestSupport::NamesIn(folder)) {
+                if (name != given) {
+                    ++wrong;
+                    std::fprintf(stderr, "allocation %llu left %s (gave %s)\n", static_cast<unsigned long long>(nth),
+                                 name.c_str(), given.c_str());
+                }
+                std::filesystem::remove_all(linuxFolder + "/" + name);
+            }
+            if (!reached)
+                break;
+        }
+    }
+    return wrong == 0 ? 0 : 1;
+}
+
+TEST_F(UniqueNameFailures, AnAllocationThatFailsLeavesNothingButTheNameTried)
+{
+    EXPECT_EQ(0, GTestSupport::RunChild("UniqueNameUnderFailingAllocations", {GTestSupport::TextOf(fRoot)}));
 }
 
 }  // namespace FileSystemUniqueFailuresTestLocal

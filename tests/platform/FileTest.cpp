@@ -327,6 +327,27 @@ TEST_F(FileTest, SetLengthCutsOrLengthensTheFileAndMovesThePosition)
     EXPECT_EQ(SystemErrorOf([&] { closed.SetLength(1); }), ERROR_INVALID_HANDLE);
 }
 
+// A SetLength whose move to the new end fails leaves the file as it was, and
+// the next write goes to the position the file object tells, not wherever
+// the system's pointer stayed.
+TEST_F(FileTest, AWriteAfterAFailedSetLengthGoesToThePositionTold)
+{
+    const std::string path = TestFolder() + "/file.txt";
+    File file(PathOf(path), false);
+    file.Open(0x36);
+    EXPECT_EQ(file.Write(GBuffer("0123456789")), 10);
+    Win32Shim::FailCall("SetFilePointerEx", 1, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(SystemErrorOf([&] { file.SetLength(4); }), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    Win32Shim::EndCallFaults();
+    EXPECT_EQ(ReadContent(path), "0123456789");
+    const int64_t position = file.GetPosition();
+    EXPECT_EQ(file.Write(GBuffer("X")), 1);
+    std::string expected = "0123456789";
+    expected.replace(static_cast<size_t>(position), 1, "X");
+    EXPECT_EQ(ReadContent(path), expected);
+}
+
 TEST_F(FileTest, LengthOfClosedFilesIsTheFull64BitSize)
 {
     const std::string folder = TestFolder();
