@@ -53,6 +53,7 @@ using GDictTextTestSupport::PrefOf;
 using GDictTextTestSupport::SetPref;
 using GFixtureFileTestSupport::FixtureBytes;
 using namespace GLockFileTestSupport;  // the fixture, files, exceptions, another holder
+using GTestSupport::TemporaryFilesIn;
 
 const int32_t cMalformed = GMessageIDs::cMalformedData;
 
@@ -83,18 +84,6 @@ int32_t KeyCount(const GPrefModule& inModule, const char* inGroup)
 std::string NativeOf(const GPathName& inPath)
 {
     return GTestSupport::AsciiOf(inPath.GetNativePathString());
-}
-
-// The names of the files in the folder that end in ".tmp".
-std::set<std::string> TemporaryFilesIn(const GPathName& inFolder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(GTestSupport::LinuxOf(TextOf(inFolder)))) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
-            names.insert(name);
-    }
-    return names;
 }
 
 // ---- Children ------------------------------------------------------------------------------

@@ -46,6 +46,7 @@
 namespace PrefFileStatesTests {
 
 using namespace ExportTestSupport;
+using GTestSupport::TemporaryFilesIn;
 
 namespace {
 
@@ -122,19 +123,6 @@ std::string TextWithCountLeft(const std::string& inText)
     const std::string count = "\"MaxCount\" \"0\"";
     text.replace(text.find(count), count.size(), "\"MaxCount\" \"2\"");
     return text;
-}
-
-// The names of the files in the folder that end in ".tmp".
-std::set<std::string> TemporaryFilesIn(const GPathName& inFolder)
-{
-    std::set<std::string> names;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(GTestSupport::LinuxOf(GTestSupport::TextOf(inFolder)))) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
-            names.insert(name);
-    }
-    return names;
 }
 
 // The file's bytes, read as another program would while the file is held

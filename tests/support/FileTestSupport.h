@@ -92,6 +92,17 @@ inline std::set<std::string> NamesIn(const GPathName& inFolder)
     return names;
 }
 
+// The names of the files in the folder that end in ".tmp" (a writer's file
+// beside the one it writes).
+inline std::set<std::string> TemporaryFilesIn(const GPathName& inFolder)
+{
+    std::set<std::string> names;
+    for (const std::string& name : NamesIn(inFolder))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+            names.insert(name);
+    return names;
+}
+
 // Writes the content as the whole file (created or emptied).
 inline void MakeFile(const GPathName& inPath, const std::string& inContent = "x")
 {
