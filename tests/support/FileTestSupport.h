@@ -135,11 +135,15 @@ inline void MakeLink(const GPathName& inLink, const GPathName& inTarget)
 }
 
 // Waits (a bounded number of short sleeps) until the object exists.
-inline bool WaitUntilExists(const GPathName& inPath)
+// Waits (at most 20 s) for the path to exist; with a child given, a child
+// that ends first ends the wait at once.
+inline bool WaitUntilExists(const GPathName& inPath, pid_t inWhileRuns = 0)
 {
     for (int attempt = 0; attempt < 2000; ++attempt) {
         if (Exists(inPath))
             return true;
+        if (inWhileRuns > 0 && HasChildEnded(inWhileRuns))
+            return Exists(inPath);
         usleep(10000);
     }
     return false;
@@ -219,7 +223,7 @@ public:
         inArguments.push_back(Win32Shim::ToUtf8(ApiOf(fReady)));
         inArguments.push_back(Win32Shim::ToUtf8(ApiOf(fRelease)));
         fChild = StartChild(inChildName, inArguments);
-        fIsReady = WaitUntilExists(fReady);
+        fIsReady = WaitUntilExists(fReady, fChild);
     }
     ~HeldByChildProcess()
     {
