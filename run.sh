@@ -77,13 +77,14 @@ run_check() {
     # found whichever batches the file order would put them in.
     echo "Each test program as one unity batch:"
     configure_and_build build-check -DG_BUILD_TESTS=ON -DG_TEST_UNITY_BATCH=0
-    # The exports under injected faults with the larger sample of rows.
+    # The exports under injected faults with the larger sample of rows (each
+    # long program under a deadline: a hang fails the check, never stalls it).
     echo "Exports under injected faults, the larger sample:"
-    G_EXPORT_FAULTS=all QT_QPA_PLATFORM=offscreen build/tests/plugin/test_plugin --gtest_filter='ExportFaults.*'
+    G_EXPORT_FAULTS=all QT_QPA_PLATFORM=offscreen timeout 1800 build/tests/plugin/test_plugin --gtest_filter='ExportFaults.*'
     # The zip rows that take long: 65,536 entries written one by one, and
     # entries past 4 GiB (sparse files) read back through a counting reader.
     echo "Zip archives of many entries and entries past 4 GiB:"
-    G_ZIP_LONG=1 QT_QPA_PLATFORM=offscreen build/tests/qtbridge/zip/test_qtzip --gtest_filter='*LongCheck*'
+    G_ZIP_LONG=1 QT_QPA_PLATFORM=offscreen timeout 900 build/tests/qtbridge/zip/test_qtzip --gtest_filter='*LongCheck*'
 }
 
 run_demo() {
