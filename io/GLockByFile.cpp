@@ -18,7 +18,7 @@ GLockByFile::GLockByFile(const GPathName& inLockFile, GLockFile::LockType inType
     // clock the process runs on.
     for (int32_t waited = 0; !fHasLock; waited += cRetryMilliseconds) {
         if (waited >= maxWait)
-            throw GSimpleException(GMessageIDs::cCouldNotLock);
+            throw GLockBusyException();
         PSystem::MilliSleep(cRetryMilliseconds);
         fHasLock = fLockFile.Lock(inType);
     }

@@ -10,16 +10,27 @@
 // shorter wait the caller names) raises GSimpleException 40092 "Internal
 // error. Could not lock.", so a lock file that can never be opened (a
 // read-only lock file, a folder the user may not write, a holder that hangs)
-// cannot freeze the waiting thread. Not asked to wait, it tries once and
-// HasLock tells the outcome.
+// cannot freeze the waiting thread. The wait's end is thrown as a
+// GLockBusyException, so that a caller tells a lock another holder kept from
+// one that cannot be had at all (its error passes out at once). Not asked to
+// wait, it tries once and HasLock tells the outcome.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "core/GException.h"
 #include "io/GLockFile.h"
 
 class GPathName;
+
+// The end of a wait for a lock that stayed busy throughout: 40092 "Internal
+// error. Could not lock." as every lock that cannot be had, of a type of its
+// own.
+class GLockBusyException : public GSimpleException {
+public:
+    GLockBusyException() : GSimpleException(GMessageIDs::cCouldNotLock) {}
+};
 
 class GLockByFile {
 public:

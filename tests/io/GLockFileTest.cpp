@@ -193,11 +193,26 @@ TEST_F(GLockFileTest, CopyOfAScopeLockDoesNotReleaseTheOriginalsLock)
     EXPECT_TRUE(CanLock(path, GLockFile::cSharedLock));
 }
 
+// What a waiting scope lock throws: "busy" when the wait ran out, "error"
+// for any other failure with 40092, "none" otherwise.
+template <class Call>
+std::string LockEndOf(Call inCall)
+{
+    try {
+        inCall();
+    } catch (const GLockBusyException&) {
+        return "busy";
+    } catch (const GException& exception) {
+        return exception.GetExceptionID() == GMessageIDs::cCouldNotLock ? "error" : "other";
+    }
+    return "none";
+}
+
+// A lock file that cannot be had at all is not told as a busy lock.
 TEST_F(GLockFileTest, LockErrorsPassOutAtOnceEvenWhenWaiting)
 {
     MaxWaitScope longWait(600000);
-    EXPECT_EQ(ThrownID([&] { GLockByFile lock(At("missing/x.lock"), GLockFile::cSharedLock, true); }),
-              GMessageIDs::cCouldNotLock);
+    EXPECT_EQ("error", LockEndOf([&] { GLockByFile lock(At("missing/x.lock"), GLockFile::cSharedLock, true); }));
 }
 
 TEST_F(GLockFileTest, WaitingScopeLockGetsTheLockWhenAnotherProcessReleasesIt)
@@ -248,8 +263,7 @@ TEST_F(GLockFileTest, WaitForALockThatNeverComesEndsWithTheLockError)
     // of 150 ms for 450 ms), taken here without living through them.
     const auto expectGivesUp = [](const GPathName& inPath) {
         GTestSupport::PauseRecorder pauses;
-        EXPECT_EQ(ThrownID([&] { GLockByFile lock(inPath, GLockFile::cExclusiveLock, true); }),
-                  GMessageIDs::cCouldNotLock);
+        EXPECT_EQ("busy", LockEndOf([&] { GLockByFile lock(inPath, GLockFile::cExclusiveLock, true); }));
         EXPECT_EQ(std::vector<int32_t>(3, GLockByFile::cRetryMilliseconds), pauses.Pauses());
     };
     const GPathName held = At("held.lock");
