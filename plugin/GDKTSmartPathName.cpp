@@ -2,10 +2,15 @@
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GException.h"
+#include "core/GExceptionLocation.h"
 #include "core/GTable.h"
+#include "core/GTrace.h"
+#include "io/GLockByFile.h"
+#include "io/GPlatformEncoding.h"
 #include "io/GPrefFileModule.h"
 #include "io/GPrefSharedFileModule.h"
 #include "io/GPreferences.h"
+#include "io/GStringPoolSupport.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GProcessInfo.h"
 #include "platform/GUniqueNameClaim.h"
@@ -165,6 +170,22 @@ void ReplaceList(GPrefModule& ioModule, const GPrefModule::GroupDict& inList)
         ioModule.Set(group, entry.GetKey(), entry.GetValue());
 }
 
+// The list's file in use: told under the file's path with a text that says
+// what the user can do about it, registered here as the default that a
+// string file of the language keeps precedence over.
+enum { cListFileInUse = 30060106 };
+const GStringPoolDataStruct cInUseTexts[] = {
+    {cListFileInUse, "The file is in use by another program or host. Try again when it is done."},
+};
+
+[[noreturn]] void ThrowListFileInUse(const GPathName& inFile)
+{
+    GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", cInUseTexts,
+                                          int32_t(sizeof(cInUseTexts) / sizeof(cInUseTexts[0])), false);
+    GExceptionLocation location(inFile);
+    throw GSimpleException(cListFileInUse);
+}
+
 // One change of the list. Every host of the user records its temporary
 // paths in the same preference file, so when the list lies in a file the
 // change is made under the file's exclusive lock (the lock file of a shared
@@ -172,8 +193,9 @@ void ReplaceList(GPrefModule& ioModule, const GPrefModule::GroupDict& inList)
 // written before the lock is let go: no process loses another's record, and
 // no two processes hand out one number. A list that lies in no file is
 // changed as it is. The lock is waited for at most inMaxWaitMilliseconds
-// (0: as long as any lock of the framework); a wait that runs out throws
-// 40092 and changes nothing.
+// (0: as long as any lock of the framework); a wait that runs out (another
+// host or program keeps the lock) throws 30060106 under the file's path and
+// changes nothing.
 class ListChange {
 public:
     explicit ListChange(int32_t inMaxWaitMilliseconds = 0)
@@ -185,7 +207,11 @@ public:
         // Read once, under the exclusive lock.
         fFile.reset(new GPrefSharedFileModule(fModule->GetPathName(), fModule->GetEncoding(),
                                               GPrefSharedFileModule::cNotReadYet));
-        fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds));
+        try {
+            fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds));
+        } catch (const GLockBusyException&) {
+            ThrowListFileInUse(fModule->GetPathName());
+        }
         fFile->GetGroupPreferences(group, fListInFile);
         GPrefModule::GroupDict known;
         fModule->GetGroupPreferences(group, known);
@@ -311,12 +337,15 @@ void UnregisterSmartPath(const GBuffer& inRecordKey)
     RemoveOwnRecord(inRecordKey, false);
 }
 
-void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
+namespace {
+
+// The clean-up, within a change of the list: true when anything went (the
+// list and its count are then changed in memory, to be written).
+bool CleanUpListedPaths()
 {
-    ListChange change(inMaxWaitMilliseconds);
     const GBuffer group(cSmartFileGroup);
     if (!Has(GBuffer(cMaxCount)))
-        return;
+        return false;
     int32_t kept = 0;
     bool removed = false;
     for (const int32_t number : ListedNumbers(Count())) {
@@ -346,10 +375,19 @@ void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
     // by another program, read-only, on a full disk), and a start or end
     // with nothing to clean up touches no file.
     if (!removed)
-        return;
+        return false;
     // Numbering goes on after the records that stay.
     GPreferences::Set(cSmartFileDomain, group, GBuffer(cMaxCount), kept);
-    change.Write();
+    return true;
+}
+
+}  // namespace
+
+void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
+{
+    ListChange change(inMaxWaitMilliseconds);
+    if (CleanUpListedPaths())
+        change.Write();
 }
 
 // ---- GDKTSmartPathName ----------------------------------------------------------
@@ -468,15 +506,57 @@ int32_t GDKTLayer::sInitialized = 0;
 
 namespace {
 
-// The clean-up when the module starts and ends: what it cannot do now (the
-// list's file cannot be read or written, another host keeps the list's lock
-// longer than the wait) the next start does, so no failure of it keeps the
-// plug-in from starting or ending, and nothing of it is told.
-void CleanUpAtStartOrEnd()
+// The clean-up when the module starts: what it cannot do now (the list's
+// file cannot be read or written, another host keeps the list's lock longer
+// than the wait) the next start does, so no failure of it keeps the plug-in
+// from starting, and nothing of it is told.
+void CleanUpAtStart()
 {
     try {
         CleanUpSmartFiles(GDKTLayer::cCleanUpMaxWaitMilliseconds);
     } catch (...) {
+    }
+}
+
+// A line of the framework's diagnostic log, in the platform's code page; its
+// own failure is dropped.
+void Log(const GString& inText)
+{
+    try {
+        GBuffer text;
+        inText.GetBuffer(text, GPlatformEncoding::GetInstance());
+        GTrace::Trace(GBuffer("Preferences"), G_CODE_LOCATION, text);
+    } catch (...) {
+    }
+}
+
+// The end of a run: the clean-up and the last write of the plug-in's
+// preferences, in one change of the list (the lock waited for as at the
+// start), so that the write takes the records and the count of other hosts
+// as the file holds them then instead of this host's older view. A
+// preference file that no write under the lock took (the lock stays busy,
+// the file cannot be read or refuses the write) is left as it is: this
+// host's changes not written yet are dropped, and logged, so that the
+// framework's shut-down, which writes every changed module, does not write
+// the file without its lock. The clean-up that could not run is left to the
+// next start. Nothing of it is told, and nothing of it throws.
+void CleanUpAndSaveAtEnd()
+{
+    try {
+        ListChange change(GDKTLayer::cCleanUpMaxWaitMilliseconds);
+        const bool removed = CleanUpListedPaths();
+        const GPrefModule* module = GPreferences::GetPrefModule(cSmartFileDomain);
+        if (removed || (module && module->IsDirty()))
+            change.Write();
+    } catch (const GException& failure) {
+        Log(GString("The preferences are not written at the end of the run: ") + failure.GetFullDescription());
+    } catch (...) {
+    }
+    GPrefFileModule* file = dynamic_cast<GPrefFileModule*>(GPreferences::GetPrefModule(cSmartFileDomain));
+    if (file && file->IsDirty()) {
+        Log(GString("Changes of the preferences not saved in ") + file->GetPathName().GetNativePathString()
+            + GString(" are dropped: the file is not written without its lock."));
+        file->SetDirty(false);
     }
 }
 
@@ -487,7 +567,7 @@ void GDKTLayer::Initialize()
     if (sInitialized++ > 0)
         return;
     GBasicFrameworkCoreLayer::Initialize();
-    CleanUpAtStartOrEnd();
+    CleanUpAtStart();
     GDKTPrefWriteRefusal::Reset();  // the start tells nothing of the file
     SetRelvoxExtractionRecorder(&sExtractionFolderClaim);
 }
@@ -500,7 +580,7 @@ void GDKTLayer::Finalize()
         return;
     SetRelvoxExtractionRecorder(nullptr);
     ReleaseExtractionFolders();
-    CleanUpAtStartOrEnd();
+    CleanUpAndSaveAtEnd();
     GDKTPrefWriteRefusal::Reset();
     GBasicFrameworkCoreLayer::Finalize();
 }

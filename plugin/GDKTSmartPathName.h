@@ -90,7 +90,9 @@ void UnregisterSmartPath(const GBuffer& inRecordKey);
 // nothing is written. Nothing when there is no
 // "MaxCount". The list's lock is waited for at most inMaxWaitMilliseconds
 // (0: as long as any lock of the framework, GLockByFile::GetMaxWait); a wait
-// that runs out throws 40092 and leaves the list as it is.
+// that runs out leaves the list as it is and throws the plug-in's message
+// 30060106 under the file's path ("The file is in use by another program or
+// host. Try again when it is done."), as every change of the list does.
 void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds = 0);
 // Removes a file, or a folder with its content; true when the path is gone
 // (or empty), false when anything of it stayed.
@@ -109,10 +111,17 @@ void ReleaseExtractionFolders();
 // The export-action module: reference counted; the first Initialize starts the
 // framework core, cleans the list up and has the package reader's extraction
 // folders held (recorded before they are made); the last Finalize releases
-// them, cleans the list up and ends the core. These clean-ups wait for the
-// list's lock at most cCleanUpMaxWaitMilliseconds (a host frozen inside it
-// keeps no other from starting), and what they cannot do, for that or any
-// other failure, is left to the next start without a word: neither throws.
+// them, cleans the list up, writes the plug-in's preferences and ends the
+// core. These clean-ups wait for the list's lock at most
+// cCleanUpMaxWaitMilliseconds (a host frozen inside it keeps no other from
+// starting or ending), and what they cannot do, for that or any other
+// failure, is left to the next start without a word: neither throws.
+// The last write of the run is made in the same hold of the lock as the
+// clean-up, on the list and its count as the file holds them then; when the
+// file was not written so (the lock stayed busy, the file could not be read
+// or refused the write), it is left as it is and the changes of this run not
+// written yet are dropped (logged), so the framework's shut-down writes no
+// preference file of the plug-in without its lock.
 // From the first Initialize to the last Finalize is one run of the plug-in,
 // in which a refused write of the preference file is told at most once.
 class GDKTLayer {

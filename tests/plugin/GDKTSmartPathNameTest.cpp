@@ -1120,6 +1120,128 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(inInfo.param).fName) + (std::get<1>(inInfo.param) ? "Recorded" : "");
     });
 
+// ---- The end of a run while another host keeps the list ----
+
+// Another host of the user: records a path of its own (the second argument)
+// in the list's file (the first) and then keeps the list's lock until the
+// let-go marker (the third) exists; it answers with the let-go-done marker
+// (the fourth) and goes on running until the release marker. It ends without
+// a clean-up or another write: its record stays in the file. Exit 10 when a
+// marker never came.
+G_TEST_CHILD(SmartFilesRecordAndKeepTheListLocked)
+{
+    GBasicFrameworkCoreLayer core;
+    const GPathName listFile = GTestSupport::PathOf(inArguments.at(0));
+    InstallListFile(listFile);
+    GBuffer key;
+    RegisterSmartPath(GTestSupport::PathOf(inArguments.at(1)), key);
+    {
+        GPrefSharedFileModule list(listFile, GUnicodeEncoding::GetInstance());
+        GPrefSharedFileUpdate lock(list);
+        GTestSupport::MakeFile(GPathName(GString(inArguments.at(4).c_str())), "");
+        if (!WaitForFile(GPathName(GString(inArguments.at(2).c_str()))))
+            return 10;
+    }
+    GTestSupport::MakeFile(GPathName(GString(inArguments.at(3).c_str())), "");
+    if (!WaitForFile(GPathName(GString(inArguments.at(5).c_str()))))
+        return 10;
+    GPreferences::RemovePrefModule(-3);
+    return 0;
+}
+
+// When the other host lets go of the list's lock: never while this host
+// ends, or during this host's wait for it.
+struct EndCase {
+    const char* fName;
+    bool fLetGoDuringTheWait;
+};
+
+const EndCase cEndCases[] = {
+    {"LockKeptThroughTheEnd", false},
+    {"LockLetGoDuringTheWait", true},
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const EndCase& inCase)
+{
+    return ioStream << inCase.fName;
+}
+
+// Holds no framework of its own: the test's host ends it, so that the
+// framework's shut-down, which writes every changed preference module, runs.
+class SmartFilesAtTheEnd : public testing::TestWithParam<EndCase> {};
+
+// A host whose view of the list is older than the file (another host
+// recorded a path since it read the file) ends its run with a choice not
+// saved yet. While the other host keeps the list's lock, the file's bytes
+// stay as they are and the choice is dropped; once the lock is free, the
+// choice is saved with the other host's record and count as the file holds
+// them.
+TEST_P(SmartFilesAtTheEnd, TheLastWriteKeepsAnotherHostsRecordAndCount)
+{
+    ASSERT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
+    GBasicFrameworkCoreLayer::Initialize();
+    const GPathName folder = FreshTempFolder();
+    const GPathName listFile = folder / GPathName("DravikPlugins.pref");
+    InstallListFile(listFile);
+    GDKTLayer::Initialize();
+    GPreferences::Set(-3, GBuffer("Choices"), GBuffer("Last"), GString("this host's"));
+
+    const GPathName others = folder / GPathName("extracted by the other host");
+    GTestSupport::MakeFolder(others);
+    const GPathName markers = folder / GPathName("markers");
+    GTestSupport::MakeFolder(markers);
+    const GPathName letGo = markers / GPathName("let go");
+    const GPathName letGoDone = markers / GPathName("let go done");
+    GTestSupport::HeldByChildProcess other(
+        "SmartFilesRecordAndKeepTheListLocked",
+        {GTestSupport::TextOf(listFile), GTestSupport::TextOf(others), GTestSupport::TextOf(letGo),
+         GTestSupport::TextOf(letGoDone)},
+        markers);
+    ASSERT_TRUE(other.IsReady());
+    // Paths are read without the framework once it has ended.
+    const std::u16string listApi = GTestSupport::ApiOf(listFile);
+    const std::string bytes = GTestSupport::ContentOf(listApi);
+
+    bool letGoInTime = false;
+    {
+        // The waits for the lock pass at once.
+        GTestSupport::PauseRecorder pauses;
+        if (GetParam().fLetGoDuringTheWait) {
+            pauses.onPause = [&](int32_t) {
+                if (letGoInTime)
+                    return;
+                GTestSupport::MakeFile(letGo, "");
+                letGoInTime = WaitForFile(letGoDone);
+            };
+        }
+        GDKTLayer::Finalize();
+        GBasicFrameworkCoreLayer::Finalize();
+    }
+    EXPECT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
+    EXPECT_EQ(GetParam().fLetGoDuringTheWait, letGoInTime);
+    if (!GetParam().fLetGoDuringTheWait) {
+        EXPECT_EQ(bytes, GTestSupport::ContentOf(listApi));
+    }
+
+    GBasicFrameworkCoreLayer core;
+    if (!GetParam().fLetGoDuringTheWait) {
+        GTestSupport::MakeFile(letGo, "");
+        EXPECT_TRUE(WaitForFile(letGoDone));
+    }
+    EXPECT_EQ(0, other.Release());
+    GPrefFileModule file(listFile, GUnicodeEncoding::GetInstance());
+    EXPECT_EQ(GTestSupport::TextOf(others),
+              GTestSupport::AsciiOf(file.Get(cGroup, GBuffer("FilePathName_1"))));
+    EXPECT_TRUE(file.Has(cGroup, GBuffer("FileOwner_1")));
+    EXPECT_EQ("1", GTestSupport::AsciiOf(file.Get(cGroup, GBuffer("MaxCount"))));
+    EXPECT_EQ(GetParam().fLetGoDuringTheWait ? "this host's" : "",
+              GTestSupport::AsciiOf(file.Get(GBuffer("Choices"), GBuffer("Last"))));
+    EXPECT_TRUE(GTestSupport::Exists(others));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SmartFilesAtTheEnd, testing::ValuesIn(cEndCases),
+                         [](const testing::TestParamInfo<EndCase>& inInfo) { return inInfo.param.fName; });
+
 }  // namespace
 
 }  // namespace SmartPathNameTests

@@ -478,6 +478,60 @@ TEST_F(ListLockAtStart, AHostFrozenInsideTheListsLockKeepsNoOtherFromStarting)
     EXPECT_FALSE(file.Has(GBuffer("SmartFileList"), GBuffer("FilePathName_1")));
 }
 
+// ---- The list's lock kept through an export --------------------------------------------------
+
+class ListLockInExport : public ExportTest {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(GTestSupport::LinuxOf(GTestSupport::TextOf(PluginFolder())));
+        RemovePrefFile();
+        ExportTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ExportTest::TearDown();
+        RemovePrefFile();
+    }
+};
+
+// A second host of the user, started while another keeps the temporary-file
+// list's lock (frozen in a debugger, or a long export's step): its export
+// cannot record the folder its Relvox package is extracted to, and after the
+// bounded wait the box names the preference file, says it is in use, and
+// that the user may try again when the other is done; once the lock is free
+// the next export goes through.
+TEST_F(ListLockInExport, TheBoxNamesTheFileInUseAndTheNextExportGoesThrough)
+{
+    fHost.SetDocuments(SimDocumentSet::Parse(CatalogueWith("front \"Cover.indd\"\n")));
+    const int peer = StartPeer("listinuse", 1);
+    ASSERT_NE(0, peer);
+    GTestSupport::HeldByChildProcess frozen("PrefFileListLockFrozen", {GTestSupport::TextOf(PrefFile())},
+                                            GTestSupport::FreshTestFolder("C:/PrefFileStates"));
+    ASSERT_TRUE(frozen.IsReady());
+    {
+        // The waits for the list's lock pass at once.
+        GTestSupport::PauseRecorder pauses;
+        RestartPlugIn();
+        ASSERT_NE(nullptr, fHost.GetActionComponent());
+        fHost.RunAction(kGIDDQPExportDocumentActionID);
+        EXPECT_FALSE(pauses.Pauses().empty());
+    }
+    EXPECT_TRUE(fHost.GetAlerts().empty()) << fHost.GetAlerts().front().Text;
+    ASSERT_EQ(1u, ShownErrors().size());
+    EXPECT_EQ("Export to Relvox error", ShownErrors()[0].Title);
+    EXPECT_EQ(GTestSupport::AsciiOf(PrefFile().GetNativePathString()) +
+                  ": The file is in use by another program or host. Try again when it is done.",
+              ShownErrors()[0].Text);
+
+    EXPECT_EQ(0, frozen.Release());
+    ClearShownErrors();
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+    EXPECT_EQ(1u, JobPaths(StandInSupport::ReadHost(fLog)).size()) << StandInSupport::ReadHost(fLog);
+}
+
 // ---- A write that fails ------------------------------------------------------------------
 
 // Writes the plug-in's preferences (a preference file in the folder, the
