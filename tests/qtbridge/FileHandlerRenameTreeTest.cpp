@@ -6,12 +6,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <QDirIterator>
 #include <QPair>
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "tests/qtbridge/FileHandlerTestSupport.h"
+#include "tests/support/OtherFileSystem.h"
 #include "tests/support/ShimSettingsScope.h"
 #include "tests/support/TestRoot.h"
 
@@ -133,6 +137,91 @@ INSTANTIATE_TEST_SUITE_P(Links, RenameLinkTest,
                          ::testing::Values(LinkCase{"ToAFolder", "outside"}, LinkCase{"ToAFile", "outside/kept.txt"},
                                            LinkCase{"Dangling", "missing"}),
                          [](const ::testing::TestParamInfo<LinkCase>& inInfo) { return inInfo.param.name; });
+
+// ---- Links inside a folder moved to another file system ----
+
+struct LinksAcrossCase {
+    const char* name;
+    bool everyKind;  // links to a file, to a folder outside, to the folder itself and to nothing; else to a file only
+    bool held;       // a file deep in the folder is held open: the move stops and puts back what it moved
+};
+
+void PrintTo(const LinksAcrossCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+class RenameLinksAcrossTest : public RenameTreeTest, public ::testing::WithParamInterface<LinksAcrossCase> {
+protected:
+    // The links of the folder "A" and what each says.
+    static std::vector<std::pair<std::string, std::string>> Links(const QString& inOutside)
+    {
+        std::vector<std::pair<std::string, std::string>> links = {{"flink", (inOutside + "/keep.txt").toStdString()}};
+        if (GetParam().everyKind) {
+            links.push_back({"dlink", (inOutside + "/dir").toStdString()});
+            links.push_back({"self", "."});
+            links.push_back({"dangling", "missing.txt"});
+        }
+        return links;
+    }
+
+    // Whether the folder holds each link as a link that says what it said.
+    static void ExpectLinks(const QString& inFolder, const QString& inOutside)
+    {
+        for (const auto& link : Links(inOutside)) {
+            const std::filesystem::path path = (inFolder + "/").toStdString() + link.first;
+            ASSERT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(path))) << path;
+            EXPECT_EQ(std::filesystem::read_symlink(path).string(), link.second) << path;
+        }
+    }
+};
+
+// The folder moves item by item to another drive on another file system;
+// each link is made there again as a link to the same target, and what the
+// links lead to stays as it was. When the move stops part-way, the links it
+// had moved come back as links (a folder of a link to a file alone shows it
+// whatever order the folder lists its entries in: that link moves before
+// the subfolder whose file is held).
+TEST_P(RenameLinksAcrossTest, LinksArriveAndComeBackAsLinks)
+{
+    GTestSupport::OtherFileSystemFolder other;
+    if (other.Linux().empty())
+        GTEST_SKIP() << other.WhyNot();
+    const QString otherFolder = QString::fromStdString(other.Linux());
+    const QString destination = QString::fromStdU16String(other.Windows()).replace(QLatin1Char('\\'), QLatin1Char('/')) +
+                                QLatin1String("/B");
+    Make("outside/keep.txt", "K");
+    Make("outside/dir/inner.txt", "I");
+    Make("A/own.txt", "O");
+    Make("A/sub/held.txt", "H");
+    const QString outside = Path("outside");
+    for (const auto& link : Links(outside))
+        std::filesystem::create_symlink(link.second, Path("A/").toStdString() + link.first);
+    const QStringList outsideBefore = FilesBelow(outside);
+
+    std::optional<HeldFile> held;
+    if (GetParam().held)
+        held.emplace(Path("A/sub/held.txt"));
+    const bool moved = fHandler.rename(Windows("A"), destination, true, nullptr, false);
+    held.reset();
+
+    const QString arrived = GetParam().held ? Path("A") : otherFolder + "/B";
+    EXPECT_EQ(moved, !GetParam().held) << fLog.Dump();
+    EXPECT_EQ(QFileInfo::exists(Path("A")), GetParam().held);
+    EXPECT_EQ(QFileInfo::exists(otherFolder + "/B"), !GetParam().held);
+    ExpectLinks(arrived, outside);
+    EXPECT_EQ(QFile(arrived + "/own.txt").size(), 1);
+    EXPECT_EQ(QFile(arrived + "/sub/held.txt").size(), 1);
+    EXPECT_EQ(FilesBelow(outside), outsideBefore);
+    EXPECT_EQ(Read("outside/keep.txt"), "K");
+    EXPECT_EQ(Read("outside/dir/inner.txt"), "I");
+}
+
+INSTANTIATE_TEST_SUITE_P(LinksAcross, RenameLinksAcrossTest,
+                         ::testing::Values(LinksAcrossCase{"Moved", true, false},
+                                           LinksAcrossCase{"PutBack", true, true},
+                                           LinksAcrossCase{"PutBackALinkToAFile", false, true}),
+                         [](const ::testing::TestParamInfo<LinksAcrossCase>& inInfo) { return inInfo.param.name; });
 
 // ---- A destination that holds the source ----
 
