@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -323,6 +324,50 @@ INSTANTIATE_TEST_SUITE_P(CaseOnly, RenameCaseOnlyTest,
                          ::testing::Values(CaseCase{"File", "P/f.txt", "P/f.txt", "P/F.txt", "P"},
                                            CaseCase{"Folder", "Q/q.txt", "Q", "q", ""}),
                          [](const ::testing::TestParamInfo<CaseCase>& inInfo) { return inInfo.param.name; });
+
+// ---- A new name that differs only by trailing dots or spaces ----
+
+struct TrailingCase {
+    const char* name;
+    const char* suffix;
+};
+
+const TrailingCase cTrailingCases[] = {
+    {"Dot", "."}, {"Space", " "}, {"TwoDots", ".."}, {"DotSpaceDot", ". ."}};
+
+void PrintTo(const TrailingCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+class RenameTrailingTest : public RenameTreeTest,
+                           public ::testing::WithParamInterface<std::tuple<bool, TrailingCase>> {};
+
+// Windows drops trailing dots and spaces of a name: the new name is the old
+// one, and the item keeps its name and stays reachable with its content,
+// whether it is renamed by path or by a new leaf name.
+TEST_P(RenameTrailingTest, KeepsTheNameAndTheContent)
+{
+    const bool folder = std::get<0>(GetParam());
+    const QString suffix = QString::fromUtf8(std::get<1>(GetParam()).suffix);
+    const QString content = folder ? QStringLiteral("D/f.txt") : QStringLiteral("D");
+    Make(content, "F");
+    EXPECT_TRUE(fHandler.rename(Windows("D"), Windows("D" + suffix), true, nullptr, false)) << fLog.Dump();
+    EXPECT_EQ(Entries(), QStringList({"D"}));
+    EXPECT_TRUE(fHandler.renameAddPrefix(Windows("D"), "D" + suffix, nullptr)) << fLog.Dump();
+    EXPECT_EQ(Entries(), QStringList({"D"}));
+    QFile reached(Windows(content));
+    ASSERT_TRUE(reached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reached.readAll(), "F");
+    EXPECT_TRUE(fLog.Messages(Severity::Assert).isEmpty()) << fLog.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Trailing, RenameTrailingTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(cTrailingCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, TrailingCase>>& inInfo) {
+                             return std::string(std::get<0>(inInfo.param) ? "Folder" : "File") +
+                                    std::get<1>(inInfo.param).name;
+                         });
 
 // ---- A move between drives that stops part-way ----
 
