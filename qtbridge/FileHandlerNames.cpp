@@ -27,13 +27,7 @@ namespace FileHandlerNamesLocal {
 // current folder or drive made absolute, as Windows would) through UTF-8.
 GPathName toPathName(const QString& inPath)
 {
-    const std::u16string native = FileHandlerNative::units(FileHandlerNative::toNativeSeparators(inPath));
-    std::u16string full(32768, u'\0');
-    const DWORD length = GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    const QString text = (length > 0 && length < full.size())
-                             ? QString::fromUtf16(reinterpret_cast<const ushort*>(full.data()), static_cast<int>(length))
-                             : FileHandlerNative::toNativeSeparators(inPath);
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = FileHandlerNative::fullPath(inPath).toUtf8();
     GPathName path;
     path.SetNativePathString(GString(utf8.constData(), GUTF8Encoding::GetInstance()));
     return path;

@@ -75,14 +75,32 @@ bool isAbsoluteNative(const QString& inNative)
     return inNative.size() >= 2 && isSeparator(inNative.at(0)) && isSeparator(inNative.at(1));
 }
 
+QString fullPath(const QString& inPath)
+{
+    const QString native = toNativeSeparators(inPath);
+    const std::u16string text = units(native);
+    std::u16string full(text.size() + MAX_PATH, u'\0');
+    DWORD length = GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length >= full.size()) {
+        full.assign(length, u'\0');  // the length asked for counts the terminating zero
+        length = GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    }
+    if (length == 0 || length >= full.size())
+        return native;
+    return QString::fromUtf16(reinterpret_cast<const ushort*>(full.data()), static_cast<int>(length));
+}
+
 QString longPath(const QString& inPath, bool inIsUnc)
 {
     const QString native = toNativeSeparators(inPath);
     if (native.startsWith(QLatin1String("\\\\.\\")) || !isAbsoluteNative(native))
         return native;
+    // The long form reaches names exactly as written: the path is first
+    // read as the system reads it, so that "C:\t\D." stays the item "C:\t\D".
+    const QString full = fullPath(native);
     if (inIsUnc)
-        return QLatin1String("\\\\?\\UNC\\") + native.mid(2);
-    return QLatin1String("\\\\?\\") + native;
+        return QLatin1String("\\\\?\\UNC\\") + full.mid(2);
+    return QLatin1String("\\\\?\\") + full;
 }
 
 std::u16string units(const QString& inText)

@@ -23,9 +23,17 @@ namespace FileHandlerNative {
 QString toNativeSeparators(const QString& inPath);
 // True for "C:\..." (or "C:/...") and for "\\server..." (or "//server...").
 bool isAbsoluteNative(const QString& inNative);
-// The long-path form: "\\?\" + native path, "\\?\UNC\" + server path without
-// its two leading separators; relative and "\\.\" paths only get native
-// separators. inIsUnc says whether the path is a network path.
+// The full native path as GetFullPathNameW gives it: made absolute, "." and
+// ".." resolved, trailing dots and spaces of names dropped, as the system
+// reads a path it is given; the path with native separators when it has
+// none.
+QString fullPath(const QString& inPath);
+// The long-path form: "\\?\" + full path, "\\?\UNC\" + full server path
+// without its two leading separators; relative and "\\.\" paths only get
+// native separators. The long form turns the system's reading of names off
+// (a name is taken as written), so an absolute path is made full first: it
+// names the item the plain path names. inIsUnc says whether the path is a
+// network path.
 QString longPath(const QString& inPath, bool inIsUnc);
 // The UTF-16 units of a text, NUL-terminated, for the wide Windows calls.
 std::u16string units(const QString& inText);

@@ -98,6 +98,11 @@ TEST(FileHandlerNames, LongFileNameTable)
         {"c:\\a\\b.txt", "\\\\?\\c:\\a\\b.txt"},
         {"//server/share/x", "\\\\?\\UNC\\server\\share\\x"},
         {"\\\\server\\share", "\\\\?\\UNC\\server\\share"},
+        // The long form takes names as written: they are read as the plain
+        // form's names first.
+        {"C:/a/b. /c. .", "\\\\?\\C:\\a\\b\\c"},
+        {"C:/a/x/../b.txt", "\\\\?\\C:\\a\\b.txt"},
+        {"//server/share/x.", "\\\\?\\UNC\\server\\share\\x"},
         {"a/b.txt", "a\\b.txt"},
         {"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive0"},
         {"//./COM1", "\\\\.\\COM1"},

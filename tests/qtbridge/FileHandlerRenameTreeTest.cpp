@@ -6,12 +6,17 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <QDirIterator>
 #include <QPair>
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "tests/qtbridge/FileHandlerTestSupport.h"
+#include "tests/support/OtherFileSystem.h"
 #include "tests/support/ShimSettingsScope.h"
 #include "tests/support/TestRoot.h"
 
@@ -134,6 +139,91 @@ INSTANTIATE_TEST_SUITE_P(Links, RenameLinkTest,
                                            LinkCase{"Dangling", "missing"}),
                          [](const ::testing::TestParamInfo<LinkCase>& inInfo) { return inInfo.param.name; });
 
+// ---- Links inside a folder moved to another file system ----
+
+struct LinksAcrossCase {
+    const char* name;
+    bool everyKind;  // links to a file, to a folder outside, to the folder itself and to nothing; else to a file only
+    bool held;       // a file deep in the folder is held open: the move stops and puts back what it moved
+};
+
+void PrintTo(const LinksAcrossCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+class RenameLinksAcrossTest : public RenameTreeTest, public ::testing::WithParamInterface<LinksAcrossCase> {
+protected:
+    // The links of the folder "A" and what each says.
+    static std::vector<std::pair<std::string, std::string>> Links(const QString& inOutside)
+    {
+        std::vector<std::pair<std::string, std::string>> links = {{"flink", (inOutside + "/keep.txt").toStdString()}};
+        if (GetParam().everyKind) {
+            links.push_back({"dlink", (inOutside + "/dir").toStdString()});
+            links.push_back({"self", "."});
+            links.push_back({"dangling", "missing.txt"});
+        }
+        return links;
+    }
+
+    // Whether the folder holds each link as a link that says what it said.
+    static void ExpectLinks(const QString& inFolder, const QString& inOutside)
+    {
+        for (const auto& link : Links(inOutside)) {
+            const std::filesystem::path path = (inFolder + "/").toStdString() + link.first;
+            ASSERT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(path))) << path;
+            EXPECT_EQ(std::filesystem::read_symlink(path).string(), link.second) << path;
+        }
+    }
+};
+
+// The folder moves item by item to another drive on another file system;
+// each link is made there again as a link to the same target, and what the
+// links lead to stays as it was. When the move stops part-way, the links it
+// had moved come back as links (a folder of a link to a file alone shows it
+// whatever order the folder lists its entries in: that link moves before
+// the subfolder whose file is held).
+TEST_P(RenameLinksAcrossTest, LinksArriveAndComeBackAsLinks)
+{
+    GTestSupport::OtherFileSystemFolder other;
+    if (other.Linux().empty())
+        GTEST_SKIP() << other.WhyNot();
+    const QString otherFolder = QString::fromStdString(other.Linux());
+    const QString destination = QString::fromStdU16String(other.Windows()).replace(QLatin1Char('\\'), QLatin1Char('/')) +
+                                QLatin1String("/B");
+    Make("outside/keep.txt", "K");
+    Make("outside/dir/inner.txt", "I");
+    Make("A/own.txt", "O");
+    Make("A/sub/held.txt", "H");
+    const QString outside = Path("outside");
+    for (const auto& link : Links(outside))
+        std::filesystem::create_symlink(link.second, Path("A/").toStdString() + link.first);
+    const QStringList outsideBefore = FilesBelow(outside);
+
+    std::optional<HeldFile> held;
+    if (GetParam().held)
+        held.emplace(Path("A/sub/held.txt"));
+    const bool moved = fHandler.rename(Windows("A"), destination, true, nullptr, false);
+    held.reset();
+
+    const QString arrived = GetParam().held ? Path("A") : otherFolder + "/B";
+    EXPECT_EQ(moved, !GetParam().held) << fLog.Dump();
+    EXPECT_EQ(QFileInfo::exists(Path("A")), GetParam().held);
+    EXPECT_EQ(QFileInfo::exists(otherFolder + "/B"), !GetParam().held);
+    ExpectLinks(arrived, outside);
+    EXPECT_EQ(QFile(arrived + "/own.txt").size(), 1);
+    EXPECT_EQ(QFile(arrived + "/sub/held.txt").size(), 1);
+    EXPECT_EQ(FilesBelow(outside), outsideBefore);
+    EXPECT_EQ(Read("outside/keep.txt"), "K");
+    EXPECT_EQ(Read("outside/dir/inner.txt"), "I");
+}
+
+INSTANTIATE_TEST_SUITE_P(LinksAcross, RenameLinksAcrossTest,
+                         ::testing::Values(LinksAcrossCase{"Moved", true, false},
+                                           LinksAcrossCase{"PutBack", true, true},
+                                           LinksAcrossCase{"PutBackALinkToAFile", false, true}),
+                         [](const ::testing::TestParamInfo<LinksAcrossCase>& inInfo) { return inInfo.param.name; });
+
 // ---- A destination that holds the source ----
 
 struct OwnParentCase {
@@ -234,6 +324,50 @@ INSTANTIATE_TEST_SUITE_P(CaseOnly, RenameCaseOnlyTest,
                          ::testing::Values(CaseCase{"File", "P/f.txt", "P/f.txt", "P/F.txt", "P"},
                                            CaseCase{"Folder", "Q/q.txt", "Q", "q", ""}),
                          [](const ::testing::TestParamInfo<CaseCase>& inInfo) { return inInfo.param.name; });
+
+// ---- A new name that differs only by trailing dots or spaces ----
+
+struct TrailingCase {
+    const char* name;
+    const char* suffix;
+};
+
+const TrailingCase cTrailingCases[] = {
+    {"Dot", "."}, {"Space", " "}, {"TwoDots", ".."}, {"DotSpaceDot", ". ."}};
+
+void PrintTo(const TrailingCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+class RenameTrailingTest : public RenameTreeTest,
+                           public ::testing::WithParamInterface<std::tuple<bool, TrailingCase>> {};
+
+// Windows drops trailing dots and spaces of a name: the new name is the old
+// one, and the item keeps its name and stays reachable with its content,
+// whether it is renamed by path or by a new leaf name.
+TEST_P(RenameTrailingTest, KeepsTheNameAndTheContent)
+{
+    const bool folder = std::get<0>(GetParam());
+    const QString suffix = QString::fromUtf8(std::get<1>(GetParam()).suffix);
+    const QString content = folder ? QStringLiteral("D/f.txt") : QStringLiteral("D");
+    Make(content, "F");
+    EXPECT_TRUE(fHandler.rename(Windows("D"), Windows("D" + suffix), true, nullptr, false)) << fLog.Dump();
+    EXPECT_EQ(Entries(), QStringList({"D"}));
+    EXPECT_TRUE(fHandler.renameAddPrefix(Windows("D"), "D" + suffix, nullptr)) << fLog.Dump();
+    EXPECT_EQ(Entries(), QStringList({"D"}));
+    QFile reached(Windows(content));
+    ASSERT_TRUE(reached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reached.readAll(), "F");
+    EXPECT_TRUE(fLog.Messages(Severity::Assert).isEmpty()) << fLog.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Trailing, RenameTrailingTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(cTrailingCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, TrailingCase>>& inInfo) {
+                             return std::string(std::get<0>(inInfo.param) ? "Folder" : "File") +
+                                    std::get<1>(inInfo.param).name;
+                         });
 
 // ---- A move between drives that stops part-way ----
 

@@ -15,6 +15,11 @@
 //   folder, and fails with ERROR_ALREADY_EXISTS otherwise; between volumes
 //   (drive letters or shares) files are copied and the source deleted with
 //   MOVEFILE_COPY_ALLOWED, folders never move (ERROR_NOT_SAME_DEVICE);
+// - a symbolic link moves itself, never its target, which is neither read
+//   nor bound by its share modes: between volumes it is made again at the
+//   destination leading where it led (a link to a folder, to a file, to
+//   nothing alike), then the source link goes; a link and its target are
+//   two items, and a link moved onto its target meets an existing item;
 // - copies carry the data, the named streams, the attributes (read-only
 //   included) and the last-write time; the creation time is that of the copy.
 #include <fcntl.h>
@@ -23,6 +28,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "CallFaults.h"
@@ -74,6 +80,88 @@ DWORD DeleteLinuxFile(const PathInfo& inInfo)
     if (inInfo.Stat.st_nlink <= 1)
         RemoveStreamStore(store);
     return ERROR_SUCCESS;
+}
+
+// Whether two looked-up existing names are one item: one file or folder,
+// or one link (a link and what it leads to are two items).
+bool SameItem(const PathInfo& inFirst, const PathInfo& inSecond)
+{
+    if (!inFirst.Exists || !inSecond.Exists || inFirst.IsLink != inSecond.IsLink)
+        return false;
+    struct stat first = inFirst.Stat;
+    struct stat second = inSecond.Stat;
+    if (inFirst.IsLink &&
+        (lstat(inFirst.LinuxPath.c_str(), &first) != 0 || lstat(inSecond.LinuxPath.c_str(), &second) != 0))
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// What a symbolic link leads to, as it is written in the link.
+DWORD ReadLinkText(const std::string& inLinuxPath, std::string& outText)
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = readlink(inLinuxPath.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            return ErrorFromErrno(errno);
+        if (static_cast<size_t>(length) < buffer.size()) {
+            outText.assign(buffer.data(), static_cast<size_t>(length));
+            return ERROR_SUCCESS;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Puts a link with inText at inLinuxPath in place of what stands there, in
+// one step: the link is made beside it and renamed over it. An errno, or 0.
+int ReplaceWithLink(const std::string& inText, const std::string& inLinuxPath)
+{
+    const std::string prefix = inLinuxPath + ".~link" + std::to_string(getpid()) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string beside = prefix + std::to_string(attempt);
+        if (symlink(inText.c_str(), beside.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        if (rename(beside.c_str(), inLinuxPath.c_str()) == 0)
+            return 0;
+        const int failure = errno;
+        unlink(beside.c_str());
+        return failure;
+    }
+    return EEXIST;
+}
+
+// Moves a symbolic link to another volume: the link is made again at the
+// target with what the source link says, then the source link goes. What it
+// leads to is never opened. inTarget is missing, or an item the caller
+// found replaceable.
+DWORD MoveLinkToVolume(const PathInfo& inSource, const PathInfo& inTarget)
+{
+    std::string text;
+    DWORD error = ReadLinkText(inSource.LinuxPath, text);
+    if (error != ERROR_SUCCESS)
+        return error;
+    if (inTarget.Exists) {
+        const std::string store = inTarget.IsLink ? std::string() : StreamStoreOf(inTarget.LinuxPath);
+        const int failure = ReplaceWithLink(text, inTarget.LinuxPath);
+        if (failure != 0)
+            return ErrorFromErrno(failure, true);
+        if (inTarget.Stat.st_nlink <= 1)
+            RemoveStreamStore(store);
+    } else {
+        // Made meanwhile in another spelling, the name exists.
+        NewNameLock lock(inTarget);
+        if (!lock.NameIsFree())
+            return ERROR_ALREADY_EXISTS;
+        if (symlink(text.c_str(), inTarget.LinuxPath.c_str()) != 0)
+            return errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno, true);
+    }
+    error = RemoveLink(inSource);
+    if (error != ERROR_SUCCESS)
+        unlink(inTarget.LinuxPath.c_str());  // never two
+    return error;
 }
 
 struct HandleHolder {
@@ -318,16 +406,17 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
         return FS::Fail(error);
 
     const bool sourceIsFolder = S_ISDIR(source.Stat.st_mode);
-    const bool sameObject = target.Exists && target.Stat.st_dev == source.Stat.st_dev &&
-                            target.Stat.st_ino == source.Stat.st_ino;
+    const bool sameObject = FS::FileOpsLocal::SameItem(source, target);
     if (target.Exists && !sameObject) {
         if (!(dwFlags & MOVEFILE_REPLACE_EXISTING))
             return FS::Fail(ERROR_ALREADY_EXISTS);
         if (sourceIsFolder || S_ISDIR(target.Stat.st_mode) || FS::FileOpsLocal::IsReadOnly(target))
             return FS::Fail(ERROR_ACCESS_DENIED);
-        FS::DeleteAccessCheck targetCheck(target.LinuxPath);
-        if (targetCheck.Error() != ERROR_SUCCESS)
-            return FS::Fail(targetCheck.Error());
+        if (!target.IsLink) {
+            FS::DeleteAccessCheck targetCheck(target.LinuxPath);
+            if (targetCheck.Error() != ERROR_SUCCESS)
+                return FS::Fail(targetCheck.Error());
+        }
     }
     if (sourceIsFolder && target.LinuxPath.compare(0, source.LinuxPath.size() + 1, source.LinuxPath + "/") == 0)
         return FS::Fail(ERROR_SHARING_VIOLATION);  // a folder cannot move into itself
@@ -344,9 +433,12 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
             if (targetPath == source.LinuxPath)
                 return TRUE;
         }
-        FS::DeleteAccessCheck sourceCheck(source.LinuxPath);
-        if (sourceCheck.Error() != ERROR_SUCCESS)
-            return FS::Fail(sourceCheck.Error());
+        // A link's target, and who holds it open, have no say in its move.
+        std::optional<FS::DeleteAccessCheck> sourceCheck;
+        if (!source.IsLink)
+            sourceCheck.emplace(source.LinuxPath);
+        if (sourceCheck && sourceCheck->Error() != ERROR_SUCCESS)
+            return FS::Fail(sourceCheck->Error());
         if (rename(source.LinuxPath.c_str(), targetPath.c_str()) == 0) {
             if (dwFlags & MOVEFILE_WRITE_THROUGH) {
                 FS::FileOpsLocal::SyncFolderOf(source.LinuxPath);
@@ -358,9 +450,16 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
             return FS::Fail(FS::ErrorFromErrno(errno, true));
     }
 
-    // Another volume: files are copied, then the source goes.
-    if (sourceIsFolder || !(dwFlags & MOVEFILE_COPY_ALLOWED))
+    // Another volume: a link is made again there, files are copied, then the
+    // source goes.
+    if (!(dwFlags & MOVEFILE_COPY_ALLOWED) || (sourceIsFolder && !source.IsLink))
         return FS::Fail(ERROR_NOT_SAME_DEVICE);
+    if (source.IsLink) {
+        error = FS::FileOpsLocal::MoveLinkToVolume(source, target);
+        if (error == ERROR_SUCCESS && (dwFlags & MOVEFILE_WRITE_THROUGH))
+            sync();
+        return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
+    }
     {
         FS::DeleteAccessCheck sourceCheck(source.LinuxPath);
         if (sourceCheck.Error() != ERROR_SUCCESS)

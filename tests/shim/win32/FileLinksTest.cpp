@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/shim/win32/FileTestSupport.h"
+#include "tests/support/OtherFileSystem.h"
 #include "tests/support/TestRoot.h"
 
 namespace FileLinksTests {
@@ -132,6 +133,60 @@ TEST_P(Win32ShimFileLinks, RemovingTheLinkRemovesItAloneByTheCallForItsKind)
     ExpectTargetKept();
 }
 
+// A link moved is the link itself, on its volume and to another one (on
+// another file system): it arrives leading where it led, as a link of its
+// kind, and its target is neither read nor held up by its sharing. Between
+// volumes the move needs MOVEFILE_COPY_ALLOWED, replaces only when asked,
+// and a link to a folder replaces no file, as a folder does not.
+TEST_P(Win32ShimFileLinks, MovingTheLinkMovesItAloneAlsoToAnotherFileSystem)
+{
+    GTestSupport::OtherFileSystemFolder other;
+    if (other.Linux().empty())
+        GTEST_SKIP() << other.WhyNot();
+    std::unique_ptr<File> held;
+    if (!fHeldFile.empty()) {
+        held.reset(new File(fHeldFile, GENERIC_READ, 0, OPEN_EXISTING));
+        ASSERT_TRUE(held->IsOpen()) << held->Error();
+    }
+    const std::filesystem::path text = std::filesystem::read_symlink(Linux(fLink));
+    const bool folderLink = GetParam().fTarget == Target::Folder;
+    auto expectLinkAt = [&](const std::u16string& inPath) {
+        const std::string linux = Linux(inPath);
+        ASSERT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(linux))) << linux;
+        EXPECT_EQ(std::filesystem::read_symlink(linux), text);
+        EXPECT_EQ(GetFileAttributesW(inPath.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+                  GetParam().fAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+
+    const std::u16string renamed = fBase + u"\\renamed";
+    ASSERT_TRUE(MoveFileW(fLink.c_str(), renamed.c_str())) << GetLastError();
+    expectLinkAt(renamed);
+
+    const std::u16string moved = other.Windows() + u"\\moved";
+    const std::u16string taken = MakeFile(other.Windows() + u"\\taken.txt", "taken");
+    EXPECT_EQ(ErrorOf(MoveFileExW(renamed.c_str(), moved.c_str(), 0)), DWORD(ERROR_NOT_SAME_DEVICE));
+    EXPECT_EQ(ErrorOf(MoveFileW(renamed.c_str(), taken.c_str())), DWORD(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(ReadLinuxFile(Linux(taken)), "taken");
+    ASSERT_TRUE(MoveFileW(renamed.c_str(), moved.c_str())) << GetLastError();
+    EXPECT_FALSE(LinuxExists(Linux(renamed)));
+    expectLinkAt(moved);
+
+    // Back onto a file of the first volume.
+    const std::u16string back = MakeFile(fBase + u"\\back.txt", "back");
+    const DWORD replaced = ErrorOf(MoveFileExW(moved.c_str(), back.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING));
+    if (folderLink) {
+        EXPECT_EQ(replaced, DWORD(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(ReadLinuxFile(Linux(back)), "back");
+        expectLinkAt(moved);
+    } else {
+        EXPECT_EQ(replaced, DWORD(ERROR_SUCCESS));
+        EXPECT_FALSE(LinuxExists(Linux(moved)));
+        expectLinkAt(back);
+    }
+    held.reset();
+    ExpectTargetKept();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Targets, Win32ShimFileLinks,
     testing::Values(LinkCase{"File", Target::File, FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE},
@@ -139,6 +194,25 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"Gone", Target::Gone, FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE},
                     LinkCase{"Itself", Target::Itself, FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE}),
     [](const testing::TestParamInfo<LinkCase>& inInfo) { return std::string(inInfo.param.fName); });
+
+// A link moved onto what it leads to meets another item there, not another
+// name of its own: the move is refused, and the target stays as it was.
+TEST(Win32ShimFileLinkTargets, MovingALinkOntoItsTargetKeepsTheTarget)
+{
+    const std::u16string base = TestFolder();
+    const std::u16string file = MakeFile(base + u"\\target.txt", "kept");
+    const std::u16string folder = base + u"\\target";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    for (const std::u16string& target : {file, folder}) {
+        const std::u16string link = base + u"\\link";
+        std::filesystem::create_symlink(Linux(target), Linux(link));
+        EXPECT_EQ(ErrorOf(MoveFileW(link.c_str(), target.c_str())), DWORD(ERROR_ALREADY_EXISTS));
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(Linux(link))));
+        EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(Linux(target))));
+        std::filesystem::remove(Linux(link));
+    }
+    EXPECT_EQ(ReadLinuxFile(Linux(file)), "kept");
+}
 
 // Opening through a link reaches its target, as on Windows; a path through a
 // link that leads nowhere is not found, one through a loop of links cannot be
@@ -166,26 +240,6 @@ TEST(Win32ShimFileLinkTargets, OpeningThroughALinkReadsAndListsTheTarget)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CANT_RESOLVE_FILENAME));
     File loop(base + u"\\loop", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     EXPECT_EQ(loop.Error(), DWORD(ERROR_CANT_RESOLVE_FILENAME));
-}
-
-// A link moved to another volume is copied there and goes itself: its
-// target, and the target's streams, stay.
-TEST(Win32ShimFileLinkTargets, MovingALinkToAnotherVolumeLeavesTheTargetWhole)
-{
-    const std::u16string base = TestFolder();
-    const std::string otherLinux = GTestSupport::PrivateRootFolder() + "/other volume of links";
-    std::filesystem::remove_all(otherLinux);  // a copy left by an earlier run
-    std::filesystem::create_directories(otherLinux);
-    const std::u16string target = MakeFile(base + u"\\target.txt", "kept");
-    MakeFile(target + u":notes", "stream");
-    std::filesystem::create_symlink(Linux(target), Linux(base + u"\\link"));
-
-    const std::u16string moved = Win32Shim::ToWindowsPath(otherLinux) + u"\\moved.txt";
-    ASSERT_TRUE(MoveFileExW((base + u"\\link").c_str(), moved.c_str(), MOVEFILE_COPY_ALLOWED));
-    EXPECT_FALSE(LinuxExists(Linux(base + u"\\link")));
-    EXPECT_EQ(ReadLinuxFile(otherLinux + "/moved.txt"), "kept");
-    File stream(target + u":notes", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-    EXPECT_EQ(stream.Read(100), "stream");
 }
 
 }  // namespace
