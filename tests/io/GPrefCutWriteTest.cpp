@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -140,18 +141,6 @@ std::string GroupBytes(const std::string& inText, const std::string& inGroup)
     return inText.substr(start, stop + end.size() - start);
 }
 
-// The bytes of the file as its holder reads them through its own handle.
-std::string ReadThrough(HANDLE inHolder)
-{
-    std::string bytes;
-    SetFilePointer(inHolder, 0, nullptr, FILE_BEGIN);
-    char piece[4096];
-    DWORD read = 0;
-    while (ReadFile(inHolder, piece, sizeof piece, &read, nullptr) && read > 0)
-        bytes.append(piece, read);
-    return bytes;
-}
-
 // The id of a process that has ended.
 pid_t EndedProcess()
 {
@@ -216,6 +205,28 @@ protected:
         ASSERT_FALSE(fOther.empty());
         ASSERT_EQ(GroupBytes(fOld, "OtherProgram"), fOther);
         ASSERT_GT(fOld.size(), 2 * cWrittenPart);
+    }
+
+    // Opens a module of the kind on the file: it reads the new text, the file
+    // holds that text (inWhole) and nothing is left beside it; a change then
+    // flushed keeps the other program's group byte for byte. inRead reads
+    // the file's bytes.
+    void ExpectOpeningFinishes(const ModuleKind& inKind, const GPathName& inPath, const std::string& inWhole,
+                               const std::function<std::string()>& inRead)
+    {
+        GAutoPtr<GPrefModule> module(inKind.make(inPath));
+        EXPECT_EQ(ThrownID([&] { module->Refresh(); }), 0);
+        ExpectNew(*module);
+        EXPECT_TRUE(inRead() == inWhole);
+        EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
+
+        SetPref(*module, "General", "Flushed", "yes");
+        module->FlushPrefs();
+        EXPECT_NE(inRead().find(fOther), std::string::npos);
+        EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
+        GAutoPtr<GPrefModule> reread(inKind.make(inPath));
+        ExpectNew(*reread);
+        EXPECT_EQ(PrefOf(*reread, "General", "Flushed"), "yes");
     }
 
     std::string fOld;
@@ -291,21 +302,8 @@ TEST_P(CutInPlaceWriteTest, OpeningFinishesTheWriteFromTheCopyOfAnEndedWriter)
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
-    GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
-    EXPECT_EQ(ThrownID([&] { module->Refresh(); }), 0);
-    ExpectNew(*module);
-    EXPECT_TRUE(ReadThrough(holder) == fNew);
-    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
-
-    SetPref(*module, "General", "Flushed", "yes");
-    module->FlushPrefs();
-    const std::string written = ReadThrough(holder);
+    ExpectOpeningFinishes(GetParam().kind, path, fNew, [&] { return ReadThrough(holder); });
     CloseHandle(holder);
-    EXPECT_NE(written.find(fOther), std::string::npos);
-    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
-    GAutoPtr<GPrefModule> reread(GetParam().kind.make(path));
-    ExpectNew(*reread);
-    EXPECT_EQ(PrefOf(*reread, "General", "Flushed"), "yes");
 }
 
 // A copy whose writer still runs is that writer's write under way: the
@@ -356,14 +354,7 @@ TEST_P(KilledInPlaceWriterTest, TheNextOpenerFinishesTheWriteTheKillCut)
     ExpectNew(*GAutoPtr<GPrefModule>(MakeFileModule(At(copy.c_str()))));
     EXPECT_TRUE(ReadBytes(path) == whole.substr(0, cWrittenPart) + fOld.substr(cWrittenPart));
 
-    GAutoPtr<GPrefModule> module(GetParam().make(path));
-    EXPECT_EQ(ThrownID([&] { module->Refresh(); }), 0);
-    ExpectNew(*module);
-    EXPECT_TRUE(ReadBytes(path) == whole);
-    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
-    SetPref(*module, "General", "Flushed", "yes");
-    module->FlushPrefs();
-    EXPECT_NE(ReadBytes(path).find(fOther), std::string::npos);
+    ExpectOpeningFinishes(GetParam(), path, whole, [&] { return ReadBytes(path); });
 }
 
 void PrintTo(const ModuleKind& inKind, std::ostream* outStream)
