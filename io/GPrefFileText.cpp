@@ -10,7 +10,6 @@
 #include "core/GMessageIDs.h"
 #include "core/GSmartPtr.h"
 #include "core/GString.h"
-#include "core/GTable.h"
 #include "io/GFileInStream.h"
 #include "io/GLockByFile.h"
 #include "io/GMemoryOutStream.h"
