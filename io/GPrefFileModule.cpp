@@ -40,6 +40,7 @@ void GPrefFileModule::ReadDict()
     GExceptionLocation location(fPath);
     if (!GFileSystem::FileExists(fPath))
         return;
+    GPrefFileText::FinishCutWrites(fPath, false);
     GPrefFileText::ReadFile(fPath, &GPrefModule::ReadPrefsDataFromText, GetEncoding(), GetGroups(),
                             fReadIncomplete);
 }

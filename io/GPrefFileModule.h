@@ -9,7 +9,10 @@
 // take the old one's place (GPrefFileText::WriteText): a writer killed part
 // way leaves the old file whole, and no reader sees a file half written.
 // Where another program holds the file open sharing writing, the text is
-// written into the file itself instead.
+// written into the file itself instead; such a write that the end of its
+// process cut is finished from its whole copy beside the file by the next
+// read (under the file's lock file of GPrefSharedFileModule, when it is
+// free at once) or write, and read from that copy until then.
 // The text is written in the module's encoding (UTF-16 begins with FF FE) and
 // read in it too; a module without encoding finds the encoding of the file
 // out from its byte-order mark.

@@ -17,7 +17,10 @@ namespace GPrefFileText {
 typedef void (*ReadFunction)(const GBuffer& inText, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups,
                              bool inCutIsRead);
 
-// Reads the file at inPath with inRead in inEncoding into ioGroups. A file
+// Reads the file at inPath with inRead in inEncoding into ioGroups. While a
+// write into the file itself may have cut the file part way (see WriteText:
+// its copy beside holds the new text whole, under way or left by a writer
+// that ended), the copy's text is read instead of the file's bytes. A file
 // cut short inside its list (a writer stopped part way, a full disk) reads
 // as the groups before the cut, without an error: nothing follows the cut,
 // so the next write may replace the file. On a failure the exception passes
@@ -26,6 +29,22 @@ typedef void (*ReadFunction)(const GBuffer& inText, GEncoding* inEncoding, GPref
 // outIncomplete becomes true, after any other failure ioGroups is emptied.
 void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncoding, GPrefModule::GroupsDict& ioGroups,
               bool& outIncomplete);
+
+// The lock file of the file at inPath, beside it: the file's extension
+// followed by "lock" ("a.prefs" has "a.prefslock", a file without extension
+// the extension "lock").
+void GetLockPathName(const GPathName& inPath, GPathName& outLockPath);
+
+// Finishes each write into the file at inPath itself that the end of its
+// process cut (see WriteText): the whole new text its copy beside holds
+// goes over the file, and the copy goes. Copies of running writers stay.
+// This runs under the file's exclusive lock: the caller holds it
+// (inLockHeld), or it is taken here when it is free at once; when it is not
+// (another process or this one holds it, its file cannot be made), nothing
+// is finished now and the file's readers read the copy meanwhile. A copy
+// that cannot be put over the file stays for the next opener. Throws
+// nothing.
+void FinishCutWrites(const GPathName& inPath, bool inLockHeld);
 
 // Throws GMessageIDs::cMalformedData when the file was not read whole and
 // more of its list lies behind the fault: writing it over would lose the
@@ -54,11 +73,24 @@ void MakeText(const GPrefModule& inModule, GEncoding* inEncoding, GBuffer& outTe
 // old text back before the failure passes on. When it does not share
 // writing, the step is tried again after a pause, up to about a second.
 //
+// A write into the file itself may be cut part way by the end of its process
+// (a kill, a power cut), leaving the new text's first bytes before the old
+// text's rest, which may read as a whole list. So the file beside, whole and
+// on the disk, first takes the name "_<process id>_<number>_<name>.redo",
+// and loses it only once the file holds a whole text again. While it has it,
+// the file's readers read the copy instead of the file, and once its writer
+// has ended, the next writer of the path or reader of it that gets the
+// file's lock (FinishCutWrites) puts the copy's text over the file and
+// removes the copy. Before it writes, a write finishes the cut writes of
+// ended writers; once its text is in the file, it removes their copies that
+// could not be finished.
+//
 // On failure the old file stays and the file beside is removed, but after a
 // failed write into the file itself: then the file beside, which holds the
 // whole new text, is kept in ioKeptBeside (replacing and removing an older
 // one kept there) until a later write of the file goes through, which
-// removes it. A failure of the system is told under inPath, never under the
+// removes it. It keeps the name ".redo" only when the old text could not be
+// put back either. A failure of the system is told under inPath, never under the
 // file beside.
 void WriteText(const GPathName& inPath, const GBuffer& inText, GPathName& ioKeptBeside);
 

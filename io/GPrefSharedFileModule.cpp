@@ -34,10 +34,7 @@ GPrefSharedFileModule::~GPrefSharedFileModule() = default;
 
 void GPrefSharedFileModule::GetLockPathName(GPathName& outPath) const
 {
-    GString extension = fPath.GetExtension();
-    extension += GString("lock");
-    outPath = fPath;
-    outPath.ReplaceExtension(extension);
+    GPrefFileText::GetLockPathName(fPath, outPath);
 }
 
 void GPrefSharedFileModule::ReadDict()
@@ -52,6 +49,7 @@ void GPrefSharedFileModule::ReadDict()
     GPathName lockPath;
     GetLockPathName(lockPath);
     GExceptionLocation location(fPath);
+    GPrefFileText::FinishCutWrites(fPath, HoldsExclusiveLock());
     GAutoPtr<GLockByFile> lock;
     if (!HoldsExclusiveLock())
         lock.Reset(new GLockByFile(lockPath, GLockFile::cSharedLock, true));

@@ -7,7 +7,10 @@
 // A write puts the new text in a file beside the shared one and lets it take
 // the shared file's place, under the exclusive lock (GPrefFileText::WriteText):
 // a writer killed part way leaves the old file whole; where another program
-// holds the file open sharing writing, the text goes into the file itself.
+// holds the file open sharing writing, the text goes into the file itself,
+// and such a write that the end of its process cut is finished from its
+// whole copy beside the file by the next read or write (under the exclusive
+// lock, which a read takes for it when free at once).
 // The lock file itself is never replaced, so the lock holds across the
 // replacement.
 //

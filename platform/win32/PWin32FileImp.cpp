@@ -63,6 +63,8 @@ void PWin32FileImp::Open(int32_t inMode)
     DWORD share = FILE_SHARE_READ;
     if (inMode & cOpenShareWrite)
         share = (inMode & cOpenShareRead) ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : FILE_SHARE_WRITE;
+    if (inMode & cOpenShareDelete)
+        share |= FILE_SHARE_DELETE;
 
     // The file's own attributes: emptying a hidden or system file must
     // repeat them, or the system refuses with "access denied".

@@ -30,6 +30,7 @@ public:
         cOpenShareRead = 0x10,     // with cOpenShareWrite: others may read as well
         cOpenShareWrite = 0x20,    // others may write instead of read
         cOpenWriteThrough = 0x40,  // FILE_FLAG_WRITE_THROUGH
+        cOpenShareDelete = 0x80,   // others may remove or rename the file while it is open
     };
 
     // No file open.

@@ -73,6 +73,18 @@ private:
 
 // Encodings, CR LF and message texts, and a fresh folder
 // 'C:/locks/<suite>_<test>_<n>' for every test.
+// The bytes of the file as its holder reads them through its own handle.
+inline std::string ReadThrough(HANDLE inHolder)
+{
+    std::string bytes;
+    SetFilePointer(inHolder, 0, nullptr, FILE_BEGIN);
+    char piece[4096];
+    DWORD read = 0;
+    while (ReadFile(inHolder, piece, sizeof piece, &read, nullptr) && read > 0)
+        bytes.append(piece, read);
+    return bytes;
+}
+
 class GLockFileTestBase : public GDictTextTestSupport::GDictTextTestBase {
 protected:
     void SetUp() override

@@ -522,18 +522,6 @@ const InPlaceFault cInPlaceFaults[] = {
     {"EndCannotBeSet", "SetEndOfFile", 1, 0, false},
 };
 
-// The bytes of the file as its holder reads them through its own handle.
-std::string ReadThrough(HANDLE inHolder)
-{
-    std::string bytes;
-    SetFilePointer(inHolder, 0, nullptr, FILE_BEGIN);
-    char piece[4096];
-    DWORD read = 0;
-    while (ReadFile(inHolder, piece, sizeof piece, &read, nullptr) && read > 0)
-        bytes.append(piece, read);
-    return bytes;
-}
-
 class InPlaceFaultTest : public GPrefFileModuleTest, public testing::WithParamInterface<KindCase<InPlaceFault>> {};
 
 // Another program holds the file sharing reading and writing (as fopen
@@ -562,6 +550,9 @@ TEST_P(InPlaceFaultTest, TheFileKeepsItsOldTextAndTheNewOneStaysBesideUntilAWrit
     EXPECT_EQ(ReadThrough(holder), old);
     const std::set<std::string> beside = TemporaryFilesIn(fRoot);
     ASSERT_EQ(beside.size(), 1u);
+    // The file holds its old text whole again: the copy no longer stands
+    // for it (a later opener would put it over newer texts).
+    EXPECT_EQ(beside.begin()->substr(beside.begin()->size() - 4), ".tmp");
     GPrefSharedFileModule kept(At(beside.begin()->c_str()), Unicode());
     EXPECT_EQ(PrefOf(kept, "Shared", "Name"), PrefOf(*module, "Shared", "Name"));
 

@@ -92,14 +92,17 @@ inline std::set<std::string> NamesIn(const GPathName& inFolder)
     return names;
 }
 
-// The names of the files in the folder that end in ".tmp" (a writer's file
-// beside the one it writes).
+// The names of the files in the folder that end in ".tmp" or ".redo" (a
+// writer's file beside the one it writes, the second the copy of a write
+// into the file itself).
 inline std::set<std::string> TemporaryFilesIn(const GPathName& inFolder)
 {
     std::set<std::string> names;
-    for (const std::string& name : NamesIn(inFolder))
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
-            names.insert(name);
+    for (const std::string& name : NamesIn(inFolder)) {
+        for (const std::string ending : {".tmp", ".redo"})
+            if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+                names.insert(name);
+    }
     return names;
 }
 

@@ -32,9 +32,10 @@ char gFunction[64] = {};
 uint64_t gNth = 0;
 DWORD gError = 0;
 DWORD gPart = 0;
+StopFunction gStop = nullptr;
 bool gFailed = false;
 
-void Begin(const char* inFunction, uint64_t inNth, DWORD inError, DWORD inPart = 0)
+void Begin(const char* inFunction, uint64_t inNth, DWORD inError, DWORD inPart = 0, StopFunction inStop = nullptr)
 {
     std::lock_guard<std::mutex> guard(Lock());
     ++gEpoch;  // every site's count starts again at its next call
@@ -45,6 +46,7 @@ void Begin(const char* inFunction, uint64_t inNth, DWORD inError, DWORD inPart =
     gNth = inNth;
     gError = inError;
     gPart = inPart;
+    gStop = inStop;
     gFailed = false;
     gActive.store(true);
 }
@@ -80,6 +82,12 @@ DWORD FailingPart()
 {
     std::lock_guard<std::mutex> guard(CallFaultsLocal::Lock());
     return CallFaultsLocal::gPart;
+}
+
+StopFunction FailingStop()
+{
+    std::lock_guard<std::mutex> guard(CallFaultsLocal::Lock());
+    return CallFaultsLocal::gStop;
 }
 
 }  // namespace CallFaults
@@ -130,6 +138,12 @@ void FailCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inEr
     CallFaults::CallFaultsLocal::Begin(inFunction.c_str(), inNth, inError, inPart);
 }
 
+void StopCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inError, DWORD inPart,
+                       void (*inStop)())
+{
+    CallFaults::CallFaultsLocal::Begin(inFunction.c_str(), inNth, inError, inPart, inStop);
+}
+
 bool HasFailedCall()
 {
     std::lock_guard<std::mutex> guard(CallFaults::CallFaultsLocal::Lock());
@@ -152,6 +166,7 @@ void EndCallFaults()
     CallFaults::gActive.store(false);
     CallFaults::CallFaultsLocal::gNth = 0;
     CallFaults::CallFaultsLocal::gPart = 0;
+    CallFaults::CallFaultsLocal::gStop = nullptr;
 }
 
 }  // namespace Win32Shim

@@ -37,6 +37,10 @@ inline bool Fails(Site& ioSite)
 // The bytes the failing call writes before it fails (FailCallAfterPart); 0
 // when it writes nothing.
 DWORD FailingPart();
+// What the failing call runs once it has written its part
+// (StopCallAfterPart); null when nothing.
+typedef void (*StopFunction)();
+StopFunction FailingStop();
 
 }  // namespace CallFaults
 }  // namespace Win32Shim

@@ -461,12 +461,15 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped)
 {
-    // A failing call may write part of its bytes first (FailCallAfterPart).
+    // A failing call may write part of its bytes first (FailCallAfterPart),
+    // and then stop (StopCallAfterPart).
     static Win32Shim::CallFaults::Site sFaultSite("WriteFile");
     DWORD faultError = ERROR_SUCCESS;
+    Win32Shim::CallFaults::StopFunction stop = nullptr;
     if (Win32Shim::CallFaults::Fails(sFaultSite)) {
         const DWORD part = Win32Shim::CallFaults::FailingPart();
-        if (part == 0)
+        stop = Win32Shim::CallFaults::FailingStop();
+        if (part == 0 && !stop)
             return FALSE;
         faultError = GetLastError();
         nNumberOfBytesToWrite = std::min(nNumberOfBytesToWrite, part);
@@ -487,8 +490,11 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     const bool appendOnly = !(file->Access & FILE_WRITE_DATA);
     if (appendOnly || (lpOverlapped && lpOverlapped->Offset == 0xFFFFFFFF && lpOverlapped->OffsetHigh == 0xFFFFFFFF))
         start = FS::FilesLocal::FileSize(*file);
-    if (nNumberOfBytesToWrite == 0)
+    if (nNumberOfBytesToWrite == 0) {
+        if (stop)
+            stop();
         return faultError == ERROR_SUCCESS ? TRUE : FS::Fail(faultError);
+    }
     const DWORD error = FS::CheckRangeAccess(file->Fd, file->Locks, static_cast<ULONGLONG>(start),
                                              nNumberOfBytesToWrite, true);
     if (error != ERROR_SUCCESS)
@@ -514,6 +520,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
         *lpNumberOfBytesWritten = total;
     if (lpOverlapped)
         lpOverlapped->InternalHigh = total;
+    if (stop)
+        stop();
     return faultError == ERROR_SUCCESS ? TRUE : FS::Fail(faultError);
 }
 

@@ -33,6 +33,11 @@ void FailCall(const std::string& inFunction, uint64_t inNth, DWORD inError);
 // has fewer) and reports them written, as a write that runs out of room
 // part way does.
 void FailCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inError, DWORD inPart);
+// As FailCallAfterPart, and once the failing call has written its part it
+// runs inStop before it fails: a test's child ends itself there (SIGKILL),
+// as a write cut by the end of its process leaves the first bytes.
+void StopCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inError, DWORD inPart,
+                       void (*inStop)());
 // Whether the call asked for by FailCall has been made to fail.
 bool HasFailedCall();
 // Neither counts nor fails any more; the counts so far stay readable.

@@ -1,0 +1,373 @@
+// A write into a preference file itself (another program holds the file open
+// sharing reading and writing, so the new text cannot be moved over it) that
+// the end of its process cut part way: the file holds the new text's first
+// bytes and the old text's rest, which may read as a whole list, and the
+// whole new text lies beside it under the ended writer's id. Both file
+// modules read the new text whole, put it over the file and remove the copy
+// when they are opened, and keep another program's group byte for byte; the
+// copy of a writer that still runs is read but left alone.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/GAutoPtr.h"
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GBuffer.h"
+#include "core/GException.h"
+#include "io/GMemoryOutStream.h"
+#include "io/GPrefFileModule.h"
+#include "io/GPrefSharedFileModule.h"
+#include "io/GUnicodeEncoding.h"
+#include "platform/GPathName.h"
+#include "shim/Win32ShimFaults.h"
+#include "tests/io/GDictTextTestSupport.h"
+#include "tests/io/GLockFileTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GStringTestSupport.h"
+
+namespace {
+namespace GPrefCutWriteTestLocal {
+
+using GDictTextTestSupport::PrefOf;
+using GDictTextTestSupport::SetPref;
+using namespace GLockFileTestSupport;
+using GTestSupport::TemporaryFilesIn;
+
+GEncoding* Unicode()
+{
+    return GUnicodeEncoding::GetInstance();
+}
+
+// Both file modules, made on a path.
+struct ModuleKind {
+    const char* name;
+    GPrefModule* (*make)(const GPathName& inPath);
+};
+
+GPrefModule* MakeFileModule(const GPathName& inPath)
+{
+    return new GPrefFileModule(inPath, Unicode());
+}
+
+GPrefModule* MakeSharedModule(const GPathName& inPath)
+{
+    return new GPrefSharedFileModule(inPath, Unicode());
+}
+
+const ModuleKind cModuleKinds[] = {{"File", MakeFileModule}, {"Shared", MakeSharedModule}};
+
+const ModuleKind* KindNamed(const std::string& inName)
+{
+    for (const ModuleKind& kind : cModuleKinds)
+        if (inName == kind.name)
+            return &kind;
+    return nullptr;
+}
+
+// The keys of the group that makes the texts span several pages.
+const int cFillerKeys = 400;
+
+// The groups of the file before the write: the plug-in's, a long one, and
+// another program's, which the write leaves as it is.
+void SetOld(GPrefModule& ioModule)
+{
+    SetPref(ioModule, "General", "Unit", "mm");
+    SetPref(ioModule, "SmartFileList", "MaxCount", "0");
+    for (int key = 0; key < cFillerKeys; ++key)
+        SetPref(ioModule, "Filler", ("Key" + std::to_string(key)).c_str(), "old value " + std::to_string(key));
+    SetPref(ioModule, "OtherProgram", "Name", "a \"quoted\" value \\ of another program, long enough to be cut");
+}
+
+// The groups the write makes of them: every value of the plug-in's groups
+// changed, a record in the temporary-file list, the dialog's last choices.
+void SetNew(GPrefModule& ioModule)
+{
+    SetPref(ioModule, "General", "Unit", "pt");
+    SetPref(ioModule, "SmartFileList", "MaxCount", "1");
+    SetPref(ioModule, "SmartFileList", "FilePathName_1", "C:\\Temp\\Dravik 1");
+    SetPref(ioModule, "DialogChoices", "LastRelvox", "S\xC3\xBC" "d Relvox");
+    for (int key = 0; key < cFillerKeys; ++key)
+        SetPref(ioModule, "Filler", ("Key" + std::to_string(key)).c_str(), "new value " + std::to_string(key));
+}
+
+// Whether the module holds the new text's groups whole.
+void ExpectNew(const GPrefModule& inModule)
+{
+    EXPECT_EQ(PrefOf(inModule, "General", "Unit"), "pt");
+    EXPECT_EQ(PrefOf(inModule, "SmartFileList", "MaxCount"), "1");
+    EXPECT_EQ(PrefOf(inModule, "SmartFileList", "FilePathName_1"), "C:\\Temp\\Dravik 1");
+    EXPECT_EQ(PrefOf(inModule, "DialogChoices", "LastRelvox"), "S\xC3\xBC" "d Relvox");
+    EXPECT_EQ(PrefOf(inModule, "Filler", "Key0"), "new value 0");
+    const std::string last = std::to_string(cFillerKeys - 1);
+    EXPECT_EQ(PrefOf(inModule, "Filler", ("Key" + last).c_str()), "new value " + last);
+}
+
+// The text a module with these groups writes.
+std::string WrittenText(const GPrefModule& inModule)
+{
+    GBuffer text;
+    GMemoryOutStream memory(text);
+    inModule.GetPrefsDataToStream(memory, Unicode());
+    return std::string(reinterpret_cast<const char*>(text.GetRawData()), text.GetLength());
+}
+
+// ASCII text as the modules write it, in UTF-16 without the mark.
+std::string Utf16(const std::string& inText)
+{
+    std::string bytes;
+    for (char c : inText) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// The bytes of the group named inGroup in the text, from its name to its
+// "#ENDDICT" line.
+std::string GroupBytes(const std::string& inText, const std::string& inGroup)
+{
+    const size_t start = inText.find(Utf16("\"" + inGroup + "\"\r\n#BEGINDICT"));
+    const std::string end = Utf16("#ENDDICT\r\n");
+    const size_t stop = inText.find(end, start);
+    if (start == std::string::npos || stop == std::string::npos)
+        return std::string();
+    return inText.substr(start, stop + end.size() - start);
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess()
+{
+    const pid_t child = GTestSupport::StartChild("CutWriteEndAtOnce");
+    EXPECT_EQ(GTestSupport::WaitChild(child), 0);
+    return child;
+}
+
+G_TEST_CHILD(CutWriteEndAtOnce)
+{
+    return 0;
+}
+
+void KillSelf()
+{
+    kill(getpid(), SIGKILL);
+}
+
+// The bytes a write into the file itself that its end cut leaves behind
+// before the next WriteFile: the part of a several-page write that reached
+// the file.
+const DWORD cWrittenPart = 4096;
+
+// Holds the file open sharing reading and writing, as another program does,
+// refreshes a module of the kind on it, gives it the new groups and flushes;
+// the write into the file itself (the flush's second WriteFile, after the
+// one of the file beside) ends the child once its first cWrittenPart bytes
+// are in the file. Exit codes: 0 the flush ended (the test fails), 11 an
+// exception, 12 the file could not be held. Arguments: module kind, file
+// (portable).
+G_TEST_CHILD(CutWriteKilledInPlace)
+{
+    GBasicFrameworkCoreLayer framework;
+    try {
+        const GPathName path(inArguments[1].c_str());
+        const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (holder == INVALID_HANDLE_VALUE)
+            return 12;
+        GAutoPtr<GPrefModule> module(KindNamed(inArguments[0])->make(path));
+        module->Refresh();
+        SetNew(*module);
+        Win32Shim::StopCallAfterPart("WriteFile", 2, ERROR_DISK_FULL, cWrittenPart, &KillSelf);
+        module->FlushPrefs();
+    } catch (const GException&) {
+        return 11;
+    }
+    return 0;
+}
+
+class GPrefCutWriteTest : public GLockFileTestBase {
+protected:
+    // The old text and the new one, as the modules write them.
+    void MakeTexts()
+    {
+        GAutoPtr<GPrefModule> old(MakeFileModule(At("texts.prefs")));
+        SetOld(*old);
+        fOld = WrittenText(*old);
+        SetNew(*old);
+        fNew = WrittenText(*old);
+        fOther = GroupBytes(fNew, "OtherProgram");
+        ASSERT_FALSE(fOther.empty());
+        ASSERT_EQ(GroupBytes(fOld, "OtherProgram"), fOther);
+        ASSERT_GT(fOld.size(), 2 * cWrittenPart);
+    }
+
+    // Opens a module of the kind on the file: it reads the new text, the file
+    // holds that text (inWhole) and nothing is left beside it; a change then
+    // flushed keeps the other program's group byte for byte. inRead reads
+    // the file's bytes.
+    void ExpectOpeningFinishes(const ModuleKind& inKind, const GPathName& inPath, const std::string& inWhole,
+                               const std::function<std::string()>& inRead)
+    {
+        GAutoPtr<GPrefModule> module(inKind.make(inPath));
+        EXPECT_EQ(ThrownID([&] { module->Refresh(); }), 0);
+        ExpectNew(*module);
+        EXPECT_TRUE(inRead() == inWhole);
+        EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
+
+        SetPref(*module, "General", "Flushed", "yes");
+        module->FlushPrefs();
+        EXPECT_NE(inRead().find(fOther), std::string::npos);
+        EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
+        GAutoPtr<GPrefModule> reread(inKind.make(inPath));
+        ExpectNew(*reread);
+        EXPECT_EQ(PrefOf(*reread, "General", "Flushed"), "yes");
+    }
+
+    std::string fOld;
+    std::string fNew;
+    std::string fOther;  // another program's group, in both texts
+};
+
+// ---- The states a killed writer leaves ------------------------------------------------------
+
+// Where the write was cut: just before the first occurrence in the new
+// text of a piece of text, after some of its bytes.
+struct Cut {
+    const char* name;
+    const char* before;
+    int32_t more;  // characters of it written
+};
+
+const Cut cCuts[] = {
+    {"InsideAValue", "of another program", 5},
+    {"BetweenGroups", "\"DialogChoices\"", 0},
+    {"InsideAGroupName", "\"Filler\"", 4},
+};
+
+struct CutCase {
+    Cut cut;
+    ModuleKind kind;
+};
+
+void PrintTo(const CutCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.kind.name << " " << inCase.cut.name;
+}
+
+std::string CutCaseName(const testing::TestParamInfo<CutCase>& inInfo)
+{
+    return std::string(inInfo.param.kind.name) + "_" + inInfo.param.cut.name;
+}
+
+std::vector<CutCase> EveryCut()
+{
+    std::vector<CutCase> cases;
+    for (const ModuleKind& kind : cModuleKinds)
+        for (const Cut& cut : cCuts)
+            cases.push_back(CutCase{cut, kind});
+    return cases;
+}
+
+class CutInPlaceWriteTest : public GPrefCutWriteTest, public testing::WithParamInterface<CutCase> {
+protected:
+    // The file as the cut leaves it: the new text's first bytes, then the
+    // old text from there on.
+    std::string CutFile()
+    {
+        const size_t at = fNew.find(Utf16(GetParam().cut.before));
+        EXPECT_NE(at, std::string::npos);
+        const size_t written = at + 2 * GetParam().cut.more;
+        EXPECT_LT(written, fOld.size());
+        return fNew.substr(0, written) + fOld.substr(written);
+    }
+};
+
+// The ended writer's whole copy beside the file is read, put over the file
+// (in place: the other program still holds it) and removed as the module is
+// opened; the flush that follows keeps the other program's group.
+TEST_P(CutInPlaceWriteTest, OpeningFinishesTheWriteFromTheCopyOfAnEndedWriter)
+{
+    MakeTexts();
+    const GPathName path = At("DravikPlugins.pref");
+    WriteBytes(path, CutFile());
+    const std::string copy = "_" + std::to_string(EndedProcess()) + "_0001_DravikPlugins.pref.redo";
+    WriteBytes(At(copy.c_str()), fNew);
+    const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    ExpectOpeningFinishes(GetParam().kind, path, fNew, [&] { return ReadThrough(holder); });
+    CloseHandle(holder);
+}
+
+// A copy whose writer still runs is that writer's write under way: the
+// module reads its text, not the file's cut bytes, and leaves both alone.
+TEST_P(CutInPlaceWriteTest, TheCopyOfARunningWriterIsReadButLeftAlone)
+{
+    MakeTexts();
+    const GPathName path = At("DravikPlugins.pref");
+    const std::string cut = CutFile();
+    WriteBytes(path, cut);
+    const std::string copy = "_" + std::to_string(getppid()) + "_0001_DravikPlugins.pref.redo";
+    WriteBytes(At(copy.c_str()), fNew);
+
+    GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
+    EXPECT_EQ(ThrownID([&] { module->Refresh(); }), 0);
+    ExpectNew(*module);
+    EXPECT_TRUE(ReadBytes(path) == cut);
+    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>{copy});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutInPlaceWriteTest, testing::ValuesIn(EveryCut()), CutCaseName);
+
+// ---- A writer killed while it writes the file itself ---------------------------------------
+
+class KilledInPlaceWriterTest : public GPrefCutWriteTest, public testing::WithParamInterface<ModuleKind> {};
+
+// A child killed inside the write into the file itself leaves the cut file
+// and its whole copy beside; the next module opened reads the new text,
+// makes the file whole again and removes the copy.
+TEST_P(KilledInPlaceWriterTest, TheNextOpenerFinishesTheWriteTheKillCut)
+{
+    MakeTexts();
+    const GPathName path = At("DravikPlugins.pref");
+    WriteBytes(path, fOld);
+    const pid_t writer = GTestSupport::StartChild("CutWriteKilledInPlace", {GetParam().name, TextOf(path)});
+    ASSERT_EQ(GTestSupport::WaitChild(writer), 128 + SIGKILL);
+
+    // The copy holds the child's new text whole (its groups in the order of
+    // the child's module), the file that text's first part and the old rest.
+    const std::set<std::string> beside = TemporaryFilesIn(fRoot);
+    ASSERT_EQ(beside.size(), 1u);
+    const std::string& copy = *beside.begin();
+    const std::string prefix = "_" + std::to_string(writer) + "_";
+    const std::string ending = "_DravikPlugins.pref.redo";
+    EXPECT_EQ(copy.compare(0, prefix.size(), prefix), 0) << copy;
+    EXPECT_EQ(copy.compare(copy.size() - ending.size(), ending.size(), ending), 0) << copy;
+    const std::string whole = ReadBytes(At(copy.c_str()));
+    ExpectNew(*GAutoPtr<GPrefModule>(MakeFileModule(At(copy.c_str()))));
+    EXPECT_TRUE(ReadBytes(path) == whole.substr(0, cWrittenPart) + fOld.substr(cWrittenPart));
+
+    ExpectOpeningFinishes(GetParam(), path, whole, [&] { return ReadBytes(path); });
+}
+
+void PrintTo(const ModuleKind& inKind, std::ostream* outStream)
+{
+    *outStream << inKind.name;
+}
+
+std::string ModuleKindName(const testing::TestParamInfo<ModuleKind>& inInfo)
+{
+    return inInfo.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, KilledInPlaceWriterTest, testing::ValuesIn(cModuleKinds), ModuleKindName);
+
+}  // namespace GPrefCutWriteTestLocal
+}  // namespace
