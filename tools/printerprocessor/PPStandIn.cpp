@@ -195,7 +195,7 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
         if (inOptions.fHoldMutex || inOptions.fTableVersion != 0)
             table.Reset(new GSharedMemory(GPPIPCMessageQueueMgr::GetMemoryPath(false),
                                           GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable),
-                                          GPPIPCAccess::cBlockAccess));
+                                          GPPIPCAccess::BlockAccess()));
         if (inOptions.fTableVersion != 0) {
             GSharedMemoryLocker lock(*table);
             table->SetCursor(0);

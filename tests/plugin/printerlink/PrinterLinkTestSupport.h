@@ -46,6 +46,13 @@ inline size_t RawOffset(int32_t inPayloadOffset)
 
 GBuffer Filled(int32_t inLength, unsigned char inByte = 'x');
 
+// Cues between the test and its children: files in a folder that both see.
+// Cue writes one whole (beside, then moved in); AwaitCue waits for it at most
+// 15 s.
+void Cue(const std::string& inFolder, const std::string& inName, const std::string& inContent = std::string());
+std::string CueContent(const std::string& inFolder, const std::string& inName);
+bool AwaitCue(const std::string& inFolder, const std::string& inName);
+
 // Polls the condition every 20 ms until it holds, the process (when given)
 // has ended, or 15 s have passed; whether it holds. A child that ended is
 // reaped through GTestSupport, whose WaitChild still gives its exit code.
