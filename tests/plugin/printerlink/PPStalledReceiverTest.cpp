@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,26 +122,17 @@ const StallCase cStalls[] = {
     {"QueueLockPastTheTakeBack", cQueueBeforeReading, cLastPause, cLockSeconds, true, GPPIPCAccess::cJobFateUnknown},
 };
 
-// The suite's limits in force while a test runs; the manager is made anew
-// on both sides, so that its tables are opened with them and without them.
+// The suite's limits in force while a test runs.
 class PPStalledReceiverTest : public LinkSuite, public testing::WithParamInterface<size_t> {
 protected:
-    void SetUp() override
-    {
-        fSaved = GPPIPCAccess::GetWaits();
-        GPPIPCAccess::SetWaits({cLockSeconds, cStalls[GetParam()].fTakeBackSeconds});
-        GPPIPCManager::Finalize();
-        GPPIPCManager::Initialize();
-    }
+    void SetUp() override { fWaits.reset(new LinkWaitsScope(cLockSeconds, cStalls[GetParam()].fTakeBackSeconds)); }
     void TearDown() override
     {
         GErrorReporter::SetInstance(nullptr);
-        GPPIPCAccess::SetWaits(fSaved);
-        GPPIPCManager::Finalize();
-        GPPIPCManager::Initialize();
+        fWaits.reset();
     }
 
-    GPPIPCAccess::Waits fSaved = {};
+    std::unique_ptr<LinkWaitsScope> fWaits;
 };
 
 TEST_P(PPStalledReceiverTest, TheSendersAnswerIsWhetherTheReceiverGotTheJob)

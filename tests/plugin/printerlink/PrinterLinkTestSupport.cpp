@@ -9,6 +9,7 @@
 
 #include "platform/GProcessInfo.h"
 #include "platform/GSessionInfo.h"
+#include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "tests/support/ChildProcess.h"
@@ -34,6 +35,23 @@ ChildLink::ChildLink()
 ChildLink::~ChildLink()
 {
     GPPLayer::Finalize();
+}
+
+LinkWaitsScope::LinkWaitsScope(int32_t inLockSeconds, int32_t inTakeBackSeconds)
+{
+    const GPPIPCAccess::Waits saved = GPPIPCAccess::GetWaits();
+    fSavedLockSeconds = saved.fLockSeconds;
+    fSavedTakeBackSeconds = saved.fTakeBackSeconds;
+    GPPIPCAccess::SetWaits({inLockSeconds, inTakeBackSeconds});
+    GPPIPCManager::Finalize();
+    GPPIPCManager::Initialize();
+}
+
+LinkWaitsScope::~LinkWaitsScope()
+{
+    GPPIPCAccess::SetWaits({fSavedLockSeconds, fSavedTakeBackSeconds});
+    GPPIPCManager::Finalize();
+    GPPIPCManager::Initialize();
 }
 
 int32_t Self()

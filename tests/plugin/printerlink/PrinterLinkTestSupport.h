@@ -29,6 +29,20 @@ public:
     ~ChildLink();
 };
 
+// Other waits of the link (GPPIPCAccess::SetWaits) for a scope; the manager
+// is made anew at both ends, so that its tables open with the waits in force.
+class LinkWaitsScope {
+public:
+    LinkWaitsScope(int32_t inLockSeconds, int32_t inTakeBackSeconds);
+    ~LinkWaitsScope();
+    LinkWaitsScope(const LinkWaitsScope&) = delete;
+    LinkWaitsScope& operator=(const LinkWaitsScope&) = delete;
+
+private:
+    int32_t fSavedLockSeconds;
+    int32_t fSavedTakeBackSeconds;
+};
+
 int32_t Self();
 int32_t CurrentSession();
 // The namespace path of the session (-1: global) as text.
