@@ -174,11 +174,7 @@ G_TEST_CHILD(PPReceiveOnCue)
 {
     const std::string folder = inArguments.at(0);
     ChildLink link;
-    class Receiver : public GPPIPCReceiver {
-    public:
-        void Receive(const GPPIPCMessage& inMessage) override { fReceived += GTestSupport::StringOf(inMessage.fData); }
-        std::string fReceived;
-    } receiver;
+    TextReceiver receiver;
     receiver.Register(cJob);
     if (!AwaitCue(folder, "tick"))
         return 3;

@@ -65,11 +65,7 @@ G_TEST_CHILD(PPStallAtStep)
     const std::string step = inArguments.at(1);
     const int hold = std::stoi(inArguments.at(2));
     ChildLink link;
-    class Receiver : public GPPIPCReceiver {
-    public:
-        void Receive(const GPPIPCMessage& inMessage) override { fReceived += GTestSupport::StringOf(inMessage.fData); }
-        std::string fReceived;
-    } receiver;
+    TextReceiver receiver;
     receiver.Register(cJob);
     if (!AwaitCue(folder, "stall"))
         return 3;

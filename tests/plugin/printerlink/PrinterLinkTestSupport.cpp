@@ -37,6 +37,11 @@ ChildLink::~ChildLink()
     GPPLayer::Finalize();
 }
 
+void TextReceiver::Receive(const GPPIPCMessage& inMessage)
+{
+    fReceived += GTestSupport::StringOf(inMessage.fData);
+}
+
 LinkWaitsScope::LinkWaitsScope(int32_t inLockSeconds, int32_t inTakeBackSeconds)
 {
     const GPPIPCAccess::Waits saved = GPPIPCAccess::GetWaits();

@@ -1,7 +1,9 @@
 // Shared helpers of the printer-processor link's tests: the link started for
-// a suite or a child, raw names of the link's mappings, payloads, and the
-// wait for another process with a deadline and a liveness check (children
-// are waited for and killed through tests/support/ChildProcess.h).
+// a suite or a child, a receiver that keeps what it got, the link's waits
+// shortened for a scope, raw names of the link's mappings, payloads, cues
+// between processes, and the wait for another process with a deadline and a
+// liveness check (children are waited for and killed through
+// tests/support/ChildProcess.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include <string>
 
 #include "core/GBuffer.h"
+#include "plugin/printerlink/GPPIPCMessage.h"
+#include "plugin/printerlink/GPPIPCReceiver.h"
 
 namespace PrinterLinkTestSupport {
 
@@ -27,6 +31,14 @@ class ChildLink {
 public:
     ChildLink();
     ~ChildLink();
+};
+
+// A receiver that keeps the payloads it receives, one after the other, as
+// text.
+class TextReceiver : public GPPIPCReceiver {
+public:
+    void Receive(const GPPIPCMessage& inMessage) override;
+    std::string fReceived;
 };
 
 // Other waits of the link (GPPIPCAccess::SetWaits) for a scope; the manager
