@@ -32,9 +32,9 @@ const GStringPoolDataStruct cLayerTexts[] = {
     {GPPIPCAccess::cActorNameLineBreak,
      "The Relvox \"%1\" cannot be registered: the printer-processor registry keeps no line break in a name."},
     {GPPIPCAccess::cJobFateUnknown,
-     "The printer processor did not tell whether it took the job: it kept the printer-processor link locked "
+     "The printer processor has not told whether it took the job: it kept the printer-processor link locked "
      "while the job waited for it, so the job may already have reached it. Look for the job in the printer "
-     "processor before you export again; if it is not there, export again."},
+     "processor before you export again."},
     {GPPIPCAccess::cAnotherUsersObject,
      "Another user of this computer holds the printer-processor link of this session, so access to it was "
      "refused and the job cannot reach your printer processor. Export again once that user's printer processor "
