@@ -1,8 +1,38 @@
 #include "plugin/printerlink/GPPIPCAccess.h"
 
+#include <atomic>
+
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
 #include "platform/win32/PWin32KernelObjectException.h"
+
+namespace GPPIPCAccessLocal {
+
+std::atomic<int32_t> sLockSeconds(GPPIPCAccess::cLockWaitSeconds);
+std::atomic<int32_t> sTakeBackSeconds(GPPIPCAccess::cTakeBackSeconds);
+
+}  // namespace GPPIPCAccessLocal
+
+GPPIPCAccess::Waits GPPIPCAccess::GetWaits()
+{
+    return {GPPIPCAccessLocal::sLockSeconds.load(), GPPIPCAccessLocal::sTakeBackSeconds.load()};
+}
+
+void GPPIPCAccess::SetWaits(const Waits& inWaits)
+{
+    GPPIPCAccessLocal::sLockSeconds = inWaits.fLockSeconds < 1 ? 1 : inWaits.fLockSeconds;
+    GPPIPCAccessLocal::sTakeBackSeconds = inWaits.fTakeBackSeconds < 1 ? 1 : inWaits.fTakeBackSeconds;
+}
+
+GSharedMemoryAccess GPPIPCAccess::BlockAccess()
+{
+    return GSharedMemoryAccess(GSharedMemoryAccess::cCurrentUserOnly, GetWaits().fLockSeconds);
+}
+
+GSharedMemoryAccess GPPIPCAccess::SharedBlockAccess()
+{
+    return GSharedMemoryAccess(GSharedMemoryAccess::cAuthenticatedUsers, GetWaits().fLockSeconds);
+}
 
 bool GPPIPCAccess::IsBusy(const GException& inFailure)
 {
@@ -32,6 +62,8 @@ bool GPPIPCAccess::GetUserMessageID(const GException& inFailure, int32_t& outMes
         outMessageID = cOtherLinkVersion;
     else if (PWin32KernelObjectException::IsAccessDenied(inFailure))
         outMessageID = cAnotherUsersObject;
+    else if (id == cJobFateUnknown)
+        outMessageID = cJobFateUnknown;
     else
         return false;
     return true;

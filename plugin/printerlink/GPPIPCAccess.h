@@ -11,7 +11,9 @@
 // (GSharedMemoryAccess). A peer that keeps a table or queue locked longer
 // than cLockWaitSeconds is treated as stuck: the lock fails (40202) instead of
 // freezing the host, and the operations that otherwise swallow their failures
-// let that one pass.
+// let that one pass. A job already in a receiver's queue is the exception:
+// whether the receiver took it is waited for longer (cTakeBackSeconds), since
+// a lock's time-out says nothing about the job.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +25,27 @@ class GException;
 namespace GPPIPCAccess {
 
 constexpr int32_t cLockWaitSeconds = 3;
+// How long a sender waits, in all, for the lock of a queue that still holds
+// its job while the receiving process lives, to learn whether the job was
+// taken (taking it back when it was not).
+constexpr int32_t cTakeBackSeconds = 60;
+
+// The waits of the link in force, in seconds: cLockWaitSeconds and
+// cTakeBackSeconds unless a test set others.
+struct Waits {
+    int32_t fLockSeconds;
+    int32_t fTakeBackSeconds;
+};
+Waits GetWaits();
+// For tests: other waits for this process (at least 1 s each), so that a
+// suite's stalled peers need not stall for the real limits. Blocks opened
+// before keep the lock wait they were opened with.
+void SetWaits(const Waits& inWaits);
+
 // The queues and the session's table.
-constexpr GSharedMemoryAccess cBlockAccess(GSharedMemoryAccess::cCurrentUserOnly, cLockWaitSeconds);
+GSharedMemoryAccess BlockAccess();
 // The global table.
-constexpr GSharedMemoryAccess cSharedBlockAccess(GSharedMemoryAccess::cAuthenticatedUsers, cLockWaitSeconds);
+GSharedMemoryAccess SharedBlockAccess();
 
 // The link's own messages (registered by GPPLayer).
 enum {
@@ -34,7 +53,8 @@ enum {
     cOtherLinkVersion = 30050011,      // a table or queue of another version or size
     cActorNameEmpty = 30050012,        // an actor registered without a name
     cActorNameLineBreak = 30050013,    // an actor name the registry's text cannot keep (%1: the name)
-    cAnotherUsersObject = 30050014     // a table or lock of the link refused: another user holds it
+    cAnotherUsersObject = 30050014,    // a table or lock of the link refused: another user holds it
+    cJobFateUnknown = 30050015         // a job's queue stayed locked: it may have reached the receiver
 };
 
 // Whether the failure is a lock of the link that timed out.
@@ -48,8 +68,9 @@ void RethrowIfBusy(const GException& inFailure);
 // Every other failure of a block lies on this side.
 bool IsUnusablePeerBlock(const GException& inFailure);
 // The link's message for a failure the user must hear of: a lock that timed
-// out, a table or queue of another version (40154) or size (40168), or a
-// table or lock that another user holds (access denied). False for any other
+// out, a table or queue of another version (40154) or size (40168), a table
+// or lock that another user holds (access denied), or a job whose receiver
+// may have taken it (cJobFateUnknown, its own message). False for any other
 // failure.
 bool GetUserMessageID(const GException& inFailure, int32_t& outMessageID);
 // Whether the failure is one the user must hear of in the system's words: a

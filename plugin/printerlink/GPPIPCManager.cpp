@@ -31,6 +31,10 @@ const GStringPoolDataStruct cLayerTexts[] = {
     {GPPIPCAccess::cActorNameEmpty, "A Relvox cannot be registered without a name."},
     {GPPIPCAccess::cActorNameLineBreak,
      "The Relvox \"%1\" cannot be registered: the printer-processor registry keeps no line break in a name."},
+    {GPPIPCAccess::cJobFateUnknown,
+     "The printer processor has not told whether it took the job: it kept the printer-processor link locked "
+     "while the job waited for it, so the job may already have reached it. Look for the job in the printer "
+     "processor before you export again."},
     {GPPIPCAccess::cAnotherUsersObject,
      "Another user of this computer holds the printer-processor link of this session, so access to it was "
      "refused and the job cannot reach your printer processor. Export again once that user's printer processor "
@@ -309,24 +313,80 @@ bool GPPIPCManager::AddAndWait(GPPIPCMessageQueue& ioQueue, GPPIPCMessageQueueMg
         outAdded = inOnce ? ioQueue.TryToAddRawMessageOnce(inMessageID, inData)
                           : ioQueue.TryToAddRawMessage(inMessageID, inData);
     }
-    bool taken = false;
-    if (outAdded) {
-        // A receiver that has ended reads nothing: its leftover registration
-        // costs the sender no wait.
-        for (int32_t budget = cSendBudget;
-             budget >= 0 && ioQueue.ContainsRawMessage(inMessageID, inData) && !HasReceiverEnded(inProcessID);
-             budget -= cSendPoll)
-            PSystem::MilliSleep(cSendPoll);
-        // Not taken in time: the message comes back out, so that it is
-        // neither read later nor counted as delivered.
-        taken = !ioQueue.RemoveRawMessage(inMessageID, inData);
-    }
+    const bool taken = outAdded && WaitTillTaken(ioQueue, inProcessID, inMessageID, inData);
     // The receiver reads only while the flag is up: it goes down only when
     // no sender's record is left, decided under the queue's lock.
-    GPPIPCMessageQueue::Locker lock(ioQueue);
-    if (ioQueue.IsEmpty())
-        ioTable.SetBusy(inProcessID, inQueueNumber, false);
+    try {
+        GPPIPCMessageQueue::Locker lock(ioQueue);
+        if (ioQueue.IsEmpty())
+            ioTable.SetBusy(inProcessID, inQueueNumber, false);
+    } catch (const GException& inFailure) {
+        // A message the receiver took stays taken: the flag stays up (the
+        // receiver then finds an empty queue) and the failure is recorded.
+        if (!taken)
+            throw;
+        PWin32KernelObjectSupport::RecordFailure(inFailure);
+    }
     return taken;
+}
+
+bool GPPIPCManager::WaitTillTaken(GPPIPCMessageQueue& ioQueue, int32_t inProcessID, int32_t inMessageID,
+                                  const GBuffer& inData)
+{
+    const int32_t lockWait = GPPIPCAccess::GetWaits().fLockSeconds * 1000;
+    for (int32_t budget = cSendBudget; budget >= 0;) {
+        // A queue locked past the limit has not been read yet as far as the
+        // sender knows (its receiver may be reading it): the wait goes on,
+        // that lock's wait spent from the budget. A receiver that has ended
+        // reads nothing: its leftover registration costs the sender no wait.
+        bool locked = false;
+        if (!IsStillQueued(ioQueue, inMessageID, inData, locked) || HasReceiverEnded(inProcessID))
+            break;
+        if (locked) {
+            budget -= lockWait;
+            continue;
+        }
+        PSystem::MilliSleep(cSendPoll);
+        budget -= cSendPoll;
+    }
+    // Not taken in time: the message comes back out, so that it is neither
+    // read later nor counted as delivered.
+    return !TakeBack(ioQueue, inProcessID, inMessageID, inData);
+}
+
+bool GPPIPCManager::IsStillQueued(GPPIPCMessageQueue& ioQueue, int32_t inMessageID, const GBuffer& inData,
+                                  bool& outLocked)
+{
+    outLocked = false;
+    try {
+        return ioQueue.ContainsRawMessage(inMessageID, inData);
+    } catch (const GException& inFailure) {
+        if (!GPPIPCAccess::IsBusy(inFailure))
+            throw;
+    }
+    outLocked = true;
+    return true;
+}
+
+bool GPPIPCManager::TakeBack(GPPIPCMessageQueue& ioQueue, int32_t inProcessID, int32_t inMessageID,
+                             const GBuffer& inData)
+{
+    // Each try waits the queue's own lock limit; the tries go on while the
+    // receiver lives, up to the take-back's longer bound. A receiver that
+    // ended holding the lock leaves it abandoned, which the next try owns.
+    const GPPIPCAccess::Waits waits = GPPIPCAccess::GetWaits();
+    for (int32_t waited = waits.fLockSeconds;; waited += waits.fLockSeconds) {
+        try {
+            return ioQueue.RemoveRawMessage(inMessageID, inData);
+        } catch (const GException& inFailure) {
+            if (!GPPIPCAccess::IsBusy(inFailure))
+                throw;
+        }
+        // Whether the receiver took the message is not known: it stays in
+        // the queue, with the flag up, for a receiver that may still read it.
+        if (waited >= waits.fTakeBackSeconds || HasReceiverEnded(inProcessID))
+            throw GSimpleException(GPPIPCAccess::cJobFateUnknown);
+    }
 }
 
 bool GPPIPCManager::HasReceiverEnded(int32_t inProcessID)

@@ -11,14 +11,20 @@
 // Sending: SendRaw looks the process up in the tables, opens (creating) each
 // of its queues, raises the busy flag and adds the message once (one step
 // under the queue's lock), and waits, in polls of 300 ms from a budget of
-// 3000 ms, for the receiver to take it. A message still in the queue when
-// the budget is spent is taken back out and reported as not taken; a message
-// kept for later because the queue was full is not taken either. The flag
-// goes down only when the queue holds no record, decided under the queue's
-// lock, since the receiver reads only while it is up and another sender's
-// record may be waiting. A queue that fails marks its process as corrupted
-// only when the process has ended: its entries are then removed from the
-// tables when the send ends. A receiver that runs keeps its entries whatever
+// 3000 ms, for the receiver to take it; a poll that finds the queue locked
+// past the link's limit counts as "not taken yet", its wait spent from the
+// budget. A message still in the queue when the budget is spent is taken
+// back out and reported as not taken; for that the queue's lock is waited
+// for while the receiver lives, up to the link's take-back bound, after
+// which the send fails with GPPIPCAccess::cJobFateUnknown (the receiver may
+// have the message). A message kept for later because the queue was full is
+// not taken either. The flag goes down only when the queue holds no record,
+// decided under the queue's lock, since the receiver reads only while it is
+// up and another sender's record may be waiting; when that step fails after
+// the receiver took the message, the flag stays up, the failure is recorded
+// and the message counts as taken. A queue that fails marks its process as
+// corrupted only when the process has ended: its entries are then removed
+// from the tables when the send ends. A receiver that runs keeps its entries whatever
 // failed, since a failure on the sender's side says nothing about it.
 //
 // Namespace rule: the queue of an entry found under session s lives at the
@@ -102,7 +108,9 @@ public:
     // entry (nothing is sent), when a receiver did not take it in time (the
     // message is taken back out of that queue) or when it waits in the
     // delayed list. GSimpleException 40153 for a message larger than an
-    // empty queue holds; a failing queue's error passes after the clean-up.
+    // empty queue holds; GPPIPCAccess::cJobFateUnknown when a queue stayed
+    // locked so that whether its receiver took the message is not known; a
+    // failing queue's error passes after the clean-up.
     bool SendRaw(int32_t inProcessID, int32_t inMessageID, const GBuffer& inData);
     // Writes the job's text, encodes it in UTF-8 and sends it as SendRaw
     // does (with SendRaw's result and exceptions).
@@ -133,9 +141,24 @@ private:
     // open queue, in one hold of the queue's lock, and waits for it to be
     // taken; false, with the message taken back out, when the budget ran
     // out. outAdded tells whether it could be added at all. The flag goes
-    // down at the end only when the queue is empty.
+    // down at the end only when the queue is empty; a failure of that step
+    // after the message was taken is recorded, not thrown.
     bool AddAndWait(GPPIPCMessageQueue& ioQueue, GPPIPCMessageQueueMgr& ioTable, int32_t inProcessID,
                     int32_t inQueueNumber, int32_t inMessageID, const GBuffer& inData, bool inOnce, bool& outAdded);
+    // Waits, within the send budget, for the receiver to take the added
+    // message out; then takes it back out when it is still there. True when
+    // the receiver took it; GSimpleException cJobFateUnknown (GPPIPCAccess)
+    // when the queue stays locked past the take-back's bound, the message
+    // then left in the queue.
+    bool WaitTillTaken(GPPIPCMessageQueue& ioQueue, int32_t inProcessID, int32_t inMessageID, const GBuffer& inData);
+    // Whether the message is still queued; a queue locked past the link's
+    // limit counts as still holding it (outLocked). Other failures pass.
+    static bool IsStillQueued(GPPIPCMessageQueue& ioQueue, int32_t inMessageID, const GBuffer& inData, bool& outLocked);
+    // Takes the message out of the queue: true when it was there, false when
+    // the receiver had taken it. The queue's lock is waited for while the
+    // receiver lives, at most GPPIPCAccess::cTakeBackSeconds in all; then
+    // GSimpleException cJobFateUnknown.
+    static bool TakeBack(GPPIPCMessageQueue& ioQueue, int32_t inProcessID, int32_t inMessageID, const GBuffer& inData);
     // True when the receiver's process is known to have ended.
     static bool HasReceiverEnded(int32_t inProcessID);
     // Marks the receiver whose queue failed for the clean-up, when its

@@ -5,13 +5,13 @@
 #include "plugin/printerlink/GPPIPCAccess.h"
 
 GPPIPCMessageQueue::GPPIPCMessageQueue(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber)
-    : fQueue(new GIPCMessageQueue(inSession, inProcessID, inQueueNumber, GPPIPCAccess::cBlockAccess))
+    : fQueue(new GIPCMessageQueue(inSession, inProcessID, inQueueNumber, GPPIPCAccess::BlockAccess()))
 {
 }
 
 GPPIPCMessageQueue::GPPIPCMessageQueue(int32_t inSession, int32_t inProcessID, int32_t inQueueNumber,
                                        bool& outCreated)
-    : fQueue(new GIPCMessageQueue(inSession, inProcessID, inQueueNumber, outCreated, GPPIPCAccess::cBlockAccess))
+    : fQueue(new GIPCMessageQueue(inSession, inProcessID, inQueueNumber, outCreated, GPPIPCAccess::BlockAccess()))
 {
 }
 

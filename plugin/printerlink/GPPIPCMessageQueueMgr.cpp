@@ -41,11 +41,11 @@ void WriteEntry(GSharedMemory& ioTable, int32_t inOffset, const Entry& inEntry)
 // session shares, and for the table of session 0, whose namespace is the
 // global one (a printer processor running as a service); the user alone for
 // the table of a user's session.
-const GSharedMemoryAccess& TableAccess(bool inGlobal)
+GSharedMemoryAccess TableAccess(bool inGlobal)
 {
     if (inGlobal || GSessionInfo::GetInstance()->GetCurrentSessionID() == 0)
-        return GPPIPCAccess::cSharedBlockAccess;
-    return GPPIPCAccess::cBlockAccess;
+        return GPPIPCAccess::SharedBlockAccess();
+    return GPPIPCAccess::BlockAccess();
 }
 
 }  // namespace GPPIPCMessageQueueMgrLocal

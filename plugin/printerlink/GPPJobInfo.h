@@ -42,8 +42,10 @@ public:
     // True when at least one printer-processor process took the job within
     // the send budget. The first failure ends the walk; when no process took
     // the job and a peer kept the link locked past its limit, or a table or
-    // queue is of another version or another user's, GSimpleException with
-    // the link's message (GPPIPCAccess) tells the user so; a table, queue or
+    // queue is of another version or another user's, or a printer processor
+    // kept its queue locked so long that whether it took the job is not known
+    // (the job may have reached it), GSimpleException with the link's
+    // message (GPPIPCAccess) tells the user so; a table, queue or
     // lock that this computer cannot make (no memory left, a write-protected
     // medium) passes as the system's failure, with its text. Nothing else is
     // thrown.

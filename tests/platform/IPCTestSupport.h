@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/GBuffer.h"
+#include "core/GErrorReporter.h"
 #include "core/GException.h"
 #include "core/GString.h"
 #include "tests/support/FileTestSupport.h"
@@ -55,6 +56,16 @@ std::string VersionName(const testing::TestParamInfo<size_t>& inInfo);
 
 // The id of the framework exception the call throws; 0 when none.
 using GTestSupport::ThrownID;
+
+// Keeps the texts reported to it (GErrorReporter::SetInstance).
+class RecordingReporter : public GErrorReporter {
+public:
+    explicit RecordingReporter(std::vector<std::string>& outTexts) : fTexts(outTexts) {}
+    void Report(const GString& inText) const override { fTexts.push_back(GTestSupport::AsciiOf(inText)); }
+
+private:
+    std::vector<std::string>& fTexts;
+};
 
 // The offset in a raw mapping of an offset in its payload: the mapping's size
 // header comes first.

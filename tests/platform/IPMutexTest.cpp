@@ -25,18 +25,9 @@ using IPCTestSupport::cMutexAbsent;
 using IPCTestSupport::cMutexFree;
 using IPCTestSupport::cMutexHeld;
 using IPCTestSupport::ProbeMutex;
+using IPCTestSupport::RecordingReporter;
 using IPCTestSupport::ThrownID;
 using IPCTestSupport::Versions;
-
-// Keeps the texts reported to it.
-class RecordingReporter : public GErrorReporter {
-public:
-    explicit RecordingReporter(std::vector<std::string>& outTexts) : fTexts(outTexts) {}
-    void Report(const GString& inText) const override { fTexts.push_back(GTestSupport::AsciiOf(inText)); }
-
-private:
-    std::vector<std::string>& fTexts;
-};
 
 class IPMutexTest : public IPCTestSupport::FrameworkSuite {
 protected:

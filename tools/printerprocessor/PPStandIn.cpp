@@ -13,11 +13,13 @@
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/GProcessInfo.h"
+#include "platform/GSessionInfo.h"
 #include "platform/GSharedMemory.h"
 #include "platform/win32/PSystem.h"
 #include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/GPPIPCMessage.h"
+#include "plugin/printerlink/GPPIPCMessageQueue.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "plugin/printerlink/GPPIPCReceiver.h"
 #include "plugin/printerlink/GPPRegistry.h"
@@ -115,6 +117,42 @@ GFileOutStream* OpenLog(const GString& inText)
     return nullptr;
 }
 
+// Holds the process's own session queue locked while a job waits in it, as
+// a printer processor stalled before it reads.
+class QueueHold {
+public:
+    // True when the lock is held: a job waits in the queue. A queue that no
+    // sender holds open (none waits) is not there to hold.
+    bool TryToHold()
+    {
+        try {
+            const int32_t self = GProcessInfo::GetInstance()->GetCurrentProcessID();
+            int32_t session = GSessionInfo::GetInstance()->GetCurrentSessionID();
+            GTable<int32_t> numbers;
+            GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cNormalTable).GetRegistered(self, session, numbers);
+            if (numbers.IsEmpty())
+                return false;
+            fQueue.Reset(new GPPIPCMessageQueue(session, self, numbers[0]));
+            fLock.Reset(new GPPIPCMessageQueue::Locker(*fQueue));
+            if (!fQueue->IsEmpty())
+                return true;
+        } catch (const GException&) {
+        }
+        Release();
+        return false;
+    }
+    bool IsHeld() const { return fLock.Get() != nullptr; }
+    void Release()
+    {
+        fLock.Reset();
+        fQueue.Reset();
+    }
+
+private:
+    GAutoPtr<GPPIPCMessageQueue> fQueue;
+    GAutoPtr<GPPIPCMessageQueue::Locker> fLock;
+};
+
 }  // namespace PPStandInLocal
 
 void PPStandIn::RegisterRelvox(const GString& inName)
@@ -195,7 +233,7 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
         if (inOptions.fHoldMutex || inOptions.fTableVersion != 0)
             table.Reset(new GSharedMemory(GPPIPCMessageQueueMgr::GetMemoryPath(false),
                                           GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable),
-                                          GPPIPCAccess::cBlockAccess));
+                                          GPPIPCAccess::BlockAccess()));
         if (inOptions.fTableVersion != 0) {
             GSharedMemoryLocker lock(*table);
             table->SetCursor(0);
@@ -212,6 +250,8 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
             heldLock.Reset(new GSharedMemoryLocker(*table));
             Print(GString("Holding the process table\r\n"));
         }
+        QueueHold queueHold;
+        bool queueLetGo = false;
         // Each poll comes after a pause, so a slow peer never takes a job
         // sent right after it started listening.
         for (int32_t waited = 0; waited < inOptions.fRunMilliseconds; waited += inOptions.fPollMilliseconds) {
@@ -220,12 +260,25 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
                 heldLock.Reset();
                 Print(GString("Let go of the process table\r\n"));
             }
+            if (inOptions.fHoldQueue && !queueLetGo && !queueHold.IsHeld() && queueHold.TryToHold())
+                Print(GString("Holding the queue\r\n"));
+            if (queueHold.IsHeld()) {
+                if (inOptions.fHoldUntilPath.IsEmpty() || !GFileSystem::FileExists(holdUntil))
+                    continue;
+                // The job is read under the held lock (the mutex is this
+                // thread's), then the queue goes.
+                manager->ForceProcessPendingMessages();
+                queueHold.Release();
+                queueLetGo = true;
+                Print(GString("Let go of the queue\r\n"));
+            }
             if (inOptions.fListen && !heldLock.Get())
                 manager->ForceProcessPendingMessages();
             if (inOptions.fJobLimit > 0 && receiver.GetJobCount() >= inOptions.fJobLimit)
                 break;
         }
         heldLock.Reset();
+        queueHold.Release();
     } catch (const GException& inError) {
         // The number, then why, as the user would read it.
         GString text("Printer processor failed: error ");

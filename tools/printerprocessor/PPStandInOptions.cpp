@@ -30,6 +30,8 @@ bool PPStandInOptions::Parse(const GTable<GString>& inArguments, GString& outErr
             fExitAbruptly = true;
         } else if (option == GString("--hold-mutex")) {
             fHoldMutex = true;
+        } else if (option == GString("--hold-queue")) {
+            fHoldQueue = true;
         } else if (hasValue && option == GString("--relvox")) {
             fRelvoxes.Append(inArguments[++i]);
         } else if (hasValue && option == GString("--log")) {
@@ -73,5 +75,7 @@ const char* PPStandInOptions::Usage()
            "  --no-register        run without entering the process tables\n"
            "  --no-listen          enter the tables but never read the queues\n"
            "  --exit-abruptly      end at once after registering, leaving the entries\n"
-           "  --hold-mutex         after registering, hold the session table's mutex\n";
+           "  --hold-mutex         after registering, hold the session table's mutex\n"
+           "  --hold-queue         when a job waits in the queue, hold the queue's lock\n"
+           "                       with the job still in it\n";
 }

@@ -17,8 +17,13 @@
 //   --exit-abruptly      end at once after registering, leaving the entries
 //   --hold-mutex         after registering, hold the session table's mutex
 //                        until killed or the run time ends
+//   --hold-queue         when a job waits in its queue, hold the queue's lock
+//                        with the job still in it, as a printer processor
+//                        stalled before it reads, until killed or the run
+//                        time ends
 //   --hold-until <path>  with --hold-mutex: let the mutex go once the file
-//                        (native path) exists, and listen from then on
+//                        (native path) exists, and listen from then on; with
+//                        --hold-queue: read the job and let the queue go then
 //   --table-version <n>  after registering, mark the session table as one of
 //                        version n, as a printer processor of another
 //                        version would make it
@@ -47,6 +52,7 @@ struct PPStandInOptions {
     bool fListen = true;
     bool fExitAbruptly = false;
     bool fHoldMutex = false;
+    bool fHoldQueue = false;
     GString fHoldUntilPath;          // empty: hold for the whole run
     int32_t fTableVersion = 0;       // 0: the table as it is
 

@@ -165,30 +165,6 @@ G_TEST_CHILD(PPLeaveDuringDelivery)
     return first.fCalls + second.fCalls == 1 && !registered ? 0 : 1;
 }
 
-// Cues between the test and its children: files in a folder that both see.
-void Cue(const std::string& inFolder, const std::string& inName, const std::string& inContent = std::string())
-{
-    std::ofstream(inFolder + "/" + inName + ".part") << inContent;
-    std::filesystem::rename(inFolder + "/" + inName + ".part", inFolder + "/" + inName);
-}
-
-std::string CueContent(const std::string& inFolder, const std::string& inName)
-{
-    std::ifstream file(inFolder + "/" + inName);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-bool AwaitCue(const std::string& inFolder, const std::string& inName)
-{
-    const GTestSupport::Deadline deadline(std::chrono::seconds(15));
-    while (!std::filesystem::exists(inFolder + "/" + inName)) {
-        if (deadline.Passed())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // Arguments: the cue folder. Registers for message 145 and reads its queue
 // only when told: once at the cue "tick" (then cues "ticked" with what it
 // received), then, from the cue "go-on", every 20 ms until the job "B" has
@@ -198,11 +174,7 @@ G_TEST_CHILD(PPReceiveOnCue)
 {
     const std::string folder = inArguments.at(0);
     ChildLink link;
-    class Receiver : public GPPIPCReceiver {
-    public:
-        void Receive(const GPPIPCMessage& inMessage) override { fReceived += GTestSupport::StringOf(inMessage.fData); }
-        std::string fReceived;
-    } receiver;
+    TextReceiver receiver;
     receiver.Register(cJob);
     if (!AwaitCue(folder, "tick"))
         return 3;

@@ -2,10 +2,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/GProcessInfo.h"
 #include "platform/GSessionInfo.h"
+#include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "tests/support/ChildProcess.h"
@@ -31,6 +35,28 @@ ChildLink::ChildLink()
 ChildLink::~ChildLink()
 {
     GPPLayer::Finalize();
+}
+
+void TextReceiver::Receive(const GPPIPCMessage& inMessage)
+{
+    fReceived += GTestSupport::StringOf(inMessage.fData);
+}
+
+LinkWaitsScope::LinkWaitsScope(int32_t inLockSeconds, int32_t inTakeBackSeconds)
+{
+    const GPPIPCAccess::Waits saved = GPPIPCAccess::GetWaits();
+    fSavedLockSeconds = saved.fLockSeconds;
+    fSavedTakeBackSeconds = saved.fTakeBackSeconds;
+    GPPIPCAccess::SetWaits({inLockSeconds, inTakeBackSeconds});
+    GPPIPCManager::Finalize();
+    GPPIPCManager::Initialize();
+}
+
+LinkWaitsScope::~LinkWaitsScope()
+{
+    GPPIPCAccess::SetWaits({fSavedLockSeconds, fSavedTakeBackSeconds});
+    GPPIPCManager::Finalize();
+    GPPIPCManager::Initialize();
 }
 
 int32_t Self()
@@ -68,6 +94,29 @@ GBuffer Filled(int32_t inLength, unsigned char inByte)
     if (inLength > 0)
         std::memset(data.GetWritePtr(), inByte, static_cast<size_t>(inLength));
     return data;
+}
+
+void Cue(const std::string& inFolder, const std::string& inName, const std::string& inContent)
+{
+    std::ofstream(inFolder + "/" + inName + ".part") << inContent;
+    std::filesystem::rename(inFolder + "/" + inName + ".part", inFolder + "/" + inName);
+}
+
+std::string CueContent(const std::string& inFolder, const std::string& inName)
+{
+    std::ifstream file(inFolder + "/" + inName);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool AwaitCue(const std::string& inFolder, const std::string& inName)
+{
+    const GTestSupport::Deadline deadline(std::chrono::seconds(15));
+    while (!std::filesystem::exists(inFolder + "/" + inName)) {
+        if (deadline.Passed())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 bool WaitFor(const std::function<bool()>& inCondition, int inProcessID)

@@ -1,7 +1,9 @@
 // Shared helpers of the printer-processor link's tests: the link started for
-// a suite or a child, raw names of the link's mappings, payloads, and the
-// wait for another process with a deadline and a liveness check (children
-// are waited for and killed through tests/support/ChildProcess.h).
+// a suite or a child, a receiver that keeps what it got, the link's waits
+// shortened for a scope, raw names of the link's mappings, payloads, cues
+// between processes, and the wait for another process with a deadline and a
+// liveness check (children are waited for and killed through
+// tests/support/ChildProcess.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include <string>
 
 #include "core/GBuffer.h"
+#include "plugin/printerlink/GPPIPCMessage.h"
+#include "plugin/printerlink/GPPIPCReceiver.h"
 
 namespace PrinterLinkTestSupport {
 
@@ -27,6 +31,28 @@ class ChildLink {
 public:
     ChildLink();
     ~ChildLink();
+};
+
+// A receiver that keeps the payloads it receives, one after the other, as
+// text.
+class TextReceiver : public GPPIPCReceiver {
+public:
+    void Receive(const GPPIPCMessage& inMessage) override;
+    std::string fReceived;
+};
+
+// Other waits of the link (GPPIPCAccess::SetWaits) for a scope; the manager
+// is made anew at both ends, so that its tables open with the waits in force.
+class LinkWaitsScope {
+public:
+    LinkWaitsScope(int32_t inLockSeconds, int32_t inTakeBackSeconds);
+    ~LinkWaitsScope();
+    LinkWaitsScope(const LinkWaitsScope&) = delete;
+    LinkWaitsScope& operator=(const LinkWaitsScope&) = delete;
+
+private:
+    int32_t fSavedLockSeconds;
+    int32_t fSavedTakeBackSeconds;
 };
 
 int32_t Self();
@@ -45,6 +71,13 @@ inline size_t RawOffset(int32_t inPayloadOffset)
 }
 
 GBuffer Filled(int32_t inLength, unsigned char inByte = 'x');
+
+// Cues between the test and its children: files in a folder that both see.
+// Cue writes one whole (beside, then moved in); AwaitCue waits for it at most
+// 15 s.
+void Cue(const std::string& inFolder, const std::string& inName, const std::string& inContent = std::string());
+std::string CueContent(const std::string& inFolder, const std::string& inName);
+bool AwaitCue(const std::string& inFolder, const std::string& inName);
 
 // Polls the condition every 20 ms until it holds, the process (when given)
 // has ended, or 15 s have passed; whether it holds. A child that ended is

@@ -28,6 +28,7 @@
 #include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/PauseRecorder.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/TestRoot.h"
 
@@ -111,6 +112,42 @@ TEST_F(StandInAccessTest, APeerKeepingTheTableLockedIsReportedAsBusyAndTakesTheJ
     EXPECT_TRUE(taken);
     EXPECT_EQ(0, GTestSupport::WaitChild(peer)) << ReadHost(output);
     EXPECT_NE(std::string::npos, ReadHost(log).find("PrinterName: Relvox H")) << ReadHost(log);
+}
+
+// A printer processor that stalls with the job in its queue, keeping the
+// queue locked past the sender's wait and its take-back: the user is told
+// that the job may already have reached it, not that the printer processor
+// does not respond, and the printer processor prints the job once it goes on. (The link's waits are
+// shortened; the peer is caught holding before the take-back.)
+TEST_F(StandInAccessTest, APeerStallingWithTheJobInItsQueueIsToldAsMaybeReachedAndPrintsIt)
+{
+    const LinkWaitsScope waits(1, 1);
+    const std::string output = HostFile("stalled.out");
+    const std::string release = HostFile("release");
+    std::remove(release.c_str());  // left by an earlier run
+    const std::string log = HostFile("stalled.log");
+    std::vector<std::string> arguments = StandInPeers::RelvoxArguments("Relvox S", log, 1);
+    arguments.insert(arguments.end(), {"--hold-queue", "--hold-until", NativeOf(release)});
+    const int peer = fPeers.StartListening(arguments, output);
+    ASSERT_NE(0, peer);
+
+    GTestSupport::PauseRecorder pauses;
+    int count = 0;
+    pauses.onPause = [&](int32_t) {
+        if (++count == GPPIPCManager::cSendBudget / GPPIPCManager::cSendPoll + 1) {
+            EXPECT_TRUE(WaitForOutput(peer, output, "Holding the queue")) << ReadHost(output);
+        }
+    };
+    const GPPJobInfo job = Job("Relvox S");
+    bool taken = true;
+    std::string text;
+    EXPECT_EQ(GPPIPCAccess::cJobFateUnknown, SubmissionFailure(job, taken, text));
+    EXPECT_NE(std::string::npos, text.find("may already have reached it")) << text;
+    EXPECT_EQ(std::string::npos, text.find("does not respond")) << text;
+
+    std::ofstream(release) << "go";
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer)) << ReadHost(output);
+    EXPECT_NE(std::string::npos, ReadHost(log).find("PrinterName: Relvox S")) << ReadHost(log);
 }
 
 // A table that a printer processor of another version wrote (another

@@ -302,8 +302,9 @@ TEST_F(StandInTest, HelpListsEveryOptionAndTheLogTakesALinuxPathOrSaysWhyNot)
     const std::string help = HostFile("help.out");
     const int helper = fPeers.Start({"--help"}, help);
     ASSERT_EQ(0, GTestSupport::WaitChild(helper));
-    for (const char* option : {"--help", "--relvox", "--cache-number", "--adjust", "--log", "--jobs", "--run-for",
-                               "--slow", "--no-register", "--no-listen", "--exit-abruptly", "--hold-mutex"})
+    for (const char* option :
+         {"--help", "--relvox", "--cache-number", "--adjust", "--log", "--jobs", "--run-for", "--slow", "--no-register",
+          "--no-listen", "--exit-abruptly", "--hold-mutex", "--hold-queue"})
         EXPECT_NE(std::string::npos, ReadHost(help).find(std::string("  ") + option + " ")) << option;
 
     // A Linux path is the layer's drive Z:.
