@@ -162,6 +162,8 @@ private:
     Boss* CreateBoss(const SimBossDefinition& inDefinition);
     void DestroyBoss(std::unique_ptr<Boss>& ioBoss);
     void ClearDocuments();
+    // ProcessCommand's work, which may throw.
+    ErrCode RunCommand(ICommand* inCommand);
     // The one document the pages of an export are of; a page of no open
     // document, or pages of two documents, are breaches and give null.
     SimDocument* DocumentOfPages(const UIDList& inPages);
