@@ -160,6 +160,11 @@ void SimHost::Adopt(IPlugIn* inPlugIn)
     fPlugIn->RegisterImplementations(this);
 }
 
+PMString SimHost::GetPlugInModuleFile() const
+{
+    return fPlugIn ? fPlugIn->GetModuleFile() : PMString();
+}
+
 void SimHost::AddImplementation(const ImplementationEntry& inEntry)
 {
     fLog.Record("Host", 0, 0, "AddImplementation", std::to_string(inEntry.fID));
