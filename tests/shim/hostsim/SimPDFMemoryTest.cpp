@@ -22,6 +22,7 @@
 #include "shim/host/HostRuntime.h"
 #include "shim/hostsim/SimHost.h"
 #include "shim/hostsim/SimPDFFaults.h"
+#include "tests/shim/hostsim/SimHostTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/PdfPixels.h"
@@ -51,19 +52,8 @@ const char* const cDocuments = "document \"Two.indd\"\n  page 300 400\n  page 30
 ErrCode Export(SimHost& ioHost, const std::string& inCommand, const std::string& inFolder, const std::string& inName)
 {
     const PMString pdf((inFolder + "\\" + inName + ".pdf").c_str());
-    if (inCommand == "book") {
-        ICommand* command = ioHost.CreateCommand(kBookExportCmdBoss);
-        auto* data = static_cast<IBookExportData*>(command->QueryInterface(IID_IBOOKEXPORTDATA));
-        data->SetBook(ioHost.FindBook("Two.indb")->GetFile(), nullptr, kTrue);
-        data->SetOutputFile(IDFile(pdf), kTrue);
-        const int32_t style = 9640;
-        data->SetExportStyle(&style);
-        data->SetUIFlags(255);
-        const ErrCode result = ioHost.ProcessCommand(command);
-        data->Release();
-        command->Release();
-        return result;
-    }
+    if (inCommand == "book")
+        return SimHostTestSupport::ExportBook(ioHost, "Two.indb", pdf);
     const PMString options((inFolder + "\\Marks.joboptions").c_str());
     SimWriteFile(options, "<< /Name (Marks) >>\r\n");
     ICommand* command = ioHost.CreateCommand(kPDFExportCmdBoss);
