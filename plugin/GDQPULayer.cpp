@@ -43,8 +43,9 @@ const GStringPoolDataStruct cPluginStrings[] = {
     {-1, "Unable to open document."},
     {-1, "Book is either empty or invalid."},
     {-1, "No current book."},
+    {-1, "An unexpected error occurred. Try again; if it happens again, restart the application."},
 };
-static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 24, "the plug-in has 24 English texts");
+static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 25, "the plug-in has 25 English texts");
 
 }  // namespace
 

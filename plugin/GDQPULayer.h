@@ -2,7 +2,7 @@
 // library, the inner layer and the plug-in's own message boxes;
 // GDQPLayer (the inner layer) starts the framework core, the printer-
 // processor link, the export-action module, the translations and the
-// plug-in's English message texts (30060000-30060023). Both are counted:
+// plug-in's English message texts (30060000-30060024). Both are counted:
 // only the first Initialize starts and the matching last Finalize stops,
 // in reverse order.
 #pragma once

@@ -1,6 +1,7 @@
 #include "plugin/host/GIDDQPEdgeSupport.h"
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include "core/GException.h"
@@ -17,11 +18,22 @@ namespace {
 const int32_t cErrorTitleID = 30060014;
 const char* const cErrorTitle = "Export to Relvox error";
 const char* const cCannotStart = "Can't acquire plug-in";
+// What the user reads for a standard exception other than a failed
+// allocation: its own text is the programmer's, not the user's.
+const int32_t cUnexpectedErrorID = 30060024;
+const char* const cUnexpectedError =
+    "An unexpected error occurred. Try again; if it happens again, restart the application.";
+
+// The plug-in's string, or its English text while the table is not loaded.
+GString PluginString(int32_t inID, const char* inEnglish)
+{
+    GString text = GLngString(inID).GetReadableString();
+    return text.IsEmpty() ? GString(inEnglish) : text;
+}
 
 GString ErrorTitle()
 {
-    GString title = GLngString(cErrorTitleID).GetReadableString();
-    return title.IsEmpty() ? GString(cErrorTitle) : title;
+    return PluginString(cErrorTitleID, cErrorTitle);
 }
 
 }  // namespace
@@ -43,8 +55,10 @@ GString GIDDQPEdgeSupport::DescribeException()
         return GString();
     } catch (const GException& error) {
         return error.GetFullDescription();
-    } catch (const std::exception& error) {
-        return GString(error.what());
+    } catch (const std::bad_alloc&) {
+        return GMemoryException().GetDescription();
+    } catch (const std::exception&) {
+        return PluginString(cUnexpectedErrorID, cUnexpectedError);
     } catch (...) {
         return GSimpleException(GMessageIDs::cGeneralException).GetDescription();
     }

@@ -41,9 +41,12 @@ public:
     // whose own boxes are not to be relied on. Never throws.
     static void AlertHostOfCurrentException() noexcept;
     // Inside a catch block: the text of the exception being handled. A
-    // framework exception's full description (context and message), a
-    // standard exception's own text, or the framework's general message;
-    // empty for a user's cancel and for a failure already told.
+    // framework exception's full description (context and message); for a
+    // failed allocation (std::bad_alloc) the framework's out-of-memory
+    // message (2451), for any other standard exception the plug-in's
+    // message of an unexpected error (30060024), never the exception's own
+    // technical text; else the framework's general message. Empty for a
+    // user's cancel and for a failure already told.
     static GString DescribeException();
     // Whether the plug-in's own message boxes are installed; the plug-in's
     // user-interface module says so when it installs and removes them.

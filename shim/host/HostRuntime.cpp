@@ -19,6 +19,7 @@ std::atomic<uint64_t> sAllAllocations{0};
 // FailAllocationAt: the attempt to fail (0: none) and the attempts since.
 std::atomic<uint64_t> sFailAt{0};
 std::atomic<bool> sFailAtCountsAll{false};
+std::atomic<bool> sFailOnward{false};  // FailAllocationsFrom: the attempts after it fail too
 std::atomic<uint64_t> sArrayAttempts{0};
 std::atomic<uint64_t> sAllAttempts{0};
 // Callers::ThisModule: the code of the module that holds this copy of the
@@ -72,7 +73,8 @@ bool ShouldFail(std::size_t inSize, bool inArray, const void* inCaller)
     const uint64_t all = ++sAllAttempts;
     const uint64_t arrays = inArray ? ++sArrayAttempts : sArrayAttempts.load();
     const uint64_t failAt = sFailAt.load();
-    if (failAt != 0 && (sFailAtCountsAll.load() ? all : (inArray ? arrays : 0)) == failAt) {
+    const uint64_t counted = sFailAtCountsAll.load() ? all : (inArray ? arrays : 0);
+    if (failAt != 0 && (counted == failAt || (sFailOnward.load() && counted > failAt))) {
         ++sFailed;
         return true;
     }
@@ -125,7 +127,8 @@ void FailArrayAllocationsFrom(std::size_t inMinimumSize)
     sFailFrom = inMinimumSize;
 }
 
-void FailAllocationAt(uint64_t inNth, Attempts inKind, Callers inCallers)
+namespace {
+void ArmFailure(uint64_t inNth, Attempts inKind, Callers inCallers, bool inOnward)
 {
     sFailAt = 0;
     sModuleStart = 0;
@@ -136,9 +139,21 @@ void FailAllocationAt(uint64_t inNth, Attempts inKind, Callers inCallers)
         sModuleStart = search.Start;
     }
     sFailAtCountsAll = inKind == Attempts::All;
+    sFailOnward = inOnward;
     sArrayAttempts = 0;
     sAllAttempts = 0;
     sFailAt = inNth;
+}
+}  // namespace
+
+void FailAllocationAt(uint64_t inNth, Attempts inKind, Callers inCallers)
+{
+    ArmFailure(inNth, inKind, inCallers, false);
+}
+
+void FailAllocationsFrom(uint64_t inNth, Attempts inKind, Callers inCallers)
+{
+    ArmFailure(inNth, inKind, inCallers, true);
 }
 
 uint64_t GetAttemptsSince(Attempts inKind)

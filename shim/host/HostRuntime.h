@@ -39,6 +39,9 @@ enum class Callers { Any, ThisModule };
 // 1, retries after a new-handler included) fails; the attempts before and
 // after it succeed. 0 ends it. Counting starts again at every call.
 void FailAllocationAt(uint64_t inNth, Attempts inKind = Attempts::Arrays, Callers inCallers = Callers::Any);
+// As FailAllocationAt, but the inNth attempt and every later one fail, as
+// when memory is gone; FailAllocationAt(0) ends it.
+void FailAllocationsFrom(uint64_t inNth, Attempts inKind = Attempts::Arrays, Callers inCallers = Callers::Any);
 // The attempts of that kind counted since FailAllocationAt was last called.
 uint64_t GetAttemptsSince(Attempts inKind);
 

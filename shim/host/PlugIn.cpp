@@ -1,7 +1,12 @@
 #include "shim/host/PlugIn.h"
 
 ImplementationEntry* ImplementationEntry::sFirst = nullptr;
-PMString WResourceAccess::sModuleFile;
+
+PMString& WResourceAccess::ModuleFile()
+{
+    static PMString sModuleFile;
+    return sModuleFile;
+}
 
 ImplementationEntry::ImplementationEntry(ImplementationID inID, CreateFunction inCreate, DestroyFunction inDestroy,
                                          SizeFunction inSize)
@@ -36,6 +41,11 @@ int32_t PlugIn::RegisterImplementations(IImplementationRegistry* inRegistry)
 void PlugIn::Disconnect()
 {
     HostConnection::Disconnect();
+}
+
+PMString PlugIn::GetModuleFile() const
+{
+    return WResourceAccess::GetModuleFile();
 }
 
 PlugIn& PlugIn::GetInstance()

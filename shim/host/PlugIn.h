@@ -59,6 +59,9 @@ public:
     virtual int32_t RegisterImplementations(IImplementationRegistry* inRegistry) = 0;  // 1
     // The host is about to unload the plug-in.
     virtual void Disconnect() = 0;                                           // 2
+    // The plug-in's own file, as its resource access recorded it when the
+    // library was attached to the process (WResourceAccess).
+    virtual PMString GetModuleFile() const = 0;                              // 3
 
 protected:
     virtual ~IPlugIn() = default;
@@ -68,11 +71,14 @@ protected:
 // library is attached to the process.
 class WResourceAccess {
 public:
-    static void SetModuleFile(const PMString& inPath) { sModuleFile = inPath; }
-    static const PMString& GetModuleFile() { return sModuleFile; }
+    static void SetModuleFile(const PMString& inPath) { ModuleFile() = inPath; }
+    static const PMString& GetModuleFile() { return ModuleFile(); }
 
 private:
-    static PMString sModuleFile;
+    // Made on first use: the library records its file from a static
+    // constructor of its own, which the link may run before the statics of
+    // this code.
+    static PMString& ModuleFile();
 };
 
 // The SDK's standard plug-in object.
@@ -81,6 +87,7 @@ public:
     bool16 Connect(IHostServices* inHost) override;
     int32_t RegisterImplementations(IImplementationRegistry* inRegistry) override;
     void Disconnect() override;
+    PMString GetModuleFile() const override;
 
     // The module's one plug-in object.
     static PlugIn& GetInstance();

@@ -1,4 +1,5 @@
 #include "shim/hostsim/SimHost.h"
+#include "shim/hostsim/SimPDFFaults.h"
 #include "shim/hostsim/SimWorkTime.h"
 
 #include <dlfcn.h>
@@ -157,6 +158,11 @@ void SimHost::Adopt(IPlugIn* inPlugIn)
     if (!fPlugIn->Connect(this))
         fLog.Breach("the plug-in refused the host's services");
     fPlugIn->RegisterImplementations(this);
+}
+
+PMString SimHost::GetPlugInModuleFile() const
+{
+    return fPlugIn ? fPlugIn->GetModuleFile() : PMString();
 }
 
 void SimHost::AddImplementation(const ImplementationEntry& inEntry)
@@ -579,9 +585,21 @@ ICommand* SimHost::CreateCommand(ClassID inCommand)
     return answer;
 }
 
+// A failure of the host's own inside a command (memory running out
+// included) fails the command with the host's error code, as a host command
+// fails: no exception of the host's reaches the plug-in.
 ErrCode SimHost::ProcessCommand(ICommand* inCommand)
 {
     const SimWorkTime::Scope work;
+    try {
+        return RunCommand(inCommand);
+    } catch (...) {
+        return kFailure;
+    }
+}
+
+ErrCode SimHost::RunCommand(ICommand* inCommand)
+{
     fLog.Record("Host", 0, 0, "ProcessCommand");
     if (!inCommand) {
         fLog.Breach("ProcessCommand: null command");
@@ -592,6 +610,7 @@ ErrCode SimHost::ProcessCommand(ICommand* inCommand)
     for (auto& command : fCommands) {
         if (command.get() != inCommand)
             continue;
+        const SimPDFFaultScope faults;
         command->fPrefs.CheckComplete("PDFExportCommand");
         SimDocument* document = DocumentOfPages(command->fOutputPages.fPages);
         fExports.emplace_back();
@@ -608,6 +627,7 @@ ErrCode SimHost::ProcessCommand(ICommand* inCommand)
     for (auto& command : fBookCommands) {
         if (command.get() != inCommand)
             continue;
+        const SimPDFFaultScope faults;
         fExports.emplace_back();
         return command->Process(fSessionPDFPrefs, forcedResult, fExports.back());
     }

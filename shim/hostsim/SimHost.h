@@ -58,6 +58,9 @@ public:
     const std::string& GetError() const { return fError; }
     // The implementation ids in the order the plug-in handed them.
     const std::vector<ImplementationID>& GetRegisteredImplementations() const { return fRegisteredOrder; }
+    // The plug-in's own file as its resource access knows it (a Windows
+    // path); empty without a plug-in.
+    PMString GetPlugInModuleFile() const;
     // The bosses the host makes of the plug-in's implementations.
     static const std::vector<SimBossDefinition>& GetBossDefinitions();
 
@@ -162,6 +165,8 @@ private:
     Boss* CreateBoss(const SimBossDefinition& inDefinition);
     void DestroyBoss(std::unique_ptr<Boss>& ioBoss);
     void ClearDocuments();
+    // ProcessCommand's work, which may throw.
+    ErrCode RunCommand(ICommand* inCommand);
     // The one document the pages of an export are of; a page of no open
     // document, or pages of two documents, are breaches and give null.
     SimDocument* DocumentOfPages(const UIDList& inPages);

@@ -4,13 +4,16 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <memory>
 
 #include "shim/hostsim/SimExport.h"
 #include "shim/hostsim/SimHostObjects.h"
+#include "shim/hostsim/SimPDFFaults.h"
 
 namespace {
 
@@ -113,22 +116,10 @@ QString PageLabel(const std::vector<SimPDFPage>& inSheet)
     return label;
 }
 
-}  // namespace
-
-ErrCode SimWritePDF(const std::vector<SimPDFPage>& inPages, const SimPDFSettings& inSettings, bool inSpreads,
-                    const std::string& inTitle, const PMString& inPath)
+// Draws every sheet of the pages; false when the painter cannot begin.
+bool DrawSheets(QPdfWriter& ioWriter, QPainter& ioPainter, const std::vector<SimPDFPage>& inPages,
+                const SimPDFSettings& inSettings, bool inSpreads)
 {
-    if (inPages.empty())
-        return kFailure;
-    // Written in memory, then to the file through the Windows layer, which
-    // knows where the plug-in's Windows path lives.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&pdf);
-    writer.setResolution(72);
-    writer.setTitle(QString::fromStdString(inTitle));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
     bool first = true;
     for (const std::vector<SimPDFPage>& sheet : Sheets(inPages, inSpreads)) {
         double width = 0, height = 0;
@@ -146,35 +137,107 @@ ErrCode SimWritePDF(const std::vector<SimPDFPage>& inPages, const SimPDFSettings
         margin.Right = std::max(bleed.Right + slug, band);
         margin.Bottom = std::max(bleed.Bottom + slug, band);
         const QSizeF size(width + margin.Left + margin.Right, height + margin.Top + margin.Bottom);
-        writer.setPageSize(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        ioWriter.setPageSize(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch));
         if (first) {
-            if (!painter.begin(&writer))
-                return kFailure;
+            SimPDFFaultScope::Step(SimPDFStep::Begin);
+            if (!ioPainter.begin(&ioWriter))
+                return false;
             first = false;
         } else {
-            writer.newPage();
+            SimPDFFaultScope::Step(SimPDFStep::NewSheet);
+            ioWriter.newPage();
         }
+        SimPDFFaultScope::Step(SimPDFStep::Sheet);
         const QRectF trim(margin.Left, margin.Top, width, height);
         const QRectF bleedBox = trim.adjusted(-bleed.Left, -bleed.Top, bleed.Right, bleed.Bottom);
         if (slug > 0)
-            painter.fillRect(bleedBox.adjusted(-slug, -slug, slug, slug), cSlugColour);
+            ioPainter.fillRect(bleedBox.adjusted(-slug, -slug, slug, slug), cSlugColour);
         // Each page in its own size; in a spread the bleed runs round the
         // outside edges only, and the pages meet at the fold.
         double left = trim.left();
         for (size_t i = 0; i < sheet.size(); ++i) {
             const auto& size = sheet[i].Document->fPages[static_cast<size_t>(sheet[i].Number - 1)];
             const QRectF page(left, trim.top(), size.first, size.second);
-            painter.fillRect(page.adjusted(i == 0 ? -bleed.Left : 0, -bleed.Top, i + 1 == sheet.size() ? bleed.Right : 0,
-                                           bleed.Bottom),
-                             cContent);
+            ioPainter.fillRect(page.adjusted(i == 0 ? -bleed.Left : 0, -bleed.Top,
+                                             i + 1 == sheet.size() ? bleed.Right : 0, bleed.Bottom),
+                               cContent);
             left += size.first;
         }
         const QString label = PageLabel(sheet);
         // Text needs the fonts of a Qt application.
         if (QGuiApplication::instance())
-            painter.drawText(trim.adjusted(8, 8, -8, -8), Qt::AlignTop | Qt::AlignLeft, label);
-        DrawMarks(painter, trim, bleedBox, inSettings, label);
+            ioPainter.drawText(trim.adjusted(8, 8, -8, -8), Qt::AlignTop | Qt::AlignLeft, label);
+        DrawMarks(ioPainter, trim, bleedBox, inSettings, label);
     }
-    painter.end();
-    return SimWriteFile(inPath, pdf.data()) ? kSuccess : kFailure;
+    return true;
+}
+
+// After Qt threw while the PDF was drawn or ended: the painter lets go of
+// its own state without ending the document. Qt's PDF engine is not safe
+// against exceptions (an allocation that fails as it starts a page leaves
+// the old page freed and still referred to), so neither its end, which
+// writes the pages, nor the painter's destructor, which would end it while
+// the exception unwinds and may throw again, may run: the engine is marked
+// inactive and the painter ended, which frees the painter's state alone.
+// Whether the painter is ended.
+bool DropPainting(QPainter& ioPainter) noexcept
+{
+    try {
+        if (QPaintEngine* engine = ioPainter.paintEngine())
+            engine->setActive(false);
+        if (ioPainter.isActive())
+            ioPainter.end();
+    } catch (...) {
+    }
+    return !ioPainter.isActive();
+}
+
+// Draws the PDF in memory and ends it; false when the painter cannot begin.
+// When Qt throws, the painter is dropped (DropPainting) and the writer, whose
+// engine can no longer be trusted to be destroyed, is left as it is: a
+// failed export under exhausted memory costs the document drawn so far, not
+// the host.
+bool DrawPDF(QBuffer& ioPdf, const std::vector<SimPDFPage>& inPages, const SimPDFSettings& inSettings,
+             bool inSpreads, const std::string& inTitle)
+{
+    std::unique_ptr<QPdfWriter> writer(new QPdfWriter(&ioPdf));
+    writer->setResolution(72);
+    writer->setTitle(QString::fromStdString(inTitle));
+    writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+    std::unique_ptr<QPainter> painter(new QPainter);
+    try {
+        if (!DrawSheets(*writer, *painter, inPages, inSettings, inSpreads))
+            return false;
+        SimPDFFaultScope::Step(SimPDFStep::End);
+        return painter->end();
+    } catch (...) {
+        writer.release();
+        if (!DropPainting(*painter))
+            painter.release();
+        throw;
+    }
+}
+
+}  // namespace
+
+ErrCode SimWritePDF(const std::vector<SimPDFPage>& inPages, const SimPDFSettings& inSettings, bool inSpreads,
+                    const std::string& inTitle, const PMString& inPath)
+{
+    if (inPages.empty())
+        return kFailure;
+    // A failure of the host's own while it writes (memory running out
+    // included) fails the export with the host's error code, as a host
+    // command fails: no exception of the host's reaches the plug-in.
+    try {
+        // Written in memory, then to the file through the Windows layer,
+        // which knows where the plug-in's Windows path lives.
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        if (!DrawPDF(pdf, inPages, inSettings, inSpreads, inTitle))
+            return kFailure;
+        SimPDFFaultScope::Step(SimPDFStep::File);
+        return SimWriteFile(inPath, pdf.data()) ? kSuccess : kFailure;
+    } catch (...) {
+        return kFailure;
+    }
 }

@@ -42,3 +42,4 @@ struct SimPDFPage {
 // inSpreads, facing pages share a sheet.
 ErrCode SimWritePDF(const std::vector<SimPDFPage>& inPages, const SimPDFSettings& inSettings, bool inSpreads,
                     const std::string& inTitle, const PMString& inPath);
+

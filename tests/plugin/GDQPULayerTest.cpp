@@ -49,6 +49,8 @@ TEST_F(PluginUILayerTest, StartsOnceStopsOnceAndLeavesTheDefaultService)
     EXPECT_NE(nullptr, dynamic_cast<const GDQPUUserMessage*>(&GUserMessage::GetInstance()));
     EXPECT_EQ("Export as Kalvered PDF error", GTestSupport::Utf8Of(GStringPool::GetString(30060002)));
     EXPECT_EQ("No current book.", GTestSupport::Utf8Of(GStringPool::GetString(30060023)));
+    EXPECT_EQ("An unexpected error occurred. Try again; if it happens again, restart the application.",
+              GTestSupport::Utf8Of(GStringPool::GetString(30060024)));
     EXPECT_EQ("Can't acquire plug-in", GTestSupport::Utf8Of(GStringPool::GetString(30060000)));
     // The second language comes from the string folder on demand.
     EXPECT_EQ("Fehler beim Export", GTestSupport::Utf8Of(GStringPool::GetString(GString("deDE"), 30060002)));

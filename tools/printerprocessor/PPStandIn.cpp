@@ -1,9 +1,13 @@
 #include "tools/printerprocessor/PPStandIn.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "core/GAutoPtr.h"
+#include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
 #include "core/GUniqueID.h"
@@ -16,6 +20,7 @@
 #include "platform/GSessionInfo.h"
 #include "platform/GSharedMemory.h"
 #include "platform/win32/PSystem.h"
+#include "platform/win32/PWin32SystemException.h"
 #include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "plugin/printerlink/GPPIPCMessage.h"
@@ -154,6 +159,85 @@ private:
 };
 
 }  // namespace PPStandInLocal
+
+namespace PPStandInLocal {
+
+// The failure's text goes out in pieces, without allocating: memory may be
+// what is missing.
+void WriteError(const char* inText, size_t inLength)
+{
+    std::fwrite(inText, 1, inLength, stderr);
+}
+
+void WriteError(const char* inText)
+{
+    WriteError(inText, std::strlen(inText));
+}
+
+void WriteNumber(int32_t inNumber)
+{
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, inNumber);
+    WriteError(digits, static_cast<size_t>(end.ptr - digits));
+}
+
+// The exception's message in UTF-8 while the framework runs; false when it
+// does not (a start that failed has rolled it back: no strings, no
+// encodings) or cannot give it.
+bool WriteDescription(const GException& inError)
+{
+    if (GBasicFrameworkCoreLayer::sInitialized <= 0)
+        return false;
+    try {
+        const GBuffer bytes = inError.GetFullDescription().GetBuffer(GUTF8Encoding::GetInstance());
+        if (bytes.GetLength() == 0)
+            return false;
+        WriteError(reinterpret_cast<const char*>(bytes.GetRawData()), static_cast<size_t>(bytes.GetLength()));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace PPStandInLocal
+
+int PPStandIn::TellFailure() noexcept
+{
+    using namespace PPStandInLocal;
+    const char* const cOutOfMemory = "Out of memory";  // the framework's message 2451
+    try {
+        WriteError("Printer processor could not run: error ");
+        try {
+            throw;
+        } catch (const GException& inError) {
+            WriteNumber(inError.GetExceptionID());
+            WriteError(": ");
+            if (!WriteDescription(inError)) {
+                // Without the framework: what the failure itself says.
+                const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inError);
+                if (inError.GetExceptionID() == GMessageIDs::cOutOfMemory) {
+                    WriteError(cOutOfMemory);
+                } else if (system) {
+                    WriteError("system error ");
+                    WriteNumber(system->GetSystemErrorCode());
+                } else {
+                    WriteError("the framework could not start to describe it");
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            WriteNumber(GMessageIDs::cOutOfMemory);
+            WriteError(": ");
+            WriteError(cOutOfMemory);
+        } catch (...) {
+            WriteNumber(GMessageIDs::cGeneralException);
+            WriteError(": General Exception");
+        }
+        WriteError("\r\n");
+        std::fflush(stderr);
+    } catch (...) {
+    }
+    return 1;
+}
 
 void PPStandIn::RegisterRelvox(const GString& inName)
 {

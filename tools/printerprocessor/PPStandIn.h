@@ -18,6 +18,15 @@ struct Layer {
 // Runs the stand-in in a started layer; the process's exit code.
 int Run(const PPStandInOptions& inOptions);
 
+// Inside a catch block: tells the failure being handled on standard error
+// ("Printer processor could not run: error <id>: <message>") and gives the
+// exit code 1. A layer that could not start (no memory, no descriptors
+// left) has rolled the framework back: the message is then what the failure
+// itself says (the framework's out-of-memory message for a failed
+// allocation, the system's error code for a system error). Allocates
+// nothing of its own; never throws.
+int TellFailure() noexcept;
+
 // Adds the Relvox actor to the registry, or rewrites the one of that name:
 // a plug-in Relvox, active, shown under its own name, with its application
 // in cache folder 812 and its package (written anew, encrypted with the

@@ -2,6 +2,7 @@
 // told to the user, in the plug-in's error box while its message service is
 // installed and in the host's alert while it is not.
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "tests/plugin/host/PluginHostTestSupport.h"
 
 namespace {
+
+const char* const cUnexpectedError =
+    "An unexpected error occurred. Try again; if it happens again, restart the application.";
 
 std::vector<std::string> sShown;
 
@@ -47,9 +51,9 @@ TEST_F(EdgeSupport, EveryExceptionStopsAtTheEdgeAndIsToldWithItsText)
     const struct {
         const char* fName;
         std::function<void()> fWork;
-        const char* fShown;  // null: nothing
+        std::string fShown;  // empty: nothing
     } cCases[] = {
-        {"no exception", [] {}, nullptr},
+        {"no exception", [] {}, ""},
         {"framework exception with its context",
          [] {
              const GString context("Reading the package");
@@ -59,13 +63,22 @@ TEST_F(EdgeSupport, EveryExceptionStopsAtTheEdgeAndIsToldWithItsText)
          "Export to Relvox error | Reading the package: Invalid path"},
         {"localisable message", [] { throw GLngException(GLngString(GString("The package is refused."))); },
          "Export to Relvox error | The package is refused."},
+        // A standard exception's own text is the programmer's: the user
+        // reads the framework's message for a failed allocation, else the
+        // plug-in's sentence for an unexpected error.
+        {"failed allocation", [] { throw std::bad_alloc(); }, "Export to Relvox error | Out of memory"},
+        {"failed array allocation", [] { throw std::bad_array_new_length(); },
+         "Export to Relvox error | Out of memory"},
+        {"framework's out of memory", [] { throw GMemoryException(); }, "Export to Relvox error | Out of memory"},
         {"standard exception", [] { throw std::runtime_error("no more room"); },
-         "Export to Relvox error | no more room"},
+         "Export to Relvox error | " + std::string(cUnexpectedError)},
+        {"standard library's range check", [] { std::vector<int>().at(3); },
+         "Export to Relvox error | " + std::string(cUnexpectedError)},
         {"anything else", [] { throw 42; }, "Export to Relvox error | General Exception"},
         {"an exception without a text", [] { throw GCustomException(GMessageIDs::cInvalidPath, GString("")); },
          "Export to Relvox error | General Exception"},
-        {"the user's cancel", [] { throw GAbortException(); }, nullptr},
-        {"a failure told where it happened", [] { throw GIDDQPEdgeSupport::Told(); }, nullptr},
+        {"the user's cancel", [] { throw GAbortException(); }, ""},
+        {"a failure told where it happened", [] { throw GIDDQPEdgeSupport::Told(); }, ""},
     };
     // The recorder stands for the plug-in's own boxes.
     GUserMessage::SetInstance(new RecordingUserMessage);
@@ -74,8 +87,8 @@ TEST_F(EdgeSupport, EveryExceptionStopsAtTheEdgeAndIsToldWithItsText)
         SCOPED_TRACE(test.fName);
         sShown.clear();
         const bool ran = GIDDQPEdgeSupport::Guard(test.fWork);
-        EXPECT_EQ(test.fShown == nullptr && std::string(test.fName) == "no exception", ran);
-        if (test.fShown) {
+        EXPECT_EQ(std::string(test.fName) == "no exception", ran);
+        if (!test.fShown.empty()) {
             ASSERT_EQ(1u, sShown.size());
             EXPECT_EQ(test.fShown, sShown[0]);
         } else {
@@ -100,7 +113,7 @@ TEST_F(EdgeSupport, WithoutThePluginsMessageServiceTheHostsAlertTells)
     EXPECT_FALSE(GIDDQPEdgeSupport::Guard([] { throw std::runtime_error("left over"); }));
     EXPECT_TRUE(sShown.empty());
     ASSERT_EQ(2u, fHost.GetAlerts().size());
-    EXPECT_EQ("Export to Relvox error: left over", fHost.GetAlerts()[1].Text);
+    EXPECT_EQ("Export to Relvox error: " + std::string(cUnexpectedError), fHost.GetAlerts()[1].Text);
 
     class ThrowingUserMessage : public GUserMessage {
     public:

@@ -81,6 +81,13 @@ TEST(PluginLibrary, ExportsGetPlugInAndNothingElse)
     EXPECT_TRUE(FreeLibrary(library));
 }
 
+// The library records its own file as it is loaded, for the SDK's resource
+// access; the record outlives the construction of the library's statics.
+TEST_F(PluginInHost, ThePlugInKnowsItsOwnLibraryFile)
+{
+    EXPECT_EQ(Win32Shim::ToWindowsPath(G_PLUGIN_LIBRARY_PATH), fHost.GetPlugInModuleFile().Units());
+}
+
 TEST(PluginLibrary, ALibraryWithoutGetPlugInIsRefused)
 {
     SimHost host;

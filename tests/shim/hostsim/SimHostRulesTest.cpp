@@ -11,6 +11,7 @@
 
 #include "shim/host/HostIDs.h"
 #include "shim/hostsim/SimHost.h"
+#include "tests/shim/hostsim/SimHostTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 
 namespace {
@@ -460,16 +461,7 @@ TEST(SimHostRules, ABookExportFailsWhenOneOfItsDocumentsCannotBeOpened)
         std::filesystem::remove(linuxPdf);
         SimHost host;
         host.SetDocuments(SimDocumentSet::Parse(documents));
-        ICommand* command = host.CreateCommand(kBookExportCmdBoss);
-        auto* data = static_cast<IBookExportData*>(command->QueryInterface(IID_IBOOKEXPORTDATA));
-        data->SetBook(host.FindBook("Book.indb")->GetFile(), nullptr, kTrue);
-        data->SetOutputFile(IDFile(pdf), kTrue);
-        const int32_t style = 9640;
-        data->SetExportStyle(&style);
-        data->SetUIFlags(255);
-        EXPECT_EQ(test.Result, host.ProcessCommand(command));
-        data->Release();
-        command->Release();
+        EXPECT_EQ(test.Result, SimHostTestSupport::ExportBook(host, "Book.indb", pdf));
         EXPECT_EQ(test.Result == kSuccess, std::filesystem::exists(linuxPdf));
         EXPECT_TRUE(host.GetLog().Breaches().empty()) << host.GetLog().Describe();
     }
