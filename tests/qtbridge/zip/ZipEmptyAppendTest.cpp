@@ -51,9 +51,9 @@ const EmptyAppendCase cEmptyAppendCases[] = {
     {"Ours65536MissingFile", Kind::cOurs65536, Append::cMissingFile},
     {"Ours65536EmptyFolder", Kind::cOurs65536, Append::cEmptyFolder},
     // Python's zip64 end records.
-    {"Python70000NoEntry", Kind::cPython70000, Append::cNoEntry},
-    {"Python70000MissingFile", Kind::cPython70000, Append::cMissingFile},
-    {"Python70000EmptyFolder", Kind::cPython70000, Append::cEmptyFolder},
+    {"Python70000NoEntryLongCheck", Kind::cPython70000, Append::cNoEntry},
+    {"Python70000MissingFileLongCheck", Kind::cPython70000, Append::cMissingFile},
+    {"Python70000EmptyFolderLongCheck", Kind::cPython70000, Append::cEmptyFolder},
     // Every entry written by ZipArchiver, one by one.
     {"OursWhole65536NoEntryLongCheck", Kind::cOursWhole65536, Append::cNoEntry},
     {"OursWhole65536MissingFileLongCheck", Kind::cOursWhole65536, Append::cMissingFile},

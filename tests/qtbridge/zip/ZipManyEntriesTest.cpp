@@ -49,7 +49,7 @@ const ManyEntriesCase cManyEntriesCases[] = {
     // the append; the comment of the archive stays.
     {"ArchiverAppendsTo65534", Kind::cOurs65535, Writer::cBuilt},
     // Python's end record says 0xFFFF entries, and so many there are.
-    {"HelperAppendsToZip64Of65535", Kind::cPython65535, Writer::cHelperAppends},
+    {"HelperAppendsToFullCount65535LongCheck", Kind::cPython65535, Writer::cHelperAppends},
     {"ArchiverAppendsToZip64Of70000LongCheck", Kind::cPython70000, Writer::cArchiverAppends},
     {"ArchiverCreates65536LongCheck", Kind::cOursWhole65536, Writer::cBuilt},
 };
@@ -116,8 +116,9 @@ TEST_P(ZipManyEntriesTest, EveryReaderFindsEveryEntry)
         return;  // the rest is Info-ZIP's view
     QByteArray output;
     EXPECT_EQ(ZipTestSupport::Run("unzip", {"-tq", archive}, Folder(), &output), 0) << output.toStdString();
-    ASSERT_EQ(ZipTestSupport::Run("unzip", {"-Z1", archive}, Folder(), &output), 0);
-    EXPECT_EQ(output.count('\n'), count);
+    // The totals of every entry in the directory ("65535 files, ...").
+    ASSERT_EQ(ZipTestSupport::Run("unzip", {"-Zt", archive}, Folder(), &output), 0);
+    EXPECT_TRUE(output.startsWith(QByteArray::number(count) + " files,")) << output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ZipManyEntriesTest, ::testing::ValuesIn(cManyEntriesCases),
