@@ -16,9 +16,12 @@ const uint32_t cZip64LocatorSignature = 0x07064b50;
 const uint32_t cCentralHeaderSignature = 0x02014b50;
 const int cEndRecordSize = 22;     // without the comment
 const int cZip64LocatorSize = 20;
+const int cZip64EndRecordSize = 56;  // without its extensible data
 const int cCentralHeaderSize = 46;  // without name, extra field and comment
 const int cMaxCommentSize = 0xFFFF;
 const uint16_t cEntriesInZip64Record = 0xFFFF;
+// A 32-bit size or offset of the end record whose value is in the zip64 end record.
+const uint32_t cFieldFull32 = 0xFFFFFFFF;
 const uint16_t cZip64Version = 45;
 // The zip64 end record's size field counts the bytes after itself.
 const uint64_t cZip64EndRecordRest = 44;
@@ -130,6 +133,41 @@ struct ZipEndTail {
 // with no zip64 records before it.
 const int cZip64RecordsMissing = 1;
 
+// Whether the zip64 records of the end record at inEndPosition (inRecord,
+// its first 22 bytes) stand before it: a locator right before it that
+// points at a zip64 end record before the locator, whose central directory
+// is the end record's (the same size and offset, where the end record has
+// room for them). Bytes that only look like them (the end of the last
+// entry's comment in the directory, the records of an earlier state of the
+// archive) are no records. ZIP_OK; cZip64RecordsMissing; ZIP_ERRNO when the
+// file cannot be read.
+int ZipFindZip64Records(ZipEndFile& ioFile, ZPOS64_T inEndPosition, const char* inRecord)
+{
+    if (inEndPosition < static_cast<ZPOS64_T>(cZip64LocatorSize + cZip64EndRecordSize))
+        return cZip64RecordsMissing;
+    const ZPOS64_T locatorPosition = inEndPosition - cZip64LocatorSize;
+    char locator[cZip64LocatorSize];
+    if (!ioFile.ReadAt(locatorPosition, locator, sizeof(locator)))
+        return ZIP_ERRNO;
+    if (ZipEndValue<quint32>(locator) != cZip64LocatorSignature)
+        return cZip64RecordsMissing;
+    const ZPOS64_T recordPosition = ZipEndValue<quint64>(locator + 8);
+    if (recordPosition > locatorPosition - cZip64EndRecordSize)
+        return cZip64RecordsMissing;
+    char record[cZip64EndRecordSize];
+    if (!ioFile.ReadAt(recordPosition, record, sizeof(record)))
+        return ZIP_ERRNO;
+    const quint64 directorySize = ZipEndValue<quint64>(record + 40);
+    const quint64 directoryOffset = ZipEndValue<quint64>(record + 48);
+    const quint32 endSize = ZipEndValue<quint32>(inRecord + 12);
+    const quint32 endOffset = ZipEndValue<quint32>(inRecord + 16);
+    const bool matches = ZipEndValue<quint32>(record) == cZip64EndRecordSignature && directorySize <= recordPosition &&
+                         directoryOffset <= recordPosition - directorySize &&
+                         (endSize == cFieldFull32 || endSize == directorySize) &&
+                         (endOffset == cFieldFull32 || endOffset == directoryOffset);
+    return matches ? ZIP_OK : cZip64RecordsMissing;
+}
+
 // Finds the end record: the last thing in the file, the one whose comment
 // reaches exactly to the end. ZIP_OK when its count fits or the zip64
 // records stand before it; cZip64RecordsMissing; ZIP_BADZIPFILE without
@@ -156,21 +194,24 @@ int ZipFindEndRecord(ZipEndFile& ioFile, ZipEndTail& outEnd)
     if (ZipEndValue<quint16>(tail.constData() + at + 10) != cEntriesInZip64Record)
         return ZIP_OK;  // the count fits the end record
     const ZPOS64_T endPosition = outEnd.fStart + static_cast<ZPOS64_T>(at);
-    if (endPosition >= static_cast<ZPOS64_T>(cZip64LocatorSize)) {
-        char signature[4];
-        if (!ioFile.ReadAt(endPosition - cZip64LocatorSize, signature, sizeof(signature)))
-            return ZIP_ERRNO;
-        if (ZipEndValue<quint32>(signature) == cZip64LocatorSignature)
-            return ZIP_OK;  // the library wrote the zip64 records itself
-    }
-    return cZip64RecordsMissing;
+    return ZipFindZip64Records(ioFile, endPosition, tail.constData() + at);
 }
 
 }  // namespace
 
-int ZipCloseArchive(zipFile inArchive, const QByteArray& inWidePath)
+QByteArray ZipArchiveComment(const QByteArray& inWidePath)
 {
-    const int closed = zipClose(inArchive, nullptr);
+    ZipEndTail end;
+    ZipEndFile reader(inWidePath, false);
+    const int found = ZipFindEndRecord(reader, end);
+    if (found != ZIP_OK && found != cZip64RecordsMissing)
+        return QByteArray();
+    return end.fBytes.mid(end.fAt + cEndRecordSize);
+}
+
+int ZipCloseArchive(zipFile inArchive, const QByteArray& inWidePath, const QByteArray& inComment)
+{
+    const int closed = zipClose(inArchive, inComment.isEmpty() ? nullptr : inComment.constData());
     if (closed != ZIP_OK)
         return closed;
     return ZipCompleteEndRecords(inWidePath);

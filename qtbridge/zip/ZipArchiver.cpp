@@ -40,6 +40,7 @@ bool ZipArchiver::StartWriting(bool inAppend, const QString& inPassword, int inL
     zlib_filefunc64_def functions;
     fill_win32_filefunc64W(&functions);
     const QByteArray path = ZipHelper::toChar(fArchivePath);
+    fComment = mode == APPEND_STATUS_ADDINZIP ? ZipArchiveComment(path) : QByteArray();
     fHandle = zipOpen2_64(path.constData(), mode, nullptr, &functions);
     if (fHandle == nullptr) {
         log_assert(QStringLiteral("Error opening file: ") + fArchivePath, "Orlavex::ZipArchiver::StartWriting");
@@ -79,7 +80,7 @@ bool ZipArchiver::AddFileWithIerarchy(const QString& inFile, QString inName, int
 
 bool ZipArchiver::FinishWriting()
 {
-    const int result = ZipCloseArchive(fHandle, ZipHelper::toChar(fArchivePath));
+    const int result = ZipCloseArchive(fHandle, ZipHelper::toChar(fArchivePath), fComment);
     fHandle = nullptr;
     if (result != ZIP_OK) {
         log_assert(QStringLiteral("Error in closing file: ") + fArchivePath, "Orlavex::ZipArchiver::FinishWriting");

@@ -5,6 +5,7 @@
 // archive: only one of them may add to it and finish it.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <minizip/zip.h>
@@ -27,6 +28,7 @@ public:
 private:
     QString fArchivePath;
     zipFile fHandle = nullptr;
+    QByteArray fComment;  // of the archive added to, written again on finishing
     bool fUsePassword = false;
     QString fPassword;
     int fLevel = -1;

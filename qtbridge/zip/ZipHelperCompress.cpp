@@ -70,6 +70,7 @@ bool ZipHelper::addFilesToZip(const QFileInfoList& inItems, const QString& inArc
     zlib_filefunc64_def functions;
     fill_win32_filefunc64W(&functions);
     const QByteArray archivePath = toChar(windowsPath(archiveName));
+    const QByteArray comment = mode == APPEND_STATUS_ADDINZIP ? Orlavex::ZipArchiveComment(archivePath) : QByteArray();
     zipFile archive = zipOpen2_64(archivePath.constData(), mode, nullptr, &functions);
     bool failed = archive == nullptr;
     if (failed)
@@ -92,7 +93,7 @@ bool ZipHelper::addFilesToZip(const QFileInfoList& inItems, const QString& inArc
 
     // Without its central directory and end records the archive cannot be
     // read whole: a failing close fails the compression.
-    if (Orlavex::ZipCloseArchive(archive, archivePath) != ZIP_OK) {
+    if (Orlavex::ZipCloseArchive(archive, archivePath, comment) != ZIP_OK) {
         log_assert(QStringLiteral("Error in closing file: ") + archiveName, cAddFilesContext);
         failed = true;
     }

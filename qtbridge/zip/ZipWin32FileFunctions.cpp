@@ -32,9 +32,10 @@ struct Win32ZipWindow {
 struct Win32ZipStream {
     HANDLE fFile;
     DWORD fError = 0;
-    int64_t fPosition = 0;  // the logical position
-    int64_t fPhysical = 0;  // where the handle's file pointer is
-    int fRecent = 0;        // the window read last
+    int64_t fPosition = 0;     // the logical position
+    int64_t fPhysical = 0;     // where the handle's file pointer is
+    int64_t fWrittenEnd = -1;  // the farthest end of the bytes written; -1 before any
+    int fRecent = 0;           // the window read last
     Win32ZipWindow fWindows[cWindowCount];
 
     explicit Win32ZipStream(HANDLE inFile) : fFile(inFile) {}
@@ -120,7 +121,37 @@ struct Win32ZipStream {
             fError = GetLastError();
         fPhysical += written;
         fPosition += written;
+        if (written > 0)
+            fWrittenEnd = std::max(fWrittenEnd, fPosition);
         return written;
+    }
+
+    // Ends the file where what was written ends. The library writes an
+    // archive's central directory and end records last and farthest; an
+    // append that adds nothing (or less than the records it replaces) writes
+    // a shorter tail over the old one, and the old tail's rest would stay
+    // behind it, with the old end record last in the file, for readers to
+    // take as the archive's. A file only read, or one that ends there
+    // already, is left as it is.
+    bool EndAtWrittenEnd()
+    {
+        if (fWrittenEnd < 0)
+            return true;
+        LARGE_INTEGER size = {};
+        if (!GetFileSizeEx(fFile, &size)) {
+            fError = GetLastError();
+            return false;
+        }
+        if (size.QuadPart <= fWrittenEnd)
+            return true;
+        fPosition = fWrittenEnd;
+        if (!MovePhysical())
+            return false;
+        if (!SetEndOfFile(fFile)) {
+            fError = GetLastError();
+            return false;
+        }
+        return true;
     }
 };
 
@@ -247,7 +278,10 @@ int ZCALLBACK Win32Close(voidpf inFile, voidpf inStream)
         if (recorded == stream)
             recorded = nullptr;
     }
-    const int result = CloseHandle(stream->fFile) ? 0 : -1;
+    // A file whose end could not be set is not the archive the library wrote:
+    // the close fails (zipClose reports it).
+    const bool ended = stream->EndAtWrittenEnd();
+    const int result = CloseHandle(stream->fFile) && ended ? 0 : -1;
     delete stream;
     return result;
 }

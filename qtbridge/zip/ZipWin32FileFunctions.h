@@ -4,7 +4,9 @@
 // ZipHelper::toChar). A long-path prefix "\\?\" (or "\\?\UNC\") is taken off
 // before the path reaches CreateFileW. Only a file on a disk is opened
 // (GetFileType gives FILE_TYPE_DISK): the library seeks in the archive, and a
-// pipe or a device opens as no file at all.
+// pipe or a device opens as no file at all. A file written through them
+// ends, when closed, where the farthest bytes written end (the library's
+// records come last): nothing of an earlier, longer tail stays behind them.
 #pragma once
 
 #include <minizip/ioapi.h>

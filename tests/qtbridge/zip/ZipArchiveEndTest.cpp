@@ -28,17 +28,33 @@ namespace {
 // record's counts to 0xFFFF, the comment, the damage to the end record's
 // directory fields ("" none; "size+1": its size one byte too large;
 // "size": a size past the file's start; "offset": an offset past where the
-// directory starts), 1 to write no archive at all.
+// directory starts), 1 to write no archive at all, what the last entry's
+// comment in the directory ends with, right before the end record ("" no
+// comment; "locator": a zip64 locator pointing at the first local header;
+// "records": a zip64 end record of another directory and a locator
+// pointing at it).
 const char* const cPythonEndCaseScript = R"PY(
 import sys, zipfile, io, struct
-out, front, full, comment, damage, no_archive = sys.argv[1:7]
+out, front, full, comment, damage, no_archive, lookalike = sys.argv[1:8]
 buf = io.BytesIO()
 with zipfile.ZipFile(buf, 'w', zipfile.ZIP_DEFLATED) as z:
     for name in ('a.txt', 'b/c.txt', 'd.txt'):
-        z.writestr(name, ('content of ' + name).encode())
+        info = zipfile.ZipInfo(name)
+        info.compress_type = zipfile.ZIP_DEFLATED
+        if name == 'd.txt' and lookalike:
+            info.comment = bytes(76)
+        z.writestr(info, ('content of ' + name).encode())
     z.comment = comment.encode()
 data = bytearray(buf.getvalue())
 end = data.rfind(b'PK\x05\x06')
+if lookalike:
+    at = end - 76  # the comment's place in the file
+    record = struct.pack('<4sQHHIIQQQQ', b'PK\x06\x06', 44, 45, 45, 0, 0, 3, 3, 1, 0)
+    if lookalike == 'locator':
+        record, pointed = b'x' * 56, 0
+    else:
+        pointed = int(front) + at
+    data[at:end] = record + struct.pack('<4sIQI', b'PK\x06\x07', 0, pointed, 1)
 if full == '1':
     data[end + 8:end + 12] = b'\xff\xff\xff\xff'
 if damage == 'size+1':
@@ -67,19 +83,23 @@ struct EndCase {
     const char* fDamage;  // to the end record's directory fields
     bool fNoArchive;
     int fResult;
-    bool fChanged;  // zip64 records written
+    bool fChanged;           // zip64 records written
+    const char* fLookalike;  // of zip64 records, at the end of the directory
 };
 
 const EndCase cEndCases[] = {
-    {"CountThatFitsStays", 0, false, "", "", false, ZIP_OK, false},
-    {"FullCountGetsZip64Records", 0, true, "", "", false, ZIP_OK, true},
-    {"CommentStaysAfterTheRecords", 0, true, "the comment", "", false, ZIP_OK, true},
-    {"BytesInFrontOfTheArchive", 300, true, "", "", false, ZIP_OK, true},
-    {"DirectoryOfAnotherSizeIsRefused", 0, true, "", "size+1", false, ZIP_BADZIPFILE, false},
+    {"CountThatFitsStays", 0, false, "", "", false, ZIP_OK, false, ""},
+    {"FullCountGetsZip64Records", 0, true, "", "", false, ZIP_OK, true, ""},
+    {"CommentStaysAfterTheRecords", 0, true, "the comment", "", false, ZIP_OK, true, ""},
+    {"BytesInFrontOfTheArchive", 300, true, "", "", false, ZIP_OK, true, ""},
+    {"DirectoryOfAnotherSizeIsRefused", 0, true, "", "size+1", false, ZIP_BADZIPFILE, false, ""},
     // A file shorter than its end record says.
-    {"DirectoryLargerThanTheFileIsRefused", 0, true, "", "size", false, ZIP_BADZIPFILE, false},
-    {"DirectoryOffsetPastItsStartIsRefused", 0, true, "", "offset", false, ZIP_BADZIPFILE, false},
-    {"NoEndRecordIsRefused", 0, false, "", "", true, ZIP_BADZIPFILE, false},
+    {"DirectoryLargerThanTheFileIsRefused", 0, true, "", "size", false, ZIP_BADZIPFILE, false, ""},
+    {"DirectoryOffsetPastItsStartIsRefused", 0, true, "", "offset", false, ZIP_BADZIPFILE, false, ""},
+    {"NoEndRecordIsRefused", 0, false, "", "", true, ZIP_BADZIPFILE, false, ""},
+    // Bytes before the end record that look like zip64 records are none.
+    {"LocatorPointingAtNoRecordIsNone", 0, true, "", "", false, ZIP_OK, true, "locator"},
+    {"RecordOfAnotherDirectoryIsNone", 100, true, "", "", false, ZIP_OK, true, "records"},
 };
 
 class ZipArchiveEndTest : public ZipTestSupport::ZipTest, public ::testing::WithParamInterface<EndCase> {};
@@ -90,8 +110,8 @@ TEST_P(ZipArchiveEndTest, Zip64RecordsOnlyWhereTheCountFieldIsFull)
     const QString archive = Path("end.zip");
     const auto flag = [](bool inOn) { return QString(inOn ? "1" : "0"); };
     ASSERT_EQ(ZipTestSupport::RunPython(cPythonEndCaseScript,
-                                        {archive, QString::number(c.fFront), flag(c.fFull), c.fComment,
-                                         c.fDamage, flag(c.fNoArchive)},
+                                        {archive, QString::number(c.fFront), flag(c.fFull), c.fComment, c.fDamage,
+                                         flag(c.fNoArchive), c.fLookalike},
                                         Folder()),
               0);
     const QByteArray before = ReadBytes(archive);
