@@ -15,6 +15,7 @@
 #include "platform/GIPMutexLocker.h"
 #include "platform/win32/PSystem.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
+#include "shim/Win32ShimSystem.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
@@ -196,7 +197,8 @@ TEST_F(IPMutexTest, NewMutexIsOpenToAuthenticatedUsers)
 {
     GIPMutex mutex(GIPPrefix::cMutex, "Secured");
     int found = 0;
-    DIR* folder = opendir("/dev/shm");
+    const std::string store = Win32Shim::KernelObjectStore();
+    DIR* folder = opendir(store.c_str());
     ASSERT_NE(nullptr, folder);
     const std::string leaf = ".G.OrvMtxSecured";
     while (dirent* entry = readdir(folder)) {
@@ -204,7 +206,7 @@ TEST_F(IPMutexTest, NewMutexIsOpenToAuthenticatedUsers)
         if (name.size() < leaf.size() || name.compare(name.size() - leaf.size(), leaf.size(), leaf) != 0)
             continue;
         struct stat status;
-        if (stat(("/dev/shm/" + name).c_str(), &status) == 0 && status.st_uid == getuid()) {
+        if (stat((store + "/" + name).c_str(), &status) == 0 && status.st_uid == getuid()) {
             EXPECT_EQ(0644u, status.st_mode & 0777u) << name;
             ++found;
         }

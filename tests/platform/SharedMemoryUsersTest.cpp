@@ -159,7 +159,7 @@ TEST(SharedMemoryUsers, AnotherUsersBlockUnderTheNameOfTheCallersOwnIsRefusedUnt
     EXPECT_TRUE(bytes == FileBytes(file)) << "the other user's block was written";
 
     // Killed, the other user's process leaves its file, which the user may
-    // not remove from the sticky /dev/shm: it keeps the user from nothing.
+    // not remove from the sticky object store: it keeps the user from nothing.
     GTestSupport::KillChild(keeper);
     EXPECT_EQ(0, GTestSupport::RunChild("SMUserMakesOwnBlock", {user, machine.Root(), id}))
         << "1: it existed, 2: refused, 3: not empty";

@@ -62,7 +62,7 @@ std::set<std::string> NamesIn(const std::string& inFolder)
     return names;
 }
 
-// The file of the session table of the link (in /dev/shm).
+// The file of the session table of the link (in the layer's object store).
 std::string SessionTableFile()
 {
     return Win32Shim::KernelObjectFile(Win32Shim::ToUtf16(

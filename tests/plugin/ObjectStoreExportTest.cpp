@@ -1,7 +1,7 @@
-// An export while the store of the machine's kernel objects (/dev/shm) cannot
-// take the printer-processor link's objects: full, or read-only. The
-// printer processor listens, started while the store was sound; the host
-// exports once the store broke. The host lives, and the user reads the
+// An export while the store of the machine's kernel objects (a folder below
+// the layer's root) cannot take the printer-processor link's objects: full,
+// or read-only. The printer processor listens, started while the store was
+// sound; the host exports once the store broke. The host lives, and the user reads the
 // system's reason, not another user's hold on the link.
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST_P(ObjectStoreExport, TheHostLivesAndTheUserReadsTheReason)
 {
     const int result = GTestSupport::RunChild("ExportInABrokenObjectStore", {std::to_string(GetParam())});
     if (result == GTestSupport::cNoOwnObjectStore)
-        GTEST_SKIP() << "the machine permits no mount namespace with a /dev/shm of a test's own";
+        GTEST_SKIP() << "the machine permits no mount namespace with an object store of a test's own";
     EXPECT_EQ(0, result) << "1: a wrong result (see the child's output); 135: the host died of SIGBUS";
 }
 

@@ -16,10 +16,10 @@
 //
 // A row is a PlantedThing: its plant step, the paths watched, and what the
 // other user takes back when it stops; the steps see the machine as a
-// Scene. A thing of shared memory (a file under /dev/shm, which the user's
-// processes reach through mappings, where the kernel tells no reads and
-// writes) is kept as planted instead: its bytes after each export are those
-// the plant step left (KeepAsPlanted). A thing that names the user's printer
+// Scene. A thing of shared memory (a file in the layer's object store, which
+// the user's processes reach through mappings, where the kernel tells no
+// reads and writes) is kept as planted instead: its bytes after each export
+// are those the plant step left (KeepAsPlanted). A thing that names the user's printer
 // processor is planted once it listens (OnListening). New rows go into
 // cPlantedThings.
 #include <gtest/gtest.h>
@@ -161,9 +161,16 @@ bool KeepAsPlanted(const Scene& inScene, const std::string& inFile)
 std::string ChangedSincePlanted(const Scene& inScene)
 {
     std::string changed;
+    std::string store;  // of the scene's root
+    {
+        GTestSupport::ShimSettingsScope settings;
+        settings->RootFolder = inScene.Root;
+        settings.Apply();
+        store = std::filesystem::path(Win32Shim::KernelObjectFile(u"Global\\X")).parent_path().string();
+    }
     std::error_code error;
     for (const auto& kept : std::filesystem::directory_iterator(KeptFolder(inScene), error)) {
-        const std::string file = "/dev/shm/" + kept.path().filename().string();
+        const std::string file = store + "/" + kept.path().filename().string();
         if (FileBytes(file) != FileBytes(kept.path().string()))
             changed += file + "\n";
     }
@@ -281,7 +288,7 @@ std::string TableID()
     return std::string(reinterpret_cast<const char*>(id.GetPtr()), static_cast<size_t>(id.GetLength()));
 }
 
-// The file under /dev/shm of a named kernel object of the machine.
+// The file of a named kernel object of the machine (in the layer's object store).
 std::string ObjectFile(const std::string& inName)
 {
     return Win32Shim::KernelObjectFile(Win32Shim::ToUtf16(inName));
@@ -370,7 +377,7 @@ int PlantSessionTable(const Scene& inScene)
 
 // The other user's printer processor in the user's session (set so), ended
 // abruptly once it entered the tables: its session table (the other user's
-// own) stays in /dev/shm, which the user may not clean.
+// own) stays in the object store, which the user may not clean.
 int PlantTableOfEndedPrinterProcessor(const Scene& inScene)
 {
     Win32Shim::Settings settings = Win32Shim::GetSettings();

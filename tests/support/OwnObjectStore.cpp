@@ -12,11 +12,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "shim/Win32ShimSystem.h"
+
 namespace GTestSupport {
 
 namespace {
 
-const char cStore[] = "/dev/shm";
 const char cFillerPrefix[] = "filler.";
 
 bool WriteProcFile(const char* inPath, const std::string& inText)
@@ -49,15 +50,19 @@ std::string EnterOwnMountNamespace()
 
 }  // namespace
 
-OwnObjectStore::OwnObjectStore(size_t inBytes, size_t inFiles)
+OwnObjectStore::OwnObjectStore(size_t inBytes, size_t inFiles) : fStore(Win32Shim::KernelObjectStore())
 {
+    if (fStore.empty()) {
+        fWhyNot = "the layer's object store cannot be made";
+        return;
+    }
     fWhyNot = EnterOwnMountNamespace();
     if (!fWhyNot.empty())
         return;
     const std::string options =
         "size=" + std::to_string(inBytes) + ",nr_inodes=" + std::to_string(inFiles) + ",mode=1777";
-    if (mount("tmpfs", cStore, "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
-        fWhyNot = std::string("no memory file system over /dev/shm: ") + std::strerror(errno);
+    if (mount("tmpfs", fStore.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        fWhyNot = "no memory file system over " + fStore + ": " + std::strerror(errno);
 }
 
 OwnObjectStore::~OwnObjectStore()
@@ -68,7 +73,7 @@ OwnObjectStore::~OwnObjectStore()
 
 bool OwnObjectStore::TakeRoom(size_t inLeft)
 {
-    const std::string path = std::string(cStore) + "/" + cFillerPrefix + std::to_string(fFillers.size());
+    const std::string path = fStore + "/" + cFillerPrefix + std::to_string(fFillers.size());
     const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (file < 0)
         return false;
@@ -94,7 +99,7 @@ bool OwnObjectStore::TakeRoom(size_t inLeft)
 bool OwnObjectStore::TakeFiles()
 {
     for (;;) {
-        const std::string path = std::string(cStore) + "/" + cFillerPrefix + std::to_string(fFillers.size());
+        const std::string path = fStore + "/" + cFillerPrefix + std::to_string(fFillers.size());
         const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (file < 0)
             return errno == ENOSPC;
@@ -110,12 +115,12 @@ bool OwnObjectStore::SetReadOnly(bool inReadOnly)
     if (!fBound) {
         if (!inReadOnly)
             return true;
-        if (mount(cStore, cStore, nullptr, MS_BIND, nullptr) != 0)
+        if (mount(fStore.c_str(), fStore.c_str(), nullptr, MS_BIND, nullptr) != 0)
             return false;
         fBound = true;
     }
     const unsigned long flags = MS_REMOUNT | MS_BIND | MS_NOSUID | MS_NODEV | (inReadOnly ? MS_RDONLY : 0);
-    return mount(nullptr, cStore, nullptr, flags, nullptr) == 0;
+    return mount(nullptr, fStore.c_str(), nullptr, flags, nullptr) == 0;
 }
 
 bool OwnObjectStore::GiveBack()
@@ -130,7 +135,7 @@ bool OwnObjectStore::GiveBack()
 bool OwnObjectStore::GetFree(uint64_t& outBytes, uint64_t& outFiles) const
 {
     struct statvfs status;
-    if (statvfs(cStore, &status) != 0)
+    if (statvfs(fStore.c_str(), &status) != 0)
         return false;
     outBytes = static_cast<uint64_t>(status.f_bavail) * status.f_frsize;
     outFiles = status.f_favail;
@@ -140,7 +145,7 @@ bool OwnObjectStore::GetFree(uint64_t& outBytes, uint64_t& outFiles) const
 std::vector<std::string> OwnObjectStore::Names() const
 {
     std::vector<std::string> names;
-    if (DIR* folder = opendir(cStore)) {
+    if (DIR* folder = opendir(fStore.c_str())) {
         while (dirent* entry = readdir(folder)) {
             const std::string name = entry->d_name;
             if (name != "." && name != ".." && name.compare(0, sizeof cFillerPrefix - 1, cFillerPrefix) != 0)

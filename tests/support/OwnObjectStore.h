@@ -1,8 +1,8 @@
 // A test child's own object store. The Windows layer keeps its named kernel
-// objects as files in /dev/shm; a child enters a mount namespace of its own
-// and mounts a small memory file system over /dev/shm, which it may then
-// fill, use up the files of, or make read-only, while the machine's /dev/shm
-// and every other process see nothing of it.
+// objects as files in a folder below its root (Win32Shim::KernelObjectStore);
+// a child enters a mount namespace of its own and mounts a small memory file
+// system over that folder, which it may then fill, use up the files of, or
+// make read-only, while every other process sees nothing of it.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,8 @@ public:
     // In a child: enters a mount namespace of its own (as root, or else in a
     // user namespace of its own that maps the caller's user and group to
     // themselves) and mounts a memory file system of inBytes bytes and
-    // inFiles files over /dev/shm. The machine may permit neither: WhyNot
+    // inFiles files over the layer's object store. The machine may permit
+    // neither: WhyNot
     // then tells why.
     OwnObjectStore(size_t inBytes, size_t inFiles);
     ~OwnObjectStore();
@@ -46,6 +47,7 @@ public:
     std::vector<std::string> Names() const;
 
 private:
+    std::string fStore;  // the folder mounted over
     std::string fWhyNot;
     std::vector<std::string> fFillers;
     bool fBound = false;

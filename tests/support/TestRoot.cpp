@@ -37,22 +37,48 @@ void RemovePrivateRoot()
     }
 }
 
-void RemoveRootObjects(const std::string& inRoot)
+namespace {
+
+// The file of an object of a root, in the root's object store.
+std::filesystem::path RootObjectFile(const std::string& inRoot)
 {
-    // The names of a root's objects begin alike; the layer's name of an
-    // object of the root gives that beginning.
     const Win32Shim::Settings saved = Win32Shim::GetSettings();
     Win32Shim::Settings settings = saved;
     settings.RootFolder = inRoot;
     Win32Shim::SetSettings(settings);
     const std::string object = Win32Shim::KernelObjectFile(u"Global\\Root");
     Win32Shim::SetSettings(saved);
-    const std::string prefix = object.substr(0, object.size() - std::string("G.Root").size());
-    const std::string folder = prefix.substr(0, prefix.rfind('/'));
+    return object;
+}
+
+// The beginning of the names the layer gives the objects of a root, as the
+// name of one of its objects shows it ("w32s<hash of the root>.").
+std::string NamePrefix(const std::filesystem::path& inObjectFile)
+{
+    const std::string leaf = inObjectFile.filename().string();
+    return leaf.substr(0, leaf.find('.') + 1);
+}
+
+// Removes the entries of a folder whose names begin with inPrefix.
+void RemoveEntriesBeginningWith(const std::filesystem::path& inFolder, const std::string& inPrefix)
+{
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.path().string().compare(0, prefix.size(), prefix) == 0)
+    for (const auto& entry : std::filesystem::directory_iterator(inFolder, error))
+        if (entry.path().filename().string().compare(0, inPrefix.size(), inPrefix) == 0)
             std::filesystem::remove(entry.path(), error);
+}
+
+}  // namespace
+
+void RemoveRootObjects(const std::string& inRoot)
+{
+    const std::filesystem::path object = RootObjectFile(inRoot);
+    RemoveEntriesBeginningWith(object.parent_path(), NamePrefix(object));
+}
+
+void CleanSharedMemory()
+{
+    RemoveEntriesBeginningWith("/dev/shm", NamePrefix(RootObjectFile(Win32Shim::GetSettings().RootFolder)));
 }
 
 const std::string& PrivateRootFolder()

@@ -14,8 +14,17 @@ void InstallPrivateRoot();
 void RemovePrivateRoot();
 const std::string& PrivateRootFolder();
 
-// Removes the kernel objects (their files under /dev/shm) that the layer made
-// for the root and that are left, by processes killed while holding them.
+// Removes the kernel objects (their files in the root's object store) that
+// the layer made for the root and that are left, by processes killed while
+// holding them.
 void RemoveRootObjects(const std::string& inRoot);
+
+// Another program's clean-up of the machine's shared memory, limited to this
+// root: removes every file in /dev/shm under a name the layer gives the
+// objects of the root of the current settings, as removing the files of
+// /dev/shm or a logout's removal of a user's shared memory removes them.
+// The layer keeps its objects out of their reach, so a clean-up may find
+// nothing to remove.
+void CleanSharedMemory();
 
 }  // namespace GTestSupport

@@ -260,8 +260,32 @@ bool HoldsObject(off_t inFileSize, uint64_t inDataSize)
            static_cast<uint64_t>(inFileSize) - cHeaderSize >= inDataSize;
 }
 
-// The folder of the POSIX shared-memory objects.
-const char cObjectFolder[] = "/dev/shm";
+// The store of the named objects' files, "<root>/kernel/objects": a folder of
+// the layer's own, which nothing but the layer writes. The machine's shared
+// memory (/dev/shm) is not used for them: other programs clean it (a removal
+// of its files, a logout's removal of a user's shared memory), and a name
+// whose file another program removed would count as free while processes
+// still hold the removed object, so that a second object of the name, and a
+// second owner of a mutex, would come up beside the live one. On Windows a
+// named object lives while a handle to it is open. Like /dev/shm, the folder
+// is world-writable with the sticky bit: every user of the root makes
+// objects in it, and no user removes or replaces another's file.
+const char cStoreLeaf[] = "/objects";
+
+// Makes the store when it is missing (with the kernel folder above it, see
+// MakeObjectFolder) and gives its path. A Windows error.
+DWORD MakeStore(std::string& outFolder)
+{
+    char path[PATH_MAX];
+    const DWORD error = MakeObjectFolder(path, sizeof cStoreLeaf);
+    if (error != ERROR_SUCCESS)
+        return error;
+    std::strcat(path, cStoreLeaf);
+    if (!MakeFolders(path, 0755, 01777))
+        return ErrorFromErrno(errno);
+    outFolder = path;
+    return ERROR_SUCCESS;
+}
 
 // The Windows error for a failure of the store of the objects. The store is
 // what the paging file is on Windows: one without room for another object or
@@ -280,18 +304,13 @@ DWORD SizeError(int inErrno)
     return inErrno == EFBIG || inErrno == EINVAL ? ERROR_NOT_ENOUGH_MEMORY : StoreError(inErrno);
 }
 
-// Whether the object's name still names the file open as inDescriptor (the
+// Whether the object's path still names the file open as inDescriptor (the
 // name of a file cut short may have been given to an object made anew).
 // Allocates nothing: it runs in the last release of an object.
-bool NamesFile(const std::string& inPosixName, int inDescriptor)
+bool NamesFile(const std::string& inPath, int inDescriptor)
 {
-    char path[PATH_MAX];
-    if (sizeof cObjectFolder + inPosixName.size() > sizeof path)
-        return false;
-    std::memcpy(path, cObjectFolder, sizeof cObjectFolder - 1);
-    std::memcpy(path + sizeof cObjectFolder - 1, inPosixName.c_str(), inPosixName.size() + 1);
     struct stat named, opened;
-    return stat(path, &named) == 0 && fstat(inDescriptor, &opened) == 0 && named.st_dev == opened.st_dev &&
+    return stat(inPath.c_str(), &named) == 0 && fstat(inDescriptor, &opened) == 0 && named.st_dev == opened.st_dev &&
            named.st_ino == opened.st_ino;
 }
 
@@ -431,7 +450,7 @@ DWORD PosixName(const std::u16string& inName, std::string& outPosixName)
 
     const std::string space = session == 0 ? "G" : "S" + std::to_string(session);
     const std::string prefix = "/w32s" + Hex(Fnv1a(GetSettings().RootFolder)) + "." + space + ".";
-    // The leaf is kept readable in /dev/shm; '/' cannot appear in a POSIX
+    // The leaf is kept readable in the store; '/' cannot appear in a POSIX
     // name and '%' introduces the escapes.
     std::string escaped;
     for (char c : ToUtf8(leaf)) {
@@ -454,13 +473,13 @@ DWORD PosixName(const std::u16string& inName, std::string& outPosixName)
 
 // Builds SharedObject instances (their constructor is private).
 struct ObjectFactory {
-    static std::shared_ptr<SharedObject> Make(const std::string& inName, const std::string& inFileName,
+    static std::shared_ptr<SharedObject> Make(const std::string& inName, const std::string& inPath,
                                               int inDescriptor, void* inHeader, bool inWritable)
     {
         using namespace KernelObjectsLocal;
         std::shared_ptr<SharedObject> object(new SharedObject);
         object->fName = inName;
-        object->fFileName = inFileName;
+        object->fPath = inPath;
         object->fDescriptor = inDescriptor;
         object->fHeader = inHeader;
         object->fWritable = inWritable;
@@ -506,7 +525,7 @@ namespace KernelObjectsLocal {
 
 // One file a name may use, as the opener found it.
 struct Slot {
-    std::string FileName;
+    std::string Path;  // of the slot's file in the store
     bool Present = false;
     int Descriptor = -1;  // when this process may open the file
     bool Writable = false;
@@ -523,19 +542,23 @@ struct Slot {
     }
 };
 
+// The flags every object file is opened with: a link is not followed, and
+// no child process inherits the descriptor.
+const int cOpenFlags = O_NOFOLLOW | O_CLOEXEC;
+
 // Looks at the file of a slot: whether it is there, whether this process
 // may open it (read-write, or read-only for a mutex), and whether a process
 // holds it. Only a regular file holds an object: anything else under the name
-// (a pipe, a folder, a link that another user put in /dev/shm) is there and
+// (a pipe, a folder, a link that another user put in the store) is there and
 // held by nobody, and is opened without waiting (a pipe opened for reading
 // would wait for a writer). A Windows error when it cannot be told.
-DWORD Probe(const std::string& inFileName, Kind inKind, Slot& outSlot)
+DWORD Probe(const std::string& inPath, Kind inKind, Slot& outSlot)
 {
-    outSlot.FileName = inFileName;
-    int descriptor = shm_open(inFileName.c_str(), O_RDWR | O_NONBLOCK, 0);
+    outSlot.Path = inPath;
+    int descriptor = open(inPath.c_str(), O_RDWR | O_NONBLOCK | cOpenFlags);
     outSlot.Writable = descriptor >= 0;
     if (descriptor < 0 && errno == EACCES && inKind == Kind::Mutex)
-        descriptor = shm_open(inFileName.c_str(), O_RDONLY | O_NONBLOCK, 0);
+        descriptor = open(inPath.c_str(), O_RDONLY | O_NONBLOCK | cOpenFlags);
     if (descriptor >= 0) {
         outSlot.Descriptor = descriptor;
         outSlot.Present = true;
@@ -547,7 +570,7 @@ DWORD Probe(const std::string& inFileName, Kind inKind, Slot& outSlot)
     const int openError = errno;
     if (openError == ENOENT)
         return ERROR_SUCCESS;
-    if (lstat((std::string(cObjectFolder) + inFileName).c_str(), &outSlot.Status) != 0)
+    if (lstat(inPath.c_str(), &outSlot.Status) != 0)
         return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno);
     outSlot.Present = true;
     if (!S_ISREG(outSlot.Status.st_mode))
@@ -564,9 +587,9 @@ DWORD Probe(const std::string& inFileName, Kind inKind, Slot& outSlot)
 // it is still the file that was looked at. True when the slot is free now.
 bool Remove(Slot& ioSlot)
 {
-    if (ioSlot.Descriptor >= 0 && !NamesFile(ioSlot.FileName, ioSlot.Descriptor))
+    if (ioSlot.Descriptor >= 0 && !NamesFile(ioSlot.Path, ioSlot.Descriptor))
         return false;
-    if (shm_unlink(ioSlot.FileName.c_str()) != 0 && errno != ENOENT)
+    if (unlink(ioSlot.Path.c_str()) != 0 && errno != ENOENT)
         return false;
     ioSlot.Present = false;
     return true;
@@ -600,7 +623,7 @@ DWORD Adopt(const std::string& inName, Slot& ioSlot, Kind inKind, std::shared_pt
         UnmapHeader(mapping);
         return error;
     }
-    outObject = ObjectFactory::Make(inName, ioSlot.FileName, ioSlot.Descriptor, mapping, ioSlot.Writable);
+    outObject = ObjectFactory::Make(inName, ioSlot.Path, ioSlot.Descriptor, mapping, ioSlot.Writable);
     ioSlot.Descriptor = -1;  // the object's now
     TheLockState().Objects[inName] = outObject;
     return ERROR_SUCCESS;
@@ -608,10 +631,10 @@ DWORD Adopt(const std::string& inName, Slot& ioSlot, Kind inKind, std::shared_pt
 
 // Makes the new object of that name in the file of a free slot, under the
 // lock: enters this process as its holder, fills it and completes it.
-DWORD MakeNew(const std::string& inName, const std::string& inFileName, const CreateRequest& inRequest,
+DWORD MakeNew(const std::string& inName, const std::string& inPath, const CreateRequest& inRequest,
               std::shared_ptr<SharedObject>& outObject)
 {
-    const int descriptor = shm_open(inFileName.c_str(), O_RDWR | O_CREAT | O_EXCL, inRequest.Mode);
+    const int descriptor = open(inPath.c_str(), O_RDWR | O_CREAT | O_EXCL | cOpenFlags, inRequest.Mode);
     if (descriptor < 0)
         return errno == EEXIST ? ERROR_ACCESS_DENIED : StoreError(errno);
     fchmod(descriptor, inRequest.Mode);  // exactly these modes, whatever the umask
@@ -621,11 +644,11 @@ DWORD MakeNew(const std::string& inName, const std::string& inFileName, const Cr
     if (error != ERROR_SUCCESS) {
         if (mapping)
             UnmapHeader(mapping);
-        shm_unlink(inFileName.c_str());
+        unlink(inPath.c_str());
         close(descriptor);
         return error;
     }
-    outObject = ObjectFactory::Make(inName, inFileName, descriptor, mapping, true);
+    outObject = ObjectFactory::Make(inName, inPath, descriptor, mapping, true);
     if (inRequest.Initialize)
         inRequest.Initialize(*outObject);
     __atomic_store_n(&HeaderOf(mapping)->Magic, cMagic, __ATOMIC_RELEASE);
@@ -661,10 +684,13 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
     // The live object of the name is in whichever slot a process holds;
     // the files of the others are dead. Nothing is removed before every
     // slot was looked at, so that no slot before the live one falls free.
+    std::string store;
+    if (const DWORD error = MakeStore(store))
+        return error;
     std::vector<Slot> slots(cSlots);
     for (int i = 0; i < cSlots; ++i) {
         Slot& slot = slots[static_cast<size_t>(i)];
-        const DWORD error = Probe(SlotName(inPosixName, i), inRequest.ObjectKind, slot);
+        const DWORD error = Probe(store + SlotName(inPosixName, i), inRequest.ObjectKind, slot);
         if (error != ERROR_SUCCESS)
             return error;
         if (!slot.Present || !slot.Held)
@@ -697,7 +723,7 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
         return ERROR_FILE_NOT_FOUND;
     if (free < 0)
         return ERROR_ACCESS_DENIED;  // every slot holds a dead file of another user
-    const DWORD error = MakeNew(inPosixName, slots[static_cast<size_t>(free)].FileName, inRequest, outObject);
+    const DWORD error = MakeNew(inPosixName, slots[static_cast<size_t>(free)].Path, inRequest, outObject);
     if (error == ERROR_SUCCESS)
         outExisted = false;
     return error;
@@ -781,8 +807,8 @@ SharedObject::~SharedObject()
         // object made anew meanwhile (its file was cut into its header) or
         // the file is another user's. Without the lock the file stays: it
         // is dead once this process lets it go, and the next opener removes it.
-        if (lock.Error() == ERROR_SUCCESS && !HeldByOthers(fDescriptor) && NamesFile(fFileName, fDescriptor))
-            shm_unlink(fFileName.c_str());
+        if (lock.Error() == ERROR_SUCCESS && !HeldByOthers(fDescriptor) && NamesFile(fPath, fDescriptor))
+            unlink(fPath.c_str());
     }
     if (fHeader)
         UnmapHeader(fHeader);
@@ -830,7 +856,15 @@ std::string KernelObjectFile(const std::u16string& inName)
     std::string name;
     if (KernelObjects::PosixName(inName, name) != ERROR_SUCCESS)
         return std::string();
-    return KernelObjects::KernelObjectsLocal::cObjectFolder + name;
+    return GetSettings().RootFolder + "/kernel" + KernelObjects::KernelObjectsLocal::cStoreLeaf + name;
+}
+
+std::string KernelObjectStore()
+{
+    std::string folder;
+    if (KernelObjects::KernelObjectsLocal::MakeStore(folder) != ERROR_SUCCESS)
+        return std::string();
+    return folder;
 }
 
 }  // namespace Win32Shim

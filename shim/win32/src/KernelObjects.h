@@ -1,19 +1,24 @@
 // Named kernel objects shared between processes: the object namespaces and
-// the POSIX shared-memory objects behind named mutexes and file mappings.
+// the shared files behind named mutexes and file mappings.
 //
-// Every object is one POSIX shared-memory object: a header of cHeaderSize
-// bytes (the object's kind, the size of a mapping, the note a mutex's owner
-// leaves), followed by a mapping's data.
+// Every named object is one file in the layer's object store (the folder
+// "kernel/objects" below the root; the file's name is the object's POSIX
+// name): a header of cHeaderSize bytes (the object's kind, the size of a
+// mapping, the note a mutex's owner leaves), followed by a mapping's data.
+// The store is the layer's own, out of reach of the programs that clean the
+// machine's shared memory (/dev/shm), so that a name stays one object for as
+// long as a process holds it, as on Windows.
 //
-// Lifetime: Windows destroys a named object with its last handle; POSIX keeps
-// a shared-memory object until it is unlinked. Every process that holds an
+// Lifetime: Windows destroys a named object with its last handle; a file
+// lives until it is unlinked. Every process that holds an
 // object therefore keeps a read lock on the first byte of its file (an
 // open-file-description lock, which the kernel drops when the process ends,
 // and which no user can forge by writing bytes): an object whose file nobody
 // holds so is dead, and counts as absent. The process that leaves last
 // unlinks the file; a dead file is unlinked by the next process that meets
 // it and may (its owner's). Only its owner may unlink a file of the sticky
-// /dev/shm, so a dead file of another user can stay under the name: the name
+// store (world-writable, as /dev/shm), so a dead file of another user can
+// stay under the name: the name
 // then makes its new object in a file of its own beside it (the name's next
 // slot, up to cSlots), and an opener takes the live object of whichever slot
 // holds it. So no object that another user's ended processes left keeps a
@@ -106,7 +111,7 @@ private:
     void OwnerThreadEnded(pid_t inThread);
 
     std::string fName;      // the POSIX name of the object, empty for an unnamed one
-    std::string fFileName;  // the POSIX name of its file (the name's slot)
+    std::string fPath;      // of its file (the name's slot) in the store
     int fDescriptor = -1;
     void* fHeader = nullptr;
     bool fWritable = true;
@@ -144,8 +149,8 @@ struct CreateRequest {
 // was cut short, or that holds no header of this layer),
 // ERROR_ACCESS_DENIED (a live object the caller may not open, or every slot
 // of the name taken by files of other users), ERROR_COMMITMENT_LIMIT (no room
-// in /dev/shm for a new object: every page it writes or commits is given its
-// memory before it is mapped), ERROR_WRITE_PROTECT (a read-only /dev/shm),
+// in the store for a new object: every page it writes or commits is given its
+// memory before it is mapped), ERROR_WRITE_PROTECT (a read-only store),
 // ERROR_NOT_ENOUGH_MEMORY. A file too short to hold a header holds no object:
 // it counts as absent once it can be removed.
 DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool inCreate,
@@ -168,7 +173,7 @@ HANDLE CreateHandle(const std::u16string& inName, const CreateRequest& inRequest
 HANDLE OpenHandle(const std::u16string& inName, Kind inKind, const HandleMaker& inMakeHandle);
 
 // Makes the folder of the machine's kernel state, "<root>/kernel" (the lock
-// of the objects, the session list), when it is missing, and writes its path
+// of the objects, the store of the objects, the session list), when it is missing, and writes its path
 // into outPath with room for inRoomForLeaf more bytes. Every local user of
 // the root works in it, so the user who makes it must not lock the others
 // out, whatever the umask: it is world-writable with the sticky bit, as

@@ -136,7 +136,7 @@ Range* Find(Guard& inGuard, const void* inBase)
 // Replaces the pages of the entered range holding inAddress that lie past
 // its file's end by zero pages. False when the address is in no entered
 // range, or its page is one the file still holds (the fault has another
-// cause: a full /dev/shm, for one).
+// cause: a full object store, for one).
 bool ReplaceLostPages(Guard& ioGuard, uintptr_t inAddress)
 {
     const uintptr_t page = ioGuard.PageSize;

@@ -96,12 +96,16 @@ protected:
         return child;
     }
 
-    // The object's file under /dev/shm, in the machine's root.
+    // The object's file in the object store of the machine's root (the
+    // store made by the machine's administrator, as the machine's /dev/shm
+    // is, where it is missing, so that a thing can be planted in it).
     std::string ObjectFile(const std::string& inName) const
     {
         SettingsTestSupport::SettingsScope settings;
         settings->RootFolder = fMachine->Root();
         settings.Apply();
+        if (Win32Shim::KernelObjectStore().empty())
+            return std::string();
         return Win32Shim::KernelObjectFile(Wide(inName));
     }
 
@@ -259,7 +263,7 @@ class RemakeTest : public UsersTest, public testing::WithParamInterface<Remake> 
 
 // The first user makes a mapping for every user, the second opens it and
 // closes it last: only its owner may remove its file from the sticky
-// /dev/shm, so the file stays behind the ended object. Whoever makes the
+// object store, so the file stays behind the ended object. Whoever makes the
 // name again gets a new, empty mapping, whatever its access: a file another
 // user's ended processes left keeps nobody from the name.
 TEST_P(RemakeTest, AMappingForEveryUserThatTheOtherUserClosedLastIsMadeAnew)
@@ -359,16 +363,6 @@ INSTANTIATE_TEST_SUITE_P(Users, HalfMadeTest, testing::ValuesIn(cHalfMade),
                          [](const testing::TestParamInfo<HalfMade>& inInfo) { return inInfo.param.Name; });
 
 // ---- What another user can do to a user's objects ---------------------------------
-
-// Waits (at most the children's deadline) until the file exists or the child
-// ended; whether the file exists.
-bool ReadyOrEnded(const std::string& inFile, pid_t inChild)
-{
-    const GTestSupport::Deadline deadline;
-    while (!Exists(inFile) && !GTestSupport::HasChildEnded(inChild) && !deadline.Passed())
-        usleep(1000);
-    return Exists(inFile);
-}
 
 // The bytes of a file, read as the test (root) reads any file.
 std::string FileBytes(const std::string& inPath)
@@ -561,7 +555,7 @@ class LeftObjectTest : public UsersTest, public testing::WithParamInterface<Left
 };
 
 // The first user's process made the object and was killed: only its owner
-// may remove its file from the sticky /dev/shm, so the file stays. On
+// may remove its file from the sticky object store, so the file stays. On
 // Windows the object is gone with its last process, and the other user makes
 // the name anew. So here: the other user's new object of the name lives
 // beside the file, which stays as it was, and the other user's next process
@@ -601,7 +595,7 @@ INSTANTIATE_TEST_SUITE_P(Users, LeftObjectTest,
                          [](const testing::TestParamInfo<LeftObject>& inInfo) { return inInfo.param.Name; });
 
 // What another user (the test, as root) put under an object's name in the
-// sticky /dev/shm, where the user can neither remove it nor make the name
+// sticky object store, where the user can neither remove it nor make the name
 // there: no file of the layer, so it holds no object.
 struct PlantedThing {
     const char* Name;

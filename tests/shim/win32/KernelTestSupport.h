@@ -20,6 +20,8 @@
 #include <windows.h>
 
 #include "shim/Win32Shim.h"
+#include "shim/Win32ShimSystem.h"
+#include "tests/support/ChildProcess.h"
 
 namespace KernelTestSupport {
 
@@ -100,6 +102,16 @@ inline bool WaitForFile(const std::string& inPath)
     return false;
 }
 
+// Waits (at most the children's deadline) until the file exists or the child
+// ended; whether the file exists.
+inline bool ReadyOrEnded(const std::string& inFile, pid_t inChild)
+{
+    const GTestSupport::Deadline deadline;
+    while (!Exists(inFile) && !GTestSupport::HasChildEnded(inChild) && !deadline.Passed())
+        usleep(1000);
+    return Exists(inFile);
+}
+
 // A name no other test of this run uses.
 inline std::string UniqueName(const std::string& inPrefix)
 {
@@ -164,16 +176,17 @@ inline void Start(StartedProcess& outProcess, std::u16string inCommandLine, DWOR
     outProcess.Error = outProcess.Started ? 0 : GetLastError();
 }
 
-// The names in /dev/shm that end with inEnd (the POSIX objects of the layer
-// keep the object's name at their end).
-inline std::vector<std::string> SharedMemoryNamesEndingWith(const std::string& inEnd)
+// The files in the layer's object store whose names end with inEnd (the
+// files of the layer's objects keep the object's name at their end).
+inline std::vector<std::string> ObjectFilesEndingWith(const std::string& inEnd)
 {
     std::vector<std::string> result;
-    if (DIR* folder = opendir("/dev/shm")) {
+    const std::string store = Win32Shim::KernelObjectStore();
+    if (DIR* folder = opendir(store.c_str())) {
         while (dirent* entry = readdir(folder)) {
             const std::string name = entry->d_name;
             if (name.size() >= inEnd.size() && name.compare(name.size() - inEnd.size(), inEnd.size(), inEnd) == 0)
-                result.push_back(name);
+                result.push_back(store + "/" + name);
         }
         closedir(folder);
     }

@@ -320,10 +320,10 @@ TEST(Win32ShimNamedMutex, TheSecurityDescriptorDecidesWhoMayOpenIt)
         SECURITY_ATTRIBUTES attributes{sizeof(attributes), c.Descriptor, FALSE};
         OwnedHandle mutex(CreateMutexW(c.Descriptor ? &attributes : nullptr, FALSE, Wide("Global\\" + leaf).c_str()));
         ASSERT_TRUE(mutex);
-        const std::vector<std::string> objects = SharedMemoryNamesEndingWith(".G." + leaf);
+        const std::vector<std::string> objects = ObjectFilesEndingWith(".G." + leaf);
         ASSERT_EQ(1u, objects.size());
         struct stat status;
-        ASSERT_EQ(0, stat(("/dev/shm/" + objects[0]).c_str(), &status));
+        ASSERT_EQ(0, stat(objects[0].c_str(), &status));
         EXPECT_EQ(c.Mode, status.st_mode & 0777) << leaf;
     }
     LocalFree(authenticatedUsers);

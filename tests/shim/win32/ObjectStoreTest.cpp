@@ -1,4 +1,4 @@
-// Kernel objects in an object store that cannot take them: a /dev/shm with no
+// Kernel objects in an object store that cannot take them: a store with no
 // room, no file left, or read-only, in a child with a store of its own. The
 // creation fails with the system's reason and the child lives on (a page of
 // a new object first touched in a full store must not fault); the failed
@@ -138,7 +138,7 @@ TEST_P(Win32ShimObjectStore, ACreationTheStoreCannotTakeFailsWithTheReason)
 {
     const int result = GTestSupport::RunChild("CreateInABrokenObjectStore", {std::to_string(GetParam())});
     if (result == GTestSupport::cNoOwnObjectStore)
-        GTEST_SKIP() << "the machine permits no mount namespace with a /dev/shm of a test's own";
+        GTEST_SKIP() << "the machine permits no mount namespace with an object store of a test's own";
     EXPECT_EQ(0, result) << "1: a wrong result (see the child's output); 135: the child died of SIGBUS";
 }
 

@@ -190,8 +190,8 @@ TEST_F(StandInAccessTest, ATableOfAnotherVersionIsReportedAndTheNextSubmissionTr
 
 // Run as another user: opens the control block (exit 10 when it cannot),
 // then must fail to open the process table (11), the queue of the process,
-// number and session given (12), and to read the queue's file under
-// /dev/shm (13).
+// number and session given (12), and to read the queue's file in the
+// layer's object store (13).
 G_TEST_CHILD(PPOtherUserProbe)
 {
     ChildLink link;

@@ -1,6 +1,6 @@
-// The stand-in started while the store of the machine's kernel objects
-// (/dev/shm) cannot take the link's objects, full or read-only: it ends
-// normally and says why, instead of dying at its start.
+// The stand-in started while the store of the machine's kernel objects (a
+// folder below the layer's root) cannot take the link's objects, full or
+// read-only: it ends normally and says why, instead of dying at its start.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,7 +46,7 @@ TEST_P(StandInObjectStore, TheStandInEndsAndSaysWhy)
 {
     const int result = GTestSupport::RunChild("StandInInABrokenObjectStore", {std::to_string(GetParam())});
     if (result == GTestSupport::cNoOwnObjectStore)
-        GTEST_SKIP() << "the machine permits no mount namespace with a /dev/shm of a test's own";
+        GTEST_SKIP() << "the machine permits no mount namespace with an object store of a test's own";
     EXPECT_EQ(0, result) << "see the child's output";
 }
 

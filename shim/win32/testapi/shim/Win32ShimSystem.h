@@ -37,5 +37,8 @@ bool IsComInitializedOnThisThread();
 // settings' root, whether or not it exists; empty for a name the layer
 // refuses. Tests read its owner and mode from it.
 std::string KernelObjectFile(const std::u16string& inName);
+// The folder of those files in the current settings' root, made when it is
+// missing; empty when it cannot be made.
+std::string KernelObjectStore();
 
 }  // namespace Win32Shim

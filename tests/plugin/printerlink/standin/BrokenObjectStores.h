@@ -1,5 +1,5 @@
 // The ways the tests break the store of the machine's kernel objects under
-// the printer-processor link (a child's own /dev/shm, OwnObjectStore), and
+// the printer-processor link (a child's own, OwnObjectStore), and
 // the system's reason the user reads for each.
 #pragma once
 
