@@ -68,6 +68,24 @@ void MendOwnModes(const struct stat& inStatus, mode_t inMode, const char* inPath
         chmod(inPath, inMode);
 }
 
+// Makes a folder whose parent is there, with the modes given whatever the
+// umask; when inMendFound is set, one found as the caller's own gets them
+// too. True when it was made or was there. Allocates nothing. False with
+// errno set when it cannot be made.
+bool MakeFolder(const char* inPath, mode_t inMode, bool inMendFound)
+{
+    if (mkdir(inPath, inMode) == 0) {
+        chmod(inPath, inMode);
+        return true;
+    }
+    if (errno != EEXIST)
+        return false;
+    struct stat status;
+    if (inMendFound && lstat(inPath, &status) == 0 && S_ISDIR(status.st_mode))
+        MendOwnModes(status, inMode, inPath);
+    return true;
+}
+
 // Makes the folders of a path in place (its separators are put back), each
 // one made here with the modes given, whatever the umask: inLastMode for the
 // last, inMode for those above it. The last one found as the caller's own
@@ -76,23 +94,19 @@ void MendOwnModes(const struct stat& inStatus, mode_t inMode, const char* inPath
 // destructor). False with errno set when a folder cannot be made.
 bool MakeFolders(char* ioPath, mode_t inMode, mode_t inLastMode)
 {
+    // The folders are mostly there: the last one is tried first.
+    if (MakeFolder(ioPath, inLastMode, true))
+        return true;
+    if (errno != ENOENT)
+        return false;
     for (char* separator = std::strchr(ioPath + 1, '/');; separator = std::strchr(separator + 1, '/')) {
-        if (separator)
-            *separator = '\0';
-        const mode_t mode = separator ? inMode : inLastMode;
-        const bool made = mkdir(ioPath, mode) == 0;
-        const bool there = made || errno == EEXIST;
-        struct stat status;
-        if (made)
-            chmod(ioPath, mode);
-        else if (there && !separator && lstat(ioPath, &status) == 0 && S_ISDIR(status.st_mode))
-            MendOwnModes(status, mode, ioPath);
-        if (separator)
-            *separator = '/';
+        if (!separator)
+            return MakeFolder(ioPath, inLastMode, true);
+        *separator = '\0';
+        const bool there = MakeFolder(ioPath, inMode, false);
+        *separator = '/';
         if (!there)
             return false;
-        if (!separator)
-            return true;
     }
 }
 
@@ -270,10 +284,11 @@ bool HoldsObject(off_t inFileSize, uint64_t inDataSize)
 // named object lives while a handle to it is open. Like /dev/shm, the folder
 // is world-writable with the sticky bit: every user of the root makes
 // objects in it, and no user removes or replaces another's file.
+// The store is made with the kernel folder, by the same user (see
+// MakeObjectFolder).
 const char cStoreLeaf[] = "/objects";
 
-// Makes the store when it is missing (with the kernel folder above it, see
-// MakeObjectFolder) and gives its path. A Windows error.
+// Makes the store when it is missing and gives its path. A Windows error.
 DWORD MakeStore(std::string& outFolder)
 {
     char path[PATH_MAX];
@@ -281,8 +296,6 @@ DWORD MakeStore(std::string& outFolder)
     if (error != ERROR_SUCCESS)
         return error;
     std::strcat(path, cStoreLeaf);
-    if (!MakeFolders(path, 0755, 01777))
-        return ErrorFromErrno(errno);
     outFolder = path;
     return ERROR_SUCCESS;
 }
@@ -372,12 +385,21 @@ std::string SlotName(const std::string& inPosixName, int inSlot)
 DWORD MakeObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf)
 {
     static const char cFolder[] = "/kernel";
+    using namespace KernelObjectsLocal;
     const std::string& root = GetSettings().RootFolder;
-    if (root.empty() || root.size() + sizeof cFolder + inRoomForLeaf > sizeof outPath)
+    const size_t room = inRoomForLeaf > sizeof cStoreLeaf ? inRoomForLeaf : sizeof cStoreLeaf;
+    if (root.empty() || root.size() + sizeof cFolder + room > sizeof outPath)
         return ERROR_FILENAME_EXCED_RANGE;
     std::memcpy(outPath, root.data(), root.size());
     std::memcpy(outPath + root.size(), cFolder, sizeof cFolder);
-    if (!KernelObjectsLocal::MakeFolders(outPath, 0755, 01777))
+    if (!MakeFolders(outPath, 0755, 01777))
+        return ErrorFromErrno(errno);
+    // The store of the objects, in the same step.
+    const size_t length = root.size() + sizeof cFolder - 1;
+    std::memcpy(outPath + length, cStoreLeaf, sizeof cStoreLeaf);
+    const bool store = MakeFolder(outPath, 01777, true);
+    outPath[length] = '\0';
+    if (!store)
         return ErrorFromErrno(errno);
     return ERROR_SUCCESS;
 }

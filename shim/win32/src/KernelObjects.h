@@ -173,14 +173,15 @@ HANDLE CreateHandle(const std::u16string& inName, const CreateRequest& inRequest
 HANDLE OpenHandle(const std::u16string& inName, Kind inKind, const HandleMaker& inMakeHandle);
 
 // Makes the folder of the machine's kernel state, "<root>/kernel" (the lock
-// of the objects, the store of the objects, the session list), when it is missing, and writes its path
+// of the objects, the session list), and the store of the objects in it,
+// "kernel/objects", when they are missing, and writes the folder's path
 // into outPath with room for inRoomForLeaf more bytes. Every local user of
-// the root works in it, so the user who makes it must not lock the others
-// out, whatever the umask: it is world-writable with the sticky bit, as
-// /dev/shm (no user removes or replaces another's file), and a root made here
-// is readable by everyone. One of the caller's found with other modes (its
-// maker was killed before it could set them) gets them. Nothing is
-// allocated. A Windows error.
+// the root works in them, so the user who makes them must not lock the
+// others out, whatever the umask: they are world-writable with the sticky
+// bit, as /dev/shm (no user removes or replaces another's file), and a root
+// made here is readable by everyone. One of the caller's found with other
+// modes (its maker was killed before it could set them) gets them. Nothing
+// is allocated. A Windows error.
 DWORD MakeObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf);
 
 // The Windows error for a failed system call's errno.
