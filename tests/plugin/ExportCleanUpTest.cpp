@@ -59,10 +59,11 @@ TEST_P(ExportCleanUp, AJobThePrinterProcessorDidNotReadIsToldAndTheNextExportRea
     const Peer& row = GetParam();
     const std::string release = StandInSupport::HostFile("cleaned release");
     std::remove(release.c_str());  // left by an earlier run
-    const int peer = row.KeepsTheLinkLocked
-                         ? StartPeerShowing("cleaned", 1, {"--hold-mutex", "--hold-until", StandInSupport::NativeOf(release)},
-                                            "Holding")
-                         : StartPeer("cleaned", 0, false);
+    const int peer =
+        row.KeepsTheLinkLocked
+            ? StartPeerShowing("cleaned", 1, {"--hold-mutex", "--hold-until", StandInSupport::NativeOf(release)},
+                               "Holding")
+            : StartPeer("cleaned", 0, false);
     ASSERT_NE(0, peer);
     GTestSupport::CleanSharedMemory();
     RestartPlugIn();  // the host the user starts next opens the link afresh
@@ -84,7 +85,8 @@ TEST_P(ExportCleanUp, AJobThePrinterProcessorDidNotReadIsToldAndTheNextExportRea
     if (row.KeepsTheLinkLocked) {
         std::ofstream(release) << "go";
         ASSERT_TRUE(PrinterLinkTestSupport::WaitFor(
-            [&] { return ReadHost(StandInSupport::HostFile("cleaned.out")).find("Let go") != std::string::npos; }, peer));
+            [&] { return ReadHost(StandInSupport::HostFile("cleaned.out")).find("Let go") != std::string::npos; },
+            peer));
     } else {
         fPeers.EndAll();
         reader = StartPeer("listening", 1);

@@ -283,12 +283,11 @@ bool HoldsObject(off_t inFileSize, uint64_t inDataSize)
 // second owner of a mutex, would come up beside the live one. On Windows a
 // named object lives while a handle to it is open. Like /dev/shm, the folder
 // is world-writable with the sticky bit: every user of the root makes
-// objects in it, and no user removes or replaces another's file.
-// The store is made with the kernel folder, by the same user (see
-// MakeObjectFolder).
+// objects in it, and no user removes or replaces another's file. It is made
+// with the kernel folder, by the same user (MakeObjectFolder).
 const char cStoreLeaf[] = "/objects";
 
-// Makes the store when it is missing and gives its path. A Windows error.
+// The store's path, the store made when it is missing. A Windows error.
 DWORD MakeStore(std::string& outFolder)
 {
     char path[PATH_MAX];
@@ -495,8 +494,8 @@ DWORD PosixName(const std::u16string& inName, std::string& outPosixName)
 
 // Builds SharedObject instances (their constructor is private).
 struct ObjectFactory {
-    static std::shared_ptr<SharedObject> Make(const std::string& inName, const std::string& inPath,
-                                              int inDescriptor, void* inHeader, bool inWritable)
+    static std::shared_ptr<SharedObject> Make(const std::string& inName, const std::string& inPath, int inDescriptor,
+                                              void* inHeader, bool inWritable)
     {
         using namespace KernelObjectsLocal;
         std::shared_ptr<SharedObject> object(new SharedObject);

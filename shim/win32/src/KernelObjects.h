@@ -110,8 +110,8 @@ private:
     // The thread inThread ended while it owned the mutex.
     void OwnerThreadEnded(pid_t inThread);
 
-    std::string fName;      // the POSIX name of the object, empty for an unnamed one
-    std::string fPath;      // of its file (the name's slot) in the store
+    std::string fName;  // the POSIX name of the object, empty for an unnamed one
+    std::string fPath;  // of its file (the name's slot) in the store
     int fDescriptor = -1;
     void* fHeader = nullptr;
     bool fWritable = true;
