@@ -2,6 +2,7 @@
 // slots, their headers and the locks that tell who holds them.
 #include "KernelObjects.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -44,6 +45,8 @@ struct LockState {
     int Depth = 0;
     int Descriptor = -1;
     std::map<std::string, std::weak_ptr<SharedObject>> Objects;  // by POSIX name
+    // Whether this process cleared the dead files of the store.
+    bool StoreCleared = false;
 };
 
 LockState& TheLockState()
@@ -363,6 +366,13 @@ bool StartsWithIgnoringCase(const std::u16string& inText, const std::u16string& 
     return true;
 }
 
+// The beginning of the names of the objects of the settings' root, after the
+// '/' of a POSIX name: "w32s<hash of the root>.".
+std::string RootNamePrefix()
+{
+    return "w32s" + Hex(Fnv1a(GetSettings().RootFolder)) + ".";
+}
+
 const size_t cSlotMarkSize = 2;  // "~1" to "~7" after the namespace of a name
 static_assert(cSlots <= 10, "a slot's mark is one digit");
 
@@ -470,7 +480,7 @@ DWORD PosixName(const std::u16string& inName, std::string& outPosixName)
         return ERROR_PATH_NOT_FOUND;
 
     const std::string space = session == 0 ? "G" : "S" + std::to_string(session);
-    const std::string prefix = "/w32s" + Hex(Fnv1a(GetSettings().RootFolder)) + "." + space + ".";
+    const std::string prefix = "/" + RootNamePrefix() + space + ".";
     // The leaf is kept readable in the store; '/' cannot appear in a POSIX
     // name and '%' introduces the escapes.
     std::string escaped;
@@ -650,6 +660,35 @@ DWORD Adopt(const std::string& inName, Slot& ioSlot, Kind inKind, std::shared_pt
     return ERROR_SUCCESS;
 }
 
+// Removes the dead files of the caller's own objects of the root from the
+// store: nobody holds them (their processes ended, killed or with the
+// machine), and a name that nobody opens again (a queue named after an
+// ended process) would keep them for good. The machine's shared memory lost
+// them when the machine restarted; each process clears them once, at its
+// first named object. Under the lock, where every live object has its
+// holders. Other files in the store are left alone.
+void ClearDeadFiles(const std::string& inStore)
+{
+    DIR* folder = opendir(inStore.c_str());
+    if (!folder)
+        return;
+    const std::string prefix = RootNamePrefix();
+    while (const dirent* entry = readdir(folder)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        const std::string path = inStore + "/" + entry->d_name;
+        const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | cOpenFlags);
+        if (descriptor < 0)
+            continue;
+        struct stat status;
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+            !HeldByOthers(descriptor))
+            unlink(path.c_str());
+        close(descriptor);
+    }
+    closedir(folder);
+}
+
 // Makes the new object of that name in the file of a free slot, under the
 // lock: enters this process as its holder, fills it and completes it.
 DWORD MakeNew(const std::string& inName, const std::string& inPath, const CreateRequest& inRequest,
@@ -708,6 +747,10 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
     std::string store;
     if (const DWORD error = MakeStore(store))
         return error;
+    if (!state.StoreCleared) {
+        state.StoreCleared = true;
+        ClearDeadFiles(store);
+    }
     std::vector<Slot> slots(cSlots);
     for (int i = 0; i < cSlots; ++i) {
         Slot& slot = slots[static_cast<size_t>(i)];

@@ -10,17 +10,19 @@
 // long as a process holds it, as on Windows.
 //
 // Lifetime: Windows destroys a named object with its last handle; a file
-// lives until it is unlinked. Every process that holds an
-// object therefore keeps a read lock on the first byte of its file (an
+// lives until it is unlinked. Every process that holds an object therefore
+// keeps a read lock on the first byte of its file (an
 // open-file-description lock, which the kernel drops when the process ends,
 // and which no user can forge by writing bytes): an object whose file nobody
 // holds so is dead, and counts as absent. The process that leaves last
 // unlinks the file; a dead file is unlinked by the next process that meets
-// it and may (its owner's). Only its owner may unlink a file of the sticky
-// store (world-writable, as /dev/shm), so a dead file of another user can
-// stay under the name: the name
-// then makes its new object in a file of its own beside it (the name's next
-// slot, up to cSlots), and an opener takes the live object of whichever slot
+// it and may (its owner's), and each process unlinks the dead files of its
+// user at its first named object (the store keeps them over a restart of
+// the machine, and a name may never be opened again). Only its owner may
+// unlink a file of the sticky store (world-writable, as /dev/shm), so a dead
+// file of another user can stay under the name: the name then makes its new
+// object in a file of its own beside it (the name's next slot, up to
+// cSlots), and an opener takes the live object of whichever slot
 // holds it. So no object that another user's ended processes left keeps a
 // user from the name. An object of another user that lives is that user's:
 // one the caller may not open is refused (ERROR_ACCESS_DENIED) whoever asks.

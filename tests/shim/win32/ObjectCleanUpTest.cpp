@@ -4,7 +4,10 @@
 // a user's shared memory removes them. On Windows a named object lives while
 // a handle to it is open, and no other program removes it: the name stays
 // one object for every process, so a mutex one process owns is not owned by
-// another that opens the name, and a mapping's data stays one.
+// another that opens the name, and a mapping's data stays one. The layer's
+// own clean-up removes what nobody holds: the file a killed process left
+// goes when the next process starts using named objects, as the files of the
+// machine's shared memory went when the machine restarted.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -119,6 +122,25 @@ G_TEST_CHILD(CleanUpOpener)
     return 0;
 }
 
+// Arguments: kind, name. Makes the named object and ends without closing it,
+// as a killed process ends.
+G_TEST_CHILD(CleanUpLeaver)
+{
+    const ObjectKind& kind = KindNamed(inArguments.at(0));
+    const HANDLE made = kind.Mutex ? CreateMutexW(nullptr, TRUE, Wide(inArguments.at(1)).c_str())
+                                   : CreatePagingMapping(inArguments.at(1), cMappingSize);
+    if (!made)
+        return 10;
+    _exit(0);
+}
+
+// Arguments: a name. A process's first named object.
+G_TEST_CHILD(CleanUpStarter)
+{
+    OwnedHandle mutex(CreateMutexW(nullptr, FALSE, Wide(inArguments.at(0)).c_str()));
+    return mutex ? 0 : 10;
+}
+
 class Win32ShimObjectCleanUp : public testing::TestWithParam<ObjectKind> {};
 
 // A child holds the object; the clean-up removes the layer's files from
@@ -142,6 +164,20 @@ TEST_P(Win32ShimObjectCleanUp, ANameStaysOneObjectWhileAProcessHoldsIt)
         Touch(release);
         EXPECT_EQ(0, GTestSupport::WaitChild(holder)) << "13: the holder's mapping did not see the opener's mark";
     }
+}
+
+// A killed process left the file of an object whose name nobody opens again
+// (as a queue named after its process): the next process that starts using
+// named objects removes it.
+TEST_P(Win32ShimObjectCleanUp, WhatAKilledProcessLeftGoesWhenTheNextProcessStarts)
+{
+    const ObjectKind& kind = GetParam();
+    const std::string name = "Global\\" + UniqueName("Left");
+    ASSERT_EQ(0, GTestSupport::RunChild("CleanUpLeaver", {kind.Name, name}));
+    const std::string file = Win32Shim::KernelObjectFile(Wide(name));
+    ASSERT_TRUE(Exists(file)) << file;
+    EXPECT_EQ(0, GTestSupport::RunChild("CleanUpStarter", {"Global\\" + UniqueName("Starter")}));
+    EXPECT_FALSE(Exists(file)) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Win32ShimObjectCleanUp, testing::ValuesIn(cKinds),
