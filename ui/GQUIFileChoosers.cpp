@@ -32,6 +32,36 @@ void SetAnswer(const QString& inAnswer, GPathName& outPath)
     GQUISupport::SetPathFromNativeString(GQStringSupport::ToGString(inAnswer, true), outPath);
 }
 
+// Runs a file dialog as a modal window of the host; the chosen paths, none
+// when the user cancels. The dialog is made here rather than by Qt's static
+// QFileDialog functions: Qt's widget library is built without exception
+// support, so an exception leaving the dialog's event loop skips the
+// destructors of Qt's own frames, and a dialog made there would stay alive
+// on a stack that is gone, its file model's folder reader thread running on
+// into the host's Qt teardown or process exit. Made here, it is destroyed
+// (and the thread stopped) as the exception passes.
+QStringList RunFileDialog(const GString& inTitle, const QString& inStart, const QString& inFilter,
+                          QFileDialog::FileMode inMode, QFileDialog::AcceptMode inAcceptMode,
+                          QFileDialog::Options inOptions)
+{
+    GQUIModalScope modal(0);  // the dialog has no window yet
+    QFileDialog dialog(GQUILayer::GetDefaultParent(), GQStringSupport::ToQString(inTitle), inStart, inFilter);
+    dialog.setFileMode(inMode);
+    dialog.setOptions(inOptions);  // after the mode, which resets the folders-only option
+    dialog.setAcceptMode(inAcceptMode);
+    dialog.setSupportedSchemes(QStringList(QStringLiteral("file")));
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    return dialog.selectedFiles();
+}
+
+QString RunFileDialogForOne(const GString& inTitle, const QString& inStart, const QString& inFilter,
+                            QFileDialog::FileMode inMode, QFileDialog::AcceptMode inAcceptMode,
+                            QFileDialog::Options inOptions)
+{
+    return RunFileDialog(inTitle, inStart, inFilter, inMode, inAcceptMode, inOptions).value(0);
+}
+
 }  // namespace
 
 void GQUISupport::MakeFileDialogFilter(const GTable<const GFileType*>& inTypes, QString& outFilter)
@@ -75,12 +105,8 @@ bool GQUISupport::ChooseOpenFile(GPathName& ioPath, const GString& inTitle, cons
 {
     QString filter;
     MakeFileDialogFilter(inTypes, filter);
-    QString answer;
-    {
-        GQUIModalScope modal(0);  // the dialog has no window yet
-        answer = QFileDialog::getOpenFileName(GQUILayer::GetDefaultParent(), GQStringSupport::ToQString(inTitle),
-                                              StartText(inStartFolder, false), filter);
-    }
+    const QString answer = RunFileDialogForOne(inTitle, StartText(inStartFolder, false), filter,
+                                               QFileDialog::ExistingFile, QFileDialog::AcceptOpen, {});
     if (answer.isEmpty())
         return false;
     SetAnswer(answer, ioPath);
@@ -98,12 +124,8 @@ bool GQUISupport::ChooseOpenFiles(GTable<GPathName>& ioPaths, const GString& inT
 {
     QString filter;
     MakeFileDialogFilter(inTypes, filter);
-    QStringList answers;
-    {
-        GQUIModalScope modal(0);  // the dialog has no window yet
-        answers = QFileDialog::getOpenFileNames(GQUILayer::GetDefaultParent(), GQStringSupport::ToQString(inTitle),
-                                                StartText(inStartFolder, true), filter);
-    }
+    const QStringList answers = RunFileDialog(inTitle, StartText(inStartFolder, true), filter,
+                                              QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, {});
     for (const QString& answer : answers) {
         GPathName path;
         SetAnswer(answer, path);
@@ -121,12 +143,8 @@ bool GQUISupport::ChooseOpenFilesOfType(GTable<GPathName>& ioPaths, const GStrin
 bool GQUISupport::ChooseFolder(GPathName& ioPath, const GString& inTitle, QFileDialog::Options inOptions,
                                const GPathName& inStartFolder)
 {
-    QString answer;
-    {
-        GQUIModalScope modal(0);  // the dialog has no window yet
-        answer = QFileDialog::getExistingDirectory(GQUILayer::GetDefaultParent(), GQStringSupport::ToQString(inTitle),
-                                                   StartText(inStartFolder, false), inOptions);
-    }
+    const QString answer = RunFileDialogForOne(inTitle, StartText(inStartFolder, false), QString(),
+                                               QFileDialog::Directory, QFileDialog::AcceptOpen, inOptions);
     if (answer.isEmpty())
         return false;
     SetAnswer(answer, ioPath);
@@ -153,16 +171,12 @@ bool GQUISupport::ChooseSaveFile(GPathName& outPath, const GString& inTitle, con
     outPath = GPathName();
     QString filter;
     MakeFileDialogFilter(OneType(inType), filter);
-    QString answer;
-    {
-        GQUIModalScope modal(0);  // the dialog has no window yet
-        QString proposed = inStartFolder.IsEmpty()
-                               ? QDir::homePath() + QLatin1Char('/') + name
-                               : GQStringSupport::ToQString(inStartFolder /
-                                                            GPathName(GQStringSupport::ToGString(name, true)));
-        answer = QFileDialog::getSaveFileName(GQUILayer::GetDefaultParent(), GQStringSupport::ToQString(inTitle),
-                                              proposed, filter);
-    }
+    const QString proposed =
+        inStartFolder.IsEmpty()
+            ? QDir::homePath() + QLatin1Char('/') + name
+            : GQStringSupport::ToQString(inStartFolder / GPathName(GQStringSupport::ToGString(name, true)));
+    const QString answer =
+        RunFileDialogForOne(inTitle, proposed, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave, {});
     if (answer.isEmpty())
         return false;
     SetAnswer(answer, outPath);
