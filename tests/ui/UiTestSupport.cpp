@@ -79,6 +79,9 @@ int ThrowOutOfModalLoop(const char* inClassName, const std::function<void()>& in
     QTemporaryDir geometryFolder;
     GQUILayer::SetGeometrySettingsPath(
         GQStringSupport::ToGPathName(geometryFolder.filePath(QStringLiteral("geometry.ini")), true));
+    // Only counted, never looked into: a widget left behind by the exception
+    // may lie in a stack frame that is gone.
+    const int widgetsBefore = QApplication::allWidgets().size();
     bool thrown = false;
     try {
         ThrowOnHide thrower(inClassName);
@@ -90,7 +93,9 @@ int ThrowOutOfModalLoop(const char* inClassName, const std::function<void()>& in
         return 2;
     if (CountHooks("modal-opened") != 1)
         return 3;
-    return CountHooks("modal-closed") == 1 ? 0 : 4;
+    if (CountHooks("modal-closed") != 1)
+        return 4;
+    return QApplication::allWidgets().size() == widgetsBefore ? 0 : 5;
 }
 
 void TypeIntoSpinBox(QAbstractSpinBox* inBox, const QString& inText)

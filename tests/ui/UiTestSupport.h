@@ -49,8 +49,11 @@ using GTestSupport::WhenModalOfClass;
 // of the child's own, then runs inOpen, which opens a modal window of the
 // class, and throws out of the window's modal loop when the window hides.
 // The child's exit code: 0 when the exception came through inOpen and the
-// host heard of the window opening and closing once each; 2 when nothing was
-// thrown; 3 or 4 when the opened or the closed calls were not one.
+// host heard of the window opening and closing once each, and the window
+// with all its widgets is gone (a window left behind keeps its background
+// work running, e.g. a file dialog's folder reader, which then races the
+// process's exit); 2 when nothing was thrown; 3 or 4 when the opened or the
+// closed calls were not one; 5 when widgets of the window were left behind.
 int ThrowOutOfModalLoop(const char* inClassName, const std::function<void()>& inOpen);
 
 // Replaces the spin box's text as a user does: selects it all, deletes it,
