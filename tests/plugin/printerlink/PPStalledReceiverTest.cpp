@@ -53,12 +53,21 @@ const char* const cQueueAfterTakingOut = "queue-after-taking-out";  // the queue
 const char* const cTableAfterReading = "table-after-reading";       // the session table's, the job read
 const char* const cQueueBeforeReadingThenEnd = "queue-then-end";    // the queue's, then it ends unread
 
-// Arguments: the cue folder, the step, the hold in milliseconds. Registers
-// for message 145 and, at the cue "stall", takes the step's lock, cues
-// "holding", holds it, and reads its queue before or after the hold as the
+// Arguments: the cue folder, the step, the hold in milliseconds (0: until
+// the cue "release"). Registers for message 145 and, at the cue "stall",
+// takes the step's lock, cues "holding", holds it, and reads its queue before or after the hold as the
 // step says; the manager's own reading nests in the held lock (the mutex is
 // the thread's). Exit 0 when it received the job "job", 1 when it received
-// nothing, 2 for anything else, 3 when the cue did not come.
+// nothing, 2 for anything else, 3 when a cue did not come.
+// Holds for inMilliseconds, or until the cue "release" when 0.
+bool Hold(const std::string& inFolder, int inMilliseconds)
+{
+    if (inMilliseconds == 0)
+        return AwaitCue(inFolder, "release");
+    PSystem::MilliSleep(inMilliseconds);
+    return true;
+}
+
 G_TEST_CHILD(PPStallAtStep)
 {
     const std::string folder = inArguments.at(0);
@@ -83,13 +92,15 @@ G_TEST_CHILD(PPStallAtStep)
                             GPPIPCAccess::BlockAccess());
         GSharedMemoryLocker lock(table);
         Cue(folder, "holding");
-        PSystem::MilliSleep(hold);
+        if (!Hold(folder, hold))
+            return 3;
     } else {
         GPPIPCMessageQueue::Locker lock(queue);
         if (step == cQueueAfterTakingOut)
             manager.ForceProcessPendingMessages();
         Cue(folder, "holding");
-        PSystem::MilliSleep(hold);
+        if (!Hold(folder, hold))
+            return 3;
         if (step == cQueueBeforeReadingThenEnd)
             std::_Exit(receiver.fReceived.empty() ? 1 : 2);  // the lock is left abandoned
         if (step == cQueueBeforeReading)
@@ -105,17 +116,27 @@ struct StallCase {
     int32_t fTakeBackSeconds;  // the take-back's bound for the row
     bool fReceived;            // whether the receiver gets the job
     int32_t fSendFailure;      // the send's exception; 0: it answers
+    // Whether the receiver holds its lock until the sender's answer is in
+    // (else for cHoldMilliseconds, past the lock's limit by a whole limit).
+    bool fHoldsTillAnswered;
+    // The lock failures recorded on the sender's side.
+    size_t fRecorded;
 };
 
 const StallCase cStalls[] = {
-    {"QueueLockBeforeReading", cQueueBeforeReading, cFirstPause, 30, true, 0},
-    {"QueueLockBeforeReadingAtTheTakeBack", cQueueBeforeReading, cLastPause, 30, true, 0},
-    {"QueueLockAfterTakingTheJobOut", cQueueAfterTakingOut, cFirstPause, 30, true, 0},
-    {"TableLockAfterReading", cTableAfterReading, cFirstPause, 30, true, 0},
-    {"QueueLockTillTheReceiverEnds", cQueueBeforeReadingThenEnd, cFirstPause, 30, false, 0},
+    {"QueueLockBeforeReading", cQueueBeforeReading, cFirstPause, 30, true, 0, false, 0},
+    {"QueueLockBeforeReadingAtTheTakeBack", cQueueBeforeReading, cLastPause, 30, true, 0, false, 0},
+    {"QueueLockAfterTakingTheJobOut", cQueueAfterTakingOut, cFirstPause, 30, true, 0, false, 0},
+    // The busy flag that could not be cleared after the job was taken is
+    // recorded.
+    {"TableLockAfterReading", cTableAfterReading, cFirstPause, 30, true, 0, false, 1},
+    {"QueueLockTillTheReceiverEnds", cQueueBeforeReadingThenEnd, cFirstPause, 30, false, 0, false, 0},
     // The take-back's bound passes before the receiver lets go: the sender
-    // cannot tell, and says that the job may have reached the receiver.
-    {"QueueLockPastTheTakeBack", cQueueBeforeReading, cLastPause, cLockSeconds, true, GPPIPCAccess::cJobFateUnknown},
+    // cannot tell, and says that the job may have reached the receiver. The
+    // queue's lock, still held as the sender lets go of the queue, is
+    // recorded.
+    {"QueueLockPastTheTakeBack", cQueueBeforeReading, cLastPause, cLockSeconds, true, GPPIPCAccess::cJobFateUnknown,
+     true, 1},
 };
 
 // The suite's limits in force while a test runs.
@@ -136,7 +157,8 @@ TEST_P(PPStalledReceiverTest, TheSendersAnswerIsWhetherTheReceiverGotTheJob)
     const StallCase& stall = cStalls[GetParam()];
     const std::string folder = GTestSupport::LinuxOf(GTestSupport::TestFolder());
     const int child =
-        GTestSupport::StartChild("PPStallAtStep", {folder, stall.fStep, std::to_string(cHoldMilliseconds)});
+        GTestSupport::StartChild("PPStallAtStep", {folder, stall.fStep,
+                                                  std::to_string(stall.fHoldsTillAnswered ? 0 : cHoldMilliseconds)});
     const GTestSupport::ChildScope scope({child});
     GPPIPCManager& manager = *GPPIPCManager::GetInstance();
     ASSERT_TRUE(WaitFor([&] { return manager.GetListeningState(child) == GPPIPCManager::cListening; }, child));
@@ -160,6 +182,8 @@ TEST_P(PPStalledReceiverTest, TheSendersAnswerIsWhetherTheReceiverGotTheJob)
     } catch (const GException& inFailure) {
         failure = inFailure.GetExceptionID();
     }
+    if (stall.fHoldsTillAnswered)
+        Cue(folder, "release");
     EXPECT_TRUE(cued);
     EXPECT_EQ(stall.fSendFailure, failure);
     const int received = GTestSupport::WaitChild(child);
@@ -167,10 +191,7 @@ TEST_P(PPStalledReceiverTest, TheSendersAnswerIsWhetherTheReceiverGotTheJob)
     if (failure == 0) {
         EXPECT_EQ(received == 0, taken);
     }
-    // The busy flag that could not be cleared after the job was taken is
-    // recorded, and nothing else is.
-    EXPECT_EQ(std::string(stall.fStep) == cTableAfterReading ? 1u : 0u, recorded.size())
-        << testing::PrintToString(recorded);
+    EXPECT_EQ(stall.fRecorded, recorded.size()) << testing::PrintToString(recorded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, PPStalledReceiverTest, testing::Range<size_t>(0, sizeof cStalls / sizeof cStalls[0]),
