@@ -8,7 +8,6 @@
 // folder's entries are compared upper-cased unit by unit (as NTFS compares
 // names); a missing last name keeps the case it was given, so new files and
 // folders are created with the caller's spelling.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "FolderListing.h"
 #include "FolderNameIndex.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFiles.h"
@@ -320,12 +320,12 @@ int FindEntry(const std::string& inFolder, const std::u16string& inName, std::st
         }
         return ENOENT;
     }
-    DIR* folder = opendir(inFolder.c_str());
+    FolderListing folder(inFolder.c_str());
     if (!folder)
         return errno;
     bool found = false;
     size_t entries = 0;
-    while (dirent* entry = readdir(folder)) {
+    while (dirent* entry = folder.Next()) {
         ++entries;
         // Most names of a folder are ASCII: they are compared in place, since
         // a missing name is looked for in every entry of its folder.
@@ -350,7 +350,6 @@ int FindEntry(const std::string& inFolder, const std::u16string& inName, std::st
         outIsLink = entryIsLink;
         found = true;
     }
-    closedir(folder);
     if (entries >= cIndexedFolderSize)
         IndexFolder(inFolder);
     return found ? 0 : ENOENT;

@@ -9,7 +9,6 @@
 // file is named by the hexadecimal UTF-8 bytes of the stream's name as it
 // was created; names are looked up ignoring case. A stream's file carries
 // its own share modes and locks, as each stream of a Windows file does.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -20,6 +19,7 @@
 #include <cstring>
 
 #include "FileSystem.h"
+#include "FolderListing.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 
@@ -121,15 +121,14 @@ int MakeFolders(const std::string& inFolder)
 std::vector<std::pair<std::string, std::string>> StoreEntries(const std::string& inFolder)
 {
     std::vector<std::pair<std::string, std::string>> entries;  // (file name, stream name)
-    DIR* folder = opendir(inFolder.c_str());
+    FolderListing folder(inFolder.c_str());
     if (!folder)
         return entries;
-    while (dirent* entry = readdir(folder)) {
+    while (dirent* entry = folder.Next()) {
         std::string name;
         if (entry->d_name[0] != '.' && FromHex(entry->d_name, name))
             entries.emplace_back(entry->d_name, name);
     }
-    closedir(folder);
     return entries;
 }
 

@@ -11,7 +11,6 @@
 // wildcards names one object and finds that object itself. A symbolic link
 // is found as the link, with its reparse tag, whether its target exists or
 // not.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 
 #include "CallFaults.h"
 #include "FileSystem.h"
+#include "FolderListing.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 
@@ -172,12 +172,12 @@ HANDLE WINAPI FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevel
         for (char16_t unit : pattern)
             if (unit < 0x20 || unit == u'<' || unit == u'>' || unit == u'"' || unit == u'|' || unit == u':')
                 return Local::Fail(ERROR_INVALID_NAME);
-        DIR* listing = opendir(folder.LinuxPath.c_str());
+        Win32Shim::FolderListing listing(folder.LinuxPath.c_str());
         if (!listing)
             return Local::Fail(FS::ErrorFromErrno(errno, true));
         const std::u16string wanted = caseSensitive ? pattern : FS::UpcaseName(pattern);
         std::vector<std::pair<std::u16string, std::string>> entries;  // (sort key, Linux name)
-        while (dirent* entry = readdir(listing)) {
+        while (dirent* entry = listing.Next()) {
             const std::string name = entry->d_name;
             const bool dots = name == "." || name == "..";
             if (dots && folder.IsVolumeRoot)
@@ -188,7 +188,6 @@ HANDLE WINAPI FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevel
                 continue;
             entries.emplace_back(dots ? std::u16string(name == "." ? u"\x01" : u"\x02") : key, name);
         }
-        closedir(listing);
         std::sort(entries.begin(), entries.end());
         if (entries.empty())
             return Local::Fail(ERROR_FILE_NOT_FOUND);

@@ -1,6 +1,5 @@
 #include "FolderNameIndex.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "FileSystem.h"
+#include "FolderListing.h"
 
 namespace Win32Shim {
 namespace FileSystem {
@@ -214,7 +214,7 @@ private:
             Use(wd);
             return true;
         }
-        DIR* listing = opendir(inFolder.c_str());
+        FolderListing listing(inFolder.c_str());
         if (!listing) {
             inotify_rm_watch(fFd, wd);
             return false;
@@ -226,16 +226,14 @@ private:
         struct stat handleStat;
         if (folder.fHandle < 0 || fstat(folder.fHandle, &handleStat) != 0 || handleStat.st_dev != inStat.st_dev ||
             handleStat.st_ino != inStat.st_ino) {
-            closedir(listing);
             inotify_rm_watch(fFd, wd);
             return false;
         }
-        while (dirent* entry = readdir(listing)) {
+        while (dirent* entry = listing.Next()) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..")
                 folder.Add(name);
         }
-        closedir(listing);
         fFolders[wd] = std::move(folder);
         fWatches[inFolder] = wd;
         Use(wd);

@@ -2,7 +2,6 @@
 // slots, their headers and the locks that tell who holds them.
 #include "KernelObjects.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -20,6 +19,7 @@
 #include <new>
 #include <vector>
 
+#include "FolderListing.h"
 #include "HandleTable.h"
 #include "ObjectHeader.h"
 #include "ViewFaults.h"
@@ -669,11 +669,11 @@ DWORD Adopt(const std::string& inName, Slot& ioSlot, Kind inKind, std::shared_pt
 // holders. Other files in the store are left alone.
 void ClearDeadFiles(const std::string& inStore)
 {
-    DIR* folder = opendir(inStore.c_str());
+    FolderListing folder(inStore.c_str());
     if (!folder)
         return;
     const std::string prefix = RootNamePrefix();
-    while (const dirent* entry = readdir(folder)) {
+    while (const dirent* entry = folder.Next()) {
         if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
             continue;
         const std::string path = inStore + "/" + entry->d_name;
@@ -686,7 +686,6 @@ void ClearDeadFiles(const std::string& inStore)
             unlink(path.c_str());
         close(descriptor);
     }
-    closedir(folder);
 }
 
 // Makes the new object of that name in the file of a free slot, under the

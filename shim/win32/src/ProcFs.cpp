@@ -1,6 +1,5 @@
 #include "ProcFs.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "FolderListing.h"
 #include "TextLines.h"
 
 namespace Win32Shim {
@@ -104,16 +104,15 @@ bool ReadStatFile(const char* inPath, ProcessStat& outStat)
 std::vector<pid_t> NumericEntries(const std::string& inFolder)
 {
     std::vector<pid_t> result;
-    DIR* folder = opendir(inFolder.c_str());
+    FolderListing folder(inFolder.c_str());
     if (!folder)
         return result;
-    while (dirent* entry = readdir(folder)) {
+    while (dirent* entry = folder.Next()) {
         char* end = nullptr;
         const long value = std::strtol(entry->d_name, &end, 10);
         if (end != entry->d_name && *end == 0 && value > 0)
             result.push_back(static_cast<pid_t>(value));
     }
-    closedir(folder);
     std::sort(result.begin(), result.end());
     return result;
 }

@@ -2,7 +2,6 @@
 // the layer's shortcut files (ShellLinkFormat.cpp). Shortcut files are read
 // and written through the layer's own file functions, so share modes,
 // read-only files and access lists apply to them as to any file.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "FolderListing.h"
 #include "ShellLinkFormat.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
@@ -101,11 +101,11 @@ bool FindMovedTarget(const std::u16string& inOldPath, const std::string& inTarge
     if (FileSystem::ResolvePath(lookup.c_str(), info) != ERROR_SUCCESS || !info.Exists ||
         !S_ISDIR(info.Stat.st_mode))
         return false;
-    DIR* listing = opendir(info.LinuxPath.c_str());
+    FolderListing listing(info.LinuxPath.c_str());
     if (!listing)
         return false;
     bool found = false;
-    while (dirent* entry = readdir(listing)) {
+    while (dirent* entry = listing.Next()) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
@@ -121,7 +121,6 @@ bool FindMovedTarget(const std::u16string& inOldPath, const std::string& inTarge
             break;
         }
     }
-    closedir(listing);
     return found;
 }
 

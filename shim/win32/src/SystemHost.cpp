@@ -3,7 +3,6 @@
 #include "SystemHost.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -18,6 +17,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "FolderListing.h"
 #include "SystemTime.h"
 
 namespace Win32Shim {
@@ -163,8 +163,8 @@ std::vector<NetworkAdapter> Adapters()
     std::vector<NetworkAdapter> result;
     const std::string base = "/sys/class/net/";
     std::vector<std::pair<DWORD, std::string>> interfaces;
-    if (DIR* folder = opendir(base.c_str())) {
-        while (dirent* entry = readdir(folder)) {
+    if (FolderListing folder{base.c_str()}) {
+        while (dirent* entry = folder.Next()) {
             const std::string interface = entry->d_name;
             if (interface == "." || interface == "..")
                 continue;
@@ -172,7 +172,6 @@ std::vector<NetworkAdapter> Adapters()
                 std::strtoul(HostProbe::ReadFirstLine(base + interface + "/ifindex").c_str(), nullptr, 10));
             interfaces.emplace_back(index, interface);
         }
-        closedir(folder);
     }
     std::sort(interfaces.begin(), interfaces.end());
     for (const auto& entry : interfaces) {

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "shim/host/HostRuntime.h"
 #include "tests/shim/win32/FileTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace FileFindTests {
 
@@ -45,6 +49,70 @@ protected:
     }
     std::u16string fBase;
 };
+
+// The process's open descriptors.
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd"); it != std::filesystem::directory_iterator();
+         ++it)
+        ++count;
+    return count;
+}
+
+// Reading a folder's names copies them into strings and tables. Each
+// allocation of a listing (every name of the folder) and of a name looked
+// up in another case (the folder's names compared) is failed in turn, in a
+// child, as the failure passes out of the call: the folder is never left
+// open. The argument is the folder. Exit 0, or 1 with what stayed open.
+G_TEST_CHILD(ListsUnderFailingAllocations)
+{
+    using HostRuntime::Attempts;
+    const std::u16string folder = W(inArguments.at(0));
+    const struct {
+        const char* fName;
+        std::function<void()> fCall;
+    } cCalls[] = {
+        {"listing",
+         [&] {
+             WIN32_FIND_DATAW data;
+             HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &data);
+             if (find != INVALID_HANDLE_VALUE)
+                 FindClose(find);
+         }},
+        {"lookup in another case", [&] { GetFileAttributesW((folder + u"\\A.TXT").c_str()); }},
+    };
+    int wrong = 0;
+    for (const auto& call : cCalls) {
+        // Once without failures: what the layer keeps for the process (the
+        // index of folder names and its watch) is there before counting.
+        call.fCall();
+        for (uint64_t nth = 1; nth < 10000; ++nth) {
+            const size_t before = OpenDescriptors();
+            HostRuntime::FailAllocationAt(nth, Attempts::All);
+            try {
+                call.fCall();
+            } catch (...) {
+            }
+            const bool reached = HostRuntime::GetAttemptsSince(Attempts::All) >= nth;
+            HostRuntime::FailAllocationAt(0);
+            const size_t after = OpenDescriptors();
+            if (after != before) {
+                std::fprintf(stderr, "%s, allocation %llu: %zu descriptors open, %zu before\n", call.fName,
+                             static_cast<unsigned long long>(nth), after, before);
+                ++wrong;
+            }
+            if (!reached)
+                break;
+        }
+    }
+    return wrong == 0 ? 0 : 1;
+}
+
+TEST_F(Win32ShimFileFind, AnAllocationFailingWhileAFolderIsReadLeavesItClosed)
+{
+    EXPECT_EQ(0, GTestSupport::RunChild("ListsUnderFailingAllocations", {Win32Shim::ToUtf8(fBase)}));
+}
 
 TEST_F(Win32ShimFileFind, PatternsMatchAsOnWindowsInNameOrder)
 {
