@@ -373,9 +373,11 @@ bool GPPIPCManager::TakeBack(GPPIPCMessageQueue& ioQueue, int32_t inProcessID, i
 {
     // Each try waits the queue's own lock limit; the tries go on while the
     // receiver lives, up to the take-back's longer bound. A receiver that
-    // ended holding the lock leaves it abandoned, which the next try owns.
+    // ended holding the lock leaves it abandoned, which the next try owns:
+    // the try after the receiver is known to have ended is the last.
     const GPPIPCAccess::Waits waits = GPPIPCAccess::GetWaits();
     for (int32_t waited = waits.fLockSeconds;; waited += waits.fLockSeconds) {
+        const bool ended = HasReceiverEnded(inProcessID);
         try {
             return ioQueue.RemoveRawMessage(inMessageID, inData);
         } catch (const GException& inFailure) {
@@ -384,7 +386,7 @@ bool GPPIPCManager::TakeBack(GPPIPCMessageQueue& ioQueue, int32_t inProcessID, i
         }
         // Whether the receiver took the message is not known: it stays in
         // the queue, with the flag up, for a receiver that may still read it.
-        if (waited >= waits.fTakeBackSeconds || HasReceiverEnded(inProcessID))
+        if (waited >= waits.fTakeBackSeconds || ended)
             throw GSimpleException(GPPIPCAccess::cJobFateUnknown);
     }
 }

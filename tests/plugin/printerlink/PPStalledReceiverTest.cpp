@@ -131,6 +131,9 @@ const StallCase cStalls[] = {
     // recorded.
     {"TableLockAfterReading", cTableAfterReading, cFirstPause, 30, true, 0, false, 1},
     {"QueueLockTillTheReceiverEnds", cQueueBeforeReadingThenEnd, cFirstPause, 30, false, 0, false, 0},
+    // The receiver ends while the take-back waits for its lock: the lock it
+    // leaves abandoned is the take-back's, which takes the job back.
+    {"QueueLockTillTheReceiverEndsAtTheTakeBack", cQueueBeforeReadingThenEnd, cLastPause, 30, false, 0, false, 0},
     // The take-back's bound passes before the receiver lets go: the sender
     // cannot tell, and says that the job may have reached the receiver. The
     // queue's lock, still held as the sender lets go of the queue, is
