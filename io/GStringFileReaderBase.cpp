@@ -1,10 +1,15 @@
 #include "io/GStringFileReaderBase.h"
 
+#include <cstring>
+
 #include "core/GASCIIEncoding.h"
+#include "core/GTrace.h"
 #include "io/GBin2TextStream.h"
 #include "io/GBufferedInStreamDecorator.h"
 #include "io/GFileInStream.h"
+#include "io/GPlatformEncoding.h"
 #include "io/GStringPoolSupport.h"
+#include "io/GUnicodeEncoding.h"
 #include "platform/win32/PSystem.h"
 
 namespace GStringFileReaderLocal {
@@ -26,6 +31,53 @@ int32_t ReadID(const GString& inToken, int32_t inPreviousID)
     if (inToken == GString("Next,"))
         return inPreviousID + 1;
     return inToken.GetInt32();
+}
+
+// Whether an entry's text reads whole: every byte is part of a character of
+// the table's encoding (a reading that stops at a byte keeps only the text
+// before it, one that replaces a byte shows another text), no character is
+// zero (a shown text ends there) and no surrogate lacks its other half.
+bool IsWholeText(const GString& inText)
+{
+    GBuffer units;
+    if (inText.GetBuffer(units, GUnicodeEncoding::GetInstance()) != GEncoding::cLossless)
+        return false;
+    const unsigned char* bytes = units.GetRawData();
+    bool afterHigh = false;  // the unit before is a high surrogate
+    for (int32_t i = 0; i < units.GetLength() / 2; ++i) {
+        uint16_t unit;
+        std::memcpy(&unit, bytes + 2 * static_cast<int64_t>(i), sizeof unit);
+        if (unit == 0)
+            return false;
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        // A low surrogate follows a high one, and only a low one does.
+        if (low != afterHigh)
+            return false;
+        afterHigh = high;
+    }
+    return !afterHigh;
+}
+
+// A line of the framework's diagnostic log about an entry left out; its own
+// failure is dropped, so the file is read on.
+void LogDamagedEntry(const GPathName& inFile, const GString& inLanguage, int32_t inID, const GEncoding* inEncoding)
+{
+    try {
+        GString text = inFile.GetCrossPlatformString();
+        text += GString(": the text of string ");
+        text += GString(inID);
+        text += GString(" of ");
+        text += inLanguage;
+        text += GString(" is not whole text of ");
+        text += GString(inEncoding != nullptr ? inEncoding->GetASCIIDescription() : GBuffer("NULL"),
+                        GASCIIEncoding::GetInstance());
+        text += GString("; the entry is left out");
+        GBuffer bytes;
+        text.GetBuffer(bytes, GPlatformEncoding::GetInstance());
+        GTrace::Trace(GBuffer("StringFiles"), G_CODE_LOCATION, bytes);
+    } catch (...) {
+    }
 }
 
 }  // namespace GStringFileReaderLocal
@@ -99,7 +151,11 @@ void GStringFileReaderBase::ReadTable(GBin2TextStream& ioReader)
             if (!ioReader.ReadString(idToken))
                 return;
             id = GStringFileReaderLocal::ReadID(idToken, id);
-            AddString(id, ReadEntryText(ioReader));
+            const GString text = ReadEntryText(ioReader);
+            if (GStringFileReaderLocal::IsWholeText(text))
+                AddString(id, text);
+            else
+                GStringFileReaderLocal::LogDamagedEntry(fPath, fLanguageID, id, ioReader.GetEncoding());
         } else if (!ProcessSpecialToken(token, ioReader)) {
             return;
         }

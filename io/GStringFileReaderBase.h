@@ -20,7 +20,12 @@
 // starts in the encoding its byte-order mark names (none: the platform's
 // 8-bit encoding); each table header switches to the encoding it names.
 //
-// Each entry is handed to AddString, which a derived class implements. The
+// Each entry whose text reads whole is handed to AddString, which a derived
+// class implements. A text that does not (bytes that are no character of
+// the encoding, a zero character, half a surrogate pair) would be shown cut
+// or changed: the entry is left out, so the id keeps the text it had (the
+// compiled-in English default), and one line of the diagnostic log
+// (category "StringFiles") names the file, the id and the encoding. The
 // virtual members are, in order: the destructor, InitializeDefines,
 // CorrectLanguage, ProcessSpecialToken, ProcessPragmas, ProcessDefines,
 // InitializeParser, FinalizeParser, HeaderParsed, AddString.
@@ -82,7 +87,7 @@ protected:
     // Called after each table header, with the language id and the file
     // encoding set.
     virtual void HeaderParsed();
-    // One entry of the current table.
+    // One entry of the current table whose text reads whole.
     virtual void AddString(int32_t inID, const GString& inText) = 0;
 
 private:

@@ -1,61 +1,71 @@
 #include "plugin/GDKTExportStrings.h"
 
+#include "io/GLngString.h"
+#include "io/GStringPoolSupport.h"
+
 namespace {
 
-struct ExportString {
-    int32_t fID;
-    const char* fText;
+// The plug-in's English texts, in the order of its English string file.
+const GStringPoolDataStruct cPluginStrings[] = {
+    {30060000, "Can't acquire plug-in"},
+    {-1, "No current document"},
+    {-1, "Export as Kalvered PDF error"},
+    {-1, "Unable to automatically launch Relvox. Launch the Relvox manually and try again."},
+    {-1, "Unable to retrieve PDF setting: %1"},
+    {-1, "Plug-in Error: %1"},
+    {-1, "PDF Export command not found"},
+    {-1, "Unable to execute PDF Export command"},
+    {-1, "Unable to retrieve PDF Export preferences"},
+    {-1, "Unable to read job options. Reselect the job options setting under the Printer tab and recreate the "
+         "Relvox again."},
+    {-1, "Unable to retrieve system file data"},
+    {-1, "Font is Missing! Correct the following font and try again:"},
+    {-1, "Fonts are Missing! Correct the following fonts and try again:"},
+    {-1, "Can't retrieve all fonts used in the document."},
+    {-1, "Export to Relvox error"},
+    {-1, "Create Package command not found"},
+    {-1, "Unable to execute Create Package command"},
+    {-1, "Create Package Report command not found"},
+    {-1, "Unable to execute Create Package Report command"},
+    {-1, "Unable to save current document. Save the document and try again."},
+    {-1, "Invalid document."},
+    {-1, "Unable to open document."},
+    {-1, "Book is either empty or invalid."},
+    {-1, "No current book."},
+    {-1, "An unexpected error occurred. Try again; if it happens again, restart the application."},
 };
-
-const ExportString cStrings[] = {
-    {30060001, "No current document"},
-    {30060003, "Unable to automatically launch Relvox. Launch the Relvox manually and try again."},
-    {30060004, "Unable to retrieve PDF setting: %1"},
-    {30060005, "Plug-in Error: %1"},
-    {30060006, "PDF Export command not found"},
-    {30060007, "Unable to execute PDF Export command"},
-    {30060008, "Unable to retrieve PDF Export preferences"},
-    {30060009, "Unable to read job options. Reselect the job options setting under the Printer tab and recreate the "
-               "Relvox again."},
-    {30060010, "Unable to retrieve system file data"},
-    {30060011, "Font is Missing! Correct the following font and try again:"},
-    {30060012, "Fonts are Missing! Correct the following fonts and try again:"},
-    {30060013, "Can't retrieve all fonts used in the document."},
-    {30060014, "Export to Relvox error"},
-    {30060015, "Create Package command not found"},
-    {30060016, "Unable to execute Create Package command"},
-    {30060017, "Create Package Report command not found"},
-    {30060018, "Unable to execute Create Package Report command"},
-    {30060019, "Unable to save current document. Save the document and try again."},
-    {30060020, "Invalid document."},
-    {30060021, "Unable to open document."},
-    {30060022, "Book is either empty or invalid."},
-    {30060023, "No current book."},
-    {11010032, "Pages"},
-};
+static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 25, "the plug-in has 25 English texts");
 
 }  // namespace
 
 namespace GDKTExportStrings {
 
+void RegisterEnglishTexts()
+{
+    GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", cPluginStrings,
+                                          int32_t(sizeof(cPluginStrings) / sizeof(cPluginStrings[0])), false);
+}
+
 GString GetText(int32_t inID)
 {
-    for (const ExportString& entry : cStrings)
-        if (entry.fID == inID)
-            return GString(entry.fText);
-    return GString();
+    RegisterEnglishTexts();
+    return GLngString(inID).GetReadableString();
 }
 
 GString SubstituteName(int32_t inID, const GString& inParameter)
 {
-    GString text = GetText(inID);
-    text.SubstituteParams(inParameter);
-    return text;
+    RegisterEnglishTexts();
+    GLngString message(inID);
+    message.AddString(inParameter);
+    return message.GetReadableString();
 }
 
 void FormatPluginError(int32_t inErrorID, const GString& inDetail, GString& outText)
 {
-    outText = SubstituteName(cPluginErrorFrame, GetText(inErrorID));
+    RegisterEnglishTexts();
+    GLngString message(cPluginErrorFrame);
+    message.AddLngString(GLngString(inErrorID));
+    outText = message.GetReadableString();
     outText += inDetail;
 }
 

@@ -1,6 +1,11 @@
-// The export's message texts, by their string ids. Until the plug-in's string
-// table is loaded through its user-interface module, these are the English
-// texts of the table.
+// The plug-in's message texts, by their string ids, from the string pools in
+// the user's language: a string file's text where the language has one, else
+// the English default. The plug-in's English texts (30060000-30060024) are
+// registered here, as defaults that a string file of the language keeps
+// precedence over: when the inner layer starts and again before each look-up,
+// so they are in place wherever the export runs; "Pages" is the
+// user-interface library's. A message whose texts are not all in the user's
+// language is shown whole in English.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +40,9 @@ enum {
     cNoPages = 11010032
 };
 
-// The text of a string id; empty for an unknown id.
+// Registers the plug-in's English texts (ids that have a text keep it).
+void RegisterEnglishTexts();
+// The text of a string id; empty for an id without text.
 GString GetText(int32_t inID);
 // The text of the id with %1 replaced by the parameter.
 GString SubstituteName(int32_t inID, const GString& inParameter);

@@ -2,7 +2,7 @@
 
 
 #include "core/GBasicFrameworkCoreLayer.h"
-#include "io/GStringPoolSupport.h"
+#include "plugin/GDKTExportStrings.h"
 #include "plugin/GDKTSmartPathName.h"
 #include "plugin/host/GIDDQPEdgeSupport.h"
 #include "plugin/GDQPTranslations.h"
@@ -16,36 +16,6 @@ namespace {
 int32_t sUIStartCount = 0;
 int32_t sInnerStartCount = 0;
 GDQPTranslations* sTranslations = nullptr;
-
-const GStringPoolDataStruct cPluginStrings[] = {
-    {30060000, "Can't acquire plug-in"},
-    {-1, "No current document"},
-    {-1, "Export as Kalvered PDF error"},
-    {-1, "Unable to automatically launch Relvox. Launch the Relvox manually and try again."},
-    {-1, "Unable to retrieve PDF setting: %1"},
-    {-1, "Plug-in Error: %1"},
-    {-1, "PDF Export command not found"},
-    {-1, "Unable to execute PDF Export command"},
-    {-1, "Unable to retrieve PDF Export preferences"},
-    {-1, "Unable to read job options. Reselect the job options setting under the Printer tab and recreate the "
-         "Relvox again."},
-    {-1, "Unable to retrieve system file data"},
-    {-1, "Font is Missing! Correct the following font and try again:"},
-    {-1, "Fonts are Missing! Correct the following fonts and try again:"},
-    {-1, "Can't retrieve all fonts used in the document."},
-    {-1, "Export to Relvox error"},
-    {-1, "Create Package command not found"},
-    {-1, "Unable to execute Create Package command"},
-    {-1, "Create Package Report command not found"},
-    {-1, "Unable to execute Create Package Report command"},
-    {-1, "Unable to save current document. Save the document and try again."},
-    {-1, "Invalid document."},
-    {-1, "Unable to open document."},
-    {-1, "Book is either empty or invalid."},
-    {-1, "No current book."},
-    {-1, "An unexpected error occurred. Try again; if it happens again, restart the application."},
-};
-static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 25, "the plug-in has 25 English texts");
 
 }  // namespace
 
@@ -82,8 +52,7 @@ void GDQPLayer::Initialize()
     GPPLayer::Initialize();
     GDKTLayer::Initialize();
     sTranslations = new GDQPTranslations;
-    GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", cPluginStrings,
-                                          int32_t(sizeof(cPluginStrings) / sizeof(cPluginStrings[0])), false);
+    GDKTExportStrings::RegisterEnglishTexts();
 }
 
 void GDQPLayer::Finalize()

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/GStringSupport.h"
+#include "io/GStringPool.h"
+#include "io/GStringPoolSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "shim/host/HostIDs.h"
@@ -179,6 +181,56 @@ TEST_F(ExportEndToEnd, EachHostFailureEndsTheExportWithItsMessageAndNoJob)
                 EXPECT_FALSE(std::filesystem::is_empty(entry)) << entry;
             }
         }
+    }
+}
+
+// With the user's language German and a German string file, the export's
+// error box is German: its title, the frame and the error's text, the texts
+// of the user-interface library too. A text of the file that does not read
+// whole leaves its message whole in English.
+TEST_F(ExportEndToEnd, WithAGermanStringFileTheErrorBoxIsGerman)
+{
+    const std::string folder = GTestSupport::TestFolder();
+    GTestSupport::WriteContent(folder + "/DQPdeDE.lng",
+                               "StringTable deDE UTF8Encoding\r\n"
+                               "String 30060005, \"Fehler im Plug-in: %1\"\r\n"
+                               "String 30060006, \"Kein PDF-Export-\x80"
+                               "Befehl\"\r\n"
+                               "String 30060007, \"Der PDF-Export-Befehl l\xC3\xA4sst sich nicht ausf\xC3\xBChren\"\r\n"
+                               "String 30060014, \"Fehler beim Export an Relvox\"\r\n"
+                               "String 11010032, \"Seiten\"\r\n"
+                               "EndStringTable\r\n");
+    // The plug-in's strings folder beside this program is shared with the
+    // program's other tests: the pools read the German file from the test's
+    // own folder.
+    GStringPoolSupport::ReadStringFiles(GTestSupport::PathOf(folder), GString("DQP"), 0, 0, 0);
+    GStringPool::TempLanguageForcer german(GString("deDE"));
+    ASSERT_TRUE(german.WasForced());
+    // The peer registers the Relvox; no job reaches it.
+    ASSERT_NE(0, StartPeer("german", 0));
+    const struct {
+        const char* fName;
+        const char* fRange;
+        bool fCommandFails;
+        bool fCommandMissing;
+        const char* fText;
+    } cCases[] = {
+        {"command", "", true, false,
+         "Fehler im Plug-in: Der PDF-Export-Befehl l\xC3\xA4sst sich nicht ausf\xC3\xBChren"},
+        {"range", "2-4", false, false, "Fehler im Plug-in: Seiten"},
+        {"damaged text", "", false, true, "Plug-in Error: PDF Export command not found"},
+    };
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.fName);
+        fHost.SetDocuments(SimDocumentSet::Parse("document \"Flyer.indd\"\n  page 600 800\nfront \"Flyer.indd\"\n"));
+        fHost.SetCommandResult(kPDFExportCmdBoss, test.fCommandFails ? kFailure : kSuccess);
+        fHost.SetClassMissing(kPDFExportCmdBoss, test.fCommandMissing);
+        sChoice.PageRange = test.fRange;
+        ClearShownErrors();
+        fHost.RunAction(kGIDDQPExportDocumentActionID);
+        ASSERT_EQ(1u, ShownErrors().size());
+        EXPECT_EQ("Fehler beim Export an Relvox", ShownErrors()[0].Title);
+        EXPECT_EQ(test.fText, ShownErrors()[0].Text);
     }
 }
 
