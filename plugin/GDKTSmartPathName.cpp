@@ -2,21 +2,19 @@
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GException.h"
-#include "core/GExceptionLocation.h"
 #include "core/GTable.h"
 #include "core/GTrace.h"
-#include "io/GLockByFile.h"
 #include "io/GPlatformEncoding.h"
 #include "io/GPrefFileModule.h"
 #include "io/GPrefSharedFileModule.h"
 #include "io/GPreferences.h"
-#include "io/GStringPoolSupport.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GProcessInfo.h"
 #include "platform/GUniqueNameClaim.h"
 #include "plugin/GDKTPrefWriteRefusal.h"
 #include "plugin/GDKTSmartPathPlaces.h"
 #include "plugin/printerlink/RelvoxSupport.h"
+#include "plugin/printerlink/SharedFileSupport.h"
 
 #include <cstring>
 #include <limits>
@@ -170,22 +168,6 @@ void ReplaceList(GPrefModule& ioModule, const GPrefModule::GroupDict& inList)
         ioModule.Set(group, entry.GetKey(), entry.GetValue());
 }
 
-// The list's file in use: told under the file's path with a text that says
-// what the user can do about it, registered here as the default that a
-// string file of the language keeps precedence over.
-enum { cListFileInUse = 30060106 };
-const GStringPoolDataStruct cInUseTexts[] = {
-    {cListFileInUse, "The file is in use by another program or host. Try again when it is done."},
-};
-
-[[noreturn]] void ThrowListFileInUse(const GPathName& inFile)
-{
-    GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", cInUseTexts,
-                                          int32_t(sizeof(cInUseTexts) / sizeof(cInUseTexts[0])), false);
-    GExceptionLocation location(inFile);
-    throw GSimpleException(cListFileInUse);
-}
-
 // One change of the list. Every host of the user records its temporary
 // paths in the same preference file, so when the list lies in a file the
 // change is made under the file's exclusive lock (the lock file of a shared
@@ -207,11 +189,8 @@ public:
         // Read once, under the exclusive lock.
         fFile.reset(new GPrefSharedFileModule(fModule->GetPathName(), fModule->GetEncoding(),
                                               GPrefSharedFileModule::cNotReadYet));
-        try {
-            fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds));
-        } catch (const GLockBusyException&) {
-            ThrowListFileInUse(fModule->GetPathName());
-        }
+        SharedFileSupport::TellBusyLockAsInUse(
+            fModule->GetPathName(), [&] { fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds)); });
         fFile->GetGroupPreferences(group, fListInFile);
         GPrefModule::GroupDict known;
         fModule->GetGroupPreferences(group, known);

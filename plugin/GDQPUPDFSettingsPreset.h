@@ -55,4 +55,7 @@ typedef GDict<GString, GDQPUPDFSettingsPreset*> GDQPUPDFSettingsPresets;
 // Brings the register in line with the Relvox list: a new Relvox whose
 // settings can be extracted gets a copy (reusing one set aside that was
 // never installed), and the copies of Relvoxes no longer listed are deleted.
+// A registry that cannot be read lists no Relvox as gone: the failure of
+// its list (a lock that stays busy: the file in use) passes before the
+// register is touched.
 void SyncPDFSettingsPresets(GDQPUPDFSettingsPresets& ioPresets);

@@ -12,6 +12,7 @@
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "plugin/printerlink/GPPIPCAccess.h"
+#include "plugin/printerlink/SharedFileSupport.h"
 
 namespace GPPRegistryLocal {
 
@@ -56,6 +57,23 @@ GBuffer UnicodeBytes(const GString& inText)
     return inText.GetBuffer(GUnicodeEncoding::GetInstance());
 }
 
+// A change of the registry: the file's exclusive lock held, the file re-read
+// under it, for the scope's life (GPrefSharedFileUpdate). A lock another
+// program keeps through the wait is told as the file in use.
+class Change {
+public:
+    explicit Change(GPrefSharedFileModule& ioModule)
+    {
+        SharedFileSupport::TellBusyLockAsInUse(ioModule.GetPathName(),
+                                               [&] { fUpdate.Reset(new GPrefSharedFileUpdate(ioModule)); });
+    }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+private:
+    GAutoPtr<GPrefSharedFileUpdate> fUpdate;
+};
+
 }  // namespace GPPRegistryLocal
 
 GPPRegistry::GPPRegistry(ReadFailure inReadFailure)
@@ -65,13 +83,15 @@ GPPRegistry::GPPRegistry(ReadFailure inReadFailure)
     const GPathName folder = path.GetBranch();
     if (!GFileSystem::TryFolderExists(folder))
         GFileSystem::CreateFolder(folder);
-    // A query that fails throws here rather than passing for a missing file.
-    const bool checked = inReadFailure == cReadFailureThrown && GFileSystem::FileExists(path);
-    fModule.Reset(new GPrefSharedFileModule(path, GUnicodeEncoding::GetInstance()));
-    // The module swallows a failed first read and starts empty: read once
-    // more, letting the failure pass.
-    if (checked && fModule->HasFirstReadFailed())
-        fModule->Refresh();
+    if (inReadFailure == cReadFailureSwallowed) {
+        fModule.Reset(new GPrefSharedFileModule(path, GUnicodeEncoding::GetInstance()));
+        return;
+    }
+    // One read, whose failure passes (a failed query included, rather than
+    // passing for a missing file): a lock that stays busy ends the opening
+    // at the end of its one wait.
+    fModule.Reset(new GPrefSharedFileModule(path, GUnicodeEncoding::GetInstance(), GPrefSharedFileModule::cNotReadYet));
+    SharedFileSupport::TellBusyLockAsInUse(path, [this] { fModule->Refresh(); });
 }
 
 GPPRegistry::~GPPRegistry() = default;
@@ -268,14 +288,14 @@ bool GPPRegistry::AddActor(const GString& inName, const GPPActorInfo& inInfo)
     WriteInfo(inName, inInfo, dict);
     GBuffer key;
     GUniqueID().GetHex(key);
-    GPrefSharedFileUpdate update(*fModule);
+    GPPRegistryLocal::Change change(*fModule);
     Write(key, dict);
     return true;
 }
 
 bool GPPRegistry::UpdateActor(const GString& inName, const GPPActorInfo& inInfo)
 {
-    GPrefSharedFileUpdate update(*fModule);
+    GPPRegistryLocal::Change change(*fModule);
     GBuffer key;
     ActorDict dict;
     if (!FindActor(inName, key, dict))
@@ -287,7 +307,7 @@ bool GPPRegistry::UpdateActor(const GString& inName, const GPPActorInfo& inInfo)
 
 bool GPPRegistry::RemoveActor(const GString& inName)
 {
-    GPrefSharedFileUpdate update(*fModule);
+    GPPRegistryLocal::Change change(*fModule);
     GBuffer key;
     ActorDict dict;
     if (!FindActor(inName, key, dict, true))
@@ -299,7 +319,7 @@ bool GPPRegistry::RemoveActor(const GString& inName)
 
 void GPPRegistry::RemoveAllActors()
 {
-    GPrefSharedFileUpdate update(*fModule);
+    GPPRegistryLocal::Change change(*fModule);
     fModule->RemoveGroup(GBuffer(GPPRegistryLocal::cRegistryGroup));
     fModule->FlushPrefs();
 }
@@ -315,7 +335,7 @@ void GPPRegistry::SetAllowedOrigins(const GTable<GString>& inOrigins)
     using namespace GPPRegistryLocal;
     GString text;
     inOrigins.WriteText(text);
-    GPrefSharedFileUpdate update(*fModule);
+    GPPRegistryLocal::Change change(*fModule);
     fModule->Set(GBuffer(cServerGroup), GBuffer(cOriginsKey), text);
     fModule->FlushPrefs();
 }

@@ -22,7 +22,11 @@
 // The file is read once, when the registry is opened. A read that fails is
 // swallowed by default (the registry then reads empty); opened with
 // cReadFailureThrown, the failure passes to the caller instead, so that a
-// user can be told why no Relvox is listed.
+// registry that cannot be read is never taken for one without the Relvox
+// asked for, and the user is told why. Another program that keeps the file's
+// lock through the whole wait for it (GLockByFile's) is told as the file in
+// use (SharedFileSupport: 30060106 under the file's path), when the registry
+// is opened with cReadFailureThrown and by every change.
 //
 // A registry object is used by one thread, for one operation or a short group.
 #pragma once
@@ -47,7 +51,9 @@ public:
 
     // Opens the registry file; makes its folder when missing (the file
     // system's exceptions pass). A missing file reads empty; an unreadable
-    // one reads empty too, or throws the failure with cReadFailureThrown.
+    // one reads empty too, or, with cReadFailureThrown, throws the failure of
+    // its one read (a lock that stays busy after one wait as the file in
+    // use).
     explicit GPPRegistry(ReadFailure inReadFailure = cReadFailureSwallowed);
     // Closes the file without writing.
     ~GPPRegistry();

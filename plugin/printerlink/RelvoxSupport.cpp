@@ -41,7 +41,7 @@ bool Find(const GString& inName, GPPActorInfo& outInfo)
 {
     if (inName.IsEmpty())
         return false;
-    GPPRegistry registry;
+    GPPRegistry registry(GPPRegistry::cReadFailureThrown);
     return registry.GetActorInfo(inName, outInfo);
 }
 
@@ -191,7 +191,7 @@ struct PackageExtraction {
 bool ListRelvoxes(GTable<GString>& outNames)
 {
     outNames.RemoveAll();
-    GPPRegistry registry;
+    GPPRegistry registry(GPPRegistry::cReadFailureThrown);
     GTable<GString> names;
     GTable<GPPActorInfo> infos;
     registry.GetActors(names, infos);
@@ -247,7 +247,7 @@ bool RemoveRelvox(const GString& inName)
 {
     if (inName.IsEmpty())
         return false;
-    GPPRegistry registry;
+    GPPRegistry registry(GPPRegistry::cReadFailureThrown);
     GPPActorInfo info;
     if (!registry.GetActorInfo(inName, info))
         return false;

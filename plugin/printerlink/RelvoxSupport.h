@@ -3,7 +3,11 @@
 //
 // A Relvox is named as the registry's name list gives it. Every function
 // that takes a name returns false at once for an empty one; each opens the
-// registry for its call only.
+// registry for its call only. A registry file that is there but cannot be
+// read throws the failure (the framework's exception) instead of reading as
+// a registry without the Relvox asked for: its lock kept by another program
+// through the one wait for it is told as the file in use (the plug-in's
+// message 30060106 under the registry's path).
 //
 // A Relvox package is a zip archive whose entries are encrypted with the
 // package password: an entry whose name contains "PrinterFiles/" is the
@@ -51,9 +55,7 @@ struct GRelvoxListEntry {
     GString fCacheID;
 };
 // ListRelvoxes with each Relvox's display name and cache id, from one read
-// of the registry however long the list. Unlike the functions above, a
-// registry file that is there but cannot be read throws the failure (the
-// framework's exception) instead of reading as an empty registry.
+// of the registry however long the list.
 bool ListRelvoxEntries(GTable<GRelvoxListEntry>& outEntries);
 // The actor's "PDFSettings", or the name when that is empty.
 bool GetRelvoxDisplayName(const GString& inName, GString& outDisplayName);

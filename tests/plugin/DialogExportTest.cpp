@@ -13,11 +13,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/GDict.h"
 #include "core/GTable.h"
+#include "io/GLockByFile.h"
 #include "io/GPlatformEncoding.h"
 #include "io/GPrefFileModule.h"
 #include "io/GPrefSharedFileModule.h"
@@ -30,12 +34,14 @@
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
+#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/PdfPixels.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/PauseRecorder.h"
 
 namespace {
 
@@ -629,5 +635,99 @@ TEST_F(DialogExport, APreferenceFileThatRefusesWritingIsToldOnceAfterTheExport)
     EXPECT_FALSE(fUser.GetMessageBoxes()[0].Picture.empty());
     EXPECT_EQ(bytes, GTestSupport::ReadContent(GTestSupport::TextOf(module->GetPathName())));
 }
+
+// ---- The registry's lock kept by another program --------------------------------------------
+
+// When another program takes the printer processor's registry under its
+// lock (the printer processor in a long write, or stopped in a debugger) and
+// keeps it.
+enum class RegistryLocked { kBeforeTheDialog, kAtTheUsersChoice, kBeforeOK };
+
+struct RegistryLockCase {
+    const char* fName;
+    RegistryLocked fWhen;
+    const char* fTitle;       // the box's title
+    const char* fBeforePath;  // what the box says before the registry's path
+};
+
+const RegistryLockCase cRegistryLockCases[] = {
+    {"BeforeTheDialog", RegistryLocked::kBeforeTheDialog, "Export as Kalvered PDF Error",
+     "Unable to read the list of Relvoxes: "},
+    {"AtTheUsersChoice", RegistryLocked::kAtTheUsersChoice, "Export to Relvox error", ""},
+    {"BeforeOK", RegistryLocked::kBeforeOK, "Export to Relvox error", ""},
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const RegistryLockCase& inCase)
+{
+    return ioStream << inCase.fName;
+}
+
+class RegistryLockInExport : public DialogExport, public testing::WithParamInterface<RegistryLockCase> {};
+
+// Whatever the step that reads the registry while another program keeps its
+// lock (the dialog's list, the package of the Relvox the user picks, the
+// check after OK), the plug-in waits for the lock once, as long as any lock
+// of the framework, and then tells the user that the registry file is in
+// use by another program, never that the Relvox has no settings or that an
+// internal error happened; nothing is exported, and once the lock is free
+// the next export goes through.
+TEST_P(RegistryLockInExport, TheBoxNamesTheRegistryInUseAfterOneWaitAndTheNextExportGoesThrough)
+{
+    const RegistryLocked when = GetParam().fWhen;
+    ASSERT_TRUE(StartStandIn("registry lock", 1));
+    GPathName registry;
+    GPPRegistry::GetPathName(registry);
+    std::unique_ptr<GTestSupport::HeldByChildProcess> holder;
+    const auto keepLocked = [&] { holder = PrinterLinkTestSupport::KeepLocked(registry, "C:/RegistryLock"); };
+    if (when == RegistryLocked::kBeforeTheDialog)
+        keepLocked();
+    std::vector<int32_t> pauses;
+    {
+        GTestSupport::PauseRecorder recorder;
+        fUser.WhenDialog([&](QWidget* inDialog) {
+            if (when == RegistryLocked::kAtTheUsersChoice)
+                keepLocked();
+            if (when != RegistryLocked::kBeforeTheDialog) {
+                // The Relvox the dialog did not come with, picked in one step.
+                QComboBox* list = qobject_cast<QComboBox*>(SimUser::Find(inDialog, "mPDFSettings"));
+                ASSERT_NE(nullptr, list);
+                EXPECT_TRUE(SimUser::Choose(inDialog, "mPDFSettings", list->itemText(1 - list->currentIndex())));
+            }
+            if (when == RegistryLocked::kBeforeOK)
+                keepLocked();
+            const bool canSend = inDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
+            SimUser::ClickButton(inDialog, canSend ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        });
+        fHost.RunAction(kGIDDQPExportDocumentActionID);
+        pauses = recorder.Pauses();
+    }
+    ASSERT_TRUE(holder && holder->IsReady());
+    EXPECT_TRUE(fUser.GetProblems().empty()) << fUser.GetProblems().front();
+    // One wait for the lock, in the lock's steps.
+    EXPECT_EQ(GLockByFile::GetMaxWait(), std::accumulate(pauses.begin(), pauses.end(), 0));
+    EXPECT_EQ(pauses.size(),
+              size_t(std::count(pauses.begin(), pauses.end(), int32_t(GLockByFile::cRetryMilliseconds))));
+    ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
+    EXPECT_EQ(GetParam().fTitle, fUser.GetMessageBoxes()[0].Title);
+    EXPECT_EQ(GetParam().fBeforePath + GTestSupport::AsciiOf(registry.GetNativePathString()) +
+                  ": The file is in use by another program or host. Try again when it is done.",
+              fUser.GetMessageBoxes()[0].Text);
+    EXPECT_TRUE(fHost.GetExports().empty());
+
+    EXPECT_EQ(0, holder->Release());
+    SimExportChoice choice;
+    choice.PDFSetting = "Proof Relvox";
+    ExportDocument(choice);
+    EXPECT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    EXPECT_EQ(kSuccess, fHost.GetExports()[0].Result);
+    ASSERT_TRUE(StandInEnded());
+    EXPECT_NE(std::string::npos, Log().find("PrinterName: Proof Relvox")) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RegistryLockInExport, testing::ValuesIn(cRegistryLockCases),
+                         [](const testing::TestParamInfo<RegistryLockCase>& inInfo) {
+                             return std::string(inInfo.param.fName);
+                         });
 
 }  // namespace

@@ -2,12 +2,17 @@
 // folder, shown in brackets, and the synchronisation with the Relvox list.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GException.h"
 #include "io/GPrefMemoryModule.h"
 #include "io/GPreferences.h"
 #include "plugin/GDQPUPDFSettingsPreset.h"
 #include "tests/plugin/RelvoxTestSupport.h"
+#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/PauseRecorder.h"
 
 namespace GDQPUPDFSettingsPresetTests {
 
@@ -119,6 +124,35 @@ TEST_F(PresetTest, AnInstalledCopyOfAGoneRelvoxIsNotReused)
     ASSERT_TRUE(presets.Get(GString("New"), fresh));
     EXPECT_TRUE(fresh != gone);
     delete fresh;
+}
+
+// Another program keeps the registry's lock: the list cannot be read, which
+// says nothing of Relvoxes that have gone. The failure is told and the
+// copies stay, their files with them.
+TEST_F(PresetTest, SyncWithTheRegistryLockedKeepsTheCopies)
+{
+    AddRelvox("One", MakePackage(fFolder, "p", {{"PrinterFiles/x.joboptions", "<< /A >>"}}), "Setting One");
+    GDQPUPDFSettingsPresets presets;
+    SyncPDFSettingsPresets(presets);
+    GDQPUPDFSettingsPreset* one = nullptr;
+    ASSERT_TRUE(presets.Get(GString("One"), one));
+    ASSERT_TRUE(Exists(one->GetPath()));
+
+    GPathName registry;
+    GPPRegistry::GetPathName(registry);
+    const std::unique_ptr<GTestSupport::HeldByChildProcess> holder =
+        PrinterLinkTestSupport::KeepLocked(registry, "C:/PresetTestLock");
+    ASSERT_TRUE(holder->IsReady());
+    {
+        GTestSupport::PauseRecorder pauses;  // the wait for the lock passes at once
+        EXPECT_THROW(SyncPDFSettingsPresets(presets), GException);
+    }
+    EXPECT_EQ(0, holder->Release());
+    GDQPUPDFSettingsPreset* kept = nullptr;
+    ASSERT_TRUE(presets.Get(GString("One"), kept));
+    EXPECT_EQ(one, kept);
+    EXPECT_TRUE(Exists(one->GetPath()));
+    delete one;
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 #include "core/GAllocator.h"
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "io/GPrefFileModule.h"
-#include "io/GPrefSharedFileModule.h"
 #include "io/GPreferences.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
@@ -38,6 +37,7 @@
 #include "shim/host/HostRuntime.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
+#include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
@@ -187,18 +187,6 @@ G_TEST_CHILD(PrefFileHeldOpen)
     const bool released = WaitForMarker(inArguments.at(3));
     CloseHandle(file);
     return released ? 0 : 10;
-}
-
-// A host frozen inside the temporary-file list's lock (stopped in a
-// debugger): holds the list's file (the argument) under its exclusive lock
-// until the release marker exists. Exit 10 when the release never came.
-G_TEST_CHILD(PrefFileListLockFrozen)
-{
-    GBasicFrameworkCoreLayer core;
-    GPrefSharedFileModule list(GTestSupport::PathOf(inArguments.at(0)), GUnicodeEncoding::GetInstance());
-    GPrefSharedFileUpdate lock(list);
-    MakeMarker(inArguments.at(1));
-    return WaitForMarker(inArguments.at(2)) ? 0 : 10;
 }
 
 // ---- The file's states at the start ------------------------------------------------------
@@ -450,9 +438,9 @@ TEST_F(ListLockAtStart, AHostFrozenInsideTheListsLockKeepsNoOtherFromStarting)
         file.Set(GBuffer("SmartFileList"), GBuffer("FilePathName_1"), left.GetCrossPlatformString());
         file.FlushPrefs();
     }
-    GTestSupport::HeldByChildProcess frozen("PrefFileListLockFrozen", {GTestSupport::TextOf(PrefFile())},
-                                            GTestSupport::FreshTestFolder("C:/PrefFileStates"));
-    ASSERT_TRUE(frozen.IsReady());
+    const std::unique_ptr<GTestSupport::HeldByChildProcess> frozen =
+        PrinterLinkTestSupport::KeepLocked(PrefFile(), "C:/PrefFileStates");
+    ASSERT_TRUE(frozen->IsReady());
 
     std::vector<int32_t> pauses;
     {
@@ -467,7 +455,7 @@ TEST_F(ListLockAtStart, AHostFrozenInsideTheListsLockKeepsNoOtherFromStarting)
     EXPECT_TRUE(GTestSupport::Exists(left));
 
     // Once the frozen host lets go, a start cleans up.
-    EXPECT_EQ(0, frozen.Release());
+    EXPECT_EQ(0, frozen->Release());
     fHost.Unload();
     fHost.Adopt(PlugInObject());
     fHost.RunStartupServices();
@@ -506,9 +494,9 @@ TEST_F(ListLockInExport, TheBoxNamesTheFileInUseAndTheNextExportGoesThrough)
     fHost.SetDocuments(SimDocumentSet::Parse(CatalogueWith("front \"Cover.indd\"\n")));
     const int peer = StartPeer("listinuse", 1);
     ASSERT_NE(0, peer);
-    GTestSupport::HeldByChildProcess frozen("PrefFileListLockFrozen", {GTestSupport::TextOf(PrefFile())},
-                                            GTestSupport::FreshTestFolder("C:/PrefFileStates"));
-    ASSERT_TRUE(frozen.IsReady());
+    const std::unique_ptr<GTestSupport::HeldByChildProcess> frozen =
+        PrinterLinkTestSupport::KeepLocked(PrefFile(), "C:/PrefFileStates");
+    ASSERT_TRUE(frozen->IsReady());
     {
         // The waits for the list's lock pass at once.
         GTestSupport::PauseRecorder pauses;
@@ -524,7 +512,7 @@ TEST_F(ListLockInExport, TheBoxNamesTheFileInUseAndTheNextExportGoesThrough)
                   ": The file is in use by another program or host. Try again when it is done.",
               ShownErrors()[0].Text);
 
-    EXPECT_EQ(0, frozen.Release());
+    EXPECT_EQ(0, frozen->Release());
     ClearShownErrors();
     fHost.RunAction(kGIDDQPExportDocumentActionID);
     EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;

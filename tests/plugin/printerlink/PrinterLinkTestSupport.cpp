@@ -7,6 +7,9 @@
 #include <iterator>
 #include <thread>
 
+#include "core/GBasicFrameworkCoreLayer.h"
+#include "io/GPrefSharedFileModule.h"
+#include "io/GUnicodeEncoding.h"
 #include "platform/GProcessInfo.h"
 #include "platform/GSessionInfo.h"
 #include "plugin/printerlink/GPPIPCAccess.h"
@@ -16,6 +19,36 @@
 #include "tests/support/BufferText.h"
 
 namespace PrinterLinkTestSupport {
+
+namespace {
+
+// Holds the shared preference file (the argument) under its exclusive lock
+// until the release marker exists (the markers' Windows paths follow). Exit
+// 10 when the release never came.
+G_TEST_CHILD(SharedFileLockKept)
+{
+    GBasicFrameworkCoreLayer core;
+    GPrefSharedFileModule file(GTestSupport::PathOf(inArguments.at(0)), GUnicodeEncoding::GetInstance());
+    GPrefSharedFileUpdate lock(file);
+    CloseHandle(CreateFileW(Win32Shim::ToUtf16(inArguments.at(1)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::u16string release = Win32Shim::ToUtf16(inArguments.at(2));
+    const GTestSupport::Deadline deadline;
+    while (GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (deadline.Passed())
+            return 10;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<GTestSupport::HeldByChildProcess> KeepLocked(const GPathName& inFile, const char* inMarkerParent)
+{
+    return std::unique_ptr<GTestSupport::HeldByChildProcess>(new GTestSupport::HeldByChildProcess(
+        "SharedFileLockKept", {GTestSupport::TextOf(inFile)}, GTestSupport::FreshTestFolder(inMarkerParent)));
+}
 
 void LinkSuite::SetUpTestSuite()
 {

@@ -1,9 +1,8 @@
 // Shared helpers of the printer-processor link's tests: the link started for
 // a suite or a child, a receiver that keeps what it got, the link's waits
 // shortened for a scope, raw names of the link's mappings, payloads, cues
-// between processes, and the wait for another process with a deadline and a
-// liveness check (children are waited for and killed through
-// tests/support/ChildProcess.h).
+// between processes, a shared file's lock kept by another process, and the wait for another process with a deadline and
+// a liveness check (children are waited for and killed through tests/support/ChildProcess.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,11 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/GBuffer.h"
 #include "plugin/printerlink/GPPIPCMessage.h"
 #include "plugin/printerlink/GPPIPCReceiver.h"
+#include "tests/support/FileTestSupport.h"
 
 namespace PrinterLinkTestSupport {
 
@@ -78,6 +79,14 @@ GBuffer Filled(int32_t inLength, unsigned char inByte = 'x');
 void Cue(const std::string& inFolder, const std::string& inName, const std::string& inContent = std::string());
 std::string CueContent(const std::string& inFolder, const std::string& inName);
 bool AwaitCue(const std::string& inFolder, const std::string& inName);
+
+// Another host or program keeping a shared preference file (the printer
+// processor's registry, the plug-in's list of temporary files) under its
+// exclusive lock, as one stopped inside the lock in a debugger or in a long
+// step: a child process that holds the lock from when it is ready (IsReady)
+// until it is released. Its markers lie in a fresh folder below the one
+// given.
+std::unique_ptr<GTestSupport::HeldByChildProcess> KeepLocked(const GPathName& inFile, const char* inMarkerParent);
 
 // Polls the condition every 20 ms until it holds, the process (when given)
 // has ended, or 15 s have passed; whether it holds. A child that ended is

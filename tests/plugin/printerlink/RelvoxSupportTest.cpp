@@ -10,10 +10,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/GException.h"
 #include "core/GStringSupport.h"
+#include "io/GLockByFile.h"
 #include "io/GPrefMemoryModule.h"
 #include "io/GUTF8Encoding.h"
 #include "platform/GFileSystemBase.h"
@@ -25,6 +30,7 @@
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/PauseRecorder.h"
 #include "tests/support/TestRoot.h"
 
 namespace RelvoxSupportTests {
@@ -292,6 +298,97 @@ TEST_F(RelvoxSupportTest, PackagesAreReadWithinTheirBoundsAndBackslashesSeparate
     for (const auto& file : std::filesystem::recursive_directory_iterator(std::filesystem::path(temporary).parent_path()))
         EXPECT_EQ(std::string::npos, file.path().filename().string().find("evil")) << file.path();
 }
+
+// ---- The registry's lock kept by another program --------------------------------------------
+
+// A call of the support functions on the Relvox "A"; the registry opened
+// before the lock was taken is given for a change of it.
+struct LockedRegistryCall {
+    const char* fName;
+    std::function<void(GPPRegistry& ioOpenedBefore)> fCall;
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const LockedRegistryCall& inCall)
+{
+    return ioStream << inCall.fName;
+}
+
+const LockedRegistryCall cLockedRegistryCalls[] = {
+    {"ListRelvoxes",
+     [](GPPRegistry&) {
+         GTable<GString> names;
+         ListRelvoxes(names);
+     }},
+    {"ListRelvoxEntries",
+     [](GPPRegistry&) {
+         GTable<GRelvoxListEntry> entries;
+         ListRelvoxEntries(entries);
+     }},
+    {"GetRelvoxDisplayName",
+     [](GPPRegistry&) {
+         GString text;
+         GetRelvoxDisplayName(GString("A"), text);
+     }},
+    {"GetRelvoxCacheID",
+     [](GPPRegistry&) {
+         GString text;
+         GetRelvoxCacheID(GString("A"), text);
+     }},
+    {"CheckRelvoxPDFSettings",
+     [](GPPRegistry&) {
+         GPathName path;
+         CheckRelvoxPDFSettings(GString("A"), path);
+     }},
+    {"LoadRelvoxPackage",
+     [](GPPRegistry&) {
+         GPathName path;
+         GPrefMemoryModule settings;
+         int32_t number = 0;
+         LoadRelvoxPackage(GString("A"), path, settings, number);
+     }},
+    {"RemoveRelvox", [](GPPRegistry&) { RemoveRelvox(GString("A")); }},
+    {"UpdateActorOfARegistryOpenedBefore",
+     [](GPPRegistry& ioRegistry) {
+         GPPActorInfo info;
+         ioRegistry.UpdateActor(GString("A"), info);
+     }},
+};
+
+class RelvoxSupportLockedRegistry : public RelvoxSupportTest, public testing::WithParamInterface<LockedRegistryCall> {};
+
+// While another program keeps the registry's lock, no call takes the
+// registry for one without the Relvox (or without any): each waits for the
+// lock once and throws the plug-in's message that the file is in use, under
+// the registry's path.
+TEST_P(RelvoxSupportLockedRegistry, EachCallWaitsOnceAndTellsTheRegistryInUse)
+{
+    AddRelvox("A", MakePackage({{"PrinterFiles/a.joboptions", "<< >>"}}), true, "Proof A");
+    GPPRegistry openedBefore;
+    GPathName registry;
+    GPPRegistry::GetPathName(registry);
+    const std::unique_ptr<GTestSupport::HeldByChildProcess> holder = KeepLocked(registry, "C:/RelvoxSupportLock");
+    ASSERT_TRUE(holder->IsReady());
+    std::vector<int32_t> pauses;
+    std::string told = "nothing";
+    {
+        GTestSupport::PauseRecorder recorder;
+        try {
+            GetParam().fCall(openedBefore);
+        } catch (const GException& inFailure) {
+            told = GTestSupport::Utf8Of(inFailure.GetFullDescription());
+        }
+        pauses = recorder.Pauses();
+    }
+    EXPECT_EQ(GTestSupport::AsciiOf(registry.GetNativePathString()) +
+                  ": The file is in use by another program or host. Try again when it is done.",
+              told);
+    EXPECT_EQ(GLockByFile::GetMaxWait(), std::accumulate(pauses.begin(), pauses.end(), 0));
+    EXPECT_EQ(0, holder->Release());
+    EXPECT_TRUE(sRecorded.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, RelvoxSupportLockedRegistry, testing::ValuesIn(cLockedRegistryCalls),
+                         [](const testing::TestParamInfo<LockedRegistryCall>& inInfo) { return inInfo.param.fName; });
 
 struct FolderNameCase {
     const char* fName;
