@@ -23,7 +23,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config ccache lld
           zlib1g-dev libminizip-dev libicu-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           fonts-dejavu-core
-          zip unzip python3 libssl-dev poppler-utils
+          zip unzip python3 libssl-dev poppler-utils libqpdf-dev qpdf
           locales tzdata)
 
 # Only for the fuzz mode: clang and its libFuzzer runtime.

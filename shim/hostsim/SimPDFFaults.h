@@ -5,8 +5,9 @@
 
 // The steps of an export command (a document's or a book's), in their
 // order: the command's own work, then writing the PDF; Sheet comes once for
-// each sheet, NewSheet before each sheet after the first.
-enum class SimPDFStep { Command, Begin, NewSheet, Sheet, End, File };
+// each sheet, NewSheet before each sheet after the first; Boxes sets the
+// drawn PDF's page boxes.
+enum class SimPDFStep { Command, Begin, NewSheet, Sheet, End, Boxes, File };
 
 // The next export command the host processes meets an allocation failure
 // (every caller's allocation counted) when the inOccurrence-th (from 1) of

@@ -13,6 +13,7 @@
 
 #include "shim/hostsim/SimExport.h"
 #include "shim/hostsim/SimHostObjects.h"
+#include "shim/hostsim/SimPDFBoxes.h"
 #include "shim/hostsim/SimPDFFaults.h"
 
 namespace {
@@ -33,8 +34,8 @@ std::vector<std::vector<SimPDFPage>> Sheets(const std::vector<SimPDFPage>& inPag
     std::vector<std::vector<SimPDFPage>> sheets;
     for (size_t i = 0; i < inPages.size(); ++i) {
         sheets.push_back({inPages[i]});
-        if (inSpreads && inPages[i].Number % 2 == 0 && i + 1 < inPages.size()
-            && inPages[i + 1].Document == inPages[i].Document && inPages[i + 1].Number == inPages[i].Number + 1)
+        if (inSpreads && inPages[i].Number % 2 == 0 && i + 1 < inPages.size() &&
+            inPages[i + 1].Document == inPages[i].Document && inPages[i + 1].Number == inPages[i].Number + 1)
             sheets.back().push_back(inPages[++i]);
     }
     return sheets;
@@ -116,9 +117,10 @@ QString PageLabel(const std::vector<SimPDFPage>& inSheet)
     return label;
 }
 
-// Draws every sheet of the pages; false when the painter cannot begin.
+// Draws every sheet of the pages, each sheet's boxes into outBoxes; false
+// when the painter cannot begin.
 bool DrawSheets(QPdfWriter& ioWriter, QPainter& ioPainter, const std::vector<SimPDFPage>& inPages,
-                const SimPDFSettings& inSettings, bool inSpreads)
+                const SimPDFSettings& inSettings, bool inSpreads, std::vector<SimPDFSheetBoxes>& outBoxes)
 {
     bool first = true;
     for (const std::vector<SimPDFPage>& sheet : Sheets(inPages, inSpreads)) {
@@ -150,6 +152,7 @@ bool DrawSheets(QPdfWriter& ioWriter, QPainter& ioPainter, const std::vector<Sim
         SimPDFFaultScope::Step(SimPDFStep::Sheet);
         const QRectF trim(margin.Left, margin.Top, width, height);
         const QRectF bleedBox = trim.adjusted(-bleed.Left, -bleed.Top, bleed.Right, bleed.Bottom);
+        outBoxes.push_back(SimPDFSheetBoxes{size, trim, bleedBox});
         if (slug > 0)
             ioPainter.fillRect(bleedBox.adjusted(-slug, -slug, slug, slug), cSlugColour);
         // Each page in its own size; in a spread the bleed runs round the
@@ -192,13 +195,14 @@ bool DropPainting(QPainter& ioPainter) noexcept
     return !ioPainter.isActive();
 }
 
-// Draws the PDF in memory and ends it; false when the painter cannot begin.
+// Draws the PDF in memory and ends it, each sheet's boxes into outBoxes;
+// false when the painter cannot begin.
 // When Qt throws, the painter is dropped (DropPainting) and the writer, whose
 // engine can no longer be trusted to be destroyed, is left as it is: a
 // failed export under exhausted memory costs the document drawn so far, not
 // the host.
-bool DrawPDF(QBuffer& ioPdf, const std::vector<SimPDFPage>& inPages, const SimPDFSettings& inSettings,
-             bool inSpreads, const std::string& inTitle)
+bool DrawPDF(QBuffer& ioPdf, const std::vector<SimPDFPage>& inPages, const SimPDFSettings& inSettings, bool inSpreads,
+             const std::string& inTitle, std::vector<SimPDFSheetBoxes>& outBoxes)
 {
     std::unique_ptr<QPdfWriter> writer(new QPdfWriter(&ioPdf));
     writer->setResolution(72);
@@ -206,7 +210,7 @@ bool DrawPDF(QBuffer& ioPdf, const std::vector<SimPDFPage>& inPages, const SimPD
     writer->setPageMargins(QMarginsF(0, 0, 0, 0));
     std::unique_ptr<QPainter> painter(new QPainter);
     try {
-        if (!DrawSheets(*writer, *painter, inPages, inSettings, inSpreads))
+        if (!DrawSheets(*writer, *painter, inPages, inSettings, inSpreads, outBoxes))
             return false;
         SimPDFFaultScope::Step(SimPDFStep::End);
         return painter->end();
@@ -229,11 +233,16 @@ ErrCode SimWritePDF(const std::vector<SimPDFPage>& inPages, const SimPDFSettings
     // included) fails the export with the host's error code, as a host
     // command fails: no exception of the host's reaches the plug-in.
     try {
-        // Written in memory, then to the file through the Windows layer,
-        // which knows where the plug-in's Windows path lives.
+        // Written in memory, its page boxes set, then to the file through
+        // the Windows layer, which knows where the plug-in's Windows path
+        // lives.
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
-        if (!DrawPDF(pdf, inPages, inSettings, inSpreads, inTitle))
+        std::vector<SimPDFSheetBoxes> boxes;
+        if (!DrawPDF(pdf, inPages, inSettings, inSpreads, inTitle, boxes))
+            return kFailure;
+        SimPDFFaultScope::Step(SimPDFStep::Boxes);
+        if (!SimSetPDFBoxes(pdf.buffer(), boxes))
             return kFailure;
         SimPDFFaultScope::Step(SimPDFStep::File);
         return SimWriteFile(inPath, pdf.data()) ? kSuccess : kFailure;

@@ -39,7 +39,7 @@ struct SimPDFPage {
 };
 
 // Writes the pages as a PDF at the path (through the Windows layer); with
-// inSpreads, facing pages share a sheet.
+// inSpreads, facing pages share a sheet. Each page of the PDF declares its
+// sheet, trim and bleed (SimPDFBoxes.h).
 ErrCode SimWritePDF(const std::vector<SimPDFPage>& inPages, const SimPDFSettings& inSettings, bool inSpreads,
                     const std::string& inTitle, const PMString& inPath);
-

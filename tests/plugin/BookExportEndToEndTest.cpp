@@ -95,7 +95,7 @@ TEST_F(BookExportEndToEnd, ABookWithChosenDocumentsSendsOnlyTheirPagesAsOneJob)
     EXPECT_EQ((std::vector<std::string>{"Chapter 1.indd", "Chapter 2.indd"}), record->BookDocuments);
     const std::string info = PdfInfo(record->OutputPath);
     EXPECT_NE(std::string::npos, info.find("Pages:           3\n")) << info;
-    EXPECT_NE(std::string::npos, info.find("Page size:       595 x 842 pts")) << info;
+    EXPECT_NE(std::string::npos, info.find("Page size:       595.276 x 841.89 pts")) << info;
     EXPECT_EQ(0, GTestSupport::WaitChild(peer));
     const std::string log = ReadHost(fLog);
     EXPECT_TRUE(JobsInOrder(log, {"Catalogue.pdf"})) << log;

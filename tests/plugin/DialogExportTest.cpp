@@ -362,7 +362,8 @@ TEST_F(DialogExport, ABooksDialogOffersNoPageChoiceAndOKSendsTheBook)
 
 // The bleed, slug, spreads and marks the user picks in the dialog's options
 // reach the host's preferences and show on the exported page (pixels read
-// back by an independent reader, 2 pixels a point). The brochure's pages 2
+// back by an independent reader, 2 pixels a point), whose trim and bleed
+// boxes (read by qpdf) say where the page is. The brochure's pages 2
 // and 3 are 595 and 420 points wide; the marks' band (the offset and 18 points) puts the
 // page's edge 24 points in with an offset of 6, 18 with none.
 TEST_F(DialogExport, TheAdjustmentsPickedInTheDialogShowOnTheExportedPage)
@@ -382,15 +383,36 @@ TEST_F(DialogExport, TheAdjustmentsPickedInTheDialogShowOnTheExportedPage)
         std::vector<std::string> Ops;
         double Width;
         std::vector<Probe> Probes;
+        PdfBox TrimBox, BleedBox;
     } cCases[] = {
-        {"bleed and marks at an offset", "2", "9", {"mCrop", "mRegistration", "mColorBars", "mPageInfo"}, "0.50 pt", "6",
+        {"bleed and marks at an offset",
+         "2",
+         "9",
+         {"mCrop", "mRegistration", "mColorBars", "mPageInfo"},
+         "0.50 pt",
+         "6",
          {"157", "141=0", "91=9", "93=9", "97=9", "95=9", "30=1", "31=1", "32=1", "33=1", "34=6", "88=0.5"},
          595.276 + 48,
-         {{18, 400, kContent}, {12, 400, kWhite}, {9, 24, kInk}, {318, 9, kInk}, {28, 9, kCyan}, {9, 400, kWhite},
-          {24, 24 + 841.89 + 11, kText}}},
-        {"a spread with slug and bleed marks", "2-3", "6", {"mBleedMarks", "mSlugArea", "mPrintSpreads"}, "0.50 pt", "",
-         {"157", "141=0", "91=6", "93=6", "97=6", "95=6", "143=1", "5=1", "29=1", "88=0.5"}, 595.276 + 419.528 + 36,
-         {{14, 400, kContent}, {7, 400, kSlug}, {1, 400, kWhite}, {613, 400, kContent}, {5, 12, kInk}, {1, 18, kWhite}}},
+         {{18, 400, kContent},
+          {12, 400, kWhite},
+          {9, 24, kInk},
+          {318, 9, kInk},
+          {28, 9, kCyan},
+          {9, 400, kWhite},
+          {24, 24 + 841.89 + 11, kText}},
+         {24, 24, 619.276, 865.89},
+         {15, 15, 628.276, 874.89}},
+        {"a spread with slug and bleed marks",
+         "2-3",
+         "6",
+         {"mBleedMarks", "mSlugArea", "mPrintSpreads"},
+         "0.50 pt",
+         "",
+         {"157", "141=0", "91=6", "93=6", "97=6", "95=6", "143=1", "5=1", "29=1", "88=0.5"},
+         595.276 + 419.528 + 36,
+         {{14, 400, kContent}, {7, 400, kSlug}, {1, 400, kWhite}, {613, 400, kContent}, {5, 12, kInk}, {1, 18, kWhite}},
+         {18, 18, 1032.804, 859.89},
+         {12, 12, 1038.804, 865.89}},
     };
     for (const auto& test : cCases) {
         SCOPED_TRACE(test.Name);
@@ -423,6 +445,10 @@ TEST_F(DialogExport, TheAdjustmentsPickedInTheDialogShowOnTheExportedPage)
                                                           : page.IsWhite(probe.X, probe.Y);
             EXPECT_TRUE(shown) << "look " << probe.Expected << " at " << probe.X << ", " << probe.Y;
         }
+        const std::vector<PdfPageBoxes> boxes = PdfPixels::DeclaredPageBoxes(pdf);
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_TRUE(test.TrimBox.Near(boxes[0].Trim, 0.001)) << "TrimBox " << boxes[0].Trim;
+        EXPECT_TRUE(test.BleedBox.Near(boxes[0].Bleed, 0.001)) << "BleedBox " << boxes[0].Bleed;
         ASSERT_TRUE(StandInEnded());
     }
 }

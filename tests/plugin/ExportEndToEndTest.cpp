@@ -79,11 +79,11 @@ TEST_F(ExportEndToEnd, ADocumentWithAPageRangeReachesThePrinterProcessorAsPDFAnd
     EXPECT_NE(record.PreferenceOps.end(), std::find(record.PreferenceOps.begin(), record.PreferenceOps.end(), "30=1"));
 
     // An independent reader: two pages, the first in the page's size grown
-    // by the marks' margin (18 points a side; the writer keeps whole points).
+    // by the marks' margin (18 points a side), to the fraction of a point.
     const std::string info = PdfInfo(record.OutputPath);
     ASSERT_FALSE(info.empty()) << "pdfinfo could not read " << record.OutputPath;
     EXPECT_NE(std::string::npos, info.find("Pages:           2\n")) << info;
-    EXPECT_NE(std::string::npos, info.find("Page size:       631 x 878 pts")) << info;
+    EXPECT_NE(std::string::npos, info.find("Page size:       631.276 x 877.89 pts")) << info;
 
     // The stand-in took the PDF job, then the package job.
     EXPECT_EQ(0, GTestSupport::WaitChild(peer));

@@ -1,12 +1,16 @@
 #include "tests/support/PdfPixels.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
-#include <QStringList>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -113,4 +117,80 @@ std::vector<std::string> PdfPixels::PageTexts(const std::string& inLinuxPdf)
         texts.push_back(lines.join(QLatin1Char('\n')).toStdString());
     }
     return texts;
+}
+
+bool PdfBox::Near(const PdfBox& inOther, double inTolerance) const
+{
+    return std::abs(Left - inOther.Left) <= inTolerance && std::abs(Bottom - inOther.Bottom) <= inTolerance &&
+           std::abs(Right - inOther.Right) <= inTolerance && std::abs(Top - inOther.Top) <= inTolerance;
+}
+
+std::ostream& operator<<(std::ostream& ioStream, const PdfBox& inBox)
+{
+    return ioStream << '[' << inBox.Left << ' ' << inBox.Bottom << ' ' << inBox.Right << ' ' << inBox.Top << ']';
+}
+
+std::vector<PdfPageBoxes> PdfPixels::PageBoxes(const std::string& inLinuxPdf)
+{
+    QByteArray output;
+    if (!RunTool(QStringLiteral("pdfinfo"),
+                 {QStringLiteral("-box"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                  QString::number(std::numeric_limits<int>::max()), QString::fromStdString(inLinuxPdf)},
+                 &output))
+        return {};
+    std::vector<PdfPageBoxes> pages;
+    const QRegularExpression line(
+        QStringLiteral("^Page +(\\d+) (Media|Trim|Bleed)Box: +(\\S+) +(\\S+) +(\\S+) +(\\S+)$"),
+        QRegularExpression::MultilineOption);
+    for (QRegularExpressionMatchIterator it = line.globalMatch(QString::fromUtf8(output)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const size_t page = match.captured(1).toUInt();
+        if (page == 0)
+            return {};
+        pages.resize(std::max(pages.size(), page));
+        PdfPageBoxes& boxes = pages[page - 1];
+        PdfBox& box = match.captured(2) == QLatin1String("Media")  ? boxes.Media
+                      : match.captured(2) == QLatin1String("Trim") ? boxes.Trim
+                                                                   : boxes.Bleed;
+        box = PdfBox{match.captured(3).toDouble(), match.captured(4).toDouble(), match.captured(5).toDouble(),
+                     match.captured(6).toDouble()};
+    }
+    return pages;
+}
+
+std::vector<PdfPageBoxes> PdfPixels::DeclaredPageBoxes(const std::string& inLinuxPdf)
+{
+    // qpdf's JSON of the file: the pages name their objects, whose values
+    // are the dictionaries as written.
+    QByteArray output;
+    if (!RunTool(QStringLiteral("qpdf"),
+                 {QStringLiteral("--json=2"), QStringLiteral("--json-key=pages"), QStringLiteral("--json-key=qpdf"),
+                  QString::fromStdString(inLinuxPdf)},
+                 &output))
+        return {};
+    const QJsonObject json = QJsonDocument::fromJson(output).object();
+    const QJsonObject objects = json.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    std::vector<PdfPageBoxes> pages;
+    for (const QJsonValue& page : json.value(QStringLiteral("pages")).toArray()) {
+        const QJsonObject dictionary = objects.value(QStringLiteral("obj:") + page[QStringLiteral("object")].toString())
+                                           .toObject()
+                                           .value(QStringLiteral("value"))
+                                           .toObject();
+        const auto box = [&dictionary](const char* inKey) {
+            const QJsonArray values = dictionary.value(QLatin1String(inKey)).toArray();
+            return values.size() == 4
+                       ? PdfBox{values[0].toDouble(), values[1].toDouble(), values[2].toDouble(), values[3].toDouble()}
+                       : PdfBox();
+        };
+        pages.push_back(PdfPageBoxes{box("/MediaBox"), box("/TrimBox"), box("/BleedBox")});
+    }
+    return pages;
+}
+
+bool PdfPixels::ChecksClean(const std::string& inLinuxPdf)
+{
+    // qpdf ends with 0 only when it found neither errors nor warnings.
+    QByteArray output;
+    return RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QString::fromStdString(inLinuxPdf)}, &output) &&
+           output.contains("No syntax or stream encoding errors found");
 }

@@ -39,8 +39,9 @@ struct Step {
 
 // The steps of a command that writes a two-page PDF, one sheet for each page.
 const Step cSteps[] = {
-    {"command", SimPDFStep::Command, 1}, {"begin", SimPDFStep::Begin, 1},    {"sheet1", SimPDFStep::Sheet, 1}, {"newsheet", SimPDFStep::NewSheet, 1},
-    {"sheet2", SimPDFStep::Sheet, 2},   {"end", SimPDFStep::End, 1},      {"file", SimPDFStep::File, 1},
+    {"command", SimPDFStep::Command, 1},   {"begin", SimPDFStep::Begin, 1},  {"sheet1", SimPDFStep::Sheet, 1},
+    {"newsheet", SimPDFStep::NewSheet, 1}, {"sheet2", SimPDFStep::Sheet, 2}, {"end", SimPDFStep::End, 1},
+    {"boxes", SimPDFStep::Boxes, 1},       {"file", SimPDFStep::File, 1},
 };
 
 const char* const cDocuments = "document \"Two.indd\"\n  page 300 400\n  page 300 400\n"

@@ -52,7 +52,11 @@ protected:
     void SetUp() override
     {
         fHost.SetDocuments(SimDocumentSet::Parse("document \"P.indd\"\n  bleed 9\n"
-                                                 "  page 100 100\n  page 100 100\n  page 100 100\n"));
+                                                 "  page 100 100\n  page 100 100\n  page 100 100\n"
+                                                 "document \"Brochure.indd\"\n  bleed 3\n"
+                                                 "  page 595.276 841.89\n  page 595.276 841.89\n"
+                                                 "  page 419.528 595.276\n"
+                                                 "document \"Fraction.indd\"\n  page 100.4 100.4\n"));
         fDocument = fHost.FindDocument("P.indd");
     }
     // Writes the pages with the settings; the PDF's Linux path.
@@ -61,10 +65,14 @@ protected:
         std::vector<SimPDFPage> pages;
         for (int32_t number : inPages)
             pages.push_back(SimPDFPage{fDocument, number});
+        return WritePages(pages, inSettings, inSpreads);
+    }
+    std::string WritePages(const std::vector<SimPDFPage>& inPages, const SimPDFSettings& inSettings, bool inSpreads)
+    {
         const std::string path = GTestSupport::TestFolder() + "/sheet.pdf";
         std::string windows = path;
         std::replace(windows.begin(), windows.end(), '/', '\\');
-        EXPECT_EQ(kSuccess, SimWritePDF(pages, inSettings, inSpreads, "P", PMString(windows.c_str())));
+        EXPECT_EQ(kSuccess, SimWritePDF(inPages, inSettings, inSpreads, "P", PMString(windows.c_str())));
         return GTestSupport::LinuxOf(path);
     }
 
@@ -149,6 +157,133 @@ TEST_F(SimPDFSheet, EachSettingShowsWhereItMustAndNowhereElse)
             EXPECT_TRUE(Shows(page, probe)) << LookName(probe.Expected) << " at " << probe.X << ", " << probe.Y
                                             << " is " << page.At(probe.X, probe.Y).name().toStdString();
     }
+}
+
+// Each page says where the document's page is on its sheet: readers find
+// the sheet (MediaBox), the page (TrimBox) and the page with its bleed
+// (BleedBox) as drawn, to the thousandth of a point (qpdf reads the page
+// dictionaries; poppler, which prints two decimals, agrees), and qpdf finds
+// the file sound.
+TEST_F(SimPDFSheet, EachPageDeclaresItsSheetTrimAndBleedExactly)
+{
+    const auto marks = [](SimPDFSettings& s) {
+        s.CropMarks = s.BleedMarks = s.RegistrationMarks = s.ColorBars = s.PageInformation = true;
+        s.MarkWeight = 0.5;
+    };
+    struct Page {
+        const char* Document;
+        int32_t Number;
+    };
+    const struct {
+        const char* Name;
+        SimPDFSettings Settings;
+        bool Spreads;
+        std::vector<Page> Pages;
+        std::vector<PdfPageBoxes> Boxes;
+    } cCases[] = {
+        {"an A5 page alone keeps its width: sheet, trim and bleed are the page",
+         SimPDFSettings(),
+         false,
+         {{"Brochure.indd", 3}},
+         {{{0, 0, 419.528, 595.276}, {0, 0, 419.528, 595.276}, {0, 0, 419.528, 595.276}}}},
+        // The marks' band is the offset and 18 points: the page sits 24 points in.
+        {"an A4 page with bleed 9 and marks at offset 6",
+         With([&](SimPDFSettings& s) {
+             s.Bleed[0] = s.Bleed[1] = s.Bleed[2] = s.Bleed[3] = 9;
+             marks(s);
+             s.MarkOffset = 6;
+         }),
+         false,
+         {{"Brochure.indd", 2}},
+         {{{0, 0, 643.276, 889.89}, {24, 24, 619.276, 865.89}, {15, 15, 628.276, 874.89}}}},
+        // Top 3, inside (left on an odd page) 6, bottom 9, outside 12.
+        {"unequal bleed without marks: the sheet is the bleed",
+         With(SetOwnUnequalBleed),
+         false,
+         {{"P.indd", 1}},
+         {{{0, 0, 118, 112}, {6, 9, 106, 109}, {0, 0, 118, 112}}}},
+        {"the slug beyond the bleed",
+         With([](SimPDFSettings& s) {
+             s.Bleed[0] = s.Bleed[1] = s.Bleed[2] = s.Bleed[3] = 6;
+             s.Slug = true;
+         }),
+         false,
+         {{"P.indd", 1}},
+         {{{0, 0, 130, 130}, {15, 15, 115, 115}, {9, 9, 121, 121}}}},
+        // The spread's trim holds both pages, the bleed its outside on both sides.
+        {"a spread of an A4 and an A5 page with marks",
+         With([&](SimPDFSettings& s) {
+             SetOwnUnequalBleed(s);
+             marks(s);
+         }),
+         true,
+         {{"Brochure.indd", 2}, {"Brochure.indd", 3}},
+         {{{0, 0, 1050.804, 877.89}, {18, 18, 1032.804, 859.89}, {6, 9, 1044.804, 862.89}}}},
+        {"a book's pages of two documents, each with its document's bleed",
+         With([](SimPDFSettings& s) { s.UseDocumentBleed = true; }),
+         false,
+         {{"P.indd", 1}, {"Brochure.indd", 3}, {"P.indd", 2}},
+         {{{0, 0, 118, 118}, {9, 9, 109, 109}, {0, 0, 118, 118}},
+          {{0, 0, 425.528, 601.276}, {3, 3, 422.528, 598.276}, {0, 0, 425.528, 601.276}},
+          {{0, 0, 118, 118}, {9, 9, 109, 109}, {0, 0, 118, 118}}}},
+    };
+    for (const auto& test : cCases) {
+        SCOPED_TRACE(test.Name);
+        std::vector<SimPDFPage> pages;
+        for (const Page& page : test.Pages)
+            pages.push_back(SimPDFPage{fHost.FindDocument(page.Document), page.Number});
+        const std::string pdf = WritePages(pages, test.Settings, test.Spreads);
+        EXPECT_TRUE(PdfPixels::ChecksClean(pdf));
+        const std::vector<PdfPageBoxes> declared = PdfPixels::DeclaredPageBoxes(pdf);
+        const std::vector<PdfPageBoxes> read = PdfPixels::PageBoxes(pdf);
+        ASSERT_EQ(test.Boxes.size(), declared.size());
+        ASSERT_EQ(test.Boxes.size(), read.size());
+        for (size_t i = 0; i < test.Boxes.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i + 1));
+            const PdfPageBoxes& expected = test.Boxes[i];
+            // Each reader's boxes, to its precision.
+            for (const auto& reader : {std::make_pair(declared[i], 0.001), std::make_pair(read[i], 0.0051)}) {
+                const PdfPageBoxes& boxes = reader.first;
+                EXPECT_TRUE(expected.Media.Near(boxes.Media, reader.second)) << "MediaBox " << boxes.Media;
+                EXPECT_TRUE(expected.Trim.Near(boxes.Trim, reader.second)) << "TrimBox " << boxes.Trim;
+                EXPECT_TRUE(expected.Bleed.Near(boxes.Bleed, reader.second)) << "BleedBox " << boxes.Bleed;
+            }
+        }
+    }
+}
+
+// A page of 100.4 points: the sheet keeps its fraction of a point, and the
+// drawing its place on it, to an eighth of a point (8 pixels a point). With
+// a bleed of 3 and crop marks, the bleed runs from 15 to 121.4 points.
+TEST_F(SimPDFSheet, TheDrawingKeepsItsPlaceOnASheetOfAFractionOfAPoint)
+{
+    SimPDFSettings settings;
+    settings.Bleed[0] = settings.Bleed[1] = settings.Bleed[2] = settings.Bleed[3] = 3;
+    settings.CropMarks = true;
+    settings.MarkWeight = 0.5;
+    const PdfPixels page(WritePages({{fHost.FindDocument("Fraction.indd"), 1}}, settings, false), 1, 8);
+    ASSERT_FALSE(page.IsNull());
+    EXPECT_NEAR(136.4, page.Width(), 0.2);
+    EXPECT_NEAR(136.4, page.Height(), 0.2);
+    const struct {
+        double X, Y;
+        QColor Colour;
+    } cProbes[] = {
+        {60, 14.8, Qt::white},
+        {60, 15.2, cContent},
+        {60, 121.2, cContent},
+        {60, 121.6, Qt::white},
+        {14.8, 60, Qt::white},
+        {15.2, 60, cContent},
+        {121.2, 60, cContent},
+        {121.6, 60, Qt::white},
+        // The crop mark at the top right reaches the sheet's edge.
+        {136.2, 18.05, Qt::black},
+        {136.2, 18.4, Qt::white},
+    };
+    for (const auto& probe : cProbes)
+        EXPECT_TRUE(page.Is(probe.X, probe.Y, probe.Colour))
+            << probe.X << ", " << probe.Y << " is " << page.At(probe.X, probe.Y).name().toStdString();
 }
 
 TEST_F(SimPDFSheet, PageInformationSitsInTheBottomBandAtTheOffset)
