@@ -2,8 +2,14 @@
 // of 50 keys is opened and every value is read, in the framework's text form
 // (UTF-16 with a byte-order mark, range 0, or UTF-8, range 1) and as an INI
 // file through QSettings. Both files are written once, before the timing.
+//
+// The same read in a folder that holds 20,000 other files as well (a
+// user's crowded application-data folder), beside a listing of that folder
+// entry by entry, which is what finding the copies of cut writes beside a
+// preference file cost when the read looked for them that way.
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,12 +22,14 @@
 #include "io/GPrefFileModule.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
+#include "platform/GFileSystemIterator.h"
 #include "platform/GPathName.h"
 
 namespace {
 
 const int cGroups = 20;
 const int cKeys = 50;
+const int cOtherFiles = 20000;
 
 std::string GroupName(int inGroup)
 {
@@ -57,6 +65,8 @@ GBuffer Ascii(const std::string& inText)
 struct Files {
     QTemporaryDir fFolder;
     GPathName fPreferences[2];  // UTF-16, UTF-8
+    QTemporaryDir fCrowdedFolder;
+    GPathName fCrowded;  // UTF-16, among cOtherFiles other files
     QString fIni;
     std::vector<GBuffer> fGroups;
     std::vector<GBuffer> fKeys;
@@ -82,6 +92,15 @@ struct Files {
             }
             module.FlushPrefs();
         }
+        // The other files are made past the layer: only the read is timed.
+        for (int other = 0; other < cOtherFiles; ++other) {
+            QFile file(fCrowdedFolder.path() + "/other " + QString::number(other) + ".dat");
+            file.open(QIODevice::WriteOnly);
+        }
+        fCrowded = GPathName(("Z:" + fCrowdedFolder.path().toStdString() + "/settings.pref").c_str());
+        GPrefFileModule crowded(fCrowded, encodings[0]);
+        crowded.UpdateWith(GPrefFileModule(fPreferences[0], encodings[0]));
+        crowded.FlushPrefs();
         fIni = fFolder.path() + "/settings.ini";
         QSettings ini(fIni, QSettings::IniFormat);
         for (int group = 0; group < cGroups; ++group) {
@@ -100,14 +119,12 @@ Files& TheFiles()
     return *sFiles;
 }
 
-void PreferenceFileRead(benchmark::State& ioState)
+// Opens the module on the path and reads every value.
+void ReadEveryValue(benchmark::State& ioState, const GPathName& inPath, GEncoding* inEncoding)
 {
     Files& files = TheFiles();
-    const GPathName& path = files.fPreferences[ioState.range(0)];
-    GEncoding* const encoding =
-        ioState.range(0) == 0 ? static_cast<GEncoding*>(GUnicodeEncoding::GetInstance()) : GUTF8Encoding::GetInstance();
     for (auto _ : ioState) {
-        GPrefFileModule module(path, encoding);
+        GPrefFileModule module(inPath, inEncoding);
         int64_t length = 0;
         for (const GBuffer& group : files.fGroups) {
             for (const GBuffer& key : files.fKeys)
@@ -118,6 +135,34 @@ void PreferenceFileRead(benchmark::State& ioState)
         benchmark::DoNotOptimize(length);
     }
     ioState.SetItemsProcessed(ioState.iterations() * cGroups * cKeys);
+}
+
+void PreferenceFileRead(benchmark::State& ioState)
+{
+    Files& files = TheFiles();
+    GEncoding* const encoding =
+        ioState.range(0) == 0 ? static_cast<GEncoding*>(GUnicodeEncoding::GetInstance()) : GUTF8Encoding::GetInstance();
+    ReadEveryValue(ioState, files.fPreferences[ioState.range(0)], encoding);
+}
+
+void PreferenceFileReadInCrowdedFolder(benchmark::State& ioState)
+{
+    ReadEveryValue(ioState, TheFiles().fCrowded, GUnicodeEncoding::GetInstance());
+}
+
+// Every entry of the crowded folder, as a look for the files beside the
+// preference file by listing its folder walks them.
+void CrowdedFolderListing(benchmark::State& ioState)
+{
+    const GPathName folder = TheFiles().fCrowded.GetBranch();
+    for (auto _ : ioState) {
+        int32_t entries = 0;
+        for (GFileSystemIterator entry(folder, 1, 0); entry != GFileSystemIterator::cEnd; ++entry)
+            entries += entry->GetLeaf().GetLength() > 0 ? 1 : 0;
+        if (entries <= cOtherFiles)
+            ioState.SkipWithError("the folder was not listed");
+        benchmark::DoNotOptimize(entries);
+    }
 }
 
 void QSettingsIniRead(benchmark::State& ioState)
@@ -138,4 +183,6 @@ void QSettingsIniRead(benchmark::State& ioState)
 }  // namespace
 
 BENCHMARK(PreferenceFileRead)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PreferenceFileReadInCrowdedFolder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CrowdedFolderListing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QSettingsIniRead)->Unit(benchmark::kMicrosecond);

@@ -67,9 +67,15 @@ public:
     // follows the fault, and when the first token is no marker at all (a text
     // in another encoding, or no preference list).
     bool WasInputCut() const { return fInputCut; }
+    // After a Read that returned true: whether the list ended with its end
+    // marker, as a whole text does, rather than with the end of the text.
+    bool WasEndMarkerRead() const { return fEndMarkerRead; }
 
 protected:
-    explicit GDictListReader(OuterDict& ioTarget) : fTarget(&ioTarget), fInputEmpty(false), fInputCut(false) {}
+    explicit GDictListReader(OuterDict& ioTarget)
+        : fTarget(&ioTarget), fInputEmpty(false), fInputCut(false), fEndMarkerRead(false)
+    {
+    }
 
     // The outer key of a group name.
     virtual void ConvertKey(const GString& inName, OuterKey& outKey) const = 0;
@@ -107,6 +113,7 @@ private:
     OuterDict* fTarget;
     bool fInputEmpty;
     bool fInputCut;
+    bool fEndMarkerRead;
 };
 
 template <class OuterKey, class InnerKey, class Value>
@@ -115,6 +122,7 @@ bool GDictListReader<OuterKey, InnerKey, Value>::Read(GInStream& inStream, GEnco
     fTarget->RemoveAll();
     fInputEmpty = false;
     fInputCut = false;
+    fEndMarkerRead = false;
     GBufferedInStreamDecorator buffered(inStream, cBlockSize);
     GBin2TextStream reader(buffered, inEncoding);
     return ReadList(reader);
@@ -126,6 +134,7 @@ bool GDictListReader<OuterKey, InnerKey, Value>::Read(const GBuffer& inText, GEn
     fTarget->RemoveAll();
     fInputEmpty = false;
     fInputCut = false;
+    fEndMarkerRead = false;
     GMemoryTextReader reader(inText, inEncoding);
     return ReadList(reader);
 }
@@ -162,9 +171,10 @@ bool GDictListReader<OuterKey, InnerKey, Value>::ReadList(Reader& ioReader)
             return StopInGroup(ioReader);
         }
     }
-    if (ioReader.ReadString(token))
-        return IsEndMarker(token) || StopAtMarker(ioReader, token);
-    return true;
+    if (!ioReader.ReadString(token))
+        return true;
+    fEndMarkerRead = IsEndMarker(token);
+    return fEndMarkerRead || StopAtMarker(ioReader, token);
 }
 
 template <class OuterKey, class InnerKey, class Value>

@@ -40,9 +40,8 @@ void GPrefFileModule::ReadDict()
     GExceptionLocation location(fPath);
     if (!GFileSystem::FileExists(fPath))
         return;
-    GPrefFileText::FinishCutWrites(fPath, false);
-    GPrefFileText::ReadFile(fPath, &GPrefModule::ReadPrefsDataFromText, GetEncoding(), GetGroups(),
-                            fReadIncomplete);
+    GPrefFileText::FinishCutWrites(fPath, &GPrefModule::ReadPrefsDataFromText, GetEncoding(), false);
+    GPrefFileText::ReadFile(fPath, &GPrefModule::ReadPrefsDataFromText, GetEncoding(), GetGroups(), fReadIncomplete);
 }
 
 void GPrefFileModule::WriteDict()
@@ -55,6 +54,6 @@ void GPrefFileModule::WriteDict()
     // be made costs the file nothing.
     GBuffer text;
     GPrefFileText::MakeText(*this, GetEncoding(), text);
-    GPrefFileText::WriteText(fPath, text, fKeptBeside);
+    GPrefFileText::WriteText(fPath, &GPrefModule::ReadPrefsDataFromText, GetEncoding(), text, fKeptBeside);
     SetDirty(false);
 }

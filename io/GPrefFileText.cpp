@@ -13,9 +13,9 @@
 #include "io/GFileInStream.h"
 #include "io/GLockByFile.h"
 #include "io/GMemoryOutStream.h"
+#include "io/GPrefFileCopies.h"
 #include "platform/GFileBase.h"
 #include "platform/GFileSystemBase.h"
-#include "platform/GFileSystemIterator.h"
 #include "platform/GPathName.h"
 #include "platform/GProcessInfo.h"
 #include "platform/win32/PSystem.h"
@@ -56,26 +56,10 @@ void ReadAll(const GSmartPtr<GFileBase<PWin32FileImp>>& inFile, GBuffer& outText
 void ReadWhole(const GPathName& inPath, GBuffer& outText, bool inShareDeletion = false)
 {
     GSmartPtr<GFileBase<PWin32FileImp>> file(new GFileBase<PWin32FileImp>(inPath, false));
-    file->Open(PWin32FileImp::cOpenRead | PWin32FileImp::cOpenShareRead | PWin32FileImp::cOpenShareWrite
-               | (inShareDeletion ? PWin32FileImp::cOpenShareDelete : 0));
+    file->Open(PWin32FileImp::cOpenRead | PWin32FileImp::cOpenShareRead | PWin32FileImp::cOpenShareWrite |
+               (inShareDeletion ? PWin32FileImp::cOpenShareDelete : 0));
     ReadAll(file, outText);
 }
-
-// Where a new text is written before it takes the file's place: beside the
-// file, named after the writing process and the file: "_", the process id,
-// "_", a number of cNumberDigits digits, "_", the file's name and ".tmp".
-// The number keeps two writes of one process apart; it comes after the
-// process id, so no 'X' of the file's own name is taken for it.
-const int32_t cNumberDigits = 4;
-const char* const cTemporaryExtension = ".tmp";
-
-// The file beside of a write into the file itself takes this ending in place
-// of ".tmp" once it holds the new text whole on the disk, before the file
-// itself is written, and keeps it until the file holds a whole text again.
-// While a copy has it, the file may be cut part way through that write: the
-// copy is the file's text. Whoever opens the file after the copy's writer
-// ended puts the copy's text over the file and then removes the copy.
-const char* const cRedoExtension = ".redo";
 
 // A move refused because another handle holds the file (a reader that does
 // not share its deletion) is tried again this often, this long apart.
@@ -94,68 +78,6 @@ private:
     PWinProcessInfo fOwn;
 };
 
-GPathName TemporaryTemplate(const GPathName& inPath, int32_t inProcess)
-{
-    GString process;
-    process.Set(inProcess);
-    GString leaf("_");
-    leaf += process;
-    leaf += GString("_");
-    for (int32_t digit = 0; digit < cNumberDigits; ++digit)
-        leaf += static_cast<unsigned short>('X');
-    leaf += GString("_");
-    leaf += inPath.GetLeaf();
-    leaf += GString(cTemporaryExtension);
-    return inPath.GetBranch() / GPathName(leaf);
-}
-
-// The path inCopy (a file beside, named with one of the two endings) gets
-// with the ending inExtension instead.
-GPathName WithEnding(const GPathName& inCopy, const char* inExtension)
-{
-    GString leaf = inCopy.GetLeaf();
-    leaf = leaf.GetSubstring(0, leaf.GetLength() - 1 - inCopy.GetExtension().GetLength());
-    leaf += GString(inExtension);
-    return inCopy.GetBranch() / GPathName(leaf);
-}
-
-bool IsDigit(unsigned short inUnit)
-{
-    return inUnit >= '0' && inUnit <= '9';
-}
-
-// The process that wrote inName, when inName is the name of a file that
-// WriteText makes beside the file named inLeaf, ending in inExtension (the
-// names compared ignoring case); 0 for every other name.
-int32_t WriterOf(const GString& inName, const GString& inLeaf, const char* inExtension)
-{
-    const int32_t length = inName.GetLength();
-    if (length < 2 || inName[0] != '_' || inName[1] == '0')
-        return 0;
-    int64_t process = 0;
-    int32_t position = 1;
-    for (; position < length && IsDigit(inName[position]); ++position) {
-        process = process * 10 + (inName[position] - '0');
-        if (process > INT32_MAX)
-            return 0;
-    }
-    if (position == 1 || position >= length || inName[position] != '_')
-        return 0;
-    const int32_t numberStart = position + 1;
-    for (position = numberStart; position < numberStart + cNumberDigits; ++position) {
-        if (position >= length || !IsDigit(inName[position]))
-            return 0;
-    }
-    if (position >= length || inName[position] != '_')
-        return 0;
-    GString rest = inName.GetSubstring(position + 1);
-    GString expected = inLeaf;
-    expected += GString(inExtension);
-    rest.ToLower();
-    expected.ToLower();
-    return rest == expected ? static_cast<int32_t>(process) : 0;
-}
-
 // Whether the process runs; a process whose state cannot be told counts as
 // running, so that nothing it may still write is taken from it.
 bool IsRunning(GProcessInfo& ioProcesses, int32_t inProcess)
@@ -164,51 +86,6 @@ bool IsRunning(GProcessInfo& ioProcesses, int32_t inProcess)
         return ioProcesses.IsProcessRunning(inProcess);
     } catch (const GException&) {
         return true;
-    }
-}
-
-// A file that a writer of the file left beside it.
-struct FileBeside {
-    GPathName path;
-    int32_t writer;
-    bool redo;  // the whole text of a write into the file itself
-};
-
-// The files that writers of inPath other than inSelf (0: every writer) made
-// beside it, named as WriteText names them for this file. The listing is
-// complete and closed before the caller changes anything. A folder that
-// cannot be listed has none.
-std::vector<FileBeside> FilesBeside(const GPathName& inPath, int32_t inSelf)
-{
-    std::vector<FileBeside> files;
-    try {
-        const GString leaf = inPath.GetLeaf();
-        for (GFileSystemIterator entry(inPath.GetBranch(), 1, 0); entry != GFileSystemIterator::cEnd; ++entry) {
-            const GString name = entry->GetLeaf();
-            const int32_t redoWriter = WriterOf(name, leaf, cRedoExtension);
-            const int32_t writer = redoWriter != 0 ? redoWriter : WriterOf(name, leaf, cTemporaryExtension);
-            if (writer != 0 && writer != inSelf)
-                files.push_back(FileBeside{*entry, writer, redoWriter != 0});
-        }
-    } catch (const GException&) {
-        files.clear();
-    }
-    return files;
-}
-
-// Removes the files that writers of inPath left beside it and that nobody
-// will move any more: a writer killed between making its file and moving it
-// over the old one. Only files named as WriteText names them for this file
-// go, and only those of a writer that no longer runs; this process's own
-// and those of other running writers stay. With inRedo the copies of writes
-// into the file itself go (the file holds a newer whole text), without it
-// the other files. What cannot be listed or removed stays too: the write does
-// not depend on it.
-void RemoveFilesOfEndedWriters(const GPathName& inPath, GProcessInfo& ioProcesses, int32_t inSelf, bool inRedo)
-{
-    for (const FileBeside& file : FilesBeside(inPath, inSelf)) {
-        if (file.redo == inRedo && !IsRunning(ioProcesses, file.writer))
-            GFileSystem::TryToRemoveFile(file.path);
     }
 }
 
@@ -221,34 +98,55 @@ void WriteOver(GFileBase<PWin32FileImp>& ioFile, const GBuffer& inText)
     ioFile.SetLength(inText.GetLength());
 }
 
+// Whether the copy's text reads whole with inRead: a preference list that
+// ends with its end marker. A copy that does not (empty, or cut while it was
+// written: its writer ended before the text was on the disk) is no text to
+// read or to put over the file.
+bool IsWhole(const GBuffer& inText, ReadFunction inRead, GEncoding* inEncoding)
+{
+    GPrefModule::GroupsDict groups(GPrefModule::cDictSize);
+    try {
+        inRead(inText, inEncoding, groups, GPrefModule::cEndMarkerRequired);
+    } catch (const GException&) {
+        return false;
+    }
+    return true;
+}
+
 // Writes the text into the file itself, for a file that another program
 // holds open sharing writing; ioCopy is the file beside that holds the same
 // text whole. Before the file is written the copy takes the ending
-// cRedoExtension (ioCopy follows it), so a write cut by the end of the
-// process is finished from it by the next one that opens the file. The text
-// is written over the old bytes and the file's end set only once it is
-// whole. A write that fails (a disk that ran full part way) puts the old
-// text back, in the place on the disk that the file held already, and the
-// copy its ".tmp" ending, before the failure passes on; a copy that had its
-// ending already (the write finishes an ended writer's) keeps it. ioBegun is
-// set once the file may have changed. False, with the file untouched, when a
-// holder that does not share writing keeps it from being opened so; every
-// other failure (a read-only file, a failure while writing) passes on.
+// cRedoExtension (ioCopy follows it), recorded first, so a write cut by the
+// end of the process is read from it by the file's readers and finished
+// from it by the next one that opens the file. The text is written over the
+// old bytes and the file's end set only once it is whole. A write that
+// fails (a disk that ran full part way) puts the old text back, in the place
+// on the disk that the file held already, and the copy its ".tmp" ending,
+// before the failure passes on; a copy that had its ending already (the
+// write finishes an ended writer's) keeps it. ioBegun is set once the file
+// may have changed. False, with the file untouched, when a holder that does
+// not share writing keeps it from being opened so; every other failure (a
+// read-only file, a record that cannot be made, a failure while writing)
+// passes on.
 bool TryWriteInPlace(const GPathName& inPath, GPathName& ioCopy, const GBuffer& inText, bool& ioBegun)
 {
     GSmartPtr<GFileBase<PWin32FileImp>> file(new GFileBase<PWin32FileImp>(inPath, false));
     try {
-        file->Open(PWin32FileImp::cOpenRead | PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenShareRead
-                   | PWin32FileImp::cOpenShareWrite | PWin32FileImp::cOpenWriteThrough);
+        file->Open(PWin32FileImp::cOpenRead | PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenShareRead |
+                   PWin32FileImp::cOpenShareWrite | PWin32FileImp::cOpenWriteThrough);
     } catch (const PWin32SystemException& exception) {
         if (exception.GetSystemErrorCode() == ERROR_SHARING_VIOLATION)
             return false;
         throw;
     }
     const GPathName copy = ioCopy;
-    const bool finishing = WriterOf(copy.GetLeaf(), inPath.GetLeaf(), cRedoExtension) != 0;
+    const bool finishing =
+        GPrefFileCopies::WriterOf(copy.GetLeaf(), inPath.GetLeaf(), GPrefFileCopies::cRedoExtension) != 0;
+    const GPathName marked = finishing ? copy : GPrefFileCopies::WithEnding(copy, GPrefFileCopies::cRedoExtension);
+    // Also for an ended writer's copy, which an earlier version of the
+    // write may have left unrecorded: this write may be cut as well.
+    GPrefFileCopies::RecordMark(inPath, marked);
     if (!finishing) {
-        const GPathName marked = WithEnding(copy, cRedoExtension);
         GFileSystem::MoveFileOver(copy, marked);
         ioCopy = marked;
     }
@@ -264,6 +162,7 @@ bool TryWriteInPlace(const GPathName& inPath, GPathName& ioCopy, const GBuffer& 
                 // The file holds its old text whole again.
                 GFileSystem::MoveFileOver(ioCopy, copy);
                 ioCopy = copy;
+                GPrefFileCopies::ForgetMark(inPath, marked);
             } catch (...) {
                 // The write's own failure is the one told; a file that could
                 // not be given its old text back keeps the copy's mark.
@@ -278,8 +177,9 @@ bool TryWriteInPlace(const GPathName& inPath, GPathName& ioCopy, const GBuffer& 
 // Moves the new text in ioCopy over the file. A move refused because
 // another handle holds the file writes the text into the file where that
 // handle shares writing (ioInPlace is set once that write may have changed
-// the file, ioCopy follows the copy's name); otherwise a refusal because of
-// a holder is tried again after a pause, a few times.
+// the file, ioCopy follows the copy's name), and the copy and its record
+// go once the file holds the text; otherwise a refusal because of a holder
+// is tried again after a pause, a few times.
 void MoveOver(GPathName& ioCopy, const GPathName& inPath, const GBuffer& inText, bool& ioInPlace)
 {
     for (int32_t attempt = 1;; ++attempt) {
@@ -291,7 +191,8 @@ void MoveOver(GPathName& ioCopy, const GPathName& inPath, const GBuffer& inText,
             if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
                 throw;
             if (TryWriteInPlace(inPath, ioCopy, inText, ioInPlace)) {
-                GFileSystem::TryToRemoveFile(ioCopy);
+                if (GFileSystem::TryToRemoveFile(ioCopy))
+                    GPrefFileCopies::ForgetMark(inPath, ioCopy);
                 return;
             }
             if (error != ERROR_SHARING_VIOLATION || attempt >= cMoveAttempts)
@@ -301,59 +202,110 @@ void MoveOver(GPathName& ioCopy, const GPathName& inPath, const GBuffer& inText,
     }
 }
 
-// The copies of writes into the file itself of inPath that ended before the
-// file held their text whole, this process's own left out.
-std::vector<FileBeside> CutWrites(const GPathName& inPath, GProcessInfo& ioProcesses, int32_t inSelf)
-{
-    std::vector<FileBeside> cut;
-    for (const FileBeside& file : FilesBeside(inPath, inSelf)) {
-        if (file.redo && !IsRunning(ioProcesses, file.writer))
-            cut.push_back(file);
-    }
-    return cut;
-}
-
-// Finishes the cut writes: each copy's text goes over the file as a write of
-// its own (moved over it, or written into it where a holder shares
-// writing), and the copy goes with it. A copy that cannot be put over the
-// file stays: the file's readers read it instead, and the next opener tries
+// Finishes the cut writes whose marked copies are inCopies: each copy whose
+// writer has ended (its hold is free, and is kept here until the copy has
+// gone) goes over the file as a write of its own (moved over it, or written
+// into it where a holder shares writing) when it holds a whole text, and is
+// set aside otherwise, the file left as it is; its record goes with it. The
+// copies of writers at work stay, as does a copy that cannot be put over the
+// file: the file's readers read it meanwhile, and the next opener tries
 // again.
-void FinishWrites(const GPathName& inPath, GProcessInfo& ioProcesses, int32_t inSelf)
+void FinishWrites(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncoding,
+                  const std::vector<GPathName>& inCopies)
 {
-    for (const FileBeside& file : CutWrites(inPath, ioProcesses, inSelf)) {
+    for (const GPathName& copy : inCopies) {
+        GPrefFileCopies::Hold hold;
+        if (!hold.TryTake(copy))
+            continue;
         try {
             GBuffer text;
-            ReadWhole(file.path, text, true);
-            GPathName copy = file.path;
-            bool inPlace = false;
-            MoveOver(copy, inPath, text, inPlace);
+            ReadAll(hold.GetFile(), text);
+            if (IsWhole(text, inRead, inEncoding)) {
+                GPathName moved = copy;
+                bool inPlace = false;
+                MoveOver(moved, inPath, text, inPlace);
+            } else {
+                GFileSystem::MoveFileOver(copy, GPrefFileCopies::WithEnding(copy, GPrefFileCopies::cDamagedExtension));
+            }
+            GPrefFileCopies::ForgetMark(inPath, copy);
         } catch (const GException&) {
         }
     }
 }
 
-// The file's text: its bytes, or, while a copy beside it holds the text of
-// a write into the file itself that may have cut it (under way in a running
-// process or cut by the end of its process), the copy's. A copy that went
-// while it was looked for leaves the file whole: the file is read again.
-void ReadText(const GPathName& inPath, GBuffer& outText)
+// The marked copies among the files beside.
+std::vector<GPathName> MarkedCopies(const std::vector<GPrefFileCopies::FileBeside>& inFiles)
 {
-    ReadWhole(inPath, outText);
-    for (const FileBeside& file : FilesBeside(inPath, 0)) {
-        if (!file.redo)
+    std::vector<GPathName> copies;
+    for (const GPrefFileCopies::FileBeside& file : inFiles) {
+        if (file.redo)
+            copies.push_back(file.path);
+    }
+    return copies;
+}
+
+// Removes the files beside the file that writers killed between making them
+// and moving them over the file left, and that nobody will move any more:
+// those whose writer neither holds them nor runs. The process id only
+// covers the moment between a file's making and its hold; a file whose id
+// now belongs to another process stays, as does what cannot be removed: the
+// write does not depend on it.
+void RemoveTemporariesOfEndedWriters(const std::vector<GPrefFileCopies::FileBeside>& inFiles, GProcessInfo& ioProcesses)
+{
+    for (const GPrefFileCopies::FileBeside& file : inFiles) {
+        if (file.redo || IsRunning(ioProcesses, file.writer))
             continue;
+        GPrefFileCopies::Hold hold;
+        if (hold.TryTake(file.path))
+            GFileSystem::TryToRemoveFile(file.path);
+    }
+}
+
+// Removes the marked copies of cut writes that could not be finished, once
+// the file holds a newer whole text: those whose writer has ended, with
+// their records; the copies of writers at work stay.
+void RemoveCopiesOfEndedWriters(const GPathName& inPath, const std::vector<GPathName>& inCopies)
+{
+    for (const GPathName& copy : inCopies) {
+        GPrefFileCopies::Hold hold;
+        if (hold.TryTake(copy) && GFileSystem::TryToRemoveFile(copy))
+            GPrefFileCopies::ForgetMark(inPath, copy);
+    }
+}
+
+// While a marked copy is recorded for the file, the write into the file
+// itself whose text it holds (under way, or cut by the end of its process)
+// may have cut the file: the first copy that reads whole with inRead is read
+// into outGroups instead of the file's bytes (true), whoever its writer is:
+// a running writer's is the text the file is getting, an ended one's the
+// text the next opener puts over it. A copy that does not read whole is
+// passed over (the file's bytes are read). A copy that went while it was
+// looked for may have gone over the file, which ioText then reads again.
+bool ReadMarkedCopy(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncoding,
+                    GPrefModule::GroupsDict& outGroups, GBuffer& ioText)
+{
+    bool gone = false;
+    for (const GPathName& copyPath : GPrefFileCopies::RecordedMarks(inPath)) {
         GBuffer copy;
         try {
-            ReadWhole(file.path, copy, true);
+            ReadWhole(copyPath, copy, true);
         } catch (const GException&) {
-            GBuffer again;
-            ReadWhole(inPath, again);
-            outText.Swap(again);
-            return;
+            gone = true;
+            continue;
         }
-        outText.Swap(copy);
-        return;
+        try {
+            inRead(copy, inEncoding, outGroups, GPrefModule::cEndMarkerRequired);
+            return true;
+        } catch (const GException&) {
+            outGroups.RemoveAll();
+        }
     }
+    if (gone) {
+        GBuffer again;
+        ReadWhole(inPath, again);
+        ioText.Swap(again);
+    }
+    return false;
 }
 
 }  // namespace
@@ -363,10 +315,12 @@ void ReadFile(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncodin
 {
     try {
         GBuffer text;
-        ReadText(inPath, text);
+        ReadWhole(inPath, text);
+        if (ReadMarkedCopy(inPath, inRead, inEncoding, ioGroups, text))
+            return;
         // A text cut short holds nothing beyond what was read: it counts as
         // read whole, so the next write replaces it.
-        inRead(text, inEncoding, ioGroups, true);
+        inRead(text, inEncoding, ioGroups, GPrefModule::cCutIsRead);
     } catch (const GException& exception) {
         if (exception.GetExceptionID() == GMessageIDs::cMalformedData)
             outIncomplete = true;  // the groups before the fault stay readable
@@ -384,14 +338,13 @@ void GetLockPathName(const GPathName& inPath, GPathName& outLockPath)
     outLockPath.ReplaceExtension(extension);
 }
 
-void FinishCutWrites(const GPathName& inPath, bool inLockHeld)
+void FinishCutWrites(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncoding, bool inLockHeld)
 {
-    ProcessService processes;
-    const int32_t self = processes.Get().GetCurrentProcessID();
-    if (CutWrites(inPath, processes.Get(), self).empty())
+    const std::vector<GPathName> copies = GPrefFileCopies::RecordedMarks(inPath);
+    if (copies.empty())
         return;
     if (inLockHeld) {
-        FinishWrites(inPath, processes.Get(), self);
+        FinishWrites(inPath, inRead, inEncoding, copies);
         return;
     }
     // Not waited for: the lock's holder may be this process, and the reads
@@ -401,7 +354,7 @@ void FinishCutWrites(const GPathName& inPath, bool inLockHeld)
         GetLockPathName(inPath, lockPath);
         GLockByFile lock(lockPath, GLockFile::cExclusiveLock, false);
         if (lock.HasLock())
-            FinishWrites(inPath, processes.Get(), self);
+            FinishWrites(inPath, inRead, inEncoding, copies);
     } catch (const GException&) {
         // A lock file that cannot be made (a read-only folder) leaves the
         // copies to be read.
@@ -420,32 +373,36 @@ void MakeText(const GPrefModule& inModule, GEncoding* inEncoding, GBuffer& outTe
     inModule.GetPrefsDataToStream(memory, inEncoding);
 }
 
-void WriteText(const GPathName& inPath, const GBuffer& inText, GPathName& ioKeptBeside)
+void WriteText(const GPathName& inPath, ReadFunction inRead, GEncoding* inEncoding, const GBuffer& inText,
+               GPathName& ioKeptBeside)
 {
     ProcessService processes;
-    const int32_t self = processes.Get().GetCurrentProcessID();
-    // What ended writers left: the writes into the file itself that their
-    // end cut are finished first, as the file's text until then, and their
-    // other files go.
-    FinishWrites(inPath, processes.Get(), self);
-    RemoveFilesOfEndedWriters(inPath, processes.Get(), self, false);
+    // What ended writers left, found by listing the folder (which also finds
+    // the copies of an earlier version of the write, left unrecorded): the
+    // writes into the file itself that their end cut are finished first, as
+    // the file's text until then, and their other files go.
+    const std::vector<GPrefFileCopies::FileBeside> beside = GPrefFileCopies::FilesBeside(inPath);
+    const std::vector<GPathName> marked = MarkedCopies(beside);
+    FinishWrites(inPath, inRead, inEncoding, marked);
+    RemoveTemporariesOfEndedWriters(beside, processes.Get());
     // The file beside is removed after every failure, also one while it is
     // made (CreateUniqueFile names each path it tries in temporary before it
     // makes the file there, and ends the search at a failure that is not a
     // taken name), but for one of the write into the file itself: then it
     // holds the one whole copy of the new text and stays. Every name tried
-    // carries this process's id, so no other writer's file is taken.
+    // carries this process's id, so no other writer's file is taken. It is
+    // held from its making until it has taken the file's place or gone.
+    GPrefFileCopies::Hold hold;
     GPathName temporary;
     bool inPlace = false;
     try {
-        GFileSystem::CreateUniqueFile(TemporaryTemplate(inPath, self), temporary, nullptr, false);
-        GFileBase<PWin32FileImp> file(temporary, false);
+        hold.Make(GPrefFileCopies::TemporaryTemplate(inPath, processes.Get().GetCurrentProcessID()), temporary);
         // Written through: the text is on the disk before it replaces the file.
-        file.Open(PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenWriteThrough);
-        file.Write(inText);
-        file.Close();
+        hold.GetFile()->Write(inText);
         MoveOver(temporary, inPath, inText, inPlace);
+        hold.Release();
     } catch (...) {
+        hold.Release();
         if (inPlace) {
             // The newer text replaces an older one kept.
             if (!ioKeptBeside.IsEmpty() && ioKeptBeside != temporary)
@@ -460,7 +417,8 @@ void WriteText(const GPathName& inPath, const GBuffer& inText, GPathName& ioKept
     }
     // The file holds a whole text that is newer than any kept beside it, and
     // than the copy of a cut write that could not be finished.
-    RemoveFilesOfEndedWriters(inPath, processes.Get(), self, true);
+    RemoveCopiesOfEndedWriters(inPath, marked);
+    GPrefFileCopies::ForgetGoneMarks(inPath);
     if (!ioKeptBeside.IsEmpty()) {
         GFileSystem::TryToRemoveFile(ioKeptBeside);
         ioKeptBeside.Clear();

@@ -186,15 +186,21 @@ void GPrefModule::GetPrefsDataToStream(GOutStream& ioStream, GEncoding* inEncodi
 namespace {
 
 // Reads a preference list from the source (a stream or a whole text) into the
-// groups; malformed text throws, but for a text cut short when the caller
-// takes that as read (inCutIsRead).
+// groups; malformed text throws, and so does a text whose end inEnd does not
+// take (GPrefModule::ListEnd).
 template <class Source>
-void ReadPrefsData(Source& inSource, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups, bool inCutIsRead)
+void ReadPrefsData(Source& inSource, GEncoding* inEncoding, GPrefModule::GroupsDict& outGroups,
+                   GPrefModule::ListEnd inEnd)
 {
     GDictBufferReader<GBuffer, GString> reader(outGroups, GString(GDictTextSupport::cBeginPrefsMarker),
                                                GString(GDictTextSupport::cEndPrefsMarker));
-    if (reader.Read(inSource, inEncoding) || reader.WasInputEmpty() || (inCutIsRead && reader.WasInputCut()))
+    const bool read = reader.Read(inSource, inEncoding);
+    if (inEnd == GPrefModule::cEndMarkerRequired) {
+        if (read && reader.WasEndMarkerRead())
+            return;
+    } else if (read || reader.WasInputEmpty() || (inEnd == GPrefModule::cCutIsRead && reader.WasInputCut())) {
         return;
+    }
     throw GSimpleException(GMessageIDs::cMalformedData);
 }
 
@@ -202,11 +208,11 @@ void ReadPrefsData(Source& inSource, GEncoding* inEncoding, GPrefModule::GroupsD
 
 void GPrefModule::ReadPrefsDataFromStream(GInStream& ioStream, GEncoding* inEncoding, GroupsDict& outGroups)
 {
-    ReadPrefsData(ioStream, inEncoding, outGroups, false);
+    ReadPrefsData(ioStream, inEncoding, outGroups, cEndOfTextEnds);
 }
 
 void GPrefModule::ReadPrefsDataFromText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups,
-                                        bool inCutIsRead)
+                                        ListEnd inEnd)
 {
-    ReadPrefsData(inText, inEncoding, outGroups, inCutIsRead);
+    ReadPrefsData(inText, inEncoding, outGroups, inEnd);
 }

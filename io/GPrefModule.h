@@ -44,6 +44,22 @@ public:
     // The initial size of every dictionary of a module.
     enum { cDictSize = 7 };
 
+    // How a read from the bytes of a text takes a list that ends before its
+    // end marker.
+    enum ListEnd : int32_t {
+        // The end of the text ends the list: a text cut between two groups
+        // reads whole, one cut inside a group throws.
+        cEndOfTextEnds,
+        // A text cut short inside the list (GDictListReader::WasInputCut: no
+        // part of the list follows the fault) does not throw either: it reads
+        // as the groups before the cut. Such a text holds nothing more that a
+        // write over it could lose.
+        cCutIsRead,
+        // Only a whole text reads: the list ends with its end marker. An
+        // empty text, or one cut anywhere before that marker, throws.
+        cEndMarkerRequired
+    };
+
     // No groups, clean, no phase; takes a reference on the encoding (may be
     // null) in which the module's backing is written.
     explicit GPrefModule(GEncoding* inEncoding);
@@ -111,13 +127,10 @@ protected:
     // outGroups. A backing that cannot be read whole must not be written over
     // afterwards: the unread part would be lost.
     static void ReadPrefsDataFromStream(GInStream& ioStream, GEncoding* inEncoding, GroupsDict& outGroups);
-    // The same from the bytes of a whole text, read in place. With
-    // inCutIsRead, a text cut short inside the list (GDictListReader::
-    // WasInputCut: no part of the list follows the fault) does not throw: it
-    // reads as the groups before the cut. Such a text holds nothing more
-    // that a write over it could lose.
+    // The same from the bytes of a text, read in place, taking its end as
+    // inEnd says.
     static void ReadPrefsDataFromText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups,
-                                      bool inCutIsRead = false);
+                                      ListEnd inEnd = cEndOfTextEnds);
 
     GroupsDict& GetGroups() { return fGroups; }
     const GroupsDict& GetGroups() const { return fGroups; }

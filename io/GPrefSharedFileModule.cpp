@@ -49,7 +49,7 @@ void GPrefSharedFileModule::ReadDict()
     GPathName lockPath;
     GetLockPathName(lockPath);
     GExceptionLocation location(fPath);
-    GPrefFileText::FinishCutWrites(fPath, HoldsExclusiveLock());
+    GPrefFileText::FinishCutWrites(fPath, &ReadText, GetEncoding(), HoldsExclusiveLock());
     GAutoPtr<GLockByFile> lock;
     if (!HoldsExclusiveLock())
         lock.Reset(new GLockByFile(lockPath, GLockFile::cSharedLock, true));
@@ -99,12 +99,11 @@ ByteOrder UTF16OrderOf(const GBuffer& inText)
 
 }  // namespace
 
-void GPrefSharedFileModule::ReadText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups,
-                                     bool inCutIsRead)
+void GPrefSharedFileModule::ReadText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups, ListEnd inEnd)
 {
     // A mark names the encoding another process wrote the file in.
     if (HasByteOrderMark(inText)) {
-        ReadPrefsDataFromText(inText, nullptr, outGroups, inCutIsRead);
+        ReadPrefsDataFromText(inText, nullptr, outGroups, inEnd);
         return;
     }
     // Without one, UTF-16 is told by its bytes and read in the order they
@@ -115,7 +114,7 @@ void GPrefSharedFileModule::ReadText(const GBuffer& inText, GEncoding* inEncodin
         const unsigned char cBigEndian[] = {0xFE, 0xFF};
         GBuffer marked(order == ByteOrder::kLittleEndian ? cLittleEndian : cBigEndian, 2);
         marked += inText;
-        ReadPrefsDataFromText(marked, nullptr, outGroups, inCutIsRead);
+        ReadPrefsDataFromText(marked, nullptr, outGroups, inEnd);
         return;
     }
     // Otherwise the text is 8-bit: in the module's own encoding where that
@@ -123,7 +122,7 @@ void GPrefSharedFileModule::ReadText(const GBuffer& inText, GEncoding* inEncodin
     // wrote; else (UTF-16, none) in the platform's 8-bit encoding, as another
     // program of the family may write it.
     GEncoding* encoding = inEncoding == GUnicodeEncoding::GetInstance() ? nullptr : inEncoding;
-    ReadPrefsDataFromText(inText, encoding, outGroups, inCutIsRead);
+    ReadPrefsDataFromText(inText, encoding, outGroups, inEnd);
 }
 
 void GPrefSharedFileModule::WriteDict()
@@ -141,7 +140,7 @@ void GPrefSharedFileModule::WriteDict()
     GAutoPtr<GLockByFile> lock;
     if (!HoldsExclusiveLock())
         lock.Reset(new GLockByFile(lockPath, GLockFile::cExclusiveLock, true));
-    GPrefFileText::WriteText(fPath, text, fKeptBeside);
+    GPrefFileText::WriteText(fPath, &ReadText, GetEncoding(), text, fKeptBeside);
     SetDirty(false);
 }
 

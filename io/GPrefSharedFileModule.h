@@ -87,10 +87,10 @@ private:
     void GetLockPathName(GPathName& outPath) const;
     // Reads the file's text: in the encoding its byte-order mark names, or
     // without a mark as told above.
-    static void ReadText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups, bool inCutIsRead);
+    static void ReadText(const GBuffer& inText, GEncoding* inEncoding, GroupsDict& outGroups, ListEnd inEnd);
 
     GPathName fPath;
-    bool fReadIncomplete;  // the file was not read whole: it must not be written over
+    bool fReadIncomplete;   // the file was not read whole: it must not be written over
     GPathName fKeptBeside;  // the new text a failed write into the file left beside it
     bool fFirstReadFailed;
     GAutoPtr<GLockByFile> fHeldLock;  // the exclusive lock of an open update scope

@@ -2,10 +2,12 @@
 // sharing reading and writing, so the new text cannot be moved over it) that
 // the end of its process cut part way: the file holds the new text's first
 // bytes and the old text's rest, which may read as a whole list, and the
-// whole new text lies beside it under the ended writer's id. Both file
-// modules read the new text whole, put it over the file and remove the copy
-// when they are opened, and keep another program's group byte for byte; the
-// copy of a writer that still runs is read but left alone.
+// whole new text lies beside it under the ended writer's id, recorded in the
+// folder beside the file. Both file modules read the new text whole, put it
+// over the file and remove the copy when they are opened, and keep another
+// program's group byte for byte, whatever process the writer's id names by
+// now; the copy of a writer at work is read but left alone, and a copy that
+// is no whole text is set aside, the file read and left as it is.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -38,6 +40,7 @@ namespace GPrefCutWriteTestLocal {
 using GDictTextTestSupport::PrefOf;
 using GDictTextTestSupport::SetPref;
 using namespace GLockFileTestSupport;
+using GTestSupport::NamesIn;
 using GTestSupport::TemporaryFilesIn;
 
 GEncoding* Unicode()
@@ -109,6 +112,17 @@ void ExpectNew(const GPrefModule& inModule)
     EXPECT_EQ(PrefOf(inModule, "Filler", ("Key" + last).c_str()), "new value " + last);
 }
 
+// Whether the module holds the old text's groups.
+void ExpectOld(const GPrefModule& inModule)
+{
+    EXPECT_EQ(PrefOf(inModule, "General", "Unit"), "mm");
+    EXPECT_EQ(PrefOf(inModule, "SmartFileList", "MaxCount"), "0");
+    EXPECT_EQ(PrefOf(inModule, "DialogChoices", "LastRelvox"), "");
+    EXPECT_EQ(PrefOf(inModule, "Filler", "Key0"), "old value 0");
+    const std::string last = std::to_string(cFillerKeys - 1);
+    EXPECT_EQ(PrefOf(inModule, "Filler", ("Key" + last).c_str()), "old value " + last);
+}
+
 // The text a module with these groups writes.
 std::string WrittenText(const GPrefModule& inModule)
 {
@@ -167,11 +181,11 @@ const DWORD cWrittenPart = 4096;
 // Holds the file open sharing reading and writing, as another program does,
 // refreshes a module of the kind on it, gives it the new groups and flushes;
 // the write into the file itself (the flush's second WriteFile, after the
-// one of the file beside) ends the child once its first cWrittenPart bytes
-// are in the file. Exit codes: 0 the flush ended (the test fails), 11 an
+// one of the file beside) runs inStop once its first cWrittenPart bytes are
+// in the file. Exit codes: 0 the flush ended (the test fails), 11 an
 // exception, 12 the file could not be held. Arguments: module kind, file
 // (portable).
-G_TEST_CHILD(CutWriteKilledInPlace)
+int WriteInPlaceUntil(const std::vector<std::string>& inArguments, void (*inStop)())
 {
     GBasicFrameworkCoreLayer framework;
     try {
@@ -183,12 +197,47 @@ G_TEST_CHILD(CutWriteKilledInPlace)
         GAutoPtr<GPrefModule> module(KindNamed(inArguments[0])->make(path));
         module->Refresh();
         SetNew(*module);
-        Win32Shim::StopCallAfterPart("WriteFile", 2, ERROR_DISK_FULL, cWrittenPart, &KillSelf);
+        Win32Shim::StopCallAfterPart("WriteFile", 2, ERROR_DISK_FULL, cWrittenPart, inStop);
         module->FlushPrefs();
     } catch (const GException&) {
         return 11;
     }
     return 0;
+}
+
+// The write ends the child (a kill, a power cut).
+G_TEST_CHILD(CutWriteKilledInPlace)
+{
+    return WriteInPlaceUntil(inArguments, &KillSelf);
+}
+
+// The markers of the child stopped inside its write (Windows paths, UTF-8).
+std::string sInsideTheWrite;
+std::string sLetTheWriteGo;
+
+// Tells the test that the child is inside its write, and stays there, its
+// copy held, until the test kills it (or lets it go, and it ends as if
+// killed, or the child's deadline passes).
+void StayInsideTheWrite()
+{
+    WriteBytes(PathOfApi(sInsideTheWrite), "");
+    const std::u16string letGo = ApiOf(PathOfApi(sLetTheWriteGo));
+    for (GTestSupport::Deadline deadline; !deadline.Passed();) {
+        if (GetFileAttributesW(letGo.c_str()) != INVALID_FILE_ATTRIBUTES)
+            break;
+        usleep(10000);
+    }
+    KillSelf();
+}
+
+// The writer at work: stopped inside its write into the file itself.
+// Arguments as CutWriteKilledInPlace, then the two markers
+// (GTestSupport::HeldByChildProcess).
+G_TEST_CHILD(CutWriteStoppedInPlace)
+{
+    sInsideTheWrite = inArguments[2];
+    sLetTheWriteGo = inArguments[3];
+    return WriteInPlaceUntil(inArguments, &StayInsideTheWrite);
 }
 
 class GPrefCutWriteTest : public GLockFileTestBase {
@@ -219,6 +268,7 @@ protected:
         ExpectNew(*module);
         EXPECT_TRUE(inRead() == inWhole);
         EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
+        EXPECT_EQ(Records(), std::set<std::string>());
 
         SetPref(*module, "General", "Flushed", "yes");
         module->FlushPrefs();
@@ -227,6 +277,27 @@ protected:
         GAutoPtr<GPrefModule> reread(inKind.make(inPath));
         ExpectNew(*reread);
         EXPECT_EQ(PrefOf(*reread, "General", "Flushed"), "yes");
+    }
+
+    // The names recorded as marked copies of DravikPlugins.pref.
+    std::set<std::string> Records()
+    {
+        const GPathName folder = At("DravikPlugins.prefredo");
+        return GTestSupport::Exists(folder) ? NamesIn(folder) : std::set<std::string>();
+    }
+
+    // Leaves the bytes as the marked copy of a write into DravikPlugins.pref
+    // by the process inWriter, recorded, as a writer whose end cut its write
+    // leaves them; the copy's name.
+    std::string LeaveCopy(pid_t inWriter, const std::string& inBytes)
+    {
+        const std::string copy = "_" + std::to_string(inWriter) + "_0001_DravikPlugins.pref.redo";
+        WriteBytes(At(copy.c_str()), inBytes);
+        const GPathName records = At("DravikPlugins.prefredo");
+        if (!GTestSupport::Exists(records))
+            MakeFolder(records);
+        WriteBytes(records / GPathName(copy.c_str()), "");
+        return copy;
     }
 
     std::string fOld;
@@ -250,27 +321,47 @@ const Cut cCuts[] = {
     {"InsideAGroupName", "\"Filler\"", 4},
 };
 
+// What the id in the copy's name names by now: the writer's process, which
+// has ended, or (the id reused, after a restart say) another process that
+// runs: the test's parent or the test itself.
+struct WriterId {
+    const char* name;
+    pid_t (*process)();
+};
+
+const WriterId cEndedWriter = {"", EndedProcess};
+const WriterId cReusedIds[] = {{"IdOfAnotherProcess", getppid}, {"IdOfTheReader", getpid}};
+
 struct CutCase {
     Cut cut;
     ModuleKind kind;
+    WriterId writer;
 };
 
 void PrintTo(const CutCase& inCase, std::ostream* outStream)
 {
-    *outStream << inCase.kind.name << " " << inCase.cut.name;
+    *outStream << inCase.kind.name << " " << inCase.cut.name << " " << inCase.writer.name;
 }
 
 std::string CutCaseName(const testing::TestParamInfo<CutCase>& inInfo)
 {
-    return std::string(inInfo.param.kind.name) + "_" + inInfo.param.cut.name;
+    std::string name = std::string(inInfo.param.kind.name) + "_" + inInfo.param.cut.name;
+    if (*inInfo.param.writer.name != '\0')
+        name += std::string("_") + inInfo.param.writer.name;
+    return name;
 }
 
+// Every cut of an ended writer's write, and a cut of one whose id names a
+// running process by now.
 std::vector<CutCase> EveryCut()
 {
     std::vector<CutCase> cases;
-    for (const ModuleKind& kind : cModuleKinds)
+    for (const ModuleKind& kind : cModuleKinds) {
         for (const Cut& cut : cCuts)
-            cases.push_back(CutCase{cut, kind});
+            cases.push_back(CutCase{cut, kind, cEndedWriter});
+        for (const WriterId& writer : cReusedIds)
+            cases.push_back(CutCase{cCuts[0], kind, writer});
+    }
     return cases;
 }
 
@@ -290,38 +381,20 @@ protected:
 
 // The ended writer's whole copy beside the file is read, put over the file
 // (in place: the other program still holds it) and removed as the module is
-// opened; the flush that follows keeps the other program's group.
+// opened, whatever process its id names by now: nobody holds the copy. The
+// flush that follows writes the file and keeps the other program's group.
 TEST_P(CutInPlaceWriteTest, OpeningFinishesTheWriteFromTheCopyOfAnEndedWriter)
 {
     MakeTexts();
     const GPathName path = At("DravikPlugins.pref");
     WriteBytes(path, CutFile());
-    const std::string copy = "_" + std::to_string(EndedProcess()) + "_0001_DravikPlugins.pref.redo";
-    WriteBytes(At(copy.c_str()), fNew);
+    LeaveCopy(GetParam().writer.process(), fNew);
     const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
     ExpectOpeningFinishes(GetParam().kind, path, fNew, [&] { return ReadThrough(holder); });
     CloseHandle(holder);
-}
-
-// A copy whose writer still runs is that writer's write under way: the
-// module reads its text, not the file's cut bytes, and leaves both alone.
-TEST_P(CutInPlaceWriteTest, TheCopyOfARunningWriterIsReadButLeftAlone)
-{
-    MakeTexts();
-    const GPathName path = At("DravikPlugins.pref");
-    const std::string cut = CutFile();
-    WriteBytes(path, cut);
-    const std::string copy = "_" + std::to_string(getppid()) + "_0001_DravikPlugins.pref.redo";
-    WriteBytes(At(copy.c_str()), fNew);
-
-    GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
-    EXPECT_EQ(ThrownID([&] { module->Refresh(); }), 0);
-    ExpectNew(*module);
-    EXPECT_TRUE(ReadBytes(path) == cut);
-    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>{copy});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, CutInPlaceWriteTest, testing::ValuesIn(EveryCut()), CutCaseName);
@@ -368,6 +441,154 @@ std::string ModuleKindName(const testing::TestParamInfo<ModuleKind>& inInfo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, KilledInPlaceWriterTest, testing::ValuesIn(cModuleKinds), ModuleKindName);
+
+// ---- A writer at work inside its write into the file itself --------------------------------
+
+// The writer's module kind and the reader's. A shared module's writer holds
+// the file's lock, for which a shared module's reader waits: that pair reads
+// after the write.
+struct WriterAndReader {
+    ModuleKind writer;
+    ModuleKind reader;
+};
+
+const WriterAndReader cWritersAndReaders[] = {
+    {cModuleKinds[0], cModuleKinds[0]}, {cModuleKinds[0], cModuleKinds[1]}, {cModuleKinds[1], cModuleKinds[0]}};
+
+void PrintTo(const WriterAndReader& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.writer.name << " writer, " << inCase.reader.name << " reader";
+}
+
+std::string WriterAndReaderName(const testing::TestParamInfo<WriterAndReader>& inInfo)
+{
+    return std::string(inInfo.param.writer.name) + "Writer_" + inInfo.param.reader.name + "Reader";
+}
+
+class LiveInPlaceWriterTest : public GPrefCutWriteTest, public testing::WithParamInterface<WriterAndReader> {};
+
+// While the writer is inside its write, its copy is the file's text: a
+// module opened then reads it, and leaves the cut file and the copy alone
+// (its writer holds it). Once the writer is killed, the next opener
+// finishes the write.
+TEST_P(LiveInPlaceWriterTest, ItsCopyIsReadAndLeftAloneUntilItEnds)
+{
+    MakeTexts();
+    const GPathName path = At("DravikPlugins.pref");
+    WriteBytes(path, fOld);
+    const GPathName markers = At("markers");
+    MakeFolder(markers);
+    GTestSupport::HeldByChildProcess writer("CutWriteStoppedInPlace", {GetParam().writer.name, TextOf(path)}, markers);
+    ASSERT_TRUE(writer.IsReady());
+
+    // Read past the layer: the writer holds both files without sharing.
+    const std::set<std::string> beside = TemporaryFilesIn(fRoot);
+    ASSERT_EQ(beside.size(), 1u);
+    const std::string copy = *beside.begin();
+    const std::string whole = GTestSupport::ReadContent(TextOf(At(copy.c_str())));
+    const std::string cut = GTestSupport::ReadContent(TextOf(path));
+    EXPECT_TRUE(cut == whole.substr(0, cWrittenPart) + fOld.substr(cWrittenPart));
+    EXPECT_EQ(Records(), std::set<std::string>{copy});
+
+    GAutoPtr<GPrefModule> reader(GetParam().reader.make(path));
+    EXPECT_EQ(ThrownID([&] { reader->Refresh(); }), 0);
+    ExpectNew(*reader);
+    EXPECT_TRUE(GTestSupport::ReadContent(TextOf(path)) == cut);
+    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>{copy});
+    EXPECT_EQ(Records(), std::set<std::string>{copy});
+
+    EXPECT_EQ(writer.Kill(), 128 + SIGKILL);
+    ExpectOpeningFinishes(GetParam().reader, path, whole, [&] { return ReadBytes(path); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, LiveInPlaceWriterTest, testing::ValuesIn(cWritersAndReaders), WriterAndReaderName);
+
+// ---- A marked copy that is no whole text --------------------------------------------------
+
+// How the copy of an ended writer is damaged (its text was not on the disk
+// whole when its writer ended): empty, or the new text's bytes up to just
+// before the first occurrence of a piece of text, after some of its
+// characters.
+struct Damage {
+    const char* name;
+    const char* before;  // null: empty
+    int32_t more;
+};
+
+const Damage cDamages[] = {
+    {"Empty", nullptr, 0},
+    {"CutInsideAValue", "of another program", 5},
+    // Reads as a list of the groups before the cut, up to the text's end.
+    {"CutBetweenGroups", "\"DialogChoices\"", 0},
+    {"CutInsideTheEndMarker", "#ENDPREFS", 4},
+};
+
+struct DamageCase {
+    Damage damage;
+    ModuleKind kind;
+};
+
+void PrintTo(const DamageCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.kind.name << " " << inCase.damage.name;
+}
+
+std::string DamageCaseName(const testing::TestParamInfo<DamageCase>& inInfo)
+{
+    return std::string(inInfo.param.kind.name) + "_" + inInfo.param.damage.name;
+}
+
+std::vector<DamageCase> EveryDamage()
+{
+    std::vector<DamageCase> cases;
+    for (const ModuleKind& kind : cModuleKinds)
+        for (const Damage& damage : cDamages)
+            cases.push_back(DamageCase{damage, kind});
+    return cases;
+}
+
+class DamagedCopyTest : public GPrefCutWriteTest, public testing::WithParamInterface<DamageCase> {
+protected:
+    std::string DamagedCopy()
+    {
+        const Damage& damage = GetParam().damage;
+        if (damage.before == nullptr)
+            return std::string();
+        const size_t at = fNew.find(Utf16(damage.before));
+        EXPECT_NE(at, std::string::npos);
+        return fNew.substr(0, at + 2 * damage.more);
+    }
+};
+
+// A copy that is no whole text is neither read nor put over the file: the
+// module reads the file, which stays as it is, and the copy is set aside
+// under its writer's name with the ending ".damaged", its record gone; the
+// flush that follows writes the file.
+TEST_P(DamagedCopyTest, OpeningReadsTheFileAndSetsTheCopyAside)
+{
+    MakeTexts();
+    const GPathName path = At("DravikPlugins.pref");
+    WriteBytes(path, fOld);
+    const std::string damaged = DamagedCopy();
+    const std::string copy = LeaveCopy(EndedProcess(), damaged);
+
+    GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
+    EXPECT_EQ(ThrownID([&] { module->Refresh(); }), 0);
+    ExpectOld(*module);
+    EXPECT_TRUE(ReadBytes(path) == fOld);
+    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
+    EXPECT_EQ(Records(), std::set<std::string>());
+    const std::string setAside = copy.substr(0, copy.size() - std::string(".redo").size()) + ".damaged";
+    EXPECT_TRUE(ReadBytes(At(setAside.c_str())) == damaged);
+
+    SetPref(*module, "General", "Flushed", "yes");
+    module->FlushPrefs();
+    GAutoPtr<GPrefModule> reread(GetParam().kind.make(path));
+    ExpectOld(*reread);
+    EXPECT_EQ(PrefOf(*reread, "General", "Flushed"), "yes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedCopyTest, testing::ValuesIn(EveryDamage()), DamageCaseName);
 
 }  // namespace GPrefCutWriteTestLocal
 }  // namespace
