@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "FileSystem.h"
 #include "TextLines.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -201,11 +202,11 @@ std::string PathOf(const Key& inKey)
 
 void SerializeKey(const Key& inKey, std::string& ioText)
 {
-    ioText += "K\t" + std::to_string(inKey.Id) + '\t' + std::to_string(inKey.LastWrite) + '\t' + PathOf(inKey) +
-        '\t' + Escape(inKey.Class) + '\n';
+    ioText += "K\t" + std::to_string(inKey.Id) + '\t' + std::to_string(inKey.LastWrite) + '\t' + PathOf(inKey) + '\t' +
+              Escape(inKey.Class) + '\n';
     for (const Value& value : inKey.Values)
         ioText += "V\t" + std::to_string(value.Type) + '\t' + EncodeData(value.Type, value.Data) + '\t' +
-            Escape(value.Name) + '\n';
+                  Escape(value.Name) + '\n';
     for (const auto& entry : inKey.SubKeys)
         SerializeKey(*entry.second, ioText);
 }
@@ -324,9 +325,8 @@ bool Tree::Parse(const std::string& inText)
             while (!path.empty()) {
                 const size_t separator = path.find('\\', from);
                 std::u16string name;
-                if (!HiveFile::Unescape(path.substr(from, separator == std::string::npos ? std::string::npos
-                                                                                         : separator - from),
-                                        name))
+                if (!HiveFile::Unescape(
+                        path.substr(from, separator == std::string::npos ? std::string::npos : separator - from), name))
                     return false;
                 Key* sub = key->FindSubKey(name);
                 if (!sub) {
@@ -434,7 +434,7 @@ bool WriteGeneration(int inFd, uint64_t inGeneration)
 bool SameFile(const struct stat& inLeft, const struct stat& inRight)
 {
     return inLeft.st_ino == inRight.st_ino && inLeft.st_dev == inRight.st_dev && inLeft.st_size == inRight.st_size &&
-        inLeft.st_mtim.tv_sec == inRight.st_mtim.tv_sec && inLeft.st_mtim.tv_nsec == inRight.st_mtim.tv_nsec;
+           inLeft.st_mtim.tv_sec == inRight.st_mtim.tv_sec && inLeft.st_mtim.tv_nsec == inRight.st_mtim.tv_nsec;
 }
 
 bool ReadFile(const std::string& inPath, std::string& outText)
@@ -451,6 +451,9 @@ bool ReadFile(const std::string& inPath, std::string& outText)
     return count == 0;
 }
 
+// Writes the text beside the file and puts it in the file's place, on the
+// disk before it takes the name (FileSystem::ReplaceWithWritten): readers
+// see the old or the new tree, and so does the next start after a power cut.
 bool WriteFileAtomically(const std::string& inPath, const std::string& inText)
 {
     const std::string temporary = inPath + ".tmp" + std::to_string(getpid());
@@ -467,11 +470,7 @@ bool WriteFileAtomically(const std::string& inPath, const std::string& inText)
         }
         written += static_cast<size_t>(count);
     }
-    if (close(fd) != 0 || rename(temporary.c_str(), inPath.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return FileSystem::ReplaceWithWritten(fd, temporary, inPath) == 0;
 }
 
 class FileLock {
