@@ -91,6 +91,15 @@ bool SameItem(const PathInfo& inFirst, const PathInfo& inSecond)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// Whether two Linux paths name one item (a link as itself).
+bool SameLinuxItem(const std::string& inFirst, const std::string& inSecond)
+{
+    struct stat first;
+    struct stat second;
+    return lstat(inFirst.c_str(), &first) == 0 && lstat(inSecond.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // What a symbolic link leads to, as it is written in the link.
 DWORD ReadLinkText(const std::string& inLinuxPath, std::string& outText)
 {
@@ -380,8 +389,13 @@ DWORD MoveWithinVolume(const PathInfo& inSource, const PathInfo& inTarget, bool 
                 return TakenMeanwhile(inFlags, outAgain);
         }
         failure = RenameNoReplace(inSource.LinuxPath, targetPath);
-        if (failure == EEXIST)
+        if (failure == EEXIST && inSameObject && SameLinuxItem(inSource.LinuxPath, targetPath)) {
+            // A file system that ignores case itself finds the item under
+            // its new spelling: the rename gives it that spelling.
+            failure = rename(inSource.LinuxPath.c_str(), targetPath.c_str()) == 0 ? 0 : errno;
+        } else if (failure == EEXIST) {
             return TakenMeanwhile(inFlags, outAgain);
+        }
     }
     if (failure != 0)
         return ErrorFromErrno(failure, true);
