@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -320,7 +321,7 @@ TEST_P(MoveRace, NeverTakesTheNameAnotherProcessMakes)
         const bool whole = moverHas ? sameSpelling == "mine" && capitals == "none" && source == "none"
                                     : (sameSpelling == "theirs") != (capitals == "theirs") && sameSpelling != "mine" &&
                                           source == "mine";
-        if (!whole && pair != "11" && (pair == "10" || pair == "01")) {
+        if (!whole && (pair == "10" || pair == "01")) {
             ++lost;
             if (first.empty())
                 first = name + " (" + pair + "): " + sameSpelling + "/" + capitals + ", source " + source;
