@@ -228,9 +228,10 @@ class Win32ShimDurableWrites : public testing::TestWithParam<DurableCase> {};
 TEST_P(Win32ShimDurableWrites, TheDataAreOnTheDiskBeforeTheyAreTheOnlyCopy)
 {
     const DurableCase& test = GetParam();
-    const std::string folder = GTestSupport::PrivateRootFolder() + "/durable-" + test.Name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    // A new folder for each run: a root is new to the registry only once.
+    std::string pattern = GTestSupport::PrivateRootFolder() + "/durable-" + test.Name + "-XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    const std::string folder = pattern;
     if (test.Prepare)
         test.Prepare(folder);
 
