@@ -255,8 +255,8 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
     if (error != ERROR_SUCCESS)
         return error;
     std::shared_ptr<FileObject> target;
-    error = OpenFile(inTarget, GENERIC_WRITE | DELETE, 0, inReplace ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                     target, existed);
+    error = OpenFile(inTarget, GENERIC_WRITE | DELETE, 0, inReplace ? CREATE_ALWAYS : CREATE_NEW,
+                     FILE_ATTRIBUTE_NORMAL, target, existed);
     if (error != ERROR_SUCCESS)
         return error;
 
@@ -278,8 +278,8 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
     auto report = [&](DWORD inReason) {
         if (quiet)
             return;
-        const DWORD answer =
-            inProgress(total, done, total, done, 1, inReason, sourceHandle.Handle, targetHandle.Handle, inData);
+        const DWORD answer = inProgress(total, done, total, done, 1, inReason, sourceHandle.Handle,
+                                        targetHandle.Handle, inData);
         if (answer == PROGRESS_CANCEL || answer == PROGRESS_STOP)
             aborted = true;
         else if (answer == PROGRESS_QUIET)
@@ -644,9 +644,9 @@ BOOL WINAPI CopyFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, LPPRO
     WIN32SHIM_FAULT_POINT("CopyFileExW", FALSE);
     if (!lpExistingFileName || !lpNewFileName)
         return FS::Fail(ERROR_INVALID_PARAMETER);
-    const DWORD error =
-        FS::FileOpsLocal::CopyOneFile(lpExistingFileName, lpNewFileName, !(dwCopyFlags & COPY_FILE_FAIL_IF_EXISTS),
-                                      lpProgressRoutine, lpData, pbCancel);
+    const DWORD error = FS::FileOpsLocal::CopyOneFile(lpExistingFileName, lpNewFileName,
+                                                      !(dwCopyFlags & COPY_FILE_FAIL_IF_EXISTS), lpProgressRoutine,
+                                                      lpData, pbCancel);
     if (error != ERROR_SUCCESS)
         return FS::Fail(error);
     return TRUE;

@@ -43,9 +43,9 @@ struct PathInfo {
     bool HasStream = false;
     bool IsVolumeRoot = false;
     bool TrailingSeparator = false;
-    bool Exists = false;  // the object (the main file for a stream path) exists
-    bool IsLink = false;  // the last name is a symbolic link (a reparse point on Windows)
-    struct stat Stat {};  // valid when Exists: a link's target, the link itself when that is gone
+    bool Exists = false;          // the object (the main file for a stream path) exists
+    bool IsLink = false;          // the last name is a symbolic link (a reparse point on Windows)
+    struct stat Stat {};          // valid when Exists: a link's target, the link itself when that is gone
 };
 
 // Normalises inPath like GetFullPathNameW: absolute against the current
@@ -266,8 +266,8 @@ struct RangeLock {
 };
 
 // Byte-range locks of one handle's descriptor; ioOwn lists the handle's locks.
-DWORD LockRange(int inFd, std::vector<RangeLock>& ioOwn, ULONGLONG inOffset, ULONGLONG inLength, bool inExclusive,
-                bool inWait);
+DWORD LockRange(int inFd, std::vector<RangeLock>& ioOwn, ULONGLONG inOffset, ULONGLONG inLength,
+                bool inExclusive, bool inWait);
 // Whether a new lock would conflict with one of the handle's own locks.
 bool ConflictsWithOwnLocks(const std::vector<RangeLock>& inOwn, ULONGLONG inOffset, ULONGLONG inLength,
                            bool inExclusive);
@@ -309,9 +309,9 @@ public:
     ~FileObject() override;
 
     int Fd = -1;
-    DWORD Access = 0;  // specific rights (generic rights mapped)
+    DWORD Access = 0;       // specific rights (generic rights mapped)
     DWORD ShareMode = 0;
-    DWORD Flags = 0;  // FILE_FLAG_... of the open
+    DWORD Flags = 0;        // FILE_FLAG_... of the open
     bool IsDirectory = false;
     bool IsStream = false;
     bool IsPathOnly = false;  // an O_PATH descriptor: no data access, no sharing

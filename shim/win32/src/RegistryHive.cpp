@@ -202,11 +202,11 @@ std::string PathOf(const Key& inKey)
 
 void SerializeKey(const Key& inKey, std::string& ioText)
 {
-    ioText += "K\t" + std::to_string(inKey.Id) + '\t' + std::to_string(inKey.LastWrite) + '\t' + PathOf(inKey) + '\t' +
-              Escape(inKey.Class) + '\n';
+    ioText += "K\t" + std::to_string(inKey.Id) + '\t' + std::to_string(inKey.LastWrite) + '\t' + PathOf(inKey) +
+        '\t' + Escape(inKey.Class) + '\n';
     for (const Value& value : inKey.Values)
         ioText += "V\t" + std::to_string(value.Type) + '\t' + EncodeData(value.Type, value.Data) + '\t' +
-                  Escape(value.Name) + '\n';
+            Escape(value.Name) + '\n';
     for (const auto& entry : inKey.SubKeys)
         SerializeKey(*entry.second, ioText);
 }
@@ -325,8 +325,9 @@ bool Tree::Parse(const std::string& inText)
             while (!path.empty()) {
                 const size_t separator = path.find('\\', from);
                 std::u16string name;
-                if (!HiveFile::Unescape(
-                        path.substr(from, separator == std::string::npos ? std::string::npos : separator - from), name))
+                if (!HiveFile::Unescape(path.substr(from, separator == std::string::npos ? std::string::npos
+                                                                                         : separator - from),
+                                        name))
                     return false;
                 Key* sub = key->FindSubKey(name);
                 if (!sub) {
@@ -434,7 +435,7 @@ bool WriteGeneration(int inFd, uint64_t inGeneration)
 bool SameFile(const struct stat& inLeft, const struct stat& inRight)
 {
     return inLeft.st_ino == inRight.st_ino && inLeft.st_dev == inRight.st_dev && inLeft.st_size == inRight.st_size &&
-           inLeft.st_mtim.tv_sec == inRight.st_mtim.tv_sec && inLeft.st_mtim.tv_nsec == inRight.st_mtim.tv_nsec;
+        inLeft.st_mtim.tv_sec == inRight.st_mtim.tv_sec && inLeft.st_mtim.tv_nsec == inRight.st_mtim.tv_nsec;
 }
 
 bool ReadFile(const std::string& inPath, std::string& outText)
