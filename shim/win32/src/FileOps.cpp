@@ -12,9 +12,14 @@
 //   removes a link to a folder, DeleteFileW a link to a file or one whose
 //   target is gone (each refuses the other kind, as for folders and files);
 // - MoveFileExW replaces only with MOVEFILE_REPLACE_EXISTING, never a
-//   folder, and fails with ERROR_ALREADY_EXISTS otherwise; between volumes
-//   (drive letters or shares) files are copied and the source deleted with
-//   MOVEFILE_COPY_ALLOWED, folders never move (ERROR_NOT_SAME_DEVICE);
+//   folder, and fails with ERROR_ALREADY_EXISTS otherwise, also for a name
+//   another process makes at the same moment (in any spelling, as creators
+//   of the layer do): the look at the name and the move are one step;
+//   between volumes (drive letters or shares) files are copied and the
+//   source deleted with MOVEFILE_COPY_ALLOWED, folders never move
+//   (ERROR_NOT_SAME_DEVICE); a file replaced there is replaced only by a
+//   whole copy, once the source has left its name, so a move that fails
+//   leaves it as it was;
 // - a symbolic link moves itself, never its target, which is neither read
 //   nor bound by its share modes: between volumes it is made again at the
 //   destination leading where it led (a link to a folder, to a file, to
@@ -42,16 +47,6 @@ namespace FileSystem {
 namespace FileOpsLocal {
 
 const DWORD cCopyChunk = 1 << 20;
-
-void SyncFolderOf(const std::string& inLinuxPath)
-{
-    const std::string folder = inLinuxPath.substr(0, inLinuxPath.find_last_of('/') + 1);
-    const int fd = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
 
 bool IsReadOnly(const PathInfo& inInfo)
 {
@@ -96,6 +91,15 @@ bool SameItem(const PathInfo& inFirst, const PathInfo& inSecond)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// Whether two Linux paths name one item (a link as itself).
+bool SameLinuxItem(const std::string& inFirst, const std::string& inSecond)
+{
+    struct stat first;
+    struct stat second;
+    return lstat(inFirst.c_str(), &first) == 0 && lstat(inSecond.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // What a symbolic link leads to, as it is written in the link.
 DWORD ReadLinkText(const std::string& inLinuxPath, std::string& outText)
 {
@@ -112,31 +116,87 @@ DWORD ReadLinkText(const std::string& inLinuxPath, std::string& outText)
     }
 }
 
-// Puts a link with inText at inLinuxPath in place of what stands there, in
-// one step: the link is made beside it and renamed over it. An errno, or 0.
-int ReplaceWithLink(const std::string& inText, const std::string& inLinuxPath)
+// A name beside inLinuxPath, in its folder, for an item of this process on
+// its way in or out: "<name>.~move<process id>.<inAttempt>".
+std::string BesideName(const std::string& inLinuxPath, int inAttempt)
 {
-    const std::string prefix = inLinuxPath + ".~link" + std::to_string(getpid()) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string beside = prefix + std::to_string(attempt);
-        if (symlink(inText.c_str(), beside.c_str()) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return errno;
-        }
-        if (rename(beside.c_str(), inLinuxPath.c_str()) == 0)
+    return inLinuxPath + ".~move" + std::to_string(getpid()) + "." + std::to_string(inAttempt);
+}
+
+const int cBesideAttempts = 100;
+
+// Makes a link with inText beside inLinuxPath, under a name no other item
+// has (outBeside). An errno, or 0.
+int MakeLinkBeside(const std::string& inText, const std::string& inLinuxPath, std::string& outBeside)
+{
+    for (int attempt = 0; attempt < cBesideAttempts; ++attempt) {
+        outBeside = BesideName(inLinuxPath, attempt);
+        if (symlink(inText.c_str(), outBeside.c_str()) == 0)
             return 0;
-        const int failure = errno;
-        unlink(beside.c_str());
-        return failure;
+        if (errno != EEXIST)
+            return errno;
     }
     return EEXIST;
+}
+
+// Removes an item this process made beside a target, with its streams.
+void RemoveBeside(const std::string& inLinuxPath)
+{
+    RemoveStreamStore(StreamStoreOf(inLinuxPath));
+    unlink(inLinuxPath.c_str());
+}
+
+// Puts the whole item made beside the target (inBeside: a copy of the
+// source, or a link like it) in the target's place, once the source has
+// left its name: the source is first renamed aside in its own folder, as
+// the removal would need, so a source that cannot go stops the move with
+// the target untouched; then the item replaces the target in one rename;
+// then the source goes. A failure puts the source back and removes the
+// item beside. The target's old streams go with it.
+DWORD ReplaceFromBeside(const PathInfo& inSource, const PathInfo& inTarget, const std::string& inBeside)
+{
+    const std::string targetStore = inTarget.IsLink ? std::string() : StreamStoreOf(inTarget.LinuxPath);
+    // A link's target, and who holds it open, have no say in its move.
+    std::optional<DeleteAccessCheck> sourceCheck;
+    if (!inSource.IsLink)
+        sourceCheck.emplace(inSource.LinuxPath);
+    if (sourceCheck && sourceCheck->Error() != ERROR_SUCCESS) {
+        RemoveBeside(inBeside);
+        return sourceCheck->Error();
+    }
+    std::string aside;
+    int failure = EEXIST;
+    for (int attempt = 0; attempt < cBesideAttempts && failure == EEXIST; ++attempt) {
+        aside = BesideName(inSource.LinuxPath, attempt);
+        failure = RenameNoReplace(inSource.LinuxPath, aside);
+    }
+    if (failure == 0 && rename(inBeside.c_str(), inTarget.LinuxPath.c_str()) != 0) {
+        failure = errno;
+        RenameNoReplace(aside, inSource.LinuxPath);
+    }
+    if (failure != 0) {
+        RemoveBeside(inBeside);
+        return ErrorFromErrno(failure, true);
+    }
+    // The item is the only copy of its data from here on.
+    SyncFolderOf(inTarget.LinuxPath);
+    if (inTarget.Stat.st_nlink <= 1)
+        RemoveStreamStore(targetStore);
+    // Renamed in its folder, the source can be removed there; should the
+    // removal fail all the same, the move has happened and the source's
+    // data stay under the name beside.
+    const std::string sourceStore = inSource.IsLink ? std::string() : StreamStoreOf(aside);
+    if (unlink(aside.c_str()) == 0 && inSource.Stat.st_nlink <= 1)
+        RemoveStreamStore(sourceStore);
+    return ERROR_SUCCESS;
 }
 
 // Moves a symbolic link to another volume: the link is made again at the
 // target with what the source link says, then the source link goes. What it
 // leads to is never opened. inTarget is missing, or an item the caller
-// found replaceable.
+// found replaceable: then the new link is made beside it and takes its place
+// only once the source link has left its own. ERROR_ALREADY_EXISTS when a
+// missing target was made meanwhile.
 DWORD MoveLinkToVolume(const PathInfo& inSource, const PathInfo& inTarget)
 {
     std::string text;
@@ -144,13 +204,13 @@ DWORD MoveLinkToVolume(const PathInfo& inSource, const PathInfo& inTarget)
     if (error != ERROR_SUCCESS)
         return error;
     if (inTarget.Exists) {
-        const std::string store = inTarget.IsLink ? std::string() : StreamStoreOf(inTarget.LinuxPath);
-        const int failure = ReplaceWithLink(text, inTarget.LinuxPath);
+        std::string beside;
+        const int failure = MakeLinkBeside(text, inTarget.LinuxPath, beside);
         if (failure != 0)
             return ErrorFromErrno(failure, true);
-        if (inTarget.Stat.st_nlink <= 1)
-            RemoveStreamStore(store);
-    } else {
+        return ReplaceFromBeside(inSource, inTarget, beside);
+    }
+    {
         // Made meanwhile in another spelling, the name exists.
         NewNameLock lock(inTarget);
         if (!lock.NameIsFree())
@@ -174,9 +234,11 @@ struct HandleHolder {
 };
 
 // Copies one file. inReplace: an existing target is overwritten (else
-// ERROR_FILE_EXISTS). Reports progress like CopyFileExW.
+// ERROR_FILE_EXISTS). Reports progress like CopyFileExW. inFlush: the copy
+// is on the disk when the call returns (it is to be the only one).
+// outLinuxPath, when given, gets the copy's Linux path.
 DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS_ROUTINE inProgress, LPVOID inData,
-                  LPBOOL inCancel)
+                  LPBOOL inCancel, bool inFlush = false, std::string* outLinuxPath = nullptr)
 {
     PathInfo sourceInfo;
     DWORD error = ResolvePath(inSource, sourceInfo);
@@ -266,12 +328,180 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
         if (futimens(target->Fd, times) != 0)
             error = ErrorFromErrno(errno);
     }
+    if (error == ERROR_SUCCESS && inFlush) {
+        if (const int failure = SyncDescriptor(target->Fd))
+            error = ErrorFromErrno(failure);
+    }
+    if (error == ERROR_SUCCESS && outLinuxPath)
+        *outLinuxPath = targetPath;
     if (error != ERROR_SUCCESS) {
         // A copy that did not complete is not left behind.
         if (!target->IsStream)
             RemoveStreamStore(StreamStoreOf(targetPath));
         unlink(targetPath.c_str());
     }
+    return error;
+}
+
+// What a move answers when the name it moves to was made meanwhile: told
+// with ERROR_ALREADY_EXISTS, or, when the move may replace, looked at afresh
+// (outAgain), as the replacement's checks apply to what is there now.
+DWORD TakenMeanwhile(DWORD inFlags, bool& outAgain)
+{
+    outAgain = (inFlags & MOVEFILE_REPLACE_EXISTING) != 0;
+    return ERROR_ALREADY_EXISTS;
+}
+
+// Moves the item within its volume by one rename: over the target when it
+// was found and may be replaced, else only where the name is still free in
+// every spelling, under the lock that creators of the folder take, and by
+// the rename that refuses a name taken meanwhile. ERROR_NOT_SAME_DEVICE when
+// the two lie on different Linux file systems.
+DWORD MoveWithinVolume(const PathInfo& inSource, const PathInfo& inTarget, bool inSameObject, DWORD inFlags,
+                       bool& outAgain)
+{
+    std::string targetPath = inTarget.LinuxPath;
+    if (inSameObject) {
+        // Another spelling of the same name: the new spelling replaces the old.
+        std::u16string leaf = inTarget.FullPath;
+        while (!leaf.empty() && leaf.back() == u'\\')
+            leaf.pop_back();
+        leaf = leaf.substr(leaf.find_last_of(u'\\') + 1);
+        targetPath = inTarget.ParentLinuxPath + (inTarget.ParentLinuxPath == "/" ? "" : "/") + ToUtf8(leaf);
+        if (targetPath == inSource.LinuxPath)
+            return ERROR_SUCCESS;
+    }
+    // A link's target, and who holds it open, have no say in its move.
+    std::optional<DeleteAccessCheck> sourceCheck;
+    if (!inSource.IsLink)
+        sourceCheck.emplace(inSource.LinuxPath);
+    if (sourceCheck && sourceCheck->Error() != ERROR_SUCCESS)
+        return sourceCheck->Error();
+    int failure = 0;
+    if (inTarget.Exists && !inSameObject) {
+        if (rename(inSource.LinuxPath.c_str(), targetPath.c_str()) != 0)
+            failure = errno;
+    } else {
+        std::optional<NewNameLock> lock;
+        if (!inSameObject) {
+            lock.emplace(inTarget);
+            if (!lock->NameIsFree())
+                return TakenMeanwhile(inFlags, outAgain);
+        }
+        failure = RenameNoReplace(inSource.LinuxPath, targetPath);
+        if (failure == EEXIST && inSameObject && SameLinuxItem(inSource.LinuxPath, targetPath)) {
+            // A file system that ignores case itself finds the item under
+            // its new spelling: the rename gives it that spelling.
+            failure = rename(inSource.LinuxPath.c_str(), targetPath.c_str()) == 0 ? 0 : errno;
+        } else if (failure == EEXIST) {
+            return TakenMeanwhile(inFlags, outAgain);
+        }
+    }
+    if (failure != 0)
+        return ErrorFromErrno(failure, true);
+    if (inFlags & MOVEFILE_WRITE_THROUGH) {
+        SyncFolderOf(inSource.LinuxPath);
+        SyncFolderOf(targetPath);
+    }
+    return ERROR_SUCCESS;
+}
+
+// Moves a file to another volume: a whole copy, on the disk before the
+// source goes. A missing target is made by the copy, only where the name is
+// free; an existing one is replaced by a copy made beside it, once the
+// source has left its name (ReplaceFromBeside), so a move that fails leaves
+// it as it was.
+DWORD MoveFileToVolume(LPCWSTR inSourcePath, LPCWSTR inTargetPath, const PathInfo& inSource, const PathInfo& inTarget,
+                       DWORD inFlags, bool& outAgain)
+{
+    {
+        DeleteAccessCheck sourceCheck(inSource.LinuxPath);
+        if (sourceCheck.Error() != ERROR_SUCCESS)
+            return sourceCheck.Error();
+    }
+    std::string copy;
+    if (inTarget.Exists) {
+        const std::u16string folder = inTarget.FullPath.substr(0, inTarget.FullPath.find_last_of(u'\\') + 1);
+        const std::string leaf = inTarget.LinuxPath.substr(inTarget.LinuxPath.find_last_of('/') + 1);
+        DWORD error = ERROR_FILE_EXISTS;
+        for (int attempt = 0; attempt < cBesideAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
+            const std::u16string beside = folder + ToUtf16(BesideName(leaf, attempt));
+            error = CopyOneFile(inSourcePath, beside.c_str(), false, nullptr, nullptr, nullptr, true, &copy);
+        }
+        if (error != ERROR_SUCCESS)
+            return error;
+        return ReplaceFromBeside(inSource, inTarget, copy);
+    }
+    const DWORD error = CopyOneFile(inSourcePath, inTargetPath, false, nullptr, nullptr, nullptr, true, &copy);
+    if (error == ERROR_FILE_EXISTS)
+        return TakenMeanwhile(inFlags, outAgain);
+    if (error != ERROR_SUCCESS)
+        return error;
+    SyncFolderOf(copy);
+    // The source goes even when it is read-only: the copy carries the attribute.
+    const DWORD removal = DeleteLinuxFile(inSource);
+    if (removal != ERROR_SUCCESS)
+        RemoveBeside(copy);  // never two
+    return removal;
+}
+
+// One try of MoveFileExW: looks both names up, checks them and moves.
+// outAgain: the target was made meanwhile and the move looks again.
+DWORD MoveOnce(LPCWSTR inSourcePath, LPCWSTR inTargetPath, DWORD inFlags, bool& outAgain)
+{
+    PathInfo source;
+    DWORD error = ResolvePath(inSourcePath, source);
+    if (error == ERROR_SUCCESS && !source.Exists)
+        error = ERROR_FILE_NOT_FOUND;
+    if (error == ERROR_SUCCESS && (source.HasStream || source.IsVolumeRoot))
+        error = source.HasStream ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED;
+    if (error != ERROR_SUCCESS)
+        return error;
+    PathInfo target;
+    error = ResolvePath(inTargetPath, target);
+    if (error == ERROR_SUCCESS && (target.HasStream || target.IsVolumeRoot))
+        error = target.HasStream ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED;
+    if (error != ERROR_SUCCESS)
+        return error;
+
+    const bool sourceIsFolder = S_ISDIR(source.Stat.st_mode);
+    const bool sameObject = SameItem(source, target);
+    // A file to be replaced stays checked until it is: no handle that
+    // refuses its deletion is opened meanwhile.
+    std::optional<DeleteAccessCheck> targetCheck;
+    if (target.Exists && !sameObject) {
+        if (!(inFlags & MOVEFILE_REPLACE_EXISTING))
+            return ERROR_ALREADY_EXISTS;
+        if (sourceIsFolder || S_ISDIR(target.Stat.st_mode) || IsReadOnly(target))
+            return ERROR_ACCESS_DENIED;
+        if (!target.IsLink) {
+            targetCheck.emplace(target.LinuxPath);
+            if (targetCheck->Error() != ERROR_SUCCESS)
+                return targetCheck->Error();
+        }
+    }
+    if (sourceIsFolder && target.LinuxPath.compare(0, source.LinuxPath.size() + 1, source.LinuxPath + "/") == 0)
+        return ERROR_SHARING_VIOLATION;  // a folder cannot move into itself
+
+    if (source.VolumeFolder == target.VolumeFolder) {
+        error = MoveWithinVolume(source, target, sameObject, inFlags, outAgain);
+        if (error != ERROR_NOT_SAME_DEVICE)
+            return error;
+    }
+
+    // Another volume: a link is made again there, files are copied, then the
+    // source goes.
+    if (!(inFlags & MOVEFILE_COPY_ALLOWED) || (sourceIsFolder && !source.IsLink))
+        return ERROR_NOT_SAME_DEVICE;
+    if (source.IsLink) {
+        error = MoveLinkToVolume(source, target);
+        if (error == ERROR_ALREADY_EXISTS && !target.Exists)
+            return TakenMeanwhile(inFlags, outAgain);
+    } else {
+        error = MoveFileToVolume(inSourcePath, inTargetPath, source, target, inFlags, outAgain);
+    }
+    if (error == ERROR_SUCCESS && (inFlags & MOVEFILE_WRITE_THROUGH))
+        sync();
     return error;
 }
 
@@ -390,99 +620,17 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
         return FS::Fail(ERROR_INVALID_PARAMETER);
     if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT)
         return FS::Fail(ERROR_NOT_SUPPORTED);
-    FS::PathInfo source;
-    DWORD error = FS::ResolvePath(lpExistingFileName, source);
-    if (error == ERROR_SUCCESS && !source.Exists)
-        error = ERROR_FILE_NOT_FOUND;
-    if (error == ERROR_SUCCESS && (source.HasStream || source.IsVolumeRoot))
-        error = source.HasStream ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED;
-    if (error != ERROR_SUCCESS)
-        return FS::Fail(error);
-    FS::PathInfo target;
-    error = FS::ResolvePath(lpNewFileName, target);
-    if (error == ERROR_SUCCESS && (target.HasStream || target.IsVolumeRoot))
-        error = target.HasStream ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED;
-    if (error != ERROR_SUCCESS)
-        return FS::Fail(error);
-
-    const bool sourceIsFolder = S_ISDIR(source.Stat.st_mode);
-    const bool sameObject = FS::FileOpsLocal::SameItem(source, target);
-    if (target.Exists && !sameObject) {
-        if (!(dwFlags & MOVEFILE_REPLACE_EXISTING))
-            return FS::Fail(ERROR_ALREADY_EXISTS);
-        if (sourceIsFolder || S_ISDIR(target.Stat.st_mode) || FS::FileOpsLocal::IsReadOnly(target))
-            return FS::Fail(ERROR_ACCESS_DENIED);
-        if (!target.IsLink) {
-            FS::DeleteAccessCheck targetCheck(target.LinuxPath);
-            if (targetCheck.Error() != ERROR_SUCCESS)
-                return FS::Fail(targetCheck.Error());
-        }
+    // A target made by another process while the move replaces is looked at
+    // again, a few times: each try that meets one saw it missing before.
+    const int cTries = 3;
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < cTries; ++attempt) {
+        bool again = false;
+        error = FS::FileOpsLocal::MoveOnce(lpExistingFileName, lpNewFileName, dwFlags, again);
+        if (!again)
+            break;
     }
-    if (sourceIsFolder && target.LinuxPath.compare(0, source.LinuxPath.size() + 1, source.LinuxPath + "/") == 0)
-        return FS::Fail(ERROR_SHARING_VIOLATION);  // a folder cannot move into itself
-
-    if (source.VolumeFolder == target.VolumeFolder) {
-        std::string targetPath = target.LinuxPath;
-        if (sameObject) {
-            // Another spelling of the same name: the new spelling replaces the old.
-            std::u16string leaf = target.FullPath;
-            while (!leaf.empty() && leaf.back() == u'\\')
-                leaf.pop_back();
-            leaf = leaf.substr(leaf.find_last_of(u'\\') + 1);
-            targetPath = target.ParentLinuxPath + (target.ParentLinuxPath == "/" ? "" : "/") + Win32Shim::ToUtf8(leaf);
-            if (targetPath == source.LinuxPath)
-                return TRUE;
-        }
-        // A link's target, and who holds it open, have no say in its move.
-        std::optional<FS::DeleteAccessCheck> sourceCheck;
-        if (!source.IsLink)
-            sourceCheck.emplace(source.LinuxPath);
-        if (sourceCheck && sourceCheck->Error() != ERROR_SUCCESS)
-            return FS::Fail(sourceCheck->Error());
-        if (rename(source.LinuxPath.c_str(), targetPath.c_str()) == 0) {
-            if (dwFlags & MOVEFILE_WRITE_THROUGH) {
-                FS::FileOpsLocal::SyncFolderOf(source.LinuxPath);
-                FS::FileOpsLocal::SyncFolderOf(target.LinuxPath);
-            }
-            return TRUE;
-        }
-        if (errno != EXDEV)
-            return FS::Fail(FS::ErrorFromErrno(errno, true));
-    }
-
-    // Another volume: a link is made again there, files are copied, then the
-    // source goes.
-    if (!(dwFlags & MOVEFILE_COPY_ALLOWED) || (sourceIsFolder && !source.IsLink))
-        return FS::Fail(ERROR_NOT_SAME_DEVICE);
-    if (source.IsLink) {
-        error = FS::FileOpsLocal::MoveLinkToVolume(source, target);
-        if (error == ERROR_SUCCESS && (dwFlags & MOVEFILE_WRITE_THROUGH))
-            sync();
-        return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
-    }
-    {
-        FS::DeleteAccessCheck sourceCheck(source.LinuxPath);
-        if (sourceCheck.Error() != ERROR_SUCCESS)
-            return FS::Fail(sourceCheck.Error());
-    }
-    error = FS::FileOpsLocal::CopyOneFile(lpExistingFileName, lpNewFileName, (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0,
-                                          nullptr, nullptr, nullptr);
-    if (error == ERROR_SUCCESS) {
-        // The source goes even when it is read-only: the copy carries the attribute.
-        error = FS::FileOpsLocal::DeleteLinuxFile(source);
-        if (error != ERROR_SUCCESS) {
-            FS::PathInfo copy;
-            if (FS::ResolvePath(lpNewFileName, copy) == ERROR_SUCCESS && copy.Exists) {
-                FS::RemoveStreamStore(FS::StreamStoreOf(copy.LinuxPath));
-                unlink(copy.LinuxPath.c_str());
-            }
-        }
-    }
-    if (error == ERROR_SUCCESS && (dwFlags & MOVEFILE_WRITE_THROUGH))
-        sync();
-    if (error != ERROR_SUCCESS)
-        return FS::Fail(error);
-    return TRUE;
+    return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
 }
 
 BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)

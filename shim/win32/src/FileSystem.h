@@ -105,6 +105,33 @@ private:
     int fFolder = -1;
 };
 
+// ---- Renames that must not replace (ExclusiveRename.cpp) ---------------------
+
+// Renames inFrom to inTo on one file system unless inTo exists, in one step
+// with the look at the name (renameat2 with RENAME_NOREPLACE), so that an
+// item another process makes there meanwhile is never replaced. Where the
+// file system has no such rename, a file or link takes the new name as a
+// hard link (made only where the name is free) and then drops the old one,
+// and a folder (or a file where hard links are refused) first takes the name
+// with an empty item of its own, made exclusively, that the rename then
+// replaces. Returns 0, or the errno (EEXIST when the name is taken).
+int RenameNoReplace(const std::string& inFrom, const std::string& inTo);
+
+// ---- Files put in place as the only copy of their data (DurableFiles.cpp) ----
+
+// Flushes what was written through the descriptor to the disk: 0, or the
+// errno (a descriptor of a kind that keeps nothing to flush counts as done).
+int SyncDescriptor(int inFd);
+// Flushes the folder that holds inLinuxPath, so the names made, removed or
+// renamed in it are on the disk: 0, or the errno.
+int SyncFolderOf(const std::string& inLinuxPath);
+// Puts the file inWritten, written through inFd, in place of inTarget in
+// one step, durably: its data are flushed first, then it is closed and
+// renamed over inTarget, then the folder is flushed. inFd is closed in any
+// case, and inWritten removed when it did not take the place. 0, or the
+// errno.
+int ReplaceWithWritten(int inFd, const std::string& inWritten, const std::string& inTarget);
+
 // ---- Folder and file operations (FileOps.cpp) -------------------------------
 
 // CreateDirectoryW's work (without its fault point) with the Linux mode the

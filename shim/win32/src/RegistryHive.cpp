@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "FileSystem.h"
 #include "TextLines.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -451,6 +452,9 @@ bool ReadFile(const std::string& inPath, std::string& outText)
     return count == 0;
 }
 
+// Writes the text beside the file and puts it in the file's place, on the
+// disk before it takes the name (FileSystem::ReplaceWithWritten): readers
+// see the old or the new tree, and so does the next start after a power cut.
 bool WriteFileAtomically(const std::string& inPath, const std::string& inText)
 {
     const std::string temporary = inPath + ".tmp" + std::to_string(getpid());
@@ -467,11 +471,7 @@ bool WriteFileAtomically(const std::string& inPath, const std::string& inText)
         }
         written += static_cast<size_t>(count);
     }
-    if (close(fd) != 0 || rename(temporary.c_str(), inPath.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return FileSystem::ReplaceWithWritten(fd, temporary, inPath) == 0;
 }
 
 class FileLock {

@@ -8,7 +8,9 @@
 //   increments. A process keeps the tree in memory and reads the file again
 //   only when the generation (or the file itself) has changed.
 // - A change is written to a temporary file that then replaces hive.txt by
-//   rename, so the file is always either the old or the new tree.
+//   rename, so the file is always either the old or the new tree; the file
+//   is flushed to the disk before the rename and its folder after, so a
+//   power cut leaves one of them whole too.
 // - A missing file is created with the default contents (RegistrySeed.cpp).
 // Keys carry ids that never repeat, so a handle to a key that another process
 // deleted (and perhaps made again) knows its key is gone.
@@ -39,7 +41,7 @@ struct Key {
     std::u16string Class;
     uint64_t LastWrite = 0;  // FILETIME
     Key* Parent = nullptr;
-    std::vector<Value> Values;  // in the order they were first set
+    std::vector<Value> Values;                               // in the order they were first set
     std::map<std::u16string, std::unique_ptr<Key>> SubKeys;  // by upper-cased name
 
     Value* FindValue(const std::u16string& inName);

@@ -37,4 +37,10 @@ std::string UncShareFolder(const std::string& inServer, const std::string& inSha
 void SetDriveTypeOverride(char inLetter, UINT inType);
 void ClearDriveTypeOverrides();
 
+// Test interface: while inOn, the moves of this process that must not
+// replace go the way they go on a file system without renameat2's
+// RENAME_NOREPLACE (a hard link for a file, an empty folder of its own
+// replaced by the moved one for a folder).
+void SetRenameWithoutNoReplace(bool inOn);
+
 }  // namespace Win32Shim
