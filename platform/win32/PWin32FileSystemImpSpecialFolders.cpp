@@ -52,11 +52,13 @@ void PWin32FileSystemImp::GetSHFolder(int32_t inFolderID, GPathName& outPath)
                          buffer);
     // S_FALSE (a folder that does not exist) is a failure too: the folder
     // was asked to be made. A user profile the system does not load as the
-    // user's (another user's folder, or a link, under its name) is the
-    // system's refusal, told in its words: the user learns why, where a
+    // user's (another user's folder, or a link, under its name), or a path
+    // the system does not trust (an untrusted mount point on the way), is
+    // the system's refusal, told in its words: the user learns why, where a
     // shell error would say nothing.
-    if (result == HRESULT_FROM_WIN32(ERROR_USER_PROFILE_LOAD))
-        throw PWin32SystemException(ERROR_USER_PROFILE_LOAD);
+    for (const DWORD refusal : {DWORD(ERROR_USER_PROFILE_LOAD), DWORD(ERROR_UNTRUSTED_MOUNT_POINT)})
+        if (result == HRESULT_FROM_WIN32(refusal))
+            throw PWin32SystemException(refusal);
     if (result != S_OK)
         throw GSimpleException(GMessageIDs::cWin32ShellError);
     size_t length = 0;

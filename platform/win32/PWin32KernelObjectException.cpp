@@ -25,5 +25,6 @@ bool PWin32KernelObjectException::IsAccessDenied(const GException& inFailure)
 bool PWin32KernelObjectException::IsRefusedByTheComputer(const GException& inFailure)
 {
     const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
-    return failure && (failure->fErrorCode == ERROR_COMMITMENT_LIMIT || failure->fErrorCode == ERROR_WRITE_PROTECT);
+    return failure && (failure->fErrorCode == ERROR_COMMITMENT_LIMIT || failure->fErrorCode == ERROR_WRITE_PROTECT ||
+                       failure->fErrorCode == ERROR_UNTRUSTED_MOUNT_POINT);
 }

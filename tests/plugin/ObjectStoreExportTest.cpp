@@ -2,10 +2,17 @@
 // the layer's root) cannot take the printer-processor link's objects: full,
 // or read-only. The printer processor listens, started while the store was
 // sound; the host exports once the store broke. The host lives, and the user reads the
-// system's reason, not another user's hold on the link.
+// system's reason, not another user's hold on the link. An export in a root
+// whose store the system does not trust (a link in its place) tells the
+// folder and what to do.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,6 +27,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/OwnObjectStore.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace ObjectStoreExportTests {
 
@@ -91,5 +99,69 @@ INSTANTIATE_TEST_SUITE_P(Stores, ObjectStoreExport,
                          [](const testing::TestParamInfo<size_t>& inInfo) {
                              return std::string(StandInSupport::cBrokenObjectStores[inInfo.param].Name);
                          });
+
+// A root of the child's own in which a printer processor registered the
+// Relvox and ended; then its object store becomes a link to a folder that
+// every user writes (as another user could leave it), and the host exports
+// (no printer processor can start there). 0 when the host's one error box
+// names the store, why it is refused and the command that makes it; 1
+// otherwise.
+G_TEST_CHILD(ExportWithALinkForTheObjectStore)
+{
+    std::string root = std::filesystem::temp_directory_path().string() + "/win32shim-untrusted-XXXXXX";
+    if (!mkdtemp(&root[0]) || mkdir((root + "/drive_c").c_str(), 0755) != 0)
+        return Fail("no root");
+    struct RootScope {
+        std::string fRoot;
+        ~RootScope()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(fRoot, ignored);
+        }
+    } rootScope{root};
+    GTestSupport::ShimSettingsScope settings;
+    settings->RootFolder = root;
+    settings->Drives = {{'C', root + "/drive_c"}, {'Z', "/"}};
+    settings.Apply();
+    Win32Shim::ExportToEnvironment(*settings);
+    const std::string files = StandInSupport::HostFile("untrusted-store");
+    const pid_t peer = StandInSupport::StartStandIn(
+        StandInSupport::StandInPeers::RelvoxArguments(ExportTestSupport::cRelvox, files + ".jobs", 1), files + ".peer");
+    bool listening = false;
+    try {
+        PrinterLinkTestSupport::ChildLink link;
+        listening = StandInSupport::WaitUntilListening(peer);
+    } catch (const GException& inFailure) {
+        return Fail(GTestSupport::Utf8Of(inFailure.GetFullDescription()));
+    }
+    GTestSupport::KillChild(peer);
+    if (!listening)
+        return Fail("the printer processor did not come to listen: " + StandInSupport::ReadHost(files + ".peer"));
+
+    const std::string store = root + "/kernel/objects", elsewhere = root + "/elsewhere";
+    std::error_code error;
+    std::filesystem::remove_all(store, error);
+    if (error || mkdir(elsewhere.c_str(), 0755) != 0 || chmod(elsewhere.c_str(), 0777) != 0 ||
+        symlink(elsewhere.c_str(), store.c_str()) != 0)
+        return Fail("the store could not be planted");
+    std::vector<ExportTestSupport::ShownError> errors;
+    const int code =
+        ExportTestSupport::RunHostExport("document \"Flyer.indd\"\n  page 595.276 841.89\nfront \"Flyer.indd\"\n",
+                                         files + ".ready", files + ".ready", &errors);
+    if (code != 3 || errors.size() != 1)
+        return Fail("the export ended with " + std::to_string(code) + " after " + std::to_string(errors.size()) +
+                    " error boxes" + (errors.empty() ? std::string() : ": " + errors[0].Text));
+    const std::string& told = errors[0].Text;
+    if (told.find("The folder " + store + ",") == std::string::npos || told.find("it is a link") == std::string::npos ||
+        told.find("win32shim-share-root " + root) == std::string::npos)
+        return Fail("the user read: " + told);
+    return 0;
+}
+
+TEST(ObjectStoreExport, AStoreTheSystemDoesNotTrustIsToldWithTheFolderAndWhatToDo)
+{
+    EXPECT_EQ(0, GTestSupport::RunChild("ExportWithALinkForTheObjectStore"))
+        << "1: a wrong result (see the child's output)";
+}
 
 }  // namespace ObjectStoreExportTests

@@ -713,11 +713,6 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
                                    {cUser.Session, "Console", WTSActive},
                                    {cOther.Session, "RDP-Tcp#0", WTSActive}});
     }
-    // The profiles' folder, open to every user for their own profiles, as
-    // the layer makes it.
-    const std::string users = machine.Root() + "/drive_c/Users";
-    ASSERT_EQ(0, mkdir(users.c_str(), 0700));
-    ASSERT_EQ(0, chmod(users.c_str(), 01777));
     // The user's private folder, which only the user reaches.
     const std::string letter = fScene.UserPrivate() + "/Documents/letter.txt";
     std::filesystem::create_directories(fScene.UserPrivate() + "/Documents");

@@ -1,11 +1,13 @@
 #include "tests/support/OtherUsers.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "shim/Win32Shim.h"
@@ -44,6 +46,35 @@ bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& 
     return true;
 }
 
+int ShareRoot(const std::string& inRoot, uid_t inUser)
+{
+    std::string program = G_SHARE_ROOT_PATH;
+    if (inUser != 0) {
+        // The build may lie where the user cannot go; the tool links no
+        // library of the build.
+        const std::filesystem::path copy =
+            std::filesystem::path(inRoot).parent_path() / std::filesystem::path(program).filename();
+        std::error_code error;
+        std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
+        if (error || chmod(copy.c_str(), 0755) != 0)
+            return -1;
+        program = copy.string();
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        // What it made is no news; what stopped it goes to standard error.
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        dup2(quiet, 1);
+        if (inUser == 0 || BecomeUser(inUser, 077))
+            execl(program.c_str(), program.c_str(), inRoot.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return WaitChild(child);
+}
+
 UserChildren::~UserChildren()
 {
     for (pid_t child : fChildren) {
@@ -62,6 +93,7 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers)
     // Sticky, as /tmp: no user removes another's entries.
     for (const std::string& shared : {Root(), Root() + "/drive_c"})
         made = made && mkdir(shared.c_str(), 0700) == 0 && chmod(shared.c_str(), 01777) == 0;
+    made = made && ShareRoot(Root()) == 0;
     for (uid_t user : inUsers) {
         const std::string home = HomeOf(user);
         made = made && mkdir(home.c_str(), 0700) == 0 && chown(home.c_str(), user, user) == 0;

@@ -49,11 +49,20 @@ private:
     std::vector<pid_t> fChildren;
 };
 
+// Runs the layer's tool that makes the shared folders of a root for its
+// users (win32shim-share-root), as the user given (by default root, the
+// test), as the administrator of a machine that several users share does:
+// the tool's exit code (0 once done; what stopped it goes to standard
+// error). A user other than root runs a copy of it beside the root (in a
+// folder every user of the root reaches).
+int ShareRoot(const std::string& inRoot, uid_t inUser = 0);
+
 // A machine that users share: a folder below the system's temporary folder
 // that every user reaches, holding a layer root in which every user may make
 // the layer's state, with drive C: in which every user may make folders (as
-// on Windows), and a folder of each user's own. The folder, and the kernel
-// objects of its root that are left, go at the end of its life.
+// on Windows), its shared folders made by the administrator (ShareRoot), and
+// a folder of each user's own. The folder, and the kernel objects of its
+// root that are left, go at the end of its life.
 class SharedMachine {
 public:
     explicit SharedMachine(const std::vector<uid_t>& inUsers);

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "SharedFolders.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 #include "shim/winmem.h"
@@ -81,6 +82,7 @@ const Message cMessages[] = {
     {298, "Too many posts were made to a semaphore."},
     {299, "Only part of a ReadProcessMemory or WriteProcessMemory request was completed."},
     {317, "The system cannot find message text for message number 0x%1 in the message file for %2."},
+    {448, "The path cannot be traversed because it contains an untrusted mount point."},
     {487, "Attempt to access invalid address."},
     {500, "User profile cannot be loaded."},
     {998, "Invalid access to memory location."},
@@ -122,6 +124,23 @@ const Message cMessages[] = {
     {4390, "The file or directory is not a reparse point."},
     {15100, "The resource loader failed to find MUI file."},
 };
+
+// The text of an error: the table's, or for a shared folder the layer
+// refused, the folder, why and what to do (its '%' kept from the escapes).
+std::u16string SystemText(DWORD inCode, const char* inTableText)
+{
+    if (inCode == ERROR_UNTRUSTED_MOUNT_POINT) {
+        std::u16string refusal;
+        for (char16_t unit : Win32Shim::ToUtf16(Win32Shim::SharedFolders::RefusalText())) {
+            refusal += unit;
+            if (unit == u'%')
+                refusal += u'%';
+        }
+        if (!refusal.empty())
+            return refusal;
+    }
+    return Win32Shim::ToUtf16(inTableText);
+}
 
 const char* FindMessage(DWORD inCode)
 {
@@ -352,7 +371,7 @@ DWORD Format(DWORD inFlags, LPCVOID inSource, DWORD inMessageId, DWORD inLanguag
             SetLastError(ERROR_MR_MID_NOT_FOUND);
             return 0;
         }
-        pattern = Win32Shim::ToUtf16(text) + u"\r\n";
+        pattern = SystemText(inMessageId, text) + u"\r\n";
     } else {
         SetLastError((inFlags & FORMAT_MESSAGE_FROM_HMODULE) ? ERROR_RESOURCE_TYPE_NOT_FOUND
                                                              : ERROR_INVALID_PARAMETER);

@@ -22,6 +22,7 @@
 #include "FolderListing.h"
 #include "HandleTable.h"
 #include "ObjectHeader.h"
+#include "SharedFolders.h"
 #include "ViewFaults.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
@@ -71,48 +72,6 @@ void MendOwnModes(const struct stat& inStatus, mode_t inMode, const char* inPath
         chmod(inPath, inMode);
 }
 
-// Makes a folder whose parent is there, with the modes given whatever the
-// umask; when inMendFound is set, one found as the caller's own gets them
-// too. True when it was made or was there. Allocates nothing. False with
-// errno set when it cannot be made.
-bool MakeFolder(const char* inPath, mode_t inMode, bool inMendFound)
-{
-    if (mkdir(inPath, inMode) == 0) {
-        chmod(inPath, inMode);
-        return true;
-    }
-    if (errno != EEXIST)
-        return false;
-    struct stat status;
-    if (inMendFound && lstat(inPath, &status) == 0 && S_ISDIR(status.st_mode))
-        MendOwnModes(status, inMode, inPath);
-    return true;
-}
-
-// Makes the folders of a path in place (its separators are put back), each
-// one made here with the modes given, whatever the umask: inLastMode for the
-// last, inMode for those above it. The last one found as the caller's own
-// gets its modes too. Nothing is allocated, since the lock is also taken
-// where an exception cannot pass (the last release of an object, in a
-// destructor). False with errno set when a folder cannot be made.
-bool MakeFolders(char* ioPath, mode_t inMode, mode_t inLastMode)
-{
-    // The folders are mostly there: the last one is tried first.
-    if (MakeFolder(ioPath, inLastMode, true))
-        return true;
-    if (errno != ENOENT)
-        return false;
-    for (char* separator = std::strchr(ioPath + 1, '/');; separator = std::strchr(separator + 1, '/')) {
-        if (!separator)
-            return MakeFolder(ioPath, inLastMode, true);
-        *separator = '\0';
-        const bool there = MakeFolder(ioPath, inMode, false);
-        *separator = '/';
-        if (!there)
-            return false;
-    }
-}
-
 const char cLockFile[] = "/objects.lock";
 
 // Opens the lock file of the objects, making it when missing; -1 with errno
@@ -122,13 +81,13 @@ const char cLockFile[] = "/objects.lock";
 int OpenLockFile(const char* inPath)
 {
     for (;;) {
-        const int descriptor = open(inPath, O_RDWR | O_CLOEXEC);
+        const int descriptor = open(inPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         struct stat status;
         if (descriptor >= 0 && fstat(descriptor, &status) == 0)
             MendOwnModes(status, 0666, inPath, descriptor);
         if (descriptor >= 0 || errno != ENOENT)
             return descriptor;
-        const int made = open(inPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int made = open(inPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (made >= 0) {
             fchmod(made, 0666);  // every local user of the root takes it, whatever the umask
             return made;
@@ -286,8 +245,10 @@ bool HoldsObject(off_t inFileSize, uint64_t inDataSize)
 // second owner of a mutex, would come up beside the live one. On Windows a
 // named object lives while a handle to it is open. Like /dev/shm, the folder
 // is world-writable with the sticky bit: every user of the root makes
-// objects in it, and no user removes or replaces another's file. It is made
-// with the kernel folder, by the same user (MakeObjectFolder).
+// objects in it, and no user removes or replaces another's file; and it is
+// used only when no user but root, the caller and the root's owner owns it
+// (the sticky bit does not bind the folder's owner). It is made with the
+// kernel folder (MakeObjectFolder).
 const char cStoreLeaf[] = "/objects";
 
 // The store's path, the store made when it is missing. A Windows error.
@@ -400,16 +361,31 @@ DWORD MakeObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf)
     if (root.empty() || root.size() + sizeof cFolder + room > sizeof outPath)
         return ERROR_FILENAME_EXCED_RANGE;
     std::memcpy(outPath, root.data(), root.size());
+    outPath[root.size()] = '\0';
+    // Each step is opened from the one above it, without following a link,
+    // and is used only when it is trusted: the folders below the root are
+    // shared by every user of the root (SharedFolders.h).
+    DWORD error = ERROR_SUCCESS;
+    struct stat rootStatus, kernelStatus, storeStatus;
+    const int top = SharedFolders::OpenTop(outPath, true, rootStatus, error);
+    if (top < 0)
+        return error;
     std::memcpy(outPath + root.size(), cFolder, sizeof cFolder);
-    if (!MakeFolders(outPath, 0755, 01777))
-        return ErrorFromErrno(errno);
+    const int kernel =
+        SharedFolders::OpenShared(top, rootStatus.st_uid, cFolder + 1, outPath, 01777, true, kernelStatus, error);
+    close(top);
+    if (kernel < 0)
+        return error;
     // The store of the objects, in the same step.
     const size_t length = root.size() + sizeof cFolder - 1;
     std::memcpy(outPath + length, cStoreLeaf, sizeof cStoreLeaf);
-    const bool store = MakeFolder(outPath, 01777, true);
+    const int store =
+        SharedFolders::OpenShared(kernel, rootStatus.st_uid, cStoreLeaf + 1, outPath, 01777, true, storeStatus, error);
+    close(kernel);
+    if (store < 0)
+        return error;
+    close(store);
     outPath[length] = '\0';
-    if (!store)
-        return ErrorFromErrno(errno);
     return ERROR_SUCCESS;
 }
 

@@ -182,8 +182,10 @@ HANDLE OpenHandle(const std::u16string& inName, Kind inKind, const HandleMaker& 
 // others out, whatever the umask: they are world-writable with the sticky
 // bit, as /dev/shm (no user removes or replaces another's file), and a root
 // made here is readable by everyone. One of the caller's found with other
-// modes (its maker was killed before it could set them) gets them. Nothing
-// is allocated. A Windows error.
+// modes (its maker was killed before it could set them) gets them. Each is
+// used only when it is trusted as a shared folder (SharedFolders.h): one
+// that is not is refused with ERROR_UNTRUSTED_MOUNT_POINT. Nothing is
+// allocated. A Windows error.
 DWORD MakeObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf);
 
 // The Windows error for a failed system call's errno.

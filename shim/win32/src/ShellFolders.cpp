@@ -8,8 +8,9 @@
 // when they are asked for and missing, as they would be there on Windows;
 // the others exist only once made (CSIDL_FLAG_CREATE, KF_FLAG_CREATE). The
 // profiles' folder and the common application data, which every user makes
-// entries in, are open to every Linux user of the root when made here; the
-// calling user's profile is that user's alone (CheckUserProfile), as the
+// entries in, are open to every Linux user of the root when made here, and
+// are used only when they are trusted as shared folders (SharedFolders.h);
+// the calling user's profile is that user's alone (CheckUserProfile), as the
 // profile Windows makes for a user.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "Accounts.h"
 #include "FileSystem.h"
 #include "SecurityTokens.h"
+#include "SharedFolders.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 #include "shim/winfile.h"
@@ -272,6 +274,50 @@ bool IsFolder(const std::u16string& inPath)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The folders in which every user of the machine makes entries of their
+// own: the profiles' folder (a user's process makes the user's profile) and
+// the common application data.
+const char16_t* const cMachineFolders[] = {u"C:\\Users", u"C:\\ProgramData"};
+
+// The machine folder that inPath is or lies in; empty for none.
+std::u16string MachineFolderOf(const std::u16string& inPath)
+{
+    for (const char16_t* shared : cMachineFolders) {
+        const std::u16string folder = shared;
+        if (inPath.size() >= folder.size() &&
+            FileSystem::SameNameIgnoringCase(inPath.substr(0, folder.size()), folder) &&
+            (inPath.size() == folder.size() || inPath[folder.size()] == u'\\'))
+            return folder;
+    }
+    return std::u16string();
+}
+
+// Opens the machine folder inFolder, when it is there, as a shared folder
+// of drive C:'s folder: used only when it is trusted
+// (ERROR_UNTRUSTED_MOUNT_POINT otherwise). With inMend, one found as the
+// caller's gets its modes (its maker was killed before it could open it to
+// every user).
+DWORD CheckMachineFolder(const std::u16string& inFolder, bool inMend)
+{
+    FileSystem::PathInfo info;
+    if (FileSystem::ResolvePath(inFolder.c_str(), info) != ERROR_SUCCESS || (!info.Exists && !info.IsLink))
+        return ERROR_SUCCESS;
+    std::string top = info.ParentLinuxPath;
+    struct stat topStatus, status;
+    DWORD error = ERROR_SUCCESS;
+    const int parent = SharedFolders::OpenTop(&top[0], false, topStatus, error);
+    if (parent < 0)
+        return error;
+    const std::string leaf = info.LinuxPath.substr(info.LinuxPath.rfind('/') + 1);
+    const int folder = SharedFolders::OpenShared(parent, topStatus.st_uid, leaf.c_str(), info.LinuxPath.c_str(), 01777,
+                                                 inMend, status, error);
+    close(parent);
+    if (folder < 0)
+        return error;
+    close(folder);
+    return ERROR_SUCCESS;
+}
+
 // Makes the folder and the folders above it, the calling user's profile
 // (inProfile, when on the way) private to that user.
 HRESULT MakeFolder(const std::u16string& inPath, const std::u16string& inProfile)
@@ -296,6 +342,16 @@ HRESULT FolderPath(const Folder& inFolder, HANDLE inToken, bool inCreate, bool i
         outPath += u"\\" + std::u16string(inFolder.Rest);
     if (outPath.size() >= MAX_PATH)
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    // Nothing is taken from, or made in, a machine folder another user could
+    // empty or replace.
+    const std::u16string machineFolder = MachineFolderOf(outPath);
+    if (!machineFolder.empty()) {
+        const DWORD error = CheckMachineFolder(machineFolder, false);
+        if (error != ERROR_SUCCESS) {
+            outPath.clear();
+            return HRESULT_FROM_WIN32(error);
+        }
+    }
     // No folder of the user's profile comes from a profile that is not the
     // user's, not even unverified.
     const std::u16string profile = own && IsInProfile(inFolder.From) ? ProfilePath(user) : std::u16string();
@@ -370,13 +426,13 @@ DWORD FileSystem::CheckUserProfile(const std::u16string& inProfile)
 }
 
 // The folders in which every user of the machine makes entries of their
-// own: the profiles' folder (a user's process makes the user's profile) and
-// the common application data. Made here, they are world-writable with the
-// sticky bit, whatever the umask, so that the first user who asks for one
-// does not lock the others out, and no user removes another's entries (as
-// the creator-owner entries Windows gives them); found as the caller's with
-// other modes, they are given these. The calling user's profile is that
-// user's alone.
+// own (C:\Users, C:\ProgramData). Made here, they are world-writable with
+// the sticky bit, whatever the umask, so that the first user who asks for
+// one does not lock the others out, and no user removes another's entries
+// (as the creator-owner entries Windows gives them); found as the caller's
+// with other modes, they are given these; any of them is gone through only
+// when it is trusted (ERROR_UNTRUSTED_MOUNT_POINT otherwise). The calling
+// user's profile is that user's alone.
 DWORD FileSystem::MakeMachineFolder(const std::u16string& inPath, const std::u16string& inProfile)
 {
     for (size_t separator = inPath.find(u'\\', 3);; separator = inPath.find(u'\\', separator + 1)) {
@@ -388,15 +444,15 @@ DWORD FileSystem::MakeMachineFolder(const std::u16string& inPath, const std::u16
         } else {
             const bool made = CreateDirectoryW(folder.c_str(), nullptr);
             const DWORD error = made ? ERROR_SUCCESS : GetLastError();
-            if (!made && (error != ERROR_ALREADY_EXISTS || !ShellFoldersLocal::IsFolder(folder)))
+            const bool machineFolder = ShellFoldersLocal::MachineFolderOf(folder).size() == folder.size();
+            if (!made && (error != ERROR_ALREADY_EXISTS || (!machineFolder && !ShellFoldersLocal::IsFolder(folder))))
                 return error;
             // Made here, or found as the caller's (its maker was killed
             // before it could open it).
-            PathInfo info;
-            for (const char16_t* shared : {u"C:\\Users", u"C:\\ProgramData"}) {
-                if (SameNameIgnoringCase(folder, shared) && ResolvePath(folder.c_str(), info) == ERROR_SUCCESS &&
-                    !info.IsLink && info.Stat.st_uid == geteuid() && (info.Stat.st_mode & 07777) != 01777)
-                    chmod(info.LinuxPath.c_str(), 01777);
+            if (machineFolder) {
+                const DWORD refused = ShellFoldersLocal::CheckMachineFolder(folder, true);
+                if (refused != ERROR_SUCCESS)
+                    return refused;
             }
         }
         if (separator == std::u16string::npos)

@@ -291,8 +291,10 @@ DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer)
     // and its temporary folder is not given either (nothing of the user's
     // goes into what another user made, as with the profile's other
     // folders, SHGetFolderPathW).
-    if (FS::MakeMachineFolder(path.substr(0, path.size() - 1), profile) == ERROR_USER_PROFILE_LOAD) {
-        SetLastError(ERROR_USER_PROFILE_LOAD);
+    // Nor does it lie in a profiles' folder that another user could empty.
+    const DWORD refused = FS::MakeMachineFolder(path.substr(0, path.size() - 1), profile);
+    if (refused == ERROR_USER_PROFILE_LOAD || refused == ERROR_UNTRUSTED_MOUNT_POINT) {
+        SetLastError(refused);
         return 0;
     }
     SetLastError(ERROR_SUCCESS);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -345,11 +346,16 @@ void PrintTo(const HalfMade& inHalfMade, std::ostream* outStream)
 
 class HalfMadeTest : public UsersTest, public testing::WithParamInterface<HalfMade> {};
 
-// The first user's next process makes what its killed one left the
-// first user's alone open to every user again: the second user then makes
-// its objects as before.
+// The first user owns the root, whose shared folders its processes make
+// (the other user trusts those of the root's owner); its next process makes
+// what its killed one left the first user's alone open to every user again:
+// the second user then makes its objects as before.
 TEST_P(HalfMadeTest, TheMakersNextProcessLetsTheOtherUserIn)
 {
+    std::error_code error;
+    std::filesystem::remove_all(fMachine->Root() + "/kernel", error);
+    ASSERT_FALSE(error);
+    ASSERT_EQ(0, chown(fMachine->Root().c_str(), cFirstOtherUser, cFirstOtherUser));
     ASSERT_TRUE(GetParam().Leave(fMachine->Root() + "/kernel"));
     const std::string name = UniqueName("Global\\HalfMade");
     for (uid_t user : {cFirstOtherUser, cSecondOtherUser}) {
@@ -646,6 +652,183 @@ TEST_P(PlantedThingTest, AThingAnotherUserPutUnderANameKeepsNobodyFromIt)
 
 INSTANTIATE_TEST_SUITE_P(Users, PlantedThingTest, testing::ValuesIn(cPlantedThings),
                          [](const testing::TestParamInfo<PlantedThing>& inInfo) { return inInfo.param.Name; });
+
+// ---- The shared folders of the root --------------------------------------------
+
+// What another user (the test, as root, for the second user) put in the
+// place of the kernel folder or the object store of the root, which the
+// administrator had made: the folder's path below the root, the plant step
+// (true once planted) given the path, and the words that tell why it is
+// refused.
+struct PlantedFolder {
+    const char* Name;
+    const char* Folder;
+    std::function<bool(const std::string& inPath)> Plant;
+    const char* Why;
+};
+
+// A folder at inPath, of the second user, with the modes given.
+bool SecondUsersFolder(const std::string& inPath, mode_t inMode)
+{
+    return mkdir(inPath.c_str(), 0700) == 0 && chown(inPath.c_str(), cSecondOtherUser, cSecondOtherUser) == 0 &&
+           chmod(inPath.c_str(), inMode) == 0;
+}
+
+// A link at inPath to a folder of the second user's beside the root.
+bool LinkToSecondUsersFolder(const std::string& inPath, mode_t inMode)
+{
+    const std::string target = inPath + " elsewhere";
+    return SecondUsersFolder(target, inMode) && symlink(target.c_str(), inPath.c_str()) == 0;
+}
+
+const PlantedFolder cPlantedFolders[] = {
+    {"StoreOfAnotherUser", "kernel/objects", [](const std::string& inPath) { return SecondUsersFolder(inPath, 01777); },
+     "it belongs to another user"},
+    {"StoreLinkToAWritableFolder", "kernel/objects",
+     [](const std::string& inPath) { return LinkToSecondUsersFolder(inPath, 0777); }, "it is a link"},
+    {"StoreLinkToAReadOnlyFolder", "kernel/objects",
+     [](const std::string& inPath) { return LinkToSecondUsersFolder(inPath, 0755); }, "it is a link"},
+    {"StoreAFile", "kernel/objects",
+     [](const std::string& inPath) { return close(open(inPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666)) == 0; },
+     "it is not a folder"},
+    {"KernelFolderOfAnotherUser", "kernel", [](const std::string& inPath) { return SecondUsersFolder(inPath, 01777); },
+     "it belongs to another user"},
+};
+
+void PrintTo(const PlantedFolder& inFolder, std::ostream* outStream)
+{
+    *outStream << inFolder.Name;
+}
+
+// Makes a mutex and a mapping of the name (the folder refused, a Linux path,
+// and the words of why follow): 0 when both are refused as an untrusted
+// path whose system text names the folder, why, and the command that makes
+// it; 11 when one is made, 12 for another error, 13 for another text
+// (printed).
+G_TEST_CHILD(UserMeetsPlantedFolder)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    const std::u16string name = Wide(inArguments.at(2));
+    OwnedHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
+    const DWORD mutexError = GetLastError();
+    OwnedHandle mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, cMappingSize, (name + u"Data").c_str()));
+    const DWORD mappingError = GetLastError();
+    if (mutex || mapping)
+        return 11;
+    if (mutexError != ERROR_UNTRUSTED_MOUNT_POINT || mappingError != ERROR_UNTRUSTED_MOUNT_POINT)
+        return 12;
+    char text[2048] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, mutexError, 0, text,
+                   sizeof text, nullptr);
+    const std::string told = text;
+    if (told.find("The folder " + inArguments.at(3) + ",") == std::string::npos ||
+        told.find(inArguments.at(4)) == std::string::npos ||
+        told.find("win32shim-share-root " + inArguments.at(1)) == std::string::npos) {
+        std::fprintf(stderr, "told: %s\n", text);
+        return 13;
+    }
+    return 0;
+}
+
+class PlantedFolderTest : public UsersTest, public testing::WithParamInterface<PlantedFolder> {};
+
+// Another user's store (or kernel folder) would let that user remove a held
+// mutex's file, so that the user's next process made a second owner of the
+// mutex; a link or a file in its place leaves the user's objects where
+// another user reaches them, or nowhere. The user makes no object there,
+// and is told which folder is wrong and what makes it right.
+TEST_P(PlantedFolderTest, IsRefusedWithTheFolderAndTheCommandThatMakesIt)
+{
+    const std::string folder = fMachine->Root() + "/" + GetParam().Folder;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    ASSERT_FALSE(error);
+    ASSERT_TRUE(GetParam().Plant(folder)) << folder;
+    EXPECT_EQ(0,
+              GTestSupport::RunChild("UserMeetsPlantedFolder", {std::to_string(cFirstOtherUser), fMachine->Root(),
+                                                                UniqueName("Global\\Planted"), folder, GetParam().Why}))
+        << "11: an object was made, 12: another error, 13: the text misses the folder, why, or the command";
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, PlantedFolderTest, testing::ValuesIn(cPlantedFolders),
+                         [](const testing::TestParamInfo<PlantedFolder>& inInfo) { return inInfo.param.Name; });
+
+// Makes a mutex for every user and takes it, makes the ready file and holds
+// it until the end file exists.
+G_TEST_CHILD(UserHoldsMutexForEveryUser)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    Access every("every");
+    OwnedHandle mutex(CreateMutexW(every.Get(), FALSE, Wide(inArguments.at(2)).c_str()));
+    if (!mutex || WaitForSingleObject(mutex, 0) != WAIT_OBJECT_0)
+        return 11;
+    Touch(inArguments.at(3));
+    return WaitForFile(inArguments.at(4)) ? 0 : 12;
+}
+
+// Makes an object of its own (the name), then removes the file given, as
+// another user who wants that user's mutex: the errno of the removal, 0 when
+// it went.
+G_TEST_CHILD(UserRemovesFile)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    OwnedHandle own(CreateMutexW(nullptr, FALSE, Wide(inArguments.at(2)).c_str()));
+    if (!own)
+        return 11;
+    return unlink(inArguments.at(3).c_str()) == 0 ? 0 : errno;
+}
+
+// Who made the root's shared folders with the layer's tool: root, or the
+// root's owner (not one of the two users).
+struct Preparer {
+    const char* Name;
+    uid_t Owner;  // of the root, who runs the tool
+};
+
+void PrintTo(const Preparer& inPreparer, std::ostream* outStream)
+{
+    *outStream << inPreparer.Name;
+}
+
+class SharedRootTest : public UsersTest, public testing::WithParamInterface<Preparer> {};
+
+// The first user to use objects in the root no longer owns the store: the
+// other user's held mutex keeps its file, and its owner.
+TEST_P(SharedRootTest, NoUserRemovesAnotherUsersObjectsInARootMadeByItsOwner)
+{
+    const uid_t owner = GetParam().Owner;
+    if (owner != 0) {
+        // The root is that user's, and the administrator made nothing in it.
+        std::error_code error;
+        for (const char* made : {"kernel", "drive_c/Users", "drive_c/ProgramData"})
+            std::filesystem::remove_all(fMachine->Root() + "/" + made, error);
+        ASSERT_EQ(0, chown(fMachine->Root().c_str(), owner, owner));
+        ASSERT_EQ(0, GTestSupport::ShareRoot(fMachine->Root(), owner));
+    }
+    const std::string name = UniqueName("Global\\Held");
+    const std::string first = std::to_string(cFirstOtherUser);
+    // The first user's process is the first to use the store.
+    ASSERT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {first, fMachine->Root(), name + "First", "own"}));
+    const pid_t holder = Start("UserHoldsMutexForEveryUser", cSecondOtherUser, {name, Signal("held"), Signal("end")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("held"), holder)) << "11: the mutex was not made and taken";
+    const std::string file = ObjectFile(name);
+    EXPECT_EQ(EPERM, GTestSupport::RunChild("UserRemovesFile", {first, fMachine->Root(), name + "Own", file}))
+        << "0: the first user removed the other user's mutex";
+    struct stat status {};
+    EXPECT_EQ(0, stat(file.c_str(), &status));
+    EXPECT_EQ(12, GTestSupport::RunChild("UserTakesMutexAtOnce", {first, fMachine->Root(), name}))
+        << "0: the first user took the mutex the other user holds";
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(holder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, SharedRootTest,
+                         testing::Values(Preparer{"ByRoot", 0}, Preparer{"ByTheRootsOwner", 65532}),
+                         [](const testing::TestParamInfo<Preparer>& inInfo) { return inInfo.param.Name; });
 
 // The owner the object's security names (GetSecurityInfo), compared with the
 // calling user: 1 when it is the caller, 0 when another user, -1 unknown.

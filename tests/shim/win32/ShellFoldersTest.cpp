@@ -457,12 +457,13 @@ TEST_P(ProfileFoundTest, IsTakenOnlyWhenItIsItsUsersOwnFolder)
 INSTANTIATE_TEST_SUITE_P(Found, ProfileFoundTest, testing::ValuesIn(cFoundProfiles),
                          [](const testing::TestParamInfo<FoundProfile>& inInfo) { return inInfo.param.Name; });
 
-// A folder every user makes entries in, and a call that makes a folder
-// below it (true when it succeeded).
+// A folder every user makes entries in, a call that makes a folder below
+// it (true when it succeeded), and a special folder in it.
 struct MachineFolder {
     const char* Name;
     const char16_t* Path;
     std::function<bool()> MakeBelow;
+    int Csidl;
 };
 
 void PrintTo(const MachineFolder& inFolder, std::ostream* outStream)
@@ -475,14 +476,16 @@ const MachineFolder cMachineFolders[] = {
      [] {
          WCHAR path[MAX_PATH];
          return GetTempPathW(MAX_PATH, path) > 0;  // made on every call, as on Windows
-     }},
+     },
+     CSIDL_PROFILE},
     {"CommonApplicationData", u"C:\\ProgramData",
      [] {
          std::error_code ignored;
          std::filesystem::remove_all(Linux(u"C:\\ProgramData\\Microsoft"), ignored);
          std::u16string path;
          return FolderPath(CSIDL_COMMON_TEMPLATES, path) == S_OK;
-     }},
+     },
+     CSIDL_COMMON_APPDATA},
 };
 
 class MachineFolderLeftTest : public testing::TestWithParam<MachineFolder> {};
@@ -501,6 +504,31 @@ TEST_P(MachineFolderLeftTest, IsOpenedToEveryUserByItsMakersNextProcess)
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, MachineFolderLeftTest, testing::ValuesIn(cMachineFolders),
+                         [](const testing::TestParamInfo<MachineFolder>& inInfo) { return inInfo.param.Name; });
+
+class MachineFolderLinkTest : public testing::TestWithParam<MachineFolder> {};
+
+// A link in the place of a folder every user makes entries in leads where
+// whoever put it there chose: nothing is made through it, and the call that
+// would is refused as a path the system does not trust.
+TEST_P(MachineFolderLinkTest, IsNotGoneThroughAndIsRefused)
+{
+    ASSERT_TRUE(GetParam().MakeBelow());
+    const std::string folder = Linux(GetParam().Path);
+    const std::string saved = folder + " saved", elsewhere = folder + " elsewhere";
+    ASSERT_EQ(0, rename(folder.c_str(), saved.c_str()));
+    ASSERT_EQ(0, mkdir(elsewhere.c_str(), 0777));
+    ASSERT_EQ(0, symlink(elsewhere.c_str(), folder.c_str()));
+    EXPECT_FALSE(GetParam().MakeBelow());
+    std::u16string path;
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_UNTRUSTED_MOUNT_POINT), FolderPath(GetParam().Csidl | CSIDL_FLAG_CREATE, path));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "made through the link";
+    unlink(folder.c_str());
+    rmdir(elsewhere.c_str());
+    ASSERT_EQ(0, rename(saved.c_str(), folder.c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, MachineFolderLinkTest, testing::ValuesIn(cMachineFolders),
                          [](const testing::TestParamInfo<MachineFolder>& inInfo) { return inInfo.param.Name; });
 
 // What the user is told of a refused profile names the cause.

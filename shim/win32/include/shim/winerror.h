@@ -68,6 +68,7 @@
 // Processes, kernel objects, security and system messages.
 #define ERROR_PARTIAL_COPY 299L
 #define ERROR_MR_MID_NOT_FOUND 317L
+#define ERROR_UNTRUSTED_MOUNT_POINT 448L
 #define ERROR_INVALID_ADDRESS 487L
 #define ERROR_USER_PROFILE_LOAD 500L
 #define ERROR_NOACCESS 998L

@@ -41,4 +41,11 @@ std::string KernelObjectFile(const std::u16string& inName);
 // missing; empty when it cannot be made.
 std::string KernelObjectStore();
 
+// Makes the folders that the users of the current settings' root share
+// (win32shim-share-root): the kernel folder, the object store and the lock
+// of the objects, drive C:'s profiles folder and common application data,
+// owned by the caller (root or the root's owner) and open to every user with
+// the sticky bit. False with outMessage saying what stopped it.
+bool PrepareSharedRoot(std::string& outMessage);
+
 }  // namespace Win32Shim

@@ -1,0 +1,63 @@
+// The folders of a layer root that every Linux user of the root works in:
+// the kernel folder and the object store below the root, the profiles'
+// folder and the common application data of drive C:. They are
+// world-writable with the sticky bit, as /tmp, so that no user removes or
+// replaces another's entries; the sticky bit does not bind the folder's
+// owner, so a folder another user owns would let that user remove every
+// other user's files (a held mutex's file, and with it the mutex). A shared
+// folder is therefore used only when it is trusted: a real folder (opened
+// without following a link) owned by root, by the calling user or by the
+// owner of the folder it is in (who may replace it anyway), with the sticky
+// bit where users other than its owner may write, and one the caller may
+// make entries in; and the folder it is in lets no other user replace it.
+// Any other is refused with ERROR_UNTRUSTED_MOUNT_POINT, and the system's
+// text of that error names the folder, why it was refused and what to do.
+// A root that several users share gets its shared folders from root or from
+// its owner, once, with the layer's tool (PrepareRoot).
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "shim/wintypes.h"
+
+namespace Win32Shim {
+namespace SharedFolders {
+
+// Opens the folder named by the settings (the layer's root, a drive's
+// folder) for the shared folders in it, following a link: the settings name
+// it. When it is missing and inMake is set, it is made with the folders
+// above it (mode 0755). Refused when users other than its owner may write in
+// it without the sticky bit (they could put another folder in place of a
+// shared one). Allocates nothing. A descriptor, or -1 with outError set.
+int OpenTop(char* ioPath, bool inMake, struct stat& outStatus, DWORD& outError);
+
+// Opens the shared folder inLeaf of the folder open as inParent without
+// following a link, in a top folder that inTopOwner owns; inPath is its whole
+// path, for the refusal's text. When inMake is set and it is missing, it is
+// made with inMode whatever the umask; one found as the caller's gets
+// inMode. Allocates nothing. A descriptor, with its status in outStatus, or
+// -1 with outError set: ERROR_UNTRUSTED_MOUNT_POINT for a folder that is not
+// trusted (recorded for the error's text), ERROR_FILE_NOT_FOUND for a
+// missing one that was not to be made, else the error of the failed call.
+int OpenShared(int inParent, uid_t inTopOwner, const char* inLeaf, const char* inPath, mode_t inMode, bool inMake,
+               struct stat& outStatus, DWORD& outError);
+
+// The system's text of ERROR_UNTRUSTED_MOUNT_POINT in this process: the
+// last folder refused, why, and what to do; empty when none was refused.
+std::string RefusalText();
+
+// The tool's work (win32shim-share-root): makes the shared folders of the
+// settings' root for every user of it, owned by the caller, who must be
+// root or the root's owner: the root itself when missing, the kernel folder,
+// the object store and the lock of the objects, drive C:'s folder when
+// missing, the profiles' folder and the common application data. Run by
+// root, it takes over those that another user made; a link or a file in the
+// place of one is left for the administrator to remove. False with
+// outMessage saying what stopped it; true with what was done.
+bool PrepareRoot(std::string& outMessage);
+
+}  // namespace SharedFolders
+}  // namespace Win32Shim
