@@ -128,6 +128,7 @@ HANDLE OpenMapping(DWORD inAccess, const std::u16string& inName)
 
 LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLength)
 {
+    Views& views = TheViews();  // made at the first view, before anything is mapped
     auto mapping = FindHandleOf<MappingHandle>(inMapping);
     if (!mapping) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -178,7 +179,6 @@ LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLen
         return nullptr;
     }
     const DWORD viewProtection = copy ? PAGE_WRITECOPY : write ? PAGE_READWRITE : PAGE_READONLY;
-    Views& views = TheViews();
     try {
         std::lock_guard<std::mutex> guard(views.Lock);
         views.ByBase[reinterpret_cast<uintptr_t>(base)] = View{mapping->Object(), length, viewProtection};

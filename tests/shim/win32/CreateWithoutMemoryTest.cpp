@@ -140,9 +140,9 @@ G_TEST_CHILD(MakesUnderFailingAllocations)
     };
     for (const Making& making : makings) {
         const int wrongBefore = wrong;
-        // Once without failures: what the layer keeps for the process is
-        // there before counting.
-        making.fGiveBack(making.fMake());
+        // No call before the failing ones: what the layer makes for the
+        // process at a kind's first call (the list of views, say) is made
+        // under failing allocations too.
         for (uint64_t nth = 1; nth < 10000; ++nth) {
             const std::vector<std::string> before = HeldState();
             SetLastError(ERROR_SUCCESS);
