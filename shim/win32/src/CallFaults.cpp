@@ -4,6 +4,7 @@
 #include "CallFaults.h"
 
 #include <cstring>
+#include <exception>
 #include <mutex>
 
 #include "shim/Win32ShimFaults.h"
