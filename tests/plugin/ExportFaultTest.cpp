@@ -23,10 +23,12 @@
 // folder is left in the temporary folder, the second export reached the
 // stand-in, and the host then holds the same files of its layer root
 // (descriptors, mappings) as after a session without a fault; no exception
-// left a call of the layer.
+// left the layer's call an allocation failed in.
 //
-// The numbers of a row come from a count of one fault-free session: every N
-// early, then a spread up to the count. `./run.sh test` runs a small sample;
+// The numbers of a row come from a count of a fault-free session: every N
+// early, then a spread up to the count. (The calls of the link that open
+// objects, and so the count inside them, vary a little with the stand-in's
+// pace; those that make them do not.) `./run.sh test` runs a small sample;
 // with G_EXPORT_FAULTS=all in the environment (`./run.sh check`) the sample
 // is larger.
 #include <gtest/gtest.h>
