@@ -33,8 +33,9 @@ const GStringPoolDataStruct cPluginStrings[] = {
     {-1, "Book is either empty or invalid."},
     {-1, "No current book."},
     {-1, "An unexpected error occurred. Try again; if it happens again, restart the application."},
+    {30060110, "The PDF reached the Relvox; its package did not."},
 };
-static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 25, "the plug-in has 25 English texts");
+static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 26, "the plug-in has 26 English texts");
 
 }  // namespace
 

@@ -37,6 +37,7 @@ enum {
     cOpenFailed = 30060021,
     cInvalidBook = 30060022,
     cNoCurrentBook = 30060023,
+    cPackageNotSent = 30060110,
     cNoPages = 11010032
 };
 

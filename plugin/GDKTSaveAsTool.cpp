@@ -31,16 +31,28 @@ void ShowExportError(const GString& inText)
 
 // Hands the job over; false, with the error shown, when no printer
 // processor took it. A failure of the printer link that the user must hear
-// of is shown with its own text.
-bool HandOverJob(const GDKTSaveAsProperties& inRequest, const GPathName& inPath, const GString& inJobURL)
+// of is shown with its own text. The package's job comes after the PDF's was
+// taken (inAfterPDF): its box says that the PDF reached the printer
+// processor, before why the package did not.
+bool HandOverJob(const GDKTSaveAsProperties& inRequest, const GPathName& inPath, const GString& inJobURL,
+                 bool inAfterPDF)
 {
+    GString cause;
     try {
         if (SendJobToPrinterProcessors(inRequest, inPath, inJobURL))
             return true;
-        ShowExportError(GDKTExportStrings::GetText(GDKTExportStrings::cLaunchFailed));
+        cause = GDKTExportStrings::GetText(GDKTExportStrings::cLaunchFailed);
     } catch (const GException& inFailure) {
-        ShowExportError(inFailure.GetDescription());
+        cause = inFailure.GetDescription();
     }
+    if (!inAfterPDF) {
+        ShowExportError(cause);
+        return false;
+    }
+    GString text = GDKTExportStrings::GetText(GDKTExportStrings::cPackageNotSent);
+    text += GString("\n");
+    text += cause;
+    ShowExportError(text);
     return false;
 }
 
@@ -81,12 +93,12 @@ void GDKTSaveAsTool::Update(GSubject* inSubject, int32_t inCode)
     if (inSubject != static_cast<GSubject*>(fAction))
         return;
     if (inCode == GDKTSaveAsAction::cExportDone) {
-        if (!HandOverJob(*fRequest, fAction->GetPDFPath(), GString()))
+        if (!HandOverJob(*fRequest, fAction->GetPDFPath(), GString(), false))
             return;
         if (fRequest->GetSettings().GetIncludeFilePackage()) {
             const GString text = MakePackageJobText(fAction->GetPackagePath(), fRequest->GetCacheNumber());
             const bool isURL = !(text == fAction->GetPackagePath().GetCrossPlatformString());
-            HandOverJob(*fRequest, fAction->GetPackagePath(), isURL ? text : GString());
+            HandOverJob(*fRequest, fAction->GetPackagePath(), isURL ? text : GString(), true);
         }
     } else if (inCode == GDKTSaveAsAction::cExportFailed) {
         ShowExportError(fAction->GetErrorText());

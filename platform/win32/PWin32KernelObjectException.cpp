@@ -28,3 +28,9 @@ bool PWin32KernelObjectException::IsRefusedByTheComputer(const GException& inFai
     return failure && (failure->fErrorCode == ERROR_COMMITMENT_LIMIT || failure->fErrorCode == ERROR_WRITE_PROTECT ||
                        failure->fErrorCode == ERROR_UNTRUSTED_MOUNT_POINT);
 }
+
+bool PWin32KernelObjectException::IsOutOfMemory(const GException& inFailure)
+{
+    const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
+    return failure && (failure->fErrorCode == ERROR_NOT_ENOUGH_MEMORY || failure->fErrorCode == ERROR_OUTOFMEMORY);
+}

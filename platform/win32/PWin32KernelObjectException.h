@@ -29,6 +29,10 @@ public:
     // system's text tells which and what to do). The cause lies with the
     // computer, not with the object's name or another user.
     static bool IsRefusedByTheComputer(const GException& inFailure);
+    // Whether the failure is this exception for an object that could not be
+    // made, opened or mapped for want of memory in this process
+    // (ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY).
+    static bool IsOutOfMemory(const GException& inFailure);
 
 private:
     uint32_t fErrorCode;

@@ -43,7 +43,12 @@ bool PWin32SharedMemory::Exists(const GBuffer& inPath, const GBuffer& inName)
 {
     const PWinHandle mapping(
         OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, PWin32SharedMemoryLocal::FullName(inPath, inName)));
-    return mapping.Get() != nullptr;
+    if (mapping.Get())
+        return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY)
+        throw PWin32KernelObjectException(error);
+    return false;
 }
 
 PWin32SharedMemory::PWin32SharedMemory(const GBuffer& inPath, const GBuffer& inName, bool inCurrentUserOnly)

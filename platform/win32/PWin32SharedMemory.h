@@ -24,7 +24,9 @@ public:
     enum { cOverhead = 4 };  // the size header
 
     // Whether a mapping named path + name can be opened with full access
-    // (the handle is closed again at once).
+    // (the handle is closed again at once). Memory running out here says
+    // nothing of the mapping: that failure is thrown (a
+    // PWin32KernelObjectException), not taken for a missing mapping.
     static bool Exists(const GBuffer& inPath, const GBuffer& inName);
 
     // Opens the existing mapping path + name and maps all of it.

@@ -39,9 +39,9 @@ bool GPPIPCAccess::IsBusy(const GException& inFailure)
     return inFailure.GetExceptionID() == GMessageIDs::cCouldNotLockMutex;
 }
 
-void GPPIPCAccess::RethrowIfBusy(const GException& inFailure)
+void GPPIPCAccess::RethrowIfToBeTold(const GException& inFailure)
 {
-    if (IsBusy(inFailure))
+    if (IsBusy(inFailure) || IsOutOfMemory(inFailure))
         throw;
 }
 
@@ -72,4 +72,10 @@ bool GPPIPCAccess::GetUserMessageID(const GException& inFailure, int32_t& outMes
 bool GPPIPCAccess::IsToldAsTheSystemSaysIt(const GException& inFailure)
 {
     return PWin32KernelObjectException::IsRefusedByTheComputer(inFailure);
+}
+
+bool GPPIPCAccess::IsOutOfMemory(const GException& inFailure)
+{
+    return inFailure.GetExceptionID() == GMessageIDs::cOutOfMemory
+           || PWin32KernelObjectException::IsOutOfMemory(inFailure);
 }

@@ -59,9 +59,11 @@ enum {
 
 // Whether the failure is a lock of the link that timed out.
 bool IsBusy(const GException& inFailure);
-// Called in a catch block: rethrows the exception being handled when it is
-// a lock that timed out.
-void RethrowIfBusy(const GException& inFailure);
+// Called in a catch block of an operation of the link that otherwise drops
+// its failures: rethrows the exception being handled when the user must
+// hear of it, a lock that timed out or memory that ran out in this process
+// (IsOutOfMemory): neither says anything about the peer.
+void RethrowIfToBeTold(const GException& inFailure);
 // Whether the failure is a peer's block that this side cannot use: a table
 // or queue of another version (40154) or size (40168), one whose data is
 // damaged (40161, 40163), or one that is another user's (access denied).
@@ -77,5 +79,10 @@ bool GetUserMessageID(const GException& inFailure, int32_t& outMessageID);
 // table, queue or lock of the link that this computer cannot make (no memory
 // left for it, or a write-protected medium under it).
 bool IsToldAsTheSystemSaysIt(const GException& inFailure);
+// Whether the failure is memory running out in this process: the
+// framework's out-of-memory exception (2451), or a table, queue, lock or
+// view the system could not make or map here for want of memory. The user
+// hears of it as the framework's out-of-memory message.
+bool IsOutOfMemory(const GException& inFailure);
 
 }  // namespace GPPIPCAccess

@@ -180,8 +180,9 @@ void GPPIPCManager::OpenGlobalTable()
         fGlobalTable.Reset(new GPPIPCMessageQueueMgr(true, cTableType));
     } catch (const GException& inFailure) {
         // The manager runs without a global table until its next use tries
-        // again, unless a peer keeps it locked: that the caller hears of.
-        GPPIPCAccess::RethrowIfBusy(inFailure);
+        // again, unless a peer keeps it locked or memory ran out here: that
+        // the caller hears of.
+        GPPIPCAccess::RethrowIfToBeTold(inFailure);
         return;
     }
     // A process that receives enters itself in the table it now has.

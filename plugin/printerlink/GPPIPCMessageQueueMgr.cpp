@@ -134,7 +134,7 @@ int32_t GPPIPCMessageQueueMgr::Register(int32_t inProcessID)
         fRegistrations.Append(GPair<int32_t, int32_t>(inProcessID, number));
         return number;
     } catch (const GException& inFailure) {
-        GPPIPCAccess::RethrowIfBusy(inFailure);
+        GPPIPCAccess::RethrowIfToBeTold(inFailure);
         return 0;
     }
 }
@@ -149,7 +149,7 @@ void GPPIPCMessageQueueMgr::Unregister(int32_t inProcessID, int32_t inQueueNumbe
             GPPIPCMessageQueueMgrLocal::cLayout.RemoveEntry(fTable, offset, end);
         }
     } catch (const GException& inFailure) {
-        GPPIPCAccess::RethrowIfBusy(inFailure);
+        GPPIPCAccess::RethrowIfToBeTold(inFailure);
     }
     fRegistrations.Remove(GPair<int32_t, int32_t>(inProcessID, inQueueNumber));
 }
@@ -172,7 +172,7 @@ void GPPIPCMessageQueueMgr::Unregister(const int32_t& inProcessID)
             // The moved entry is examined at the same place.
         }
     } catch (const GException& inFailure) {
-        GPPIPCAccess::RethrowIfBusy(inFailure);
+        GPPIPCAccess::RethrowIfToBeTold(inFailure);
     }
 }
 
@@ -182,7 +182,7 @@ bool GPPIPCMessageQueueMgr::IsRegistered(int32_t inProcessID)
         GSharedMemoryLocker lock(fTable);
         return GPPIPCMessageQueueMgrLocal::cLayout.HoldsProcess(fTable, inProcessID);
     } catch (const GException& inFailure) {
-        GPPIPCAccess::RethrowIfBusy(inFailure);
+        GPPIPCAccess::RethrowIfToBeTold(inFailure);
     }
     return false;
 }
@@ -197,7 +197,7 @@ void GPPIPCMessageQueueMgr::SetBusy(int32_t inProcessID, int32_t inQueueNumber, 
         fTable.SetCursor(offset + 8);
         fTable.WriteLong(inBusy ? 1 : 0);
     } catch (const GException& inFailure) {
-        GPPIPCAccess::RethrowIfBusy(inFailure);
+        GPPIPCAccess::RethrowIfToBeTold(inFailure);
     }
 }
 
@@ -210,7 +210,7 @@ bool GPPIPCMessageQueueMgr::IsBusy(int32_t inProcessID, int32_t inQueueNumber)
             return false;
         return GPPIPCMessageQueueMgrLocal::ReadEntry(fTable, offset).fBusy != 0;
     } catch (const GException& inFailure) {
-        GPPIPCAccess::RethrowIfBusy(inFailure);
+        GPPIPCAccess::RethrowIfToBeTold(inFailure);
         return false;
     }
 }
@@ -230,7 +230,7 @@ bool GPPIPCMessageQueueMgr::GetMgrSharedMem(int32_t inSession, GAutoPtr<GSharedM
         return GIPCProcessTable::OpenVisitedTable(inSession, fTable, path, GetTableID(fTableType),
                                                   GPPIPCMessageQueueMgrLocal::TableAccess(fGlobal), outHolder);
     } catch (const GException& inFailure) {
-        GPPIPCAccess::RethrowIfBusy(inFailure);
+        GPPIPCAccess::RethrowIfToBeTold(inFailure);
         return false;
     }
 }
@@ -247,7 +247,7 @@ void GPPIPCMessageQueueMgr::GetRegistered(GTable<GPair<int32_t, GPair<int32_t, i
             },
             outRegistrations);
     } catch (const GException& inFailure) {
-        GPPIPCAccess::RethrowIfBusy(inFailure);
+        GPPIPCAccess::RethrowIfToBeTold(inFailure);
     }
 }
 
@@ -262,6 +262,6 @@ void GPPIPCMessageQueueMgr::GetRegistered(int32_t inProcessID, int32_t& outSessi
             },
             inProcessID, outSession, outQueueNumbers);
     } catch (const GException& inFailure) {
-        GPPIPCAccess::RethrowIfBusy(inFailure);
+        GPPIPCAccess::RethrowIfToBeTold(inFailure);
     }
 }

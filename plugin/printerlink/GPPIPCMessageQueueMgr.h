@@ -23,8 +23,8 @@
 // An end that does not fall on an entry boundary inside the table is damage:
 // no operation reads or writes by it. Every operation but the constructor
 // swallows framework exceptions and answers false, 0 or nothing, except a
-// lock that a peer kept past the link's limit (40202, GPPIPCAccess), which
-// passes to the caller. The block of a user's session is the user's own; the
+// lock that a peer kept past the link's limit (40202, GPPIPCAccess) and
+// memory running out in this process, which pass to the caller. The block of a user's session is the user's own; the
 // global table (and the table of session 0, which is in the global
 // namespace) and every table's mutex are open to every user (GPPIPCAccess).
 // An object is used by one thread.

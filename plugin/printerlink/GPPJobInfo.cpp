@@ -1,5 +1,7 @@
 #include "plugin/printerlink/GPPJobInfo.h"
 
+#include <new>
+
 #include "core/GBuffer.h"
 #include "core/GDict.h"
 #include "core/GException.h"
@@ -31,7 +33,8 @@ void TakeText(const GDict<GBuffer, GString>& inDict, const char* inKey, GString&
 // processor runs (one that met the same table failed to start). The first
 // exception ends the walk; when no process took the message and the failure
 // is one the user must hear of (GPPIPCAccess), it passes as the link's
-// message, or as it is when the system's words tell it.
+// message, as the framework's out-of-memory exception when memory ran out
+// here, or as it is when the system's words tell it.
 template <class Send>
 bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
 {
@@ -63,8 +66,13 @@ bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
         int32_t messageID = 0;
         if (!taken && GPPIPCAccess::GetUserMessageID(inFailure, messageID))
             throw GSimpleException(messageID);
+        if (!taken && GPPIPCAccess::IsOutOfMemory(inFailure))
+            throw GMemoryException();
         if (!taken && GPPIPCAccess::IsToldAsTheSystemSaysIt(inFailure))
             throw;
+    } catch (const std::bad_alloc&) {
+        if (!taken)
+            throw GMemoryException();
     } catch (...) {
     }
     return taken;

@@ -47,7 +47,8 @@ public:
     // (the job may have reached it), GSimpleException with the link's
     // message (GPPIPCAccess) tells the user so; a table, queue or
     // lock that this computer cannot make (no memory left, a write-protected
-    // medium) passes as the system's failure, with its text. Nothing else is
+    // medium) passes as the system's failure, with its text; memory running
+    // out in this process passes as GMemoryException (2451). Nothing else is
     // thrown.
     bool SubmitToPrinterProcessors();
 

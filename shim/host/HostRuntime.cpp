@@ -26,6 +26,8 @@ std::atomic<uint64_t> sAllAttempts{0};
 // runtime; attempts made from elsewhere are neither counted nor failed.
 std::atomic<uintptr_t> sModuleStart{0};
 std::atomic<uintptr_t> sModuleEnd{0};
+// FailAllocationWhile: only the attempts made while this is true count.
+std::atomic<bool (*)()> sWhile{nullptr};
 
 // The executable segments of the module whose code holds inAddress.
 struct ModuleSearch {
@@ -59,6 +61,8 @@ int FindModule(dl_phdr_info* inInfo, size_t, void* ioSearch)
 
 bool FromCountedCaller(const void* inCaller)
 {
+    if (bool (*counts)() = sWhile.load())
+        return counts();
     const uintptr_t start = sModuleStart.load();
     if (start == 0)
         return true;
@@ -132,6 +136,7 @@ void ArmFailure(uint64_t inNth, Attempts inKind, Callers inCallers, bool inOnwar
 {
     sFailAt = 0;
     sModuleStart = 0;
+    sWhile = nullptr;
     if (inCallers == Callers::ThisModule) {
         ModuleSearch search{reinterpret_cast<uintptr_t>(&FindModule), 0, 0};
         dl_iterate_phdr(&FindModule, &search);
@@ -154,6 +159,13 @@ void FailAllocationAt(uint64_t inNth, Attempts inKind, Callers inCallers)
 void FailAllocationsFrom(uint64_t inNth, Attempts inKind, Callers inCallers)
 {
     ArmFailure(inNth, inKind, inCallers, true);
+}
+
+void FailAllocationWhile(bool (*inWhile)(), uint64_t inNth, Attempts inKind)
+{
+    ArmFailure(0, inKind, Callers::Any, false);
+    sWhile = inWhile;
+    sFailAt = inNth;
 }
 
 uint64_t GetAttemptsSince(Attempts inKind)

@@ -42,6 +42,12 @@ void FailAllocationAt(uint64_t inNth, Attempts inKind = Attempts::Arrays, Caller
 // As FailAllocationAt, but the inNth attempt and every later one fail, as
 // when memory is gone; FailAllocationAt(0) ends it.
 void FailAllocationsFrom(uint64_t inNth, Attempts inKind = Attempts::Arrays, Callers inCallers = Callers::Any);
+// As FailAllocationAt for the attempts of any caller made while inWhile()
+// is true on the attempting thread (a step a test marks, such as a watched
+// call of the Windows layer, Win32Shim::InWatchedCall): only those count, so
+// the inNth is the same step whatever else the process runs meanwhile.
+// FailAllocationAt(0) ends it; inNth 0 only counts.
+void FailAllocationWhile(bool (*inWhile)(), uint64_t inNth, Attempts inKind = Attempts::All);
 // The attempts of that kind counted since FailAllocationAt was last called.
 uint64_t GetAttemptsSince(Attempts inKind);
 

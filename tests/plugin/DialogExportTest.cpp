@@ -155,6 +155,22 @@ TEST_F(DialogExport, WithThePackageBoxCheckedThePackageFollowsThePDF)
     EXPECT_NE(std::string::npos, log.find("PrinterName: Demo Relvox")) << log;
 }
 
+// A printer processor that ends after the PDF's job leaves the package's job
+// untaken: the box says that the PDF reached the Relvox and why its package
+// did not, never that nothing was sent.
+TEST_F(DialogExport, APackageNotTakenAfterItsPDFIsToldAsSuch)
+{
+    ASSERT_TRUE(StartStandIn("package not taken", 1));
+    ExportDocument(Choice("Demo Relvox", "", 1, "export-document-package-not-taken"));
+    ASSERT_TRUE(StandInEnded());
+    EXPECT_TRUE(ExportTestSupport::JobsInOrder(Log(), {"Brochure.pdf"})) << Log();
+    EXPECT_EQ(std::string::npos, Log().find("Brochure Folder")) << Log();
+    ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
+    EXPECT_EQ("Export to Relvox error", fUser.GetMessageBoxes()[0].Title);
+    EXPECT_EQ(std::string("The PDF reached the Relvox; its package did not.\n") + cNotTaken,
+              fUser.GetMessageBoxes()[0].Text);
+}
+
 // The user's box when no printer processor took the job: the plug-in's own
 // message box, over the host, answered with OK; the export itself was done.
 TEST_F(DialogExport, WhenNoPrinterProcessorListensTheUserSeesTheErrorBox)

@@ -5,20 +5,30 @@
 // the plug-in starts or during the first export through the real dialog:
 // the Nth heap request of the plug-in through the host runtime (operator
 // new[], from which the framework's allocator takes its memory), the Nth
-// allocation of any kind, or the Nth call of one file, mapping, mutex, event
-// or wait function of the layer with a fitting error. The user then exports
-// another document in the same session, and the plug-in is started once more
-// (where it removes what an export had to leave behind).
+// allocation of any kind, the Nth call of one file, mapping, mutex, event or
+// wait function of the layer with a fitting error, or the Nth allocation
+// made while one of the layer's calls that make the link's objects runs (a
+// mutex, a mapping, a view; counted inside that call only, so the Nth is the
+// same step whatever else the process does), in an export that sends a
+// package after its PDF. The user then exports another document in the same
+// session, and the plug-in is started once more (where it removes what an
+// export had to leave behind).
 //
 // Each row holds when the child ended by itself (no signal, no hang), the
 // host saw no breach of its rules and every reference came back, a failed
 // start was told in the host's alert and left the menus as they were, the
-// first export reached the stand-in or told the user, nothing but the
-// export's output folder is left in the temporary folder, and the second
-// export reached the stand-in.
+// first export reached the stand-in or told the user, its boxes tell what
+// reached the stand-in (a PDF that did is never reported as not sent; memory
+// that ran out inside the link is named), nothing but the export's output
+// folder is left in the temporary folder, the second export reached the
+// stand-in, and the host then holds the same files of its layer root
+// (descriptors, mappings) as after a session without a fault; no exception
+// left the layer's call an allocation failed in.
 //
-// The numbers of a row come from a count of one fault-free session: every N
-// early, then a spread up to the count. `./run.sh test` runs a small sample;
+// The numbers of a row come from a count of a fault-free session: every N
+// early, then a spread up to the count. (The calls of the link that open
+// objects, and so the count inside them, vary a little with the stand-in's
+// pace; those that make them do not.) `./run.sh test` runs a small sample;
 // with G_EXPORT_FAULTS=all in the environment (`./run.sh check`) the sample
 // is larger.
 #include <gtest/gtest.h>
@@ -42,6 +52,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -81,16 +92,21 @@ const std::vector<ActionID> cExportActions = {kGIDDQPExportDocumentActionID, kGI
 // What fails in a row.
 struct Fault {
     std::string Phase = "export";  // "start": while the plug-in starts; "export": in the first export
-    std::string Kind = "count";    // "count" (nothing fails), "arrays", "all" or "call"
+    // "count" (nothing fails; with a Function, only the allocations inside
+    // its calls are counted), "arrays", "all", "call" or "within"
+    std::string Kind = "count";
     uint64_t Nth = 0;
-    std::string Function = "-";  // of a "call" fault
+    std::string Function = "-";  // of a "call" fault, or whose calls a "within" fault counts in
     DWORD Error = 0;
+    bool Package = false;  // the first export sends a package after its PDF
 
     std::string Describe() const
     {
-        std::string text = Phase + ": ";
+        std::string text = Phase + (Package ? " with a package: " : ": ");
         if (Kind == "call")
             return text + Function + " call " + std::to_string(Nth) + " fails with " + std::to_string(Error);
+        if (Kind == "within")
+            return text + "allocation " + std::to_string(Nth) + " inside " + Function + " fails";
         return text + (Kind == "arrays" ? "heap request " : "allocation ") + std::to_string(Nth) + " fails";
     }
 };
@@ -112,6 +128,45 @@ std::string Read(const std::string& inPath)
 bool JobTaken(const std::string& inLog, const std::string& inDocument)
 {
     return inLog.find("\\" + inDocument + ".pdf\r\n") != std::string::npos;
+}
+
+bool PackageTaken(const std::string& inLog, const std::string& inDocument)
+{
+    return inLog.find("\\" + inDocument + " Folder\r\n") != std::string::npos;
+}
+
+// The files below the row's root that this process holds open, and how many
+// bytes of each it has mapped (the kernel may show adjacent mappings of one
+// file as one), in a form that other rows' sessions share: the root, the
+// root's mark in the objects' names and the numbers in the names (process
+// ids, queue numbers) left out.
+std::vector<std::string> HeldFiles(const std::string& inRow)
+{
+    const std::string root = std::filesystem::canonical(RootOf(inRow)).string();
+    auto common = [&](const std::string& inPath) {
+        std::string path = "<root>" + inPath.substr(root.size());
+        path = std::regex_replace(path, std::regex("w32s[0-9a-f]{16}\\."), "");
+        return std::regex_replace(path, std::regex("[0-9]+"), "#");
+    };
+    std::vector<std::string> held;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.compare(0, root.size() + 1, root + "/") == 0)
+            held.push_back("descriptor " + common(target));
+    }
+    std::map<std::string, unsigned long long> mapped;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t path = line.find(root + "/");
+        unsigned long long start = 0, end = 0;
+        if (path != std::string::npos && std::sscanf(line.c_str(), "%llx-%llx", &start, &end) == 2)
+            mapped[common(line.substr(path))] += end - start;
+    }
+    for (const auto& file : mapped)
+        held.push_back("mapping " + file.first + ": " + std::to_string(file.second) + " bytes");
+    std::sort(held.begin(), held.end());
+    return held;
 }
 
 // ---- The child: one host session under one fault --------------------------------
@@ -184,7 +239,7 @@ std::string DocumentOf(const std::string& inName)
 
 class Session {
 public:
-    explicit Session(const Fault& inFault) : fFault(inFault) {}
+    Session(const Fault& inFault, const std::string& inRow) : fFault(inFault), fRow(inRow) {}
 
     void Run()
     {
@@ -207,14 +262,19 @@ public:
         fReport << "started: " << fHost.HasActionComponent() << "\n";
         fReport << "alerts at the start: " << fHost.GetAlerts().size() << "\n";
 
-        Export([this] { Begin("export"); });
+        const size_t boxesBefore = fBoxes.size();
+        Export([this] { Begin("export"); }, fFault.Package);
         End("export");
         fReport << "fired: "
                 << (fFault.Kind == "call" ? Win32Shim::HasFailedCall() : HostRuntime::GetCounters().FailedAttempts != 0)
                 << "\n";
         HostRuntime::FailAllocationAt(0);
         Win32Shim::EndCallFaults();
+        fReport << "left a call: " << Win32Shim::HasWatchedCallThrown() << "\n";
+        Win32Shim::WatchCalls("");
         fReport << "told: " << fBoxes.size() + fHost.GetAlerts().size() << "\n";
+        for (size_t i = boxesBefore; i < fBoxes.size(); ++i)
+            fReport << "first box: " << fBoxes[i].Text << "\n";
 
         // The session goes on: another document's export.
         fHost.SetDocuments(SimDocumentSet::Parse(DocumentOf(cSecondDocument)));
@@ -224,6 +284,8 @@ public:
                     << "\n";
         for (const SimMenuItem& item : fHost.GetMenuManager().GetItems())
             fReport << "menu: " << item.Action << "\n";
+        for (const std::string& file : HeldFiles(fRow))
+            fReport << "held: " << file << "\n";
         // The host's next launch.
         fHost.Unload();
         fHost.Adopt(GetPlugIn());
@@ -274,13 +336,19 @@ private:
         // The framework's allocator gives its free blocks back, so that more
         // of the phase's blocks come from the heap, where they can fail.
         GAllocator::GetInstance().ReleaseFreeLists(-1);
-        if (fFault.Kind == "count") {
+        if (fFault.Kind == "count" && fFault.Function != "-") {
+            Win32Shim::WatchCalls(fFault.Function);
+            HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, 0);
+        } else if (fFault.Kind == "count") {
             Win32Shim::CountCalls();
             HostRuntime::FailAllocationAt(0, Attempts::Arrays, Callers::ThisModule);
         } else if (fFault.Phase == inPhase) {
-            if (fFault.Kind == "call")
+            if (fFault.Kind == "call") {
                 Win32Shim::FailCall(fFault.Function, fFault.Nth, fFault.Error);
-            else
+            } else if (fFault.Kind == "within") {
+                Win32Shim::WatchCalls(fFault.Function);
+                HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, fFault.Nth);
+            } else
                 HostRuntime::FailAllocationAt(fFault.Nth, fFault.Kind == "all" ? Attempts::All : Attempts::Arrays,
                                               Callers::ThisModule);
         }
@@ -289,6 +357,10 @@ private:
     {
         if (fFault.Kind != "count")
             return;
+        if (fFault.Function != "-") {
+            fReport << "count " << inPhase << " within: " << HostRuntime::GetAttemptsSince(Attempts::All) << "\n";
+            return;
+        }
         fReport << "count " << inPhase << " arrays: " << HostRuntime::GetAttemptsSince(Attempts::Arrays) << "\n";
         fReport << "count " << inPhase << " all: " << HostRuntime::GetAttemptsSince(Attempts::All) << "\n";
         for (const auto& count : Win32Shim::GetCallCounts())
@@ -298,11 +370,14 @@ private:
     // The user's export of the front document through the dialog: the Relvox
     // chosen, OK pressed when it can be, else Cancel; every message box read
     // and answered. inBefore runs once the user watches.
-    void Export(const std::function<void()>& inBefore)
+    void Export(const std::function<void()>& inBefore, bool inPackage = false)
     {
         SimUser user(2000);
-        user.WhenDialog([this](QWidget* inDialog) {
+        user.WhenDialog([this, inPackage](QWidget* inDialog) {
             const bool chosen = SimUser::Choose(inDialog, "mPDFSettings", cRelvox);
+            QAbstractButton* package = inDialog->findChild<QAbstractButton*>("mIncludeFilePackage");
+            if (package && package->isChecked() != inPackage)
+                SimUser::Click(inDialog, "mIncludeFilePackage");
             QDialogButtonBox* buttons = inDialog->findChild<QDialogButtonBox*>();
             QAbstractButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
             const bool canSend = ok && ok->isEnabled();
@@ -322,6 +397,7 @@ private:
 
     static Session* sCurrent;
     const Fault fFault;
+    const std::string fRow;
     SimHost fHost;
     std::ostringstream fReport;
     std::vector<std::string> fDialogs;
@@ -331,10 +407,11 @@ private:
 
 Session* Session::sCurrent = nullptr;
 
-// Arguments: the row's folder, phase, kind, N, function, error.
+// Arguments: the row's folder, phase, kind, N, function, error, "package"
+// or "-".
 G_TEST_CHILD(FaultyExportSession)
 {
-    if (inArguments.size() != 6)
+    if (inArguments.size() != 7)
         return 2;
     const std::string row = inArguments[0];
     Fault fault;
@@ -343,6 +420,7 @@ G_TEST_CHILD(FaultyExportSession)
     fault.Nth = std::stoull(inArguments[3]);
     fault.Function = inArguments[4];
     fault.Error = static_cast<DWORD>(std::stoul(inArguments[5]));
+    fault.Package = inArguments[6] == "package";
 
     KeepStackOnSignals(row);
     UseOwnRoot(row);
@@ -356,7 +434,7 @@ G_TEST_CHILD(FaultyExportSession)
     GPause::SetHandler(&ShortPause);
     std::string report;
     {
-        Session session(fault);
+        Session session(fault, row);
         session.Run();
         report = session.Report();
     }
@@ -390,6 +468,11 @@ struct Outcome {
     {
         auto found = Lines.find(inKey);
         return found == Lines.end() ? 0 : found->second.size();
+    }
+    std::vector<std::string> All(const std::string& inKey) const
+    {
+        auto found = Lines.find(inKey);
+        return found == Lines.end() ? std::vector<std::string>() : found->second;
     }
 };
 
@@ -462,11 +545,12 @@ std::vector<Outcome> RunSessions(const std::vector<Fault>& inFaults)
             const Fault& fault = inFaults[next];
             const std::string row = batch + "/" + std::to_string(next);
             std::filesystem::create_directories(row);
-            running.push_back({next, GTestSupport::StartChild("FaultyExportSession", {row, fault.Phase, fault.Kind,
-                                                                                     std::to_string(fault.Nth),
-                                                                                     fault.Function,
-                                                                                     std::to_string(fault.Error)}),
-                               std::chrono::steady_clock::now()});
+            running.push_back(
+                {next,
+                 GTestSupport::StartChild("FaultyExportSession",
+                                          {row, fault.Phase, fault.Kind, std::to_string(fault.Nth), fault.Function,
+                                           std::to_string(fault.Error), fault.Package ? "package" : "-"}),
+                 std::chrono::steady_clock::now()});
             ++next;
         }
         for (auto it = running.begin(); it != running.end();) {
@@ -492,8 +576,46 @@ std::vector<Outcome> RunSessions(const std::vector<Fault>& inFaults)
     return outcomes;
 }
 
-// What is wrong with a row's outcome; empty when it held.
-std::vector<std::string> Problems(const Outcome& inOutcome)
+// What the boxes of the first export tell against what reached the
+// stand-in: a PDF's job that reached it is never reported as not sent, a
+// package's job that did not is told, and memory that ran out inside a call
+// of the link is named (the framework's out-of-memory message).
+void CheckBoxes(const Outcome& inOutcome, const Fault& inFault, std::vector<std::string>& ioWrong)
+{
+    const std::vector<std::string> boxes = inOutcome.All("first box");
+    auto anySays = [&](const std::string& inText) {
+        return std::any_of(boxes.begin(), boxes.end(),
+                           [&](const std::string& inBox) { return inBox.find(inText) != std::string::npos; });
+    };
+    const bool pdf = JobTaken(inOutcome.Log, cDocument);
+    for (const std::string& box : boxes)
+        if (pdf && box.find("Unable to automatically launch Relvox") != std::string::npos &&
+            box.find("The PDF reached the Relvox") == std::string::npos)
+            ioWrong.push_back("the PDF's job reached the printer processor, yet a box says: " + box);
+    if (pdf && inFault.Package && !PackageTaken(inOutcome.Log, cDocument) && boxes.empty())
+        ioWrong.push_back("the package's job did not reach the printer processor, and nothing was told");
+    if (inFault.Kind == "within" && inOutcome.First("fired") == "1" && !pdf && !boxes.empty() &&
+        !anySays("Out of memory"))
+        ioWrong.push_back("memory ran out inside " + inFault.Function + ", yet the box says: " + boxes.front());
+}
+
+// What the host holds of its layer root after the session against what a
+// session without a fault holds: the same files open and mapped.
+void CheckHeld(const Outcome& inOutcome, const Outcome& inReference, std::vector<std::string>& ioWrong)
+{
+    const std::vector<std::string> held = inOutcome.All("held"), expected = inReference.All("held");
+    std::vector<std::string> more, fewer;
+    std::set_difference(held.begin(), held.end(), expected.begin(), expected.end(), std::back_inserter(more));
+    std::set_difference(expected.begin(), expected.end(), held.begin(), held.end(), std::back_inserter(fewer));
+    for (const std::string& file : more)
+        ioWrong.push_back("held after the exports, unlike a session without a fault: " + file);
+    for (const std::string& file : fewer)
+        ioWrong.push_back("not held after the exports, unlike a session without a fault: " + file);
+}
+
+// What is wrong with a row's outcome; empty when it held. inReference is the
+// outcome of a session without a fault that exports as the row does.
+std::vector<std::string> Problems(const Outcome& inOutcome, const Fault& inFault, const Outcome& inReference)
 {
     std::vector<std::string> wrong;
     if (inOutcome.ExitCode != 0) {
@@ -514,6 +636,10 @@ std::vector<std::string> Problems(const Outcome& inOutcome)
         wrong.push_back("left in the temporary folder: " + inOutcome.Left.front());
     if (!JobTaken(inOutcome.Log, cSecondDocument))
         wrong.push_back("the second export sent no job");
+    if (inOutcome.First("left a call") != "0")
+        wrong.push_back("an exception left " + inFault.Function);
+    CheckBoxes(inOutcome, inFault, wrong);
+    CheckHeld(inOutcome, inReference, wrong);
     // The menus: each export action once, the document's enabled with its text.
     const std::vector<std::string> menus = inOutcome.Lines.count("menu") ? inOutcome.Lines.at("menu")
                                                                            : std::vector<std::string>();
@@ -570,6 +696,16 @@ const std::map<std::string, DWORD>& TableFunctions()
     return cFunctions;
 }
 
+// The layer's calls that make the objects of the printer link (its tables'
+// and queues' locks and blocks, and their views), whose allocations "within"
+// rows fail one by one.
+const std::vector<std::string>& LinkObjectFunctions()
+{
+    static const std::vector<std::string> cFunctions = {"CreateMutexA", "OpenMutexA", "CreateFileMappingA",
+                                                        "OpenFileMappingA", "MapViewOfFile"};
+    return cFunctions;
+}
+
 // The rows for one phase of the counted session.
 std::vector<Fault> RowsOf(const std::string& inPhase, const Outcome& inCount, bool inLarge)
 {
@@ -593,6 +729,26 @@ std::vector<Fault> RowsOf(const std::string& inPhase, const Outcome& inCount, bo
         const std::string calls = inCount.First(prefix + function.first);
         if (!calls.empty())
             add("call", function.first, function.second, std::stoull(calls), inLarge ? 4 : 1, inLarge ? 4 : 0);
+    }
+    return rows;
+}
+
+// The "within" rows of the first export, from the sessions that counted the
+// allocations inside each of the link's object calls (in the order of
+// LinkObjectFunctions).
+std::vector<Fault> WithinRows(const std::vector<Outcome>& inCounts, bool inLarge)
+{
+    std::vector<Fault> rows;
+    for (size_t i = 0; i < LinkObjectFunctions().size(); ++i) {
+        const uint64_t count = std::stoull(inCounts[i].First("count export within"));
+        for (uint64_t n : Sample(count, inLarge ? 8 : 2, inLarge ? 24 : 4)) {
+            Fault fault;
+            fault.Kind = "within";
+            fault.Nth = n;
+            fault.Function = LinkObjectFunctions()[i];
+            fault.Package = true;
+            rows.push_back(fault);
+        }
     }
     return rows;
 }
@@ -632,16 +788,30 @@ TEST(ExportFaults, EachFailureOfAnExportIsToldAndTheNextExportGoesThrough)
 {
     const char* sample = std::getenv("G_EXPORT_FAULTS");
     const bool large = sample && std::string(sample) == "all";
-    const std::vector<Outcome> counted = RunSessions({Fault()});
-    ASSERT_EQ(0, counted[0].ExitCode) << counted[0].Text << counted[0].Stack;
-    ASSERT_TRUE(Problems(counted[0]).empty()) << Problems(counted[0]).front() << "\n" << counted[0].Text;
+    // The counts: a plain session's, and the allocations inside each of the
+    // link's object calls in sessions whose first export sends a package.
+    std::vector<Fault> counts(1);
+    for (const std::string& function : LinkObjectFunctions()) {
+        Fault count;
+        count.Function = function;
+        count.Package = true;
+        counts.push_back(count);
+    }
+    const std::vector<Outcome> counted = RunSessions(counts);
+    for (size_t i = 0; i < counts.size(); ++i) {
+        ASSERT_EQ(0, counted[i].ExitCode) << counted[i].Text << counted[i].Stack;
+        const std::vector<std::string> wrong = Problems(counted[i], counts[i], counted[i == 0 ? 0 : 1]);
+        ASSERT_TRUE(wrong.empty()) << wrong.front() << "\n" << counted[i].Text;
+    }
     std::vector<Fault> rows = RowsOf("start", counted[0], large);
     const std::vector<Fault> exportRows = RowsOf("export", counted[0], large);
     rows.insert(rows.end(), exportRows.begin(), exportRows.end());
+    const std::vector<Fault> withinRows = WithinRows(std::vector<Outcome>(counted.begin() + 1, counted.end()), large);
+    rows.insert(rows.end(), withinRows.begin(), withinRows.end());
     const std::vector<Outcome> outcomes = RunSessions(rows);
     for (size_t i = 0; i < rows.size(); ++i) {
         std::string wrong;
-        for (const std::string& problem : Problems(outcomes[i]))
+        for (const std::string& problem : Problems(outcomes[i], rows[i], counted[rows[i].Package ? 1 : 0]))
             wrong += "  " + problem + "\n";
         EXPECT_TRUE(wrong.empty()) << rows[i].Describe() << ":\n"
                                    << wrong << "what the session reported:\n"

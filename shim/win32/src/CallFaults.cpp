@@ -4,6 +4,7 @@
 #include "CallFaults.h"
 
 #include <cstring>
+#include <exception>
 #include <mutex>
 
 #include "shim/Win32ShimFaults.h"
@@ -13,6 +14,7 @@ namespace Win32Shim {
 namespace CallFaults {
 
 std::atomic<bool> gActive{false};
+std::atomic<bool> gWatching{false};
 
 namespace CallFaultsLocal {
 
@@ -34,6 +36,12 @@ DWORD gError = 0;
 DWORD gPart = 0;
 StopFunction gStop = nullptr;
 bool gFailed = false;
+
+// WatchCalls: the function watched, written while gWatching is false; the
+// watched call running on each thread; whether an exception left one.
+char gWatched[64] = {};
+thread_local const Site* tWatchedCall = nullptr;
+std::atomic<bool> gWatchedCallThrew{false};
 
 void Begin(const char* inFunction, uint64_t inNth, DWORD inError, DWORD inPart = 0, StopFunction inStop = nullptr)
 {
@@ -76,6 +84,24 @@ bool CountAndCheck(Site& ioSite)
     gFailed = true;
     SetLastError(gError);
     return true;
+}
+
+void CallScope::Enter(const Site& inSite) noexcept
+{
+    using namespace CallFaultsLocal;
+    if (tUncounted > 0 || tWatchedCall || std::strcmp(gWatched, inSite.Name) != 0)
+        return;
+    tWatchedCall = &inSite;
+    fEntered = true;
+    fExceptions = std::uncaught_exceptions();
+}
+
+void CallScope::Leave() noexcept
+{
+    using namespace CallFaultsLocal;
+    tWatchedCall = nullptr;
+    if (std::uncaught_exceptions() > fExceptions)
+        gWatchedCallThrew.store(true);
 }
 
 DWORD FailingPart()
@@ -158,6 +184,26 @@ UncountedCalls::UncountedCalls()
 UncountedCalls::~UncountedCalls()
 {
     --CallFaults::CallFaultsLocal::tUncounted;
+}
+
+void WatchCalls(const std::string& inFunction)
+{
+    using namespace CallFaults::CallFaultsLocal;
+    CallFaults::gWatching.store(false);
+    std::strncpy(gWatched, inFunction.c_str(), sizeof gWatched - 1);
+    gWatched[sizeof gWatched - 1] = '\0';
+    gWatchedCallThrew.store(false);
+    CallFaults::gWatching.store(!inFunction.empty());
+}
+
+bool InWatchedCall()
+{
+    return CallFaults::CallFaultsLocal::tWatchedCall != nullptr;
+}
+
+bool HasWatchedCallThrown()
+{
+    return CallFaults::CallFaultsLocal::gWatchedCallThrew.load();
 }
 
 void EndCallFaults()

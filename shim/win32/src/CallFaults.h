@@ -1,8 +1,10 @@
 // The layer's side of its call faults (shim/Win32ShimFaults.h): each API
 // function that a test may make fail starts with WIN32SHIM_FAULT_POINT,
-// naming itself and its failure value. While no test counts, the point
-// costs one relaxed load; counting and failing take no memory, so a point
-// also works while a test makes allocations fail.
+// naming itself and its failure value. The point also marks the call while
+// it runs when a test watches the function (WatchCalls). While no test
+// counts or watches, the point costs two relaxed loads; counting, failing
+// and watching take no memory, so a point also works while a test makes
+// allocations fail.
 #pragma once
 
 #include <atomic>
@@ -34,6 +36,34 @@ inline bool Fails(Site& ioSite)
     return gActive.load(std::memory_order_relaxed) && CountAndCheck(ioSite);
 }
 
+extern std::atomic<bool> gWatching;
+
+// A call of a function with a fault point, from its start to its end: the
+// watched call of its thread when a test watches that function and no call
+// of it runs on the thread already.
+class CallScope {
+public:
+    explicit CallScope(const Site& inSite) noexcept
+    {
+        if (gWatching.load(std::memory_order_relaxed))
+            Enter(inSite);
+    }
+    ~CallScope()
+    {
+        if (fEntered)
+            Leave();
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    void Enter(const Site& inSite) noexcept;
+    void Leave() noexcept;
+
+    bool fEntered = false;
+    int fExceptions = 0;  // those in flight when the call began
+};
+
 // The bytes the failing call writes before it fails (FailCallAfterPart); 0
 // when it writes nothing.
 DWORD FailingPart();
@@ -45,9 +75,9 @@ StopFunction FailingStop();
 }  // namespace CallFaults
 }  // namespace Win32Shim
 
-#define WIN32SHIM_FAULT_POINT(name, failure)                      \
-    do {                                                          \
-        static Win32Shim::CallFaults::Site sFaultSite(name);      \
-        if (Win32Shim::CallFaults::Fails(sFaultSite))             \
-            return failure;                                       \
-    } while (0)
+// The first statement of a function: its scope lasts to the function's end.
+#define WIN32SHIM_FAULT_POINT(name, failure)                                                                           \
+    static Win32Shim::CallFaults::Site sFaultSite(name);                                                               \
+    const Win32Shim::CallFaults::CallScope faultCallScope(sFaultSite);                                                 \
+    if (Win32Shim::CallFaults::Fails(sFaultSite))                                                                      \
+    return failure

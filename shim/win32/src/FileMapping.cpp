@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 
+#include "CallBoundary.h"
 #include "CallFaults.h"
 #include "HandleTable.h"
 #include "KernelObjects.h"
@@ -127,6 +128,7 @@ HANDLE OpenMapping(DWORD inAccess, const std::u16string& inName)
 
 LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLength)
 {
+    Views& views = TheViews();  // made at the first view, before anything is mapped
     auto mapping = FindHandleOf<MappingHandle>(inMapping);
     if (!mapping) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -177,9 +179,15 @@ LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLen
         return nullptr;
     }
     const DWORD viewProtection = copy ? PAGE_WRITECOPY : write ? PAGE_READWRITE : PAGE_READONLY;
-    Views& views = TheViews();
-    std::lock_guard<std::mutex> guard(views.Lock);
-    views.ByBase[reinterpret_cast<uintptr_t>(base)] = View{mapping->Object(), length, viewProtection};
+    try {
+        std::lock_guard<std::mutex> guard(views.Lock);
+        views.ByBase[reinterpret_cast<uintptr_t>(base)] = View{mapping->Object(), length, viewProtection};
+    } catch (...) {
+        // No room for the view's entry: the view goes again.
+        ViewFaults::Leave(base);
+        munmap(base, length);
+        throw;
+    }
     return base;
 }
 
@@ -208,40 +216,51 @@ HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappi
                                  DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName)
 {
     WIN32SHIM_FAULT_POINT("CreateFileMappingW", nullptr);
-    return Win32Shim::FileMappingLocal::CreateMapping(hFile, lpFileMappingAttributes, flProtect, dwMaximumSizeHigh,
-                                                      dwMaximumSizeLow,
-                                                      lpName ? std::u16string(lpName) : std::u16string());
+    return Win32Shim::WithoutExceptions<HANDLE>(nullptr, [&] {
+        return Win32Shim::FileMappingLocal::CreateMapping(hFile, lpFileMappingAttributes, flProtect, dwMaximumSizeHigh,
+                                                          dwMaximumSizeLow,
+                                                          lpName ? std::u16string(lpName) : std::u16string());
+    });
 }
 
 HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes, DWORD flProtect,
                                  DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCSTR lpName)
 {
     WIN32SHIM_FAULT_POINT("CreateFileMappingA", nullptr);
-    return Win32Shim::FileMappingLocal::CreateMapping(hFile, lpFileMappingAttributes, flProtect, dwMaximumSizeHigh,
-                                                      dwMaximumSizeLow,
-                                                      Win32Shim::KernelObjects::WideFromAnsi(lpName));
+    return Win32Shim::WithoutExceptions<HANDLE>(nullptr, [&] {
+        return Win32Shim::FileMappingLocal::CreateMapping(hFile, lpFileMappingAttributes, flProtect, dwMaximumSizeHigh,
+                                                          dwMaximumSizeLow,
+                                                          Win32Shim::KernelObjects::WideFromAnsi(lpName));
+    });
 }
 
 HANDLE WINAPI OpenFileMappingW(DWORD dwDesiredAccess, BOOL, LPCWSTR lpName)
 {
     WIN32SHIM_FAULT_POINT("OpenFileMappingW", nullptr);
-    return Win32Shim::FileMappingLocal::OpenMapping(dwDesiredAccess,
-                                                    lpName ? std::u16string(lpName) : std::u16string());
+    return Win32Shim::WithoutExceptions<HANDLE>(nullptr, [&] {
+        return Win32Shim::FileMappingLocal::OpenMapping(dwDesiredAccess,
+                                                        lpName ? std::u16string(lpName) : std::u16string());
+    });
 }
 
 HANDLE WINAPI OpenFileMappingA(DWORD dwDesiredAccess, BOOL, LPCSTR lpName)
 {
     WIN32SHIM_FAULT_POINT("OpenFileMappingA", nullptr);
-    return Win32Shim::FileMappingLocal::OpenMapping(dwDesiredAccess, Win32Shim::KernelObjects::WideFromAnsi(lpName));
+    return Win32Shim::WithoutExceptions<HANDLE>(nullptr, [&] {
+        return Win32Shim::FileMappingLocal::OpenMapping(dwDesiredAccess,
+                                                        Win32Shim::KernelObjects::WideFromAnsi(lpName));
+    });
 }
 
 LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
                             DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap)
 {
     WIN32SHIM_FAULT_POINT("MapViewOfFile", nullptr);
-    return Win32Shim::FileMappingLocal::MapView(hFileMappingObject, dwDesiredAccess,
-                                                (static_cast<uint64_t>(dwFileOffsetHigh) << 32) | dwFileOffsetLow,
-                                                dwNumberOfBytesToMap);
+    return Win32Shim::WithoutExceptions<LPVOID>(nullptr, [&] {
+        return Win32Shim::FileMappingLocal::MapView(hFileMappingObject, dwDesiredAccess,
+                                                    (static_cast<uint64_t>(dwFileOffsetHigh) << 32) | dwFileOffsetLow,
+                                                    dwNumberOfBytesToMap);
+    });
 }
 
 BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress)

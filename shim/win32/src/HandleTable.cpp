@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "CallBoundary.h"
 #include "shim/winerror.h"
 #include "shim/winsync.h"
 
@@ -102,7 +103,10 @@ BOOL WINAPI DuplicateHandle(HANDLE, HANDLE hSourceHandle, HANDLE, LPHANDLE lpTar
         SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    *lpTargetHandle = Win32Shim::AddHandle(object);
+    const HANDLE copy = Win32Shim::WithoutExceptions<HANDLE>(nullptr, [&] { return Win32Shim::AddHandle(object); });
+    if (!copy)
+        return FALSE;
+    *lpTargetHandle = copy;
     if (dwOptions & DUPLICATE_CLOSE_SOURCE)
         Win32Shim::RemoveHandle(hSourceHandle);
     return TRUE;

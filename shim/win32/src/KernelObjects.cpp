@@ -480,21 +480,29 @@ DWORD PosixName(const std::u16string& inName, std::string& outPosixName)
 
 // Builds SharedObject instances (their constructor is private).
 struct ObjectFactory {
-    static std::shared_ptr<SharedObject> Make(const std::string& inName, const std::string& inPath, int inDescriptor,
-                                              void* inHeader, bool inWritable)
+    // An object of that name and file, not yet holding either: all the
+    // memory it needs, taken before the file is opened or made, so that a
+    // failed allocation leaves nothing to undo.
+    static std::shared_ptr<SharedObject> Prepare(const std::string& inName, const std::string& inPath)
     {
-        using namespace KernelObjectsLocal;
         std::shared_ptr<SharedObject> object(new SharedObject);
         object->fName = inName;
         object->fPath = inPath;
-        object->fDescriptor = inDescriptor;
-        object->fHeader = inHeader;
-        object->fWritable = inWritable;
-        const Header* header = HeaderOf(inHeader);
-        object->fKind = static_cast<Kind>(header->ObjectKind);
-        object->fDataSize = header->DataSize;
-        object->fProtection = header->Protection;
         return object;
+    }
+
+    // The prepared object takes the descriptor and mapped header; it closes
+    // and unmaps them when it goes.
+    static void Attach(SharedObject& ioObject, int inDescriptor, void* inHeader, bool inWritable) noexcept
+    {
+        using namespace KernelObjectsLocal;
+        ioObject.fDescriptor = inDescriptor;
+        ioObject.fHeader = inHeader;
+        ioObject.fWritable = inWritable;
+        const Header* header = HeaderOf(inHeader);
+        ioObject.fKind = static_cast<Kind>(header->ObjectKind);
+        ioObject.fDataSize = header->DataSize;
+        ioObject.fProtection = header->Protection;
     }
 
     // Fills a new object's header and data; the object is not yet visible
@@ -602,6 +610,22 @@ bool Remove(Slot& ioSlot)
     return true;
 }
 
+// This process's entry of an object's name, made before the object's file
+// is opened or made (the entry is what may fail to be allocated); Forget
+// takes it out again when no object came of it.
+std::weak_ptr<SharedObject>& KnownEntry(const std::string& inName)
+{
+    return TheLockState().Objects[inName];
+}
+
+void Forget(const std::string& inName) noexcept
+{
+    LockState& state = TheLockState();
+    auto known = state.Objects.find(inName);
+    if (known != state.Objects.end() && known->second.expired())
+        state.Objects.erase(known);
+}
+
 // Opens the live object in the file of a slot: its header must be whole and
 // of this layer, of the kind asked for, and its file must hold its data.
 DWORD Adopt(const std::string& inName, Slot& ioSlot, Kind inKind, std::shared_ptr<SharedObject>& outObject)
@@ -610,9 +634,13 @@ DWORD Adopt(const std::string& inName, Slot& ioSlot, Kind inKind, std::shared_pt
         return ERROR_ACCESS_DENIED;  // another user's object, kept from this one
     if (inKind == Kind::Mapping && !ioSlot.Writable)
         return ERROR_ACCESS_DENIED;
+    std::shared_ptr<SharedObject> object = ObjectFactory::Prepare(inName, ioSlot.Path);
+    std::weak_ptr<SharedObject>& known = KnownEntry(inName);
     void* mapping = MapHeader(ioSlot.Descriptor, ioSlot.Writable);
-    if (!mapping)
+    if (!mapping) {
+        Forget(inName);
         return ERROR_NOT_ENOUGH_MEMORY;
+    }
     const Header* header = HeaderOf(mapping);
     DWORD error = ERROR_SUCCESS;
     if (header->Magic != cMagic || header->LayoutVersion != cLayoutVersion)
@@ -628,11 +656,13 @@ DWORD Adopt(const std::string& inName, Slot& ioSlot, Kind inKind, std::shared_pt
         error = ERROR_FILE_INVALID;
     if (error != ERROR_SUCCESS) {
         UnmapHeader(mapping);
+        Forget(inName);
         return error;
     }
-    outObject = ObjectFactory::Make(inName, ioSlot.Path, ioSlot.Descriptor, mapping, ioSlot.Writable);
+    ObjectFactory::Attach(*object, ioSlot.Descriptor, mapping, ioSlot.Writable);
     ioSlot.Descriptor = -1;  // the object's now
-    TheLockState().Objects[inName] = outObject;
+    known = object;
+    outObject = std::move(object);
     return ERROR_SUCCESS;
 }
 
@@ -665,13 +695,20 @@ void ClearDeadFiles(const std::string& inStore)
 }
 
 // Makes the new object of that name in the file of a free slot, under the
-// lock: enters this process as its holder, fills it and completes it.
+// lock: enters this process as its holder, fills it and completes it. What
+// allocates comes before the file is made; a step that fails after it
+// removes the file and lets go of its descriptor, lock and mapping.
 DWORD MakeNew(const std::string& inName, const std::string& inPath, const CreateRequest& inRequest,
               std::shared_ptr<SharedObject>& outObject)
 {
+    std::shared_ptr<SharedObject> object = ObjectFactory::Prepare(inName, inPath);
+    std::weak_ptr<SharedObject>& known = KnownEntry(inName);
     const int descriptor = open(inPath.c_str(), O_RDWR | O_CREAT | O_EXCL | cOpenFlags, inRequest.Mode);
-    if (descriptor < 0)
-        return errno == EEXIST ? ERROR_ACCESS_DENIED : StoreError(errno);
+    if (descriptor < 0) {
+        const DWORD error = errno == EEXIST ? ERROR_ACCESS_DENIED : StoreError(errno);
+        Forget(inName);
+        return error;
+    }
     fchmod(descriptor, inRequest.Mode);  // exactly these modes, whatever the umask
     void* mapping = nullptr;
     DWORD error = EnterAsHolder(descriptor) ? ObjectFactory::Fill(descriptor, inRequest, mapping)
@@ -681,13 +718,17 @@ DWORD MakeNew(const std::string& inName, const std::string& inPath, const Create
             UnmapHeader(mapping);
         unlink(inPath.c_str());
         close(descriptor);
+        Forget(inName);
         return error;
     }
-    outObject = ObjectFactory::Make(inName, inPath, descriptor, mapping, true);
+    // From here the object owns the file: should Initialize throw, the
+    // object's end removes the file, unfinished and held by nobody else.
+    ObjectFactory::Attach(*object, descriptor, mapping, true);
     if (inRequest.Initialize)
-        inRequest.Initialize(*outObject);
+        inRequest.Initialize(*object);
     __atomic_store_n(&HeaderOf(mapping)->Magic, cMagic, __ATOMIC_RELEASE);
-    TheLockState().Objects[inName] = outObject;
+    known = object;
+    outObject = std::move(object);
     return ERROR_SUCCESS;
 }
 
@@ -771,6 +812,7 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
 DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject)
 {
     using namespace KernelObjectsLocal;
+    std::shared_ptr<SharedObject> object = ObjectFactory::Prepare(std::string(), std::string());
     const int descriptor = memfd_create("win32shim-object", MFD_CLOEXEC);
     if (descriptor < 0)
         return ErrorFromErrno(errno);
@@ -783,9 +825,10 @@ DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject
         return error;
     }
     HeaderOf(mapping)->Magic = cMagic;
-    outObject = ObjectFactory::Make(std::string(), std::string(), descriptor, mapping, true);
+    ObjectFactory::Attach(*object, descriptor, mapping, true);
     if (inRequest.Initialize)
-        inRequest.Initialize(*outObject);
+        inRequest.Initialize(*object);
+    outObject = std::move(object);
     return ERROR_SUCCESS;
 }
 
@@ -806,7 +849,16 @@ HANDLE CreateHandle(const std::u16string& inName, const CreateRequest& inRequest
         SetLastError(error);
         return nullptr;
     }
-    HANDLE handle = AddHandle(inMakeHandle(std::move(object)));
+    HANDLE handle = nullptr;
+    try {
+        handle = AddHandle(inMakeHandle(object));
+    } catch (...) {
+        // A new object goes with this last reference (its file removed); a
+        // mutex it took at once is let go first, or its pin would keep it.
+        if (!existed && inRequest.Undo)
+            inRequest.Undo(*object);
+        throw;
+    }
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }

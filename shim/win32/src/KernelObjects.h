@@ -142,10 +142,15 @@ struct CreateRequest {
     mode_t Mode = 0600;
     // Runs on a new object before any other process or thread can see it.
     std::function<void(SharedObject&)> Initialize;
+    // Undoes Initialize on a new object that is given up because its handle
+    // could not be made (CreateHandle).
+    std::function<void(SharedObject&)> Undo;
 };
 
 // Opens the live object of that POSIX name, or creates it when inCreate is
-// set and no live process holds it. outExisted tells which. Errors:
+// set and no live process holds it. outExisted tells which. A failed
+// allocation throws std::bad_alloc once every step made is undone (no
+// descriptor, lock, mapping or half-made file left). Errors:
 // ERROR_FILE_NOT_FOUND (absent, open only), ERROR_INVALID_HANDLE (an object of
 // another kind has the name), ERROR_FILE_INVALID (a live object whose file
 // was cut short, or that holds no header of this layer),
@@ -168,6 +173,8 @@ using HandleMaker = std::function<std::shared_ptr<KernelObject>(std::shared_ptr<
 // handle made by inMakeHandle. The last error is ERROR_ALREADY_EXISTS when
 // the named object existed, ERROR_SUCCESS otherwise; nullptr with the last
 // error set when the name is invalid or the object cannot be created (see Open).
+// A failed allocation throws, a new object given up (its Initialize undone):
+// the C function's boundary (CallBoundary.h) tells it.
 HANDLE CreateHandle(const std::u16string& inName, const CreateRequest& inRequest, const HandleMaker& inMakeHandle);
 // The common part of the Open functions: a new handle, made by inMakeHandle,
 // to the live named object of kind inKind; nullptr with the last error set

@@ -2,6 +2,7 @@
 // keeps on the object's file (ObjectMutex.cpp, KernelObjects.h). A mutex
 // whose owner ended holding it comes to the next owner as WAIT_ABANDONED, as
 // Windows tells an abandoned mutex.
+#include "CallBoundary.h"
 #include "CallFaults.h"
 #include "HandleTable.h"
 #include "KernelObjects.h"
@@ -56,6 +57,7 @@ HANDLE CreateMutexFromName(LPSECURITY_ATTRIBUTES inAttributes, BOOL inInitialOwn
     if (inInitialOwner) {
         // Taken before any other thread or process can see the new mutex.
         request.Initialize = [](SharedObject& ioObject) { ioObject.TakeNewMutex(); };
+        request.Undo = [](SharedObject& ioObject) { ioObject.ReleaseMutex(); };
     }
     return CreateHandle(inName, request, [](std::shared_ptr<SharedObject> inObject) {
         return std::make_shared<MutexHandle>(std::move(inObject), MUTEX_ALL_ACCESS);
@@ -77,29 +79,37 @@ HANDLE OpenMutexFromName(DWORD inAccess, const std::u16string& inName)
 HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName)
 {
     WIN32SHIM_FAULT_POINT("CreateMutexW", nullptr);
-    return Win32Shim::NamedMutexLocal::CreateMutexFromName(lpMutexAttributes, bInitialOwner,
-                                                           lpName ? std::u16string(lpName) : std::u16string());
+    return Win32Shim::WithoutExceptions<HANDLE>(nullptr, [&] {
+        return Win32Shim::NamedMutexLocal::CreateMutexFromName(lpMutexAttributes, bInitialOwner,
+                                                               lpName ? std::u16string(lpName) : std::u16string());
+    });
 }
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName)
 {
     WIN32SHIM_FAULT_POINT("CreateMutexA", nullptr);
-    return Win32Shim::NamedMutexLocal::CreateMutexFromName(lpMutexAttributes, bInitialOwner,
-                                                           Win32Shim::KernelObjects::WideFromAnsi(lpName));
+    return Win32Shim::WithoutExceptions<HANDLE>(nullptr, [&] {
+        return Win32Shim::NamedMutexLocal::CreateMutexFromName(lpMutexAttributes, bInitialOwner,
+                                                               Win32Shim::KernelObjects::WideFromAnsi(lpName));
+    });
 }
 
 HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess, BOOL, LPCWSTR lpName)
 {
     WIN32SHIM_FAULT_POINT("OpenMutexW", nullptr);
-    return Win32Shim::NamedMutexLocal::OpenMutexFromName(dwDesiredAccess,
-                                                         lpName ? std::u16string(lpName) : std::u16string());
+    return Win32Shim::WithoutExceptions<HANDLE>(nullptr, [&] {
+        return Win32Shim::NamedMutexLocal::OpenMutexFromName(dwDesiredAccess,
+                                                             lpName ? std::u16string(lpName) : std::u16string());
+    });
 }
 
 HANDLE WINAPI OpenMutexA(DWORD dwDesiredAccess, BOOL, LPCSTR lpName)
 {
     WIN32SHIM_FAULT_POINT("OpenMutexA", nullptr);
-    return Win32Shim::NamedMutexLocal::OpenMutexFromName(dwDesiredAccess,
-                                                         Win32Shim::KernelObjects::WideFromAnsi(lpName));
+    return Win32Shim::WithoutExceptions<HANDLE>(nullptr, [&] {
+        return Win32Shim::NamedMutexLocal::OpenMutexFromName(dwDesiredAccess,
+                                                             Win32Shim::KernelObjects::WideFromAnsi(lpName));
+    });
 }
 
 BOOL WINAPI ReleaseMutex(HANDLE hMutex)

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include "CallBoundary.h"
 #include "CallFaults.h"
 #include "HandleTable.h"
 #include "shim/winbase.h"
@@ -233,13 +234,15 @@ BOOL ChangeEvent(HANDLE inEvent, void (Event::*inChange)())
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName)
 {
     WIN32SHIM_FAULT_POINT("CreateEventA", nullptr);
-    return Win32Shim::SyncObjects::MakeEvent(bManualReset, bInitialState, lpName && *lpName);
+    return Win32Shim::WithoutExceptions<HANDLE>(
+        nullptr, [&] { return Win32Shim::SyncObjects::MakeEvent(bManualReset, bInitialState, lpName && *lpName); });
 }
 
 HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName)
 {
     WIN32SHIM_FAULT_POINT("CreateEventW", nullptr);
-    return Win32Shim::SyncObjects::MakeEvent(bManualReset, bInitialState, lpName && *lpName);
+    return Win32Shim::WithoutExceptions<HANDLE>(
+        nullptr, [&] { return Win32Shim::SyncObjects::MakeEvent(bManualReset, bInitialState, lpName && *lpName); });
 }
 
 BOOL WINAPI SetEvent(HANDLE hEvent)
@@ -256,12 +259,16 @@ BOOL WINAPI ResetEvent(HANDLE hEvent)
 
 HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCSTR lpName)
 {
-    return Win32Shim::SyncObjects::MakeSemaphore(lInitialCount, lMaximumCount, lpName && *lpName);
+    return Win32Shim::WithoutExceptions<HANDLE>(nullptr, [&] {
+        return Win32Shim::SyncObjects::MakeSemaphore(lInitialCount, lMaximumCount, lpName && *lpName);
+    });
 }
 
 HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCWSTR lpName)
 {
-    return Win32Shim::SyncObjects::MakeSemaphore(lInitialCount, lMaximumCount, lpName && *lpName);
+    return Win32Shim::WithoutExceptions<HANDLE>(nullptr, [&] {
+        return Win32Shim::SyncObjects::MakeSemaphore(lInitialCount, lMaximumCount, lpName && *lpName);
+    });
 }
 
 BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount)

@@ -213,7 +213,13 @@ void OnFault(int inSignal, siginfo_t* inInfo, void* inContext)
 bool Enter(void* inBase, size_t inLength, int inDescriptor, uint64_t inFileOffset, int inProtection)
 {
     using namespace ViewFaultsLocal;
-    Guard& guard = TheGuard();
+    Guard* shared = nullptr;
+    try {
+        shared = &TheGuard();  // made at the first range, which may find no memory for it
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Guard& guard = *shared;
     std::lock_guard<std::mutex> lock(guard.Lock);
     Range* slot = nullptr;
     Chunk* last = nullptr;

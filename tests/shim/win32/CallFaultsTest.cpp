@@ -12,6 +12,7 @@
 
 #include "KernelTestSupport.h"
 #include "shim/Win32ShimFaults.h"
+#include "shim/host/HostRuntime.h"
 
 namespace CallFaultsTests {
 
@@ -21,7 +22,12 @@ namespace {
 
 class Win32ShimCallFaults : public testing::Test {
 protected:
-    void TearDown() override { Win32Shim::EndCallFaults(); }
+    void TearDown() override
+    {
+        Win32Shim::EndCallFaults();
+        HostRuntime::FailAllocationAt(0);
+        Win32Shim::WatchCalls("");
+    }
 };
 
 TEST_F(Win32ShimCallFaults, OnlyTheNthCallFailsAndEveryCallIsCounted)
@@ -100,6 +106,31 @@ TEST_F(Win32ShimCallFaults, EachFunctionFailsWithItsFailureValue)
         EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
         EXPECT_TRUE(Win32Shim::HasFailedCall());
     }
+}
+
+// A step inside one function: only the allocations made while a call of the
+// watched function runs count (not those before it, nor those of another
+// call of the layer), and the k-th of them fails, whichever call it falls
+// in; the call fails as without memory and lets no exception out.
+TEST_F(Win32ShimCallFaults, TheKthAllocationInsideAWatchedFunctionFails)
+{
+    const std::u16string first = Wide(UniqueName("Watched")), second = Wide(UniqueName("Watched"));
+    OwnedHandle warm(CreateMutexW(nullptr, FALSE, Wide(UniqueName("Warm")).c_str()));
+    Win32Shim::WatchCalls("CreateMutexW");
+    HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, 1);
+    const std::string outside(64, 'x');
+    OwnedHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    EXPECT_FALSE(Win32Shim::InWatchedCall());
+    EXPECT_EQ(0u, HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(nullptr, CreateMutexW(nullptr, FALSE, first.c_str()));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
+    const uint64_t counted = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All);
+    EXPECT_LE(1u, counted);
+    OwnedHandle made(CreateMutexW(nullptr, FALSE, second.c_str()));
+    EXPECT_NE(nullptr, made.Get());
+    EXPECT_LT(counted, HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All));
+    EXPECT_FALSE(Win32Shim::HasWatchedCallThrown());
 }
 
 // A write that runs out of room part way: the failing WriteFile writes the

@@ -43,6 +43,18 @@ bool HasFailedCall();
 // Neither counts nor fails any more; the counts so far stay readable.
 void EndCallFaults();
 
+// Watches the calls of one of those functions (an empty name: none): on each
+// thread, from the start of its outermost call to its end, InWatchedCall is
+// true there, so that a test can make a step inside the function fail (the
+// host runtime's FailAllocationWhile fails the k-th allocation made while
+// the function runs, whatever else runs in the process). Calls made under
+// UncountedCalls are not watched. Set while no watched call runs.
+void WatchCalls(const std::string& inFunction);
+bool InWatchedCall();
+// Whether an exception left a watched call since WatchCalls: the layer's
+// functions return their failure value and error instead.
+bool HasWatchedCallThrown();
+
 // While one lives, the calls of its thread are neither counted nor failed: a
 // host simulator marks its own file work with it, so that the faults meant
 // for a plug-in reach only the plug-in's calls.

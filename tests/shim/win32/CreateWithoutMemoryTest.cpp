@@ -1,0 +1,205 @@
+// The calls that make kernel objects and handles (mutexes, mappings, views,
+// events, semaphores; new, found in another process, or without a name) when an allocation fails inside them: each
+// allocation of each call is failed in turn, in a child. The call returns its failure value with
+// ERROR_NOT_ENOUGH_MEMORY or ERROR_OUTOFMEMORY, as a Windows call without
+// memory does, and lets no exception out; it leaves no descriptor, lock,
+// mapping or file behind; and the same call made again without the failure
+// succeeds, so a name is never left dead.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "KernelTestSupport.h"
+#include "shim/host/HostRuntime.h"
+#include "tests/support/ChildProcess.h"
+
+namespace CreateWithoutMemoryTests {
+
+using namespace KernelTestSupport;
+using HostRuntime::Attempts;
+
+namespace {
+
+// What the process holds of the layer's objects: its descriptors (their
+// targets), the files of the object store, and its mappings of those files
+// and of unnamed objects, sorted. Read with the failures off.
+std::vector<std::string> HeldState()
+{
+    std::vector<std::string> lines;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(folder)) {
+            char target[4096] = {};
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+            if (length > 0 && std::string(target).find("/proc/") == std::string::npos)
+                lines.push_back("descriptor " + std::string(target, static_cast<size_t>(length)));
+        }
+        closedir(folder);
+    }
+    for (const std::string& file : ObjectFilesEndingWith(""))
+        if (file.back() != '.')
+            lines.push_back("stored " + file);
+    std::ifstream maps("/proc/self/maps");
+    const std::string store = Win32Shim::KernelObjectStore();
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(store) != std::string::npos || line.find("win32shim-object") != std::string::npos)
+            lines.push_back("mapped " + line.substr(line.find('/')));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The lines of inAfter that inBefore lacks, each after inMark.
+std::string Added(const std::vector<std::string>& inBefore, const std::vector<std::string>& inAfter, const char* inMark)
+{
+    std::vector<std::string> added;
+    std::set_difference(inAfter.begin(), inAfter.end(), inBefore.begin(), inBefore.end(), std::back_inserter(added));
+    std::string text;
+    for (const std::string& line : added)
+        text += std::string("\n  ") + inMark + line;
+    return text;
+}
+
+// One call that makes something: inMake returns it (a handle or a view; null
+// on failure), inGiveBack gives a made one back.
+struct Making {
+    const char* fName;
+    std::function<void*()> fMake;
+    std::function<void(void*)> fGiveBack;
+};
+
+void CloseMade(void* inHandle)
+{
+    CloseHandle(inHandle);
+}
+
+}  // namespace
+
+// Arguments: the names of a mutex and of a mapping that another process
+// holds. Exit 0, or 1 with what went wrong on standard error.
+G_TEST_CHILD(MakesUnderFailingAllocations)
+{
+    const std::string heldMutex = inArguments.at(0);
+    const std::string heldMapping = inArguments.at(1);
+    const std::string newMutex = UniqueName("NewMutex");
+    const std::string newMapping = UniqueName("NewMapping");
+    const std::u16string heldMappingW = Wide(heldMapping), newMutexW = Wide(newMutex);
+    OwnedHandle viewed(CreatePagingMapping(UniqueName("Viewed"), 65536));
+    if (!viewed)
+        return 2;
+
+    const std::vector<Making> makings = {
+        {"a new named mutex", [&] { return CreateMutexW(nullptr, FALSE, newMutexW.c_str()); }, CloseMade},
+        {"a new named mutex owned at once", [&] { return CreateMutexA(nullptr, TRUE, newMutex.c_str()); },
+         [](void* inMutex) {
+             ReleaseMutex(inMutex);
+             CloseHandle(inMutex);
+         }},
+        {"a held mutex made again", [&] { return CreateMutexA(nullptr, FALSE, heldMutex.c_str()); }, CloseMade},
+        {"a held mutex opened", [&] { return OpenMutexA(SYNCHRONIZE, FALSE, heldMutex.c_str()); }, CloseMade},
+        {"an unnamed mutex", [] { return CreateMutexW(nullptr, TRUE, nullptr); },
+         [](void* inMutex) {
+             ReleaseMutex(inMutex);
+             CloseHandle(inMutex);
+         }},
+        {"a new named mapping",
+         [&] {
+             return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, newMapping.c_str());
+         },
+         CloseMade},
+        {"a held mapping made again",
+         [&] {
+             return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, heldMappingW.c_str());
+         },
+         CloseMade},
+        {"a held mapping opened", [&] { return OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, heldMapping.c_str()); },
+         CloseMade},
+        {"an unnamed mapping",
+         [] { return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, nullptr); },
+         CloseMade},
+        {"a view", [&] { return MapViewOfFile(viewed, FILE_MAP_WRITE, 0, 0, 0); },
+         [](void* inView) { UnmapViewOfFile(inView); }},
+        {"an event", [] { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }, CloseMade},
+        {"a semaphore", [] { return CreateSemaphoreW(nullptr, 0, 2, nullptr); }, CloseMade},
+    };
+    int wrong = 0;
+    auto tell = [&](const Making& inMaking, uint64_t inNth, const std::string& inWhat) {
+        std::fprintf(stderr, "%s, allocation %llu: %s\n", inMaking.fName, static_cast<unsigned long long>(inNth),
+                     inWhat.c_str());
+        ++wrong;
+    };
+    for (const Making& making : makings) {
+        const int wrongBefore = wrong;
+        // No call before the failing ones: what the layer makes for the
+        // process at a kind's first call (the list of views, say) is made
+        // under failing allocations too.
+        for (uint64_t nth = 1; nth < 10000; ++nth) {
+            const std::vector<std::string> before = HeldState();
+            SetLastError(ERROR_SUCCESS);
+            HostRuntime::FailAllocationAt(nth, Attempts::All);
+            void* made = nullptr;
+            bool escaped = false;
+            try {
+                made = making.fMake();
+            } catch (...) {
+                escaped = true;
+            }
+            const DWORD error = GetLastError();
+            const bool reached = HostRuntime::GetAttemptsSince(Attempts::All) >= nth;
+            HostRuntime::FailAllocationAt(0);
+            if (escaped)
+                tell(making, nth, "an exception left the call");
+            else if (!made && error != ERROR_NOT_ENOUGH_MEMORY && error != ERROR_OUTOFMEMORY)
+                tell(making, nth, "failed with error " + std::to_string(error));
+            if (made)
+                making.fGiveBack(made);
+            const std::vector<std::string> after = HeldState();
+            if (after != before)
+                tell(making, nth, "what is held changed:" + Added(before, after, "+ ") + Added(after, before, "- "));
+            void* again = making.fMake();
+            if (!again)
+                tell(making, nth, "made again, it fails with error " + std::to_string(GetLastError()));
+            else
+                making.fGiveBack(again);
+            if (!reached || wrong > wrongBefore + 3)  // a few of a call's faults tell enough
+                break;
+        }
+    }
+    return wrong == 0 ? 0 : 1;
+}
+
+// Holds a named mutex and a named mapping. Arguments: their names, the file
+// it makes once it holds them, the file it waits for before it ends.
+G_TEST_CHILD(HoldsObjectsForOthers)
+{
+    OwnedHandle mutex(CreateMutexA(nullptr, FALSE, inArguments.at(0).c_str()));
+    OwnedHandle mapping(CreatePagingMapping(inArguments.at(1), 65536));
+    if (!mutex || !mapping)
+        return 2;
+    Touch(inArguments.at(2));
+    return WaitForFile(inArguments.at(3)) ? 0 : 3;
+}
+
+TEST(Win32ShimCreateWithoutMemory, AFailedAllocationFailsTheCallAndLeavesNothingBehind)
+{
+    const std::string mutex = UniqueName("HeldMutex"), mapping = UniqueName("HeldMapping");
+    const std::string ready = SignalPath(UniqueName("held")), done = SignalPath(UniqueName("done"));
+    const pid_t holder = GTestSupport::StartChild("HoldsObjectsForOthers", {mutex, mapping, ready, done});
+    const GTestSupport::ChildScope scope({holder});
+    ASSERT_TRUE(ReadyOrEnded(ready, holder));
+    EXPECT_EQ(0, GTestSupport::RunChild("MakesUnderFailingAllocations", {mutex, mapping}));
+    Touch(done);
+    EXPECT_EQ(0, GTestSupport::WaitChild(holder));
+}
+
+}  // namespace CreateWithoutMemoryTests
