@@ -49,7 +49,8 @@ const char* const cUsage =
     "  --weight <item>          the mark weight chosen: \"0.125 pt\", \"0.25 pt\", \"0.50 pt\"\n"
     "  --offset <points>        the mark offset typed\n"
     "  --picture <png file>     a picture of the dialog as shown before OK\n"
-    "Without a display (no DISPLAY or WAYLAND_DISPLAY) the program runs offscreen.\n";
+    "Without a display (DISPLAY and WAYLAND_DISPLAY unset or empty) the program\n"
+    "runs offscreen.\n";
 
 const ActionID cAboutAction = 1674240;
 const std::vector<ActionID> cExportActions = {1674244, 1674246};
@@ -60,6 +61,14 @@ void PrintStates(SimHost& ioHost, const char* inSituation)
     for (const SimActionState& state : ioHost.RefreshActionStates(cExportActions))
         std::printf("  %u %s  \"%s\"\n", state.Action, state.Enabled ? "enabled " : "disabled",
                     state.MenuText.GetUTF8String().c_str());
+}
+
+// Whether the variable holds a value: Qt's platforms take an empty one for
+// none, so an empty DISPLAY is no display.
+bool IsSet(const char* inName)
+{
+    const char* value = std::getenv(inName);
+    return value != nullptr && value[0] != 0;
 }
 
 struct ExportArguments {
@@ -175,7 +184,7 @@ int main(int argc, char** argv)
         return 2;
     }
     // No display to show windows on: the host runs offscreen.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The host's Qt application comes first, so the plug-in shares it.
     QApplication application(argc, argv);
