@@ -53,11 +53,15 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 # JOBS in the environment limits the parallelism (a shared machine).
 JOBS=${JOBS:-$(nproc)}
 
-configure_and_build() {
+configure() {
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@" > "$dir/configure.log" 2>&1 \
         || { cat "$dir/configure.log"; exit 1; }
-    cmake --build "$dir" -j "$JOBS"
+}
+
+configure_and_build() {
+    configure "$@"
+    cmake --build "$1" -j "$JOBS"
 }
 
 run_tests() {
@@ -90,7 +94,10 @@ run_check() {
 run_demo() {
     install_packages
     mkdir -p build
-    configure_and_build build -DG_BUILD_TESTS=ON
+    # Only the three programs the demo runs; the folder is configured as for
+    # the tests, so a later './run.sh test' builds the rest in it.
+    configure build -DG_BUILD_TESTS=ON
+    cmake --build build -j "$JOBS" --target hostsim_program DravikPlugin printerprocessor
     # The Windows layer of the demo lives in a root of its own below build/,
     # made afresh for each run (the printer processor's registry among it).
     local root="$ROOT/build/demo-root"
