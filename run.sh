@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds, tests and demonstrates the system on Debian.
 #   ./run.sh test    install what is missing, build, run every test
-#   ./run.sh demo    install, build, run the main job end to end
+#   ./run.sh demo    install, build what it runs, run the main job end to end
 #   ./run.sh build   install and build only
 #   ./run.sh check   build, then compile every source of the system on its
 #                    own (the unity batches hide a missing include), and
@@ -261,5 +261,5 @@ case "${1:-}" in
     bench) run_bench ;;
     sanitize) run_sanitize ;;
     fuzz) run_fuzz "${2:-60}" "${3:-}" ;;
-    *) echo "usage: $0 test|demo|build|check|bench|sanitize|fuzz [seconds]" >&2; exit 2 ;;
+    *) echo "usage: $0 test|demo|build|check|bench|sanitize|fuzz [seconds] [target]" >&2; exit 2 ;;
 esac
