@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds, tests and demonstrates the system on Debian.
 #   ./run.sh test    install what is missing, build, run every test
-#   ./run.sh demo    install, build, run the main job end to end
+#   ./run.sh demo    install, build what it runs, run the main job end to end
 #   ./run.sh build   install and build only
 #   ./run.sh check   build, then compile every source of the system on its
 #                    own (the unity batches hide a missing include), and
@@ -53,11 +53,15 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 # JOBS in the environment limits the parallelism (a shared machine).
 JOBS=${JOBS:-$(nproc)}
 
-configure_and_build() {
+configure() {
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@" > "$dir/configure.log" 2>&1 \
         || { cat "$dir/configure.log"; exit 1; }
-    cmake --build "$dir" -j "$JOBS"
+}
+
+configure_and_build() {
+    configure "$@"
+    cmake --build "$1" -j "$JOBS"
 }
 
 run_tests() {
@@ -90,7 +94,10 @@ run_check() {
 run_demo() {
     install_packages
     mkdir -p build
-    configure_and_build build -DG_BUILD_TESTS=ON
+    # Only the three programs the demo runs; the folder is configured as for
+    # the tests, so a later './run.sh test' builds the rest in it.
+    configure build -DG_BUILD_TESTS=ON
+    cmake --build build -j "$JOBS" --target hostsim_program DravikPlugin printerprocessor
     # The Windows layer of the demo lives in a root of its own below build/,
     # made afresh for each run (the printer processor's registry among it).
     local root="$ROOT/build/demo-root"
@@ -106,18 +113,28 @@ run_demo() {
         --relvox "Demo Relvox" --relvox "Proof Relvox" --log "$log" --jobs 2 --run-for 60000 \
         > "$root/standin.out" 2>&1 &
     local standin=$!
+    # Ctrl-C or a failing step ends the stand-in too (a background job of a
+    # script ignores Ctrl-C).
+    trap 'kill "$standin" 2>/dev/null || true' EXIT
+    trap 'exit 130' INT TERM
     for _ in $(seq 1 100); do
         grep -q registered "$root/standin.out" 2>/dev/null || ! kill -0 "$standin" 2>/dev/null && break
         sleep 0.1
     done
     cat "$root/standin.out"
     # One export through the dialog: the host simulator loads the plug-in
-    # and plays the host, a simulated user acts on the dialog.
-    local hostsim=0
+    # and plays the host, a simulated user acts on the dialog. Its exit code
+    # 3 is an export that ended in an error box: the job did not reach the
+    # printer processor (hostsim --help lists the codes).
+    local hostsim=0 exports=0
     demo_export() {
+        exports=$((exports + 1))
+        local output="$root/hostsim-$exports.out" code=0
         WIN32SHIM_ROOT="$root" QT_QPA_PLATFORM=offscreen \
             build/shim/hostsim/hostsim build/plugin/libDravikPlugin.so tests/data/hostsim/Demo.hostdocs \
-            --export document "$@" || hostsim=$?
+            --export document "$@" > "$output" || code=$?
+        cat "$output"
+        [ "$code" -eq 0 ] || hostsim=$code
     }
     echo
     echo "The host simulator loads the plug-in library and plays the host; a simulated"
@@ -135,9 +152,21 @@ run_demo() {
         --picture "$pictures/export-dialog-marks.png"
     [ "$hostsim" -eq 0 ] || kill "$standin" 2>/dev/null || true
     wait "$standin" || true
+    trap - EXIT INT TERM
     echo
     echo "The printer-processor stand-in received:"
-    cat "$log" 2>/dev/null || echo "  (no job)"
+    if [ -s "$log" ]; then cat "$log"; else echo "  (no job)"; fi
+    local received
+    received=$(grep -c "^Job from process" "$log" 2>/dev/null || true)
+    if [ "$hostsim" -ne 0 ] || [ "${received:-0}" -lt "$exports" ]; then
+        echo
+        echo "THE DEMO FAILED: ${received:-0} of $exports jobs reached the printer processor" \
+            "(host simulator exit code $hostsim). What the user was told:"
+        grep -h -E "^  (error box|message box|host alert|NOT DONE)|^(BREACH|UNBALANCED)" \
+            "$root"/hostsim-*.out || echo "  (nothing)"
+        [ "$hostsim" -ne 0 ] || hostsim=1
+        return "$hostsim"
+    fi
     # The jobs' paths are drive paths of the layer: read the PDFs under its root.
     local job pdf=""
     while read -r job; do
@@ -232,5 +261,5 @@ case "${1:-}" in
     bench) run_bench ;;
     sanitize) run_sanitize ;;
     fuzz) run_fuzz "${2:-60}" "${3:-}" ;;
-    *) echo "usage: $0 test|demo|build|check|bench|sanitize|fuzz [seconds]" >&2; exit 2 ;;
+    *) echo "usage: $0 test|demo|build|check|bench|sanitize|fuzz [seconds] [target]" >&2; exit 2 ;;
 esac

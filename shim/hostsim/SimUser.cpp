@@ -115,6 +115,7 @@ void SimUser::Answer(QWidget* inBox)
     SimMessageBox seen;
     seen.Title = Utf8(box->windowTitle());
     seen.Text = Utf8(box->text());
+    seen.Error = box->icon() == QMessageBox::Critical;
     if (!fPicturePathStart.isEmpty()) {
         const QString path = fPicturePathStart + QStringLiteral("-%1.png").arg(fMessageBoxes.size() + 1);
         if (SavePicture(box, path))

@@ -29,6 +29,7 @@ struct SimMessageBox {
     std::string Title;
     std::string Text;
     std::string Picture;  // the picture's path, empty when none was saved
+    bool Error = false;   // shown with the error icon: what the user asked for failed
 };
 
 class SimUser : public QObject {

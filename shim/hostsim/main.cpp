@@ -10,7 +10,9 @@
 // program runs offscreen.
 // Exit code 1 when the plug-in broke a rule of the host (a breach in the
 // call log, or references left) or the export dialog could not be played,
-// 2 when it cannot be loaded or the arguments are wrong.
+// 2 when it cannot be loaded or the arguments are wrong, 3 when the export
+// was played but ended in an error (a box with the error icon, or the host's
+// alert): what the user exported did not reach the printer processor.
 //
 //   hostsim --help
 //   hostsim <plug-in library> [<document file> [--export document|book] ...]
@@ -35,9 +37,13 @@ const char* const cUsage =
     "Loads the plug-in as the host does, runs its startup service, asks for the\n"
     "states of its actions (with the documents and books of the document file),\n"
     "shows the about box and unloads; every call is checked against the host's\n"
-    "rules. Exit code 0: no breach and every reference released; 1: a breach, a\n"
-    "reference left or an export not played as asked; 2: wrong arguments or a\n"
-    "plug-in that cannot be loaded.\n"
+    "rules. Exit codes:\n"
+    "  0  no breach, every reference released, and the export asked for (if any)\n"
+    "     ended without an error\n"
+    "  1  a breach, a reference left, or an export dialog not played as asked\n"
+    "  2  wrong arguments, or a plug-in or document file that cannot be loaded\n"
+    "  3  the export was played but ended in an error box (its text is printed):\n"
+    "     what was exported did not reach the printer processor\n"
     "Options after the document file (a simulated user in the export dialog):\n"
     "  --export document|book   export the front document or the active book\n"
     "  --pdf-setting <name>     the Relvox chosen in the PDF-settings list\n"
@@ -49,7 +55,8 @@ const char* const cUsage =
     "  --weight <item>          the mark weight chosen: \"0.125 pt\", \"0.25 pt\", \"0.50 pt\"\n"
     "  --offset <points>        the mark offset typed\n"
     "  --picture <png file>     a picture of the dialog as shown before OK\n"
-    "Without a display (no DISPLAY or WAYLAND_DISPLAY) the program runs offscreen.\n";
+    "Without a display (DISPLAY and WAYLAND_DISPLAY unset or empty) the program\n"
+    "runs offscreen.\n";
 
 const ActionID cAboutAction = 1674240;
 const std::vector<ActionID> cExportActions = {1674244, 1674246};
@@ -60,6 +67,19 @@ void PrintStates(SimHost& ioHost, const char* inSituation)
     for (const SimActionState& state : ioHost.RefreshActionStates(cExportActions))
         std::printf("  %u %s  \"%s\"\n", state.Action, state.Enabled ? "enabled " : "disabled",
                     state.MenuText.GetUTF8String().c_str());
+}
+
+enum ExitCode { cKept = 0, cBroken = 1, cWrongArguments = 2, cExportFailed = 3 };
+
+// How an export through the dialog ended.
+enum class ExportEnd { Done, NotPlayed, Failed };
+
+// Whether the variable holds a value: Qt's platforms take an empty one for
+// none, so an empty DISPLAY is no display.
+bool IsSet(const char* inName)
+{
+    const char* value = std::getenv(inName);
+    return value != nullptr && value[0] != 0;
 }
 
 struct ExportArguments {
@@ -119,14 +139,16 @@ bool ParseExportArguments(int argc, char** argv, ExportArguments& outArguments)
     return true;
 }
 
-// The export through the dialog, played by a simulated user; false when
-// the dialog could not be played as asked.
-bool RunExport(SimHost& ioHost, const ExportArguments& inArguments)
+// The export through the dialog, played by a simulated user: not played
+// when the dialog could not be played as asked, failed when the plug-in
+// reported an error (a box with the error icon, or the host's alert).
+ExportEnd RunExport(SimHost& ioHost, const ExportArguments& inArguments)
 {
     SimUser user;
     SimExportDialogSeen seen;
     user.WhenDialog(MakeExportSteps(inArguments.Choice, seen));
     std::printf("\nThe user exports the %s:\n", inArguments.Action == cExportActions[0] ? "front document" : "active book");
+    const size_t alertsBefore = ioHost.GetAlerts().size();
     ioHost.RunAction(inArguments.Action);
     std::printf("  dialog \"%s\" offered the PDF settings:", seen.Title.c_str());
     for (const std::string& setting : seen.PDFSettings)
@@ -152,14 +174,30 @@ bool RunExport(SimHost& ioHost, const ExportArguments& inArguments)
             std::printf(" %d", page);
         std::printf(", to %s (%s)\n", record.OutputPath.c_str(), record.Result == kSuccess ? "done" : "failed");
     }
-    for (const SimMessageBox& box : user.GetMessageBoxes())
-        std::printf("  message box \"%s\": %s\n", box.Title.c_str(), box.Text.c_str());
-    bool played = seen.Failures.empty() && user.GetProblems().empty();
+    bool failed = false;
+    for (const SimMessageBox& box : user.GetMessageBoxes()) {
+        std::printf("  %s \"%s\": %s\n", box.Error ? "error box" : "message box", box.Title.c_str(), box.Text.c_str());
+        failed = failed || box.Error;
+    }
+    // The plug-in tells an error in the host's alert while none of its own
+    // boxes can be shown.
+    const std::vector<SimAlert>& alerts = ioHost.GetAlerts();
+    for (size_t index = alertsBefore; index < alerts.size(); ++index) {
+        std::printf("  host alert: %s\n", alerts[index].Text.c_str());
+        failed = true;
+    }
+    const bool played = seen.Failures.empty() && user.GetProblems().empty();
     for (const std::string& failure : seen.Failures)
         std::printf("  NOT DONE: %s\n", failure.c_str());
     for (const std::string& problem : user.GetProblems())
         std::printf("  NOT DONE: %s\n", problem.c_str());
-    return played;
+    if (!played)
+        return ExportEnd::NotPlayed;
+    if (failed) {
+        std::printf("  EXPORT FAILED: the export ended in an error\n");
+        return ExportEnd::Failed;
+    }
+    return ExportEnd::Done;
 }
 
 }  // namespace
@@ -172,17 +210,17 @@ int main(int argc, char** argv)
     }
     if (argc < 2) {
         std::fputs(cUsage, stderr);
-        return 2;
+        return cWrongArguments;
     }
     // No display to show windows on: the host runs offscreen.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The host's Qt application comes first, so the plug-in shares it.
     QApplication application(argc, argv);
     ExportArguments exportArguments;
     if (!ParseExportArguments(argc, argv, exportArguments)) {
         std::fprintf(stderr, "hostsim: unknown option or missing value (hostsim --help lists the options)\n");
-        return 2;
+        return cWrongArguments;
     }
     SimDocumentSet documents;
     if (argc > 2) {
@@ -190,14 +228,14 @@ int main(int argc, char** argv)
             documents = SimDocumentSet::ReadFile(argv[2]);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "hostsim: %s: %s\n", argv[2], error.what());
-            return 2;
+            return cWrongArguments;
         }
     }
 
     SimHost host;
     if (!host.Load(argv[1])) {
         std::fprintf(stderr, "hostsim: %s\n", host.GetError().c_str());
-        return 2;
+        return cWrongArguments;
     }
     std::printf("Loaded %s\n", argv[1]);
     std::printf("Implementations registered:");
@@ -233,7 +271,7 @@ int main(int argc, char** argv)
         std::printf("  %u  \"%s\" key %d modifiers %d\n", shortcut.Action, shortcut.Context.GetUTF8String().c_str(),
                     shortcut.Key, shortcut.Modifiers);
 
-    const bool exported = exportArguments.Action == 0 || RunExport(host, exportArguments);
+    const ExportEnd exported = exportArguments.Action == 0 ? ExportEnd::Done : RunExport(host, exportArguments);
 
     host.RunAction(cAboutAction);
     for (const SimAlert& alert : host.GetAlerts())
@@ -253,5 +291,7 @@ int main(int argc, char** argv)
     }
     if (kept)
         std::printf("The plug-in kept the host's rules: no breach, every reference released.\n");
-    return kept && exported ? 0 : 1;
+    if (!kept || exported == ExportEnd::NotPlayed)
+        return cBroken;
+    return exported == ExportEnd::Failed ? cExportFailed : cKept;
 }

@@ -21,6 +21,7 @@
 #include "platform/win32/PSystem.h"
 #include "shim/Win32Shim.h"
 #include "tests/platform/IPCTestSupport.h"
+#include "tests/support/AnsiText.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
@@ -685,8 +686,9 @@ TEST_F(PSystemModulePathTest, WithoutAHandleTheModuleIsTheExecutable)
     EXPECT_EQ(executable.size() * 2, static_cast<size_t>(PSystem::CreateDLLPathUnicode().GetLength()));
     std::unique_ptr<char[]> modulePath(PSystem::CreateModulePath());
     std::unique_ptr<char[]> dllPath(PSystem::CreateDLLPath());
-    EXPECT_EQ(Win32Shim::ToUtf8(executable), modulePath.get());
-    EXPECT_EQ(Win32Shim::ToUtf8(executable), dllPath.get());
+    // The narrow paths are in the ANSI code page, whatever the folders' names.
+    EXPECT_EQ(GTestSupport::AnsiOf(executable), modulePath.get());
+    EXPECT_EQ(GTestSupport::AnsiOf(executable), dllPath.get());
     std::unique_ptr<char[]> appName(PSystem::CreateAppName());
     EXPECT_STREQ("test_platform", appName.get());
 }

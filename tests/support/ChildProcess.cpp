@@ -1,5 +1,6 @@
 #include "tests/support/ChildProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -83,6 +84,28 @@ pid_t StartChild(const std::string& inName, const std::vector<std::string>& inAr
     pid_t child = 0;
     if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("cannot start the child process");
+    EndedChildren().erase(child);  // a reused process id: forget the old child
+    return child;
+}
+
+pid_t StartProgram(const std::string& inProgram, const std::vector<std::string>& inArguments,
+                   const std::string& inOutput)
+{
+    std::vector<std::string> words{inProgram};
+    words.insert(words.end(), inArguments.begin(), inArguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, inOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);  // its errors too
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, inProgram.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return 0;
     EndedChildren().erase(child);  // a reused process id: forget the old child
     return child;
 }

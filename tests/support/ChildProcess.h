@@ -26,6 +26,11 @@ bool RunChildMode(int argc, char** argv, int& outExitCode);
 
 // Starts this program as the named child; returns its process id.
 pid_t StartChild(const std::string& inName, const std::vector<std::string>& inArguments = {});
+// Starts another program with the arguments, its output and its errors going
+// to the file (made anew); its process id, or 0 when it could not be started.
+// It is waited for as a child.
+pid_t StartProgram(const std::string& inProgram, const std::vector<std::string>& inArguments,
+                   const std::string& inOutput);
 // How long a test waits for its children before it gives up on them.
 constexpr std::chrono::milliseconds cChildDeadline{60000};
 // What the waits return for a child that missed its deadline (it is killed).

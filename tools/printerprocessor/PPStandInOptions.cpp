@@ -1,25 +1,84 @@
 #include "tools/printerprocessor/PPStandInOptions.h"
 
+#include <charconv>
+
+#include "io/GUTF8Encoding.h"
+
+namespace {
+
+// The whole text as a decimal number from inMinimum to 2147483647; false
+// for anything else ("x", "60s", " 5", "", "-1" below a minimum of 0).
+bool ReadNumber(const GString& inText, int32_t inMinimum, int32_t& outValue)
+{
+    const GBuffer bytes = inText.GetBuffer(GUTF8Encoding::GetInstance());
+    if (bytes.GetLength() == 0)
+        return false;
+    const char* begin = reinterpret_cast<const char*>(bytes.GetRawData());
+    const char* end = begin + bytes.GetLength();
+    int32_t value = 0;
+    const std::from_chars_result read = std::from_chars(begin, end, value);
+    if (read.ec != std::errc() || read.ptr != end || value < inMinimum)
+        return false;
+    outValue = value;
+    return true;
+}
+
+}  // namespace
+
 bool PPStandInOptions::Parse(const GTable<GString>& inArguments, GString& outError)
 {
-    for (int32_t i = 0; i < inArguments.GetCount(); ++i) {
-        const GString& option = inArguments[i];
-        const bool hasValue = i + 1 < inArguments.GetCount();
+    int32_t i = 0;
+    // The argument after the option; false, with outError set, when none follows.
+    const auto takeValue = [&](const GString& inOption, GString& outValue) {
+        if (i + 1 >= inArguments.GetCount()) {
+            outError = inOption + GString(" needs a value");
+            return false;
+        }
+        outValue = inArguments[++i];
+        return true;
+    };
+    // The argument after the option as a whole number from inMinimum up;
+    // outValue stays as it was when there is none.
+    const auto takeNumber = [&](const GString& inOption, int32_t inMinimum, int32_t& outValue) {
+        GString text;
+        if (!takeValue(inOption, text))
+            return false;
+        if (ReadNumber(text, inMinimum, outValue))
+            return true;
+        outError = inOption + GString(" takes a whole number from ") + GString(inMinimum) +
+                   GString(" to 2147483647, not \"") + text + GString("\"");
+        return false;
+    };
+    for (; i < inArguments.GetCount(); ++i) {
+        const GString option = inArguments[i];
+        GString value;
+        bool taken = true;
         if (option == GString("--help")) {
             fHelp = true;
-        } else if (hasValue && option == GString("--cache-number")) {
-            fCacheNumber = inArguments[++i].GetInt32();
-            if (fCacheNumber <= 0) {
-                outError = option;
-                return false;
+        } else if (option == GString("--cache-number")) {
+            taken = takeNumber(option, 1, fCacheNumber);
+        } else if (option == GString("--jobs")) {
+            taken = takeNumber(option, 0, fJobLimit);
+        } else if (option == GString("--run-for")) {
+            taken = takeNumber(option, 0, fRunMilliseconds);
+        } else if (option == GString("--table-version")) {
+            taken = takeNumber(option, 0, fTableVersion);
+        } else if (option == GString("--adjust")) {
+            taken = takeValue(option, value);
+            if (taken && value.FindFirst('=') <= 0) {
+                outError = option + GString(" takes KEY=VALUE, not \"") + value + GString("\"");
+                taken = false;
             }
-        } else if (hasValue && option == GString("--adjust")) {
-            fAdjustments.Append(inArguments[++i]);
-            const int32_t equals = fAdjustments[fAdjustments.GetCount() - 1].FindFirst('=');
-            if (equals <= 0) {
-                outError = option;
-                return false;
-            }
+            if (taken)
+                fAdjustments.Append(value);
+        } else if (option == GString("--relvox")) {
+            taken = takeValue(option, value);
+            if (taken)
+                fRelvoxes.Append(value);
+        } else if (option == GString("--log")) {
+            taken = takeValue(option, fLogPath);
+        } else if (option == GString("--hold-until")) {
+            taken = takeValue(option, fHoldUntilPath);
         } else if (option == GString("--slow")) {
             fPollMilliseconds = cSlowPoll;
         } else if (option == GString("--no-register")) {
@@ -32,22 +91,12 @@ bool PPStandInOptions::Parse(const GTable<GString>& inArguments, GString& outErr
             fHoldMutex = true;
         } else if (option == GString("--hold-queue")) {
             fHoldQueue = true;
-        } else if (hasValue && option == GString("--relvox")) {
-            fRelvoxes.Append(inArguments[++i]);
-        } else if (hasValue && option == GString("--log")) {
-            fLogPath = inArguments[++i];
-        } else if (hasValue && option == GString("--jobs")) {
-            fJobLimit = inArguments[++i].GetInt32();
-        } else if (hasValue && option == GString("--hold-until")) {
-            fHoldUntilPath = inArguments[++i];
-        } else if (hasValue && option == GString("--table-version")) {
-            fTableVersion = inArguments[++i].GetInt32();
-        } else if (hasValue && option == GString("--run-for")) {
-            fRunMilliseconds = inArguments[++i].GetInt32();
         } else {
-            outError = option;
-            return false;
+            outError = GString("unknown option \"") + option + GString("\"");
+            taken = false;
         }
+        if (!taken)
+            return false;
     }
     return true;
 }
@@ -70,12 +119,20 @@ const char* PPStandInOptions::Usage()
            "  --log <path>         also write the jobs to this file: a Windows path of the\n"
            "                       layer (C:\\Jobs\\jobs.log) or a Linux path (/tmp/jobs.log)\n"
            "  --jobs <n>           end after n valid jobs (0: no limit)\n"
-           "  --run-for <ms>       end after this long (default 600000)\n"
+           "  --run-for <ms>       end after this many milliseconds (default 600000)\n"
            "  --slow               read the queues only every 5 s, past a sender's budget\n"
            "  --no-register        run without entering the process tables\n"
            "  --no-listen          enter the tables but never read the queues\n"
            "  --exit-abruptly      end at once after registering, leaving the entries\n"
            "  --hold-mutex         after registering, hold the session table's mutex\n"
            "  --hold-queue         when a job waits in the queue, hold the queue's lock\n"
-           "                       with the job still in it\n";
+           "                       with the job still in it\n"
+           "  --hold-until <path>  with --hold-mutex: let the mutex go once the file\n"
+           "                       (native path) exists, and listen from then on; with\n"
+           "                       --hold-queue: read the job and let the queue go then\n"
+           "  --table-version <n>  after registering, mark the session table as one of\n"
+           "                       version n, as a printer processor of another version\n"
+           "                       would make it (0: leave it as it is)\n"
+           "A number is a whole decimal number; a value that is not one, or an unknown\n"
+           "option, is refused with exit code 2.\n";
 }

@@ -10,7 +10,7 @@
 //   --log <path>         write every job received to the file (a Windows path
 //                        of the layer, or a Linux path from '/')
 //   --jobs <n>           end after n jobs (0: no limit)
-//   --run-for <ms>       end after this long (default 600000)
+//   --run-for <ms>       end after this many milliseconds (default 600000)
 //   --slow               read the queues only every 5 s, past a sender's budget
 //   --no-register        run without entering the process tables
 //   --no-listen          enter the tables but never read the queues
@@ -56,7 +56,8 @@ struct PPStandInOptions {
     GString fHoldUntilPath;          // empty: hold for the whole run
     int32_t fTableVersion = 0;       // 0: the table as it is
 
-    // Reads the arguments after the program name; false, with outError
-    // set, for an unknown option or a missing value.
+    // Reads the arguments after the program name; false for an unknown
+    // option, a missing value or a value the option does not take, with
+    // outError naming the option and why.
     bool Parse(const GTable<GString>& inArguments, GString& outError);
 };

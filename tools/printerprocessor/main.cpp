@@ -1,6 +1,7 @@
 // The printer-processor stand-in: see PPStandIn.h and PPStandInOptions.h.
 #include <cstdio>
 
+#include "io/GUTF8Encoding.h"
 #include "platform/GCommandArgs.h"
 #include "tools/printerprocessor/PPStandIn.h"
 
@@ -22,7 +23,9 @@ int main()
         PPStandInOptions parsed;
         GString error;
         if (!parsed.Parse(options, error)) {
-            std::fputs("Unknown option or missing value (--help lists the options)\n", stderr);
+            const GBuffer text =
+                (error + GString(" (--help lists the options)\n")).GetBuffer(GUTF8Encoding::GetInstance());
+            std::fwrite(text.GetRawData(), 1, static_cast<size_t>(text.GetLength()), stderr);
             return 2;
         }
         if (parsed.fHelp) {

@@ -11,6 +11,7 @@
 
 #include "KernelTestSupport.h"
 #include "shim/Win32Shim.h"
+#include "tests/support/AnsiText.h"
 #include "tests/support/ChildProcess.h"
 
 namespace ProcessCommandLineTests {
@@ -94,7 +95,7 @@ TEST(Win32ShimCommandLine, AProgramStartedOtherwiseGetsItsArgumentsQuotedBack)
     EXPECT_EQ(u"--child=WriteCommandLine", words[1]);
     for (size_t i = 0; i < arguments.size(); ++i)
         EXPECT_EQ(Wide(arguments[i]), words[i + 2]) << line;
-    EXPECT_EQ(std::string(GetCommandLineA()), Win32Shim::ToUtf8(GetCommandLineW()));
+    EXPECT_EQ(GTestSupport::AnsiOf(GetCommandLineW()), std::string(GetCommandLineA()));
 }
 
 }  // namespace ProcessCommandLineTests

@@ -10,6 +10,7 @@
 
 #include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
+#include "tests/support/AnsiText.h"
 
 namespace {
 
@@ -81,7 +82,9 @@ TEST(Win32ShimModuleFileNameA, IsTheWideNameInTheAnsiCodePage)
     std::vector<WCHAR> wide(32768);
     const DWORD wideLength = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
     ASSERT_GT(wideLength, DWORD(0));
-    const std::string expected = Win32Shim::ToUtf8(wide.data(), wideLength);  // an ASCII path here
+    // The program's folder may have any name: its characters outside the
+    // code page become '?'.
+    const std::string expected = GTestSupport::AnsiOf(std::u16string(wide.data(), wideLength));
 
     std::vector<char> ansi(32768);
     EXPECT_EQ(DWORD(expected.size()), GetModuleFileNameA(nullptr, ansi.data(), static_cast<DWORD>(ansi.size())));

@@ -304,7 +304,7 @@ TEST_F(StandInTest, HelpListsEveryOptionAndTheLogTakesALinuxPathOrSaysWhyNot)
     ASSERT_EQ(0, GTestSupport::WaitChild(helper));
     for (const char* option :
          {"--help", "--relvox", "--cache-number", "--adjust", "--log", "--jobs", "--run-for", "--slow", "--no-register",
-          "--no-listen", "--exit-abruptly", "--hold-mutex", "--hold-queue"})
+          "--no-listen", "--exit-abruptly", "--hold-mutex", "--hold-queue", "--hold-until", "--table-version"})
         EXPECT_NE(std::string::npos, ReadHost(help).find(std::string("  ") + option + " ")) << option;
 
     // A Linux path is the layer's drive Z:.

@@ -1,16 +1,13 @@
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <thread>
 
 #include "plugin/printerlink/GPPIPCManager.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace StandInSupport {
 
@@ -27,21 +24,8 @@ void SetStandInProgram(const std::string& inProgram)
 
 pid_t StartStandIn(const std::vector<std::string>& inArguments, const std::string& inOutput)
 {
-    std::vector<std::string> arguments = {sStandInProgram.empty() ? std::string(G_PRINTER_PROCESSOR_PATH)
-                                                                  : sStandInProgram};
-    arguments.insert(arguments.end(), inArguments.begin(), inArguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, inOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);  // its errors too
-    pid_t child = 0;
-    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? 0 : child;
+    return GTestSupport::StartProgram(sStandInProgram.empty() ? std::string(G_PRINTER_PROCESSOR_PATH) : sStandInProgram,
+                                      inArguments, inOutput);
 }
 
 namespace {
