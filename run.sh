@@ -174,7 +174,7 @@ run_demo() {
         pdf="$root/drive_c/$job"
         echo
         echo "The PDF $job as an independent reader (pdfinfo) sees it:"
-        pdfinfo "$pdf" | grep -E '^(Pages|Page size|Producer):' | sed 's/^/  /'
+        pdfinfo -box "$pdf" | grep -E '^(Pages|Page size|Producer|MediaBox|BleedBox|TrimBox):' | sed 's/^/  /'
     done < <(sed -n 's/^ *JobPath: C:\\//p' "$log" 2>/dev/null | tr -d '\r' | tr '\\' /)
     # The page of the last export as a reader draws it, beside the dialog's picture.
     if [ -n "$pdf" ] && pdftoppm -r 72 -f 1 -l 1 -singlefile -png "$pdf" "$pictures/exported-page-marks"; then
