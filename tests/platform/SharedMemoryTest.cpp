@@ -17,12 +17,15 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GSessionInfo.h"
 #include "platform/GShMemID.h"
 #include "platform/GSharedMemory.h"
 #include "platform/win32/PSystem.h"
+#include "platform/win32/PWin32KernelObjectException.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 #include "shim/Win32Shim.h"
+#include "shim/host/HostRuntime.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
@@ -524,6 +527,44 @@ TEST_F(SharedMemoryTest, TheAccessDecidesTheModesOfTheMappingAndTheMutexIsEveryU
         EXPECT_EQ(test.fMode, IPCTestSupport::ObjectMode(MappingName(id.c_str())));
         EXPECT_EQ(0644, IPCTestSupport::ObjectMode("Global\\OrvShL" + id));
     }
+}
+
+// Memory running out while a block of the caller's own is made or opened,
+// each allocation of the step failing in turn, is told as memory running
+// out: never as a block that another user holds, nor as a general failure.
+TEST_F(SharedMemoryTest, MemoryRunningOutForABlockOfTheCallersOwnIsToldAsSuch)
+{
+    using namespace HostRuntime;
+    const GSharedMemoryAccess own(GSharedMemoryAccess::cCurrentUserOnly, GSharedMemoryAccess::cWithoutLimit);
+    const std::string kept = "OwnKept" + std::to_string(getpid());
+    const std::string made = "OwnMade" + std::to_string(getpid());
+    bool created = false;
+    GSharedMemory opened(cPath, kept.c_str(), 8, created, own);
+    std::string wrong;  // the first few
+    int wrongCount = 0;
+    for (const bool opening : {false, true}) {
+        for (uint64_t nth = 1;; ++nth) {
+            FailAllocationAt(nth, Attempts::All, Callers::ThisModule);
+            try {
+                if (opening) {
+                    GSharedMemory block(cPath, kept.c_str(), own);
+                } else {
+                    GSharedMemory block(cPath, made.c_str(), 8, created, own);
+                }
+            } catch (const GException& inFailure) {
+                if (inFailure.GetExceptionID() != GMessageIDs::cOutOfMemory &&
+                    !PWin32KernelObjectException::IsOutOfMemory(inFailure) && ++wrongCount <= 5)
+                    wrong += std::string(opening ? "opening" : "making") + ", allocation " + std::to_string(nth) +
+                             ": " + GTestSupport::Utf8Of(inFailure.GetFullDescription()) + "\n";
+            } catch (const std::bad_alloc&) {
+            }
+            const bool reached = GetAttemptsSince(Attempts::All) >= nth;
+            FailAllocationAt(0);
+            if (!reached)
+                break;
+        }
+    }
+    EXPECT_EQ(0, wrongCount) << wrong;
 }
 
 // ---- Names -------------------------------------------------------------------------
