@@ -489,17 +489,15 @@ TEST_F(SharedMemoryTest, ALimitedLockGivesUpOnAHolderWithoutTakingIt)
     GSharedMemory block(cPath, "Limited", 8, created, limited);
     const pid_t holder = GTestSupport::StartChild("SharedMemoryHoldLocked", {"Limited"});
     GTestSupport::ChildScope scope({holder});
-    int32_t held = 0;
-    for (const GTestSupport::Deadline deadline; held == 0 && !deadline.Passed();) {
+    // The child holds the lock for good once the 1 it writes under it is in
+    // the block, read raw without the lock: a lock found taken before that
+    // may be the child's opening of the block, which lets go again.
+    RawMapping raw(MappingName("Limited"));
+    ASSERT_TRUE(raw.IsOpen());
+    for (const GTestSupport::Deadline deadline;
+         raw.ReadInt32(4) != 1 && !GTestSupport::HasChildEnded(holder) && !deadline.Passed();)
         PSystem::MilliSleep(20);
-        try {
-            block.SetCursor(0);
-            block.ReadLong(held);
-        } catch (const GException&) {
-            held = 1;  // the child holds it already
-        }
-    }
-    ASSERT_EQ(1, held);
+    ASSERT_EQ(1, raw.ReadInt32(4));
     EXPECT_EQ(40202, ThrownID([&] { GSharedMemoryLocker lock(block); }));
     EXPECT_EQ(0, block.GetLockCount());
     // A holder that ends passes the lock on.
