@@ -12,8 +12,8 @@
 // the process's token) instead.
 class PWin32KernelObjectSecurity {
 public:
-    // GCustomException 2450 with the system's text when the descriptor
-    // cannot be built.
+    // PWin32KernelObjectException (GCustomException 2450 with the system's
+    // text) when the descriptor cannot be built.
     explicit PWin32KernelObjectSecurity(bool inCurrentUserOnly = false);
 
     PWin32KernelObjectSecurity(const PWin32KernelObjectSecurity&) = delete;
@@ -22,7 +22,9 @@ public:
     LPSECURITY_ATTRIBUTES Get() { return &fAttributes; }
 
     // Whether the calling user (the thread's or the process's token) owns the
-    // kernel object of the handle; false also when its owner cannot be read.
+    // kernel object of the handle. PWin32KernelObjectException with the
+    // system's error when the caller's user or the object's owner cannot be
+    // read (memory ran out, say): that says nothing about who owns it.
     static bool IsOwnedByCaller(HANDLE inObject);
 
 private:

@@ -3,9 +3,10 @@
 #include <windows.h>
 #include <aclapi.h>
 
-#include "core/GMessageIDs.h"
+#include "platform/win32/PWin32KernelObjectException.h"
 #include "platform/win32/PWin32KernelObjectSecurity.h"
 #include "platform/win32/PWin32SecuritySupport.h"
+#include "platform/win32/PWin32SystemException.h"
 #include "platform/win32/PWinHandle.h"
 
 #include "core/GErrorReporter.h"
@@ -33,7 +34,8 @@ bool CopyCallerUserSid(BYTE* outSid, DWORD inSize)
     HANDLE rawToken = nullptr;
     try {
         rawToken = PWin32SecuritySupport::OpenCallerToken();
-    } catch (const GException&) {
+    } catch (const PWin32SystemException& inFailure) {
+        SetLastError(static_cast<DWORD>(inFailure.GetSystemErrorCode()));  // why, for the caller
         return false;
     }
     const PWinHandle token(rawToken);
@@ -96,7 +98,7 @@ PWin32KernelObjectSecurity::PWin32KernelObjectSecurity(bool inCurrentUserOnly)
         InitializeSecurityDescriptor(&fDescriptor, SECURITY_DESCRIPTOR_REVISION) &&
         SetSecurityDescriptorDacl(&fDescriptor, TRUE, reinterpret_cast<PACL>(fAcl), FALSE);
     if (!built)
-        throw GCustomException(GMessageIDs::cGeneralException, PWin32KernelObjectSupport::GetLastErrorText());
+        throw PWin32KernelObjectException::FromLastError();
     fAttributes.nLength = sizeof fAttributes;
     fAttributes.lpSecurityDescriptor = &fDescriptor;
     fAttributes.bInheritHandle = FALSE;
@@ -106,12 +108,13 @@ bool PWin32KernelObjectSecurity::IsOwnedByCaller(HANDLE inObject)
 {
     alignas(DWORD) BYTE caller[SECURITY_MAX_SID_SIZE];
     if (!PWin32KernelObjectSupportLocal::CopyCallerUserSid(caller, sizeof caller))
-        return false;
+        throw PWin32KernelObjectException::FromLastError();
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(inObject, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &descriptor) != ERROR_SUCCESS)
-        return false;
+    const DWORD error = GetSecurityInfo(inObject, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                        nullptr, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS)
+        throw PWin32KernelObjectException(error);
     const PWin32SecuritySupport::LocalMemory release(descriptor);
     return owner && EqualSid(owner, caller);
 }

@@ -335,20 +335,31 @@ bool GPPIPCManager::WaitTillTaken(GPPIPCMessageQueue& ioQueue, int32_t inProcess
                                   const GBuffer& inData)
 {
     const int32_t lockWait = GPPIPCAccess::GetWaits().fLockSeconds * 1000;
-    for (int32_t budget = cSendBudget; budget >= 0;) {
-        // A queue locked past the limit has not been read yet as far as the
-        // sender knows (its receiver may be reading it): the wait goes on,
-        // that lock's wait spent from the budget. A receiver that has ended
-        // reads nothing: its leftover registration costs the sender no wait.
-        bool locked = false;
-        if (!IsStillQueued(ioQueue, inMessageID, inData, locked) || HasReceiverEnded(inProcessID))
-            break;
-        if (locked) {
-            budget -= lockWait;
-            continue;
+    try {
+        for (int32_t budget = cSendBudget; budget >= 0;) {
+            // A queue locked past the limit has not been read yet as far as
+            // the sender knows (its receiver may be reading it): the wait goes
+            // on, that lock's wait spent from the budget. A receiver that has
+            // ended reads nothing: its leftover registration costs the sender
+            // no wait.
+            bool locked = false;
+            if (!IsStillQueued(ioQueue, inMessageID, inData, locked) || HasReceiverEnded(inProcessID))
+                break;
+            if (locked) {
+                budget -= lockWait;
+                continue;
+            }
+            PSystem::MilliSleep(cSendPoll);
+            budget -= cSendPoll;
         }
-        PSystem::MilliSleep(cSendPoll);
-        budget -= cSendPoll;
+    } catch (...) {
+        // A look that failed here (memory ran out) left the message where a
+        // receiver that holds the queue open still reads it once the sender
+        // lets go: it comes back out before the failure passes, and a
+        // message the receiver took meanwhile counts as taken.
+        if (!TakeBack(ioQueue, inProcessID, inMessageID, inData))
+            return true;
+        throw;
     }
     // Not taken in time: the message comes back out, so that it is neither
     // read later nor counted as delivered.

@@ -149,7 +149,9 @@ private:
     // message out; then takes it back out when it is still there. True when
     // the receiver took it; GSimpleException cJobFateUnknown (GPPIPCAccess)
     // when the queue stays locked past the take-back's bound, the message
-    // then left in the queue.
+    // then left in the queue. A look at the queue that fails otherwise takes
+    // the message back out too, then passes its exception (true when the
+    // receiver had taken it).
     bool WaitTillTaken(GPPIPCMessageQueue& ioQueue, int32_t inProcessID, int32_t inMessageID, const GBuffer& inData);
     // Whether the message is still queued; a queue locked past the link's
     // limit counts as still holding it (outLocked). Other failures pass.

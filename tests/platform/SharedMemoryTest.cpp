@@ -17,12 +17,15 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GSessionInfo.h"
 #include "platform/GShMemID.h"
 #include "platform/GSharedMemory.h"
 #include "platform/win32/PSystem.h"
+#include "platform/win32/PWin32KernelObjectException.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 #include "shim/Win32Shim.h"
+#include "shim/host/HostRuntime.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
@@ -486,17 +489,15 @@ TEST_F(SharedMemoryTest, ALimitedLockGivesUpOnAHolderWithoutTakingIt)
     GSharedMemory block(cPath, "Limited", 8, created, limited);
     const pid_t holder = GTestSupport::StartChild("SharedMemoryHoldLocked", {"Limited"});
     GTestSupport::ChildScope scope({holder});
-    int32_t held = 0;
-    for (const GTestSupport::Deadline deadline; held == 0 && !deadline.Passed();) {
+    // The child holds the lock for good once the 1 it writes under it is in
+    // the block, read raw without the lock: a lock found taken before that
+    // may be the child's opening of the block, which lets go again.
+    RawMapping raw(MappingName("Limited"));
+    ASSERT_TRUE(raw.IsOpen());
+    for (const GTestSupport::Deadline deadline;
+         raw.ReadInt32(4) != 1 && !GTestSupport::HasChildEnded(holder) && !deadline.Passed();)
         PSystem::MilliSleep(20);
-        try {
-            block.SetCursor(0);
-            block.ReadLong(held);
-        } catch (const GException&) {
-            held = 1;  // the child holds it already
-        }
-    }
-    ASSERT_EQ(1, held);
+    ASSERT_EQ(1, raw.ReadInt32(4));
     EXPECT_EQ(40202, ThrownID([&] { GSharedMemoryLocker lock(block); }));
     EXPECT_EQ(0, block.GetLockCount());
     // A holder that ends passes the lock on.
@@ -524,6 +525,44 @@ TEST_F(SharedMemoryTest, TheAccessDecidesTheModesOfTheMappingAndTheMutexIsEveryU
         EXPECT_EQ(test.fMode, IPCTestSupport::ObjectMode(MappingName(id.c_str())));
         EXPECT_EQ(0644, IPCTestSupport::ObjectMode("Global\\OrvShL" + id));
     }
+}
+
+// Memory running out while a block of the caller's own is made or opened,
+// each allocation of the step failing in turn, is told as memory running
+// out: never as a block that another user holds, nor as a general failure.
+TEST_F(SharedMemoryTest, MemoryRunningOutForABlockOfTheCallersOwnIsToldAsSuch)
+{
+    using namespace HostRuntime;
+    const GSharedMemoryAccess own(GSharedMemoryAccess::cCurrentUserOnly, GSharedMemoryAccess::cWithoutLimit);
+    const std::string kept = "OwnKept" + std::to_string(getpid());
+    const std::string made = "OwnMade" + std::to_string(getpid());
+    bool created = false;
+    GSharedMemory opened(cPath, kept.c_str(), 8, created, own);
+    std::string wrong;  // the first few
+    int wrongCount = 0;
+    for (const bool opening : {false, true}) {
+        for (uint64_t nth = 1;; ++nth) {
+            FailAllocationAt(nth, Attempts::All, Callers::ThisModule);
+            try {
+                if (opening) {
+                    GSharedMemory block(cPath, kept.c_str(), own);
+                } else {
+                    GSharedMemory block(cPath, made.c_str(), 8, created, own);
+                }
+            } catch (const GException& inFailure) {
+                if (inFailure.GetExceptionID() != GMessageIDs::cOutOfMemory &&
+                    !PWin32KernelObjectException::IsOutOfMemory(inFailure) && ++wrongCount <= 5)
+                    wrong += std::string(opening ? "opening" : "making") + ", allocation " + std::to_string(nth) +
+                             ": " + GTestSupport::Utf8Of(inFailure.GetFullDescription()) + "\n";
+            } catch (const std::bad_alloc&) {
+            }
+            const bool reached = GetAttemptsSince(Attempts::All) >= nth;
+            FailAllocationAt(0);
+            if (!reached)
+                break;
+        }
+    }
+    EXPECT_EQ(0, wrongCount) << wrong;
 }
 
 // ---- Names -------------------------------------------------------------------------

@@ -20,8 +20,8 @@
 // the user's processes reach through mappings, where the kernel tells no
 // reads and writes) is kept as planted instead: its bytes after each export
 // are those the plant step left (KeepAsPlanted). A thing that names the user's printer
-// processor is planted once it listens (OnListening). New rows go into
-// cPlantedThings.
+// processor is planted once it listens (OnListening), before the user's host
+// first looks at it. New rows go into cPlantedThings.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -118,7 +118,8 @@ struct PlantedThing {
     const char* Told = nullptr;
     // Whether the thing is planted once the user's printer processor
     // listens: the plant step leaves a thread that waits for it, plants and
-    // makes the marker PlantedOnListening, for which the user's export waits.
+    // makes the marker PlantedOnListening, for which the user waits before
+    // its host first looks at the printer processor.
     bool OnListening = false;
     // Whether the user must be served: the thing leaves the user nothing to
     // be told (what the other user did cannot reach the user's objects).
@@ -595,10 +596,10 @@ G_TEST_CHILD(OtherUserWithdraws)
 // The user (arguments: the scene, the stand-in every user may run, a tag
 // naming this export's files in the user's folder, a marker to wait for
 // once the printer processor listens, "-" for none): becomes the user with
-// the usual umask, starts its printer processor and waits until it listens
-// (and for the marker, within the children's deadline), then exports a
-// document through the dialog of a host of its own. What the
-// host told the user (its error boxes and alerts) goes to "<tag>.told", the
+// the usual umask, starts its printer processor, waits for the marker
+// (within the children's deadline) and then until the printer processor
+// listens, then exports a document through the dialog of a host of its own.
+// What the host told the user (its error boxes and alerts) goes to "<tag>.told", the
 // printer processor's output to "<tag>.peer" and its jobs to "<tag>.jobs".
 // The exit code is RunHostExport's (0: served; 2: the plug-in did not start,
 // 3: an error shown); 10: not the user; 12: exported, but the printer
@@ -619,6 +620,16 @@ G_TEST_CHILD(UserExportsAfterThePlant)
 
     const pid_t peer = StandInSupport::StartStandIn(
         StandInSupport::StandInPeers::RelvoxArguments(ExportTestSupport::cRelvox, tag + ".jobs", 1), tag + ".peer");
+    // What is planted once the printer processor listens is there before the
+    // host first looks at it: the look opens the processor's queues as the
+    // user's own for a moment (at the global path too, while the processor
+    // is entered in the global table but not yet in the session's), and the
+    // other user's plant meeting one of them then is refused.
+    if (inArguments.at(5) != "-") {
+        const GTestSupport::Deadline deadline;
+        while (!std::ifstream(inArguments.at(5)).good() && !GTestSupport::HasChildEnded(peer) && !deadline.Passed())
+            usleep(5000);
+    }
     bool listening = false;
     {
         // The failure is told while the link (and its texts) is up.
@@ -634,13 +645,6 @@ G_TEST_CHILD(UserExportsAfterThePlant)
     const GTestSupport::Deadline started(StandInSupport::cListenDeadline);
     while (!listening && !GTestSupport::HasChildEnded(peer) && !started.Passed())
         usleep(5000);
-    // What is planted on listening is waited for only while the printer
-    // processor listens.
-    if (listening && inArguments.at(5) != "-") {
-        const GTestSupport::Deadline deadline;
-        while (!std::ifstream(inArguments.at(5)).good() && !GTestSupport::HasChildEnded(peer) && !deadline.Passed())
-            usleep(5000);
-    }
     const std::string document = std::string(cUser.Name) + "'s Flyer.indd";
     const int code = ExportTestSupport::RunHostExport(
         "document \"" + document + "\"\n  page 595.276 841.89\nfront \"" + document + "\"\n", tag + ".ready",

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "AclStore.h"
+#include "CallBoundary.h"
 #include "CallFaults.h"
 #include "FileSystem.h"
 #include "shim/winerror.h"
@@ -117,6 +118,9 @@ DWORD OpenStream(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD in
     if (!exists && !mayCreate)
         return ERROR_FILE_NOT_FOUND;
     outExisted = exists;
+    // The object is made before the descriptor it will own: a failed
+    // allocation leaves no descriptor open.
+    auto file = std::make_shared<FileObject>();
     int fd = -1;
     bool pathOnly = false;
     if (exists) {
@@ -130,7 +134,6 @@ DWORD OpenStream(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD in
     }
     if (fd < 0)
         return ErrorFromErrno(errno);
-    auto file = std::make_shared<FileObject>();
     file->Fd = fd;
     file->IsPathOnly = pathOnly;
     if (!pathOnly) {
@@ -155,6 +158,12 @@ DWORD OpenOnce(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDi
 {
     outRetry = false;
     outExisted = inInfo.Exists;
+    // The object is made before the descriptor it will own, with its paths:
+    // a failed allocation leaves no descriptor open, and one after the file
+    // was made here removes the file (below).
+    auto file = std::make_shared<FileObject>();
+    file->LinuxPath = inInfo.LinuxPath;
+    file->MainLinuxPath = inInfo.LinuxPath;
     DWORD access = inAccess;
     const bool backup = (inFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0;
     int fd = -1;
@@ -190,6 +199,7 @@ DWORD OpenOnce(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDi
                 outRetry = true;  // removed meanwhile
             return ErrorFromErrno(errno);
         }
+        file->Fd = fd;
     } else {
         if (inDisposition == OPEN_EXISTING || inDisposition == TRUNCATE_EXISTING)
             return ERROR_FILE_NOT_FOUND;
@@ -211,25 +221,32 @@ DWORD OpenOnce(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDi
             return ErrorFromErrno(failure, true);
         }
         created = true;
-        const DWORD attributes = NewFileAttributes(inFlagsAndAttributes);
-        if (attributes != FILE_ATTRIBUTE_ARCHIVE)
-            WriteAttributes(DescriptorPath(fd), attributes);
+        file->Fd = fd;
     }
 
-    auto file = std::make_shared<FileObject>();
-    file->Fd = fd;
-    file->IsPathOnly = pathOnly;
-    if (!pathOnly) {
-        // Replacing the content writes to the file, whatever access was asked for.
-        const DWORD shareAccess = access | (IsOverwrite(inDisposition) ? FILE_WRITE_DATA : 0);
-        ShareCheckLock check(fd);
-        error = RegisterOpen(fd, shareAccess, inShare);
-        if (error == ERROR_SUCCESS && !created && IsOverwrite(inDisposition)) {
-            if (ftruncate(fd, 0) != 0)
-                error = ErrorFromErrno(errno);
-            else if (inDisposition == CREATE_ALWAYS)
-                error = WriteAttributes(DescriptorPath(fd), NewFileAttributes(inFlagsAndAttributes));
+    try {
+        if (created) {
+            const DWORD attributes = NewFileAttributes(inFlagsAndAttributes);
+            if (attributes != FILE_ATTRIBUTE_ARCHIVE)
+                WriteAttributes(DescriptorPath(fd), attributes);
         }
+        file->IsPathOnly = pathOnly;
+        if (!pathOnly) {
+            // Replacing the content writes to the file, whatever access was asked for.
+            const DWORD shareAccess = access | (IsOverwrite(inDisposition) ? FILE_WRITE_DATA : 0);
+            ShareCheckLock check(fd);
+            error = RegisterOpen(fd, shareAccess, inShare);
+            if (error == ERROR_SUCCESS && !created && IsOverwrite(inDisposition)) {
+                if (ftruncate(fd, 0) != 0)
+                    error = ErrorFromErrno(errno);
+                else if (inDisposition == CREATE_ALWAYS)
+                    error = WriteAttributes(DescriptorPath(fd), NewFileAttributes(inFlagsAndAttributes));
+            }
+        }
+    } catch (...) {
+        if (created)
+            unlink(inInfo.LinuxPath.c_str());
+        throw;  // the object's end closes the descriptor
     }
     if (error != ERROR_SUCCESS) {
         if (created && error != ERROR_SHARING_VIOLATION)  // (a sharing conflict means another handle has it)
@@ -238,8 +255,6 @@ DWORD OpenOnce(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDi
     }
     file->Access = access;
     file->IsDirectory = isDirectory;
-    file->LinuxPath = inInfo.LinuxPath;
-    file->MainLinuxPath = inInfo.LinuxPath;
     outFile = file;
     return ERROR_SUCCESS;
 }
@@ -375,9 +390,15 @@ DWORD OpenFile(LPCWSTR inPath, DWORD inAccess, DWORD inShare, DWORD inDispositio
         if (error != ERROR_SUCCESS)
             return error;
         file->ShareMode = inShare;
+        try {
+            file->WindowsPath = info.FullPath;
+            file->VolumeFolder = info.VolumeFolder;
+        } catch (...) {
+            if (!outExisted)
+                unlink(file->LinuxPath.c_str());  // made here
+            throw;
+        }
         file->Flags = inFlagsAndAttributes;
-        file->WindowsPath = info.FullPath;
-        file->VolumeFolder = info.VolumeFolder;
         outFile = file;
         return ERROR_SUCCESS;
     }
@@ -399,20 +420,28 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
     WIN32SHIM_FAULT_POINT("CreateFileW", INVALID_HANDLE_VALUE);
-    std::shared_ptr<FS::FileObject> file;
-    bool existed = false;
-    const DWORD error =
-        FS::OpenFile(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, file,
-                     existed);
-    if (error != ERROR_SUCCESS) {
-        SetLastError(error);
-        return INVALID_HANDLE_VALUE;
-    }
-    const HANDLE handle = Win32Shim::AddHandle(file);
-    SetLastError(existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS)
-                     ? ERROR_ALREADY_EXISTS
-                     : ERROR_SUCCESS);
-    return handle;
+    return Win32Shim::WithoutExceptions<HANDLE>(INVALID_HANDLE_VALUE, [&] {
+        std::shared_ptr<FS::FileObject> file;
+        bool existed = false;
+        const DWORD error = FS::OpenFile(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition,
+                                         dwFlagsAndAttributes, file, existed);
+        if (error != ERROR_SUCCESS) {
+            SetLastError(error);
+            return INVALID_HANDLE_VALUE;
+        }
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        try {
+            handle = Win32Shim::AddHandle(file);
+        } catch (...) {
+            if (!existed)
+                unlink(file->LinuxPath.c_str());  // made here; the object's end closes its descriptor
+            throw;
+        }
+        SetLastError(existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS)
+                         ? ERROR_ALREADY_EXISTS
+                         : ERROR_SUCCESS);
+        return handle;
+    });
 }
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "Accounts.h"
+#include "CallBoundary.h"
 #include "ProcFs.h"
 #include "ProcessObjects.h"
 #include "shim/Win32Shim.h"
@@ -255,50 +256,54 @@ namespace Tokens = Win32Shim::Tokens;
 
 BOOL WINAPI OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle)
 {
-    namespace Local = Tokens::SecurityTokensLocal;
-    if (!TokenHandle)
-        return Local::Fail(ERROR_INVALID_PARAMETER);
-    DWORD process = 0;
-    if (Local::IsPseudoHandle(ProcessHandle, -1)) {
-        process = GetCurrentProcessId();
-    } else {
-        process = ProcessHandle ? GetProcessId(ProcessHandle) : 0;
-        if (!process)
-            return Local::Fail(ERROR_INVALID_HANDLE);
-    }
-    uid_t user = geteuid();
-    if (process != GetCurrentProcessId() && !Win32Shim::ProcFs::ProcessUser(static_cast<pid_t>(process), user))
-        return Local::Fail(ERROR_ACCESS_DENIED);  // ended meanwhile, or not readable
-    if (user != geteuid() && geteuid() != 0)
-        return Local::Fail(ERROR_ACCESS_DENIED);
-    auto token = std::make_shared<Tokens::TokenObject>();
-    token->Data = Tokens::UserToken(user);
-    token->Type = TokenPrimary;
-    token->Access = Local::MapTokenAccess(DesiredAccess);
-    return Local::GiveHandle(token, TokenHandle);
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&] {
+        namespace Local = Tokens::SecurityTokensLocal;
+        if (!TokenHandle)
+            return Local::Fail(ERROR_INVALID_PARAMETER);
+        DWORD process = 0;
+        if (Local::IsPseudoHandle(ProcessHandle, -1)) {
+            process = GetCurrentProcessId();
+        } else {
+            process = ProcessHandle ? GetProcessId(ProcessHandle) : 0;
+            if (!process)
+                return Local::Fail(ERROR_INVALID_HANDLE);
+        }
+        uid_t user = geteuid();
+        if (process != GetCurrentProcessId() && !Win32Shim::ProcFs::ProcessUser(static_cast<pid_t>(process), user))
+            return Local::Fail(ERROR_ACCESS_DENIED);  // ended meanwhile, or not readable
+        if (user != geteuid() && geteuid() != 0)
+            return Local::Fail(ERROR_ACCESS_DENIED);
+        auto token = std::make_shared<Tokens::TokenObject>();
+        token->Data = Tokens::UserToken(user);
+        token->Type = TokenPrimary;
+        token->Access = Local::MapTokenAccess(DesiredAccess);
+        return Local::GiveHandle(token, TokenHandle);
+    });
 }
 
 BOOL WINAPI OpenThreadToken(HANDLE ThreadHandle, DWORD DesiredAccess, BOOL, PHANDLE TokenHandle)
 {
-    namespace Local = Tokens::SecurityTokensLocal;
-    if (!TokenHandle)
-        return Local::Fail(ERROR_INVALID_PARAMETER);
-    DWORD thread = 0;
-    if (Local::IsPseudoHandle(ThreadHandle, -2)) {
-        thread = GetCurrentThreadId();
-    } else if (auto object = Win32Shim::FindHandleOf<Win32Shim::ThreadHandleBase>(ThreadHandle)) {
-        thread = object->Id();
-    } else {
-        return Local::Fail(ERROR_INVALID_HANDLE);
-    }
-    std::shared_ptr<Tokens::TokenObject> impersonation = Local::ImpersonationOf(thread);
-    if (!impersonation)
-        return Local::Fail(ERROR_NO_TOKEN);
-    if (impersonation->Level == SecurityAnonymous)
-        return Local::Fail(ERROR_CANT_OPEN_ANONYMOUS);
-    auto token = std::make_shared<Tokens::TokenObject>(*impersonation);
-    token->Access = Local::MapTokenAccess(DesiredAccess);
-    return Local::GiveHandle(token, TokenHandle);
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&] {
+        namespace Local = Tokens::SecurityTokensLocal;
+        if (!TokenHandle)
+            return Local::Fail(ERROR_INVALID_PARAMETER);
+        DWORD thread = 0;
+        if (Local::IsPseudoHandle(ThreadHandle, -2)) {
+            thread = GetCurrentThreadId();
+        } else if (auto object = Win32Shim::FindHandleOf<Win32Shim::ThreadHandleBase>(ThreadHandle)) {
+            thread = object->Id();
+        } else {
+            return Local::Fail(ERROR_INVALID_HANDLE);
+        }
+        std::shared_ptr<Tokens::TokenObject> impersonation = Local::ImpersonationOf(thread);
+        if (!impersonation)
+            return Local::Fail(ERROR_NO_TOKEN);
+        if (impersonation->Level == SecurityAnonymous)
+            return Local::Fail(ERROR_CANT_OPEN_ANONYMOUS);
+        auto token = std::make_shared<Tokens::TokenObject>(*impersonation);
+        token->Access = Local::MapTokenAccess(DesiredAccess);
+        return Local::GiveHandle(token, TokenHandle);
+    });
 }
 
 BOOL WINAPI GetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_CLASS TokenInformationClass,

@@ -1,5 +1,6 @@
 // The calls that make kernel objects and handles (mutexes, mappings, views,
-// events, semaphores; new, found in another process, or without a name) when an allocation fails inside them: each
+// events, semaphores; new, found in another process, or without a name; files
+// made or opened) when an allocation fails inside them: each
 // allocation of each call is failed in turn, in a child. The call returns its failure value with
 // ERROR_NOT_ENOUGH_MEMORY or ERROR_OUTOFMEMORY, as a Windows call without
 // memory does, and lets no exception out; it leaves no descriptor, lock,
@@ -97,6 +98,12 @@ G_TEST_CHILD(MakesUnderFailingAllocations)
     OwnedHandle viewed(CreatePagingMapping(UniqueName("Viewed"), 65536));
     if (!viewed)
         return 2;
+    const std::u16string newFile = Wide(SignalPath(UniqueName("NewFile")));
+    const std::string oldFileLinux = SignalPath(UniqueName("OldFile"));
+    const std::u16string oldFile = Wide(oldFileLinux);
+    Touch(oldFileLinux);
+    // A file's handle, null for INVALID_HANDLE_VALUE.
+    auto fileHandle = [](HANDLE inHandle) -> void* { return inHandle == INVALID_HANDLE_VALUE ? nullptr : inHandle; };
 
     const std::vector<Making> makings = {
         {"a new named mutex", [&] { return CreateMutexW(nullptr, FALSE, newMutexW.c_str()); }, CloseMade},
@@ -131,6 +138,21 @@ G_TEST_CHILD(MakesUnderFailingAllocations)
          [](void* inView) { UnmapViewOfFile(inView); }},
         {"an event", [] { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }, CloseMade},
         {"a semaphore", [] { return CreateSemaphoreW(nullptr, 0, 2, nullptr); }, CloseMade},
+        {"a new file",
+         [&] {
+             return fileHandle(CreateFileW(reinterpret_cast<LPCWSTR>(newFile.c_str()), GENERIC_READ | GENERIC_WRITE, 0,
+                                           nullptr, CREATE_NEW, 0, nullptr));
+         },
+         [&](void* inFile) {
+             CloseHandle(inFile);
+             DeleteFileW(reinterpret_cast<LPCWSTR>(newFile.c_str()));
+         }},
+        {"a file opened",
+         [&] {
+             return fileHandle(CreateFileW(reinterpret_cast<LPCWSTR>(oldFile.c_str()), GENERIC_READ, FILE_SHARE_READ,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+         },
+         CloseMade},
     };
     int wrong = 0;
     auto tell = [&](const Making& inMaking, uint64_t inNth, const std::string& inWhat) {
