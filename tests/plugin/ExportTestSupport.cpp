@@ -19,6 +19,7 @@
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/plugin/printerlink/standin/StandInProcess.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/PauseRecorder.h"
@@ -150,6 +151,25 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
     if (!host.UnbalancedObjects().empty())
         code = 4;
     return code;
+}
+
+pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
+                           std::string& outWhyNot)
+{
+    outWhyNot.clear();
+    const pid_t peer =
+        StandInSupport::StartStandIn(StandInSupport::StandInPeers::RelvoxArguments(cRelvox, inJobsLog, inJobs), inOutput);
+    try {
+        // The failure is told while the link (and its texts) is up.
+        PrinterLinkTestSupport::ChildLink link;
+        if (StandInSupport::WaitUntilListening(peer))
+            return peer;
+    } catch (const GException& inFailure) {
+        outWhyNot = GTestSupport::Utf8Of(inFailure.GetFullDescription());
+        return peer;
+    }
+    outWhyNot = "the printer processor did not come to listen: " + StandInSupport::ReadHost(inOutput);
+    return peer;
 }
 
 std::string CatalogueWith(const std::string& inMore)

@@ -53,6 +53,13 @@ std::vector<std::string> JobPaths(const std::string& inLog);
 // The folders directly in a Linux folder (links to folders left out).
 std::set<std::string> FoldersIn(const std::string& inFolder);
 
+// Starts a printer-processor stand-in that takes inJobs jobs for the Relvox
+// (its job log in inJobsLog, its output in inOutput) and waits until it
+// listens. Its process id, also when it does not listen; then outWhyNot says
+// why (what the link threw, or the stand-in's output), else it is cleared.
+pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
+                           std::string& outWhyNot);
+
 // A host of its own in a child process: starts the host simulator with the
 // plug-in of this program over the documents, makes the ready marker (a host
 // file) and waits until the go marker exists, then exports the front

@@ -56,18 +56,11 @@ G_TEST_CHILD(ExportInABrokenObjectStore)
     }
     const std::string files = StandInSupport::HostFile(std::string("store-") + row.Name);
     std::remove((files + ".jobs").c_str());
-    const pid_t peer = StandInSupport::StartStandIn(
-        StandInSupport::StandInPeers::RelvoxArguments(ExportTestSupport::cRelvox, files + ".jobs", 1), files + ".peer");
+    std::string whyNot;
+    const pid_t peer = ExportTestSupport::StartListeningRelvox(files + ".jobs", files + ".peer", 1, whyNot);
     const GTestSupport::ChildScope peerScope({peer});
-    bool listening = false;
-    try {
-        PrinterLinkTestSupport::ChildLink link;
-        listening = StandInSupport::WaitUntilListening(peer);
-    } catch (const GException& inFailure) {
-        return Fail(GTestSupport::Utf8Of(inFailure.GetFullDescription()));
-    }
-    if (!listening)
-        return Fail("the printer processor did not come to listen: " + StandInSupport::ReadHost(files + ".peer"));
+    if (!whyNot.empty())
+        return Fail(whyNot);
 
     if (!StandInSupport::Break(store, row))
         return Fail("the store could not be broken");
@@ -125,18 +118,11 @@ G_TEST_CHILD(ExportWithALinkForTheObjectStore)
     settings.Apply();
     Win32Shim::ExportToEnvironment(*settings);
     const std::string files = StandInSupport::HostFile("untrusted-store");
-    const pid_t peer = StandInSupport::StartStandIn(
-        StandInSupport::StandInPeers::RelvoxArguments(ExportTestSupport::cRelvox, files + ".jobs", 1), files + ".peer");
-    bool listening = false;
-    try {
-        PrinterLinkTestSupport::ChildLink link;
-        listening = StandInSupport::WaitUntilListening(peer);
-    } catch (const GException& inFailure) {
-        return Fail(GTestSupport::Utf8Of(inFailure.GetFullDescription()));
-    }
+    std::string whyNot;
+    const pid_t peer = ExportTestSupport::StartListeningRelvox(files + ".jobs", files + ".peer", 1, whyNot);
     GTestSupport::KillChild(peer);
-    if (!listening)
-        return Fail("the printer processor did not come to listen: " + StandInSupport::ReadHost(files + ".peer"));
+    if (!whyNot.empty())
+        return Fail(whyNot);
 
     const std::string store = root + "/kernel/objects", elsewhere = root + "/elsewhere";
     std::error_code error;

@@ -60,20 +60,11 @@ G_TEST_CHILD(UserExportsInOwnSession)
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
 
-    const pid_t peer = StandInSupport::StartStandIn(
-        StandInSupport::StandInPeers::RelvoxArguments(ExportTestSupport::cRelvox, home + "/jobs.log", 1),
-        home + "/peer.out");
-    bool listening = false;
-    try {
-        PrinterLinkTestSupport::ChildLink link;
-        listening = StandInSupport::WaitUntilListening(peer);
-    } catch (const GException& inFailure) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), GTestSupport::Utf8Of(inFailure.GetFullDescription()).c_str());
-    }
-    if (!listening) {
+    std::string whyNot;
+    const pid_t peer = ExportTestSupport::StartListeningRelvox(home + "/jobs.log", home + "/peer.out", 1, whyNot);
+    if (!whyNot.empty()) {
         GTestSupport::KillChild(peer);
-        std::fprintf(stderr, "%s: the printer processor did not come to listen: %s\n", name.c_str(),
-                     StandInSupport::ReadHost(home + "/peer.out").c_str());
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), whyNot.c_str());
         return 11;
     }
     const std::string document = name + "'s Flyer.indd";
