@@ -127,7 +127,8 @@ bool IsWhole(const GBuffer& inText, ReadFunction inRead, GEncoding* inEncoding)
 // may have changed. False, with the file untouched, when a holder that does
 // not share writing keeps it from being opened so; every other failure (a
 // read-only file, a record that cannot be made, a failure while writing)
-// passes on.
+// passes on, and one before the file is written leaves the copy unmarked
+// and unrecorded.
 bool TryWriteInPlace(const GPathName& inPath, GPathName& ioCopy, const GBuffer& inText, bool& ioBegun)
 {
     GSmartPtr<GFileBase<PWin32FileImp>> file(new GFileBase<PWin32FileImp>(inPath, false));
@@ -143,15 +144,23 @@ bool TryWriteInPlace(const GPathName& inPath, GPathName& ioCopy, const GBuffer& 
     const bool finishing =
         GPrefFileCopies::WriterOf(copy.GetLeaf(), inPath.GetLeaf(), GPrefFileCopies::cRedoExtension) != 0;
     const GPathName marked = finishing ? copy : GPrefFileCopies::WithEnding(copy, GPrefFileCopies::cRedoExtension);
+    // Read before the copy is marked: a failure here has nothing to undo.
+    GBuffer old;
+    ReadAll(file, old);
     // Also for an ended writer's copy, which an earlier version of the
     // write may have left unrecorded: this write may be cut as well.
     GPrefFileCopies::RecordMark(inPath, marked);
     if (!finishing) {
-        GFileSystem::MoveFileOver(copy, marked);
+        try {
+            GFileSystem::MoveFileOver(copy, marked);
+        } catch (...) {
+            // The copy keeps its ".tmp" name: its record would send every
+            // reader of the file after a copy that does not exist.
+            GPrefFileCopies::ForgetMark(inPath, marked);
+            throw;
+        }
         ioCopy = marked;
     }
-    GBuffer old;
-    ReadAll(file, old);
     ioBegun = true;
     try {
         WriteOver(*file, inText);

@@ -569,6 +569,60 @@ TEST_P(InPlaceFaultTest, TheFileKeepsItsOldTextAndTheNewOneStaysBesideUntilAWrit
 INSTANTIATE_TEST_SUITE_P(Faults, InPlaceFaultTest, testing::ValuesIn(WithEveryKind(cInPlaceFaults)),
                          KindCaseName<InPlaceFault>);
 
+// A failure of the write into a held file before the file is touched: the
+// file beside cannot take the name that marks it as the file's text (a
+// scanner holds it), or the old text cannot be read (a range of it locked
+// by its holder).
+struct MarkFault {
+    const char* name;
+    const char* function;
+    uint64_t nth;
+    DWORD error;
+    const char* reason;
+};
+
+const MarkFault cMarkFaults[] = {
+    {"CopyCannotBeMarked", "MoveFileExW", 2, ERROR_SHARING_VIOLATION,
+     "The process cannot access the file because it is being used by another process."},
+    {"OldTextCannotBeRead", "ReadFile", 1, ERROR_ACCESS_DENIED, "Access is denied."},
+};
+
+class MarkFaultTest : public GPrefFileModuleTest, public testing::WithParamInterface<KindCase<MarkFault>> {};
+
+// The write fails with its reason under the file's path and undoes every
+// step: the file keeps its old bytes, and neither the file beside nor its
+// record is left, so the file's readers do not look for a copy; the next
+// write goes through.
+TEST_P(MarkFaultTest, AWriteThatFailsBeforeTheFileIsTouchedLeavesNoCopyAndNoRecord)
+{
+    const MarkFault& fault = GetParam().row;
+    const GPathName path = At("held.prefs");
+    const std::string old = FixtureBytes("prefs/shared-utf16le.prefs");
+    WriteBytes(path, old);
+    const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
+    SetPref(*module, "Shared", "Name", "new");
+
+    Win32Shim::FailCall(fault.function, fault.nth, fault.error);
+    EXPECT_EQ(FullDescriptionOf([&] { module->FlushPrefs(); }), NativeOf(path) + ": " + fault.reason);
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    Win32Shim::EndCallFaults();
+    EXPECT_TRUE(module->IsDirty());
+    EXPECT_EQ(ReadThrough(holder), old);
+    EXPECT_EQ(TemporaryFilesIn(fRoot), std::set<std::string>());
+    const GPathName records = At("held.prefsredo");
+    EXPECT_EQ(Exists(records) ? GTestSupport::NamesIn(records) : std::set<std::string>(), std::set<std::string>());
+
+    module->FlushPrefs();
+    CloseHandle(holder);
+    GAutoPtr<GPrefModule> reread(GetParam().kind.make(path));
+    EXPECT_EQ(PrefOf(*reread, "Shared", "Name"), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MarkFaultTest, testing::ValuesIn(WithEveryKind(cMarkFaults)), KindCaseName<MarkFault>);
+
 // A file cut short inside its list, as a writer stopped part way (by a full
 // disk, or killed while it wrote the file in place) leaves it: both modules
 // read the groups before the cut without an error, and the next write
