@@ -77,13 +77,15 @@ const char cLockFile[] = "/objects.lock";
 // Opens the lock file of the objects, making it when missing; -1 with errno
 // set when it can be neither. An existing file is opened without O_CREAT: in
 // a folder that is world-writable and sticky, a kernel protecting regular
-// files (fs.protected_regular) refuses O_CREAT on another user's file.
+// files (fs.protected_regular) refuses O_CREAT on another user's file. One
+// of the caller's that has another name elsewhere (a hard link another user
+// made to a file of the caller's) keeps its modes: they are that file's.
 int OpenLockFile(const char* inPath)
 {
     for (;;) {
         const int descriptor = open(inPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         struct stat status;
-        if (descriptor >= 0 && fstat(descriptor, &status) == 0)
+        if (descriptor >= 0 && fstat(descriptor, &status) == 0 && status.st_nlink == 1)
             MendOwnModes(status, 0666, inPath, descriptor);
         if (descriptor >= 0 || errno != ENOENT)
             return descriptor;

@@ -21,9 +21,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "FileSystem.h"
+#include "FolderListing.h"
 #include "TextLines.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -385,6 +387,7 @@ struct State {
     std::string Folder;
     pid_t Pid = 0;
     int LockFd = -1;
+    bool TemporariesCleared = false;  // those of killed writers, once per process and folder
     bool Loaded = false;
     uint64_t Generation = 0;
     struct stat FileStat {};
@@ -452,12 +455,35 @@ bool ReadFile(const std::string& inPath, std::string& outText)
     return count == 0;
 }
 
+// The registry's file in its folder, and the temporary file a writer makes
+// beside it: that name, this suffix and the writer's process id.
+const char cHiveLeaf[] = "hive.txt";
+const char cTemporarySuffix[] = ".tmp";
+
+// Removes from the registry's folder the temporary files that writers
+// killed before their rename left: under the file lock, where no live
+// writer has one. Other files stay.
+void ClearTemporaries(const std::string& inFolder)
+{
+    const std::string prefix = std::string(cHiveLeaf) + cTemporarySuffix;
+    FolderListing listing(inFolder.c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = listing.Next()) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        const char* id = entry->d_name + prefix.size();
+        if (*id != '\0' && id[std::strspn(id, "0123456789")] == '\0')
+            unlink((inFolder + "/" + entry->d_name).c_str());
+    }
+}
+
 // Writes the text beside the file and puts it in the file's place, on the
 // disk before it takes the name (FileSystem::ReplaceWithWritten): readers
 // see the old or the new tree, and so does the next start after a power cut.
 bool WriteFileAtomically(const std::string& inPath, const std::string& inText)
 {
-    const std::string temporary = inPath + ".tmp" + std::to_string(getpid());
+    const std::string temporary = inPath + cTemporarySuffix + std::to_string(getpid());
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
@@ -502,6 +528,7 @@ LONG Run(const std::function<LONG(Tree& ioTree, bool& outChanged)>& inAction)
         if (state.LockFd >= 0 && state.Pid == getpid())
             close(state.LockFd);
         state.LockFd = -1;
+        state.TemporariesCleared = false;
         state.Loaded = false;
         state.Current.reset();
         state.Folder = folder;
@@ -515,7 +542,11 @@ LONG Run(const std::function<LONG(Tree& ioTree, bool& outChanged)>& inAction)
             return ERROR_REGISTRY_IO_FAILED;
     }
     HiveLock::FileLock fileLock(state.LockFd);
-    const std::string hivePath = folder + "/hive.txt";
+    const std::string hivePath = folder + "/" + HiveLock::cHiveLeaf;
+    if (!state.TemporariesCleared) {
+        state.TemporariesCleared = true;
+        HiveLock::ClearTemporaries(folder);
+    }
     const uint64_t generation = HiveLock::ReadGeneration(state.LockFd);
     struct stat fileStat;
     bool changed = false;

@@ -10,7 +10,9 @@
 // - A change is written to a temporary file that then replaces hive.txt by
 //   rename, so the file is always either the old or the new tree; the file
 //   is flushed to the disk before the rename and its folder after, so a
-//   power cut leaves one of them whole too.
+//   power cut leaves one of them whole too. The temporary file of a writer
+//   killed before its rename is removed by a process's first call, under
+//   the lock.
 // - A missing file is created with the default contents (RegistrySeed.cpp).
 // Keys carry ids that never repeat, so a handle to a key that another process
 // deleted (and perhaps made again) knows its key is gone.

@@ -258,7 +258,9 @@ int PrepareFolder(int inParent, const std::string& inLeaf, const std::string& in
 
 // The lock of the objects, made by the caller for every user: no user but
 // root and the root's owner may then remove it (two lock files would let
-// two users' processes change the store at once).
+// two users' processes change the store at once). One with another name
+// elsewhere (a hard link another user made) is refused: its owner and
+// modes are those of that other file.
 bool PrepareLock(int inKernel, const std::string& inPath, std::string& outMessage)
 {
     const char* leaf = "objects.lock";
@@ -268,7 +270,7 @@ bool PrepareLock(int inKernel, const std::string& inPath, std::string& outMessag
     if (lock < 0 && errno == ENOENT)
         lock = openat(inKernel, leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     struct stat status {};
-    bool done = lock >= 0 && fstat(lock, &status) == 0 && S_ISREG(status.st_mode);
+    bool done = lock >= 0 && fstat(lock, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
     if (done && status.st_uid != geteuid())
         done = geteuid() == 0 && fchown(lock, 0, 0) == 0;
     done = done && fchmod(lock, 0666) == 0;

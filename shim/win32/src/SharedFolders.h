@@ -55,7 +55,8 @@ std::string RefusalText();
 // the object store and the lock of the objects, drive C:'s folder when
 // missing, the profiles' folder and the common application data. Run by
 // root, it takes over those that another user made; a link or a file in the
-// place of one is left for the administrator to remove. False with
+// place of one, or a lock that is another name of a file elsewhere, is left
+// for the administrator to remove. False with
 // outMessage saying what stopped it; true with what was done.
 bool PrepareRoot(std::string& outMessage);
 

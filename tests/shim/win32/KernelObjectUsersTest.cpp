@@ -830,6 +830,56 @@ INSTANTIATE_TEST_SUITE_P(Users, SharedRootTest,
                          testing::Values(Preparer{"ByRoot", 0}, Preparer{"ByTheRootsOwner", 65532}),
                          [](const testing::TestParamInfo<Preparer>& inInfo) { return inInfo.param.Name; });
 
+// Another user put the lock of the objects in place as a second name (a
+// hard link, which a kernel without fs.protected_hardlinks lets any user
+// make) of a private file of the victim's, who then opens the lock: the
+// administrator running the layer's tool (root), or a process of the user.
+// The victim's answer (true when it is the one expected) comes from Open.
+struct LinkedLock {
+    const char* Name;
+    uid_t Victim;  // owns the private file
+    std::function<bool(const std::string& inRoot)> Open;
+};
+
+void PrintTo(const LinkedLock& inLock, std::ostream* outStream)
+{
+    *outStream << inLock.Name;
+}
+
+const LinkedLock cLinkedLocks[] = {
+    {"ByTheToolRunAsRoot", 0, [](const std::string& inRoot) { return GTestSupport::ShareRoot(inRoot) != 0; }},
+    {"ByTheUsersProcess", cFirstOtherUser,
+     [](const std::string& inRoot) {
+         return GTestSupport::RunChild("UserMakesMapping", {std::to_string(cFirstOtherUser), inRoot,
+                                                            UniqueName("Global\\Linked"), "own"}) == 0;
+     }},
+};
+
+class LinkedLockTest : public UsersTest, public testing::WithParamInterface<LinkedLock> {};
+
+// Opened, the lock is not given to every user: its modes stay those of the
+// file it is another name of. The tool refuses it and says so; the user's
+// process takes it as its lock as it is.
+TEST_P(LinkedLockTest, KeepsTheModesOfTheFileItIsAnotherNameOf)
+{
+    const LinkedLock& test = GetParam();
+    const std::string lock = fMachine->Root() + "/kernel/objects.lock";
+    const std::string secret = fMachine->Folder() + "/secret";
+    ASSERT_EQ(0, close(open(secret.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600)));
+    ASSERT_EQ(0, chown(secret.c_str(), test.Victim, test.Victim));
+    ASSERT_EQ(0, chmod(secret.c_str(), 0600));
+    ASSERT_EQ(0, unlink(lock.c_str()));
+    ASSERT_EQ(0, link(secret.c_str(), lock.c_str()));
+    EXPECT_TRUE(test.Open(fMachine->Root()));
+    struct stat status {};
+    ASSERT_EQ(0, stat(secret.c_str(), &status));
+    EXPECT_EQ(0600u, status.st_mode & 07777) << "the private file was opened to every user";
+    EXPECT_EQ(test.Victim, status.st_uid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, LinkedLockTest, testing::ValuesIn(cLinkedLocks),
+                         [](const testing::TestParamInfo<LinkedLock>& inInfo) { return inInfo.param.Name; });
+
 // The owner the object's security names (GetSecurityInfo), compared with the
 // calling user: 1 when it is the caller, 0 when another user, -1 unknown.
 int OwnedByCaller(HANDLE inObject)

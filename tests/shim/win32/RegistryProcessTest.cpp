@@ -169,6 +169,23 @@ TEST_F(RegistryFileTest, FreshRootIsSeededAndDamagedFileIsReported)
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
+// A writer killed between making its temporary file and renaming it over
+// the registry's leaves the file beside it, which no writer would reuse: a
+// process's first call in the root removes it, and nothing else there.
+TEST_F(RegistryFileTest, TheTemporaryFileOfAKilledWriterGoesAtTheNextStart)
+{
+    const std::string folder = fRoot + "/registry";
+    std::filesystem::create_directories(folder);
+    const std::string left = folder + "/hive.txt.tmp4194305", kept = folder + "/hive.txt.saved";
+    std::ofstream(left) << "#WIN32SHIM REGISTRY 1\nN\t5\n";
+    std::ofstream(kept) << "kept";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".xml", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(kept));
+}
+
 TEST_F(RegistryFileTest, SeedFollowsTheWindowsVersionOfTheSettings)
 {
     Win32Shim::Settings settings = Win32Shim::GetSettings();
