@@ -34,8 +34,9 @@ const GStringPoolDataStruct cPluginStrings[] = {
     {-1, "No current book."},
     {-1, "An unexpected error occurred. Try again; if it happens again, restart the application."},
     {30060110, "The PDF reached the Relvox; its package did not."},
+    {-1, "The PDF reached the Relvox; whether its package did is not known."},
 };
-static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 26, "the plug-in has 26 English texts");
+static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 27, "the plug-in has 27 English texts");
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 // The plug-in's message texts, by their string ids, from the string pools in
 // the user's language: a string file's text where the language has one, else
-// the English default. The plug-in's English texts (30060000-30060024) are
-// registered here, as defaults that a string file of the language keeps
-// precedence over: when the inner layer starts and again before each look-up,
-// so they are in place wherever the export runs; "Pages" is the
-// user-interface library's. A message whose texts are not all in the user's
-// language is shown whole in English.
+// the English default. The plug-in's English texts (30060000-30060024,
+// 30060110 and 30060111) are registered here, as defaults that a string file
+// of the language keeps precedence over: when the inner layer starts and
+// again before each look-up, so they are in place wherever the export runs;
+// "Pages" is the user-interface library's. A message whose texts are not all
+// in the user's language is shown whole in English.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,7 @@ enum {
     cInvalidBook = 30060022,
     cNoCurrentBook = 30060023,
     cPackageNotSent = 30060110,
+    cPackageFateUnknown = 30060111,
     cNoPages = 11010032
 };
 

@@ -8,6 +8,7 @@
 #include "core/GUserMessage.h"
 #include "plugin/host/GIDDQPPluginSupport.h"
 #include "plugin/GDKTExportStrings.h"
+#include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPJobInfo.h"
 #include "qtbridge/GQStringSupport.h"
 
@@ -33,23 +34,28 @@ void ShowExportError(const GString& inText)
 // processor took it. A failure of the printer link that the user must hear
 // of is shown with its own text. The package's job comes after the PDF's was
 // taken (inAfterPDF): its box says that the PDF reached the printer
-// processor, before why the package did not.
+// processor, before why the package did not, or that whether it did is not
+// known when its queue stayed locked with the job in it (the printer
+// processor may still take it).
 bool HandOverJob(const GDKTSaveAsProperties& inRequest, const GPathName& inPath, const GString& inJobURL,
                  bool inAfterPDF)
 {
     GString cause;
+    bool fateUnknown = false;
     try {
         if (SendJobToPrinterProcessors(inRequest, inPath, inJobURL))
             return true;
         cause = GDKTExportStrings::GetText(GDKTExportStrings::cLaunchFailed);
     } catch (const GException& inFailure) {
         cause = inFailure.GetDescription();
+        fateUnknown = inFailure.GetExceptionID() == GPPIPCAccess::cJobFateUnknown;
     }
     if (!inAfterPDF) {
         ShowExportError(cause);
         return false;
     }
-    GString text = GDKTExportStrings::GetText(GDKTExportStrings::cPackageNotSent);
+    GString text = GDKTExportStrings::GetText(fateUnknown ? GDKTExportStrings::cPackageFateUnknown
+                                                          : GDKTExportStrings::cPackageNotSent);
     text += GString("\n");
     text += cause;
     ShowExportError(text);

@@ -12,14 +12,17 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <numeric>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/GDict.h"
+#include "core/GException.h"
 #include "core/GTable.h"
 #include "io/GLockByFile.h"
 #include "io/GPlatformEncoding.h"
@@ -29,6 +32,9 @@
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/host/GIDDQPIDs.h"
+#include "plugin/printerlink/GPPIPCManager.h"
+#include "plugin/printerlink/GPPIPCMessageQueue.h"
+#include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "shim/Win32ShimFaults.h"
 #include "shim/hostsim/SimExportChoice.h"
 #include "tests/plugin/ExportTestSupport.h"
@@ -169,6 +175,88 @@ TEST_F(DialogExport, APackageNotTakenAfterItsPDFIsToldAsSuch)
     EXPECT_EQ("Export to Relvox error", fUser.GetMessageBoxes()[0].Title);
     EXPECT_EQ(std::string("The PDF reached the Relvox; its package did not.\n") + cNotTaken,
               fUser.GetMessageBoxes()[0].Text);
+}
+
+// The package's job waits in the queue of a printer processor that took the
+// PDF's, and another holder keeps that queue locked past the take-back's
+// bound: whether the printer processor took the package is not known, and it
+// does take it once the lock goes. The box says that the PDF reached the
+// Relvox and that the package's fate is not known, never that the package
+// did not reach it. The stand-in reads its queue only every 5 seconds, so the
+// package waits for it; the link's waits are shortened and the send's pauses
+// let no time pass, but for the PDF's wait, which lasts until the stand-in
+// took the PDF.
+TEST_F(DialogExport, APackageThatMayHaveReachedTheRelvoxAfterItsPDFIsNotToldAsNotSent)
+{
+    const PrinterLinkTestSupport::LinkWaitsScope waits(1, 1);
+    ASSERT_TRUE(StartStandIn("package fate unknown", 2, true, {"--slow"}));
+    std::atomic<bool> held(false), release(false), holdFailed(false);
+    std::thread holder;
+    // The holder: another thread of this process, whose lock the sender's
+    // thread does not share. It keeps the queue open once it lets go of its
+    // lock, as a receiver that held the lock does, until the stand-in took
+    // the package.
+    const auto holdTheQueue = [&] {
+        try {
+            GTable<int32_t> numbers;
+            int32_t session = PrinterLinkTestSupport::CurrentSession();
+            GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cNormalTable).GetRegistered(fPeer, session, numbers);
+            if (numbers.GetCount() != 1) {
+                holdFailed = true;
+                return;
+            }
+            GPPIPCMessageQueue queue(session, fPeer, numbers[0]);
+            {
+                GPPIPCMessageQueue::Locker lock(queue);
+                held = true;
+                const GTestSupport::Deadline deadline;
+                while (!release && !deadline.Passed())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            PrinterLinkTestSupport::WaitFor(
+                [&] {
+                    return ExportTestSupport::JobsInOrder(Log(), {"Brochure.pdf", "Brochure Folder"});
+                },
+                fPeer);
+        } catch (const GException&) {
+            holdFailed = true;
+        }
+    };
+    bool pdfTaken = false;
+    int packagePauses = 0;
+    {
+        GTestSupport::PauseRecorder pauses;
+        pauses.onPause = [&](int32_t inMilliseconds) {
+            if (inMilliseconds != GPPIPCManager::cSendPoll || holder.joinable())
+                return;
+            if (!pdfTaken) {
+                pdfTaken = PrinterLinkTestSupport::WaitFor(
+                    [&] { return ExportTestSupport::JobsInOrder(Log(), {"Brochure.pdf"}); }, fPeer);
+                return;
+            }
+            // The package's wait, at its last pause: the take-back comes next.
+            if (++packagePauses < GPPIPCManager::cSendBudget / GPPIPCManager::cSendPoll + 1)
+                return;
+            holder = std::thread(holdTheQueue);
+            EXPECT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return held || holdFailed; }));
+        };
+        ExportDocument(Choice("Demo Relvox", "", 1, "export-document-package-fate-unknown"));
+    }
+    // The stand-in takes the package once the queue's lock is free.
+    release = true;
+    if (holder.joinable())
+        holder.join();
+    EXPECT_TRUE(pdfTaken);
+    EXPECT_TRUE(held && !holdFailed);
+    ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
+    EXPECT_EQ("Export to Relvox error", fUser.GetMessageBoxes()[0].Title);
+    EXPECT_EQ("The PDF reached the Relvox; whether its package did is not known.\n"
+              "The printer processor has not told whether it took the job: it kept the printer-processor link "
+              "locked while the job waited for it, so the job may already have reached it. Look for the job in the "
+              "printer processor before you export again.",
+              fUser.GetMessageBoxes()[0].Text);
+    ASSERT_TRUE(StandInEnded());
+    EXPECT_TRUE(ExportTestSupport::JobsInOrder(Log(), {"Brochure.pdf", "Brochure Folder"})) << Log();
 }
 
 // The user's box when no printer processor took the job: the plug-in's own
