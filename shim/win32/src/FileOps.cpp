@@ -297,9 +297,13 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
         }
         if (got == 0)
             break;
+        // A test may cut the chunk's write, and stop the process there.
+        static CallFaults::Site sChunkSite("CopyFileChunk");
+        const CallFaults::WriteFault fault = CallFaults::FailsWrite(sChunkSite);
+        const ssize_t wanted = fault.Fails ? std::min<ssize_t>(got, fault.Part) : got;
         ssize_t written = 0;
-        while (written < got) {
-            const ssize_t put = pwrite(target->Fd, buffer.data() + written, static_cast<size_t>(got - written),
+        while (written < wanted) {
+            const ssize_t put = pwrite(target->Fd, buffer.data() + written, static_cast<size_t>(wanted - written),
                                        done.QuadPart + written);
             if (put < 0 && errno == EINTR)
                 continue;
@@ -309,6 +313,10 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
             }
             written += put;
         }
+        if (fault.Stop)
+            fault.Stop();
+        if (error == ERROR_SUCCESS && fault.Fails)
+            error = fault.Error;
         if (error != ERROR_SUCCESS)
             break;
         done.QuadPart += got;
