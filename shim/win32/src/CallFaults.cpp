@@ -104,16 +104,17 @@ void CallScope::Leave() noexcept
         gWatchedCallThrew.store(true);
 }
 
-DWORD FailingPart()
+WriteFault FailsWrite(Site& ioSite)
 {
+    WriteFault fault;
+    if (!Fails(ioSite))
+        return fault;
+    fault.Fails = true;
+    fault.Error = GetLastError();
     std::lock_guard<std::mutex> guard(CallFaultsLocal::Lock());
-    return CallFaultsLocal::gPart;
-}
-
-StopFunction FailingStop()
-{
-    std::lock_guard<std::mutex> guard(CallFaultsLocal::Lock());
-    return CallFaultsLocal::gStop;
+    fault.Part = CallFaultsLocal::gPart;
+    fault.Stop = CallFaultsLocal::gStop;
+    return fault;
 }
 
 }  // namespace CallFaults

@@ -64,13 +64,19 @@ private:
     int fExceptions = 0;  // those in flight when the call began
 };
 
-// The bytes the failing call writes before it fails (FailCallAfterPart); 0
-// when it writes nothing.
-DWORD FailingPart();
-// What the failing call runs once it has written its part
-// (StopCallAfterPart); null when nothing.
 typedef void (*StopFunction)();
-StopFunction FailingStop();
+
+// The fault of one call of a function that writes, when the call is the one
+// to fail (its last error is then set): the bytes it writes first
+// (FailCallAfterPart; 0 when none) and what it runs once it has written them
+// (StopCallAfterPart; null when nothing), before it fails with Error.
+struct WriteFault {
+    bool Fails = false;
+    DWORD Part = 0;
+    StopFunction Stop = nullptr;
+    DWORD Error = 0;
+};
+WriteFault FailsWrite(Site& ioSite);
 
 }  // namespace CallFaults
 }  // namespace Win32Shim

@@ -2,6 +2,7 @@
 // bytes reach the disk before their new name does, and the folder's entry
 // after it, so a power cut leaves the old file or the new one whole.
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -25,8 +26,15 @@ int SyncDescriptor(int inFd)
 
 int SyncFolderOf(const std::string& inLinuxPath)
 {
-    const std::string folder = inLinuxPath.substr(0, inLinuxPath.find_last_of('/') + 1);
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The folder's path is made on the stack: a step that has already put a
+    // file in place flushes its folder without memory to allocate.
+    const size_t length = inLinuxPath.find_last_of('/') + 1;
+    char folder[PATH_MAX];
+    if (length >= sizeof folder)
+        return ENAMETOOLONG;
+    inLinuxPath.copy(folder, length);
+    folder[length] = '\0';
+    const int fd = open(length == 0 ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     const int failure = SyncDescriptor(fd);

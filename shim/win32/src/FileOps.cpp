@@ -17,16 +17,20 @@
 //   of the layer do): the look at the name and the move are one step;
 //   between volumes (drive letters or shares) files are copied and the
 //   source deleted with MOVEFILE_COPY_ALLOWED, folders never move
-//   (ERROR_NOT_SAME_DEVICE); a file replaced there is replaced only by a
-//   whole copy, once the source has left its name, so a move that fails
-//   leaves it as it was;
+//   (ERROR_NOT_SAME_DEVICE); a file arrives there only as a whole copy,
+//   flushed beside the target and then renamed, and replaces a file only
+//   once the source has left its name, so a move that fails or is cut
+//   leaves both as they were;
 // - a symbolic link moves itself, never its target, which is neither read
 //   nor bound by its share modes: between volumes it is made again at the
 //   destination leading where it led (a link to a folder, to a file, to
 //   nothing alike), then the source link goes; a link and its target are
 //   two items, and a link moved onto its target meets an existing item;
 // - copies carry the data, the named streams, the attributes (read-only
-//   included) and the last-write time; the creation time is that of the copy.
+//   included) and the last-write time; the creation time is that of the
+//   copy; a copy to a new name gets it only once it is whole;
+// - a call that finds no memory fails with ERROR_NOT_ENOUGH_MEMORY and
+//   undoes each step it made.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +40,7 @@
 #include <optional>
 #include <vector>
 
+#include "CallBoundary.h"
 #include "CallFaults.h"
 #include "FileSystem.h"
 #include "shim/Win32Shim.h"
@@ -47,6 +52,52 @@ namespace FileSystem {
 namespace FileOpsLocal {
 
 const DWORD cCopyChunk = 1 << 20;
+
+// Removes a stream store once its file is gone: the step it follows is
+// done, so without memory to list the store it stays, unreached.
+void DropStore(const std::string& inStore) noexcept
+{
+    try {
+        RemoveStreamStore(inStore);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// Removes an item this process made for a call (a copy, a link), with its
+// streams; without memory to find those the item goes all the same.
+void RemoveMade(const std::string& inLinuxPath) noexcept
+{
+    std::string store;
+    try {
+        store = StreamStoreOf(inLinuxPath);
+    } catch (const std::bad_alloc&) {
+    }
+    unlink(inLinuxPath.c_str());
+    DropStore(store);
+}
+
+// An item this process made for a call (a copy, a link), beside its target
+// or already under the target's name, until the call keeps it: a failure or
+// an exception that ends the call before removes it, so a call that does not
+// complete leaves nothing of its own behind.
+class MadeItem {
+public:
+    explicit MadeItem(const std::string& inLinuxPath) noexcept : fPath(&inLinuxPath) {}
+    ~MadeItem()
+    {
+        if (fPath)
+            RemoveMade(*fPath);
+    }
+    MadeItem(const MadeItem&) = delete;
+    MadeItem& operator=(const MadeItem&) = delete;
+
+    // The item was renamed to inLinuxPath (a string that outlives this).
+    void MovedTo(const std::string& inLinuxPath) noexcept { fPath = &inLinuxPath; }
+    void Keep() noexcept { fPath = nullptr; }
+
+private:
+    const std::string* fPath;
+};
 
 bool IsReadOnly(const PathInfo& inInfo)
 {
@@ -73,7 +124,7 @@ DWORD DeleteLinuxFile(const PathInfo& inInfo)
     if (unlink(inInfo.LinuxPath.c_str()) != 0)
         return ErrorFromErrno(errno);
     if (inInfo.Stat.st_nlink <= 1)
-        RemoveStreamStore(store);
+        DropStore(store);
     return ERROR_SUCCESS;
 }
 
@@ -139,31 +190,26 @@ int MakeLinkBeside(const std::string& inText, const std::string& inLinuxPath, st
     return EEXIST;
 }
 
-// Removes an item this process made beside a target, with its streams.
-void RemoveBeside(const std::string& inLinuxPath)
-{
-    RemoveStreamStore(StreamStoreOf(inLinuxPath));
-    unlink(inLinuxPath.c_str());
-}
-
 // Puts the whole item made beside the target (inBeside: a copy of the
 // source, or a link like it) in the target's place, once the source has
 // left its name: the source is first renamed aside in its own folder, as
 // the removal would need, so a source that cannot go stops the move with
 // the target untouched; then the item replaces the target in one rename;
 // then the source goes. A failure puts the source back and removes the
-// item beside. The target's old streams go with it.
+// item beside. The target's old streams go with it. What the steps need is
+// found before the first of them, so from the source's rename on nothing
+// allocates: the move ends whole or undone.
 DWORD ReplaceFromBeside(const PathInfo& inSource, const PathInfo& inTarget, const std::string& inBeside)
 {
+    MadeItem made(inBeside);
     const std::string targetStore = inTarget.IsLink ? std::string() : StreamStoreOf(inTarget.LinuxPath);
+    const std::string sourceStore = inSource.IsLink ? std::string() : StreamStoreOf(inSource.LinuxPath);
     // A link's target, and who holds it open, have no say in its move.
     std::optional<DeleteAccessCheck> sourceCheck;
     if (!inSource.IsLink)
         sourceCheck.emplace(inSource.LinuxPath);
-    if (sourceCheck && sourceCheck->Error() != ERROR_SUCCESS) {
-        RemoveBeside(inBeside);
+    if (sourceCheck && sourceCheck->Error() != ERROR_SUCCESS)
         return sourceCheck->Error();
-    }
     std::string aside;
     int failure = EEXIST;
     for (int attempt = 0; attempt < cBesideAttempts && failure == EEXIST; ++attempt) {
@@ -174,20 +220,18 @@ DWORD ReplaceFromBeside(const PathInfo& inSource, const PathInfo& inTarget, cons
         failure = errno;
         RenameNoReplace(aside, inSource.LinuxPath);
     }
-    if (failure != 0) {
-        RemoveBeside(inBeside);
+    if (failure != 0)
         return ErrorFromErrno(failure, true);
-    }
+    made.Keep();
     // The item is the only copy of its data from here on.
     SyncFolderOf(inTarget.LinuxPath);
     if (inTarget.Stat.st_nlink <= 1)
-        RemoveStreamStore(targetStore);
+        DropStore(targetStore);
     // Renamed in its folder, the source can be removed there; should the
     // removal fail all the same, the move has happened and the source's
     // data stay under the name beside.
-    const std::string sourceStore = inSource.IsLink ? std::string() : StreamStoreOf(aside);
     if (unlink(aside.c_str()) == 0 && inSource.Stat.st_nlink <= 1)
-        RemoveStreamStore(sourceStore);
+        DropStore(sourceStore);
     return ERROR_SUCCESS;
 }
 
@@ -259,6 +303,8 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
                      FILE_ATTRIBUTE_NORMAL, target, existed);
     if (error != ERROR_SUCCESS)
         return error;
+    const std::string& targetPath = target->LinuxPath;
+    MadeItem made(targetPath);  // a copy that does not complete is not left behind
 
     HandleHolder sourceHandle;
     HandleHolder targetHandle;
@@ -297,9 +343,13 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
         }
         if (got == 0)
             break;
+        // A test may cut the chunk's write, and stop the process there.
+        static CallFaults::Site sChunkSite("CopyFileChunk");
+        const CallFaults::WriteFault fault = CallFaults::FailsWrite(sChunkSite);
+        const ssize_t wanted = fault.Fails ? std::min<ssize_t>(got, fault.Part) : got;
         ssize_t written = 0;
-        while (written < got) {
-            const ssize_t put = pwrite(target->Fd, buffer.data() + written, static_cast<size_t>(got - written),
+        while (written < wanted) {
+            const ssize_t put = pwrite(target->Fd, buffer.data() + written, static_cast<size_t>(wanted - written),
                                        done.QuadPart + written);
             if (put < 0 && errno == EINTR)
                 continue;
@@ -309,6 +359,10 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
             }
             written += put;
         }
+        if (fault.Stop)
+            fault.Stop();
+        if (error == ERROR_SUCCESS && fault.Fails)
+            error = fault.Error;
         if (error != ERROR_SUCCESS)
             break;
         done.QuadPart += got;
@@ -316,7 +370,6 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
     }
     if (error == ERROR_SUCCESS && (aborted || (inCancel && *inCancel)))
         error = ERROR_REQUEST_ABORTED;
-    const std::string targetPath = target->LinuxPath;
     if (error == ERROR_SUCCESS && !source->IsStream && !target->IsStream) {
         error = CopyStreams(source->LinuxPath, targetPath);
         const DWORD attributes = ReadAttributes(source->LinuxPath, sourceStat) | FILE_ATTRIBUTE_ARCHIVE;
@@ -332,15 +385,69 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
         if (const int failure = SyncDescriptor(target->Fd))
             error = ErrorFromErrno(failure);
     }
-    if (error == ERROR_SUCCESS && outLinuxPath)
+    if (error != ERROR_SUCCESS)
+        return error;
+    if (outLinuxPath)
         *outLinuxPath = targetPath;
-    if (error != ERROR_SUCCESS) {
-        // A copy that did not complete is not left behind.
-        if (!target->IsStream)
-            RemoveStreamStore(StreamStoreOf(targetPath));
-        unlink(targetPath.c_str());
+    made.Keep();
+    return ERROR_SUCCESS;
+}
+
+// Copies the file, flushed, to a name beside the target in its folder that
+// no other item has: outBeside gets the copy's Linux path.
+DWORD CopyBeside(LPCWSTR inSourcePath, const PathInfo& inTarget, LPPROGRESS_ROUTINE inProgress, LPVOID inData,
+                 LPBOOL inCancel, std::string& outBeside)
+{
+    const std::u16string folder = inTarget.FullPath.substr(0, inTarget.FullPath.find_last_of(u'\\') + 1);
+    const std::string leaf = inTarget.LinuxPath.substr(inTarget.LinuxPath.find_last_of('/') + 1);
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < cBesideAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
+        const std::u16string beside = folder + ToUtf16(BesideName(leaf, attempt));
+        error = CopyOneFile(inSourcePath, beside.c_str(), false, inProgress, inData, inCancel, true, &outBeside);
     }
     return error;
+}
+
+// Gives the item made beside a missing target the target's name, only where
+// the name is still free in every spelling: under the lock that creators of
+// the folder take, by the rename that refuses a name taken meanwhile.
+// ERROR_ALREADY_EXISTS when another item took it.
+DWORD NameFromBeside(const std::string& inBeside, const PathInfo& inTarget)
+{
+    NewNameLock lock(inTarget);
+    if (!lock.NameIsFree())
+        return ERROR_ALREADY_EXISTS;
+    const int failure = RenameNoReplace(inBeside, inTarget.LinuxPath);
+    if (failure != 0)
+        return failure == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(failure, true);
+    SyncFolderOf(inTarget.LinuxPath);
+    return ERROR_SUCCESS;
+}
+
+// CopyFileExW. A missing target gets a whole copy, made and flushed beside
+// it and then named where the name is still free, so its name never holds
+// part of a copy. An existing target, or one another item took meanwhile,
+// is refused (ERROR_FILE_EXISTS) or, where it may be replaced, written in
+// its place: the open checks that it may be (its sharing, read-only).
+DWORD CopyFileTo(LPCWSTR inSourcePath, LPCWSTR inTargetPath, bool inReplace, LPPROGRESS_ROUTINE inProgress,
+                 LPVOID inData, LPBOOL inCancel)
+{
+    PathInfo target;
+    if (ResolvePath(inTargetPath, target) == ERROR_SUCCESS && !target.Exists && !target.HasStream) {
+        std::string copy;
+        DWORD error = CopyBeside(inSourcePath, target, inProgress, inData, inCancel, copy);
+        if (error == ERROR_SUCCESS) {
+            MadeItem made(copy);
+            error = NameFromBeside(copy, target);
+            if (error == ERROR_SUCCESS)
+                made.Keep();
+        }
+        if (error != ERROR_ALREADY_EXISTS)
+            return error;
+        if (!inReplace)
+            return ERROR_FILE_EXISTS;
+    }
+    return CopyOneFile(inSourcePath, inTargetPath, inReplace, inProgress, inData, inCancel);
 }
 
 // What a move answers when the name it moves to was made meanwhile: told
@@ -406,13 +513,14 @@ DWORD MoveWithinVolume(const PathInfo& inSource, const PathInfo& inTarget, bool 
     return ERROR_SUCCESS;
 }
 
-// Moves a file to another volume: a whole copy, on the disk before the
-// source goes. A missing target is made by the copy, only where the name is
-// free; an existing one is replaced by a copy made beside it, once the
-// source has left its name (ReplaceFromBeside), so a move that fails leaves
-// it as it was.
-DWORD MoveFileToVolume(LPCWSTR inSourcePath, LPCWSTR inTargetPath, const PathInfo& inSource, const PathInfo& inTarget,
-                       DWORD inFlags, bool& outAgain)
+// Moves a file to another volume: a whole copy, made and flushed beside the
+// target, takes the target's place before the source goes, so neither a
+// failure nor the end of the process leaves part of a copy under the
+// target's name. A missing target's name is taken only where it is still
+// free (NameFromBeside); an existing target is replaced once the source has
+// left its name (ReplaceFromBeside), so a move that fails leaves it as it was.
+DWORD MoveFileToVolume(LPCWSTR inSourcePath, const PathInfo& inSource, const PathInfo& inTarget, DWORD inFlags,
+                       bool& outAgain)
 {
     {
         DeleteAccessCheck sourceCheck(inSource.LinuxPath);
@@ -420,29 +528,24 @@ DWORD MoveFileToVolume(LPCWSTR inSourcePath, LPCWSTR inTargetPath, const PathInf
             return sourceCheck.Error();
     }
     std::string copy;
-    if (inTarget.Exists) {
-        const std::u16string folder = inTarget.FullPath.substr(0, inTarget.FullPath.find_last_of(u'\\') + 1);
-        const std::string leaf = inTarget.LinuxPath.substr(inTarget.LinuxPath.find_last_of('/') + 1);
-        DWORD error = ERROR_FILE_EXISTS;
-        for (int attempt = 0; attempt < cBesideAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
-            const std::u16string beside = folder + ToUtf16(BesideName(leaf, attempt));
-            error = CopyOneFile(inSourcePath, beside.c_str(), false, nullptr, nullptr, nullptr, true, &copy);
-        }
-        if (error != ERROR_SUCCESS)
-            return error;
+    DWORD error = CopyBeside(inSourcePath, inTarget, nullptr, nullptr, nullptr, copy);
+    if (error != ERROR_SUCCESS)
+        return error;
+    if (inTarget.Exists)
         return ReplaceFromBeside(inSource, inTarget, copy);
-    }
-    const DWORD error = CopyOneFile(inSourcePath, inTargetPath, false, nullptr, nullptr, nullptr, true, &copy);
-    if (error == ERROR_FILE_EXISTS)
+    MadeItem made(copy);
+    error = NameFromBeside(copy, inTarget);
+    if (error == ERROR_ALREADY_EXISTS)
         return TakenMeanwhile(inFlags, outAgain);
     if (error != ERROR_SUCCESS)
         return error;
-    SyncFolderOf(copy);
-    // The source goes even when it is read-only: the copy carries the attribute.
-    const DWORD removal = DeleteLinuxFile(inSource);
-    if (removal != ERROR_SUCCESS)
-        RemoveBeside(copy);  // never two
-    return removal;
+    made.MovedTo(inTarget.LinuxPath);
+    // The source goes even when it is read-only: the copy carries the
+    // attribute. A source that cannot go takes the copy from the name: never two.
+    error = DeleteLinuxFile(inSource);
+    if (error == ERROR_SUCCESS)
+        made.Keep();
+    return error;
 }
 
 // One try of MoveFileExW: looks both names up, checks them and moves.
@@ -498,7 +601,7 @@ DWORD MoveOnce(LPCWSTR inSourcePath, LPCWSTR inTargetPath, DWORD inFlags, bool& 
         if (error == ERROR_ALREADY_EXISTS && !target.Exists)
             return TakenMeanwhile(inFlags, outAgain);
     } else {
-        error = MoveFileToVolume(inSourcePath, inTargetPath, source, target, inFlags, outAgain);
+        error = MoveFileToVolume(inSourcePath, source, target, inFlags, outAgain);
     }
     if (error == ERROR_SUCCESS && (inFlags & MOVEFILE_WRITE_THROUGH))
         sync();
@@ -534,103 +637,111 @@ namespace FS = Win32Shim::FileSystem;
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes)
 {
     WIN32SHIM_FAULT_POINT("CreateDirectoryW", FALSE);
-    const DWORD error = FS::CreateFolder(lpPathName, 0777);
-    return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&]() -> BOOL {
+        const DWORD error = FS::CreateFolder(lpPathName, 0777);
+        return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
+    });
 }
 
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
 {
     WIN32SHIM_FAULT_POINT("RemoveDirectoryW", FALSE);
-    FS::PathInfo info;
-    DWORD error = FS::ResolvePath(lpPathName, info);
-    if (error == ERROR_SUCCESS && info.HasStream)
-        error = ERROR_INVALID_NAME;
-    if (error == ERROR_SUCCESS && !info.Exists)
-        error = ERROR_FILE_NOT_FOUND;
-    if (error == ERROR_SUCCESS && !S_ISDIR(info.Stat.st_mode))
-        error = ERROR_DIRECTORY;
-    if (error == ERROR_SUCCESS && info.IsLink) {
-        error = FS::FileOpsLocal::RemoveLink(info);
-        return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
-    }
-    if (error == ERROR_SUCCESS && (info.IsVolumeRoot || FS::FileOpsLocal::IsReadOnly(info)))
-        error = ERROR_ACCESS_DENIED;
-    if (error == ERROR_SUCCESS) {
-        // The current folder is held open by the process, as on Windows.
-        FS::PathInfo current;
-        WCHAR currentDot[] = {u'.', 0};
-        if (FS::ResolvePath(currentDot, current) == ERROR_SUCCESS && current.Exists &&
-            current.Stat.st_dev == info.Stat.st_dev && current.Stat.st_ino == info.Stat.st_ino)
-            error = ERROR_SHARING_VIOLATION;
-    }
-    if (error != ERROR_SUCCESS)
-        return FS::Fail(error);
-    FS::DeleteAccessCheck check(info.LinuxPath);
-    if (check.Error() != ERROR_SUCCESS)
-        return FS::Fail(check.Error());
-    const std::string store = FS::StreamStoreOf(info.LinuxPath);
-    if (rmdir(info.LinuxPath.c_str()) != 0)
-        return FS::Fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : FS::ErrorFromErrno(errno));
-    FS::RemoveStreamStore(store);
-    return TRUE;
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&]() -> BOOL {
+        FS::PathInfo info;
+        DWORD error = FS::ResolvePath(lpPathName, info);
+        if (error == ERROR_SUCCESS && info.HasStream)
+            error = ERROR_INVALID_NAME;
+        if (error == ERROR_SUCCESS && !info.Exists)
+            error = ERROR_FILE_NOT_FOUND;
+        if (error == ERROR_SUCCESS && !S_ISDIR(info.Stat.st_mode))
+            error = ERROR_DIRECTORY;
+        if (error == ERROR_SUCCESS && info.IsLink) {
+            error = FS::FileOpsLocal::RemoveLink(info);
+            return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
+        }
+        if (error == ERROR_SUCCESS && (info.IsVolumeRoot || FS::FileOpsLocal::IsReadOnly(info)))
+            error = ERROR_ACCESS_DENIED;
+        if (error == ERROR_SUCCESS) {
+            // The current folder is held open by the process, as on Windows.
+            FS::PathInfo current;
+            WCHAR currentDot[] = {u'.', 0};
+            if (FS::ResolvePath(currentDot, current) == ERROR_SUCCESS && current.Exists &&
+                current.Stat.st_dev == info.Stat.st_dev && current.Stat.st_ino == info.Stat.st_ino)
+                error = ERROR_SHARING_VIOLATION;
+        }
+        if (error != ERROR_SUCCESS)
+            return FS::Fail(error);
+        FS::DeleteAccessCheck check(info.LinuxPath);
+        if (check.Error() != ERROR_SUCCESS)
+            return FS::Fail(check.Error());
+        const std::string store = FS::StreamStoreOf(info.LinuxPath);
+        if (rmdir(info.LinuxPath.c_str()) != 0)
+            return FS::Fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : FS::ErrorFromErrno(errno));
+        FS::FileOpsLocal::DropStore(store);
+        return TRUE;
+    });
 }
 
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
 {
     WIN32SHIM_FAULT_POINT("DeleteFileW", FALSE);
-    FS::PathInfo info;
-    DWORD error = FS::ResolvePath(lpFileName, info);
-    if (error == ERROR_SUCCESS && !info.Exists)
-        error = ERROR_FILE_NOT_FOUND;
-    if (error != ERROR_SUCCESS)
-        return FS::Fail(error);
-    if (info.HasStream) {
-        // Deletes the named stream only.
-        std::string streamPath;
-        bool exists = false;
-        error = FS::StreamFile(info.LinuxPath, info.StreamName, false, streamPath, exists);
-        if (error == ERROR_SUCCESS && !exists)
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&]() -> BOOL {
+        FS::PathInfo info;
+        DWORD error = FS::ResolvePath(lpFileName, info);
+        if (error == ERROR_SUCCESS && !info.Exists)
             error = ERROR_FILE_NOT_FOUND;
-        if (error == ERROR_SUCCESS && FS::FileOpsLocal::IsReadOnly(info))
-            error = ERROR_ACCESS_DENIED;
-        if (error == ERROR_SUCCESS) {
-            FS::DeleteAccessCheck check(streamPath);
-            error = check.Error();
-            if (error == ERROR_SUCCESS && unlink(streamPath.c_str()) != 0)
-                error = FS::ErrorFromErrno(errno);
+        if (error != ERROR_SUCCESS)
+            return FS::Fail(error);
+        if (info.HasStream) {
+            // Deletes the named stream only.
+            std::string streamPath;
+            bool exists = false;
+            error = FS::StreamFile(info.LinuxPath, info.StreamName, false, streamPath, exists);
+            if (error == ERROR_SUCCESS && !exists)
+                error = ERROR_FILE_NOT_FOUND;
+            if (error == ERROR_SUCCESS && FS::FileOpsLocal::IsReadOnly(info))
+                error = ERROR_ACCESS_DENIED;
+            if (error == ERROR_SUCCESS) {
+                FS::DeleteAccessCheck check(streamPath);
+                error = check.Error();
+                if (error == ERROR_SUCCESS && unlink(streamPath.c_str()) != 0)
+                    error = FS::ErrorFromErrno(errno);
+            }
+            if (error != ERROR_SUCCESS)
+                return FS::Fail(error);
+            return TRUE;
         }
+        if (S_ISDIR(info.Stat.st_mode))
+            return FS::Fail(ERROR_ACCESS_DENIED);
+        if (!info.IsLink && FS::FileOpsLocal::IsReadOnly(info))
+            return FS::Fail(ERROR_ACCESS_DENIED);
+        error = FS::FileOpsLocal::DeleteLinuxFile(info);
         if (error != ERROR_SUCCESS)
             return FS::Fail(error);
         return TRUE;
-    }
-    if (S_ISDIR(info.Stat.st_mode))
-        return FS::Fail(ERROR_ACCESS_DENIED);
-    if (!info.IsLink && FS::FileOpsLocal::IsReadOnly(info))
-        return FS::Fail(ERROR_ACCESS_DENIED);
-    error = FS::FileOpsLocal::DeleteLinuxFile(info);
-    if (error != ERROR_SUCCESS)
-        return FS::Fail(error);
-    return TRUE;
+    });
 }
 
 BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags)
 {
     WIN32SHIM_FAULT_POINT("MoveFileExW", FALSE);
-    if (!lpExistingFileName || !lpNewFileName)
-        return FS::Fail(ERROR_INVALID_PARAMETER);
-    if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT)
-        return FS::Fail(ERROR_NOT_SUPPORTED);
-    // A target made by another process while the move replaces is looked at
-    // again, a few times: each try that meets one saw it missing before.
-    const int cTries = 3;
-    DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < cTries; ++attempt) {
-        bool again = false;
-        error = FS::FileOpsLocal::MoveOnce(lpExistingFileName, lpNewFileName, dwFlags, again);
-        if (!again)
-            break;
-    }
-    return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&]() -> BOOL {
+        if (!lpExistingFileName || !lpNewFileName)
+            return FS::Fail(ERROR_INVALID_PARAMETER);
+        if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT)
+            return FS::Fail(ERROR_NOT_SUPPORTED);
+        // A target made by another process while the move replaces is looked at
+        // again, a few times: each try that meets one saw it missing before.
+        const int cTries = 3;
+        DWORD error = ERROR_SUCCESS;
+        for (int attempt = 0; attempt < cTries; ++attempt) {
+            bool again = false;
+            error = FS::FileOpsLocal::MoveOnce(lpExistingFileName, lpNewFileName, dwFlags, again);
+            if (!again)
+                break;
+        }
+        return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
+    });
 }
 
 BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
@@ -642,14 +753,16 @@ BOOL WINAPI CopyFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, LPPRO
                         LPVOID lpData, LPBOOL pbCancel, DWORD dwCopyFlags)
 {
     WIN32SHIM_FAULT_POINT("CopyFileExW", FALSE);
-    if (!lpExistingFileName || !lpNewFileName)
-        return FS::Fail(ERROR_INVALID_PARAMETER);
-    const DWORD error = FS::FileOpsLocal::CopyOneFile(lpExistingFileName, lpNewFileName,
-                                                      !(dwCopyFlags & COPY_FILE_FAIL_IF_EXISTS), lpProgressRoutine,
-                                                      lpData, pbCancel);
-    if (error != ERROR_SUCCESS)
-        return FS::Fail(error);
-    return TRUE;
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&]() -> BOOL {
+        if (!lpExistingFileName || !lpNewFileName)
+            return FS::Fail(ERROR_INVALID_PARAMETER);
+        const DWORD error =
+            FS::FileOpsLocal::CopyFileTo(lpExistingFileName, lpNewFileName, !(dwCopyFlags & COPY_FILE_FAIL_IF_EXISTS),
+                                         lpProgressRoutine, lpData, pbCancel);
+        if (error != ERROR_SUCCESS)
+            return FS::Fail(error);
+        return TRUE;
+    });
 }
 
 BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists)

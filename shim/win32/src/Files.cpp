@@ -493,15 +493,13 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     // A failing call may write part of its bytes first (FailCallAfterPart),
     // and then stop (StopCallAfterPart).
     static Win32Shim::CallFaults::Site sFaultSite("WriteFile");
-    DWORD faultError = ERROR_SUCCESS;
-    Win32Shim::CallFaults::StopFunction stop = nullptr;
-    if (Win32Shim::CallFaults::Fails(sFaultSite)) {
-        const DWORD part = Win32Shim::CallFaults::FailingPart();
-        stop = Win32Shim::CallFaults::FailingStop();
-        if (part == 0 && !stop)
+    const Win32Shim::CallFaults::WriteFault fault = Win32Shim::CallFaults::FailsWrite(sFaultSite);
+    const DWORD faultError = fault.Fails ? fault.Error : ERROR_SUCCESS;
+    const Win32Shim::CallFaults::StopFunction stop = fault.Stop;
+    if (fault.Fails) {
+        if (fault.Part == 0 && !stop)
             return FALSE;
-        faultError = GetLastError();
-        nNumberOfBytesToWrite = std::min(nNumberOfBytesToWrite, part);
+        nNumberOfBytesToWrite = std::min(nNumberOfBytesToWrite, fault.Part);
     }
     auto file = FS::FindFile(hFile);
     if (!file)

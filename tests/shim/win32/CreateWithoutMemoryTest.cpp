@@ -8,14 +8,10 @@
 // succeeds, so a name is never left dead.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,45 +27,6 @@ using namespace KernelTestSupport;
 using HostRuntime::Attempts;
 
 namespace {
-
-// What the process holds of the layer's objects: its descriptors (their
-// targets), the files of the object store, and its mappings of those files
-// and of unnamed objects, sorted. Read with the failures off.
-std::vector<std::string> HeldState()
-{
-    std::vector<std::string> lines;
-    if (DIR* folder = opendir("/proc/self/fd")) {
-        while (dirent* entry = readdir(folder)) {
-            char target[4096] = {};
-            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-            const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-            if (length > 0 && std::string(target).find("/proc/") == std::string::npos)
-                lines.push_back("descriptor " + std::string(target, static_cast<size_t>(length)));
-        }
-        closedir(folder);
-    }
-    for (const std::string& file : ObjectFilesEndingWith(""))
-        if (file.back() != '.')
-            lines.push_back("stored " + file);
-    std::ifstream maps("/proc/self/maps");
-    const std::string store = Win32Shim::KernelObjectStore();
-    for (std::string line; std::getline(maps, line);)
-        if (line.find(store) != std::string::npos || line.find("win32shim-object") != std::string::npos)
-            lines.push_back("mapped " + line.substr(line.find('/')));
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-// The lines of inAfter that inBefore lacks, each after inMark.
-std::string Added(const std::vector<std::string>& inBefore, const std::vector<std::string>& inAfter, const char* inMark)
-{
-    std::vector<std::string> added;
-    std::set_difference(inAfter.begin(), inAfter.end(), inBefore.begin(), inBefore.end(), std::back_inserter(added));
-    std::string text;
-    for (const std::string& line : added)
-        text += std::string("\n  ") + inMark + line;
-    return text;
-}
 
 // One call that makes something: inMake returns it (a handle or a view; null
 // on failure), inGiveBack gives a made one back.

@@ -38,6 +38,10 @@ void FailCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inEr
 // as a write cut by the end of its process leaves the first bytes.
 void StopCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inError, DWORD inPart,
                        void (*inStop)());
+// The copying of CopyFileExW and CopyFileW, and of MoveFileExW and MoveFileW
+// between volumes, writes the data as calls of "CopyFileChunk" (one for each
+// chunk of up to 1 MiB), which these cut and stop as they do a WriteFile.
+
 // Whether the call asked for by FailCall has been made to fail.
 bool HasFailedCall();
 // Neither counts nor fails any more; the counts so far stay readable.

@@ -1,0 +1,236 @@
+// Moves and copies that fail part-way: each allocation of the call failed in
+// turn, and the process killed in the middle of the copy. A failed call
+// returns FALSE with ERROR_NOT_ENOUGH_MEMORY and lets no exception out; the
+// source keeps its name and content, the target is as it was (or the call
+// finished whole), nothing is left beside either, and no descriptor stays
+// open. A copy's final name never holds part of a copy.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "KernelTestSupport.h"
+#include "shim/Win32ShimFaults.h"
+#include "shim/host/HostRuntime.h"
+#include "tests/shim/win32/FileTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/OtherFileSystem.h"
+
+namespace FileMoveWithoutMemoryTests {
+
+using namespace FileTestSupport;
+
+struct MoveCase {
+    const char* fName;
+    const char* fWatched;  // the layer's function that the call runs in
+    bool fAcross;          // the target lies on another volume and file system
+    bool fTargetExists;
+    bool fCopies;  // the source stays
+    BOOL (*fCall)(LPCWSTR inSource, LPCWSTR inTarget);
+};
+
+void PrintTo(const MoveCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.fName;
+}
+
+BOOL Move(LPCWSTR inSource, LPCWSTR inTarget)
+{
+    return MoveFileW(inSource, inTarget);
+}
+
+BOOL MoveReplacing(LPCWSTR inSource, LPCWSTR inTarget)
+{
+    return MoveFileExW(inSource, inTarget, MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING);
+}
+
+BOOL CopyToNewName(LPCWSTR inSource, LPCWSTR inTarget)
+{
+    return CopyFileW(inSource, inTarget, TRUE);
+}
+
+const MoveCase cCases[] = {
+    {"MoveWithinVolume", "MoveFileExW", false, false, false, Move},
+    {"MoveAcrossToNewName", "MoveFileExW", true, false, false, Move},
+    {"MoveAcrossReplacing", "MoveFileExW", true, true, false, MoveReplacing},
+    {"CopyToNewName", "CopyFileExW", false, false, true, CopyToNewName},
+};
+
+const MoveCase& CaseNamed(const std::string& inName)
+{
+    for (const MoveCase& moveCase : cCases)
+        if (moveCase.fName == inName)
+            return moveCase;
+    throw std::invalid_argument(inName);
+}
+
+// The files of a Linux folder with their contents.
+std::map<std::string, std::string> FolderContent(const std::string& inFolder)
+{
+    std::map<std::string, std::string> content;
+    for (const auto& entry : std::filesystem::directory_iterator(inFolder))
+        content[entry.path().filename().string()] = ReadLinuxFile(entry.path().string());
+    return content;
+}
+
+std::string Describe(const std::map<std::string, std::string>& inContent)
+{
+    std::string text;
+    for (const auto& file : inContent)
+        text += " " + file.first + "=\"" + file.second.substr(0, 16) + "\"";
+    return text.empty() ? " (empty)" : text;
+}
+
+// Empties both folders and puts the source, and the target of a case that
+// replaces, there.
+void Prepare(const MoveCase& inCase, const std::string& inFrom, const std::string& inTo)
+{
+    for (const std::string& folder : {inFrom, inTo})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove_all(entry.path());
+    WriteLinuxFile(inFrom + "/source.txt", "payload");
+    if (inCase.fTargetExists)
+        WriteLinuxFile(inTo + "/target.txt", "target");
+}
+
+void KillSelf()
+{
+    kill(getpid(), SIGKILL);
+}
+
+// The folders of a case: C:\<test>\from, and C:\<test>\to or a folder on
+// another file system.
+class Win32ShimFileMoveWithoutMemory : public testing::TestWithParam<MoveCase> {
+protected:
+    void SetUp() override
+    {
+        const std::u16string folder = TestFolder();
+        fFrom = folder + u"\\from";
+        fTo = GetParam().fAcross ? fOther.Windows() : folder + u"\\to";
+        if (GetParam().fAcross && fOther.Linux().empty())
+            GTEST_SKIP() << fOther.WhyNot();
+        std::filesystem::create_directories(Linux(fFrom));
+        std::filesystem::create_directories(Linux(fTo));
+    }
+
+    GTestSupport::OtherFileSystemFolder fOther;
+    std::u16string fFrom;
+    std::u16string fTo;
+};
+
+// Arguments: the case's name, its two folders (Windows paths, UTF-8). Makes
+// the case's call fail at each of its allocations in turn. Exit 0, or 1 with
+// what went wrong on standard error.
+G_TEST_CHILD(MovesUnderFailingAllocations)
+{
+    const MoveCase& moveCase = CaseNamed(inArguments.at(0));
+    const std::u16string from = W(inArguments.at(1)), to = W(inArguments.at(2));
+    const std::string fromLinux = Linux(from), toLinux = Linux(to);
+    const std::u16string source = from + u"\\source.txt", target = to + u"\\target.txt";
+    const std::map<std::string, std::string> sourceKept = {{"source.txt", "payload"}};
+    const std::map<std::string, std::string> targetKept =
+        moveCase.fTargetExists ? std::map<std::string, std::string>{{"target.txt", "target"}}
+                               : std::map<std::string, std::string>{};
+    const std::map<std::string, std::string> targetDone = {{"target.txt", "payload"}};
+    int wrong = 0;
+    auto tell = [&](uint64_t inNth, const std::string& inWhat) {
+        std::fprintf(stderr, "%s, allocation %llu: %s\n", moveCase.fName, static_cast<unsigned long long>(inNth),
+                     inWhat.c_str());
+        ++wrong;
+    };
+    // Once whole first: what the layer keeps for the process from then on (the
+    // index of a folder's names, its inotify instance) is no call's leftover.
+    Prepare(moveCase, fromLinux, toLinux);
+    if (!moveCase.fCall(source.c_str(), target.c_str()))
+        tell(0, "failed without a fault, with error " + std::to_string(GetLastError()));
+    for (uint64_t nth = 1; nth < 10000 && wrong < 4; ++nth) {
+        Prepare(moveCase, fromLinux, toLinux);
+        const std::vector<std::string> held = KernelTestSupport::HeldState();
+        Win32Shim::WatchCalls(moveCase.fWatched);
+        HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, nth);
+        SetLastError(ERROR_SUCCESS);
+        BOOL done = FALSE;
+        bool escaped = false;
+        try {
+            done = moveCase.fCall(source.c_str(), target.c_str());
+        } catch (...) {
+            escaped = true;
+        }
+        const DWORD error = GetLastError();
+        const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
+        HostRuntime::FailAllocationAt(0);
+        Win32Shim::WatchCalls("");
+
+        if (escaped)
+            tell(nth, "an exception left the call");
+        else if (!done && error != ERROR_NOT_ENOUGH_MEMORY)
+            tell(nth, "failed with error " + std::to_string(error));
+        const bool sourceStays = !done || moveCase.fCopies;
+        const auto fromNow = FolderContent(fromLinux), toNow = FolderContent(toLinux);
+        if (fromNow != (sourceStays ? sourceKept : std::map<std::string, std::string>{}))
+            tell(nth, std::string(done ? "done" : "failed") + ", the source's folder holds" + Describe(fromNow));
+        if (toNow != (done ? targetDone : targetKept))
+            tell(nth, std::string(done ? "done" : "failed") + ", the target's folder holds" + Describe(toNow));
+        const std::vector<std::string> heldNow = KernelTestSupport::HeldState();
+        if (heldNow != held)
+            tell(nth, "what is held changed:" + KernelTestSupport::Added(held, heldNow, "+ ") +
+                          KernelTestSupport::Added(heldNow, held, "- "));
+        if (!reached)
+            break;
+    }
+    return wrong == 0 ? 0 : 1;
+}
+
+TEST_P(Win32ShimFileMoveWithoutMemory, AFailedAllocationUndoesTheCall)
+{
+    EXPECT_EQ(0, GTestSupport::RunChild("MovesUnderFailingAllocations",
+                                        {GetParam().fName, Win32Shim::ToUtf8(fFrom), Win32Shim::ToUtf8(fTo)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, Win32ShimFileMoveWithoutMemory, testing::ValuesIn(cCases),
+                         [](const testing::TestParamInfo<MoveCase>& inInfo) {
+                             return std::string(inInfo.param.fName);
+                         });
+
+// Arguments: the case's name, its two folders. Copies a source of several
+// chunks to a new name and ends itself in the middle of the copy's second
+// chunk. Exit 0 when the call ran to its end.
+G_TEST_CHILD(CopiesUntilKilled)
+{
+    const MoveCase& moveCase = CaseNamed(inArguments.at(0));
+    const std::u16string source = W(inArguments.at(1)) + u"\\source.txt";
+    const std::u16string target = W(inArguments.at(2)) + u"\\target.txt";
+    Win32Shim::StopCallAfterPart("CopyFileChunk", 2, ERROR_DISK_FULL, 4096, &KillSelf);
+    moveCase.fCall(source.c_str(), target.c_str());
+    return 0;
+}
+
+class Win32ShimFileCopyKilled : public Win32ShimFileMoveWithoutMemory {};
+
+TEST_P(Win32ShimFileCopyKilled, TheNewNameNeverHoldsPartOfTheCopy)
+{
+    const std::string sourceLinux = Linux(fFrom + u"\\source.txt");
+    const std::string content(3 << 20, 'p');
+    WriteLinuxFile(sourceLinux, content);
+
+    EXPECT_EQ(128 + SIGKILL, GTestSupport::RunChild("CopiesUntilKilled", {GetParam().fName, Win32Shim::ToUtf8(fFrom),
+                                                                          Win32Shim::ToUtf8(fTo)}));
+    EXPECT_FALSE(LinuxExists(Linux(fTo + u"\\target.txt")));
+    EXPECT_TRUE(ReadLinuxFile(sourceLinux) == content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, Win32ShimFileCopyKilled, testing::Values(cCases[1], cCases[3]),
+                         [](const testing::TestParamInfo<MoveCase>& inInfo) {
+                             return std::string(inInfo.param.fName);
+                         });
+
+}  // namespace FileMoveWithoutMemoryTests
