@@ -8,12 +8,13 @@
 // granted, but not for ever: a lock that stays busy after pauses adding up to
 // the longest wait (GetMaxWait, 30 seconds unless set otherwise, or the
 // shorter wait the caller names) raises GSimpleException 40092 "Internal
-// error. Could not lock.", so a lock file that can never be opened (a
-// read-only lock file, a folder the user may not write, a holder that hangs)
-// cannot freeze the waiting thread. The wait's end is thrown as a
-// GLockBusyException, so that a caller tells a lock another holder kept from
-// one that cannot be had at all (its error passes out at once). Not asked to
-// wait, it tries once and HasLock tells the outcome.
+// error. Could not lock.", so a holder that hangs cannot freeze the waiting
+// thread. The wait's end is thrown as a GLockBusyException, so that a caller
+// tells a lock another holder kept from one that cannot be had at all (a
+// read-only lock file asked for writing, a folder that takes no new file:
+// GLockFile's error, which names the lock file and the system's reason,
+// passes out at once, before any pause). Not asked to wait, it tries once
+// and HasLock tells the outcome.
 #pragma once
 
 #include <atomic>

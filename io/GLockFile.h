@@ -6,8 +6,10 @@
 //
 // Lock returns false when the lock is busy, or when this object holds a lock
 // already (a held lock is never converted: UnLock first). A lock file that
-// cannot exist where it is asked for raises 40092 "Internal error. Could not
-// lock.".
+// cannot exist where it is asked for, or that the system refuses for good
+// (read-only for a writer, a folder that takes no new file), raises 40092
+// "Internal error. Could not lock." (for a refusal with the lock file's path
+// and the system's reason as its text).
 //
 // Destroying an object releases the lock it still holds. One object belongs
 // to one user at a time.

@@ -12,16 +12,23 @@
 // deleted here; its content is not used.
 //
 // A busy lock is no error: Lock returns false and the caller decides whether
-// to try again. A lock file that cannot exist at its place (missing folder,
-// bad network path or name) raises GSimpleException 40092 "Internal error.
-// Could not lock."; an unexpected error raises GCustomException 40092 whose
-// text is the lock file's native path, ": " and the system's text of the
-// error ("The media is write protected.").
+// to try again. Busy means another holder's sharing, or a lock file marked
+// for deletion (denied access while not even its attributes can be read;
+// it goes with its last handle). A lock file that cannot exist at its place
+// (missing folder, bad network path or name) raises GSimpleException 40092
+// "Internal error. Could not lock."; any other refusal raises
+// GCustomException 40092 whose text is the lock file's native path, ": " and
+// the system's text of the error: denied access to a lock file that is
+// there (read-only for the exclusive type, not to be opened so by this user,
+// a folder in its place) or to one its folder will not take ("Access is
+// denied."), a disk that is full or write-protected ("The media is write
+// protected.").
 //
 // One object belongs to one user; the object itself is not locked.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <windows.h>
 
@@ -47,8 +54,16 @@ public:
     const GPathName& GetLockFileSpec() const override;
 
 private:
-    // Raises the error of a failed open unless it means "busy".
+    // Opens the lock file for the type; INVALID_HANDLE_VALUE when the lock is
+    // busy. A refused open is judged in the same step by what stands at the
+    // name, and raises its error unless it means "busy".
+    HANDLE Open(const std::u16string& inApiPath, bool inShared) const;
+    // Raises the error of a failed open other than denied access unless it
+    // means "busy".
     void JudgeOpenError(DWORD inError) const;
+    // Raises GCustomException 40092 with the lock file and the system's text
+    // of the error.
+    [[noreturn]] void ThrowRefusal(DWORD inError) const;
 
     GPathName fPath;    // the lock file, fixed at construction
     int32_t fLockType;  // the type held: 0, 1 or 2

@@ -6,7 +6,10 @@
 // another program holds it. The plug-in tells it under the file's path with
 // its message 30060106, "The file is in use by another program or host. Try
 // again when it is done.", registered as the English default that a string
-// file of the language keeps precedence over.
+// file of the language keeps precedence over. A lock that cannot be had at
+// all (a read-only lock file, a folder that takes no new file) is no busy
+// lock: its own 40092, which names the lock file and the system's reason,
+// passes to the user as it is.
 #pragma once
 
 #include "io/GLockByFile.h"

@@ -1,11 +1,14 @@
 // GLockFile and GLockByFile: the shared type also true while holding the
 // exclusive one, copies, removing the lock file, scope locks that wait for
-// another process, a bounded wait, and a holder that dies.
+// another process, a bounded wait only for a busy lock (a lock file the
+// system refuses ends the wait at once), and a holder that dies.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <signal.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,9 @@
 #include "core/GMessageIDs.h"
 #include "io/GLockByFile.h"
 #include "io/GLockFile.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
+#include "platform/win32/PWin32FileSystemImp.h"
 #include "tests/io/GLockFileTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PauseRecorder.h"
@@ -254,32 +259,139 @@ TEST_F(GLockFileTest, WaitingScopeLockGetsTheLockOfAHolderThatDies)
     EXPECT_EQ(pauses.Pauses().size(), 1u);
 }
 
-TEST_F(GLockFileTest, WaitForALockThatNeverComesEndsWithTheLockError)
+// ---- A waiting scope lock on a lock file that is busy or refused ----------------------------
+
+// How a waiting scope lock ends.
+enum class LockEnd {
+    cRefused,  // at once, before any pause: 40092 naming the lock file and "Access is denied."
+    cBusy,     // after the pauses of the whole wait: GLockBusyException
+    cGranted   // at once
+};
+
+struct WaitCase {
+    const char* name;
+    GLockFile::LockType type;
+    // Makes what stands at the lock file's place below the folder; gives the
+    // lock file.
+    GPathName (*make)(const GPathName& inFolder);
+    bool heldByAnotherProcess;  // another process holds the exclusive lock meanwhile
+    LockEnd end;
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const WaitCase& inCase)
 {
-    MaxWaitScope shortWait(450);
-
-    // A holder in another process that does not let go.
-    // Each gives up after the pauses that add up to the longest wait (three
-    // of 150 ms for 450 ms), taken here without living through them.
-    const auto expectGivesUp = [](const GPathName& inPath) {
-        GTestSupport::PauseRecorder pauses;
-        EXPECT_EQ("busy", LockEndOf([&] { GLockByFile lock(inPath, GLockFile::cExclusiveLock, true); }));
-        EXPECT_EQ(std::vector<int32_t>(3, GLockByFile::cRetryMilliseconds), pauses.Pauses());
-    };
-    const GPathName held = At("held.lock");
-    HeldByProcess child(held, GLockFile::cSharedLock, fRoot);
-    ASSERT_TRUE(child.IsReady());
-    expectGivesUp(held);
-    EXPECT_EQ(child.Release(), 0);
-
-    // A lock file that can never be opened for writing.
-    const GPathName readOnly = At("readonly.lock");
-    WriteBytes(readOnly, "");
-    SetReadOnly(readOnly, true);
-    expectGivesUp(readOnly);
-    GLockByFile reader(readOnly, GLockFile::cSharedLock, true);
-    EXPECT_TRUE(reader.HasLock());
+    return ioStream << inCase.name;
 }
+
+GPathName FreeName(const GPathName& inFolder)
+{
+    return inFolder / GPathName("a.lock");
+}
+
+GPathName ReadOnlyFile(const GPathName& inFolder)
+{
+    const GPathName path = FreeName(inFolder);
+    WriteBytes(path, "");
+    SetReadOnly(path, true);
+    return path;
+}
+
+// A lock file of another user, with the rights the current user has on it.
+template <bool inRead, bool inWrite>
+GPathName FileWithRights(const GPathName& inFolder)
+{
+    const GPathName path = FreeName(inFolder);
+    WriteBytes(path, "");
+    GFileSystem::SetPermissions(path, PWin32FileSystemImp::cUserCurrent, inRead, inWrite, false);
+    return path;
+}
+
+// A folder in which the current user may read and enter but make nothing.
+GPathName InFolderTakingNoNewFile(const GPathName& inFolder)
+{
+    const GPathName folder = inFolder / GPathName("closed");
+    MakeFolder(folder);
+    GFileSystem::SetPermissions(folder, PWin32FileSystemImp::cUserCurrent, true, false, true);
+    return FreeName(folder);
+}
+
+GPathName FolderInItsPlace(const GPathName& inFolder)
+{
+    const GPathName path = FreeName(inFolder);
+    MakeFolder(path);
+    return path;
+}
+
+// The refusals are made through the system's own rules (the read-only
+// attribute, access lists, the kind of the object), which bind root as
+// every other user.
+const WaitCase cWaitCases[] = {
+    {"ReadOnlyLockFileForWriting", GLockFile::cExclusiveLock, ReadOnlyFile, false, LockEnd::cRefused},
+    {"LockFileThisUserMayNotWrite", GLockFile::cExclusiveLock, FileWithRights<true, false>, false, LockEnd::cRefused},
+    {"LockFileThisUserMayNotRead", GLockFile::cSharedLock, FileWithRights<false, true>, false, LockEnd::cRefused},
+    {"FolderTakingNoNewFileForWriting", GLockFile::cExclusiveLock, InFolderTakingNoNewFile, false, LockEnd::cRefused},
+    {"FolderTakingNoNewFileForReading", GLockFile::cSharedLock, InFolderTakingNoNewFile, false, LockEnd::cRefused},
+    {"FolderInTheLockFilesPlace", GLockFile::cSharedLock, FolderInItsPlace, false, LockEnd::cRefused},
+    // Guards: a holder in another process that does not let go keeps the
+    // lock busy for the whole wait, and a read-only lock file serves readers.
+    {"HeldByAnotherProcess", GLockFile::cSharedLock, FreeName, true, LockEnd::cBusy},
+    {"ReadOnlyLockFileForReading", GLockFile::cSharedLock, ReadOnlyFile, false, LockEnd::cGranted},
+};
+
+class GLockFileWaitTest : public GLockFileTest, public testing::WithParamInterface<WaitCase> {};
+
+// A lock file the system refuses for good is no busy lock: the waiting lock
+// ends before its first pause, with the lock file and the system's reason;
+// only a lock another holder keeps is waited for, to the wait's bound (the
+// default of 30 s, its pauses taken here without living through them).
+TEST_P(GLockFileWaitTest, AWaitingLockWaitsOnlyForABusyLock)
+{
+    const WaitCase& c = GetParam();
+    const GPathName path = c.make(fRoot);
+    std::unique_ptr<HeldByProcess> holder;
+    if (c.heldByAnotherProcess) {
+        holder.reset(new HeldByProcess(path, GLockFile::cExclusiveLock, fRoot));
+        ASSERT_TRUE(holder->IsReady());
+    }
+    ASSERT_EQ(GLockByFile::GetMaxWait(), GLockByFile::cDefaultMaxWaitMilliseconds);
+    GTestSupport::PauseRecorder pauses;
+    std::string told;
+    bool busy = false;
+    bool granted = false;
+    try {
+        GLockByFile lock(path, c.type, true);
+        granted = lock.HasLock();
+    } catch (const GLockBusyException&) {
+        busy = true;
+    } catch (const GCustomException& exception) {
+        EXPECT_EQ(exception.GetExceptionID(), GMessageIDs::cCouldNotLock);
+        told = GTestSupport::AsciiOf(exception.GetFullDescription());
+    } catch (const GException& exception) {
+        told = "another exception: " + GTestSupport::AsciiOf(exception.GetFullDescription());
+    }
+    switch (c.end) {
+    case LockEnd::cRefused:
+        EXPECT_EQ(GTestSupport::AsciiOf(path.GetNativePathString()) + ": Access is denied.", told);
+        EXPECT_EQ(std::vector<int32_t>(), pauses.Pauses());
+        break;
+    case LockEnd::cBusy:
+        EXPECT_TRUE(busy);
+        EXPECT_EQ(std::vector<int32_t>(GLockByFile::cDefaultMaxWaitMilliseconds / GLockByFile::cRetryMilliseconds,
+                                       GLockByFile::cRetryMilliseconds),
+                  pauses.Pauses());
+        break;
+    case LockEnd::cGranted:
+        EXPECT_TRUE(granted);
+        EXPECT_EQ(std::vector<int32_t>(), pauses.Pauses());
+        break;
+    }
+    if (holder) {
+        EXPECT_EQ(holder->Release(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LockFiles, GLockFileWaitTest, testing::ValuesIn(cWaitCases),
+                         [](const testing::TestParamInfo<WaitCase>& inInfo) { return inInfo.param.name; });
 
 TEST_F(GLockFileTest, LongestWaitFallsBackToTheDefault)
 {

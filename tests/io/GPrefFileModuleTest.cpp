@@ -859,9 +859,8 @@ TEST_F(GPrefFileModuleTest, WritingIntoAMissingFolderThrowsTheLockError)
     EXPECT_TRUE(Exists(At("Printer Processor/OrlavexPrinterProcessor.prefslock")));
 }
 
-TEST_F(GPrefFileModuleTest, WriteWhoseLockNeverComesFailsAndKeepsTheFile)
+TEST_F(GPrefFileModuleTest, WriteWhoseLockFileIsReadOnlyFailsAndKeepsTheFile)
 {
-    MaxWaitScope shortWait(450);
     const GPathName path = At("Orlavex.uprefs");
     WriteBytes(path, FixtureBytes("prefs/shared-utf16le.prefs"));
     const GPathName lockPath = At("Orlavex.uprefslock");
@@ -871,7 +870,8 @@ TEST_F(GPrefFileModuleTest, WriteWhoseLockNeverComesFailsAndKeepsTheFile)
     GPrefSharedFileModule module(path, Unicode());
     ASSERT_EQ(PrefOf(module, "Shared", "Name"), "caf\xC3\xA9");  // reading needs the shared lock only
     SetPref(module, "Shared", "Name", "new");
-    EXPECT_EQ(ThrownID([&] { module.FlushPrefs(); }), GMessageIDs::cCouldNotLock);
+    EXPECT_EQ(FullDescriptionOf([&] { module.FlushPrefs(); }),
+              NativeOf(path) + ": " + NativeOf(lockPath) + ": Access is denied.");
     EXPECT_TRUE(module.IsDirty());
     EXPECT_EQ(ReadBytes(path), FixtureBytes("prefs/shared-utf16le.prefs"));
 }

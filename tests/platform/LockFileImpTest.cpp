@@ -1,10 +1,12 @@
 // PWinLockFileImp: shared and exclusive locks between objects of one process
 // and between processes, a held lock taken neither twice nor converted, the
-// lock file's life, busy locks against errors, and a holder that dies.
+// lock file's life, busy locks against errors (denied access judged by what
+// stands at the name), and a holder that dies.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -245,26 +247,76 @@ TEST_F(LockFileImpTest, ALockFileTheDiskRefusesIsToldWithTheSystemsReason)
     }
 }
 
-TEST_F(LockFileImpTest, AccessDeniedCountsAsBusy)
-{
-    // A read-only lock file can be held for reading, never for writing.
-    const GPathName readOnly = At("readonly.lock");
-    MakeFile(readOnly);
-    AddAttributes(readOnly, FILE_ATTRIBUTE_READONLY);
-    PWinLockFileImp lock(readOnly);
-    EXPECT_FALSE(lock.Lock(cExclusive));
-    EXPECT_TRUE(lock.IsLocked(cNone));
-    EXPECT_TRUE(lock.Lock(cShared));
-    EXPECT_TRUE(lock.UnLock());
+// Denied access is judged by what stands at the lock file's name: a file or
+// folder there (read-only for a writer, a folder in the file's place) or a
+// free name the folder will not take is refused for good, with the lock file
+// and the system's reason; only a name whose attributes cannot be read
+// either (a file marked for deletion) is busy, and a file gone since the
+// refusal is made by a second open.
+struct DeniedCase {
+    const char* name;
+    int32_t type;
+    bool readOnlyFile;    // the lock file exists, read-only
+    bool folderInPlace;   // a folder stands at the lock file's name
+    const char* failing;  // the function whose first call fails with ERROR_ACCESS_DENIED, or null
+    const char* end;      // "refused", "busy" or "granted"
+};
 
-    // A folder in the lock file's place.
-    const GPathName folder = At("folder.lock");
-    MakeFolder(folder);
-    for (int32_t type : {cShared, cExclusive}) {
-        PWinLockFileImp inPlace(folder);
-        EXPECT_FALSE(inPlace.Lock(type)) << type;
-    }
+std::ostream& operator<<(std::ostream& ioStream, const DeniedCase& inCase)
+{
+    return ioStream << inCase.name;
 }
+
+class LockFileImpDeniedTest : public LockFileImpTest, public testing::WithParamInterface<DeniedCase> {};
+
+TEST_P(LockFileImpDeniedTest, DeniedAccessIsBusyOnlyWhileTheFileGoes)
+{
+    const DeniedCase& c = GetParam();
+    const GPathName path = At("denied.lock");
+    if (c.readOnlyFile) {
+        MakeFile(path);
+        AddAttributes(path, FILE_ATTRIBUTE_READONLY);
+    }
+    if (c.folderInPlace)
+        MakeFolder(path);
+    PWinLockFileImp lock(path);
+    if (c.failing)
+        Win32Shim::FailCall(c.failing, 1, ERROR_ACCESS_DENIED);
+    std::string end;
+    try {
+        end = lock.Lock(c.type) ? "granted" : "busy";
+    } catch (const GCustomException& exception) {
+        end = "refused";
+        EXPECT_EQ(exception.GetExceptionID(), GMessageIDs::cCouldNotLock);
+        EXPECT_EQ(GTestSupport::AsciiOf(exception.GetDescription()),
+                  GTestSupport::AsciiOf(path.GetNativePathString()) + ": Access is denied.");
+    } catch (const GException& exception) {
+        end = "another exception: " + GTestSupport::AsciiOf(exception.GetDescription());
+    }
+    if (c.failing) {
+        EXPECT_TRUE(Win32Shim::HasFailedCall());
+        Win32Shim::EndCallFaults();
+    }
+    EXPECT_EQ(c.end, end);
+    EXPECT_EQ(lock.IsLocked(c.type), end == "granted");
+    EXPECT_EQ(lock.IsLocked(cNone), end != "granted");
+    EXPECT_EQ(lock.UnLock(), end == "granted");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LockFileImpDeniedTest,
+    testing::Values(DeniedCase{"ReadOnlyForWriting", cExclusive, true, false, nullptr, "refused"},
+                    DeniedCase{"FolderInPlaceForReading", cShared, false, true, nullptr, "refused"},
+                    DeniedCase{"FolderInPlaceForWriting", cExclusive, false, true, nullptr, "refused"},
+                    // A lock file gone between the refusal and the look at its
+                    // name: the second open makes it.
+                    DeniedCase{"GoneSinceTheRefusal", cExclusive, false, false, "CreateFileW", "granted"},
+                    // Guards: a name whose attributes cannot be read either, as
+                    // of a file marked for deletion, is busy; a read-only lock
+                    // file serves readers.
+                    DeniedCase{"AttributesDeniedToo", cExclusive, true, false, "GetFileAttributesW", "busy"},
+                    DeniedCase{"ReadOnlyForReading", cShared, true, false, nullptr, "granted"}),
+    [](const testing::TestParamInfo<DeniedCase>& inInfo) { return inInfo.param.name; });
 
 // ---- Between processes ----------------------------------------------------------------
 

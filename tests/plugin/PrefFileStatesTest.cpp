@@ -520,6 +520,58 @@ TEST_F(ListLockInExport, TheBoxNamesTheFileInUseAndTheNextExportGoesThrough)
     EXPECT_EQ(1u, JobPaths(StandInSupport::ReadHost(fLog)).size()) << StandInSupport::ReadHost(fLog);
 }
 
+// ---- The list's lock file refused for good ---------------------------------------------------
+
+// The list's lock file made read-only (by a backup or sync tool, or a user):
+// no host can ever take it for writing, so it is no lock another host keeps.
+class ListLockFileReadOnlyInExport : public ListLockInExport {
+protected:
+    static GPathName LockFile()
+    {
+        GPathName lock = PrefFile();
+        lock.ReplaceExtension(GString("preflock"));
+        return lock;
+    }
+    void TearDown() override
+    {
+        SetFileAttributesW(GTestSupport::ApiOf(LockFile()).c_str(), FILE_ATTRIBUTE_NORMAL);
+        ListLockInExport::TearDown();
+    }
+};
+
+// The export cannot record the folder its Relvox package is extracted to:
+// without a wait, the box names the preference file, its lock file and the
+// system's reason, never a file in use that a later try would have; once
+// the lock file may be written again the next export goes through.
+TEST_F(ListLockFileReadOnlyInExport, TheBoxNamesTheLockFileAndTheReasonAtOnce)
+{
+    fHost.SetDocuments(SimDocumentSet::Parse(CatalogueWith("front \"Cover.indd\"\n")));
+    const int peer = StartPeer("listlockreadonly", 1);
+    ASSERT_NE(0, peer);
+    GTestSupport::MakeFile(LockFile());
+    ASSERT_TRUE(SetFileAttributesW(GTestSupport::ApiOf(LockFile()).c_str(), FILE_ATTRIBUTE_READONLY));
+    RestartPlugIn();
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+    {
+        GTestSupport::PauseRecorder pauses;
+        fHost.RunAction(kGIDDQPExportDocumentActionID);
+        EXPECT_EQ(std::vector<int32_t>(), pauses.Pauses());
+    }
+    EXPECT_TRUE(fHost.GetAlerts().empty()) << fHost.GetAlerts().front().Text;
+    ASSERT_EQ(1u, ShownErrors().size());
+    EXPECT_EQ("Export to Relvox error", ShownErrors()[0].Title);
+    EXPECT_EQ(GTestSupport::AsciiOf(PrefFile().GetNativePathString()) + ": " +
+                  GTestSupport::AsciiOf(LockFile().GetNativePathString()) + ": " + cAccessDenied,
+              ShownErrors()[0].Text);
+
+    ASSERT_TRUE(SetFileAttributesW(GTestSupport::ApiOf(LockFile()).c_str(), FILE_ATTRIBUTE_NORMAL));
+    ClearShownErrors();
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+    EXPECT_EQ(1u, JobPaths(StandInSupport::ReadHost(fLog)).size()) << StandInSupport::ReadHost(fLog);
+}
+
 // ---- A write that fails ------------------------------------------------------------------
 
 // Writes the plug-in's preferences (a preference file in the folder, the

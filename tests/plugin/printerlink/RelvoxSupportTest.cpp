@@ -390,6 +390,46 @@ TEST_P(RelvoxSupportLockedRegistry, EachCallWaitsOnceAndTellsTheRegistryInUse)
 INSTANTIATE_TEST_SUITE_P(Calls, RelvoxSupportLockedRegistry, testing::ValuesIn(cLockedRegistryCalls),
                          [](const testing::TestParamInfo<LockedRegistryCall>& inInfo) { return inInfo.param.fName; });
 
+// The registry's lock file made read-only (by a backup or sync tool, or a
+// user): the registry is still read, and a change of it is refused without a
+// wait, told with the lock file and the system's reason, not as a file in use.
+TEST_F(RelvoxSupportTest, AChangeOfARegistryWhoseLockFileIsReadOnlyTellsTheLockFileAtOnce)
+{
+    AddRelvox("A", MakePackage({{"PrinterFiles/a.joboptions", "<< >>"}}), true, "Proof A");
+    GPathName registry;
+    GPPRegistry::GetPathName(registry);
+    GPathName lock = registry;
+    lock.ReplaceExtension(GString("prefslock"));
+    ASSERT_TRUE(GTestSupport::Exists(lock));
+    const std::u16string lockApi = GTestSupport::ApiOf(lock);
+    ASSERT_TRUE(SetFileAttributesW(lockApi.c_str(), FILE_ATTRIBUTE_READONLY));
+    struct Writable {
+        const std::u16string& fApi;
+        ~Writable() { SetFileAttributesW(fApi.c_str(), FILE_ATTRIBUTE_NORMAL); }
+    } writableAtTheEnd{lockApi};
+
+    std::string told = "nothing";
+    std::vector<int32_t> pauses;
+    {
+        GTestSupport::PauseRecorder recorder;
+        GTable<GString> names;
+        ListRelvoxes(names);
+        EXPECT_EQ(1, names.GetCount());
+        try {
+            RemoveRelvox(GString("A"));
+        } catch (const GException& inFailure) {
+            told = GTestSupport::Utf8Of(inFailure.GetFullDescription());
+        }
+        pauses = recorder.Pauses();
+    }
+    EXPECT_EQ(GTestSupport::AsciiOf(registry.GetNativePathString()) + ": " +
+                  GTestSupport::AsciiOf(lock.GetNativePathString()) + ": Access is denied.",
+              told);
+    EXPECT_EQ(std::vector<int32_t>(), pauses);
+    GString name;
+    EXPECT_TRUE(GetRelvoxDisplayName(GString("A"), name));
+}
+
 struct FolderNameCase {
     const char* fName;
     const char* fRelvox;
