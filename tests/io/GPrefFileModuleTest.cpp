@@ -142,7 +142,18 @@ G_TEST_CHILD(SharedPrefsWriteMany)
     return 0;
 }
 
-class GPrefFileModuleTest : public GLockFileTestBase {};
+class GPrefFileModuleTest : public GLockFileTestBase {
+protected:
+    // Writes the text as the file and holds it open as another program does
+    // that shares reading and writing (as fopen does), so a write goes into
+    // the file itself; INVALID_HANDLE_VALUE when it cannot be opened.
+    HANDLE HoldWithText(const GPathName& inPath, const std::string& inText)
+    {
+        WriteBytes(inPath, inText);
+        return CreateFileW(ApiOf(inPath).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+};
 
 // ---- GPrefFileModule ----------------------------------------------------------------------
 
@@ -534,9 +545,7 @@ TEST_P(InPlaceFaultTest, TheFileKeepsItsOldTextAndTheNewOneStaysBesideUntilAWrit
     const InPlaceFault& fault = GetParam().row;
     const GPathName path = At("held.prefs");
     const std::string old = FixtureBytes("prefs/shared-utf16le.prefs");
-    WriteBytes(path, old);
-    const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE holder = HoldWithText(path, old);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
     SetPref(*module, "Shared", "Name", fault.longerText ? std::string(100, 'x') : std::string());
@@ -598,9 +607,7 @@ TEST_P(MarkFaultTest, AWriteThatFailsBeforeTheFileIsTouchedLeavesNoCopyAndNoReco
     const MarkFault& fault = GetParam().row;
     const GPathName path = At("held.prefs");
     const std::string old = FixtureBytes("prefs/shared-utf16le.prefs");
-    WriteBytes(path, old);
-    const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE holder = HoldWithText(path, old);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     GAutoPtr<GPrefModule> module(GetParam().kind.make(path));
     SetPref(*module, "Shared", "Name", "new");
