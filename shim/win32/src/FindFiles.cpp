@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CallBoundary.h"
 #include "CallFaults.h"
 #include "FileSystem.h"
 #include "FolderListing.h"
@@ -103,13 +104,15 @@ bool FillEntry(const std::string& inFolder, const std::string& inName, bool inIs
     return true;
 }
 
-// Moves the search to its next entry that still exists.
+// Moves the search to its next entry that still exists. An entry passes only
+// once read: a read that fails (an allocation) leaves it the next.
 bool NextEntry(FindObject& ioFind, WIN32_FIND_DATAW& outData)
 {
     std::lock_guard<std::mutex> guard(ioFind.Lock);
     while (ioFind.Next < ioFind.Names.size()) {
-        const std::string& name = ioFind.Names[ioFind.Next++];
-        if (FillEntry(ioFind.Folder, name, false, outData))
+        const bool filled = FillEntry(ioFind.Folder, ioFind.Names[ioFind.Next], false, outData);
+        ++ioFind.Next;
+        if (filled)
             return true;
     }
     return false;
@@ -132,72 +135,74 @@ HANDLE WINAPI FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevel
     WIN32SHIM_FAULT_POINT("FindFirstFileExW", INVALID_HANDLE_VALUE);
     namespace FS = Win32Shim::FileSystem;
     namespace Local = Win32Shim::FileSystem::FindFilesLocal;
-    if (!lpFileName || !lpFindFileData || lpSearchFilter ||
-        (fInfoLevelId != FindExInfoStandard && fInfoLevelId != FindExInfoBasic) ||
-        (fSearchOp != FindExSearchNameMatch && fSearchOp != FindExSearchLimitToDirectories) ||
-        (dwAdditionalFlags & ~DWORD(FIND_FIRST_EX_CASE_SENSITIVE | FIND_FIRST_EX_LARGE_FETCH)))
-        return Local::Fail(ERROR_INVALID_PARAMETER);
-    auto* data = static_cast<WIN32_FIND_DATAW*>(lpFindFileData);
-    const std::u16string path(lpFileName);
-    const size_t separator = path.find_last_of(u"\\/");
-    const std::u16string pattern = separator == std::u16string::npos ? path : path.substr(separator + 1);
-    const bool caseSensitive = (dwAdditionalFlags & FIND_FIRST_EX_CASE_SENSITIVE) != 0;
-    auto find = std::make_shared<Local::FindObject>();
-    find->Basic = fInfoLevelId == FindExInfoBasic;
+    return Win32Shim::WithoutExceptions<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+        if (!lpFileName || !lpFindFileData || lpSearchFilter ||
+            (fInfoLevelId != FindExInfoStandard && fInfoLevelId != FindExInfoBasic) ||
+            (fSearchOp != FindExSearchNameMatch && fSearchOp != FindExSearchLimitToDirectories) ||
+            (dwAdditionalFlags & ~DWORD(FIND_FIRST_EX_CASE_SENSITIVE | FIND_FIRST_EX_LARGE_FETCH)))
+            return Local::Fail(ERROR_INVALID_PARAMETER);
+        auto* data = static_cast<WIN32_FIND_DATAW*>(lpFindFileData);
+        const std::u16string path(lpFileName);
+        const size_t separator = path.find_last_of(u"\\/");
+        const std::u16string pattern = separator == std::u16string::npos ? path : path.substr(separator + 1);
+        const bool caseSensitive = (dwAdditionalFlags & FIND_FIRST_EX_CASE_SENSITIVE) != 0;
+        auto find = std::make_shared<Local::FindObject>();
+        find->Basic = fInfoLevelId == FindExInfoBasic;
 
-    if (!Local::HasWildcards(pattern)) {
-        // One object: the entry of that very path.
-        if (pattern.empty())
-            return Local::Fail(ERROR_FILE_NOT_FOUND);
-        FS::PathInfo info;
-        DWORD error = FS::ResolvePath(lpFileName, info);
-        if (error == ERROR_SUCCESS && info.HasStream)
-            error = ERROR_INVALID_NAME;
-        if (error == ERROR_SUCCESS && (!info.Exists || info.IsVolumeRoot))
-            error = ERROR_FILE_NOT_FOUND;
-        if (error != ERROR_SUCCESS)
-            return Local::Fail(error);
-        find->Folder = info.ParentLinuxPath;
-        find->Names.push_back(info.LinuxPath.substr(info.LinuxPath.find_last_of('/') + 1));
-    } else {
-        const std::u16string folderPath = separator == std::u16string::npos ? u"." : path.substr(0, separator + 1);
-        FS::PathInfo folder;
-        DWORD error = FS::ResolvePath(folderPath.c_str(), folder);
-        if (error == ERROR_SUCCESS && (!folder.Exists || folder.HasStream || !S_ISDIR(folder.Stat.st_mode)))
-            error = ERROR_PATH_NOT_FOUND;
-        if (error == ERROR_INVALID_NAME && pattern.find(u':') == std::u16string::npos)
-            error = ERROR_PATH_NOT_FOUND;
-        if (error != ERROR_SUCCESS)
-            return Local::Fail(error);
-        for (char16_t unit : pattern)
-            if (unit < 0x20 || unit == u'<' || unit == u'>' || unit == u'"' || unit == u'|' || unit == u':')
-                return Local::Fail(ERROR_INVALID_NAME);
-        Win32Shim::FolderListing listing(folder.LinuxPath.c_str());
-        if (!listing)
-            return Local::Fail(FS::ErrorFromErrno(errno, true));
-        const std::u16string wanted = caseSensitive ? pattern : FS::UpcaseName(pattern);
-        std::vector<std::pair<std::u16string, std::string>> entries;  // (sort key, Linux name)
-        while (dirent* entry = listing.Next()) {
-            const std::string name = entry->d_name;
-            const bool dots = name == "." || name == "..";
-            if (dots && folder.IsVolumeRoot)
-                continue;
-            const std::u16string windowsName = FS::WindowsName(name);
-            const std::u16string key = FS::UpcaseName(windowsName);
-            if (!Local::Matches(wanted, caseSensitive ? windowsName : key))
-                continue;
-            entries.emplace_back(dots ? std::u16string(name == "." ? u"\x01" : u"\x02") : key, name);
+        if (!Local::HasWildcards(pattern)) {
+            // One object: the entry of that very path.
+            if (pattern.empty())
+                return Local::Fail(ERROR_FILE_NOT_FOUND);
+            FS::PathInfo info;
+            DWORD error = FS::ResolvePath(lpFileName, info);
+            if (error == ERROR_SUCCESS && info.HasStream)
+                error = ERROR_INVALID_NAME;
+            if (error == ERROR_SUCCESS && (!info.Exists || info.IsVolumeRoot))
+                error = ERROR_FILE_NOT_FOUND;
+            if (error != ERROR_SUCCESS)
+                return Local::Fail(error);
+            find->Folder = info.ParentLinuxPath;
+            find->Names.push_back(info.LinuxPath.substr(info.LinuxPath.find_last_of('/') + 1));
+        } else {
+            const std::u16string folderPath = separator == std::u16string::npos ? u"." : path.substr(0, separator + 1);
+            FS::PathInfo folder;
+            DWORD error = FS::ResolvePath(folderPath.c_str(), folder);
+            if (error == ERROR_SUCCESS && (!folder.Exists || folder.HasStream || !S_ISDIR(folder.Stat.st_mode)))
+                error = ERROR_PATH_NOT_FOUND;
+            if (error == ERROR_INVALID_NAME && pattern.find(u':') == std::u16string::npos)
+                error = ERROR_PATH_NOT_FOUND;
+            if (error != ERROR_SUCCESS)
+                return Local::Fail(error);
+            for (char16_t unit : pattern)
+                if (unit < 0x20 || unit == u'<' || unit == u'>' || unit == u'"' || unit == u'|' || unit == u':')
+                    return Local::Fail(ERROR_INVALID_NAME);
+            Win32Shim::FolderListing listing(folder.LinuxPath.c_str());
+            if (!listing)
+                return Local::Fail(FS::ErrorFromErrno(errno, true));
+            const std::u16string wanted = caseSensitive ? pattern : FS::UpcaseName(pattern);
+            std::vector<std::pair<std::u16string, std::string>> entries;  // (sort key, Linux name)
+            while (dirent* entry = listing.Next()) {
+                const std::string name = entry->d_name;
+                const bool dots = name == "." || name == "..";
+                if (dots && folder.IsVolumeRoot)
+                    continue;
+                const std::u16string windowsName = FS::WindowsName(name);
+                const std::u16string key = FS::UpcaseName(windowsName);
+                if (!Local::Matches(wanted, caseSensitive ? windowsName : key))
+                    continue;
+                entries.emplace_back(dots ? std::u16string(name == "." ? u"\x01" : u"\x02") : key, name);
+            }
+            std::sort(entries.begin(), entries.end());
+            if (entries.empty())
+                return Local::Fail(ERROR_FILE_NOT_FOUND);
+            find->Folder = folder.LinuxPath;
+            for (const auto& entry : entries)
+                find->Names.push_back(entry.second);
         }
-        std::sort(entries.begin(), entries.end());
-        if (entries.empty())
+        if (!Local::NextEntry(*find, *data))
             return Local::Fail(ERROR_FILE_NOT_FOUND);
-        find->Folder = folder.LinuxPath;
-        for (const auto& entry : entries)
-            find->Names.push_back(entry.second);
-    }
-    if (!Local::NextEntry(*find, *data))
-        return Local::Fail(ERROR_FILE_NOT_FOUND);
-    return Win32Shim::AddHandle(find);
+        return Win32Shim::AddHandle(find);
+    });
 }
 
 HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
@@ -214,9 +219,11 @@ BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData)
         return Win32Shim::FileSystem::Fail(ERROR_INVALID_HANDLE);
     if (!lpFindFileData)
         return Win32Shim::FileSystem::Fail(ERROR_INVALID_PARAMETER);
-    if (!Local::NextEntry(*find, *lpFindFileData))
-        return Win32Shim::FileSystem::Fail(ERROR_NO_MORE_FILES);
-    return TRUE;
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&]() -> BOOL {
+        if (!Local::NextEntry(*find, *lpFindFileData))
+            return Win32Shim::FileSystem::Fail(ERROR_NO_MORE_FILES);
+        return TRUE;
+    });
 }
 
 BOOL WINAPI FindClose(HANDLE hFindFile)

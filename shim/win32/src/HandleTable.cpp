@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CallBoundary.h"
+#include "shim/Win32ShimSystem.h"
 #include "shim/winerror.h"
 #include "shim/winsync.h"
 
@@ -77,6 +78,13 @@ bool RemoveHandle(HANDLE inHandle)
         table.FreeSlots.push_back(slot);  // within the capacity AddHandle reserved
     }
     return true;
+}
+
+size_t OpenHandleCount()
+{
+    HandleTableLocal::Table& table = HandleTableLocal::TheTable();
+    std::lock_guard<std::mutex> guard(table.Lock);
+    return table.Slots.size() - table.FreeSlots.size();
 }
 
 }  // namespace Win32Shim

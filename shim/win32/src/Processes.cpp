@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "AsciiCase.h"
+#include "CallBoundary.h"
 #include "CommandLine.h"
 #include "FileSystem.h"
 #include "HandleTable.h"
@@ -186,18 +187,20 @@ public:
     ProcessObject(pid_t inPid, unsigned long long inStartTime, DWORD inAccess, bool inChild)
         : fPid(inPid), fStartTime(inStartTime), fAccess(inAccess), fChild(inChild)
     {
+        // What may fail (the allocations) comes before the descriptor: a
+        // constructor that throws leaves nothing open and nothing counted.
         fImagePath = ProcFs::ExecutablePath(inPid);
+        if (fChild) {
+            Registry& registry = TheRegistry();
+            std::lock_guard<std::mutex> guard(registry.Lock);
+            ++registry.Children[fPid].Handles;
+        }
         fDescriptor = OpenPidDescriptor(inPid);
         // The id may have been reused between the caller's look and the open.
         ProcFs::ProcessStat stat;
         if (fDescriptor >= 0 && (!ProcFs::ReadStat(inPid, stat) || stat.StartTime != inStartTime)) {
             close(fDescriptor);
             fDescriptor = -1;
-        }
-        if (fChild) {
-            Registry& registry = TheRegistry();
-            std::lock_guard<std::mutex> guard(registry.Lock);
-            ++registry.Children[fPid].Handles;
         }
     }
 
@@ -698,24 +701,28 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
 HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL, DWORD dwProcessId)
 {
     using namespace Win32Shim;
-    ProcFs::ProcessStat stat;
-    const pid_t pid = static_cast<pid_t>(dwProcessId);
-    if (dwProcessId == 0 || dwProcessId > 0x7FFFFFFFu || !ProcFs::ReadStat(pid, stat)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    // Beyond the limited query and waiting, another user's process is closed
-    // to a caller that is not root.
-    const DWORD limited = PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
-    uid_t owner = 0;
-    if ((dwDesiredAccess & ~limited) != 0 && geteuid() != 0 && pid != getpid() &&
-        (!ProcFs::ProcessUser(pid, owner) || owner != geteuid())) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
-    const bool child = ProcessesLocal::IsChild(pid, stat.StartTime);
-    SetLastError(ERROR_SUCCESS);
-    return AddHandle(std::make_shared<ProcessesLocal::ProcessObject>(pid, stat.StartTime, dwDesiredAccess, child));
+    return WithoutExceptions<HANDLE>(nullptr, [&]() -> HANDLE {
+        ProcFs::ProcessStat stat;
+        const pid_t pid = static_cast<pid_t>(dwProcessId);
+        if (dwProcessId == 0 || dwProcessId > 0x7FFFFFFFu || !ProcFs::ReadStat(pid, stat)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        // Beyond the limited query and waiting, another user's process is closed
+        // to a caller that is not root.
+        const DWORD limited = PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
+        uid_t owner = 0;
+        if ((dwDesiredAccess & ~limited) != 0 && geteuid() != 0 && pid != getpid() &&
+            (!ProcFs::ProcessUser(pid, owner) || owner != geteuid())) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        const bool child = ProcessesLocal::IsChild(pid, stat.StartTime);
+        const HANDLE handle =
+            AddHandle(std::make_shared<ProcessesLocal::ProcessObject>(pid, stat.StartTime, dwDesiredAccess, child));
+        SetLastError(ERROR_SUCCESS);
+        return handle;
+    });
 }
 
 BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode)

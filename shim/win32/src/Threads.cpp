@@ -11,8 +11,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
+#include "CallBoundary.h"
 #include "HandleTable.h"
 #include "ProcessObjects.h"
 #include "shim/winbase.h"
@@ -126,36 +128,45 @@ void* ThreadMain(void* inRecord)
     return nullptr;
 }
 
-// Starts a thread; returns 0 or an errno value.
+// Starts a thread; returns 0 or an errno value (ENOMEM with the last error
+// ERROR_NOT_ENOUGH_MEMORY when an allocation fails). Everything the thread
+// needs is made before it starts, so a start that fails has run nothing and
+// takes back what it made.
 int Start(std::function<DWORD()> inRun, size_t inStackSize, bool inSuspended, bool inCloseAtEnd, HANDLE& outHandle,
           std::shared_ptr<ThreadObject>& outObject)
 {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    if (inStackSize != 0) {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        const size_t least = static_cast<size_t>(PTHREAD_STACK_MIN);
-        size_t size = inStackSize < least ? least : inStackSize;
-        size = (size + page - 1) / page * page;
-        if (pthread_attr_setstacksize(&attributes, size) != 0) {
-            pthread_attr_destroy(&attributes);
-            return EINVAL;
+    return WithoutExceptions<int>(ENOMEM, [&] {
+        auto object = std::make_shared<ThreadObject>(inSuspended);
+        std::unique_ptr<StartRecord> record(new StartRecord{std::move(inRun), object, nullptr});
+        const HANDLE handle = AddHandle(object);
+        if (inCloseAtEnd)
+            record->CloseAtEnd = handle;
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        int result = 0;
+        if (inStackSize != 0) {
+            const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+            const size_t least = static_cast<size_t>(PTHREAD_STACK_MIN);
+            size_t size = inStackSize < least ? least : inStackSize;
+            size = (size + page - 1) / page * page;
+            if (pthread_attr_setstacksize(&attributes, size) != 0)
+                result = EINVAL;
         }
-    }
-    outObject = std::make_shared<ThreadObject>(inSuspended);
-    outHandle = AddHandle(outObject);
-    StartRecord* record = new StartRecord{std::move(inRun), outObject, inCloseAtEnd ? outHandle : nullptr};
-    pthread_t thread;
-    const int result = pthread_create(&thread, &attributes, ThreadMain, record);
-    pthread_attr_destroy(&attributes);
-    if (result != 0) {
-        delete record;
-        RemoveHandle(outHandle);
-        outHandle = nullptr;
-        outObject.reset();
-    }
-    return result;
+        pthread_t thread;
+        if (result == 0)
+            result = pthread_create(&thread, &attributes, ThreadMain, record.get());
+        pthread_attr_destroy(&attributes);
+        if (result != 0) {
+            RemoveHandle(handle);
+            SetLastError(result == EINVAL ? ERROR_INVALID_PARAMETER : ERROR_NOT_ENOUGH_MEMORY);
+            return result;
+        }
+        record.release();  // the thread's own now
+        outHandle = handle;
+        outObject = std::move(object);
+        return 0;
+    });
 }
 
 // The C runtime's errno for a failed start.
@@ -184,12 +195,9 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_S
     }
     HANDLE handle = nullptr;
     std::shared_ptr<ThreadObject> object;
-    const int result = Start([lpStartAddress, lpParameter] { return lpStartAddress(lpParameter); }, dwStackSize,
-                             (dwCreationFlags & CREATE_SUSPENDED) != 0, false, handle, object);
-    if (result != 0) {
-        SetLastError(result == EINVAL ? ERROR_INVALID_PARAMETER : ERROR_NOT_ENOUGH_MEMORY);
+    if (Start([lpStartAddress, lpParameter] { return lpStartAddress(lpParameter); }, dwStackSize,
+              (dwCreationFlags & CREATE_SUSPENDED) != 0, false, handle, object) != 0)
         return nullptr;
-    }
     if (lpThreadId)
         *lpThreadId = object->Id();
     return handle;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CallBoundary.h"
 #include "HandleTable.h"
 #include "ProcFs.h"
 #include "ProcessObjects.h"
@@ -105,9 +106,11 @@ HANDLE WINAPI CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID)
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    auto snapshot = std::make_shared<Win32Shim::ToolhelpLocal::Snapshot>();
-    Win32Shim::ToolhelpLocal::Take(dwFlags, *snapshot);
-    return Win32Shim::AddHandle(snapshot);
+    return Win32Shim::WithoutExceptions<HANDLE>(INVALID_HANDLE_VALUE, [&] {
+        auto snapshot = std::make_shared<Win32Shim::ToolhelpLocal::Snapshot>();
+        Win32Shim::ToolhelpLocal::Take(dwFlags, *snapshot);
+        return Win32Shim::AddHandle(snapshot);
+    });
 }
 
 BOOL WINAPI Process32FirstW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe)

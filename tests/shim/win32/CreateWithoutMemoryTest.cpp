@@ -1,20 +1,26 @@
 // The calls that make kernel objects and handles (mutexes, mappings, views,
 // events, semaphores; new, found in another process, or without a name; files
-// made or opened) when an allocation fails inside them: each
+// made or opened; folder listings, processes opened, threads and process
+// snapshots) when an allocation fails inside them: each
 // allocation of each call is failed in turn, in a child. The call returns its failure value with
 // ERROR_NOT_ENOUGH_MEMORY or ERROR_OUTOFMEMORY, as a Windows call without
 // memory does, and lets no exception out; it leaves no descriptor, lock,
-// mapping or file behind; and the same call made again without the failure
+// mapping, file, handle or thread behind (a thread the call reports failed
+// never runs the caller's routine); and the same call made again without the failure
 // succeeds, so a name is never left dead.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <tlhelp32.h>
 #include <windows.h>
 
 #include "KernelTestSupport.h"
@@ -41,6 +47,25 @@ void CloseMade(void* inHandle)
     CloseHandle(inHandle);
 }
 
+// The runs of the routine of the threads made.
+std::atomic<int> sThreadRuns{0};
+
+DWORD WINAPI CountRun(LPVOID)
+{
+    ++sThreadRuns;
+    return 0;
+}
+
+// The threads of the process.
+size_t ThreadCount()
+{
+    size_t count = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task"); it != std::filesystem::directory_iterator();
+         ++it)
+        ++count;
+    return count;
+}
+
 }  // namespace
 
 // Arguments: the names of a mutex and of a mapping that another process
@@ -59,6 +84,12 @@ G_TEST_CHILD(MakesUnderFailingAllocations)
     const std::string oldFileLinux = SignalPath(UniqueName("OldFile"));
     const std::u16string oldFile = Wide(oldFileLinux);
     Touch(oldFileLinux);
+    const std::string listedLinux = SignalPath(UniqueName("Listed"));
+    mkdir(listedLinux.c_str(), 0700);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        Touch(listedLinux + "/" + name);
+    const std::u16string listed = Win32Shim::ToWindowsPath(listedLinux) + u"\\*";
+    WIN32_FIND_DATAW found;
     // A file's handle, null for INVALID_HANDLE_VALUE.
     auto fileHandle = [](HANDLE inHandle) -> void* { return inHandle == INVALID_HANDLE_VALUE ? nullptr : inHandle; };
 
@@ -110,6 +141,19 @@ G_TEST_CHILD(MakesUnderFailingAllocations)
                                            nullptr, OPEN_EXISTING, 0, nullptr));
          },
          CloseMade},
+        {"a folder listing",
+         [&] { return fileHandle(FindFirstFileW(reinterpret_cast<LPCWSTR>(listed.c_str()), &found)); },
+         [](void* inSearch) { FindClose(inSearch); }},
+        {"a process opened",
+         [] { return OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(getppid())); },
+         CloseMade},
+        {"a thread", [] { return CreateThread(nullptr, 0, &CountRun, nullptr, 0, nullptr); },
+         [](void* inThread) {
+             WaitForSingleObject(inThread, 30000);
+             CloseHandle(inThread);
+         }},
+        {"a process snapshot",
+         [&] { return fileHandle(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD, 0)); }, CloseMade},
     };
     int wrong = 0;
     auto tell = [&](const Making& inMaking, uint64_t inNth, const std::string& inWhat) {
@@ -124,6 +168,8 @@ G_TEST_CHILD(MakesUnderFailingAllocations)
         // under failing allocations too.
         for (uint64_t nth = 1; nth < 10000; ++nth) {
             const std::vector<std::string> before = HeldState();
+            const size_t threadsBefore = ThreadCount();
+            const int runsBefore = sThreadRuns;
             SetLastError(ERROR_SUCCESS);
             HostRuntime::FailAllocationAt(nth, Attempts::All);
             void* made = nullptr;
@@ -140,6 +186,8 @@ G_TEST_CHILD(MakesUnderFailingAllocations)
                 tell(making, nth, "an exception left the call");
             else if (!made && error != ERROR_NOT_ENOUGH_MEMORY && error != ERROR_OUTOFMEMORY)
                 tell(making, nth, "failed with error " + std::to_string(error));
+            if (!made && (ThreadCount() > threadsBefore || sThreadRuns != runsBefore))
+                tell(making, nth, "failed, a thread was started");
             if (made)
                 making.fGiveBack(made);
             const std::vector<std::string> after = HeldState();

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "shim/Win32ShimFaults.h"
 #include "shim/host/HostRuntime.h"
 #include "tests/shim/win32/FileTestSupport.h"
 #include "tests/support/ChildProcess.h"
@@ -61,52 +63,99 @@ size_t OpenDescriptors()
 }
 
 // Reading a folder's names copies them into strings and tables. Each
-// allocation of a listing (every name of the folder) and of a name looked
-// up in another case (the folder's names compared) is failed in turn, in a
-// child, as the failure passes out of the call: the folder is never left
-// open. The argument is the folder. Exit 0, or 1 with what stayed open.
+// allocation inside the calls of a walk of the folder (its listing, its next
+// entries) and of a name looked up in another case (the folder's names
+// compared) is failed in turn, in a child. A listing call that fails returns its failure value with
+// ERROR_NOT_ENOUGH_MEMORY and lets no exception out; the walk, which takes
+// such a call again, finds every name once, in order; and the folder is never
+// left open. The argument is the folder. Exit 0, or 1 with what went wrong.
 G_TEST_CHILD(ListsUnderFailingAllocations)
 {
     using HostRuntime::Attempts;
     const std::u16string folder = W(inArguments.at(0));
+    const std::u16string pattern = folder + u"\\*";
+    const std::vector<std::string> all = Find(pattern);
+    std::string wrong;
+    int wrongCount = 0;
+    // Each listing call made again as long as it fails without memory: the
+    // names found, the first other failure as "error <code>", "escaped" for an
+    // exception out of a call.
+    auto walk = [&]() -> std::vector<std::string> {
+        WIN32_FIND_DATAW data;
+        std::vector<std::string> names;
+        try {
+            HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+            if (find == INVALID_HANDLE_VALUE && GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+                find = FindFirstFileW(pattern.c_str(), &data);
+            if (find == INVALID_HANDLE_VALUE)
+                return {"error " + std::to_string(GetLastError())};
+            for (;;) {
+                names.push_back(Win32Shim::ToUtf8(data.cFileName));
+                BOOL more = FindNextFileW(find, &data);
+                if (!more && GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+                    more = FindNextFileW(find, &data);
+                if (!more)
+                    break;
+            }
+            if (GetLastError() != ERROR_NO_MORE_FILES)
+                names.push_back("error " + std::to_string(GetLastError()));
+            FindClose(find);
+        } catch (...) {
+            names.push_back("escaped");
+        }
+        return names;
+    };
     const struct {
         const char* fName;
-        std::function<void()> fCall;
+        const char* fWatched;  // the layer's function whose allocations fail
+        std::function<std::vector<std::string>()> fCall;
+        std::vector<std::string> fExpected;
     } cCalls[] = {
-        {"listing",
+        {"listing", "FindFirstFileExW", walk, all},
+        {"next entry", "FindNextFileW", walk, all},
+        {"lookup in another case",
+         "GetFileAttributesW",
          [&] {
-             WIN32_FIND_DATAW data;
-             HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &data);
-             if (find != INVALID_HANDLE_VALUE)
-                 FindClose(find);
-         }},
-        {"lookup in another case", [&] { GetFileAttributesW((folder + u"\\A.TXT").c_str()); }},
+             try {
+                 GetFileAttributesW((folder + u"\\A.TXT").c_str());
+             } catch (...) {
+             }
+             return std::vector<std::string>{};
+         },
+         {}},
     };
-    int wrong = 0;
     for (const auto& call : cCalls) {
         // Once without failures: what the layer keeps for the process (the
         // index of folder names and its watch) is there before counting.
         call.fCall();
+        const int wrongBefore = wrongCount;
         for (uint64_t nth = 1; nth < 10000; ++nth) {
             const size_t before = OpenDescriptors();
-            HostRuntime::FailAllocationAt(nth, Attempts::All);
-            try {
-                call.fCall();
-            } catch (...) {
-            }
+            Win32Shim::WatchCalls(call.fWatched);
+            HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, nth);
+            const std::vector<std::string> names = call.fCall();
             const bool reached = HostRuntime::GetAttemptsSince(Attempts::All) >= nth;
             HostRuntime::FailAllocationAt(0);
+            Win32Shim::WatchCalls("");
             const size_t after = OpenDescriptors();
+            const std::string at = std::string(call.fName) + ", allocation " + std::to_string(nth) + ": ";
             if (after != before) {
-                std::fprintf(stderr, "%s, allocation %llu: %zu descriptors open, %zu before\n", call.fName,
-                             static_cast<unsigned long long>(nth), after, before);
-                ++wrong;
+                wrong += at + std::to_string(after) + " descriptors open, " + std::to_string(before) + " before\n";
+                ++wrongCount;
             }
-            if (!reached)
+            if (names != call.fExpected) {
+                wrong += at + "found";
+                for (const std::string& name : names)
+                    wrong += " " + name;
+                wrong += "\n";
+                ++wrongCount;
+            }
+            if (!reached || wrongCount > wrongBefore + 3)  // a few of a call's faults tell enough
                 break;
         }
     }
-    return wrong == 0 ? 0 : 1;
+    std::fputs(wrong.c_str(), stderr);
+    return wrongCount == 0 ? 0 : 1;
 }
 
 TEST_F(Win32ShimFileFind, AnAllocationFailingWhileAFolderIsReadLeavesItClosed)

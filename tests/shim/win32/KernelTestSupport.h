@@ -196,11 +196,12 @@ inline std::vector<std::string> ObjectFilesEndingWith(const std::string& inEnd)
 }
 
 // What the process holds of the layer's objects: its descriptors (their
-// targets), the files of the object store, and its mappings of those files
-// and of unnamed objects, sorted. Read with the failures off.
+// targets), the files of the object store, its mappings of those files and
+// of unnamed objects, and the count of its open handles, sorted. Read with
+// the failures off.
 inline std::vector<std::string> HeldState()
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines{"handles " + std::to_string(Win32Shim::OpenHandleCount())};
     if (DIR* folder = opendir("/proc/self/fd")) {
         while (dirent* entry = readdir(folder)) {
             char target[4096] = {};

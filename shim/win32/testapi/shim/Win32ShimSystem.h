@@ -2,6 +2,7 @@
 // settings themselves are in shim/Win32Shim.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "shim/Win32Shim.h"
@@ -40,6 +41,9 @@ std::string KernelObjectFile(const std::u16string& inName);
 // The folder of those files in the current settings' root, made when it is
 // missing; empty when it cannot be made.
 std::string KernelObjectStore();
+// The handles of the process's table that are open (its objects, searches,
+// snapshots, threads and processes), the pseudo-handles not among them.
+size_t OpenHandleCount();
 
 // Makes the folders that the users of the current settings' root share
 // (win32shim-share-root): the kernel folder, the object store and the lock
