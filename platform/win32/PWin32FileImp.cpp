@@ -165,8 +165,10 @@ int64_t PWin32FileImp::GetLength() const
     }
     WIN32_FIND_DATAW entry;
     const HANDLE search = FindFirstFileW(PWin32FileImpLocal::APIPathOf(GetPathName()).c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
+        PWin32SystemException::ThrowIfOutOfMemory(GetLastError());
         return -1;
+    }
     FindClose(search);
     return static_cast<int64_t>((static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
 }

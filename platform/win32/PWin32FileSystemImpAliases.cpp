@@ -16,6 +16,7 @@
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "platform/win32/PWin32PathNameText.h"
+#include "platform/win32/PWin32SystemException.h"
 
 namespace PWin32FileSystemAliasesLocal {
 
@@ -157,8 +158,10 @@ bool PWin32FileSystemImp::IsLink(const GPathName& inPath)
     // then never entered.
     WIN32_FIND_DATAW data;
     const HANDLE search = FindFirstFileW(api.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
+        PWin32SystemException::ThrowIfOutOfMemory(GetLastError());
         return true;
+    }
     FindClose(search);
     return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(data.dwReserved0);
 }

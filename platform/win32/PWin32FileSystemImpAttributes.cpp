@@ -7,6 +7,7 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
+#include "platform/win32/PWin32SystemException.h"
 #include "platform/win32/PWinHandle.h"
 
 namespace PWin32FileSystemAttributesLocal {
@@ -112,6 +113,7 @@ void PWin32FileSystemImp::ReadFileTime(const GPathName& inPath, bool inCreation,
     const HANDLE search = FindFirstFileW(api.c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
+        PWin32SystemException::ThrowIfOutOfMemory(error);
         if (error != ERROR_SUCCESS)
             PWin32FileSystemCalls::ThrowSystemError(error);
         return;

@@ -8,6 +8,7 @@
 #include "platform/win32/PWin32FileSystemCalls.h"
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "platform/win32/PWin32PathNameText.h"
+#include "platform/win32/PWin32SystemException.h"
 
 namespace PWin32FileSystemIteratorLocal {
 
@@ -152,7 +153,7 @@ bool PWin32FileSystemIteratorImp::GetFirstObject(GPathName& outPath)
         fFindHandle.Reset(FindFirstFileW(api.c_str(), fFindData.Get()));
     if (!fFindHandle.IsValid()) {
         // A folder that is missing, unreadable or empty ends the walk
-        // without an error.
+        // without an error; memory running out does not.
         CheckForErrors(0);
         outPath.Clear();
         return false;
@@ -163,8 +164,10 @@ bool PWin32FileSystemIteratorImp::GetFirstObject(GPathName& outPath)
 
 bool PWin32FileSystemIteratorImp::GetNextObject(GPathName& outPath)
 {
-    if (!fFindHandle.IsValid() || !FindNextFileW(fFindHandle.Get(), fFindData.Get())) {
-        CheckForErrors(0);
+    if (!fFindHandle.IsValid())
+        return false;
+    if (!FindNextFileW(fFindHandle.Get(), fFindData.Get())) {
+        CheckForErrors(0);  // the search stays: the entry that failed comes next
         CloseSearch();
         outPath.Clear();
         return false;
@@ -214,7 +217,10 @@ bool PWin32FileSystemIteratorImp::IsInWalk(const GPathName& inTarget) const
     return false;
 }
 
-void PWin32FileSystemIteratorImp::CheckForErrors(int32_t) {}
+void PWin32FileSystemIteratorImp::CheckForErrors(int32_t)
+{
+    PWin32SystemException::ThrowIfOutOfMemory(GetLastError());
+}
 
 PWin32FileSystemIteratorImp& PWin32FileSystemIteratorImp::NewSubIterator()
 {

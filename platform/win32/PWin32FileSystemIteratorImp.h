@@ -72,6 +72,8 @@ private:
     bool CheckFoundFileOrLink(const GPathName& inPath);
     // Whether an alias target leads back to a folder this walk is in.
     bool IsInWalk(const GPathName& inTarget) const;
+    // After a search call failed: memory running out raises GMemoryException
+    // (the walk can go on from the same entry); any other failure passes.
     void CheckForErrors(int32_t inResult);
     // A new sub-iterator in place of the previous one.
     PWin32FileSystemIteratorImp& NewSubIterator();

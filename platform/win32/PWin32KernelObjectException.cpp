@@ -4,6 +4,7 @@
 
 #include "core/GMessageIDs.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
+#include "platform/win32/PWin32SystemException.h"
 
 PWin32KernelObjectException::PWin32KernelObjectException(uint32_t inErrorCode)
     : GCustomException(GMessageIDs::cGeneralException, PWin32KernelObjectSupport::GetErrorText(inErrorCode)),
@@ -32,5 +33,5 @@ bool PWin32KernelObjectException::IsRefusedByTheComputer(const GException& inFai
 bool PWin32KernelObjectException::IsOutOfMemory(const GException& inFailure)
 {
     const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
-    return failure && (failure->fErrorCode == ERROR_NOT_ENOUGH_MEMORY || failure->fErrorCode == ERROR_OUTOFMEMORY);
+    return failure && PWin32SystemException::IsOutOfMemoryCode(failure->fErrorCode);
 }

@@ -10,6 +10,7 @@
 #include "platform/win32/PWin32KernelObjectException.h"
 #include "platform/win32/PWin32KernelObjectSecurity.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
+#include "platform/win32/PWin32SystemException.h"
 
 namespace PWin32SharedMemoryLocal {
 
@@ -46,7 +47,7 @@ bool PWin32SharedMemory::Exists(const GBuffer& inPath, const GBuffer& inName)
     if (mapping.Get())
         return true;
     const DWORD error = GetLastError();
-    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY)
+    if (PWin32SystemException::IsOutOfMemoryCode(error))
         throw PWin32KernelObjectException(error);
     return false;
 }

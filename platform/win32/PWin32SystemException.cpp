@@ -122,6 +122,17 @@ void PWin32SystemException::CheckHandle(void* inHandle)
         throw PWin32SystemException(static_cast<int32_t>(error));
 }
 
+bool PWin32SystemException::IsOutOfMemoryCode(uint32_t inErrorCode)
+{
+    return inErrorCode == ERROR_NOT_ENOUGH_MEMORY || inErrorCode == ERROR_OUTOFMEMORY;
+}
+
+void PWin32SystemException::ThrowIfOutOfMemory(uint32_t inErrorCode)
+{
+    if (IsOutOfMemoryCode(inErrorCode))
+        throw GMemoryException();
+}
+
 void PWin32SystemException::RethrowUnder(const GPathName& inPath)
 {
     try {

@@ -40,6 +40,15 @@ public:
     // A null or INVALID_HANDLE_VALUE handle: throws with GetLastError, unless
     // that is 0 (then the bad handle passes silently).
     static void CheckHandle(void* inHandle);
+    // Whether a Windows error code says that the call found no memory in
+    // this process (ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY).
+    static bool IsOutOfMemoryCode(uint32_t inErrorCode);
+    // A call that failed for want of memory raises the framework's
+    // GMemoryException (2451), as a failed allocation of the framework does,
+    // also where the caller takes the call's other failures in its stride
+    // (a folder it cannot list, a process it may not open); any other code
+    // passes.
+    static void ThrowIfOutOfMemory(uint32_t inErrorCode);
 
     // Only inside a handler: passes the failure being handled on. A system
     // error is thrown anew in the context of inPath, the path the user

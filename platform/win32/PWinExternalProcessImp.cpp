@@ -10,6 +10,7 @@
 #include "platform/GPathName.h"
 #include "platform/GProcessInfo.h"
 #include "platform/win32/PWin32PathNameText.h"
+#include "platform/win32/PWin32SystemException.h"
 
 namespace {
 namespace PWinExternalProcessImpLocal {
@@ -82,17 +83,18 @@ bool PWinExternalProcessImp::Run(const GPathName& inExecutable, const GTable<GSt
 
 void PWinExternalProcessImp::LookForProcess()
 {
-    if (fLookedFor)
-        return;
-    fLookedFor = true;
-    if (fProcessID == 0)
+    if (fLookedFor || fProcessID == 0)
         return;
     // Setting the priority needs its own right; a process that grants only
-    // the query is still watched.
+    // the query is still watched. Memory running out says nothing about the
+    // process: it raises, and the next look tries again.
     const DWORD id = static_cast<DWORD>(fProcessID);
     fProcess.Reset(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_INFORMATION, FALSE, id));
     if (!fProcess.Get())
         fProcess.Reset(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id));
+    if (!fProcess.Get())
+        PWin32SystemException::ThrowIfOutOfMemory(GetLastError());
+    fLookedFor = true;
 }
 
 bool PWinExternalProcessImp::IsRunning()
@@ -139,8 +141,10 @@ bool PWinExternalProcessImp::TerminateProcess()
     if (fProcessID == 0)
         return false;
     const PWinHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(fProcessID)));
-    if (!process.Get())
+    if (!process.Get()) {
+        PWin32SystemException::ThrowIfOutOfMemory(GetLastError());
         return false;
+    }
     return ::TerminateProcess(process.Get(), 0) != FALSE;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/win32/PWin32PathNameText.h"
+#include "platform/win32/PWin32SystemException.h"
 #include "platform/win32/PWinHandle.h"
 #include "platform/win32/PWinProcessSnapshot.h"
 
@@ -100,10 +101,13 @@ void PWinProcessInfo::ListAllProcesses(GTable<int32_t>& outIDs, GTable<GString>&
     PROCESSENTRY32W entry;
     for (bool more = snapshot.First(entry); more; more = snapshot.Next(entry)) {
         // Processes the caller may not open (other users', protected and
-        // system processes) are not listed.
+        // system processes) are not listed; memory running out is no reason
+        // to leave one out.
         const PWinHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
-        if (!process.Get())
+        if (!process.Get()) {
+            PWin32SystemException::ThrowIfOutOfMemory(GetLastError());
             continue;
+        }
         DWORD length = GetModuleFileNameExW(process.Get(), nullptr, path.get(), capacity);
         if (length == 0)
             continue;

@@ -7,8 +7,11 @@
 
 PWinProcessSnapshot::PWinProcessSnapshot() : fSnapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0))
 {
-    if (!fSnapshot.IsValid())
-        throw PWin32SystemException(static_cast<int32_t>(GetLastError()));
+    if (!fSnapshot.IsValid()) {
+        const DWORD error = GetLastError();
+        PWin32SystemException::ThrowIfOutOfMemory(error);
+        throw PWin32SystemException(static_cast<int32_t>(error));
+    }
 }
 
 PWinProcessSnapshot::~PWinProcessSnapshot() = default;

@@ -10,7 +10,8 @@
 class PWinProcessSnapshot {
 public:
     // Takes the snapshot; raises the system error (PWin32SystemException,
-    // 40073) with the system's code when it cannot be taken.
+    // 40073) with the system's code when it cannot be taken, GMemoryException
+    // when no memory was left for it.
     PWinProcessSnapshot();
     ~PWinProcessSnapshot();
 

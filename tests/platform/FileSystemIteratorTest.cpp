@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "platform/GFileSystemIterator.h"
 #include "platform/GPathName.h"
+#include "shim/Win32ShimFaults.h"
 #include "tests/platform/FileSystemTestSupport.h"
 
 namespace {
@@ -165,6 +168,27 @@ TEST_F(FileSystemIteratorTest, EmptyAndMissingFoldersEndAtOnce)
     for (const char* relative : {"", "dir", "/dir"}) {
         SCOPED_TRACE(relative);
         EXPECT_EQ(ThrownID([&] { GFileSystemIterator entry(GPathName(relative), -1, 0); }), 40068);
+    }
+}
+
+// A listing call that finds no memory raises the framework's out-of-memory
+// failure, never a walk that ends as if the folder held no more; the next
+// walk finds everything.
+TEST_F(FileSystemIteratorTest, MemoryRunningOutInAListingIsRaised)
+{
+    MakeTree();
+    for (const char* function : {"FindFirstFileExW", "FindNextFileW"}) {
+        SCOPED_TRACE(function);
+        int32_t failure = 0;
+        Win32Shim::FailCall(function, 1, ERROR_NOT_ENOUGH_MEMORY);
+        try {
+            Walk(1, 0);
+        } catch (const GException& inFailure) {
+            failure = inFailure.GetExceptionID();
+        }
+        Win32Shim::EndCallFaults();
+        EXPECT_EQ(GMessageIDs::cOutOfMemory, failure);
+        EXPECT_EQ((Names{"a.txt", "b.txt"}), Walk(1, 0));
     }
 }
 
