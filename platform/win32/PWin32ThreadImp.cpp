@@ -8,6 +8,7 @@
 
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
+#include "platform/win32/PWin32SystemException.h"
 
 namespace {
 namespace PWin32ThreadImpLocal {
@@ -52,9 +53,14 @@ void PWin32ThreadImp::BeginThread(EntryFunction inEntry, void* inData)
         throw GSimpleException(GetStartErrorID(EINVAL));
     L::StartRecord* record = new L::StartRecord{inEntry, inData};
     errno = 0;
+    SetLastError(ERROR_SUCCESS);
     if (_beginthread(&L::RunThread, 0, record) == static_cast<uintptr_t>(-1)) {
         const int error = errno;
+        const DWORD systemError = GetLastError();
         delete record;
+        // The runtime gives EACCES also when memory ran out; the system's own
+        // error tells that apart from a refusal.
+        PWin32SystemException::ThrowIfOutOfMemory(systemError);
         throw GSimpleException(GetStartErrorID(error));
     }
 }

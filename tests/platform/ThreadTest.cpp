@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <future>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "core/GException.h"
 #include "platform/GThreadBase.h"
 #include "platform/win32/PWin32ThreadImp.h"
+#include "shim/host/HostRuntime.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GExceptionTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
@@ -121,7 +123,8 @@ TEST_F(ThreadStartErrorTest, ErrorNumbersGiveTheirMessages)
         {EINVAL, 40254,
          "System error, contact your System Administrator: \"Error creating thread: the value specified by attr is "
          "invalid.\""},
-        {EACCES, 40255, "System error, contact your System Administrator: \"Error creating thread: permission denied\""},
+        {EACCES, 40255,
+         "System error, contact your System Administrator: \"Error creating thread: permission denied\""},
         {ENOMEM, 40256, "System error, contact your System Administrator: \"Error creating thread\""},
         {0, 40256, "System error, contact your System Administrator: \"Error creating thread\""},
     };
@@ -141,6 +144,50 @@ TEST_F(ThreadStartErrorTest, ANullEntryIsNeverStarted)
     } catch (const GSimpleException& e) {
         EXPECT_EQ(40254, e.GetExceptionID());
     }
+}
+
+// Each allocation of a thread's start failed in turn: the start is told as
+// memory running out (the framework's 2451 or the allocation's own
+// bad_alloc), never as another cause; the thread does not run, and the start
+// goes through once nothing fails. 0 when all held; else the first
+// allocation told otherwise.
+G_TEST_CHILD(ThreadStartWithoutMemory)
+{
+    if (!GBasicFrameworkCoreLayer::Initialize())
+        return 10000;
+    static std::atomic<int> sRuns(0);
+    auto entry = [](void*) { ++sRuns; };
+    for (int nth = 1; nth < 1000; ++nth) {
+        bool told = true;
+        bool failed = true;
+        HostRuntime::FailAllocationAt(nth, HostRuntime::Attempts::All);
+        try {
+            PWin32ThreadImp::BeginThread(entry, nullptr);
+            failed = false;
+        } catch (const GException& inFailure) {
+            told = inFailure.GetExceptionID() == 2451;
+        } catch (const std::bad_alloc&) {
+        }
+        const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= static_cast<uint64_t>(nth);
+        HostRuntime::FailAllocationAt(0);
+        if (!told)
+            return nth;
+        if (!failed) {
+            for (int i = 0; i < 600 && sRuns == 0; ++i)
+                usleep(5 * 1000);
+            return sRuns == 1 && !reached ? 0 : 10001;
+        }
+        if (sRuns != 0)
+            return 10002;
+    }
+    return 10003;
+}
+
+TEST(ThreadTest, AStartWithoutMemoryIsToldAsSuchAndRunsNothing)
+{
+    EXPECT_EQ(0, GTestSupport::RunChild("ThreadStartWithoutMemory"))
+        << "n < 10000: the n-th allocation was told as another cause; 10001: the start without failures did not "
+           "run once; 10002: a failed start ran the thread";
 }
 
 TEST(ThreadTest, AnExceptionEscapingAThreadEndsTheProcessWithExitCode1)
