@@ -155,6 +155,9 @@ G_TEST_CHILD(ThreadStartWithoutMemory)
 {
     if (!GBasicFrameworkCoreLayer::Initialize())
         return 10000;
+    struct LayerScope {
+        ~LayerScope() { GBasicFrameworkCoreLayer::Finalize(); }
+    } layer;
     static std::atomic<int> sRuns(0);
     auto entry = [](void*) { ++sRuns; };
     for (int nth = 1; nth < 1000; ++nth) {
