@@ -152,6 +152,10 @@ void GStringFileReaderBase::ReadTable(GBin2TextStream& ioReader)
                 return;
             id = GStringFileReaderLocal::ReadID(idToken, id);
             const GString text = ReadEntryText(ioReader);
+            // An empty entry is one not translated yet: the id keeps the
+            // text it had.
+            if (text.IsEmpty())
+                continue;
             if (GStringFileReaderLocal::IsWholeText(text))
                 AddString(id, text);
             else

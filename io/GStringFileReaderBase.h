@@ -25,7 +25,11 @@
 // the encoding, a zero character, half a surrogate pair) would be shown cut
 // or changed: the entry is left out, so the id keeps the text it had (the
 // compiled-in English default), and one line of the diagnostic log
-// (category "StringFiles") names the file, the id and the encoding. The
+// (category "StringFiles") names the file, the id and the encoding. An
+// empty entry (no pieces, or only empty ones) is how translation tools
+// write a text not translated yet: it is left out too, as a missing entry
+// would be, but not logged, since it is no damage and the entries of a file
+// half translated would bury the damaged ones in the log. The
 // virtual members are, in order: the destructor, InitializeDefines,
 // CorrectLanguage, ProcessSpecialToken, ProcessPragmas, ProcessDefines,
 // InitializeParser, FinalizeParser, HeaderParsed, AddString.
@@ -87,7 +91,7 @@ protected:
     // Called after each table header, with the language id and the file
     // encoding set.
     virtual void HeaderParsed();
-    // One entry of the current table whose text reads whole.
+    // One entry of the current table whose text is not empty and reads whole.
     virtual void AddString(int32_t inID, const GString& inText) = 0;
 
 private:

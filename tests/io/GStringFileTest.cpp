@@ -85,11 +85,12 @@ TEST_F(GStringFileTest, EntryTexts)
     ExpectTexts({
         {"enUS", 1, u"Joined over three lines"},
         {"enUS", 2, u"Tab\there, quote \", apostrophe ', backslash \\, line\r\nend"},
-        {"enUS", 3, u""},
+        // An entry without text is one not translated: left out.
+        {"enUS", 3, u"<none>"},
         {"enUS", 4, u"after an empty entry"},
-        // A first piece on the line after the id: the id gets the empty text
-        // and the piece ends the table.
-        {"enUS", 5, u""},
+        // A first piece on the line after the id: the id has no text and the
+        // piece ends the table.
+        {"enUS", 5, u"<none>"},
         {"enUS", 6, u"<none>"},
     });
 }
@@ -337,19 +338,22 @@ private:
 };
 
 // An entry left out is logged once, when its file is read: the file, the id,
-// the language and the encoding; showing the id's text logs nothing more.
+// the language and the encoding; showing the id's text logs nothing more. An
+// empty entry, a text not translated yet, is left out unlogged.
 TEST_F(GStringFileTest, AnEntryLeftOutIsLoggedOnce)
 {
     LogScope log;
     const std::string file = fFolder + "/DQPdeDE.lng";
     GTestSupport::WriteContent(file, "StringTable deDE UTF8Encoding\r\nString 102, \"A\x80\"\r\n"
-                                     "String 103, \"B\"\r\nEndStringTable\r\n");
+                                     "String 103, \"B\"\r\nString 104, \"\"\r\nEndStringTable\r\n");
     GStringFileReader(PathOf(file)).ParseStringFile();
-    static const GStringPoolDataStruct cEnglish[] = {{102, "English"}};
-    GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", cEnglish, 1, false);
+    static const GStringPoolDataStruct cEnglish[] = {{102, "English"}, {104, "Not translated"}};
+    GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", cEnglish, 2, false);
     ASSERT_TRUE(GStringPool::SetLanguage(GString("deDE")));
-    for (int shown = 0; shown < 2; ++shown)
+    for (int shown = 0; shown < 2; ++shown) {
         EXPECT_EQ(Utf8Of(GLngString(102).GetReadableString()), "English");
+        EXPECT_EQ(Utf8Of(GLngString(104).GetReadableString()), "Not translated");
+    }
     EXPECT_EQ(log.Text(), "\n *** StringFiles " + Utf8Of(PathOf(file).GetCrossPlatformString()) +
                               ": the text of string 102 of deDE is not whole text of UTF-8Encoding; the entry is left "
                               "out");

@@ -29,6 +29,8 @@
 #include "io/GPrefFileModule.h"
 #include "io/GPrefSharedFileModule.h"
 #include "io/GPreferences.h"
+#include "io/GStringFileReader.h"
+#include "io/GStringPool.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "plugin/host/GIDDQPIDs.h"
@@ -651,6 +653,98 @@ TEST_F(DialogExport, AnOffsetThatCannotBeUsedKeepsTheDialogOpenAndSaysWhy)
     EXPECT_TRUE(fHost.GetExports().empty());
     EXPECT_TRUE(Log().empty()) << Log();
 }
+
+// ---- A German string file with an entry not translated yet ------------------------
+
+// The German texts of the boxes below, in a file the user's language reads.
+const struct {
+    int32_t fID;
+    const char* fText;
+} cGermanTexts[] = {
+    {30060003, "Relvox startet nicht von selbst. Starten Sie es und exportieren Sie erneut."},
+    {30060014, "Fehler beim Export an Relvox"},
+    {30060102, "Der Betrag %1 \\\"%2\\\" geht nicht. %3"},
+    {30060104, "Ein Betrag ist nie kleiner als 0."},
+};
+
+struct EmptyEntryCase {
+    const char* fName;
+    int32_t fEmptyID;     // written as "", the way translation tools leave a text not translated
+    const char* fOffset;  // typed into the offset box; null: the export goes to a Relvox nobody listens for
+    const char* fTitle;
+    const char* fText;
+};
+
+void PrintTo(const EmptyEntryCase& inCase, std::ostream* outStream)
+{
+    *outStream << "entry " << inCase.fEmptyID << " empty";
+}
+
+const EmptyEntryCase cEmptyEntryCases[] = {
+    {"Title", 30060014, nullptr, "Export to Relvox error",
+     "Relvox startet nicht von selbst. Starten Sie es und exportieren Sie erneut."},
+    {"Text", 30060003, nullptr, "Fehler beim Export an Relvox", cNotTaken},
+    // A message whose texts are not all German is shown whole in English.
+    {"ReasonInAMessage", 30060104, "-1 mm", "Export as Kalvered PDF error",
+     "The Offset amount \"-1 mm\" cannot be used. An amount cannot be below 0."},
+};
+
+class DialogExportWithAnEmptyEntry : public DialogExport, public testing::WithParamInterface<EmptyEntryCase> {
+protected:
+    // The German table is this test's own: read from its file alone, and
+    // gone after it.
+    void SetUp() override
+    {
+        DialogExport::SetUp();
+        GStringPool::DeleteLanguage(GString("deDE"));
+    }
+    void TearDown() override
+    {
+        GStringPool::DeleteLanguage(GString("deDE"));
+        DialogExport::TearDown();
+    }
+};
+
+// The user's language is German and its string file leaves one entry of the
+// box empty: the box shows that text in English, never an empty title, text
+// or reason.
+TEST_P(DialogExportWithAnEmptyEntry, ShowsTheEnglishTextInItsPlace)
+{
+    const EmptyEntryCase& row = GetParam();
+    std::string content = "StringTable deDE UTF8Encoding\r\n";
+    for (const auto& text : cGermanTexts)
+        content += "String " + std::to_string(text.fID) + ", \"" + (text.fID == row.fEmptyID ? "" : text.fText) +
+                   "\"\r\n";
+    content += "EndStringTable\r\n";
+    const std::string file = GTestSupport::TestFolder() + "/DQPdeDE.lng";
+    GTestSupport::WriteContent(file, content);
+    GStringFileReader(GTestSupport::PathOf(file)).ParseStringFile();
+    GStringPool::TempLanguageForcer german(GString("deDE"));
+    ASSERT_TRUE(german.WasForced());
+
+    ASSERT_TRUE(StartStandIn("empty entry", 0, false));
+    if (row.fOffset) {
+        fUser.WhenDialog([&](QWidget* inDialog) {
+            SimExportChoice choice = Choice("Demo Relvox", "", 0, "");
+            choice.Offset = row.fOffset;
+            MakeExportSteps(choice, fSeen)(inDialog);  // ends with a click on OK
+            SimUser::ClickButton(inDialog, QDialogButtonBox::Cancel);
+        });
+        fHost.RunAction(kGIDDQPExportDocumentActionID);
+        EXPECT_TRUE(fHost.GetExports().empty());
+    } else {
+        ExportTestSupport::ExportWithoutWaitingForTheDeafPeer(
+            [&] { ExportDocument(Choice("Demo Relvox", "1", 0, "")); });
+    }
+    ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
+    EXPECT_EQ(row.fTitle, fUser.GetMessageBoxes()[0].Title);
+    EXPECT_EQ(row.fText, fUser.GetMessageBoxes()[0].Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, DialogExportWithAnEmptyEntry, testing::ValuesIn(cEmptyEntryCases),
+                         [](const testing::TestParamInfo<EmptyEntryCase>& inInfo) {
+                             return std::string(inInfo.param.fName);
+                         });
 
 // The job options taken out of the chosen Relvox's package are gone when OK
 // is clicked (another program emptied the temporary folder meanwhile): the
