@@ -5,7 +5,10 @@
 
 namespace {
 
-// The plug-in's English texts, in the order of its English string file.
+// The plug-in's English texts of the export. "Pages" is the user-interface
+// library's text, which the export also shows as its error when there is no
+// page to export: it is registered here too, with the library's text, so the
+// plug-in's tables hold every text it shows.
 const GStringPoolDataStruct cPluginStrings[] = {
     {30060000, "Can't acquire plug-in"},
     {-1, "No current document"},
@@ -35,8 +38,9 @@ const GStringPoolDataStruct cPluginStrings[] = {
     {-1, "An unexpected error occurred. Try again; if it happens again, restart the application."},
     {30060110, "The PDF reached the Relvox; its package did not."},
     {-1, "The PDF reached the Relvox; whether its package did is not known."},
+    {GDKTExportStrings::cNoPages, "Pages"},
 };
-static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 27, "the plug-in has 27 English texts");
+static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 28, "the export has 28 English texts");
 
 }  // namespace
 

@@ -4,8 +4,10 @@
 // 30060110 and 30060111) are registered here, as defaults that a string file
 // of the language keeps precedence over: when the inner layer starts and
 // again before each look-up, so they are in place wherever the export runs;
-// "Pages" is the user-interface library's. A message whose texts are not all
-// in the user's language is shown whole in English.
+// "Pages" (11010032) is the user-interface library's, registered here too
+// with the library's text. A message whose texts are not all in the user's
+// language is shown whole in English. The plug-in's English string file
+// lists every text of the plug-in's tables.
 #pragma once
 
 #include <cstdint>
