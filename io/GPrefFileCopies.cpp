@@ -10,7 +10,7 @@
 #include "core/GString.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GFileSystemIterator.h"
-#include "platform/win32/PWin32FileSystemCalls.h"
+#include "platform/win32/PWin32PathNameText.h"
 #include "platform/win32/PWin32SystemException.h"
 
 namespace GPrefFileCopies {
@@ -59,15 +59,15 @@ GPathName RecordOf(const GPathName& inPath, const GPathName& inCopy)
 void OpenAndFlush(const GPathName& inPath, DWORD inDisposition, DWORD inFlags)
 {
     GExceptionLocation location(inPath);
-    const std::u16string api = PWin32FileSystemCalls::GetAPIText(inPath);
+    const std::u16string api = PWin32PathNameText::GetUnits(inPath.GetWin32APIPathString());
     const HANDLE handle = CreateFileW(api.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, inDisposition, inFlags, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        PWin32FileSystemCalls::ThrowSystemError(GetLastError());
+        throw PWin32SystemException(static_cast<int32_t>(GetLastError()));
     const DWORD error = FlushFileBuffers(handle) ? ERROR_SUCCESS : GetLastError();
     CloseHandle(handle);
     if (error != ERROR_SUCCESS)
-        PWin32FileSystemCalls::ThrowSystemError(error);
+        throw PWin32SystemException(static_cast<int32_t>(error));
 }
 
 }  // namespace
