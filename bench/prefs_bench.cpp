@@ -7,7 +7,13 @@
 // user's crowded application-data folder), beside a listing of that folder
 // entry by entry, which is what finding the copies of cut writes beside a
 // preference file cost when the read looked for them that way.
+//
+// Writing the file after a change of one value: moved over the file from
+// the copy beside it (range 0), or, while another program holds the file
+// open sharing writing, written into the file itself (range 1), which
+// records and marks its copy beside and flushes what it changed.
 #include <benchmark/benchmark.h>
+#include <windows.h>
 
 #include <QFile>
 #include <QSettings>
@@ -24,6 +30,7 @@
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemIterator.h"
 #include "platform/GPathName.h"
+#include "platform/win32/PWin32FileSystemCalls.h"
 
 namespace {
 
@@ -165,6 +172,31 @@ void CrowdedFolderListing(benchmark::State& ioState)
     }
 }
 
+// Changes one value and writes the file, as a program's settings are
+// saved after a change.
+void PreferenceFileWrite(benchmark::State& ioState)
+{
+    Files& files = TheFiles();
+    const GPathName path = files.fPreferences[0].GetBranch() / GPathName("written.pref");
+    GPrefFileModule module(path, GUnicodeEncoding::GetInstance());
+    module.UpdateWith(GPrefFileModule(files.fPreferences[0], GUnicodeEncoding::GetInstance()));
+    module.FlushPrefs();
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (ioState.range(0) == 1) {
+        holder = CreateFileW(PWin32FileSystemCalls::GetAPIText(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (holder == INVALID_HANDLE_VALUE)
+            ioState.SkipWithError("the file could not be held open");
+    }
+    int64_t change = 0;
+    for (auto _ : ioState) {
+        module.Set(files.fGroups[0], files.fKeys[0], GString(std::to_string(++change).c_str()));
+        module.FlushPrefs();
+    }
+    if (holder != INVALID_HANDLE_VALUE)
+        CloseHandle(holder);
+}
+
 void QSettingsIniRead(benchmark::State& ioState)
 {
     Files& files = TheFiles();
@@ -185,4 +217,5 @@ void QSettingsIniRead(benchmark::State& ioState)
 BENCHMARK(PreferenceFileRead)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PreferenceFileReadInCrowdedFolder)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CrowdedFolderListing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PreferenceFileWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QSettingsIniRead)->Unit(benchmark::kMicrosecond);

@@ -1,11 +1,17 @@
 #include "io/GPrefFileCopies.h"
 
+#include <windows.h>
+
 #include <cstdint>
+#include <string>
 
 #include "core/GException.h"
+#include "core/GExceptionLocation.h"
 #include "core/GString.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GFileSystemIterator.h"
+#include "platform/win32/PWin32PathNameText.h"
+#include "platform/win32/PWin32SystemException.h"
 
 namespace GPrefFileCopies {
 
@@ -44,6 +50,24 @@ GPathName RecordFolder(const GPathName& inPath)
 GPathName RecordOf(const GPathName& inPath, const GPathName& inCopy)
 {
     return RecordFolder(inPath) / GPathName(inCopy.GetLeaf());
+}
+
+// Opens the file or folder at inPath for writing, sharing everything, with
+// the flags (FILE_FLAG_BACKUP_SEMANTICS for a folder) and the disposition
+// given, flushes what the system holds of it to the disk and closes it.
+// Throws what fails, in the context of the path.
+void OpenAndFlush(const GPathName& inPath, DWORD inDisposition, DWORD inFlags)
+{
+    GExceptionLocation location(inPath);
+    const std::u16string api = PWin32PathNameText::GetUnits(inPath.GetWin32APIPathString());
+    const HANDLE handle = CreateFileW(api.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, inDisposition, inFlags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw PWin32SystemException(static_cast<int32_t>(GetLastError()));
+    const DWORD error = FlushFileBuffers(handle) ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(handle);
+    if (error != ERROR_SUCCESS)
+        throw PWin32SystemException(static_cast<int32_t>(error));
 }
 
 }  // namespace
@@ -173,13 +197,33 @@ void Hold::Lock()
     fFile->SetRegionLocked(cHoldOffset, 1, true);
 }
 
+void FlushToDisk(const GPathName& inPath)
+{
+    OpenAndFlush(inPath, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+}
+
 void RecordMark(const GPathName& inPath, const GPathName& inCopy)
 {
     // Made with its folder when missing, and on the disk before the copy
-    // takes the name it records.
-    GFileBase<PWin32FileImp> record(RecordOf(inPath, inCopy), false);
-    record.Open(PWin32FileImp::cOpenWrite | PWin32FileImp::cOpenCreate | PWin32FileImp::cOpenWriteThrough);
-    record.Close();
+    // takes the name it records: the record itself, then its entry in the
+    // folder, then the folder's entry beside the file, which this write or
+    // another may have made without flushing it yet. A power cut after the
+    // mark then never leaves a marked copy that readers cannot find.
+    const GPathName folder = RecordFolder(inPath);
+    if (!GFileSystem::FolderExists(folder))
+        GFileSystem::CreateFolder(folder);
+    const GPathName record = RecordOf(inPath, inCopy);
+    const bool recorded = GFileSystem::FileExists(record);
+    try {
+        OpenAndFlush(record, OPEN_ALWAYS, FILE_FLAG_WRITE_THROUGH);
+        OpenAndFlush(folder, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        OpenAndFlush(inPath.GetBranch(), OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    } catch (...) {
+        // A record made here goes again: the copy does not take its mark.
+        if (!recorded)
+            ForgetMark(inPath, inCopy);
+        throw;
+    }
 }
 
 void ForgetMark(const GPathName& inPath, const GPathName& inCopy)

@@ -20,8 +20,8 @@
 //
 // Record: before a copy takes its ".redo" name, an empty file of that name
 // is made in a folder beside the file, named as the file with its extension
-// followed by "redo" ("a.prefs" has "a.prefsredo"); it goes once the copy
-// has gone. The file's readers find the marked copies there, in a folder
+// followed by "redo" ("a.prefs" has "a.prefsredo"), and put on the disk
+// with the folder's entries; it goes once the copy has gone. The file's readers find the marked copies there, in a folder
 // that holds a name for each write under way or cut, instead of listing the
 // file's own folder, which may hold thousands of other files.
 #pragma once
@@ -105,9 +105,14 @@ private:
 };
 
 // Records that inCopy, a marked copy of a write of the file at inPath, may
-// exist: made before the copy takes its name, written through. Throws what
-// fails.
+// exist: made before the copy takes its name, and on the disk (the record,
+// its folder and the folder's entry beside the file are flushed) when this
+// returns. Throws what fails.
 void RecordMark(const GPathName& inPath, const GPathName& inCopy);
+// Puts what the system holds of the file at inPath on the disk: its bytes
+// and its length, also where another handle wrote or cut them. The file is
+// opened for it sharing everything. Throws what fails.
+void FlushToDisk(const GPathName& inPath);
 // Drops the record of inCopy once it has gone. Throws nothing.
 void ForgetMark(const GPathName& inPath, const GPathName& inCopy);
 // The marked copies of writes of the file at inPath that are recorded; a

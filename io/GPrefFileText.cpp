@@ -90,12 +90,15 @@ bool IsRunning(GProcessInfo& ioProcesses, int32_t inProcess)
 }
 
 // Makes the open file hold exactly the text: written over what it holds
-// from its start, and its end set only once the text is whole.
+// from its start, and its end set only once the text is whole. The writes go
+// through to the disk; the new end is flushed after them, so a power cut
+// after the write leaves no old bytes after the text's end.
 void WriteOver(GFileBase<PWin32FileImp>& ioFile, const GBuffer& inText)
 {
     ioFile.SetPosition(0);
     ioFile.Write(inText);
     ioFile.SetLength(inText.GetLength());
+    GPrefFileCopies::FlushToDisk(ioFile.GetPathName());
 }
 
 // Whether the copy's text reads whole with inRead: a preference list that

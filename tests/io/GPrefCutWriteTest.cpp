@@ -7,13 +7,16 @@
 // over the file and remove the copy when they are opened, and keep another
 // program's group byte for byte, whatever process the writer's id names by
 // now; the copy of a writer at work is read but left alone, and a copy that
-// is no whole text is set aside, the file read and left as it is.
+// is no whole text is set aside, the file read and left as it is. What such a
+// write needs after a power cut reaches the disk in time: the copy's record
+// before its mark, and the file's new end before the copy goes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -31,6 +34,7 @@
 #include "shim/Win32ShimFaults.h"
 #include "tests/io/GDictTextTestSupport.h"
 #include "tests/io/GLockFileTestSupport.h"
+#include "tests/support/CallTrace.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
 
@@ -589,6 +593,98 @@ TEST_P(DamagedCopyTest, OpeningReadsTheFileAndSetsTheCopyAside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedCopyTest, testing::ValuesIn(EveryDamage()), DamageCaseName);
+
+// ---- What reaches the disk, and when ------------------------------------------------------
+
+// A write into the file itself with the record's folder still to be made
+// (the file's first such write), or made by an earlier one.
+struct FlushCase {
+    const char* name;
+    bool recordFolderThere;
+};
+
+const FlushCase cFlushCases[] = {{"RecordFolderMade", false}, {"RecordFolderThere", true}};
+
+void PrintTo(const FlushCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+class InPlaceWriteFlushTest : public GPrefCutWriteTest, public testing::WithParamInterface<FlushCase> {};
+
+// Read from the calls to the C library while a module writes a shorter text
+// into the file another program holds: the record of the copy beside is on
+// the disk, with its folder (and, made now, the folder's own entry), before
+// the copy is marked, so a power cut never leaves a marked copy that
+// readers cannot find; the file's shortening is flushed before the copy
+// goes, so no old tail is left after the new text's end.
+TEST_P(InPlaceWriteFlushTest, TheRecordIsOnTheDiskBeforeTheMarkAndTheEndBeforeTheCopyGoes)
+{
+    const GPathName path = At("DravikPlugins.pref");
+    {
+        GAutoPtr<GPrefModule> old(MakeFileModule(path));
+        SetOld(*old);
+        old->FlushPrefs();
+    }
+    if (GetParam().recordFolderThere)
+        MakeFolder(At("DravikPlugins.prefredo"));
+    const HANDLE holder = CreateFileW(ApiOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    GAutoPtr<GPrefModule> module(MakeFileModule(path));
+    module->Refresh();
+    module->RemoveGroup(GBuffer(reinterpret_cast<const unsigned char*>("Filler"), 6));
+    SetPref(*module, "General", "Unit", "pt");
+    std::vector<std::string> calls;
+    {
+        GTestSupport::CallRecording recording;
+        module->FlushPrefs();
+        calls = recording.Calls();
+    }
+    const std::string written = ReadThrough(holder);
+    CloseHandle(holder);
+    SCOPED_TRACE(GTestSupport::CallsText(calls));
+    EXPECT_TRUE(written == WrittenText(*module));
+
+    const std::string folder = GTestSupport::LinuxOf(TextOf(fRoot));
+    const std::string file = folder + "/DravikPlugins.pref", records = folder + "/DravikPlugins.prefredo";
+    auto position = [&](const std::string& inCall, std::ptrdiff_t inFrom = 0) {
+        return std::find(calls.begin() + inFrom, calls.end(), inCall) - calls.begin();
+    };
+    const std::ptrdiff_t missing = calls.end() - calls.begin();
+    auto ends = [](const std::string& inText, const std::string& inEnd) {
+        return inText.size() >= inEnd.size() && inText.compare(inText.size() - inEnd.size(), inEnd.size(), inEnd) == 0;
+    };
+    const auto mark = std::find_if(calls.begin(), calls.end(), [&](const std::string& inCall) {
+        return inCall.compare(0, 7, "rename ") == 0 && ends(inCall, ".redo");
+    });
+    ASSERT_NE(mark, calls.end()) << "the copy was never marked";
+    const std::ptrdiff_t marked = mark - calls.begin();
+    const std::string copy = mark->substr(mark->rfind(' ') + 1);
+    const std::string record = records + copy.substr(copy.rfind('/'));
+
+    const std::ptrdiff_t recordSynced = position("sync " + record);
+    const std::ptrdiff_t folderSynced = position("sync " + records, recordSynced);
+    EXPECT_LT(recordSynced, marked) << "the record is not on the disk before the copy is marked";
+    EXPECT_LT(folderSynced, marked) << "the record's folder is not flushed after the record, before the mark";
+    if (!GetParam().recordFolderThere) {
+        const std::ptrdiff_t made = position("mkdir " + records);
+        ASSERT_LT(made, marked) << "the record's folder is not made before the mark";
+        EXPECT_LT(position("sync " + folder, made), marked)
+            << "the new folder's entry is not on the disk before the copy is marked";
+    }
+
+    const auto truncated = std::find(calls.rbegin(), calls.rend(), "truncate " + file);
+    ASSERT_NE(truncated, calls.rend()) << "the file was not shortened";
+    const std::ptrdiff_t shortened = calls.rend() - truncated - 1;
+    const std::ptrdiff_t copyRemoved = position("unlink " + copy);
+    ASSERT_LT(copyRemoved, missing) << "the copy did not go";
+    EXPECT_LT(position("sync " + file, shortened), copyRemoved)
+        << "the file's shortening is not on the disk before the copy goes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flushes, InPlaceWriteFlushTest, testing::ValuesIn(cFlushCases),
+                         [](const testing::TestParamInfo<FlushCase>& inInfo) { return std::string(inInfo.param.name); });
 
 }  // namespace GPrefCutWriteTestLocal
 }  // namespace

@@ -18,9 +18,12 @@
 //   between volumes (drive letters or shares) files are copied and the
 //   source deleted with MOVEFILE_COPY_ALLOWED, folders never move
 //   (ERROR_NOT_SAME_DEVICE); a file arrives there only as a whole copy,
-//   flushed beside the target and then renamed, and replaces a file only
-//   once the source has left its name, so a move that fails or is cut
-//   leaves both as they were;
+//   flushed beside the target (under a name that fits the folder however
+//   long the target's is) and then renamed; it replaces a file only once
+//   the source has shown it can leave its folder, and the source leaves its
+//   name only once the target holds the copy on the disk, so a move that
+//   fails leaves both as they were, and one cut anywhere (a kill, a power
+//   cut) leaves the source or the target holding it under its own name;
 // - a symbolic link moves itself, never its target, which is neither read
 //   nor bound by its share modes: between volumes it is made again at the
 //   destination leading where it led (a link to a folder, to a file, to
@@ -32,6 +35,7 @@
 // - a call that finds no memory fails with ERROR_NOT_ENOUGH_MEMORY and
 //   undoes each step it made.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,11 +171,31 @@ DWORD ReadLinkText(const std::string& inLinuxPath, std::string& outText)
     }
 }
 
+// The longest name, in bytes, that the Linux folder takes: what its file
+// system says, and no more than the layer's names may have.
+size_t LongestNameIn(const std::string& inFolder)
+{
+    const long longest = pathconf(inFolder.empty() ? "." : inFolder.c_str(), _PC_NAME_MAX);
+    return longest > 0 && longest < NAME_MAX ? static_cast<size_t>(longest) : NAME_MAX;
+}
+
 // A name beside inLinuxPath, in its folder, for an item of this process on
-// its way in or out: "<name>.~move<process id>.<inAttempt>".
+// its way in or out: "<name>.~move<process id>.<inAttempt>". Where that would
+// be longer than the folder takes, the name is cut (where a character
+// starts) to leave room for the mark, so an item with a name as long as the
+// folder allows has one beside it too.
 std::string BesideName(const std::string& inLinuxPath, int inAttempt)
 {
-    return inLinuxPath + ".~move" + std::to_string(getpid()) + "." + std::to_string(inAttempt);
+    const size_t leafStart = inLinuxPath.find_last_of('/') + 1;  // 0 without a folder
+    const std::string mark = ".~move" + std::to_string(getpid()) + "." + std::to_string(inAttempt);
+    const size_t longest = LongestNameIn(inLinuxPath.substr(0, leafStart));
+    size_t kept = inLinuxPath.size() - leafStart;
+    if (kept + mark.size() > longest) {
+        kept = longest > mark.size() ? longest - mark.size() : 0;
+        while (kept > 0 && (static_cast<unsigned char>(inLinuxPath[leafStart + kept]) & 0xC0) == 0x80)
+            --kept;
+    }
+    return inLinuxPath.substr(0, leafStart + kept) + mark;
 }
 
 const int cBesideAttempts = 100;
@@ -190,14 +214,42 @@ int MakeLinkBeside(const std::string& inText, const std::string& inLinuxPath, st
     return EEXIST;
 }
 
+// Whether the folder's sticky bit keeps the process from removing the
+// item there (it owns neither the item nor the folder, and is not the
+// administrator): EPERM, else 0. A look that fails gives its errno.
+int StickyRefusal(const PathInfo& inItem)
+{
+    struct stat folder;
+    struct stat item;
+    if (lstat(inItem.ParentLinuxPath.c_str(), &folder) != 0 || lstat(inItem.LinuxPath.c_str(), &item) != 0)
+        return errno;
+    const uid_t user = geteuid();
+    const bool refused = (folder.st_mode & S_ISVTX) && user != 0 && user != folder.st_uid && user != item.st_uid;
+    return refused ? EPERM : 0;
+}
+
+// Whether a refused hard link tells of a file system (or a file) that has
+// no more names to give, rather than of a folder that cannot change.
+bool NoHardLinkThere(int inErrno)
+{
+    return inErrno == EPERM || inErrno == EOPNOTSUPP || inErrno == EMLINK || inErrno == ENOSYS;
+}
+
 // Puts the whole item made beside the target (inBeside: a copy of the
-// source, or a link like it) in the target's place, once the source has
-// left its name: the source is first renamed aside in its own folder, as
-// the removal would need, so a source that cannot go stops the move with
-// the target untouched; then the item replaces the target in one rename;
-// then the source goes. A failure puts the source back and removes the
+// source, or a link like it) in the target's place, then removes the
+// source, so that wherever the process or the machine stops, the source or
+// the target holds it under its own name:
+// - first the source shows it can leave its folder, as its removal needs:
+//   it gets a second name there (a hard link), or, on a file system without
+//   hard links, the folder's permissions are asked; the sticky bit is asked
+//   in both cases. A source that cannot go stops the move with the target
+//   untouched;
+// - then the item replaces the target in one rename, and the target's
+//   folder is flushed: the target holds it on the disk from here on;
+// - only then do the source's name and its second name go.
+// A failure before the target is replaced removes the second name and the
 // item beside. The target's old streams go with it. What the steps need is
-// found before the first of them, so from the source's rename on nothing
+// found before the first of them, so from the second name on nothing
 // allocates: the move ends whole or undone.
 DWORD ReplaceFromBeside(const PathInfo& inSource, const PathInfo& inTarget, const std::string& inBeside)
 {
@@ -210,27 +262,37 @@ DWORD ReplaceFromBeside(const PathInfo& inSource, const PathInfo& inTarget, cons
         sourceCheck.emplace(inSource.LinuxPath);
     if (sourceCheck && sourceCheck->Error() != ERROR_SUCCESS)
         return sourceCheck->Error();
-    std::string aside;
-    int failure = EEXIST;
-    for (int attempt = 0; attempt < cBesideAttempts && failure == EEXIST; ++attempt) {
-        aside = BesideName(inSource.LinuxPath, attempt);
-        failure = RenameNoReplace(inSource.LinuxPath, aside);
+    int failure = StickyRefusal(inSource);
+    std::string second;
+    bool linked = false;
+    if (failure == 0) {
+        failure = EEXIST;
+        for (int attempt = 0; attempt < cBesideAttempts && failure == EEXIST; ++attempt) {
+            second = BesideName(inSource.LinuxPath, attempt);
+            // A link is given a second name itself, never what it leads to.
+            failure = linkat(AT_FDCWD, inSource.LinuxPath.c_str(), AT_FDCWD, second.c_str(), 0) == 0 ? 0 : errno;
+        }
+        linked = failure == 0;
+        if (NoHardLinkThere(failure))
+            failure = faccessat(AT_FDCWD, inSource.ParentLinuxPath.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
     }
-    if (failure == 0 && rename(inBeside.c_str(), inTarget.LinuxPath.c_str()) != 0) {
+    if (failure == 0 && rename(inBeside.c_str(), inTarget.LinuxPath.c_str()) != 0)
         failure = errno;
-        RenameNoReplace(aside, inSource.LinuxPath);
-    }
-    if (failure != 0)
+    if (failure != 0) {
+        if (linked)
+            unlink(second.c_str());
         return ErrorFromErrno(failure, true);
+    }
     made.Keep();
-    // The item is the only copy of its data from here on.
+    // The item is the only copy of its data once the source goes.
     SyncFolderOf(inTarget.LinuxPath);
     if (inTarget.Stat.st_nlink <= 1)
         DropStore(targetStore);
-    // Renamed in its folder, the source can be removed there; should the
-    // removal fail all the same, the move has happened and the source's
-    // data stay under the name beside.
-    if (unlink(aside.c_str()) == 0 && inSource.Stat.st_nlink <= 1)
+    // Should a removal fail all the same, the move has happened and the
+    // source's data stay under the name that is left.
+    const bool removed = unlink(inSource.LinuxPath.c_str()) == 0;
+    const bool secondRemoved = !linked || unlink(second.c_str()) == 0;
+    if (removed && secondRemoved && inSource.Stat.st_nlink <= 1)
         DropStore(sourceStore);
     return ERROR_SUCCESS;
 }
@@ -239,7 +301,7 @@ DWORD ReplaceFromBeside(const PathInfo& inSource, const PathInfo& inTarget, cons
 // target with what the source link says, then the source link goes. What it
 // leads to is never opened. inTarget is missing, or an item the caller
 // found replaceable: then the new link is made beside it and takes its place
-// only once the source link has left its own. ERROR_ALREADY_EXISTS when a
+// as a copied file does (ReplaceFromBeside). ERROR_ALREADY_EXISTS when a
 // missing target was made meanwhile.
 DWORD MoveLinkToVolume(const PathInfo& inSource, const PathInfo& inTarget)
 {
@@ -399,10 +461,10 @@ DWORD CopyBeside(LPCWSTR inSourcePath, const PathInfo& inTarget, LPPROGRESS_ROUT
                  LPBOOL inCancel, std::string& outBeside)
 {
     const std::u16string folder = inTarget.FullPath.substr(0, inTarget.FullPath.find_last_of(u'\\') + 1);
-    const std::string leaf = inTarget.LinuxPath.substr(inTarget.LinuxPath.find_last_of('/') + 1);
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < cBesideAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
-        const std::u16string beside = folder + ToUtf16(BesideName(leaf, attempt));
+        const std::string besideLinux = BesideName(inTarget.LinuxPath, attempt);
+        const std::u16string beside = folder + ToUtf16(besideLinux.substr(besideLinux.find_last_of('/') + 1));
         error = CopyOneFile(inSourcePath, beside.c_str(), false, inProgress, inData, inCancel, true, &outBeside);
     }
     return error;
@@ -518,7 +580,8 @@ DWORD MoveWithinVolume(const PathInfo& inSource, const PathInfo& inTarget, bool 
 // failure nor the end of the process leaves part of a copy under the
 // target's name. A missing target's name is taken only where it is still
 // free (NameFromBeside); an existing target is replaced once the source has
-// left its name (ReplaceFromBeside), so a move that fails leaves it as it was.
+// shown it can go, and the source goes once the target holds the copy on the
+// disk (ReplaceFromBeside), so a move that fails leaves it as it was.
 DWORD MoveFileToVolume(LPCWSTR inSourcePath, const PathInfo& inSource, const PathInfo& inTarget, DWORD inFlags,
                        bool& outAgain)
 {

@@ -6,139 +6,28 @@
 // way through.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "tests/shim/win32/FileTestSupport.h"
+#include "tests/support/CallTrace.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ShimSettingsScope.h"
 #include "tests/support/TestRoot.h"
 
 namespace DurableWritesTests {
 
-// Whether the calls are being recorded; constant-initialised, as the C
-// library's calls come before and after every test (and while other tests
-// make allocations fail).
-std::atomic<bool> gRecording{false};
-
-// The calls recorded while a recording lives: "sync <path>", "rename <from>
-// <to>", "unlink <path>".
-struct Recorded {
-    std::mutex Lock;
-    std::vector<std::string> Calls;
-};
-
-Recorded& TheRecord()
-{
-    static Recorded* record = new Recorded;  // used by the C library's calls until the process ends
-    return *record;
-}
-
-void Record(const std::string& inCall)
-{
-    Recorded& record = TheRecord();
-    std::lock_guard<std::mutex> guard(record.Lock);
-    record.Calls.push_back(inCall);
-}
-
-void RecordSync(int inFd)
-{
-    char path[4096];
-    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(inFd)).c_str(), path, sizeof(path) - 1);
-    Record("sync " + std::string(path, length > 0 ? static_cast<size_t>(length) : 0));
-}
-
-bool Recording()
-{
-    return gRecording.load(std::memory_order_relaxed);
-}
-
-template <typename Function>
-Function Next(const char* inName)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, inName));
-}
-
-}  // namespace DurableWritesTests
-
-extern "C" {
-
-int fsync(int inFd)
-{
-    if (DurableWritesTests::Recording())
-        DurableWritesTests::RecordSync(inFd);
-    static const auto real = DurableWritesTests::Next<int (*)(int)>("fsync");
-    return real(inFd);
-}
-
-int fdatasync(int inFd)
-{
-    if (DurableWritesTests::Recording())
-        DurableWritesTests::RecordSync(inFd);
-    static const auto real = DurableWritesTests::Next<int (*)(int)>("fdatasync");
-    return real(inFd);
-}
-
-int rename(const char* inOld, const char* inNew) noexcept
-{
-    if (DurableWritesTests::Recording())
-        DurableWritesTests::Record(std::string("rename ") + inOld + " " + inNew);
-    static const auto real = DurableWritesTests::Next<int (*)(const char*, const char*)>("rename");
-    return real(inOld, inNew);
-}
-
-int renameat2(int inOldFolder, const char* inOld, int inNewFolder, const char* inNew, unsigned int inFlags) noexcept
-{
-    if (DurableWritesTests::Recording())
-        DurableWritesTests::Record(std::string("rename ") + inOld + " " + inNew);
-    static const auto real =
-        DurableWritesTests::Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    return real(inOldFolder, inOld, inNewFolder, inNew, inFlags);
-}
-
-int unlink(const char* inPath) noexcept
-{
-    if (DurableWritesTests::Recording())
-        DurableWritesTests::Record(std::string("unlink ") + inPath);
-    static const auto real = DurableWritesTests::Next<int (*)(const char*)>("unlink");
-    return real(inPath);
-}
-
-}  // extern "C"
-
-namespace DurableWritesTests {
-
 using namespace FileTestSupport;
+using GTestSupport::CallRecording;
 
 namespace {
-
-// Records the calls of its life.
-class CallRecording {
-public:
-    CallRecording()
-    {
-        std::lock_guard<std::mutex> guard(TheRecord().Lock);
-        TheRecord().Calls.clear();
-        gRecording = true;
-    }
-    ~CallRecording() { gRecording = false; }
-    std::vector<std::string> Calls() const
-    {
-        std::lock_guard<std::mutex> guard(TheRecord().Lock);
-        return TheRecord().Calls;
-    }
-};
 
 // Opens HKEY_CURRENT_USER\Software of the root given and reads the value
 // "Written" there when a second argument names it: exit code 0 when the
@@ -242,10 +131,7 @@ TEST_P(Win32ShimDurableWrites, TheDataAreOnTheDiskBeforeTheyAreTheOnlyCopy)
         target = test.Work(folder);
         calls = recording.Calls();
     }
-    std::string text;
-    for (const std::string& call : calls)
-        text += call + "\n";
-    SCOPED_TRACE(text);
+    SCOPED_TRACE(GTestSupport::CallsText(calls));
     auto position = [&](const std::string& inCall) {
         return std::find(calls.begin(), calls.end(), inCall) - calls.begin();
     };
@@ -276,6 +162,14 @@ TEST_P(Win32ShimDurableWrites, TheDataAreOnTheDiskBeforeTheyAreTheOnlyCopy)
         EXPECT_GT(folderSynced, inPlace) << "the folder is flushed before the file has its name";
     else
         EXPECT_LT(folderSynced, inPlace) << "the folder is not flushed before the source goes";
+    // A moved file keeps its own name until the target's is on the disk.
+    const auto sourceLeft = std::find_if(calls.begin(), calls.end(), [](const std::string& inCall) {
+        const bool leaves = inCall.compare(0, 7, "rename ") == 0 || inCall.compare(0, 7, "unlink ") == 0;
+        const std::string name = inCall.substr(7, inCall.find(' ', 7) - 7);
+        return leaves && name.size() > 10 && name.compare(name.size() - 10, 10, "/moved.txt") == 0;
+    });
+    if (sourceLeft != calls.end())
+        EXPECT_GT(sourceLeft - calls.begin(), folderSynced) << "the source left its name before the target's was on the disk";
 
     // The file is whole once the call has returned.
     test.ExpectWhole(folder);

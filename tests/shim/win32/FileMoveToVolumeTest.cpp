@@ -1,5 +1,6 @@
 // A move to another volume that may replace, and that fails after the copy:
-// the source lies in a folder it cannot be removed from, so the move is
+// the source lies in a folder it cannot be removed from (read-only, or
+// sticky with the source and the folder another user's), so the move is
 // refused, and the file it was to replace keeps what it held.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "tests/shim/win32/FileTestSupport.h"
 #include "tests/support/ChildProcess.h"
@@ -24,7 +26,7 @@ namespace {
 // MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING, drive C: and D: being
 // the folders "c" and "d" of the Linux folder given. A child run by root
 // becomes another user first, for whom the source's folder is read-only as
-// it is for every user but root. Exit code: 0 moved, else the move's error.
+// it is for every user but root, or sticky with root's source. Exit code: 0 moved, else the move's error.
 G_TEST_CHILD(MoveOntoAnotherVolume)
 {
     const std::string folder = inArguments[0];
@@ -39,7 +41,7 @@ G_TEST_CHILD(MoveOntoAnotherVolume)
     return static_cast<int>(GetLastError());
 }
 
-class Win32ShimMoveToVolume : public testing::TestWithParam<const char*> {
+class Win32ShimMoveToVolume : public testing::TestWithParam<std::tuple<const char*, const char*>> {
 protected:
     void SetUp() override
     {
@@ -70,27 +72,36 @@ protected:
 
 TEST_P(Win32ShimMoveToVolume, AReplaceThatFailsKeepsTheTarget)
 {
+    const std::string kind = std::get<0>(GetParam()), folder = std::get<1>(GetParam());
+    if (folder == "Sticky" && geteuid() != 0)
+        GTEST_SKIP() << "only root's child is another user than the source's owner";
     const std::string source = fFolder + "/c/source/moved";
-    if (std::string(GetParam()) == "File") {
+    if (kind == "File") {
         WriteLinuxFile(source, "payload");
         chmod(source.c_str(), 0644);
     } else {
         std::filesystem::create_symlink(fFolder + "/elsewhere", source);
     }
-    chmod((fFolder + "/c/source").c_str(), 0555);
+    chmod((fFolder + "/c/source").c_str(), folder == "Sticky" ? 01777 : 0555);
 
     EXPECT_EQ(GTestSupport::RunChild("MoveOntoAnotherVolume", {fFolder}), ERROR_ACCESS_DENIED);
     EXPECT_EQ(ReadLinuxFile(fFolder + "/d/target.txt"), "target");
     EXPECT_TRUE(LinuxExists(source));
-    // Nothing of the move is left beside the target.
-    size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(fFolder + "/d"))
-        entries += entry.path().filename() != "target.txt";
-    EXPECT_EQ(entries, 0u);
+    // Nothing of the move is left beside the target or the source.
+    for (const std::string& place : {std::string("/d"), std::string("/c/source")}) {
+        size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(fFolder + place))
+            entries += entry.path().filename() != "target.txt" && entry.path().filename() != "moved";
+        EXPECT_EQ(entries, 0u) << place;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, Win32ShimMoveToVolume, testing::Values("File", "Link"),
-                         [](const testing::TestParamInfo<const char*>& inInfo) { return std::string(inInfo.param); });
+INSTANTIATE_TEST_SUITE_P(Sources, Win32ShimMoveToVolume,
+                         testing::Combine(testing::Values("File", "Link"), testing::Values("ReadOnly", "Sticky")),
+                         [](const testing::TestParamInfo<std::tuple<const char*, const char*>>& inInfo) {
+                             return std::string(std::get<0>(inInfo.param)) + "_" + std::get<1>(inInfo.param) +
+                                    "Folder";
+                         });
 
 }  // namespace
 }  // namespace FileMoveToVolumeTests

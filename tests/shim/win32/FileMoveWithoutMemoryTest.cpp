@@ -3,9 +3,12 @@
 // returns FALSE with ERROR_NOT_ENOUGH_MEMORY and lets no exception out; the
 // source keeps its name and content, the target is as it was (or the call
 // finished whole), nothing is left beside either, and no descriptor stays
-// open. A copy's final name never holds part of a copy.
+// open. A copy's final name never holds part of a copy, and a move between
+// volumes that replaces, killed after any of its steps, leaves the source or
+// the target holding the text under its own name.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include "shim/Win32ShimFaults.h"
 #include "shim/host/HostRuntime.h"
 #include "tests/shim/win32/FileTestSupport.h"
+#include "tests/support/CallTrace.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherFileSystem.h"
 
@@ -230,6 +234,102 @@ TEST_P(Win32ShimFileCopyKilled, TheNewNameNeverHoldsPartOfTheCopy)
 
 INSTANTIATE_TEST_SUITE_P(Calls, Win32ShimFileCopyKilled, testing::Values(cCases[1], cCases[3]),
                          [](const testing::TestParamInfo<MoveCase>& inInfo) {
+                             return std::string(inInfo.param.fName);
+                         });
+
+// A move between volumes that replaces a file, on a file system with hard
+// links and on one without (where link is refused, as vfat refuses it).
+struct KilledMove {
+    const char* fName;
+    int fRefusedLinks;  // the errno of link; 0 where links are made
+};
+
+void PrintTo(const KilledMove& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.fName;
+}
+
+const KilledMove cKilledMoves[] = {{"WithHardLinks", 0}, {"WithoutHardLinks", EPERM}};
+
+// Moves <from>\source.txt over <to>\target.txt as the test's case does,
+// under a recording of its calls to the C library.
+void MoveRecorded(GTestSupport::CallRecording& ioRecording, const std::u16string& inFrom, const std::u16string& inTo,
+                  int inRefusedLinks)
+{
+    if (inRefusedLinks != 0)
+        ioRecording.RefuseLinks(inRefusedLinks);
+    const std::u16string source = inFrom + u"\\source.txt", target = inTo + u"\\target.txt";
+    if (!MoveReplacing(source.c_str(), target.c_str()))
+        std::fprintf(stderr, "the move failed with error %u\n", static_cast<unsigned>(GetLastError()));
+}
+
+// Arguments: the two folders (Windows paths, UTF-8), the errno of link (0:
+// links are made) and the step after which the process ends (counted from
+// 1 among the recorded calls). Exit 0 when the move ran to its end first.
+G_TEST_CHILD(MovesReplacingUntilKilled)
+{
+    GTestSupport::CallRecording recording;
+    recording.KillAfter(std::stoul(inArguments.at(3)));
+    MoveRecorded(recording, W(inArguments.at(0)), W(inArguments.at(1)), std::stoi(inArguments.at(2)));
+    return 0;
+}
+
+class Win32ShimFileMoveKilled : public testing::TestWithParam<KilledMove> {
+protected:
+    void SetUp() override
+    {
+        if (fOther.Linux().empty())
+            GTEST_SKIP() << fOther.WhyNot();
+        fFrom = TestFolder() + u"\\from";
+        fTo = fOther.Windows();
+        std::filesystem::create_directories(Linux(fFrom));
+    }
+
+    GTestSupport::OtherFileSystemFolder fOther;
+    std::u16string fFrom;
+    std::u16string fTo;
+};
+
+// The steps of the move are the calls it makes to the C library that name,
+// flush and remove files; a child is killed right after each of them in
+// turn. The target holds its old text or the whole new one, and the new
+// text is under the source's name or the target's, whatever the step.
+TEST_P(Win32ShimFileMoveKilled, TheSourceOrTheTargetHoldsTheTextUnderItsOwnName)
+{
+    const MoveCase& moveCase = CaseNamed("MoveAcrossReplacing");
+    const std::string from = Linux(fFrom), to = Linux(fTo);
+    std::vector<std::string> steps;
+    Prepare(moveCase, from, to);
+    {
+        GTestSupport::CallRecording recording;
+        MoveRecorded(recording, fFrom, fTo, GetParam().fRefusedLinks);
+        steps = recording.Calls();
+    }
+    ASSERT_EQ(FolderContent(to), (std::map<std::string, std::string>{{"target.txt", "payload"}}))
+        << GTestSupport::CallsText(steps);
+    ASSERT_EQ(FolderContent(from), (std::map<std::string, std::string>{}));
+
+    for (size_t step = 1; step <= steps.size() + 1; ++step) {
+        const std::string after = step <= steps.size() ? steps[step - 1] : "the end";
+        SCOPED_TRACE("killed after " + after);
+        Prepare(moveCase, from, to);
+        const int exitCode = GTestSupport::RunChild(
+            "MovesReplacingUntilKilled", {Win32Shim::ToUtf8(fFrom), Win32Shim::ToUtf8(fTo),
+                                          std::to_string(GetParam().fRefusedLinks), std::to_string(step)});
+        EXPECT_EQ(exitCode, step <= steps.size() ? 128 + SIGKILL : 0);
+        const auto fromNow = FolderContent(from), toNow = FolderContent(to);
+        const auto source = fromNow.find("source.txt"), target = toNow.find("target.txt");
+        ASSERT_NE(target, toNow.end()) << "the target's name is gone:" << Describe(toNow);
+        EXPECT_TRUE(target->second == "target" || target->second == "payload")
+            << "the target holds" << Describe(toNow);
+        EXPECT_TRUE((source != fromNow.end() && source->second == "payload") || target->second == "payload")
+            << "neither name holds the text; the source's folder holds" << Describe(fromNow)
+            << ", the target's" << Describe(toNow);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, Win32ShimFileMoveKilled, testing::ValuesIn(cKilledMoves),
+                         [](const testing::TestParamInfo<KilledMove>& inInfo) {
                              return std::string(inInfo.param.fName);
                          });
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "tests/shim/win32/FileTestSupport.h"
@@ -264,6 +266,106 @@ TEST(Win32ShimFileOps, CopyProgressIsReportedAndMayCancelTheCopy)
               DWORD(ERROR_REQUEST_ABORTED));
     EXPECT_FALSE(LinuxExists(Linux(base + u"\\flagged.bin")));
 }
+
+// ---- Names as long as a name may be -----------------------------------------------------------
+
+// Copies and moves whose new name is as long as the file system allows
+// (255 bytes): the copy made beside the target first has a name that fits
+// the folder too, and the call ends as for any other name.
+struct LongNameCall {
+    const char* Name;
+    bool Across;        // the target lies on another drive
+    bool TargetExists;  // a file of the target's name is replaced
+    bool SourceIsLink;  // a symbolic link is moved
+    BOOL (*Call)(LPCWSTR inSource, LPCWSTR inTarget);
+};
+
+const LongNameCall cLongNameCalls[] = {
+    {"CopyToNewName", false, false, false, [](LPCWSTR s, LPCWSTR t) { return CopyFileW(s, t, TRUE); }},
+    {"MoveToNewNameOnAnotherDrive", true, false, false, [](LPCWSTR s, LPCWSTR t) { return MoveFileW(s, t); }},
+    {"MoveOverAFileOnAnotherDrive", true, true, false,
+     [](LPCWSTR s, LPCWSTR t) { return MoveFileExW(s, t, MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING); }},
+    {"MoveOfALinkOverAFileOnAnotherDrive", true, true, true,
+     [](LPCWSTR s, LPCWSTR t) { return MoveFileExW(s, t, MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING); }},
+};
+
+void PrintTo(const LongNameCall& inCall, std::ostream* outStream)
+{
+    *outStream << inCall.Name;
+}
+
+// A name of that many bytes in UTF-8: ASCII, or three-byte characters.
+struct LongName {
+    const char* Name;
+    size_t Bytes;
+    bool Wide;
+};
+
+const LongName cLongNames[] = {
+    {"Ascii245", 245, false}, {"Ascii250", 250, false}, {"Ascii255", 255, false}, {"ThreeByteCharacters255", 255, true}};
+
+void PrintTo(const LongName& inName, std::ostream* outStream)
+{
+    *outStream << inName.Name;
+}
+
+std::u16string LongNameOf(const LongName& inName)
+{
+    if (inName.Wide)
+        return std::u16string(inName.Bytes / 3, u'\u20AC');
+    return std::u16string(inName.Bytes - 4, u'n') + u".txt";
+}
+
+std::map<std::string, std::string> LinuxFolderContent(const std::string& inFolder)
+{
+    std::map<std::string, std::string> content;
+    for (const auto& entry : std::filesystem::directory_iterator(inFolder))
+        content[entry.path().filename().string()] =
+            entry.is_symlink() ? "-> " + std::filesystem::read_symlink(entry.path()).string()
+                               : ReadLinuxFile(entry.path().string());
+    return content;
+}
+
+class Win32ShimLongNames : public testing::TestWithParam<std::tuple<LongNameCall, LongName>> {};
+
+TEST_P(Win32ShimLongNames, TheCallTakesTheName)
+{
+    const LongNameCall& call = std::get<0>(GetParam());
+    const std::u16string name = LongNameOf(std::get<1>(GetParam()));
+    const std::string linuxName = Win32Shim::ToUtf8(name);
+    ASSERT_EQ(linuxName.size(), std::get<1>(GetParam()).Bytes);
+    const std::u16string base = TestFolder();
+    const std::string from = Linux(base) + "/from";
+    // Another volume: a folder of the Linux root, reached through drive Z:.
+    const std::string to = call.Across ? GTestSupport::PrivateRootFolder() + "/long names" : Linux(base) + "/to";
+    std::filesystem::remove_all(to);  // what an earlier run moved there
+    std::filesystem::create_directories(from);
+    std::filesystem::create_directories(to);
+    const std::u16string toFolder = Win32Shim::ToWindowsPath(to);
+    ASSERT_EQ(toFolder.substr(0, 2), call.Across ? u"Z:" : u"C:");
+    std::string moved = "payload";
+    if (call.SourceIsLink) {
+        std::filesystem::create_symlink(from + "/elsewhere", from + "/" + linuxName);
+        moved = "-> " + from + "/elsewhere";
+    } else {
+        WriteLinuxFile(from + "/" + linuxName, "payload");
+    }
+    if (call.TargetExists)
+        WriteLinuxFile(to + "/" + linuxName, "old");
+
+    ASSERT_TRUE(call.Call((base + u"\\from\\" + name).c_str(), (toFolder + u"\\" + name).c_str())) << GetLastError();
+    const std::map<std::string, std::string> sourceLeft =
+        call.Across ? std::map<std::string, std::string>{} : std::map<std::string, std::string>{{linuxName, moved}};
+    EXPECT_EQ(LinuxFolderContent(from), sourceLeft);
+    EXPECT_EQ(LinuxFolderContent(to), (std::map<std::string, std::string>{{linuxName, moved}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Win32ShimLongNames,
+                         testing::Combine(testing::ValuesIn(cLongNameCalls), testing::ValuesIn(cLongNames)),
+                         [](const testing::TestParamInfo<std::tuple<LongNameCall, LongName>>& inInfo) {
+                             return std::string(std::get<0>(inInfo.param).Name) + "_" +
+                                    std::get<1>(inInfo.param).Name;
+                         });
 
 }  // namespace
 
