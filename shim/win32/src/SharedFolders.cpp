@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -55,6 +56,18 @@ DWORD Refuse(const char* inPath, Refusal inReason)
 bool OthersMayReplace(const struct stat& inStatus)
 {
     return (inStatus.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (inStatus.st_mode & S_ISVTX) == 0;
+}
+
+std::string UserText(uid_t inUser)
+{
+    if (inUser == 0)
+        return "root";
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[2048];
+    if (getpwuid_r(inUser, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return std::string("the user ") + found->pw_name + " (uid " + std::to_string(inUser) + ")";
+    return "the user of uid " + std::to_string(inUser);
 }
 
 bool TrustedByEveryUser(uid_t inOwner, uid_t inTopOwner)

@@ -37,6 +37,10 @@ bool OthersMayReplace(const struct stat& inStatus);
 // user trusts its own folders too.)
 bool TrustedByEveryUser(uid_t inOwner, uid_t inTopOwner);
 
+// A Linux user as the layer's texts name it: "root", "the user alice (uid
+// 1000)", or "the user of uid 65533" for one without an account.
+std::string UserText(uid_t inUser);
+
 // Makes the folders of a path in place (its separators are put back), each
 // missing one with mode 0755 whatever the umask. Allocates nothing. False
 // with errno set when one cannot be made.

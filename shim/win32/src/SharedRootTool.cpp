@@ -14,7 +14,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,20 +60,6 @@ public:
 private:
     int fFd;
 };
-
-// "root", "the user alice (uid 1000)", or "the user of uid 65533" for one
-// without an account.
-std::string UserText(uid_t inUser)
-{
-    if (inUser == 0)
-        return "root";
-    passwd entry {};
-    passwd* found = nullptr;
-    char buffer[2048];
-    if (getpwuid_r(inUser, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return std::string("the user ") + found->pw_name + " (uid " + std::to_string(inUser) + ")";
-    return "the user of uid " + std::to_string(inUser);
-}
 
 std::string ParentOf(const std::string& inPath)
 {
