@@ -228,6 +228,37 @@ int PlantProfileFolder(const Scene& inScene)
     return MakeProfileFolders(inScene) ? 0 : 1;
 }
 
+// Every name the user's profile may have: "<user>", "<user>.<computer>"
+// and that with ".000" to ".999", as Linux paths.
+std::vector<std::string> ProfileNames(const Scene& inScene)
+{
+    const std::string next = inScene.UserProfile() + "." + Win32Shim::GetSettings().ComputerName;
+    std::vector<std::string> names = {inScene.UserProfile(), next};
+    for (int number = 0; number < 1000; ++number) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, ".%03d", number);
+        names.push_back(next + digits);
+    }
+    return names;
+}
+
+// A folder of the other user's under every name of the user's profile.
+int PlantEveryProfileName(const Scene& inScene)
+{
+    for (const std::string& name : ProfileNames(inScene))
+        if (mkdir(name.c_str(), 0755) != 0)
+            return 1;
+    return 0;
+}
+
+int RemoveEveryProfileName(const Scene& inScene)
+{
+    std::error_code error;
+    for (const std::string& name : ProfileNames(inScene))
+        std::filesystem::remove_all(name, error);
+    return error ? 1 : 0;
+}
+
 // Where the other user's link leads: a folder of the other user's, open to all.
 std::string LinkedProfile(const Scene& inScene)
 {
@@ -452,6 +483,12 @@ const PlantedThing cPlantedThings[] = {
          return std::vector<std::string>{inScene.UserProfile(), inScene.UserPrivate()};
      },
      &RemoveProfile, nullptr, false, true},
+    // Every name the user's profile may have: told, with the folder, its
+    // maker and what an administrator does.
+    {"EveryProfileName", &PlantEveryProfileName, [](const Scene& inScene) {
+         return std::vector<std::string>{inScene.UserProfile()};
+     },
+     &RemoveEveryProfileName, "An administrator moves that folder out of C:\\Users"},
     // A pipe where the machine's session list goes, and nothing of the
     // other user's running: every process that read it would wait forever.
     {"SessionListPipe", &PlantSessionListPipe, nullptr, nullptr, nullptr, false, true, true},

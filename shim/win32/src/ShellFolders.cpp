@@ -471,14 +471,17 @@ DWORD RefuseProfile(const FileSystem::PathInfo& inFirst)
     struct stat status {};
     const bool found = lstat(inFirst.LinuxPath.c_str(), &status) == 0;
     const std::string maker = SharedFolders::UserText(status.st_uid);
-    std::string what = "belongs to " + maker;
-    if (found && S_ISLNK(status.st_mode))
+    std::string what = "belongs to " + maker + ",";
+    if (!found)
+        what = "is taken,";
+    else if (S_ISLNK(status.st_mode))
         what = "is a link, made by " + maker + ",";
-    else if (found && !S_ISDIR(status.st_mode))
+    else if (!S_ISDIR(status.st_mode))
         what = "is no folder, made by " + maker + ",";
     const std::string text = " The folder " + ToUtf8(inFirst.FullPath) + " (" + inFirst.LinuxPath + ") " + what +
-                             " and every other name this user's profile may have (" + ToUtf8(ProfileName(1)) +
-                             ", and " + ToUtf8(ProfileName(2)) + " to " + ToUtf8(ProfileName(cProfileNames - 1)) +
+                             " and every other name this user's profile may have (C:\\Users\\" +
+                             ToUtf8(ProfileName(1)) + ", and C:\\Users\\" + ToUtf8(ProfileName(2)) + " to " +
+                             ToUtf8(ProfileName(cProfileNames - 1)) +
                              ") is taken too. An administrator moves that folder out of C:\\Users, or gives it to " +
                              "this user (" + SharedFolders::UserText(geteuid()) + ") if it is this user's profile.";
     ProfileRefusalRecord& record = TheProfileRefusal();
