@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <locale>
 #include <sstream>
 
 #include "Accounts.h"
@@ -94,9 +95,15 @@ ListFound ReadSessionFile(std::vector<SessionEntry>& outSessions)
     struct stat rootStatus {};
     const bool rootKnown = fstat(top, &rootStatus) == 0;
     const int kernel = openat(top, "kernel", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int kernelError = errno;
     close(top);
-    if (kernel < 0)
-        return errno == ENOENT ? ListFound::Missing : Refuse(path, "the folder it is in is a link or no folder");
+    if (kernel < 0) {
+        if (kernelError == ENOENT)
+            return ListFound::Missing;
+        return Refuse(path, kernelError == ELOOP || kernelError == ENOTDIR
+                                ? "the folder it is in is a link or no folder"
+                                : "the folder it is in cannot be opened");
+    }
     const int file = openat(kernel, "sessions", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const int openError = errno;
     close(kernel);
@@ -393,9 +400,11 @@ void SetSessionList(const std::vector<SessionEntry>& inSessions)
     // Written beside and renamed, so that readers see the old or the new
     // list; made anew, never through what another user put at its name.
     std::ostringstream text;
+    text.imbue(std::locale::classic());
     for (const SessionEntry& session : inSessions)
         text << session.Id << '\t' << session.State << '\t' << session.WinStationName << '\n';
     const std::string temporary = path + "." + std::to_string(getpid());
+    unlink(temporary.c_str());  // left by a killed writer of this process id
     const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0)
         return;
