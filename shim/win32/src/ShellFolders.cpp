@@ -12,9 +12,11 @@
 // are used only when they are trusted as shared folders (SharedFolders.h);
 // the calling user's profile is that user's alone (FindUserProfile), as the
 // profile Windows makes for a user.
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cstdint>
@@ -490,48 +492,74 @@ DWORD RefuseProfile(const FileSystem::PathInfo& inFirst)
     return ERROR_USER_PROFILE_LOAD;
 }
 
+// The upper-case names of the Linux folder inFolder that begin with
+// inPrefix (in upper case, as FileSystem::UpcaseName gives it).
+std::set<std::u16string> NamesBeginningWith(const std::string& inFolder, const std::u16string& inPrefix)
+{
+    std::set<std::u16string> names;
+    const std::string ascii = ToUtf8(inPrefix);
+    const bool asciiPrefix = std::all_of(ascii.begin(), ascii.end(), [](char c) { return (c & 0x80) == 0; });
+    FolderListing listing(inFolder.c_str());
+    while (dirent* entry = listing ? listing.Next() : nullptr) {
+        const char* name = entry->d_name;
+        // Most names are ASCII: those are compared in place.
+        if (asciiPrefix && std::all_of(name, name + std::strlen(name), [](char c) { return (c & 0x80) == 0; }) &&
+            strncasecmp(name, ascii.c_str(), ascii.size()) != 0)
+            continue;
+        const std::u16string upper = FileSystem::UpcaseName(FileSystem::WindowsName(name));
+        if (upper.compare(0, inPrefix.size(), inPrefix) == 0)
+            names.insert(upper);
+    }
+    return names;
+}
+
 }  // namespace ShellFoldersLocal
 
 // The first name that is the user's own folder is the profile, whichever
 // names are free before it: a profile made under a later name (while
 // another user's folder had the earlier ones) is found there again, by
-// every process of the user, once the earlier ones are gone. The names of
-// C:\Users are listed once, when the user's own name is not the profile.
+// every process of the user, once the earlier ones are gone. The user's
+// name and the next are looked up; the numbered names only when neither is
+// the profile, from one listing of C:\Users.
 DWORD FileSystem::FindUserProfile(std::u16string& outProfile, bool& outMissing)
 {
     using namespace ShellFoldersLocal;
     outMissing = false;
     const std::u16string folder = u"C:\\Users\\";
-    outProfile = folder + ProfileName(0);
     PathInfo first;
-    if (ResolvePath(outProfile.c_str(), first) != ERROR_SUCCESS) {
-        // Without C:\Users there is no profile yet.
-        outMissing = true;
-        return ERROR_SUCCESS;
-    }
-    if (IsOwnProfile(first))
-        return ERROR_SUCCESS;
-    std::set<std::u16string> names;
-    {
-        FolderListing listing(first.ParentLinuxPath.c_str());
-        while (dirent* entry = listing ? listing.Next() : nullptr)
-            names.insert(UpcaseName(WindowsName(entry->d_name)));
-    }
-    int free = first.Exists || first.IsLink ? -1 : 0;
-    for (int index = 1; index < cProfileNames; ++index) {
+    std::set<std::u16string> numbered;
+    int free = -1;
+    for (int index = 0; index < cProfileNames; ++index) {
         const std::u16string path = folder + ProfileName(index);
+        if (index == 2)
+            numbered = NamesBeginningWith(first.ParentLinuxPath, UpcaseName(ProfileName(1) + u"."));
+        if (index >= 2 && numbered.count(UpcaseName(ProfileName(index))) == 0) {
+            if (free < 0)
+                free = index;
+            continue;
+        }
         PathInfo info;
-        if (names.count(UpcaseName(ProfileName(index))) != 0 &&
-            ResolvePath(path.c_str(), info) == ERROR_SUCCESS && IsOwnProfile(info)) {
+        if (ResolvePath(path.c_str(), info) != ERROR_SUCCESS) {
+            // Without C:\Users there is no profile yet.
+            if (index == 0) {
+                outProfile = path;
+                outMissing = true;
+                return ERROR_SUCCESS;
+            }
+            continue;
+        }
+        if (IsOwnProfile(info)) {
             outProfile = path;
             return ERROR_SUCCESS;
         }
         if (free < 0 && !info.Exists && !info.IsLink)
             free = index;
+        if (index == 0)
+            first = info;
     }
+    outProfile = folder + ProfileName(free < 0 ? 0 : free);
     if (free < 0)
         return RefuseProfile(first);
-    outProfile = folder + ProfileName(free);
     outMissing = true;
     return ERROR_SUCCESS;
 }
