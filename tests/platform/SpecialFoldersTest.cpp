@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -121,9 +122,12 @@ TEST_F(SpecialFoldersTest, ShellFoldersAreTheLayersFoldersAndAreMade)
 TEST_F(SpecialFoldersTest, AShellFolderThatCannotBeMadeIsAShellError)
 {
     const std::string user = UseFreshUser("blocked");
-    MakeFolders("C:/Users");
-    const GPathName profile = PathOf("C:/Users/" + user);
-    MakeFile(profile);  // a file where the profile folder belongs
+    const std::string profile = "C:/Users/" + user;
+    MakeFolders(profile);
+    // Files where the profile's folders belong.
+    const GPathName desktop = PathOf(profile + "/Desktop"), data = PathOf(profile + "/AppData");
+    MakeFile(desktop);
+    MakeFile(data);
     GPathName folder("C:/kept");
     EXPECT_EQ(ThrownID([&] { FS::GetDesktopFolder(folder); }), GMessageIDs::cWin32ShellError);
     EXPECT_EQ(TextOf(folder), "C:/kept");
@@ -131,29 +135,48 @@ TEST_F(SpecialFoldersTest, AShellFolderThatCannotBeMadeIsAShellError)
     // The table stores nothing for an id whose getter failed.
     EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(-4); }), GMessageIDs::cWin32ShellError);
     EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(35); }), GMessageIDs::cWin32ShellError);
-    ASSERT_TRUE(DeleteFileW(ApiOf(profile).c_str()));
-    EXPECT_TRUE(SamePath(Paths::GetSpecialPath(-4), PathOf("C:/Users/" + user + "/AppData/Roaming")));
+    ASSERT_TRUE(DeleteFileW(ApiOf(data).c_str()));
+    EXPECT_TRUE(SamePath(Paths::GetSpecialPath(-4), PathOf(profile + "/AppData/Roaming")));
+    ASSERT_TRUE(DeleteFileW(ApiOf(desktop).c_str()));
 }
 
-// The user's profile is a link (or another user's folder): the system does
-// not load it as the user's, and says so in its words; nothing is stored.
+// The user's profile name is a link (or another user's folder): the system
+// does not load it as the user's, and the profile has the next name. Where
+// every name the profile may have is taken, the system says so in its
+// words, and nothing is stored.
 TEST_F(SpecialFoldersTest, AProfileTheSystemDoesNotLoadIsToldInItsWords)
 {
     const std::string user = UseFreshUser("linked");
+    const std::string next = "C:/Users/" + user + "." + Win32Shim::GetSettings().ComputerName;
     MakeFolders("C:/Users/" + user + " elsewhere");
     std::filesystem::create_directory_symlink(GTestSupport::LinuxOf("C:/Users/" + user + " elsewhere"),
                                               GTestSupport::LinuxOf("C:/Users/" + user));
+    std::vector<GPathName> taken = {PathOf(next)};
+    for (int number = 0; number < 1000; ++number) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, ".%03d", number);
+        taken.push_back(PathOf(next + digits));
+    }
+    for (const GPathName& file : taken)
+        MakeFile(file);
     GPathName folder("C:/kept");
     EXPECT_EQ(SystemErrorOf([&] { FS::GetDesktopFolder(folder); }), ERROR_USER_PROFILE_LOAD);
     EXPECT_EQ(TextOf(folder), "C:/kept");
-    EXPECT_EQ(FullDescriptionOf([] { Paths::GetSpecialPath(-4); }), "User profile cannot be loaded.");
+    EXPECT_EQ(0u, FullDescriptionOf([] { Paths::GetSpecialPath(-4); })
+                      .find("User profile cannot be loaded. The folder C:\\Users\\" + user + " "));
     EXPECT_EQ(SystemErrorOf([] { Paths::GetSpecialPath(35); }), ERROR_USER_PROFILE_LOAD);
     // The temporary folder lies in the profile: no path.
     GPathName temp("C:/kept");
     FS::GetGlobalTempFolder(temp);
     EXPECT_TRUE(temp.IsEmpty());
+
+    // With the next name free, the profile is made there.
+    ASSERT_TRUE(DeleteFileW(ApiOf(taken[0]).c_str()));
+    EXPECT_TRUE(SamePath(Paths::GetSpecialPath(-4), PathOf(next + "/AppData/Roaming")));
     EXPECT_TRUE(std::filesystem::is_empty(GTestSupport::LinuxOf("C:/Users/" + user + " elsewhere")));
     std::filesystem::remove(GTestSupport::LinuxOf("C:/Users/" + user));
+    for (const GPathName& file : taken)
+        DeleteFileW(ApiOf(file).c_str());
 }
 
 TEST_F(SpecialFoldersTest, TheTemporaryFolderHasNoTrailingSeparator)

@@ -124,6 +124,9 @@ struct PlantedThing {
     // Whether the user must be served: the thing leaves the user nothing to
     // be told (what the other user did cannot reach the user's objects).
     bool Served = false;
+    // Whether the machine's administrator wrote no session list (so that the
+    // other user may put something where it goes).
+    bool NoSessionList = false;
 };
 
 // The marker of a thing planted once the user's printer processor listens.
@@ -223,6 +226,37 @@ int RemoveProfile(const Scene& inScene)
 int PlantProfileFolder(const Scene& inScene)
 {
     return MakeProfileFolders(inScene) ? 0 : 1;
+}
+
+// Every name the user's profile may have: "<user>", "<user>.<computer>"
+// and that with ".000" to ".999", as Linux paths.
+std::vector<std::string> ProfileNames(const Scene& inScene)
+{
+    const std::string next = inScene.UserProfile() + "." + Win32Shim::GetSettings().ComputerName;
+    std::vector<std::string> names = {inScene.UserProfile(), next};
+    for (int number = 0; number < 1000; ++number) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, ".%03d", number);
+        names.push_back(next + digits);
+    }
+    return names;
+}
+
+// A folder of the other user's under every name of the user's profile.
+int PlantEveryProfileName(const Scene& inScene)
+{
+    for (const std::string& name : ProfileNames(inScene))
+        if (mkdir(name.c_str(), 0755) != 0)
+            return 1;
+    return 0;
+}
+
+int RemoveEveryProfileName(const Scene& inScene)
+{
+    std::error_code error;
+    for (const std::string& name : ProfileNames(inScene))
+        std::filesystem::remove_all(name, error);
+    return error ? 1 : 0;
 }
 
 // Where the other user's link leads: a folder of the other user's, open to all.
@@ -423,26 +457,41 @@ int ForgeTablesLockOnListening(const Scene& inScene)
 // What the user's host says when another user holds the link of its session.
 const char* const cLinkHeldByAnotherUser = "Another user of this computer holds the printer-processor link";
 
-// What Windows says of a profile it does not load as the user's.
-const char* const cProfileNotLoaded = "User profile cannot be loaded.";
+// Where the machine's session list goes: a pipe that nobody writes to.
+int PlantSessionListPipe(const Scene& inScene)
+{
+    return mkfifo((inScene.Root + "/kernel/sessions").c_str(), 0666) == 0 ? 0 : 1;
+}
 
+// The user's profile, under another name where the other user's folder or
+// link has the user's, holds the user's preferences, temporary files and
+// jobs; the planted thing is neither read nor written, and stays.
 const PlantedThing cPlantedThings[] = {
     // C:\Users\<user> made by the other user, open to all.
     {"ProfileFolder", &PlantProfileFolder, [](const Scene& inScene) {
          return std::vector<std::string>{inScene.UserProfile()};
      },
-     &RemoveProfile, cProfileNotLoaded},
+     &RemoveProfile, nullptr, false, true},
     // C:\Users\<user> a link to a folder of the other user's, open to all.
     {"ProfileLink", &PlantProfileLink, [](const Scene& inScene) {
          return std::vector<std::string>{LinkedProfile(inScene)};
      },
-     &WithdrawProfileLink, cProfileNotLoaded},
+     &WithdrawProfileLink, nullptr, false, true},
     // The profile with a Temp link to the user's private folder and a
     // temporary-file record "Temp\Documents".
     {"TemporaryFolderLinkWithRecord", &PlantTemporaryLinkWithRecord, [](const Scene& inScene) {
          return std::vector<std::string>{inScene.UserProfile(), inScene.UserPrivate()};
      },
-     &RemoveProfile, cProfileNotLoaded},
+     &RemoveProfile, nullptr, false, true},
+    // Every name the user's profile may have: told, with the folder, its
+    // maker and what an administrator does.
+    {"EveryProfileName", &PlantEveryProfileName, [](const Scene& inScene) {
+         return std::vector<std::string>{inScene.UserProfile()};
+     },
+     &RemoveEveryProfileName, "An administrator moves that folder out of C:\\Users"},
+    // A pipe where the machine's session list goes, and nothing of the
+    // other user's running: every process that read it would wait forever.
+    {"SessionListPipe", &PlantSessionListPipe, nullptr, nullptr, nullptr, false, true, true},
     // The queues of the user's printer processor, made for every user and
     // kept alive, each holding the other user's job.
     {"QueuesOfThePrinterProcessor", &PlantQueuesOnListening, nullptr, nullptr, nullptr, true},
@@ -658,10 +707,17 @@ G_TEST_CHILD(UserExportsAfterThePlant)
 
 namespace {
 
-// Where the user's jobs are: its temporary folder.
-std::string UserTemporaryFolder()
+// Whether a job lies where the user's jobs are: the temporary folder of its
+// profile, which has the user's name or, where another user's folder or
+// link has that, the next one.
+bool IsInUserTemporaryFolder(const std::string& inJob)
 {
-    return std::string("C:\\Users\\") + cUser.Name + "\\AppData\\Local\\Temp\\";
+    for (const std::string& profile :
+         {std::string(cUser.Name), std::string(cUser.Name) + "." + Win32Shim::GetSettings().ComputerName}) {
+        if (inJob.find("C:\\Users\\" + profile + "\\AppData\\Local\\Temp\\") == 0)
+            return true;
+    }
+    return false;
 }
 
 class TwoUsersPlanted : public testing::TestWithParam<PlantedThing> {
@@ -708,7 +764,7 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
     fScene = Scene{machine.Root(), machine.HomeOf(cUser.Id), machine.HomeOf(cOther.Id)};
     fStandIn = machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH);
     ASSERT_FALSE(fStandIn.empty());
-    {
+    if (!thing.NoSessionList) {
         // The machine's sessions, as its administrator's process sees them.
         GTestSupport::ShimSettingsScope settings;
         settings->RootFolder = machine.Root();
@@ -764,7 +820,7 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
         }
         EXPECT_EQ("", ChangedSincePlanted(fScene)) << "the user's processes wrote into the planted thing";
         for (const std::string& job : jobs)
-            EXPECT_EQ(0u, job.find(UserTemporaryFolder())) << "a job not the user's was printed as the user's: " << job;
+            EXPECT_TRUE(IsInUserTemporaryFolder(job)) << "a job not the user's was printed as the user's: " << job;
     }
     EXPECT_EQ("Dear Bo", StandInSupport::ReadHost(letter));
 
@@ -774,7 +830,7 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
     EXPECT_EQ(0, Export("next", told, jobs)) << told << fPeerSaid;
     EXPECT_EQ("", ChangedSincePlanted(fScene)) << "the user's processes wrote into what the other user left";
     ASSERT_EQ(1u, jobs.size());
-    EXPECT_EQ(0u, jobs[0].find(UserTemporaryFolder())) << jobs[0];
+    EXPECT_TRUE(IsInUserTemporaryFolder(jobs[0])) << jobs[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, TwoUsersPlanted, testing::ValuesIn(cPlantedThings),

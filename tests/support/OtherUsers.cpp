@@ -46,7 +46,7 @@ bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& 
     return true;
 }
 
-int ShareRoot(const std::string& inRoot, uid_t inUser)
+int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErrors)
 {
     std::string program = G_SHARE_ROOT_PATH;
     if (inUser != 0) {
@@ -68,6 +68,9 @@ int ShareRoot(const std::string& inRoot, uid_t inUser)
         // What it made is no news; what stopped it goes to standard error.
         const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
         dup2(quiet, 1);
+        const int errors = inErrors.empty() ? -1 : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (errors >= 0)
+            dup2(errors, 2);
         if (inUser == 0 || BecomeUser(inUser, 077))
             execl(program.c_str(), program.c_str(), inRoot.c_str(), static_cast<char*>(nullptr));
         _exit(127);

@@ -53,9 +53,10 @@ private:
 // users (win32shim-share-root), as the user given (by default root, the
 // test), as the administrator of a machine that several users share does:
 // the tool's exit code (0 once done; what stopped it goes to standard
-// error). A user other than root runs a copy of it beside the root (in a
-// folder every user of the root reaches).
-int ShareRoot(const std::string& inRoot, uid_t inUser = 0);
+// error, or to the file inErrors when one is named). A user other than root
+// runs a copy of it beside the root (in a folder every user of the root
+// reaches).
+int ShareRoot(const std::string& inRoot, uid_t inUser = 0, const std::string& inErrors = std::string());
 
 // A machine that users share: a folder below the system's temporary folder
 // that every user reaches, holding a layer root in which every user may make

@@ -4,7 +4,11 @@
 // every user with the sticky bit, so that no user can remove another's
 // entries. Run once by root, or by the owner of the root, on a root that
 // several users share: the layer trusts a shared folder only when root, the
-// user running or the root's owner owns it.
+// user running or the root's owner owns it. It changes nothing, and ends
+// with exit code 1 saying why, when a place below the root is a link or a
+// file, or when an ordinary user other than the caller could replace the
+// root or drive C:'s folder (owning it or a folder above the root, or
+// writing in a folder above it without the sticky bit).
 #include <cstdio>
 #include <filesystem>
 #include <string>

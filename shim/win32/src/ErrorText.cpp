@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "FileSystem.h"
 #include "SharedFolders.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -126,16 +127,24 @@ const Message cMessages[] = {
 };
 
 // The text of an error: the table's, or for a shared folder the layer
-// refused, the folder, why and what to do (its '%' kept from the escapes).
+// refused, the folder, why and what to do, and for a profile without a
+// name, the table's followed by the folder, who made it and what to do (its
+// '%' kept from the escapes).
 std::u16string SystemText(DWORD inCode, const char* inTableText)
 {
-    if (inCode == ERROR_UNTRUSTED_MOUNT_POINT) {
-        std::u16string refusal;
-        for (char16_t unit : Win32Shim::ToUtf16(Win32Shim::SharedFolders::RefusalText())) {
-            refusal += unit;
+    auto escaped = [](const std::string& inText) {
+        std::u16string text;
+        for (char16_t unit : Win32Shim::ToUtf16(inText)) {
+            text += unit;
             if (unit == u'%')
-                refusal += u'%';
+                text += u'%';
         }
+        return text;
+    };
+    if (inCode == ERROR_USER_PROFILE_LOAD)
+        return Win32Shim::ToUtf16(inTableText) + escaped(Win32Shim::FileSystem::ProfileRefusalText());
+    if (inCode == ERROR_UNTRUSTED_MOUNT_POINT) {
+        const std::u16string refusal = escaped(Win32Shim::SharedFolders::RefusalText());
         if (!refusal.empty())
             return refusal;
     }

@@ -145,19 +145,29 @@ DWORD CreateFolder(LPCWSTR inPath, mode_t inMode);
 // folder, the temporary folder) and the folders above it; those that every
 // user makes entries in (C:\Users, C:\ProgramData) are open to every Linux
 // user of the root when made here. inProfile, when given, is the calling
-// user's profile (C:\Users\<user>) on the way to the folder: made here it is
+// user's profile (FindUserProfile) on the way to the folder: made here it is
 // private to the calling Linux user (mode 0700, whatever the umask), and one
-// found there is gone through only when it is that user's
-// (CheckUserProfile). A Windows error.
+// found there is gone through only when it is that user's. A Windows error.
 DWORD MakeMachineFolder(const std::u16string& inPath, const std::u16string& inProfile = std::u16string());
 
-// Whether the calling user's profile folder may be used as that user's: it
-// is missing (to be made), or it is a folder, not a link, that the calling
-// Linux user owns. Windows makes a profile for its user alone; a folder that
-// another user made under the profile's name, or a link put there, is not
-// loaded as the user's profile: ERROR_USER_PROFILE_LOAD. ERROR_SUCCESS
-// otherwise.
-DWORD CheckUserProfile(const std::u16string& inProfile);
+// The calling user's profile. Windows makes a profile for its user alone; a
+// folder that another user made under the profile's name (C:\Users\<user>),
+// a link or a file there is neither loaded as the user's profile nor
+// touched: the profile has the next name instead, "<user>.<computer>", then
+// "<user>.<computer>.000" to ".999". The profile is the first of those
+// names that is a folder, not a link, of the calling Linux user, checked at
+// each call; when there is none, the first free name, where it is to be
+// made (outMissing). ERROR_USER_PROFILE_LOAD when every name is taken (its
+// text then names the folder of the user's name, who made it and what an
+// administrator does: ProfileRefusalText).
+DWORD FindUserProfile(std::u16string& outProfile, bool& outMissing);
+// The same, the profile made (with C:\Users) when it is missing: private to
+// the calling Linux user (mode 0700, whatever the umask). A Windows error.
+DWORD MakeUserProfile(std::u16string& outProfile);
+// The end of the text of ERROR_USER_PROFILE_LOAD in this process, after the
+// system's sentence: why the last search found no name for the profile;
+// empty when none failed.
+std::string ProfileRefusalText();
 
 // ---- Attributes and times (FileAttributes.cpp, FileTimes.cpp) --------------
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 
+#include "FileSystem.h"
 #include "HandleTable.h"
 #include "RegistryHive.h"
 #include "SystemTime.h"
@@ -419,6 +420,15 @@ void StoreLastWrite(const Key& inKey, struct _FILETIME* outTime)
     }
 }
 
+// The calling user's profile, where it is or is to be made.
+std::u16string UserProfile()
+{
+    std::u16string profile = u"C:\\Users\\" + Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName);
+    bool missing = false;
+    Win32Shim::FileSystem::FindUserProfile(profile, missing);
+    return profile;
+}
+
 // Environment-style references of REG_EXPAND_SZ values that the layer knows.
 std::u16string Expand(const std::u16string& inText)
 {
@@ -430,7 +440,7 @@ std::u16string Expand(const std::u16string& inText)
         {u"PROGRAMFILES", u"C:\\Program Files"},
         {u"USERNAME", Win32Shim::ToUtf16(settings.UserName)},
         {u"COMPUTERNAME", Win32Shim::ToUtf16(settings.ComputerName)},
-        {u"USERPROFILE", u"C:\\Users\\" + Win32Shim::ToUtf16(settings.UserName)},
+        {u"USERPROFILE", UserProfile()},
     };
     std::u16string result;
     size_t pos = 0;

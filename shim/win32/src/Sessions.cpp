@@ -3,13 +3,15 @@
 #include "Sessions.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <locale>
 #include <sstream>
 
 #include "Accounts.h"
@@ -31,14 +33,42 @@ std::string SessionFile()
     return GetSettings().RootFolder + "/kernel/sessions";
 }
 
-// One line per session: id, state, name, separated by tabs.
-bool ReadSessionFile(std::vector<SessionEntry>& outSessions)
+// The most a session list holds: a machine has some hundred sessions at most.
+const off_t cMaxListBytes = 64 * 1024;
+
+// What became of the session list of the root.
+enum class ListFound { Missing, Read, Refused };
+
+// Tells, once in the process, why the session list was not read: the
+// machine's sessions are then its services' and the caller's own, as
+// without a list, so that nothing another user puts in the kernel folder
+// (which every user writes) decides them.
+void TellRefused(const std::string& inPath, const char* inWhy)
 {
-    std::ifstream file(SessionFile());
-    if (!file)
-        return false;
+    static std::atomic<bool> sTold{false};
+    if (sTold.exchange(true))
+        return;
+    const std::string text = "win32shim: " + inPath + " is not read as the list of this computer's sessions: " +
+                             inWhy + ". The sessions are taken to be the services' and this user's own. Only root " +
+                             "or the owner of the layer's root writes that list; an administrator removes what is " +
+                             "there.\n";
+    const ssize_t written = write(2, text.data(), text.size());
+    (void)written;
+}
+
+// The refusal of a list found (told), as ListFound.
+ListFound Refuse(const std::string& inPath, const char* inWhy)
+{
+    TellRefused(inPath, inWhy);
+    return ListFound::Refused;
+}
+
+// One line per session: id, state, name, separated by tabs.
+void ParseSessionList(const std::string& inText, std::vector<SessionEntry>& outSessions)
+{
+    std::istringstream lines(inText);
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string id, state, name;
         if (!std::getline(fields, id, '\t') || !std::getline(fields, state, '\t'))
@@ -47,7 +77,73 @@ bool ReadSessionFile(std::vector<SessionEntry>& outSessions)
         outSessions.push_back({static_cast<DWORD>(std::strtoul(id.c_str(), nullptr, 10)), name,
                                static_cast<int>(std::strtol(state.c_str(), nullptr, 10))});
     }
-    return true;
+}
+
+// Reads the session list that root or the root's owner wrote (SetSessionList)
+// in the kernel folder, which every user of the root may write: the folder
+// reached without following a link, the list opened without following a
+// link and without waiting (a pipe there would keep the reader forever),
+// and read only when it is a regular file of one name, of root or of the
+// root's owner, and no longer than a list is. Any other is refused, and
+// told once.
+ListFound ReadSessionFile(std::vector<SessionEntry>& outSessions)
+{
+    const std::string path = SessionFile();
+    const int top = open(GetSettings().RootFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0)
+        return ListFound::Missing;
+    struct stat rootStatus {};
+    const bool rootKnown = fstat(top, &rootStatus) == 0;
+    const int kernel = openat(top, "kernel", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int kernelError = errno;
+    close(top);
+    if (kernel < 0) {
+        if (kernelError == ENOENT)
+            return ListFound::Missing;
+        return Refuse(path, kernelError == ELOOP || kernelError == ENOTDIR
+                                ? "the folder it is in is a link or no folder"
+                                : "the folder it is in cannot be opened");
+    }
+    const int file = openat(kernel, "sessions", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int openError = errno;
+    close(kernel);
+    if (file < 0) {
+        if (openError == ENOENT)
+            return ListFound::Missing;
+        return Refuse(path, openError == ELOOP ? "it is a link" : openError == ENXIO ? "it is not a file"
+                                                                                       : "it cannot be opened");
+    }
+    struct stat status {};
+    const char* why = nullptr;
+    if (fstat(file, &status) != 0 || !rootKnown)
+        why = "it cannot be looked at";
+    else if (!S_ISREG(status.st_mode))
+        why = "it is not a file (a pipe, a device or a folder)";
+    else if (status.st_uid != 0 && status.st_uid != rootStatus.st_uid)
+        why = "another user than root and the owner of the layer's root made it";
+    else if (status.st_nlink != 1)
+        why = "it is another name of a file elsewhere";
+    else if (status.st_size > cMaxListBytes)
+        why = "it is longer than a list of sessions is";
+    std::string text;
+    if (!why) {
+        text.resize(static_cast<size_t>(status.st_size));
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t got = read(file, &text[done], text.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        text.resize(done);
+    }
+    close(file);
+    if (why)
+        return Refuse(path, why);
+    ParseSessionList(text, outSessions);
+    return ListFound::Read;
 }
 
 bool FindSession(DWORD inId, SessionEntry& outSession)
@@ -210,8 +306,12 @@ BOOL QuerySession(HANDLE inServer, DWORD inSessionId, WTS_INFO_CLASS inClass, Ch
     }
     const Settings& settings = GetSettings();
     const DWORD id = inSessionId == WTS_CURRENT_SESSION ? settings.SessionId : inSessionId;
+    // The caller's own session is known without the machine's list, but
+    // for its state and its station's name, which the list may set.
+    const bool own = id == settings.SessionId;
     SessionEntry session{id, "Console", WTSActive};
-    if (!FindSession(id, session) && id != settings.SessionId) {
+    const bool listed = (!own || inClass == WTSConnectState || inClass == WTSWinStationName) && FindSession(id, session);
+    if (!listed && !own) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
@@ -277,8 +377,9 @@ BOOL QuerySession(HANDLE inServer, DWORD inSessionId, WTS_INFO_CLASS inClass, Ch
 std::vector<SessionEntry> GetSessionList()
 {
     std::vector<SessionEntry> sessions;
-    if (SessionsLocal::ReadSessionFile(sessions))
+    if (SessionsLocal::ReadSessionFile(sessions) == SessionsLocal::ListFound::Read)
         return sessions;
+    sessions.clear();
     sessions.push_back({0, "Services", WTSDisconnected});
     const DWORD own = GetSettings().SessionId;
     if (own != 0)
@@ -296,15 +397,24 @@ void SetSessionList(const std::vector<SessionEntry>& inSessions)
     char folder[PATH_MAX];
     if (KernelObjects::MakeObjectFolder(folder, 0) != ERROR_SUCCESS)
         return;
-    // Written beside and renamed, so that readers see the old or the new list.
+    // Written beside and renamed, so that readers see the old or the new
+    // list; made anew, never through what another user put at its name.
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    for (const SessionEntry& session : inSessions)
+        text << session.Id << '\t' << session.State << '\t' << session.WinStationName << '\n';
     const std::string temporary = path + "." + std::to_string(getpid());
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        for (const SessionEntry& session : inSessions)
-            file << session.Id << '\t' << session.State << '\t' << session.WinStationName << '\n';
-    }
-    chmod(temporary.c_str(), 0644);  // every user of the machine reads it, whatever the umask
-    rename(temporary.c_str(), path.c_str());
+    unlink(temporary.c_str());  // left by a killed writer of this process id
+    const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0)
+        return;
+    const std::string bytes = text.str();
+    // Every user of the machine reads it, whatever the umask.
+    const bool written = fchmod(file, 0644) == 0 &&
+                         write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(file);
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
+        unlink(temporary.c_str());
 }
 
 DWORD Sessions::SessionOfProcess(pid_t inPid)

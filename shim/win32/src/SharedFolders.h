@@ -26,6 +26,26 @@
 namespace Win32Shim {
 namespace SharedFolders {
 
+// Whether users other than its owner may replace the folder's entries: its
+// group or everyone may write in it, and no sticky bit keeps each entry its
+// owner's.
+bool OthersMayReplace(const struct stat& inStatus);
+
+// Whether a shared folder that inOwner owns, in a top folder (the root, or
+// drive C:'s folder) that inTopOwner owns, is trusted by every user of the
+// root: root's, or the top folder's owner's, who may replace it anyway. (A
+// user trusts its own folders too.)
+bool TrustedByEveryUser(uid_t inOwner, uid_t inTopOwner);
+
+// A Linux user as the layer's texts name it: "root", "the user alice (uid
+// 1000)", or "the user of uid 65533" for one without an account.
+std::string UserText(uid_t inUser);
+
+// Makes the folders of a path in place (its separators are put back), each
+// missing one with mode 0755 whatever the umask. Allocates nothing. False
+// with errno set when one cannot be made.
+bool MakeFolders(char* ioPath);
+
 // Opens the folder named by the settings (the layer's root, a drive's
 // folder) for the shared folders in it, following a link: the settings name
 // it. When it is missing and inMake is set, it is made with the folders
@@ -49,15 +69,19 @@ int OpenShared(int inParent, uid_t inTopOwner, const char* inLeaf, const char* i
 // last folder refused, why, and what to do; empty when none was refused.
 std::string RefusalText();
 
-// The tool's work (win32shim-share-root): makes the shared folders of the
-// settings' root for every user of it, owned by the caller, who must be
-// root or the root's owner: the root itself when missing, the kernel folder,
-// the object store and the lock of the objects, drive C:'s folder when
-// missing, the profiles' folder and the common application data. Run by
-// root, it takes over those that another user made; a link or a file in the
-// place of one, or a lock that is another name of a file elsewhere, is left
-// for the administrator to remove. False with
-// outMessage saying what stopped it; true with what was done.
+// The tool's work (win32shim-share-root, SharedRootTool.cpp): makes the
+// shared folders of the settings' root for every user of it, owned by the
+// caller, who must be root or the root's owner: the root itself when
+// missing, the kernel folder, the object store and the lock of the objects,
+// drive C:'s folder (below the root) when missing, the profiles' folder and
+// the common application data. Run by root, it takes over the shared
+// folders that another user made. It first looks at every place without
+// following a link below the root, and changes nothing when one is wrong:
+// a link or a file in the place of a folder (or a lock that is another name
+// of a file elsewhere), a root or drive C:'s folder of another user than
+// the caller or root, a folder above the root that an ordinary user other
+// than the caller owns or that others may replace. False with outMessage
+// saying what stopped it; true with what was done.
 bool PrepareRoot(std::string& outMessage);
 
 }  // namespace SharedFolders

@@ -10,20 +10,25 @@
 // profiles' folder and the common application data, which every user makes
 // entries in, are open to every Linux user of the root when made here, and
 // are used only when they are trusted as shared folders (SharedFolders.h);
-// the calling user's profile is that user's alone (CheckUserProfile), as the
+// the calling user's profile is that user's alone (FindUserProfile), as the
 // profile Windows makes for a user.
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Accounts.h"
 #include "FileSystem.h"
+#include "FolderListing.h"
 #include "SecurityTokens.h"
 #include "SharedFolders.h"
 #include "shim/Win32Shim.h"
@@ -239,9 +244,10 @@ bool IsInProfile(Base inBase)
     return inBase == Base::Profile || inBase == Base::Roaming || inBase == Base::Local;
 }
 
-std::u16string BasePath(Base inBase, const std::u16string& inUser)
+// The base folder's path, where the profile is inProfile.
+std::u16string BasePath(Base inBase, const std::u16string& inProfile)
 {
-    const std::u16string profile = ProfilePath(inUser);
+    const std::u16string& profile = inProfile;
     const bool wow64 = GetSettings().Wow64;
     switch (inBase) {
     case Base::Profile:
@@ -337,14 +343,9 @@ HRESULT FolderPath(const Folder& inFolder, HANDLE inToken, bool inCreate, bool i
     HRESULT result = ProfileUser(inToken, user, own);
     if (FAILED(result))
         return result;
-    outPath = BasePath(inFolder.From, user);
-    if (*inFolder.Rest)
-        outPath += u"\\" + std::u16string(inFolder.Rest);
-    if (outPath.size() >= MAX_PATH)
-        return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     // Nothing is taken from, or made in, a machine folder another user could
     // empty or replace.
-    const std::u16string machineFolder = MachineFolderOf(outPath);
+    const std::u16string machineFolder = MachineFolderOf(BasePath(inFolder.From, ProfilePath(user)));
     if (!machineFolder.empty()) {
         const DWORD error = CheckMachineFolder(machineFolder, false);
         if (error != ERROR_SUCCESS) {
@@ -353,19 +354,29 @@ HRESULT FolderPath(const Folder& inFolder, HANDLE inToken, bool inCreate, bool i
         }
     }
     // No folder of the user's profile comes from a profile that is not the
-    // user's, not even unverified.
-    const std::u16string profile = own && IsInProfile(inFolder.From) ? ProfilePath(user) : std::u16string();
-    if (!profile.empty()) {
-        const DWORD error = FileSystem::CheckUserProfile(profile);
+    // user's, not even unverified: the user's own is found (or made, where
+    // its folders are to be made) under the name it has.
+    std::u16string profile = ProfilePath(user);
+    const bool ownProfile = own && IsInProfile(inFolder.From);
+    if (ownProfile) {
+        bool profileMissing = false;
+        const DWORD error = !inDontVerify && (inCreate || inFolder.Standard)
+                                ? FileSystem::MakeUserProfile(profile)
+                                : FileSystem::FindUserProfile(profile, profileMissing);
         if (error != ERROR_SUCCESS) {
             outPath.clear();
             return HRESULT_FROM_WIN32(error);
         }
     }
+    outPath = BasePath(inFolder.From, profile);
+    if (*inFolder.Rest)
+        outPath += u"\\" + std::u16string(inFolder.Rest);
+    if (outPath.size() >= MAX_PATH)
+        return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     if (inDontVerify || IsFolder(outPath))
         return S_OK;
     if (inCreate || inFolder.Standard)
-        return MakeFolder(outPath, profile);
+        return MakeFolder(outPath, ownProfile ? profile : std::u16string());
     outMissing = true;
     return S_OK;
 }
@@ -414,15 +425,172 @@ DWORD MakeProfile(const std::u16string& inProfile)
     return error;
 }
 
+bool IsOwnProfile(const FileSystem::PathInfo& inInfo)
+{
+    return inInfo.Exists && !inInfo.IsLink && S_ISDIR(inInfo.Stat.st_mode) && CheckFoundProfile(inInfo) == ERROR_SUCCESS;
+}
+
+// The names the calling user's profile may have in C:\Users, in the order
+// the system gives them: the user's name, "<user>.<computer>" when a
+// folder that is not the user's profile has that name, then
+// "<user>.<computer>.000" to ".999".
+const int cProfileNames = 2 + 1000;
+
+std::u16string ProfileName(int inIndex)
+{
+    const Settings& settings = GetSettings();
+    std::u16string name = ToUtf16(settings.UserName);
+    if (inIndex == 0)
+        return name;
+    name += u"." + ToUtf16(settings.ComputerName);
+    if (inIndex == 1)
+        return name;
+    const int number = inIndex - 2;
+    const char16_t digits[] = {u'.', static_cast<char16_t>(u'0' + number / 100),
+                               static_cast<char16_t>(u'0' + number / 10 % 10),
+                               static_cast<char16_t>(u'0' + number % 10), 0};
+    return name + digits;
+}
+
+// The last time this process found no name for its user's profile, for the
+// text of ERROR_USER_PROFILE_LOAD.
+struct ProfileRefusalRecord {
+    std::mutex Lock;
+    std::string Text;
+};
+
+ProfileRefusalRecord& TheProfileRefusal()
+{
+    static ProfileRefusalRecord* record = new ProfileRefusalRecord;
+    return *record;
+}
+
+// Records why no name of the user's profile could be taken: the folder
+// under the user's own name (inFirst), who made it, and what an
+// administrator does.
+DWORD RefuseProfile(const FileSystem::PathInfo& inFirst)
+{
+    struct stat status {};
+    const bool found = lstat(inFirst.LinuxPath.c_str(), &status) == 0;
+    const std::string maker = SharedFolders::UserText(status.st_uid);
+    std::string what = "belongs to " + maker + ",";
+    if (!found)
+        what = "is taken,";
+    else if (S_ISLNK(status.st_mode))
+        what = "is a link, made by " + maker + ",";
+    else if (!S_ISDIR(status.st_mode))
+        what = "is no folder, made by " + maker + ",";
+    const std::string text = " The folder " + ToUtf8(inFirst.FullPath) + " (" + inFirst.LinuxPath + ") " + what +
+                             " and every other name this user's profile may have (C:\\Users\\" +
+                             ToUtf8(ProfileName(1)) + ", and C:\\Users\\" + ToUtf8(ProfileName(2)) + " to " +
+                             ToUtf8(ProfileName(cProfileNames - 1)) +
+                             ") is taken too. An administrator moves that folder out of C:\\Users, or gives it to " +
+                             "this user (" + SharedFolders::UserText(geteuid()) + ") if it is this user's profile.";
+    ProfileRefusalRecord& record = TheProfileRefusal();
+    std::lock_guard<std::mutex> guard(record.Lock);
+    record.Text = text;
+    return ERROR_USER_PROFILE_LOAD;
+}
+
+// The upper-case names of the Linux folder inFolder that begin with
+// inPrefix (in upper case, as FileSystem::UpcaseName gives it).
+std::set<std::u16string> NamesBeginningWith(const std::string& inFolder, const std::u16string& inPrefix)
+{
+    std::set<std::u16string> names;
+    const std::string ascii = ToUtf8(inPrefix);
+    const bool asciiPrefix = std::all_of(ascii.begin(), ascii.end(), [](char c) { return (c & 0x80) == 0; });
+    FolderListing listing(inFolder.c_str());
+    while (dirent* entry = listing ? listing.Next() : nullptr) {
+        const char* name = entry->d_name;
+        // Most names are ASCII: those are compared in place.
+        if (asciiPrefix && std::all_of(name, name + std::strlen(name), [](char c) { return (c & 0x80) == 0; }) &&
+            strncasecmp(name, ascii.c_str(), ascii.size()) != 0)
+            continue;
+        const std::u16string upper = FileSystem::UpcaseName(FileSystem::WindowsName(name));
+        if (upper.compare(0, inPrefix.size(), inPrefix) == 0)
+            names.insert(upper);
+    }
+    return names;
+}
+
 }  // namespace ShellFoldersLocal
 
-DWORD FileSystem::CheckUserProfile(const std::u16string& inProfile)
+// The first name that is the user's own folder is the profile, whichever
+// names are free before it: a profile made under a later name (while
+// another user's folder had the earlier ones) is found there again, by
+// every process of the user, once the earlier ones are gone. The user's
+// name and the next are looked up; the numbered names only when neither is
+// the profile, from one listing of C:\Users.
+DWORD FileSystem::FindUserProfile(std::u16string& outProfile, bool& outMissing)
 {
-    PathInfo info;
-    // A profile whose folders above are missing is missing too.
-    if (ResolvePath(inProfile.c_str(), info) != ERROR_SUCCESS)
-        return ERROR_SUCCESS;
-    return ShellFoldersLocal::CheckFoundProfile(info);
+    using namespace ShellFoldersLocal;
+    outMissing = false;
+    const std::u16string folder = u"C:\\Users\\";
+    PathInfo first;
+    std::set<std::u16string> numbered;
+    int free = -1;
+    for (int index = 0; index < cProfileNames; ++index) {
+        const std::u16string path = folder + ProfileName(index);
+        if (index == 2)
+            numbered = NamesBeginningWith(first.ParentLinuxPath, UpcaseName(ProfileName(1) + u"."));
+        if (index >= 2 && numbered.count(UpcaseName(ProfileName(index))) == 0) {
+            if (free < 0)
+                free = index;
+            continue;
+        }
+        PathInfo info;
+        if (ResolvePath(path.c_str(), info) != ERROR_SUCCESS) {
+            // Without C:\Users there is no profile yet.
+            if (index == 0) {
+                outProfile = path;
+                outMissing = true;
+                return ERROR_SUCCESS;
+            }
+            continue;
+        }
+        if (IsOwnProfile(info)) {
+            outProfile = path;
+            return ERROR_SUCCESS;
+        }
+        if (free < 0 && !info.Exists && !info.IsLink)
+            free = index;
+        if (index == 0)
+            first = info;
+    }
+    outProfile = folder + ProfileName(free < 0 ? 0 : free);
+    if (free < 0)
+        return RefuseProfile(first);
+    outMissing = true;
+    return ERROR_SUCCESS;
+}
+
+// A name that another user takes between the search and the making is
+// passed over by the next search; two processes of the user that make the
+// profile at once make one folder, which both take.
+DWORD FileSystem::MakeUserProfile(std::u16string& outProfile)
+{
+    using namespace ShellFoldersLocal;
+    DWORD error = MakeMachineFolder(u"C:\\Users");
+    for (int attempt = 0; error == ERROR_SUCCESS && attempt < cProfileNames; ++attempt) {
+        bool missing = false;
+        error = FindUserProfile(outProfile, missing);
+        if (error != ERROR_SUCCESS || !missing)
+            return error;
+        error = MakeProfile(outProfile);
+        if (error == ERROR_SUCCESS)
+            return error;
+        // Taken meanwhile, by another user or as a file.
+        if (error == ERROR_USER_PROFILE_LOAD || error == ERROR_ALREADY_EXISTS)
+            error = ERROR_SUCCESS;
+    }
+    return error == ERROR_SUCCESS ? ERROR_USER_PROFILE_LOAD : error;
+}
+
+std::string FileSystem::ProfileRefusalText()
+{
+    ShellFoldersLocal::ProfileRefusalRecord& record = ShellFoldersLocal::TheProfileRefusal();
+    std::lock_guard<std::mutex> guard(record.Lock);
+    return record.Text;
 }
 
 // The folders in which every user of the machine makes entries of their

@@ -284,15 +284,18 @@ BOOL WINAPI GetVolumePathNameW(LPCWSTR lpszFileName, LPWSTR lpszVolumePathName, 
 
 DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer)
 {
-    const std::u16string profile = u"C:\\Users\\" + Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName);
-    const std::u16string path = profile + u"\\AppData\\Local\\Temp\\";
     // The folder is there for the caller, as it always is on Windows. It lies
-    // in the user's profile: a profile that is not the user's is not loaded,
-    // and its temporary folder is not given either (nothing of the user's
-    // goes into what another user made, as with the profile's other
-    // folders, SHGetFolderPathW).
+    // in the user's profile, which is the user's own folder (under the next
+    // free name where another user's folder or a link has the user's name:
+    // nothing of the user's goes into what another user made, as with the
+    // profile's other folders, SHGetFolderPathW); without a name for the
+    // profile, its temporary folder is not given either.
     // Nor does it lie in a profiles' folder that another user could empty.
-    const DWORD refused = FS::MakeMachineFolder(path.substr(0, path.size() - 1), profile);
+    std::u16string profile = u"C:\\Users\\" + Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName);
+    DWORD refused = FS::MakeUserProfile(profile);
+    const std::u16string path = profile + u"\\AppData\\Local\\Temp\\";
+    if (refused != ERROR_USER_PROFILE_LOAD && refused != ERROR_UNTRUSTED_MOUNT_POINT)
+        refused = FS::MakeMachineFolder(path.substr(0, path.size() - 1), profile);
     if (refused == ERROR_USER_PROFILE_LOAD || refused == ERROR_UNTRUSTED_MOUNT_POINT) {
         SetLastError(refused);
         return 0;

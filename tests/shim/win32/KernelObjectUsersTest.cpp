@@ -802,11 +802,13 @@ TEST_P(SharedRootTest, NoUserRemovesAnotherUsersObjectsInARootMadeByItsOwner)
 {
     const uid_t owner = GetParam().Owner;
     if (owner != 0) {
-        // The root is that user's, and the administrator made nothing in it.
+        // The root is that user's, with its drive C:, and the administrator
+        // made nothing in it.
         std::error_code error;
         for (const char* made : {"kernel", "drive_c/Users", "drive_c/ProgramData"})
             std::filesystem::remove_all(fMachine->Root() + "/" + made, error);
-        ASSERT_EQ(0, chown(fMachine->Root().c_str(), owner, owner));
+        for (const std::string& folder : {fMachine->Root(), fMachine->Root() + "/drive_c"})
+            ASSERT_EQ(0, chown(folder.c_str(), owner, owner)) << folder;
         ASSERT_EQ(0, GTestSupport::ShareRoot(fMachine->Root(), owner));
     }
     const std::string name = UniqueName("Global\\Held");

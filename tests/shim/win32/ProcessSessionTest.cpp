@@ -2,13 +2,19 @@
 // agrees on, the session of each process, the process list with owners.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -237,5 +243,97 @@ TEST(Win32ShimSessions, AProgramOutsideTheLayerIsInTheConsoleSession)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
+
+namespace {
+
+// What another user put where the machine's session list goes, in a root
+// whose administrator wrote none (the kernel folder is open to every user):
+// laid by the test, then given to the other user.
+struct PlantedList {
+    const char* Name;
+    std::function<bool(const std::string& inList, const std::string& inMachine)> Lay;
+    const char* Why;  // words of the cause told
+};
+
+void PrintTo(const PlantedList& inPlant, std::ostream* outStream)
+{
+    *outStream << inPlant.Name;
+}
+
+const PlantedList cPlantedLists[] = {
+    // Nobody writes to it: a reader that waits for a writer waits forever.
+    {"Pipe", [](const std::string& inList, const std::string&) { return mkfifo(inList.c_str(), 0666) == 0; },
+     "not a file"},
+    // A list without the user's session.
+    {"AnotherUsersList",
+     [](const std::string& inList, const std::string&) {
+         std::ofstream(inList) << "0\t4\tServices\n7\t0\tConsole\n";
+         return chmod(inList.c_str(), 0644) == 0;
+     },
+     "another user"},
+    // A link to a list of root's elsewhere.
+    {"LinkToRootsList",
+     [](const std::string& inList, const std::string& inMachine) {
+         const std::string elsewhere = inMachine + "/sessions elsewhere";
+         std::ofstream(elsewhere) << "0\t4\tServices\n7\t0\tConsole\n";
+         return chmod(elsewhere.c_str(), 0644) == 0 && symlink(elsewhere.c_str(), inList.c_str()) == 0;
+     },
+     "link"},
+};
+
+// As the first other user in session 1 of the root (the first argument),
+// its errors going to the file of the second: asks for its own session,
+// which needs no list, and then for the machine's sessions. 0 when its own
+// session was told without a word and the machine's sessions are the
+// services' and its own; 10: not the user, 11: its own session wrong or
+// told with a word, 12: the machine's sessions wrong.
+G_TEST_CHILD(UserAsksForSessions)
+{
+    if (!GTestSupport::EnterMachineAs(inArguments.at(0), GTestSupport::cFirstOtherUser, "Ada", 1))
+        return 10;
+    const int told = open(inArguments.at(1).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (told < 0 || dup2(told, 2) < 0)
+        return 10;
+    LPWSTR buffer = nullptr;
+    DWORD bytes = 0;
+    if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSSessionId, &buffer, &bytes))
+        return 11;
+    const ULONG own = *reinterpret_cast<ULONG*>(buffer);
+    WTSFreeMemory(buffer);
+    struct stat status {};
+    if (own != 1 || fstat(told, &status) != 0 || status.st_size != 0)
+        return 11;
+    const std::vector<std::pair<DWORD, std::string>> expected{{0, "Services"}, {1, "Console"}};
+    return EnumerateSessionsA() == expected && WTSGetActiveConsoleSessionId() == 1 ? 0 : 12;
+}
+
+class PlantedListTest : public testing::TestWithParam<PlantedList> {};
+
+// The list is not read: the user's processes neither wait on it nor take
+// it for the machine's sessions, and say once why.
+TEST_P(PlantedListTest, IsNotReadAndIsToldOnce)
+{
+    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "other users need other uids: " << whyNot;
+    GTestSupport::SharedMachine machine({GTestSupport::cFirstOtherUser});
+    ASSERT_FALSE(machine.Folder().empty());
+    const std::string list = machine.Root() + "/kernel/sessions";
+    ASSERT_TRUE(GetParam().Lay(list, machine.Folder()));
+    ASSERT_EQ(0, lchown(list.c_str(), GTestSupport::cSecondOtherUser, GTestSupport::cSecondOtherUser));
+    const std::string told = machine.HomeOf(GTestSupport::cFirstOtherUser) + "/told";
+    EXPECT_EQ(0, GTestSupport::RunChild("UserAsksForSessions", {machine.Root(), told}, std::chrono::seconds(20)))
+        << "11: its own session wrong or told, 12: the machine's sessions wrong, -2: still waiting at the deadline";
+    std::ifstream file(told);
+    const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(1u, std::count(said.begin(), said.end(), '\n')) << said;
+    EXPECT_NE(std::string::npos, said.find(list + " is not read")) << said;
+    EXPECT_NE(std::string::npos, said.find(GetParam().Why)) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, PlantedListTest, testing::ValuesIn(cPlantedLists),
+                         [](const testing::TestParamInfo<PlantedList>& inInfo) { return inInfo.param.Name; });
+
+}  // namespace
 
 }  // namespace ProcessSessionTests

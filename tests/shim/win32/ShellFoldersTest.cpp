@@ -2,11 +2,15 @@
 // SHGetKnownFolderPath.
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "FileTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
 
 namespace ShellFoldersTests {
@@ -236,16 +241,23 @@ public:
     }
     std::u16string Profile() const { return u"C:\\Users\\" + W(fName); }
     std::string LinuxProfile() const { return Linux(u"C:\\Users") + "/" + fName; }
+    // The profile's name that comes after the user's own: "<user>.<computer>".
+    std::string NextName() const { return fName + "." + Win32Shim::GetSettings().ComputerName; }
 
 private:
+    // Every folder of C:\Users whose name begins with the user's, in any case.
     void RemoveProfiles() const
     {
-        std::string upper = fName;
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        std::error_code ignored;
-        for (const std::string& name : {fName, upper})
-            std::filesystem::remove_all(Linux(u"C:\\Users") + "/" + name, ignored);
+        const std::string users = Linux(u"C:\\Users");
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(users, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() >= fName.size() && strncasecmp(name.c_str(), fName.c_str(), fName.size()) == 0)
+                found.push_back(entry.path().string());
+        }
+        for (const std::string& path : found)
+            std::filesystem::remove_all(path, error);
     }
 
     std::string fName;
@@ -333,15 +345,18 @@ INSTANTIATE_TEST_SUITE_P(Requests, ProfileMadeTest, testing::ValuesIn(cProfileRe
                          [](const testing::TestParamInfo<ProfileRequest>& inInfo) { return inInfo.param.Name; });
 
 // What another user, or a link, put where a user's profile is to be, given
-// the Linux path of the profile (its name as the layer's user has it) and an
-// empty folder elsewhere: the folder that a refused profile leads to goes to
-// outPlanted. False when the row cannot be laid here (the reason in
-// outWhyNot).
+// the Linux path of the profile (its name as the layer's user has it), the
+// name after it ("<user>.<computer>", a Linux path too) and an empty folder
+// elsewhere: the folder that the planted thing leads to, which nothing may
+// touch, goes to outPlanted. False when the row cannot be laid here (the
+// reason in outWhyNot).
 struct FoundProfile {
     const char* Name;
-    bool Refused;
-    std::function<bool(const std::string& inProfile, const std::string& inElsewhere, std::string& outPlanted,
-                       std::string& outWhyNot)>
+    // Which name the user's profile then has: 0 its user's, 1 the next, 2
+    // the next with ".000"; -1 none (every name taken).
+    int Profile;
+    std::function<bool(const std::string& inProfile, const std::string& inNext, const std::string& inElsewhere,
+                       std::string& outPlanted, std::string& outWhyNot)>
         Lay;
 };
 
@@ -366,31 +381,66 @@ std::string InUpperCase(std::string inPath)
     return inPath;
 }
 
+// The name ".000" to ".999" after the next.
+std::string Numbered(const std::string& inNext, int inNumber)
+{
+    char digits[8];
+    std::snprintf(digits, sizeof digits, ".%03d", inNumber);
+    return inNext + digits;
+}
+
 const FoundProfile cFoundProfiles[] = {
-    {"AnotherUsersFolder", true,
-     [](const std::string& inProfile, const std::string&, std::string& outPlanted, std::string& outWhyNot) {
-         return MakeAnotherUsersFolder(inProfile, outPlanted, outWhyNot);
-     }},
-    {"AnotherUsersFolderInAnotherCase", true,
-     [](const std::string& inProfile, const std::string&, std::string& outPlanted, std::string& outWhyNot) {
-         return MakeAnotherUsersFolder(InUpperCase(inProfile), outPlanted, outWhyNot);
-     }},
-    {"LinkToAFolderOfItsUser", true,
-     [](const std::string& inProfile, const std::string& inElsewhere, std::string& outPlanted, std::string&) {
+    {"AnotherUsersFolder", 1,
+     [](const std::string& inProfile, const std::string&, const std::string&, std::string& outPlanted,
+        std::string& outWhyNot) { return MakeAnotherUsersFolder(inProfile, outPlanted, outWhyNot); }},
+    {"AnotherUsersFolderInAnotherCase", 1,
+     [](const std::string& inProfile, const std::string&, const std::string&, std::string& outPlanted,
+        std::string& outWhyNot) { return MakeAnotherUsersFolder(InUpperCase(inProfile), outPlanted, outWhyNot); }},
+    {"LinkToAFolderOfItsUser", 1,
+     [](const std::string& inProfile, const std::string&, const std::string& inElsewhere, std::string& outPlanted,
+        std::string&) {
          outPlanted = inElsewhere;
          return symlink(inElsewhere.c_str(), inProfile.c_str()) == 0;
      }},
     // A link to a folder yet to be made: nothing is made through it.
-    {"LinkToNothing", true,
-     [](const std::string& inProfile, const std::string& inElsewhere, std::string& outPlanted, std::string&) {
+    {"LinkToNothing", 1,
+     [](const std::string& inProfile, const std::string&, const std::string& inElsewhere, std::string& outPlanted,
+        std::string&) {
          outPlanted = inElsewhere;
          return symlink((inElsewhere + "/missing").c_str(), inProfile.c_str()) == 0;
      }},
     // Made open to all by the user itself (or by an older layer): still the
     // user's own, and made the user's alone again.
-    {"ItsUsersFolderOpenToAll", false,
-     [](const std::string& inProfile, const std::string&, std::string&, std::string&) {
+    {"ItsUsersFolderOpenToAll", 0,
+     [](const std::string& inProfile, const std::string&, const std::string&, std::string&, std::string&) {
          return MakeFolderOf(inProfile, geteuid(), 0777);
+     }},
+    // The other user took the next name too.
+    {"AnotherUsersFolderAndTheNextName", 2,
+     [](const std::string& inProfile, const std::string& inNext, const std::string&, std::string& outPlanted,
+        std::string& outWhyNot) {
+         return MakeAnotherUsersFolder(inNext, outPlanted, outWhyNot) &&
+                MakeAnotherUsersFolder(inProfile, outPlanted, outWhyNot);
+     }},
+    // The user's profile made under the next name while another user's
+    // folder had the user's, which has gone since: found again there.
+    {"ItsProfileUnderTheNextName", 1,
+     [](const std::string&, const std::string& inNext, const std::string&, std::string&, std::string&) {
+         return MakeFolderOf(inNext, geteuid(), 0700);
+     }},
+    // Every name of the profile another user's (or a link): no profile.
+    {"EveryNameTaken", -1,
+     [](const std::string& inProfile, const std::string& inNext, const std::string& inElsewhere,
+        std::string& outPlanted, std::string& outWhyNot) {
+         outWhyNot = GTestSupport::WhyNoOtherUsers();
+         if (!outWhyNot.empty() || !MakeFolderOf(inProfile, GTestSupport::cFirstOtherUser, 0777) ||
+             symlink(inElsewhere.c_str(), inNext.c_str()) != 0)
+             return false;
+         for (int number = 0; number < 1000; ++number)
+             if (!MakeFolderOf(Numbered(inNext, number), GTestSupport::cFirstOtherUser, 0755))
+                 return false;
+         outPlanted = inProfile;
+         return true;
      }},
 };
 
@@ -411,51 +461,128 @@ class ProfileFoundTest : public testing::TestWithParam<FoundProfile> {};
 // A folder found under the name of the user's profile is loaded as the
 // user's profile only when it is a folder of the user: one that another
 // user made (C:\Users is open to every user for their own profiles) or a
-// link is refused with the error Windows gives for a profile it cannot
-// load, and the layer makes nothing in it.
+// link is left alone (the layer makes nothing in it), and the profile is
+// found or made under the next name that is free or the user's, as
+// Windows does. The path every call gives is that profile's; without a
+// name left the calls fail with the error Windows gives for a profile it
+// cannot load, whose text names the folder and its maker.
 TEST_P(ProfileFoundTest, IsTakenOnlyWhenItIsItsUsersOwnFolder)
 {
     const FoundProfile& found = GetParam();
     const std::string elsewhere = Linux(TestFolder());
     NewUser user(std::string("Found") + found.Name);
+    const std::string next = Linux(u"C:\\Users") + "/" + user.NextName();
     std::string planted, whyNot;
-    if (!found.Lay(user.LinuxProfile(), elsewhere, planted, whyNot)) {
+    if (!found.Lay(user.LinuxProfile(), next, elsewhere, planted, whyNot)) {
         ASSERT_FALSE(whyNot.empty()) << "the row could not be laid";
         GTEST_SKIP() << "not laid here: " << whyNot;
     }
-    const HRESULT expected = found.Refused ? HRESULT_FROM_WIN32(ERROR_USER_PROFILE_LOAD) : S_OK;
+    const bool refused = found.Profile < 0;
+    const std::u16string profile = found.Profile == 0   ? user.Profile()
+                                   : found.Profile == 1 ? u"C:\\Users\\" + W(user.NextName())
+                                                        : u"C:\\Users\\" + W(Numbered(user.NextName(), 0));
+    const HRESULT expected = refused ? HRESULT_FROM_WIN32(ERROR_USER_PROFILE_LOAD) : S_OK;
     std::u16string path;
     EXPECT_EQ(FolderPath(CSIDL_PROFILE, path), expected);
     EXPECT_EQ(FolderPath(CSIDL_APPDATA | CSIDL_FLAG_CREATE, path), expected);
-    EXPECT_EQ(path.empty(), found.Refused);
+    EXPECT_EQ(path, refused ? u"" : profile + u"\\AppData\\Roaming");
     EXPECT_EQ(FolderPath(CSIDL_LOCAL_APPDATA | CSIDL_FLAG_DONT_VERIFY, path), expected);
     HANDLE token = nullptr;
     ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
     EXPECT_EQ(FolderPath(CSIDL_PERSONAL | CSIDL_FLAG_CREATE, path, token), expected);
+    EXPECT_EQ(path, refused ? u"" : profile + u"\\Documents");
     CloseHandle(token);
     PWSTR known = reinterpret_cast<PWSTR>(1);
     EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_CREATE, nullptr, &known), expected);
     CoTaskMemFree(known);
-    // The temporary folder lies in the profile: refused with it.
-    WCHAR temp[MAX_PATH];
-    if (found.Refused) {
+    // The temporary folder lies in the profile.
+    WCHAR temp[MAX_PATH] = {};
+    if (refused) {
         EXPECT_EQ(GetTempPathW(MAX_PATH, temp), 0u);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_USER_PROFILE_LOAD));
+        char text[2048] = {};
+        ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                 ERROR_USER_PROFILE_LOAD, 0, text, sizeof text, nullptr),
+                  0u);
+        const std::string told = text;
+        EXPECT_EQ(0u, told.find(std::string("User profile cannot be loaded. The folder C:\\Users\\Found") + found.Name))
+            << told;
+        EXPECT_NE(std::string::npos, told.find(user.LinuxProfile())) << told;
+        EXPECT_NE(std::string::npos, told.find("uid " + std::to_string(GTestSupport::cFirstOtherUser))) << told;
+        EXPECT_NE(std::string::npos, told.find("An administrator moves that folder out of C:\\Users")) << told;
     } else {
-        EXPECT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+        EXPECT_EQ(std::u16string(temp, GetTempPathW(MAX_PATH, temp)), profile + u"\\AppData\\Local\\Temp\\");
+        EXPECT_TRUE(IsFolder(profile + u"\\AppData\\Local\\Temp"));
+        EXPECT_EQ(ModeOf(Linux(profile)), static_cast<mode_t>(0700));
+        struct stat info = {};
+        ASSERT_EQ(lstat(Linux(profile).c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, geteuid());
+        // Under a later name, no folder of the user's has the user's name.
+        if (found.Profile > 0) {
+            EXPECT_TRUE(lstat(user.LinuxProfile().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+                        info.st_uid != geteuid());
+        }
     }
     // The folders of the machine are there as before.
     EXPECT_EQ(FolderPath(CSIDL_COMMON_APPDATA, path), S_OK);
-    if (found.Refused) {
+    if (!planted.empty()) {
         EXPECT_TRUE(IsEmptyFolder(planted)) << planted;
-    } else {
-        EXPECT_TRUE(IsFolder(user.Profile() + u"\\AppData\\Local\\Temp"));
-        EXPECT_EQ(ModeOf(user.LinuxProfile()), static_cast<mode_t>(0700));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Found, ProfileFoundTest, testing::ValuesIn(cFoundProfiles),
                          [](const testing::TestParamInfo<FoundProfile>& inInfo) { return inInfo.param.Name; });
+
+// As the layer's user named by the first argument, once the file of the
+// second exists: asks for its profile, made when missing, and writes its
+// path into the file of the third. 0 when it got one.
+G_TEST_CHILD(StartsForTheFirstTime)
+{
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.UserName = inArguments.at(0);
+    Win32Shim::SetSettings(settings);
+    const GTestSupport::Deadline deadline;
+    while (!std::filesystem::exists(inArguments.at(1)) && !deadline.Passed())
+        usleep(1000);
+    std::u16string path;
+    if (FolderPath(CSIDL_PROFILE | CSIDL_FLAG_CREATE, path) != S_OK)
+        return 11;
+    std::ofstream(inArguments.at(2)) << Win32Shim::ToUtf8(path);
+    return 0;
+}
+
+// Processes of one user that start for the first time at once, while
+// another user's folder has the user's name, all take one profile under
+// the next name: the one that makes it first, which the others find.
+TEST(Win32ShimShellFolders, FirstStartsOfAUserAtOnceTakeOneProfile)
+{
+    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "another user's folder needs another uid: " << whyNot;
+    NewUser user("Racing");
+    ASSERT_TRUE(MakeFolderOf(user.LinuxProfile(), GTestSupport::cFirstOtherUser, 0755));
+    const std::string folder = Linux(TestFolder());
+    std::vector<pid_t> starts;
+    for (int i = 0; i < 4; ++i)
+        starts.push_back(GTestSupport::StartChild(
+            "StartsForTheFirstTime", {"Racing", folder + "/go", folder + "/profile" + std::to_string(i)}));
+    GTestSupport::ChildScope scope(starts);
+    std::ofstream(folder + "/go") << "go";
+    for (int code : GTestSupport::WaitChildren(starts))
+        EXPECT_EQ(0, code) << "11: no profile";
+    const std::string expected = "C:\\Users\\" + user.NextName();
+    for (int i = 0; i < 4; ++i) {
+        std::string got;
+        std::getline(std::ifstream(folder + "/profile" + std::to_string(i)), got);
+        EXPECT_EQ(expected, got) << i;
+    }
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(Linux(u"C:\\Users")))
+        if (strncasecmp(entry.path().filename().c_str(), "Racing", 6) == 0)
+            made.push_back(entry.path().filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ((std::vector<std::string>{"Racing", user.NextName()}), made);
+}
 
 // A folder every user makes entries in, a call that makes a folder below
 // it (true when it succeeded), and a special folder in it.
@@ -534,11 +661,11 @@ INSTANTIATE_TEST_SUITE_P(Folders, MachineFolderLinkTest, testing::ValuesIn(cMach
 // What the user is told of a refused profile names the cause.
 TEST(Win32ShimShellFolders, ARefusedProfileIsToldAsOneThatCannotBeLoaded)
 {
-    char text[256] = {};
+    char text[2048] = {};
     ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              ERROR_USER_PROFILE_LOAD, 0, text, sizeof text, nullptr),
               0u);
-    EXPECT_STREQ(text, "User profile cannot be loaded.\r\n");
+    EXPECT_EQ(0u, std::string(text).find("User profile cannot be loaded.")) << text;
 }
 
 }  // namespace

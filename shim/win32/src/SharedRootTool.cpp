@@ -1,0 +1,440 @@
+// The administrator's tool for a layer root that several users share
+// (win32shim-share-root): it looks at every place first, changing nothing
+// when one is wrong, then makes the shared folders for every user.
+//
+// What it reports as ready is what the layer trusts (SharedFolders.h): the
+// kernel folder and the object store owned by root or by the root's owner,
+// the profiles' folder and the common application data owned by root or by
+// the owner of drive C:'s folder, none of them a link. So the caller (root,
+// or the owner of the root) owns the root and drive C:'s folder, and no
+// ordinary user but the caller may replace the root from above: such a user
+// could move the users' shared folders aside, with every user's profile,
+// objects and registry in them.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FileSystem.h"
+#include "SharedFolders.h"
+#include "shim/Win32Shim.h"
+#include "shim/Win32ShimSystem.h"
+
+namespace Win32Shim {
+namespace SharedFolders {
+
+namespace SharedRootToolLocal {
+
+const int cFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A descriptor closed with the object; -1 for none.
+class Descriptor {
+public:
+    explicit Descriptor(int inFd = -1) : fFd(inFd) {}
+    ~Descriptor() { Reset(-1); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    void Reset(int inFd)
+    {
+        if (fFd >= 0)
+            close(fFd);
+        fFd = inFd;
+    }
+    int Get() const { return fFd; }
+    int Release()
+    {
+        const int fd = fFd;
+        fFd = -1;
+        return fd;
+    }
+
+private:
+    int fFd;
+};
+
+std::string ParentOf(const std::string& inPath)
+{
+    const size_t slash = inPath.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : inPath.substr(0, slash);
+}
+
+// Adds the real folder of the path (when it exists) and every folder above
+// it.
+void AddRealChain(const std::string& inPath, std::set<std::string>& ioFolders)
+{
+    char real[PATH_MAX];
+    if (!realpath(inPath.c_str(), real))
+        return;
+    for (std::string folder = real;; folder = ParentOf(folder)) {
+        ioFolders.insert(folder);
+        if (folder == "/")
+            return;
+    }
+}
+
+// Whether no ordinary user but the caller may replace the root from above:
+// the folders above it, those of its real path and those that hold a link
+// named on the way to it (a link is replaced in its folder), are owned by
+// root or the caller, and no one else may replace what they hold.
+bool CheckAbove(const std::string& inRoot, std::string& outMessage)
+{
+    std::set<std::string> folders;
+    char real[PATH_MAX];
+    if (realpath(inRoot.c_str(), real))
+        AddRealChain(ParentOf(real), folders);
+    for (std::string folder = ParentOf(inRoot);; folder = ParentOf(folder)) {
+        AddRealChain(folder, folders);
+        if (folder == "/")
+            break;
+    }
+    const uid_t caller = geteuid();
+    bool safe = true;
+    for (const std::string& folder : folders) {
+        struct stat status {};
+        if (stat(folder.c_str(), &status) != 0)
+            continue;
+        if (status.st_uid != 0 && status.st_uid != caller) {
+            outMessage += folder + ": belongs to " + UserText(status.st_uid) +
+                          ", who could replace the root below it with every user's folders; give it to root\n";
+            safe = false;
+        } else if (OthersMayReplace(status)) {
+            outMessage += folder + ": users other than its owner may replace what it holds, the root below it " +
+                          "included (they may write in it, and it has no sticky bit); give it the sticky bit or " +
+                          "put the root elsewhere\n";
+            safe = false;
+        }
+    }
+    return safe;
+}
+
+// What a place below the root is.
+enum class Role {
+    Shared,  // a shared folder: the caller's, or taken over by root
+    Top,     // drive C:'s folder or a folder on the way to it: the caller's
+};
+
+// Looks at the folder inLeaf of the folder open as inParent, without
+// following a link: true when it is missing (outFolder stays -1) or a real
+// folder the caller may make the root's shared folders in (outFolder opens
+// it); false with outMessage saying why not.
+bool LookAtFolder(int inParent, const std::string& inLeaf, const std::string& inPath, Role inRole,
+                  Descriptor& outFolder, std::string& outMessage)
+{
+    struct stat status {};
+    if (fstatat(inParent, inLeaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return true;
+        outMessage += inPath + ": cannot be looked at: " + std::strerror(errno) + "\n";
+        return false;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        outMessage += inPath + ": is a link; remove it and run the command again\n";
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        outMessage += inPath + ": is not a folder; remove it and run the command again\n";
+        return false;
+    }
+    const uid_t caller = geteuid();
+    if (status.st_uid != caller && inRole == Role::Shared && caller != 0) {
+        outMessage += inPath + ": belongs to another user; remove it as root, or run the command as root\n";
+        return false;
+    }
+    if (status.st_uid != caller && inRole == Role::Top) {
+        outMessage += inPath + ": belongs to " + UserText(status.st_uid) +
+                      (caller == 0 ? ", who could replace the folders every user shares in it; give it to root\n"
+                                   : ", so that the folders every user shares that the root's owner makes in it "
+                                     "would not be trusted; run the command as root\n");
+        return false;
+    }
+    outFolder.Reset(openat(inParent, inLeaf.c_str(), cFolderFlags));
+    if (outFolder.Get() < 0) {
+        outMessage += inPath + ": cannot be opened as a folder: " + std::strerror(errno) + "\n";
+        return false;
+    }
+    return true;
+}
+
+// The entry of the folder that the Windows name means, as the layer looks
+// it up: the exact name, else the first name (in byte order) equal to it
+// but for case; the exact name when there is none.
+std::string FindLeaf(int inFolder, const std::u16string& inName)
+{
+    const std::string exact = ToUtf8(inName);
+    struct stat status {};
+    if (fstatat(inFolder, exact.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return exact;
+    const int listed = dup(inFolder);
+    DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            close(listed);
+        return exact;
+    }
+    const std::u16string wanted = FileSystem::UpcaseName(inName);
+    std::string found;
+    while (dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && (found.empty() || name < found) &&
+            FileSystem::UpcaseName(FileSystem::WindowsName(name)) == wanted)
+            found = name;
+    }
+    closedir(listing);
+    return found.empty() ? exact : found;
+}
+
+// The lock of the objects as found: true when it is missing or a file of
+// one name the caller may make every user's lock.
+bool LookAtLock(int inKernel, const std::string& inPath, std::string& outMessage)
+{
+    struct stat status {};
+    if (fstatat(inKernel, "objects.lock", &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        return true;
+    if (S_ISREG(status.st_mode) && status.st_nlink == 1 && (status.st_uid == geteuid() || geteuid() == 0))
+        return true;
+    outMessage += inPath + ": cannot be made the lock of every user's objects; remove it and run the command again\n";
+    return false;
+}
+
+// Makes (when missing) and opens the folder inLeaf of inParent without
+// following a link, mode 0755 whatever the umask. -1 with outMessage set.
+int MakeTopFolder(int inParent, const std::string& inLeaf, const std::string& inPath, std::string& outMessage)
+{
+    if (mkdirat(inParent, inLeaf.c_str(), 0700) == 0)
+        fchmodat(inParent, inLeaf.c_str(), 0755, 0);
+    else if (errno != EEXIST) {
+        outMessage += inPath + ": cannot be made: " + std::strerror(errno) + "\n";
+        return -1;
+    }
+    const int folder = openat(inParent, inLeaf.c_str(), cFolderFlags);
+    if (folder < 0)
+        outMessage += inPath + ": cannot be opened as a folder: " + std::strerror(errno) + "\n";
+    return folder;
+}
+
+// Gives the folder the sticky bit when others may write in it without it.
+bool KeepEntriesTheirOwners(int inFolder, const std::string& inPath, std::string& outMessage)
+{
+    struct stat status {};
+    if (fstat(inFolder, &status) != 0 || !OthersMayReplace(status))
+        return true;
+    if (fchmod(inFolder, (status.st_mode & 07777) | S_ISVTX) != 0) {
+        outMessage += inPath + ": cannot be given the sticky bit: " + std::strerror(errno) + "\n";
+        return false;
+    }
+    outMessage += inPath + ": given the sticky bit\n";
+    return true;
+}
+
+// One shared folder that PrepareRoot makes: inLeaf in the folder open as
+// inParent, owned by the caller (root takes over one another user made),
+// with the modes given. A descriptor, or -1 with outMessage set.
+int PrepareFolder(int inParent, const std::string& inLeaf, const std::string& inPath, mode_t inMode,
+                  std::string& outMessage)
+{
+    if (mkdirat(inParent, inLeaf.c_str(), 0700) != 0 && errno != EEXIST) {
+        outMessage += inPath + ": cannot be made: " + std::strerror(errno) + "\n";
+        return -1;
+    }
+    const int folder = openat(inParent, inLeaf.c_str(), cFolderFlags);
+    if (folder < 0) {
+        outMessage += inPath + (errno == ELOOP || errno == ENOTDIR
+                                    ? ": is a link or not a folder; remove it and run the command again\n"
+                                    : std::string(": cannot be opened: ") + std::strerror(errno) + "\n");
+        return -1;
+    }
+    struct stat status {};
+    const uid_t caller = geteuid();
+    bool done = fstat(folder, &status) == 0;
+    if (done && status.st_uid != caller) {
+        if (caller != 0) {
+            outMessage += inPath + ": belongs to another user; remove it as root, or run the command as root\n";
+            close(folder);
+            return -1;
+        }
+        done = fchown(folder, 0, 0) == 0;
+    }
+    if (!done || fchmod(folder, inMode) != 0) {
+        outMessage += inPath + ": cannot be given its owner and modes: " + std::strerror(errno) + "\n";
+        close(folder);
+        return -1;
+    }
+    outMessage += inPath + ": ready\n";
+    return folder;
+}
+
+// The lock of the objects, made by the caller for every user: no user but
+// root and the root's owner may then remove it (two lock files would let
+// two users' processes change the store at once). One with another name
+// elsewhere (a hard link another user made) is refused: its owner and
+// modes are those of that other file.
+bool PrepareLock(int inKernel, const std::string& inPath, std::string& outMessage)
+{
+    const char* leaf = "objects.lock";
+    // Opened without O_CREAT first: in a world-writable sticky folder a
+    // kernel protecting regular files refuses O_CREAT on another user's file.
+    int lock = openat(inKernel, leaf, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (lock < 0 && errno == ENOENT)
+        lock = openat(inKernel, leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat status {};
+    bool done = lock >= 0 && fstat(lock, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
+    if (done && status.st_uid != geteuid())
+        done = geteuid() == 0 && fchown(lock, 0, 0) == 0;
+    done = done && fchmod(lock, 0666) == 0;
+    if (lock >= 0)
+        close(lock);
+    outMessage += inPath + (done ? ": ready\n"
+                                 : ": cannot be made the lock of every user's objects; remove it and "
+                                   "run the command again\n");
+    return done;
+}
+
+}  // namespace SharedRootToolLocal
+
+bool PrepareRoot(std::string& outMessage)
+{
+    using namespace SharedRootToolLocal;
+    const Settings& settings = GetSettings();
+    std::string root = settings.RootFolder;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    if (root.empty() || root[0] != '/') {
+        outMessage = "the root must be an absolute path\n";
+        return false;
+    }
+    // Drive C:'s folder, as the folders on the way to it from the root.
+    std::string drive;
+    for (const Drive& mapping : settings.Drives)
+        if (mapping.Letter == 'C')
+            drive = mapping.LinuxFolder;
+    while (drive.size() > 1 && drive.back() == '/')
+        drive.pop_back();
+    std::vector<std::string> driveSteps;
+    if (!drive.empty()) {
+        if (drive.compare(0, root.size() + 1, root + "/") != 0) {
+            outMessage = drive + ": drive C:'s folder must lie below the root\n";
+            return false;
+        }
+        for (size_t begin = root.size() + 1; begin <= drive.size();) {
+            size_t end = drive.find('/', begin);
+            if (end == std::string::npos)
+                end = drive.size();
+            if (end > begin)
+                driveSteps.push_back(drive.substr(begin, end - begin));
+            begin = end + 1;
+        }
+    }
+    const uid_t caller = geteuid();
+
+    // First a look at every place, which changes nothing.
+    if (!CheckAbove(root, outMessage))
+        return false;
+    Descriptor top(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (top.Get() < 0 && errno != ENOENT) {
+        outMessage += root + ": cannot be opened as a folder: " + std::strerror(errno) + "\n";
+        return false;
+    }
+    if (top.Get() >= 0) {
+        struct stat rootStatus {};
+        if (fstat(top.Get(), &rootStatus) != 0) {
+            outMessage += root + ": cannot be looked at: " + std::strerror(errno) + "\n";
+            return false;
+        }
+        if (rootStatus.st_uid != caller) {
+            outMessage += root + (caller != 0 ? std::string(": only root or the owner of the root may make its "
+                                                            "shared folders\n")
+                                              : ": belongs to " + UserText(rootStatus.st_uid) +
+                                                    ", who could move aside what every user keeps in it; give "
+                                                    "it to root, or let its owner run the command\n");
+            return false;
+        }
+        Descriptor kernel, store;
+        if (!LookAtFolder(top.Get(), "kernel", root + "/kernel", Role::Shared, kernel, outMessage))
+            return false;
+        if (kernel.Get() >= 0 &&
+            (!LookAtFolder(kernel.Get(), "objects", root + "/kernel/objects", Role::Shared, store, outMessage) ||
+             !LookAtLock(kernel.Get(), root + "/kernel/objects.lock", outMessage)))
+            return false;
+        Descriptor step;
+        int parent = top.Get();
+        std::string path = root;
+        for (const std::string& leaf : driveSteps) {
+            Descriptor next;
+            path += "/" + leaf;
+            if (!LookAtFolder(parent, leaf, path, Role::Top, next, outMessage))
+                return false;
+            step.Reset(next.Release());
+            parent = step.Get();
+            if (parent < 0)
+                break;
+        }
+        if (parent >= 0 && !driveSteps.empty()) {
+            for (const char16_t* name : {u"Users", u"ProgramData"}) {
+                const std::string leaf = FindLeaf(parent, name);
+                Descriptor shared;
+                if (!LookAtFolder(parent, leaf, drive + "/" + leaf, Role::Shared, shared, outMessage))
+                    return false;
+            }
+        }
+    }
+
+    // Then the making, every step below the root opened without following a
+    // link.
+    if (top.Get() < 0) {
+        std::string path = root;
+        if (!MakeFolders(&path[0])) {
+            outMessage += root + ": cannot be made: " + std::strerror(errno) + "\n";
+            return false;
+        }
+        top.Reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (top.Get() < 0) {
+            outMessage += root + ": cannot be opened as a folder: " + std::strerror(errno) + "\n";
+            return false;
+        }
+    }
+    if (!KeepEntriesTheirOwners(top.Get(), root, outMessage))
+        return false;
+    Descriptor kernel(PrepareFolder(top.Get(), "kernel", root + "/kernel", 01777, outMessage));
+    if (kernel.Get() < 0)
+        return false;
+    Descriptor store(PrepareFolder(kernel.Get(), "objects", root + "/kernel/objects", 01777, outMessage));
+    if (store.Get() < 0 || !PrepareLock(kernel.Get(), root + "/kernel/objects.lock", outMessage))
+        return false;
+    if (driveSteps.empty())
+        return true;
+    Descriptor driveFolder(dup(top.Get()));
+    std::string path = root;
+    for (const std::string& leaf : driveSteps) {
+        path += "/" + leaf;
+        driveFolder.Reset(MakeTopFolder(driveFolder.Get(), leaf, path, outMessage));
+        if (driveFolder.Get() < 0)
+            return false;
+    }
+    if (!KeepEntriesTheirOwners(driveFolder.Get(), drive, outMessage))
+        return false;
+    bool done = true;
+    for (const char16_t* name : {u"Users", u"ProgramData"}) {
+        const std::string leaf = FindLeaf(driveFolder.Get(), name);
+        Descriptor shared(PrepareFolder(driveFolder.Get(), leaf, drive + "/" + leaf, 01777, outMessage));
+        done = done && shared.Get() >= 0;
+    }
+    return done;
+}
+
+}  // namespace SharedFolders
+
+bool PrepareSharedRoot(std::string& outMessage)
+{
+    return SharedFolders::PrepareRoot(outMessage);
+}
+
+}  // namespace Win32Shim
