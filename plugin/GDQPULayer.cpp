@@ -8,6 +8,7 @@
 #include "plugin/GDQPTranslations.h"
 #include "plugin/printerlink/GPPIPCManager.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIEdgeSupport.h"
 #include "ui/GQUILayer.h"
 #include "ui/GQUIMessageBox.h"
 
@@ -27,12 +28,16 @@ void GDQPULayer::Initialize()
     GDQPLayer::Initialize();
     GUserMessage::SetInstance(new GDQPUUserMessage);
     GIDDQPEdgeSupport::SetOwnMessagesInstalled(true);
+    // What the library's widgets stop at Qt's edge is told as the plug-in's
+    // own failures are.
+    GQUIEdgeSupport::SetTeller(&GIDDQPEdgeSupport::ShowCurrentException);
 }
 
 void GDQPULayer::Finalize()
 {
     if (sUIStartCount <= 0 || --sUIStartCount != 0)
         return;
+    GQUIEdgeSupport::SetTeller(nullptr);
     GIDDQPEdgeSupport::SetOwnMessagesInstalled(false);
     GUserMessage::SetInstance(nullptr);
     GDQPLayer::Finalize();

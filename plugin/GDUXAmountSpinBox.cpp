@@ -8,6 +8,7 @@
 #include "geometry/GMathLib.h"
 #include "io/GLngString.h"
 #include "io/GStringPoolSupport.h"
+#include "plugin/host/GIDDQPEdgeSupport.h"
 #include "qtbridge/GQStringSupport.h"
 
 namespace GDUXAmountSpinBoxLocal {
@@ -77,25 +78,29 @@ GString GDUXAmountSpinBox::DescribeRefusal(const GString& inBoxName) const
 
 void GDUXAmountSpinBox::keyPressEvent(QKeyEvent* inEvent)
 {
-    // The spin box would put the previous value back and pass Return on to
-    // the dialog, whose OK would send that value: Return goes on with the
-    // text kept, for OK to refuse and tell.
-    if ((inEvent->key() == Qt::Key_Return || inEvent->key() == Qt::Key_Enter) && HasRefusedText()) {
-        inEvent->ignore();
-        return;
-    }
-    GQUIUnitSpinBox::keyPressEvent(inEvent);
+    GIDDQPEdgeSupport::Guard([&] {
+        // The spin box would put the previous value back and pass Return on to
+        // the dialog, whose OK would send that value: Return goes on with the
+        // text kept, for OK to refuse and tell.
+        if ((inEvent->key() == Qt::Key_Return || inEvent->key() == Qt::Key_Enter) && HasRefusedText()) {
+            inEvent->ignore();
+            return;
+        }
+        GQUIUnitSpinBox::keyPressEvent(inEvent);
+    });
 }
 
 void GDUXAmountSpinBox::focusOutEvent(QFocusEvent* inEvent)
 {
-    if (!HasRefusedText()) {
-        GQUIUnitSpinBox::focusOutEvent(inEvent);
-        return;
-    }
-    // The spin box's own handling would replace the text by the previous
-    // value: only its line edit hears of the focus leaving (its cursor
-    // stops), and the text stays for the user to mend.
-    QCoreApplication::sendEvent(lineEdit(), inEvent);
-    QWidget::focusOutEvent(inEvent);
+    GIDDQPEdgeSupport::Guard([&] {
+        if (!HasRefusedText()) {
+            GQUIUnitSpinBox::focusOutEvent(inEvent);
+            return;
+        }
+        // The spin box's own handling would replace the text by the previous
+        // value: only its line edit hears of the focus leaving (its cursor
+        // stops), and the text stays for the user to mend.
+        QCoreApplication::sendEvent(lineEdit(), inEvent);
+        QWidget::focusOutEvent(inEvent);
+    });
 }

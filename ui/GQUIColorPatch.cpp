@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "ui/GQUIEdgeSupport.h"
 #include "ui/GQUISupport.h"
 
 GQUIColorPatch::GQUIColorPatch(const GString& inTitle, int inMinimumWidth, int inMinimumHeight)
@@ -32,15 +33,17 @@ void GQUIColorPatch::SetSizeHint(const QSize& inSize)
 
 void GQUIColorPatch::mouseDoubleClickEvent(QMouseEvent*)
 {
-    const GScreenColor current = GetColor();
-    const GScreenColor picked = GQUISupport::PickColor(fTitle, current);
-    if (!(picked == current)) {
-        fColor = GQUISupport::ToQColor(picked);
+    GQUIEdgeSupport::Guard([&] {
+        const GScreenColor current = GetColor();
+        const GScreenColor picked = GQUISupport::PickColor(fTitle, current);
+        if (!(picked == current)) {
+            fColor = GQUISupport::ToQColor(picked);
+            Q_EMIT ColorChanged();
+            update();
+        }
         Q_EMIT ColorChanged();
         update();
-    }
-    Q_EMIT ColorChanged();
-    update();
+    });
 }
 
 void GQUIColorPatch::paintEvent(QPaintEvent*)

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIEdgeSupport.h"
 #include "ui/GQUIHelpHandler.h"
 
 GQUIDisclosableHelpPane::GQUIDisclosableHelpPane(QWidget* inParent, QLayout* inExtraHeaderLayout)
@@ -32,7 +33,8 @@ GQUIDisclosableHelpPane::GQUIDisclosableHelpPane(QWidget* inParent, QLayout* inE
     layout->addWidget(fTextArea, 1);
     setLayout(layout);
     ApplyState();
-    connect(fToggleButton, &QPushButton::clicked, this, &GQUIDisclosableHelpPane::ToggleDisclosed);
+    connect(fToggleButton, &QPushButton::clicked, this,
+            GQUIEdgeSupport::Guarded(this, &GQUIDisclosableHelpPane::ToggleDisclosed));
 }
 
 GQUIDisclosableHelpPane::~GQUIDisclosableHelpPane()

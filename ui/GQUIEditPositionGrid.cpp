@@ -7,6 +7,7 @@
 
 #include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIEdgeSupport.h"
 #include "ui/GQUIPreferenceBridge.h"
 #include "ui/GQUIUnitSpinBox.h"
 
@@ -92,7 +93,8 @@ GQUIEditPositionGrid::GQUIEditPositionGrid(QWidget* inParent)
     connect(fYEntry, &GQUIUnitSpinBox::ValueChanged, this, &GQUIEditPositionGrid::RectChanged);
     connect(fWidthEntry, &GQUIUnitSpinBox::ValueChanged, this, &GQUIEditPositionGrid::SizeXChanged);
     connect(fHeightEntry, &GQUIUnitSpinBox::ValueChanged, this, &GQUIEditPositionGrid::SizeYChanged);
-    connect(fLockButton, &QToolButton::clicked, this, &GQUIEditPositionGrid::LockChanged);
+    connect(fLockButton, &QToolButton::clicked, this,
+            GQUIEdgeSupport::Guarded(this, &GQUIEditPositionGrid::LockChanged));
     for (QToolButton* button : fAnchorButtons)
         connect(button, &QToolButton::clicked, this, &GQUIEditPositionGrid::AnchorPointsChanged);
 }

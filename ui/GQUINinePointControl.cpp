@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "qtbridge/GQPositionSupport.h"
+#include "ui/GQUIEdgeSupport.h"
 
 namespace {
 
@@ -182,30 +183,32 @@ void GQUINinePointControl::mousePressEvent(QMouseEvent* inEvent)
 
 void GQUINinePointControl::mouseMoveEvent(QMouseEvent*)
 {
-    if (!fPressedInside)
-        return;
-    const QRect candidate = fBox.translated(QCursor::pos() - fDragReference);
-    GPositionSupport::Position framePosition = GPositionSupport::cCenter;
-    GPositionSupport::Position objectPosition = GPositionSupport::cCenter;
-    double dx = 0, dy = 0;
-    GPositionSupport::GetClosestCorners(GQPositionSupport::ToGRect(fInner), GetPositionsForMask(fFrameMask),
-                                        GQPositionSupport::ToGRect(candidate), GetPositionsForMask(fObjectMask),
-                                        framePosition, objectPosition, dx, dy);
-    const int e = GetBitForPosition(framePosition);
-    const int f = GetBitForPosition(objectPosition);
-    if (IsAllowed(f, e)) {
-        if (f != fShownObjectAnchor) {
-            fShownObjectAnchor = f;
-            fDragReference = QCursor::pos();
-            fChanged = true;
+    GQUIEdgeSupport::Guard([&] {
+        if (!fPressedInside)
+            return;
+        const QRect candidate = fBox.translated(QCursor::pos() - fDragReference);
+        GPositionSupport::Position framePosition = GPositionSupport::cCenter;
+        GPositionSupport::Position objectPosition = GPositionSupport::cCenter;
+        double dx = 0, dy = 0;
+        GPositionSupport::GetClosestCorners(GQPositionSupport::ToGRect(fInner), GetPositionsForMask(fFrameMask),
+                                            GQPositionSupport::ToGRect(candidate), GetPositionsForMask(fObjectMask),
+                                            framePosition, objectPosition, dx, dy);
+        const int e = GetBitForPosition(framePosition);
+        const int f = GetBitForPosition(objectPosition);
+        if (IsAllowed(f, e)) {
+            if (f != fShownObjectAnchor) {
+                fShownObjectAnchor = f;
+                fDragReference = QCursor::pos();
+                fChanged = true;
+            }
+            if (e != fShownFrameAnchor) {
+                fShownFrameAnchor = e;
+                fDragReference = QCursor::pos();
+                fChanged = true;
+            }
         }
-        if (e != fShownFrameAnchor) {
-            fShownFrameAnchor = e;
-            fDragReference = QCursor::pos();
-            fChanged = true;
-        }
-    }
-    update();
+        update();
+    });
 }
 
 void GQUINinePointControl::mouseReleaseEvent(QMouseEvent*)

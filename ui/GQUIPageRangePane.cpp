@@ -11,6 +11,7 @@
 #include "io/GStringPool.h"
 #include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIEdgeSupport.h"
 #include "ui/GQUINumericSpinBoxes.h"
 #include "ui/GQUISupport.h"
 
@@ -79,7 +80,8 @@ GQUIPageRangePane::GQUIPageRangePane(QWidget* inParent)
     connect(fRangeButton, &QRadioButton::toggled, this, &GQUIPageRangePane::RangeOptionClicked);
     connect(fCountEntry, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &GQUIPageRangePane::FromCurrentTextChanged);
-    connect(fRangeTextEntry, &QLineEdit::textChanged, this, &GQUIPageRangePane::RangeTextChanged);
+    connect(fRangeTextEntry, &QLineEdit::textChanged, this,
+            GQUIEdgeSupport::Guarded(this, &GQUIPageRangePane::RangeTextChanged));
 }
 
 GQUIPageRangePane::~GQUIPageRangePane() = default;

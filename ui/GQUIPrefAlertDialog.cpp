@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIEdgeSupport.h"
 #include "ui/GQUISupport.h"
 #include "ui/GQUIWrappingLabel.h"
 
@@ -82,17 +83,18 @@ void GQUIPrefAlertDialogBase::StoreAnswer()
         SetAnswer(cTriStateUndefined);
 }
 
+// An answer that cannot be stored is told; the dialog ends all the same.
 void GQUIPrefAlertDialogBase::accept()
 {
     fResult = 1;
-    StoreAnswer();
+    GQUIEdgeSupport::Guard([this] { StoreAnswer(); });
     QDialog::accept();
 }
 
 void GQUIPrefAlertDialogBase::reject()
 {
     fResult = 0;
-    StoreAnswer();
+    GQUIEdgeSupport::Guard([this] { StoreAnswer(); });
     QDialog::reject();
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIEdgeSupport.h"
 
 namespace {
 
@@ -79,7 +80,9 @@ GQUIUnitSpinBox::GQUIUnitSpinBox(QWidget* inParent)
     fExpression = QRegExp(MakeExpressionPattern(), Qt::CaseInsensitive);
     fValidator->setRegExp(fExpression);
     Subscribe(cPreferencesChanged);
-    connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &GQUIUnitSpinBox::Editing);
+    // The value's text is the framework's.
+    connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            GQUIEdgeSupport::Guarded(this, &GQUIUnitSpinBox::Editing));
     setSingleStep(GUnitSupport::GetDefaultUnitFactor());
 }
 

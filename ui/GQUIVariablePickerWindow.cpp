@@ -16,6 +16,7 @@
 #include "io/GStringPool.h"
 #include "qtbridge/GBQCSignalBlocker.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIEdgeSupport.h"
 #include "ui/GQUINumericSpinBoxes.h"
 #include "ui/GQUIVariablePickerSource.h"
 
@@ -127,15 +128,19 @@ GQUIVariablePickerWindow::GQUIVariablePickerWindow(GQUIVariablePickerSource* inS
     layout->addWidget(buttons);
     setLayout(layout);
 
-    connect(buttons, &QDialogButtonBox::accepted, this, &GQUIVariablePickerWindow::DoSaveAndCloseDialog);
+    connect(buttons, &QDialogButtonBox::accepted, this,
+            GQUIEdgeSupport::Guarded(this, &GQUIVariablePickerWindow::DoSaveAndCloseDialog));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(fVariableList, &QListWidget::currentRowChanged, this,
-            &GQUIVariablePickerWindow::ListOfVarsSelectionChanged);
-    connect(fVariableList, &QListWidget::itemDoubleClicked, this, &GQUIVariablePickerWindow::ListOfVarsDoubleClicked);
-    connect(fOffsetEntry, &QLineEdit::textChanged, this, &GQUIVariablePickerWindow::PageNumberOffsetEditorTextChanged);
-    connect(fDigitsEntry, &QLineEdit::textChanged, this, &GQUIVariablePickerWindow::PaddingDigitsEditorTextChanged);
+            GQUIEdgeSupport::Guarded(this, &GQUIVariablePickerWindow::ListOfVarsSelectionChanged));
+    connect(fVariableList, &QListWidget::itemDoubleClicked, this,
+            GQUIEdgeSupport::Guarded(this, &GQUIVariablePickerWindow::ListOfVarsDoubleClicked));
+    connect(fOffsetEntry, &QLineEdit::textChanged, this,
+            GQUIEdgeSupport::Guarded(this, &GQUIVariablePickerWindow::PageNumberOffsetEditorTextChanged));
+    connect(fDigitsEntry, &QLineEdit::textChanged, this,
+            GQUIEdgeSupport::Guarded(this, &GQUIVariablePickerWindow::PaddingDigitsEditorTextChanged));
     connect(fPageBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &GQUIVariablePickerWindow::PageBoxPopupSelectionChanged);
+            GQUIEdgeSupport::Guarded(this, &GQUIVariablePickerWindow::PageBoxPopupSelectionChanged));
 
     updateGeometry();
     setMinimumSize(sizeHint());

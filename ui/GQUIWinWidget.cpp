@@ -9,6 +9,9 @@
 
 #include <windows.h>
 
+#include "platform/win32/PWin32SystemException.h"
+#include "ui/GQUIEdgeSupport.h"
+
 GQUIWinWidget::GQUIWinWidget(HWND inNativeParent, QObject* inObjectParent, Qt::WindowFlags inFlags)
     : QWidget(nullptr, inFlags), fNativeParent(inNativeParent)
 {
@@ -20,9 +23,14 @@ GQUIWinWidget::GQUIWinWidget(HWND inNativeParent, QObject* inObjectParent, Qt::W
 
 GQUIWinWidget::~GQUIWinWidget()
 {
-    // Children still up when the widget goes must not leave the host disabled.
-    if (fParentDisabled)
-        EnableNativeParent(true);
+    // Children still up when the widget goes must not leave the host
+    // disabled. A destructor cannot pass a failure on.
+    if (fParentDisabled) {
+        try {
+            EnableNativeParent(true);
+        } catch (...) {
+        }
+    }
 }
 
 void GQUIWinWidget::EmbedInNativeParent()
@@ -59,23 +67,43 @@ void GQUIWinWidget::center()
 
 void GQUIWinWidget::EnableNativeParent(bool inEnable)
 {
-    if (fNativeParent != nullptr)
+    if (fNativeParent != nullptr) {
+        // EnableWindow answers the window's former state, not whether it
+        // succeeded: the last error tells. A call that found no memory left
+        // the window, and so the flag, as they were.
+        SetLastError(ERROR_SUCCESS);
         EnableWindow(fNativeParent, inEnable ? TRUE : FALSE);
+        PWin32SystemException::ThrowIfOutOfMemory(GetLastError());
+    }
     fParentDisabled = !inEnable;
+}
+
+void GQUIWinWidget::FollowModalChildren()
+{
+    const bool disable = !fShownModalChildren.isEmpty();
+    if (disable != fParentDisabled)
+        EnableNativeParent(!disable);
+}
+
+void GQUIWinWidget::FollowModalChildrenOnceMore()
+{
+    try {
+        FollowModalChildren();
+    } catch (...) {
+        // Left for the next change of the modal children, or the widget's end.
+    }
 }
 
 void GQUIWinWidget::ModalChildShown(QWidget* inChild)
 {
     fShownModalChildren.insert(inChild);
-    if (!fParentDisabled)
-        EnableNativeParent(false);
+    FollowModalChildren();
 }
 
 void GQUIWinWidget::ModalChildGone(const QObject* inChild)
 {
     fShownModalChildren.remove(inChild);
-    if (fParentDisabled && fShownModalChildren.isEmpty())
-        EnableNativeParent(true);
+    FollowModalChildren();
 }
 
 void GQUIWinWidget::childEvent(QChildEvent* inEvent)
@@ -85,10 +113,11 @@ void GQUIWinWidget::childEvent(QChildEvent* inEvent)
         if (inEvent->added())
             child->installEventFilter(this);
         else if (inEvent->removed()) {
-            // A child removed by its destructor is only a QObject by now.
-            if (fShownModalChildren.contains(child))
-                ModalChildGone(child);
             child->removeEventFilter(this);
+            // A child removed by its destructor is only a QObject by now.
+            if (fShownModalChildren.contains(child) &&
+                !GQUIEdgeSupport::Guard([this, child] { ModalChildGone(child); }))
+                FollowModalChildrenOnceMore();
         }
     }
     QObject::childEvent(inEvent);
@@ -96,40 +125,48 @@ void GQUIWinWidget::childEvent(QChildEvent* inEvent)
 
 bool GQUIWinWidget::eventFilter(QObject* inObject, QEvent* inEvent)
 {
-    if (inObject->isWidgetType() && inObject->parent() == this) {
-        QWidget* child = static_cast<QWidget*>(inObject);
-        bool wizardPage = qobject_cast<QWizardPage*>(child) != nullptr;
-        switch (inEvent->type()) {
-        case QEvent::Show:
-            if (child->isWindow() && !wizardPage) {
-                hide();
-                if (child->isModal())
-                    ModalChildShown(child);
-            }
-            break;
-        case QEvent::Hide:
-            if (!wizardPage) {
-                if (fShownModalChildren.contains(child))
-                    ModalChildGone(child);
-                if (fDeletesWithChild && child->testAttribute(Qt::WA_DeleteOnClose) && child->isWindow())
-                    deleteLater();
-            }
-            break;
-        case QEvent::Close:
-            if (fNativeParent != nullptr)
-                SetActiveWindow(fNativeParent);
-            if (fDeletesWithChild && child->testAttribute(Qt::WA_DeleteOnClose))
-                deleteLater();
-            break;
-        case QEvent::WindowDeactivate:
-            if (child->isModal() && child->isHidden() && fNativeParent != nullptr)
-                BringWindowToTop(fNativeParent);
-            break;
-        default:
-            break;
-        }
-    }
+    // A change of the native parent that fails (no memory) is told here, and
+    // once the user has read it (memory may have come back meanwhile) it is
+    // made once more: the host's window is not left disabled after its
+    // dialog, nor the dialog's loop cut short.
+    if (inObject->isWidgetType() && inObject->parent() == this &&
+        !GQUIEdgeSupport::Guard([this, inObject, inEvent] { FollowChild(static_cast<QWidget*>(inObject), inEvent); }))
+        FollowModalChildrenOnceMore();
     return QObject::eventFilter(inObject, inEvent);
+}
+
+void GQUIWinWidget::FollowChild(QWidget* inChild, QEvent* inEvent)
+{
+    bool wizardPage = qobject_cast<QWizardPage*>(inChild) != nullptr;
+    switch (inEvent->type()) {
+    case QEvent::Show:
+        if (inChild->isWindow() && !wizardPage) {
+            hide();
+            if (inChild->isModal())
+                ModalChildShown(inChild);
+        }
+        break;
+    case QEvent::Hide:
+        if (!wizardPage) {
+            if (fDeletesWithChild && inChild->testAttribute(Qt::WA_DeleteOnClose) && inChild->isWindow())
+                deleteLater();
+            if (fShownModalChildren.contains(inChild))
+                ModalChildGone(inChild);
+        }
+        break;
+    case QEvent::Close:
+        if (fNativeParent != nullptr)
+            SetActiveWindow(fNativeParent);
+        if (fDeletesWithChild && inChild->testAttribute(Qt::WA_DeleteOnClose))
+            deleteLater();
+        break;
+    case QEvent::WindowDeactivate:
+        if (inChild->isModal() && inChild->isHidden() && fNativeParent != nullptr)
+            BringWindowToTop(fNativeParent);
+        break;
+    default:
+        break;
+    }
 }
 
 bool GQUIWinWidget::nativeEvent(const QByteArray& inEventType, void* inMessage, long* outResult)

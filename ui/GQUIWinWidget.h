@@ -2,7 +2,9 @@
 // native window of a non-Qt host, so that top-level Qt windows can be its
 // children. While a modal child window is up the native window is disabled;
 // Tab and Shift+Tab move the keyboard focus between the Qt children and the
-// native window.
+// native window. A change of the native window that finds no memory is told
+// to the user (GQUIEdgeSupport) and made once more after; should that fail
+// too, the next change of the modal children or the widget's end makes it.
 //
 // GQUIWidgetWrapper is the same widget as the layer builds it around the
 // host's main window (GQUILayer::SetHostWindowProvider); the layer owns it,
@@ -43,8 +45,16 @@ protected:
     bool fDeletesWithChild = true;
 
 private:
+    // What a child's event means for the widget and the native parent.
+    void FollowChild(QWidget* inChild, QEvent* inEvent);
     void ModalChildShown(QWidget* inChild);
     void ModalChildGone(const QObject* inChild);
+    // Disables the native parent while a modal child is up, enables it
+    // otherwise; the framework's out-of-memory failure when EnableWindow
+    // finds no memory (the state and the flag stay as they were).
+    void FollowModalChildren();
+    // The same, its failure dropped.
+    void FollowModalChildrenOnceMore();
     void EnableNativeParent(bool inEnable);
 
     HWND fNativeParent;

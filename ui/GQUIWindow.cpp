@@ -13,6 +13,7 @@
 #include "core/GObservableState.h"
 #include "core/ScopeGuard.h"
 #include "qtbridge/GQStringSupport.h"
+#include "ui/GQUIEdgeSupport.h"
 #include "ui/GQUILayer.h"
 #include "ui/GQUIScrollingBody.h"
 #include "ui/GQUISupport.h"
@@ -251,14 +252,15 @@ void GQUIWindow::showEvent(QShowEvent* inEvent)
     if (fPersistent)
         RestoreGeometry();
     QDialog::showEvent(inEvent);
-    UpdateBoundState();
+    // The bound state's observers are the owner's code.
+    GQUIEdgeSupport::Guard([this] { UpdateBoundState(); });
 }
 
 void GQUIWindow::hideEvent(QHideEvent* inEvent)
 {
     SaveGeometry();
     QWidget::hideEvent(inEvent);
-    UpdateBoundState();
+    GQUIEdgeSupport::Guard([this] { UpdateBoundState(); });
 }
 
 void GQUIWindow::resizeEvent(QResizeEvent* inEvent)
@@ -272,16 +274,19 @@ void GQUIWindow::resizeEvent(QResizeEvent* inEvent)
 
 bool GQUIWindow::event(QEvent* inEvent)
 {
-    switch (inEvent->type()) {
-    case QEvent::WindowActivate: GQUILayer::NotifyWindowEvent(winId(), 0); break;
-    case QEvent::FocusOut: GQUILayer::NotifyWindowEvent(winId(), 1); break;
-    case QEvent::Show: GQUILayer::NotifyWindowEvent(winId(), 2); break;
-    case QEvent::Hide:
-        if (!isVisible())
-            GQUILayer::NotifyWindowEvent(winId(), 3);
-        break;
-    default: break;
-    }
+    // The host's hook runs the host's code.
+    GQUIEdgeSupport::Guard([this, inEvent] {
+        switch (inEvent->type()) {
+        case QEvent::WindowActivate: GQUILayer::NotifyWindowEvent(winId(), 0); break;
+        case QEvent::FocusOut: GQUILayer::NotifyWindowEvent(winId(), 1); break;
+        case QEvent::Show: GQUILayer::NotifyWindowEvent(winId(), 2); break;
+        case QEvent::Hide:
+            if (!isVisible())
+                GQUILayer::NotifyWindowEvent(winId(), 3);
+            break;
+        default: break;
+        }
+    });
     const bool handled = QWidget::event(inEvent);
     // The layout has taken the change of its contents by now.
     if (inEvent->type() == QEvent::LayoutRequest && isVisible())

@@ -15,6 +15,7 @@
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PSystem.h"
+#include "platform/win32/PWin32SystemException.h"
 #include "plugin/printerlink/GPPRegistry.h"
 #include "qtbridge/GQStringSupport.h"
 #include "qtbridge/zip/ZipArchive.h"
@@ -71,12 +72,16 @@ GPathName MakeExtractionFolder()
 }
 
 // Starts the walk over the package's entries; false when it cannot be read
-// or has none. A package whose entries state more bytes together than a
-// package may unpack to is refused before any entry is read.
+// or has none. Memory that ran out while the package's file was opened is
+// no fault of the package: the framework's out-of-memory failure. A package
+// whose entries state more bytes together than a package may unpack to is
+// refused before any entry is read.
 bool OpenPackage(const Orlavex::ZipArchive& inArchive, const GPathName& inPackage)
 {
-    if (inArchive.StartIterate() <= 0)
+    if (inArchive.StartIterate() <= 0) {
+        PWin32SystemException::ThrowIfOutOfMemory(inArchive.GetFileOpenError());
         return false;
+    }
     int64_t total = 0;
     for (; !inArchive.AtEnd(); inArchive.Next()) {
         const int64_t size = std::max<int64_t>(inArchive.GetCurrentUncompressedSize(), 0);

@@ -146,6 +146,11 @@ const QString& ZipArchive::GetLastError() const
     return fLastError;
 }
 
+uint32_t ZipArchive::GetFileOpenError() const
+{
+    return fFile.GetOpenError();
+}
+
 // One chunk for all copies of this reader: allocating and freeing it per
 // entry makes the C runtime give memory back and take it again every time.
 char* ZipArchive::Chunk() const

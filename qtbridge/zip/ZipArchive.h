@@ -57,6 +57,13 @@ public:
     QByteArray ExtractToMemory(const QRegExp& inPattern, const QString& inPassword) const;
     QStringList GetFileList() const;
     const QString& GetLastError() const;
+    // Why the archive's file could not be opened at the last open that
+    // failed there: the Windows error (ERROR_NOT_ENOUGH_MEMORY, ...); 0 when
+    // the file opened, so that a failed open lies in the archive's contents,
+    // or before an open. The reading functions give what they give for an
+    // unreadable archive either way; the caller tells memory that ran out
+    // from a damaged archive by this.
+    uint32_t GetFileOpenError() const;
 
 private:
     bool OpenArchive() const;

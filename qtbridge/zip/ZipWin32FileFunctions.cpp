@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "qtbridge/zip/ZipLocalFile.h"
 
@@ -162,6 +163,7 @@ namespace Orlavex {
 // The stream of an archive file, set and read here only.
 struct ZipArchiveFileAccess {
     static void*& Stream(ZipArchiveFile& ioFile) { return ioFile.fStream; }
+    static uint32_t& OpenError(ZipArchiveFile& ioFile) { return ioFile.fOpenError; }
     static Win32ZipStream* Stream(const ZipArchiveFile& inFile) { return static_cast<Win32ZipStream*>(inFile.fStream); }
 };
 
@@ -185,10 +187,13 @@ int ZipArchiveFile::ReadAt(ZPOS64_T inOffset, void* outBuffer, unsigned inSize) 
 
 namespace {
 
-voidpf ZCALLBACK Win32Open(voidpf inFile, const void* inFileName, int inMode)
+// The stream of the file opened in the mode; null with the last error set.
+Win32ZipStream* OpenStream(const void* inFileName, int inMode)
 {
-    if (inFileName == nullptr)
+    if (inFileName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
+    }
     DWORD access = 0;
     DWORD share = 0;
     DWORD disposition = 0;
@@ -203,6 +208,7 @@ voidpf ZCALLBACK Win32Open(voidpf inFile, const void* inFileName, int inMode)
         access = GENERIC_WRITE | GENERIC_READ;
         disposition = CREATE_ALWAYS;
     } else {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     const QString path =
@@ -220,9 +226,28 @@ voidpf ZCALLBACK Win32Open(voidpf inFile, const void* inFileName, int inMode)
         SetLastError(ERROR_INVALID_FUNCTION);
         return nullptr;
     }
-    auto* stream = new Win32ZipStream(file);
-    if (inFile != nullptr)
-        Orlavex::ZipArchiveFileAccess::Stream(*static_cast<Orlavex::ZipArchiveFile*>(inFile)) = stream;
+    auto* stream = new (std::nothrow) Win32ZipStream(file);
+    if (stream == nullptr) {
+        CloseHandle(file);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return stream;
+}
+
+voidpf ZCALLBACK Win32Open(voidpf inFile, const void* inFileName, int inMode)
+{
+    Win32ZipStream* stream = nullptr;
+    try {
+        stream = OpenStream(inFileName, inMode);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // the path's text
+    }
+    if (inFile != nullptr) {
+        auto& file = *static_cast<Orlavex::ZipArchiveFile*>(inFile);
+        Orlavex::ZipArchiveFileAccess::OpenError(file) = stream != nullptr ? 0 : GetLastError();
+        if (stream != nullptr)
+            Orlavex::ZipArchiveFileAccess::Stream(file) = stream;
+    }
     return stream;
 }
 
@@ -303,4 +328,6 @@ void fill_win32_filefunc64W(zlib_filefunc64_def* outFunctions, Orlavex::ZipArchi
     outFunctions->zclose_file = Win32Close;
     outFunctions->zerror_file = Win32Error;
     outFunctions->opaque = inFile;
+    if (inFile != nullptr)
+        Orlavex::ZipArchiveFileAccess::OpenError(*inFile) = 0;
 }

@@ -7,9 +7,13 @@
 // pipe or a device opens as no file at all. A file written through them
 // ends, when closed, where the farthest bytes written end (the library's
 // records come last): nothing of an earlier, longer tail stays behind them.
+// No exception leaves them into the library: a file that cannot be opened
+// for want of memory gives no stream, with ERROR_NOT_ENOUGH_MEMORY.
 #pragma once
 
 #include <minizip/ioapi.h>
+
+#include <cstdint>
 
 namespace Orlavex {
 
@@ -28,14 +32,20 @@ public:
     // at the file's end, or -1 when the file is not open or cannot be read.
     // The library's own position in the file stays where it was.
     int ReadAt(ZPOS64_T inOffset, void* outBuffer, unsigned inSize) const;
+    // The Windows error with which the library's last open of the file
+    // failed (ERROR_NOT_ENOUGH_MEMORY, ERROR_SHARING_VIOLATION, ...); 0 when
+    // the file opened, or before an open.
+    uint32_t GetOpenError() const { return fOpenError; }
 
 private:
     friend struct ZipArchiveFileAccess;
     void* fStream = nullptr;
+    uint32_t fOpenError = 0;
 };
 
 }  // namespace Orlavex
 
 // inFile, when given, is told the file the library opens and closes through
-// these functions; it must outlive the library's handle.
+// these functions, and why an open failed (its open error is cleared here);
+// it must outlive the library's handle.
 void fill_win32_filefunc64W(zlib_filefunc64_def* outFunctions, Orlavex::ZipArchiveFile* inFile = nullptr);

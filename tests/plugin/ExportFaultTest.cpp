@@ -97,6 +97,7 @@ struct Fault {
     std::string Kind = "count";
     uint64_t Nth = 0;
     std::string Function = "-";  // of a "call" fault, or whose calls a "within" fault counts in
+    std::string FilePart = "-";  // of a "within" fault in a call that opens a file: that file's name holds it
     DWORD Error = 0;
     bool Package = false;  // the first export sends a package after its PDF
 
@@ -106,9 +107,11 @@ struct Fault {
         if (Kind == "call")
             return text + Function + " call " + std::to_string(Nth) + " fails with " + std::to_string(Error);
         if (Kind == "within")
-            return text + "allocation " + std::to_string(Nth) + " inside " + Function + " fails";
+            return text + "allocation " + std::to_string(Nth) + " inside " + Watched() + " fails";
         return text + (Kind == "arrays" ? "heap request " : "allocation ") + std::to_string(Nth) + " fails";
     }
+    // The calls a "within" fault counts in.
+    std::string Watched() const { return FilePart == "-" ? Function : Function + " of " + FilePart; }
 };
 
 // The files of a row's folder.
@@ -271,6 +274,7 @@ public:
         HostRuntime::FailAllocationAt(0);
         Win32Shim::EndCallFaults();
         fReport << "left a call: " << Win32Shim::HasWatchedCallThrown() << "\n";
+        fReport << "host window enabled: " << fHost.GetMainWindow().IsEnabled() << "\n";
         Win32Shim::WatchCalls("");
         fReport << "told: " << fBoxes.size() + fHost.GetAlerts().size() << "\n";
         for (size_t i = boxesBefore; i < fBoxes.size(); ++i)
@@ -337,7 +341,7 @@ private:
         // of the phase's blocks come from the heap, where they can fail.
         GAllocator::GetInstance().ReleaseFreeLists(-1);
         if (fFault.Kind == "count" && fFault.Function != "-") {
-            Win32Shim::WatchCalls(fFault.Function);
+            Win32Shim::WatchCalls(fFault.Function, WatchedFilePart());
             HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, 0);
         } else if (fFault.Kind == "count") {
             Win32Shim::CountCalls();
@@ -346,13 +350,15 @@ private:
             if (fFault.Kind == "call") {
                 Win32Shim::FailCall(fFault.Function, fFault.Nth, fFault.Error);
             } else if (fFault.Kind == "within") {
-                Win32Shim::WatchCalls(fFault.Function);
+                Win32Shim::WatchCalls(fFault.Function, WatchedFilePart());
                 HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, fFault.Nth);
             } else
                 HostRuntime::FailAllocationAt(fFault.Nth, fFault.Kind == "all" ? Attempts::All : Attempts::Arrays,
                                               Callers::ThisModule);
         }
     }
+    std::string WatchedFilePart() const { return fFault.FilePart == "-" ? std::string() : fFault.FilePart; }
+
     void End(const char* inPhase)
     {
         if (fFault.Kind != "count")
@@ -407,11 +413,11 @@ private:
 
 Session* Session::sCurrent = nullptr;
 
-// Arguments: the row's folder, phase, kind, N, function, error, "package"
-// or "-".
+// Arguments: the row's folder, phase, kind, N, function, file part, error,
+// "package" or "-".
 G_TEST_CHILD(FaultyExportSession)
 {
-    if (inArguments.size() != 7)
+    if (inArguments.size() != 8)
         return 2;
     const std::string row = inArguments[0];
     Fault fault;
@@ -419,8 +425,9 @@ G_TEST_CHILD(FaultyExportSession)
     fault.Kind = inArguments[2];
     fault.Nth = std::stoull(inArguments[3]);
     fault.Function = inArguments[4];
-    fault.Error = static_cast<DWORD>(std::stoul(inArguments[5]));
-    fault.Package = inArguments[6] == "package";
+    fault.FilePart = inArguments[5];
+    fault.Error = static_cast<DWORD>(std::stoul(inArguments[6]));
+    fault.Package = inArguments[7] == "package";
 
     KeepStackOnSignals(row);
     UseOwnRoot(row);
@@ -549,7 +556,8 @@ std::vector<Outcome> RunSessions(const std::vector<Fault>& inFaults)
                 {next,
                  GTestSupport::StartChild("FaultyExportSession",
                                           {row, fault.Phase, fault.Kind, std::to_string(fault.Nth), fault.Function,
-                                           std::to_string(fault.Error), fault.Package ? "package" : "-"}),
+                                           fault.FilePart, std::to_string(fault.Error),
+                                           fault.Package ? "package" : "-"}),
                  std::chrono::steady_clock::now()});
             ++next;
         }
@@ -596,7 +604,7 @@ void CheckBoxes(const Outcome& inOutcome, const Fault& inFault, std::vector<std:
         ioWrong.push_back("the package's job did not reach the printer processor, and nothing was told");
     if (inFault.Kind == "within" && inOutcome.First("fired") == "1" && !pdf && !boxes.empty() &&
         !anySays("Out of memory"))
-        ioWrong.push_back("memory ran out inside " + inFault.Function + ", yet the box says: " + boxes.front());
+        ioWrong.push_back("memory ran out inside " + inFault.Watched() + ", yet the box says: " + boxes.front());
 }
 
 // What the host holds of its layer root after the session against what a
@@ -637,7 +645,9 @@ std::vector<std::string> Problems(const Outcome& inOutcome, const Fault& inFault
     if (!JobTaken(inOutcome.Log, cSecondDocument))
         wrong.push_back("the second export sent no job");
     if (inOutcome.First("left a call") != "0")
-        wrong.push_back("an exception left " + inFault.Function);
+        wrong.push_back("an exception left " + inFault.Watched());
+    if (inOutcome.First("host window enabled") != "1")
+        wrong.push_back("the host's window is left disabled after the first export");
     CheckBoxes(inOutcome, inFault, wrong);
     CheckHeld(inOutcome, inReference, wrong);
     // The menus: each export action once, the document's enabled with its text.
@@ -696,14 +706,31 @@ const std::map<std::string, DWORD>& TableFunctions()
     return cFunctions;
 }
 
-// The layer's calls that make the objects of the printer link (its tables'
-// and queues' locks and blocks, and their views), whose allocations "within"
-// rows fail one by one.
-const std::vector<std::string>& LinkObjectFunctions()
+// The layer's calls whose allocations "within" rows fail one by one, each
+// with the part of the file name its watched calls open ("-": any), whether
+// the first export sends a package, and how many of its allocations
+// `./run.sh test` fails (the first ones, and a spread over the rest): the
+// calls that make the objects of the printer link (its tables' and queues'
+// locks and blocks, and their views; the first of them counts in the
+// session that the others' outcomes are compared with), the window calls
+// the export's dialog makes on the host's window as it comes and goes, and
+// the opens of the Relvox's package (the dialog's and the export's).
+struct WithinCall {
+    const char* Function;
+    const char* FilePart;
+    bool Package;
+    uint64_t Early;
+    uint64_t Spread;
+};
+const std::vector<WithinCall>& WithinCalls()
 {
-    static const std::vector<std::string> cFunctions = {"CreateMutexA", "OpenMutexA", "CreateFileMappingA",
-                                                        "OpenFileMappingA", "MapViewOfFile"};
-    return cFunctions;
+    static const std::vector<WithinCall> cCalls = {
+        {"CreateMutexA", "-", true, 2, 4},     {"OpenMutexA", "-", true, 2, 4},
+        {"CreateFileMappingA", "-", true, 2, 4}, {"OpenFileMappingA", "-", true, 2, 4},
+        {"MapViewOfFile", "-", true, 2, 4},    {"EnableWindow", "-", false, 2, 4},
+        {"BringWindowToTop", "-", false, 2, 4}, {"CreateFileW", "Relvox.zip", false, 1, 2},
+    };
+    return cCalls;
 }
 
 // The rows for one phase of the counted session.
@@ -734,19 +761,20 @@ std::vector<Fault> RowsOf(const std::string& inPhase, const Outcome& inCount, bo
 }
 
 // The "within" rows of the first export, from the sessions that counted the
-// allocations inside each of the link's object calls (in the order of
-// LinkObjectFunctions).
+// allocations inside each of those calls (in the order of WithinCalls).
 std::vector<Fault> WithinRows(const std::vector<Outcome>& inCounts, bool inLarge)
 {
     std::vector<Fault> rows;
-    for (size_t i = 0; i < LinkObjectFunctions().size(); ++i) {
+    for (size_t i = 0; i < WithinCalls().size(); ++i) {
+        const WithinCall& call = WithinCalls()[i];
         const uint64_t count = std::stoull(inCounts[i].First("count export within"));
-        for (uint64_t n : Sample(count, inLarge ? 8 : 2, inLarge ? 24 : 4)) {
+        for (uint64_t n : Sample(count, inLarge ? 8 : call.Early, inLarge ? 24 : call.Spread)) {
             Fault fault;
             fault.Kind = "within";
             fault.Nth = n;
-            fault.Function = LinkObjectFunctions()[i];
-            fault.Package = true;
+            fault.Function = call.Function;
+            fault.FilePart = call.FilePart;
+            fault.Package = call.Package;
             rows.push_back(fault);
         }
     }
@@ -789,19 +817,24 @@ TEST(ExportFaults, EachFailureOfAnExportIsToldAndTheNextExportGoesThrough)
     const char* sample = std::getenv("G_EXPORT_FAULTS");
     const bool large = sample && std::string(sample) == "all";
     // The counts: a plain session's, and the allocations inside each of the
-    // link's object calls in sessions whose first export sends a package.
+    // watched calls.
     std::vector<Fault> counts(1);
-    for (const std::string& function : LinkObjectFunctions()) {
+    for (const WithinCall& call : WithinCalls()) {
         Fault count;
-        count.Function = function;
-        count.Package = true;
+        count.Function = call.Function;
+        count.FilePart = call.FilePart;
+        count.Package = call.Package;
         counts.push_back(count);
     }
     const std::vector<Outcome> counted = RunSessions(counts);
     for (size_t i = 0; i < counts.size(); ++i) {
         ASSERT_EQ(0, counted[i].ExitCode) << counted[i].Text << counted[i].Stack;
-        const std::vector<std::string> wrong = Problems(counted[i], counts[i], counted[i == 0 ? 0 : 1]);
+        const std::vector<std::string> wrong = Problems(counted[i], counts[i], counted[counts[i].Package ? 1 : 0]);
         ASSERT_TRUE(wrong.empty()) << wrong.front() << "\n" << counted[i].Text;
+        if (i != 0) {
+            ASSERT_NE("0", counted[i].First("count export within"))
+                << "no allocation inside " << counts[i].Watched() << " to fail in an export";
+        }
     }
     std::vector<Fault> rows = RowsOf("start", counted[0], large);
     const std::vector<Fault> exportRows = RowsOf("export", counted[0], large);

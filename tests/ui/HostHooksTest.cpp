@@ -1,13 +1,20 @@
 // Host hooks, the host-window wrapper and the default parent.
 #include <QDialog>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QWizardPage>
 #include <memory>
 
 #include <windows.h>
 
+#include "core/GException.h"
+#include "qtbridge/GQStringSupport.h"
+#include "shim/Win32ShimFaults.h"
 #include "shim/Win32ShimWindows.h"
+#include "shim/host/HostRuntime.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIWinWidget.h"
 
@@ -206,6 +213,76 @@ TEST_F(HostHooksTest, WrapperSurvivesADeleteOnCloseChild)
     EXPECT_EQ(GQUILayer::GetDefaultParent(), wrapper.data());
     // Closing a child gives the activation back to the host.
     EXPECT_EQ(Win32Shim::GetWindowCalls("SetActiveWindow", sHostWindow).size(), 1u);
+}
+
+// A modal dialog under the host's window whose EnableWindow on the host
+// finds no memory (its k-th allocation fails: 1 as the dialog shows, 2 as it
+// hides): the wrapper's event filter meets the failure inside Qt's show or
+// hide. The user presses OK, whose slot stops what it throws, as every slot
+// that runs the library's code does. The child's exit code: 0 when the
+// dialog's loop ended, no exception reached the slot or left EnableWindow,
+// the user read that memory ran out, and the host's window is enabled
+// afterwards; 2 when the allocation did not fail; 3 when an exception
+// reached the slot; 4 when an exception left EnableWindow; 5 when nothing
+// was told; 6 when the host's window stays disabled. A loop that never
+// ends is the parent's deadline.
+G_TEST_CHILD(UiModalDialogWithoutMemoryForTheHost)
+{
+    const uint64_t nth = std::stoull(inArguments.at(0));
+    GQUILayer::Initialize();
+    Win32Shim::ResetWindows();
+    sHostWindow = Win32Shim::RegisterWindow({});
+    GQUILayer::SetHostWindowProvider(ProvideHostWindow);
+    QDialog dialog(GQUILayer::GetDefaultParent());
+    dialog.setModal(true);
+    bool okPressed = false;
+    bool reachedTheSlot = false;
+    QStringList told;
+    // The user: reads and closes every box, and presses OK once (a timer
+    // of its own, as a box may come while OK's slot runs).
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            told << box->text();
+            box->accept();
+        } else if (modal == &dialog && !okPressed) {
+            okPressed = true;
+            QTimer::singleShot(0, &dialog, [&] {
+                try {
+                    dialog.accept();
+                } catch (...) {
+                    reachedTheSlot = true;
+                }
+            });
+        }
+    });
+    user.start(10);
+    Win32Shim::ClearWindowCalls();  // each record of a call takes memory anew
+    Win32Shim::WatchCalls("EnableWindow");
+    HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, nth);
+    dialog.exec();
+    HostRuntime::FailAllocationAt(0);
+    user.stop();
+    const bool fired = HostRuntime::GetCounters().FailedAttempts != 0;
+    const bool thrown = Win32Shim::HasWatchedCallThrown();
+    Win32Shim::WatchCalls("");
+    if (!fired)
+        return 2;
+    if (reachedTheSlot)
+        return 3;
+    if (thrown)
+        return 4;
+    if (!told.contains(GQStringSupport::ToQString(GMemoryException().GetDescription())))
+        return 5;
+    return Win32Shim::GetWindowState(sHostWindow).Enabled ? 0 : 6;
+}
+
+TEST(ModalChildWithoutMemoryTest, TheDialogsLoopEndsAndTheUserIsToldWhenTheHostsWindowCannotChange)
+{
+    for (const char* nth : {"1", "2"})
+        EXPECT_EQ(0, GTestSupport::RunChild("UiModalDialogWithoutMemoryForTheHost", {nth}, std::chrono::seconds(20)))
+            << "allocation " << nth << " inside EnableWindow";
 }
 
 }  // namespace

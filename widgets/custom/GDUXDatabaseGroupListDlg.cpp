@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/GQUIEdgeSupport.h"
 #include "widgets/custom/GDUXLayer.h"
 #include "widgets/custom/GDUXMessageBox.h"
 
@@ -49,19 +50,25 @@ GDUXDatabaseGroupListDlg::GDUXDatabaseGroupListDlg(const QString& inTitle, const
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowMinimizeButtonHint
                    & ~Qt::WindowMaximizeButtonHint);
     fList->setHeaderLabel(inTitle);
-    connect(fList, &QTreeWidget::itemChanged, this, &GDUXDatabaseGroupListDlg::OnItemChanged);
-    connect(fList, &QTreeWidget::currentItemChanged, this, &GDUXDatabaseGroupListDlg::OnCurrentItemChanged);
+    connect(fList, &QTreeWidget::itemChanged, this,
+            GQUIEdgeSupport::Guarded(this, &GDUXDatabaseGroupListDlg::OnItemChanged));
+    connect(fList, &QTreeWidget::currentItemChanged, this,
+            GQUIEdgeSupport::Guarded(this, &GDUXDatabaseGroupListDlg::OnCurrentItemChanged));
 
     // The pictures come from the embedding application's resources.
     fAddButton->setIcon(QIcon(":/Icons/Images/add.png"));
     fRemoveButton->setIcon(QIcon(":/Icons/Images/del.png"));
     fActionsButton->setIcon(QIcon(":/Icons/Images/applications.png"));
-    connect(fAddButton, &QToolButton::clicked, this, &GDUXDatabaseGroupListDlg::AddGroup);
-    connect(fRemoveButton, &QToolButton::clicked, this, &GDUXDatabaseGroupListDlg::RemoveGroup);
+    connect(fAddButton, &QToolButton::clicked, this,
+            GQUIEdgeSupport::Guarded(this, &GDUXDatabaseGroupListDlg::AddGroup));
+    connect(fRemoveButton, &QToolButton::clicked, this,
+            GQUIEdgeSupport::Guarded(this, &GDUXDatabaseGroupListDlg::RemoveGroup));
     auto* menu = new QMenu(this);
-    connect(menu->addAction(tr("Duplicate")), &QAction::triggered, this, &GDUXDatabaseGroupListDlg::AddDuplicate);
+    connect(menu->addAction(tr("Duplicate")), &QAction::triggered, this,
+            GQUIEdgeSupport::Guarded(this, &GDUXDatabaseGroupListDlg::AddDuplicate));
     fRenameAction = menu->addAction(tr("Rename"));
-    connect(fRenameAction, &QAction::triggered, this, &GDUXDatabaseGroupListDlg::RenameGroup);
+    connect(fRenameAction, &QAction::triggered, this,
+            GQUIEdgeSupport::Guarded(this, &GDUXDatabaseGroupListDlg::RenameGroup));
     fActionsButton->setMenu(menu);
     fActionsButton->setPopupMode(QToolButton::InstantPopup);
     auto* done = new QPushButton(tr("Done"));

@@ -37,9 +37,11 @@ DWORD gPart = 0;
 StopFunction gStop = nullptr;
 bool gFailed = false;
 
-// WatchCalls: the function watched, written while gWatching is false; the
-// watched call running on each thread; whether an exception left one.
+// WatchCalls: the function watched and the part of a file name its watched
+// calls name (empty: any), written while gWatching is false; the watched
+// call running on each thread; whether an exception left one.
 char gWatched[64] = {};
+char gWatchedNamePart[256] = {};
 thread_local const Site* tWatchedCall = nullptr;
 std::atomic<bool> gWatchedCallThrew{false};
 
@@ -86,10 +88,37 @@ bool CountAndCheck(Site& ioSite)
     return true;
 }
 
-void CallScope::Enter(const Site& inSite) noexcept
+namespace CallFaultsLocal {
+
+char LowerAscii(char16_t inUnit)
+{
+    return inUnit >= u'A' && inUnit <= u'Z' ? char(inUnit - u'A' + 'a') : char(inUnit);
+}
+
+// Whether the name holds the part (ASCII letters in any case; the part is
+// kept in lower case).
+bool HoldsPart(const WCHAR* inName, const char* inPart)
+{
+    if (inName == nullptr)
+        return false;
+    for (const WCHAR* start = inName; *start; ++start) {
+        size_t i = 0;
+        while (inPart[i] && start[i] && start[i] < 0x80 && LowerAscii(start[i]) == inPart[i])
+            ++i;
+        if (!inPart[i])
+            return true;
+    }
+    return false;
+}
+
+}  // namespace CallFaultsLocal
+
+void CallScope::Enter(const Site& inSite, const WCHAR* inFileName) noexcept
 {
     using namespace CallFaultsLocal;
     if (tUncounted > 0 || tWatchedCall || std::strcmp(gWatched, inSite.Name) != 0)
+        return;
+    if (gWatchedNamePart[0] && !HoldsPart(inFileName, gWatchedNamePart))
         return;
     tWatchedCall = &inSite;
     fEntered = true;
@@ -187,12 +216,16 @@ UncountedCalls::~UncountedCalls()
     --CallFaults::CallFaultsLocal::tUncounted;
 }
 
-void WatchCalls(const std::string& inFunction)
+void WatchCalls(const std::string& inFunction, const std::string& inFileNamePart)
 {
     using namespace CallFaults::CallFaultsLocal;
     CallFaults::gWatching.store(false);
     std::strncpy(gWatched, inFunction.c_str(), sizeof gWatched - 1);
     gWatched[sizeof gWatched - 1] = '\0';
+    size_t i = 0;
+    for (; i < inFileNamePart.size() && i + 1 < sizeof gWatchedNamePart; ++i)
+        gWatchedNamePart[i] = LowerAscii(static_cast<unsigned char>(inFileNamePart[i]));
+    gWatchedNamePart[i] = '\0';
     gWatchedCallThrew.store(false);
     CallFaults::gWatching.store(!inFunction.empty());
 }

@@ -46,7 +46,14 @@ public:
     explicit CallScope(const Site& inSite) noexcept
     {
         if (gWatching.load(std::memory_order_relaxed))
-            Enter(inSite);
+            Enter(inSite, nullptr);
+    }
+    // A call of a function that names a file: watched only when the name
+    // holds the part the test asked for, if it asked for one.
+    CallScope(const Site& inSite, const WCHAR* inFileName) noexcept
+    {
+        if (gWatching.load(std::memory_order_relaxed))
+            Enter(inSite, inFileName);
     }
     ~CallScope()
     {
@@ -57,7 +64,7 @@ public:
     CallScope& operator=(const CallScope&) = delete;
 
 private:
-    void Enter(const Site& inSite) noexcept;
+    void Enter(const Site& inSite, const WCHAR* inFileName) noexcept;
     void Leave() noexcept;
 
     bool fEntered = false;
@@ -85,5 +92,12 @@ WriteFault FailsWrite(Site& ioSite);
 #define WIN32SHIM_FAULT_POINT(name, failure)                                                                           \
     static Win32Shim::CallFaults::Site sFaultSite(name);                                                               \
     const Win32Shim::CallFaults::CallScope faultCallScope(sFaultSite);                                                 \
+    if (Win32Shim::CallFaults::Fails(sFaultSite))                                                                      \
+    return failure
+
+// The same for a function that names a file (its name argument, or null).
+#define WIN32SHIM_FILE_FAULT_POINT(name, fileName, failure)                                                            \
+    static Win32Shim::CallFaults::Site sFaultSite(name);                                                               \
+    const Win32Shim::CallFaults::CallScope faultCallScope(sFaultSite, fileName);                                       \
     if (Win32Shim::CallFaults::Fails(sFaultSite))                                                                      \
     return failure

@@ -419,7 +419,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
-    WIN32SHIM_FAULT_POINT("CreateFileW", INVALID_HANDLE_VALUE);
+    WIN32SHIM_FILE_FAULT_POINT("CreateFileW", lpFileName, INVALID_HANDLE_VALUE);
     return Win32Shim::WithoutExceptions<HANDLE>(INVALID_HANDLE_VALUE, [&] {
         std::shared_ptr<FS::FileObject> file;
         bool existed = false;

@@ -1,11 +1,14 @@
 // The layer's device contexts, bitmaps and brushes (see shim/wingdi.h): one
-// table of the process's GDI objects, each a handle of its own.
+// table of the process's GDI objects, each a handle of its own. A call that
+// finds no memory for an object or its pixels fails with
+// ERROR_NOT_ENOUGH_MEMORY and leaves the table as it was (CallBoundary.h).
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "CallBoundary.h"
 #include "shim/winbase.h"
 #include "shim/winerror.h"
 #include "shim/wingdi.h"
@@ -102,196 +105,226 @@ void RemoveDC(Table& ioTable, HDC inDC, Object& ioDC)
 
 HDC WINAPI GetDC(HWND hWnd)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    Object dc(Kind::WindowDC);
-    dc.Window = hWnd;
-    return reinterpret_cast<HDC>(Add(table, dc));
+    return Win32Shim::WithoutExceptions<HDC>(nullptr, [&]() -> HDC {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        Object dc(Kind::WindowDC);
+        dc.Window = hWnd;
+        return reinterpret_cast<HDC>(Add(table, dc));
+    });
 }
 
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    Object* dc = FindDC(table, hDC);
-    if (dc == nullptr || dc->Type != Kind::WindowDC || dc->Window != hWnd)
-        return 0;
-    RemoveDC(table, hDC, *dc);
-    return 1;
+    return Win32Shim::WithoutExceptions<int>(0, [&]() -> int {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        Object* dc = FindDC(table, hDC);
+        if (dc == nullptr || dc->Type != Kind::WindowDC || dc->Window != hWnd)
+            return 0;
+        RemoveDC(table, hDC, *dc);
+        return 1;
+    });
 }
 
 HDC WINAPI CreateCompatibleDC(HDC hdc)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    if (hdc != nullptr && FindDC(table, hdc) == nullptr)
-        return nullptr;
-    Object stockBitmap = MakeBitmap(1, 1, 1);
-    stockBitmap.IsStock = true;
-    HGDIOBJ stock = Add(table, std::move(stockBitmap));
-    Object dc(Kind::MemoryDC);
-    dc.Stock = stock;
-    HGDIOBJ handle = Add(table, dc);
-    Replace(table, table.Objects.at(handle).Bitmap, stock);
-    return reinterpret_cast<HDC>(handle);
+    return Win32Shim::WithoutExceptions<HDC>(nullptr, [&]() -> HDC {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        if (hdc != nullptr && FindDC(table, hdc) == nullptr)
+            return nullptr;
+        Object stockBitmap = MakeBitmap(1, 1, 1);
+        stockBitmap.IsStock = true;
+        Object dc(Kind::MemoryDC);
+        HGDIOBJ stock = Add(table, std::move(stockBitmap));
+        dc.Stock = stock;
+        HGDIOBJ handle = nullptr;
+        try {
+            handle = Add(table, dc);
+        } catch (...) {
+            table.Objects.erase(stock);  // no context without its default bitmap
+            throw;
+        }
+        Replace(table, table.Objects.at(handle).Bitmap, stock);
+        return reinterpret_cast<HDC>(handle);
+    });
 }
 
 BOOL WINAPI DeleteDC(HDC hdc)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    Object* dc = FindDC(table, hdc);
-    if (dc == nullptr || dc->Type != Kind::MemoryDC)
-        return FALSE;
-    HGDIOBJ stock = dc->Stock;
-    RemoveDC(table, hdc, *dc);
-    // The context's default bitmap goes with it unless another context holds it.
-    if (table.Objects.at(stock).SelectedIn == 0)
-        table.Objects.erase(stock);
-    return TRUE;
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&]() -> BOOL {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        Object* dc = FindDC(table, hdc);
+        if (dc == nullptr || dc->Type != Kind::MemoryDC)
+            return FALSE;
+        HGDIOBJ stock = dc->Stock;
+        RemoveDC(table, hdc, *dc);
+        // The context's default bitmap goes with it unless another context holds it.
+        if (table.Objects.at(stock).SelectedIn == 0)
+            table.Objects.erase(stock);
+        return TRUE;
+    });
 }
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    Object* dc = FindDC(table, hdc);
-    if (dc == nullptr || cx <= 0 || cy <= 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    WORD bits = 32;
-    if (dc->Type == Kind::MemoryDC)
-        bits = Find(table, dc->Bitmap)->BitsPerPixel;
-    return reinterpret_cast<HBITMAP>(Add(table, MakeBitmap(cx, cy, bits)));
+    return Win32Shim::WithoutExceptions<HBITMAP>(nullptr, [&]() -> HBITMAP {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        Object* dc = FindDC(table, hdc);
+        if (dc == nullptr || cx <= 0 || cy <= 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        WORD bits = 32;
+        if (dc->Type == Kind::MemoryDC)
+            bits = Find(table, dc->Bitmap)->BitsPerPixel;
+        return reinterpret_cast<HBITMAP>(Add(table, MakeBitmap(cx, cy, bits)));
+    });
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    Object brush(Kind::Brush);
-    brush.Color = color & 0x00FFFFFF;
-    return reinterpret_cast<HBRUSH>(Add(table, brush));
+    return Win32Shim::WithoutExceptions<HBRUSH>(nullptr, [&]() -> HBRUSH {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        Object brush(Kind::Brush);
+        brush.Color = color & 0x00FFFFFF;
+        return reinterpret_cast<HBRUSH>(Add(table, brush));
+    });
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    Object* dc = FindDC(table, hdc);
-    Object* object = dc != nullptr ? Find(table, h) : nullptr;
-    if (object == nullptr)
-        return nullptr;
-    if (object->Type == Kind::Brush)
-        return Replace(table, dc->Brush, h);
-    // A bitmap goes into one memory context at a time.
-    if (object->Type != Kind::Bitmap || dc->Type != Kind::MemoryDC || (object->SelectedIn > 0 && dc->Bitmap != h)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return Replace(table, dc->Bitmap, h);
+    return Win32Shim::WithoutExceptions<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        Object* dc = FindDC(table, hdc);
+        Object* object = dc != nullptr ? Find(table, h) : nullptr;
+        if (object == nullptr)
+            return nullptr;
+        if (object->Type == Kind::Brush)
+            return Replace(table, dc->Brush, h);
+        // A bitmap goes into one memory context at a time.
+        if (object->Type != Kind::Bitmap || dc->Type != Kind::MemoryDC || (object->SelectedIn > 0 && dc->Bitmap != h)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        return Replace(table, dc->Bitmap, h);
+    });
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ ho)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    Object* object = Find(table, ho);
-    if (object == nullptr || object->Type == Kind::WindowDC || object->Type == Kind::MemoryDC ||
-        object->SelectedIn > 0)
-        return FALSE;
-    if (!object->IsStock)  // deleting a stock object does nothing, as on Windows
-        table.Objects.erase(ho);
-    return TRUE;
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&]() -> BOOL {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        Object* object = Find(table, ho);
+        if (object == nullptr || object->Type == Kind::WindowDC || object->Type == Kind::MemoryDC ||
+            object->SelectedIn > 0)
+            return FALSE;
+        if (!object->IsStock)  // deleting a stock object does nothing, as on Windows
+            table.Objects.erase(ho);
+        return TRUE;
+    });
 }
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    Object* dc = FindDC(table, hDC);
-    Object* brush = dc != nullptr ? Find(table, hbr) : nullptr;
-    if (brush == nullptr || brush->Type != Kind::Brush || lprc == nullptr)
-        return 0;
-    if (dc->Type != Kind::MemoryDC)
-        return 1;  // a window's context has nothing to draw on here
-    Object& bitmap = *Find(table, dc->Bitmap);
-    const DWORD pixel = DWORD(GetRValue(brush->Color)) << 16 | DWORD(GetGValue(brush->Color)) << 8 |
-                        GetBValue(brush->Color);
-    const int left = std::max<int>(lprc->left, 0), right = std::min<int>(lprc->right, bitmap.Width);
-    const int top = std::max<int>(lprc->top, 0), bottom = std::min<int>(lprc->bottom, bitmap.Height);
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            bitmap.Pixels[size_t(y) * size_t(bitmap.Width) + size_t(x)] = pixel;
-    return 1;
+    return Win32Shim::WithoutExceptions<int>(0, [&]() -> int {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        Object* dc = FindDC(table, hDC);
+        Object* brush = dc != nullptr ? Find(table, hbr) : nullptr;
+        if (brush == nullptr || brush->Type != Kind::Brush || lprc == nullptr)
+            return 0;
+        if (dc->Type != Kind::MemoryDC)
+            return 1;  // a window's context has nothing to draw on here
+        Object& bitmap = *Find(table, dc->Bitmap);
+        const DWORD pixel = DWORD(GetRValue(brush->Color)) << 16 | DWORD(GetGValue(brush->Color)) << 8 |
+                            GetBValue(brush->Color);
+        const int left = std::max<int>(lprc->left, 0), right = std::min<int>(lprc->right, bitmap.Width);
+        const int top = std::max<int>(lprc->top, 0), bottom = std::min<int>(lprc->bottom, bitmap.Height);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                bitmap.Pixels[size_t(y) * size_t(bitmap.Width) + size_t(x)] = pixel;
+        return 1;
+    });
 }
 
 int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    Object* object = Find(table, h);
-    if (object == nullptr || object->Type != Kind::Bitmap)
-        return 0;
-    if (pv == nullptr)
-        return int(sizeof(BITMAP));
-    if (c < int(sizeof(BITMAP)))
-        return 0;
-    BITMAP info{};
-    info.bmWidth = object->Width;
-    info.bmHeight = object->Height;
-    info.bmPlanes = 1;
-    info.bmBitsPixel = object->BitsPerPixel;
-    info.bmWidthBytes = ((object->Width * object->BitsPerPixel + 15) / 16) * 2;
-    std::memcpy(pv, &info, sizeof info);
-    return int(sizeof info);
+    return Win32Shim::WithoutExceptions<int>(0, [&]() -> int {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        Object* object = Find(table, h);
+        if (object == nullptr || object->Type != Kind::Bitmap)
+            return 0;
+        if (pv == nullptr)
+            return int(sizeof(BITMAP));
+        if (c < int(sizeof(BITMAP)))
+            return 0;
+        BITMAP info{};
+        info.bmWidth = object->Width;
+        info.bmHeight = object->Height;
+        info.bmPlanes = 1;
+        info.bmBitsPixel = object->BitsPerPixel;
+        info.bmWidthBytes = ((object->Width * object->BitsPerPixel + 15) / 16) * 2;
+        std::memcpy(pv, &info, sizeof info);
+        return int(sizeof info);
+    });
 }
 
 int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi,
                      UINT usage)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    Object* bitmap = FindDC(table, hdc) != nullptr ? Find(table, hbm) : nullptr;
-    if (bitmap == nullptr || bitmap->Type != Kind::Bitmap || lpbmi == nullptr || usage != DIB_RGB_COLORS) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    BITMAPINFOHEADER& header = lpbmi->bmiHeader;
-    if (lpvBits == nullptr) {
-        header.biWidth = bitmap->Width;
-        header.biHeight = bitmap->Height;
-        header.biPlanes = 1;
-        header.biBitCount = bitmap->BitsPerPixel;
-        header.biCompression = BI_RGB;
-        header.biSizeImage = DWORD(bitmap->Width) * DWORD(bitmap->Height) * 4;
-        return bitmap->Height;
-    }
-    if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth != bitmap->Width) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const bool topDown = header.biHeight < 0;
-    const UINT lines = std::min<UINT>(cLines, start < UINT(bitmap->Height) ? UINT(bitmap->Height) - start : 0);
-    DWORD* out = static_cast<DWORD*>(lpvBits);
-    for (UINT i = 0; i < lines; ++i) {
-        // Scan line start + i counts from the top or, bottom-up, from the bottom.
-        const UINT scan = start + i;
-        const UINT row = topDown ? scan : UINT(bitmap->Height) - 1 - scan;
-        std::memcpy(out + size_t(i) * size_t(bitmap->Width), &bitmap->Pixels[size_t(row) * size_t(bitmap->Width)],
-                    size_t(bitmap->Width) * sizeof(DWORD));
-    }
-    return int(lines);
+    return Win32Shim::WithoutExceptions<int>(0, [&]() -> int {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        Object* bitmap = FindDC(table, hdc) != nullptr ? Find(table, hbm) : nullptr;
+        if (bitmap == nullptr || bitmap->Type != Kind::Bitmap || lpbmi == nullptr || usage != DIB_RGB_COLORS) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        BITMAPINFOHEADER& header = lpbmi->bmiHeader;
+        if (lpvBits == nullptr) {
+            header.biWidth = bitmap->Width;
+            header.biHeight = bitmap->Height;
+            header.biPlanes = 1;
+            header.biBitCount = bitmap->BitsPerPixel;
+            header.biCompression = BI_RGB;
+            header.biSizeImage = DWORD(bitmap->Width) * DWORD(bitmap->Height) * 4;
+            return bitmap->Height;
+        }
+        if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth != bitmap->Width) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        const bool topDown = header.biHeight < 0;
+        const UINT lines = std::min<UINT>(cLines, start < UINT(bitmap->Height) ? UINT(bitmap->Height) - start : 0);
+        DWORD* out = static_cast<DWORD*>(lpvBits);
+        for (UINT i = 0; i < lines; ++i) {
+            // Scan line start + i counts from the top or, bottom-up, from the bottom.
+            const UINT scan = start + i;
+            const UINT row = topDown ? scan : UINT(bitmap->Height) - 1 - scan;
+            std::memcpy(out + size_t(i) * size_t(bitmap->Width), &bitmap->Pixels[size_t(row) * size_t(bitmap->Width)],
+                        size_t(bitmap->Width) * sizeof(DWORD));
+        }
+        return int(lines);
+    });
 }
 
 DWORD WINAPI GetGuiResources(HANDLE hProcess, DWORD uiFlags)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.Lock);
-    if (hProcess != GetCurrentProcess() || uiFlags != GR_GDIOBJECTS)
-        return 0;
-    // Stock objects are not the process's own.
-    return DWORD(std::count_if(table.Objects.begin(), table.Objects.end(),
-                               [](const auto& inEntry) { return !inEntry.second.IsStock; }));
+    return Win32Shim::WithoutExceptions<DWORD>(0, [&]() -> DWORD {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> guard(table.Lock);
+        if (hProcess != GetCurrentProcess() || uiFlags != GR_GDIOBJECTS)
+            return 0;
+        // Stock objects are not the process's own.
+        return DWORD(std::count_if(table.Objects.begin(), table.Objects.end(),
+                                   [](const auto& inEntry) { return !inEntry.second.IsStock; }));
+    });
 }

@@ -2,11 +2,20 @@
 // adopted windows of other toolkits, with the active and focus window, the
 // keyboard and a log of the calls (see shim/winuser.h and
 // shim/Win32ShimWindows.h).
+//
+// The table, its entries and its log take memory: a window function that
+// finds none (the table's first use, an entry adopted, a call recorded, the
+// list EnumWindows walks) fails with ERROR_NOT_ENOUGH_MEMORY and changes
+// nothing, as the calls of the layer do (CallBoundary.h); the log records a
+// call before it changes the table, so a call that cannot be recorded has
+// not happened.
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "CallBoundary.h"
+#include "CallFaults.h"
 #include "ProcessShared.h"
 #include "shim/Win32ShimWindows.h"
 #include "shim/winbase.h"
@@ -106,166 +115,198 @@ HWND Current(HWND Table::*inPlace)
 
 BOOL WINAPI IsWindow(HWND hWnd)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    return table.Windows.count(hWnd) != 0 ? TRUE : FALSE;
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&] {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        return table.Windows.count(hWnd) != 0 ? TRUE : FALSE;
+    });
 }
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    Record(table, "EnableWindow", hWnd, bEnable ? TRUE : FALSE);
-    Window* window = Find(table, hWnd);
-    if (window == nullptr)
-        return FALSE;
-    bool wasDisabled = !window->State.Enabled;
-    window->State.Enabled = bEnable != FALSE;
-    if (bEnable)
-        window->State.Style &= ~WS_DISABLED;
-    else {
-        window->State.Style |= WS_DISABLED;
-        if (table.Active == hWnd)
-            table.Active = nullptr;
-        if (table.Focus == hWnd)
-            table.Focus = nullptr;
-    }
-    return wasDisabled ? TRUE : FALSE;
+    WIN32SHIM_FAULT_POINT("EnableWindow", FALSE);
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&] {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        Record(table, "EnableWindow", hWnd, bEnable ? TRUE : FALSE);
+        Window* window = Find(table, hWnd);
+        if (window == nullptr)
+            return FALSE;
+        bool wasDisabled = !window->State.Enabled;
+        window->State.Enabled = bEnable != FALSE;
+        if (bEnable)
+            window->State.Style &= ~WS_DISABLED;
+        else {
+            window->State.Style |= WS_DISABLED;
+            if (table.Active == hWnd)
+                table.Active = nullptr;
+            if (table.Focus == hWnd)
+                table.Focus = nullptr;
+        }
+        return wasDisabled ? TRUE : FALSE;
+    });
 }
 
 BOOL WINAPI IsWindowEnabled(HWND hWnd)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    Window* window = Find(table, hWnd);
-    return window != nullptr && window->State.Enabled ? TRUE : FALSE;
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&] {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        Window* window = Find(table, hWnd);
+        return window != nullptr && window->State.Enabled ? TRUE : FALSE;
+    });
 }
 
 HWND WINAPI SetActiveWindow(HWND hWnd)
 {
-    return Replace("SetActiveWindow", &Table::Active, hWnd, false);
+    WIN32SHIM_FAULT_POINT("SetActiveWindow", nullptr);
+    return Win32Shim::WithoutExceptions<HWND>(
+        nullptr, [&] { return Replace("SetActiveWindow", &Table::Active, hWnd, false); });
 }
 
 HWND WINAPI GetActiveWindow()
 {
-    return Current(&Table::Active);
+    return Win32Shim::WithoutExceptions<HWND>(nullptr, [] { return Current(&Table::Active); });
 }
 
 BOOL WINAPI BringWindowToTop(HWND hWnd)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    Record(table, "BringWindowToTop", hWnd, 0);
-    if (Find(table, hWnd) == nullptr)
-        return FALSE;
-    Forget(table.ZOrder, hWnd);
-    table.ZOrder.insert(table.ZOrder.begin(), hWnd);
-    return TRUE;
+    WIN32SHIM_FAULT_POINT("BringWindowToTop", FALSE);
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&] {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        Record(table, "BringWindowToTop", hWnd, 0);
+        if (Find(table, hWnd) == nullptr)
+            return FALSE;
+        Forget(table.ZOrder, hWnd);
+        table.ZOrder.insert(table.ZOrder.begin(), hWnd);
+        return TRUE;
+    });
 }
 
 HWND WINAPI SetFocus(HWND hWnd)
 {
-    return Replace("SetFocus", &Table::Focus, hWnd, true);
+    WIN32SHIM_FAULT_POINT("SetFocus", nullptr);
+    return Win32Shim::WithoutExceptions<HWND>(nullptr,
+                                              [&] { return Replace("SetFocus", &Table::Focus, hWnd, true); });
 }
 
 HWND WINAPI GetFocus()
 {
-    return Current(&Table::Focus);
+    return Win32Shim::WithoutExceptions<HWND>(nullptr, [] { return Current(&Table::Focus); });
 }
 
 HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    Record(table, "SetParent", hWndChild, reinterpret_cast<LONG_PTR>(hWndNewParent));
-    if (hWndNewParent != nullptr && Find(table, hWndNewParent) == nullptr)
-        return nullptr;
-    Window* child = FindOrAdopt(table, hWndChild);
-    if (child == nullptr)
-        return nullptr;
-    HWND previous = child->State.Parent;
-    child->State.Parent = hWndNewParent;
-    return previous;
+    WIN32SHIM_FAULT_POINT("SetParent", nullptr);
+    return Win32Shim::WithoutExceptions<HWND>(nullptr, [&]() -> HWND {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        Record(table, "SetParent", hWndChild, reinterpret_cast<LONG_PTR>(hWndNewParent));
+        if (hWndNewParent != nullptr && Find(table, hWndNewParent) == nullptr)
+            return nullptr;
+        Window* child = FindOrAdopt(table, hWndChild);
+        if (child == nullptr)
+            return nullptr;
+        HWND previous = child->State.Parent;
+        child->State.Parent = hWndNewParent;
+        return previous;
+    });
 }
 
 HWND WINAPI GetParent(HWND hWnd)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    Window* window = Find(table, hWnd);
-    return window == nullptr ? nullptr : window->State.Parent;
+    return Win32Shim::WithoutExceptions<HWND>(nullptr, [&]() -> HWND {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        Window* window = Find(table, hWnd);
+        return window == nullptr ? nullptr : window->State.Parent;
+    });
 }
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    Window* window = Find(table, hWnd);
-    if (window == nullptr)
-        return FALSE;
-    if (lpRect == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    *lpRect = window->State.Rect;
-    return TRUE;
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&] {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        Window* window = Find(table, hWnd);
+        if (window == nullptr)
+            return FALSE;
+        if (lpRect == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        *lpRect = window->State.Rect;
+        return TRUE;
+    });
 }
 
 LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    Record(table, "SetWindowLongW", hWnd, dwNewLong);
-    if (nIndex != GWL_STYLE && nIndex != GWL_EXSTYLE) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
-    Window* window = FindOrAdopt(table, hWnd);
-    if (window == nullptr)
-        return 0;
-    LONG& field = nIndex == GWL_STYLE ? window->State.Style : window->State.ExStyle;
-    LONG previous = field;
-    field = dwNewLong;
-    if (nIndex == GWL_STYLE)
-        window->State.Enabled = (dwNewLong & WS_DISABLED) == 0;
-    SetLastError(ERROR_SUCCESS);
-    return previous;
+    WIN32SHIM_FAULT_POINT("SetWindowLongW", 0);
+    return Win32Shim::WithoutExceptions<LONG>(0, [&]() -> LONG {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        Record(table, "SetWindowLongW", hWnd, dwNewLong);
+        if (nIndex != GWL_STYLE && nIndex != GWL_EXSTYLE) {
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
+        Window* window = FindOrAdopt(table, hWnd);
+        if (window == nullptr)
+            return 0;
+        LONG& field = nIndex == GWL_STYLE ? window->State.Style : window->State.ExStyle;
+        LONG previous = field;
+        field = dwNewLong;
+        if (nIndex == GWL_STYLE)
+            window->State.Enabled = (dwNewLong & WS_DISABLED) == 0;
+        SetLastError(ERROR_SUCCESS);
+        return previous;
+    });
 }
 
 LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    if (nIndex != GWL_STYLE && nIndex != GWL_EXSTYLE) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
-    Window* window = Find(table, hWnd);
-    if (window == nullptr)
-        return 0;
-    return nIndex == GWL_STYLE ? window->State.Style : window->State.ExStyle;
+    return Win32Shim::WithoutExceptions<LONG>(0, [&]() -> LONG {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        if (nIndex != GWL_STYLE && nIndex != GWL_EXSTYLE) {
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
+        Window* window = Find(table, hWnd);
+        if (window == nullptr)
+            return 0;
+        return nIndex == GWL_STYLE ? window->State.Style : window->State.ExStyle;
+    });
 }
 
 SHORT WINAPI GetKeyState(int nVirtKey)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    auto found = table.KeysDown.find(nVirtKey);
-    return found != table.KeysDown.end() && found->second ? SHORT(-32768) : SHORT(0);
+    return Win32Shim::WithoutExceptions<SHORT>(0, [&] {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        auto found = table.KeysDown.find(nVirtKey);
+        return found != table.KeysDown.end() && found->second ? SHORT(-32768) : SHORT(0);
+    });
 }
 
 BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam)
 {
+    WIN32SHIM_FAULT_POINT("EnumWindows", FALSE);
     if (lpEnumFunc == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     std::vector<HWND> windows;
-    {
+    const bool listed = Win32Shim::WithoutExceptions<bool>(false, [&] {
         Table& table = GetTable();
         std::lock_guard<std::mutex> lock(table.Lock);
         windows = table.Registered;
-    }
+        return true;
+    });
+    if (!listed)
+        return FALSE;
     // The callback runs without the lock: it may call window functions.
     for (HWND window : windows)
         if (!lpEnumFunc(window, lParam))
@@ -275,14 +316,16 @@ BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam)
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
 {
-    Table& table = GetTable();
-    std::lock_guard<std::mutex> lock(table.Lock);
-    Window* window = Find(table, hWnd);
-    if (window == nullptr)
-        return 0;
-    if (lpdwProcessId != nullptr)
-        *lpdwProcessId = window->ProcessId;
-    return window->ThreadId;
+    return Win32Shim::WithoutExceptions<DWORD>(0, [&]() -> DWORD {
+        Table& table = GetTable();
+        std::lock_guard<std::mutex> lock(table.Lock);
+        Window* window = Find(table, hWnd);
+        if (window == nullptr)
+            return 0;
+        if (lpdwProcessId != nullptr)
+            *lpdwProcessId = window->ProcessId;
+        return window->ThreadId;
+    });
 }
 
 namespace Win32Shim {
@@ -355,7 +398,7 @@ void ClearWindowCalls()
 {
     Table& table = GetTable();
     std::lock_guard<std::mutex> lock(table.Lock);
-    table.Calls.clear();
+    std::vector<WindowCall>().swap(table.Calls);
 }
 
 void SetKeyDown(int inVirtualKey, bool inDown)
@@ -372,7 +415,7 @@ void ResetWindows()
     table.Windows.clear();
     table.Registered.clear();
     table.ZOrder.clear();
-    table.Calls.clear();
+    std::vector<WindowCall>().swap(table.Calls);
     table.KeysDown.clear();
     table.Active = nullptr;
     table.Focus = nullptr;

@@ -25,6 +25,8 @@
 #include "platform/GUniqueNameClaim.h"
 #include "plugin/printerlink/GPPRegistry.h"
 #include "plugin/printerlink/RelvoxSupport.h"
+#include "shim/Win32ShimFaults.h"
+#include "shim/host/HostRuntime.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
@@ -220,6 +222,34 @@ TEST_F(RelvoxSupportTest, PackagesMissingAnEntryOrReadWithAnotherPassword)
     EXPECT_FALSE(ExtractPDFSettingsFile(onlySettings, path));
     EXPECT_TRUE(path.IsEmpty());
     EXPECT_FALSE(ExtractPDFSettingsFile(FrameworkPathOf(fFolder + "/missing.zip"), path));
+}
+
+// Memory that runs out while the package's file is opened is no damage of
+// the package: the framework's out-of-memory failure passes, where a
+// package that cannot be read gives false.
+TEST_F(RelvoxSupportTest, APackageWhoseOpenFindsNoMemoryIsNoBrokenPackage)
+{
+    const GPathName package = MakePackage({{"PrinterFiles/x.joboptions", "options"}, {"Project/Project.prefs", ""}});
+    const std::vector<std::pair<const char*, std::function<void()>>> extractions = {
+        {"the package", [&] {
+             GPathName jobOptions;
+             GPrefMemoryModule settings;
+             ExtractRelvoxPackage(package, jobOptions, settings);
+         }},
+        {"its settings file", [&] {
+             GPathName path;
+             ExtractPDFSettingsFile(package, path);
+         }},
+    };
+    for (const auto& extraction : extractions) {
+        Win32Shim::WatchCalls("CreateFileW", "package.zip");
+        HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, 1);
+        EXPECT_THROW(extraction.second(), GMemoryException) << extraction.first;
+        HostRuntime::FailAllocationAt(0);
+        Win32Shim::WatchCalls("");
+    }
+    GPathName path;
+    EXPECT_TRUE(ExtractPDFSettingsFile(package, path));
 }
 
 TEST_F(RelvoxSupportTest, EntriesLeavingTheExtractionFolderAreRefused)

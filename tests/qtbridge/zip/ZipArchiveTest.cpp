@@ -4,10 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <windows.h>
+
 #include "qtbridge/FileHandlerNative.h"
 #include "qtbridge/zip/ZipArchive.h"
 #include "qtbridge/zip/ZipArchiver.h"
 #include "qtbridge/zip/ZipHelper.h"
+#include "shim/Win32ShimFaults.h"
+#include "shim/host/HostRuntime.h"
 #include "tests/qtbridge/zip/ZipFixtures.h"
 #include "tests/qtbridge/zip/ZipTestSupport.h"
 
@@ -214,6 +218,32 @@ TEST_F(ZipArchiveTest, MissingTruncatedAndEmptyArchivesHaveNoEntries)
     EXPECT_EQ(empty.StartIterate(), 0);
     EXPECT_TRUE(empty.AtEnd());
     EXPECT_EQ(empty.GetCurrentFileName(), QString());
+}
+
+// A failed open keeps why the archive's file did not open; a file that
+// opened and is no archive has no such cause, and neither has an open that
+// succeeds afterwards.
+TEST_F(ZipArchiveTest, AFailedOpenKeepsWhyTheFileDidNotOpen)
+{
+    const QByteArray plain = ReadBytes(MakePlainArchive());
+    WriteBytes(Path("truncated.zip"), plain.left(plain.size() / 2));
+    ZipArchive missing(Path("missing.zip"));
+    EXPECT_EQ(missing.StartIterate(), 0);
+    EXPECT_EQ(missing.GetFileOpenError(), uint32_t(ERROR_FILE_NOT_FOUND));
+    ZipArchive truncated(Path("truncated.zip"));
+    EXPECT_EQ(truncated.StartIterate(), 0);
+    EXPECT_EQ(truncated.GetFileOpenError(), 0u);
+
+    // Memory runs out inside the open of the file.
+    ZipArchive archive(Path("plain.zip"));
+    Win32Shim::WatchCalls("CreateFileW");
+    HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, 1);
+    EXPECT_EQ(archive.StartIterate(), 0);
+    HostRuntime::FailAllocationAt(0);
+    Win32Shim::WatchCalls("");
+    EXPECT_EQ(archive.GetFileOpenError(), uint32_t(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_GT(archive.StartIterate(), 0);
+    EXPECT_EQ(archive.GetFileOpenError(), 0u);
 }
 
 // An archive path that names a pipe no process writes to, or a device, is no

@@ -56,6 +56,8 @@ struct WindowCall {
     LONG_PTR Argument;
 };
 std::vector<WindowCall> GetWindowCalls();
+// Empties the log and gives its memory back: the next call recorded takes
+// memory again.
 void ClearWindowCalls();
 // The calls of one function, optionally only those on one window.
 std::vector<WindowCall> GetWindowCalls(const std::string& inFunction, HWND inWindow = nullptr);

@@ -12,7 +12,8 @@
 // whatever the depth and read out with GetDIBits. Solid brushes are the only
 // brushes. The GDI objects of the process (device contexts, bitmaps,
 // brushes, not the default bitmaps of memory contexts) are counted by
-// GetGuiResources(GR_GDIOBJECTS).
+// GetGuiResources(GR_GDIOBJECTS). A call that finds no memory for an object
+// or its pixels fails with ERROR_NOT_ENOUGH_MEMORY and makes nothing.
 #pragma once
 
 #include "shim/wintypes.h"

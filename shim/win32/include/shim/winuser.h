@@ -16,7 +16,9 @@
 // state of the table as well; the keyboard is set through the test interface.
 // Every call below is also recorded in the table's call log, which tests read.
 // Calls on a null or unknown handle fail with ERROR_INVALID_WINDOW_HANDLE,
-// except where adoption applies.
+// except where adoption applies. A call that finds no memory (for the table,
+// an adopted entry, its record in the log) fails with ERROR_NOT_ENOUGH_MEMORY
+// and changes nothing; no call lets an exception out.
 #pragma once
 
 #include "shim/wintypes.h"

@@ -1,5 +1,5 @@
-// Test interface of the layer: its file, mapping, mutex, event and wait
-// functions can be counted and made to fail one call at a time, so that a
+// Test interface of the layer: its file, mapping, mutex, event, wait and
+// window functions can be counted and made to fail one call at a time, so that a
 // test finds how a program copes with each of its system calls failing.
 //
 // A function that is made to fail does nothing but set the last error and
@@ -52,8 +52,11 @@ void EndCallFaults();
 // true there, so that a test can make a step inside the function fail (the
 // host runtime's FailAllocationWhile fails the k-th allocation made while
 // the function runs, whatever else runs in the process). Calls made under
-// UncountedCalls are not watched. Set while no watched call runs.
-void WatchCalls(const std::string& inFunction);
+// UncountedCalls are not watched. With inFileNamePart, only the calls whose
+// file name holds that text (ASCII letters in any case) are watched, of a
+// function that opens a file by its name (CreateFileW): so a test makes one
+// file's open fail inside. Set while no watched call runs.
+void WatchCalls(const std::string& inFunction, const std::string& inFileNamePart = std::string());
 bool InWatchedCall();
 // Whether an exception left a watched call since WatchCalls: the layer's
 // functions return their failure value and error instead.
