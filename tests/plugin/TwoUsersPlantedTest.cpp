@@ -162,12 +162,12 @@ bool KeepAsPlanted(const Scene& inScene, const std::string& inFile)
 std::string ChangedSincePlanted(const Scene& inScene)
 {
     std::string changed;
-    std::string store;  // of the scene's root
+    std::string store;  // the other user's folder in the object store of the scene's root
     {
         GTestSupport::ShimSettingsScope settings;
         settings->RootFolder = inScene.Root;
         settings.Apply();
-        store = std::filesystem::path(Win32Shim::KernelObjectFile(u"Global\\X")).parent_path().string();
+        store = std::filesystem::path(Win32Shim::KernelObjectFileOf(u"Global\\X", cOther.Id)).parent_path().string();
     }
     std::error_code error;
     for (const auto& kept : std::filesystem::directory_iterator(KeptFolder(inScene), error)) {
@@ -404,7 +404,9 @@ int PlantTableOfEndedPrinterProcessor(const Scene& inScene)
 // process-shared mutex keeps its lock word, if the file lets it.
 std::vector<std::string> ForgeTablesLock(int32_t, int32_t)
 {
-    const int file = open(ObjectFile("Global\\OrvShL" + TableID()).c_str(), O_WRONLY | O_CLOEXEC);
+    const std::string lock =
+        Win32Shim::KernelObjectFileOf(Win32Shim::ToUtf16("Global\\OrvShL" + TableID()), cUser.Id);
+    const int file = open(lock.c_str(), O_WRONLY | O_CLOEXEC);
     if (file >= 0) {
         const int32_t forged = 0x3FFFFFF0;
         if (pwrite(file, &forged, sizeof forged, 32) != static_cast<ssize_t>(sizeof forged))

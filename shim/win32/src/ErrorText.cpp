@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ObjectBusy.h"
 #include "SharedFolders.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -68,6 +69,7 @@ const Message cMessages[] = {
     {158, "The segment is already unlocked."},
     {160, "One or more arguments are not correct."},
     {161, "The specified path is invalid."},
+    {170, "The requested resource is in use."},
     {183, "Cannot create a file when that file already exists."},
     {193, "%1 is not a valid Win32 application."},
     {203, "The system could not find the environment option that was entered."},
@@ -126,20 +128,23 @@ const Message cMessages[] = {
 };
 
 // The text of an error: the table's, or for a shared folder the layer
-// refused, the folder, why and what to do (its '%' kept from the escapes).
+// refused, the folder, why and what to do, and for a named object another
+// user keeps from this process, the file that user holds and what it is
+// (their '%' kept from the escapes).
 std::u16string SystemText(DWORD inCode, const char* inTableText)
 {
-    if (inCode == ERROR_UNTRUSTED_MOUNT_POINT) {
-        std::u16string refusal;
-        for (char16_t unit : Win32Shim::ToUtf16(Win32Shim::SharedFolders::RefusalText())) {
-            refusal += unit;
-            if (unit == u'%')
-                refusal += u'%';
-        }
-        if (!refusal.empty())
-            return refusal;
+    std::string recorded;
+    if (inCode == ERROR_UNTRUSTED_MOUNT_POINT)
+        recorded = Win32Shim::SharedFolders::RefusalText();
+    else if (inCode == ERROR_BUSY)
+        recorded = Win32Shim::ObjectBusy::Text();
+    std::u16string text;
+    for (char16_t unit : Win32Shim::ToUtf16(recorded)) {
+        text += unit;
+        if (unit == u'%')
+            text += u'%';
     }
-    return Win32Shim::ToUtf16(inTableText);
+    return text.empty() ? Win32Shim::ToUtf16(inTableText) : text;
 }
 
 const char* FindMessage(DWORD inCode)
