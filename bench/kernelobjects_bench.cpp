@@ -57,9 +57,10 @@ bool MakeMachine()
 {
     static const bool sMade = [] {
         GTestSupport::InstallPrivateRoot();
-        // The root's object store, made by its owner for every user.
+        // The root's shared folders, made by its administrator for every user.
         chmod(GTestSupport::PrivateRootFolder().c_str(), 0755);
-        if (Win32Shim::KernelObjectStore().empty())
+        std::string prepared;
+        if (!Win32Shim::PrepareSharedRoot(prepared))
             return false;
         int ready[2];
         if (pipe(ready) != 0)

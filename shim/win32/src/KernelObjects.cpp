@@ -53,6 +53,9 @@ struct LockState {
     bool StoreCleared = false;
     // Whether the last wait for the lock ran out (ObjectsLock).
     bool KeptByAnother = false;
+    // The store, open while the lock is held, and the kernel folder's path.
+    int Store = -1;
+    char Kernel[PATH_MAX] = {};
 };
 
 LockState& TheLockState()
@@ -166,12 +169,14 @@ public:
             fError = ERROR_SUCCESS;
             return;
         }
-        // "<root>/kernel/objects.lock", built without allocating.
-        char path[PATH_MAX];
+        // "<root>/kernel/objects.lock", built without allocating; the store
+        // stays open for the holder.
         uid_t rootOwner = 0;
-        fError = OpenObjectFolder(path, sizeof cLockFile, rootOwner);
+        fError = OpenObjectFolder(state.Kernel, sizeof cLockFile, rootOwner, &state.Store);
         if (fError != ERROR_SUCCESS)
             return;
+        char path[PATH_MAX];
+        std::strcpy(path, state.Kernel);
         std::strcat(path, cLockFile);
         state.Descriptor = OpenLockFile(path, rootOwner, fError);
         if (state.Descriptor < 0)
@@ -196,10 +201,16 @@ public:
     ~ObjectsLock()
     {
         LockState& state = TheLockState();
-        if (--state.Depth == 0 && state.Descriptor >= 0) {
+        if (--state.Depth > 0)
+            return;
+        if (state.Descriptor >= 0) {
             flock(state.Descriptor, LOCK_UN);
             close(state.Descriptor);
             state.Descriptor = -1;
+        }
+        if (state.Store >= 0) {
+            close(state.Store);
+            state.Store = -1;
         }
     }
 
@@ -691,11 +702,11 @@ DWORD ProbeOther(const UserFolders::Folder& inFolder, const std::string& inLeaf,
                  const std::string& inPath, Found& outFound, bool& outLive)
 {
     outLive = false;
+    // A mutex of another user's is taken through a descriptor to read: only
+    // its maker's user writes its note.
     const int folder = inFolder.Descriptor.Get();
-    ScopedDescriptor file(openat(folder, inLeaf.c_str(), O_RDWR | cOpenFlags));
-    const bool writable = static_cast<bool>(file);
-    if (!file && errno == EACCES && inKind == Kind::Mutex)
-        file.Reset(openat(folder, inLeaf.c_str(), O_RDONLY | cOpenFlags));
+    const bool writable = inKind == Kind::Mapping;
+    ScopedDescriptor file(openat(folder, inLeaf.c_str(), (writable ? O_RDWR : O_RDONLY) | cOpenFlags));
     struct stat status {};
     if (file) {
         if (fstat(file.Get(), &status) != 0)
@@ -879,13 +890,19 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
         }
     }
 
+    // The store the lock's holder opened.
     std::string store;
-    ScopedDescriptor storeFolder;
-    if (const DWORD error = OpenStore(store, storeFolder))
-        return error;
+    ScopedDescriptor opened;
+    if (state.Store < 0) {
+        if (const DWORD error = OpenStore(store, opened))
+            return error;
+    } else {
+        store = std::string(state.Kernel) + cStoreLeaf;
+    }
+    const int storeFolder = opened ? opened.Get() : state.Store;
     ScopedDescriptor own;
     std::string ownLeaf;
-    if (const DWORD error = UserFolders::OpenOwn(storeFolder.Get(), own, ownLeaf))
+    if (const DWORD error = UserFolders::OpenOwn(storeFolder, own, ownLeaf))
         return error;
     if (!state.StoreCleared) {
         state.StoreCleared = true;
@@ -914,7 +931,7 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
     // dead file held again): neither is then used, and the name is free
     // again once that user's processes let go of theirs.
     std::vector<UserFolders::Folder> others;
-    if (const DWORD error = UserFolders::OpenOthers(storeFolder.Get(), others))
+    if (const DWORD error = UserFolders::OpenOthers(storeFolder, others))
         return error;
     for (const UserFolders::Folder& folder : others) {
         live.emplace_back();

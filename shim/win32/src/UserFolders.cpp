@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,61 @@ bool ListNames(int inStore, std::map<uid_t, std::vector<unsigned long long>>& ou
     for (auto& names : outNames)
         std::sort(names.second.begin(), names.second.end());
     return true;
+}
+
+// The store's names as last listed, used again while the store is as it was
+// then: the same folder, not changed since (its times of change, links and
+// size), and changed last well before it was listed. A folder's times are
+// the kernel's coarse clock, so an entry made later in the tick of the
+// listing could leave them as they were: such a listing is not kept. The
+// users' folders come seldom, so the store rarely changes.
+struct Listing {
+    bool Kept = false;
+    struct stat Status {};
+    std::map<uid_t, std::vector<unsigned long long>> Names;
+};
+
+const long long cSettledNanoseconds = 100 * 1000 * 1000;
+
+Listing& TheListing()
+{
+    static Listing sListing;
+    return sListing;
+}
+
+long long Nanoseconds(const struct timespec& inTime)
+{
+    return static_cast<long long>(inTime.tv_sec) * 1000000000LL + inTime.tv_nsec;
+}
+
+bool Unchanged(const struct stat& inBefore, const struct stat& inNow)
+{
+    return inBefore.st_dev == inNow.st_dev && inBefore.st_ino == inNow.st_ino &&
+           Nanoseconds(inBefore.st_ctim) == Nanoseconds(inNow.st_ctim) &&
+           Nanoseconds(inBefore.st_mtim) == Nanoseconds(inNow.st_mtim) && inBefore.st_nlink == inNow.st_nlink &&
+           inBefore.st_size == inNow.st_size;
+}
+
+// The store's names now (ListNames), listed anew unless the last listing
+// still holds; null when the store cannot be listed.
+const std::map<uid_t, std::vector<unsigned long long>>* CurrentNames(int inStore)
+{
+    Listing& listing = TheListing();
+    struct stat status {};
+    if (fstat(inStore, &status) != 0)
+        return nullptr;
+    if (listing.Kept && Unchanged(listing.Status, status))
+        return &listing.Names;
+    listing.Kept = false;
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    listing.Names.clear();
+    if (!ListNames(inStore, listing.Names))
+        return nullptr;
+    listing.Status = status;
+    const long long settled = Nanoseconds(now) - cSettledNanoseconds;
+    listing.Kept = Nanoseconds(status.st_ctim) < settled && Nanoseconds(status.st_mtim) < settled;
+    return &listing.Names;
 }
 
 // Whether the folder of that status may hold the objects of inUser: a
@@ -184,11 +240,11 @@ DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf)
 DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders)
 {
     using namespace UserFoldersLocal;
-    std::map<uid_t, std::vector<unsigned long long>> names;
-    if (!ListNames(inStore, names))
+    const std::map<uid_t, std::vector<unsigned long long>>* names = CurrentNames(inStore);
+    if (!names)
         return KernelObjects::ErrorFromErrno(errno);
     const uid_t self = geteuid();
-    for (const auto& user : names) {
+    for (const auto& user : *names) {
         if (user.first == self)
             continue;
         for (unsigned long long number : user.second) {
