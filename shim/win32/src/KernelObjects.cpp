@@ -1054,8 +1054,9 @@ SharedObject::~SharedObject()
             state.Objects.erase(known);
         // The last holder removes the file, unless the name was given to an
         // object made anew meanwhile (its file was cut into its header) or
-        // the file is another user's. Without the lock the file stays: it
-        // is dead once this process lets it go, and the next opener removes it.
+        // the file is another user's. Without the lock (another user keeps it
+        // past its wait, which is bounded) the file stays: it is dead once
+        // this process lets it go, and its user's next process removes it.
         if (lock.Error() == ERROR_SUCCESS && !HeldByOthers(fDescriptor) && NamesFile(fPath, fDescriptor))
             unlink(fPath.c_str());
     }

@@ -267,7 +267,7 @@ class RemakeTest : public UsersTest, public testing::WithParamInterface<Remake> 
 };
 
 // The first user makes a mapping for every user, the second opens it and
-// closes it last: only its owner may remove its file from the sticky
+// closes it last: only its owner may remove its file from its folder of the
 // object store, so the file stays behind the ended object. Whoever makes the
 // name again gets a new, empty mapping, whatever its access: a file another
 // user's ended processes left keeps nobody from the name.
@@ -570,7 +570,7 @@ class LeftObjectTest : public UsersTest, public testing::WithParamInterface<Left
 };
 
 // The first user's process made the object and was killed: only its owner
-// may remove its file from the sticky object store, so the file stays. On
+// may remove its file from its folder of the object store, so the file stays. On
 // Windows the object is gone with its last process, and the other user makes
 // the name anew. So here: the other user's new object of the name lives
 // beside the file, which stays as it was, and the other user's next process
@@ -609,9 +609,9 @@ INSTANTIATE_TEST_SUITE_P(Users, LeftObjectTest,
                                          LeftObject{"MappingForEveryUser", "mapping", "every"}),
                          [](const testing::TestParamInfo<LeftObject>& inInfo) { return inInfo.param.Name; });
 
-// What another user (the test, as root) put under an object's name in the
-// sticky object store, where the user can neither remove it nor make the name
-// there: no file of the layer, so it holds no object.
+// What another user (the test, as root) put under an object's name in its
+// folder of the object store, where the user can neither remove it nor make
+// the name: no file of the layer, so it holds no object.
 struct PlantedThing {
     const char* Name;
     const char* Kind;  // of the user's object: "mutex" or "mapping"
