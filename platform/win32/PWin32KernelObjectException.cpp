@@ -35,3 +35,9 @@ bool PWin32KernelObjectException::IsOutOfMemory(const GException& inFailure)
     const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
     return failure && PWin32SystemException::IsOutOfMemoryCode(failure->fErrorCode);
 }
+
+bool PWin32KernelObjectException::IsHeldByAnotherUser(const GException& inFailure)
+{
+    const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
+    return failure && failure->fErrorCode == ERROR_BUSY;
+}

@@ -33,6 +33,10 @@ public:
     // made, opened or mapped for want of memory in this process
     // (ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY).
     static bool IsOutOfMemory(const GException& inFailure);
+    // Whether the failure is this exception for an object that another user
+    // of the computer keeps from the caller for as long as that user's
+    // programs hold what they hold (ERROR_BUSY): the system's text names it.
+    static bool IsHeldByAnotherUser(const GException& inFailure);
 
 private:
     uint32_t fErrorCode;

@@ -41,8 +41,13 @@ bool GPPIPCAccess::IsBusy(const GException& inFailure)
 
 void GPPIPCAccess::RethrowIfToBeTold(const GException& inFailure)
 {
-    if (IsBusy(inFailure) || IsOutOfMemory(inFailure))
+    if (IsBusy(inFailure) || IsHeldByAnotherUser(inFailure) || IsOutOfMemory(inFailure))
         throw;
+}
+
+bool GPPIPCAccess::IsHeldByAnotherUser(const GException& inFailure)
+{
+    return PWin32KernelObjectException::IsHeldByAnotherUser(inFailure);
 }
 
 bool GPPIPCAccess::IsUnusablePeerBlock(const GException& inFailure)

@@ -54,16 +54,25 @@ enum {
     cActorNameEmpty = 30050012,        // an actor registered without a name
     cActorNameLineBreak = 30050013,    // an actor name the registry's text cannot keep (%1: the name)
     cAnotherUsersObject = 30050014,    // a table or lock of the link refused: another user holds it
-    cJobFateUnknown = 30050015         // a job's queue stayed locked: it may have reached the receiver
+    cJobFateUnknown = 30050015,        // a job's queue stayed locked: it may have reached the receiver
+    cHeldByAnotherUser = 30050016      // another user keeps a file of the link (%1: the system's text naming it)
 };
 
 // Whether the failure is a lock of the link that timed out.
 bool IsBusy(const GException& inFailure);
 // Called in a catch block of an operation of the link that otherwise drops
 // its failures: rethrows the exception being handled when the user must
-// hear of it, a lock that timed out or memory that ran out in this process
-// (IsOutOfMemory): neither says anything about the peer.
+// hear of it, a lock that timed out or that another user keeps
+// (IsHeldByAnotherUser), or memory that ran out in this process
+// (IsOutOfMemory): none says anything about the peer.
 void RethrowIfToBeTold(const GException& inFailure);
+// Whether the failure is a table, queue or lock of the link that another
+// user of the computer keeps from this process until that user's programs
+// let go (the lock of the system's named objects held past the link's lock
+// wait, a file of the link locked against its users, a damaged object of
+// that user's or a second one under a name). It is told as
+// cHeldByAnotherUser with the system's text, which names the file.
+bool IsHeldByAnotherUser(const GException& inFailure);
 // Whether the failure is a peer's block that this side cannot use: a table
 // or queue of another version (40154) or size (40168), one whose data is
 // damaged (40161, 40163), or one that is another user's (access denied).

@@ -39,6 +39,8 @@ const GStringPoolDataStruct cLayerTexts[] = {
      "Another user of this computer holds the printer-processor link of this session, so access to it was "
      "refused and the job cannot reach your printer processor. Export again once that user's printer processor "
      "has quit, or work in a session of your own."},
+    {GPPIPCAccess::cHeldByAnotherUser,
+     "%1 The job cannot reach your printer processor until then: export again afterwards."},
 };
 static_assert(GPPIPCAccess::cLockWaitSeconds == 3, "the busy message names the limit");
 

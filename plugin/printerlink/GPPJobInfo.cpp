@@ -6,6 +6,7 @@
 #include "core/GDict.h"
 #include "core/GException.h"
 #include "core/GTable.h"
+#include "io/GLngException.h"
 #include "platform/GProcessInfo.h"
 #include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPIPCManager.h"
@@ -26,6 +27,17 @@ void TakeText(const GDict<GBuffer, GString>& inDict, const char* inKey, GString&
         outValue = *value;
 }
 
+// The system's text of a failure without the line end the system's
+// message table gives each text.
+GString WithoutLineEnd(GString inText)
+{
+    int32_t length = inText.GetLength();
+    while (length > 0 && (inText[length - 1] == '\r' || inText[length - 1] == '\n'))
+        --length;
+    inText.SetLength(length);
+    return inText;
+}
+
 // Hands the message to each listening printer-processor process in turn
 // (inSend(manager, process id) → taken); true when one took it. When none
 // did, the link's session table is checked, so that a link this process
@@ -33,8 +45,9 @@ void TakeText(const GDict<GBuffer, GString>& inDict, const char* inKey, GString&
 // processor runs (one that met the same table failed to start). The first
 // exception ends the walk; when no process took the message and the failure
 // is one the user must hear of (GPPIPCAccess), it passes as the link's
-// message, as the framework's out-of-memory exception when memory ran out
-// here, or as it is when the system's words tell it.
+// message (with the system's words naming what another user keeps, where
+// that user keeps it), as the framework's out-of-memory exception when memory
+// ran out here, or as it is when the system's words tell it.
 template <class Send>
 bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
 {
@@ -64,6 +77,8 @@ bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
             manager->CheckSessionTable();
     } catch (const GException& inFailure) {
         int32_t messageID = 0;
+        if (!taken && GPPIPCAccess::IsHeldByAnotherUser(inFailure))
+            throw GLngException(GPPIPCAccess::cHeldByAnotherUser, WithoutLineEnd(inFailure.GetDescription()));
         if (!taken && GPPIPCAccess::GetUserMessageID(inFailure, messageID))
             throw GSimpleException(messageID);
         if (!taken && GPPIPCAccess::IsOutOfMemory(inFailure))

@@ -197,7 +197,7 @@ TEST_F(IPMutexTest, NewMutexIsOpenToAuthenticatedUsers)
 {
     GIPMutex mutex(GIPPrefix::cMutex, "Secured");
     int found = 0;
-    const std::string store = Win32Shim::KernelObjectStore();
+    const std::string store = Win32Shim::KernelObjectFolder();
     DIR* folder = opendir(store.c_str());
     ASSERT_NE(nullptr, folder);
     const std::string leaf = ".G.OrvMtxSecured";

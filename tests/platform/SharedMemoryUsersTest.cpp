@@ -148,7 +148,8 @@ TEST(SharedMemoryUsers, AnotherUsersBlockUnderTheNameOfTheCallersOwnIsRefusedUnt
         settings.RootFolder = machine.Root();
         settings.SessionId = 1;
         Win32Shim::SetSettings(settings);
-        file = Win32Shim::KernelObjectFile(Win32Shim::ToUtf16(std::string(cPath) + "OrvShD" + id));
+        file = Win32Shim::KernelObjectFileOf(Win32Shim::ToUtf16(std::string(cPath) + "OrvShD" + id),
+                                            GTestSupport::cFirstOtherUser);
         Win32Shim::SetSettings(saved);
     }
     const std::string bytes = FileBytes(file);

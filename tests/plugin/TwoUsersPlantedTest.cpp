@@ -26,6 +26,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,12 +166,12 @@ bool KeepAsPlanted(const Scene& inScene, const std::string& inFile)
 std::string ChangedSincePlanted(const Scene& inScene)
 {
     std::string changed;
-    std::string store;  // of the scene's root
+    std::string store;  // the other user's folder in the object store of the scene's root
     {
         GTestSupport::ShimSettingsScope settings;
         settings->RootFolder = inScene.Root;
         settings.Apply();
-        store = std::filesystem::path(Win32Shim::KernelObjectFile(u"Global\\X")).parent_path().string();
+        store = std::filesystem::path(Win32Shim::KernelObjectFileOf(u"Global\\X", cOther.Id)).parent_path().string();
     }
     std::error_code error;
     for (const auto& kept : std::filesystem::directory_iterator(KeptFolder(inScene), error)) {
@@ -438,7 +439,9 @@ int PlantTableOfEndedPrinterProcessor(const Scene& inScene)
 // process-shared mutex keeps its lock word, if the file lets it.
 std::vector<std::string> ForgeTablesLock(int32_t, int32_t)
 {
-    const int file = open(ObjectFile("Global\\OrvShL" + TableID()).c_str(), O_WRONLY | O_CLOEXEC);
+    const std::string lock =
+        Win32Shim::KernelObjectFileOf(Win32Shim::ToUtf16("Global\\OrvShL" + TableID()), cUser.Id);
+    const int file = open(lock.c_str(), O_WRONLY | O_CLOEXEC);
     if (file >= 0) {
         const int32_t forged = 0x3FFFFFF0;
         if (pwrite(file, &forged, sizeof forged, 32) != static_cast<ssize_t>(sizeof forged))
@@ -452,6 +455,103 @@ int ForgeTablesLockOnListening(const Scene& inScene)
 {
     PlantOnListening(inScene, &ForgeTablesLock);
     return 0;
+}
+
+// The lock of the objects, which every user may open, held by the other
+// user until it stops.
+int HoldObjectsLock(const Scene&)
+{
+    const std::string lock =
+        std::filesystem::path(Win32Shim::KernelObjectStore()).parent_path().string() + "/objects.lock";
+    const int file = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    return file >= 0 && flock(file, LOCK_SH) == 0 ? 0 : 1;
+}
+
+// The names of the link's tables and their lock: every user's lock of the
+// tables, every user's table, and the user's session table.
+std::vector<std::string> LinkNames()
+{
+    const std::string id = TableID();
+    return {"Global\\OrvShL" + id, "Global\\OrvShD" + id, "Session\\" + std::to_string(cUser.Session) + "\\OrvShD" + id};
+}
+
+// The names beside a file's own, numbered after the name's namespace
+// ("w32s<root>.G~1.<leaf>"), where a store that kept every user's files in
+// one folder would look for an object of the name once its own file is
+// another user's.
+std::string NumberedBeside(const std::string& inFile, int inNumber)
+{
+    if (inNumber == 0)
+        return inFile;
+    const size_t leaf = inFile.rfind('/') + 1;
+    const size_t end = inFile.find('.', inFile.find('.', leaf) + 1);
+    return inFile.substr(0, end) + "~" + std::to_string(inNumber) + inFile.substr(end);
+}
+
+// Empty files of the other user's at the names of the link's tables and
+// lock and the seven names beside each, in its folder of the object store and
+// in the store itself, and a folder of the other user's under the name of the
+// user's folder there, all made before the user's first start; what the
+// other user makes there stays when it stops.
+int PlantEmptyFilesAtTheLinksNames(const Scene&)
+{
+    StartOtherUsersLink();
+    const std::string store = Win32Shim::KernelObjectStore();
+    if (store.empty() || Win32Shim::KernelObjectFolder().empty())
+        return 1;
+    for (const std::string& name : LinkNames()) {
+        const std::string own = ObjectFile(name);
+        for (const std::string& file : {own, store + own.substr(own.rfind('/'))}) {
+            for (int number = 0; number < 8; ++number) {
+                const int made = open(NumberedBeside(file, number).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (made < 0)
+                    return 2;
+                close(made);
+            }
+        }
+    }
+    const std::string users = Win32Shim::KernelObjectFileOf(Win32Shim::ToUtf16(LinkNames()[0]), cUser.Id);
+    return mkdir(users.substr(0, users.rfind('/')).c_str(), 0755) == 0 || errno == EEXIST ? 0 : 3;
+}
+
+// The other user's printer processor, ended abruptly once it entered the
+// tables, left every user's table; the other user then locks its file
+// against every holder (a write lock where holders keep their read locks)
+// and keeps it so until it stops.
+int PlantGlobalTableLockedAgainstItsHolders(const Scene& inScene)
+{
+    StandInSupport::SetStandInProgram((std::filesystem::path(inScene.Root).parent_path() / "programs" /
+                                       std::filesystem::path(G_PRINTER_PROCESSOR_PATH).filename())
+                                          .string());
+    const pid_t peer = StandInSupport::StartStandIn({"--exit-abruptly"}, inScene.OtherHome + "/peer.out");
+    if (peer == 0 || GTestSupport::WaitChild(peer) != 0)
+        return 1;
+    StartOtherUsersLink();
+    const int file = open(ObjectFile("Global\\OrvShD" + TableID()).c_str(), O_RDWR | O_CLOEXEC);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    return file >= 0 && fcntl(file, F_OFD_SETLK, &range) == 0 ? 0 : 2;
+}
+
+// The other user's link made every user's table and the lock of the tables;
+// the other user zeroes the first word of the lock's file (its own) and
+// keeps both until it stops.
+int PlantTablesLockWithItsFirstWordZeroed(const Scene&)
+{
+    StartOtherUsersLink();
+    try {
+        new GPPIPCMessageQueueMgr(true, GPPIPCMessageQueueMgr::cNormalTable);
+    } catch (const GException&) {
+        return 1;
+    }
+    const int file = open(ObjectFile("Global\\OrvShL" + TableID()).c_str(), O_WRONLY | O_CLOEXEC);
+    const uint32_t zero = 0;
+    const bool zeroed = file >= 0 && pwrite(file, &zero, sizeof zero, 0) == static_cast<ssize_t>(sizeof zero);
+    if (file >= 0)
+        close(file);
+    return zeroed ? 0 : 2;
 }
 
 // What the user's host says when another user holds the link of its session.
@@ -505,6 +605,19 @@ const PlantedThing cPlantedThings[] = {
     // The lock of the tables, which every user may open, with a forged owner
     // written into its file once the user's printer processor made it.
     {"TablesLockWithAForgedOwner", &ForgeTablesLockOnListening, nullptr, nullptr, nullptr, true, true},
+    // The lock of every user's named objects, held.
+    {"LockOfTheObjectsHeld", &HoldObjectsLock, nullptr, nullptr,
+     "objects.lock, the lock that every user's programs take to make or open a named object"},
+    // Empty files at the names of the link's tables and lock and beside them,
+    // and the name of the user's folder in the object store taken.
+    {"EmptyFilesAtTheLinksNames", &PlantEmptyFilesAtTheLinksNames, nullptr, nullptr, nullptr, false, true},
+    // Every user's table, left by the other user's ended printer processor,
+    // locked against its holders.
+    {"GlobalTableLockedAgainstItsHolders", &PlantGlobalTableLockedAgainstItsHolders, nullptr, nullptr,
+     "the file of a named object, locked against the object's other users"},
+    // The lock of the tables, the other user's, damaged by its maker.
+    {"TablesLockWithItsFirstWordZeroed", &PlantTablesLockWithItsFirstWordZeroed, nullptr, nullptr,
+     "a named object of that user's that is damaged"},
 };
 
 const PlantedThing* FindPlantedThing(const std::string& inName)

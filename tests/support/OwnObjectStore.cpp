@@ -61,8 +61,15 @@ OwnObjectStore::OwnObjectStore(size_t inBytes, size_t inFiles) : fStore(Win32Shi
         return;
     const std::string options =
         "size=" + std::to_string(inBytes) + ",nr_inodes=" + std::to_string(inFiles) + ",mode=1777";
-    if (mount("tmpfs", fStore.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+    if (mount("tmpfs", fStore.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
         fWhyNot = "no memory file system over " + fStore + ": " + std::strerror(errno);
+        return;
+    }
+    // The caller's folder in it, where its objects go, as its first object
+    // would make it.
+    fFolder = Win32Shim::KernelObjectFolder();
+    if (fFolder.empty())
+        fWhyNot = "no folder of the caller's own in the store " + fStore;
 }
 
 OwnObjectStore::~OwnObjectStore()
@@ -145,10 +152,10 @@ bool OwnObjectStore::GetFree(uint64_t& outBytes, uint64_t& outFiles) const
 std::vector<std::string> OwnObjectStore::Names() const
 {
     std::vector<std::string> names;
-    if (DIR* folder = opendir(fStore.c_str())) {
+    if (DIR* folder = opendir(fFolder.c_str())) {
         while (dirent* entry = readdir(folder)) {
             const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name.compare(0, sizeof cFillerPrefix - 1, cFillerPrefix) != 0)
+            if (name != "." && name != "..")
                 names.push_back(name);
         }
         closedir(folder);

@@ -21,9 +21,9 @@ public:
     // In a child: enters a mount namespace of its own (as root, or else in a
     // user namespace of its own that maps the caller's user and group to
     // themselves) and mounts a memory file system of inBytes bytes and
-    // inFiles files over the layer's object store. The machine may permit
-    // neither: WhyNot
-    // then tells why.
+    // inFiles files over the layer's object store, with the caller's folder
+    // in it (where the layer keeps the caller's objects). The machine may
+    // permit neither: WhyNot then tells why.
     OwnObjectStore(size_t inBytes, size_t inFiles);
     ~OwnObjectStore();
     OwnObjectStore(const OwnObjectStore&) = delete;
@@ -43,11 +43,12 @@ public:
     bool GiveBack();
     // The bytes and files free now.
     bool GetFree(uint64_t& outBytes, uint64_t& outFiles) const;
-    // The names in the store, those of the fillers left out.
+    // The names in the caller's folder of the store: its objects' files.
     std::vector<std::string> Names() const;
 
 private:
     std::string fStore;  // the folder mounted over
+    std::string fFolder;  // the caller's in it
     std::string fWhyNot;
     std::vector<std::string> fFillers;
     bool fBound = false;

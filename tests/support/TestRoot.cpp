@@ -72,8 +72,13 @@ void RemoveEntriesBeginningWith(const std::filesystem::path& inFolder, const std
 
 void RemoveRootObjects(const std::string& inRoot)
 {
+    // Each user's, in that user's folder of the store.
     const std::filesystem::path object = RootObjectFile(inRoot);
-    RemoveEntriesBeginningWith(object.parent_path(), NamePrefix(object));
+    const std::string prefix = NamePrefix(object);
+    std::error_code error;
+    for (const auto& folder : std::filesystem::directory_iterator(object.parent_path().parent_path(), error))
+        if (folder.is_directory(error) && !folder.is_symlink(error))
+            RemoveEntriesBeginningWith(folder.path(), prefix);
 }
 
 void CleanSharedMemory()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "ObjectBusy.h"
 #include "SharedFolders.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -69,6 +70,7 @@ const Message cMessages[] = {
     {158, "The segment is already unlocked."},
     {160, "One or more arguments are not correct."},
     {161, "The specified path is invalid."},
+    {170, "The requested resource is in use."},
     {183, "Cannot create a file when that file already exists."},
     {193, "%1 is not a valid Win32 application."},
     {203, "The system could not find the environment option that was entered."},
@@ -127,9 +129,10 @@ const Message cMessages[] = {
 };
 
 // The text of an error: the table's, or for a shared folder the layer
-// refused, the folder, why and what to do, and for a profile without a
-// name, the table's followed by the folder, who made it and what to do (its
-// '%' kept from the escapes).
+// refused, the folder, why and what to do; for a named object another
+// user keeps from this process, the file that user holds and what it is;
+// for a profile without a name, the table's followed by the folder, who
+// made it and what to do (their '%' kept from the escapes).
 std::u16string SystemText(DWORD inCode, const char* inTableText)
 {
     auto escaped = [](const std::string& inText) {
@@ -143,12 +146,12 @@ std::u16string SystemText(DWORD inCode, const char* inTableText)
     };
     if (inCode == ERROR_USER_PROFILE_LOAD)
         return Win32Shim::ToUtf16(inTableText) + escaped(Win32Shim::FileSystem::ProfileRefusalText());
-    if (inCode == ERROR_UNTRUSTED_MOUNT_POINT) {
-        const std::u16string refusal = escaped(Win32Shim::SharedFolders::RefusalText());
-        if (!refusal.empty())
-            return refusal;
-    }
-    return Win32Shim::ToUtf16(inTableText);
+    std::u16string recorded;
+    if (inCode == ERROR_UNTRUSTED_MOUNT_POINT)
+        recorded = escaped(Win32Shim::SharedFolders::RefusalText());
+    else if (inCode == ERROR_BUSY)
+        recorded = escaped(Win32Shim::ObjectBusy::Text());
+    return recorded.empty() ? Win32Shim::ToUtf16(inTableText) : recorded;
 }
 
 const char* FindMessage(DWORD inCode)

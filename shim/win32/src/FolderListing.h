@@ -4,12 +4,21 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Win32Shim {
 
 class FolderListing {
 public:
     explicit FolderListing(const char* inFolder) : fListing(opendir(inFolder)) {}
+    // The folder open as inFolder (which stays open).
+    explicit FolderListing(int inFolder) : fListing(nullptr)
+    {
+        const int own = openat(inFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (own >= 0 && !(fListing = fdopendir(own)))
+            close(own);
+    }
     ~FolderListing()
     {
         if (fListing)

@@ -1,5 +1,5 @@
-// Named and unnamed kernel objects in POSIX shared memory: their names and
-// slots, their headers and the locks that tell who holds them.
+// Named and unnamed kernel objects in the layer's object store: their names
+// and files, their headers and the locks that tell who holds them.
 #include "KernelObjects.h"
 
 #include <errno.h>
@@ -21,8 +21,11 @@
 
 #include "FolderListing.h"
 #include "HandleTable.h"
+#include "ObjectBusy.h"
 #include "ObjectHeader.h"
+#include "ScopedDescriptor.h"
 #include "SharedFolders.h"
+#include "UserFolders.h"
 #include "ViewFaults.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
@@ -46,8 +49,13 @@ struct LockState {
     int Depth = 0;
     int Descriptor = -1;
     std::map<std::string, std::weak_ptr<SharedObject>> Objects;  // by POSIX name
-    // Whether this process cleared the dead files of the store.
+    // Whether this process cleared the dead files of its folder in the store.
     bool StoreCleared = false;
+    // Whether the last wait for the lock ran out (ObjectsLock).
+    bool KeptByAnother = false;
+    // The store, open while the lock is held, and the kernel folder's path.
+    int Store = -1;
+    char Kernel[PATH_MAX] = {};
 };
 
 LockState& TheLockState()
@@ -74,31 +82,83 @@ void MendOwnModes(const struct stat& inStatus, mode_t inMode, const char* inPath
 
 const char cLockFile[] = "/objects.lock";
 
-// Opens the lock file of the objects, making it when missing; -1 with errno
-// set when it can be neither. An existing file is opened without O_CREAT: in
-// a folder that is world-writable and sticky, a kernel protecting regular
-// files (fs.protected_regular) refuses O_CREAT on another user's file. One
-// of the caller's that has another name elsewhere (a hard link another user
-// made to a file of the caller's) keeps its modes: they are that file's.
-int OpenLockFile(const char* inPath)
+// How long a process waits for the lock of the objects: as long as the
+// printer-processor link waits for any lock of its tables and queues. A
+// process holds it for a few milliseconds (to look a name up, make an object
+// or remove its file); every user may take it, so a user whose programs keep
+// it longer keeps the others from every named object, and they are told so.
+// After a wait that ran out, the process waits only briefly until it gets
+// the lock again, so that each of its calls is told at once instead of after
+// the whole wait.
+const std::chrono::milliseconds cLockWait(3000);
+const std::chrono::milliseconds cLockWaitWhileKept(100);
+
+// Whether a file of that status may be the lock of the objects: a regular
+// file of root, of the caller or of the root's owner (inRootOwner), the
+// users who may make the kernel folder's shared files. Another user's could
+// be removed and made anew by that user at any time, so that two processes
+// took two locks.
+bool IsTrustedLock(const struct stat& inStatus, uid_t inRootOwner)
 {
+    const uid_t owner = inStatus.st_uid;
+    return S_ISREG(inStatus.st_mode) && (owner == 0 || owner == geteuid() || owner == inRootOwner);
+}
+
+// Opens the lock file of the objects, making it when missing: without
+// following a link, and without waiting (a pipe another user put there is
+// opened and refused). -1 with outError set when it can be neither or is no
+// lock of the objects that the caller trusts. An existing file is opened
+// without O_CREAT: in a folder that is world-writable and sticky, a kernel
+// protecting regular files (fs.protected_regular) refuses O_CREAT on another
+// user's file. One of the caller's that has another name elsewhere (a hard
+// link another user made to a file of the caller's) keeps its modes: they
+// are that file's. Allocates nothing.
+int OpenLockFile(const char* inPath, uid_t inRootOwner, DWORD& outError)
+{
+    const int cFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     for (;;) {
-        const int descriptor = open(inPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        int descriptor = open(inPath, cFlags);
         struct stat status;
-        if (descriptor >= 0 && fstat(descriptor, &status) == 0 && status.st_nlink == 1)
-            MendOwnModes(status, 0666, inPath, descriptor);
-        if (descriptor >= 0 || errno != ENOENT)
-            return descriptor;
-        const int made = open(inPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (made >= 0) {
-            fchmod(made, 0666);  // every local user of the root takes it, whatever the umask
-            return made;
-        }
-        if (errno != EEXIST)
+        if (descriptor >= 0) {
+            if (fstat(descriptor, &status) != 0) {
+                outError = ErrorFromErrno(errno);
+                close(descriptor);
+                return -1;
+            }
+        } else if (errno != ENOENT) {
+            // A link, a folder, or a file the caller may not open.
+            const int openError = errno;
+            outError = lstat(inPath, &status) == 0 && !IsTrustedLock(status, inRootOwner)
+                           ? ObjectBusy::Refuse(inPath, ObjectBusy::Cause::ForeignLock)
+                           : ErrorFromErrno(openError);
             return -1;
-        // Another process made it meanwhile: open that one.
+        } else {
+            descriptor = open(inPath, cFlags | O_CREAT | O_EXCL, 0666);
+            if (descriptor < 0 && errno == EEXIST)
+                continue;  // another process made it meanwhile: open that one
+            if (descriptor < 0) {
+                outError = ErrorFromErrno(errno);
+                return -1;
+            }
+            fchmod(descriptor, 0666);  // every local user of the root takes it, whatever the umask
+            return descriptor;
+        }
+        if (!IsTrustedLock(status, inRootOwner)) {
+            close(descriptor);
+            outError = ObjectBusy::Refuse(inPath, ObjectBusy::Cause::ForeignLock);
+            return -1;
+        }
+        if (status.st_nlink == 1)
+            MendOwnModes(status, 0666, inPath, descriptor);
+        return descriptor;
     }
 }
+
+// The kernel folder's path (with room for inRoomForLeaf more bytes) and the
+// root's owner, the folder and the store in it made when missing and each
+// trusted (MakeObjectFolder); with outStore, the store is left open there.
+DWORD OpenObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf, uid_t& outRootOwner,
+                       int* outStore = nullptr);
 
 class ObjectsLock {
 public:
@@ -109,36 +169,53 @@ public:
             fError = ERROR_SUCCESS;
             return;
         }
-        // "<root>/kernel/objects.lock", built without allocating.
-        char path[PATH_MAX];
-        fError = MakeObjectFolder(path, sizeof cLockFile);
+        // "<root>/kernel/objects.lock", built without allocating; the store
+        // stays open for the holder.
+        uid_t rootOwner = 0;
+        fError = OpenObjectFolder(state.Kernel, sizeof cLockFile, rootOwner, &state.Store);
         if (fError != ERROR_SUCCESS)
             return;
+        char path[PATH_MAX];
+        std::strcpy(path, state.Kernel);
         std::strcat(path, cLockFile);
-        state.Descriptor = OpenLockFile(path);
-        if (state.Descriptor < 0) {
-            fError = ErrorFromErrno(errno);
+        state.Descriptor = OpenLockFile(path, rootOwner, fError);
+        if (state.Descriptor < 0)
             return;
+        switch (TakeLockWithin(state.Descriptor, state.KeptByAnother ? cLockWaitWhileKept : cLockWait)) {
+        case LockWaitResult::Taken:
+            state.KeptByAnother = false;
+            fError = ERROR_SUCCESS;
+            return;
+        case LockWaitResult::TimedOut:
+            state.KeptByAnother = true;
+            fError = ObjectBusy::Refuse(path, ObjectBusy::Cause::ObjectsLock);
+            break;
+        case LockWaitResult::Failed:
+            fError = ErrorFromErrno(errno);
+            break;
         }
-        while (flock(state.Descriptor, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                fError = ErrorFromErrno(errno);
-                return;
-            }
-        }
-        fError = ERROR_SUCCESS;
+        close(state.Descriptor);
+        state.Descriptor = -1;
     }
 
     ~ObjectsLock()
     {
         LockState& state = TheLockState();
-        if (--state.Depth == 0 && state.Descriptor >= 0) {
+        if (--state.Depth > 0)
+            return;
+        if (state.Descriptor >= 0) {
             flock(state.Descriptor, LOCK_UN);
             close(state.Descriptor);
             state.Descriptor = -1;
         }
+        if (state.Store >= 0) {
+            close(state.Store);
+            state.Store = -1;
+        }
     }
 
+    // ERROR_SUCCESS once the lock is held; else the reason, ERROR_BUSY when
+    // another user keeps it (ObjectBusy.h).
     DWORD Error() const { return fError; }
 
 private:
@@ -162,10 +239,18 @@ struct flock FirstByte(short inType)
 // Every holder keeps a read lock on the first byte of the object's file,
 // through the descriptor it holds the object by: an open-file-description
 // lock, dropped by the kernel when the descriptor goes, with the process.
-bool EnterAsHolder(int inDescriptor)
+// ERROR_SUCCESS; ERROR_BUSY (recorded for the file at inPath) when another
+// process keeps a write lock there, which no holder takes: whoever keeps it
+// keeps every process from the object, and the caller is told at once;
+// ERROR_NOT_ENOUGH_MEMORY when the kernel has no room for another lock.
+DWORD EnterAsHolder(int inDescriptor, const char* inPath)
 {
     struct flock range = FirstByte(F_RDLCK);
-    return fcntl(inDescriptor, F_OFD_SETLK, &range) == 0;
+    if (fcntl(inDescriptor, F_OFD_SETLK, &range) == 0)
+        return ERROR_SUCCESS;
+    if (errno == EAGAIN || errno == EACCES)
+        return ObjectBusy::Refuse(inPath, ObjectBusy::Cause::LockedFile);
+    return ERROR_NOT_ENOUGH_MEMORY;
 }
 
 // Whether another descriptor than inDescriptor (another process, as a
@@ -246,20 +331,23 @@ bool HoldsObject(off_t inFileSize, uint64_t inDataSize)
 // still hold the removed object, so that a second object of the name, and a
 // second owner of a mutex, would come up beside the live one. On Windows a
 // named object lives while a handle to it is open. Like /dev/shm, the folder
-// is world-writable with the sticky bit: every user of the root makes
-// objects in it, and no user removes or replaces another's file; and it is
-// used only when no user but root, the caller and the root's owner owns it
-// (the sticky bit does not bind the folder's owner). It is made with the
-// kernel folder (MakeObjectFolder).
+// is world-writable with the sticky bit: every user of the root keeps the
+// files of its objects in a folder of its own there (UserFolders.h), and no
+// user removes or replaces another's; and it is used only when no user but
+// root, the caller and the root's owner owns it (the sticky bit does not bind
+// the folder's owner). It is made with the kernel folder (MakeObjectFolder).
 const char cStoreLeaf[] = "/objects";
 
-// The store's path, the store made when it is missing. A Windows error.
-DWORD MakeStore(std::string& outFolder)
+// Opens the store, made when it is missing, with its path. A Windows error.
+DWORD OpenStore(std::string& outFolder, ScopedDescriptor& outStore)
 {
     char path[PATH_MAX];
-    const DWORD error = MakeObjectFolder(path, sizeof cStoreLeaf);
+    uid_t rootOwner = 0;
+    int store = -1;
+    const DWORD error = OpenObjectFolder(path, sizeof cStoreLeaf, rootOwner, &store);
     if (error != ERROR_SUCCESS)
         return error;
+    outStore.Reset(store);
     std::strcat(path, cStoreLeaf);
     outFolder = path;
     return ERROR_SUCCESS;
@@ -336,28 +424,9 @@ std::string RootNamePrefix()
     return "w32s" + Hex(Fnv1a(GetSettings().RootFolder)) + ".";
 }
 
-const size_t cSlotMarkSize = 2;  // "~1" to "~7" after the namespace of a name
-static_assert(cSlots <= 10, "a slot's mark is one digit");
-
-// The POSIX name of the file of slot inSlot of an object's name: the name
-// itself, then the name with "~<slot>" after its namespace ("/w32s<root>.G~1.<leaf>").
-std::string SlotName(const std::string& inPosixName, int inSlot)
-{
-    if (inSlot == 0)
-        return inPosixName;
-    const size_t space = inPosixName.find('.');
-    const size_t end = space == std::string::npos ? space : inPosixName.find('.', space + 1);
-    std::string name = inPosixName;
-    name.insert(end == std::string::npos ? name.size() : end, "~" + std::to_string(inSlot));
-    return name;
-}
-
-}  // namespace KernelObjectsLocal
-
-DWORD MakeObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf)
+DWORD OpenObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf, uid_t& outRootOwner, int* outStore)
 {
     static const char cFolder[] = "/kernel";
-    using namespace KernelObjectsLocal;
     const std::string& root = GetSettings().RootFolder;
     const size_t room = inRoomForLeaf > sizeof cStoreLeaf ? inRoomForLeaf : sizeof cStoreLeaf;
     if (root.empty() || root.size() + sizeof cFolder + room > sizeof outPath)
@@ -372,6 +441,7 @@ DWORD MakeObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf)
     const int top = SharedFolders::OpenTop(outPath, true, rootStatus, error);
     if (top < 0)
         return error;
+    outRootOwner = rootStatus.st_uid;
     std::memcpy(outPath + root.size(), cFolder, sizeof cFolder);
     const int kernel =
         SharedFolders::OpenShared(top, rootStatus.st_uid, cFolder + 1, outPath, 01777, true, kernelStatus, error);
@@ -386,9 +456,20 @@ DWORD MakeObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf)
     close(kernel);
     if (store < 0)
         return error;
-    close(store);
+    if (outStore)
+        *outStore = store;
+    else
+        close(store);
     outPath[length] = '\0';
     return ERROR_SUCCESS;
+}
+
+}  // namespace KernelObjectsLocal
+
+DWORD MakeObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf)
+{
+    uid_t rootOwner = 0;
+    return KernelObjectsLocal::OpenObjectFolder(outPath, inRoomForLeaf, rootOwner);
 }
 
 DWORD ErrorFromErrno(int inErrno)
@@ -470,7 +551,7 @@ DWORD PosixName(const std::u16string& inName, std::string& outPosixName)
         else
             escaped += c;
     }
-    if (prefix.size() + escaped.size() + cSlotMarkSize <= NAME_MAX) {
+    if (prefix.size() + escaped.size() <= NAME_MAX) {
         outPosixName = prefix + escaped;
     } else {
         // Too long for a file name: two independent hashes of the leaf.
@@ -540,76 +621,120 @@ struct ObjectFactory {
 
 namespace KernelObjectsLocal {
 
-// One file a name may use, as the opener found it.
-struct Slot {
-    std::string Path;  // of the slot's file in the store
-    bool Present = false;
-    int Descriptor = -1;  // when this process may open the file
-    bool Writable = false;
-    bool Held = false;  // a process holds the object
-    struct stat Status {};
+// The flags every object file is opened with: a link is not followed, a pipe
+// or a device is opened without waiting for a peer or becoming a terminal,
+// and no child process inherits the descriptor.
+const int cOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-    Slot() = default;
-    Slot(const Slot&) = delete;
-    Slot& operator=(const Slot&) = delete;
-    ~Slot()
-    {
-        if (Descriptor >= 0)
-            close(Descriptor);
-    }
+// The file of a live object of a name, as the opener found it.
+struct Found {
+    std::string Path;  // of the file
+    ScopedDescriptor Descriptor;  // when this process may open the file
+    bool Writable = false;
+    bool Own = false;  // in the caller's folder
+    struct stat Status {};
 };
 
-// The flags every object file is opened with: a link is not followed, and
-// no child process inherits the descriptor.
-const int cOpenFlags = O_NOFOLLOW | O_CLOEXEC;
-
-// Looks at the file of a slot: whether it is there, whether this process
-// may open it (read-write, or read-only for a mutex), and whether a process
-// holds it. Only a regular file holds an object: anything else under the name
-// (a pipe, a folder, a link that another user put in the store) is there and
-// held by nobody, and is opened without waiting (a pipe opened for reading
-// would wait for a writer). A Windows error when it cannot be told.
-DWORD Probe(const std::string& inPath, Kind inKind, Slot& outSlot)
+// Whether the object of that file was made for its maker's user alone.
+bool IsPrivate(const struct stat& inStatus)
 {
-    outSlot.Path = inPath;
-    int descriptor = open(inPath.c_str(), O_RDWR | O_NONBLOCK | cOpenFlags);
-    outSlot.Writable = descriptor >= 0;
-    if (descriptor < 0 && errno == EACCES && inKind == Kind::Mutex)
-        descriptor = open(inPath.c_str(), O_RDONLY | O_NONBLOCK | cOpenFlags);
-    if (descriptor >= 0) {
-        outSlot.Descriptor = descriptor;
-        outSlot.Present = true;
-        if (fstat(descriptor, &outSlot.Status) != 0)
+    return (inStatus.st_mode & 077) == 0;
+}
+
+// Looks at the file of the name (inLeaf) in the caller's folder (open as
+// inFolder): outLive once a process holds it, the live object of the
+// caller's user. Whatever else is there goes: a file nobody holds (its
+// processes have ended), one cut into its header (it holds no object, even
+// while the holders of the old one live on: the name is free once its file
+// is gone), anything but a regular file. Only the caller's user makes
+// entries in its folder, so all of them may go; one that cannot (a
+// read-only store) keeps the name from a new object, and outLeft is the
+// reason, 0 when nothing is left. A Windows error when the file cannot be
+// told.
+DWORD ProbeOwn(int inFolder, const std::string& inLeaf, const std::string& inPath, Found& outFound, bool& outLive,
+               int& outLeft)
+{
+    outLive = false;
+    outLeft = 0;
+    ScopedDescriptor file(openat(inFolder, inLeaf.c_str(), O_RDWR | cOpenFlags));
+    struct stat status {};
+    if (file) {
+        if (fstat(file.Get(), &status) != 0)
             return ErrorFromErrno(errno);
-        outSlot.Held = S_ISREG(outSlot.Status.st_mode) && HeldByOthers(descriptor);
-        return ERROR_SUCCESS;
+        if (S_ISREG(status.st_mode) && static_cast<size_t>(status.st_size) >= cHeaderSize &&
+            HeldByOthers(file.Get())) {
+            outFound.Path = inPath;
+            outFound.Descriptor = std::move(file);
+            outFound.Writable = true;
+            outFound.Own = true;
+            outFound.Status = status;
+            outLive = true;
+            return ERROR_SUCCESS;
+        }
+    } else {
+        const int openError = errno;
+        if (openError == ENOENT)
+            return ERROR_SUCCESS;
+        if (fstatat(inFolder, inLeaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno);
+        // A file the caller may not open (root put it there) that a process
+        // holds keeps the name; one of a read-only store is not to be written.
+        if (S_ISREG(status.st_mode) && openError != EACCES)
+            return StoreError(openError);
+        if (S_ISREG(status.st_mode) && HeldInLockTable(status))
+            return ERROR_ACCESS_DENIED;
     }
-    const int openError = errno;
-    if (openError == ENOENT)
-        return ERROR_SUCCESS;
-    if (lstat(inPath.c_str(), &outSlot.Status) != 0)
-        return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno);
-    outSlot.Present = true;
-    if (!S_ISREG(outSlot.Status.st_mode))
-        return ERROR_SUCCESS;
-    if (openError != EACCES)
-        return ErrorFromErrno(openError);
-    // Another user's file that this process may not open: the kernel's
-    // table of locks tells whether a process holds it.
-    outSlot.Held = HeldInLockTable(outSlot.Status);
+    if (unlinkat(inFolder, inLeaf.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+        outLeft = errno;
     return ERROR_SUCCESS;
 }
 
-// Removes the file of a slot when this process may (its owner's), provided
-// it is still the file that was looked at. True when the slot is free now.
-bool Remove(Slot& ioSlot)
+// Looks at the file of the name (inLeaf) in another user's folder:
+// outLive once a process holds it, a live object of that user's. That
+// user's files nobody holds are dead and left as they are (only their owner
+// may remove them), as is anything in the folder that holds no object of
+// that user's: something else than a regular file of the folder's user, or
+// a file cut into its header. A file this process may not open (one for
+// that user alone, or a mapping open to read only) is told held by the
+// kernel's table of locks, and then found without a descriptor. A Windows
+// error when it cannot be told.
+DWORD ProbeOther(const UserFolders::Folder& inFolder, const std::string& inLeaf, Kind inKind,
+                 const std::string& inPath, Found& outFound, bool& outLive)
 {
-    if (ioSlot.Descriptor >= 0 && !NamesFile(ioSlot.Path, ioSlot.Descriptor))
-        return false;
-    if (unlink(ioSlot.Path.c_str()) != 0 && errno != ENOENT)
-        return false;
-    ioSlot.Present = false;
-    return true;
+    outLive = false;
+    // A mutex of another user's is taken through a descriptor to read: only
+    // its maker's user writes its note.
+    const int folder = inFolder.Descriptor.Get();
+    const bool writable = inKind == Kind::Mapping;
+    ScopedDescriptor file(openat(folder, inLeaf.c_str(), (writable ? O_RDWR : O_RDONLY) | cOpenFlags));
+    struct stat status {};
+    if (file) {
+        if (fstat(file.Get(), &status) != 0)
+            return ErrorFromErrno(errno);
+    } else if (errno == EACCES) {
+        // Not to be opened, or in a folder not to be looked into.
+        if (fstatat(folder, inLeaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return ERROR_SUCCESS;
+    } else {
+        // Missing, a link, a folder, a device without its driver: no object.
+        const int error = errno;
+        return error == ENOENT || error == ELOOP || error == EISDIR || error == ENXIO || error == ENODEV ||
+                       error == ETXTBSY || error == EWOULDBLOCK
+                   ? ERROR_SUCCESS
+                   : ErrorFromErrno(error);
+    }
+    if (!S_ISREG(status.st_mode) || status.st_uid != inFolder.User ||
+        static_cast<size_t>(status.st_size) < cHeaderSize)
+        return ERROR_SUCCESS;
+    if (!(file ? HeldByOthers(file.Get()) : HeldInLockTable(status)))
+        return ERROR_SUCCESS;
+    outFound.Path = inPath;
+    outFound.Descriptor = std::move(file);
+    outFound.Writable = writable;
+    outFound.Own = false;
+    outFound.Status = status;
+    outLive = true;
+    return ERROR_SUCCESS;
 }
 
 // This process's entry of an object's name, made before the object's file
@@ -628,84 +753,86 @@ void Forget(const std::string& inName) noexcept
         state.Objects.erase(known);
 }
 
-// Opens the live object in the file of a slot: its header must be whole and
-// of this layer, of the kind asked for, and its file must hold its data.
-DWORD Adopt(const std::string& inName, Slot& ioSlot, Kind inKind, std::shared_ptr<SharedObject>& outObject)
+// Opens the live object of a file found: its header must be whole and of
+// this layer, of the kind asked for, and its file must hold its data.
+// Another user's object that fails so is damaged by that user's doing while
+// it is held, which keeps the name from everyone until its holders let it go
+// (ERROR_BUSY); the caller's own is refused as invalid.
+DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_ptr<SharedObject>& outObject)
 {
-    if (ioSlot.Descriptor < 0)
+    if (!ioFound.Descriptor)
         return ERROR_ACCESS_DENIED;  // another user's object, kept from this one
-    if (inKind == Kind::Mapping && !ioSlot.Writable)
+    if (inKind == Kind::Mapping && !ioFound.Writable)
         return ERROR_ACCESS_DENIED;
-    std::shared_ptr<SharedObject> object = ObjectFactory::Prepare(inName, ioSlot.Path);
+    std::shared_ptr<SharedObject> object = ObjectFactory::Prepare(inName, ioFound.Path);
     std::weak_ptr<SharedObject>& known = KnownEntry(inName);
-    void* mapping = MapHeader(ioSlot.Descriptor, ioSlot.Writable);
+    const int descriptor = ioFound.Descriptor.Get();
+    void* mapping = MapHeader(descriptor, ioFound.Writable);
     if (!mapping) {
         Forget(inName);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
+    const auto damaged = [&ioFound] {
+        return ioFound.Own ? ERROR_FILE_INVALID
+                           : ObjectBusy::Refuse(ioFound.Path.c_str(), ObjectBusy::Cause::DamagedObject);
+    };
     const Header* header = HeaderOf(mapping);
     DWORD error = ERROR_SUCCESS;
     if (header->Magic != cMagic || header->LayoutVersion != cLayoutVersion)
-        error = ERROR_FILE_INVALID;
+        error = damaged();
     else if (header->ObjectKind != static_cast<uint32_t>(inKind))
         error = ERROR_INVALID_HANDLE;
-    else if (!HoldsObject(ioSlot.Status.st_size, header->DataSize))
-        error = ERROR_FILE_INVALID;
-    else if (!EnterAsHolder(ioSlot.Descriptor))
-        error = ERROR_NOT_ENOUGH_MEMORY;
+    else if (!HoldsObject(ioFound.Status.st_size, header->DataSize))
+        error = damaged();
+    else
+        error = EnterAsHolder(descriptor, ioFound.Path.c_str());
     // Cut short while it was read here: what was read is not the object.
     if (error == ERROR_SUCCESS && ViewFaults::WasLost(mapping))
-        error = ERROR_FILE_INVALID;
+        error = damaged();
     if (error != ERROR_SUCCESS) {
         UnmapHeader(mapping);
         Forget(inName);
         return error;
     }
-    ObjectFactory::Attach(*object, ioSlot.Descriptor, mapping, ioSlot.Writable);
-    ioSlot.Descriptor = -1;  // the object's now
+    ObjectFactory::Attach(*object, ioFound.Descriptor.Release(), mapping, ioFound.Writable);
     known = object;
     outObject = std::move(object);
     return ERROR_SUCCESS;
 }
 
-// Removes the dead files of the caller's own objects of the root from the
-// store: nobody holds them (their processes ended, killed or with the
-// machine), and a name that nobody opens again (a queue named after an
-// ended process) would keep them for good. The machine's shared memory lost
-// them when the machine restarted; each process clears them once, at its
-// first named object. Under the lock, where every live object has its
-// holders. Other files in the store are left alone.
-void ClearDeadFiles(const std::string& inStore)
+// Removes the dead files of the caller's folder in the store: nobody holds
+// them (their processes ended, killed or with the machine), and a name that
+// nobody opens again (a queue named after an ended process) would keep them
+// for good. The machine's shared memory lost them when the machine
+// restarted; each process clears them once, at its first named object.
+// Under the lock, where every live object has its holders.
+void ClearDeadFiles(int inFolder)
 {
-    FolderListing folder(inStore.c_str());
+    FolderListing folder(inFolder);
     if (!folder)
         return;
-    const std::string prefix = RootNamePrefix();
     while (const dirent* entry = folder.Next()) {
-        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        const std::string path = inStore + "/" + entry->d_name;
-        const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | cOpenFlags);
-        if (descriptor < 0)
-            continue;
+        ScopedDescriptor file(openat(inFolder, entry->d_name, O_RDONLY | cOpenFlags));
         struct stat status;
-        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-            !HeldByOthers(descriptor))
-            unlink(path.c_str());
-        close(descriptor);
+        if (file && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && !HeldByOthers(file.Get()))
+            unlinkat(inFolder, entry->d_name, 0);
     }
 }
 
-// Makes the new object of that name in the file of a free slot, under the
-// lock: enters this process as its holder, fills it and completes it. What
-// allocates comes before the file is made; a step that fails after it
-// removes the file and lets go of its descriptor, lock and mapping.
-DWORD MakeNew(const std::string& inName, const std::string& inPath, const CreateRequest& inRequest,
-              std::shared_ptr<SharedObject>& outObject)
+// Makes the new object of that name in the caller's folder (open as
+// inFolder, the file inLeaf there, at inPath), under the lock: enters this
+// process as its holder, fills it and completes it. What allocates comes
+// before the file is made; a step that fails after it removes the file and
+// lets go of its descriptor, lock and mapping.
+DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf, const std::string& inPath,
+              const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject)
 {
     std::shared_ptr<SharedObject> object = ObjectFactory::Prepare(inName, inPath);
     std::weak_ptr<SharedObject>& known = KnownEntry(inName);
-    const int descriptor = open(inPath.c_str(), O_RDWR | O_CREAT | O_EXCL | cOpenFlags, inRequest.Mode);
+    const int descriptor =
+        openat(inFolder, inLeaf.c_str(), O_RDWR | O_CREAT | O_EXCL | cOpenFlags, inRequest.Mode);
     if (descriptor < 0) {
         const DWORD error = errno == EEXIST ? ERROR_ACCESS_DENIED : StoreError(errno);
         Forget(inName);
@@ -713,21 +840,25 @@ DWORD MakeNew(const std::string& inName, const std::string& inPath, const Create
     }
     fchmod(descriptor, inRequest.Mode);  // exactly these modes, whatever the umask
     void* mapping = nullptr;
-    DWORD error = EnterAsHolder(descriptor) ? ObjectFactory::Fill(descriptor, inRequest, mapping)
-                                            : ERROR_NOT_ENOUGH_MEMORY;
+    DWORD error = EnterAsHolder(descriptor, inPath.c_str());
+    if (error == ERROR_SUCCESS)
+        error = ObjectFactory::Fill(descriptor, inRequest, mapping);
     if (error != ERROR_SUCCESS) {
         if (mapping)
             UnmapHeader(mapping);
-        unlink(inPath.c_str());
+        unlinkat(inFolder, inLeaf.c_str(), 0);
         close(descriptor);
         Forget(inName);
         return error;
     }
-    // From here the object owns the file: should Initialize throw, the
-    // object's end removes the file, unfinished and held by nobody else.
+    // From here the object owns the file: should Initialize fail or throw,
+    // the object's end removes the file, unfinished and held by nobody else.
     ObjectFactory::Attach(*object, descriptor, mapping, true);
-    if (inRequest.Initialize)
-        inRequest.Initialize(*object);
+    if (inRequest.Initialize) {
+        error = inRequest.Initialize(*object);
+        if (error != ERROR_SUCCESS)
+            return error;
+    }
     __atomic_store_n(&HeaderOf(mapping)->Magic, cMagic, __ATOMIC_RELEASE);
     known = object;
     outObject = std::move(object);
@@ -759,53 +890,75 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
         }
     }
 
-    // The live object of the name is in whichever slot a process holds;
-    // the files of the others are dead. Nothing is removed before every
-    // slot was looked at, so that no slot before the live one falls free.
+    // The store the lock's holder opened.
     std::string store;
-    if (const DWORD error = MakeStore(store))
+    ScopedDescriptor opened;
+    if (state.Store < 0) {
+        if (const DWORD error = OpenStore(store, opened))
+            return error;
+    } else {
+        store = std::string(state.Kernel) + cStoreLeaf;
+    }
+    const int storeFolder = opened ? opened.Get() : state.Store;
+    ScopedDescriptor own;
+    std::string ownLeaf;
+    if (const DWORD error = UserFolders::OpenOwn(storeFolder, own, ownLeaf))
         return error;
     if (!state.StoreCleared) {
         state.StoreCleared = true;
-        ClearDeadFiles(store);
+        ClearDeadFiles(own.Get());
     }
-    std::vector<Slot> slots(cSlots);
-    for (int i = 0; i < cSlots; ++i) {
-        Slot& slot = slots[static_cast<size_t>(i)];
-        const DWORD error = Probe(store + SlotName(inPosixName, i), inRequest.ObjectKind, slot);
-        if (error != ERROR_SUCCESS)
+    const std::string leaf = inPosixName.substr(1);
+
+    // The caller's user's live object of the name. One made for that user
+    // alone is that user's whatever another user made under the name
+    // since: no other user can open it, copy it or keep it alive.
+    std::vector<Found> live(1);
+    bool found = false;
+    int left = 0;
+    if (const DWORD error = ProbeOwn(own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, live.back(), found, left))
+        return error;
+    if (found && IsPrivate(live.back().Status)) {
+        const DWORD error = Adopt(inPosixName, live.back(), inRequest.ObjectKind, outObject);
+        outExisted = error == ERROR_SUCCESS;
+        return error;
+    }
+    if (!found)
+        live.pop_back();
+
+    // Every other user's live object of the name. A name has one at most,
+    // unless another user made a second (the copy of an object's file, or a
+    // dead file held again): neither is then used, and the name is free
+    // again once that user's processes let go of theirs.
+    std::vector<UserFolders::Folder> others;
+    if (const DWORD error = UserFolders::OpenOthers(storeFolder, others))
+        return error;
+    for (const UserFolders::Folder& folder : others) {
+        live.emplace_back();
+        if (const DWORD error =
+                ProbeOther(folder, leaf, inRequest.ObjectKind, store + "/" + folder.Leaf + "/" + leaf, live.back(), found))
             return error;
-        if (!slot.Present || !slot.Held)
-            continue;
-        // A file cut into its header holds no object, even while the
-        // holders of the old one live on: the name is free once its file
-        // is gone. Another user's stays, and keeps the name.
-        if (static_cast<size_t>(slot.Status.st_size) < cHeaderSize) {
-            if (Remove(slot))
-                continue;
-            return ERROR_ACCESS_DENIED;
-        }
-        const DWORD adopted = Adopt(inPosixName, slot, inRequest.ObjectKind, outObject);
-        if (adopted == ERROR_SUCCESS)
-            outExisted = true;
-        return adopted;
+        if (!found)
+            live.pop_back();
+    }
+    if (live.size() > 1) {
+        for (const Found& file : live)
+            if (!file.Own)
+                return ObjectBusy::Refuse(file.Path.c_str(), ObjectBusy::Cause::SecondObject);
+    }
+    if (live.size() == 1) {
+        const DWORD error = Adopt(inPosixName, live.front(), inRequest.ObjectKind, outObject);
+        outExisted = error == ERROR_SUCCESS;
+        return error;
     }
 
-    // No process holds the name: its files are dead. Those this process may
-    // remove go; the new object takes the first slot that is free.
-    int free = -1;
-    for (int i = 0; i < cSlots; ++i) {
-        Slot& slot = slots[static_cast<size_t>(i)];
-        if (slot.Present)
-            Remove(slot);
-        if (!slot.Present && free < 0)
-            free = i;
-    }
+    // No process holds the name: the new object goes into the caller's folder.
     if (!inCreate)
         return ERROR_FILE_NOT_FOUND;
-    if (free < 0)
-        return ERROR_ACCESS_DENIED;  // every slot holds a dead file of another user
-    const DWORD error = MakeNew(inPosixName, slots[static_cast<size_t>(free)].Path, inRequest, outObject);
+    if (left != 0)
+        return StoreError(left);
+    const DWORD error =
+        MakeNew(inPosixName, own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, inRequest, outObject);
     if (error == ERROR_SUCCESS)
         outExisted = false;
     return error;
@@ -828,8 +981,11 @@ DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject
     }
     HeaderOf(mapping)->Magic = cMagic;
     ObjectFactory::Attach(*object, descriptor, mapping, true);
-    if (inRequest.Initialize)
-        inRequest.Initialize(*object);
+    if (inRequest.Initialize) {
+        const DWORD initialized = inRequest.Initialize(*object);
+        if (initialized != ERROR_SUCCESS)
+            return initialized;
+    }
     outObject = std::move(object);
     return ERROR_SUCCESS;
 }
@@ -898,8 +1054,9 @@ SharedObject::~SharedObject()
             state.Objects.erase(known);
         // The last holder removes the file, unless the name was given to an
         // object made anew meanwhile (its file was cut into its header) or
-        // the file is another user's. Without the lock the file stays: it
-        // is dead once this process lets it go, and the next opener removes it.
+        // the file is another user's. Without the lock (another user keeps it
+        // past its wait, which is bounded) the file stays: it is dead once
+        // this process lets it go, and its user's next process removes it.
         if (lock.Error() == ERROR_SUCCESS && !HeldByOthers(fDescriptor) && NamesFile(fPath, fDescriptor))
             unlink(fPath.c_str());
     }
@@ -944,20 +1101,55 @@ std::u16string WideFromAnsi(const char* inText)
 
 }  // namespace KernelObjects
 
+namespace KernelObjects {
+namespace KernelObjectsLocal {
+
+// The file the object of that name has, or would have, in the folder of the
+// user inUser (made or not; "u<uid>" where the store cannot be opened);
+// empty for a name the layer refuses.
+std::string ObjectFileOf(const std::u16string& inName, uid_t inUser)
+{
+    std::string name, store;
+    ScopedDescriptor storeFolder;
+    if (PosixName(inName, name) != ERROR_SUCCESS)
+        return std::string();
+    if (OpenStore(store, storeFolder) != ERROR_SUCCESS)
+        return GetSettings().RootFolder + "/kernel" + cStoreLeaf + "/u" + std::to_string(inUser) + name;
+    return store + "/" + UserFolders::LeafOf(storeFolder.Get(), inUser) + name;
+}
+
+}  // namespace KernelObjectsLocal
+}  // namespace KernelObjects
+
 std::string KernelObjectFile(const std::u16string& inName)
 {
-    std::string name;
-    if (KernelObjects::PosixName(inName, name) != ERROR_SUCCESS)
-        return std::string();
-    return GetSettings().RootFolder + "/kernel" + KernelObjects::KernelObjectsLocal::cStoreLeaf + name;
+    return KernelObjects::KernelObjectsLocal::ObjectFileOf(inName, geteuid());
+}
+
+std::string KernelObjectFileOf(const std::u16string& inName, uid_t inUser)
+{
+    return KernelObjects::KernelObjectsLocal::ObjectFileOf(inName, inUser);
 }
 
 std::string KernelObjectStore()
 {
     std::string folder;
-    if (KernelObjects::KernelObjectsLocal::MakeStore(folder) != ERROR_SUCCESS)
+    ScopedDescriptor store;
+    if (KernelObjects::KernelObjectsLocal::OpenStore(folder, store) != ERROR_SUCCESS)
         return std::string();
     return folder;
+}
+
+std::string KernelObjectFolder()
+{
+    using namespace KernelObjects::KernelObjectsLocal;
+    ObjectsLock lock;
+    std::string store, leaf;
+    ScopedDescriptor storeFolder, own;
+    if (lock.Error() != ERROR_SUCCESS || OpenStore(store, storeFolder) != ERROR_SUCCESS ||
+        UserFolders::OpenOwn(storeFolder.Get(), own, leaf) != ERROR_SUCCESS)
+        return std::string();
+    return store + "/" + leaf;
 }
 
 }  // namespace Win32Shim

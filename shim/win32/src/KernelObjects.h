@@ -15,21 +15,31 @@
 // open-file-description lock, which the kernel drops when the process ends,
 // and which no user can forge by writing bytes): an object whose file nobody
 // holds so is dead, and counts as absent. The process that leaves last
-// unlinks the file; a dead file is unlinked by the next process that meets
-// it and may (its owner's), and each process unlinks the dead files of its
-// user at its first named object (the store keeps them over a restart of
-// the machine, and a name may never be opened again). Only its owner may
-// unlink a file of the sticky store (world-writable, as /dev/shm), so a dead
-// file of another user can stay under the name: the name then makes its new
-// object in a file of its own beside it (the name's next slot, up to
-// cSlots), and an opener takes the live object of whichever slot
-// holds it. So no object that another user's ended processes left keeps a
-// user from the name. An object of another user that lives is that user's:
-// one the caller may not open is refused (ERROR_ACCESS_DENIED) whoever asks.
+// unlinks the file; a dead file is unlinked by the next process of its
+// user that meets it, and each process unlinks the dead files of its user
+// at its first named object (the store keeps them over a restart of the
+// machine, and a name may never be opened again).
+//
+// Where: every user keeps the files of the objects it makes in a folder of
+// its own in the store (UserFolders.h), where no other user makes, removes or
+// (for an object of that user alone) opens a file. A name is looked up in
+// the caller's folder and in every other user's: its live object is the one
+// file there that a process holds. So no file another user leaves, however
+// many, keeps a user from a name once that user's processes have let go of
+// it. An object that the caller's user made for itself alone is that user's
+// whatever another user made under the name since. An object of another user
+// that lives is that user's: one the caller may not open is refused
+// (ERROR_ACCESS_DENIED); one that is damaged, whose file another process
+// keeps locked against its holders, or a second live object of a name that
+// another user made beside the first (a copy of its file, or a dead file held
+// again) is not used, and the call fails with ERROR_BUSY, whose system text
+// names the file that user holds (ObjectBusy.h).
+//
 // All of this runs under one lock per layer root (an exclusive flock on
 // "kernel/objects.lock" below the root, which the kernel drops when a process
 // dies, plus a process-wide mutex for the threads of one process), so
-// creation, opening and unlinking never race.
+// creation, opening and unlinking never race. Every user may take it: a
+// process waits for it at most 3 seconds, then fails with ERROR_BUSY.
 //
 // A mutex is a lock the kernel keeps as well: an exclusive flock on the
 // object's file, taken by the process of the owning thread (the threads of
@@ -61,7 +71,6 @@ namespace KernelObjects {
 enum class Kind : uint32_t { Mutex = 1, Mapping = 2 };
 
 const size_t cHeaderSize = 16384;  // a multiple of every page size in use
-const int cSlots = 8;              // the files a name may use, its own and the slots beside it
 
 // The POSIX name of the Windows object name inName, resolved in its
 // namespace; an error code (ERROR_FILENAME_EXCED_RANGE, ERROR_PATH_NOT_FOUND,
@@ -97,8 +106,10 @@ public:
     // Releases one ownership: ERROR_NOT_OWNER when the calling thread does
     // not own the mutex.
     DWORD ReleaseMutex();
-    // The calling thread takes the new mutex before anyone can see it.
-    void TakeNewMutex();
+    // The calling thread takes the new mutex before anyone can see it by its
+    // name. ERROR_BUSY (ObjectBusy.h) when another user's process took its
+    // file's lock first, by the file's name alone.
+    DWORD TakeNewMutex();
 
 private:
     friend struct ObjectFactory;
@@ -140,8 +151,9 @@ struct CreateRequest {
     DWORD Protection = 0;   // of a mapping
     bool Commit = true;     // reserve a mapping's memory at once
     mode_t Mode = 0600;
-    // Runs on a new object before any other process or thread can see it.
-    std::function<void(SharedObject&)> Initialize;
+    // Runs on a new object before any other process or thread can see it
+    // by its name; a Windows error gives the object up.
+    std::function<DWORD(SharedObject&)> Initialize;
     // Undoes Initialize on a new object that is given up because its handle
     // could not be made (CreateHandle).
     std::function<void(SharedObject&)> Undo;
@@ -152,14 +164,16 @@ struct CreateRequest {
 // allocation throws std::bad_alloc once every step made is undone (no
 // descriptor, lock, mapping or half-made file left). Errors:
 // ERROR_FILE_NOT_FOUND (absent, open only), ERROR_INVALID_HANDLE (an object of
-// another kind has the name), ERROR_FILE_INVALID (a live object whose file
-// was cut short, or that holds no header of this layer),
-// ERROR_ACCESS_DENIED (a live object the caller may not open, or every slot
-// of the name taken by files of other users), ERROR_COMMITMENT_LIMIT (no room
-// in the store for a new object: every page it writes or commits is given its
-// memory before it is mapped), ERROR_WRITE_PROTECT (a read-only store),
-// ERROR_NOT_ENOUGH_MEMORY. A file too short to hold a header holds no object:
-// it counts as absent once it can be removed.
+// another kind has the name), ERROR_FILE_INVALID (a live object of the
+// caller's user whose file was cut short, or that holds no header of this
+// layer), ERROR_ACCESS_DENIED (a live object of another user that the caller
+// may not open), ERROR_BUSY (another user holds the lock of the objects past
+// the wait for it, a file of the name locked against its holders, a damaged
+// object or a second live object of the name: ObjectBusy.h),
+// ERROR_COMMITMENT_LIMIT (no room in the store for a new object: every page
+// it writes or commits is given its memory before it is mapped),
+// ERROR_WRITE_PROTECT (a read-only store), ERROR_NOT_ENOUGH_MEMORY. A file
+// too short to hold a header holds no object.
 DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool inCreate,
            std::shared_ptr<SharedObject>& outObject, bool& outExisted);
 // An object without a name (only this process can reach it).

@@ -56,7 +56,7 @@ HANDLE CreateMutexFromName(LPSECURITY_ATTRIBUTES inAttributes, BOOL inInitialOwn
     }
     if (inInitialOwner) {
         // Taken before any other thread or process can see the new mutex.
-        request.Initialize = [](SharedObject& ioObject) { ioObject.TakeNewMutex(); };
+        request.Initialize = [](SharedObject& ioObject) { return ioObject.TakeNewMutex(); };
         request.Undo = [](SharedObject& ioObject) { ioObject.ReleaseMutex(); };
     }
     return CreateHandle(inName, request, [](std::shared_ptr<SharedObject> inObject) {

@@ -22,6 +22,7 @@
 
 #include "KernelObjects.h"
 #include "LockWait.h"
+#include "ObjectBusy.h"
 #include "ObjectHeader.h"
 #include "ProcFs.h"
 #include "shim/winerror.h"
@@ -256,11 +257,19 @@ DWORD SharedObject::ReleaseMutex()
     return ERROR_SUCCESS;
 }
 
-void SharedObject::TakeNewMutex()
+DWORD SharedObject::TakeNewMutex()
 {
     using namespace ObjectMutexLocal;
-    // Nobody else can see the object yet: the lock is free.
-    while (flock(fDescriptor, LOCK_EX) != 0 && errno == EINTR) {
+    // Nobody else can find the object by its name yet, so the lock is free,
+    // unless another user's process opened the new file by its name alone
+    // and took it first: that is not waited for.
+    for (;;) {
+        if (flock(fDescriptor, LOCK_EX | LOCK_NB) == 0)
+            break;
+        if (errno == EWOULDBLOCK)
+            return ObjectBusy::Refuse(fPath.c_str(), ObjectBusy::Cause::LockedFile);
+        if (errno != EINTR)
+            return ERROR_NOT_ENOUGH_MEMORY;  // no room for another lock
     }
     std::lock_guard<std::mutex> turn(fMutexLock);
     NoteTaken();
@@ -268,6 +277,7 @@ void SharedObject::TakeNewMutex()
     fRecursion = 1;
     fPinned = shared_from_this();
     NoteOwned(fPinned);
+    return ERROR_SUCCESS;
 }
 
 void SharedObject::OwnerThreadEnded(pid_t inThread)

@@ -11,7 +11,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -97,17 +100,18 @@ protected:
         return child;
     }
 
-    // The object's file in the object store of the machine's root (the
-    // store made by the machine's administrator, as the machine's /dev/shm
-    // is, where it is missing, so that a thing can be planted in it).
-    std::string ObjectFile(const std::string& inName) const
+    // The file of the object of the name that the user inMaker makes, in
+    // that user's folder of the object store of the machine's root; for the
+    // test's own user (root), in a folder the test makes, so that a thing
+    // can be planted in it.
+    std::string ObjectFile(const std::string& inName, uid_t inMaker) const
     {
         SettingsTestSupport::SettingsScope settings;
         settings->RootFolder = fMachine->Root();
         settings.Apply();
-        if (Win32Shim::KernelObjectStore().empty())
+        if (inMaker == geteuid() && Win32Shim::KernelObjectFolder().empty())
             return std::string();
-        return Win32Shim::KernelObjectFile(Wide(inName));
+        return Win32Shim::KernelObjectFileOf(Wide(inName), inMaker);
     }
 
     std::unique_ptr<GTestSupport::SharedMachine> fMachine;
@@ -263,7 +267,7 @@ class RemakeTest : public UsersTest, public testing::WithParamInterface<Remake> 
 };
 
 // The first user makes a mapping for every user, the second opens it and
-// closes it last: only its owner may remove its file from the sticky
+// closes it last: only its owner may remove its file from its folder of the
 // object store, so the file stays behind the ended object. Whoever makes the
 // name again gets a new, empty mapping, whatever its access: a file another
 // user's ended processes left keeps nobody from the name.
@@ -281,7 +285,8 @@ TEST_P(RemakeTest, AMappingForEveryUserThatTheOtherUserClosedLastIsMadeAnew)
     Touch(Signal("release second"));
     ASSERT_EQ(0, GTestSupport::WaitChild(second));
     struct stat left;
-    ASSERT_EQ(0, stat(ObjectFile(name).c_str(), &left)) << "the second user could remove the first user's file";
+    ASSERT_EQ(0, stat(ObjectFile(name, cFirstOtherUser).c_str(), &left))
+        << "the second user could remove the first user's file";
     ASSERT_EQ(cFirstOtherUser, left.st_uid);
 
     EXPECT_EQ(GetParam().Result, GTestSupport::RunChild("UserMakesMapping", {std::to_string(GetParam().User),
@@ -298,19 +303,23 @@ INSTANTIATE_TEST_SUITE_P(Users, RemakeTest,
                          [](const testing::TestParamInfo<Remake>& inInfo) { return inInfo.param.Name; });
 
 // The first user's mapping for every user, still held, has its file cut
-// into its header: who holds it can no longer be read, so the second user,
-// who cannot remove the file, must not make its object in it either (the
-// first user would go on sharing it as its own).
+// into its header: it holds no object any more, and the second user, who
+// cannot remove the file, makes its object anew in a file of its own, never
+// in the held one (the first user would go on sharing it as its own).
 TEST_F(UsersTest, AHeldMappingCutIntoItsHeaderIsNoPlaceForTheOtherUsersObject)
 {
     const std::string name = UniqueName("Global\\Cut");
     const pid_t first =
         Start("UserHoldsMappingForEveryUser", cFirstOtherUser, {name, Signal("first"), Signal("release first")});
     ASSERT_TRUE(WaitForFile(Signal("first")));
-    ASSERT_EQ(0, truncate(ObjectFile(name).c_str(), 16));
-    EXPECT_EQ(3, GTestSupport::RunChild("UserMakesMapping",
+    const std::string cut = ObjectFile(name, cFirstOtherUser);
+    ASSERT_EQ(0, truncate(cut.c_str(), 16));
+    EXPECT_EQ(0, GTestSupport::RunChild("UserMakesMapping",
                                         {std::to_string(cSecondOtherUser), fMachine->Root(), name, "every"}))
-        << "0: made in the held file, 3: access denied";
+        << "1, 2: the held file taken for the object, 3: access denied";
+    struct stat status {};
+    ASSERT_EQ(0, stat(cut.c_str(), &status));
+    EXPECT_EQ(16, status.st_size) << "the held file was written";
     Touch(Signal("release first"));
     EXPECT_EQ(0, GTestSupport::WaitChild(first));
 }
@@ -441,7 +450,7 @@ G_TEST_CHILD(UserEndsHoldingMutex)
 TEST_F(UsersTest, AnotherUserCanNeitherForgeNorKeepAMutexForEveryUser)
 {
     const std::string name = UniqueName("Global\\Forged");
-    const std::string file = ObjectFile(name);
+    const std::string file = ObjectFile(name, cFirstOtherUser);
     const pid_t keeper =
         Start("UserKeepsMutexForEveryUser", cFirstOtherUser, {name, Signal("kept"), Signal("end")});
     ASSERT_TRUE(ReadyOrEnded(Signal("kept"), keeper)) << "11: the mutex was not made";
@@ -561,7 +570,7 @@ class LeftObjectTest : public UsersTest, public testing::WithParamInterface<Left
 };
 
 // The first user's process made the object and was killed: only its owner
-// may remove its file from the sticky object store, so the file stays. On
+// may remove its file from its folder of the object store, so the file stays. On
 // Windows the object is gone with its last process, and the other user makes
 // the name anew. So here: the other user's new object of the name lives
 // beside the file, which stays as it was, and the other user's next process
@@ -572,7 +581,7 @@ TEST_P(LeftObjectTest, AnObjectAnotherUsersEndedProcessLeftKeepsNobodyFromItsNam
     const std::string name = UniqueName("Global\\Left");
     const std::string first = std::to_string(cFirstOtherUser), second = std::to_string(cSecondOtherUser);
     ASSERT_EQ(0, GTestSupport::RunChild("UserLeavesObject", {first, fMachine->Root(), name, left.Kind, left.Access}));
-    const std::string file = ObjectFile(name);
+    const std::string file = ObjectFile(name, cFirstOtherUser);
     struct stat before {};
     ASSERT_EQ(0, stat(file.c_str(), &before)) << "the killed process's file is gone";
     ASSERT_EQ(cFirstOtherUser, before.st_uid);
@@ -600,9 +609,9 @@ INSTANTIATE_TEST_SUITE_P(Users, LeftObjectTest,
                                          LeftObject{"MappingForEveryUser", "mapping", "every"}),
                          [](const testing::TestParamInfo<LeftObject>& inInfo) { return inInfo.param.Name; });
 
-// What another user (the test, as root) put under an object's name in the
-// sticky object store, where the user can neither remove it nor make the name
-// there: no file of the layer, so it holds no object.
+// What another user (the test, as root) put under an object's name in its
+// folder of the object store, where the user can neither remove it nor make
+// the name: no file of the layer, so it holds no object.
 struct PlantedThing {
     const char* Name;
     const char* Kind;  // of the user's object: "mutex" or "mapping"
@@ -631,7 +640,7 @@ TEST_P(PlantedThingTest, AThingAnotherUserPutUnderANameKeepsNobodyFromIt)
 {
     const PlantedThing& planted = GetParam();
     const std::string name = UniqueName("Global\\Planted");
-    const std::string path = ObjectFile(name);
+    const std::string path = ObjectFile(name, geteuid());
     ASSERT_EQ(0, planted.Plant(path)) << path;
     struct stat before {};
     ASSERT_EQ(0, lstat(path.c_str(), &before));
@@ -797,7 +806,8 @@ void PrintTo(const Preparer& inPreparer, std::ostream* outStream)
 class SharedRootTest : public UsersTest, public testing::WithParamInterface<Preparer> {};
 
 // The first user to use objects in the root no longer owns the store: the
-// other user's held mutex keeps its file, and its owner.
+// other user's held mutex keeps its file, and its owner (the file is in that
+// user's own folder of the store, where nobody else removes an entry).
 TEST_P(SharedRootTest, NoUserRemovesAnotherUsersObjectsInARootMadeByItsOwner)
 {
     const uid_t owner = GetParam().Owner;
@@ -817,8 +827,8 @@ TEST_P(SharedRootTest, NoUserRemovesAnotherUsersObjectsInARootMadeByItsOwner)
     ASSERT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {first, fMachine->Root(), name + "First", "own"}));
     const pid_t holder = Start("UserHoldsMutexForEveryUser", cSecondOtherUser, {name, Signal("held"), Signal("end")});
     ASSERT_TRUE(ReadyOrEnded(Signal("held"), holder)) << "11: the mutex was not made and taken";
-    const std::string file = ObjectFile(name);
-    EXPECT_EQ(EPERM, GTestSupport::RunChild("UserRemovesFile", {first, fMachine->Root(), name + "Own", file}))
+    const std::string file = ObjectFile(name, cSecondOtherUser);
+    EXPECT_EQ(EACCES, GTestSupport::RunChild("UserRemovesFile", {first, fMachine->Root(), name + "Own", file}))
         << "0: the first user removed the other user's mutex";
     struct stat status {};
     EXPECT_EQ(0, stat(file.c_str(), &status));
@@ -956,6 +966,401 @@ TEST_F(UsersTest, AnObjectsSecurityNamesTheUserWhoMadeIt)
         << "11: not opened, 12 and 13: the other user's mapping and mutex named this user's, 14: its own not";
     Touch(Signal("end"));
     EXPECT_EQ(0, GTestSupport::WaitChild(maker));
+}
+
+// ---- What another user does to a name the user uses --------------------------------
+
+// The names beside a file's own, numbered after the name's namespace
+// ("w32s<root>.G~1.<leaf>"), where a store that kept every user's files in
+// one folder would look for an object of the name once its own file is
+// another user's.
+std::string NumberedBeside(const std::string& inFile, int inNumber)
+{
+    if (inNumber == 0)
+        return inFile;
+    const size_t leaf = inFile.rfind('/') + 1;
+    const size_t end = inFile.find('.', inFile.find('.', leaf) + 1);
+    return inFile.substr(0, end) + "~" + std::to_string(inNumber) + inFile.substr(end);
+}
+
+// Empty files of the calling user (the other user) at the name's file and the
+// inCount - 1 names beside it, in that user's folder of the store and in the
+// store itself; and a folder of that user's under the name of the first
+// user's folder, made before the first user's first object. False when one
+// cannot be made.
+bool PlantEmptyFiles(const std::string& inName, int inCount)
+{
+    const std::string own = Win32Shim::KernelObjectFile(Wide(inName));
+    const std::string store = Win32Shim::KernelObjectStore();
+    if (own.empty() || store.empty() || Win32Shim::KernelObjectFolder().empty())
+        return false;
+    for (const std::string& file : {own, store + own.substr(own.rfind('/'))}) {
+        for (int number = 0; number < inCount; ++number) {
+            // Open to every user to read, as a mutex for every user is.
+            const int made = open(NumberedBeside(file, number).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (made < 0 || fchmod(made, 0644) != 0)
+                return false;
+            close(made);
+        }
+    }
+    const std::string users = Win32Shim::KernelObjectFileOf(Wide(inName), cFirstOtherUser);
+    return mkdir(users.substr(0, users.rfind('/')).c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// The file of the first user's object of the name in the store (in its
+// folder, or in the store itself): a regular file of that user's whose name
+// is the object's file's or one beside it; empty when there is none.
+std::string FirstUsersFile(const std::string& inName)
+{
+    struct stat status {};
+    const std::string users = Win32Shim::KernelObjectFileOf(Wide(inName), cFirstOtherUser);
+    if (lstat(users.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == cFirstOtherUser)
+        return users;
+    const std::string own = Win32Shim::KernelObjectFile(Wide(inName));
+    const std::string leaf = own.substr(own.rfind('/') + 1);
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator
+             entry(Win32Shim::KernelObjectStore(), std::filesystem::directory_options::skip_permission_denied, error),
+             end;
+         !error && entry != end; entry.increment(error)) {
+        bool named = false;
+        for (int number = 0; number < 8; ++number)
+            named = named || entry->path().filename() == NumberedBeside(leaf, number);
+        if (named && lstat(entry->path().c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == cFirstOtherUser)
+            return entry->path().string();
+    }
+    return std::string();
+}
+
+// Holds the file as a process that holds an object holds it (a read lock on
+// its first byte), or keeps every holder out (a write lock there); the
+// descriptor stays open with the process.
+bool LockFirstByte(const std::string& inFile, short inType)
+{
+    const int file = open(inFile.c_str(), (inType == F_WRLCK ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    struct flock range {};
+    range.l_type = inType;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    return file >= 0 && fcntl(file, F_OFD_SETLK, &range) == 0;
+}
+
+// What another user does to a name that the first user uses: something done
+// before the first user's process makes the object (Plant, may be null),
+// something after (Act, giving the file the user is to be told of, empty
+// when the user's call is to go through). The other user's process then
+// keeps what it holds until it is ended.
+struct TakenName {
+    const char* Name;
+    const char* Kind;    // of the user's object: "mutex" or "mapping"
+    const char* Access;  // of the user's object: "every" or "own"
+    bool UserHoldsIt;    // the user's process makes the object (and takes a mutex) between the two steps
+    bool (*Plant)(const std::string& inName, const TakenName& inRow);
+    bool (*Act)(const std::string& inName, const TakenName& inRow, std::string& outTold);
+};
+
+// The other user's object of the name (the row's kind, for every user),
+// left behind by its process, ended without closing it.
+bool LeaveObject(const std::string& inName, const TakenName& inRow)
+{
+    const pid_t maker = fork();
+    if (maker == 0) {
+        Access every("every");
+        const std::u16string name = Wide(inName);
+        const HANDLE object =
+            std::string(inRow.Kind) == "mutex"
+                ? CreateMutexW(every.Get(), FALSE, name.c_str())
+                : CreateFileMappingW(INVALID_HANDLE_VALUE, every.Get(), PAGE_READWRITE, 0, cMappingSize, name.c_str());
+        _exit(object ? 0 : 1);
+    }
+    int status = 0;
+    return maker > 0 && waitpid(maker, &status, 0) == maker && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           Exists(Win32Shim::KernelObjectFile(Wide(inName)));
+}
+
+const TakenName cTakenNames[] = {
+    // Empty files at the name and the seven names beside it, in the store and
+    // in the other user's folder, and the first user's folder's name taken.
+    {"EmptyFilesAtAMutexForEveryUser", "mutex", "every", false,
+     [](const std::string& inName, const TakenName&) { return PlantEmptyFiles(inName, 8); }, nullptr},
+    {"EmptyFilesAtAMappingOfTheUsersOwn", "mapping", "own", false,
+     [](const std::string& inName, const TakenName&) { return PlantEmptyFiles(inName, 8); }, nullptr},
+    // An empty file at the name, into which the other user copies the bytes
+    // of the first user's mutex once that is made and taken, and holds it.
+    {"CopyOfTheUsersMutexHeldInADeadFile", "mutex", "every", true,
+     [](const std::string& inName, const TakenName&) { return PlantEmptyFiles(inName, 1); },
+     [](const std::string& inName, const TakenName&, std::string& outTold) {
+         const std::string users = FirstUsersFile(inName);
+         std::ifstream source(users, std::ios::binary);
+         const std::string bytes((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+         const std::string own = Win32Shim::KernelObjectFile(Wide(inName));
+         bool held = !bytes.empty();
+         for (const std::string& file : {own, Win32Shim::KernelObjectStore() + own.substr(own.rfind('/'))}) {
+             if (file == users)
+                 continue;
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+             held = held && LockFirstByte(file, F_RDLCK);
+         }
+         outTold = own;
+         return held;
+     }},
+    // The other user's dead object, locked against its holders (a write
+    // lock where holders keep their read locks).
+    {"WriteLockOnADeadMappingForEveryUser", "mapping", "every", false, &LeaveObject,
+     [](const std::string& inName, const TakenName&, std::string& outTold) {
+         outTold = Win32Shim::KernelObjectFile(Wide(inName));
+         return LockFirstByte(outTold, F_WRLCK);
+     }},
+    {"WriteLockOnADeadMutexForEveryUser", "mutex", "every", false, &LeaveObject,
+     [](const std::string& inName, const TakenName&, std::string& outTold) {
+         outTold = Win32Shim::KernelObjectFile(Wide(inName));
+         return LockFirstByte(outTold, F_WRLCK);
+     }},
+    // The other user's mutex for every user, whose first word its maker
+    // zeroed, kept.
+    {"MutexForEveryUserWithItsFirstWordZeroed", "mutex", "every", false, nullptr,
+     [](const std::string& inName, const TakenName&, std::string& outTold) {
+         Access every("every");
+         if (!CreateMutexW(every.Get(), FALSE, Wide(inName).c_str()))
+             return false;
+         outTold = Win32Shim::KernelObjectFile(Wide(inName));
+         const int file = open(outTold.c_str(), O_WRONLY | O_CLOEXEC);
+         const uint32_t zero = 0;
+         const bool zeroed = file >= 0 && pwrite(file, &zero, sizeof zero, 0) == static_cast<ssize_t>(sizeof zero);
+         if (file >= 0)
+             close(file);
+         return zeroed;
+     }},
+    // The lock of the objects, which every user may open, held.
+    {"LockOfTheObjectsHeld", "mapping", "own", false, nullptr,
+     [](const std::string&, const TakenName&, std::string& outTold) {
+         outTold = std::filesystem::path(Win32Shim::KernelObjectStore()).parent_path().string() + "/objects.lock";
+         const int lock = open(outTold.c_str(), O_RDONLY | O_CLOEXEC);
+         return lock >= 0 && flock(lock, LOCK_SH) == 0;
+     }},
+};
+
+void PrintTo(const TakenName& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
+// The other user (arguments: the user, the root, the row, the object's
+// name, then the files planted, go on and acted): plants, makes the planted
+// file, acts once the go-on file exists, writes the file the user is to be
+// told of into the acted file, and keeps what it holds until it is ended.
+// 11: the plant failed, 12: no go-on file, 13: the act failed.
+G_TEST_CHILD(OtherUserTakesTheName)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    const TakenName* row = nullptr;
+    for (const TakenName& taken : cTakenNames)
+        if (inArguments.at(2) == taken.Name)
+            row = &taken;
+    const std::string name = inArguments.at(3);
+    if (!row || (row->Plant && !row->Plant(name, *row)))
+        return 11;
+    Touch(inArguments.at(4));
+    if (!WaitForFile(inArguments.at(5)))
+        return 12;
+    std::string told;
+    if (row->Act && !row->Act(name, *row, told))
+        return 13;
+    const std::string acted = inArguments.at(6);
+    std::ofstream(acted + ".part") << told;
+    std::rename((acted + ".part").c_str(), acted.c_str());
+    for (;;)
+        pause();
+}
+
+// Makes the object (arguments: name, kind, access, ready file, end file) and
+// takes a mutex, makes the ready file and keeps it until the end file
+// exists. 11: not made or not taken.
+G_TEST_CHILD(UserHoldsTheName)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    ChildObject object(inArguments, true);
+    if (!object.Opened() || (!object.fMapping && WaitForSingleObject(*object.fHandle, 0) != WAIT_OBJECT_0))
+        return 11;
+    Touch(inArguments.at(5));
+    return WaitForFile(inArguments.at(6)) ? 0 : 12;
+}
+
+// Makes or opens the object (arguments: name, kind, access, the file the
+// user is to be told of or "-", "held" when the user's other process holds
+// the mutex): 0 when the call is refused with ERROR_BUSY and the system's
+// text tells that another user holds that file, or, with "-", when the
+// object is there and is the user's one object of the name (a mutex the
+// other process holds cannot be taken, a free one can). 11: the object was
+// had although another user keeps the name, 12: another error, 13: another
+// text (printed), 14: not had, 15: a second mutex of the name, 16: the
+// mutex not taken.
+G_TEST_CHILD(UserMeetsTheName)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    ChildObject object(inArguments, true);
+    const std::string told = inArguments.at(5);
+    if (told != "-") {
+        if (object.fHandle && *object.fHandle)
+            return 11;
+        if (object.fError != ERROR_BUSY) {
+            std::fprintf(stderr, "error %u\n", static_cast<unsigned>(object.fError));
+            return 12;
+        }
+        char text[4096] = {};
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_BUSY, 0, text,
+                       sizeof text, nullptr);
+        if (std::string(text).find("Another user of this computer holds " + told + ",") == std::string::npos) {
+            std::fprintf(stderr, "told: %s\n", text);
+            return 13;
+        }
+        return 0;
+    }
+    if (!object.Opened()) {
+        std::fprintf(stderr, "error %u\n", static_cast<unsigned>(object.fError));
+        return 14;
+    }
+    if (object.fMapping)
+        return 0;
+    const DWORD taken = WaitForSingleObject(*object.fHandle, 0);
+    if (inArguments.at(6) == "held")
+        return taken == WAIT_TIMEOUT ? 0 : 15;
+    return (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) && ReleaseMutex(*object.fHandle) ? 0 : 16;
+}
+
+// The other user's processes: ended, the processes they started with them,
+// when the test says so or at the end of the scope.
+class OtherUsersProcesses {
+public:
+    explicit OtherUsersProcesses(pid_t inChild) : fChild(inChild) {}
+    ~OtherUsersProcesses() { End(); }
+    OtherUsersProcesses(const OtherUsersProcesses&) = delete;
+    OtherUsersProcesses& operator=(const OtherUsersProcesses&) = delete;
+
+    pid_t Get() const { return fChild; }
+    void End()
+    {
+        if (fChild <= 0)
+            return;
+        kill(-fChild, SIGKILL);
+        GTestSupport::KillChild(fChild);
+        fChild = 0;
+    }
+
+private:
+    pid_t fChild;
+};
+
+class NameTakenTest : public UsersTest, public testing::WithParamInterface<TakenName> {};
+
+// On Windows another user can keep a name from a user only with a live object
+// of that user's under it, and the user is told so. Here: whatever the other
+// user made, copied, locked or damaged in the store, the user's call goes
+// through or is refused at once (the lock of the objects: within its wait),
+// told that another user holds the file the act left; and once the other
+// user's processes have ended, whatever files that user left stay, the
+// user's next call goes through, with the one object of the name.
+TEST_P(NameTakenTest, IsToldAsAnotherUsersAndFreeOnceThatUsersProcessesEnd)
+{
+    const TakenName& row = GetParam();
+    const std::string name = UniqueName("Global\\Taken");
+    const std::string first = std::to_string(cFirstOtherUser);
+    OtherUsersProcesses other(GTestSupport::StartChild(
+        "OtherUserTakesTheName", {std::to_string(cSecondOtherUser), fMachine->Root(), row.Name, name,
+                                  Signal("planted"), Signal("go on"), Signal("acted")}));
+    ASSERT_TRUE(ReadyOrEnded(Signal("planted"), other.Get())) << "11: not planted";
+    pid_t holder = 0;
+    if (row.UserHoldsIt) {
+        holder = Start("UserHoldsTheName", cFirstOtherUser, {name, row.Kind, row.Access, Signal("held"), Signal("end")});
+        ASSERT_TRUE(ReadyOrEnded(Signal("held"), holder)) << "11: the user's object not made";
+    }
+    Touch(Signal("go on"));
+    ASSERT_TRUE(ReadyOrEnded(Signal("acted"), other.Get()))
+        << "12, 13: the other user did not act: " << GTestSupport::WaitChild(other.Get(), std::chrono::milliseconds(0));
+    std::ifstream acted(Signal("acted"));
+    const std::string told((std::istreambuf_iterator<char>(acted)), std::istreambuf_iterator<char>());
+    const std::string held = row.UserHoldsIt ? "held" : "free";
+    EXPECT_EQ(0, GTestSupport::RunChild("UserMeetsTheName", {first, fMachine->Root(), name, row.Kind, row.Access,
+                                                             told.empty() ? "-" : told, held}))
+        << "11: the object had, 12, 13: not told who holds " << told << ", 14: not had, 15: a second mutex";
+
+    other.End();
+    EXPECT_EQ(0, GTestSupport::RunChild("UserMeetsTheName",
+                                        {first, fMachine->Root(), name, row.Kind, row.Access, "-", held}))
+        << "14: not had once the other user's processes ended, 15: a second mutex";
+    if (holder) {
+        Touch(Signal("end"));
+        EXPECT_EQ(0, GTestSupport::WaitChild(holder));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, NameTakenTest, testing::ValuesIn(cTakenNames),
+                         [](const testing::TestParamInfo<TakenName>& inInfo) { return inInfo.param.Name; });
+
+// Makes a mapping of its user's own (arguments: name, then the files made,
+// kept and closed): makes the made file, closes the mapping once the kept
+// file exists (another user keeps the lock of the objects by then), and
+// makes the closed file. 0 when the close left no descriptor and no
+// mapping of the object in the process; 11: not made, 12: no kept file,
+// 13: a descriptor or mapping left.
+G_TEST_CHILD(UserClosesWhileTheLockIsKept)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    const std::string file = Win32Shim::KernelObjectFile(Wide(inArguments.at(2)));
+    const auto holds = [&file] {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(entry.path(), error).string() == file)
+                return true;
+        }
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find(file) != std::string::npos)
+                return true;
+        return false;
+    };
+    {
+        OwnedHandle mapping(CreatePagingMapping(inArguments.at(2), cMappingSize));
+        MappedView view(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        if (!mapping || !view.fBase || !holds())
+            return 11;
+        Touch(inArguments.at(3));
+        if (!WaitForFile(inArguments.at(4)))
+            return 12;
+    }
+    Touch(inArguments.at(5));
+    return holds() ? 13 : 0;
+}
+
+// The last handle of an object takes the lock of the objects to remove the
+// object's file. While another user keeps that lock, the close neither
+// hangs (the wait for the lock is bounded) nor keeps anything of the object
+// in the process; the file stays, dead, and goes once the other user's
+// processes have ended: the user's next process makes the name anew.
+TEST_F(UsersTest, AnObjectClosedWhileAnotherUserKeepsTheLockOfTheObjectsGoesAllTheSame)
+{
+    const std::string name = UniqueName("Global\\Closed");
+    const std::string first = std::to_string(cFirstOtherUser);
+    const pid_t user = Start("UserClosesWhileTheLockIsKept", cFirstOtherUser,
+                             {name, Signal("made"), Signal("kept"), Signal("closed")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("made"), user)) << "11: not made";
+    OtherUsersProcesses other(GTestSupport::StartChild(
+        "OtherUserTakesTheName", {std::to_string(cSecondOtherUser), fMachine->Root(), "LockOfTheObjectsHeld", name,
+                                  Signal("planted"), Signal("go on"), Signal("acted")}));
+    Touch(Signal("go on"));
+    ASSERT_TRUE(ReadyOrEnded(Signal("acted"), other.Get())) << "the other user did not take the lock";
+    Touch(Signal("kept"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(user)) << "13: a descriptor or mapping of the object left";
+    EXPECT_TRUE(Exists(Signal("closed")));
+
+    other.End();
+    EXPECT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {first, fMachine->Root(), name, "own"}))
+        << "1: the closed object lived on, 2: it had something in it";
 }
 
 }  // namespace

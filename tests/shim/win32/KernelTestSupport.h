@@ -178,12 +178,13 @@ inline void Start(StartedProcess& outProcess, std::u16string inCommandLine, DWOR
     outProcess.Error = outProcess.Started ? 0 : GetLastError();
 }
 
-// The files in the layer's object store whose names end with inEnd (the
-// files of the layer's objects keep the object's name at their end).
+// The files in the calling user's folder of the layer's object store whose
+// names end with inEnd (the files of the layer's objects keep the object's
+// name at their end).
 inline std::vector<std::string> ObjectFilesEndingWith(const std::string& inEnd)
 {
     std::vector<std::string> result;
-    const std::string store = Win32Shim::KernelObjectStore();
+    const std::string store = Win32Shim::KernelObjectFolder();
     if (DIR* folder = opendir(store.c_str())) {
         while (dirent* entry = readdir(folder)) {
             const std::string name = entry->d_name;

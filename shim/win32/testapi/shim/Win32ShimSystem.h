@@ -2,6 +2,8 @@
 // settings themselves are in shim/Win32Shim.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -34,13 +36,20 @@ void RegisterComClass(REFCLSID inClass, ComClassFactory inFactory);
 bool IsComInitializedOnThisThread();
 
 // The Linux file that backs a named kernel object (a mutex or a file
-// mapping, named as Windows names it, namespace included) in the current
-// settings' root, whether or not it exists; empty for a name the layer
-// refuses. Tests read its owner and mode from it.
+// mapping, named as Windows names it, namespace included) that the calling
+// Linux user makes, in the current settings' root, whether or not it exists;
+// empty for a name the layer refuses. Tests read its owner and mode from it.
+// Every user keeps the files of its objects in a folder of its own in the
+// object store.
 std::string KernelObjectFile(const std::u16string& inName);
-// The folder of those files in the current settings' root, made when it is
-// missing; empty when it cannot be made.
+// The same for an object that the Linux user inUser makes.
+std::string KernelObjectFileOf(const std::u16string& inName, uid_t inUser);
+// The object store of the current settings' root, which holds the users'
+// folders, made when it is missing; empty when it cannot be made.
 std::string KernelObjectStore();
+// The calling user's folder in that store, made when it is missing; empty
+// when it cannot be made.
+std::string KernelObjectFolder();
 // The handles of the process's table that are open (its objects, searches,
 // snapshots, threads and processes), the pseudo-handles not among them.
 size_t OpenHandleCount();

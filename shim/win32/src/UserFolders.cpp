@@ -1,0 +1,289 @@
+// The users' folders in the layer's object store (UserFolders.h).
+#include "UserFolders.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+#include "FolderListing.h"
+#include "KernelObjects.h"
+#include "shim/winerror.h"
+
+namespace Win32Shim {
+namespace UserFolders {
+
+// File-local: the layer's sources are compiled together.
+namespace UserFoldersLocal {
+
+const mode_t cFolderMode = 0711;
+const int cFolderFlags = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// How often a user's folder is sought again when another user takes the
+// free name first.
+const int cAttempts = 16;
+
+// The decimal number at ioText, in its one spelling (no leading zero);
+// false when there is none.
+bool ParseNumber(const char*& ioText, unsigned long long& outNumber)
+{
+    const char* start = ioText;
+    outNumber = 0;
+    while (*ioText >= '0' && *ioText <= '9') {
+        if (outNumber > (UINT64_MAX - 9) / 10)
+            return false;
+        outNumber = outNumber * 10 + static_cast<unsigned>(*ioText - '0');
+        ++ioText;
+    }
+    return ioText != start && (ioText - start == 1 || *start != '0');
+}
+
+// The user and number of a name of a user's folder: "u<uid>" (number 0) or
+// "u<uid>.<n>" (n from 1); false for any other name.
+bool ParseLeaf(const char* inLeaf, uid_t& outUser, unsigned long long& outNumber)
+{
+    unsigned long long user = 0;
+    const char* text = inLeaf;
+    if (*text++ != 'u' || !ParseNumber(text, user) || user >= static_cast<uid_t>(-1))
+        return false;
+    outUser = static_cast<uid_t>(user);
+    outNumber = 0;
+    if (*text == '\0')
+        return true;
+    return *text++ == '.' && ParseNumber(text, outNumber) && outNumber > 0 && *text == '\0';
+}
+
+std::string Leaf(uid_t inUser, unsigned long long inNumber)
+{
+    std::string leaf = "u" + std::to_string(inUser);
+    if (inNumber > 0)
+        leaf += "." + std::to_string(inNumber);
+    return leaf;
+}
+
+// The numbers of every user's names in the store, each user's in order;
+// false when the store cannot be listed.
+bool ListNames(int inStore, std::map<uid_t, std::vector<unsigned long long>>& outNames)
+{
+    FolderListing listing(inStore);
+    if (!listing)
+        return false;
+    while (const dirent* entry = listing.Next()) {
+        uid_t user = 0;
+        unsigned long long number = 0;
+        if (ParseLeaf(entry->d_name, user, number))
+            outNames[user].push_back(number);
+    }
+    for (auto& names : outNames)
+        std::sort(names.second.begin(), names.second.end());
+    return true;
+}
+
+// The store's names as last listed, used again while the store is as it was
+// then: the same folder, not changed since (its times of change, links and
+// size), and changed last well before it was listed. A folder's times are
+// the kernel's coarse clock, so an entry made later in the tick of the
+// listing could leave them as they were: such a listing is not kept. The
+// users' folders come seldom, so the store rarely changes.
+struct Listing {
+    bool Kept = false;
+    struct stat Status {};
+    std::map<uid_t, std::vector<unsigned long long>> Names;
+};
+
+const long long cSettledNanoseconds = 100 * 1000 * 1000;
+
+Listing& TheListing()
+{
+    static Listing sListing;
+    return sListing;
+}
+
+long long Nanoseconds(const struct timespec& inTime)
+{
+    return static_cast<long long>(inTime.tv_sec) * 1000000000LL + inTime.tv_nsec;
+}
+
+bool Unchanged(const struct stat& inBefore, const struct stat& inNow)
+{
+    return inBefore.st_dev == inNow.st_dev && inBefore.st_ino == inNow.st_ino &&
+           Nanoseconds(inBefore.st_ctim) == Nanoseconds(inNow.st_ctim) &&
+           Nanoseconds(inBefore.st_mtim) == Nanoseconds(inNow.st_mtim) && inBefore.st_nlink == inNow.st_nlink &&
+           inBefore.st_size == inNow.st_size;
+}
+
+// The store's names now (ListNames), listed anew unless the last listing
+// still holds; null when the store cannot be listed.
+const std::map<uid_t, std::vector<unsigned long long>>* CurrentNames(int inStore)
+{
+    Listing& listing = TheListing();
+    struct stat status {};
+    if (fstat(inStore, &status) != 0)
+        return nullptr;
+    if (listing.Kept && Unchanged(listing.Status, status))
+        return &listing.Names;
+    listing.Kept = false;
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    listing.Names.clear();
+    if (!ListNames(inStore, listing.Names))
+        return nullptr;
+    listing.Status = status;
+    const long long settled = Nanoseconds(now) - cSettledNanoseconds;
+    listing.Kept = Nanoseconds(status.st_ctim) < settled && Nanoseconds(status.st_mtim) < settled;
+    return &listing.Names;
+}
+
+// Whether the folder of that status may hold the objects of inUser: a
+// folder (not a link) that the user owns and that nobody else may write in.
+bool IsFolderOf(const struct stat& inStatus, uid_t inUser)
+{
+    return S_ISDIR(inStatus.st_mode) && inStatus.st_uid == inUser && (inStatus.st_mode & 022) == 0;
+}
+
+// The caller's folder as last found: the store's identity and the name.
+struct Found {
+    dev_t StoreDevice = 0;
+    ino_t StoreInode = 0;
+    std::string Leaf;
+};
+
+Found& TheFound()
+{
+    static Found sFound;
+    return sFound;
+}
+
+// Opens inLeaf of the store as the caller's folder: true when it is one (its
+// modes mended when the caller's process that made it ended before it could
+// set them).
+bool OpenAsOwn(int inStore, const std::string& inLeaf, ScopedDescriptor& outFolder)
+{
+    ScopedDescriptor folder(openat(inStore, inLeaf.c_str(), O_RDONLY | cFolderFlags));
+    struct stat status {};
+    if (!folder || fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid())
+        return false;
+    if ((status.st_mode & 07777) != cFolderMode && fchmod(folder.Get(), cFolderMode) != 0)
+        return false;
+    outFolder = std::move(folder);
+    return true;
+}
+
+DWORD MakeError(int inErrno)
+{
+    return inErrno == ENOSPC || inErrno == EDQUOT ? ERROR_COMMITMENT_LIMIT : KernelObjects::ErrorFromErrno(inErrno);
+}
+
+}  // namespace UserFoldersLocal
+
+DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf)
+{
+    using namespace UserFoldersLocal;
+    struct stat store {};
+    if (fstat(inStore, &store) != 0)
+        return KernelObjects::ErrorFromErrno(errno);
+    Found& found = TheFound();
+    const bool sameStore = found.StoreDevice == store.st_dev && found.StoreInode == store.st_ino;
+    if (sameStore && !found.Leaf.empty() && OpenAsOwn(inStore, found.Leaf, outFolder)) {
+        outLeaf = found.Leaf;
+        return ERROR_SUCCESS;
+    }
+    const uid_t self = geteuid();
+    const std::string plain = Leaf(self, 0);
+    for (int attempt = 0; attempt < cAttempts; ++attempt) {
+        std::string leaf;
+        if (OpenAsOwn(inStore, plain, outFolder)) {
+            leaf = plain;
+        } else {
+            const bool plainFree = faccessat(inStore, plain.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+            // The caller's names after another user took "u<uid>" first: its
+            // folder is the first of them that is its own.
+            std::map<uid_t, std::vector<unsigned long long>> names;
+            if (!ListNames(inStore, names))
+                return KernelObjects::ErrorFromErrno(errno);
+            const std::vector<unsigned long long>& numbers = names[self];
+            for (unsigned long long number : numbers) {
+                if (number > 0 && OpenAsOwn(inStore, Leaf(self, number), outFolder)) {
+                    leaf = Leaf(self, number);
+                    break;
+                }
+            }
+            if (leaf.empty()) {
+                // None: the first of its names that is free.
+                unsigned long long next = 0;
+                if (!plainFree)
+                    for (next = 1; std::binary_search(numbers.begin(), numbers.end(), next);)
+                        ++next;
+                leaf = Leaf(self, next);
+                if (mkdirat(inStore, leaf.c_str(), 0700) != 0) {
+                    if (errno == EEXIST)
+                        continue;  // taken meanwhile
+                    return MakeError(errno);
+                }
+                if (!OpenAsOwn(inStore, leaf, outFolder))
+                    return KernelObjects::ErrorFromErrno(errno);
+            }
+        }
+        found.StoreDevice = store.st_dev;
+        found.StoreInode = store.st_ino;
+        found.Leaf = leaf;
+        outLeaf = leaf;
+        return ERROR_SUCCESS;
+    }
+    return ERROR_ACCESS_DENIED;
+}
+
+DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders)
+{
+    using namespace UserFoldersLocal;
+    const std::map<uid_t, std::vector<unsigned long long>>* names = CurrentNames(inStore);
+    if (!names)
+        return KernelObjects::ErrorFromErrno(errno);
+    const uid_t self = geteuid();
+    for (const auto& user : *names) {
+        if (user.first == self)
+            continue;
+        for (unsigned long long number : user.second) {
+            std::string leaf = Leaf(user.first, number);
+            ScopedDescriptor folder(openat(inStore, leaf.c_str(), O_PATH | cFolderFlags));
+            if (!folder && errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+                return KernelObjects::ErrorFromErrno(errno);
+            struct stat status {};
+            if (folder && fstat(folder.Get(), &status) != 0)
+                return KernelObjects::ErrorFromErrno(errno);
+            if (folder && IsFolderOf(status, user.first)) {
+                outFolders.push_back(Folder{user.first, std::move(leaf), std::move(folder)});
+                break;
+            }
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+std::string LeafOf(int inStore, uid_t inUser)
+{
+    using namespace UserFoldersLocal;
+    const Found& found = TheFound();
+    struct stat store {};
+    if (inUser == geteuid() && !found.Leaf.empty() && fstat(inStore, &store) == 0 &&
+        found.StoreDevice == store.st_dev && found.StoreInode == store.st_ino)
+        return found.Leaf;
+    std::map<uid_t, std::vector<unsigned long long>> names;
+    ListNames(inStore, names);
+    for (unsigned long long number : names[inUser]) {
+        const std::string leaf = Leaf(inUser, number);
+        struct stat status {};
+        // The caller's own may still wait for its modes.
+        if (fstatat(inStore, leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode) &&
+            status.st_uid == inUser && (inUser == geteuid() || IsFolderOf(status, inUser)))
+            return leaf;
+    }
+    return Leaf(inUser, 0);
+}
+
+}  // namespace UserFolders
+}  // namespace Win32Shim

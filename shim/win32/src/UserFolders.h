@@ -1,0 +1,56 @@
+// The users' folders in the layer's object store. Every user of a root keeps
+// the files of the named objects it makes in a folder of its own in the
+// store, "u<uid>", mode 0711: its owner alone makes or removes entries in it,
+// and the other users open the objects in it by name as the objects' own
+// modes let them. So no other user can make a file where a user's objects
+// live, hold one the user's name is kept from, or leave one there that
+// outlives its processes.
+//
+// The store itself is world-writable with the sticky bit, so any user may take
+// any name in it first. A "u<uid>" that is not a folder of the user's own
+// (another user's folder, a file, a link) is passed over for "u<uid>.1",
+// "u<uid>.2", and so on: a user's folder is the first of its names that is a
+// folder the user owns, made (the first of them that is free) only when there
+// is none, under the lock of the objects. Every process of the user finds the
+// same one, and a name another user frees later changes nothing. Another
+// user's folder is, for everyone else, the first of that user's names that is
+// a folder the user owns and nobody else may write in.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "ScopedDescriptor.h"
+#include "shim/wintypes.h"
+
+namespace Win32Shim {
+namespace UserFolders {
+
+// Opens the caller's folder in the store open as inStore (reading its
+// entries), made when the caller has none; outLeaf is its name in the store.
+// A Windows error: ERROR_COMMITMENT_LIMIT for a store without room for it,
+// ERROR_WRITE_PROTECT for a read-only one. Under the lock of the objects.
+DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf);
+
+// Another user's folder, open to look its entries up by name (O_PATH).
+struct Folder {
+    uid_t User;
+    std::string Leaf;  // its name in the store
+    ScopedDescriptor Descriptor;
+};
+
+// The folders of every user but the caller that has one in the store open as
+// inStore, in the order of their users. A Windows error when the store
+// cannot be listed or a folder found cannot be opened for a reason other
+// than what it is (out of descriptors, say): a folder passed over could hold
+// the live object of a name.
+DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders);
+
+// The name in the store of the user's folder as every process finds it,
+// made or not: "u<uid>" when the user has none. Makes nothing.
+std::string LeafOf(int inStore, uid_t inUser);
+
+}  // namespace UserFolders
+}  // namespace Win32Shim
