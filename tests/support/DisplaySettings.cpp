@@ -63,7 +63,7 @@ int RunQtTests(int argc, char** argv)
             font.setPointSize(sCurrent->FontPoints);
             QApplication::setFont(font);
         }
-        const std::string problem = TestFontSetProblem();
+        const std::string problem = FontProblem();
         if (problem.empty())
             result = RUN_ALL_TESTS();
         else {

@@ -19,13 +19,19 @@ inline QString TestFontSetName()
     return qEnvironmentVariable("G_TEST_FONT_SET");
 }
 
-// Empty when the application font is the family the set names first, or
-// no set is named; else why not: a set whose fonts fontconfig did not find
-// would test the machine's fonts again, and pass whatever they are.
-inline std::string TestFontSetProblem()
+// Empty when the tests can run at the application font; else why not:
+// no font is found for it (fontconfig finds none, as where its cache holds
+// the fonts' folder empty, and no text is drawn), or under a test font set
+// it is not the family the set names first (a set whose fonts fontconfig
+// did not find would test the machine's fonts again, and pass whatever
+// they are).
+inline std::string FontProblem()
 {
-    const QString wanted = qEnvironmentVariable("G_TEST_FONT_FAMILY");
     const QString used = QFontInfo(QApplication::font()).family();
+    if (used.isEmpty())
+        return "No font is in use: fontconfig finds none (fc-list lists what it finds; fc-cache -f rebuilds a "
+               "cache that lost them)\n";
+    const QString wanted = qEnvironmentVariable("G_TEST_FONT_FAMILY");
     if (wanted.isEmpty() || used == wanted)
         return std::string();
     return "The font set " + TestFontSetName().toStdString() + " is not in use: the application font is \"" +
