@@ -12,7 +12,8 @@ set(G_TEST_FONT_DIRS "" CACHE STRING "Folders laid out as /usr/share/fonts to lo
 # g_test_font_set(<set> FAMILIES <family>... FONTS <package>:<file>...)
 # Makes the set of the font files (each from its Debian package, which
 # ./run.sh installs) whose families come in that order, the first the
-# application's; adds it to G_TEST_FONT_SETS.
+# application's (G_TEST_FONT_FAMILY_<set>): its fontconfig file is
+# <build folder>/test-fonts/<set>/fonts.conf.
 function(g_test_font_set set)
   cmake_parse_arguments(ARG "" "" "FAMILIES;FONTS" ${ARGN})
   set(folder ${CMAKE_BINARY_DIR}/test-fonts/${set})
@@ -39,12 +40,12 @@ function(g_test_font_set set)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/GTestFonts.conf.in ${folder}/fonts.conf @ONLY)
   list(GET ARG_FAMILIES 0 first)
   set(G_TEST_FONT_FAMILY_${set} ${first} PARENT_SCOPE)
-  set(G_TEST_FONT_SETS ${G_TEST_FONT_SETS} ${set} PARENT_SCOPE)
 endfunction()
 
-# g_add_font_set_tests(<program> [FILTER <GoogleTest filter>])
+# g_add_font_set_tests(<program> [FILTER <GoogleTest filter>] [COST <seconds>])
 # Runs the Qt test program's tests (those the filter names) once more under
-# each test font set, shuffled, as the entry <program>_fonts_<set>. The
+# each font set that G_TEST_FONT_SETS lists, shuffled, as the entry
+# <program>_fonts_<set>. The
 # program checks that the set's first family is its application font
 # (G_TEST_FONT_FAMILY) and saves its pictures in a folder of the set's
 # (G_TEST_FONT_SET: test-pictures/<program>/fonts-<set>/).
