@@ -45,10 +45,9 @@ endfunction()
 # g_add_font_set_tests(<program> [FILTER <GoogleTest filter>] [COST <seconds>])
 # Runs the Qt test program's tests (those the filter names) once more under
 # each font set that G_TEST_FONT_SETS lists, shuffled, as the entry
-# <program>_fonts_<set>. The
-# program checks that the set's first family is its application font
-# (G_TEST_FONT_FAMILY) and saves its pictures in a folder of the set's
-# (G_TEST_FONT_SET: test-pictures/<program>/fonts-<set>/).
+# <program>_fonts_<set>. The program checks that the set's first family is
+# its application font (G_TEST_FONT_FAMILY) and saves its pictures in a
+# folder of the set's (G_TEST_FONT_SET: test-pictures/<program>/fonts-<set>/).
 function(g_add_font_set_tests name)
   cmake_parse_arguments(ARG "" "FILTER;COST" "" ${ARGN})
   if(NOT TARGET ${name})
