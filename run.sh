@@ -17,12 +17,16 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
+# fonts-droid-fallback and fonts-liberation: the fonts of the test font sets
+# the user-interface tests run under besides the machine's own
+# (tests/CMakeLists.txt).
 PACKAGES=(g++ cmake ninja-build pkg-config ccache lld
           qtbase5-dev qtbase5-private-dev libqt5xml5
           libboost-dev libboost-regex-dev libboost-system-dev
           zlib1g-dev libminizip-dev libicu-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           fonts-dejavu-core
+          fonts-droid-fallback fonts-liberation
           zip unzip python3 libssl-dev poppler-utils libqpdf-dev qpdf
           locales tzdata)
 

@@ -2,10 +2,13 @@
 
 #include <stdlib.h>
 
+#include <iostream>
+
 #include <QApplication>
 #include <QFont>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestFontSet.h"
 #include "tests/support/TestRoot.h"
 
 namespace GTestSupport {
@@ -60,7 +63,13 @@ int RunQtTests(int argc, char** argv)
             font.setPointSize(sCurrent->FontPoints);
             QApplication::setFont(font);
         }
-        result = RUN_ALL_TESTS();
+        const std::string problem = FontProblem();
+        if (problem.empty())
+            result = RUN_ALL_TESTS();
+        else {
+            std::cerr << problem;
+            result = 1;
+        }
     }
     RemovePrivateRoot();
     return result;

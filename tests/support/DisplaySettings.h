@@ -50,7 +50,9 @@ std::string DisplaySettingName(const testing::TestParamInfo<DisplaySetting>& inI
 
 // Runs the tests of the command line in a private root of the Windows layer
 // with a QApplication living for the whole run, at the current setting: the
-// test main of the Qt programs, and its children of RunTestsAt.
+// test main of the Qt programs, and its children of RunTestsAt. Without a
+// font, or under a test font set whose family is not the application font,
+// it runs none and fails (TestFontSet.h).
 int RunQtTests(int argc, char** argv);
 
 }  // namespace GTestSupport

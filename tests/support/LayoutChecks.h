@@ -2,7 +2,8 @@
 // or a line edit too small for its text or reaching out of its window (or
 // out of the view of a scroll area it lies in), a control squeezed below
 // its size, a text far from the icon it belongs to, a window or a button
-// off the screen. Header only, for every Qt test program.
+// off the screen; and what an elided text ends in. Header only, for every
+// Qt test program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -236,6 +237,17 @@ inline void ExpectBesideIcon(const QLabel* inIcon, const QWidget* inText, int in
     const int gap = RectInWindow(inText).left() - (RectInWindow(inIcon).left() + iconWidth);
     EXPECT_GE(gap, 0);
     EXPECT_LE(gap, inMaxGap);
+}
+
+// What an elided text shows in place of what it leaves out, in the font:
+// the ellipsis character where the font's own face has it, else three full
+// stops (Qt takes no other face's ellipsis, whose measures would differ).
+inline QString ElisionMark(const QFont& inFont)
+{
+    const QFontMetrics metrics(inFont);
+    const QString elided = metrics.elidedText(QString(40, QLatin1Char('x')), Qt::ElideRight,
+                                              metrics.horizontalAdvance(QString(20, QLatin1Char('x'))));
+    return elided.mid(elided.lastIndexOf(QLatin1Char('x')) + 1);
 }
 
 // A text with a word wider than twice the screen: a path without a blank.

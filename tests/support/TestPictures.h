@@ -1,8 +1,9 @@
 // Pictures that the widget tests take, all in one folder per test program:
-// <build folder>/test-pictures/<program>/<name>.png. The build folder is the
-// nearest folder above the program that holds CMakeCache.txt (the program's
-// own folder when there is none). Header only, so that every Qt test program
-// that wants pictures has them without a library of its own.
+// <build folder>/test-pictures/<program>/<name>.png, or, under a test font
+// set, in its sub-folder fonts-<set>/. The build folder is the nearest folder
+// above the program that holds CMakeCache.txt (the program's own folder when
+// there is none). Header only, so that every Qt test program that wants
+// pictures has them without a library of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+
+#include "tests/support/TestFontSet.h"
 
 namespace GTestSupport {
 
@@ -32,7 +35,9 @@ inline QString PictureFolder()
             if (!up.cdUp())
                 break;
         }
-        const QString folder = build.filePath(QStringLiteral("test-pictures/") + program.completeBaseName());
+        QString folder = build.filePath(QStringLiteral("test-pictures/") + program.completeBaseName());
+        if (!TestFontSetName().isEmpty())
+            folder += QStringLiteral("/fonts-") + TestFontSetName();
         QDir().mkpath(folder);
         return folder;
     }();

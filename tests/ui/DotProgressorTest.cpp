@@ -1,6 +1,7 @@
 // The dot progressor: stage numbering, moving on and failing, the shared
 // label for wide dots, stage data, and the dot's colours and blinking.
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,11 +14,24 @@ namespace {
 
 class DotProgressorTest : public UiTest::LayerTest {
 protected:
-    static QColor CentreColour(QWidget* inDot)
+    // The colour that most of the dot's middle shows: the stage's symbol
+    // drawn on it covers less, however wide the font draws it.
+    static QColor CentreColour(GQUIDotProgressItem* inDot)
     {
         const QImage picture = inDot->grab().toImage();
-        const int textBand = inDot->fontMetrics().height() + GQUIDotProgressItem::cLabelGap;
-        return picture.pixelColor(picture.width() / 2 - 8, (picture.height() - textBand) / 2);
+        const int textBand = inDot->GetShowLabel() ? inDot->fontMetrics().height() + GQUIDotProgressItem::cLabelGap : 0;
+        const QPoint centre(picture.width() / 2, (picture.height() - textBand) / 2);
+        const int radius = 9;
+        QHash<QRgb, int> counts;
+        for (int y = -radius; y <= radius; ++y)
+            for (int x = -radius; x <= radius; ++x)
+                if (x * x + y * y <= radius * radius)
+                    ++counts[picture.pixel(centre + QPoint(x, y))];
+        QRgb most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(most))
+                most = it.key();
+        return QColor(most);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -133,8 +134,23 @@ private:
     const QFont fSaved;
 };
 
-// With the platform's usual 9-point font the text and the bar fit in
-// 250 x 70 pixels, the window's size.
+// What the text line above the bar needs in the window's font, with the
+// layout's margins and spacing: each the least its layout gives it (its
+// size hints as its size policy and its minimum size say: the empty text
+// line is one line high, the bar never lower than its size hint).
+QSize NeededForTextAndBar(const GQUIProgressor& inWindow)
+{
+    QLayout* layout = inWindow.layout();
+    const auto least = [layout](QWidget* inWidget) { return layout->itemAt(layout->indexOf(inWidget))->minimumSize(); };
+    const QSize text = least(inWindow.findChild<QLabel*>());
+    const QSize bar = least(inWindow.findChild<QProgressBar*>());
+    const QMargins margins = layout->contentsMargins();
+    return QSize(qMax(text.width(), bar.width()) + margins.left() + margins.right(),
+                 text.height() + layout->spacing() + bar.height() + margins.top() + margins.bottom());
+}
+
+// With the platform's usual 9-point font the window is 250 x 70 pixels,
+// or as large as its text and bar need where a font's lines are taller.
 TEST_F(ProgressorTest, FixedSizeNearTheLowerRightCornerAndNoStoredGeometry)
 {
     QCursor::setPos(10, 10);
@@ -143,10 +159,11 @@ TEST_F(ProgressorTest, FixedSizeNearTheLowerRightCornerAndNoStoredGeometry)
         GQUIProgressor window(false, GString("Exporting"));
         EXPECT_TRUE(window.isVisible());
         EXPECT_FALSE(window.isModal());
-        EXPECT_EQ(window.size(), QSize(250, 70));
+        const QSize size = QSize(250, 70).expandedTo(NeededForTextAndBar(window));
+        EXPECT_EQ(window.size(), size);
         EXPECT_EQ(window.minimumSize(), window.maximumSize());
         const QRect r = QGuiApplication::primaryScreen()->geometry();  // the cursor's screen
-        EXPECT_EQ(window.pos(), QPoint(r.right() - 250 - 30, r.bottom() - 70 - 120));
+        EXPECT_EQ(window.pos(), QPoint(r.right() - size.width() - 30, r.bottom() - size.height() - 120));
         EXPECT_EQ(UiTest::CountHooks("modeless-opened"), 1);
     }
     EXPECT_EQ(UiTest::CountHooks("modeless-closed"), 1);
@@ -196,7 +213,11 @@ TEST_F(ProgressorDisplay, ALongerTextWidensTheWindowFromItsLowerRightCorner)
     window.SetText(GString("Page 3 of 12"));
     const QPoint corner = window.geometry().bottomRight();
     const int width = window.width();
-    window.SetText(GString("Page 3 of 12: Brochure, autumn"));
+    // Wider than the window in its font, however narrow the font's letters.
+    QString longer = QStringLiteral("Page 3 of 12: Brochure");
+    while (window.fontMetrics().horizontalAdvance(longer) <= width)
+        longer += QStringLiteral(", autumn");
+    window.SetText(GQStringSupport::ToGString(longer, true));
     EXPECT_GT(window.width(), width);
     EXPECT_EQ(window.geometry().bottomRight(), corner);
     GTestSupport::ExpectTextShownWhole(window.findChild<QLabel*>());

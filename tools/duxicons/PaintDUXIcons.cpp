@@ -1,8 +1,11 @@
 // Paints the four pictures of the custom widget set's icon bundle into the
 // folder given as the last argument (widgets/custom/Images); with --check
 // writes nothing and exits 1 when a picture there differs from the painting.
-// The build makes it as paint_dux_icons; regenerate with
-//   QT_QPA_PLATFORM=offscreen build/tools/duxicons/paint_dux_icons widgets/custom/Images
+// The build makes it as paint_dux_icons; regenerate, in the font set the
+// build makes for the letter (DejaVu Serif, whatever serif font the machine
+// prefers), with
+//   export QT_QPA_PLATFORM=offscreen FONTCONFIG_FILE=build/test-fonts/icons/fonts.conf
+//   build/tools/duxicons/paint_dux_icons widgets/custom/Images
 #include <QDir>
 #include <QDebug>
 #include <QFont>

@@ -36,12 +36,13 @@ TEST(EllipsisLabel, ElidesToItsWidthWithTheWholeTextAsToolTip)
     window.resize(120, 40);
     QApplication::processEvents();
     EXPECT_NE(label->text(), text);
-    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+    const QString mark = GTestSupport::ElisionMark(label->font());
+    EXPECT_TRUE(label->text().endsWith(mark)) << label->text().toStdString();
     EXPECT_EQ(label->toolTip(), text);
     GTestSupport::SavePicture(&window, "ellipsis-label");
 
     label->setElideMode(Qt::ElideLeft);
-    EXPECT_TRUE(label->text().startsWith(QChar(0x2026)));
+    EXPECT_TRUE(label->text().startsWith(mark)) << label->text().toStdString();
 }
 
 TEST(ElidingFrameLabel, ElidesOnlyWithAMode)
@@ -54,7 +55,8 @@ TEST(ElidingFrameLabel, ElidesOnlyWithAMode)
     frame.setElideMode(Qt::ElideRight);
     frame.resize(80, 30);
     QApplication::processEvents();
-    EXPECT_TRUE(frame.label()->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(frame.label()->text().endsWith(GTestSupport::ElisionMark(frame.label()->font())))
+        << frame.label()->text().toStdString();
     EXPECT_GT(frame.label()->minimumWidth(), 0);
     frame.setElideMode(Qt::ElideNone);
     EXPECT_EQ(frame.label()->minimumWidth(), 0);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cstdlib>
 #include <functional>
 
 #include "widgets/cardview/ViewButton.h"
@@ -67,17 +68,22 @@ inline bool HasInk(const QImage& inImage, const QRect& inArea)
     return false;
 }
 
-// A font whose line height is inHeight pixels, or the default font when no
-// pixel size gives it.
+// A font whose line height is inHeight pixels; where no pixel size of the
+// default font gives it (some fonts' heights step over it), the one whose
+// line height is nearest.
 inline QFont FontOfHeight(int inHeight)
 {
+    QFont nearest;
     for (int size = 6; size < 40; ++size) {
         QFont font;
         font.setPixelSize(size);
-        if (QFontMetrics(font).height() == inHeight)
+        const int height = QFontMetrics(font).height();
+        if (height == inHeight)
             return font;
+        if (std::abs(height - inHeight) < std::abs(QFontMetrics(nearest).height() - inHeight))
+            nearest = font;
     }
-    return QFont();
+    return nearest;
 }
 
 }  // namespace CardTestSupport

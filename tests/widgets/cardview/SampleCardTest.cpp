@@ -80,11 +80,23 @@ private:
     QStringList fWords;
 };
 
+// The title's line height in the default font, bold.
+int TitleHeight()
+{
+    QFont bold;
+    bold.setWeight(QFont::Bold);
+    return QFontMetrics(bold).height();
+}
+
+// A card 370 pixels wide and as high as its items need in the default font
+// (110 pixels where the title's lines are 21 high): the details below the
+// title, 6 pixels below the card's top, end 3 pixels above its bottom; the
+// host leaves 5 pixels around the card.
 class CardHost : public QWidget {
 public:
     CardHost() : fCard(this)
     {
-        resize(380, 110);
+        resize(380, 5 + 6 + TitleHeight() + 70 + 3 + 5);
         QFont small = font();
         small.setPixelSize(11);
         setFont(small);
@@ -125,7 +137,8 @@ TEST(SampleCard, PaintsEveryItemInPlace)
     const QRect title = card.item(DocumentCard::kTitle)->itemRect();
     EXPECT_EQ(79, title.left());
     EXPECT_EQ(link.left() - 3, title.right() + 1) << "the title stretches up to 3 pixels before the link";
-    EXPECT_EQ(QRect(375 - 6 - 100, 105 - 6 - 18, 100, 18), card.item(DocumentCard::kProgress)->itemRect());
+    const int bottom = host.height() - 5;
+    EXPECT_EQ(QRect(375 - 6 - 100, bottom - 6 - 18, 100, 18), card.item(DocumentCard::kProgress)->itemRect());
 
     // Each item, its texts included, draws inside its own rectangle (a drawn
     // frame may reach one pixel beyond it).

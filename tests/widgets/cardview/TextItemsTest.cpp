@@ -2,13 +2,13 @@
 
 #include <QSignalSpy>
 
+#include "tests/support/LayoutChecks.h"
 #include "tests/widgets/cardview/CardTestSupport.h"
 #include "widgets/cardview/TextColumn.h"
 #include "widgets/cardview/TextString.h"
 
 namespace {
 
-const QChar kEllipsis(0x2026);
 const QColor kMark(150, 150, 150);
 
 bool HasColour(const QImage& inImage, const QRect& inArea, const QColor& inColour)
@@ -39,7 +39,7 @@ TEST(TextString, WordsFillTheLinesGreedily)
     struct Case {
         const char* text;
         int lines;
-        const char* expected;  // null: ends in an ellipsis
+        const char* expected;  // null: ends in the font's elision mark
     };
     const Case cases[] = {
         {"aaa bbb ccc", 2, " aaa bbb ccc"},
@@ -56,7 +56,7 @@ TEST(TextString, WordsFillTheLinesGreedily)
             EXPECT_EQ(QString::fromLatin1(c.expected), fitted) << c.text;
         } else {
             EXPECT_TRUE(fitted.startsWith(QStringLiteral(" aaa bbb ccc"))) << fitted.toStdString();
-            EXPECT_TRUE(fitted.endsWith(kEllipsis)) << fitted.toStdString();
+            EXPECT_TRUE(fitted.endsWith(GTestSupport::ElisionMark(QFont()))) << fitted.toStdString();
         }
     }
 }
@@ -150,10 +150,18 @@ TEST(TextString, MarksTheFirstOccurrenceOfEachWord)
 
 namespace {
 
+// A font whose lines are as high as a column's rows, 14 pixels, or as near
+// to it as the machine's font has: a column drawn in it is given its line
+// height as its row height.
 const QFont& RowFont()
 {
     static const QFont font = CardTestSupport::FontOfHeight(14);
     return font;
+}
+
+int RowHeight()
+{
+    return QFontMetrics(RowFont()).height();
 }
 
 void AddRows(TextColumn& ioColumn, int inCount, const QString& inStem = QStringLiteral("row"))
@@ -244,16 +252,19 @@ INSTANTIATE_TEST_SUITE_P(Words, MarkPlaces, testing::ValuesIn(kMarkCases),
 
 TEST(TextColumn, DrawsTheRowsThatFitBelowAnEmptyFirstRow)
 {
-    ASSERT_EQ(14, QFontMetrics(RowFont()).height()) << "no font of 14 pixels";
-    TextColumn column(nullptr);  // 150 x 65
+    const int h = RowHeight();
+    ASSERT_GE(h, 13) << "no font of lines near 14 pixels";
+    ASSERT_LE(h, 16) << "no font of lines near 14 pixels";
+    TextColumn column(nullptr);  // 150 x 65: four rows below the first
+    column.setRowHeight(h);
     AddRows(column, 6);
     const QImage image = CardTestSupport::Render(QSize(160, 100), [&](QPainter& painter) { column.paint(&painter); },
                                 RowFont());
 
-    EXPECT_FALSE(CardTestSupport::HasInk(image, QRect(0, 0, 150, 14)));
-    for (int top : {14, 28, 42, 56})
-        EXPECT_TRUE(CardTestSupport::HasInk(image, QRect(0, top, 150, 14))) << top;
-    EXPECT_FALSE(CardTestSupport::HasInk(image, QRect(0, 70, 160, 30)));
+    EXPECT_FALSE(CardTestSupport::HasInk(image, QRect(0, 0, 150, h)));
+    for (int row = 1; row <= 4; ++row)
+        EXPECT_TRUE(CardTestSupport::HasInk(image, QRect(0, row * h, 150, h))) << row;
+    EXPECT_FALSE(CardTestSupport::HasInk(image, QRect(0, 5 * h, 160, 100)));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(i < 4, column.shownRows().at(i).displayText != column.shownRows().at(i).fullText)
             << "row " << i << " drawn (and cut) or not";
@@ -280,10 +291,17 @@ TEST(TextColumn, MarksOnlyTheListedRows)
     EXPECT_TRUE(column.setHighlight(&words, &ids));
     EXPECT_TRUE(column.isHighlightId(2));
     EXPECT_FALSE(column.isHighlightId(1));
-    const QImage image = CardTestSupport::Render(QSize(220, 80), [&](QPainter& painter) { column.paint(&painter); },
-                                RowFont());
-    EXPECT_FALSE(HasColour(image, QRect(0, 14, 200, 14), kMark));
-    EXPECT_TRUE(HasColour(image, QRect(0, 28, 200, 14), kMark));
+    // Red letters: their smoothed edges on white are never the mark's grey.
+    const QImage image = CardTestSupport::Render(
+        QSize(220, 80),
+        [&](QPainter& painter) {
+            painter.setPen(Qt::red);
+            column.paint(&painter);
+        },
+        RowFont());
+    const int h = RowHeight();
+    EXPECT_FALSE(HasColour(image, QRect(0, h, 200, h), kMark));
+    EXPECT_TRUE(HasColour(image, QRect(0, 2 * h, 200, h), kMark));
 }
 
 TEST(TextColumn, TakingRowsRespectsTheCapacity)

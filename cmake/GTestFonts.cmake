@@ -1,0 +1,70 @@
+# Font sets the user-interface tests run under besides the machine's own, so
+# that an expectation that holds for one font only fails where it is written.
+# Each set is a folder below the build folder (test-fonts/<set>/) with links
+# to its fonts and a fontconfig file that lists that folder alone, puts the
+# set's families first for every generic family and keeps its cache beside
+# them; a test entry points FONTCONFIG_FILE at it.
+
+# Further folders (each laid out as /usr/share/fonts) where the sets' fonts
+# are looked for before the system's, for a machine without their packages.
+set(G_TEST_FONT_DIRS "" CACHE STRING "Folders laid out as /usr/share/fonts to look for the test font sets' fonts in")
+
+# g_test_font_set(<set> FAMILIES <family>... FONTS <package>:<file>...)
+# Makes the set of the font files (each from its Debian package, which
+# ./run.sh installs) whose families come in that order, the first the
+# application's (G_TEST_FONT_FAMILY_<set>): its fontconfig file is
+# <build folder>/test-fonts/<set>/fonts.conf.
+function(g_test_font_set set)
+  cmake_parse_arguments(ARG "" "" "FAMILIES;FONTS" ${ARGN})
+  set(folder ${CMAKE_BINARY_DIR}/test-fonts/${set})
+  file(REMOVE_RECURSE ${folder}/fonts)
+  file(MAKE_DIRECTORY ${folder}/fonts ${folder}/cache)
+  foreach(font ${ARG_FONTS})
+    string(REPLACE ":" ";" parts ${font})
+    list(GET parts 0 package)
+    list(GET parts 1 name)
+    string(MAKE_C_IDENTIFIER "G_TEST_FONT_${name}" variable)
+    find_file(${variable} ${name} PATHS ${G_TEST_FONT_DIRS} /usr/share/fonts
+              PATH_SUFFIXES truetype/dejavu truetype/droid truetype/liberation truetype/liberation2 NO_DEFAULT_PATH)
+    if(NOT ${variable})
+      message(FATAL_ERROR "The tests' font set ${set} needs ${name}: Debian's ${package} (./run.sh installs it)")
+    endif()
+    file(CREATE_LINK ${${variable}} ${folder}/fonts/${name} SYMBOLIC)
+  endforeach()
+  set(FONT_FOLDER ${folder}/fonts)
+  set(FONT_CACHE ${folder}/cache)
+  set(FONT_FAMILIES "")
+  foreach(family ${ARG_FAMILIES})
+    string(APPEND FONT_FAMILIES "<family>${family}</family>")
+  endforeach()
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/GTestFonts.conf.in ${folder}/fonts.conf @ONLY)
+  list(GET ARG_FAMILIES 0 first)
+  set(G_TEST_FONT_FAMILY_${set} ${first} PARENT_SCOPE)
+endfunction()
+
+# g_add_font_set_tests(<program> [FILTER <GoogleTest filter>] [COST <seconds>])
+# Runs the Qt test program's tests (those the filter names) once more under
+# each font set that G_TEST_FONT_SETS lists, shuffled, as the entry
+# <program>_fonts_<set>. The program checks that the set's first family is
+# its application font (G_TEST_FONT_FAMILY) and saves its pictures in a
+# folder of the set's (G_TEST_FONT_SET: test-pictures/<program>/fonts-<set>/).
+function(g_add_font_set_tests name)
+  cmake_parse_arguments(ARG "" "FILTER;COST" "" ${ARGN})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  set(filter "")
+  if(ARG_FILTER)
+    set(filter --gtest_filter=${ARG_FILTER})
+  endif()
+  set(cost 0)
+  if(ARG_COST)
+    set(cost ${ARG_COST})
+  endif()
+  foreach(set ${G_TEST_FONT_SETS})
+    add_test(NAME ${name}_fonts_${set} COMMAND ${name} --gtest_shuffle ${filter})
+    set_tests_properties(${name}_fonts_${set} PROPERTIES TIMEOUT 600 COST ${cost}
+      FIXTURES_REQUIRED ${name}_pictures
+      ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts/${set}/fonts.conf;G_TEST_FONT_SET=${set};G_TEST_FONT_FAMILY=${G_TEST_FONT_FAMILY_${set}}")
+  endforeach()
+endfunction()
