@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/GTable.h"
+#include "platform/win32/PWin32SystemException.h"
 #include "shim/host/HostIDs.h"
 #include "shim/host/HostServices.h"
 
@@ -53,7 +54,10 @@ void GIDDQPHostHooks::ModalClosed(uintptr_t)
 void* GIDDQPHostHooks::GetHostWindow()
 {
     HWND found = nullptr;
-    EnumWindows(TakeFirstWindowOfThisProcess, reinterpret_cast<LPARAM>(&found));
+    // The callback stops the walk at the window it takes; a walk that fails
+    // before for want of memory has not looked, which is no "none".
+    if (!EnumWindows(TakeFirstWindowOfThisProcess, reinterpret_cast<LPARAM>(&found)) && found == nullptr)
+        PWin32SystemException::ThrowIfOutOfMemory(GetLastError());
     return found;
 }
 

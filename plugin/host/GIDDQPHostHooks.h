@@ -21,7 +21,9 @@ public:
     // gave none) is not handed back.
     static void ModalClosed(uintptr_t inWindow);
     // The host's main window: the first top-level window of this process
-    // (EnumWindows), or null when there is none.
+    // (EnumWindows), or null when there is none; the framework's
+    // out-of-memory failure when the windows cannot be listed for want of
+    // memory.
     static void* GetHostWindow();
 
     // Tokens handed out and not handed back yet.

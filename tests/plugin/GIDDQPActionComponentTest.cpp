@@ -16,6 +16,9 @@
 #include "plugin/host/GIDDQPHostSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "plugin/printerlink/GPPIPCManager.h"
+#include "ui/GQUILayer.h"
+#include "ui/GQUIWinWidget.h"
+#include "shim/Win32ShimFaults.h"
 #include "shim/host/HostRuntime.h"
 #include "shim/hostsim/SimUser.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -245,6 +248,34 @@ TEST(ActionComponentMemory, NoRoomForTheComponentIsToldInTheHostsAlert)
     ASSERT_EQ(1u, host.GetAlerts().size());
     EXPECT_EQ("Export to Relvox error: Can't acquire plug-in", host.GetAlerts()[0].Text);
     host.Unload();
+}
+
+// No memory to list the host's windows while the start looks for its main
+// window, the parent of the plug-in's windows, which they disable while
+// they are up: the start fails and says why, as for any other step that
+// finds no memory, instead of going on without the host's window. The host
+// gets the component at its next try, with the window found.
+TEST(ActionComponentMemory, NoRoomToFindTheHostsWindowIsToldAndTheNextStartFindsIt)
+{
+    ASSERT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
+    SimHost host;
+    host.Adopt(GetPlugIn());
+    Win32Shim::WatchCalls("EnumWindows");
+    HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, 1);
+    IActionComponent* const first = host.GetActionComponent();
+    const bool fired = HostRuntime::GetCounters().FailedAttempts != 0;
+    HostRuntime::FailAllocationAt(0);
+    Win32Shim::WatchCalls("");
+    ASSERT_TRUE(fired) << "no allocation inside EnumWindows failed";
+    EXPECT_EQ(nullptr, first);
+    ASSERT_EQ(1u, host.GetAlerts().size());
+    EXPECT_EQ("Export to Relvox error: Out of memory", host.GetAlerts()[0].Text);
+
+    ASSERT_NE(nullptr, host.GetActionComponent());
+    ASSERT_NE(nullptr, GQUILayer::GetHostWindowWrapper());
+    EXPECT_EQ(host.GetMainWindow().GetHandle(), GQUILayer::GetHostWindowWrapper()->GetNativeParent());
+    host.Unload();
+    EXPECT_TRUE(host.GetLog().Breaches().empty()) << host.GetLog().Breaches().front();
 }
 
 // The menus show the export actions' own text, translated as the actions
