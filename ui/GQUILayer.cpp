@@ -264,11 +264,11 @@ void GQUILayer::SetWindowEventHook(WindowEventHook inHook)
 void GQUILayer::SetHostWindowProvider(HostWindowProvider inProvider)
 {
     LayerState& state = State();
+    // The new wrapper is whole before anything is replaced: a provider or a
+    // wrapper that fails leaves the layer as it was.
+    GQUIWidgetWrapper* const wrapper = inProvider ? new GQUIWidgetWrapper(inProvider()) : nullptr;
     state.fHostWindowProvider = inProvider;
-    if (inProvider)
-        state.fHostWindowWrapper.Reset(new GQUIWidgetWrapper(inProvider()));
-    else
-        state.fHostWindowWrapper.Reset();
+    state.fHostWindowWrapper.Reset(wrapper);
 }
 
 // Each hook is called through a copy: a hook may replace or clear itself

@@ -69,7 +69,9 @@ public:
     static void SetWindowEventHook(WindowEventHook inHook);
     // Stores the provider; with one, calls it once and builds the host-window
     // wrapper around its window (replacing and deleting the previous one);
-    // with null, deletes the wrapper.
+    // with null, deletes the wrapper. What the provider or the wrapper's
+    // embedding throws (no memory for a window call) passes on, the provider
+    // and the wrapper left as they were.
     static void SetHostWindowProvider(HostWindowProvider inProvider);
 
     static void NotifyModalOpened(WId inWindow);

@@ -12,6 +12,23 @@
 #include "platform/win32/PWin32SystemException.h"
 #include "ui/GQUIEdgeSupport.h"
 
+namespace {
+
+// Makes a window call whose answer does not say whether it succeeded (a
+// former state, a former parent): the last error does. A call that found no
+// memory left the window as it was and raises the framework's out-of-memory
+// failure; the window calls' other failures (a handle the table does not
+// know) are taken as before.
+template <class Call>
+void CallWindowFunction(Call&& inCall)
+{
+    SetLastError(ERROR_SUCCESS);
+    inCall();
+    PWin32SystemException::ThrowIfOutOfMemory(GetLastError());
+}
+
+}  // namespace
+
 GQUIWinWidget::GQUIWinWidget(HWND inNativeParent, QObject* inObjectParent, Qt::WindowFlags inFlags)
     : QWidget(nullptr, inFlags), fNativeParent(inNativeParent)
 {
@@ -38,13 +55,13 @@ void GQUIWinWidget::EmbedInNativeParent()
     if (fNativeParent == nullptr)
         return;
     HWND own = reinterpret_cast<HWND>(winId());
-    SetWindowLongW(own, GWL_STYLE, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+    CallWindowFunction([own] { SetWindowLongW(own, GWL_STYLE, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN); });
     QWindow* window = windowHandle();
     if (window != nullptr) {
         window->setProperty("_q_embedded_native_parent_handle",
                             QVariant(qulonglong(reinterpret_cast<uintptr_t>(fNativeParent))));
         // The platform's handle of the window is its window id.
-        SetParent(own, fNativeParent);
+        CallWindowFunction([this, own] { SetParent(own, fNativeParent); });
         window->setFlags(Qt::FramelessWindowHint);
     }
     QEvent embedding(QEvent::EmbeddingControl);
@@ -68,12 +85,8 @@ void GQUIWinWidget::center()
 void GQUIWinWidget::EnableNativeParent(bool inEnable)
 {
     if (fNativeParent != nullptr) {
-        // EnableWindow answers the window's former state, not whether it
-        // succeeded: the last error tells. A call that found no memory left
-        // the window, and so the flag, as they were.
-        SetLastError(ERROR_SUCCESS);
-        EnableWindow(fNativeParent, inEnable ? TRUE : FALSE);
-        PWin32SystemException::ThrowIfOutOfMemory(GetLastError());
+        // A call that found no memory leaves the flag as it was too.
+        CallWindowFunction([this, inEnable] { EnableWindow(fNativeParent, inEnable ? TRUE : FALSE); });
     }
     fParentDisabled = !inEnable;
 }

@@ -21,11 +21,13 @@ class GQUIWinWidget : public QWidget {
     Q_OBJECT
 public:
     // The widget has no widget parent; inObjectParent only owns it. With a
-    // native parent the widget is embedded at once.
+    // native parent the widget is embedded at once (EmbedInNativeParent).
     GQUIWinWidget(HWND inNativeParent, QObject* inObjectParent = nullptr, Qt::WindowFlags inFlags = Qt::WindowFlags());
     ~GQUIWinWidget() override;
 
-    // Makes the widget's own window a frameless child window of the native parent.
+    // Makes the widget's own window a frameless child window of the native
+    // parent; the framework's out-of-memory failure when a window call of it
+    // finds no memory.
     void EmbedInNativeParent();
     // Places the widget at the centre of the native parent's window rectangle.
     void center();

@@ -250,33 +250,41 @@ TEST(ActionComponentMemory, NoRoomForTheComponentIsToldInTheHostsAlert)
     host.Unload();
 }
 
-// No memory to list the host's windows while the start looks for its main
-// window, the parent of the plug-in's windows, which they disable while
-// they are up: the start fails and says why, as for any other step that
-// finds no memory, instead of going on without the host's window. The host
-// gets the component at its next try, with the window found.
-TEST(ActionComponentMemory, NoRoomToFindTheHostsWindowIsToldAndTheNextStartFindsIt)
+// A window call the start makes on the host's main window, the parent of
+// the plug-in's windows (which they disable while they are up), finds no
+// memory: looking for it among the host's windows, or making the plug-in's
+// own window its child. The start fails and says why, as for any other step
+// that finds no memory, instead of going on without the host's window or
+// outside it. The host gets the component at its next try, with the window
+// found and the plug-in's own window its child.
+class ActionComponentWindowMemory : public testing::TestWithParam<const char*> {};
+
+TEST_P(ActionComponentWindowMemory, NoRoomInAWindowCallOfTheStartIsToldAndTheNextStartMakesIt)
 {
     ASSERT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
     SimHost host;
     host.Adopt(GetPlugIn());
-    Win32Shim::WatchCalls("EnumWindows");
-    HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, 1);
+    Win32Shim::FailCall(GetParam(), 1, ERROR_NOT_ENOUGH_MEMORY);
     IActionComponent* const first = host.GetActionComponent();
-    const bool fired = HostRuntime::GetCounters().FailedAttempts != 0;
-    HostRuntime::FailAllocationAt(0);
-    Win32Shim::WatchCalls("");
-    ASSERT_TRUE(fired) << "no allocation inside EnumWindows failed";
+    const bool fired = Win32Shim::HasFailedCall();
+    Win32Shim::EndCallFaults();
+    ASSERT_TRUE(fired) << "the start made no call of " << GetParam();
     EXPECT_EQ(nullptr, first);
     ASSERT_EQ(1u, host.GetAlerts().size());
     EXPECT_EQ("Export to Relvox error: Out of memory", host.GetAlerts()[0].Text);
 
     ASSERT_NE(nullptr, host.GetActionComponent());
-    ASSERT_NE(nullptr, GQUILayer::GetHostWindowWrapper());
-    EXPECT_EQ(host.GetMainWindow().GetHandle(), GQUILayer::GetHostWindowWrapper()->GetNativeParent());
+    const GQUIWidgetWrapper* wrapper = GQUILayer::GetHostWindowWrapper();
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(host.GetMainWindow().GetHandle(), wrapper->GetNativeParent());
+    EXPECT_EQ(host.GetMainWindow().GetHandle(), GetParent(reinterpret_cast<HWND>(wrapper->winId())));
     host.Unload();
     EXPECT_TRUE(host.GetLog().Breaches().empty()) << host.GetLog().Breaches().front();
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, ActionComponentWindowMemory,
+                         testing::Values("EnumWindows", "SetWindowLongW", "SetParent"),
+                         [](const testing::TestParamInfo<const char*>& inInfo) { return std::string(inInfo.param); });
 
 // The menus show the export actions' own text, translated as the actions
 // translate it.
