@@ -3,7 +3,8 @@
 // are read from the code itself: every compiled-in table of rows
 // {id, "text"} (GStringPoolDataStruct) in the plug-in's sources, wherever it
 // is and whenever it is registered, so a message added anywhere in the
-// plug-in is checked without a list kept here. The user-interface library's
+// plug-in is checked without a list kept here; a table registered in a form
+// this test does not read fails it rather than going unchecked. The user-interface library's
 // tables are read too, for the ids both register.
 #include <gtest/gtest.h>
 
@@ -130,12 +131,30 @@ public:
             }
         }
         const std::regex table(R"(\bGStringPoolDataStruct\s+(\w+)\s*(\[[^\]]*\])?\s*=\s*\{)");
+        std::set<std::string> read;
         for (const Source& source : sources) {
             if (source.fText.find("GStringPoolDataStruct") == std::string::npos)
                 continue;
             for (std::sregex_iterator it(source.fText.begin(), source.fText.end(), table), end; it != end; ++it) {
                 const std::string where = source.fPath.filename().string() + " " + (*it)[1].str();
+                read.insert((*it)[1].str());
                 ReadRows(source.fText, size_t(it->position() + it->length()), where, source.fNamed, source.fPlugin);
+            }
+        }
+        // Every table the sources register is one read above: a table
+        // written in a form the pattern does not find would leave its texts
+        // unchecked, and the file could lack them unseen.
+        const std::regex registration(R"(\bAddStringPoolData\s*\(([^;]*)\))");
+        for (const Source& source : sources) {
+            if (source.fText.find("AddStringPoolData") == std::string::npos)
+                continue;
+            for (std::sregex_iterator it(source.fText.begin(), source.fText.end(), registration), end; it != end;
+                 ++it) {
+                const std::string name = RegisteredTable((*it)[1].str());
+                if (read.count(name) == 0)
+                    fProblems.push_back(source.fPath.filename().string() + ": the table registered as \"" +
+                                        (name.empty() ? Trimmed((*it)[1].str()) : name) +
+                                        "\" is not one this test reads");
             }
         }
     }
@@ -166,6 +185,32 @@ private:
         const size_t first = inText.find_first_not_of(" \t\r\n");
         return first == std::string::npos ? std::string()
                                           : inText.substr(first, inText.find_last_not_of(" \t\r\n") + 1 - first);
+    }
+
+    // The name of the table in the arguments of a registration (language,
+    // encoding, table, count, ...), without its qualifiers; empty when the
+    // third argument is no name.
+    static std::string RegisteredTable(const std::string& inArguments)
+    {
+        std::vector<std::string> arguments;
+        int depth = 0;
+        std::string current;
+        for (char c : inArguments) {
+            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+            if (c == ',' && depth == 0) {
+                arguments.push_back(Trimmed(current));
+                current.clear();
+            } else {
+                current += c;
+            }
+        }
+        arguments.push_back(Trimmed(current));
+        if (arguments.size() < 3)
+            return std::string();
+        const std::string& table = arguments[2];
+        const size_t qualifier = table.rfind("::");
+        const std::string name = qualifier == std::string::npos ? table : table.substr(qualifier + 2);
+        return !name.empty() && std::all_of(name.begin(), name.end(), IsWord) ? name : std::string();
     }
 
     // Adds the values of the constants: "cName = number" where ",", ";" or
