@@ -1,13 +1,18 @@
 // The named kernel objects one export asks the Windows layer for, on a root
 // that two users share: the every-user lock and table that another user's
 // process made and holds (opened and closed), a mapping of the user's own
-// (made and closed), and a name nobody holds (asked for in vain). Run as
+// (made and closed), a name nobody holds (asked for in vain), and the
+// every-user objects again once the store holds many entries that another
+// user put there (names of users' folders that are files or another user's
+// folders, which a lookup passes over). Run as
 // root, the other user is a real one (uid 65533) whose process holds its
 // objects until the program ends; run as anyone else, that process is of
 // the same user. A Windows root of the program's own, below the system's
 // temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -90,12 +95,9 @@ bool MakeMachine()
     return sMade;
 }
 
-void OpenOtherUsersObjects(benchmark::State& ioState)
+// Opens and closes the other user's every-user lock and table at each turn.
+void OpenAndCloseOtherUsersObjects(benchmark::State& ioState)
 {
-    if (!MakeMachine()) {
-        ioState.SkipWithError("the other user's objects could not be made");
-        return;
-    }
     for (auto _ : ioState) {
         const HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, u"Global\\BenchLock");
         const HANDLE table = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"Global\\BenchTable");
@@ -106,6 +108,49 @@ void OpenOtherUsersObjects(benchmark::State& ioState)
         CloseHandle(mutex);
         CloseHandle(table);
     }
+}
+
+void OpenOtherUsersObjects(benchmark::State& ioState)
+{
+    if (!MakeMachine()) {
+        ioState.SkipWithError("the other user's objects could not be made");
+        return;
+    }
+    OpenAndCloseOtherUsersObjects(ioState);
+}
+
+// The store with inCount entries under the names of users' folders (half of
+// them files, half folders, of this process's user under other users'
+// names), as a user who filled it would leave it; false when they cannot be
+// made. Entries made for an earlier count stay.
+bool FillStore(int64_t inCount)
+{
+    const std::string store = Win32Shim::KernelObjectStore();
+    if (store.empty())
+        return false;
+    for (int64_t number = 0; number < inCount; ++number) {
+        const std::string entry = store + "/u" + std::to_string(1000000 + number);
+        if (number % 2 == 0) {
+            const int file = open(entry.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (file < 0)
+                return false;
+            close(file);
+        } else if (mkdir(entry.c_str(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The every-user lock and table, opened and closed, on a store that holds
+// the number of entries given besides the users' folders.
+void OpenOtherUsersObjectsAmidEntries(benchmark::State& ioState)
+{
+    if (!MakeMachine() || !FillStore(ioState.range(0))) {
+        ioState.SkipWithError("the other user's objects or the entries could not be made");
+        return;
+    }
+    OpenAndCloseOtherUsersObjects(ioState);
 }
 
 void MakeOwnMapping(benchmark::State& ioState)
@@ -146,3 +191,8 @@ void AskForMissingName(benchmark::State& ioState)
 BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::MakeOwnMapping)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::AskForMissingName)->Unit(benchmark::kMicrosecond);
+// Last: the entries stay in the store.
+BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsAmidEntries)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);

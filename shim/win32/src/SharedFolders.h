@@ -80,8 +80,10 @@ std::string RefusalText();
 // a link or a file in the place of a folder (or a lock that is another name
 // of a file elsewhere), a root or drive C:'s folder of another user than
 // the caller or root, a folder above the root that an ordinary user other
-// than the caller owns or that others may replace. False with outMessage
-// saying what stopped it; true with what was done.
+// than the caller owns or that others may replace. The root and drive C:'s
+// folder are checked again as they are opened to make the shared folders in
+// them (another user may make one that was missing meanwhile). False with
+// outMessage saying what stopped it; true with what was done.
 bool PrepareRoot(std::string& outMessage);
 
 }  // namespace SharedFolders

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "ScopedDescriptor.h"
 #include "SharedFolders.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
@@ -34,32 +35,6 @@ namespace SharedFolders {
 namespace SharedRootToolLocal {
 
 const int cFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// A descriptor closed with the object; -1 for none.
-class Descriptor {
-public:
-    explicit Descriptor(int inFd = -1) : fFd(inFd) {}
-    ~Descriptor() { Reset(-1); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    void Reset(int inFd)
-    {
-        if (fFd >= 0)
-            close(fFd);
-        fFd = inFd;
-    }
-    int Get() const { return fFd; }
-    int Release()
-    {
-        const int fd = fFd;
-        fFd = -1;
-        return fd;
-    }
-
-private:
-    int fFd;
-};
 
 std::string ParentOf(const std::string& inPath)
 {
@@ -122,12 +97,37 @@ enum class Role {
     Top,     // drive C:'s folder or a folder on the way to it: the caller's
 };
 
+// Whether the root (inIsRoot) or a folder on the way to drive C:'s folder, of
+// that status, is the caller's: another user who owned it could replace the
+// shared folders in it, with all that every user keeps in them. Checked when
+// it is looked at and again when it is opened to make the shared folders in
+// it, as another user may make it in between where it was missing. False
+// with outMessage saying why.
+bool IsCallersTop(const struct stat& inStatus, const std::string& inPath, bool inIsRoot, std::string& outMessage)
+{
+    const uid_t caller = geteuid();
+    if (inStatus.st_uid == caller)
+        return true;
+    if (inIsRoot)
+        outMessage += inPath + (caller != 0 ? std::string(": only root or the owner of the root may make its "
+                                                          "shared folders\n")
+                                            : ": belongs to " + UserText(inStatus.st_uid) +
+                                                  ", who could move aside what every user keeps in it; give "
+                                                  "it to root, or let its owner run the command\n");
+    else
+        outMessage += inPath + ": belongs to " + UserText(inStatus.st_uid) +
+                      (caller == 0 ? ", who could replace the folders every user shares in it; give it to root\n"
+                                   : ", so that the folders every user shares that the root's owner makes in it "
+                                     "would not be trusted; run the command as root\n");
+    return false;
+}
+
 // Looks at the folder inLeaf of the folder open as inParent, without
 // following a link: true when it is missing (outFolder stays -1) or a real
 // folder the caller may make the root's shared folders in (outFolder opens
 // it); false with outMessage saying why not.
 bool LookAtFolder(int inParent, const std::string& inLeaf, const std::string& inPath, Role inRole,
-                  Descriptor& outFolder, std::string& outMessage)
+                  ScopedDescriptor& outFolder, std::string& outMessage)
 {
     struct stat status {};
     if (fstatat(inParent, inLeaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -149,13 +149,8 @@ bool LookAtFolder(int inParent, const std::string& inLeaf, const std::string& in
         outMessage += inPath + ": belongs to another user; remove it as root, or run the command as root\n";
         return false;
     }
-    if (status.st_uid != caller && inRole == Role::Top) {
-        outMessage += inPath + ": belongs to " + UserText(status.st_uid) +
-                      (caller == 0 ? ", who could replace the folders every user shares in it; give it to root\n"
-                                   : ", so that the folders every user shares that the root's owner makes in it "
-                                     "would not be trusted; run the command as root\n");
+    if (inRole == Role::Top && !IsCallersTop(status, inPath, false, outMessage))
         return false;
-    }
     outFolder.Reset(openat(inParent, inLeaf.c_str(), cFolderFlags));
     if (outFolder.Get() < 0) {
         outMessage += inPath + ": cannot be opened as a folder: " + std::strerror(errno) + "\n";
@@ -206,19 +201,28 @@ bool LookAtLock(int inKernel, const std::string& inPath, std::string& outMessage
 }
 
 // Makes (when missing) and opens the folder inLeaf of inParent without
-// following a link, mode 0755 whatever the umask. -1 with outMessage set.
+// following a link, mode 0755 whatever the umask; one found there is used
+// only when it is the caller's (IsCallersTop). -1 with outMessage set.
 int MakeTopFolder(int inParent, const std::string& inLeaf, const std::string& inPath, std::string& outMessage)
 {
-    if (mkdirat(inParent, inLeaf.c_str(), 0700) == 0)
-        fchmodat(inParent, inLeaf.c_str(), 0755, 0);
-    else if (errno != EEXIST) {
+    const bool made = mkdirat(inParent, inLeaf.c_str(), 0700) == 0;
+    if (!made && errno != EEXIST) {
         outMessage += inPath + ": cannot be made: " + std::strerror(errno) + "\n";
         return -1;
     }
-    const int folder = openat(inParent, inLeaf.c_str(), cFolderFlags);
-    if (folder < 0)
+    ScopedDescriptor folder(openat(inParent, inLeaf.c_str(), cFolderFlags));
+    struct stat status {};
+    if (!folder || fstat(folder.Get(), &status) != 0) {
         outMessage += inPath + ": cannot be opened as a folder: " + std::strerror(errno) + "\n";
-    return folder;
+        return -1;
+    }
+    if (!IsCallersTop(status, inPath, false, outMessage))
+        return -1;
+    if (made && fchmod(folder.Get(), 0755) != 0) {
+        outMessage += inPath + ": cannot be given its modes: " + std::strerror(errno) + "\n";
+        return -1;
+    }
+    return folder.Release();
 }
 
 // Gives the folder the sticky bit when others may write in it without it.
@@ -333,42 +337,35 @@ bool PrepareRoot(std::string& outMessage)
             begin = end + 1;
         }
     }
-    const uid_t caller = geteuid();
 
     // First a look at every place, which changes nothing.
     if (!CheckAbove(root, outMessage))
         return false;
-    Descriptor top(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ScopedDescriptor top(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (top.Get() < 0 && errno != ENOENT) {
         outMessage += root + ": cannot be opened as a folder: " + std::strerror(errno) + "\n";
         return false;
     }
-    if (top.Get() >= 0) {
+    if (top) {
         struct stat rootStatus {};
         if (fstat(top.Get(), &rootStatus) != 0) {
             outMessage += root + ": cannot be looked at: " + std::strerror(errno) + "\n";
             return false;
         }
-        if (rootStatus.st_uid != caller) {
-            outMessage += root + (caller != 0 ? std::string(": only root or the owner of the root may make its "
-                                                            "shared folders\n")
-                                              : ": belongs to " + UserText(rootStatus.st_uid) +
-                                                    ", who could move aside what every user keeps in it; give "
-                                                    "it to root, or let its owner run the command\n");
+        if (!IsCallersTop(rootStatus, root, true, outMessage))
             return false;
-        }
-        Descriptor kernel, store;
+        ScopedDescriptor kernel, store;
         if (!LookAtFolder(top.Get(), "kernel", root + "/kernel", Role::Shared, kernel, outMessage))
             return false;
-        if (kernel.Get() >= 0 &&
+        if (kernel &&
             (!LookAtFolder(kernel.Get(), "objects", root + "/kernel/objects", Role::Shared, store, outMessage) ||
              !LookAtLock(kernel.Get(), root + "/kernel/objects.lock", outMessage)))
             return false;
-        Descriptor step;
+        ScopedDescriptor step;
         int parent = top.Get();
         std::string path = root;
         for (const std::string& leaf : driveSteps) {
-            Descriptor next;
+            ScopedDescriptor next;
             path += "/" + leaf;
             if (!LookAtFolder(parent, leaf, path, Role::Top, next, outMessage))
                 return false;
@@ -380,7 +377,7 @@ bool PrepareRoot(std::string& outMessage)
         if (parent >= 0 && !driveSteps.empty()) {
             for (const char16_t* name : {u"Users", u"ProgramData"}) {
                 const std::string leaf = FindLeaf(parent, name);
-                Descriptor shared;
+                ScopedDescriptor shared;
                 if (!LookAtFolder(parent, leaf, drive + "/" + leaf, Role::Shared, shared, outMessage))
                     return false;
             }
@@ -396,22 +393,26 @@ bool PrepareRoot(std::string& outMessage)
             return false;
         }
         top.Reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (top.Get() < 0) {
+        struct stat rootStatus {};
+        if (!top || fstat(top.Get(), &rootStatus) != 0) {
             outMessage += root + ": cannot be opened as a folder: " + std::strerror(errno) + "\n";
             return false;
         }
+        // Missing when looked at: another user may have made it since.
+        if (!IsCallersTop(rootStatus, root, true, outMessage))
+            return false;
     }
     if (!KeepEntriesTheirOwners(top.Get(), root, outMessage))
         return false;
-    Descriptor kernel(PrepareFolder(top.Get(), "kernel", root + "/kernel", 01777, outMessage));
+    ScopedDescriptor kernel(PrepareFolder(top.Get(), "kernel", root + "/kernel", 01777, outMessage));
     if (kernel.Get() < 0)
         return false;
-    Descriptor store(PrepareFolder(kernel.Get(), "objects", root + "/kernel/objects", 01777, outMessage));
+    ScopedDescriptor store(PrepareFolder(kernel.Get(), "objects", root + "/kernel/objects", 01777, outMessage));
     if (store.Get() < 0 || !PrepareLock(kernel.Get(), root + "/kernel/objects.lock", outMessage))
         return false;
     if (driveSteps.empty())
         return true;
-    Descriptor driveFolder(dup(top.Get()));
+    ScopedDescriptor driveFolder(dup(top.Get()));
     std::string path = root;
     for (const std::string& leaf : driveSteps) {
         path += "/" + leaf;
@@ -424,8 +425,8 @@ bool PrepareRoot(std::string& outMessage)
     bool done = true;
     for (const char16_t* name : {u"Users", u"ProgramData"}) {
         const std::string leaf = FindLeaf(driveFolder.Get(), name);
-        Descriptor shared(PrepareFolder(driveFolder.Get(), leaf, drive + "/" + leaf, 01777, outMessage));
-        done = done && shared.Get() >= 0;
+        ScopedDescriptor shared(PrepareFolder(driveFolder.Get(), leaf, drive + "/" + leaf, 01777, outMessage));
+        done = done && shared;
     }
     return done;
 }

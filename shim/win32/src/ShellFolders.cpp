@@ -513,14 +513,36 @@ std::set<std::u16string> NamesBeginningWith(const std::string& inFolder, const s
     return names;
 }
 
+// The first numbered name (an index from 2) under which the Linux folder
+// inUsers (C:\Users) holds a folder of the calling user's, spelt exactly as
+// the name, that is the user's profile; -1 when there is none. One look at
+// each name, without a listing of the folder.
+int FindOwnNumberedProfile(const std::string& inUsers)
+{
+    for (int index = 2; index < cProfileNames; ++index) {
+        const std::u16string name = ProfileName(index);
+        struct stat status {};
+        if (lstat((inUsers + "/" + ToUtf8(name)).c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != geteuid())
+            continue;
+        FileSystem::PathInfo info;
+        if (FileSystem::ResolvePath((u"C:\\Users\\" + name).c_str(), info) == ERROR_SUCCESS && IsOwnProfile(info))
+            return index;
+    }
+    return -1;
+}
+
 }  // namespace ShellFoldersLocal
 
 // The first name that is the user's own folder is the profile, whichever
 // names are free before it: a profile made under a later name (while
 // another user's folder had the earlier ones) is found there again, by
 // every process of the user, once the earlier ones are gone. The user's
-// name and the next are looked up; the numbered names only when neither is
-// the profile, from one listing of C:\Users.
+// name and the next are looked up; when neither is the profile, the numbered
+// names by their exact spelling (the one the profile is made under), and
+// only when none of them is the profile, from one listing of C:\Users: a
+// user whose profile has a numbered name does not list C:\Users, however
+// many entries other users put there, at each call.
 DWORD FileSystem::FindUserProfile(std::u16string& outProfile, bool& outMissing)
 {
     using namespace ShellFoldersLocal;
@@ -531,8 +553,14 @@ DWORD FileSystem::FindUserProfile(std::u16string& outProfile, bool& outMissing)
     int free = -1;
     for (int index = 0; index < cProfileNames; ++index) {
         const std::u16string path = folder + ProfileName(index);
-        if (index == 2)
+        if (index == 2) {
+            const int own = FindOwnNumberedProfile(first.ParentLinuxPath);
+            if (own >= 0) {
+                outProfile = folder + ProfileName(own);
+                return ERROR_SUCCESS;
+            }
             numbered = NamesBeginningWith(first.ParentLinuxPath, UpcaseName(ProfileName(1) + u"."));
+        }
         if (index >= 2 && numbered.count(UpcaseName(ProfileName(index))) == 0) {
             if (free < 0)
                 free = index;

@@ -65,9 +65,10 @@ std::string Leaf(uid_t inUser, unsigned long long inNumber)
     return leaf;
 }
 
-// The numbers of every user's names in the store, each user's in order;
-// false when the store cannot be listed.
-bool ListNames(int inStore, std::map<uid_t, std::vector<unsigned long long>>& outNames)
+// The numbers of the user's names in the store, in order; false when the
+// store cannot be listed. Only the names are read: a listing of a store that
+// other users filled with entries costs no call per entry.
+bool ListNumbers(int inStore, uid_t inUser, std::vector<unsigned long long>& outNumbers)
 {
     FolderListing listing(inStore);
     if (!listing)
@@ -75,24 +76,57 @@ bool ListNames(int inStore, std::map<uid_t, std::vector<unsigned long long>>& ou
     while (const dirent* entry = listing.Next()) {
         uid_t user = 0;
         unsigned long long number = 0;
-        if (ParseLeaf(entry->d_name, user, number))
-            outNames[user].push_back(number);
+        if (ParseLeaf(entry->d_name, user, number) && user == inUser)
+            outNumbers.push_back(number);
     }
-    for (auto& names : outNames)
-        std::sort(names.second.begin(), names.second.end());
+    std::sort(outNumbers.begin(), outNumbers.end());
     return true;
 }
 
-// The store's names as last listed, used again while the store is as it was
-// then: the same folder, not changed since (its times of change, links and
-// size), and changed last well before it was listed. A folder's times are
-// the kernel's coarse clock, so an entry made later in the tick of the
+// Whether the entry of that status is a folder of inUser's (not a link):
+// one that the user's own processes may take as theirs (OpenOwn).
+bool IsFolderOwnedBy(const struct stat& inStatus, uid_t inUser)
+{
+    return S_ISDIR(inStatus.st_mode) && inStatus.st_uid == inUser;
+}
+
+// Every user's folder in the store, as its name in the store tells whose it
+// may be and its status (read without following a link) tells whose it is:
+// for each user, the number of the first of its names that is a folder of
+// that user's, the one that user's processes take (OpenOwn). Any other entry
+// (a file, a link, a folder under another user's name) names no one's folder,
+// so that none of what other users put in the store is looked at again
+// while the store stays as it is. False when the store cannot be listed.
+bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders)
+{
+    FolderListing listing(inStore);
+    if (!listing)
+        return false;
+    while (const dirent* entry = listing.Next()) {
+        uid_t user = 0;
+        unsigned long long number = 0;
+        if (!ParseLeaf(entry->d_name, user, number) || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
+            continue;
+        const auto known = outFolders.find(user);
+        if (known != outFolders.end() && known->second < number)
+            continue;
+        struct stat status {};
+        if (fstatat(inStore, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && IsFolderOwnedBy(status, user))
+            outFolders[user] = number;
+    }
+    return true;
+}
+
+// The store's folders as last listed, used again while the store is as it
+// was then: the same folder, not changed since (its times of change, links
+// and size), and changed last well before it was listed. A folder's times
+// are the kernel's coarse clock, so an entry made later in the tick of the
 // listing could leave them as they were: such a listing is not kept. The
 // users' folders come seldom, so the store rarely changes.
 struct Listing {
     bool Kept = false;
     struct stat Status {};
-    std::map<uid_t, std::vector<unsigned long long>> Names;
+    std::map<uid_t, unsigned long long> Folders;
 };
 
 const long long cSettledNanoseconds = 100 * 1000 * 1000;
@@ -116,33 +150,33 @@ bool Unchanged(const struct stat& inBefore, const struct stat& inNow)
            inBefore.st_size == inNow.st_size;
 }
 
-// The store's names now (ListNames), listed anew unless the last listing
-// still holds; null when the store cannot be listed.
-const std::map<uid_t, std::vector<unsigned long long>>* CurrentNames(int inStore)
+// The store's folders now (ListFolders), listed anew unless the last
+// listing still holds; null when the store cannot be listed.
+const std::map<uid_t, unsigned long long>* CurrentFolders(int inStore)
 {
     Listing& listing = TheListing();
     struct stat status {};
     if (fstat(inStore, &status) != 0)
         return nullptr;
     if (listing.Kept && Unchanged(listing.Status, status))
-        return &listing.Names;
+        return &listing.Folders;
     listing.Kept = false;
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    listing.Names.clear();
-    if (!ListNames(inStore, listing.Names))
+    listing.Folders.clear();
+    if (!ListFolders(inStore, listing.Folders))
         return nullptr;
     listing.Status = status;
     const long long settled = Nanoseconds(now) - cSettledNanoseconds;
     listing.Kept = Nanoseconds(status.st_ctim) < settled && Nanoseconds(status.st_mtim) < settled;
-    return &listing.Names;
+    return &listing.Folders;
 }
 
-// Whether the folder of that status may hold the objects of inUser: a
-// folder (not a link) that the user owns and that nobody else may write in.
+// Whether a folder of inUser's (IsFolderOwnedBy) may hold the objects of
+// that user for everyone else: nobody but the user may write in it.
 bool IsFolderOf(const struct stat& inStatus, uid_t inUser)
 {
-    return S_ISDIR(inStatus.st_mode) && inStatus.st_uid == inUser && (inStatus.st_mode & 022) == 0;
+    return IsFolderOwnedBy(inStatus, inUser) && (inStatus.st_mode & 022) == 0;
 }
 
 // The caller's folder as last found: the store's identity and the name.
@@ -202,10 +236,9 @@ DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf)
             const bool plainFree = faccessat(inStore, plain.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
             // The caller's names after another user took "u<uid>" first: its
             // folder is the first of them that is its own.
-            std::map<uid_t, std::vector<unsigned long long>> names;
-            if (!ListNames(inStore, names))
+            std::vector<unsigned long long> numbers;
+            if (!ListNumbers(inStore, self, numbers))
                 return KernelObjects::ErrorFromErrno(errno);
-            const std::vector<unsigned long long>& numbers = names[self];
             for (unsigned long long number : numbers) {
                 if (number > 0 && OpenAsOwn(inStore, Leaf(self, number), outFolder)) {
                     leaf = Leaf(self, number);
@@ -240,26 +273,24 @@ DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf)
 DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders)
 {
     using namespace UserFoldersLocal;
-    const std::map<uid_t, std::vector<unsigned long long>>* names = CurrentNames(inStore);
-    if (!names)
+    const std::map<uid_t, unsigned long long>* folders = CurrentFolders(inStore);
+    if (!folders)
         return KernelObjects::ErrorFromErrno(errno);
     const uid_t self = geteuid();
-    for (const auto& user : *names) {
+    for (const auto& user : *folders) {
         if (user.first == self)
             continue;
-        for (unsigned long long number : user.second) {
-            std::string leaf = Leaf(user.first, number);
-            ScopedDescriptor folder(openat(inStore, leaf.c_str(), O_PATH | cFolderFlags));
-            if (!folder && errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
-                return KernelObjects::ErrorFromErrno(errno);
-            struct stat status {};
-            if (folder && fstat(folder.Get(), &status) != 0)
-                return KernelObjects::ErrorFromErrno(errno);
-            if (folder && IsFolderOf(status, user.first)) {
-                outFolders.push_back(Folder{user.first, std::move(leaf), std::move(folder)});
-                break;
-            }
-        }
+        // Checked again as opened: one that is gone or changed since the
+        // listing holds none of that user's objects.
+        std::string leaf = Leaf(user.first, user.second);
+        ScopedDescriptor folder(openat(inStore, leaf.c_str(), O_PATH | cFolderFlags));
+        if (!folder && errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+            return KernelObjects::ErrorFromErrno(errno);
+        struct stat status {};
+        if (folder && fstat(folder.Get(), &status) != 0)
+            return KernelObjects::ErrorFromErrno(errno);
+        if (folder && IsFolderOf(status, user.first))
+            outFolders.push_back(Folder{user.first, std::move(leaf), std::move(folder)});
     }
     return ERROR_SUCCESS;
 }
@@ -272,14 +303,12 @@ std::string LeafOf(int inStore, uid_t inUser)
     if (inUser == geteuid() && !found.Leaf.empty() && fstat(inStore, &store) == 0 &&
         found.StoreDevice == store.st_dev && found.StoreInode == store.st_ino)
         return found.Leaf;
-    std::map<uid_t, std::vector<unsigned long long>> names;
-    ListNames(inStore, names);
-    for (unsigned long long number : names[inUser]) {
+    std::vector<unsigned long long> numbers;
+    ListNumbers(inStore, inUser, numbers);
+    for (unsigned long long number : numbers) {
         const std::string leaf = Leaf(inUser, number);
         struct stat status {};
-        // The caller's own may still wait for its modes.
-        if (fstatat(inStore, leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode) &&
-            status.st_uid == inUser && (inUser == geteuid() || IsFolderOf(status, inUser)))
+        if (fstatat(inStore, leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && IsFolderOwnedBy(status, inUser))
             return leaf;
     }
     return Leaf(inUser, 0);

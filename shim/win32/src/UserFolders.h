@@ -13,8 +13,11 @@
 // folder the user owns, made (the first of them that is free) only when there
 // is none, under the lock of the objects. Every process of the user finds the
 // same one, and a name another user frees later changes nothing. Another
-// user's folder is, for everyone else, the first of that user's names that is
-// a folder the user owns and nobody else may write in.
+// user's folder is, for everyone else, the same one, used while nobody else
+// may write in it. Whatever else other users put in the store (files, links,
+// folders under names not their own, however many) is passed over when the
+// store is listed, and the listing is kept while the store stays as it was:
+// a name is looked up in one folder of each user, not in every entry.
 #pragma once
 
 #include <sys/types.h>
@@ -42,7 +45,7 @@ struct Folder {
 };
 
 // The folders of every user but the caller that has one in the store open as
-// inStore, in the order of their users. A Windows error when the store
+// inStore (each one nobody else may write in), in the order of their users. A Windows error when the store
 // cannot be listed or a folder found cannot be opened for a reason other
 // than what it is (out of descriptors, say): a folder passed over could hold
 // the live object of a name.

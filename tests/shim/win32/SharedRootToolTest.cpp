@@ -4,21 +4,29 @@
 // a shared folder or drive C: goes, a root an ordinary user owns, a folder
 // above the root that every user may write without the sticky bit. The
 // tool refuses each, says why, and changes nothing, inside the root or
-// outside it.
+// outside it. What another user makes while the tool runs, after the tool
+// looked at its place, is refused as well.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
 
 namespace SharedRootToolTests {
@@ -145,6 +153,96 @@ TEST_P(SharedRootToolTest, RefusesAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Plants, SharedRootToolTest, testing::ValuesIn(cPlants),
                          [](const testing::TestParamInfo<Plant>& inInfo) { return inInfo.param.Name; });
+
+// Runs the tool (as root) on the root, holding each of its opens of an entry
+// of the root until it is answered, so that another user acts at a chosen
+// step: inAct runs (once) when the tool first opens the entry inStep of the
+// root. The tool's exit code, its words in outSaid; -3 when the machine
+// holds no opens (no fanotify for this process).
+int ShareRootActingAt(const std::string& inRoot, const std::string& inStep, const std::function<void()>& inAct,
+                      std::string& outSaid)
+{
+    const int events = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+    if (events < 0)
+        return -3;
+    if (fanotify_mark(events, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD | FAN_ONDIR, AT_FDCWD,
+                      inRoot.c_str()) != 0) {
+        close(events);
+        return -3;
+    }
+    const std::string errors = inRoot + ".errors";
+    std::atomic<bool> ended{false};
+    int code = -1;
+    std::thread tool([&] {
+        code = GTestSupport::ShareRoot(inRoot, 0, errors);
+        ended = true;
+    });
+    bool acted = false;
+    // Every open is answered; past the deadline the tool goes on unheld.
+    for (const GTestSupport::Deadline deadline; !ended && !deadline.Passed();) {
+        pollfd ready{events, POLLIN, 0};
+        if (poll(&ready, 1, 20) <= 0)
+            continue;
+        alignas(fanotify_event_metadata) char buffer[4096];
+        const ssize_t got = read(events, buffer, sizeof buffer);
+        auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+        for (ssize_t left = got; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+            char path[PATH_MAX] = {};
+            const std::string link = "/proc/self/fd/" + std::to_string(event->fd);
+            const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+            if (!acted && length > 0 && inRoot + "/" + inStep == path) {
+                acted = true;
+                inAct();
+            }
+            const fanotify_response allowed{event->fd, FAN_ALLOW};
+            if (write(events, &allowed, sizeof allowed) != static_cast<ssize_t>(sizeof allowed))
+                ADD_FAILURE() << "an open of the tool's was not answered";
+            close(event->fd);
+        }
+    }
+    close(events);
+    tool.join();
+    std::ifstream file(errors);
+    outSaid.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::remove(errors.c_str());
+    return acted ? code : -4;
+}
+
+// The administrator runs the tool on a root every user may make entries in
+// (with the sticky bit), with no drive C: folder yet. The tool finds it
+// missing, makes the kernel folder, and meanwhile another user makes drive
+// C:'s folder, which would be that user's to empty of every user's profiles:
+// the tool refuses it, naming it, and makes nothing in it.
+TEST(SharedRootToolRace, RefusesDriveCAnotherUserMadeAfterItLooked)
+{
+    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "the tool runs as root beside another user: " << whyNot;
+    GTestSupport::SharedMachine machine({cFirstOtherUser});
+    ASSERT_FALSE(machine.Folder().empty());
+    const std::string root = machine.Root(), drive = root + "/drive_c";
+    std::error_code error;
+    for (const std::string& made : {root + "/kernel", drive})
+        std::filesystem::remove_all(made, error);
+    ASSERT_FALSE(error);
+
+    std::string said;
+    const int code = ShareRootActingAt(root, "kernel", [&drive] {
+        const pid_t other = fork();
+        if (other == 0)
+            _exit(GTestSupport::BecomeUser(cFirstOtherUser, 022) && mkdir(drive.c_str(), 0755) == 0 ? 0 : 1);
+        ASSERT_EQ(0, GTestSupport::WaitChild(other)) << "the other user made no drive C: folder";
+    }, said);
+    if (code == -3)
+        GTEST_SKIP() << "no fanotify here to hold the tool at a step";
+    ASSERT_NE(-4, code) << "the tool never opened the kernel folder";
+    EXPECT_EQ(1, code) << said;
+    EXPECT_NE(std::string::npos, said.find(drive + ": belongs to")) << said;
+    struct stat status {};
+    ASSERT_EQ(0, lstat(drive.c_str(), &status));
+    EXPECT_EQ(cFirstOtherUser, status.st_uid);
+    EXPECT_TRUE(std::filesystem::is_empty(drive, error)) << "the tool made shared folders in the other user's folder";
+}
 
 }  // namespace
 

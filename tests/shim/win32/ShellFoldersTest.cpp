@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -532,6 +533,53 @@ TEST_P(ProfileFoundTest, IsTakenOnlyWhenItIsItsUsersOwnFolder)
 
 INSTANTIATE_TEST_SUITE_P(Found, ProfileFoundTest, testing::ValuesIn(cFoundProfiles),
                          [](const testing::TestParamInfo<FoundProfile>& inInfo) { return inInfo.param.Name; });
+
+// Whether the Linux folder watched by inWatch was listed since the watch
+// began (a read of the folder itself, not of an entry in it).
+bool ListedSince(int inWatch)
+{
+    bool listed = false;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(inWatch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            listed = listed || ((event->mask & IN_ACCESS) && event->len == 0);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return listed;
+}
+
+// Another user's folders have the user's name and the next, so the profile
+// is made under the next with ".000". Every later call finds it by its name,
+// without listing C:\Users: other users may fill that folder with entries,
+// and each listing would go through all of them.
+TEST(ProfileUnderANumberedName, IsFoundAtEachCallWithoutListingTheProfilesFolder)
+{
+    NewUser user("Numbered");
+    const std::string users = Linux(u"C:\\Users");
+    std::string planted, whyNot;
+    for (const std::string& taken : {user.LinuxProfile(), users + "/" + user.NextName()}) {
+        if (!MakeAnotherUsersFolder(taken, planted, whyNot)) {
+            ASSERT_FALSE(whyNot.empty()) << "another user's folder could not be made";
+            GTEST_SKIP() << "not laid here: " << whyNot;
+        }
+    }
+    const std::u16string roaming = u"C:\\Users\\" + W(Numbered(user.NextName(), 0)) + u"\\AppData\\Roaming";
+    std::u16string path;
+    ASSERT_EQ(FolderPath(CSIDL_APPDATA | CSIDL_FLAG_CREATE, path), S_OK);
+    ASSERT_EQ(path, roaming);
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, users.c_str(), IN_ACCESS), 0);
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_EQ(FolderPath(CSIDL_APPDATA | CSIDL_FLAG_CREATE, path), S_OK);
+        EXPECT_EQ(path, roaming);
+    }
+    EXPECT_FALSE(ListedSince(watch));
+    close(watch);
+}
 
 // As the layer's user named by the first argument, once the file of the
 // second exists: asks for its profile, made when missing, and writes its
