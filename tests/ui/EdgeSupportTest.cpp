@@ -86,10 +86,13 @@ const Entry cEntries[] = {
      [] {
          GQUIEditPositionGrid grid(nullptr);
          grid.show();
+         const bool locked = GQUIPreferenceBridge::GetInstance()->fPositionGridLocked;
          FailingObserver observer;
          GQUIPreferenceBridge::GetInstance()->Attach(&observer, 0);
          QTest::mouseClick(grid.GetLockButton(), Qt::LeftButton);
          GQUIPreferenceBridge::GetInstance()->Detach(&observer);
+         // The setting is the process's: the next test finds it as it was.
+         GQUIPreferenceBridge::SetPositionGridLocked(locked);
      }},
     // The window's event handler tells the host, whose hook fails.
     {"WindowShownToAFailingHostHook",
