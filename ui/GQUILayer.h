@@ -68,8 +68,9 @@ public:
     static void SetModelessClosedHook(WindowHook inHook);
     static void SetWindowEventHook(WindowEventHook inHook);
     // Stores the provider; with one, calls it once and builds the host-window
-    // wrapper around its window (replacing and deleting the previous one);
-    // with null, deletes the wrapper.
+    // wrapper around its window (replacing and deleting the previous one;
+    // GMemoryException, nothing changed, where the process has no room for
+    // a widget: GQUIRoom); with null, deletes the wrapper.
     static void SetHostWindowProvider(HostWindowProvider inProvider);
 
     static void NotifyModalOpened(WId inWindow);
