@@ -6,7 +6,8 @@
 #   ./run.sh check   build, then compile every source of the system on its
 #                    own (the unity batches hide a missing include), and
 #                    each test program as one batch (names two files share);
-#                    the exports under injected faults, a larger sample;
+#                    the exports under injected faults and address-space
+#                    limits, a larger sample;
 #                    and the zip rows that take long (G_ZIP_LONG=1)
 #   ./run.sh bench   build the benchmarks (Release) and run them
 #   ./run.sh sanitize   every test under the address and undefined-behaviour
@@ -85,10 +86,11 @@ run_check() {
     # found whichever batches the file order would put them in.
     echo "Each test program as one unity batch:"
     configure_and_build build-check -DG_BUILD_TESTS=ON -DG_TEST_UNITY_BATCH=0
-    # The exports under injected faults with the larger sample of rows (each
-    # long program under a deadline: a hang fails the check, never stalls it).
-    echo "Exports under injected faults, the larger sample:"
-    G_EXPORT_FAULTS=all QT_QPA_PLATFORM=offscreen timeout 1800 build/tests/plugin/test_plugin --gtest_filter='ExportFaults.*'
+    # The exports under injected faults with the larger sample of rows, and
+    # the book export under an address-space limit at every MiB (each long
+    # program under a deadline: a hang fails the check, never stalls it).
+    echo "Exports under injected faults and address-space limits, the larger sample:"
+    G_EXPORT_FAULTS=all QT_QPA_PLATFORM=offscreen timeout 2100 build/tests/plugin/test_plugin --gtest_filter='ExportFaults.*:ExportAddressSpace.*'
     # The zip rows that take long: 65,536 entries written one by one, and
     # entries past 4 GiB (sparse files) read back through a counting reader.
     echo "Zip archives of many entries and entries past 4 GiB:"

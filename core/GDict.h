@@ -73,6 +73,13 @@ struct GDictEntry {
 template <class DictT>
 class GDictIteratorT;
 
+// Asks for a dictionary that takes no slots until its first Set (which takes
+// the default capacity). A dictionary of static storage is made so: made
+// during the loading of its library it allocates nothing, so that its first
+// allocation, which may fail, comes in a call whose caller can catch the
+// failure instead of at load, where nothing can.
+enum class GDictSlots { cOnFirstSet };
+
 template <class K, class V>
 class GDict {
 public:
@@ -100,6 +107,12 @@ public:
         : fSlots(nullptr), fCapacity(0), fReciprocal(0), fCount(0), fIterations(0)
     {
         AllocateSlots(GDictUtil::GetAllocation(inInitialSize));
+    }
+
+    // No slots until the first Set; lookups find nothing meanwhile.
+    constexpr explicit GDict(GDictSlots) noexcept
+        : fSlots(nullptr), fCapacity(0), fReciprocal(0), fCount(0), fIterations(0)
+    {
     }
 
     // A copy with the same capacity and the same slot layout.
@@ -542,7 +555,7 @@ private:
     }
 
     Entry* fSlots;               // fCapacity slots
-    int32_t fCapacity;           // a value of GDictUtil::GetAllocation (0 only after a move)
+    int32_t fCapacity;           // a value of GDictUtil::GetAllocation (0 without slots: made so or moved from)
     uint64_t fReciprocal;        // GDictUtil::GetReciprocal(fCapacity); 0 without slots
     int32_t fCount;              // used slots
     mutable int32_t fIterations; // iterations running over the dictionary

@@ -11,7 +11,7 @@
 #include "io/GUTF8Encoding.h"
 #include "platform/GPathName.h"
 
-GDict<uint64_t, GString> GSharedObjectTrackerData::sRecords;
+GDict<uint64_t, GString> GSharedObjectTrackerData::sRecords(GDictSlots::cOnFirstSet);
 
 namespace {
 namespace GSharedObjectTrackerLocal {

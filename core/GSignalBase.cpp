@@ -1,5 +1,7 @@
 #include "core/GSignalBase.h"
 
+#include <memory>
+
 #include "core/GConsolidatedReceiver.h"
 #include "core/GDelayedMessage.h"
 #include "core/GException.h"
@@ -34,21 +36,23 @@ private:
     GTable<GDelayedMessageBase*>* fQueue;
 };
 
-// The static state exists from static initialisation on.
-struct GMakeAtLoad {
-    GMakeAtLoad() { GSignalBase::Initialize(); }
-} sMakeAtLoad;
-
 }  // namespace GSignalBaseStatics
 
 void GSignalBase::MakeStatics()
 {
-    // Made once and never destroyed (see the header).
-    sStaticMutex = new GMutex;
-    sPassMutex = new GMutex;
-    sSignals = new GDict<int32_t, GSignalBase*>(7);
-    sDelayedSignals = new GTable<GDelayedMessageBase*>;
-    sConsolidatedSignals = new GTable<GSignalBase*>;
+    // Made once and never destroyed (see the header). All or nothing: when
+    // one part cannot be made the others go again, and the next use tries
+    // anew.
+    std::unique_ptr<GMutex> staticMutex(new GMutex);
+    std::unique_ptr<GMutex> passMutex(new GMutex);
+    std::unique_ptr<GDict<int32_t, GSignalBase*>> signals(new GDict<int32_t, GSignalBase*>(7));
+    std::unique_ptr<GTable<GDelayedMessageBase*>> delayed(new GTable<GDelayedMessageBase*>);
+    std::unique_ptr<GTable<GSignalBase*>> consolidated(new GTable<GSignalBase*>);
+    sStaticMutex = staticMutex.release();
+    sPassMutex = passMutex.release();
+    sSignals = signals.release();
+    sDelayedSignals = delayed.release();
+    sConsolidatedSignals = consolidated.release();
 }
 
 GMutex& GSignalBase::GetStaticMutex()

@@ -52,8 +52,8 @@ public:
     // was sent on since the last pass.
     static void SendDelayedSignals();
 
-    // The process-wide state, made during static initialisation (or on first
-    // use, should a static initialiser elsewhere send a signal first) and never
+    // The process-wide state, made on first use (never while the library
+    // loads, where a failure to allocate could not be caught) and never
     // destroyed, so receivers that end during static destruction can still
     // unsubscribe.
     static GDict<int32_t, GSignalBase*>* sSignals;          // id -> signal; owns the signals

@@ -121,6 +121,8 @@ public:
 
 private:
     GMutex fLock;
-    GDict<uint32_t, GTable<T>*> fTables;  // by Windows thread id; tables owned
+    // By Windows thread id; tables owned. Without slots until the first
+    // thread's table, as such a table is often of static storage.
+    GDict<uint32_t, GTable<T>*> fTables{GDictSlots::cOnFirstSet};
     GTable<GTable<T>*> fSpareTables;      // empty tables, owned; at most cMaxSpareTables
 };

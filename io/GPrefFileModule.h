@@ -27,6 +27,14 @@
 // nothing after the cut: it reads as the groups before the cut, without an
 // error, and the next write replaces it.
 //
+// A file whose read failed otherwise (memory ran out, another program held
+// it, access was refused) is not known to the module, whose groups hold
+// only what was set since: each write reads the file first and puts the
+// module's values over what the file holds, so the groups and keys the
+// module never saw stay as they were (as would a group or key removed
+// meanwhile). A read that fails again fails the write, and the file stays.
+// This goes on until a Refresh reads the file.
+//
 // The constructor swallows the framework exceptions of its first read
 // (missing folder, unreadable file, relative path, malformed text);
 // Refresh and FlushPrefs let them pass. A failed write leaves the module
@@ -60,7 +68,13 @@ protected:
     void WriteDict() override;
 
 private:
+    // Reads the file (when it exists) and makes the module's groups its
+    // groups with the module's values put over them; throws what the read
+    // throws, the module unchanged.
+    void TakeUpTheFile();
+
     GPathName fPath;
     bool fReadIncomplete;  // the file was not read whole: it must not be written over
+    bool fReadFailed;      // the last read failed before the text: the file is not known
     GPathName fKeptBeside;  // the new text a failed write into the file left beside it
 };

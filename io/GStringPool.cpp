@@ -4,7 +4,7 @@
 
 GString GStringPool::sCurrentLanguage;
 GString GStringPool::cNeutral;
-GDict<GString, GStringPoolTable*> GStringPool::sStringPoolTables(7);
+GDict<GString, GStringPoolTable*> GStringPool::sStringPoolTables(GDictSlots::cOnFirstSet);
 GStringPoolTable* GStringPool::sEnglishTable = nullptr;
 GStringPoolTable* GStringPool::sNeutralTable = nullptr;
 GStringPoolTable* GStringPool::sCurrentLanguageTable = nullptr;

@@ -25,9 +25,6 @@ enum : int32_t {
     cArtworkFolder = 54,
 };
 
-// The table's room before it first grows.
-const int32_t cInitialSize = 7;
-
 const char* const cPrefsFolderLeaf = "Orlavex Prefs Folder";
 const char* const cProductFolderLeaf = "Orlavex";
 
@@ -55,7 +52,7 @@ const char* ResourceSubfolderLeaf(int32_t inID)
 }  // namespace GFileSystemSpecialPathsLocal
 
 template <class Imp>
-GDict<int32_t, GPathName> GFileSystemSpecialPaths<Imp>::sSpecialPaths(GFileSystemSpecialPathsLocal::cInitialSize);
+GDict<int32_t, GPathName> GFileSystemSpecialPaths<Imp>::sSpecialPaths(GDictSlots::cOnFirstSet);
 
 template <class Imp>
 GPathName GFileSystemSpecialPaths<Imp>::GetSpecialPath(int32_t inID)

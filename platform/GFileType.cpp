@@ -9,7 +9,7 @@
 const char GFileType::cAnyCode[5] = "????";
 
 GTable<GFileType*> GFileType::sFileTypes;
-GDict<GBuffer, GFileType*> GFileType::sExtensions;
+GDict<GBuffer, GFileType*> GFileType::sExtensions(GDictSlots::cOnFirstSet);
 const GFileType* GFileType::sDefault = nullptr;
 GFileTypeImp* GFileType::sFileTypeImp = nullptr;
 

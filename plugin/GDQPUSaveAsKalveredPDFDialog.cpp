@@ -264,12 +264,13 @@ void GDQPUSaveAsKalveredPDFDialog::FillPDFSettingsList()
     GTable<GString> missing;
     {
         QSignalBlocker blocker(fSettingsList);
+        fListRead = false;
         fSettingsList->clear();
         GTable<GRelvoxListEntry> relvoxes;
-        fListRead = false;
+        bool read = false;
         try {
             ListRelvoxEntries(relvoxes);
-            fListRead = true;
+            read = true;
         } catch (...) {
             const GString reason = GIDDQPEdgeSupport::DescribeException();
             if (!reason.IsEmpty())
@@ -278,6 +279,8 @@ void GDQPUSaveAsKalveredPDFDialog::FillPDFSettingsList()
                     GQStringSupport::ToGString(tr("Unable to read the list of Relvoxes: "), false) + reason);
         }
         AddPDFSettings(relvoxes, missing);
+        // Only a list read and shown whole speaks for the Relvoxes there are.
+        fListRead = read;
         if (missing.GetCount() > 0) {
             QStringList missingNames = GQStringSupport::ToQStringList(missing);
             const QString text = tr("PDF settings are missing for ") + missingNames.join(", ") +
@@ -326,7 +329,10 @@ void GDQPUSaveAsKalveredPDFDialog::SelectPDFSetting(int inIndex)
     fSettingsList->setToolTip(inIndex >= 0 ? fSettingsList->itemData(inIndex, Qt::ToolTipRole).toString() : QString());
     if (fSettingsList->currentIndex() < 0) {
         fOptionsPane->hide();
-        SetLastSelectedPDFSetting(GString());
+        // A list that could not be read says nothing of the user's choice:
+        // it stays for the next export.
+        if (fListRead)
+            SetLastSelectedPDFSetting(GString());
         fIncludePackage->hide();
         fIncludePackage->setChecked(false);
         return;
@@ -470,7 +476,7 @@ void GDQPUSaveAsKalveredPDFDialog::OnExit()
 }
 
 // The Relvoxes listed are those of the last filling; a list that could not
-// be read says nothing of Relvoxes that have gone.
+// be read, or not be shown whole, says nothing of Relvoxes that have gone.
 void GDQPUSaveAsKalveredPDFDialog::ForgetRemovedRelvoxChoices()
 {
     if (!fListRead)

@@ -104,7 +104,7 @@ private:
     GDUXPDFSettingsAdjWdt* fPanel;
     QCheckBox* fIncludePackage;
     QButtonGroup* fPageGroup;
-    bool fListRead;  // the last filling read the registry
+    bool fListRead;  // the last filling read the registry and listed every Relvox of it
 };
 
 // The dialog's preferences ("DQPluginUI"/"LastSelectedPDFSetting", and

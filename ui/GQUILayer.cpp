@@ -15,6 +15,7 @@
 #include "ui/GBQLayoutDebugger.h"
 #include "ui/GQEventsSenderHelper.h"
 #include "ui/GQUIHelpHandler.h"
+#include "ui/GQUIRoom.h"
 #include "ui/GQUINativeLookingApplication.h"
 #include "ui/GQUISupport.h"
 #include "ui/GQUIUserMessage.h"
@@ -263,6 +264,10 @@ void GQUILayer::SetWindowEventHook(WindowEventHook inHook)
 
 void GQUILayer::SetHostWindowProvider(HostWindowProvider inProvider)
 {
+    // The wrapper is the library's first widget, which sets up the fonts
+    // too: only where the process has room for it (GQUIRoom).
+    if (inProvider)
+        GQUIRoom::Ensure(GQUIRoom::cWindow);
     LayerState& state = State();
     // The new wrapper is whole before anything is replaced: a provider or a
     // wrapper that fails leaves the layer as it was.

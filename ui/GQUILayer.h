@@ -69,9 +69,10 @@ public:
     static void SetWindowEventHook(WindowEventHook inHook);
     // Stores the provider; with one, calls it once and builds the host-window
     // wrapper around its window (replacing and deleting the previous one);
-    // with null, deletes the wrapper. What the provider or the wrapper's
-    // embedding throws (no memory for a window call) passes on, the provider
-    // and the wrapper left as they were.
+    // with null, deletes the wrapper. Where the process has no room for a
+    // widget (GQUIRoom), GMemoryException comes first; what the provider or
+    // the wrapper's embedding throws (no memory for a window call) passes on;
+    // either way the provider and the wrapper are left as they were.
     static void SetHostWindowProvider(HostWindowProvider inProvider);
 
     static void NotifyModalOpened(WId inWindow);

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include "core/GException.h"
+#include "ui/GQUIRoom.h"
 #include "ui/GQUISupport.h"
 #include "ui/GQUIWrappingLabel.h"
 
@@ -16,6 +18,8 @@ QMessageBox::StandardButton GQUIMessageBox::Run(QWidget* inParent, Icon inIcon, 
                                                 const QString& inText, StandardButtons inButtons,
                                                 StandardButton inDefault)
 {
+    if (!GQUIRoom::Has(GQUIRoom::cMessageBox))
+        throw GMemoryException();
     GQUIMessageBox box(inParent);
     box.setWindowTitle(inTitle);
     box.setText(inText);

@@ -15,7 +15,8 @@ public:
     ~GQUIMessageBox() override;
 
     // A modal box of the icon, title, text and buttons, as QMessageBox's
-    // static functions make one; the button pressed.
+    // static functions make one; the button pressed. GMemoryException, and
+    // no box, where the process has no room for one (GQUIRoom).
     static StandardButton Run(QWidget* inParent, Icon inIcon, const QString& inTitle, const QString& inText,
                               StandardButtons inButtons, StandardButton inDefault = NoButton);
 

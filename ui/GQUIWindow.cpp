@@ -15,6 +15,7 @@
 #include "qtbridge/GQStringSupport.h"
 #include "ui/GQUIEdgeSupport.h"
 #include "ui/GQUILayer.h"
+#include "ui/GQUIRoom.h"
 #include "ui/GQUIScrollingBody.h"
 #include "ui/GQUISupport.h"
 
@@ -24,10 +25,18 @@ const char* const cGeometryPrefix = "Geometry/";
 const Qt::WindowFlags::Int cContextHelpButton = 0x10000;  // Qt::WindowContextHelpButtonHint
 const Qt::WindowFlags::Int cWindowTypeMask = 0xFF;
 
+// The window's parent, once the process has room for the window: Qt is
+// asked for nothing of a window that could not be had whole (GQUIRoom).
+QWidget* ParentWithRoom(QWidget* inParent)
+{
+    GQUIRoom::Ensure(GQUIRoom::cWindow);
+    return inParent != nullptr ? inParent : GQUILayer::GetDefaultParent();
+}
+
 }  // namespace
 
 GQUIWindow::GQUIWindow(const GString& inTitle, bool inModal, QWidget* inParent)
-    : QDialog(inParent != nullptr ? inParent : GQUILayer::GetDefaultParent(), Qt::WindowFlags()),
+    : QDialog(ParentWithRoom(inParent), Qt::WindowFlags()),
       fModal(inModal),
       fOpened(false),
       fPersistent(true),
@@ -93,6 +102,9 @@ void GQUIWindow::NotifyClosed()
 
 int GQUIWindow::exec()
 {
+    // What the window read since it was built may have taken the room its
+    // showing needs.
+    GQUIRoom::Ensure(GQUIRoom::cWindow);
     NotifyOpened();
     ScopeGuard closedGuard = MakeObjGuard(*this, &GQUIWindow::NotifyClosed);
     return QDialog::exec();

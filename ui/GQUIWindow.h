@@ -9,7 +9,10 @@
 //     wholly on the screen and stays there as it grows;
 //   - optionally a body that scrolls when the screen is too small for the
 //     window (MakeScrollingBody);
-//   - an optional binding to a bool state that shows and hides it.
+//   - an optional binding to a bool state that shows and hides it;
+//   - built and run only where the process has room for it (GQUIRoom): the
+//     constructor and exec throw GMemoryException before Qt is asked for
+//     anything of a window it could not make whole.
 #pragma once
 
 #include <QDialog>

@@ -18,6 +18,8 @@ namespace {
 const int32_t cErrorTitleID = 30060014;
 const char* const cErrorTitle = "Export to Relvox error";
 const char* const cCannotStart = "Can't acquire plug-in";
+// The framework's message 2451, for when not even its text can be had.
+const char* const cOutOfMemory = "Out of memory";
 // What the user reads for a standard exception other than a failed
 // allocation: its own text is the programmer's, not the user's.
 const int32_t cUnexpectedErrorID = 30060024;
@@ -120,8 +122,18 @@ void Show(bool inOwnBox)
         return;
     }
     if (alert.IsEmpty()) {
-        GUserMessage::GetInstance().ShowErrorMessage(ErrorTitle(), text);
-        return;
+        try {
+            GUserMessage::GetInstance().ShowErrorMessage(ErrorTitle(), text);
+            return;
+        } catch (...) {
+            // The plug-in's box could not be shown (no room for one, say):
+            // the host's alert tells instead.
+        }
+        try {
+            GStringToPMString(ErrorTitle() + GString(": ") + text, alert);
+        } catch (...) {
+            alert = PMString((std::string(cErrorTitle) + ": " + cOutOfMemory).c_str());
+        }
     }
     AlertHost(alert);
 }

@@ -34,7 +34,9 @@ public:
     // boxes the plug-in does not own. A user's cancel shows nothing. When the
     // framework cannot describe the exception (it is not running), the
     // host's alert says in its own words that the plug-in is not available.
-    // Never throws: when even the box fails, the exception is dropped.
+    // A box of the plug-in's own that cannot be shown (no room for it) is
+    // told in the host's alert instead. Never throws: when even the alert
+    // fails, the exception is dropped.
     static void ShowCurrentException() noexcept;
     // Inside a catch block: shows the exception in the host's alert, whatever
     // message service is installed; for a start of the plug-in that failed,

@@ -375,6 +375,11 @@ bool GPPRegistry::GetCacheID(const GPathName& inPath, GString& outCacheID)
         if (GetFirstComponentBelow(inPath, sSettingsFolder, first))
             outCacheID = first;
         return true;
+    } catch (const GMemoryException&) {
+        // Memory running out is no answer: taken for "no cache id", a
+        // Relvox's stored choices would be dropped as a gone one's.
+        outCacheID.Clear();
+        throw;
     } catch (const GException&) {
         return false;
     }

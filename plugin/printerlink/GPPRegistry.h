@@ -98,7 +98,8 @@ public:
     // leading integer of its first folder below the cache folder; 0 outside.
     static int32_t GetCacheNumber(const GPathName& inApplicationPath);
     // The first folder name below the cache's "Settings" folder; true with
-    // an empty id for a path outside it, false for an empty path or an error.
+    // an empty id for a path outside it, false for an empty path or an error
+    // but memory running out, which passes as GMemoryException.
     static bool GetCacheID(const GPathName& inPath, GString& outCacheID);
     static bool GetCacheID(const GPPActorInfo& inInfo, GString& outCacheID);
     // Replaces every occurrence of the path's cache id by the new one.

@@ -132,7 +132,25 @@ bool SimHost::Load(const std::string& inLibraryPath)
     }
     // The host loads its plug-ins as the platform's loader does; the library
     // finds its own module through the Windows layer (GetModuleHandleExW).
-    void* library = dlopen(inLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // An exception out of the library's static initialisation crosses the
+    // loader, which cannot unwind: a breach, and no plug-in (the loader's
+    // state is then not to be trusted, and the host is to end). The loader
+    // is called through a pointer the compiler cannot see through, of a
+    // type that may throw: its declaration says it throws nothing, and the
+    // handler would be dropped.
+    void* (*volatile open)(const char*, int) = &dlopen;
+    void* library = nullptr;
+    try {
+        library = open(inLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    } catch (const std::exception& error) {
+        fLog.Breach(std::string("an exception left the plug-in's loading: ") + error.what());
+        fError = "cannot load " + inLibraryPath + ": an exception left its static initialisation";
+        return false;
+    } catch (...) {
+        fLog.Breach("an exception left the plug-in's loading");
+        fError = "cannot load " + inLibraryPath + ": an exception left its static initialisation";
+        return false;
+    }
     if (!library) {
         const char* reason = dlerror();
         fError = "cannot load " + inLibraryPath + ": " + (reason ? reason : "unknown reason");

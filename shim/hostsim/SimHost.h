@@ -49,7 +49,8 @@ public:
 
     // ---- The plug-in ------------------------------------------------------------------
     // Loads the library (a Linux path), calls GetPlugIn, connects it and
-    // takes its implementation list. False with a reason in GetError.
+    // takes its implementation list. False with a reason in GetError (and a
+    // breach when an exception left the library's static initialisation).
     bool Load(const std::string& inLibraryPath);
     // Plays the host for a plug-in object of this process (a plug-in whose
     // libraries a test links directly): connects it and takes its list.

@@ -12,7 +12,8 @@
 // call log, or references left) or the export dialog could not be played,
 // 2 when it cannot be loaded or the arguments are wrong, 3 when the export
 // was played but ended in an error (a box with the error icon, or the host's
-// alert): what the user exported did not reach the printer processor.
+// alert): what the user exported did not reach the printer processor; 4 when
+// the host itself ran out of memory (it says so and ends, as a host does).
 //
 //   hostsim --help
 //   hostsim <plug-in library> [<document file> [--export document|book] ...]
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <new>
 #include <stdexcept>
 
 #include "shim/hostsim/SimExportChoice.h"
@@ -44,6 +46,7 @@ const char* const cUsage =
     "  2  wrong arguments, or a plug-in or document file that cannot be loaded\n"
     "  3  the export was played but ended in an error box (its text is printed):\n"
     "     what was exported did not reach the printer processor\n"
+    "  4  the host itself ran out of memory (it says so and ends)\n"
     "Options after the document file (a simulated user in the export dialog):\n"
     "  --export document|book   export the front document or the active book\n"
     "  --pdf-setting <name>     the Relvox chosen in the PDF-settings list\n"
@@ -69,7 +72,7 @@ void PrintStates(SimHost& ioHost, const char* inSituation)
                     state.MenuText.GetUTF8String().c_str());
 }
 
-enum ExitCode { cKept = 0, cBroken = 1, cWrongArguments = 2, cExportFailed = 3 };
+enum ExitCode { cKept = 0, cBroken = 1, cWrongArguments = 2, cExportFailed = 3, cOutOfMemory = 4 };
 
 // How an export through the dialog ended.
 enum class ExportEnd { Done, NotPlayed, Failed };
@@ -139,14 +142,14 @@ bool ParseExportArguments(int argc, char** argv, ExportArguments& outArguments)
     return true;
 }
 
-// The export through the dialog, played by a simulated user: not played
+// The export through the dialog, played by the simulated user: not played
 // when the dialog could not be played as asked, failed when the plug-in
 // reported an error (a box with the error icon, or the host's alert).
-ExportEnd RunExport(SimHost& ioHost, const ExportArguments& inArguments)
+ExportEnd RunExport(SimHost& ioHost, const ExportArguments& inArguments, SimUser& ioUser)
 {
-    SimUser user;
+    const size_t boxesBefore = ioUser.GetMessageBoxes().size();
     SimExportDialogSeen seen;
-    user.WhenDialog(MakeExportSteps(inArguments.Choice, seen));
+    ioUser.WhenDialog(MakeExportSteps(inArguments.Choice, seen));
     std::printf("\nThe user exports the %s:\n", inArguments.Action == cExportActions[0] ? "front document" : "active book");
     const size_t alertsBefore = ioHost.GetAlerts().size();
     ioHost.RunAction(inArguments.Action);
@@ -175,7 +178,9 @@ ExportEnd RunExport(SimHost& ioHost, const ExportArguments& inArguments)
         std::printf(", to %s (%s)\n", record.OutputPath.c_str(), record.Result == kSuccess ? "done" : "failed");
     }
     bool failed = false;
-    for (const SimMessageBox& box : user.GetMessageBoxes()) {
+    const std::vector<SimMessageBox>& boxes = ioUser.GetMessageBoxes();
+    for (size_t index = boxesBefore; index < boxes.size(); ++index) {
+        const SimMessageBox& box = boxes[index];
         std::printf("  %s \"%s\": %s\n", box.Error ? "error box" : "message box", box.Title.c_str(), box.Text.c_str());
         failed = failed || box.Error;
     }
@@ -186,10 +191,10 @@ ExportEnd RunExport(SimHost& ioHost, const ExportArguments& inArguments)
         std::printf("  host alert: %s\n", alerts[index].Text.c_str());
         failed = true;
     }
-    const bool played = seen.Failures.empty() && user.GetProblems().empty();
+    const bool played = seen.Failures.empty() && ioUser.GetProblems().empty();
     for (const std::string& failure : seen.Failures)
         std::printf("  NOT DONE: %s\n", failure.c_str());
-    for (const std::string& problem : user.GetProblems())
+    for (const std::string& problem : ioUser.GetProblems())
         std::printf("  NOT DONE: %s\n", problem.c_str());
     if (!played)
         return ExportEnd::NotPlayed;
@@ -200,9 +205,7 @@ ExportEnd RunExport(SimHost& ioHost, const ExportArguments& inArguments)
     return ExportEnd::Done;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int RunHost(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(cUsage, stdout);
@@ -226,16 +229,23 @@ int main(int argc, char** argv)
     if (argc > 2) {
         try {
             documents = SimDocumentSet::ReadFile(argv[2]);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& error) {
             std::fprintf(stderr, "hostsim: %s: %s\n", argv[2], error.what());
             return cWrongArguments;
         }
     }
 
+    // The user answers every message box from now on, also those of the
+    // about action and of the plug-in's shut-down.
+    SimUser user;
     SimHost host;
     if (!host.Load(argv[1])) {
         std::fprintf(stderr, "hostsim: %s\n", host.GetError().c_str());
-        return cWrongArguments;
+        for (const std::string& breach : host.GetLog().Breaches())
+            std::printf("BREACH: %s\n", breach.c_str());
+        return host.GetLog().Breaches().empty() ? cWrongArguments : cBroken;
     }
     std::printf("Loaded %s\n", argv[1]);
     std::printf("Implementations registered:");
@@ -271,11 +281,18 @@ int main(int argc, char** argv)
         std::printf("  %u  \"%s\" key %d modifiers %d\n", shortcut.Action, shortcut.Context.GetUTF8String().c_str(),
                     shortcut.Key, shortcut.Modifiers);
 
-    const ExportEnd exported = exportArguments.Action == 0 ? ExportEnd::Done : RunExport(host, exportArguments);
+    const ExportEnd exported =
+        exportArguments.Action == 0 ? ExportEnd::Done : RunExport(host, exportArguments, user);
 
+    const size_t boxesBefore = user.GetMessageBoxes().size();
     host.RunAction(cAboutAction);
     for (const SimAlert& alert : host.GetAlerts())
         std::printf("About box (answered \"%s\"): %s\n", alert.Buttons[0].c_str(), alert.Text.c_str());
+    for (size_t index = boxesBefore; index < user.GetMessageBoxes().size(); ++index) {
+        const SimMessageBox& box = user.GetMessageBoxes()[index];
+        std::printf("About: %s \"%s\": %s\n", box.Error ? "error box" : "message box", box.Title.c_str(),
+                    box.Text.c_str());
+    }
 
     host.Unload();
     std::printf("Unloaded.\n");
@@ -294,4 +311,19 @@ int main(int argc, char** argv)
     if (!kept || exported == ExportEnd::NotPlayed)
         return cBroken;
     return exported == ExportEnd::Failed ? cExportFailed : cKept;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The host survives its own allocation failures as a host does: it says
+    // so and ends by itself, with an exit code of its own.
+    try {
+        return RunHost(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fputs("hostsim: out of memory\n", stderr);
+        return cOutOfMemory;
+    }
 }

@@ -227,6 +227,31 @@ TEST(GDictChains, GrowthAtThreeQuartersFull)
     EXPECT_EQ(sized.GetCapacity(), 127);
 }
 
+// A dictionary made without slots (as one of static storage is, so that its
+// library's loading allocates nothing) finds, removes and visits nothing,
+// copies as an empty dictionary, and takes the default capacity at its
+// first Set.
+TEST(GDictChains, ADictionaryWithoutSlotsTakesThemAtItsFirstSet)
+{
+    GDict<int32_t, int32_t> dict(GDictSlots::cOnFirstSet);
+    EXPECT_EQ(dict.GetCapacity(), 0);
+    EXPECT_EQ(dict.Find(3), nullptr);
+    EXPECT_FALSE(dict.Remove(3));
+    dict.RemoveAll();
+    {
+        GDictIterator<int32_t, int32_t> it(dict);
+        EXPECT_FALSE(it.Next());
+    }
+    const GDict<int32_t, int32_t> copy(dict);
+    EXPECT_EQ(copy.GetCapacity(), 7);
+    EXPECT_TRUE(copy.IsEmpty());
+    dict.Set(3, 30);
+    EXPECT_EQ(dict.GetCapacity(), 7);
+    ASSERT_NE(dict.Find(3), nullptr);
+    EXPECT_EQ(*dict.Find(3), 30);
+    ExpectConsistent(dict);
+}
+
 // An entry whose insertion is followed by a growth that finds no memory is
 // in the dictionary, and Set does not throw: a caller that took the throw
 // for "not inserted" would free what the dictionary still holds (the signal

@@ -280,6 +280,37 @@ TEST_F(GPrefFileModuleTest, RelativePathIsSwallowedByTheConstructorOnly)
     EXPECT_EQ(ThrownID([&] { module.Refresh(); }), 40068);
 }
 
+// A file whose read failed for another reason than its text (here memory
+// running out) is not known to the module, which starts empty: its next
+// write reads the file first and keeps every group and key the module never
+// saw, and a write whose read fails again leaves the file as it was.
+TEST_F(GPrefFileModuleTest, AFileThatCouldNotBeReadIsReadBeforeItIsWrittenOver)
+{
+    const GPathName path = At("unread.prefs");
+    const std::string bytes = FixtureBytes("prefs/prefs-utf16le.prefs");
+    WriteBytes(path, bytes);
+    Win32Shim::FailCall("ReadFile", 1, ERROR_NOT_ENOUGH_MEMORY);
+    GPrefFileModule module(path, Unicode());
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    Win32Shim::EndCallFaults();
+    EXPECT_EQ(GroupCount(module), 0);
+    SetPref(module, "DQPluginUI", "LastSelectedPDFSetting", "Proof");
+
+    Win32Shim::FailCall("ReadFile", 1, ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_THROW(module.FlushPrefs(), GException);
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    Win32Shim::EndCallFaults();
+    EXPECT_TRUE(module.IsDirty());
+    EXPECT_EQ(ReadBytes(path), bytes);
+
+    module.FlushPrefs();
+    EXPECT_FALSE(module.IsDirty());
+    EXPECT_EQ(PrefOf(module, "General", "Unit"), cUnitValue);
+    const GPrefFileModule reread(path, Unicode());
+    EXPECT_EQ(PrefOf(reread, "General", "Unit"), cUnitValue);
+    EXPECT_EQ(PrefOf(reread, "DQPluginUI", "LastSelectedPDFSetting"), "Proof");
+}
+
 TEST_F(GPrefFileModuleTest, FailedWriteKeepsTheModuleDirtyForTheNextFlush)
 {
     const GPathName path = At("held.pref");

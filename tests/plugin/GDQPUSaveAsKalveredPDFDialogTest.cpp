@@ -728,6 +728,7 @@ TEST_P(DialogUnreadableRegistry, TheUserIsToldAndTheChoicesStay)
     AddUsual();
     const GString alpha = CacheID("Alpha");
     SetIncludeFilePackageChecked(alpha, true);
+    SetLastSelectedPDFSetting(GString("Zeta"));
     const std::string file = RegistryFile();
     HANDLE holder = INVALID_HANDLE_VALUE;
     if (GetParam().fLinkToItself) {
@@ -757,8 +758,12 @@ TEST_P(DialogUnreadableRegistry, TheUserIsToldAndTheChoicesStay)
     ASSERT_EQ(1u, sErrors.size());
     EXPECT_EQ(0u, sErrors[0].find("Export as Kalvered PDF Error|Unable to read the list of Relvoxes: ")) << sErrors[0];
     EXPECT_NE(std::string::npos, sErrors[0].find("OrlavexPrinterProcessor.prefs")) << sErrors[0];
-    // Nothing is known of Relvoxes that have gone: the package choices stay.
+    // Nothing is known of Relvoxes that have gone, nor of the user's choice:
+    // the package choices and the chosen Relvox stay.
     EXPECT_TRUE(HasIncludeFilePackageChecked(alpha));
+    GString last;
+    GetLastSelectedPDFSetting(last);
+    EXPECT_EQ("Zeta", GTestSupport::Utf8Of(last));
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, DialogUnreadableRegistry,

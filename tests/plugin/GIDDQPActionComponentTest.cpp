@@ -1,6 +1,6 @@
 // The action component: the order of its modules, the folders and the
-// preference module it installs, the export options and the default unit of
-// an export.
+// preference module it installs, the export options, the default unit of
+// an export, and an export without room for its windows.
 #include <QCoreApplication>
 #include <QTranslator>
 
@@ -23,6 +23,7 @@
 #include "shim/hostsim/SimUser.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/FileTestSupport.h"
+#include "ui/GQUIRoom.h"
 
 namespace {
 
@@ -131,6 +132,48 @@ TEST_F(ActionComponent, AnExportSetsTheDefaultUnitFromTheHost)
         fHost.RunAction(1674246);
         EXPECT_EQ(HostUnitToUnitCode(unit == 4610 ? 4609 : 4610), GUnitSupport::GetDefaultUnitCode()) << unit;
     }
+}
+
+// Without room for the export dialog (the heap refuses blocks of its size,
+// as it does once the address space is used up) no dialog comes and the
+// failure is told in the plug-in's box; without room for that box either,
+// in the host's alert. The host lives, and with the room back the next
+// export's dialog comes.
+TEST_F(ActionComponent, AnExportWithoutRoomForItsWindowsIsToldAndTheNextOneOpens)
+{
+    ASSERT_NE(nullptr, fHost.GetActionComponent());
+    const struct {
+        const char* Name;
+        uint32_t RefusedFrom;
+        const char* Box;    // the box's text, or null: none
+        const char* Alert;  // the host's alert, or null: none
+    } cases[] = {
+        {"no room for the dialog", GQUIRoom::cWindow, "Out of memory", nullptr},
+        {"no room for a box either", GQUIRoom::cMessageBox, nullptr, "Export to Relvox error: Out of memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SimUser user(2000);
+        const size_t alerts = fHost.GetAlerts().size();
+        HostRuntime::FailArrayAllocationsFrom(c.RefusedFrom);
+        fHost.RunAction(1674244);
+        HostRuntime::FailArrayAllocationsFrom(0);
+        EXPECT_EQ(0, user.GetDialogsSeen());
+        ASSERT_EQ(c.Box ? 1u : 0u, user.GetMessageBoxes().size());
+        if (c.Box) {
+            EXPECT_EQ("Export to Relvox error", user.GetMessageBoxes()[0].Title);
+            EXPECT_EQ(c.Box, user.GetMessageBoxes()[0].Text);
+        }
+        ASSERT_EQ(alerts + (c.Alert ? 1 : 0), fHost.GetAlerts().size());
+        if (c.Alert) {
+            EXPECT_EQ(c.Alert, fHost.GetAlerts().back().Text);
+        }
+    }
+    SimUser user;
+    user.WhenDialog([](QWidget* inDialog) { SimUser::ClickButton(inDialog, QDialogButtonBox::Cancel); });
+    fHost.RunAction(1674244);
+    EXPECT_EQ(1, user.GetDialogsSeen());
+    EXPECT_TRUE(user.GetProblems().empty());
 }
 
 const char* sFailingStep = nullptr;

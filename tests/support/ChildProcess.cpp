@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/personality.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +109,33 @@ pid_t StartProgram(const std::string& inProgram, const std::vector<std::string>&
     if (failed)
         return 0;
     EndedChildren().erase(child);  // a reused process id: forget the old child
+    return child;
+}
+
+pid_t StartLimitedProgram(const std::string& inProgram, const std::vector<std::string>& inArguments,
+                          const std::string& inOutput, uint64_t inAddressSpace)
+{
+    std::vector<std::string> words{inProgram};
+    words.insert(words.end(), inArguments.begin(), inArguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    // The limit is set between fork and exec, where only calls that are
+    // safe after a fork of a program with threads run.
+    const rlimit limit = {inAddressSpace, inAddressSpace};
+    const pid_t child = fork();
+    if (child == 0) {
+        const int output = open(inOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (output < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0 || setrlimit(RLIMIT_AS, &limit) != 0 ||
+            personality(static_cast<unsigned long>(personality(0xffffffff)) | ADDR_NO_RANDOMIZE) < 0)
+            _exit(126);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    if (child < 0)
+        return 0;
+    EndedChildren().erase(child);
     return child;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,12 @@ pid_t StartChild(const std::string& inName, const std::vector<std::string>& inAr
 // It is waited for as a child.
 pid_t StartProgram(const std::string& inProgram, const std::vector<std::string>& inArguments,
                    const std::string& inOutput);
+// StartProgram with the program's address space limited to inBytes
+// (RLIMIT_AS), as a machine with little memory or a capped process gives it.
+// Its layout is not randomised, so that a run under a limit meets what the
+// same run met before (as setarch -R starts it).
+pid_t StartLimitedProgram(const std::string& inProgram, const std::vector<std::string>& inArguments,
+                          const std::string& inOutput, uint64_t inAddressSpace);
 // How long a test waits for its children before it gives up on them.
 constexpr std::chrono::milliseconds cChildDeadline{60000};
 // What the waits return for a child that missed its deadline (it is killed).

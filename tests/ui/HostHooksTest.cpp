@@ -16,6 +16,7 @@
 #include "shim/host/HostRuntime.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/GQUIRoom.h"
 #include "ui/GQUIWinWidget.h"
 
 namespace {
@@ -83,6 +84,22 @@ TEST_F(HostHooksTest, ReinstallingOrClearingTheProviderDeletesTheWrapper)
     EXPECT_TRUE(second.isNull());
     EXPECT_EQ(GQUILayer::GetHostWindow(), nullptr);
     EXPECT_EQ(GQUILayer::GetDefaultParent(), QApplication::activeWindow());
+}
+
+// Without room for a widget (the heap refuses blocks of that size, as it does
+// once the address space is used up) no wrapper is built: the framework's
+// out-of-memory failure comes before Qt makes anything, and the old wrapper
+// stays.
+TEST_F(HostHooksTest, WithoutRoomNoWrapperIsBuilt)
+{
+    GQUILayer::SetHostWindowProvider(ProvideHostWindow);
+    QPointer<GQUIWidgetWrapper> first = GQUILayer::GetHostWindowWrapper();
+    HostRuntime::FailArrayAllocationsFrom(GQUIRoom::cWindow);
+    EXPECT_THROW(GQUILayer::SetHostWindowProvider(ProvideHostWindow), GMemoryException);
+    HostRuntime::FailArrayAllocationsFrom(0);
+    EXPECT_EQ(sProviderCalls, 1);
+    EXPECT_FALSE(first.isNull());
+    EXPECT_EQ(first.data(), GQUILayer::GetHostWindowWrapper());
 }
 
 TEST_F(HostHooksTest, LastFinalizeClearsAllHooksButTheWindowEventHook)

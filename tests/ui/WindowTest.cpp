@@ -1,24 +1,29 @@
 // The window base: host notifications, window flags, geometry persistence
-// and window-event codes, the window kept on the screen, and the end of a
-// window whose constructor failed.
+// and window-event codes, the window kept on the screen, the end of a
+// window whose constructor failed, and no window or box without room for it.
+#include <QApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdlib>
 #include <stdexcept>
 
+#include "core/GException.h"
 #include "core/GObservableState.h"
-
 #include "qtbridge/GQStringSupport.h"
+#include "shim/host/HostRuntime.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LayoutChecks.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUICollapsibleFrame.h"
+#include "ui/GQUIMessageBox.h"
+#include "ui/GQUIRoom.h"
 #include "ui/GQUIWindow.h"
 
 namespace {
@@ -67,6 +72,45 @@ TEST_F(WindowTest, ShowThenExecOpensOnceAndClosesAtTheEndOfExec)
     window.exec();
     EXPECT_EQ(UiTest::CountHooks("modal-opened"), 1);
     EXPECT_EQ(UiTest::CountHooks("modal-closed"), 1);
+}
+
+// Qt's widgets use what they could not allocate, so a window is made and
+// run, and a message box shown, only where the process has room for them;
+// without it (here the heap refuses blocks of that size, as it does once
+// the address space is used up) they fail with the framework's out-of-memory
+// failure before Qt makes anything, and work again once the room is back.
+TEST_F(WindowTest, WithoutRoomNoWindowIsMadeOrRunAndNoBoxShows)
+{
+    // Closes what comes up all the same, so that a window or box shown
+    // without room fails the test instead of waiting for a user.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(2000);
+    const int widgets = QApplication::allWidgets().size();
+    HostRuntime::FailArrayAllocationsFrom(GQUIRoom::cMessageBox);
+    EXPECT_THROW(TestWindow(), GMemoryException);
+    EXPECT_THROW(GQUIMessageBox::Run(nullptr, QMessageBox::Critical, QStringLiteral("Title"), QStringLiteral("Text"),
+                                     QMessageBox::Ok),
+                 GMemoryException);
+    HostRuntime::FailArrayAllocationsFrom(0);
+    EXPECT_EQ(widgets, QApplication::allWidgets().size());
+
+    // Built with room; what it does meanwhile takes the room its run needs.
+    TestWindow window;
+    HostRuntime::FailArrayAllocationsFrom(GQUIRoom::cWindow);
+    EXPECT_THROW(window.exec(), GMemoryException);
+    HostRuntime::FailArrayAllocationsFrom(0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(UiTest::CountHooks("modal-opened"), 0);
+    closer.stop();
+    AcceptNextModal();
+    EXPECT_EQ(window.exec(), int(QDialog::Accepted));
+    UiTest::WhenModal([](QWidget* inBox) { static_cast<QDialog*>(inBox)->accept(); });
+    GQUIMessageBox::Run(nullptr, QMessageBox::Critical, QStringLiteral("Title"), QStringLiteral("Text"),
+                        QMessageBox::Ok);
 }
 
 TEST_F(WindowTest, ShownAndHiddenModelessWindowStaysOpenedUntilDestroyed)

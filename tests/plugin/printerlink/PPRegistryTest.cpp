@@ -15,6 +15,7 @@
 #include "platform/GFileSystemBase.h"
 #include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPRegistry.h"
+#include "shim/host/HostRuntime.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/support/ChildProcess.h"
@@ -438,6 +439,18 @@ TEST_F(PPRegistryTest, CacheIDs)
     EXPECT_TRUE(GPPRegistry::GetCacheID(GPathName("C:/elsewhere/abc123/p.zip"), id));
     EXPECT_TRUE(id.IsEmpty());
     EXPECT_FALSE(GPPRegistry::GetCacheID(GPathName(), id));
+
+    // Memory running out is no answer: it passes, never "no cache id". The
+    // path is long enough that its texts come from the heap, whose first
+    // request fails.
+    const GPathName deep = settings / GPathName("abc123") / GPathName(std::string(1500, 'd').c_str()) / GPathName("p.zip");
+    const uint64_t failedBefore = HostRuntime::GetCounters().FailedAttempts;
+    HostRuntime::FailAllocationAt(1, HostRuntime::Attempts::Arrays, HostRuntime::Callers::ThisModule);
+    EXPECT_THROW(GPPRegistry::GetCacheID(deep, id), GMemoryException);
+    HostRuntime::FailAllocationAt(0);
+    EXPECT_EQ(failedBefore + 1, HostRuntime::GetCounters().FailedAttempts);
+    EXPECT_TRUE(GPPRegistry::GetCacheID(deep, id));
+    EXPECT_TRUE(id == GString("abc123"));
 
     // Every occurrence of the old id is replaced, not only the folder's.
     GPathName path = settings / GPathName("abc123/abc123.zip");

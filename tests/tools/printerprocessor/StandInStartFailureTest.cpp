@@ -5,16 +5,10 @@
 // itself, running or telling its failure, never ended by a signal.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
@@ -58,22 +52,8 @@ uint64_t RunningAddressSpace(const std::string& inOutput)
 // and errors going to the file; its exit code (128 + signal when killed).
 int RunLimited(uint64_t inBytes, const std::string& inOutput)
 {
-    std::string program = G_PRINTER_PROCESSOR_PATH;
-    std::vector<std::string> arguments = {program, "--no-register", "--run-for", "0"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int output = open(inOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(output, 1);
-        dup2(output, 2);
-        const rlimit limit = {inBytes, inBytes};
-        setrlimit(RLIMIT_AS, &limit);
-        execv(argv[0], argv.data());
-        _exit(126);
-    }
+    const pid_t child = GTestSupport::StartLimitedProgram(G_PRINTER_PROCESSOR_PATH,
+                                                          {"--no-register", "--run-for", "0"}, inOutput, inBytes);
     return child > 0 ? GTestSupport::WaitChild(child) : -1;
 }
 

@@ -1,0 +1,170 @@
+// The book export with its package, the host simulator program run under an
+// address-space limit (RLIMIT_AS) as a machine with little memory or a
+// capped host gives it. The limit steps from the lowest at which the host
+// starts upwards until the export goes through: at every step the host ends
+// by itself (no signal, no abort, within a deadline) and tells what it met
+// (an error box, the host's alert or its own message), the user's saved
+// choices are still in the plug-in's preference file, and an export without
+// the limit that follows reaches the printer processor with them.
+//
+// The step is coarse in `./run.sh test`; with G_EXPORT_FAULTS=all in the
+// environment (`./run.sh check`) every MiB is tried.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/GFileSystemBase.h"
+#include "tests/plugin/ExportTestSupport.h"
+#include "tests/support/CheckingBuild.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileTestSupport.h"
+
+namespace ExportAddressSpaceTests {
+
+using namespace ExportTestSupport;
+using StandInSupport::ReadHost;
+
+namespace {
+
+const uint64_t cMiB = 1024 * 1024;
+const char* const cChosenRelvox = "Proof Relvox";
+
+// The text as UTF-16 in little-endian order, as the preference file holds it.
+std::string Utf16(const std::string& inText)
+{
+    std::string bytes;
+    for (char c : inText) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+size_t Occurrences(const std::string& inText, const std::string& inPart)
+{
+    size_t count = 0;
+    for (size_t at = inText.find(inPart); at != std::string::npos; at = inText.find(inPart, at + 1))
+        ++count;
+    return count;
+}
+
+std::string PrefFileText()
+{
+    const GPathName file = GFileSystem::GetSpecialPath(35) / GPathName("Dravik_CC2018_32_InDesign") /
+                           GPathName("DravikPlugins.pref");
+    return GTestSupport::ContentOf(file);
+}
+
+// What the host told the user: its error boxes, its alerts and its own
+// messages (a library it cannot load, memory it ran out of).
+std::vector<std::string> ToldLines(const std::string& inOutput)
+{
+    std::vector<std::string> told;
+    std::istringstream lines(inOutput);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  error box ", 0) == 0 || line.rfind("  host alert: ", 0) == 0 ||
+            line.rfind("hostsim: ", 0) == 0)
+            told.push_back(line);
+    }
+    return told;
+}
+
+class ExportAddressSpace : public ExportTest {
+protected:
+    void SetUp() override
+    {
+        ExportTest::SetUp();
+        fDocuments = StandInSupport::HostFile("book.hostdocs");
+        std::ofstream(fDocuments) << CatalogueWith("active-book \"Catalogue.indb\"\n");
+        fOutput = StandInSupport::HostFile("hostsim.out");
+    }
+
+    // The host with the plug-in exporting the active book with its package,
+    // under the limit (0: none); its exit code (128 + signal, or
+    // GTestSupport::cChildTimedOut).
+    int Export(uint64_t inLimit, const std::vector<std::string>& inMore = {})
+    {
+        std::vector<std::string> arguments = {G_PLUGIN_LIBRARY_PATH, fDocuments, "--export", "book", "--package", "yes"};
+        arguments.insert(arguments.end(), inMore.begin(), inMore.end());
+        const pid_t host = inLimit == 0
+                               ? GTestSupport::StartProgram(G_HOSTSIM_PROGRAM_PATH, arguments, fOutput)
+                               : GTestSupport::StartLimitedProgram(G_HOSTSIM_PROGRAM_PATH, arguments, fOutput, inLimit);
+        if (host == 0)
+            return -1;
+        const GTestSupport::ChildScope scope({host});
+        return GTestSupport::WaitChild(host);
+    }
+
+    // The lowest limit, in whole MiB, at which the host starts: it comes to
+    // load a plug-in (here one that does not exist) and says it cannot.
+    uint64_t LowestStartingLimit()
+    {
+        for (uint64_t limit = 32 * cMiB; limit <= 512 * cMiB; limit += cMiB) {
+            const pid_t host = GTestSupport::StartLimitedProgram(
+                G_HOSTSIM_PROGRAM_PATH, {StandInSupport::HostFile("none.so")}, fOutput, limit);
+            if (host != 0 && GTestSupport::WaitChild(host) == 2 &&
+                ReadHost(fOutput).find("hostsim: cannot load ") != std::string::npos)
+                return limit;
+        }
+        return 0;
+    }
+
+    std::string fDocuments;
+    std::string fOutput;
+};
+
+TEST_F(ExportAddressSpace, AtEachLimitTheHostTellsWhatItMetAndKeepsTheUsersChoices)
+{
+    if (GTestSupport::cAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+    const char* sample = std::getenv("G_EXPORT_FAULTS");
+    const uint64_t step = (sample != nullptr && std::string(sample) == "all" ? 1 : 4) * cMiB;
+    ASSERT_NE(0, StartPeer("limits", 1000, true, {"--relvox", cChosenRelvox}));
+
+    // The user's choices: the Relvox and, for it, the file package.
+    ASSERT_EQ(0, Export(0, {"--pdf-setting", cChosenRelvox})) << ReadHost(fOutput);
+    const std::string chosen = Utf16("\"LastSelectedPDFSetting\" \"" + std::string(cChosenRelvox) + "\"");
+    const std::string packageChosen = Utf16("\"IncludeFilePackageChecked\" \"true\"");
+    ASSERT_NE(std::string::npos, PrefFileText().find(chosen));
+    ASSERT_EQ(1u, Occurrences(PrefFileText(), packageChosen));
+
+    const uint64_t lowest = LowestStartingLimit();
+    ASSERT_NE(0u, lowest) << ReadHost(fOutput);
+    bool wentThrough = false;
+    for (uint64_t limit = lowest; !wentThrough && limit <= 1024 * cMiB; limit += step) {
+        SCOPED_TRACE(std::to_string(limit / cMiB) + " MiB");
+        const int code = Export(limit);
+        const std::string output = ReadHost(fOutput);
+        // Ended by itself: 0 the export went through; 1 the dialog was not
+        // played (it never came); 2 the plug-in could not be loaded; 3 the
+        // export ended in an error box; 4 the host ran out of memory itself.
+        ASSERT_TRUE(code >= 0 && code <= 4) << "exit code " << code << ":\n" << output;
+        EXPECT_EQ(std::string::npos, output.find("terminate called")) << output;
+        EXPECT_EQ(std::string::npos, output.find("BREACH")) << output;
+        wentThrough = code == 0;
+        if (!wentThrough) {
+            EXPECT_FALSE(ToldLines(output).empty()) << "exit code " << code << " with nothing told:\n" << output;
+        }
+        const std::string prefs = PrefFileText();
+        EXPECT_NE(std::string::npos, prefs.find(chosen)) << output;
+        EXPECT_EQ(1u, Occurrences(prefs, packageChosen)) << output;
+
+        // Without the limit the next export goes to the Relvox the user chose.
+        ASSERT_EQ(0, Export(0)) << ReadHost(fOutput);
+        EXPECT_NE(std::string::npos, ReadHost(fOutput).find(std::string("\\") + cChosenRelvox + "\\"))
+            << ReadHost(fOutput);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(wentThrough) << "no limit let the export go through";
+}
+
+}  // namespace
+
+}  // namespace ExportAddressSpaceTests
