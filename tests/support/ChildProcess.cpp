@@ -5,11 +5,15 @@
 #include <spawn.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -112,6 +116,61 @@ pid_t StartProgram(const std::string& inProgram, const std::vector<std::string>&
     return child;
 }
 
+namespace {
+
+// fontconfig reads the machine's font caches; where one cannot be mapped (the
+// address space is used up) it scans that font folder again and, running out
+// there too, writes the cache of what it found, nothing, over the machine's
+// own, which a test run as root may write: every later program on the
+// machine then finds the fonts of that folder gone. So a limited program gets
+// a fontconfig file of its own that reads the machine's configuration and
+// caches but writes its caches into a folder of its own, made anew for each
+// program, below one folder of the test program's that goes when it ends.
+class PrivateFontCaches {
+public:
+    ~PrivateFontCaches()
+    {
+        if (!fFolder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(fFolder, ignored);
+        }
+    }
+
+    // The fontconfig file of a new program; empty when it cannot be made.
+    std::string MakeConfig()
+    {
+        if (fFolder.empty()) {
+            const char* temporary = std::getenv("TMPDIR");
+            std::string pattern = std::string(temporary != nullptr && *temporary ? temporary : "/tmp") +
+                                  "/limited-fonts.XXXXXX";
+            if (mkdtemp(&pattern[0]) == nullptr)
+                return std::string();
+            fFolder = pattern;
+        }
+        const std::string folder = fFolder + "/" + std::to_string(++fCount);
+        if (mkdir(folder.c_str(), 0700) != 0)
+            return std::string();
+        const char* machines = std::getenv("FONTCONFIG_FILE");
+        const std::string file = folder + "/fonts.conf";
+        std::ofstream config(file);
+        config << "<?xml version=\"1.0\"?>\n"
+               << "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+               << "<fontconfig>\n"
+               << "  <cachedir>" << folder << "/cache</cachedir>\n"
+               << "  <include>" << (machines != nullptr && *machines ? machines : "/etc/fonts/fonts.conf")
+               << "</include>\n"
+               << "</fontconfig>\n";
+        config.close();
+        return config ? file : std::string();
+    }
+
+private:
+    std::string fFolder;
+    int fCount = 0;
+};
+
+}  // namespace
+
 pid_t StartLimitedProgram(const std::string& inProgram, const std::vector<std::string>& inArguments,
                           const std::string& inOutput, uint64_t inAddressSpace)
 {
@@ -121,6 +180,20 @@ pid_t StartLimitedProgram(const std::string& inProgram, const std::vector<std::s
     for (std::string& word : words)
         argv.push_back(&word[0]);
     argv.push_back(nullptr);
+    // The environment, with the program's own fontconfig file in place of
+    // the one it would read.
+    static PrivateFontCaches sFontCaches;
+    const std::string fontConfig = sFontCaches.MakeConfig();
+    if (fontConfig.empty())
+        return 0;
+    std::vector<std::string> variables{"FONTCONFIG_FILE=" + fontConfig};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp(*variable, "FONTCONFIG_FILE=", 16) != 0)
+            variables.push_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(&variable[0]);
+    envp.push_back(nullptr);
     // The limit is set between fork and exec, where only calls that are
     // safe after a fork of a program with threads run.
     const rlimit limit = {inAddressSpace, inAddressSpace};
@@ -130,7 +203,7 @@ pid_t StartLimitedProgram(const std::string& inProgram, const std::vector<std::s
         if (output < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0 || setrlimit(RLIMIT_AS, &limit) != 0 ||
             personality(static_cast<unsigned long>(personality(0xffffffff)) | ADDR_NO_RANDOMIZE) < 0)
             _exit(126);
-        execve(argv[0], argv.data(), environ);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (child < 0)

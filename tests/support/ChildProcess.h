@@ -35,7 +35,9 @@ pid_t StartProgram(const std::string& inProgram, const std::vector<std::string>&
 // StartProgram with the program's address space limited to inBytes
 // (RLIMIT_AS), as a machine with little memory or a capped process gives it.
 // Its layout is not randomised, so that a run under a limit meets what the
-// same run met before (as setarch -R starts it).
+// same run met before (as setarch -R starts it). It reads the machine's font
+// configuration and caches but writes font caches into a folder of its own,
+// since fontconfig, out of memory, would write empty ones over the machine's.
 pid_t StartLimitedProgram(const std::string& inProgram, const std::vector<std::string>& inArguments,
                           const std::string& inOutput, uint64_t inAddressSpace);
 // How long a test waits for its children before it gives up on them.
