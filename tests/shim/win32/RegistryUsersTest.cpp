@@ -124,7 +124,8 @@ bool WithoutRegistryFolder(const std::string& inRoot)
 // user.
 bool WithLockForEveryone(const std::string& inRoot)
 {
-    return WriteFile(inRoot + "/registry/hive.lock", std::string(8, '\0'), 0666);
+    return (mkdir((inRoot + "/registry").c_str(), 0755) == 0 || errno == EEXIST) &&
+           WriteFile(inRoot + "/registry/hive.lock", std::string(8, '\0'), 0666);
 }
 
 const Plant cPlants[] = {
