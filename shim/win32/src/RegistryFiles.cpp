@@ -553,12 +553,16 @@ bool TakeOldUserKeys(Tree& ioTree, bool& outFromOwnMachine)
     ScopedDescriptor file(folder ? openat(folder.Get(), cMachineHive, O_RDONLY | cFileFlags) : -1);
     if (!file || fstat(folder.Get(), &folderStatus) != 0 || fstat(file.Get(), &status) != 0)
         return false;
+    // The user's own file was written by the user's processes alone (made
+    // under the umask, it may be open to the user's group); the
+    // administrator's is read as every user reads it.
     const uid_t self = geteuid();
     const bool administrators = status.st_uid == folderStatus.st_uid && status.st_nlink == 1 &&
-                                SharedFolders::TrustedByEveryUser(folderStatus.st_uid, rootStatus.st_uid);
+                                SharedFolders::TrustedByEveryUser(folderStatus.st_uid, rootStatus.st_uid) &&
+                                !WhyNotOwners(status, status.st_uid);
     std::string text;
     Tree old;
-    if ((status.st_uid != self && !administrators) || WhyNotOwners(status, status.st_uid) ||
+    if (!S_ISREG(status.st_mode) || status.st_size > cMaxHiveBytes || (status.st_uid != self && !administrators) ||
         !ReadWhole(file.Get(), status.st_size, text) || !old.Parse(text))
         return false;
     Key* users = old.Top().FindSubKey(u"USER");
@@ -569,7 +573,8 @@ bool TakeOldUserKeys(Tree& ioTree, bool& outFromOwnMachine)
     if (!newUsers)
         newUsers = &ioTree.AddSubKey(ioTree.Top(), u"USER", SystemTime::Now());
     ioTree.Graft(*newUsers, *keys);
-    outFromOwnMachine = administrators && folderStatus.st_uid == self;
+    outFromOwnMachine = status.st_uid == self && folderStatus.st_uid == self &&
+                        SharedFolders::TrustedByEveryUser(self, rootStatus.st_uid);
     return true;
 }
 

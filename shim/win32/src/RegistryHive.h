@@ -21,7 +21,10 @@
 //   as the profile's folders are: a folder of the calling Linux user's
 //   alone), which no other user reaches. A new one takes the user's keys
 //   from the hive of an earlier layer that kept every key in the machine's
-//   file, when that file is the user's own or the administrator's.
+//   file, when that file is the user's own or the administrator's; they
+//   then leave the machine's file where the user keeps it. Whatever else of
+//   users that file holds is out of reach: HKEY_USERS shows .DEFAULT and
+//   the caller's own keys.
 // Within a hive:
 // - Readers take no lock: a change replaces the file by rename, so a
 //   reader sees the old or the new tree. A process keeps the tree it read
@@ -38,7 +41,9 @@
 //   after, so a power cut leaves one of them whole too. The temporary file
 //   of a writer killed before its rename is removed by the writer's next
 //   process, at its first call, under the lock.
-// - A missing file is created with the default contents (RegistrySeed.cpp).
+// - A missing file is made by its writer with a fresh system's keys
+//   (RegistrySeed.cpp); a caller who may not write it has those keys in
+//   memory.
 // Keys carry ids that never repeat within a hive, so a handle to a key that
 // another process deleted (and perhaps made again) knows its key is gone;
 // a handle of a hive that is no longer the settings' (another root, another

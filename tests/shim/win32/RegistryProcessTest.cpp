@@ -222,19 +222,20 @@ TEST_F(RegistryFileTest, AnEarlierLayersHiveKeepsItsKeysAndTheUsersGoToTheirOwnH
              << "V\t4\td:8\tUserValue\n";
     }
     std::ofstream(folder + "/hive.lock") << std::string(8, '\0');
-    for (const char* leaf : {"hive.txt", "hive.lock"})
-        std::filesystem::permissions(folder + "/" + leaf, std::filesystem::perms(0666));
+    // Made under the umask of a user with a group of its own.
+    std::filesystem::permissions(folder + "/hive.txt", std::filesystem::perms(0664));
+    std::filesystem::permissions(folder + "/hive.lock", std::filesystem::perms(0666));
 
     DWORD value = 0, size = sizeof value;
-    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Kept", u"MachineValue", RRF_RT_REG_DWORD, nullptr, &value,
-                           &size),
-              ERROR_SUCCESS);
-    EXPECT_EQ(value, 7u);
-    size = sizeof value;
     EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Kept", u"UserValue", RRF_RT_REG_DWORD, nullptr, &value,
                            &size),
               ERROR_SUCCESS);
     EXPECT_EQ(value, 8u);
+    size = sizeof value;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Kept", u"MachineValue", RRF_RT_REG_DWORD, nullptr, &value,
+                           &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 7u);
 
     std::ifstream machine(folder + "/hive.txt");
     const std::string text((std::istreambuf_iterator<char>(machine)), std::istreambuf_iterator<char>());
