@@ -2,7 +2,8 @@
 // layer root share (its kernel folder and object store, drive C:'s profiles
 // folder and common application data), owned by the caller and open to
 // every user with the sticky bit, so that no user can remove another's
-// entries. Run once by root, or by the owner of the root, on a root that
+// entries, and the folder of the machine's registry keys, which every user
+// reads and the caller alone writes. Run once by root, or by the owner of the root, on a root that
 // several users share: the layer trusts a shared folder only when root, the
 // user running or the root's owner owns it. It changes nothing, and ends
 // with exit code 1 saying why, when a place below the root is a link or a

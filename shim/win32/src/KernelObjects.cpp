@@ -82,16 +82,10 @@ void MendOwnModes(const struct stat& inStatus, mode_t inMode, const char* inPath
 
 const char cLockFile[] = "/objects.lock";
 
-// How long a process waits for the lock of the objects: as long as the
-// printer-processor link waits for any lock of its tables and queues. A
+// How long a process waits for the lock of the objects (LockWait.h): a
 // process holds it for a few milliseconds (to look a name up, make an object
 // or remove its file); every user may take it, so a user whose programs keep
 // it longer keeps the others from every named object, and they are told so.
-// After a wait that ran out, the process waits only briefly until it gets
-// the lock again, so that each of its calls is told at once instead of after
-// the whole wait.
-const std::chrono::milliseconds cLockWait(3000);
-const std::chrono::milliseconds cLockWaitWhileKept(100);
 
 // Whether a file of that status may be the lock of the objects: a regular
 // file of root, of the caller or of the root's owner (inRootOwner), the
@@ -181,7 +175,7 @@ public:
         state.Descriptor = OpenLockFile(path, rootOwner, fError);
         if (state.Descriptor < 0)
             return;
-        switch (TakeLockWithin(state.Descriptor, state.KeptByAnother ? cLockWaitWhileKept : cLockWait)) {
+        switch (TakeLockWithin(state.Descriptor, state.KeptByAnother ? cSharedLockWaitWhileKept : cSharedLockWait)) {
         case LockWaitResult::Taken:
             state.KeptByAnother = false;
             fError = ERROR_SUCCESS;

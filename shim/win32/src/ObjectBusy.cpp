@@ -72,6 +72,14 @@ std::string Text()
                ", the lock that every user's programs take to make or open a named object, and may remove it at "
                "any time; it is every user's once the administrator of this computer has run the command "
                "win32shim-share-root " + GetSettings().RootFolder + ".";
+    case Cause::RegistryLock:
+        return "Another user of this computer holds " + file +
+               ", the lock that the machine's registry keys are changed under, and has kept it for more than 3 "
+               "seconds" + cUntilLetGo;
+    case Cause::ForeignRegistryLock:
+        return "Another user of this computer made " + file +
+               ", in the place of the lock that the registry keys beside it are changed under, where only the "
+               "folder's owner makes files; they can be changed again once an administrator has removed it.";
     }
     return std::string();
 }

@@ -1,11 +1,16 @@
-// The registry functions over the layer's registry tree (RegistryHive.h).
+// The registry functions over the layer's registry hives (RegistryHive.h).
 //
-// A key handle is an object of the layer's handle table holding the key's id
-// and the access granted; the predefined roots are resolved on every call
-// (HKEY_CURRENT_USER follows the layer's user name). The keys of the top two
-// levels (HKEY_LOCAL_MACHINE, HKEY_USERS and their direct sub-keys, the
-// hives) are fixed: no key is created directly below HKEY_LOCAL_MACHINE or
-// HKEY_USERS, and the hive keys cannot be deleted (ERROR_ACCESS_DENIED).
+// A key handle is an object of the layer's handle table holding its hive, the
+// key's id and the access granted; the predefined roots are resolved on every
+// call (HKEY_CURRENT_USER follows the layer's user name): HKEY_LOCAL_MACHINE,
+// HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG and HKEY_USERS in the machine's
+// hive, HKEY_CURRENT_USER and HKEY_USERS\<the user> in the user's. The keys
+// of the top two levels (HKEY_LOCAL_MACHINE, HKEY_USERS and their direct
+// sub-keys, the hives) are fixed: no key is created directly below
+// HKEY_LOCAL_MACHINE or HKEY_USERS, and the hive keys cannot be deleted
+// (ERROR_ACCESS_DENIED). A caller who may not write the machine's hive is
+// refused every change there and every handle asking for a right to change
+// (ERROR_ACCESS_DENIED), as Windows refuses an ordinary user.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -24,6 +29,8 @@
 // File-local: the layer's sources are compiled together.
 namespace RegistryApi {
 
+using Win32Shim::Registry::Edit;
+using Win32Shim::Registry::HiveKind;
 using Win32Shim::Registry::Key;
 using Win32Shim::Registry::Tree;
 using Win32Shim::Registry::Value;
@@ -31,9 +38,19 @@ using Win32Shim::Registry::Value;
 const size_t cMaxKeyNameLength = 255;
 const size_t cMaxValueNameLength = 16383;
 
+// The rights that change a key (DELETE, WRITE_DAC and WRITE_OWNER among
+// them), which a caller who may not write a hive is not granted there.
+const REGSAM cChangeRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | 0x00010000u | 0x00040000u |
+                             0x00080000u;
+
 class KeyHandle : public Win32Shim::KernelObject {
 public:
-    KeyHandle(uint64_t inId, REGSAM inAccess) : fId(inId), fAccess(inAccess) {}
+    KeyHandle(HiveKind inHive, const std::string& inWhere, uint64_t inId, REGSAM inAccess)
+        : fHive(inHive), fWhere(inWhere), fId(inId), fAccess(inAccess)
+    {
+    }
+    HiveKind fHive;
+    std::string fWhere;  // which hive of its kind (Registry::WhereOf)
     uint64_t fId;
     REGSAM fAccess;
 };
@@ -137,78 +154,132 @@ LONG SplitPath(const std::u16string& inPath, std::vector<std::u16string>& outNam
     return ERROR_SUCCESS;
 }
 
+// The rights a new handle gets for the rights asked: in a hive the caller may
+// not write, a right to change is refused (ERROR_ACCESS_DENIED), as Windows
+// refuses it to an ordinary user, and MAXIMUM_ALLOWED gives the other rights.
+LONG GrantAccess(REGSAM inAccess, bool inWritable, REGSAM& outGranted)
+{
+    outGranted = MapAccess(inAccess);
+    if (inWritable || !(outGranted & cChangeRights))
+        return ERROR_SUCCESS;
+    if (!(inAccess & 0x02000000u))  // MAXIMUM_ALLOWED
+        return ERROR_ACCESS_DENIED;
+    outGranted &= ~cChangeRights;
+    return ERROR_SUCCESS;
+}
+
 // The key of the top two levels: the top key, MACHINE, USER and the hives.
 bool IsFixedKey(const Key& inKey)
 {
     return !inKey.Parent || !inKey.Parent->Parent || !inKey.Parent->Parent->Parent;
 }
 
-// The key at a path below the top key, made (with its parents) when missing.
-Key& Ensure(Tree& ioTree, const std::vector<std::u16string>& inPath, bool& ioChanged)
+// The hive and the path below its top key of the key a predefined handle
+// stands for; false for any other handle.
+bool PredefinedKey(HKEY inHandle, HiveKind& outHive, std::vector<std::u16string>& outPath)
 {
-    Key* key = &ioTree.Top();
-    for (const std::u16string& name : inPath) {
-        Key* sub = key->FindSubKey(name);
-        if (!sub) {
-            sub = &ioTree.AddSubKey(*key, name, Win32Shim::SystemTime::Now());
-            ioChanged = true;
-        }
-        key = sub;
-    }
-    return *key;
+    outHive = HiveKind::Machine;
+    if (inHandle == HKEY_LOCAL_MACHINE)
+        outPath = {u"MACHINE"};
+    else if (inHandle == HKEY_USERS)
+        outPath = {u"USER"};
+    else if (inHandle == HKEY_CLASSES_ROOT)
+        outPath = {u"MACHINE", u"SOFTWARE", u"Classes"};
+    else if (inHandle == HKEY_CURRENT_CONFIG)
+        outPath = {u"MACHINE", u"SYSTEM", u"CurrentControlSet", u"Hardware Profiles", u"Current"};
+    else if (inHandle == HKEY_CURRENT_USER)
+        outPath = {u"USER", Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName)};
+    else
+        return false;
+    if (inHandle == HKEY_CURRENT_USER)
+        outHive = HiveKind::User;
+    return true;
 }
 
-// The key and the access of a handle; inNeeded are the rights the call needs.
-LONG Resolve(Tree& ioTree, HKEY inHandle, REGSAM inNeeded, bool& ioChanged, Key*& outKey, REGSAM* outAccess = nullptr)
+// Where a call on a handle works: the hive and the handle's key in it.
+struct Target {
+    HiveKind Hive = HiveKind::Machine;
+    std::string Where;                  // of a handle's hive; empty for a predefined handle
+    std::shared_ptr<KeyHandle> Handle;  // null for a predefined handle
+    std::vector<std::u16string> Path;   // of a predefined handle's key
+};
+
+// The target of a call on a handle with a sub-key path. HKEY_USERS holds the
+// machine's .DEFAULT and, by its name, the caller's own hive.
+LONG TargetOf(HKEY inHandle, const std::vector<std::u16string>& inSubPath, Target& outTarget)
 {
-    outKey = nullptr;
     if (!inHandle)
         return ERROR_INVALID_HANDLE;
-    std::vector<std::u16string> path;
-    if (inHandle == HKEY_LOCAL_MACHINE)
-        path = {u"MACHINE"};
-    else if (inHandle == HKEY_USERS)
-        path = {u"USER"};
-    else if (inHandle == HKEY_CLASSES_ROOT)
-        path = {u"MACHINE", u"SOFTWARE", u"Classes"};
-    else if (inHandle == HKEY_CURRENT_USER)
-        path = {u"USER", Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName)};
-    else if (inHandle == HKEY_CURRENT_CONFIG)
-        path = {u"MACHINE", u"SYSTEM", u"CurrentControlSet", u"Hardware Profiles", u"Current"};
-    if (!path.empty()) {
-        outKey = &Ensure(ioTree, path, ioChanged);
-        if (outAccess)
-            *outAccess = KEY_ALL_ACCESS;
+    if (PredefinedKey(inHandle, outTarget.Hive, outTarget.Path)) {
+        if (inHandle == HKEY_USERS && !inSubPath.empty() &&
+            Win32Shim::Registry::FoldName(inSubPath[0]) ==
+                Win32Shim::Registry::FoldName(Win32Shim::ToUtf16(Win32Shim::GetSettings().UserName)))
+            outTarget.Hive = HiveKind::User;
         return ERROR_SUCCESS;
     }
-    std::shared_ptr<KeyHandle> handle = Win32Shim::FindHandleOf<KeyHandle>(inHandle);
-    if (!handle)
+    outTarget.Handle = Win32Shim::FindHandleOf<KeyHandle>(inHandle);
+    if (!outTarget.Handle)
         return ERROR_INVALID_HANDLE;
-    outKey = ioTree.FindById(handle->fId);
-    if (!outKey)
-        return ERROR_KEY_DELETED;
-    if ((handle->fAccess & inNeeded) != inNeeded)
-        return ERROR_ACCESS_DENIED;
-    if (outAccess)
-        *outAccess = handle->fAccess;
+    outTarget.Hive = outTarget.Handle->fHive;
+    outTarget.Where = outTarget.Handle->fWhere;
     return ERROR_SUCCESS;
 }
 
-// The existing key at a sub-key path below a handle's key.
-LONG FindBelow(Tree& ioTree, HKEY inHandle, REGSAM inNeeded, const std::vector<std::u16string>& inPath,
-               bool& ioChanged, Key*& outKey)
+using TargetAction = std::function<LONG(Tree& ioTree, Edit& ioEdit, const Target& inTarget)>;
+
+// Runs inAction on the tree of the hive that a call on the handle with the
+// sub-key path works in (Registry::Run); inWrites for a call that may change
+// the tree.
+LONG RunOn(HKEY inHandle, const std::vector<std::u16string>& inSubPath, bool inWrites, const TargetAction& inAction)
+{
+    Target target;
+    const LONG error = TargetOf(inHandle, inSubPath, target);
+    if (error != ERROR_SUCCESS)
+        return error;
+    return Win32Shim::Registry::Run(target.Hive, target.Where, inWrites,
+                                    [&](Tree& ioTree, Edit& ioEdit) { return inAction(ioTree, ioEdit, target); });
+}
+
+// The key and the access of a target; inNeeded are the rights the call needs.
+LONG Resolve(Tree& ioTree, const Target& inTarget, const Edit& inEdit, REGSAM inNeeded, Key*& outKey,
+             REGSAM* outAccess = nullptr)
+{
+    outKey = nullptr;
+    REGSAM access = 0;
+    if (!inTarget.Handle) {
+        // Every tree of its hive holds it (EnsurePaths).
+        outKey = ioTree.Find(ioTree.Top(), inTarget.Path);
+        if (!outKey)
+            return ERROR_FILE_NOT_FOUND;
+        access = inEdit.Writable ? KEY_ALL_ACCESS : KEY_ALL_ACCESS & ~cChangeRights;
+    } else {
+        outKey = ioTree.FindById(inTarget.Handle->fId);
+        if (!outKey)
+            return ERROR_KEY_DELETED;
+        access = inTarget.Handle->fAccess;
+    }
+    if ((access & inNeeded) != inNeeded)
+        return ERROR_ACCESS_DENIED;
+    if (outAccess)
+        *outAccess = access;
+    return ERROR_SUCCESS;
+}
+
+// The existing key at a sub-key path below a target's key.
+LONG FindBelow(Tree& ioTree, const Target& inTarget, const Edit& inEdit, REGSAM inNeeded,
+               const std::vector<std::u16string>& inPath, Key*& outKey)
 {
     Key* parent = nullptr;
-    const LONG error = Resolve(ioTree, inHandle, inNeeded, ioChanged, parent);
+    const LONG error = Resolve(ioTree, inTarget, inEdit, inNeeded, parent);
     if (error != ERROR_SUCCESS)
         return error;
     outKey = ioTree.Find(*parent, inPath);
     return outKey ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
-HKEY NewHandle(uint64_t inId, REGSAM inAccess)
+HKEY NewHandle(HiveKind inHive, const std::string& inWhere, uint64_t inId, REGSAM inAccess)
 {
-    return static_cast<HKEY>(Win32Shim::AddHandle(std::make_shared<KeyHandle>(inId, inAccess)));
+    return static_cast<HKEY>(Win32Shim::AddHandle(std::make_shared<KeyHandle>(inHive, inWhere, inId, inAccess)));
 }
 
 LONG OpenKey(HKEY inKey, const std::u16string& inSubKey, REGSAM inAccess, PHKEY outResult)
@@ -221,16 +292,21 @@ LONG OpenKey(HKEY inKey, const std::u16string& inSubKey, REGSAM inAccess, PHKEY 
     if (pathError != ERROR_SUCCESS)
         return pathError;
     uint64_t id = 0;
-    const LONG result = Win32Shim::Registry::Run([&](Tree& ioTree, bool& outChanged) -> LONG {
+    REGSAM granted = 0;
+    HiveKind hive = HiveKind::Machine;
+    std::string where;
+    const LONG result = RunOn(inKey, path, false, [&](Tree& ioTree, Edit& ioEdit, const Target& inTarget) -> LONG {
         Key* key = nullptr;
-        const LONG error = FindBelow(ioTree, inKey, 0, path, outChanged, key);
+        const LONG error = FindBelow(ioTree, inTarget, ioEdit, 0, path, key);
         if (error != ERROR_SUCCESS)
             return error;
         id = key->Id;
-        return ERROR_SUCCESS;
+        hive = inTarget.Hive;
+        where = ioEdit.Where;
+        return GrantAccess(inAccess, ioEdit.Writable, granted);
     });
     if (result == ERROR_SUCCESS)
-        *outResult = NewHandle(id, MapAccess(inAccess));
+        *outResult = NewHandle(hive, where, id, granted);
     return result;
 }
 
@@ -251,32 +327,37 @@ LONG CreateKey(HKEY inKey, const std::u16string& inSubKey, const std::u16string&
             return ERROR_INVALID_PARAMETER;
     uint64_t id = 0;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
-    const LONG result = Win32Shim::Registry::Run([&](Tree& ioTree, bool& outChanged) -> LONG {
+    REGSAM granted = 0;
+    HiveKind hive = HiveKind::Machine;
+    std::string where;
+    const LONG result = RunOn(inKey, path, true, [&](Tree& ioTree, Edit& ioEdit, const Target& inTarget) -> LONG {
         Key* key = nullptr;
         REGSAM access = 0;
-        LONG error = Resolve(ioTree, inKey, 0, outChanged, key, &access);
+        LONG error = Resolve(ioTree, inTarget, ioEdit, 0, key, &access);
         if (error != ERROR_SUCCESS)
             return error;
         const uint64_t now = Win32Shim::SystemTime::Now();
         for (const std::u16string& name : path) {
             Key* sub = key->FindSubKey(name);
             if (!sub) {
-                if (!key->Parent || !key->Parent->Parent || !(access & KEY_CREATE_SUB_KEY))
+                if (!key->Parent || !key->Parent->Parent || !(access & KEY_CREATE_SUB_KEY) || !ioEdit.Writable)
                     return ERROR_ACCESS_DENIED;
                 sub = &ioTree.AddSubKey(*key, name, now);
                 sub->Class = inClass;
                 key->LastWrite = now;
                 disposition = REG_CREATED_NEW_KEY;
-                outChanged = true;
+                ioEdit.Changed = true;
                 access = KEY_ALL_ACCESS;  // the caller owns the keys it made
             }
             key = sub;
         }
         id = key->Id;
-        return ERROR_SUCCESS;
+        hive = inTarget.Hive;
+        where = ioEdit.Where;
+        return GrantAccess(inAccess, ioEdit.Writable, granted);
     });
     if (result == ERROR_SUCCESS) {
-        *outResult = NewHandle(id, MapAccess(inAccess));
+        *outResult = NewHandle(hive, where, id, granted);
         if (outDisposition)
             *outDisposition = disposition;
     }
@@ -306,9 +387,9 @@ LONG QueryValue(HKEY inKey, const std::u16string& inName, LPDWORD lpReserved, LP
     if (lpReserved || (outData && !ioSize))
         return ERROR_INVALID_PARAMETER;
     Value found;
-    const LONG result = Win32Shim::Registry::Run([&](Tree& ioTree, bool& outChanged) -> LONG {
+    const LONG result = RunOn(inKey, {}, false, [&](Tree& ioTree, Edit& ioEdit, const Target& inTarget) -> LONG {
         Key* key = nullptr;
-        const LONG error = Resolve(ioTree, inKey, KEY_QUERY_VALUE, outChanged, key);
+        const LONG error = Resolve(ioTree, inTarget, ioEdit, KEY_QUERY_VALUE, key);
         if (error != ERROR_SUCCESS)
             return error;
         Value* value = key->FindValue(inName);
@@ -328,12 +409,12 @@ LONG SetValue(HKEY inKey, const std::u16string& inName, DWORD inType, const std:
 {
     if (inName.size() > cMaxValueNameLength)
         return ERROR_INVALID_PARAMETER;
-    return Win32Shim::Registry::Run([&](Tree& ioTree, bool& outChanged) -> LONG {
+    return RunOn(inKey, {}, true, [&](Tree& ioTree, Edit& ioEdit, const Target& inTarget) -> LONG {
         Key* key = nullptr;
-        const LONG error = Resolve(ioTree, inKey, KEY_SET_VALUE, outChanged, key);
+        const LONG error = Resolve(ioTree, inTarget, ioEdit, KEY_SET_VALUE, key);
         if (error != ERROR_SUCCESS)
             return error;
-        if (!key->Parent || !key->Parent->Parent)
+        if (!key->Parent || !key->Parent->Parent || !ioEdit.Writable)
             return ERROR_ACCESS_DENIED;  // HKEY_LOCAL_MACHINE and HKEY_USERS hold no values
         if (Value* value = key->FindValue(inName)) {
             value->Type = inType;
@@ -342,24 +423,26 @@ LONG SetValue(HKEY inKey, const std::u16string& inName, DWORD inType, const std:
             key->Values.push_back({inName, inType, inData});
         }
         key->LastWrite = Win32Shim::SystemTime::Now();
-        outChanged = true;
+        ioEdit.Changed = true;
         return ERROR_SUCCESS;
     });
 }
 
 LONG DeleteValue(HKEY inKey, const std::u16string& inName)
 {
-    return Win32Shim::Registry::Run([&](Tree& ioTree, bool& outChanged) -> LONG {
+    return RunOn(inKey, {}, true, [&](Tree& ioTree, Edit& ioEdit, const Target& inTarget) -> LONG {
         Key* key = nullptr;
-        const LONG error = Resolve(ioTree, inKey, KEY_SET_VALUE, outChanged, key);
+        const LONG error = Resolve(ioTree, inTarget, ioEdit, KEY_SET_VALUE, key);
         if (error != ERROR_SUCCESS)
             return error;
+        if (!ioEdit.Writable)
+            return ERROR_ACCESS_DENIED;
         const std::u16string folded = Win32Shim::Registry::FoldName(inName);
         for (auto value = key->Values.begin(); value != key->Values.end(); ++value) {
             if (Win32Shim::Registry::FoldName(value->Name) == folded) {
                 key->Values.erase(value);
                 key->LastWrite = Win32Shim::SystemTime::Now();
-                outChanged = true;
+                ioEdit.Changed = true;
                 return ERROR_SUCCESS;
             }
         }
@@ -373,11 +456,13 @@ LONG DeleteKey(HKEY inKey, const std::u16string& inSubKey, bool inTree, bool inN
     const LONG pathError = SplitPath(inSubKey, path);
     if (pathError != ERROR_SUCCESS)
         return pathError;
-    return Win32Shim::Registry::Run([&](Tree& ioTree, bool& outChanged) -> LONG {
+    return RunOn(inKey, path, true, [&](Tree& ioTree, Edit& ioEdit, const Target& inTarget) -> LONG {
         Key* key = nullptr;
-        const LONG error = FindBelow(ioTree, inKey, 0, path, outChanged, key);
+        const LONG error = FindBelow(ioTree, inTarget, ioEdit, 0, path, key);
         if (error != ERROR_SUCCESS)
             return error;
+        if (!ioEdit.Writable)
+            return ERROR_ACCESS_DENIED;
         const uint64_t now = Win32Shim::SystemTime::Now();
         if (inNoSubKey) {
             // RegDeleteTree without a sub-key: empty the key itself.
@@ -388,14 +473,14 @@ LONG DeleteKey(HKEY inKey, const std::u16string& inSubKey, bool inTree, bool inN
                 ioTree.Remove(*child);
             key->Values.clear();
             key->LastWrite = now;
-            outChanged = true;
+            ioEdit.Changed = true;
             return ERROR_SUCCESS;
         }
         if (IsFixedKey(*key) || (!inTree && !key->SubKeys.empty()))
             return ERROR_ACCESS_DENIED;
         key->Parent->LastWrite = now;
         ioTree.Remove(*key);
-        outChanged = true;
+        ioEdit.Changed = true;
         return ERROR_SUCCESS;
     });
 }
@@ -496,6 +581,23 @@ DWORD RestrictionBit(DWORD inType)
 
 }  // namespace RegistryApi
 
+void Win32Shim::Registry::EnsurePaths(HiveKind inKind, Tree& ioTree)
+{
+    for (HKEY handle : {HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG, HKEY_CURRENT_USER}) {
+        HiveKind hive = HiveKind::Machine;
+        std::vector<std::u16string> path;
+        RegistryApi::PredefinedKey(handle, hive, path);
+        if (hive != inKind)
+            continue;
+        Key* key = &ioTree.Top();
+        for (const std::u16string& name : path) {
+            Key* sub = key->FindSubKey(name);
+            // Stamped as its parent, so that every reader of a file makes it alike.
+            key = sub ? sub : &ioTree.AddSubKey(*key, name, key->LastWrite);
+        }
+    }
+}
+
 LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult)
 {
     return RegistryApi::OpenKey(hKey, RegistryApi::Text(lpSubKey), samDesired, phkResult);
@@ -544,10 +646,12 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey)
 LSTATUS WINAPI RegFlushKey(HKEY hKey)
 {
     // Every change is written when it is made.
-    return Win32Shim::Registry::Run([&](Win32Shim::Registry::Tree& ioTree, bool& outChanged) -> LONG {
-        Win32Shim::Registry::Key* key = nullptr;
-        return RegistryApi::Resolve(ioTree, hKey, 0, outChanged, key);
-    });
+    return RegistryApi::RunOn(hKey, {}, false,
+                              [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit,
+                                  const RegistryApi::Target& inTarget) -> LONG {
+                                  RegistryApi::Key* key = nullptr;
+                                  return RegistryApi::Resolve(ioTree, inTarget, ioEdit, 0, key);
+                              });
 }
 
 LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
@@ -614,10 +718,12 @@ LSTATUS WINAPI RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD 
         return fail(pathError);
     const std::u16string name = RegistryApi::Text(lpValue);
     RegistryApi::Value found;
-    const LONG result = Win32Shim::Registry::Run([&](Win32Shim::Registry::Tree& ioTree, bool& outChanged) -> LONG {
+    const LONG result = RegistryApi::RunOn(hkey, path, false,
+                                           [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit,
+                                               const RegistryApi::Target& inTarget) -> LONG {
         Key* key = nullptr;
         const LONG error =
-            RegistryApi::FindBelow(ioTree, hkey, path.empty() ? KEY_QUERY_VALUE : 0, path, outChanged, key);
+            RegistryApi::FindBelow(ioTree, inTarget, ioEdit, path.empty() ? KEY_QUERY_VALUE : 0, path, key);
         if (error != ERROR_SUCCESS)
             return error;
         RegistryApi::Value* value = key->FindValue(name);
@@ -694,9 +800,11 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
 {
     if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass))
         return ERROR_INVALID_PARAMETER;
-    return Win32Shim::Registry::Run([&](Win32Shim::Registry::Tree& ioTree, bool& outChanged) -> LONG {
+    return RegistryApi::RunOn(hKey, {}, false,
+                              [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit,
+                                  const RegistryApi::Target& inTarget) -> LONG {
         RegistryApi::Key* key = nullptr;
-        const LONG error = RegistryApi::Resolve(ioTree, hKey, KEY_ENUMERATE_SUB_KEYS, outChanged, key);
+        const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_ENUMERATE_SUB_KEYS, key);
         if (error != ERROR_SUCCESS)
             return error;
         if (dwIndex >= key->SubKeys.size())
@@ -721,9 +829,11 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
     if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
         return ERROR_INVALID_PARAMETER;
     RegistryApi::Value found;
-    const LONG result = Win32Shim::Registry::Run([&](Win32Shim::Registry::Tree& ioTree, bool& outChanged) -> LONG {
+    const LONG result = RegistryApi::RunOn(hKey, {}, false,
+                                           [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit,
+                                               const RegistryApi::Target& inTarget) -> LONG {
         RegistryApi::Key* key = nullptr;
-        const LONG error = RegistryApi::Resolve(ioTree, hKey, KEY_QUERY_VALUE, outChanged, key);
+        const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_QUERY_VALUE, key);
         if (error != ERROR_SUCCESS)
             return error;
         if (dwIndex >= key->Values.size())
@@ -748,9 +858,11 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
 {
     if (lpReserved || (lpClass && !lpcchClass))
         return ERROR_INVALID_PARAMETER;
-    return Win32Shim::Registry::Run([&](Win32Shim::Registry::Tree& ioTree, bool& outChanged) -> LONG {
+    return RegistryApi::RunOn(hKey, {}, false,
+                              [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit,
+                                  const RegistryApi::Target& inTarget) -> LONG {
         RegistryApi::Key* key = nullptr;
-        const LONG error = RegistryApi::Resolve(ioTree, hKey, KEY_QUERY_VALUE, outChanged, key);
+        const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_QUERY_VALUE, key);
         if (error != ERROR_SUCCESS)
             return error;
         if (lpClass) {

@@ -1,5 +1,5 @@
-// The registry tree, its text file and the locks around every registry call
-// (the design is described in RegistryHive.h).
+// The registry tree and its text file (the hives are described in
+// RegistryHive.h).
 //
 // The file is UTF-8 text, one record per line, fields separated by tabs:
 //   #WIN32SHIM REGISTRY 1                      the first line
@@ -13,19 +13,10 @@
 // %XX or %uXXXX. Keys come before their sub-keys.
 #include "RegistryHive.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
-#include "FileSystem.h"
-#include "FolderListing.h"
 #include "TextLines.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -282,6 +273,48 @@ void Tree::Remove(Key& inKey)
     inKey.Parent->SubKeys.erase(FoldName(inKey.Name));
 }
 
+Key& Tree::Graft(Key& inParent, const Key& inSource)
+{
+    Key& copy = AddSubKey(inParent, inSource.Name, inSource.LastWrite);
+    copy.Class = inSource.Class;
+    copy.Values = inSource.Values;
+    for (const auto& entry : inSource.SubKeys)
+        Graft(copy, *entry.second);
+    return copy;
+}
+
+void Tree::Hide(Key& inKey, const std::u16string& inKept)
+{
+    const std::u16string kept = FoldName(inKept);
+    for (auto entry = inKey.SubKeys.begin(); entry != inKey.SubKeys.end();) {
+        if (entry->first == kept) {
+            ++entry;
+            continue;
+        }
+        Unindex(*entry->second);
+        fHidden.push_back(std::move(entry->second));
+        entry = inKey.SubKeys.erase(entry);
+    }
+}
+
+std::unique_ptr<Key> Tree::TakeHidden(const std::vector<std::u16string>& inPath)
+{
+    for (auto hidden = fHidden.begin(); hidden != fHidden.end(); ++hidden) {
+        const Key* key = hidden->get();
+        size_t depth = inPath.size();
+        while (key && depth > 0 && FoldName(key->Name) == FoldName(inPath[depth - 1])) {
+            key = key->Parent;
+            --depth;
+        }
+        if (depth == 0 && key && !key->Parent) {
+            std::unique_ptr<Key> taken = std::move(*hidden);
+            fHidden.erase(hidden);
+            return taken;
+        }
+    }
+    return nullptr;
+}
+
 void Tree::Index(Key& inKey)
 {
     fById[inKey.Id] = &inKey;
@@ -298,6 +331,8 @@ std::string Tree::Serialize() const
 {
     std::string text = std::string(HiveFile::cHeader) + "\nN\t" + std::to_string(fNextId) + '\n';
     HiveFile::SerializeKey(*fTop, text);
+    for (const std::unique_ptr<Key>& hidden : fHidden)
+        HiveFile::SerializeKey(*hidden, text);
     return text;
 }
 
@@ -307,6 +342,7 @@ bool Tree::Parse(const std::string& inText)
     if (lines.empty() || lines[0] != HiveFile::cHeader)
         return false;
     fTop.reset(new Key);
+    fHidden.clear();
     fById.clear();
     fNextId = 1;
     uint64_t highestId = 0;
@@ -377,210 +413,6 @@ bool Tree::Parse(const std::string& inText)
     };
     index(*fTop);
     return true;
-}
-
-// File-local: the layer's sources are compiled together.
-namespace HiveLock {
-
-struct State {
-    std::mutex Lock;
-    std::string Folder;
-    pid_t Pid = 0;
-    int LockFd = -1;
-    bool TemporariesCleared = false;  // those of killed writers, once per process and folder
-    bool Loaded = false;
-    uint64_t Generation = 0;
-    struct stat FileStat {};
-    std::unique_ptr<Tree> Current;
-};
-
-State& TheState()
-{
-    static State* state = new State;  // never destroyed: the registry may be used during exit
-    return *state;
-}
-
-bool MakeFolders(const std::string& inFolder)
-{
-    std::string partial;
-    size_t from = 0;
-    while (from <= inFolder.size()) {
-        const size_t slash = inFolder.find('/', from + 1);
-        partial = inFolder.substr(0, slash);
-        if (!partial.empty() && mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-        from = slash;
-    }
-    return true;
-}
-
-uint64_t ReadGeneration(int inFd)
-{
-    unsigned char bytes[8] = {};
-    if (pread(inFd, bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes)))
-        return 0;
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
-bool WriteGeneration(int inFd, uint64_t inGeneration)
-{
-    unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = static_cast<unsigned char>(inGeneration >> (8 * i));
-    return pwrite(inFd, bytes, sizeof(bytes), 0) == static_cast<ssize_t>(sizeof(bytes));
-}
-
-bool SameFile(const struct stat& inLeft, const struct stat& inRight)
-{
-    return inLeft.st_ino == inRight.st_ino && inLeft.st_dev == inRight.st_dev && inLeft.st_size == inRight.st_size &&
-        inLeft.st_mtim.tv_sec == inRight.st_mtim.tv_sec && inLeft.st_mtim.tv_nsec == inRight.st_mtim.tv_nsec;
-}
-
-bool ReadFile(const std::string& inPath, std::string& outText)
-{
-    outText.clear();
-    const int fd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[65536];
-    ssize_t count;
-    while ((count = read(fd, buffer, sizeof(buffer))) > 0)
-        outText.append(buffer, static_cast<size_t>(count));
-    close(fd);
-    return count == 0;
-}
-
-// The registry's file in its folder, and the temporary file a writer makes
-// beside it: that name, this suffix and the writer's process id.
-const char cHiveLeaf[] = "hive.txt";
-const char cTemporarySuffix[] = ".tmp";
-
-// Removes from the registry's folder the temporary files that writers
-// killed before their rename left: under the file lock, where no live
-// writer has one. Other files stay.
-void ClearTemporaries(const std::string& inFolder)
-{
-    const std::string prefix = std::string(cHiveLeaf) + cTemporarySuffix;
-    FolderListing listing(inFolder.c_str());
-    if (!listing)
-        return;
-    while (const dirent* entry = listing.Next()) {
-        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
-            continue;
-        const char* id = entry->d_name + prefix.size();
-        if (*id != '\0' && id[std::strspn(id, "0123456789")] == '\0')
-            unlink((inFolder + "/" + entry->d_name).c_str());
-    }
-}
-
-// Writes the text beside the file and puts it in the file's place, on the
-// disk before it takes the name (FileSystem::ReplaceWithWritten): readers
-// see the old or the new tree, and so does the next start after a power cut.
-bool WriteFileAtomically(const std::string& inPath, const std::string& inText)
-{
-    const std::string temporary = inPath + cTemporarySuffix + std::to_string(getpid());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    size_t written = 0;
-    while (written < inText.size()) {
-        const ssize_t count = write(fd, inText.data() + written, inText.size() - written);
-        if (count <= 0) {
-            close(fd);
-            unlink(temporary.c_str());
-            return false;
-        }
-        written += static_cast<size_t>(count);
-    }
-    return FileSystem::ReplaceWithWritten(fd, temporary, inPath) == 0;
-}
-
-class FileLock {
-public:
-    explicit FileLock(int inFd) : fFd(inFd)
-    {
-        while (flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FileLock() { flock(fFd, LOCK_UN); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fFd;
-};
-
-}  // namespace HiveLock
-
-LONG Run(const std::function<LONG(Tree& ioTree, bool& outChanged)>& inAction)
-{
-    HiveLock::State& state = HiveLock::TheState();
-    std::lock_guard<std::mutex> guard(state.Lock);
-    const std::string folder = GetSettings().RootFolder + "/registry";
-    if (folder != state.Folder || state.Pid != getpid()) {
-        // Another root, or a child made by fork: start afresh (the parent's
-        // descriptor stays open for the parent).
-        if (state.LockFd >= 0 && state.Pid == getpid())
-            close(state.LockFd);
-        state.LockFd = -1;
-        state.TemporariesCleared = false;
-        state.Loaded = false;
-        state.Current.reset();
-        state.Folder = folder;
-        state.Pid = getpid();
-    }
-    if (state.LockFd < 0) {
-        if (!HiveLock::MakeFolders(folder))
-            return ERROR_REGISTRY_IO_FAILED;
-        state.LockFd = open((folder + "/hive.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (state.LockFd < 0)
-            return ERROR_REGISTRY_IO_FAILED;
-    }
-    HiveLock::FileLock fileLock(state.LockFd);
-    const std::string hivePath = folder + "/" + HiveLock::cHiveLeaf;
-    if (!state.TemporariesCleared) {
-        state.TemporariesCleared = true;
-        HiveLock::ClearTemporaries(folder);
-    }
-    const uint64_t generation = HiveLock::ReadGeneration(state.LockFd);
-    struct stat fileStat;
-    bool changed = false;
-    if (stat(hivePath.c_str(), &fileStat) != 0) {
-        state.Current.reset(new Tree);
-        Seed(*state.Current);
-        changed = true;
-    } else if (!state.Loaded || !state.Current || generation != state.Generation ||
-               !HiveLock::SameFile(fileStat, state.FileStat)) {
-        std::string text;
-        std::unique_ptr<Tree> tree(new Tree);
-        state.Loaded = false;
-        if (!HiveLock::ReadFile(hivePath, text))
-            return ERROR_REGISTRY_IO_FAILED;
-        if (!tree->Parse(text))
-            return ERROR_REGISTRY_CORRUPT;
-        state.Current = std::move(tree);
-        state.Generation = generation;
-        state.FileStat = fileStat;
-        state.Loaded = true;
-    }
-    const LONG result = inAction(*state.Current, changed);
-    if (changed) {
-        state.Loaded = false;
-        if (!HiveLock::WriteFileAtomically(hivePath, state.Current->Serialize()) ||
-            !HiveLock::WriteGeneration(state.LockFd, generation + 1) || stat(hivePath.c_str(), &fileStat) != 0) {
-            state.Current.reset();  // the change is lost: read the file again next time
-            return ERROR_REGISTRY_IO_FAILED;
-        }
-        state.Generation = generation + 1;
-        state.FileStat = fileStat;
-        state.Loaded = true;
-    }
-    return result;
 }
 
 }  // namespace Registry

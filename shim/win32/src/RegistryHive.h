@@ -1,21 +1,53 @@
-// The layer's registry tree and its file, shared by the registry functions.
+// The layer's registry trees and their files, shared by the registry
+// functions.
 //
-// The whole tree lives in one text file, "registry/hive.txt" below the
-// layer's root folder, and every process of that root works on it:
-// - Each registry call runs under an exclusive lock (flock) of
-//   "registry/hive.lock", so calls of several processes never interleave.
-// - The lock file also holds a 64-bit generation number that every change
-//   increments. A process keeps the tree in memory and reads the file again
-//   only when the generation (or the file itself) has changed.
-// - A change is written to a temporary file that then replaces hive.txt by
-//   rename, so the file is always either the old or the new tree; the file
-//   is flushed to the disk before the rename and its folder after, so a
-//   power cut leaves one of them whole too. The temporary file of a writer
-//   killed before its rename is removed by a process's first call, under
-//   the lock.
-// - A missing file is created with the default contents (RegistrySeed.cpp).
-// Keys carry ids that never repeat, so a handle to a key that another process
-// deleted (and perhaps made again) knows its key is gone.
+// Two hives hold the keys, as on Windows, where the machine's keys and each
+// user's own keys live in files of their own:
+// - The machine's hive (HKEY_LOCAL_MACHINE, the machine's classes that
+//   HKEY_CLASSES_ROOT shows, HKEY_CURRENT_CONFIG, HKEY_USERS\.DEFAULT): the
+//   file "hive.txt" in the folder "registry" below the layer's root. Every
+//   user of the root reads it; only the folder's owner writes it, who is
+//   the root's administrator (root, with win32shim-share-root, or the
+//   root's owner, who makes the folder at the first call). It is trusted
+//   only as a real folder (reached without following a link) of root or of
+//   the root's owner that no one else may write in, holding a regular file
+//   of the folder's owner; anything else is passed over (a fresh system's
+//   keys are used, and the process says so once on its standard error),
+//   and a caller who may not write it gets ERROR_ACCESS_DENIED for a change
+//   and for a handle asking for a right to change, as an ordinary user of
+//   Windows does.
+// - Each user's hive (HKEY_CURRENT_USER, and HKEY_USERS\<user>): the file
+//   "NTUSER.DAT" in the user's profile (C:\Users\<user>, found and checked
+//   as the profile's folders are: a folder of the calling Linux user's
+//   alone), which no other user reaches. A new one takes the user's keys
+//   from the hive of an earlier layer that kept every key in the machine's
+//   file, when that file is the user's own or the administrator's; they
+//   then leave the machine's file where the user keeps it. Whatever else of
+//   users that file holds is out of reach: HKEY_USERS shows .DEFAULT and
+//   the caller's own keys.
+// Within a hive:
+// - Readers take no lock: a change replaces the file by rename, so a
+//   reader sees the old or the new tree. A process keeps the tree it read
+//   with the file open (so its inode is never another file's) and reads the
+//   file again only when the name leads to another file, or the file's
+//   size or times changed.
+// - A change runs under an exclusive lock (flock) of the hive's lock file,
+//   beside it ("hive.lock", "NTUSER.DAT.lock", mode 0600), so that the
+//   writer's processes never interleave; the machine's lock, which an old
+//   layer made for every user, is waited for at most 3 seconds and then
+//   told as held by another user (ERROR_BUSY, ObjectBusy.h).
+// - A change is written to a temporary file that then replaces the file by
+//   rename; the file is flushed to the disk before the rename and its folder
+//   after, so a power cut leaves one of them whole too. The temporary file
+//   of a writer killed before its rename is removed by the writer's next
+//   process, at its first call, under the lock.
+// - A missing file is made by its writer with a fresh system's keys
+//   (RegistrySeed.cpp); a caller who may not write it has those keys in
+//   memory.
+// Keys carry ids that never repeat within a hive, so a handle to a key that
+// another process deleted (and perhaps made again) knows its key is gone;
+// a handle of a hive that is no longer the settings' (another root, another
+// user) finds its key gone as well, as a handle of an unloaded hive does.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +85,8 @@ struct Key {
 // Upper-cased form of a name, the key of SubKeys and of every name comparison.
 std::u16string FoldName(const std::u16string& inName);
 
-// The tree below the top key, whose children are MACHINE and USER.
+// A hive's tree below its top key: MACHINE and USER\.DEFAULT in the
+// machine's hive, USER\<user> in a user's.
 class Tree {
 public:
     Tree();
@@ -66,6 +99,15 @@ public:
     Key& AddSubKey(Key& inParent, const std::u16string& inName, uint64_t inTime);
     // Removes a key and everything below it.
     void Remove(Key& inKey);
+    // Copies inSource and everything below it as a new sub-key of inParent
+    // (which must not have one of its name), with ids of this tree.
+    Key& Graft(Key& inParent, const Key& inSource);
+    // Takes the sub-keys of inKey other than inKept out of reach: no path or
+    // id finds them, and they are written with the tree as they were.
+    void Hide(Key& inKey, const std::u16string& inKept);
+    // The key hidden at that path of names below the top key, taken out of
+    // the tree; null when none is.
+    std::unique_ptr<Key> TakeHidden(const std::vector<std::u16string>& inPath);
 
     std::string Serialize() const;
     // False when the text is not a registry file of this layer.
@@ -76,18 +118,52 @@ private:
     void Unindex(Key& inKey);
 
     std::unique_ptr<Key> fTop;
+    std::vector<std::unique_ptr<Key>> fHidden;  // each keeps its parent in the tree
     std::unordered_map<uint64_t, Key*> fById;
     uint64_t fNextId = 1;
 };
 
-// Fills a new tree with the keys and values a fresh system has.
-void Seed(Tree& ioTree);
+enum class HiveKind { Machine, User };
 
-// Runs inAction on the current tree under the registry's locks. The action
-// sets outChanged when it changed the tree, which is then written. Returns
-// the action's result, or the registry's own error (ERROR_REGISTRY_IO_FAILED,
-// ERROR_REGISTRY_CORRUPT) when the tree cannot be read or written.
-LONG Run(const std::function<LONG(Tree& ioTree, bool& outChanged)>& inAction);
+// Fills a new tree with the keys and values a fresh system has: the
+// machine's, or those of the settings' user.
+void SeedMachine(Tree& ioTree);
+void SeedUser(Tree& ioTree);
+// Adds to a tree of a hive of that kind the keys that the predefined handles
+// stand for there (Registry.cpp) where it lacks them, the same in every
+// process that reads the same file, so that a read finds them without a
+// change.
+void EnsurePaths(HiveKind inKind, Tree& ioTree);
+
+// A call's work on a hive's tree.
+struct Edit {
+    // Set by Run: whether the caller may change the hive, and which hive of
+    // its kind it is (the settings it was found for), for new handles.
+    bool Writable = false;
+    std::string Where;
+    // Set by the action when it changed the tree, which is then written.
+    bool Changed = false;
+};
+
+// Which hive of the kind the current settings have (the root, drive C:, the
+// user's name): a handle's hive is the current one while this is the same.
+std::string WhereOf(HiveKind inKind);
+
+// Runs inAction on the tree of the hive of that kind of the current
+// settings; with inWhere not empty, only while it is still that one
+// (ERROR_KEY_DELETED otherwise). With inWrites (a call that may change the
+// tree), a caller who may write the hive takes its lock first. Returns the
+// action's result, or the registry's own error: ERROR_REGISTRY_IO_FAILED or
+// ERROR_REGISTRY_CORRUPT when the tree cannot be read or written, ERROR_BUSY
+// when another user holds the machine's lock past the wait, the error of
+// the user's profile (ERROR_USER_PROFILE_LOAD, ERROR_UNTRUSTED_MOUNT_POINT,
+// ...) for the user's hive.
+LONG Run(HiveKind inKind, const std::string& inWhere, bool inWrites,
+         const std::function<LONG(Tree& ioTree, Edit& ioEdit)>& inAction);
+
+// The Linux file of the hive of that kind of the current settings (the
+// user's profile made when it is missing); empty when it cannot be had.
+std::string HiveFilePath(HiveKind inKind);
 
 }  // namespace Registry
 }  // namespace Win32Shim

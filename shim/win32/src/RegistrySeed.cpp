@@ -1,7 +1,8 @@
 // The contents of a fresh registry: the keys every Windows system has and
 // the values the system reads (the Windows version, the processors, file-type
-// descriptions), made from the layer's settings when the registry file is
-// first created. Tests change them through the registry functions.
+// descriptions), made from the layer's settings when a hive's file is first
+// created (or, for a caller who may not write the machine's hive, when it
+// has none it may read). Tests change them through the registry functions.
 #include <string>
 
 #include "RegistryHive.h"
@@ -100,7 +101,13 @@ std::string ProductName(const Settings& inSettings)
 
 }  // namespace SeedValues
 
-void Seed(Tree& ioTree)
+void SeedUser(Tree& ioTree)
+{
+    SeedValues::Builder seed(ioTree);
+    seed.At("USER\\" + GetSettings().UserName + "\\Software\\Microsoft");
+}
+
+void SeedMachine(Tree& ioTree)
 {
     const Settings& settings = GetSettings();
     SeedValues::Builder seed(ioTree);
@@ -109,7 +116,6 @@ void Seed(Tree& ioTree)
     for (const char* root : {"MACHINE\\HARDWARE", "MACHINE\\SAM", "MACHINE\\SECURITY", "MACHINE\\SOFTWARE",
                              "MACHINE\\SYSTEM", "USER\\.DEFAULT\\Software"})
         seed.At(root);
-    seed.At("USER\\" + settings.UserName + "\\Software\\Microsoft");
 
     // The Windows version. Windows 10 keeps "6.3" as CurrentVersion and adds
     // the two numbers; earlier versions have no numbers.

@@ -73,13 +73,15 @@ std::string RefusalText();
 // shared folders of the settings' root for every user of it, owned by the
 // caller, who must be root or the root's owner: the root itself when
 // missing, the kernel folder, the object store and the lock of the objects,
+// the folder of the machine's registry keys (the caller's alone to write),
 // drive C:'s folder (below the root) when missing, the profiles' folder and
 // the common application data. Run by root, it takes over the shared
 // folders that another user made. It first looks at every place without
 // following a link below the root, and changes nothing when one is wrong:
 // a link or a file in the place of a folder (or a lock that is another name
 // of a file elsewhere), a root or drive C:'s folder of another user than
-// the caller or root, a folder above the root that an ordinary user other
+// the caller or root, a registry folder of another user or holding another
+// user's hive or lock, a folder above the root that an ordinary user other
 // than the caller owns or that others may replace. The root and drive C:'s
 // folder are checked again as they are opened to make the shared folders in
 // them (another user may make one that was missing meanwhile). False with

@@ -5,7 +5,9 @@
 // What it reports as ready is what the layer trusts (SharedFolders.h): the
 // kernel folder and the object store owned by root or by the root's owner,
 // the profiles' folder and the common application data owned by root or by
-// the owner of drive C:'s folder, none of them a link. So the caller (root,
+// the owner of drive C:'s folder, none of them a link; and the folder of the
+// machine's registry keys (RegistryHive.h), the caller's, which every user
+// reads and only the caller writes. So the caller (root,
 // or the owner of the root) owns the root and drive C:'s folder, and no
 // ordinary user but the caller may replace the root from above: such a user
 // could move the users' shared folders aside, with every user's profile,
@@ -200,6 +202,80 @@ bool LookAtLock(int inKernel, const std::string& inPath, std::string& outMessage
     return false;
 }
 
+const char cRegistryLeaf[] = "registry";
+
+// The folder of the machine's registry keys as found: true when it is
+// missing, or a real folder of the caller's in which the hive and its lock
+// are missing or regular files of the caller's. Another user's folder would
+// let that user change every user's machine keys (its keys are not the
+// machine's, and are not taken over), and another user's file there would
+// be read by nobody or keep the caller's changes out.
+bool LookAtRegistry(int inTop, const std::string& inPath, std::string& outMessage)
+{
+    struct stat status {};
+    if (fstatat(inTop, cRegistryLeaf, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return true;
+        outMessage += inPath + ": cannot be looked at: " + std::strerror(errno) + "\n";
+        return false;
+    }
+    if (S_ISLNK(status.st_mode) || !S_ISDIR(status.st_mode)) {
+        outMessage += inPath + (S_ISLNK(status.st_mode) ? ": is a link" : ": is not a folder") +
+                      "; remove it and run the command again\n";
+        return false;
+    }
+    if (status.st_uid != geteuid()) {
+        outMessage += inPath + (status.st_uid == 0 ? std::string(": belongs to root; run the command as root\n")
+                                                   : ": belongs to " + UserText(status.st_uid) +
+                                                         ", who could change every user's machine keys in it; move "
+                                                         "it aside (the machine's keys then start as a fresh "
+                                                         "system's) and run the command again\n");
+        return false;
+    }
+    ScopedDescriptor folder(openat(inTop, cRegistryLeaf, cFolderFlags));
+    if (!folder) {
+        outMessage += inPath + ": cannot be opened as a folder: " + std::strerror(errno) + "\n";
+        return false;
+    }
+    for (const char* leaf : {"hive.txt", "hive.lock"}) {
+        struct stat entry {};
+        if (fstatat(folder.Get(), leaf, &entry, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            continue;
+        if (!S_ISREG(entry.st_mode) || entry.st_uid != geteuid()) {
+            outMessage += inPath + "/" + leaf + ": is not a file of the caller's; remove it and run the command " +
+                          "again\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The folder of the machine's registry keys, made by the caller (who alone
+// writes them) for every user to read: mode 0755 whatever the umask.
+bool PrepareRegistry(int inTop, const std::string& inPath, std::string& outMessage)
+{
+    if (mkdirat(inTop, cRegistryLeaf, 0700) != 0 && errno != EEXIST) {
+        outMessage += inPath + ": cannot be made: " + std::strerror(errno) + "\n";
+        return false;
+    }
+    ScopedDescriptor folder(openat(inTop, cRegistryLeaf, cFolderFlags));
+    struct stat status {};
+    if (!folder || fstat(folder.Get(), &status) != 0) {
+        outMessage += inPath + ": is a link or not a folder; remove it and run the command again\n";
+        return false;
+    }
+    if (status.st_uid != geteuid()) {
+        outMessage += inPath + ": belongs to " + UserText(status.st_uid) + "; move it aside and run the command again\n";
+        return false;
+    }
+    if (fchmod(folder.Get(), 0755) != 0) {
+        outMessage += inPath + ": cannot be given its modes: " + std::strerror(errno) + "\n";
+        return false;
+    }
+    outMessage += inPath + ": ready\n";
+    return true;
+}
+
 // Makes (when missing) and opens the folder inLeaf of inParent without
 // following a link, mode 0755 whatever the umask; one found there is used
 // only when it is the caller's (IsCallersTop). -1 with outMessage set.
@@ -361,6 +437,8 @@ bool PrepareRoot(std::string& outMessage)
             (!LookAtFolder(kernel.Get(), "objects", root + "/kernel/objects", Role::Shared, store, outMessage) ||
              !LookAtLock(kernel.Get(), root + "/kernel/objects.lock", outMessage)))
             return false;
+        if (!LookAtRegistry(top.Get(), root + "/" + cRegistryLeaf, outMessage))
+            return false;
         ScopedDescriptor step;
         int parent = top.Get();
         std::string path = root;
@@ -408,7 +486,8 @@ bool PrepareRoot(std::string& outMessage)
     if (kernel.Get() < 0)
         return false;
     ScopedDescriptor store(PrepareFolder(kernel.Get(), "objects", root + "/kernel/objects", 01777, outMessage));
-    if (store.Get() < 0 || !PrepareLock(kernel.Get(), root + "/kernel/objects.lock", outMessage))
+    if (store.Get() < 0 || !PrepareLock(kernel.Get(), root + "/kernel/objects.lock", outMessage) ||
+        !PrepareRegistry(top.Get(), root + "/" + cRegistryLeaf, outMessage))
         return false;
     if (driveSteps.empty())
         return true;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "shim/Win32ShimSystem.h"
 #include "tests/shim/win32/FileTestSupport.h"
 #include "tests/support/CallTrace.h"
 #include "tests/support/ChildProcess.h"
@@ -36,6 +37,7 @@ G_TEST_CHILD(ReadRegistryOfRoot)
 {
     Win32Shim::Settings settings = Win32Shim::GetSettings();
     settings.RootFolder = inArguments[0];
+    settings.Drives = {{'C', inArguments[0] + "/drive_c"}, {'Z', "/"}};
     Win32Shim::SetSettings(settings);
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -71,7 +73,9 @@ std::string Registry(const std::string& inFolder, bool inWrite)
 {
     GTestSupport::ShimSettingsScope scope;
     scope->RootFolder = inFolder;
+    scope->Drives = {{'C', inFolder + "/drive_c"}, {'Z', "/"}};
     scope.Apply();
+    std::filesystem::create_directory(inFolder + "/drive_c");
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     if (inWrite) {
@@ -80,7 +84,7 @@ std::string Registry(const std::string& inFolder, bool inWrite)
                   ERROR_SUCCESS);
     }
     RegCloseKey(key);
-    return inFolder + "/registry/hive.txt";
+    return Win32Shim::RegistryHiveFile(true);
 }
 
 // Moves a file of drive C: to the folder given (drive Z:), onto a file

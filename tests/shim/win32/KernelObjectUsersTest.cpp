@@ -815,7 +815,7 @@ TEST_P(SharedRootTest, NoUserRemovesAnotherUsersObjectsInARootMadeByItsOwner)
         // The root is that user's, with its drive C:, and the administrator
         // made nothing in it.
         std::error_code error;
-        for (const char* made : {"kernel", "drive_c/Users", "drive_c/ProgramData"})
+        for (const char* made : {"kernel", "registry", "drive_c/Users", "drive_c/ProgramData"})
             std::filesystem::remove_all(fMachine->Root() + "/" + made, error);
         for (const std::string& folder : {fMachine->Root(), fMachine->Root() + "/drive_c"})
             ASSERT_EQ(0, chown(folder.c_str(), owner, owner)) << folder;

@@ -2,17 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "shim/Win32Shim.h"
+#include "shim/Win32ShimSystem.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -124,7 +127,9 @@ protected:
         fRoot = pattern;
         Win32Shim::Settings settings = fSaved;
         settings.RootFolder = fRoot;
+        settings.Drives = {{'C', fRoot + "/drive_c"}, {'Z', "/"}};
         Win32Shim::SetSettings(settings);
+        std::filesystem::create_directory(fRoot + "/drive_c");
     }
     void TearDown() override
     {
@@ -144,12 +149,15 @@ TEST_F(RegistryFileTest, FreshRootIsSeededAndDamagedFileIsReported)
     RegCloseKey(key);
     const std::string hive = fRoot + "/registry/hive.txt";
     ASSERT_TRUE(std::filesystem::exists(hive));
-    // Changes replace the file; no temporary file stays behind.
+    // Changes replace the file; no temporary file stays behind. The user's
+    // own keys are in the user's hive.
     const DWORD one = 1;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
-    RegCloseKey(key);
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        ASSERT_EQ(RegCreateKeyExW(root, u"Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(fRoot + "/registry"))
         files += entry.is_regular_file() ? 1 : 0;
@@ -166,7 +174,9 @@ TEST_F(RegistryFileTest, FreshRootIsSeededAndDamagedFileIsReported)
         EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".xml", 0, KEY_READ, &key), ERROR_SUCCESS);
         RegCloseKey(key);
     }
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
 }
 
 // A writer killed between making its temporary file and renaming it over
@@ -184,6 +194,60 @@ TEST_F(RegistryFileTest, TheTemporaryFileOfAKilledWriterGoesAtTheNextStart)
     RegCloseKey(key);
     EXPECT_FALSE(std::filesystem::exists(left));
     EXPECT_TRUE(std::filesystem::exists(kept));
+
+    // The same beside the user's own hive, in the user's profile.
+    const std::string own = Win32Shim::RegistryHiveFile(true);
+    ASSERT_FALSE(own.empty());
+    std::ofstream(own + ".tmp4194305") << "#WIN32SHIM REGISTRY 1\nN\t5\n";
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_FALSE(std::filesystem::exists(own + ".tmp4194305"));
+    EXPECT_TRUE(std::filesystem::exists(own));
+}
+
+// A root of an earlier layer kept every key in one file below the root,
+// which every user of the root could read. Its machine keys stay where they
+// are; the user's own keys go to the user's own hive at its first call, and
+// out of the machine's file, which every user reads; the files get the modes
+// that keep the others out of the user's keys and out of the lock.
+TEST_F(RegistryFileTest, AnEarlierLayersHiveKeepsItsKeysAndTheUsersGoToTheirOwnHive)
+{
+    const std::string folder = fRoot + "/registry";
+    std::filesystem::create_directories(folder);
+    const std::string user = Win32Shim::GetSettings().UserName;
+    {
+        std::ofstream hive(folder + "/hive.txt");
+        hive << "#WIN32SHIM REGISTRY 1\nN\t20\nK\t2\t0\tMACHINE\t\nK\t3\t0\tMACHINE\\SOFTWARE\\Kept\t\n"
+             << "V\t4\td:7\tMachineValue\nK\t5\t0\tUSER\t\nK\t6\t0\tUSER\\" << user << "\\Software\\Kept\t\n"
+             << "V\t4\td:8\tUserValue\n";
+    }
+    std::ofstream(folder + "/hive.lock") << std::string(8, '\0');
+    // Made under the umask of a user with a group of its own.
+    std::filesystem::permissions(folder + "/hive.txt", std::filesystem::perms(0664));
+    std::filesystem::permissions(folder + "/hive.lock", std::filesystem::perms(0666));
+
+    DWORD value = 0, size = sizeof value;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Kept", u"UserValue", RRF_RT_REG_DWORD, nullptr, &value,
+                           &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 8u);
+    size = sizeof value;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Kept", u"MachineValue", RRF_RT_REG_DWORD, nullptr, &value,
+                           &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 7u);
+
+    std::ifstream machine(folder + "/hive.txt");
+    const std::string text((std::istreambuf_iterator<char>(machine)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("UserValue"), std::string::npos) << "the user's keys stayed where every user reads them";
+    EXPECT_NE(text.find("MachineValue"), std::string::npos);
+    const auto modeOf = [](const std::string& inPath) {
+        struct stat status {};
+        return stat(inPath.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+    };
+    EXPECT_EQ(modeOf(folder + "/hive.lock"), 0600u);
+    EXPECT_EQ(modeOf(folder + "/hive.txt"), 0644u);
+    EXPECT_EQ(modeOf(Win32Shim::RegistryHiveFile(true)), 0600u);
 }
 
 TEST_F(RegistryFileTest, SeedFollowsTheWindowsVersionOfTheSettings)

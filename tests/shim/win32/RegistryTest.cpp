@@ -434,12 +434,17 @@ TEST(RegistryCurrentUser, FollowsTheLayersUserName)
     const LONG created =
         RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Mine", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     RegCloseKey(key);
-    Win32Shim::SetSettings(saved);
-    ASSERT_EQ(created, ERROR_SUCCESS);
+    // The user's keys are HKEY_USERS\<user> as well.
     EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, u"ShimOtherUser\\Software\\Mine", 0, KEY_READ, &key), ERROR_SUCCESS);
     RegCloseKey(key);
+    Win32Shim::SetSettings(saved);
+    ASSERT_EQ(created, ERROR_SUCCESS);
+    // Another user's hive is not the current user's to reach.
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Mine", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegDeleteTreeW(HKEY_USERS, u"ShimOtherUser\\Software\\Mine"), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, u"ShimOtherUser\\Software\\Mine", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    Win32Shim::SetSettings(other);
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Mine"), ERROR_SUCCESS);
+    Win32Shim::SetSettings(saved);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // (win32shim-share-root), run by root on a root that someone prepared
 // badly, or another user tampered with, before it: a link or a file where
 // a shared folder or drive C: goes, a root an ordinary user owns, a folder
-// above the root that every user may write without the sticky bit. The
+// above the root that every user may write without the sticky bit, a
+// registry folder of another user's or holding another user's lock. The
 // tool refuses each, says why, and changes nothing, inside the root or
 // outside it. What another user makes while the tool runs, after the tool
 // looked at its place, is refused as well.
@@ -120,6 +121,33 @@ const Plant cPlants[] = {
          return chmod(inMachine.Folder().c_str(), 0777) == 0;
      },
      "may replace", ""},
+    // The folder of the machine's registry keys made first by another user,
+    // with keys of that user's making: taken over, they would be every user's.
+    {"RegistryOfAnotherUser",
+     [](const GTestSupport::SharedMachine&, const std::string& inRoot) {
+         const std::string hive = inRoot + "/registry/hive.txt";
+         return MakeFolderOf(inRoot + "/registry", cFirstOtherUser, 0755) &&
+                close(open(hive.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0 &&
+                chown(hive.c_str(), cFirstOtherUser, cFirstOtherUser) == 0;
+     },
+     "belongs to", "/root/registry"},
+    {"LinkedRegistry",
+     [](const GTestSupport::SharedMachine& inMachine, const std::string& inRoot) {
+         const std::string elsewhere = inMachine.HomeOf(cFirstOtherUser) + "/registry";
+         return MakeFolderOf(elsewhere, cFirstOtherUser, 0755) &&
+                symlink(elsewhere.c_str(), (inRoot + "/registry").c_str()) == 0;
+     },
+     "link", "/root/registry"},
+    // The administrator's folder, with a lock another user made in it while
+    // others could write there: it would keep the administrator's changes out.
+    {"AnotherUsersLockInTheRegistry",
+     [](const GTestSupport::SharedMachine&, const std::string& inRoot) {
+         const std::string lock = inRoot + "/registry/hive.lock";
+         return mkdir((inRoot + "/registry").c_str(), 0755) == 0 &&
+                close(open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666)) == 0 &&
+                chown(lock.c_str(), cFirstOtherUser, cFirstOtherUser) == 0;
+     },
+     "not a file of the caller's", "/root/registry/hive.lock"},
 };
 
 class SharedRootToolTest : public testing::TestWithParam<Plant> {};
@@ -134,7 +162,7 @@ TEST_P(SharedRootToolTest, RefusesAndChangesNothing)
     const std::string root = machine.Root();
     // The administrator has made nothing in the root yet.
     std::error_code error;
-    for (const char* made : {"kernel", "drive_c/Users", "drive_c/ProgramData"})
+    for (const char* made : {"kernel", "registry", "drive_c/Users", "drive_c/ProgramData"})
         std::filesystem::remove_all(root + "/" + made, error);
     ASSERT_FALSE(error);
     ASSERT_TRUE(GetParam().Lay(machine, root));

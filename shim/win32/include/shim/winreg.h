@@ -1,10 +1,13 @@
-// The registry of our Windows API subset: a persistent tree of keys and typed
-// values, kept by the layer in a file below its root folder and shared by all
-// processes of that root.
+// The registry of our Windows API subset: persistent trees of keys and typed
+// values kept by the layer in files, as Windows keeps its hives: the
+// machine's keys below the layer's root folder, read by every user of the
+// root and changed only by its administrator; each user's own keys in that
+// user's profile, which no other user reaches.
 //
 // - Roots: HKEY_LOCAL_MACHINE and HKEY_USERS; HKEY_CLASSES_ROOT is
 //   HKEY_LOCAL_MACHINE\SOFTWARE\Classes and HKEY_CURRENT_USER is the key of
-//   the layer's user name below HKEY_USERS. No view is redirected for 32-bit
+//   the layer's user name below HKEY_USERS, which holds .DEFAULT and the
+//   caller's own keys (no other user's). No view is redirected for 32-bit
 //   programs.
 // - Names of keys and values are case-insensitive and case-preserving; sub-keys
 //   enumerate in the order of their upper-cased names, values in the order
@@ -13,8 +16,11 @@
 //   on Windows: ERROR_FILE_NOT_FOUND for a missing key or value,
 //   ERROR_MORE_DATA with the needed size for a too small buffer,
 //   ERROR_NO_MORE_ITEMS at the end of an enumeration, ERROR_ACCESS_DENIED for
-//   a handle opened without the right, ERROR_KEY_DELETED for a handle whose
-//   key was deleted.
+//   a handle opened without the right, and for a change of the machine's
+//   keys (or a handle asking for a right to change) by a user who is not
+//   the administrator, ERROR_KEY_DELETED for a handle whose key was deleted,
+//   ERROR_BUSY when another user keeps the lock of the machine's keys from
+//   their administrator.
 // - The A forms convert names and the data of string types from and to the
 //   ANSI code page; values are stored as the W forms store them.
 #pragma once

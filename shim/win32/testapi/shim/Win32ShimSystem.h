@@ -58,7 +58,14 @@ size_t OpenHandleCount();
 // (win32shim-share-root): the kernel folder, the object store and the lock
 // of the objects, drive C:'s profiles folder and common application data,
 // owned by the caller (root or the root's owner) and open to every user with
-// the sticky bit. False with outMessage saying what stopped it.
+// the sticky bit, and the folder of the machine's registry keys, which the
+// caller alone writes. False with outMessage saying what stopped it.
 bool PrepareSharedRoot(std::string& outMessage);
+
+// The Linux file of the registry's hive of the current settings: the
+// machine's keys (below the root, whether or not the file exists), or with
+// inUsersOwn the calling user's (in the user's profile, which is made when
+// it is missing). Empty when the hive has no file the layer would read.
+std::string RegistryHiveFile(bool inUsersOwn);
 
 }  // namespace Win32Shim
