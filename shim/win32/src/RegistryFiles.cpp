@@ -692,7 +692,10 @@ LONG LoadForReading(HiveKind inKind, HiveState& ioHive, bool& outMigrated)
     const LONG made = RunLocked(inKind, ioHive, std::string(), nullptr, none, outMigrated);
     if (made != ERROR_BUSY)
         return made;
-    MakeFresh(inKind, ioHive);
+    // The tree made in memory at an earlier call stays, with the handles
+    // opened in it.
+    if (!keepFresh)
+        MakeFresh(inKind, ioHive);
     return ERROR_SUCCESS;
 }
 

@@ -202,12 +202,20 @@ G_TEST_CHILD(UserUsesTheRegistry)
         return 10;
     const bool administrator = inArguments.at(2) == "admin";
     const std::string told = inArguments.at(3);
+    // Read as the framework reads it: the key opened, then its value asked
+    // for through the handle.
     char16_t product[64] = {};
     DWORD size = sizeof product;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, cVersionKey, u"ProductName", RRF_RT_REG_SZ, nullptr, product, &size) !=
-            ERROR_SUCCESS ||
-        std::u16string(product).empty() || std::u16string(product) == u"Forged")
+    HKEY version = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, cVersionKey, 0, KEY_READ, &version) != ERROR_SUCCESS)
         return 11;
+    const LONG versionRead =
+        RegQueryValueExW(version, u"ProductName", nullptr, nullptr, reinterpret_cast<BYTE*>(product), &size);
+    RegCloseKey(version);
+    if (versionRead != ERROR_SUCCESS || std::u16string(product).empty() || std::u16string(product) == u"Forged") {
+        std::fprintf(stderr, "the version: error %ld\n", static_cast<long>(versionRead));
+        return 11;
+    }
 
     HKEY own = nullptr;
     const DWORD one = 1;
@@ -297,8 +305,9 @@ class PlantTest : public RegistryUsersTest, public testing::WithParamInterface<P
 TEST_P(PlantTest, IsToldOrServedAndServedOnceTheOtherUsersProcessesEnd)
 {
     const Plant& plant = GetParam();
-    if (plant.Before)
+    if (plant.Before) {
         ASSERT_TRUE(plant.Before(Root()));
+    }
     const std::string planted = Root() + "/planted";
     OtherUsersProcesses other(GTestSupport::StartChild(
         "OtherUserPlantsInTheRegistry",
