@@ -86,6 +86,9 @@ struct HiveState {
     ScopedDescriptor Lock;
     bool TemporariesCleared = false;  // those of the writer's killed processes
     bool KeptByAnother = false;       // the last wait for the machine's lock ran out
+    // A user's hive: none of the user's keys of an earlier layer are left in
+    // the machine's hive that the caller keeps (RemoveFromMachine).
+    bool LeftKeysRemoved = false;
 };
 
 struct HiveStates {
@@ -115,6 +118,7 @@ void Forget(HiveState& ioHive)
     ioHive.Lock.Reset();
     ioHive.TemporariesCleared = false;
     ioHive.KeptByAnother = false;
+    ioHive.LeftKeysRemoved = false;
 }
 
 std::string EffectiveWhere(const HiveState& inHive)
@@ -536,11 +540,10 @@ bool WriteHive(HiveState& ioHive)
 // in the machine's file of the root, where that file is the caller's own or
 // the administrator's (root's or the root owner's, in their folder):
 // opened without following a link and without waiting, and looked at for
-// its kind, owner and size first. outFromOwnMachine: the keys came from the
-// machine's hive that the caller keeps, where they are then removed.
-bool TakeOldUserKeys(Tree& ioTree, bool& outFromOwnMachine)
+// its kind, owner and size first. Where that hive is the caller's, they
+// are then removed from it (RemoveFromMachine).
+bool TakeOldUserKeys(Tree& ioTree)
 {
-    outFromOwnMachine = false;
     const std::string& root = GetSettings().RootFolder;
     if (root.empty() || root.size() >= PATH_MAX)
         return false;
@@ -573,17 +576,14 @@ bool TakeOldUserKeys(Tree& ioTree, bool& outFromOwnMachine)
     if (!newUsers)
         newUsers = &ioTree.AddSubKey(ioTree.Top(), u"USER", SystemTime::Now());
     ioTree.Graft(*newUsers, *keys);
-    outFromOwnMachine = status.st_uid == self && folderStatus.st_uid == self &&
-                        SharedFolders::TrustedByEveryUser(self, rootStatus.st_uid);
     return true;
 }
 
 // Under the hive's lock: the tree read again where the file changed, or
 // made anew where the file is missing or not the folder owner's (outMade,
 // to be written). A new user's tree takes the user's keys that an earlier
-// layer kept in the machine's file (outMigrated: from the machine's hive
-// that the caller keeps).
-LONG LoadLocked(HiveKind inKind, HiveState& ioHive, bool& outMade, bool& outMigrated)
+// layer kept in the machine's file.
+LONG LoadLocked(HiveKind inKind, HiveState& ioHive, bool& outMade)
 {
     struct stat named {};
     const bool there = fstatat(ioHive.Folder.Get(), ioHive.HiveLeaf, &named, AT_SYMLINK_NOFOLLOW) == 0;
@@ -603,7 +603,7 @@ LONG LoadLocked(HiveKind inKind, HiveState& ioHive, bool& outMade, bool& outMigr
         SeedMachine(*tree);
     } else {
         if (!there)
-            TakeOldUserKeys(*tree, outMigrated);
+            TakeOldUserKeys(*tree);
         SeedUser(*tree);
     }
     EnsurePaths(inKind, *tree);
@@ -619,7 +619,7 @@ LONG LoadLocked(HiveKind inKind, HiveState& ioHive, bool& outMade, bool& outMigr
 // under its lock (with inAtOnce, only when it is free), and writes what
 // changed.
 LONG RunLocked(HiveKind inKind, HiveState& ioHive, const std::string& inWhere, const Action* inAction, Edit& ioEdit,
-               bool& outMigrated, bool inAtOnce = false)
+               bool inAtOnce = false)
 {
     HeldLock held;
     const DWORD taken = held.Take(inKind, ioHive, inAtOnce);
@@ -628,7 +628,7 @@ LONG RunLocked(HiveKind inKind, HiveState& ioHive, const std::string& inWhere, c
     if (!ioHive.TemporariesCleared)
         ClearTemporaries(ioHive);
     bool made = false;
-    const LONG error = LoadLocked(inKind, ioHive, made, outMigrated);
+    const LONG error = LoadLocked(inKind, ioHive, made);
     if (error != ERROR_SUCCESS)
         return error;
     LONG result = ERROR_SUCCESS;
@@ -637,7 +637,6 @@ LONG RunLocked(HiveKind inKind, HiveState& ioHive, const std::string& inWhere, c
         result = !inWhere.empty() && inWhere != ioEdit.Where ? ERROR_KEY_DELETED : (*inAction)(*ioHive.Current, ioEdit);
     if ((ioEdit.Changed || made) && !WriteHive(ioHive)) {
         ioHive.Current.reset();  // the change is lost: read the file again next time
-        outMigrated = false;
         return ERROR_REGISTRY_IO_FAILED;
     }
     return result;
@@ -648,7 +647,7 @@ LONG RunLocked(HiveKind inKind, HiveState& ioHive, const std::string& inWhere, c
 // there that the caller may not write. Where the caller writes a hive whose
 // file is missing (or not the caller's), the fresh tree is written under
 // the lock; when another user keeps that lock, it serves from memory.
-LONG LoadForReading(HiveKind inKind, HiveState& ioHive, bool& outMigrated)
+LONG LoadForReading(HiveKind inKind, HiveState& ioHive)
 {
     const bool keepFresh = ioHive.Current && ioHive.Fresh;
     if (ioHive.Found != Place::Trusted) {
@@ -689,7 +688,7 @@ LONG LoadForReading(HiveKind inKind, HiveState& ioHive, bool& outMigrated)
         }
     }
     Edit none;
-    const LONG made = RunLocked(inKind, ioHive, std::string(), nullptr, none, outMigrated);
+    const LONG made = RunLocked(inKind, ioHive, std::string(), nullptr, none);
     if (made != ERROR_BUSY)
         return made;
     // The tree made in memory at an earlier call stays, with the handles
@@ -700,22 +699,30 @@ LONG LoadForReading(HiveKind inKind, HiveState& ioHive, bool& outMigrated)
 }
 
 // Removes the user's keys that an earlier layer kept in the machine's hive
-// that the caller keeps, once they are in the user's own hive; when the
-// machine's lock is held, they stay there, out of reach.
-void RemoveFromMachine(HiveStates& ioStates, const std::string& inUser)
+// that the caller keeps, once the user's own hive has its file: they were
+// taken into it when it was made. A process ended between the two steps, or
+// kept from the machine's lock at that moment (by another process of the
+// caller's), left them in both; a later call, or the next process, removes
+// them. False when the machine's lock was held: they stay there, out of
+// reach, until a later call.
+bool RemoveFromMachine(HiveStates& ioStates, const std::string& inUser)
 {
+    // Without a file that could keep them, the machine's folder is neither
+    // looked for nor made.
+    struct stat named {};
+    if (lstat((GetSettings().RootFolder + "/" + cMachineFolder + "/" + cMachineHive).c_str(), &named) != 0)
+        return true;
     HiveState& machine = ioStates.Machine;
     if (Prepare(HiveKind::Machine, machine) != ERROR_SUCCESS || machine.Found != Place::Trusted ||
         !machine.Writable)
-        return;
+        return true;
     const std::vector<std::u16string> path = {u"USER", ToUtf16(inUser)};
     const Action remove = [&path](Tree& ioTree, Edit& ioEdit) -> LONG {
         ioEdit.Changed = ioTree.TakeHidden(path) != nullptr;
         return ERROR_SUCCESS;
     };
     Edit edit;
-    bool migrated = false;
-    RunLocked(HiveKind::Machine, machine, std::string(), &remove, edit, migrated, true);
+    return RunLocked(HiveKind::Machine, machine, std::string(), &remove, edit, true) != ERROR_BUSY;
 }
 
 }  // namespace HiveStore
@@ -744,12 +751,11 @@ LONG Run(HiveKind inKind, const std::string& inWhere, bool inWrites,
         return static_cast<LONG>(located);
     Edit edit;
     edit.Writable = hive.Writable;
-    bool migrated = false;
     LONG result = ERROR_SUCCESS;
     if (inWrites && hive.Writable) {
-        result = RunLocked(inKind, hive, inWhere, &inAction, edit, migrated);
+        result = RunLocked(inKind, hive, inWhere, &inAction, edit);
     } else {
-        result = LoadForReading(inKind, hive, migrated);
+        result = LoadForReading(inKind, hive);
         edit.Where = EffectiveWhere(hive);
         if (result == ERROR_SUCCESS && !inWhere.empty() && inWhere != edit.Where)
             result = ERROR_KEY_DELETED;
@@ -758,8 +764,8 @@ LONG Run(HiveKind inKind, const std::string& inWhere, bool inWrites,
         if (edit.Changed)
             hive.Current.reset();  // a call that changes nothing did: read the file again
     }
-    if (migrated)
-        RemoveFromMachine(states, GetSettings().UserName);
+    if (inKind == HiveKind::User && !hive.LeftKeysRemoved && hive.File && !hive.Fresh)
+        hive.LeftKeysRemoved = RemoveFromMachine(states, GetSettings().UserName);
     return result;
 }
 

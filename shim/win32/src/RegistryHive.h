@@ -22,7 +22,9 @@
 //   alone), which no other user reaches. A new one takes the user's keys
 //   from the hive of an earlier layer that kept every key in the machine's
 //   file, when that file is the user's own or the administrator's; they
-//   then leave the machine's file where the user keeps it. Whatever else of
+//   then leave the machine's file where the user keeps it (at a later call,
+//   or in the next process, where a process ended or the machine's lock was
+//   held between the two steps). Whatever else of
 //   users that file holds is out of reach: HKEY_USERS shows .DEFAULT and
 //   the caller's own keys.
 // Within a hive:

@@ -1,12 +1,16 @@
 // The registry shared by real processes of one layer root, and its file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -205,14 +209,12 @@ TEST_F(RegistryFileTest, TheTemporaryFileOfAKilledWriterGoesAtTheNextStart)
     EXPECT_TRUE(std::filesystem::exists(own));
 }
 
-// A root of an earlier layer kept every key in one file below the root,
-// which every user of the root could read. Its machine keys stay where they
-// are; the user's own keys go to the user's own hive at its first call, and
-// out of the machine's file, which every user reads; the files get the modes
-// that keep the others out of the user's keys and out of the lock.
-TEST_F(RegistryFileTest, AnEarlierLayersHiveKeepsItsKeysAndTheUsersGoToTheirOwnHive)
+// The registry of a root of an earlier layer, which kept every key in one
+// file below the root: a machine value 7 and a value 8 of the settings'
+// user, and the lock beside. Returns the file.
+std::string WriteEarlierLayersHive(const std::string& inRoot)
 {
-    const std::string folder = fRoot + "/registry";
+    const std::string folder = inRoot + "/registry";
     std::filesystem::create_directories(folder);
     const std::string user = Win32Shim::GetSettings().UserName;
     {
@@ -222,6 +224,24 @@ TEST_F(RegistryFileTest, AnEarlierLayersHiveKeepsItsKeysAndTheUsersGoToTheirOwnH
              << "V\t4\td:8\tUserValue\n";
     }
     std::ofstream(folder + "/hive.lock") << std::string(8, '\0');
+    return folder + "/hive.txt";
+}
+
+std::string TextOf(const std::string& inPath)
+{
+    std::ifstream file(inPath);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A root of an earlier layer kept every key in one file below the root,
+// which every user of the root could read. Its machine keys stay where they
+// are; the user's own keys go to the user's own hive at its first call, and
+// out of the machine's file, which every user reads; the files get the modes
+// that keep the others out of the user's keys and out of the lock.
+TEST_F(RegistryFileTest, AnEarlierLayersHiveKeepsItsKeysAndTheUsersGoToTheirOwnHive)
+{
+    WriteEarlierLayersHive(fRoot);
+    const std::string folder = fRoot + "/registry";
     // Made under the umask of a user with a group of its own.
     std::filesystem::permissions(folder + "/hive.txt", std::filesystem::perms(0664));
     std::filesystem::permissions(folder + "/hive.lock", std::filesystem::perms(0666));
@@ -237,8 +257,7 @@ TEST_F(RegistryFileTest, AnEarlierLayersHiveKeepsItsKeysAndTheUsersGoToTheirOwnH
               ERROR_SUCCESS);
     EXPECT_EQ(value, 7u);
 
-    std::ifstream machine(folder + "/hive.txt");
-    const std::string text((std::istreambuf_iterator<char>(machine)), std::istreambuf_iterator<char>());
+    const std::string text = TextOf(folder + "/hive.txt");
     EXPECT_EQ(text.find("UserValue"), std::string::npos) << "the user's keys stayed where every user reads them";
     EXPECT_NE(text.find("MachineValue"), std::string::npos);
     const auto modeOf = [](const std::string& inPath) {
@@ -248,6 +267,65 @@ TEST_F(RegistryFileTest, AnEarlierLayersHiveKeepsItsKeysAndTheUsersGoToTheirOwnH
     EXPECT_EQ(modeOf(folder + "/hive.lock"), 0600u);
     EXPECT_EQ(modeOf(folder + "/hive.txt"), 0644u);
     EXPECT_EQ(modeOf(Win32Shim::RegistryHiveFile(true)), 0600u);
+}
+
+// Holds the lock of a file (arguments: the file, the file it makes once it
+// holds it, the file it waits for before it ends), as another process of
+// the user changing the keys behind it does.
+G_TEST_CHILD(RegistryHoldsTheLock)
+{
+    const int lock = open(inArguments.at(0).c_str(), O_RDWR | O_CLOEXEC);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0)
+        return 2;
+    std::ofstream(inArguments.at(1)) << "held";
+    for (int step = 0; step < 30000 && !std::filesystem::exists(inArguments.at(2)); ++step)
+        usleep(1000);
+    return 0;
+}
+
+// A process of the root of the first argument: 0 when the user's value of
+// the earlier layer is there, 1 otherwise.
+G_TEST_CHILD(RegistryReadsTheUsersKeptValue)
+{
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.RootFolder = inArguments.at(0);
+    settings.Drives = {{'C', inArguments.at(0) + "/drive_c"}, {'Z', "/"}};
+    Win32Shim::SetSettings(settings);
+    DWORD value = 0, size = sizeof value;
+    return RegGetValueW(HKEY_CURRENT_USER, u"Software\\Kept", u"UserValue", RRF_RT_REG_DWORD, nullptr, &value,
+                        &size) == ERROR_SUCCESS && value == 8
+               ? 0
+               : 1;
+}
+
+// The user's keys of an earlier layer's file go into the user's hive first,
+// and out of the machine's file after; a process ended between the two, or
+// kept from the machine's lock by another process of the user at that
+// moment, leaves them in both. The next process finishes the move.
+TEST_F(RegistryFileTest, TheUsersKeysLeaveTheMachinesFileAtTheNextStartWhenTheirMoveWasCut)
+{
+    const std::string machine = WriteEarlierLayersHive(fRoot);
+    const std::string held = fRoot + "/held", done = fRoot + "/done";
+    const pid_t holder = GTestSupport::StartChild("RegistryHoldsTheLock", {fRoot + "/registry/hive.lock", held, done});
+    const GTestSupport::ChildScope scope({holder});
+    for (int step = 0; step < 30000 && !std::filesystem::exists(held) && !GTestSupport::HasChildEnded(holder); ++step)
+        usleep(1000);
+    ASSERT_TRUE(std::filesystem::exists(held)) << GTestSupport::WaitChild(holder, std::chrono::milliseconds(0));
+
+    DWORD value = 0, size = sizeof value;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Kept", u"UserValue", RRF_RT_REG_DWORD, nullptr, &value,
+                           &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 8u);
+    ASSERT_NE(TextOf(machine).find("UserValue"), std::string::npos) << "the move was not cut";
+    std::ofstream(done) << "done";
+    EXPECT_EQ(GTestSupport::WaitChild(holder), 0);
+
+    EXPECT_EQ(GTestSupport::RunChild("RegistryReadsTheUsersKeptValue", {fRoot}), 0);
+    const std::string text = TextOf(machine);
+    EXPECT_EQ(text.find("UserValue"), std::string::npos) << "the user's keys stayed where every user reads them";
+    EXPECT_NE(text.find("MachineValue"), std::string::npos);
+    EXPECT_NE(TextOf(Win32Shim::RegistryHiveFile(true)).find("UserValue"), std::string::npos);
 }
 
 TEST_F(RegistryFileTest, SeedFollowsTheWindowsVersionOfTheSettings)
