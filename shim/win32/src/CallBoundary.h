@@ -28,4 +28,19 @@ Result WithoutExceptions(Result inFailure, Work&& inWork) noexcept
     return inFailure;
 }
 
+// The same boundary for a function that returns its Windows error instead
+// of setting the last error (the registry's): the error of the exception is
+// its result.
+template <class Work>
+LONG ErrorWithoutExceptions(Work&& inWork) noexcept
+{
+    try {
+        return std::forward<Work>(inWork)();
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        return ERROR_GEN_FAILURE;
+    }
+}
+
 }  // namespace Win32Shim

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 
+#include "CallBoundary.h"
 #include "FileSystem.h"
 #include "HandleTable.h"
 #include "RegistryHive.h"
@@ -600,255 +601,289 @@ void Win32Shim::Registry::EnsurePaths(HiveKind inKind, Tree& ioTree)
 
 LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult)
 {
-    return RegistryApi::OpenKey(hKey, RegistryApi::Text(lpSubKey), samDesired, phkResult);
+    return Win32Shim::ErrorWithoutExceptions(
+        [&]() -> LONG { return RegistryApi::OpenKey(hKey, RegistryApi::Text(lpSubKey), samDesired, phkResult); });
 }
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult)
 {
-    std::u16string subKey;
-    if (!RegistryApi::FromAnsi(lpSubKey, -1, subKey))
-        return ERROR_INVALID_PARAMETER;
-    return RegistryApi::OpenKey(hKey, subKey, samDesired, phkResult);
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        std::u16string subKey;
+        if (!RegistryApi::FromAnsi(lpSubKey, -1, subKey))
+            return ERROR_INVALID_PARAMETER;
+        return RegistryApi::OpenKey(hKey, subKey, samDesired, phkResult);
+    });
 }
 
 LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                                REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                                PHKEY phkResult, LPDWORD lpdwDisposition)
 {
-    if (!lpSubKey)
-        return ERROR_INVALID_PARAMETER;
-    return RegistryApi::CreateKey(hKey, lpSubKey, RegistryApi::Text(lpClass), dwOptions, samDesired, phkResult,
-                                  lpdwDisposition);
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        if (!lpSubKey)
+            return ERROR_INVALID_PARAMETER;
+        return RegistryApi::CreateKey(hKey, lpSubKey, RegistryApi::Text(lpClass), dwOptions, samDesired, phkResult,
+                                      lpdwDisposition);
+    });
 }
 
 LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
                                REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                                PHKEY phkResult, LPDWORD lpdwDisposition)
 {
-    std::u16string subKey, className;
-    if (!lpSubKey)
-        return ERROR_INVALID_PARAMETER;
-    if (!RegistryApi::FromAnsi(lpSubKey, -1, subKey) || !RegistryApi::FromAnsi(lpClass, -1, className))
-        return ERROR_INVALID_PARAMETER;
-    return RegistryApi::CreateKey(hKey, subKey, className, dwOptions, samDesired, phkResult, lpdwDisposition);
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        std::u16string subKey, className;
+        if (!lpSubKey)
+            return ERROR_INVALID_PARAMETER;
+        if (!RegistryApi::FromAnsi(lpSubKey, -1, subKey) || !RegistryApi::FromAnsi(lpClass, -1, className))
+            return ERROR_INVALID_PARAMETER;
+        return RegistryApi::CreateKey(hKey, subKey, className, dwOptions, samDesired, phkResult, lpdwDisposition);
+    });
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY hKey)
 {
-    if (hKey == HKEY_CLASSES_ROOT || hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE ||
-        hKey == HKEY_USERS || hKey == HKEY_CURRENT_CONFIG || hKey == HKEY_PERFORMANCE_DATA)
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        if (hKey == HKEY_CLASSES_ROOT || hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE ||
+            hKey == HKEY_USERS || hKey == HKEY_CURRENT_CONFIG || hKey == HKEY_PERFORMANCE_DATA)
+            return ERROR_SUCCESS;
+        if (!Win32Shim::FindHandleOf<RegistryApi::KeyHandle>(hKey) || !Win32Shim::RemoveHandle(hKey))
+            return ERROR_INVALID_HANDLE;
         return ERROR_SUCCESS;
-    if (!Win32Shim::FindHandleOf<RegistryApi::KeyHandle>(hKey) || !Win32Shim::RemoveHandle(hKey))
-        return ERROR_INVALID_HANDLE;
-    return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS WINAPI RegFlushKey(HKEY hKey)
 {
-    // Every change is written when it is made.
-    return RegistryApi::RunOn(hKey, {}, false,
-                              [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit,
-                                  const RegistryApi::Target& inTarget) -> LONG {
-                                  RegistryApi::Key* key = nullptr;
-                                  return RegistryApi::Resolve(ioTree, inTarget, ioEdit, 0, key);
-                              });
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        // Every change is written when it is made.
+        return RegistryApi::RunOn(
+            hKey, {}, false,
+            [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit, const RegistryApi::Target& inTarget) -> LONG {
+                RegistryApi::Key* key = nullptr;
+                return RegistryApi::Resolve(ioTree, inTarget, ioEdit, 0, key);
+            });
+    });
 }
 
 LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                                 LPBYTE lpData, LPDWORD lpcbData)
 {
-    return RegistryApi::QueryValue(hKey, RegistryApi::Text(lpValueName), lpReserved, lpType, lpData, lpcbData,
-                                   false);
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        return RegistryApi::QueryValue(hKey, RegistryApi::Text(lpValueName), lpReserved, lpType, lpData, lpcbData,
+                                       false);
+    });
 }
 
 LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                                 LPBYTE lpData, LPDWORD lpcbData)
 {
-    std::u16string name;
-    if (!RegistryApi::FromAnsi(lpValueName, -1, name))
-        return ERROR_INVALID_PARAMETER;
-    return RegistryApi::QueryValue(hKey, name, lpReserved, lpType, lpData, lpcbData, true);
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        std::u16string name;
+        if (!RegistryApi::FromAnsi(lpValueName, -1, name))
+            return ERROR_INVALID_PARAMETER;
+        return RegistryApi::QueryValue(hKey, name, lpReserved, lpType, lpData, lpcbData, true);
+    });
 }
 
 LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                               DWORD cbData)
 {
-    if (!lpData && cbData)
-        return ERROR_NOACCESS;
-    return RegistryApi::SetValue(hKey, RegistryApi::Text(lpValueName), dwType,
-                                 std::vector<BYTE>(lpData, lpData + (lpData ? cbData : 0)));
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        if (!lpData && cbData)
+            return ERROR_NOACCESS;
+        return RegistryApi::SetValue(hKey, RegistryApi::Text(lpValueName), dwType,
+                                     std::vector<BYTE>(lpData, lpData + (lpData ? cbData : 0)));
+    });
 }
 
 LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                               DWORD cbData)
 {
-    if (!lpData && cbData)
-        return ERROR_NOACCESS;
-    std::u16string name;
-    if (!RegistryApi::FromAnsi(lpValueName, -1, name))
-        return ERROR_INVALID_PARAMETER;
-    std::vector<BYTE> data(lpData, lpData + (lpData ? cbData : 0));
-    if (RegistryApi::IsStringType(dwType)) {
-        // String data is stored in UTF-16, as the W functions store it.
-        std::u16string text;
-        if (!RegistryApi::FromAnsi(reinterpret_cast<const char*>(lpData), static_cast<int>(cbData), text))
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        if (!lpData && cbData)
+            return ERROR_NOACCESS;
+        std::u16string name;
+        if (!RegistryApi::FromAnsi(lpValueName, -1, name))
             return ERROR_INVALID_PARAMETER;
-        data = RegistryApi::UnitsToBytes(text);
-    }
-    return RegistryApi::SetValue(hKey, name, dwType, data);
+        std::vector<BYTE> data(lpData, lpData + (lpData ? cbData : 0));
+        if (RegistryApi::IsStringType(dwType)) {
+            // String data is stored in UTF-16, as the W functions store it.
+            std::u16string text;
+            if (!RegistryApi::FromAnsi(reinterpret_cast<const char*>(lpData), static_cast<int>(cbData), text))
+                return ERROR_INVALID_PARAMETER;
+            data = RegistryApi::UnitsToBytes(text);
+        }
+        return RegistryApi::SetValue(hKey, name, dwType, data);
+    });
 }
 
 LSTATUS WINAPI RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType,
                             PVOID pvData, LPDWORD pcbData)
 {
-    using RegistryApi::Key;
-    const DWORD restriction = dwFlags & RRF_RT_ANY;
-    if (!restriction || (pvData && !pcbData) ||
-        ((restriction & RRF_RT_REG_EXPAND_SZ) && restriction != RRF_RT_ANY && !(dwFlags & RRF_NOEXPAND)))
-        return ERROR_INVALID_PARAMETER;
-    const DWORD zeroSize = pcbData && pvData ? *pcbData : 0;
-    auto fail = [&](LONG inError) {
-        if ((dwFlags & RRF_ZEROONFAILURE) && pvData && zeroSize)
-            std::memset(pvData, 0, zeroSize);
-        return inError;
-    };
-    std::vector<std::u16string> path;
-    const LONG pathError = RegistryApi::SplitPath(RegistryApi::Text(lpSubKey), path);
-    if (pathError != ERROR_SUCCESS)
-        return fail(pathError);
-    const std::u16string name = RegistryApi::Text(lpValue);
-    RegistryApi::Value found;
-    const LONG result = RegistryApi::RunOn(hkey, path, false,
-                                           [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit,
-                                               const RegistryApi::Target& inTarget) -> LONG {
-        Key* key = nullptr;
-        const LONG error =
-            RegistryApi::FindBelow(ioTree, inTarget, ioEdit, path.empty() ? KEY_QUERY_VALUE : 0, path, key);
-        if (error != ERROR_SUCCESS)
-            return error;
-        RegistryApi::Value* value = key->FindValue(name);
-        if (!value)
-            return ERROR_FILE_NOT_FOUND;
-        found = *value;
-        return ERROR_SUCCESS;
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        using RegistryApi::Key;
+        const DWORD restriction = dwFlags & RRF_RT_ANY;
+        if (!restriction || (pvData && !pcbData) ||
+            ((restriction & RRF_RT_REG_EXPAND_SZ) && restriction != RRF_RT_ANY && !(dwFlags & RRF_NOEXPAND)))
+            return ERROR_INVALID_PARAMETER;
+        const DWORD zeroSize = pcbData && pvData ? *pcbData : 0;
+        auto fail = [&](LONG inError) {
+            if ((dwFlags & RRF_ZEROONFAILURE) && pvData && zeroSize)
+                std::memset(pvData, 0, zeroSize);
+            return inError;
+        };
+        std::vector<std::u16string> path;
+        const LONG pathError = RegistryApi::SplitPath(RegistryApi::Text(lpSubKey), path);
+        if (pathError != ERROR_SUCCESS)
+            return fail(pathError);
+        const std::u16string name = RegistryApi::Text(lpValue);
+        RegistryApi::Value found;
+        const LONG result = RegistryApi::RunOn(
+            hkey, path, false,
+            [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit, const RegistryApi::Target& inTarget) -> LONG {
+                Key* key = nullptr;
+                const LONG error =
+                    RegistryApi::FindBelow(ioTree, inTarget, ioEdit, path.empty() ? KEY_QUERY_VALUE : 0, path, key);
+                if (error != ERROR_SUCCESS)
+                    return error;
+                RegistryApi::Value* value = key->FindValue(name);
+                if (!value)
+                    return ERROR_FILE_NOT_FOUND;
+                found = *value;
+                return ERROR_SUCCESS;
+            });
+        if (result != ERROR_SUCCESS)
+            return fail(result);
+        if (found.Type == REG_EXPAND_SZ && !(dwFlags & RRF_NOEXPAND)) {
+            found.Data = RegistryApi::UnitsToBytes(RegistryApi::Expand(RegistryApi::BytesToUnits(found.Data)));
+            found.Type = REG_SZ;
+        }
+        const DWORD typeBit = RegistryApi::RestrictionBit(found.Type);
+        if (restriction != RRF_RT_ANY && !(restriction & typeBit))
+            return fail(ERROR_UNSUPPORTED_TYPE);
+        if ((found.Type == REG_DWORD && found.Data.size() != 4) ||
+            (found.Type == REG_QWORD && found.Data.size() != 8) ||
+            (found.Type == REG_BINARY && restriction == RRF_RT_DWORD && found.Data.size() != 4) ||
+            (found.Type == REG_BINARY && restriction == RRF_RT_QWORD && found.Data.size() != 8))
+            return fail(ERROR_DATATYPE_MISMATCH);
+        if (RegistryApi::IsStringType(found.Type)) {
+            // Strings come back terminated (lists by two NULs), whatever was stored.
+            if (found.Data.size() % 2)
+                found.Data.push_back(0);
+            std::u16string text = RegistryApi::BytesToUnits(found.Data);
+            if (text.empty() || text.back() != 0)
+                text += u'\0';
+            if (found.Type == REG_MULTI_SZ && (text.size() < 2 || text[text.size() - 2] != 0))
+                text += u'\0';
+            found.Data = RegistryApi::UnitsToBytes(text);
+        }
+        if (pdwType)
+            *pdwType = found.Type;
+        const LONG copied = RegistryApi::CopyData(found.Data, static_cast<LPBYTE>(pvData), pcbData);
+        return copied == ERROR_SUCCESS ? copied : fail(copied);
     });
-    if (result != ERROR_SUCCESS)
-        return fail(result);
-    if (found.Type == REG_EXPAND_SZ && !(dwFlags & RRF_NOEXPAND)) {
-        found.Data = RegistryApi::UnitsToBytes(RegistryApi::Expand(RegistryApi::BytesToUnits(found.Data)));
-        found.Type = REG_SZ;
-    }
-    const DWORD typeBit = RegistryApi::RestrictionBit(found.Type);
-    if (restriction != RRF_RT_ANY && !(restriction & typeBit))
-        return fail(ERROR_UNSUPPORTED_TYPE);
-    if ((found.Type == REG_DWORD && found.Data.size() != 4) || (found.Type == REG_QWORD && found.Data.size() != 8) ||
-        (found.Type == REG_BINARY && restriction == RRF_RT_DWORD && found.Data.size() != 4) ||
-        (found.Type == REG_BINARY && restriction == RRF_RT_QWORD && found.Data.size() != 8))
-        return fail(ERROR_DATATYPE_MISMATCH);
-    if (RegistryApi::IsStringType(found.Type)) {
-        // Strings come back terminated (lists by two NULs), whatever was stored.
-        if (found.Data.size() % 2)
-            found.Data.push_back(0);
-        std::u16string text = RegistryApi::BytesToUnits(found.Data);
-        if (text.empty() || text.back() != 0)
-            text += u'\0';
-        if (found.Type == REG_MULTI_SZ && (text.size() < 2 || text[text.size() - 2] != 0))
-            text += u'\0';
-        found.Data = RegistryApi::UnitsToBytes(text);
-    }
-    if (pdwType)
-        *pdwType = found.Type;
-    const LONG copied = RegistryApi::CopyData(found.Data, static_cast<LPBYTE>(pvData), pcbData);
-    return copied == ERROR_SUCCESS ? copied : fail(copied);
 }
 
 LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName)
 {
-    return RegistryApi::DeleteValue(hKey, RegistryApi::Text(lpValueName));
+    return Win32Shim::ErrorWithoutExceptions(
+        [&]() -> LONG { return RegistryApi::DeleteValue(hKey, RegistryApi::Text(lpValueName)); });
 }
 
 LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
-    std::u16string name;
-    if (!RegistryApi::FromAnsi(lpValueName, -1, name))
-        return ERROR_INVALID_PARAMETER;
-    return RegistryApi::DeleteValue(hKey, name);
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        std::u16string name;
+        if (!RegistryApi::FromAnsi(lpValueName, -1, name))
+            return ERROR_INVALID_PARAMETER;
+        return RegistryApi::DeleteValue(hKey, name);
+    });
 }
 
 LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey)
 {
-    if (!lpSubKey)
-        return ERROR_INVALID_PARAMETER;
-    return RegistryApi::DeleteKey(hKey, lpSubKey, false, false);
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        if (!lpSubKey)
+            return ERROR_INVALID_PARAMETER;
+        return RegistryApi::DeleteKey(hKey, lpSubKey, false, false);
+    });
 }
 
 LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 {
-    std::u16string subKey;
-    if (!lpSubKey || !RegistryApi::FromAnsi(lpSubKey, -1, subKey))
-        return ERROR_INVALID_PARAMETER;
-    return RegistryApi::DeleteKey(hKey, subKey, false, false);
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        std::u16string subKey;
+        if (!lpSubKey || !RegistryApi::FromAnsi(lpSubKey, -1, subKey))
+            return ERROR_INVALID_PARAMETER;
+        return RegistryApi::DeleteKey(hKey, subKey, false, false);
+    });
 }
 
 LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey)
 {
-    return RegistryApi::DeleteKey(hKey, RegistryApi::Text(lpSubKey), true, lpSubKey == nullptr);
+    return Win32Shim::ErrorWithoutExceptions(
+        [&]() -> LONG { return RegistryApi::DeleteKey(hKey, RegistryApi::Text(lpSubKey), true, lpSubKey == nullptr); });
 }
 
 LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                              LPWSTR lpClass, LPDWORD lpcchClass, struct _FILETIME* lpftLastWriteTime)
 {
-    if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass))
-        return ERROR_INVALID_PARAMETER;
-    return RegistryApi::RunOn(hKey, {}, false,
-                              [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit,
-                                  const RegistryApi::Target& inTarget) -> LONG {
-        RegistryApi::Key* key = nullptr;
-        const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_ENUMERATE_SUB_KEYS, key);
-        if (error != ERROR_SUCCESS)
-            return error;
-        if (dwIndex >= key->SubKeys.size())
-            return ERROR_NO_MORE_ITEMS;
-        auto entry = key->SubKeys.begin();
-        std::advance(entry, dwIndex);
-        const RegistryApi::Key& sub = *entry->second;
-        if (RegistryApi::CopyName(sub.Name, lpName, lpcchName) != ERROR_SUCCESS)
-            return ERROR_MORE_DATA;
-        if (lpClass && RegistryApi::CopyName(sub.Class, lpClass, lpcchClass) != ERROR_SUCCESS)
-            return ERROR_MORE_DATA;
-        if (!lpClass && lpcchClass)
-            *lpcchClass = static_cast<DWORD>(sub.Class.size());
-        RegistryApi::StoreLastWrite(sub, lpftLastWriteTime);
-        return ERROR_SUCCESS;
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass))
+            return ERROR_INVALID_PARAMETER;
+        return RegistryApi::RunOn(
+            hKey, {}, false,
+            [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit, const RegistryApi::Target& inTarget) -> LONG {
+                RegistryApi::Key* key = nullptr;
+                const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_ENUMERATE_SUB_KEYS, key);
+                if (error != ERROR_SUCCESS)
+                    return error;
+                if (dwIndex >= key->SubKeys.size())
+                    return ERROR_NO_MORE_ITEMS;
+                auto entry = key->SubKeys.begin();
+                std::advance(entry, dwIndex);
+                const RegistryApi::Key& sub = *entry->second;
+                if (RegistryApi::CopyName(sub.Name, lpName, lpcchName) != ERROR_SUCCESS)
+                    return ERROR_MORE_DATA;
+                if (lpClass && RegistryApi::CopyName(sub.Class, lpClass, lpcchClass) != ERROR_SUCCESS)
+                    return ERROR_MORE_DATA;
+                if (!lpClass && lpcchClass)
+                    *lpcchClass = static_cast<DWORD>(sub.Class.size());
+                RegistryApi::StoreLastWrite(sub, lpftLastWriteTime);
+                return ERROR_SUCCESS;
+            });
     });
 }
 
 LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                              LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
-    if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
-        return ERROR_INVALID_PARAMETER;
-    RegistryApi::Value found;
-    const LONG result = RegistryApi::RunOn(hKey, {}, false,
-                                           [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit,
-                                               const RegistryApi::Target& inTarget) -> LONG {
-        RegistryApi::Key* key = nullptr;
-        const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_QUERY_VALUE, key);
-        if (error != ERROR_SUCCESS)
-            return error;
-        if (dwIndex >= key->Values.size())
-            return ERROR_NO_MORE_ITEMS;
-        found = key->Values[dwIndex];
-        return ERROR_SUCCESS;
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
+            return ERROR_INVALID_PARAMETER;
+        RegistryApi::Value found;
+        const LONG result = RegistryApi::RunOn(
+            hKey, {}, false,
+            [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit, const RegistryApi::Target& inTarget) -> LONG {
+                RegistryApi::Key* key = nullptr;
+                const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_QUERY_VALUE, key);
+                if (error != ERROR_SUCCESS)
+                    return error;
+                if (dwIndex >= key->Values.size())
+                    return ERROR_NO_MORE_ITEMS;
+                found = key->Values[dwIndex];
+                return ERROR_SUCCESS;
+            });
+        if (result != ERROR_SUCCESS)
+            return result;
+        if (RegistryApi::CopyName(found.Name, lpValueName, lpcchValueName) != ERROR_SUCCESS)
+            return ERROR_MORE_DATA;
+        if (lpType)
+            *lpType = found.Type;
+        // A too small data buffer: the name and type are given, the data is not.
+        return RegistryApi::CopyData(found.Data, lpData, lpcbData);
     });
-    if (result != ERROR_SUCCESS)
-        return result;
-    if (RegistryApi::CopyName(found.Name, lpValueName, lpcchValueName) != ERROR_SUCCESS)
-        return ERROR_MORE_DATA;
-    if (lpType)
-        *lpType = found.Type;
-    // A too small data buffer: the name and type are given, the data is not.
-    return RegistryApi::CopyData(found.Data, lpData, lpcbData);
 }
 
 LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
@@ -856,48 +891,50 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
                                 LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                                 LPDWORD lpcbSecurityDescriptor, struct _FILETIME* lpftLastWriteTime)
 {
-    if (lpReserved || (lpClass && !lpcchClass))
-        return ERROR_INVALID_PARAMETER;
-    return RegistryApi::RunOn(hKey, {}, false,
-                              [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit,
-                                  const RegistryApi::Target& inTarget) -> LONG {
-        RegistryApi::Key* key = nullptr;
-        const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_QUERY_VALUE, key);
-        if (error != ERROR_SUCCESS)
-            return error;
-        if (lpClass) {
-            if (*lpcchClass <= key->Class.size()) {
-                *lpcchClass = static_cast<DWORD>(key->Class.size());
-                return ERROR_MORE_DATA;
-            }
-            RegistryApi::CopyName(key->Class, lpClass, lpcchClass);
-        } else if (lpcchClass) {
-            *lpcchClass = static_cast<DWORD>(key->Class.size());
-        }
-        DWORD maxSubKey = 0, maxClass = 0, maxValueName = 0, maxValue = 0;
-        for (const auto& entry : key->SubKeys) {
-            maxSubKey = std::max(maxSubKey, static_cast<DWORD>(entry.second->Name.size()));
-            maxClass = std::max(maxClass, static_cast<DWORD>(entry.second->Class.size()));
-        }
-        for (const RegistryApi::Value& value : key->Values) {
-            maxValueName = std::max(maxValueName, static_cast<DWORD>(value.Name.size()));
-            maxValue = std::max(maxValue, static_cast<DWORD>(value.Data.size()));
-        }
-        if (lpcSubKeys)
-            *lpcSubKeys = static_cast<DWORD>(key->SubKeys.size());
-        if (lpcbMaxSubKeyLen)
-            *lpcbMaxSubKeyLen = maxSubKey;
-        if (lpcbMaxClassLen)
-            *lpcbMaxClassLen = maxClass;
-        if (lpcValues)
-            *lpcValues = static_cast<DWORD>(key->Values.size());
-        if (lpcbMaxValueNameLen)
-            *lpcbMaxValueNameLen = maxValueName;
-        if (lpcbMaxValueLen)
-            *lpcbMaxValueLen = maxValue;
-        if (lpcbSecurityDescriptor)
-            *lpcbSecurityDescriptor = 0;  // the layer keeps no security descriptors for keys
-        RegistryApi::StoreLastWrite(*key, lpftLastWriteTime);
-        return ERROR_SUCCESS;
+    return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
+        if (lpReserved || (lpClass && !lpcchClass))
+            return ERROR_INVALID_PARAMETER;
+        return RegistryApi::RunOn(
+            hKey, {}, false,
+            [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit, const RegistryApi::Target& inTarget) -> LONG {
+                RegistryApi::Key* key = nullptr;
+                const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_QUERY_VALUE, key);
+                if (error != ERROR_SUCCESS)
+                    return error;
+                if (lpClass) {
+                    if (*lpcchClass <= key->Class.size()) {
+                        *lpcchClass = static_cast<DWORD>(key->Class.size());
+                        return ERROR_MORE_DATA;
+                    }
+                    RegistryApi::CopyName(key->Class, lpClass, lpcchClass);
+                } else if (lpcchClass) {
+                    *lpcchClass = static_cast<DWORD>(key->Class.size());
+                }
+                DWORD maxSubKey = 0, maxClass = 0, maxValueName = 0, maxValue = 0;
+                for (const auto& entry : key->SubKeys) {
+                    maxSubKey = std::max(maxSubKey, static_cast<DWORD>(entry.second->Name.size()));
+                    maxClass = std::max(maxClass, static_cast<DWORD>(entry.second->Class.size()));
+                }
+                for (const RegistryApi::Value& value : key->Values) {
+                    maxValueName = std::max(maxValueName, static_cast<DWORD>(value.Name.size()));
+                    maxValue = std::max(maxValue, static_cast<DWORD>(value.Data.size()));
+                }
+                if (lpcSubKeys)
+                    *lpcSubKeys = static_cast<DWORD>(key->SubKeys.size());
+                if (lpcbMaxSubKeyLen)
+                    *lpcbMaxSubKeyLen = maxSubKey;
+                if (lpcbMaxClassLen)
+                    *lpcbMaxClassLen = maxClass;
+                if (lpcValues)
+                    *lpcValues = static_cast<DWORD>(key->Values.size());
+                if (lpcbMaxValueNameLen)
+                    *lpcbMaxValueNameLen = maxValueName;
+                if (lpcbMaxValueLen)
+                    *lpcbMaxValueLen = maxValue;
+                if (lpcbSecurityDescriptor)
+                    *lpcbSecurityDescriptor = 0;  // the layer keeps no security descriptors for keys
+                RegistryApi::StoreLastWrite(*key, lpftLastWriteTime);
+                return ERROR_SUCCESS;
+            });
     });
 }

@@ -502,11 +502,14 @@ void ClearTemporaries(HiveState& ioHive)
 // Writes the tree beside the file and puts it in the file's place, on the
 // disk before it takes the name (FileSystem::ReplaceWithWritten): readers
 // see the old or the new tree, and so does the next start after a power
-// cut. The new file stays open as the one the tree is.
+// cut. The new file stays open as the one the tree is. What it allocates it
+// allocates before it makes the temporary file.
 bool WriteHive(HiveState& ioHive)
 {
     const std::string text = ioHive.Current->Serialize();
     const std::string temporary = std::string(ioHive.HiveLeaf) + cTemporarySuffix + std::to_string(getpid());
+    const std::string temporaryPath = ioHive.FolderPath + "/" + temporary;
+    const std::string hivePath = ioHive.FolderPath + "/" + ioHive.HiveLeaf;
     const int folder = ioHive.Folder.Get();
     unlinkat(folder, temporary.c_str(), 0);  // left by a killed writer of this process id
     const int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -527,9 +530,7 @@ bool WriteHive(HiveState& ioHive)
         unlinkat(folder, temporary.c_str(), 0);
         return false;
     }
-    if (FileSystem::ReplaceWithWritten(fd, ioHive.FolderPath + "/" + temporary,
-                                       ioHive.FolderPath + "/" + ioHive.HiveLeaf) != 0 ||
-        fstat(kept.Get(), &ioHive.FileStatus) != 0)
+    if (FileSystem::ReplaceWithWritten(fd, temporaryPath, hivePath) != 0 || fstat(kept.Get(), &ioHive.FileStatus) != 0)
         return false;
     ioHive.File = std::move(kept);
     ioHive.Fresh = 0;
@@ -633,11 +634,19 @@ LONG RunLocked(HiveKind inKind, HiveState& ioHive, const std::string& inWhere, c
         return error;
     LONG result = ERROR_SUCCESS;
     ioEdit.Where = EffectiveWhere(ioHive);
-    if (inAction)
-        result = !inWhere.empty() && inWhere != ioEdit.Where ? ERROR_KEY_DELETED : (*inAction)(*ioHive.Current, ioEdit);
-    if ((ioEdit.Changed || made) && !WriteHive(ioHive)) {
-        ioHive.Current.reset();  // the change is lost: read the file again next time
-        return ERROR_REGISTRY_IO_FAILED;
+    try {
+        if (inAction)
+            result =
+                !inWhere.empty() && inWhere != ioEdit.Where ? ERROR_KEY_DELETED : (*inAction)(*ioHive.Current, ioEdit);
+        if ((ioEdit.Changed || made) && !WriteHive(ioHive)) {
+            ioHive.Current.reset();  // the change is lost: read the file again next time
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+    } catch (...) {
+        // A change half made, or not written (no memory): the tree is read
+        // from the file again next time, so the process sees what it holds.
+        ioHive.Current.reset();
+        throw;
     }
     return result;
 }

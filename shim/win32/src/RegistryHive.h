@@ -43,6 +43,11 @@
 //   after, so a power cut leaves one of them whole too. The temporary file
 //   of a writer killed before its rename is removed by the writer's next
 //   process, at its first call, under the lock.
+// - A change that finds no memory part way (the call fails with
+//   ERROR_NOT_ENOUGH_MEMORY) is dropped with the tree it was made in, which
+//   is read from the file again: the process never keeps what the file
+//   lacks. The writer allocates what it needs before it makes the
+//   temporary file, so none is left.
 // - A missing file is made by its writer with a fresh system's keys
 //   (RegistrySeed.cpp); a caller who may not write it has those keys in
 //   memory.
