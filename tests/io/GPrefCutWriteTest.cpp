@@ -34,6 +34,7 @@
 #include "shim/Win32ShimFaults.h"
 #include "tests/io/GDictTextTestSupport.h"
 #include "tests/io/GLockFileTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/CallTrace.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
@@ -136,23 +137,13 @@ std::string WrittenText(const GPrefModule& inModule)
     return std::string(reinterpret_cast<const char*>(text.GetRawData()), text.GetLength());
 }
 
-// ASCII text as the modules write it, in UTF-16 without the mark.
-std::string Utf16(const std::string& inText)
-{
-    std::string bytes;
-    for (char c : inText) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
 
 // The bytes of the group named inGroup in the text, from its name to its
 // "#ENDDICT" line.
 std::string GroupBytes(const std::string& inText, const std::string& inGroup)
 {
-    const size_t start = inText.find(Utf16("\"" + inGroup + "\"\r\n#BEGINDICT"));
-    const std::string end = Utf16("#ENDDICT\r\n");
+    const size_t start = inText.find(GTestSupport::Utf16LeBytesOf("\"" + inGroup + "\"\r\n#BEGINDICT"));
+    const std::string end = GTestSupport::Utf16LeBytesOf("#ENDDICT\r\n");
     const size_t stop = inText.find(end, start);
     if (start == std::string::npos || stop == std::string::npos)
         return std::string();
@@ -375,7 +366,7 @@ protected:
     // old text from there on.
     std::string CutFile()
     {
-        const size_t at = fNew.find(Utf16(GetParam().cut.before));
+        const size_t at = fNew.find(GTestSupport::Utf16LeBytesOf(GetParam().cut.before));
         EXPECT_NE(at, std::string::npos);
         const size_t written = at + 2 * GetParam().cut.more;
         EXPECT_LT(written, fOld.size());
@@ -558,7 +549,7 @@ protected:
         const Damage& damage = GetParam().damage;
         if (damage.before == nullptr)
             return std::string();
-        const size_t at = fNew.find(Utf16(damage.before));
+        const size_t at = fNew.find(GTestSupport::Utf16LeBytesOf(damage.before));
         EXPECT_NE(at, std::string::npos);
         return fNew.substr(0, at + 2 * damage.more);
     }

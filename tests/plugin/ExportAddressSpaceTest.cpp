@@ -20,6 +20,7 @@
 
 #include "platform/GFileSystemBase.h"
 #include "tests/plugin/ExportTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/CheckingBuild.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
@@ -34,16 +35,6 @@ namespace {
 const uint64_t cMiB = 1024 * 1024;
 const char* const cChosenRelvox = "Proof Relvox";
 
-// The text as UTF-16 in little-endian order, as the preference file holds it.
-std::string Utf16(const std::string& inText)
-{
-    std::string bytes;
-    for (char c : inText) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
 
 size_t Occurrences(const std::string& inText, const std::string& inPart)
 {
@@ -129,8 +120,8 @@ TEST_F(ExportAddressSpace, AtEachLimitTheHostTellsWhatItMetAndKeepsTheUsersChoic
 
     // The user's choices: the Relvox and, for it, the file package.
     ASSERT_EQ(0, Export(0, {"--pdf-setting", cChosenRelvox})) << ReadHost(fOutput);
-    const std::string chosen = Utf16("\"LastSelectedPDFSetting\" \"" + std::string(cChosenRelvox) + "\"");
-    const std::string packageChosen = Utf16("\"IncludeFilePackageChecked\" \"true\"");
+    const std::string chosen = GTestSupport::Utf16LeBytesOf("\"LastSelectedPDFSetting\" \"" + std::string(cChosenRelvox) + "\"");
+    const std::string packageChosen = GTestSupport::Utf16LeBytesOf("\"IncludeFilePackageChecked\" \"true\"");
     ASSERT_NE(std::string::npos, PrefFileText().find(chosen));
     ASSERT_EQ(1u, Occurrences(PrefFileText(), packageChosen));
 

@@ -38,6 +38,7 @@
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
@@ -62,17 +63,6 @@ GPathName PrefFile()
     return PluginFolder() / GPathName("DravikPlugins.pref");
 }
 
-// The text as UTF-16 in little-endian order, after the byte-order mark when
-// asked for.
-std::string Utf16(const std::string& inText, bool inMark)
-{
-    std::string bytes = inMark ? std::string("\xFF\xFE") : std::string();
-    for (char c : inText) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
 
 // The file as a user's earlier session left it: a group of the user's own,
 // an empty temporary-file list, and a last group.
@@ -234,31 +224,31 @@ std::ostream& operator<<(std::ostream& ioStream, const FileState& inState)
 }
 
 const FileState cFileStates[] = {
-    {"HeldOpenForReading", [](const std::string& inText) { return Utf16(inText, true); }, false, false,
+    {"HeldOpenForReading", [](const std::string& inText) { return GTestSupport::Utf16LeBytesOf(inText, true); }, false, false,
      Holder::kReading, true, true, nullptr},
-    {"HeldOpenForReadingAndWriting", [](const std::string& inText) { return Utf16(inText, true); }, false, false,
+    {"HeldOpenForReadingAndWriting", [](const std::string& inText) { return GTestSupport::Utf16LeBytesOf(inText, true); }, false, false,
      Holder::kReadingAndWriting, true, true, nullptr},
     // Neither moved over nor written in place.
-    {"HeldOpenSharingNoWriting", [](const std::string& inText) { return Utf16(inText, true); }, false, false,
+    {"HeldOpenSharingNoWriting", [](const std::string& inText) { return GTestSupport::Utf16LeBytesOf(inText, true); }, false, false,
      Holder::kReadingSharingNoWriting, true, true, cSharingViolation},
-    {"ReadOnly", [](const std::string& inText) { return Utf16(inText, true); }, false, true, Holder::kNone, true,
+    {"ReadOnly", [](const std::string& inText) { return GTestSupport::Utf16LeBytesOf(inText, true); }, false, true, Holder::kNone, true,
      true, cAccessDenied},
     // The clean-up has a record to drop and cannot write the list.
-    {"ReadOnlyWithARecordLeft", [](const std::string& inText) { return Utf16(inText, true); }, true, true,
+    {"ReadOnlyWithARecordLeft", [](const std::string& inText) { return GTestSupport::Utf16LeBytesOf(inText, true); }, true, true,
      Holder::kNone, true, true, cAccessDenied},
-    {"Utf16WithoutAMark", [](const std::string& inText) { return Utf16(inText, false); }, false, false,
+    {"Utf16WithoutAMark", [](const std::string& inText) { return GTestSupport::Utf16LeBytesOf(inText, false); }, false, false,
      Holder::kNone, true, true, nullptr},
-    {"CutInsideAGroup", [](const std::string&) { return Utf16(CutText(), true); }, false, false, Holder::kNone,
+    {"CutInsideAGroup", [](const std::string&) { return GTestSupport::Utf16LeBytesOf(CutText(), true); }, false, false, Holder::kNone,
      true, false, nullptr},
     {"CutToNothing", [](const std::string&) { return std::string(); }, false, false, Holder::kNone, false, false,
      nullptr},
     // The clean-up has nothing to remove and writes nothing.
     {"CountLeftHeldOpenForReadingAndWriting",
-     [](const std::string& inText) { return Utf16(TextWithCountLeft(inText), true); }, false, false,
+     [](const std::string& inText) { return GTestSupport::Utf16LeBytesOf(TextWithCountLeft(inText), true); }, false, false,
      Holder::kReadingAndWriting, true, true, nullptr},
     // The clean-up drops a record and its write into the file fails: the
     // file keeps its text, and the exports' writes go through.
-    {"RecordLeftHeldOpenOnAFullDisk", [](const std::string& inText) { return Utf16(inText, true); }, true, false,
+    {"RecordLeftHeldOpenOnAFullDisk", [](const std::string& inText) { return GTestSupport::Utf16LeBytesOf(inText, true); }, true, false,
      Holder::kReadingAndWriting, true, true, nullptr, true},
 };
 

@@ -11,6 +11,18 @@
 
 namespace GTestSupport {
 
+// ASCII text as the bytes of UTF-16 in little-endian order (as preference
+// and package files hold it), after the byte-order mark FF FE when asked.
+inline std::string Utf16LeBytesOf(const std::string& inAscii, bool inMark = false)
+{
+    std::string bytes = inMark ? std::string("\xFF\xFE") : std::string();
+    for (char c : inAscii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 // A buffer of the string's bytes.
 inline GBuffer BufferOf(const std::string& inBytes)
 {

@@ -86,6 +86,15 @@ UserChildren::~UserChildren()
     }
 }
 
+void OtherUsersProcesses::End()
+{
+    if (fChild <= 0)
+        return;
+    kill(-fChild, SIGKILL);
+    KillChild(fChild);
+    fChild = 0;
+}
+
 SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers)
 {
     std::string pattern = std::filesystem::temp_directory_path().string() + "/win32shim-users-XXXXXX";

@@ -49,6 +49,22 @@ private:
     std::vector<pid_t> fChildren;
 };
 
+// One child of another user that a test ends when it says so (End) or at
+// the end of the scope: killed with the processes it started, and reaped.
+class OtherUsersProcesses {
+public:
+    explicit OtherUsersProcesses(pid_t inChild) : fChild(inChild) {}
+    ~OtherUsersProcesses() { End(); }
+    OtherUsersProcesses(const OtherUsersProcesses&) = delete;
+    OtherUsersProcesses& operator=(const OtherUsersProcesses&) = delete;
+
+    pid_t Get() const { return fChild; }
+    void End();
+
+private:
+    pid_t fChild;
+};
+
 // Runs the layer's tool that makes the shared folders of a root for its
 // users (win32shim-share-root), as the user given (by default root, the
 // test), as the administrator of a machine that several users share does:

@@ -28,21 +28,6 @@
 namespace {
 namespace EdgeSupportTestLocal {
 
-// A user-message service that records the errors it is asked to show.
-class RecordingMessages : public GUserMessage {
-public:
-    static std::vector<std::string>& Errors()
-    {
-        static std::vector<std::string> sErrors;
-        return sErrors;
-    }
-    void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
-    {
-        Errors().push_back(GQStringSupport::ToQString(inTitle).toStdString() + "|" +
-                           GQStringSupport::ToQString(inMessage).toStdString());
-    }
-};
-
 // A failure and what the user reads of it (nothing: empty).
 struct Failure {
     const char* Name;
@@ -122,8 +107,8 @@ protected:
     void SetUp() override
     {
         UiTest::LayerTest::SetUp();
-        GUserMessage::SetInstance(new RecordingMessages());
-        RecordingMessages::Errors().clear();
+        GUserMessage::SetInstance(new UiTest::RecordingMessages());
+        UiTest::RecordingMessages::Errors().clear();
     }
     void TearDown() override
     {
@@ -145,7 +130,7 @@ TEST_P(EdgeSupportTest, TheFailureIsToldThereAndGoesNoFurther)
     }
     EXPECT_FALSE(escaped) << "the failure left the handler into Qt";
     const std::string told = sFailure->Told();
-    const std::vector<std::string>& errors = RecordingMessages::Errors();
+    const std::vector<std::string>& errors = UiTest::RecordingMessages::Errors();
     if (told.empty()) {
         EXPECT_TRUE(errors.empty()) << errors.front();
         return;

@@ -22,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "core/GUserMessage.h"
 #include "io/GPrefMemoryModule.h"
 #include "io/GPreferences.h"
+#include "qtbridge/GQStringSupport.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TestPictures.h"
 #include "ui/GQUILayer.h"
@@ -76,6 +78,22 @@ void SaveScreenPicture(QWidget* inWindow, const QString& inName);
 
 // The layer running with an in-memory preference module under -3 and a
 // geometry file in a fresh temporary folder; hooks recorded.
+// A user-message service that records the errors it is asked to show, as
+// "title|text"; a test clears the record before it acts.
+class RecordingMessages : public GUserMessage {
+public:
+    static std::vector<std::string>& Errors()
+    {
+        static std::vector<std::string> sErrors;
+        return sErrors;
+    }
+    void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
+    {
+        Errors().push_back(GQStringSupport::ToQString(inTitle).toStdString() + "|" +
+                           GQStringSupport::ToQString(inMessage).toStdString());
+    }
+};
+
 class LayerTest : public testing::Test {
 protected:
     void SetUp() override;

@@ -314,21 +314,6 @@ TEST_F(UserMessageTest, PreferenceMessageSetsTheDontShowFlag)
     EXPECT_TRUE(dontShow);
 }
 
-// A user-message service that records the errors it is asked to show.
-class RecordingMessages : public GUserMessage {
-public:
-    static std::vector<std::string>& Errors()
-    {
-        static std::vector<std::string> sErrors;
-        return sErrors;
-    }
-    void ShowErrorMessage(const GString& inTitle, const GString& inMessage) const override
-    {
-        Errors().push_back(GQStringSupport::ToQString(inTitle).toStdString() + "|" +
-                           GQStringSupport::ToQString(inMessage).toStdString());
-    }
-};
-
 void TypePasswords(QWidget* inDialog, const QString& inFirst, const QString& inSecond)
 {
     QList<QLineEdit*> entries = inDialog->findChildren<QLineEdit*>();
@@ -342,8 +327,8 @@ void TypePasswords(QWidget* inDialog, const QString& inFirst, const QString& inS
 
 TEST_F(UserMessageTest, NewPasswordIsAskedAgainAfterAMismatch)
 {
-    GUserMessage::SetInstance(new RecordingMessages());
-    RecordingMessages::Errors().clear();
+    GUserMessage::SetInstance(new UiTest::RecordingMessages());
+    UiTest::RecordingMessages::Errors().clear();
     UiTest::WhenModalOfClass("GQUICreatePasswordDialog", [](QWidget* inDialog) {
         GTestSupport::ExpectTextsShownWhole(inDialog);
         UiTest::SavePicture(inDialog, QStringLiteral("create-password"));
@@ -358,8 +343,8 @@ TEST_F(UserMessageTest, NewPasswordIsAskedAgainAfterAMismatch)
     EXPECT_TRUE(GQUISupport::AskNewPassword(GString("A rather long title for a new password dialog"),
                                             GString("Enter a new password."), password));
     EXPECT_EQ(GQStringSupport::ToQString(password), QStringLiteral("secret"));
-    ASSERT_EQ(RecordingMessages::Errors().size(), 1u);
-    EXPECT_EQ(RecordingMessages::Errors()[0], "Wrong confirm|Passwords do not match");
+    ASSERT_EQ(UiTest::RecordingMessages::Errors().size(), 1u);
+    EXPECT_EQ(UiTest::RecordingMessages::Errors()[0], "Wrong confirm|Passwords do not match");
     GUserMessage::SetInstance(nullptr);
 }
 

@@ -27,6 +27,7 @@
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "shim/Win32ShimFaults.h"
 #include "shim/host/HostRuntime.h"
+#include "tests/support/BufferText.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
@@ -52,16 +53,6 @@ void WriteHost(const std::string& inPath, const std::string& inBytes)
     std::ofstream(inPath, std::ios::binary) << inBytes;
 }
 
-// UTF-16LE with its byte-order mark.
-std::string Utf16(const std::string& inAscii)
-{
-    std::string bytes = "\xFF\xFE";
-    for (char c : inAscii) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
 
 // The extraction folders claimed, each checked not to exist yet when it is.
 std::vector<GPathName> sRecorded;
@@ -184,8 +175,8 @@ TEST_F(RelvoxSupportTest, ListingRemovalDisplayNamesAndCacheIDs)
 
 TEST_F(RelvoxSupportTest, APackageGivesItsJobOptionsAndProjectPreferences)
 {
-    const std::string prefs = Utf16("#BEGINPREFS\r\n\r\n\"PluginSettings\"\r\n#BEGINDICT\r\n"
-                                    "\"UserSettings\" \"true\"\r\n#ENDDICT\r\n\r\n#ENDPREFS\r\n");
+    const std::string prefs = GTestSupport::Utf16LeBytesOf("#BEGINPREFS\r\n\r\n\"PluginSettings\"\r\n#BEGINDICT\r\n"
+                                    "\"UserSettings\" \"true\"\r\n#ENDDICT\r\n\r\n#ENDPREFS\r\n", true);
     const GPathName package =
         MakePackage({{"PrinterFiles/a/b/x.joboptions", "<< /JobOptions true >>"}, {"Project/Project.prefs", prefs}});
     AddRelvox("R", package, true, "");

@@ -1232,29 +1232,6 @@ G_TEST_CHILD(UserMeetsTheName)
     return (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) && ReleaseMutex(*object.fHandle) ? 0 : 16;
 }
 
-// The other user's processes: ended, the processes they started with them,
-// when the test says so or at the end of the scope.
-class OtherUsersProcesses {
-public:
-    explicit OtherUsersProcesses(pid_t inChild) : fChild(inChild) {}
-    ~OtherUsersProcesses() { End(); }
-    OtherUsersProcesses(const OtherUsersProcesses&) = delete;
-    OtherUsersProcesses& operator=(const OtherUsersProcesses&) = delete;
-
-    pid_t Get() const { return fChild; }
-    void End()
-    {
-        if (fChild <= 0)
-            return;
-        kill(-fChild, SIGKILL);
-        GTestSupport::KillChild(fChild);
-        fChild = 0;
-    }
-
-private:
-    pid_t fChild;
-};
-
 class NameTakenTest : public UsersTest, public testing::WithParamInterface<TakenName> {};
 
 // On Windows another user can keep a name from a user only with a live object
@@ -1269,7 +1246,7 @@ TEST_P(NameTakenTest, IsToldAsAnotherUsersAndFreeOnceThatUsersProcessesEnd)
     const TakenName& row = GetParam();
     const std::string name = UniqueName("Global\\Taken");
     const std::string first = std::to_string(cFirstOtherUser);
-    OtherUsersProcesses other(GTestSupport::StartChild(
+    GTestSupport::OtherUsersProcesses other(GTestSupport::StartChild(
         "OtherUserTakesTheName", {std::to_string(cSecondOtherUser), fMachine->Root(), row.Name, name,
                                   Signal("planted"), Signal("go on"), Signal("acted")}));
     ASSERT_TRUE(ReadyOrEnded(Signal("planted"), other.Get())) << "11: not planted";
@@ -1349,7 +1326,7 @@ TEST_F(UsersTest, AnObjectClosedWhileAnotherUserKeepsTheLockOfTheObjectsGoesAllT
     const pid_t user = Start("UserClosesWhileTheLockIsKept", cFirstOtherUser,
                              {name, Signal("made"), Signal("kept"), Signal("closed")});
     ASSERT_TRUE(ReadyOrEnded(Signal("made"), user)) << "11: not made";
-    OtherUsersProcesses other(GTestSupport::StartChild(
+    GTestSupport::OtherUsersProcesses other(GTestSupport::StartChild(
         "OtherUserTakesTheName", {std::to_string(cSecondOtherUser), fMachine->Root(), "LockOfTheObjectsHeld", name,
                                   Signal("planted"), Signal("go on"), Signal("acted")}));
     Touch(Signal("go on"));

@@ -254,29 +254,6 @@ G_TEST_CHILD(UserUsesTheRegistry)
     return 0;
 }
 
-// The other user's processes: ended, the processes they started with them,
-// when the test says so or at the end of the scope.
-class OtherUsersProcesses {
-public:
-    explicit OtherUsersProcesses(pid_t inChild) : fChild(inChild) {}
-    ~OtherUsersProcesses() { End(); }
-    OtherUsersProcesses(const OtherUsersProcesses&) = delete;
-    OtherUsersProcesses& operator=(const OtherUsersProcesses&) = delete;
-
-    pid_t Get() const { return fChild; }
-    void End()
-    {
-        if (fChild <= 0)
-            return;
-        kill(-fChild, SIGKILL);
-        GTestSupport::KillChild(fChild);
-        fChild = 0;
-    }
-
-private:
-    pid_t fChild;
-};
-
 class RegistryUsersTest : public testing::Test {
 protected:
     void SetUp() override
@@ -309,7 +286,7 @@ TEST_P(PlantTest, IsToldOrServedAndServedOnceTheOtherUsersProcessesEnd)
         ASSERT_TRUE(plant.Before(Root()));
     }
     const std::string planted = Root() + "/planted";
-    OtherUsersProcesses other(GTestSupport::StartChild(
+    GTestSupport::OtherUsersProcesses other(GTestSupport::StartChild(
         "OtherUserPlantsInTheRegistry",
         {std::to_string(cSecondOtherUser), Root(), plant.Name, fMachine->HomeOf(cSecondOtherUser), planted}));
     ASSERT_TRUE(ReadyOrEnded(planted, other.Get()))
