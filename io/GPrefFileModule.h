@@ -54,6 +54,12 @@ public:
     ~GPrefFileModule() override;
 
     const GPathName& GetPathName() const { return fPath; }
+    // Whether the last read of the file (at the making or a Refresh) failed
+    // other than in its text (see above): the module then holds what was set
+    // since and what the file held at a write since, not what the file keeps
+    // now. Cleared by the next Refresh that reads the file, or by SaveAs to
+    // another path.
+    bool HasReadFailed() const { return fReadFailed; }
     // The path becomes inPath, the module dirty, and the file is written
     // (creating its folder when missing).
     virtual void SaveAs(const GPathName& inPath);

@@ -25,6 +25,7 @@
 
 #include "core/GTable.h"
 #include "core/GUserMessage.h"
+#include "io/GPrefFileModule.h"
 #include "io/GPreferences.h"
 #include "io/GUTF8Encoding.h"
 #include "plugin/GDKTSaveAsTool.h"
@@ -50,6 +51,15 @@ const char* const cPageListPattern = "^(\\d+(-\\d+)?)(,\\d+(-\\d+)?)*$";
 // characters: a longer one is shortened in its middle (whole in its tip), so
 // that the dialog, whose size follows its contents, stays within the screen.
 const int cShownNameLength = 45;
+
+// Whether the preferences tell the choices the user saved: not while the
+// read of their file has failed (the module then holds only what was set
+// since; the file's values are kept at its writes).
+bool AreSavedChoicesKnown()
+{
+    const GPrefFileModule* file = dynamic_cast<const GPrefFileModule*>(GPreferences::GetPrefModule(cDialogPrefDomain));
+    return file == nullptr || !file->HasReadFailed();
+}
 
 GBuffer GroupOf(const GString& inGroup)
 {
@@ -93,7 +103,11 @@ void SetIncludeFilePackageChecked(const GString& inGroup, bool inChecked)
 // ---- The dialog -----------------------------------------------------------------
 
 GDQPUSaveAsKalveredPDFDialog::GDQPUSaveAsKalveredPDFDialog(const GString& inTitle, GDKTSaveAsTool* inTool)
-    : GQUIWindow(inTitle, true, GQUILayer::GetDefaultParent()), fTool(inTool), fMode(cModeOK), fListRead(false)
+    : GQUIWindow(inTitle, true, GQUILayer::GetDefaultParent()),
+      fTool(inTool),
+      fMode(cModeOK),
+      fListRead(false),
+      fStandInChoice(false)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
 
@@ -291,11 +305,15 @@ void GDQPUSaveAsKalveredPDFDialog::FillPDFSettingsList()
         }
     }
     QPushButton* ok = fButtons ? fButtons->button(QDialogButtonBox::Ok) : nullptr;
+    bool standIn = false;
     if (fSettingsList->count() > 0) {
         GString last;
         GetLastSelectedPDFSetting(last);
         const int found = fSettingsList->findData(GQStringSupport::ToQStringUnits(last), Qt::UserRole,
                                                   Qt::MatchExactly | Qt::MatchCaseSensitive);
+        // The first item where no saved choice is found; where the saved
+        // choice could not be read, it stands in for it without replacing it.
+        standIn = found < 0 && !AreSavedChoicesKnown();
         QSignalBlocker blocker(fSettingsList);
         fSettingsList->setCurrentIndex(found >= 0 ? found : 0);
         fMessage->clear();
@@ -306,7 +324,9 @@ void GDQPUSaveAsKalveredPDFDialog::FillPDFSettingsList()
         if (ok)
             ok->setEnabled(false);
     }
+    fStandInChoice = standIn;
     OnPDFSettingsSelectionChanged(fSettingsList->currentIndex());
+    fStandInChoice = false;
 }
 
 // A Relvox whose package cannot be read (or is refused) is shown to the user
@@ -338,7 +358,8 @@ void GDQPUSaveAsKalveredPDFDialog::SelectPDFSetting(int inIndex)
         return;
     }
     const GString name = GQStringSupport::FromQStringUnits(fSettingsList->itemData(inIndex).toString());
-    SetLastSelectedPDFSetting(name);
+    if (!fStandInChoice)
+        SetLastSelectedPDFSetting(name);
     fTool->SetRelvoxName(name);
     if (QPushButton* ok = fButtons ? fButtons->button(QDialogButtonBox::Ok) : nullptr)
         ok->setEnabled(true);
@@ -359,7 +380,10 @@ void GDQPUSaveAsKalveredPDFDialog::SelectPDFSetting(int inIndex)
             } else {
                 const bool include = settings.GetIncludeFilePackage();
                 fIncludePackage->setChecked(include);
-                SetIncludeFilePackageChecked(group, include);
+                // A stored choice that could not be read is not replaced
+                // by the default.
+                if (AreSavedChoicesKnown())
+                    SetIncludeFilePackageChecked(group, include);
             }
         } else {
             fIncludePackage->hide();

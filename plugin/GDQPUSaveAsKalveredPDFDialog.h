@@ -5,7 +5,10 @@
 // sends it: the export runs before the OK slot returns. Holding Alt turns OK
 // into "Remove", which takes the selected Relvox off the plug-in's list.
 // The last selected setting and, per Relvox cache id, the package choice are
-// kept in the plug-in's preferences (domain -3).
+// kept in the plug-in's preferences (domain -3). While their file could not
+// be read, the first setting (for want of the saved one) and a package's
+// default are shown but not stored: the saved choices stay in the file
+// until the user makes others.
 //
 // The list is read from the printer processor's registry once per filling
 // (at opening, and after a removal), with each Relvox's name and cache id,
@@ -105,6 +108,7 @@ private:
     QCheckBox* fIncludePackage;
     QButtonGroup* fPageGroup;
     bool fListRead;  // the last filling read the registry and listed every Relvox of it
+    bool fStandInChoice;  // the selection stands in for a saved one that could not be read
 };
 
 // The dialog's preferences ("DQPluginUI"/"LastSelectedPDFSetting", and

@@ -358,6 +358,10 @@ int32_t GPPRegistry::GetCacheNumber(const GPathName& inApplicationPath)
             GString first;
             if (GetFirstComponentBelow(inApplicationPath, GetCacheFolder(), first))
                 text = first;
+        } catch (const GMemoryException&) {
+            // Memory running out is no answer: taken for 0, a package of a
+            // Relvox whose number asks for a link would go as a plain path.
+            throw;
         } catch (const GException&) {
         }
     }

@@ -95,7 +95,9 @@ public:
     static void GetPathName(GPathName& outPath);
 
     // The number of the cache folder holding the application path: the
-    // leading integer of its first folder below the cache folder; 0 outside.
+    // leading integer of its first folder below the cache folder; 0 outside
+    // or for an error but memory running out, which passes as
+    // GMemoryException.
     static int32_t GetCacheNumber(const GPathName& inApplicationPath);
     // The first folder name below the cache's "Settings" folder; true with
     // an empty id for a path outside it, false for an empty path or an error

@@ -27,13 +27,18 @@
 
 #include "core/GUnitSupport.h"
 #include "core/GUserMessage.h"
+#include "io/GPrefFileModule.h"
 #include "io/GPreferences.h"
+#include "io/GUTF8Encoding.h"
+#include "io/GUnicodeEncoding.h"
 #include "plugin/GDKTSaveAsTool.h"
 #include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
 #include "plugin/GDUXAmountSpinBox.h"
 #include "plugin/GIDDQPActionComponent.h"
 #include "qtbridge/GQStringSupport.h"
+#include "shim/Win32ShimFaults.h"
 #include "tests/plugin/RelvoxTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/WindowKeys.h"
 #include "tests/ui/UiTestSupport.h"
@@ -769,6 +774,71 @@ TEST_P(DialogUnreadableRegistry, TheUserIsToldAndTheChoicesStay)
 INSTANTIATE_TEST_SUITE_P(Causes, DialogUnreadableRegistry,
                          testing::Values(UnreadableCase{"LinkToItself", true}, UnreadableCase{"HeldByAWriter", false}),
                          [](const testing::TestParamInfo<UnreadableCase>& inInfo) {
+                             return std::string(inInfo.param.fName);
+                         });
+
+// ---- A preference file that could not be read -------------------------------------
+
+// The plug-in's preference file kept the user's choices (Zeta, and Alpha's
+// package checked, against its default), but its read failed when the
+// plug-in started (here memory ran out). The dialog shows the first Relvox
+// and the package's default for want of them; the file is readable again
+// when the preferences are next written, which keeps what the file holds
+// under the values set since. What the dialog only showed replaces nothing;
+// what the user chose does.
+struct UnreadPrefsCase {
+    const char* fName;
+    bool fUserChoosesBeta;  // false: the dialog is cancelled as it came
+    const char* fLastSelected;  // in the file afterwards
+};
+
+class DialogUnreadPreferences : public DialogTest, public testing::WithParamInterface<UnreadPrefsCase> {};
+
+TEST_P(DialogUnreadPreferences, WhatTheDialogOnlyShowedReplacesNoSavedChoice)
+{
+    AddUsual();
+    Add("Beta", "Beta Setting", 903, {{"UserSettings", "true"}, {"IncludeFilePackage", "false"}});
+    const GString alpha = CacheID("Alpha");
+    const GPathName file = GTestSupport::PathOf(fFolder + "/DravikPlugins.pref");
+    {
+        GPrefFileModule saved(file, GUnicodeEncoding::GetInstance());
+        saved.Set(GBuffer("DQPluginUI"), GBuffer("LastSelectedPDFSetting"), GString("Zeta"));
+        saved.Set(alpha.GetBuffer(GUTF8Encoding::GetInstance()), GBuffer("IncludeFilePackageChecked"), GString("true"));
+        saved.FlushPrefs();
+    }
+    Win32Shim::FailCall("ReadFile", 1, ERROR_NOT_ENOUGH_MEMORY);
+    GPrefFileModule* module = new GPrefFileModule(file, GUnicodeEncoding::GetInstance());
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    Win32Shim::EndCallFaults();
+    GPreferences::SetPrefModule(-3, module, true);
+
+    const bool choose = GetParam().fUserChoosesBeta;
+    Run([choose](QWidget* inDialog) {
+        QComboBox* list = Child<QComboBox>(inDialog, "mPDFSettings");
+        EXPECT_EQ("Alpha", list->currentData().toString().toStdString());
+        EXPECT_FALSE(Child<QCheckBox>(inDialog, "mIncludeFilePackage")->isChecked());  // Alpha's default
+        if (choose) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(inDialog));
+            list->setFocus(Qt::OtherFocusReason);
+            EXPECT_EQ(list, inDialog->focusWidget());
+            QTest::keyClick(inDialog->windowHandle(), Qt::Key_Down);
+            EXPECT_EQ("Beta", list->currentData().toString().toStdString());
+        }
+        Click(Child<QDialogButtonBox>(inDialog, "mButtons")->button(QDialogButtonBox::Cancel));
+    });
+    module->FlushPrefs();
+
+    const GPrefFileModule reread(file, GUnicodeEncoding::GetInstance());
+    EXPECT_EQ(GetParam().fLastSelected,
+              GTestSupport::Utf8Of(reread.Get(GBuffer("DQPluginUI"), GBuffer("LastSelectedPDFSetting"))));
+    EXPECT_EQ("true", GTestSupport::Utf8Of(reread.Get(alpha.GetBuffer(GUTF8Encoding::GetInstance()),
+                                                      GBuffer("IncludeFilePackageChecked"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DialogUnreadPreferences,
+                         testing::Values(UnreadPrefsCase{"Cancelled", false, "Zeta"},
+                                         UnreadPrefsCase{"UserChoosesAnother", true, "Beta"}),
+                         [](const testing::TestParamInfo<UnreadPrefsCase>& inInfo) {
                              return std::string(inInfo.param.fName);
                          });
 

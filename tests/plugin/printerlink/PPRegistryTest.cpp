@@ -430,6 +430,22 @@ INSTANTIATE_TEST_SUITE_P(Paths, PPRegistryCacheNumberTest,
                                          CacheCase{"Empty", nullptr, 0}),
                          [](const testing::TestParamInfo<CacheCase>& inInfo) { return inInfo.param.fName; });
 
+// Memory running out is no answer either: a number taken for 0 would send
+// the package of a Relvox whose number asks for a link as a plain path. The
+// path is long enough that its texts come from the heap, whose first
+// request fails.
+TEST_F(PPRegistryTest, MemoryRunningOutPassesOutOfTheCacheNumber)
+{
+    const GPathName deep = GPPRegistry::GetCacheFolder() / GPathName("700000") /
+                           GPathName(std::string(1500, 'd').c_str()) / GPathName("app.exe");
+    const uint64_t failedBefore = HostRuntime::GetCounters().FailedAttempts;
+    HostRuntime::FailAllocationAt(1, HostRuntime::Attempts::Arrays, HostRuntime::Callers::ThisModule);
+    EXPECT_THROW(GPPRegistry::GetCacheNumber(deep), GMemoryException);
+    HostRuntime::FailAllocationAt(0);
+    EXPECT_EQ(failedBefore + 1, HostRuntime::GetCounters().FailedAttempts);
+    EXPECT_EQ(700000, GPPRegistry::GetCacheNumber(deep));
+}
+
 TEST_F(PPRegistryTest, CacheIDs)
 {
     const GPathName settings = GPPRegistry::GetCacheFolder() / GPathName("Settings");
