@@ -13,6 +13,7 @@
 #include "SecurityTokens.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimShell.h"
+#include "shim/winbase.h"
 #include "shim/winerror.h"
 #include "shim/winfile.h"
 #include "shim/winshell.h"
