@@ -17,6 +17,16 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter
 # line even within one library.
 add_compile_options(-fno-semantic-interposition)
 
+# Every thread-local uses the initial-exec model. The plug-in is loaded
+# into a running host: with the default model the loader takes a thread's
+# block of the library's thread-locals from the heap at that thread's first
+# use, and ends the process when the heap has no room. With initial-exec the
+# loader places them in the room it keeps beside the threads' own at load
+# time, and a shortage fails the load, which the host reports. That room is
+# small (about 1.6 KB on glibc 2.36): thread-locals stay small and plain
+# (core/GThreadEndKey.h), and tests/plugin checks the library's total.
+add_compile_options(-ftls-model=initial-exec)
+
 # G_SANITIZE: the address and undefined-behaviour sanitizers over the whole
 # build (./run.sh sanitize). G_BUILD_FUZZ: the same plus libFuzzer's coverage
 # (clang only; ./run.sh fuzz).

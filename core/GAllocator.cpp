@@ -1,5 +1,6 @@
 #include "core/GAllocator.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/GBasicSignals.h"
@@ -9,6 +10,7 @@
 #include "core/GFixedSizeAllocator.h"
 #include "core/GRecursionLock.h"
 #include "core/GSignal.h"
+#include "core/GThreadEndKey.h"
 
 GAllocator* GAllocator::sInstance = nullptr;
 void* GAllocator::sReservedBuffer = nullptr;
@@ -144,8 +146,10 @@ int32_t GAllocator::GetIndex(uint32_t inSize)
 // The free blocks one thread keeps by rounded size (index / 4), linked
 // through their first word, and the frees it has not yet added to the
 // shared count. Cells of 4 bytes are too small for a link and are not
-// cached. A plain aggregate: each thread's copy starts zeroed without any
-// construction, so the fast paths cost one thread-local access.
+// cached. A plain aggregate that is valid zeroed: a thread's cache is taken
+// from the C heap, zeroed, at the thread's first uncached call, and only a
+// pointer to it is thread-local, so the fast paths cost one thread-local load
+// and a compare.
 //
 // The bound is on all of a thread's cached bytes together, large enough
 // that a thread which frees a batch of blocks and then takes as many again
@@ -216,25 +220,27 @@ void OrderLineSharingCells(GAllocatorThreadCache& ioCache)
     }
 }
 
-// Each thread's cache, and whether it is in use (1) or its thread is ending
-// (2): then calls go straight to the shared store.
-thread_local GAllocatorThreadCache tCache;
-thread_local int8_t tState = 0;
+// The calling thread's cache (null until it has one), and whether the thread
+// goes without one: its cache could not be made, or its thread is ending;
+// then calls go straight to the shared store.
+thread_local GAllocatorThreadCache* tCache = nullptr;
+thread_local bool tWithoutCache = false;
 
-// Gives the cache back when its thread ends.
-class CacheOwner {
-public:
-    ~CacheOwner()
-    {
-        tState = 2;
-        GAllocator::GetInstance().ReleaseThreadCache(tCache);
-    }
-    void Touch() { fTouched = true; }
+// Gives a thread's cache back when the thread ends.
+void ReleaseAtThreadEnd(void* inCache)
+{
+    tWithoutCache = true;
+    tCache = nullptr;
+    GAllocatorThreadCache* cache = static_cast<GAllocatorThreadCache*>(inCache);
+    GAllocator::GetInstance().ReleaseThreadCache(*cache);
+    std::free(cache);
+}
 
-private:
-    bool fTouched = false;
-};
-thread_local CacheOwner tOwner;
+GThreadEndKey& CacheKey()
+{
+    static GThreadEndKey key(&ReleaseAtThreadEnd);
+    return key;
+}
 
 }  // namespace GAllocatorThreadLocal
 }  // namespace
@@ -242,13 +248,23 @@ thread_local CacheOwner tOwner;
 GAllocatorThreadCache* GAllocator::GetThreadCache()
 {
     namespace L = GAllocatorThreadLocal;
-    if (L::tState == 1)
-        return &L::tCache;
-    if (L::tState == 2)
+    if (GAllocatorThreadCache* cache = L::tCache)
+        return cache;
+    if (L::tWithoutCache)
         return nullptr;
-    L::tOwner.Touch();  // makes the owner, so the cache goes back at thread end
-    L::tState = 1;
-    return &L::tCache;
+    // Without memory for the cache, or for noting it for the thread's end,
+    // the thread goes on without one.
+    L::tWithoutCache = true;
+    GAllocatorThreadCache* cache = static_cast<GAllocatorThreadCache*>(std::calloc(1, sizeof(GAllocatorThreadCache)));
+    if (!cache)
+        return nullptr;
+    if (!L::CacheKey().Set(cache)) {
+        std::free(cache);
+        return nullptr;
+    }
+    L::tCache = cache;
+    L::tWithoutCache = false;
+    return cache;
 }
 
 void GAllocator::ReleaseThreadCache(GAllocatorThreadCache& ioCache)
@@ -388,9 +404,10 @@ void* GAllocator::Alloc(uint32_t inSize)
     // The common case in a few steps without a call: a block of the calling
     // thread's cache (the slots of sizes below the smallest cached one stay
     // empty).
-    if (inSize - 1u < cLargestListed && GAllocatorThreadLocal::tState == 1)
-        if (void* block = GAllocatorThreadLocal::tCache.Take(GetIndex(inSize)))
-            return block;
+    if (inSize - 1u < cLargestListed)
+        if (GAllocatorThreadCache* cache = GAllocatorThreadLocal::tCache)
+            if (void* block = cache->Take(GetIndex(inSize)))
+                return block;
     return AllocUncached(inSize);
 }
 
@@ -479,12 +496,13 @@ void GAllocator::Free(void* inBlock, uint32_t inSize)
     // calling thread's cache.
     const uint32_t index = static_cast<uint32_t>(GetIndex(inSize));
     if (index - GAllocatorThreadCache::cSmallestCached <= cLargestListed - GAllocatorThreadCache::cSmallestCached &&
-        inBlock && GAllocatorThreadLocal::tState == 1) {
-        GAllocatorThreadCache& cache = GAllocatorThreadLocal::tCache;
-        cache.Put(inBlock, static_cast<int32_t>(index));
-        if (cache.CountFree())
-            FlushThreadCache(cache, static_cast<int32_t>(index));
-        return;
+        inBlock) {
+        if (GAllocatorThreadCache* cache = GAllocatorThreadLocal::tCache) {
+            cache->Put(inBlock, static_cast<int32_t>(index));
+            if (cache->CountFree())
+                FlushThreadCache(*cache, static_cast<int32_t>(index));
+            return;
+        }
     }
     FreeUncached(inBlock, inSize);
 }

@@ -7,7 +7,9 @@
 // more, and listed blocks), so that most calls take no lock at all: a freed
 // block waits in the freeing thread's cache and serves that thread's next
 // request of its size. What grows beyond the cache's bound, and the whole
-// cache when its thread ends, goes back to the shared cells and lists.
+// cache when its thread ends, goes back to the shared cells and lists. A
+// thread's cache is made from the C heap at its first uncached call; a thread
+// whose cache cannot be made goes to the shared store for every block.
 // ReleaseFreeLists, idle time and the new-handler first give the calling
 // thread's cache back, so that they see its blocks.
 //
@@ -87,7 +89,8 @@ private:
     std::atomic<int32_t> fFreeCount;  // written under fLock
 
     friend class GAllocatorThreadCache;
-    // The calling thread's cache, or null once its thread is ending.
+    // The calling thread's cache, made at its first call; null when the thread
+    // goes without one (no memory for it, or the thread is ending).
     static GAllocatorThreadCache* GetThreadCache();
     // Gives every block of the cache back to the cells and lists and adds its
     // counted frees; fLock is held.
@@ -121,7 +124,7 @@ private:
     void CountFreesLocked(GAllocatorThreadCache* ioCache, int32_t inFrees);
 
 public:
-    // Gives a thread's cache back at its end (called by the thread's cache
-    // owner).
+    // Gives a thread's cache back at its end (called from the thread's end
+    // key).
     void ReleaseThreadCache(GAllocatorThreadCache& ioCache);
 };

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/GThreadEndKey.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32PathNameText.h"
 
@@ -112,6 +114,28 @@ bool ParseVersion(const WCHAR* inText, WCHAR inSeparator, int32_t& outMajor, int
     return true;
 }
 
+void FreeThreadBuffer(void* inBuffer)
+{
+    std::free(inBuffer);
+}
+
+// The calling thread's buffer of the version text, made at its first use and
+// freed when the thread ends: a text read on one thread is not overwritten
+// by a read on another. Null when it cannot be made (no memory).
+WCHAR* ThreadBuffer()
+{
+    static GThreadEndKey key(&FreeThreadBuffer);
+    WCHAR* buffer = static_cast<WCHAR*>(key.Get());
+    if (!buffer) {
+        buffer = static_cast<WCHAR*>(std::malloc(CDLLVersion::cVersionStringLength * sizeof(WCHAR)));
+        if (buffer && !key.Set(buffer)) {
+            std::free(buffer);
+            buffer = nullptr;
+        }
+    }
+    return buffer;
+}
+
 }  // namespace CDLLVersionLocal
 
 CDLLVersion::CDLLVersion(const WCHAR* inFileName) : fMajor(0), fMinor(0), fBuild(0), fValid(false)
@@ -170,9 +194,6 @@ bool CDLLVersion::GetFileVersionInFolder(WCHAR* ioPath, int32_t inFolderIndex, i
 const WCHAR* CDLLVersion::GetFileVersionString(const WCHAR* inPath)
 {
     namespace L = CDLLVersionLocal;
-    // One buffer per thread: a text read on one thread is not overwritten by
-    // a read on another.
-    static thread_local WCHAR sVersionString[cVersionStringLength];
 
     L::VersionInfo info;
     if (!info.Read(inPath))
@@ -200,9 +221,12 @@ const WCHAR* CDLLVersion::GetFileVersionString(const WCHAR* inPath)
     const size_t copied = textLength < static_cast<size_t>(cVersionStringLength)
                               ? textLength
                               : static_cast<size_t>(cVersionStringLength - 7);
-    std::copy(text, text + copied, sVersionString);
-    sVersionString[copied] = 0;
-    return sVersionString;
+    WCHAR* buffer = L::ThreadBuffer();
+    if (!buffer)
+        return nullptr;
+    std::copy(text, text + copied, buffer);
+    buffer[copied] = 0;
+    return buffer;
 }
 
 bool CDLLVersion::GetFixedFileVersion(const WCHAR* inPath, int32_t& outMajor, int32_t& outMinor, int32_t& outBuild)

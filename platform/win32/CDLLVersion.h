@@ -53,7 +53,8 @@ public:
     // else of the user's default language with the Unicode code page 04B0.
     // At most 255 characters of a text shorter than 256, 249 of a longer one.
     // The text is in a buffer of the calling thread that the next call on
-    // that thread overwrites; null when the text cannot be read.
+    // that thread overwrites (freed when the thread ends); null when the text
+    // cannot be read or the buffer cannot be made.
     static const char16_t* GetFileVersionString(const char16_t* inPath);
 
     // The numbers of the fixed version information: the high and low words of

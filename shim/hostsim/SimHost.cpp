@@ -5,7 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-
+#include <new>
 
 // A boss of the host: the container object of one plug-in implementation.
 // It owns the reference count; QueryInterface for the implementation's
@@ -65,6 +65,16 @@ void SimHost::Guarded(const char* inWhat, Call inCall)
         fLog.Breach(std::string("an exception left the plug-in in ") + inWhat + ": " + error.what());
     } catch (...) {
         fLog.Breach(std::string("an exception left the plug-in in ") + inWhat);
+    }
+}
+
+template <class Note>
+void SimHost::RecordQuietly(Note inNote) noexcept
+{
+    try {
+        inNote();
+    } catch (const std::bad_alloc&) {
+        // The log has no room for the record: it is dropped.
     }
 }
 
@@ -216,12 +226,16 @@ void SimHost::DestroyBoss(std::unique_ptr<Boss>& ioBoss)
 {
     if (!ioBoss)
         return;
-    fLog.Record("Host", 0, 0, "DestroyImplementation", std::to_string(ioBoss->fDefinition.Implementation));
-    Guarded("the destroy function", [&] { ioBoss->fEntry.fDestroy(ioBoss->fImplementation); });
+    RecordQuietly([&] {
+        fLog.Record("Host", 0, 0, "DestroyImplementation", std::to_string(ioBoss->fDefinition.Implementation));
+    });
+    RecordQuietly([&] { Guarded("the destroy function", [&] { ioBoss->fEntry.fDestroy(ioBoss->fImplementation); }); });
     ioBoss->fImplementation = nullptr;
     if (ioBoss->GetRefCount() != 1)
-        fLog.Breach(ioBoss->GetName() + ": " + std::to_string(ioBoss->GetRefCount() - 1) +
-                    " references left when the implementation was destroyed");
+        RecordQuietly([&] {
+            fLog.Breach(ioBoss->GetName() + ": " + std::to_string(ioBoss->GetRefCount() - 1) +
+                        " references left when the implementation was destroyed");
+        });
     ioBoss.reset();
 }
 
@@ -274,18 +288,20 @@ void SimHost::Unload()
         return;
     DestroyBoss(fActionComponent);
     for (std::unique_ptr<Boss>& service : fStartupServices) {
-        Guarded("Shutdown", [&] { static_cast<IStartupShutdownService*>(service->fImplementation)->Shutdown(); });
+        RecordQuietly([&] {
+            Guarded("Shutdown", [&] { static_cast<IStartupShutdownService*>(service->fImplementation)->Shutdown(); });
+        });
         DestroyBoss(service);
     }
     fStartupServices.clear();
     if (fModalDialogUtils.IsModal())
-        fLog.Breach("Unload: the host is still modal (a modal-dialog token was never closed)");
+        RecordQuietly([&] { fLog.Breach("Unload: the host is still modal (a modal-dialog token was never closed)"); });
     fPlugIn->Disconnect();
     fPlugIn = nullptr;
     fImplementations.clear();
     fRegisteredOrder.clear();
     if (fLibrary) {
-        fLog.Record("Host", 0, 0, "FreeLibrary");
+        RecordQuietly([&] { fLog.Record("Host", 0, 0, "FreeLibrary"); });
         dlclose(fLibrary);
         fLibrary = nullptr;
     }

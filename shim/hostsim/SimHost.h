@@ -163,6 +163,11 @@ private:
     class Boss;
     template <class Call>
     void Guarded(const char* inWhat, Call inCall);
+    // A record (or breach) of a step of the unloading, dropped when the log
+    // has no room for it: the unloading goes on, also while the host unwinds
+    // from running out of memory (its destructor unloads the plug-in).
+    template <class Note>
+    void RecordQuietly(Note inNote) noexcept;
     Boss* CreateBoss(const SimBossDefinition& inDefinition);
     void DestroyBoss(std::unique_ptr<Boss>& ioBoss);
     void ClearDocuments();

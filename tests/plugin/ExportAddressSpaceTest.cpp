@@ -110,6 +110,35 @@ protected:
     std::string fOutput;
 };
 
+// The plug-in's library loaded at every limit from the lowest at which the
+// host starts, 32 KB apart, up to the first at which it loads: at each the
+// host loads it or says it cannot and ends by itself. The loader takes the
+// library's records and, at its first use, the library's thread-local data
+// from the heap, and a failure there would end the host inside the loader,
+// where nothing can tell it; the limits at which that could happen lie
+// within a few tens of KB.
+TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
+{
+    if (GTestSupport::cAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+    const uint64_t lowest = LowestStartingLimit();
+    ASSERT_NE(0u, lowest) << ReadHost(fOutput);
+    bool loaded = false;
+    for (uint64_t limit = lowest; !loaded && limit <= lowest + 64 * cMiB; limit += 32 * 1024) {
+        SCOPED_TRACE(std::to_string(limit / 1024) + " KB");
+        const pid_t host = GTestSupport::StartLimitedProgram(G_HOSTSIM_PROGRAM_PATH, {G_PLUGIN_LIBRARY_PATH}, fOutput, limit);
+        ASSERT_NE(0, host);
+        const int code = GTestSupport::WaitChild(host);
+        const std::string output = ReadHost(fOutput);
+        loaded = output.find("Loaded ") != std::string::npos;
+        ASSERT_TRUE(code >= 0 && code <= 4) << "exit code " << code << ":\n" << output;
+        if (!loaded) {
+            ASSERT_FALSE(ToldLines(output).empty()) << "exit code " << code << " with nothing told:\n" << output;
+        }
+    }
+    EXPECT_TRUE(loaded) << "no limit let the plug-in load";
+}
+
 TEST_F(ExportAddressSpace, AtEachLimitTheHostTellsWhatItMetAndKeepsTheUsersChoices)
 {
     if (GTestSupport::cAddressSanitizer)

@@ -10,7 +10,6 @@
 // so its end while holding the mutex is not told, and a note it finds is
 // told once in its process, since it cannot clear it.
 #include <errno.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "ObjectBusy.h"
 #include "ObjectHeader.h"
 #include "ProcFs.h"
+#include "ThreadEnd.h"
 #include "shim/winerror.h"
 #include "shim/winsync.h"
 
@@ -59,43 +59,21 @@ struct OwnedMutexes {
 
 void TellThreadEnded(void* inOwned);
 
-// A thread-specific key whose destructor runs when a thread ends. Deleted
-// with the layer (a plug-in library unloaded leaves no destructor behind).
-class ThreadEndKey {
-public:
-    ThreadEndKey() : fMade(pthread_key_create(&fKey, &TellThreadEnded) == 0) {}
-    ~ThreadEndKey()
-    {
-        if (fMade)
-            pthread_key_delete(fKey);
-        fMade = false;
-    }
-
-    // The calling thread's list; made when inMake is set and it has none.
-    OwnedMutexes* Get(bool inMake)
-    {
-        if (!fMade)
-            return nullptr;
-        OwnedMutexes* owned = static_cast<OwnedMutexes*>(pthread_getspecific(fKey));
-        if (!owned && inMake) {
-            owned = new (std::nothrow) OwnedMutexes;
-            if (owned && pthread_setspecific(fKey, owned) != 0) {
-                delete owned;
-                owned = nullptr;
-            }
-        }
-        return owned;
-    }
-
-private:
-    pthread_key_t fKey;
-    bool fMade;
-};
-
-ThreadEndKey& TheThreadEndKey()
+// The calling thread's list; made when inMake is set and it has none. The
+// key is dropped with the layer (a plug-in library unloaded leaves no
+// destructor behind).
+OwnedMutexes* ThreadOwned(bool inMake)
 {
-    static ThreadEndKey key;
-    return key;
+    static ThreadEndKey key(&TellThreadEnded);
+    OwnedMutexes* owned = static_cast<OwnedMutexes*>(key.Get());
+    if (!owned && inMake) {
+        owned = new (std::nothrow) OwnedMutexes;
+        if (owned && !key.Set(owned)) {
+            delete owned;
+            owned = nullptr;
+        }
+    }
+    return owned;
 }
 
 bool SameObject(const std::weak_ptr<SharedObject>& inFirst, const std::weak_ptr<SharedObject>& inSecond)
@@ -106,7 +84,7 @@ bool SameObject(const std::weak_ptr<SharedObject>& inFirst, const std::weak_ptr<
 void NoteOwned(const std::shared_ptr<SharedObject>& inObject)
 {
     try {
-        if (OwnedMutexes* owned = TheThreadEndKey().Get(true))
+        if (OwnedMutexes* owned = ThreadOwned(true))
             owned->Objects.push_back(inObject);
     } catch (const std::bad_alloc&) {
         // Its end is not told: the mutex stays the process's until it ends.
@@ -115,7 +93,7 @@ void NoteOwned(const std::shared_ptr<SharedObject>& inObject)
 
 void NoteLetGo(const std::shared_ptr<SharedObject>& inObject)
 {
-    OwnedMutexes* owned = TheThreadEndKey().Get(false);
+    OwnedMutexes* owned = ThreadOwned(false);
     if (!owned)
         return;
     const std::weak_ptr<SharedObject> object(inObject);

@@ -13,8 +13,11 @@ DWORD WINAPI GetCurrentProcessId()
 
 DWORD WINAPI GetCurrentThreadId()
 {
-    thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
-    return id;
+    // Asked of the kernel once per thread; a plain thread-local (no id is 0).
+    thread_local DWORD tId = 0;
+    if (tId == 0)
+        tId = static_cast<DWORD>(syscall(SYS_gettid));
+    return tId;
 }
 
 HANDLE WINAPI GetCurrentProcess()

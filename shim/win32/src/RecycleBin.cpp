@@ -2,15 +2,18 @@
 // SHEmptyRecycleBinW, and removing whole trees.
 #include "RecycleBin.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 #include "SecurityTokens.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimShell.h"
+#include "shim/winbase.h"
 #include "shim/winerror.h"
 #include "shim/winfile.h"
 #include "shim/winshell.h"
@@ -76,14 +79,25 @@ std::u16string Extension(const std::u16string& inLeaf)
     return dot == std::u16string::npos || dot == 0 ? std::u16string() : inLeaf.substr(dot);
 }
 
+// Six random letters or digits. The bytes come from the kernel's random
+// source, so no thread keeps a generator; should it fail, from a process-wide
+// sequence mixed with the clock and the thread (the caller goes on to another
+// name while one is taken).
 std::u16string RandomId()
 {
     static const char16_t cDigits[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(0, 35);
+    static std::atomic<uint64_t> sSequence{0};
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        bits = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (static_cast<uint64_t>(GetCurrentThreadId()) << 32) ^ sSequence.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+        bits ^= bits >> 31;
+        bits *= 0xBF58476D1CE4E5B9ull;
+        bits ^= bits >> 27;
+    }
     std::u16string id;
-    for (int i = 0; i < 6; ++i)
-        id += cDigits[pick(generator)];
+    for (int i = 0; i < 6; ++i, bits /= 36)
+        id += cDigits[bits % 36];
     return id;
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "CallBoundary.h"
 #include "ProcFs.h"
 #include "ProcessObjects.h"
+#include "ThreadEnd.h"
 #include "shim/Win32Shim.h"
 #include "shim/winbase.h"
 #include "shim/winerror.h"
@@ -50,30 +52,30 @@ Impersonations& TheImpersonations()
 }
 
 // Drops a thread's impersonation when the thread ends, so that a new thread
-// that gets the same id does not inherit it.
-struct ThreadEnd {
-    DWORD Thread = 0;
-    ~ThreadEnd()
-    {
-        if (!Thread)
-            return;
-        Impersonations& impersonations = TheImpersonations();
-        std::lock_guard<std::mutex> guard(impersonations.Lock);
-        impersonations.ByThread.erase(Thread);
-    }
-};
-thread_local ThreadEnd tThreadEnd;
-
-void SetImpersonation(std::shared_ptr<TokenObject> inToken)
+// that gets the same id does not inherit it. The thread's value is its id.
+void DropEndedImpersonation(void* inThread)
 {
+    const DWORD thread = static_cast<DWORD>(reinterpret_cast<uintptr_t>(inThread));
+    Impersonations& impersonations = TheImpersonations();
+    std::lock_guard<std::mutex> guard(impersonations.Lock);
+    impersonations.ByThread.erase(thread);
+}
+
+// The calling thread's impersonation token, or none for null: false, with
+// nothing changed, when the thread's end could not be noted (no memory).
+bool SetImpersonation(std::shared_ptr<TokenObject> inToken)
+{
+    static ThreadEndKey threadEnd(&DropEndedImpersonation);
     const DWORD thread = GetCurrentThreadId();
-    tThreadEnd.Thread = thread;
+    if (inToken && !threadEnd.Get() && !threadEnd.Set(reinterpret_cast<void*>(static_cast<uintptr_t>(thread))))
+        return false;
     Impersonations& impersonations = TheImpersonations();
     std::lock_guard<std::mutex> guard(impersonations.Lock);
     if (inToken)
         impersonations.ByThread[thread] = std::move(inToken);
     else
         impersonations.ByThread.erase(thread);
+    return true;
 }
 
 std::shared_ptr<TokenObject> ImpersonationOf(DWORD inThread)
@@ -359,7 +361,8 @@ BOOL WINAPI ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL ImpersonationLevel)
     token->Type = TokenImpersonation;
     token->Level = ImpersonationLevel;
     token->Access = TOKEN_ALL_ACCESS;
-    Local::SetImpersonation(token);
+    if (!Local::SetImpersonation(token))
+        return Local::Fail(ERROR_NOT_ENOUGH_MEMORY);
     return TRUE;
 }
 

@@ -8,6 +8,20 @@ DWORD WINAPI GetCurrentThreadId();
 HANDLE WINAPI GetCurrentProcess();
 HANDLE WINAPI GetCurrentThread();
 
+// Fiber-local storage: one value of an index per thread (the layer has no
+// fibers). The index's callback gets a thread's value, when it is not null,
+// as that thread ends. FlsSetValue fails with ERROR_NOT_ENOUGH_MEMORY when the
+// value cannot be kept. FlsFree drops the index: its callback is not called
+// any more, and values that living threads still hold stay theirs (Windows
+// calls the callback for each of them): a library frees its index as it is
+// unloaded, and no thread may run its code afterwards.
+typedef VOID(WINAPI* PFLS_CALLBACK_FUNCTION)(PVOID lpFlsData);
+#define FLS_OUT_OF_INDEXES ((DWORD)0xFFFFFFFF)
+DWORD WINAPI FlsAlloc(PFLS_CALLBACK_FUNCTION lpCallback);
+BOOL WINAPI FlsFree(DWORD dwFlsIndex);
+PVOID WINAPI FlsGetValue(DWORD dwFlsIndex);
+BOOL WINAPI FlsSetValue(DWORD dwFlsIndex, PVOID lpFlsData);
+
 void WINAPI Sleep(DWORD dwMilliseconds);
 DWORD WINAPI SleepEx(DWORD dwMilliseconds, BOOL bAlertable);
 DWORD WINAPI GetTickCount();

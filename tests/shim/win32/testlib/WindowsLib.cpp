@@ -49,4 +49,11 @@ __attribute__((visibility("default"))) BOOL GTestWindowsLibUnmapView(void* inVie
 {
     return UnmapViewOfFile(inView);
 }
+
+// Impersonates the calling thread's own user through this library's copy of
+// the layer, which notes the thread's end to drop the impersonation then.
+__attribute__((visibility("default"))) BOOL GTestWindowsLibImpersonateSelf()
+{
+    return ImpersonateSelf(SecurityImpersonation);
+}
 }
