@@ -1,7 +1,7 @@
 #include "platform/GSharedMemoryLocker.h"
 
 #include "core/GException.h"
-#include "core/GMessageIDs.h"
+#include "platform/GMutexTimeOutException.h"
 #include "platform/win32/PWin32KernelObjectSupport.h"
 
 GSharedMemoryLocker::GSharedMemoryLocker(const GSharedMemoryBase<PWin32SharedMemory>& inBlock) : fBlock(&inBlock)
@@ -10,7 +10,7 @@ GSharedMemoryLocker::GSharedMemoryLocker(const GSharedMemoryBase<PWin32SharedMem
         if (fBlock->fLockWaitSeconds < 0)
             fBlock->fMutex.Lock();
         else if (!fBlock->fMutex.TryToLock(fBlock->fLockWaitSeconds))
-            throw GSimpleException(GMessageIDs::cCouldNotLockMutex);
+            throw GMutexTimeOutException(fBlock->fMutex.IsMadeByAnotherUser());
         fBlock->fMutex.SetHeld(true);
         fBlock->fLockCount = 1;
     } else {

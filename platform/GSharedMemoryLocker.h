@@ -12,8 +12,9 @@ class GSharedMemoryLocker {
 public:
     // The first open scope of the block takes the kernel mutex (and sets its
     // held flag); nested scopes only count. A block whose lock waits a
-    // limited time throws GSimpleException 40202 when another holder keeps
-    // the mutex longer; nothing is then held. The block may be const: its
+    // limited time throws 40202 (a GMutexTimeOutException, which tells
+    // whether another user made the mutex) when another holder keeps the
+    // mutex longer; nothing is then held. The block may be const: its
     // count and mutex change all the same.
     explicit GSharedMemoryLocker(const GSharedMemoryBase<PWin32SharedMemory>& inBlock);
     // The last open scope releases the mutex and clears its held flag; a

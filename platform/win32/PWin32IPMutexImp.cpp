@@ -54,6 +54,15 @@ void PWin32IPMutexImp::Unlock()
         throw PWin32KernelObjectException::FromLastError();
 }
 
+bool PWin32IPMutexImp::IsMadeByAnotherUser() const noexcept
+{
+    try {
+        return !PWin32KernelObjectSecurity::IsOwnedByCaller(fHandle.Get());
+    } catch (...) {
+        return false;
+    }
+}
+
 int32_t PWin32IPMutexImp::GetMaxIDSize()
 {
     return MAX_PATH - GetNamespacePrefix().GetLength();

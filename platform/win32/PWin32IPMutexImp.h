@@ -39,6 +39,12 @@ public:
     // Releases one ownership. GCustomException 2450 when the calling thread
     // does not own the mutex.
     void Unlock();
+    // Whether another user of the computer made the mutex (the owner of its
+    // security): every user may open and hold an every-user mutex, so a
+    // holder need not be the caller's user. False when the caller's user
+    // made it, and when the owner cannot be read (that says nothing about
+    // who made it). Never throws.
+    bool IsMadeByAnotherUser() const noexcept;
 
     // The longest name the constructor takes: 260 less the namespace prefix.
     static int32_t GetMaxIDSize();

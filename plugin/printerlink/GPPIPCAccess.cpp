@@ -4,6 +4,7 @@
 
 #include "core/GException.h"
 #include "core/GMessageIDs.h"
+#include "platform/GMutexTimeOutException.h"
 #include "platform/win32/PWin32KernelObjectException.h"
 
 namespace GPPIPCAccessLocal {
@@ -62,7 +63,8 @@ bool GPPIPCAccess::GetUserMessageID(const GException& inFailure, int32_t& outMes
 {
     const int32_t id = inFailure.GetExceptionID();
     if (IsBusy(inFailure))
-        outMessageID = cPrinterProcessorBusy;
+        outMessageID = GMutexTimeOutException::IsOfMutexMadeByAnotherUser(inFailure) ? cLinkLockOfAnotherUser
+                                                                                      : cPrinterProcessorBusy;
     else if (id == GMessageIDs::cUnknownIPCVersion || id == GMessageIDs::cSharedMemoryOtherSize)
         outMessageID = cOtherLinkVersion;
     else if (PWin32KernelObjectException::IsAccessDenied(inFailure))

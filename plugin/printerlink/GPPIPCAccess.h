@@ -49,13 +49,14 @@ GSharedMemoryAccess SharedBlockAccess();
 
 // The link's own messages (registered by GPPLayer).
 enum {
-    cPrinterProcessorBusy = 30050010,  // a lock of the link stayed taken
+    cPrinterProcessorBusy = 30050010,  // a lock of the link stayed taken: a stuck peer, or another user's program
     cOtherLinkVersion = 30050011,      // a table or queue of another version or size
     cActorNameEmpty = 30050012,        // an actor registered without a name
     cActorNameLineBreak = 30050013,    // an actor name the registry's text cannot keep (%1: the name)
     cAnotherUsersObject = 30050014,    // a table or lock of the link refused: another user holds it
     cJobFateUnknown = 30050015,        // a job's queue stayed locked: it may have reached the receiver
-    cHeldByAnotherUser = 30050016      // another user keeps a file of the link (%1: the system's text naming it)
+    cHeldByAnotherUser = 30050016,     // another user keeps a file of the link (%1: the system's text naming it)
+    cLinkLockOfAnotherUser = 30050017  // a lock of the link that another user made stayed taken
 };
 
 // Whether the failure is a lock of the link that timed out.
@@ -79,8 +80,12 @@ bool IsHeldByAnotherUser(const GException& inFailure);
 // Every other failure of a block lies on this side.
 bool IsUnusablePeerBlock(const GException& inFailure);
 // The link's message for a failure the user must hear of: a lock that timed
-// out, a table or queue of another version (40154) or size (40168), a table
-// or lock that another user holds (access denied), or a job whose receiver
+// out (cLinkLockOfAnotherUser when another user of the computer made the
+// lock, whose programs then most likely hold it; otherwise
+// cPrinterProcessorBusy, which names both a stuck printer processor and
+// another user's program: every user may open and hold the every-user
+// lock, and nothing tells who holds it), a table or queue of another
+// version (40154) or size (40168), a table or lock that another user holds (access denied), or a job whose receiver
 // may have taken it (cJobFateUnknown, its own message). False for any other
 // failure.
 bool GetUserMessageID(const GException& inFailure, int32_t& outMessageID);

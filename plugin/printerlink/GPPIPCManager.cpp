@@ -23,8 +23,10 @@ const GStringPoolDataStruct cLayerTexts[] = {
     {30050004, "Launch"}, {30050005, "Delete"}, {30050006, "Make Drop"}, {30050007, "Manual Reset"},
     {30050008, "Reset"},
     {GPPIPCAccess::cPrinterProcessorBusy,
-     "The printer processor does not respond: it has kept the printer-processor link locked for more than 3 "
-     "seconds. Try the export again; if this persists, restart the printer processor."},
+     "The printer-processor link has stayed locked for more than 3 seconds: either the printer processor does not "
+     "respond, or a program of another user of this computer holds the link. If another user of this computer is "
+     "exporting or printing, export again once that user has finished; otherwise restart the printer processor and "
+     "export again."},
     {GPPIPCAccess::cOtherLinkVersion,
      "The printer processor speaks another version of the printer-processor link. Install a printer processor "
      "and a plug-in of the same version, then export again."},
@@ -41,8 +43,12 @@ const GStringPoolDataStruct cLayerTexts[] = {
      "has quit, or work in a session of your own."},
     {GPPIPCAccess::cHeldByAnotherUser,
      "%1 The job cannot reach your printer processor until then: export again afterwards."},
+    {GPPIPCAccess::cLinkLockOfAnotherUser,
+     "Another user of this computer most likely holds the printer-processor link: a program of that user's made its "
+     "lock, and the lock has stayed taken for more than 3 seconds. Export again once that user has quit that program "
+     "or logged off; if the link stays locked after that, restart your printer processor."},
 };
-static_assert(GPPIPCAccess::cLockWaitSeconds == 3, "the busy message names the limit");
+static_assert(GPPIPCAccess::cLockWaitSeconds == 3, "the busy messages name the limit");
 
 int32_t sLayerCount = 0;
 

@@ -38,8 +38,10 @@ void PrintTo(const Peer& inPeer, std::ostream* outStream)
 
 const Peer cPeers[] = {
     {"KeepingTheLinkLocked", true,
-     "The printer processor does not respond: it has kept the printer-processor link locked for more than 3 "
-     "seconds. Try the export again; if this persists, restart the printer processor."},
+     "The printer-processor link has stayed locked for more than 3 seconds: either the printer processor does not "
+     "respond, or a program of another user of this computer holds the link. If another user of this computer is "
+     "exporting or printing, export again once that user has finished; otherwise restart the printer processor and "
+     "export again."},
     {"NeverReading", false, "Unable to automatically launch Relvox. Launch the Relvox manually and try again."},
 };
 

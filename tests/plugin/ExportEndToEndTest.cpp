@@ -411,8 +411,10 @@ TEST_F(ExportEndToEnd, APeerKeepingTheLinkLockedGetsTheUserAMessageAndTheNextExp
     ASSERT_EQ(1u, fHost.GetExports().size());
     ASSERT_EQ(1u, ShownErrors().size());
     EXPECT_EQ("Export to Relvox error", ShownErrors()[0].Title);
-    EXPECT_EQ("The printer processor does not respond: it has kept the printer-processor link locked for more than 3 "
-              "seconds. Try the export again; if this persists, restart the printer processor.",
+    EXPECT_EQ("The printer-processor link has stayed locked for more than 3 seconds: either the printer processor does not "
+              "respond, or a program of another user of this computer holds the link. If another user of this computer is "
+              "exporting or printing, export again once that user has finished; otherwise restart the printer processor and "
+              "export again.",
               ShownErrors()[0].Text);
 
     std::ofstream(release) << "go";

@@ -52,7 +52,9 @@
 #include "io/GUTF8Encoding.h"
 #include "platform/GIPCMessageQueue.h"
 #include "platform/GIPCProcessTable.h"
+#include "platform/GIPMutexBase.h"
 #include "platform/GSharedMemory.h"
+#include "platform/win32/PWin32IPMutexImp.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "plugin/printerlink/GPPJobInfo.h"
 #include "shim/Win32ShimSessions.h"
@@ -554,6 +556,58 @@ int PlantTablesLockWithItsFirstWordZeroed(const Scene&)
     return zeroed ? 0 : 2;
 }
 
+// The lock of the tables (every user's table and each session's), which
+// every user may open, taken by the calling thread; false when it is not.
+bool TakeTablesLock()
+{
+    auto* lock = new GIPMutexBase<PWin32IPMutexImp>(
+        GIPPrefix::cSharedLock, GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable));
+    return lock->TryToLock(0);  // never let go: the lock lives until the process ends
+}
+
+// The other user makes the lock of the tables before the user's first start
+// and holds it (its process's main thread, which waits until it is ended);
+// nothing else of that user's runs.
+int PlantTablesLockHeldByItsMaker(const Scene&)
+{
+    StartOtherUsersLink();
+    try {
+        return TakeTablesLock() ? 0 : 1;
+    } catch (const GException&) {
+        return 2;
+    }
+}
+
+// Once the user's printer processor has made its session's table (and so
+// the lock of the tables before it: nothing of the other user's touches the
+// link before, so the lock is the user's), the other user opens the lock
+// and holds it in a thread of its plant step's process that keeps it until
+// the process is ended, and makes the marker PlantedOnListening.
+int HoldTheUsersTablesLockOnceMade(const Scene& inScene)
+{
+    StartOtherUsersLink();
+    const std::string name = "Global\\OrvShL" + TableID();
+    const std::string table = Win32Shim::KernelObjectFileOf(
+        Win32Shim::ToUtf16("Session\\" + std::to_string(cUser.Session) + "\\OrvShD" + TableID()), cUser.Id);
+    std::thread([inScene, name, table] {
+        std::string result = "not planted: the user's printer processor made no table of its session";
+        for (const GTestSupport::Deadline deadline; !deadline.Passed(); usleep(5000)) {
+            struct stat status {};
+            const HANDLE lock = stat(table.c_str(), &status) == 0 ? OpenMutexA(SYNCHRONIZE, FALSE, name.c_str())
+                                                                 : nullptr;
+            if (lock) {
+                const DWORD taken = WaitForSingleObject(lock, 10000);
+                result = taken == WAIT_OBJECT_0 ? "planted" : "not planted: the lock was not taken";
+                break;
+            }
+        }
+        std::ofstream(PlantedOnListening(inScene)) << result;
+        for (;;)
+            pause();
+    }).detach();
+    return 0;
+}
+
 // What the user's host says when another user holds the link of its session.
 const char* const cLinkHeldByAnotherUser = "Another user of this computer holds the printer-processor link";
 
@@ -615,6 +669,15 @@ const PlantedThing cPlantedThings[] = {
     // locked against its holders.
     {"GlobalTableLockedAgainstItsHolders", &PlantGlobalTableLockedAgainstItsHolders, nullptr, nullptr,
      "the file of a named object, locked against the object's other users"},
+    // The lock of the tables, made by the other user and held: told as most
+    // likely that user's.
+    {"TablesLockHeldByItsMaker", &PlantTablesLockHeldByItsMaker, nullptr, nullptr,
+     "Another user of this computer most likely holds the printer-processor link"},
+    // The lock of the tables, made by the user's printer processor, then
+    // opened and held by the other user: nothing tells who holds it, and
+    // the user is told both causes.
+    {"TablesLockOfTheUsersHeld", &HoldTheUsersTablesLockOnceMade, nullptr, nullptr,
+     "or a program of another user of this computer holds the link", true},
     // The lock of the tables, the other user's, damaged by its maker.
     {"TablesLockWithItsFirstWordZeroed", &PlantTablesLockWithItsFirstWordZeroed, nullptr, nullptr,
      "a named object of that user's that is damaged"},

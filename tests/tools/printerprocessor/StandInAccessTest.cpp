@@ -102,7 +102,7 @@ TEST_F(StandInAccessTest, APeerKeepingTheTableLockedIsReportedAsBusyAndTakesTheJ
     bool taken = true;
     std::string text;
     EXPECT_EQ(GPPIPCAccess::cPrinterProcessorBusy, SubmissionFailure(job, taken, text));
-    EXPECT_NE(std::string::npos, text.find("The printer processor does not respond")) << text;
+    EXPECT_NE(std::string::npos, text.find("either the printer processor does not respond, or a program of another user")) << text;
 
     // Busy is not broken: the peer keeps its entries and takes the job once
     // it lets go.
