@@ -24,6 +24,8 @@
 //   name only once the target holds the copy on the disk, so a move that
 //   fails leaves both as they were, and one cut anywhere (a kill, a power
 //   cut) leaves the source or the target holding it under its own name;
+//   what a killed call left beside goes at the next copy to a new name or
+//   move between volumes in that folder (RemoveEndedBeside);
 // - a symbolic link moves itself, never its target, which is neither read
 //   nor bound by its share modes: between volumes it is made again at the
 //   destination leading where it led (a link to a folder, to a file, to
@@ -36,17 +38,21 @@
 //   undoes each step it made.
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "CallBoundary.h"
 #include "CallFaults.h"
 #include "FileSystem.h"
+#include "FolderListing.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 
@@ -196,6 +202,71 @@ std::string BesideName(const std::string& inLinuxPath, int inAttempt)
             --kept;
     }
     return inLinuxPath.substr(0, leafStart + kept) + mark;
+}
+
+// The process id that a name BesideName gave ends with: the name ends in
+// ".~move<digits>.<digits>"; else 0.
+pid_t BesideNameProcess(const char* inName)
+{
+    static const char cMark[] = ".~move";
+    const size_t markLength = sizeof(cMark) - 1;
+    auto isDigit = [](char inChar) { return inChar >= '0' && inChar <= '9'; };
+    size_t end = strlen(inName);
+    size_t start = end;
+    while (start > 0 && isDigit(inName[start - 1]))
+        --start;
+    if (start == end || start == 0 || inName[start - 1] != '.')
+        return 0;
+    end = start - 1;
+    start = end;
+    while (start > 0 && isDigit(inName[start - 1]))
+        --start;
+    if (start == end || start < markLength || strncmp(inName + start - markLength, cMark, markLength) != 0)
+        return 0;
+    pid_t process = 0;
+    const std::from_chars_result read = std::from_chars(inName + start, inName + end, process);
+    return read.ec == std::errc() && read.ptr == inName + end && process > 0 ? process : 0;
+}
+
+// Removes from the Linux folder what ended processes left there on their
+// way in or out (named by BesideName), before a copy to a new name or a
+// move between volumes makes its own. By the order of those steps, such an item never
+// holds the only copy of its data: a copy or link beside a target had not
+// yet taken the target's place, so its source is whole; a source's second
+// name either shares its file with the source's own name, or the target
+// already held the copy on the disk. Only the user's own items go (a
+// look at each without following a link): never another user's, and
+// never those of a process that runs, whoever's it is (a process id given
+// again only keeps them longer). A copy takes its named streams with it; a
+// second name leaves them to its file's other names. Whatever fails is
+// left as it is: the call goes on.
+void RemoveEndedBeside(const std::string& inFolder) noexcept
+{
+    const int folder = open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    {
+        FolderListing listing(folder);
+        const uid_t user = geteuid();
+        const pid_t self = getpid();
+        while (const dirent* entry = listing ? listing.Next() : nullptr) {
+            const pid_t process = BesideNameProcess(entry->d_name);
+            struct stat item;
+            if (process == 0 || process == self ||
+                fstatat(folder, entry->d_name, &item, AT_SYMLINK_NOFOLLOW) != 0 || item.st_uid != user ||
+                S_ISDIR(item.st_mode) || kill(process, 0) == 0 || errno != ESRCH)
+                continue;
+            std::string store;
+            try {
+                if (S_ISREG(item.st_mode) && item.st_nlink <= 1)
+                    store = StreamStoreOf(inFolder + "/" + entry->d_name);
+            } catch (const std::bad_alloc&) {
+            }
+            if (unlinkat(folder, entry->d_name, 0) == 0)
+                DropStore(store);
+        }
+    }
+    close(folder);
 }
 
 const int cBesideAttempts = 100;
@@ -496,6 +567,7 @@ DWORD CopyFileTo(LPCWSTR inSourcePath, LPCWSTR inTargetPath, bool inReplace, LPP
 {
     PathInfo target;
     if (ResolvePath(inTargetPath, target) == ERROR_SUCCESS && !target.Exists && !target.HasStream) {
+        RemoveEndedBeside(target.ParentLinuxPath);
         std::string copy;
         DWORD error = CopyBeside(inSourcePath, target, inProgress, inData, inCancel, copy);
         if (error == ERROR_SUCCESS) {
@@ -659,6 +731,8 @@ DWORD MoveOnce(LPCWSTR inSourcePath, LPCWSTR inTargetPath, DWORD inFlags, bool& 
     // source goes.
     if (!(inFlags & MOVEFILE_COPY_ALLOWED) || (sourceIsFolder && !source.IsLink))
         return ERROR_NOT_SAME_DEVICE;
+    RemoveEndedBeside(source.ParentLinuxPath);
+    RemoveEndedBeside(target.ParentLinuxPath);
     if (source.IsLink) {
         error = MoveLinkToVolume(source, target);
         if (error == ERROR_ALREADY_EXISTS && !target.Exists)

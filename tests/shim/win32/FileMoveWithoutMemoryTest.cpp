@@ -5,15 +5,21 @@
 // finished whole), nothing is left beside either, and no descriptor stays
 // open. A copy's final name never holds part of a copy, and a move between
 // volumes that replaces, killed after any of its steps, leaves the source or
-// the target holding the text under its own name.
+// the target holding the text under its own name. What a killed call left
+// beside (named "<name>.~move<process id>.<n>") goes at the next move or copy
+// between volumes in those folders; the items of a live process, of another
+// user, or of names that only look alike stay.
 #include <gtest/gtest.h>
 
 #include <errno.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -28,6 +34,7 @@
 #include "tests/support/CallTrace.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherFileSystem.h"
+#include "tests/support/OtherUsers.h"
 
 namespace FileMoveWithoutMemoryTests {
 
@@ -92,6 +99,16 @@ std::string Describe(const std::map<std::string, std::string>& inContent)
     for (const auto& file : inContent)
         text += " " + file.first + "=\"" + file.second.substr(0, 16) + "\"";
     return text.empty() ? " (empty)" : text;
+}
+
+// The items of a Linux folder that a move or copy made beside a name.
+std::vector<std::string> LeftBeside(const std::string& inFolder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(inFolder))
+        if (entry.path().filename().string().find(".~move") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
 }
 
 // Empties both folders and puts the source, and the target of a case that
@@ -230,6 +247,11 @@ TEST_P(Win32ShimFileCopyKilled, TheNewNameNeverHoldsPartOfTheCopy)
                                                                           Win32Shim::ToUtf8(fTo)}));
     EXPECT_FALSE(LinuxExists(Linux(fTo + u"\\target.txt")));
     EXPECT_TRUE(ReadLinuxFile(sourceLinux) == content);
+
+    // The next call in the same folders takes away what the killed one left.
+    EXPECT_TRUE(GetParam().fCall((fFrom + u"\\source.txt").c_str(), (fTo + u"\\next.txt").c_str()));
+    EXPECT_EQ(LeftBeside(Linux(fFrom)), std::vector<std::string>{});
+    EXPECT_EQ(LeftBeside(Linux(fTo)), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, Win32ShimFileCopyKilled, testing::Values(cCases[1], cCases[3]),
@@ -274,7 +296,9 @@ G_TEST_CHILD(MovesReplacingUntilKilled)
     return 0;
 }
 
-class Win32ShimFileMoveKilled : public testing::TestWithParam<KilledMove> {
+// A move from C:\<test>\from to a folder on another volume and file system.
+template <class Case>
+class AcrossVolumes : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
@@ -290,10 +314,14 @@ protected:
     std::u16string fTo;
 };
 
+class Win32ShimFileMoveKilled : public AcrossVolumes<KilledMove> {};
+
 // The steps of the move are the calls it makes to the C library that name,
 // flush and remove files; a child is killed right after each of them in
 // turn. The target holds its old text or the whole new one, and the new
-// text is under the source's name or the target's, whatever the step.
+// text is under the source's name or the target's, whatever the step; the
+// next move between the two folders takes away what the killed one left
+// beside (a copy, the source's second name).
 TEST_P(Win32ShimFileMoveKilled, TheSourceOrTheTargetHoldsTheTextUnderItsOwnName)
 {
     const MoveCase& moveCase = CaseNamed("MoveAcrossReplacing");
@@ -325,11 +353,123 @@ TEST_P(Win32ShimFileMoveKilled, TheSourceOrTheTargetHoldsTheTextUnderItsOwnName)
         EXPECT_TRUE((source != fromNow.end() && source->second == "payload") || target->second == "payload")
             << "neither name holds the text; the source's folder holds" << Describe(fromNow)
             << ", the target's" << Describe(toNow);
+
+        WriteLinuxFile(from + "/next.txt", "next");
+        EXPECT_TRUE(Move((fFrom + u"\\next.txt").c_str(), (fTo + u"\\next.txt").c_str()));
+        EXPECT_EQ(LeftBeside(from), std::vector<std::string>{});
+        EXPECT_EQ(LeftBeside(to), std::vector<std::string>{});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, Win32ShimFileMoveKilled, testing::ValuesIn(cKilledMoves),
                          [](const testing::TestParamInfo<KilledMove>& inInfo) {
+                             return std::string(inInfo.param.fName);
+                         });
+
+// An item beside a name, as a killed move or copy leaves it, in both folders
+// of a move between volumes. "%p" in its name stands for its process id.
+struct Leftover {
+    enum Kind { cCopy, cLink, cSecondName };  // a file, a link to kept.txt, a hard link of it
+    enum Process { cEnded, cThisOne, cAnotherLiveOne };
+    const char* fName;
+    Kind fKind;
+    const char* fLeaf;
+    Process fProcess;
+    bool fOtherUsers;  // the item belongs to another user
+    bool fGoes;        // the move takes it away
+};
+
+void PrintTo(const Leftover& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.fName;
+}
+
+const Leftover cLeftovers[] = {
+    {"EndedProcessCopy", Leftover::cCopy, "moved.txt.~move%p.0", Leftover::cEnded, false, true},
+    {"EndedProcessLink", Leftover::cLink, "kept.txt.~move%p.1", Leftover::cEnded, false, true},
+    {"EndedProcessSecondName", Leftover::cSecondName, "kept.txt.~move%p.0", Leftover::cEnded, false, true},
+    {"EndedProcessNameCutToTheMark", Leftover::cCopy, ".~move%p.12", Leftover::cEnded, false, true},
+    {"ThisProcess", Leftover::cCopy, "moved.txt.~move%p.0", Leftover::cThisOne, false, false},
+    {"AnotherLiveProcess", Leftover::cCopy, "moved.txt.~move%p.0", Leftover::cAnotherLiveOne, false, false},
+    {"AnotherUsers", Leftover::cCopy, "moved.txt.~move%p.0", Leftover::cEnded, true, false},
+    {"NoAttempt", Leftover::cCopy, "moved.txt.~move%p", Leftover::cEnded, false, false},
+    {"LetterInTheProcessId", Leftover::cCopy, "moved.txt.~move%px.0", Leftover::cEnded, false, false},
+    {"OtherSpelling", Leftover::cCopy, "moved.txt.~MOVE%p.0", Leftover::cEnded, false, false},
+};
+
+// A process id that no process has: above the largest the system gives.
+pid_t EndedProcess()
+{
+    std::ifstream file("/proc/sys/kernel/pid_max");
+    long largest = 0;
+    file >> largest;
+    return static_cast<pid_t>(largest + 1);
+}
+
+// The folder of the named streams of the file, empty when it has none.
+std::string StreamStoreOf(const std::string& inLinuxPath)
+{
+    char id[33] = {};
+    if (getxattr(inLinuxPath.c_str(), "user.win32shim.streams", id, 32) != 32)
+        return std::string();
+    return Win32Shim::GetSettings().RootFolder + "/streams/" + id;
+}
+
+class Win32ShimFileMoveLeftovers : public AcrossVolumes<Leftover> {};
+
+// Each folder holds kept.txt, with a named stream, and the case's item (a
+// copy has a named stream too); a move between the folders removes the
+// item or leaves it, and kept.txt keeps its data and its stream.
+TEST_P(Win32ShimFileMoveLeftovers, AMoveBetweenVolumesRemovesOnlyWhatEndedProcessesLeftBeside)
+{
+    const Leftover& leftover = GetParam();
+    if (leftover.fOtherUsers && !GTestSupport::WhyNoOtherUsers().empty())
+        GTEST_SKIP() << GTestSupport::WhyNoOtherUsers();
+    const pid_t process = leftover.fProcess == Leftover::cEnded     ? EndedProcess()
+                          : leftover.fProcess == Leftover::cThisOne ? getpid()
+                                                                    : 1;
+    std::string leaf = leftover.fLeaf;
+    leaf.replace(leaf.find("%p"), 2, std::to_string(process));
+    std::map<std::string, std::string> stores;  // the copies' stream stores
+    for (const std::u16string& folder : {fFrom, fTo}) {
+        const std::string folderLinux = Linux(folder), item = folderLinux + "/" + leaf;
+        WriteLinuxFile(folderLinux + "/kept.txt", "kept");
+        File keptStream(folder + u"\\kept.txt:note", GENERIC_WRITE, 0, CREATE_NEW);
+        ASSERT_TRUE(keptStream.Write("note"));
+        if (leftover.fKind == Leftover::cCopy) {
+            WriteLinuxFile(item, "copy");
+            File stream(folder + u"\\" + W(leaf) + u":note", GENERIC_WRITE, 0, CREATE_NEW);
+            ASSERT_TRUE(stream.Write("note"));
+            stores[item] = StreamStoreOf(item);
+            ASSERT_FALSE(stores[item].empty());
+        } else if (leftover.fKind == Leftover::cLink) {
+            ASSERT_EQ(symlink("kept.txt", item.c_str()), 0);
+        } else {
+            ASSERT_EQ(link((folderLinux + "/kept.txt").c_str(), item.c_str()), 0);
+        }
+        if (leftover.fOtherUsers) {
+            ASSERT_EQ(lchown(item.c_str(), GTestSupport::cFirstOtherUser, GTestSupport::cFirstOtherUser), 0);
+        }
+    }
+    WriteLinuxFile(Linux(fFrom) + "/moved.txt", "moved");
+
+    ASSERT_TRUE(MoveFileW((fFrom + u"\\moved.txt").c_str(), (fTo + u"\\moved.txt").c_str()));
+    EXPECT_EQ(ReadLinuxFile(Linux(fTo) + "/moved.txt"), "moved");
+    for (const std::u16string& folder : {fFrom, fTo}) {
+        const std::string folderLinux = Linux(folder), item = folderLinux + "/" + leaf;
+        SCOPED_TRACE(folderLinux);
+        EXPECT_EQ(LinuxExists(item), !leftover.fGoes);
+        if (stores.count(item)) {
+            EXPECT_EQ(LinuxExists(stores[item]), !leftover.fGoes);
+        }
+        EXPECT_EQ(ReadLinuxFile(folderLinux + "/kept.txt"), "kept");
+        File keptStream(folder + u"\\kept.txt:note", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        EXPECT_EQ(keptStream.Read(10), "note");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, Win32ShimFileMoveLeftovers, testing::ValuesIn(cLeftovers),
+                         [](const testing::TestParamInfo<Leftover>& inInfo) {
                              return std::string(inInfo.param.fName);
                          });
 
