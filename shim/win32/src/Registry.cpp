@@ -266,6 +266,21 @@ LONG Resolve(Tree& ioTree, const Target& inTarget, const Edit& inEdit, REGSAM in
     return ERROR_SUCCESS;
 }
 
+using KeyAction = std::function<LONG(Key& ioKey, Edit& ioEdit)>;
+
+// Runs inAction on the key of a handle (RunOn with no sub-key path, then
+// Resolve); inNeeded are the rights the call needs.
+LONG RunOnKey(HKEY inHandle, bool inWrites, REGSAM inNeeded, const KeyAction& inAction)
+{
+    return RunOn(inHandle, {}, inWrites, [&](Tree& ioTree, Edit& ioEdit, const Target& inTarget) -> LONG {
+        Key* key = nullptr;
+        const LONG error = Resolve(ioTree, inTarget, ioEdit, inNeeded, key);
+        if (error != ERROR_SUCCESS)
+            return error;
+        return inAction(*key, ioEdit);
+    });
+}
+
 // The existing key at a sub-key path below a target's key.
 LONG FindBelow(Tree& ioTree, const Target& inTarget, const Edit& inEdit, REGSAM inNeeded,
                const std::vector<std::u16string>& inPath, Key*& outKey)
@@ -388,12 +403,8 @@ LONG QueryValue(HKEY inKey, const std::u16string& inName, LPDWORD lpReserved, LP
     if (lpReserved || (outData && !ioSize))
         return ERROR_INVALID_PARAMETER;
     Value found;
-    const LONG result = RunOn(inKey, {}, false, [&](Tree& ioTree, Edit& ioEdit, const Target& inTarget) -> LONG {
-        Key* key = nullptr;
-        const LONG error = Resolve(ioTree, inTarget, ioEdit, KEY_QUERY_VALUE, key);
-        if (error != ERROR_SUCCESS)
-            return error;
-        Value* value = key->FindValue(inName);
+    const LONG result = RunOnKey(inKey, false, KEY_QUERY_VALUE, [&](Key& ioKey, Edit&) -> LONG {
+        Value* value = ioKey.FindValue(inName);
         if (!value)
             return ERROR_FILE_NOT_FOUND;
         found = *value;
@@ -410,20 +421,16 @@ LONG SetValue(HKEY inKey, const std::u16string& inName, DWORD inType, const std:
 {
     if (inName.size() > cMaxValueNameLength)
         return ERROR_INVALID_PARAMETER;
-    return RunOn(inKey, {}, true, [&](Tree& ioTree, Edit& ioEdit, const Target& inTarget) -> LONG {
-        Key* key = nullptr;
-        const LONG error = Resolve(ioTree, inTarget, ioEdit, KEY_SET_VALUE, key);
-        if (error != ERROR_SUCCESS)
-            return error;
-        if (!key->Parent || !key->Parent->Parent || !ioEdit.Writable)
+    return RunOnKey(inKey, true, KEY_SET_VALUE, [&](Key& ioKey, Edit& ioEdit) -> LONG {
+        if (!ioKey.Parent || !ioKey.Parent->Parent || !ioEdit.Writable)
             return ERROR_ACCESS_DENIED;  // HKEY_LOCAL_MACHINE and HKEY_USERS hold no values
-        if (Value* value = key->FindValue(inName)) {
+        if (Value* value = ioKey.FindValue(inName)) {
             value->Type = inType;
             value->Data = inData;
         } else {
-            key->Values.push_back({inName, inType, inData});
+            ioKey.Values.push_back({inName, inType, inData});
         }
-        key->LastWrite = Win32Shim::SystemTime::Now();
+        ioKey.LastWrite = Win32Shim::SystemTime::Now();
         ioEdit.Changed = true;
         return ERROR_SUCCESS;
     });
@@ -431,18 +438,14 @@ LONG SetValue(HKEY inKey, const std::u16string& inName, DWORD inType, const std:
 
 LONG DeleteValue(HKEY inKey, const std::u16string& inName)
 {
-    return RunOn(inKey, {}, true, [&](Tree& ioTree, Edit& ioEdit, const Target& inTarget) -> LONG {
-        Key* key = nullptr;
-        const LONG error = Resolve(ioTree, inTarget, ioEdit, KEY_SET_VALUE, key);
-        if (error != ERROR_SUCCESS)
-            return error;
+    return RunOnKey(inKey, true, KEY_SET_VALUE, [&](Key& ioKey, Edit& ioEdit) -> LONG {
         if (!ioEdit.Writable)
             return ERROR_ACCESS_DENIED;
         const std::u16string folded = Win32Shim::Registry::FoldName(inName);
-        for (auto value = key->Values.begin(); value != key->Values.end(); ++value) {
+        for (auto value = ioKey.Values.begin(); value != ioKey.Values.end(); ++value) {
             if (Win32Shim::Registry::FoldName(value->Name) == folded) {
-                key->Values.erase(value);
-                key->LastWrite = Win32Shim::SystemTime::Now();
+                ioKey.Values.erase(value);
+                ioKey.LastWrite = Win32Shim::SystemTime::Now();
                 ioEdit.Changed = true;
                 return ERROR_SUCCESS;
             }
@@ -657,12 +660,8 @@ LSTATUS WINAPI RegFlushKey(HKEY hKey)
 {
     return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
         // Every change is written when it is made.
-        return RegistryApi::RunOn(
-            hKey, {}, false,
-            [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit, const RegistryApi::Target& inTarget) -> LONG {
-                RegistryApi::Key* key = nullptr;
-                return RegistryApi::Resolve(ioTree, inTarget, ioEdit, 0, key);
-            });
+        return RegistryApi::RunOnKey(hKey, false, 0,
+                                     [](RegistryApi::Key&, RegistryApi::Edit&) { return ERROR_SUCCESS; });
     });
 }
 
@@ -832,16 +831,11 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
     return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
         if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass))
             return ERROR_INVALID_PARAMETER;
-        return RegistryApi::RunOn(
-            hKey, {}, false,
-            [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit, const RegistryApi::Target& inTarget) -> LONG {
-                RegistryApi::Key* key = nullptr;
-                const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_ENUMERATE_SUB_KEYS, key);
-                if (error != ERROR_SUCCESS)
-                    return error;
-                if (dwIndex >= key->SubKeys.size())
+        return RegistryApi::RunOnKey(
+            hKey, false, KEY_ENUMERATE_SUB_KEYS, [&](RegistryApi::Key& ioKey, RegistryApi::Edit&) -> LONG {
+                if (dwIndex >= ioKey.SubKeys.size())
                     return ERROR_NO_MORE_ITEMS;
-                auto entry = key->SubKeys.begin();
+                auto entry = ioKey.SubKeys.begin();
                 std::advance(entry, dwIndex);
                 const RegistryApi::Key& sub = *entry->second;
                 if (RegistryApi::CopyName(sub.Name, lpName, lpcchName) != ERROR_SUCCESS)
@@ -863,18 +857,13 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
         if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
             return ERROR_INVALID_PARAMETER;
         RegistryApi::Value found;
-        const LONG result = RegistryApi::RunOn(
-            hKey, {}, false,
-            [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit, const RegistryApi::Target& inTarget) -> LONG {
-                RegistryApi::Key* key = nullptr;
-                const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_QUERY_VALUE, key);
-                if (error != ERROR_SUCCESS)
-                    return error;
-                if (dwIndex >= key->Values.size())
-                    return ERROR_NO_MORE_ITEMS;
-                found = key->Values[dwIndex];
-                return ERROR_SUCCESS;
-            });
+        const LONG result = RegistryApi::RunOnKey(hKey, false, KEY_QUERY_VALUE,
+                                                  [&](RegistryApi::Key& ioKey, RegistryApi::Edit&) -> LONG {
+                                                      if (dwIndex >= ioKey.Values.size())
+                                                          return ERROR_NO_MORE_ITEMS;
+                                                      found = ioKey.Values[dwIndex];
+                                                      return ERROR_SUCCESS;
+                                                  });
         if (result != ERROR_SUCCESS)
             return result;
         if (RegistryApi::CopyName(found.Name, lpValueName, lpcchValueName) != ERROR_SUCCESS)
@@ -894,46 +883,41 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
     return Win32Shim::ErrorWithoutExceptions([&]() -> LONG {
         if (lpReserved || (lpClass && !lpcchClass))
             return ERROR_INVALID_PARAMETER;
-        return RegistryApi::RunOn(
-            hKey, {}, false,
-            [&](RegistryApi::Tree& ioTree, RegistryApi::Edit& ioEdit, const RegistryApi::Target& inTarget) -> LONG {
-                RegistryApi::Key* key = nullptr;
-                const LONG error = RegistryApi::Resolve(ioTree, inTarget, ioEdit, KEY_QUERY_VALUE, key);
-                if (error != ERROR_SUCCESS)
-                    return error;
+        return RegistryApi::RunOnKey(
+            hKey, false, KEY_QUERY_VALUE, [&](RegistryApi::Key& ioKey, RegistryApi::Edit&) -> LONG {
                 if (lpClass) {
-                    if (*lpcchClass <= key->Class.size()) {
-                        *lpcchClass = static_cast<DWORD>(key->Class.size());
+                    if (*lpcchClass <= ioKey.Class.size()) {
+                        *lpcchClass = static_cast<DWORD>(ioKey.Class.size());
                         return ERROR_MORE_DATA;
                     }
-                    RegistryApi::CopyName(key->Class, lpClass, lpcchClass);
+                    RegistryApi::CopyName(ioKey.Class, lpClass, lpcchClass);
                 } else if (lpcchClass) {
-                    *lpcchClass = static_cast<DWORD>(key->Class.size());
+                    *lpcchClass = static_cast<DWORD>(ioKey.Class.size());
                 }
                 DWORD maxSubKey = 0, maxClass = 0, maxValueName = 0, maxValue = 0;
-                for (const auto& entry : key->SubKeys) {
+                for (const auto& entry : ioKey.SubKeys) {
                     maxSubKey = std::max(maxSubKey, static_cast<DWORD>(entry.second->Name.size()));
                     maxClass = std::max(maxClass, static_cast<DWORD>(entry.second->Class.size()));
                 }
-                for (const RegistryApi::Value& value : key->Values) {
+                for (const RegistryApi::Value& value : ioKey.Values) {
                     maxValueName = std::max(maxValueName, static_cast<DWORD>(value.Name.size()));
                     maxValue = std::max(maxValue, static_cast<DWORD>(value.Data.size()));
                 }
                 if (lpcSubKeys)
-                    *lpcSubKeys = static_cast<DWORD>(key->SubKeys.size());
+                    *lpcSubKeys = static_cast<DWORD>(ioKey.SubKeys.size());
                 if (lpcbMaxSubKeyLen)
                     *lpcbMaxSubKeyLen = maxSubKey;
                 if (lpcbMaxClassLen)
                     *lpcbMaxClassLen = maxClass;
                 if (lpcValues)
-                    *lpcValues = static_cast<DWORD>(key->Values.size());
+                    *lpcValues = static_cast<DWORD>(ioKey.Values.size());
                 if (lpcbMaxValueNameLen)
                     *lpcbMaxValueNameLen = maxValueName;
                 if (lpcbMaxValueLen)
                     *lpcbMaxValueLen = maxValue;
                 if (lpcbSecurityDescriptor)
                     *lpcbSecurityDescriptor = 0;  // the layer keeps no security descriptors for keys
-                RegistryApi::StoreLastWrite(*key, lpftLastWriteTime);
+                RegistryApi::StoreLastWrite(ioKey, lpftLastWriteTime);
                 return ERROR_SUCCESS;
             });
     });
