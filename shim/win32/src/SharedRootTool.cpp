@@ -28,6 +28,7 @@
 #include "FileSystem.h"
 #include "ScopedDescriptor.h"
 #include "SharedFolders.h"
+#include "TextLines.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
 
@@ -404,14 +405,9 @@ bool PrepareRoot(std::string& outMessage)
             outMessage = drive + ": drive C:'s folder must lie below the root\n";
             return false;
         }
-        for (size_t begin = root.size() + 1; begin <= drive.size();) {
-            size_t end = drive.find('/', begin);
-            if (end == std::string::npos)
-                end = drive.size();
-            if (end > begin)
-                driveSteps.push_back(drive.substr(begin, end - begin));
-            begin = end + 1;
-        }
+        for (std::string& step : SplitAt(drive.substr(root.size() + 1), '/'))
+            if (!step.empty())
+                driveSteps.push_back(std::move(step));
     }
 
     // First a look at every place, which changes nothing.
