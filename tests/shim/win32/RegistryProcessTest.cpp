@@ -278,7 +278,8 @@ G_TEST_CHILD(RegistryHoldsTheLock)
     if (lock < 0 || flock(lock, LOCK_EX) != 0)
         return 2;
     std::ofstream(inArguments.at(1)) << "held";
-    for (int step = 0; step < 30000 && !std::filesystem::exists(inArguments.at(2)); ++step)
+    const GTestSupport::Deadline deadline;
+    while (!std::filesystem::exists(inArguments.at(2)) && !deadline.Passed())
         usleep(1000);
     return 0;
 }
@@ -308,7 +309,8 @@ TEST_F(RegistryFileTest, TheUsersKeysLeaveTheMachinesFileAtTheNextStartWhenTheir
     const std::string held = fRoot + "/held", done = fRoot + "/done";
     const pid_t holder = GTestSupport::StartChild("RegistryHoldsTheLock", {fRoot + "/registry/hive.lock", held, done});
     const GTestSupport::ChildScope scope({holder});
-    for (int step = 0; step < 30000 && !std::filesystem::exists(held) && !GTestSupport::HasChildEnded(holder); ++step)
+    const GTestSupport::Deadline deadline;
+    while (!std::filesystem::exists(held) && !GTestSupport::HasChildEnded(holder) && !deadline.Passed())
         usleep(1000);
     ASSERT_TRUE(std::filesystem::exists(held)) << GTestSupport::WaitChild(holder, std::chrono::milliseconds(0));
 
