@@ -46,6 +46,17 @@ std::map<pid_t, int>& EndedChildren()
     return ended;
 }
 
+// The words as the null-ended array of pointers exec and spawn take; the
+// words must outlive it.
+std::vector<char*> NullEnded(std::vector<std::string>& inWords)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : inWords)
+        pointers.push_back(&word[0]);
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 int ExitCodeOf(int inStatus)
 {
     if (WIFEXITED(inStatus))
@@ -83,10 +94,7 @@ pid_t StartChild(const std::string& inName, const std::vector<std::string>& inAr
     const std::string program = SelfPath();
     std::vector<std::string> words{program, "--child=" + inName};
     words.insert(words.end(), inArguments.begin(), inArguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
+    std::vector<char*> argv = NullEnded(words);
     pid_t child = 0;
     if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("cannot start the child process");
@@ -99,10 +107,7 @@ pid_t StartProgram(const std::string& inProgram, const std::vector<std::string>&
 {
     std::vector<std::string> words{inProgram};
     words.insert(words.end(), inArguments.begin(), inArguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
+    std::vector<char*> argv = NullEnded(words);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, inOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -176,10 +181,7 @@ pid_t StartLimitedProgram(const std::string& inProgram, const std::vector<std::s
 {
     std::vector<std::string> words{inProgram};
     words.insert(words.end(), inArguments.begin(), inArguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
+    std::vector<char*> argv = NullEnded(words);
     // The environment, with the program's own fontconfig file in place of
     // the one it would read.
     static PrivateFontCaches sFontCaches;
@@ -190,10 +192,7 @@ pid_t StartLimitedProgram(const std::string& inProgram, const std::vector<std::s
     for (char** variable = environ; *variable != nullptr; ++variable)
         if (std::strncmp(*variable, "FONTCONFIG_FILE=", 16) != 0)
             variables.push_back(*variable);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(&variable[0]);
-    envp.push_back(nullptr);
+    std::vector<char*> envp = NullEnded(variables);
     // The limit is set between fork and exec, where only calls that are
     // safe after a fork of a program with threads run.
     const rlimit limit = {inAddressSpace, inAddressSpace};

@@ -1211,13 +1211,8 @@ G_TEST_CHILD(UserMeetsTheName)
             std::fprintf(stderr, "error %u\n", static_cast<unsigned>(object.fError));
             return 12;
         }
-        char text[4096] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_BUSY, 0, text,
-                       sizeof text, nullptr);
-        if (std::string(text).find("Another user of this computer holds " + told + ",") == std::string::npos) {
-            std::fprintf(stderr, "told: %s\n", text);
+        if (!BusyTellsAnotherUserHolds(told))
             return 13;
-        }
         return 0;
     }
     if (!object.Opened()) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -235,6 +236,19 @@ inline std::string Added(const std::vector<std::string>& inBefore, const std::ve
     for (const std::string& line : added)
         text += std::string("\n  ") + inMark + line;
     return text;
+}
+
+// Whether the layer's message for ERROR_BUSY tells that another user of this
+// computer holds inWhat (a child's check); it prints the message when not.
+inline bool BusyTellsAnotherUserHolds(const std::string& inWhat)
+{
+    char text[4096] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_BUSY, 0, text,
+                   sizeof text, nullptr);
+    if (std::string(text).find("Another user of this computer holds " + inWhat + ",") != std::string::npos)
+        return true;
+    std::fprintf(stderr, "told: %s\n", text);
+    return false;
 }
 
 }  // namespace KernelTestSupport

@@ -243,13 +243,8 @@ G_TEST_CHILD(UserUsesTheRegistry)
         return 14;
     }
     if (changed == ERROR_BUSY) {
-        char text[4096] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_BUSY, 0, text,
-                       sizeof text, nullptr);
-        if (std::string(text).find("Another user of this computer holds " + told + ",") == std::string::npos) {
-            std::fprintf(stderr, "told: %s\n", text);
+        if (!BusyTellsAnotherUserHolds(told))
             return 15;
-        }
     }
     return 0;
 }
