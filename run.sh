@@ -6,9 +6,7 @@
 #   ./run.sh check   build, then compile every source of the system on its
 #                    own (the unity batches hide a missing include), and
 #                    each test program as one batch (names two files share);
-#                    the exports under injected faults and address-space
-#                    limits, a larger sample;
-#                    and the zip rows that take long (G_ZIP_LONG=1)
+#                    there, every sweep whole (the entries labelled "sweep")
 #   ./run.sh bench   build the benchmarks (Release) and run them
 #   ./run.sh sanitize   every test under the address and undefined-behaviour
 #                       sanitizers, allocator blocks from the heap; leaks listed apart
@@ -85,16 +83,17 @@ run_check() {
     # Each test program as one batch: two test files whose names clash are
     # found whichever batches the file order would put them in.
     echo "Each test program as one unity batch:"
-    configure_and_build build-check -DG_BUILD_TESTS=ON -DG_TEST_UNITY_BATCH=0
-    # The exports under injected faults with the larger sample of rows, and
-    # the book export under an address-space limit at every MiB (each long
-    # program under a deadline: a hang fails the check, never stalls it).
-    echo "Exports under injected faults and address-space limits, the larger sample:"
-    G_EXPORT_FAULTS=all QT_QPA_PLATFORM=offscreen timeout 2100 build/tests/plugin/test_plugin --gtest_filter='ExportFaults.*:ExportAddressSpace.*'
-    # The zip rows that take long: 65,536 entries written one by one, and
-    # entries past 4 GiB (sparse files) read back through a counting reader.
-    echo "Zip archives of many entries and entries past 4 GiB:"
-    G_ZIP_LONG=1 QT_QPA_PLATFORM=offscreen timeout 900 build/tests/qtbridge/zip/test_qtzip --gtest_filter='*LongCheck*'
+    configure_and_build build-check -DG_BUILD_TESTS=ON -DG_TEST_UNITY_BATCH=0 -DG_TEST_WHOLE_SWEEPS=ON
+    # The tests that sample a long range in 'test', there with the whole
+    # range (cmake/GBuild.cmake, G_TEST_WHOLE_SWEEPS): the exports under
+    # injected faults with the larger sample and under an address-space
+    # limit at every step, each registry call under each of its failing
+    # allocations, every dialog under every font set, and the zip rows that
+    # take long (65,536 entries written one by one, entries past 4 GiB).
+    # Each entry runs under CTest's deadline: a hang fails the check, never
+    # stalls it.
+    echo "Every sweep whole:"
+    (cd build-check && QT_QPA_PLATFORM=offscreen ctest -L sweep --output-on-failure -j "$JOBS")
 }
 
 run_demo() {

@@ -113,29 +113,73 @@ endfunction()
 option(G_TEST_UNITY "Compile the test programs as unity batches" ON)
 set(G_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: one batch per program)")
 
+# The long sweeps: a test that tries a long range of cases one by one (each
+# allocation of a call failed in turn, each address-space limit, each row of
+# a long table; tests/support/Sweeps.h) runs a representative sample of the
+# range in the usual build (./run.sh test), so that the suite stays quick on
+# a busy machine, and the whole range in a build configured with
+# G_TEST_WHOLE_SWEEPS=ON (./run.sh check's build-check): there every entry
+# has G_WHOLE_SWEEPS=1 in its environment and may run for an hour, and each
+# font set runs every test of its entry (g_add_font_set_tests). ./run.sh check
+# runs the entries labelled "sweep" there: the SWEEPS pieces of g_add_gtest
+# and the font-set entries. A test that samples a range belongs to a SWEEPS
+# piece, so that the check runs it whole.
+option(G_TEST_WHOLE_SWEEPS "Run every sweep of the tests whole (./run.sh check)" OFF)
+set(G_TEST_TIMEOUT 600)
+if(G_TEST_WHOLE_SWEEPS)
+  set(G_TEST_TIMEOUT 3600)
+endif()
+
+# g_set_test_properties(<entry> COST <seconds> [FIXTURES <fixture>] [SWEEP]
+#                       [ENVIRONMENT <variable=value>...])
+# The properties every test entry has: CTest's time-out (a bound on a hang,
+# never on speed: far beyond what the entry needs on a busy machine), its
+# cost, the fixture it needs, its environment, and G_WHOLE_SWEEPS=1 in a
+# build that runs the sweeps whole; SWEEP labels it "sweep".
+function(g_set_test_properties entry)
+  cmake_parse_arguments(ARG "SWEEP" "COST;FIXTURES" "ENVIRONMENT" ${ARGN})
+  set(environment ${ARG_ENVIRONMENT})
+  if(G_TEST_WHOLE_SWEEPS)
+    list(APPEND environment G_WHOLE_SWEEPS=1)
+  endif()
+  set_tests_properties(${entry} PROPERTIES TIMEOUT ${G_TEST_TIMEOUT} COST ${ARG_COST})
+  if(ARG_FIXTURES)
+    set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURES})
+  endif()
+  if(environment)
+    set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
+  if(ARG_SWEEP)
+    set_tests_properties(${entry} PROPERTIES LABELS sweep)
+  endif()
+endfunction()
+
 # g_add_gtest(<name> [QT] [PCH] [DEPS <targets>...] [PIECES <suites>...]
-#             [SHARDS <n>] [COST <seconds>])
+#             [SWEEPS <suites>...] [SHARDS <n>] [COST <seconds>])
 # One test program of every .cpp in the calling folder, registered with CTest.
 # The program may re-run itself in a child mode for cross-process tests.
 # QT: the program runs with a QApplication and moc runs over its sources.
 # PCH precompiles G_QT_PCH_HEADERS and GoogleTest's header for its sources.
 # A long program is registered as several CTest tests that ctest -j runs side
-# by side:
+# by side, so that no single entry is the run's critical path:
 # PIECES: each argument is one piece, for the program's longest tests: a test
 # suite name, or several joined by ':' (a parameterised suite with its prefix,
 # "Prefix/Suite"); an entry with a '.' is a test pattern as --gtest_filter
 # takes it ("Prefix/Suite.*/A*", "Prefix/Suite.*/B*": the patterns must not
 # overlap). What no piece names runs as <name>_rest, so each test runs exactly
 # once; an entry given twice stops the configuration.
+# SWEEPS: pieces as PIECES, for the tests that sample a long range (see
+# G_TEST_WHOLE_SWEEPS above), labelled "sweep"; numbered after the PIECES.
 # SHARDS: the tests no piece names run as <n> entries <name>_rest_<i> (or
 # <name>_<i> without pieces), split by GoogleTest's sharding, so a test added
 # anywhere lands in one of them and the shares stay even as the program grows.
 # COST: about how many seconds one entry runs. A clean build has no timing
 # history, so without it ctest starts the tests in the order they were added
 # and the longest programs, added last, end the run alone; the entries with a
-# cost start first, the pieces (the longest tests) before the shards.
+# cost start first, the pieces (the longest tests) before the shards. Once
+# the suite ran, ctest orders by the times it measured.
 function(g_add_gtest name)
-  cmake_parse_arguments(ARG "QT;PCH" "SHARDS;COST" "DEPS;PIECES" ${ARGN})
+  cmake_parse_arguments(ARG "QT;PCH" "SHARDS;COST" "DEPS;PIECES;SWEEPS" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -168,12 +212,14 @@ function(g_add_gtest name)
   if(ARG_COST)
     set(cost ${ARG_COST})
   endif()
+  math(EXPR pieceCost "${cost} * 2")
   # Every run in its own order: a test that depends on another's leftovers
   # fails sooner or later, and the seed printed first repeats the order
   # (--gtest_shuffle --gtest_random_seed=N).
   set(named "")
   set(index 0)
-  foreach(piece ${ARG_PIECES})
+  set(sweeps ${ARG_SWEEPS})
+  foreach(piece ${ARG_PIECES} ${ARG_SWEEPS})
     string(REPLACE ":" ";" suites "${piece}")
     set(patterns "")
     foreach(suite ${suites})
@@ -188,9 +234,12 @@ function(g_add_gtest name)
     endforeach()
     list(JOIN patterns ":" filter)
     math(EXPR index "${index} + 1")
-    math(EXPR pieceCost "${cost} * 2")
+    set(sweep "")
+    if(piece IN_LIST sweeps)
+      set(sweep SWEEP)
+    endif()
     add_test(NAME ${name}_${index} COMMAND ${name} --gtest_shuffle --gtest_filter=${filter})
-    set_tests_properties(${name}_${index} PROPERTIES TIMEOUT 600 COST ${pieceCost} FIXTURES_REQUIRED "${pictures}")
+    g_set_test_properties(${name}_${index} COST ${pieceCost} FIXTURES "${pictures}" ${sweep})
   endforeach()
   set(rest ${name})
   set(filter "")
@@ -201,15 +250,15 @@ function(g_add_gtest name)
   endif()
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${rest} COMMAND ${name} --gtest_shuffle ${filter})
-    set_tests_properties(${rest} PROPERTIES TIMEOUT 600 COST ${cost} FIXTURES_REQUIRED "${pictures}")
+    g_set_test_properties(${rest} COST ${cost} FIXTURES "${pictures}")
     return()
   endif()
   math(EXPR last "${ARG_SHARDS} - 1")
   foreach(shard RANGE ${last})
     math(EXPR number "${shard} + 1")
     add_test(NAME ${rest}_${number} COMMAND ${name} --gtest_shuffle ${filter})
-    set_tests_properties(${rest}_${number} PROPERTIES TIMEOUT 600 COST ${cost} FIXTURES_REQUIRED "${pictures}"
-                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    g_set_test_properties(${rest}_${number} COST ${cost} FIXTURES "${pictures}"
+                          ENVIRONMENT GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard})
   endforeach()
 endfunction()
 

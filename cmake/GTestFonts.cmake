@@ -44,10 +44,16 @@ endfunction()
 
 # g_add_font_set_tests(<program> [FILTER <GoogleTest filter>] [COST <seconds>])
 # Runs the Qt test program's tests (those the filter names) once more under
-# each font set that G_TEST_FONT_SETS lists, shuffled, as the entry
-# <program>_fonts_<set>. The program checks that the set's first family is
-# its application font (G_TEST_FONT_FAMILY) and saves its pictures in a
-# folder of the set's (G_TEST_FONT_SET: test-pictures/<program>/fonts-<set>/).
+# the font sets that G_TEST_FONT_SETS lists, shuffled, as the entries
+# <program>_fonts_<set>, labelled "sweep". The program checks that the set's
+# first family is its application font (G_TEST_FONT_FAMILY) and saves its
+# pictures in a folder of the set's (G_TEST_FONT_SET:
+# test-pictures/<program>/fonts-<set>/).
+# Every test under every set is a sweep (cmake/GBuild.cmake,
+# G_TEST_WHOLE_SWEEPS): the usual build shares the tests out among the sets
+# by GoogleTest's sharding, so that each runs under one set besides the
+# machine's fonts, and the sets take turns at the tests as they are added;
+# a build that runs the sweeps whole runs every test under every set.
 function(g_add_font_set_tests name)
   cmake_parse_arguments(ARG "" "FILTER;COST" "" ${ARGN})
   if(NOT TARGET ${name})
@@ -61,10 +67,17 @@ function(g_add_font_set_tests name)
   if(ARG_COST)
     set(cost ${ARG_COST})
   endif()
+  list(LENGTH G_TEST_FONT_SETS sets)
+  set(shard 0)
   foreach(set ${G_TEST_FONT_SETS})
+    set(share "")
+    if(NOT G_TEST_WHOLE_SWEEPS)
+      set(share GTEST_TOTAL_SHARDS=${sets} GTEST_SHARD_INDEX=${shard})
+    endif()
+    math(EXPR shard "${shard} + 1")
     add_test(NAME ${name}_fonts_${set} COMMAND ${name} --gtest_shuffle ${filter})
-    set_tests_properties(${name}_fonts_${set} PROPERTIES TIMEOUT 600 COST ${cost}
-      FIXTURES_REQUIRED ${name}_pictures
-      ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts/${set}/fonts.conf;G_TEST_FONT_SET=${set};G_TEST_FONT_FAMILY=${G_TEST_FONT_FAMILY_${set}}")
+    g_set_test_properties(${name}_fonts_${set} COST ${cost} FIXTURES ${name}_pictures SWEEP
+      ENVIRONMENT FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts/${set}/fonts.conf G_TEST_FONT_SET=${set}
+                  G_TEST_FONT_FAMILY=${G_TEST_FONT_FAMILY_${set}} ${share})
   endforeach()
 endfunction()

@@ -13,11 +13,14 @@
 // 2 when it cannot be loaded or the arguments are wrong, 3 when the export
 // was played but ended in an error (a box with the error icon, or the host's
 // alert): what the user exported did not reach the printer processor; 4 when
-// the host itself ran out of memory (it says so and ends, as a host does).
+// the host itself ran out of memory (it says so and ends, as a host does); 5
+// when the host could not start its window system (Qt's platform or its
+// fonts), before it loads the plug-in.
 //
 //   hostsim --help
 //   hostsim <plug-in library> [<document file> [--export document|book] ...]
 #include <QApplication>
+#include <QFontDatabase>
 
 #include <algorithm>
 #include <charconv>
@@ -26,10 +29,12 @@
 #include <cstring>
 #include <sstream>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "shim/hostsim/SimExportChoice.h"
 #include "shim/hostsim/SimHost.h"
+#include "shim/hostsim/SimStartUpWatch.h"
 
 namespace {
 
@@ -47,6 +52,8 @@ const char* const cUsage =
     "  3  the export was played but ended in an error box (its text is printed):\n"
     "     what was exported did not reach the printer processor\n"
     "  4  the host itself ran out of memory (it says so and ends)\n"
+    "  5  the host could not start its window system (Qt's platform plug-in or\n"
+    "     its fonts); it says so and ends before it loads the plug-in\n"
     "Options after the document file (a simulated user in the export dialog):\n"
     "  --export document|book   export the front document or the active book\n"
     "  --pdf-setting <name>     the Relvox chosen in the PDF-settings list\n"
@@ -72,7 +79,14 @@ void PrintStates(SimHost& ioHost, const char* inSituation)
                     state.MenuText.GetUTF8String().c_str());
 }
 
-enum ExitCode { cKept = 0, cBroken = 1, cWrongArguments = 2, cExportFailed = 3, cOutOfMemory = 4 };
+enum ExitCode {
+    cKept = 0,
+    cBroken = 1,
+    cWrongArguments = 2,
+    cExportFailed = 3,
+    cOutOfMemory = 4,
+    cWindowSystemFailed = 5
+};
 
 // How an export through the dialog ended.
 enum class ExportEnd { Done, NotPlayed, Failed };
@@ -218,8 +232,13 @@ int RunHost(int argc, char** argv)
     // No display to show windows on: the host runs offscreen.
     if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // The host's Qt application comes first, so the plug-in shares it.
+    // The host's Qt application comes first, so the plug-in shares it, and
+    // the fonts with it, as a host reads them before any plug-in: what
+    // fails there is the host's own.
+    std::optional<SimStartUpWatch> startUp(std::in_place, cWindowSystemFailed);
     QApplication application(argc, argv);
+    const QFontDatabase fonts;
+    startUp.reset();
     ExportArguments exportArguments;
     if (!ParseExportArguments(argc, argv, exportArguments)) {
         std::fprintf(stderr, "hostsim: unknown option or missing value (hostsim --help lists the options)\n");
@@ -317,6 +336,8 @@ int RunHost(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // What the host printed stays in its output however it ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The host survives its own allocation failures as a host does: it says
     // so and ends by itself, with an exit code of its own.
     try {

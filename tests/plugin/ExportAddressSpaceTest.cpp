@@ -7,12 +7,17 @@
 // choices are still in the plug-in's preference file, and an export without
 // the limit that follows reaches the printer processor with them.
 //
-// The step is coarse in `./run.sh test`; with G_EXPORT_FAULTS=all in the
-// environment (`./run.sh check`) every MiB is tried.
+// A host that cannot start its window system at a limit (Qt cannot load its
+// platform's plug-in there, as where the user's locale takes more of the
+// address space) says so with an exit code of its own before it loads the
+// plug-in: that limit tells nothing about the plug-in. Any other abort
+// fails.
+//
+// The steps are a sample in `./run.sh test`; where the sweeps run whole
+// (tests/support/Sweeps.h, `./run.sh check`) every step is tried.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +29,7 @@
 #include "tests/support/CheckingBuild.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/Sweeps.h"
 
 namespace ExportAddressSpaceTests {
 
@@ -34,6 +40,18 @@ namespace {
 
 const uint64_t cMiB = 1024 * 1024;
 const char* const cChosenRelvox = "Proof Relvox";
+
+// The simulator's exit codes of a host that ended by itself (hostsim --help):
+// 0 the export went through; 1 the dialog was not played (it never came);
+// 2 the plug-in could not be loaded; 3 the export ended in an error box; 4
+// the host ran out of memory itself; 5 the host could not start its window
+// system, before it loaded the plug-in.
+const int cHostCouldNotStart = 5;
+
+bool EndedByItself(int inCode)
+{
+    return inCode >= 0 && inCode <= cHostCouldNotStart;
+}
 
 
 size_t Occurrences(const std::string& inText, const std::string& inPart)
@@ -92,18 +110,49 @@ protected:
         return GTestSupport::WaitChild(host);
     }
 
-    // The lowest limit, in whole MiB, at which the host starts: it comes to
-    // load a plug-in (here one that does not exist) and says it cannot.
+    // Whether the host starts under the limit: it comes to load a plug-in
+    // (here one that does not exist) and says it cannot.
+    bool Starts(uint64_t inLimit)
+    {
+        const pid_t host = GTestSupport::StartLimitedProgram(
+            G_HOSTSIM_PROGRAM_PATH, {StandInSupport::HostFile("none.so")}, fOutput, inLimit);
+        return host != 0 && GTestSupport::WaitChild(host) == 2 &&
+               ReadHost(fOutput).find("hostsim: cannot load ") != std::string::npos;
+    }
+
+    // The lowest limit, in whole MiB from 32 to 512, at which the host
+    // starts, found by halving the range (a limit at which the host starts
+    // above one at which it does not); 0 when it does not start at 512 MiB.
     uint64_t LowestStartingLimit()
     {
-        for (uint64_t limit = 32 * cMiB; limit <= 512 * cMiB; limit += cMiB) {
-            const pid_t host = GTestSupport::StartLimitedProgram(
-                G_HOSTSIM_PROGRAM_PATH, {StandInSupport::HostFile("none.so")}, fOutput, limit);
-            if (host != 0 && GTestSupport::WaitChild(host) == 2 &&
-                ReadHost(fOutput).find("hostsim: cannot load ") != std::string::npos)
-                return limit;
+        uint64_t low = 32, high = 512;
+        if (!Starts(high * cMiB))
+            return 0;
+        if (Starts(low * cMiB))
+            return low * cMiB;
+        while (high - low > 1) {
+            const uint64_t middle = (low + high) / 2;
+            (Starts(middle * cMiB) ? high : low) = middle;
         }
-        return 0;
+        return high * cMiB;
+    }
+
+    // The host loading the plug-in under the limit: it loads it (outLoaded),
+    // or ends by itself and tells why it did not.
+    void LoadUnder(uint64_t inLimit, bool& outLoaded)
+    {
+        SCOPED_TRACE(std::to_string(inLimit / 1024) + " KB");
+        const pid_t host =
+            GTestSupport::StartLimitedProgram(G_HOSTSIM_PROGRAM_PATH, {G_PLUGIN_LIBRARY_PATH}, fOutput, inLimit);
+        ASSERT_NE(0, host);
+        const int code = GTestSupport::WaitChild(host);
+        const std::string output = ReadHost(fOutput);
+        outLoaded = output.find("Loaded ") != std::string::npos;
+        ASSERT_TRUE(EndedByItself(code)) << "exit code " << code << ":\n" << output;
+        ASSERT_FALSE(code == cHostCouldNotStart && outLoaded) << output;
+        if (!outLoaded) {
+            ASSERT_FALSE(ToldLines(output).empty()) << "exit code " << code << " with nothing told:\n" << output;
+        }
     }
 
     std::string fDocuments;
@@ -116,35 +165,38 @@ protected:
 // library's records and, at its first use, the library's thread-local data
 // from the heap, and a failure there would end the host inside the loader,
 // where nothing can tell it; the limits at which that could happen lie
-// within a few tens of KB.
+// within a few tens of KB below the first at which the library loads. The
+// sample steps 512 KB apart up to the first limit that loads the library,
+// then 32 KB apart through the 512 KB below it.
 TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
 {
     if (GTestSupport::cAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
     const uint64_t lowest = LowestStartingLimit();
     ASSERT_NE(0u, lowest) << ReadHost(fOutput);
+    const uint64_t fine = 32 * 1024;
+    const uint64_t coarse = GTestSupport::WholeSweeps() ? fine : 16 * fine;
     bool loaded = false;
-    for (uint64_t limit = lowest; !loaded && limit <= lowest + 64 * cMiB; limit += 32 * 1024) {
-        SCOPED_TRACE(std::to_string(limit / 1024) + " KB");
-        const pid_t host = GTestSupport::StartLimitedProgram(G_HOSTSIM_PROGRAM_PATH, {G_PLUGIN_LIBRARY_PATH}, fOutput, limit);
-        ASSERT_NE(0, host);
-        const int code = GTestSupport::WaitChild(host);
-        const std::string output = ReadHost(fOutput);
-        loaded = output.find("Loaded ") != std::string::npos;
-        ASSERT_TRUE(code >= 0 && code <= 4) << "exit code " << code << ":\n" << output;
-        if (!loaded) {
-            ASSERT_FALSE(ToldLines(output).empty()) << "exit code " << code << " with nothing told:\n" << output;
-        }
+    uint64_t limit = lowest;
+    for (; limit <= lowest + 64 * cMiB; limit += coarse) {
+        ASSERT_NO_FATAL_FAILURE(LoadUnder(limit, loaded));
+        if (loaded)
+            break;
     }
-    EXPECT_TRUE(loaded) << "no limit let the plug-in load";
+    ASSERT_TRUE(loaded) << "no limit let the plug-in load";
+    if (limit > lowest) {
+        bool loadedBelow = false;
+        for (uint64_t below = limit - coarse + fine; !loadedBelow && below < limit; below += fine)
+            ASSERT_NO_FATAL_FAILURE(LoadUnder(below, loadedBelow));
+    }
 }
 
+// The limits 8 MiB apart in the sample, 1 MiB apart in the whole sweep.
 TEST_F(ExportAddressSpace, AtEachLimitTheHostTellsWhatItMetAndKeepsTheUsersChoices)
 {
     if (GTestSupport::cAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
-    const char* sample = std::getenv("G_EXPORT_FAULTS");
-    const uint64_t step = (sample != nullptr && std::string(sample) == "all" ? 1 : 4) * cMiB;
+    const uint64_t step = (GTestSupport::WholeSweeps() ? 1 : 8) * cMiB;
     ASSERT_NE(0, StartPeer("limits", 1000, true, {"--relvox", cChosenRelvox}));
 
     // The user's choices: the Relvox and, for it, the file package.
@@ -161,10 +213,7 @@ TEST_F(ExportAddressSpace, AtEachLimitTheHostTellsWhatItMetAndKeepsTheUsersChoic
         SCOPED_TRACE(std::to_string(limit / cMiB) + " MiB");
         const int code = Export(limit);
         const std::string output = ReadHost(fOutput);
-        // Ended by itself: 0 the export went through; 1 the dialog was not
-        // played (it never came); 2 the plug-in could not be loaded; 3 the
-        // export ended in an error box; 4 the host ran out of memory itself.
-        ASSERT_TRUE(code >= 0 && code <= 4) << "exit code " << code << ":\n" << output;
+        ASSERT_TRUE(EndedByItself(code)) << "exit code " << code << ":\n" << output;
         EXPECT_EQ(std::string::npos, output.find("terminate called")) << output;
         EXPECT_EQ(std::string::npos, output.find("BREACH")) << output;
         wentThrough = code == 0;

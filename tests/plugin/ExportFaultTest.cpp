@@ -29,8 +29,8 @@
 // early, then a spread up to the count. (The calls of the link that open
 // objects, and so the count inside them, vary a little with the stand-in's
 // pace; those that make them do not.) `./run.sh test` runs a small sample;
-// with G_EXPORT_FAULTS=all in the environment (`./run.sh check`) the sample
-// is larger.
+// where the sweeps run whole (tests/support/Sweeps.h, `./run.sh check`) the
+// sample is larger.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -75,6 +75,7 @@
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Sweeps.h"
 #include "tests/support/TestRoot.h"
 
 namespace ExportFaultTests {
@@ -661,21 +662,6 @@ std::vector<std::string> Problems(const Outcome& inOutcome, const Fault& inFault
     return wrong;
 }
 
-// 1 to inEarly, then inSpread numbers spread evenly over the rest of the count.
-std::vector<uint64_t> Sample(uint64_t inCount, uint64_t inEarly, uint64_t inSpread)
-{
-    std::vector<uint64_t> numbers;
-    for (uint64_t n = 1; n <= std::min(inEarly, inCount); ++n)
-        numbers.push_back(n);
-    if (inCount > inEarly)
-        for (uint64_t i = 1; i <= inSpread; ++i) {
-            const uint64_t n = inEarly + (inCount - inEarly) * i / inSpread;
-            if (numbers.back() != n)
-                numbers.push_back(n);
-        }
-    return numbers;
-}
-
 // The functions of the table with the error each fails with: file, mapping,
 // mutex, event and wait functions that may fail while a program uses them
 // rightly (a release, an unmapping or a flush of a view fails on Windows
@@ -739,7 +725,7 @@ std::vector<Fault> RowsOf(const std::string& inPhase, const Outcome& inCount, bo
     std::vector<Fault> rows;
     auto add = [&](const std::string& inKind, const std::string& inFunction, DWORD inError, uint64_t inCalls,
                    uint64_t inEarly, uint64_t inSpread) {
-        for (uint64_t n : Sample(inCalls, inEarly, inSpread)) {
+        for (uint64_t n : GTestSupport::Sample(inCalls, inEarly, inSpread)) {
             Fault fault;
             fault.Phase = inPhase;
             fault.Kind = inKind;
@@ -768,7 +754,7 @@ std::vector<Fault> WithinRows(const std::vector<Outcome>& inCounts, bool inLarge
     for (size_t i = 0; i < WithinCalls().size(); ++i) {
         const WithinCall& call = WithinCalls()[i];
         const uint64_t count = std::stoull(inCounts[i].First("count export within"));
-        for (uint64_t n : Sample(count, inLarge ? 8 : call.Early, inLarge ? 24 : call.Spread)) {
+        for (uint64_t n : GTestSupport::Sample(count, inLarge ? 8 : call.Early, inLarge ? 24 : call.Spread)) {
             Fault fault;
             fault.Kind = "within";
             fault.Nth = n;
@@ -814,8 +800,7 @@ TEST(ExportFaults, ARequestEndsWithoutThrowingWhenItsSettingsCannotBeFlushed)
 
 TEST(ExportFaults, EachFailureOfAnExportIsToldAndTheNextExportGoesThrough)
 {
-    const char* sample = std::getenv("G_EXPORT_FAULTS");
-    const bool large = sample && std::string(sample) == "all";
+    const bool large = GTestSupport::WholeSweeps();
     // The counts: a plain session's, and the allocations inside each of the
     // watched calls.
     std::vector<Fault> counts(1);

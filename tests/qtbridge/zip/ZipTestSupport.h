@@ -15,11 +15,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "qtbridge/ILogInterface.h"
+#include "tests/support/Sweeps.h"
 
 namespace ZipTestSupport {
 
@@ -106,18 +105,18 @@ inline int RunPython(const QString& inScript, const QStringList& inArguments, co
 }
 
 // Rows that take long (tens of seconds: entries written one by one by the
-// ten thousand, entries past 4 GiB) run only with G_ZIP_LONG=1 in the
-// environment, as `./run.sh check` runs them; their names hold "LongCheck".
-// Elsewhere they skip: GTEST_SKIP() << LongCheckSkipped() when this is false.
+// ten thousand, entries past 4 GiB) run only where the sweeps run whole
+// (tests/support/Sweeps.h), as `./run.sh check` runs them; their names hold
+// "LongCheck". Elsewhere they skip: GTEST_SKIP() << LongCheckSkipped() when
+// this is false.
 inline bool LongChecksWanted()
 {
-    const char* wanted = std::getenv("G_ZIP_LONG");
-    return wanted != nullptr && std::strcmp(wanted, "1") == 0;
+    return GTestSupport::WholeSweeps();
 }
 
 inline const char* LongCheckSkipped()
 {
-    return "a long check: ./run.sh check runs it (G_ZIP_LONG=1)";
+    return "a long check: ./run.sh check runs it (G_WHOLE_SWEEPS=1)";
 }
 
 // A fresh temporary folder for one test, removed afterwards.

@@ -6,6 +6,10 @@
 // handle, descriptor or temporary file behind; what the process then reads
 // is what a process that reads the files afresh reads (a change is made in
 // both or in neither); and the same call made again succeeds.
+//
+// A call's allocations are counted in a call without failures; `./run.sh
+// test` fails a sample of them (the first and the last ones, and a spread
+// between), `./run.sh check` every one (tests/support/Sweeps.h).
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -25,6 +29,7 @@
 #include "shim/Win32ShimSystem.h"
 #include "shim/host/HostRuntime.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Sweeps.h"
 
 namespace RegistryWithoutMemoryTests {
 
@@ -262,11 +267,15 @@ G_TEST_CHILD(MakesARegistryCallUnderFailingAllocations)
     };
     if (call.Before)
         call.Before(keys, 0);
+    HostRuntime::FailAllocationAt(0, Attempts::All);
     if (call.Call(keys, 0) != ERROR_SUCCESS)
         tell(0, "fails without a failing allocation");
+    const uint64_t count = HostRuntime::GetAttemptsSince(Attempts::All);
     undo(0);
     uint64_t failed = 0;
-    for (uint64_t nth = 1; nth < 10000 && wrong < 4; ++nth) {  // a few faults tell enough
+    std::vector<uint64_t> steps = GTestSupport::SweepSteps(count, 8, 24, 8);
+    for (size_t step = 0; step < steps.size() && wrong < 4; ++step) {  // a few faults tell enough
+        const uint64_t nth = steps[step];
         if (call.Before)
             call.Before(keys, nth);
         const std::vector<std::string> before = Held();
@@ -303,6 +312,9 @@ G_TEST_CHILD(MakesARegistryCallUnderFailingAllocations)
         undo(nth);
         if (!reached)
             break;
+        // A call may allocate more than the counted one did: on past the count.
+        if (step + 1 == steps.size() && nth < 10000)
+            steps.push_back(nth + 1);
     }
     if (failed == 0)
         tell(0, "no failed allocation failed the call");
