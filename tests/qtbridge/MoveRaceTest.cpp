@@ -5,20 +5,23 @@
 // or moves to a name first has it; the other is told it exists, and loses
 // nothing.
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/GBasicFrameworkCoreLayer.h"
@@ -47,14 +50,17 @@ std::string ReadText(const std::string& inPath)
 }
 
 // The two processes' progress, in a file both map: the mover announces the
-// name it moves next, the maker the name it has made (or been refused), and
-// the mover how long its last move took, so the maker comes at a moment
-// within a move.
+// name it moves next and when it began to, the maker the name it has made
+// (or been refused), and the mover how long its last move took, so the
+// maker comes at a moment within a move. The counts are words the kernel
+// can wait on (futex); the moments are the machine's monotonic clock.
 struct Progress {
-    std::atomic<int64_t> Moving;
-    std::atomic<int64_t> Made;
+    std::atomic<int32_t> Moving;
+    std::atomic<int32_t> Made;
+    std::atomic<int64_t> MovingSince;
     std::atomic<int64_t> LastMoveNanoseconds;
 };
+static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t), "a count is a plain word the kernel can wait on");
 
 class SharedProgress {
 public:
@@ -82,15 +88,34 @@ private:
     Progress* fProgress = nullptr;
 };
 
-// Waits until the counter reaches inValue; false when the partner never got there.
-bool AwaitAtLeast(const std::atomic<int64_t>& inCounter, int64_t inValue, const GTestSupport::Deadline& inDeadline)
+// Sets the counter and wakes the partner if it sleeps on it.
+void Announce(std::atomic<int32_t>& ioCounter, int32_t inValue)
 {
-    while (inCounter.load(std::memory_order_acquire) < inValue) {
+    ioCounter.store(inValue, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<int32_t*>(&ioCounter), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+// Waits until the counter reaches inValue; false when the partner never got
+// there. It watches the counter for a moment, the time the partner's step
+// takes on an idle machine; then it sleeps until the partner announces,
+// so that on a busy machine the partner and the other programs get the
+// processor.
+bool AwaitAtLeast(std::atomic<int32_t>& inCounter, int32_t inValue, const GTestSupport::Deadline& inDeadline)
+{
+    const auto watchEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (;;) {
+        const int32_t seen = inCounter.load(std::memory_order_acquire);
+        if (seen >= inValue)
+            return true;
+        if (std::chrono::steady_clock::now() < watchEnd)
+            continue;
         if (inDeadline.Passed())
             return false;
-        std::this_thread::yield();  // the partner may be waiting for this processor
+        // Sleeps while the counter still holds what was seen; a wake-up that
+        // came in between ends the wait at once, the time-out any other.
+        const timespec timeout = {0, 10 * 1000 * 1000};
+        syscall(SYS_futex, reinterpret_cast<int32_t*>(&inCounter), FUTEX_WAIT, seen, &timeout, nullptr, 0);
     }
-    return true;
 }
 
 std::string SourceName(bool inFiles, int inIndex)
@@ -172,8 +197,9 @@ G_TEST_CHILD(MoveRaceMover)
     for (int i = 0; i < cNames; ++i) {
         if (!AwaitAtLeast(progress->Made, i, deadline))
             return 3;
-        progress->Moving.store(i + 1, std::memory_order_release);
         const auto start = std::chrono::steady_clock::now();
+        progress->MovingSince.store(start.time_since_epoch().count(), std::memory_order_relaxed);
+        Announce(progress->Moving, i + 1);
         results += MoveBy(entry, handler, files, inArguments[2], i);
         progress->LastMoveNanoseconds.store(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
@@ -184,7 +210,8 @@ G_TEST_CHILD(MoveRaceMover)
 }
 
 // Makes each destination as soon as the mover has begun to move to it, at
-// a random moment within the time a move takes, exclusively: by the Linux
+// a random moment within the time a move takes from its beginning (at once
+// where it woke later), exclusively: by the Linux
 // calls in the same spelling ("linux"), or through the layer in capitals
 // ("layer"). Arguments: that, "file" or "folder", the Linux folder, the
 // progress file and the results file ('1' made, '0' told it exists, 'x'
@@ -203,8 +230,9 @@ G_TEST_CHILD(MoveRaceMaker)
         if (!AwaitAtLeast(progress->Moving, i + 1, deadline))
             return 3;
         const int64_t window = progress->LastMoveNanoseconds.load(std::memory_order_relaxed) * 3 / 2;
-        const auto moment = std::chrono::steady_clock::now() +
-                            std::chrono::nanoseconds(window > 0 ? int64_t(random() % uint64_t(window)) : 0);
+        const std::chrono::steady_clock::time_point began(
+            std::chrono::steady_clock::duration(progress->MovingSince.load(std::memory_order_relaxed)));
+        const auto moment = began + std::chrono::nanoseconds(window > 0 ? int64_t(random() % uint64_t(window)) : 0);
         while (std::chrono::steady_clock::now() < moment) {
         }
         const std::string name = TargetName(files, i);
@@ -236,7 +264,7 @@ G_TEST_CHILD(MoveRaceMaker)
             result = mkdir(path.c_str(), 0777) == 0 ? '1' : errno == EEXIST ? '0' : 'x';
         }
         results += result;
-        progress->Made.store(i + 1, std::memory_order_release);
+        Announce(progress->Made, i + 1);
     }
     WriteText(inArguments[4], results);
     return 0;
