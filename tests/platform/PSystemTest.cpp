@@ -480,7 +480,7 @@ TEST(PSystemSleepTest, NegativeTimesReturnAtOnce)
 {
     // In a child under a deadline: a sleep that never returns fails the test
     // instead of hanging it.
-    EXPECT_EQ(0, GTestSupport::RunChild("PSystemSleepNegative", {}, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(0, GTestSupport::RunChild("PSystemSleepNegative"));
 }
 
 // ===========================================================================

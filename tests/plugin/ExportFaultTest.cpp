@@ -447,8 +447,9 @@ G_TEST_CHILD(FaultyExportSession)
         report = session.Report();
     }
     // The stand-in logs a job as it takes it: the second one is there by now
-    // or within a moment, if it came at all.
-    const GTestSupport::Deadline deadline(std::chrono::seconds(2));
+    // or comes in a moment (the parent requires it), so the wait bounds a
+    // hang only.
+    const GTestSupport::Deadline deadline;
     while (!JobTaken(Read(LogOf(row)), cSecondDocument) && !deadline.Passed())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     StandInSupport::StopStandIn(peer);
@@ -536,7 +537,7 @@ Outcome OutcomeOf(const std::string& inRow, int inExitCode)
 std::vector<Outcome> RunSessions(const std::vector<Fault>& inFaults)
 {
     const size_t cAtOnce = 4;
-    const auto cDeadline = std::chrono::seconds(60);
+    const auto cDeadline = GTestSupport::cChildDeadline;
     const std::string base = GTestSupport::PrivateRootFolder() + "/faults";
     static int sBatch = 0;
     const std::string batch = base + "/" + std::to_string(++sBatch);

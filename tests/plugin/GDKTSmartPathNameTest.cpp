@@ -779,7 +779,7 @@ void InstallListFile(const GPathName& inFile)
 
 bool WaitForFile(const GPathName& inPath)
 {
-    const GTestSupport::Deadline deadline(std::chrono::seconds(20));
+    const GTestSupport::Deadline deadline;
     while (!GTestSupport::Exists(inPath)) {
         if (deadline.Passed())
             return false;

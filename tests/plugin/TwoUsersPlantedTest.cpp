@@ -865,10 +865,14 @@ G_TEST_CHILD(UserExportsAfterThePlant)
             std::ofstream(tag + ".peer", std::ios::app) << GTestSupport::Utf8Of(inFailure.GetFullDescription()) << "\n";
         }
     }
-    // A printer processor that does not listen has its start end first (it
-    // tells why it failed), so that the export meets what it left.
-    const GTestSupport::Deadline started(StandInSupport::cListenDeadline);
-    while (!listening && !GTestSupport::HasChildEnded(peer) && !started.Passed())
+    // A printer processor that does not listen has its start end first, so
+    // that the export meets what it left: it ends (it tells why it failed),
+    // or it says it registered and goes on.
+    const auto startEnded = [&] {
+        return GTestSupport::HasChildEnded(peer) ||
+               StandInSupport::ReadHost(tag + ".peer").find(" registered\r\n") != std::string::npos;
+    };
+    for (const GTestSupport::Deadline started; !listening && !startEnded() && !started.Passed();)
         usleep(5000);
     const std::string document = std::string(cUser.Name) + "'s Flyer.indd";
     const int code = ExportTestSupport::RunHostExport(

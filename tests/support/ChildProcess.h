@@ -40,8 +40,14 @@ pid_t StartProgram(const std::string& inProgram, const std::vector<std::string>&
 // since fontconfig, out of memory, would write empty ones over the machine's.
 pid_t StartLimitedProgram(const std::string& inProgram, const std::vector<std::string>& inArguments,
                           const std::string& inOutput, uint64_t inAddressSpace);
-// How long a test waits for its children before it gives up on them.
-constexpr std::chrono::milliseconds cChildDeadline{60000};
+// How long a test waits for its children, or for a step of another process
+// (a handshake, a marker file), before it takes them as hung. It bounds a
+// hang, never a speed: it lies far beyond what any child needs on a machine
+// however busy (a sweep's child included), and below CTest's time-out of an
+// entry, so that a hang is told by the test that met it. A test that waits
+// for what may rightly never come (a message that must not arrive) waits a
+// time of its own.
+constexpr std::chrono::milliseconds cChildDeadline{300000};
 // What the waits return for a child that missed its deadline (it is killed).
 constexpr int cChildTimedOut = -2;
 

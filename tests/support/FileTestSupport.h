@@ -137,19 +137,18 @@ inline void MakeLink(const GPathName& inLink, const GPathName& inTarget)
     ASSERT_FALSE(error) << TextOf(inLink) << ": " << error.message();
 }
 
-// Waits (a bounded number of short sleeps) until the object exists.
-// Waits (at most 20 s) for the path to exist; with a child given, a child
-// that ends first ends the wait at once.
+// Waits for the path to exist, until the tests' bound on a hang
+// (cChildDeadline); with a child given, a child that ends first ends the
+// wait at once.
 inline bool WaitUntilExists(const GPathName& inPath, pid_t inWhileRuns = 0)
 {
-    for (int attempt = 0; attempt < 2000; ++attempt) {
+    for (const Deadline deadline; !deadline.Passed(); usleep(10000)) {
         if (Exists(inPath))
             return true;
         if (inWhileRuns > 0 && HasChildEnded(inWhileRuns))
             return Exists(inPath);
-        usleep(10000);
     }
-    return false;
+    return Exists(inPath);
 }
 
 // A fresh folder '<inParent>/<suite>_<test>_<n>' for the running test (the

@@ -298,7 +298,7 @@ G_TEST_CHILD(UiModalDialogWithoutMemoryForTheHost)
 TEST(ModalChildWithoutMemoryTest, TheDialogsLoopEndsAndTheUserIsToldWhenTheHostsWindowCannotChange)
 {
     for (const char* nth : {"1", "2"})
-        EXPECT_EQ(0, GTestSupport::RunChild("UiModalDialogWithoutMemoryForTheHost", {nth}, std::chrono::seconds(20)))
+        EXPECT_EQ(0, GTestSupport::RunChild("UiModalDialogWithoutMemoryForTheHost", {nth}))
             << "allocation " << nth << " inside EnableWindow";
 }
 

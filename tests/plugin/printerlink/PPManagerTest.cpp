@@ -169,7 +169,7 @@ G_TEST_CHILD(PPLeaveDuringDelivery)
 // only when told: once at the cue "tick" (then cues "ticked" with what it
 // received), then, from the cue "go-on", every 20 ms until the job "B" has
 // come. Exit 0 when it received "A", then "B"; 2 when "B" did not come
-// within 5 s; 3 when a cue did not come; 4 for any other message.
+// before the deadline; 3 when a cue did not come; 4 for any other message.
 G_TEST_CHILD(PPReceiveOnCue)
 {
     const std::string folder = inArguments.at(0);
@@ -182,7 +182,7 @@ G_TEST_CHILD(PPReceiveOnCue)
     Cue(folder, "ticked", receiver.fReceived);
     if (!AwaitCue(folder, "go-on"))
         return 3;
-    const GTestSupport::Deadline deadline(std::chrono::seconds(5));
+    const GTestSupport::Deadline deadline;
     while (receiver.fReceived == "A" && !deadline.Passed()) {
         GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -143,7 +143,7 @@ std::string CueContent(const std::string& inFolder, const std::string& inName)
 
 bool AwaitCue(const std::string& inFolder, const std::string& inName)
 {
-    const GTestSupport::Deadline deadline(std::chrono::seconds(15));
+    const GTestSupport::Deadline deadline;
     while (!std::filesystem::exists(inFolder + "/" + inName)) {
         if (deadline.Passed())
             return false;
@@ -154,7 +154,7 @@ bool AwaitCue(const std::string& inFolder, const std::string& inName)
 
 bool WaitFor(const std::function<bool()>& inCondition, int inProcessID)
 {
-    const GTestSupport::Deadline deadline(std::chrono::seconds(15));
+    const GTestSupport::Deadline deadline;
     for (;;) {
         if (inCondition())
             return true;

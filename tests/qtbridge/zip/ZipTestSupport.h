@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qtbridge/ILogInterface.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Sweeps.h"
 
 namespace ZipTestSupport {
@@ -75,9 +76,10 @@ inline int Run(const QString& inProgram, const QStringList& inArguments, const Q
     environment.insert("LC_ALL", "C.UTF-8");
     process.setProcessEnvironment(environment);
     process.start(inProgram, inArguments);
-    if (!process.waitForStarted(10000))
+    const int deadline = static_cast<int>(GTestSupport::cChildDeadline.count());
+    if (!process.waitForStarted(deadline))
         return -1;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(deadline)) {
         process.kill();
         process.waitForFinished(5000);
         return -1;

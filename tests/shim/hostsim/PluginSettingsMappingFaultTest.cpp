@@ -167,7 +167,7 @@ TEST(PluginSettingsMappingFaults, NothingLandsBelowTheCurrentFolderAndTheNextGeo
     const std::string folder = GTestSupport::PrivateRootFolder() + "/current-folder";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(0, GTestSupport::RunChild("GeometrySavesWhileTheMappingFails", {folder, file}, std::chrono::seconds(30)));
+    EXPECT_EQ(0, GTestSupport::RunChild("GeometrySavesWhileTheMappingFails", {folder, file}));
     std::filesystem::remove_all(folder);
 }
 

@@ -322,7 +322,7 @@ TEST_P(PlantedListTest, IsNotReadAndIsToldOnce)
     ASSERT_TRUE(GetParam().Lay(list, machine.Folder()));
     ASSERT_EQ(0, lchown(list.c_str(), GTestSupport::cSecondOtherUser, GTestSupport::cSecondOtherUser));
     const std::string told = machine.HomeOf(GTestSupport::cFirstOtherUser) + "/told";
-    EXPECT_EQ(0, GTestSupport::RunChild("UserAsksForSessions", {machine.Root(), told}, std::chrono::seconds(20)))
+    EXPECT_EQ(0, GTestSupport::RunChild("UserAsksForSessions", {machine.Root(), told}))
         << "11: its own session wrong or told, 12: the machine's sessions wrong, -2: still waiting at the deadline";
     std::ifstream file(told);
     const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

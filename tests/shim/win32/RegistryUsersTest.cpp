@@ -40,8 +40,8 @@ using GTestSupport::cSecondOtherUser;
 namespace {
 
 // How long a user's calls may take in all: far past the wait for a lock that
-// another user may hold, far short of forever.
-const std::chrono::milliseconds cCallsDeadline(20000);
+// another user may hold, far short of forever (the tests' bound on a hang).
+const std::chrono::milliseconds cCallsDeadline = GTestSupport::cChildDeadline;
 
 const char16_t* const cVersionKey = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 

@@ -115,7 +115,7 @@ int LookAfresh(const std::function<int()>& inLook)
     const pid_t child = fork();
     if (child == 0)
         _exit(inLook());
-    return child < 0 ? -1 : GTestSupport::WaitChild(child, std::chrono::milliseconds(10000));
+    return child < 0 ? -1 : GTestSupport::WaitChild(child);
 }
 
 const std::vector<RegistryCall>& Calls()

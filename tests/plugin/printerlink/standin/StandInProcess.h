@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 namespace StandInSupport {
 
-// How long a stand-in may take to come to listen for jobs.
-constexpr std::chrono::milliseconds cListenDeadline{15000};
+// How long a stand-in may take to come to listen for jobs: a bound on a
+// hang, as the tests' for any child.
+constexpr std::chrono::milliseconds cListenDeadline = GTestSupport::cChildDeadline;
 
 // Starts a stand-in with the arguments, its output and its errors going to
 // the file (made anew); its process id, or 0 when it could not be started.
