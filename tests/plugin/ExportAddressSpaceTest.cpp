@@ -122,19 +122,23 @@ protected:
 
     // The lowest limit, in whole MiB from 32 to 512, at which the host
     // starts, found by halving the range (a limit at which the host starts
-    // above one at which it does not); 0 when it does not start at 512 MiB.
+    // above one at which it does not), once for the tests of the process;
+    // 0 when it does not start at 512 MiB.
     uint64_t LowestStartingLimit()
     {
+        static uint64_t sLowest = 0;
+        if (sLowest != 0)
+            return sLowest;
         uint64_t low = 32, high = 512;
         if (!Starts(high * cMiB))
             return 0;
         if (Starts(low * cMiB))
-            return low * cMiB;
+            return sLowest = low * cMiB;
         while (high - low > 1) {
             const uint64_t middle = (low + high) / 2;
             (Starts(middle * cMiB) ? high : low) = middle;
         }
-        return high * cMiB;
+        return sLowest = high * cMiB;
     }
 
     // The host loading the plug-in under the limit: it loads it (outLoaded),
@@ -191,12 +195,12 @@ TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
     }
 }
 
-// The limits 8 MiB apart in the sample, 1 MiB apart in the whole sweep.
+// The limits 12 MiB apart in the sample, 1 MiB apart in the whole sweep.
 TEST_F(ExportAddressSpace, AtEachLimitTheHostTellsWhatItMetAndKeepsTheUsersChoices)
 {
     if (GTestSupport::cAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
-    const uint64_t step = (GTestSupport::WholeSweeps() ? 1 : 8) * cMiB;
+    const uint64_t step = (GTestSupport::WholeSweeps() ? 1 : 12) * cMiB;
     ASSERT_NE(0, StartPeer("limits", 1000, true, {"--relvox", cChosenRelvox}));
 
     // The user's choices: the Relvox and, for it, the file package.
