@@ -53,15 +53,21 @@ endfunction()
 # G_TEST_WHOLE_SWEEPS): the usual build shares the tests out among the sets
 # by GoogleTest's sharding, so that each runs under one set besides the
 # machine's fonts, and the sets take turns at the tests as they are added;
-# a build that runs the sweeps whole runs every test under every set.
+# the sweeps over display settings (instantiated as Display/...,
+# tests/support/DisplaySettings.h) run at the machine's fonts only. A build
+# that runs the sweeps whole runs every test under every set.
 function(g_add_font_set_tests name)
   cmake_parse_arguments(ARG "" "FILTER;COST" "" ${ARGN})
   if(NOT TARGET ${name})
     return()
   endif()
-  set(filter "")
+  set(positive "*")
   if(ARG_FILTER)
-    set(filter --gtest_filter=${ARG_FILTER})
+    set(positive ${ARG_FILTER})
+  endif()
+  set(filter --gtest_filter=${positive})
+  if(NOT G_TEST_WHOLE_SWEEPS)
+    set(filter --gtest_filter=${positive}-Display/*)
   endif()
   set(cost 0)
   if(ARG_COST)

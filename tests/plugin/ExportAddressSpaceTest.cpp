@@ -17,6 +17,7 @@
 // (tests/support/Sweeps.h, `./run.sh check`) every step is tried.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -171,7 +172,7 @@ protected:
 // where nothing can tell it; the limits at which that could happen lie
 // within a few tens of KB below the first at which the library loads. The
 // sample steps 512 KB apart up to the first limit that loads the library,
-// then 32 KB apart through the 512 KB below it.
+// then 32 KB apart through the 256 KB below it.
 TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
 {
     if (GTestSupport::cAddressSanitizer)
@@ -188,11 +189,11 @@ TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
             break;
     }
     ASSERT_TRUE(loaded) << "no limit let the plug-in load";
-    if (limit > lowest) {
-        bool loadedBelow = false;
-        for (uint64_t below = limit - coarse + fine; !loadedBelow && below < limit; below += fine)
-            ASSERT_NO_FATAL_FAILURE(LoadUnder(below, loadedBelow));
-    }
+    // In the sample, the steps below the first limit that loads it.
+    const uint64_t window = coarse > fine ? std::min(8 * fine, limit - lowest) : 0;
+    bool loadedBelow = false;
+    for (uint64_t below = limit - window; !loadedBelow && below < limit; below += fine)
+        ASSERT_NO_FATAL_FAILURE(LoadUnder(below, loadedBelow));
 }
 
 // The limits 12 MiB apart in the sample, 1 MiB apart in the whole sweep.

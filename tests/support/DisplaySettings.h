@@ -10,6 +10,9 @@
 //   INSTANTIATE_TEST_SUITE_P(Display, AtEachSetting, testing::ValuesIn(DisplaySettings()), DisplaySettingName);
 //
 // The tests named run in the program's own run too, at its own setting.
+// The suites over the settings are instantiated as "Display": the entries
+// that run a program again under a test font set leave them out, but where
+// the sweeps run whole (cmake/GTestFonts.cmake).
 #pragma once
 
 #include <gtest/gtest.h>
