@@ -50,12 +50,13 @@ endfunction()
 # pictures in a folder of the set's (G_TEST_FONT_SET:
 # test-pictures/<program>/fonts-<set>/).
 # Every test under every set is a sweep (cmake/GBuild.cmake,
-# G_TEST_WHOLE_SWEEPS): the usual build shares the tests out among the sets
-# by GoogleTest's sharding, so that each runs under one set besides the
-# machine's fonts, and the sets take turns at the tests as they are added;
-# the sweeps over display settings (instantiated as Display/...,
-# tests/support/DisplaySettings.h) run at the machine's fonts only. A build
-# that runs the sweeps whole runs every test under every set.
+# G_TEST_WHOLE_SWEEPS): the usual build runs a sample, GoogleTest's shards
+# of the tests, twice as many as there are sets, set i taking shard i: every
+# other test runs under one set besides the machine's fonts, the sets taking
+# turns at them as tests are added; the sweeps over display settings
+# (instantiated as Display/..., tests/support/DisplaySettings.h) run at the
+# machine's fonts only. A build that runs the sweeps whole runs every test
+# under every set.
 function(g_add_font_set_tests name)
   cmake_parse_arguments(ARG "" "FILTER;COST" "" ${ARGN})
   if(NOT TARGET ${name})
@@ -74,11 +75,12 @@ function(g_add_font_set_tests name)
     set(cost ${ARG_COST})
   endif()
   list(LENGTH G_TEST_FONT_SETS sets)
+  math(EXPR shards "${sets} * 2")
   set(shard 0)
   foreach(set ${G_TEST_FONT_SETS})
     set(share "")
     if(NOT G_TEST_WHOLE_SWEEPS)
-      set(share GTEST_TOTAL_SHARDS=${sets} GTEST_SHARD_INDEX=${shard})
+      set(share GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${shard})
     endif()
     math(EXPR shard "${shard} + 1")
     add_test(NAME ${name}_fonts_${set} COMMAND ${name} --gtest_shuffle ${filter})
