@@ -267,13 +267,19 @@ G_TEST_CHILD(MakesARegistryCallUnderFailingAllocations)
     };
     if (call.Before)
         call.Before(keys, 0);
-    HostRuntime::FailAllocationAt(0, Attempts::All);
     if (call.Call(keys, 0) != ERROR_SUCCESS)
         tell(0, "fails without a failing allocation");
-    const uint64_t count = HostRuntime::GetAttemptsSince(Attempts::All);
     undo(0);
+    // The allocations of the call made where each attempt starts.
+    if (call.Before)
+        call.Before(keys, 0);
+    HostRuntime::FailAllocationAt(0, Attempts::All);
+    const LONG counted = call.Call(keys, 0);
+    const uint64_t count = HostRuntime::GetAttemptsSince(Attempts::All);
+    if (counted == ERROR_SUCCESS)
+        undo(0);
     uint64_t failed = 0;
-    std::vector<uint64_t> steps = GTestSupport::SweepSteps(count, 4, 8, 4);
+    std::vector<uint64_t> steps = GTestSupport::SweepSteps(count, 4, 16, 4);
     for (size_t step = 0; step < steps.size() && wrong < 4; ++step) {  // a few faults tell enough
         const uint64_t nth = steps[step];
         if (call.Before)
