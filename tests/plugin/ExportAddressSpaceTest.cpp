@@ -17,7 +17,6 @@
 // (tests/support/Sweeps.h, `./run.sh check`) every step is tried.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -172,7 +171,7 @@ protected:
 // where nothing can tell it; the limits at which that could happen lie
 // within a few tens of KB below the first at which the library loads. The
 // sample steps 512 KB apart up to the first limit that loads the library,
-// then 32 KB apart through the 256 KB below it.
+// then 32 KB apart from the step before it up to the first that loads it.
 TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
 {
     if (GTestSupport::cAddressSanitizer)
@@ -189,10 +188,10 @@ TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
             break;
     }
     ASSERT_TRUE(loaded) << "no limit let the plug-in load";
-    // In the sample, the steps below the first limit that loads it.
-    const uint64_t window = coarse > fine ? std::min(8 * fine, limit - lowest) : 0;
+    // In the sample, every step between the last coarse one that did not
+    // load it and the first that loads it.
     bool loadedBelow = false;
-    for (uint64_t below = limit - window; !loadedBelow && below < limit; below += fine)
+    for (uint64_t below = limit > lowest ? limit - coarse + fine : limit; !loadedBelow && below < limit; below += fine)
         ASSERT_NO_FATAL_FAILURE(LoadUnder(below, loadedBelow));
 }
 
