@@ -696,9 +696,10 @@ const std::map<std::string, DWORD>& TableFunctions()
 // The layer's calls whose allocations "within" rows fail one by one, each
 // with the part of the file name its watched calls open ("-": any), whether
 // the first export sends a package, and how many of its allocations
-// `./run.sh test` fails (the first ones, and a spread over the rest): the
-// calls that make the objects of the printer link (its tables' and queues'
-// locks and blocks, and their views; the first of them counts in the
+// `./run.sh test` fails (the first ones, and a spread over the rest up to
+// the last; more where the sweeps run whole): the calls that make the
+// objects of the printer link (its tables' and queues' locks and blocks,
+// and their views; the first of them counts in the
 // session that the others' outcomes are compared with), the window calls
 // the export's dialog makes on the host's window as it comes and goes, and
 // the opens of the Relvox's package (the dialog's and the export's).
@@ -712,10 +713,10 @@ struct WithinCall {
 const std::vector<WithinCall>& WithinCalls()
 {
     static const std::vector<WithinCall> cCalls = {
-        {"CreateMutexA", "-", true, 2, 4},     {"OpenMutexA", "-", true, 2, 4},
-        {"CreateFileMappingA", "-", true, 2, 4}, {"OpenFileMappingA", "-", true, 2, 4},
-        {"MapViewOfFile", "-", true, 2, 4},    {"EnableWindow", "-", false, 2, 4},
-        {"BringWindowToTop", "-", false, 2, 4}, {"CreateFileW", "Relvox.zip", false, 1, 2},
+        {"CreateMutexA", "-", true, 1, 2},     {"OpenMutexA", "-", true, 1, 2},
+        {"CreateFileMappingA", "-", true, 1, 2}, {"OpenFileMappingA", "-", true, 1, 2},
+        {"MapViewOfFile", "-", true, 1, 2},    {"EnableWindow", "-", false, 1, 2},
+        {"BringWindowToTop", "-", false, 1, 2}, {"CreateFileW", "Relvox.zip", false, 1, 2},
     };
     return cCalls;
 }
