@@ -356,7 +356,11 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
                 queueLetGo = true;
                 Print(GString("Let go of the queue\r\n"));
             }
-            if (inOptions.fListen && !heldLock.Get())
+            // A peer that is to hold its queue once a job waits there reads
+            // nothing before it held it: a job that came after its last look
+            // waits for the next one instead of being read here.
+            const bool toHoldQueue = inOptions.fHoldQueue && !queueLetGo;
+            if (inOptions.fListen && !heldLock.Get() && !toHoldQueue)
                 manager->ForceProcessPendingMessages();
             if (inOptions.fJobLimit > 0 && receiver.GetJobCount() >= inOptions.fJobLimit)
                 break;
