@@ -1,5 +1,7 @@
 #include "shim/host/PlugIn.h"
 
+#include "shim/Win32ShimStart.h"
+
 ImplementationEntry* ImplementationEntry::sFirst = nullptr;
 
 PMString& WResourceAccess::ModuleFile()
@@ -52,4 +54,9 @@ PlugIn& PlugIn::GetInstance()
 {
     static PlugIn sPlugIn;
     return sPlugIn;
+}
+
+IPlugIn* PlugIn::GetStarted() noexcept
+{
+    return Win32Shim::FinishStart() ? &GetInstance() : nullptr;
 }
