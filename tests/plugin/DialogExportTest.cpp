@@ -860,6 +860,61 @@ TEST_F(DialogExport, APreferenceFileThatRefusesWritingIsToldOnceAfterTheExport)
     EXPECT_EQ(bytes, GTestSupport::ReadContent(GTestSupport::TextOf(module->GetPathName())));
 }
 
+// A preference file whose writes find no room (a full disk or a roaming
+// profile's quota reached, while the temporary folder has room) or a
+// write-protected medium: the export needs nothing of the file, so OK stays
+// enabled, the job goes once, and after the export the user reads one box
+// that names the file and the system's reason.
+struct FullProfile {
+    const char* fName;
+    DWORD fError;
+    const char* fCause;  // Windows's text of the error
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const FullProfile& inCase)
+{
+    return ioStream << inCase.fName;
+}
+
+const FullProfile cFullProfiles[] = {
+    {"DiskFull", ERROR_DISK_FULL, "There is not enough space on the disk."},
+    {"HandleDiskFull", ERROR_HANDLE_DISK_FULL, "The disk is full."},
+    {"QuotaReached", ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
+    {"WriteProtected", ERROR_WRITE_PROTECT, "The media is write protected."},
+};
+
+class PreferenceFileWithoutRoom : public DialogExport, public testing::WithParamInterface<FullProfile> {};
+
+TEST_P(PreferenceFileWithoutRoom, TheExportGoesAndTheCauseIsToldOnceAfterIt)
+{
+    ASSERT_TRUE(StartStandIn(std::string("full-") + GetParam().fName, 1));
+    const GPrefFileModule* module = dynamic_cast<const GPrefFileModule*>(GPreferences::GetPrefModule(-3));
+    ASSERT_NE(nullptr, module);
+    // Every new file beside the preference file, which each write of it makes
+    // first, is refused from the first on.
+    Win32Shim::FailCallsFrom("CreateFileW", 1, GetParam().fError,
+                             GTestSupport::AsciiOf(module->GetPathName().GetLeaf()) + ".tmp");
+    ExportDocument(Choice("Demo Relvox", "", 0, std::string("export-document-full-profile-") + GetParam().fName));
+    const bool refused = Win32Shim::HasFailedCall();
+    Win32Shim::EndCallFaults();
+    EXPECT_TRUE(refused) << "no write of the preference file was refused";
+    EXPECT_TRUE(fSeen.OKEnabled);
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    EXPECT_EQ(kSuccess, fHost.GetExports()[0].Result);
+    ASSERT_TRUE(StandInEnded());
+    const std::vector<std::string> jobs = ExportTestSupport::JobPaths(Log());
+    ASSERT_EQ(1u, jobs.size()) << Log();
+    EXPECT_NE(std::string::npos, jobs[0].find("\\Brochure.pdf")) << jobs[0];
+    ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
+    EXPECT_EQ("Export to Relvox", fUser.GetMessageBoxes()[0].Title);
+    EXPECT_EQ("Settings and the list of temporary files cannot be saved in " +
+                  GTestSupport::AsciiOf(module->GetPathName().GetNativePathString()) + ": " + GetParam().fCause,
+              fUser.GetMessageBoxes()[0].Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, PreferenceFileWithoutRoom, testing::ValuesIn(cFullProfiles),
+                         [](const testing::TestParamInfo<FullProfile>& inInfo) { return inInfo.param.fName; });
+
 // ---- The registry's lock kept by another program --------------------------------------------
 
 // When another program takes the printer processor's registry under its

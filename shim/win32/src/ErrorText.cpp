@@ -122,6 +122,7 @@ const Message cMessages[] = {
     {1813, "The specified resource type cannot be found in the image file."},
     {1814, "The specified resource name cannot be found in the image file."},
     {1815, "The specified resource language ID cannot be found in the image file."},
+    {1816, "Not enough quota is available to process this command."},
     {1921, "The name of the file cannot be resolved by the system."},
     {2250, "This network connection does not exist."},
     {4390, "The file or directory is not a reparse point."},
