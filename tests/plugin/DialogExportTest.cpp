@@ -38,6 +38,7 @@
 #include "plugin/printerlink/GPPIPCMessageQueue.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "shim/Win32ShimFaults.h"
+#include "shim/host/HostRuntime.h"
 #include "shim/hostsim/SimExportChoice.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -914,6 +915,44 @@ TEST_P(PreferenceFileWithoutRoom, TheExportGoesAndTheCauseIsToldOnceAfterIt)
 
 INSTANTIATE_TEST_SUITE_P(Errors, PreferenceFileWithoutRoom, testing::ValuesIn(cFullProfiles),
                          [](const testing::TestParamInfo<FullProfile>& inInfo) { return inInfo.param.fName; });
+
+// ---- The host's window after OK ---------------------------------------------------------------
+
+// The window calls of the plug-in's windows on the host's window from OK on
+// (the export runs inside OK: the dialog closes, the host's window is enabled
+// again, activated, raised, focused, around the job's hand-over): each
+// allocation inside them fails in turn. What the user is told about the job
+// is what happened to it: it went once, and nothing says the export failed;
+// the host's window ends enabled.
+TEST_F(DialogExport, NoMemoryInAWindowCallFromOKOnTellsNoExportFailure)
+{
+    ASSERT_TRUE(StartStandIn("window-memory", 100));
+    size_t exports = 0;
+    for (const char* function : {"EnableWindow", "SetActiveWindow", "BringWindowToTop", "SetFocus"}) {
+        for (uint64_t nth = 1; nth < 100; ++nth) {
+            SCOPED_TRACE(std::string(function) + ", allocation " + std::to_string(nth));
+            const size_t boxes = fUser.GetMessageBoxes().size();
+            fUser.WhenDialog([&](QWidget* inDialog) {
+                EXPECT_TRUE(SimUser::Choose(inDialog, "mPDFSettings", "Demo Relvox"));
+                Win32Shim::WatchCalls(function);
+                HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, nth);
+                SimUser::ClickButton(inDialog, QDialogButtonBox::Ok);
+            });
+            fHost.RunAction(kGIDDQPExportDocumentActionID);
+            const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
+            HostRuntime::FailAllocationAt(0);
+            Win32Shim::WatchCalls("");
+            ++exports;
+            PrinterLinkTestSupport::WaitFor([&] { return ExportTestSupport::JobPaths(Log()).size() >= exports; },
+                                            fPeer);
+            EXPECT_EQ(exports, ExportTestSupport::JobPaths(Log()).size());
+            EXPECT_EQ(boxes, fUser.GetMessageBoxes().size()) << MessageBoxes();
+            EXPECT_TRUE(fHost.GetMainWindow().IsEnabled());
+            if (!reached)
+                break;
+        }
+    }
+}
 
 // ---- The registry's lock kept by another program --------------------------------------------
 
