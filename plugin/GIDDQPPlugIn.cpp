@@ -52,12 +52,12 @@ ImplementationEntry sStartupShutdownEntry(kGIDDQPStartupShutdownImpl,
 
 }  // namespace
 
-// A plug-in that cannot attach to the process, or whose library cannot finish
-// its start, for want of memory is not handed out: the host reports a failed
-// load, and its next load tries again.
+// A plug-in that cannot attach to the process (no memory for it, or its
+// library's initialisation could not be finished) is not handed out: the
+// host reports a failed load, and its next load tries again.
 PLUGIN_DECL IPlugIn* GetPlugIn()
 {
     if (!GIDDQPModuleAttachment::Attach())
         return nullptr;
-    return PlugIn::GetStarted();
+    return &PlugIn::GetInstance();
 }

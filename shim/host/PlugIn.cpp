@@ -1,7 +1,5 @@
 #include "shim/host/PlugIn.h"
 
-#include "shim/Win32ShimStart.h"
-
 ImplementationEntry* ImplementationEntry::sFirst = nullptr;
 
 PMString& WResourceAccess::ModuleFile()
@@ -54,9 +52,4 @@ PlugIn& PlugIn::GetInstance()
 {
     static PlugIn sPlugIn;
     return sPlugIn;
-}
-
-IPlugIn* PlugIn::GetStarted() noexcept
-{
-    return Win32Shim::FinishStart() ? &GetInstance() : nullptr;
 }

@@ -91,12 +91,6 @@ public:
 
     // The module's one plug-in object.
     static PlugIn& GetInstance();
-    // The same for the plug-in's entry (GetPlugIn), once the library's start
-    // is finished: a step of it that found no memory as the library loaded is
-    // taken again now. Null while it cannot be finished: the host reports a
-    // failed load, as a host's loader does for a library whose
-    // initialisation failed, and the next load tries again. Never throws.
-    static IPlugIn* GetStarted() noexcept;
 
     WResourceAccess fResourceAccess;
 };

@@ -99,6 +99,7 @@ const Message cMessages[] = {
     {1013, "The configuration registry key could not be written."},
     {1018, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},
+    {1114, "A dynamic link library (DLL) initialization routine failed."},
     {1117, "The request could not be performed because of an I/O device error."},
     {1132, "The base address or the file offset specified does not have the proper alignment."},
     {1150, "The specified program requires a newer version of Windows."},

@@ -25,6 +25,7 @@
 
 #include "CallBoundary.h"
 #include "shim/Win32Shim.h"
+#include "shim/Win32ShimStart.h"
 #include "shim/winbase.h"
 #include "shim/winerror.h"
 #include "shim/winfile.h"
@@ -61,6 +62,14 @@ bool IsKnown(void* inHandle)
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> guard(registry.Lock);
     return registry.Loads.count(inHandle) != 0;
+}
+
+// Whether the module found by dladdr is the one whose code holds this copy
+// of the layer (a program or a library links its own).
+bool HoldsThisLayer(const Dl_info& inModule)
+{
+    Dl_info own = {};
+    return dladdr(reinterpret_cast<const void*>(&Win32Shim::FinishStart), &own) && own.dli_fbase == inModule.dli_fbase;
 }
 
 // A Windows path maps through the drive map; a bare name ("name.dll") is left
@@ -316,6 +325,12 @@ BOOL WINAPI GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phM
     Dl_info info = {};
     if (!lpModuleName || !dladdr(reinterpret_cast<const void*>(lpModuleName), &info) || !info.dli_fname) {
         SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    // The module that holds this copy of the layer attaches itself: its
+    // start is finished first (shim/Win32ShimStart.h).
+    if (ModuleRegistry::HoldsThisLayer(info) && !Win32Shim::FinishStart()) {
+        SetLastError(ERROR_DLL_INIT_FAILED);
         return FALSE;
     }
     // The main program's file is opened as the null name.

@@ -1,12 +1,14 @@
 // The start of a library of the layers that needs memory. A static object of
 // such a library makes a registration as the library loads (Qt's file engine
 // for the layer's paths); when no memory is left for it there, the step is
-// not thrown through the loader, which cannot unwind, but noted here, and
-// taken again when the start is finished: the host SDK's entry of a plug-in
-// finishes it before the plug-in is handed to the host (PlugIn::GetStarted),
-// as a Windows loader refuses a library whose initialisation failed. A
-// plug-in whose start cannot be finished yet is not handed out; its next
-// load tries again.
+// not thrown through the loader, which cannot unwind, but noted here. The
+// module's start is finished when the module asks for its own handle by an
+// address of its own (GetModuleHandleExW with
+// GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS), as a library attaching itself to
+// the process does: every noted step is taken again, and one that still
+// fails fails the call with ERROR_DLL_INIT_FAILED, as Windows refuses a
+// library whose initialisation failed. A plug-in that cannot attach is not
+// handed to its host, and its next load tries again.
 #pragma once
 
 namespace Win32Shim {
