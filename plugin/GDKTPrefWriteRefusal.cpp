@@ -8,7 +8,6 @@
 #include "io/GStringPoolSupport.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
-#include "platform/win32/PWinLockFileRefusal.h"
 
 namespace {
 
@@ -21,6 +20,10 @@ const GStringPoolDataStruct cTexts[] = {
 
 GLngString sNoted;  // empty when nothing is noted
 bool sTold = false;
+
+}  // namespace
+
+namespace {
 
 // Windows refuses a write of a file with one of these: the file is read-only
 // (or its place may not be written), a handle of another program shares no
@@ -41,27 +44,16 @@ bool IsRefusal(DWORD inError)
     }
 }
 
-// The system's error of a failure of the file or of its lock file; 0 for
-// any other failure.
-DWORD SystemErrorOf(const GException& inFailure)
-{
-    if (const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inFailure))
-        return static_cast<DWORD>(system->GetSystemErrorCode());
-    if (const PWinLockFileRefusal* lock = dynamic_cast<const PWinLockFileRefusal*>(&inFailure))
-        return lock->GetSystemErrorCode();
-    return 0;
-}
-
 }  // namespace
 
 bool GDKTPrefWriteRefusal::Note(const GException& inFailure, const GPathName& inFile)
 {
-    const DWORD error = SystemErrorOf(inFailure);
-    if (!IsRefusal(error))
+    const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inFailure);
+    if (!system || !IsRefusal(system->GetSystemErrorCode()))
         return false;
     GLngString message(cSettingsNotSaved);
     message.AddString(inFile.GetNativePathString());
-    message.AddLngString(PWin32SystemException::GetSystemText(static_cast<int32_t>(error)));
+    message.AddLngString(system->GetLngDescription());
     sNoted = message;
     return true;
 }

@@ -189,20 +189,8 @@ public:
         // Read once, under the exclusive lock.
         fFile.reset(new GPrefSharedFileModule(fModule->GetPathName(), fModule->GetEncoding(),
                                               GPrefSharedFileModule::cNotReadYet));
-        try {
-            SharedFileSupport::TellBusyLockAsInUse(fModule->GetPathName(), [&] {
-                fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds));
-            });
-        } catch (const GException& exception) {
-            // A lock file the profile refuses (a write-protected or full
-            // medium) refuses the change as its write would: the change is
-            // made in memory only, to be undone by Write.
-            if (!GDKTPrefWriteRefusal::Note(exception, fModule->GetPathName()))
-                throw;
-            fModule->GetGroupPreferences(group, fListInFile);
-            fRefused = true;
-            return;
-        }
+        SharedFileSupport::TellBusyLockAsInUse(
+            fModule->GetPathName(), [&] { fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds)); });
         fFile->GetGroupPreferences(group, fListInFile);
         GPrefModule::GroupDict known;
         fModule->GetGroupPreferences(group, known);
@@ -218,18 +206,13 @@ public:
     // Writes the preferences, the list with them; a module that holds no
     // change is not written. A write that the list's file refuses (read-only,
     // held open by another program that shares no writing, no room on its
-    // disk or in its quota, a write-protected medium), or whose lock it
-    // refused, stops nothing: the change of the list is undone, so the list
-    // in memory stays the one in the file, the preferences' other changes
-    // wait for a later write, the refusal is noted to be told
-    // (GDKTPrefWriteRefusal), and the result is false. Every other failure
-    // passes on.
+    // disk or in its quota) stops nothing:
+    // the change of the list is undone, so the list in memory stays the one
+    // in the file, the preferences' other changes wait for a later write, the
+    // refusal is noted to be told (GDKTPrefWriteRefusal), and the result is
+    // false. Every other failure passes on.
     bool Write()
     {
-        if (fRefused) {
-            ReplaceList(*fModule, fListInFile);
-            return false;
-        }
         try {
             GPreferences::FlushPrefs();
         } catch (const GException& exception) {
@@ -247,7 +230,6 @@ private:
     GPrefModule::GroupDict fListInFile;
     std::unique_ptr<GPrefSharedFileModule> fFile;
     std::unique_ptr<GPrefSharedFileUpdate> fLock;
-    bool fRefused = false;  // the lock was refused: nothing is written
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "core/GMessageIDs.h"
 #include "platform/win32/PWin32PathNameText.h"
 #include "platform/win32/PWin32SystemException.h"
-#include "platform/win32/PWinLockFileRefusal.h"
 
 GLockFileImp::~GLockFileImp() = default;
 
@@ -131,7 +130,7 @@ void PWinLockFileImp::ThrowRefusal(DWORD inError) const
     GString text = fPath.GetNativePathString();
     text += GString(": ");
     text += PWin32SystemException::GetSystemText(static_cast<int32_t>(inError)).GetReadableString();
-    throw PWinLockFileRefusal(text, inError);
+    throw GCustomException(GMessageIDs::cCouldNotLock, text);
 }
 
 bool PWinLockFileImp::UnLock()

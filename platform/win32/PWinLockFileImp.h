@@ -17,9 +17,8 @@
 // it goes with its last handle). A lock file that cannot exist at its place
 // (missing folder, bad network path or name) raises GSimpleException 40092
 // "Internal error. Could not lock."; any other refusal raises
-// GCustomException 40092 (a PWinLockFileRefusal, with the system's error
-// code) whose text is the lock file's native path, ": " and the system's
-// text of the error: denied access to a lock file that is
+// GCustomException 40092 whose text is the lock file's native path, ": " and
+// the system's text of the error: denied access to a lock file that is
 // there (read-only for the exclusive type, not to be opened so by this user,
 // a folder in its place) or to one its folder will not take ("Access is
 // denied."), a disk that is full or write-protected ("The media is write

@@ -432,14 +432,12 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedList, testing::ValuesIn(cRefusals),
 // ---- A profile that cannot be written ----
 
 // A profile on a disk that is full or over its quota (the file beside the
-// preference file cannot be written) or write-protected (the lock file beside
-// it cannot be opened for writing): the file refuses the record as a
+// preference file cannot be written): the file refuses the record as a
 // read-only one does. The path goes unrecorded with its object, and the user
 // is told once, naming the preference file and the system's reason.
 struct ProfileFault {
     const char* fName;
-    const char* fFunction;  // its first call in the record fails
-    DWORD fError;
+    DWORD fError;  // the record's first WriteFile fails with it
     const char* fReason;
 };
 
@@ -449,9 +447,8 @@ std::ostream& operator<<(std::ostream& ioStream, const ProfileFault& inFault)
 }
 
 const ProfileFault cProfileFaults[] = {
-    {"Full", "WriteFile", ERROR_DISK_FULL, "There is not enough space on the disk."},
-    {"QuotaReached", "WriteFile", ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
-    {"WriteProtected", "CreateFileW", ERROR_WRITE_PROTECT, "The media is write protected."},
+    {"Full", ERROR_DISK_FULL, "There is not enough space on the disk."},
+    {"QuotaReached", ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
 };
 
 class ProfileThatCannotBeWritten : public SmartFilesInFile, public testing::WithParamInterface<ProfileFault> {};
@@ -460,7 +457,7 @@ TEST_P(ProfileThatCannotBeWritten, ThePathGoesUnrecordedAndTheCauseIsToldOnce)
 {
     const GPathName folder = fFolder / GPathName("Extracted");
     GTestSupport::MakeFolder(folder);
-    Win32Shim::FailCall(GetParam().fFunction, 1, GetParam().fError);
+    Win32Shim::FailCall("WriteFile", 1, GetParam().fError);
     {
         std::unique_ptr<GDKTSmartPathName> smart;
         ASSERT_NO_THROW(smart.reset(new GDKTSmartPathName(folder)));
@@ -480,6 +477,29 @@ TEST_P(ProfileThatCannotBeWritten, ThePathGoesUnrecordedAndTheCauseIsToldOnce)
 
 INSTANTIATE_TEST_SUITE_P(Faults, ProfileThatCannotBeWritten, testing::ValuesIn(cProfileFaults),
                          [](const testing::TestParamInfo<ProfileFault>& inInfo) { return inInfo.param.fName; });
+
+// A write-protected profile, where the lock file beside the preference file
+// cannot be made: recording a path fails, and what the user reads of the
+// failure names the preference file, its lock file and the system's reason.
+TEST_F(SmartFilesInFile, ALockFileTheProfileRefusesFailsTheRecordNamingItAndTheReason)
+{
+    const GPathName folder = fFolder / GPathName("Extracted");
+    GTestSupport::MakeFolder(folder);
+    std::string told;
+    Win32Shim::FailCall("CreateFileW", 1, ERROR_WRITE_PROTECT);
+    try {
+        GDKTSmartPathName smart(folder);
+        ADD_FAILURE() << "recorded";
+    } catch (const GException& exception) {
+        told = GTestSupport::AsciiOf(exception.GetFullDescription());
+    }
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    Win32Shim::EndCallFaults();
+    GPathName lock = fFile;
+    lock.ReplaceExtension(GString("preflock"));
+    EXPECT_EQ(NativeOf(fFile) + ": " + NativeOf(lock) + ": The media is write protected.", told);
+    EXPECT_FALSE(GTestSupport::Exists(folder));
+}
 
 // ---- Records of paths the plug-in does not make ----
 
