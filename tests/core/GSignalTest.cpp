@@ -684,14 +684,8 @@ G_TEST_CHILD(SignalFirstUseWithAFailingAllocation)
 // own (the registry is made once in a process): the process lives on.
 TEST(GSignalTest, FirstUseWithoutMemoryFailsAsOutOfMemoryAndTheNextUseWorks)
 {
-    int exitCode = 0;
-    uint64_t nth = 1;
-    for (; nth < 100 && (exitCode = GTestSupport::RunChild("SignalFirstUseWithAFailingAllocation",
-                                                           {std::to_string(nth)})) == 0;
-         ++nth) {
-    }
-    EXPECT_EQ(1, exitCode) << "allocation " << nth << " failing";
-    EXPECT_GT(nth, 5u) << "the registry's lock, pass lock and tables are made on first use";
+    // The registry's lock, pass lock and tables are made on the first use.
+    EXPECT_EQ("", GTestSupport::SweepChildren("SignalFirstUseWithAFailingAllocation", 5));
 }
 
 }  // namespace GSignalTestLocal

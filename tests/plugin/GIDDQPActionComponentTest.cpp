@@ -399,14 +399,7 @@ G_TEST_CHILD(ComponentStartWithoutMemoryForTheSignals)
 // lives, is told, and gets the component at its next need.
 TEST(ActionComponentMemory, NoRoomForTheSignalsIsToldAndTheNextStartMakesThem)
 {
-    int exitCode = 0;
-    uint64_t nth = 1;
-    for (; nth < 100 && (exitCode = GTestSupport::RunChild("ComponentStartWithoutMemoryForTheSignals",
-                                                           {std::to_string(nth)})) == 0;
-         ++nth) {
-    }
-    EXPECT_EQ(1, exitCode) << "allocation " << nth << " failing";
-    EXPECT_GT(nth, 1u) << "no allocation of the step was failed";
+    EXPECT_EQ("", GTestSupport::SweepChildren("ComponentStartWithoutMemoryForTheSignals", 1));
 }
 
 // The menus show the export actions' own text, translated as the actions

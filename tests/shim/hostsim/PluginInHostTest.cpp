@@ -415,17 +415,10 @@ G_TEST_CHILD(PluginLoadWithoutMemory)
 // and a spread; with G_EXPORT_FAULTS=all (`./run.sh check`) at every one.
 TEST(PluginLibrary, ALoadWithoutMemoryFailsAsALoadAndTheNextLoadWorks)
 {
-    const char* sample = std::getenv("G_EXPORT_FAULTS");
-    const bool all = sample && std::string(sample) == "all";
-    int exitCode = 0;
-    uint64_t nth = 1;
-    for (; nth < 1000; nth = all || nth < 3 ? nth + 1 : nth * 2) {
-        exitCode = GTestSupport::RunChild("PluginLoadWithoutMemory", {std::to_string(nth)});
-        if (exitCode != 0)
-            break;
-    }
-    EXPECT_EQ(1, exitCode) << "the allocations from " << nth << " on failing";
-    EXPECT_GT(nth, 3u) << "the load made fewer allocations than failed";
+    const char* faults = std::getenv("G_EXPORT_FAULTS");
+    const bool all = faults && std::string(faults) == "all";
+    uint64_t (*sample)(uint64_t) = [](uint64_t inNth) { return inNth < 3 ? inNth + 1 : inNth * 2; };
+    EXPECT_EQ("", GTestSupport::SweepChildren("PluginLoadWithoutMemory", 3, all ? nullptr : sample));
 }
 
 }  // namespace

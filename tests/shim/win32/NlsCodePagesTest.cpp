@@ -240,12 +240,5 @@ G_TEST_CHILD(NlsFirstConversionWithAFailingAllocation)
 // layer cannot convert.
 TEST(Win32ShimNlsCodePages, ATableThatFindsNoMemoryFailsTheConversionAndIsMadeNextTime)
 {
-    int exitCode = 0;
-    uint64_t nth = 1;
-    for (; nth < 100 && (exitCode = GTestSupport::RunChild("NlsFirstConversionWithAFailingAllocation",
-                                                           {std::to_string(nth)})) == 0;
-         ++nth) {
-    }
-    EXPECT_EQ(1, exitCode) << "allocation " << nth << " failing";
-    EXPECT_GT(nth, 1u) << "no allocation of the conversion was failed";
+    EXPECT_EQ("", GTestSupport::SweepChildren("NlsFirstConversionWithAFailingAllocation", 1));
 }
