@@ -21,10 +21,6 @@ const GStringPoolDataStruct cTexts[] = {
 GLngString sNoted;  // empty when nothing is noted
 bool sTold = false;
 
-}  // namespace
-
-namespace {
-
 // Windows refuses a write of a file with one of these: the file is read-only
 // (or its place may not be written), a handle of another program shares no
 // writing or deletion, or the place has no room left for it (a full disk, a
