@@ -2,11 +2,11 @@
 // is read-only, another program (a backup or sync tool, an editor) holds it
 // open sharing no writing, so that it can be neither replaced nor written
 // into, or its place has no room (a full disk, a profile's quota reached)
-// or is write-protected. Nothing of the export depends on the write: what could not be
-// written is noted here instead of stopping the export, and the user is told
-// once per run of the plug-in, after the export that met it, which file
-// refused and why (the settings and the list of temporary files cannot be
-// saved there). Every other failure of a write goes on as before.
+// or is write-protected. Nothing of the export depends on the write: what
+// could not be written is noted here instead of stopping the export, and the
+// user is told once per run of the plug-in, after the export that met it,
+// which file refused and why (the settings and the list of temporary files
+// cannot be saved there). Every other failure of a write goes on as before.
 #pragma once
 
 #include "core/GString.h"
