@@ -91,6 +91,8 @@ run_check() {
     # program under a deadline: a hang fails the check, never stalls it).
     echo "Exports under injected faults and address-space limits, the larger sample:"
     G_EXPORT_FAULTS=all QT_QPA_PLATFORM=offscreen timeout 2100 build/tests/plugin/test_plugin --gtest_filter='ExportFaults.*:ExportAddressSpace.*'
+    # The plug-in library's load with every allocation from each one on failed.
+    G_EXPORT_FAULTS=all QT_QPA_PLATFORM=offscreen timeout 600 build/tests/shim/hostsim/test_shim_hostsim --gtest_filter='PluginLibrary.ALoadWithoutMemory*'
     # The zip rows that take long: 65,536 entries written one by one, and
     # entries past 4 GiB (sparse files) read back through a counting reader.
     echo "Zip archives of many entries and entries past 4 GiB:"

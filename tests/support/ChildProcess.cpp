@@ -279,4 +279,19 @@ int RunChild(const std::string& inName, const std::vector<std::string>& inArgume
     return WaitChild(StartChild(inName, inArguments), inDeadline);
 }
 
+std::string SweepChildren(const std::string& inName, uint64_t inAtLeast, uint64_t (*inNext)(uint64_t))
+{
+    uint64_t number = 1;
+    for (; number < 1000; number = inNext ? inNext(number) : number + 1) {
+        const int exitCode = RunChild(inName, {std::to_string(number)});
+        if (exitCode == 1)
+            break;
+        if (exitCode != 0)
+            return inName + " " + std::to_string(number) + " ended with " + std::to_string(exitCode);
+    }
+    if (number <= inAtLeast)
+        return inName + ": only " + std::to_string(number - 1) + " faults";
+    return std::string();
+}
+
 }  // namespace GTestSupport
