@@ -808,6 +808,18 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
     return ERROR_SUCCESS;
 }
 
+// The live object of the name where an earlier version keeps it
+// (EarlierObjects::FindLive); not sought in a store that holds nothing but
+// users' folders, as a store no earlier program uses does.
+DWORD FindEarlier(int inStore, const std::string& inStorePath, const std::string& inEarlierName, Found& outFound,
+                  bool& outLive)
+{
+    outLive = false;
+    if (!GetSettings().EarlierObjectLayout && UserFolders::HoldsOnlyUserFolders(inStore))
+        return ERROR_SUCCESS;
+    return EarlierObjects::FindLive(inStore, inStorePath, inEarlierName, outFound, outLive);
+}
+
 // Refuses the name held by a program of an earlier version in the file
 // found (ObjectBusy.h), with that program where this process can find it
 // among the user's processes.
@@ -824,7 +836,7 @@ DWORD RefuseEarlierBeside(int inStore, const std::string& inStorePath, const std
 {
     Found earlier;
     bool live = false;
-    if (const DWORD error = EarlierObjects::FindLive(inStore, inStorePath, inEarlierName, earlier, live))
+    if (const DWORD error = FindEarlier(inStore, inStorePath, inEarlierName, earlier, live))
         return error;
     return live ? RefuseEarlier(earlier) : ERROR_SUCCESS;
 }
@@ -892,7 +904,7 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     // its objects there alone.
     Found earlier;
     bool earlierLive = false;
-    if (const DWORD error = EarlierObjects::FindLive(storeFolder, store, inEarlierName, earlier, earlierLive))
+    if (const DWORD error = FindEarlier(storeFolder, store, inEarlierName, earlier, earlierLive))
         return error;
     if (earlierOnly) {
         if (earlierLive)
