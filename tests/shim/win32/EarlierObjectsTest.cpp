@@ -156,6 +156,7 @@ TEST_P(EarlierObjectTest, IsUsedByThisVersionBothWays)
         EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(object.fHandle, 0));
         ASSERT_TRUE(earlier.Release());
         EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(object.fHandle, 0));
+        EXPECT_TRUE(ReleaseMutex(object.fHandle));
     }
     EXPECT_EQ(0, earlier.End()) << "13: the earlier program does not read what this version wrote";
 }
