@@ -11,9 +11,7 @@
 // another user's. Each case runs in a child of its own, a host of its own.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,6 +93,21 @@ pid_t StartEarlierPrinterProcessor(const std::string& inFiles)
     return 0;
 }
 
+// A printer processor started by one of the above, ended with the scope.
+class PrinterProcessor {
+public:
+    PrinterProcessor(pid_t (*inStart)(const std::string&), const std::string& inFiles)
+        : fPeer(inStart(inFiles)), fScope({fPeer})
+    {
+    }
+    // Its process id; 0 when it did not come to listen.
+    pid_t Get() const { return fPeer; }
+
+private:
+    const pid_t fPeer;
+    const GTestSupport::ChildScope fScope;
+};
+
 // The export of a host of its own: its one error box's text, or empty when
 // it went without one (the reason of another outcome printed).
 std::string ExportTold(const std::string& inFiles, int& outCode)
@@ -129,15 +142,14 @@ std::string ThisProgram()
 G_TEST_CHILD(ExportToAnEarlierPrinterProcessor)
 {
     const std::string files = CaseFiles("to-earlier");
-    const pid_t peer = StartEarlierPrinterProcessor(files);
-    const GTestSupport::ChildScope scope({peer});
-    if (!peer)
+    const PrinterProcessor peer(&StartEarlierPrinterProcessor, files);
+    if (!peer.Get())
         return 1;
     int code = 0;
     const std::string told = ExportTold(files, code);
     if (code != 0)
         return Fail("the export ended with " + std::to_string(code) + ": " + told);
-    if (GTestSupport::WaitChild(peer) != 0 || StandInSupport::ReadHost(files + ".jobs").find("Flyer.pdf") ==
+    if (GTestSupport::WaitChild(peer.Get()) != 0 || StandInSupport::ReadHost(files + ".jobs").find("Flyer.pdf") ==
                                                  std::string::npos)
         return Fail("the job did not reach the earlier printer processor: " + StandInSupport::ReadHost(files + ".peer"));
     return 0;
@@ -179,17 +191,16 @@ G_TEST_CHILD(ExportOfAHostThatMadeTheTablesBeforeAnEarlierPrinterProcessor)
     const GTestSupport::ChildScope hostScope({host});
     if (!PrinterLinkTestSupport::WaitFor([&] { return std::filesystem::exists(files + ".tables"); }, host))
         return Fail("the host made no tables");
-    const pid_t peer = StartEarlierPrinterProcessor(files);
-    const GTestSupport::ChildScope scope({peer});
-    if (!peer)
+    const PrinterProcessor peer(&StartEarlierPrinterProcessor, files);
+    if (!peer.Get())
         return 1;
-    std::ofstream(files + ".peer-up") << peer;
+    std::ofstream(files + ".peer-up") << peer.Get();
     if (GTestSupport::WaitChild(host) != 0)
         return Fail("the host did not tell the earlier printer processor (see its output)");
     const int code = GTestSupport::RunChild("ExportOnce", {files});
     if (code != 0)
         return Fail("the host started again: the export ended with " + std::to_string(code));
-    return GTestSupport::WaitChild(peer) == 0 ? 0 : Fail("the earlier printer processor did not end with the job");
+    return GTestSupport::WaitChild(peer.Get()) == 0 ? 0 : Fail("the earlier printer processor did not end with the job");
 }
 
 // A host of its own exports once (argument: the case's files): the exit
@@ -209,9 +220,8 @@ G_TEST_CHILD(ExportOnce)
 G_TEST_CHILD(EarlierHostBesideAPrinterProcessor)
 {
     const std::string files = CaseFiles("earlier-host");
-    const pid_t peer = StartPrinterProcessor(files);
-    const GTestSupport::ChildScope scope({peer});
-    if (!peer)
+    const PrinterProcessor peer(&StartPrinterProcessor, files);
+    if (!peer.Get())
         return Fail("the printer processor does not listen");
     Win32Shim::Settings settings = Win32Shim::GetSettings();
     settings.EarlierObjectLayout = true;
@@ -221,24 +231,8 @@ G_TEST_CHILD(EarlierHostBesideAPrinterProcessor)
     const std::string expected = "Printer processor kept from the link: A program of yours, " +
                                  ThisProgram() + " (process " + std::to_string(getpid()) + "), holds ";
     const bool told = PrinterLinkTestSupport::WaitFor(
-        [&] { return StandInSupport::ReadHost(files + ".peer").find(expected) != std::string::npos; }, peer);
+        [&] { return StandInSupport::ReadHost(files + ".peer").find(expected) != std::string::npos; }, peer.Get());
     return told ? 0 : Fail("the printer processor told: " + StandInSupport::ReadHost(files + ".peer"));
-}
-
-// Keeps the lock of the named objects (arguments: the lock, the file it
-// makes once it holds it, the file it waits for before it ends), as a
-// program of the user's that is stuck. 10: not taken, 11: no end file.
-G_TEST_CHILD(KeepsTheLockOfTheObjects)
-{
-    const int lock = open(inArguments.at(0).c_str(), O_RDWR | O_CLOEXEC);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0)
-        return 10;
-    std::ofstream(inArguments.at(1)) << "held";
-    const GTestSupport::Deadline deadline;
-    while (!std::filesystem::exists(inArguments.at(2)))
-        if (deadline.Passed())
-            return 11;
-    return 0;
 }
 
 // A printer processor listens, a program of the user's keeps the lock of
@@ -248,13 +242,12 @@ G_TEST_CHILD(KeepsTheLockOfTheObjects)
 G_TEST_CHILD(ExportWhileAProgramOfTheUsersKeepsTheLockOfTheObjects)
 {
     const std::string files = CaseFiles("kept-lock");
-    const pid_t peer = StartPrinterProcessor(files);
-    const GTestSupport::ChildScope scope({peer});
-    if (!peer)
+    const PrinterProcessor peer(&StartPrinterProcessor, files);
+    if (!peer.Get())
         return Fail("the printer processor does not listen");
     const std::string lock =
         std::filesystem::path(Win32Shim::KernelObjectStore()).parent_path().string() + "/objects.lock";
-    const pid_t holder = GTestSupport::StartChild("KeepsTheLockOfTheObjects", {lock, files + ".held", files + ".let-go"});
+    const pid_t holder = GTestSupport::StartChild("KeepsAFileLock", {lock, files + ".held", files + ".let-go"});
     const GTestSupport::ChildScope holderScope({holder});
     if (!PrinterLinkTestSupport::WaitFor([&] { return std::filesystem::exists(files + ".held"); }, holder))
         return Fail("the lock was not taken");

@@ -88,10 +88,10 @@ bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLea
             if (!file || HoldsLiveObject(file.Get(), status))
                 continue;
         }
-        if (unlinkat(inStore, leaf.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT) {
-            outLeaf = leaf;
-            return true;
-        }
+        if (unlinkat(inStore, leaf.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+            continue;  // one of a read-only store, say
+        outLeaf = leaf;
+        return true;
     }
     return false;
 }

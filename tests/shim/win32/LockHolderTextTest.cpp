@@ -93,7 +93,7 @@ TEST_P(KeptLockTest, IsToldAsKeptByAProgramOfTheUsersOwn)
     const std::string lock = row.Lock();
     ASSERT_TRUE(Exists(lock)) << lock;
     const std::string held = SignalPath(UniqueName("held")), done = SignalPath(UniqueName("done"));
-    const pid_t holder = GTestSupport::StartChild("RegistryHoldsTheLock", {lock, held, done});
+    const pid_t holder = GTestSupport::StartChild("KeepsAFileLock", {lock, held, done});
     const GTestSupport::ChildScope scope({holder});
     ASSERT_TRUE(ReadyOrEnded(held, holder)) << GTestSupport::WaitChild(holder, std::chrono::milliseconds(0));
 
