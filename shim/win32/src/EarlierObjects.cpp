@@ -5,6 +5,9 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <cstring>
+
+#include "FolderListing.h"
 #include "KernelObjects.h"
 #include "shim/winerror.h"
 
@@ -94,6 +97,22 @@ bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLea
         return true;
     }
     return false;
+}
+
+void ClearDeadFiles(int inStore, const std::string& inRootPrefix)
+{
+    FolderListing store(inStore);
+    if (!store)
+        return;
+    while (const dirent* entry = store.Next()) {
+        if (std::strncmp(entry->d_name, inRootPrefix.c_str(), inRootPrefix.size()) != 0)
+            continue;
+        ScopedDescriptor file(openat(inStore, entry->d_name, O_RDONLY | cOpenFlags));
+        struct stat status {};
+        if (file && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+            !HeldByOthers(file.Get()))
+            unlinkat(inStore, entry->d_name, 0);
+    }
 }
 
 }  // namespace EarlierObjects

@@ -51,6 +51,12 @@ DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& i
 // name's new object; false when each slot holds another user's file.
 bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLeaf);
 
+// Removes the files of the caller's user's objects of the root (whose
+// names begin with inRootPrefix) in the store open as inStore that nobody
+// holds: the dead files of this layout that the user's processes left, as
+// ClearDeadFiles removes those of the user's folder.
+void ClearDeadFiles(int inStore, const std::string& inRootPrefix);
+
 }  // namespace EarlierObjects
 }  // namespace KernelObjects
 }  // namespace Win32Shim

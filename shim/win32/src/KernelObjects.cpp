@@ -50,8 +50,10 @@ struct LockState {
     int Depth = 0;
     int Descriptor = -1;
     std::map<std::string, std::weak_ptr<SharedObject>> Objects;  // by POSIX name
-    // Whether this process cleared the dead files of its folder in the store.
+    // Whether this process cleared the dead files of its folder in the store,
+    // and its user's of the root where an earlier version keeps objects.
     bool StoreCleared = false;
+    bool EarlierCleared = false;
     // Whether the last wait for the lock ran out (ObjectsLock).
     bool KeptByAnother = false;
     // How many of the objects this process holds are where an earlier
@@ -902,6 +904,10 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     // The caller's user's live object of the name where an earlier version
     // keeps it (EarlierObjects.h): a program of that version seeks and makes
     // its objects there alone.
+    if (!state.EarlierCleared) {
+        state.EarlierCleared = true;
+        EarlierObjects::ClearDeadFiles(storeFolder, RootNamePrefix());
+    }
     Found earlier;
     bool earlierLive = false;
     if (const DWORD error = FindEarlier(storeFolder, store, inEarlierName, earlier, earlierLive))

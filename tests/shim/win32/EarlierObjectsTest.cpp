@@ -9,11 +9,13 @@
 // earlier program named, until that program lets go.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "KernelTestSupport.h"
@@ -216,6 +218,35 @@ TEST(EarlierObjects, BesideOneOfThisVersionIsToldWithTheEarlierProgram)
     EXPECT_EQ(0, earlier.End());
     const Object again("mapping", name, false);
     EXPECT_TRUE(again.Had()) << again.fError;
+}
+
+// A process of this version makes a mapping of the name (argument): 0 once
+// made, 11 otherwise.
+G_TEST_CHILD(MakesMapping)
+{
+    const Object object("mapping", inArguments.at(0), true);
+    return object.Had() ? 0 : 11;
+}
+
+// What a killed process left where the earlier version keeps objects (a
+// file of the user's that nobody holds) goes at the first object of the
+// user's next process, as what it left in the user's folder does; a file
+// that a process holds stays.
+TEST(EarlierObjects, TheFilesThatTheUsersEndedProcessesLeftThereGoAtItsNextProcess)
+{
+    const std::string left = EarlierFile(UniqueName("Local\\Left")), held = EarlierFile(UniqueName("Local\\Held"));
+    for (const std::string& file : {left, held})
+        std::ofstream(file) << std::string(20000, 'x');
+    const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_len = 1;
+    ASSERT_EQ(0, fcntl(holder, F_OFD_SETLK, &range));
+
+    EXPECT_EQ(0, GTestSupport::RunChild("MakesMapping", {UniqueName("Local\\Next")}));
+    EXPECT_FALSE(Exists(left));
+    EXPECT_TRUE(Exists(held));
+    close(holder);
 }
 
 }  // namespace
