@@ -84,8 +84,7 @@ pid_t StartEarlierPrinterProcessor(const std::string& inFiles)
             StandInSupport::StandInPeers::RelvoxArguments("Demo Relvox", inFiles + ".jobs", 1), inFiles + ".peer");
     }
     if (PrinterLinkTestSupport::WaitFor(
-            [&] { return StandInSupport::ReadHost(inFiles + ".peer").find(" registered") != std::string::npos; },
-            peer))
+            [&] { return StandInSupport::ReadHost(inFiles + ".peer").find(" registered") != std::string::npos; }, peer))
         return peer;
     GTestSupport::KillChild(peer);
     std::fprintf(stderr, "the earlier printer processor did not register: %s\n",
@@ -98,8 +97,7 @@ class PrinterProcessor {
 public:
     PrinterProcessor(pid_t (*inStart)(const std::string&), const std::string& inFiles)
         : fPeer(inStart(inFiles)), fScope({fPeer})
-    {
-    }
+    {}
     // Its process id; 0 when it did not come to listen.
     pid_t Get() const { return fPeer; }
 
@@ -149,9 +147,10 @@ G_TEST_CHILD(ExportToAnEarlierPrinterProcessor)
     const std::string told = ExportTold(files, code);
     if (code != 0)
         return Fail("the export ended with " + std::to_string(code) + ": " + told);
-    if (GTestSupport::WaitChild(peer.Get()) != 0 || StandInSupport::ReadHost(files + ".jobs").find("Flyer.pdf") ==
-                                                 std::string::npos)
-        return Fail("the job did not reach the earlier printer processor: " + StandInSupport::ReadHost(files + ".peer"));
+    if (GTestSupport::WaitChild(peer.Get()) != 0 ||
+        StandInSupport::ReadHost(files + ".jobs").find("Flyer.pdf") == std::string::npos)
+        return Fail("the job did not reach the earlier printer processor: " +
+                    StandInSupport::ReadHost(files + ".peer"));
     return 0;
 }
 
@@ -200,7 +199,8 @@ G_TEST_CHILD(ExportOfAHostThatMadeTheTablesBeforeAnEarlierPrinterProcessor)
     const int code = GTestSupport::RunChild("ExportOnce", {files});
     if (code != 0)
         return Fail("the host started again: the export ended with " + std::to_string(code));
-    return GTestSupport::WaitChild(peer.Get()) == 0 ? 0 : Fail("the earlier printer processor did not end with the job");
+    return GTestSupport::WaitChild(peer.Get()) == 0 ? 0
+                                                    : Fail("the earlier printer processor did not end with the job");
 }
 
 // A host of its own exports once (argument: the case's files): the exit
@@ -228,8 +228,8 @@ G_TEST_CHILD(EarlierHostBesideAPrinterProcessor)
     Win32Shim::SetSettings(settings);
     const PrinterLinkTestSupport::ChildLink link;
     GPPIPCManager::GetInstance()->CheckSessionTable();
-    const std::string expected = "Printer processor kept from the link: A program of yours, " +
-                                 ThisProgram() + " (process " + std::to_string(getpid()) + "), holds ";
+    const std::string expected = "Printer processor kept from the link: A program of yours, " + ThisProgram() +
+                                 " (process " + std::to_string(getpid()) + "), holds ";
     const bool told = PrinterLinkTestSupport::WaitFor(
         [&] { return StandInSupport::ReadHost(files + ".peer").find(expected) != std::string::npos; }, peer.Get());
     return told ? 0 : Fail("the printer processor told: " + StandInSupport::ReadHost(files + ".peer"));
@@ -253,8 +253,8 @@ G_TEST_CHILD(ExportWhileAProgramOfTheUsersKeepsTheLockOfTheObjects)
         return Fail("the lock was not taken");
     int code = 0;
     const std::string told = ExportTold(files, code);
-    const std::string expected = "A program of yours, " + ThisProgram() + " (process " +
-                                 std::to_string(holder) + "), holds " + lock +
+    const std::string expected = "A program of yours, " + ThisProgram() + " (process " + std::to_string(holder) +
+                                 "), holds " + lock +
                                  ", the lock that every user's programs take to make or open a named object";
     if (code != 3 || told.compare(0, expected.size(), expected) != 0 ||
         told.compare(told.size() - std::strlen(cUntilThen), std::string::npos, cUntilThen) != 0)

@@ -31,8 +31,8 @@ namespace Win32Shim {
 namespace KernelObjects {
 namespace EarlierObjects {
 
-const int cSlots = 8;              // the files a name may use, its own and the seven beside it
-const size_t cSlotMarkSize = 2;    // "~1" to "~7"
+const int cSlots = 8;            // the files a name may use, its own and the seven beside it
+const size_t cSlotMarkSize = 2;  // "~1" to "~7"
 
 // The leaf in the store of the slot inSlot (0: the name's own file) of the
 // object named inEarlierName (a POSIX name as that version gave it:

@@ -21,7 +21,7 @@ const int cOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The file of a live object of a name, as the opener found it.
 struct Found {
-    std::string Path;  // of the file
+    std::string Path;             // of the file
     ScopedDescriptor Descriptor;  // when this process may open the file
     bool Writable = false;
     bool Own = false;      // of the caller's user: in its folder, or in the earlier layout

@@ -57,8 +57,7 @@ struct Object {
                                      : OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inName).c_str()))),
           fError(GetLastError()),
           fView(fMapping && fHandle ? MapViewOfFile(fHandle, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr)
-    {
-    }
+    {}
     bool Had() const { return fHandle && (!fMapping || fView.fBase); }
 
     const bool fMapping;
@@ -108,16 +107,12 @@ G_TEST_CHILD(EarlierProgramReadsMapping)
 class EarlierProgram {
 public:
     EarlierProgram(const std::string& inKind, const std::string& inName, bool inWritten = false)
-        : fHeld(SignalPath(UniqueName("held"))),
-          fRelease(SignalPath(UniqueName("release"))),
-          fReleased(SignalPath(UniqueName("released"))),
-          fEnd(SignalPath(UniqueName("end"))),
-          fChild(GTestSupport::StartChild("EarlierProgramHoldsObject",
-                                          {inKind, inName, fHeld, fRelease, fReleased, fEnd,
-                                           inWritten ? "written" : "-"})),
+        : fHeld(SignalPath(UniqueName("held"))), fRelease(SignalPath(UniqueName("release"))),
+          fReleased(SignalPath(UniqueName("released"))), fEnd(SignalPath(UniqueName("end"))),
+          fChild(GTestSupport::StartChild("EarlierProgramHoldsObject", {inKind, inName, fHeld, fRelease, fReleased,
+                                                                        fEnd, inWritten ? "written" : "-"})),
           fScope({fChild})
-    {
-    }
+    {}
     bool Holds() const { return ReadyOrEnded(fHeld, fChild); }
     bool Release() const
     {
@@ -206,8 +201,8 @@ TEST(EarlierObjects, BesideOneOfThisVersionIsToldWithTheEarlierProgram)
         ASSERT_EQ(static_cast<DWORD>(ERROR_EXCL_SEM_ALREADY_OWNED), again.fError) << make;
     }
     char text[4096] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_EXCL_SEM_ALREADY_OWNED,
-                   0, text, sizeof text, nullptr);
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_EXCL_SEM_ALREADY_OWNED, 0,
+                   text, sizeof text, nullptr);
     const std::string program = std::filesystem::path(SelfPath()).filename().string();
     EXPECT_NE(std::string(text).find("A program of yours, " + program + " (process " +
                                      std::to_string(earlier.Process()) + "), holds " + EarlierFile(name) + ","),

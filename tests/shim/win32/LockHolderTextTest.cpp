@@ -42,8 +42,8 @@ DWORD MakeMutex()
 DWORD ChangeMachineKey()
 {
     HKEY key = nullptr;
-    LONG error = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Kept", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                 nullptr);
+    LONG error =
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Kept", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
     if (error != ERROR_SUCCESS)
         return static_cast<DWORD>(error);
     const DWORD one = 1;
@@ -100,8 +100,8 @@ TEST_P(KeptLockTest, IsToldAsKeptByAProgramOfTheUsersOwn)
     EXPECT_EQ(row.Call(), row.Refused);
     const std::string text = SystemText(row.Refused);
     const std::string program = std::filesystem::path(SelfPath()).filename().string();
-    const std::string expected = "A program of yours, " + program + " (process " + std::to_string(holder) +
-                                 "), holds " + lock + ", " + row.What;
+    const std::string expected =
+        "A program of yours, " + program + " (process " + std::to_string(holder) + "), holds " + lock + ", " + row.What;
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_EQ(text.find("Another user"), std::string::npos) << text;
 
