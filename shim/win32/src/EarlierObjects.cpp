@@ -19,11 +19,13 @@ namespace EarlierObjects {
 namespace EarlierObjectsLocal {
 
 // Whether the slot's file, open as inFile, holds a live object of the
-// caller's user.
+// caller's user. A file with another name too is none: anyone who may write
+// a file of the user's (a mapping for every user) may link it into the store
+// under the name of another of the user's objects.
 bool HoldsLiveObject(int inFile, struct stat& outStatus)
 {
     return fstat(inFile, &outStatus) == 0 && S_ISREG(outStatus.st_mode) && outStatus.st_uid == geteuid() &&
-           static_cast<size_t>(outStatus.st_size) >= cHeaderSize && HeldByOthers(inFile);
+           outStatus.st_nlink == 1 && static_cast<size_t>(outStatus.st_size) >= cHeaderSize && HeldByOthers(inFile);
 }
 
 }  // namespace EarlierObjectsLocal

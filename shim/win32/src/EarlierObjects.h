@@ -12,7 +12,8 @@
 // So that programs of both versions of one user meet: a live object of the
 // caller's user under the name in that layout is found and used, checked as
 // that version checked it (a regular file of at least a header's size that a
-// process holds; then its header's layout version and kind, as any object's);
+// process holds, of no other name; then its header's layout version and
+// kind, as any object's);
 // a process that uses such an object makes its new objects there too, where
 // the earlier programs it talks to seek them; and where an earlier program
 // holds an object of a name there while programs of this version hold another

@@ -215,6 +215,21 @@ TEST(EarlierObjects, BesideOneOfThisVersionIsToldWithTheEarlierProgram)
     EXPECT_TRUE(again.Had()) << again.fError;
 }
 
+// A live mapping of the user's own, linked into the store under the name of
+// another object where the earlier version keeps it (as anyone who may write
+// the mapping may link it), is no object of that name.
+TEST(EarlierObjects, AnObjectOfTheUsersLinkedThereUnderAnotherNameIsNoObjectOfThatName)
+{
+    const std::string name = UniqueName("Local\\Linked"), other = UniqueName("Local\\Other");
+    const Object object("mapping", name, true);
+    ASSERT_TRUE(object.Had()) << object.fError;
+    ASSERT_EQ(0, link(Win32Shim::KernelObjectFile(Wide(name)).c_str(), EarlierFile(other).c_str()));
+    const Object linked("mapping", other, false);
+    EXPECT_FALSE(linked.fHandle.Get());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), linked.fError);
+    unlink(EarlierFile(other).c_str());
+}
+
 // A process of this version makes a mapping of the name (argument): 0 once
 // made, 11 otherwise.
 G_TEST_CHILD(MakesMapping)
