@@ -55,6 +55,7 @@ const Message cMessages[] = {
     {67, "The network name cannot be found."},
     {80, "The file exists."},
     {87, "The parameter is incorrect."},
+    {101, "The exclusive semaphore is owned by another process."},
     {109, "The pipe has been ended."},
     {111, "The file name is too long."},
     {112, "There is not enough space on the disk."},
@@ -131,8 +132,9 @@ const Message cMessages[] = {
 };
 
 // The text of an error: the table's, or for a shared folder the layer
-// refused, the folder, why and what to do; for a named object another
-// user keeps from this process, the file that user holds and what it is;
+// refused, the folder, why and what to do; for a named object or a lock
+// that another program keeps from this process, the file it holds, what it
+// is and whose program holds it;
 // for a profile without a name, the table's followed by the folder, who
 // made it and what to do (their '%' kept from the escapes).
 std::u16string SystemText(DWORD inCode, const char* inTableText)
@@ -151,8 +153,8 @@ std::u16string SystemText(DWORD inCode, const char* inTableText)
     std::u16string recorded;
     if (inCode == ERROR_UNTRUSTED_MOUNT_POINT)
         recorded = escaped(Win32Shim::SharedFolders::RefusalText());
-    else if (inCode == ERROR_BUSY)
-        recorded = escaped(Win32Shim::ObjectBusy::Text());
+    else if (inCode == ERROR_BUSY || inCode == ERROR_EXCL_SEM_ALREADY_OWNED)
+        recorded = escaped(Win32Shim::ObjectBusy::Text(inCode));
     return recorded.empty() ? Win32Shim::ToUtf16(inTableText) : recorded;
 }
 

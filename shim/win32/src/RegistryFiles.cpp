@@ -590,10 +590,12 @@ public:
     HeldLock& operator=(const HeldLock&) = delete;
 
     // Takes the lock of the hive. The machine's is waited for as long as a
-    // lock another user's programs may hold (LockWait.h), then told as held
-    // by another user (ERROR_BUSY); a user's, which no other user can open,
-    // as long as the user's other processes hold it. With inAtOnce, the lock
-    // is asked for once (ERROR_BUSY when it is held).
+    // lock another user's programs may hold (LockWait.h), then told as busy
+    // (ERROR_BUSY), its text naming the program that holds it, of another
+    // user's or the caller's own (only the caller's user opens a lock of
+    // this layer); a user's, which no other user can open, as long as the
+    // user's other processes hold it. With inAtOnce, the lock is asked for
+    // once (ERROR_BUSY when it is held).
     DWORD Take(HiveKind inKind, HiveState& ioHive, bool inAtOnce = false)
     {
         if (!ioHive.Lock) {
@@ -624,7 +626,7 @@ public:
                 return ERROR_BUSY;
             ioHive.KeptByAnother = true;
             return ObjectBusy::Refuse((ioHive.FolderPath + "/" + ioHive.LockLeaf).c_str(),
-                                      ObjectBusy::Cause::RegistryLock);
+                                      ObjectBusy::Cause::RegistryLock, LockHolders::FindOf(lock));
         case LockWaitResult::Failed:
             break;
         }
