@@ -88,8 +88,10 @@ run_check() {
     # range (cmake/GBuild.cmake, G_TEST_WHOLE_SWEEPS): the exports under
     # injected faults with the larger sample and under an address-space
     # limit at every step, each registry call under each of its failing
-    # allocations, every dialog under every font set, and the zip rows that
-    # take long (65,536 entries written one by one, entries past 4 GiB).
+    # allocations, the plug-in library's load with every allocation from
+    # each one on failed, every dialog under every font set, and the zip
+    # rows that take long (65,536 entries written one by one, entries past
+    # 4 GiB).
     # Each entry runs under CTest's deadline: a hang fails the check, never
     # stalls it.
     echo "Every sweep whole:"

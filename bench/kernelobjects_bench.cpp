@@ -4,7 +4,8 @@
 // (made and closed), a name nobody holds (asked for in vain), and the
 // every-user objects again once the store holds many entries that another
 // user put there (names of users' folders that are files or another user's
-// folders, which a lookup passes over). Run as
+// folders, which a lookup passes over), among many empty folders of another
+// user's, and while another process keeps changing the store. Run as
 // root, the other user is a real one (uid 65533) whose process holds its
 // objects until the program ends; run as anyone else, that process is of
 // the same user. A Windows root of the program's own, below the system's
@@ -21,8 +22,10 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/TestRoot.h"
@@ -95,18 +98,30 @@ bool MakeMachine()
     return sMade;
 }
 
-// Opens and closes the other user's every-user lock and table at each turn.
+// Opens and closes the other user's every-user lock and table; false when
+// they did not open.
+bool OpenAndCloseOtherUsersObjects()
+{
+    const HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, u"Global\\BenchLock");
+    const HANDLE table = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"Global\\BenchTable");
+    if (mutex)
+        CloseHandle(mutex);
+    if (table)
+        CloseHandle(table);
+    return mutex && table;
+}
+
+// The same at each turn, after two rounds that are not timed: what the
+// store's first listings after it was filled cost is not what a lookup costs.
 void OpenAndCloseOtherUsersObjects(benchmark::State& ioState)
 {
+    for (int round = 0; round < 2; ++round)
+        OpenAndCloseOtherUsersObjects();
     for (auto _ : ioState) {
-        const HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, u"Global\\BenchLock");
-        const HANDLE table = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"Global\\BenchTable");
-        if (!mutex || !table) {
+        if (!OpenAndCloseOtherUsersObjects()) {
             ioState.SkipWithError("the other user's objects did not open");
             return;
         }
-        CloseHandle(mutex);
-        CloseHandle(table);
     }
 }
 
@@ -153,6 +168,80 @@ void OpenOtherUsersObjectsAmidEntries(benchmark::State& ioState)
     OpenAndCloseOtherUsersObjects(ioState);
 }
 
+// Empty folders as another user who fills the store leaves them: her
+// folder's further names ("u<uid>.1" to "u<uid>.<count>") and as many
+// folders under the names of users that do not exist ("u<2000000 + n>").
+// Folders made for an earlier count stay.
+bool FillStoreWithFolders(int64_t inCount)
+{
+    const std::string store = Win32Shim::KernelObjectStore();
+    if (store.empty())
+        return false;
+    const std::string own = "/u" + std::to_string(geteuid() == 0 ? cOtherUser : geteuid()) + ".";
+    for (int64_t number = 1; number <= inCount; ++number) {
+        for (const std::string& entry :
+             {store + own + std::to_string(number), store + "/u" + std::to_string(2000000 + number)}) {
+            if (mkdir(entry.c_str(), 0755) != 0 && errno != EEXIST)
+                return false;
+        }
+    }
+    return true;
+}
+
+// A process that changes the store every millisecond (a file made and
+// removed) until it is ended with the scope.
+class StoreChanger {
+public:
+    StoreChanger()
+    {
+        const std::string file = Win32Shim::KernelObjectStore() + "/changing";
+        fChanger = fork();
+        if (fChanger == 0) {
+            for (;;) {
+                const int made = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (made >= 0)
+                    close(made);
+                unlink(file.c_str());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+    ~StoreChanger()
+    {
+        if (fChanger > 0) {
+            kill(fChanger, SIGKILL);
+            waitpid(fChanger, nullptr, 0);
+        }
+    }
+    StoreChanger(const StoreChanger&) = delete;
+    StoreChanger& operator=(const StoreChanger&) = delete;
+    bool Running() const { return fChanger > 0; }
+
+private:
+    pid_t fChanger = -1;
+};
+
+// The every-user lock and table, opened and closed, among the other user's
+// empty folders (range 0: how many of each kind), while the store changes
+// every millisecond (range 1: 1) or stays as it is (0).
+void OpenOtherUsersObjectsAmidFolders(benchmark::State& ioState)
+{
+    if (!MakeMachine() || !FillStoreWithFolders(ioState.range(0))) {
+        ioState.SkipWithError("the other user's objects or the folders could not be made");
+        return;
+    }
+    if (ioState.range(1) == 0) {
+        OpenAndCloseOtherUsersObjects(ioState);
+        return;
+    }
+    StoreChanger changer;
+    if (!changer.Running()) {
+        ioState.SkipWithError("the store could not be changed");
+        return;
+    }
+    OpenAndCloseOtherUsersObjects(ioState);
+}
+
 void MakeOwnMapping(benchmark::State& ioState)
 {
     if (!MakeMachine()) {
@@ -191,8 +280,13 @@ void AskForMissingName(benchmark::State& ioState)
 BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::MakeOwnMapping)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::AskForMissingName)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsAmidFolders)->Args({0, 1})->Unit(benchmark::kMicrosecond);
 // Last: the entries stay in the store.
 BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsAmidEntries)
     ->Arg(1000)
     ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsAmidFolders)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMicrosecond);

@@ -608,15 +608,12 @@ void GAllocator::NotifyLowMemory()
     // Signal 102 "low memory", with an empty message: its receivers run
     // synchronously, may give memory back and say so with
     // SetMoreMemoryFree(true). A receiver's exception goes to the failed
-    // allocation's caller.
-    GSignal<GEmptyMessage>* signal = nullptr;
-    try {
-        signal = GSignal<GEmptyMessage>::GetOrCreate(GBasicSignals::cLowMemorySignal);
-    } catch (const std::bad_alloc&) {
-        // The signal could not even be made: then nobody has subscribed to it.
-        return;
-    }
-    signal->Send(GEmptyMessage());
+    // allocation's caller. Receivers subscribe through the signal, so where
+    // it is not made (nor the signals' registry, which may be in the making
+    // on this thread when one of its allocations failed) nobody listens:
+    // nothing is made, or allocated, to send it.
+    if (GSignal<GEmptyMessage>* signal = GSignal<GEmptyMessage>::Find(GBasicSignals::cLowMemorySignal))
+        signal->Send(GEmptyMessage());
 }
 
 void GAllocator::NewHandler()

@@ -111,21 +111,21 @@ public:
         return fDelayedReceivers.GetCount();
     }
 
-protected:
-    explicit GSignal(int32_t inSignalID) : GSignalBase(inSignalID) {}
-
     // The registered signal of the id when it carries T; otherwise null.
-    // Makes nothing and throws nothing: receivers use it from their
-    // destructors.
+    // Makes nothing (neither the signal nor the registry), allocates nothing
+    // and throws nothing: receivers use it from their destructors, the
+    // allocator's new-handler to send the low-memory signal.
     static GSignal* Find(int32_t inSignalID) noexcept
     {
         try {
-            GMutexLocker locker(GetStaticMutex());
-            return dynamic_cast<GSignal*>(GetSignal(inSignalID));
+            return dynamic_cast<GSignal*>(FindMadeSignal(inSignalID));
         } catch (...) {
             return nullptr;
         }
     }
+
+protected:
+    explicit GSignal(int32_t inSignalID) : GSignalBase(inSignalID) {}
 
 private:
     friend class GReceiver<T>;

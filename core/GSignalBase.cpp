@@ -1,6 +1,9 @@
 #include "core/GSignalBase.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/GConsolidatedReceiver.h"
 #include "core/GDelayedMessage.h"
@@ -38,6 +41,18 @@ private:
 
 }  // namespace GSignalBaseStatics
 
+namespace {
+
+// The registry is made once, on the first use that finds it missing. Its
+// making has a lock of its own, constant-initialised, so nothing of it runs
+// while the library loads; sMade says the registry is whole, and sMaker is
+// the thread making it meanwhile.
+std::mutex sMakeLock;
+std::atomic<bool> sMade{false};
+std::atomic<std::thread::id> sMaker{};
+
+}  // namespace
+
 void GSignalBase::MakeStatics()
 {
     // Made once and never destroyed (see the header). All or nothing: when
@@ -57,10 +72,33 @@ void GSignalBase::MakeStatics()
 
 GMutex& GSignalBase::GetStaticMutex()
 {
-    // Thread-safe once-only initialisation of a local static.
-    static const bool sMade = (MakeStatics(), true);
-    (void)sMade;
+    if (sMade.load(std::memory_order_acquire))
+        return *sStaticMutex;
+    // Only code that an allocation of the making calls (a new-handler) can
+    // come back here on the making thread: there is no registry for it, and
+    // that allocation fails.
+    if (sMaker.load() == std::this_thread::get_id())
+        throw GMemoryException();
+    std::lock_guard<std::mutex> making(sMakeLock);
+    if (!sMade.load(std::memory_order_relaxed)) {
+        sMaker = std::this_thread::get_id();
+        try {
+            MakeStatics();
+        } catch (...) {
+            sMaker = std::thread::id();
+            throw;
+        }
+        sMaker = std::thread::id();
+        sMade.store(true, std::memory_order_release);
+    }
     return *sStaticMutex;
+}
+
+GSignalBase* GSignalBase::FindMadeSignal(int32_t inSignalID)
+{
+    if (!sMade.load(std::memory_order_acquire))
+        return nullptr;
+    return GetSignal(inSignalID);
 }
 
 void GSignalBase::ThrowPayloadMismatch(int32_t inSignalID)
@@ -175,7 +213,10 @@ void GSignalBase::Finalize()
 {
     // Everything is detached under the static lock and deleted after it is
     // released: a signal's destructor takes the signal's lock, which is never
-    // taken inside the static lock.
+    // taken inside the static lock. A registry never made holds nothing (a
+    // start-up that could not make it is undone without making it now).
+    if (!sMade.load(std::memory_order_acquire))
+        return;
     GTable<GDelayedMessageBase*>* queue = nullptr;
     GTable<GSignalBase*> signals;
     {

@@ -73,11 +73,17 @@ protected:
     static void RegisterSignal(GSignalBase* inSignal);
     // The registered signal of the id, or null.
     static GSignalBase* GetSignal(int32_t inSignalID);
+    // The same without making the registry: null while it is not made (or
+    // being made), so a new-handler may look from inside the registry's
+    // making. Allocates nothing.
+    static GSignalBase* FindMadeSignal(int32_t inSignalID);
     // Enter a signal in, or remove its first occurrence from, sConsolidatedSignals.
     static void SubscribeConsolidated(GSignalBase* inSignal);
     static void UnSubscribeConsolidated(GSignalBase* inSignal);
 
-    // The static lock; makes the static state on first use.
+    // The static lock; makes the static state on first use (thread-safe,
+    // once). A making that fails (no memory) leaves nothing made and passes
+    // its failure on; the next use tries anew.
     static GMutex& GetStaticMutex();
 
     // A signal id registered with another payload type.

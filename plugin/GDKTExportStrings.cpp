@@ -7,8 +7,9 @@ namespace {
 
 // The plug-in's English texts of the export. "Pages" is the user-interface
 // library's text, which the export also shows as its error when there is no
-// page to export: it is registered here too, with the library's text, so the
-// plug-in's tables hold every text it shows.
+// page to export, and so is the text the library's windows tell when the
+// host's window stays disabled after a dialog: they are registered here too,
+// with the library's texts, so the plug-in's tables hold every text it shows.
 const GStringPoolDataStruct cPluginStrings[] = {
     {30060000, "Can't acquire plug-in"},
     {-1, "No current document"},
@@ -39,8 +40,11 @@ const GStringPoolDataStruct cPluginStrings[] = {
     {30060110, "The PDF reached the Relvox; its package did not."},
     {-1, "The PDF reached the Relvox; whether its package did is not known."},
     {GDKTExportStrings::cNoPages, "Pages"},
+    {GDKTExportStrings::cHostWindowStaysDisabled,
+     "The main window could not be enabled again: there is not enough memory. It is tried again each time a dialog "
+     "closes."},
 };
-static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 28, "the export has 28 English texts");
+static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 29, "the export has 29 English texts");
 
 }  // namespace
 

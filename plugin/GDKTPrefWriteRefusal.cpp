@@ -21,17 +21,31 @@ const GStringPoolDataStruct cTexts[] = {
 GLngString sNoted;  // empty when nothing is noted
 bool sTold = false;
 
+// Windows refuses a write of a file with one of these: the file is read-only
+// (or its place may not be written), a handle of another program shares no
+// writing or deletion, or the place has no room left for it (a full disk, a
+// roaming profile's quota reached) or is write-protected.
+bool IsRefusal(DWORD inError)
+{
+    switch (inError) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_NOT_ENOUGH_QUOTA:
+    case ERROR_WRITE_PROTECT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool GDKTPrefWriteRefusal::Note(const GException& inFailure, const GPathName& inFile)
 {
-    // Windows refuses a write of a file with one of these: the file is
-    // read-only (or its place may not be written), or a handle of another
-    // program shares no writing or deletion.
     const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inFailure);
-    if (!system
-        || (system->GetSystemErrorCode() != ERROR_ACCESS_DENIED
-            && system->GetSystemErrorCode() != ERROR_SHARING_VIOLATION))
+    if (!system || !IsRefusal(system->GetSystemErrorCode()))
         return false;
     GLngString message(cSettingsNotSaved);
     message.AddString(inFile.GetNativePathString());

@@ -1,11 +1,12 @@
 // A write of the plug-in's preference file that the file refuses: the file
-// is read-only, or another program (a backup or sync tool, an editor) holds
-// it open sharing no writing, so that it can be neither replaced nor written
-// into. Nothing of the export depends on the write: what could not be
-// written is noted here instead of stopping the export, and the user is told
-// once per run of the plug-in, after the export that met it, which file
-// refused and why (the settings and the list of temporary files cannot be
-// saved there). Every other failure of a write goes on as before.
+// is read-only, another program (a backup or sync tool, an editor) holds it
+// open sharing no writing, so that it can be neither replaced nor written
+// into, or its place has no room (a full disk, a profile's quota reached)
+// or is write-protected. Nothing of the export depends on the write: what
+// could not be written is noted here instead of stopping the export, and the
+// user is told once per run of the plug-in, after the export that met it,
+// which file refused and why (the settings and the list of temporary files
+// cannot be saved there). Every other failure of a write goes on as before.
 #pragma once
 
 #include "core/GString.h"
@@ -16,8 +17,9 @@ class GPathName;
 class GDKTPrefWriteRefusal {
 public:
     // Whether the failure of a write of the preference file at inFile is the
-    // file's refusal (a Windows error of access or sharing); when it is, it
-    // is noted to be told, the last one noted replacing an earlier one.
+    // file's refusal (a Windows error of access, sharing, room or write
+    // protection); when it is, it is noted to be told, the last one noted
+    // replacing an earlier one.
     static bool Note(const GException& inFailure, const GPathName& inFile);
     // A write of the file went through: what was noted before is no longer
     // so (the holder has let go) and is not told.

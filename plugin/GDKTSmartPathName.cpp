@@ -205,7 +205,8 @@ public:
 
     // Writes the preferences, the list with them; a module that holds no
     // change is not written. A write that the list's file refuses (read-only,
-    // held open by another program that shares no writing) stops nothing:
+    // held open by another program that shares no writing, no room on its
+    // disk or in its quota) stops nothing:
     // the change of the list is undone, so the list in memory stays the one
     // in the file, the preferences' other changes wait for a later write, the
     // refusal is noted to be told (GDKTPrefWriteRefusal), and the result is

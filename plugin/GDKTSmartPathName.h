@@ -23,7 +23,8 @@
 // and removes its file or folder and its record when destroyed.
 //
 // A change of the list that the preference file refuses to take (the file
-// is read-only, or another program holds it open sharing no writing) stops
+// is read-only, another program holds it open sharing no writing, or its
+// disk or quota is full) stops
 // nothing: the change is undone in memory, a path being recorded stays
 // unrecorded (its object still removes it when it goes), and the refusal is
 // told once (GDKTPrefWriteRefusal.h). A path that stays unrecorded is left

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "plugin/GIDDQPActionComponent.h"
+#include "plugin/GIDDQPModuleAttachment.h"
 #include "plugin/host/GIDDQPEdgeSupport.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "plugin/host/GIDDQPStartupShutdown.h"
@@ -51,7 +52,12 @@ ImplementationEntry sStartupShutdownEntry(kGIDDQPStartupShutdownImpl,
 
 }  // namespace
 
+// A plug-in that cannot attach to the process (no memory for it, or its
+// library's initialisation could not be finished) is not handed out: the
+// host reports a failed load, and its next load tries again.
 PLUGIN_DECL IPlugIn* GetPlugIn()
 {
+    if (!GIDDQPModuleAttachment::Attach())
+        return nullptr;
     return &PlugIn::GetInstance();
 }

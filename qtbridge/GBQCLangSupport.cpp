@@ -19,10 +19,20 @@ const char cSelfNameComment[] =
     "The translation string should be the name of the language in the target language, for example "
     "'Deutsch' if we are translating to German";
 
-// The process-wide folders that initialize sets.
-QDir sTranslationsDir;
-QDir sDocumentationDir;
-QDir sFallbackDocumentationDir;
+// The process-wide folders that initialize sets, made on first use: a
+// folder takes memory, which the loading of a library that holds this code
+// must not need.
+struct Folders {
+    QDir Translations;
+    QDir Documentation;
+    QDir FallbackDocumentation;
+};
+
+Folders& TheFolders()
+{
+    static Folders folders;
+    return folders;
+}
 
 QString TranslationFileName(const QString& inCode)
 {
@@ -42,9 +52,9 @@ QString SelfName(const QString& inFilePath)
 // The language folders of the translations folder, in listing order.
 QFileInfoList LanguageFolders()
 {
-    if (!sTranslationsDir.exists())
+    if (!TheFolders().Translations.exists())
         return QFileInfoList();
-    return sTranslationsDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return TheFolders().Translations.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
 bool HasSubfolder(const QFileInfo& inFolder, const char* inName)
@@ -69,13 +79,14 @@ void initialize(const QString& inProductFolder, const QString& inSubFolder, cons
                 bool inBesideApplication, const QString& inRequestedCode, QString& outLanguageName,
                 const QString& inTranslationsFolder)
 {
+    Folders& folders = TheFolders();
     if (inBesideApplication)
-        sTranslationsDir = QDir(QCoreApplication::applicationDirPath() + "/Customization/Translations");
+        folders.Translations = QDir(QCoreApplication::applicationDirPath() + "/Customization/Translations");
     else if (!inTranslationsFolder.isEmpty())
-        sTranslationsDir = QDir(inTranslationsFolder);
+        folders.Translations = QDir(inTranslationsFolder);
     else
-        sTranslationsDir = QDir(QDir(GBQCSystem::GetCommonAppDataPath()).canonicalPath() + "/Orlavex/" +
-                                inProductFolder + "/" + inSubFolder);
+        folders.Translations = QDir(QDir(GBQCSystem::GetCommonAppDataPath()).canonicalPath() + "/Orlavex/" +
+                                    inProductFolder + "/" + inSubFolder);
 
     QString code;
     if (!inRequestedCode.isEmpty() && getAvailableLanguageCodes().contains(inRequestedCode)) {
@@ -86,12 +97,12 @@ void initialize(const QString& inProductFolder, const QString& inSubFolder, cons
         outLanguageName = inDefaultLanguage;
     }
 
-    sDocumentationDir = QDir(sTranslationsDir.absolutePath() + "/" + code + "/" + cDocsFolder);
-    sFallbackDocumentationDir = sDocumentationDir;
+    folders.Documentation = QDir(folders.Translations.absolutePath() + "/" + code + "/" + cDocsFolder);
+    folders.FallbackDocumentation = folders.Documentation;
     // The English documentation where it exists, else the last listed one.
-    for (const QFileInfo& entry : sTranslationsDir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& entry : folders.Translations.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
         if (entry.isDir() && HasSubfolder(entry, cDocsFolder))
-            sFallbackDocumentationDir = QDir(QDir(entry.absoluteFilePath()).filePath(cDocsFolder));
+            folders.FallbackDocumentation = QDir(QDir(entry.absoluteFilePath()).filePath(cDocsFolder));
         if (entry.fileName() == cDefaultLanguageCode)
             break;
     }
@@ -150,20 +161,20 @@ QString getLanguageFromCode(const QString& inCode)
 
 QDir GetLanguageDir(const QString& inCode)
 {
-    return QDir(sTranslationsDir.absolutePath() + "/" + inCode + "/" + cStringsFolder);
+    return QDir(TheFolders().Translations.absolutePath() + "/" + inCode + "/" + cStringsFolder);
 }
 
 QDir GetDocumentationDir()
 {
-    return sDocumentationDir;
+    return TheFolders().Documentation;
 }
 
 QString GetDocumentation(const QString& inFileName)
 {
-    const QString file = sDocumentationDir.filePath(inFileName);
+    const QString file = TheFolders().Documentation.filePath(inFileName);
     if (QFileInfo::exists(file))
         return file;
-    return sFallbackDocumentationDir.filePath(inFileName);
+    return TheFolders().FallbackDocumentation.filePath(inFileName);
 }
 
 QString Translate(const QString& inContext, const QString& inSourceText, int inNumber)

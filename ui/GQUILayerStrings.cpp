@@ -33,9 +33,11 @@ const GStringPoolDataStruct cEnglishStrings[] = {
     {-1, "Insert"},
     {11010119, "Present value:"},
     {11010140, "Add ->"}, {-1, "<- Remove"}, {-1, "<- Swap ->"}, {-1, "Move Up"}, {-1, "Move Down"},
+    {11010150, "The main window could not be enabled again: there is not enough memory. It is tried again each "
+               "time a dialog closes."},
 };
 
-static_assert(sizeof(cEnglishStrings) / sizeof(cEnglishStrings[0]) == 87, "the library has 87 English texts");
+static_assert(sizeof(cEnglishStrings) / sizeof(cEnglishStrings[0]) == 88, "the library has 88 English texts");
 
 }  // namespace
 

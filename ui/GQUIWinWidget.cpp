@@ -9,6 +9,9 @@
 
 #include <windows.h>
 
+#include <new>
+
+#include "core/GException.h"
 #include "platform/win32/PWin32SystemException.h"
 #include "ui/GQUIEdgeSupport.h"
 
@@ -94,8 +97,43 @@ void GQUIWinWidget::EnableNativeParent(bool inEnable)
 void GQUIWinWidget::FollowModalChildren()
 {
     const bool disable = !fShownModalChildren.isEmpty();
-    if (disable != fParentDisabled)
-        EnableNativeParent(!disable);
+    if (disable == fParentDisabled)
+        return;
+    if (disable) {
+        EnableNativeParent(false);
+        return;
+    }
+    // A call that found no memory is made once more at once. Its failure is
+    // nothing the owner's work did (an export whose job went as its dialog
+    // closed): what is told, when the native parent still stays disabled,
+    // is that.
+    if (!TryEnableNativeParent() && !TryEnableNativeParent())
+        TellParentStaysDisabled();
+}
+
+bool GQUIWinWidget::TryEnableNativeParent()
+{
+    try {
+        EnableNativeParent(true);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void GQUIWinWidget::TellParentStaysDisabled() noexcept
+{
+    // Told once while it is told: the box's own closing tries again, and a
+    // failure then is left to the next change of the modal children.
+    if (fTellingParentDisabled)
+        return;
+    fTellingParentDisabled = true;
+    try {
+        throw GSimpleException(cParentStaysDisabledText);
+    } catch (...) {
+        GQUIEdgeSupport::TellCurrentException();
+    }
+    fTellingParentDisabled = false;
 }
 
 void GQUIWinWidget::FollowModalChildrenOnceMore()

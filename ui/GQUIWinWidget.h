@@ -5,6 +5,8 @@
 // native window. A change of the native window that finds no memory is told
 // to the user (GQUIEdgeSupport) and made once more after; should that fail
 // too, the next change of the modal children or the widget's end makes it.
+// The native window's enabling after the last modal child is made once more
+// at once instead, and only a native window that stays disabled is told.
 //
 // GQUIWidgetWrapper is the same widget as the layer builds it around the
 // host's main window (GQUILayer::SetHostWindowProvider); the layer owns it,
@@ -20,6 +22,10 @@ typedef HWND__* HWND;
 class GQUIWinWidget : public QWidget {
     Q_OBJECT
 public:
+    // The text told when the native parent stays disabled after its last
+    // modal child has gone (the library's English table).
+    enum { cParentStaysDisabledText = 11010150 };
+
     // The widget has no widget parent; inObjectParent only owns it. With a
     // native parent the widget is embedded at once (EmbedInNativeParent).
     GQUIWinWidget(HWND inNativeParent, QObject* inObjectParent = nullptr, Qt::WindowFlags inFlags = Qt::WindowFlags());
@@ -51,16 +57,27 @@ private:
     void FollowChild(QWidget* inChild, QEvent* inEvent);
     void ModalChildShown(QWidget* inChild);
     void ModalChildGone(const QObject* inChild);
-    // Disables the native parent while a modal child is up, enables it
-    // otherwise; the framework's out-of-memory failure when EnableWindow
-    // finds no memory (the state and the flag stay as they were).
+    // Disables the native parent while a modal child is up; the framework's
+    // out-of-memory failure when EnableWindow finds no memory (the state and
+    // the flag stay as they were). Enables it once the last one has gone; a
+    // call that finds no memory is made once more, and when the native
+    // parent still stays disabled the user is told so (not the call's
+    // out-of-memory failure, which an owner would take for a failure of its
+    // own work), and the next change of the modal children or the widget's
+    // end tries again.
     void FollowModalChildren();
+    // Enables the native parent; false when the call found no memory.
+    bool TryEnableNativeParent();
+    // Tells the user that the native parent stays disabled, once while the
+    // telling's box is up. Never throws.
+    void TellParentStaysDisabled() noexcept;
     // The same, its failure dropped.
     void FollowModalChildrenOnceMore();
     void EnableNativeParent(bool inEnable);
 
     HWND fNativeParent;
     bool fParentDisabled = false;
+    bool fTellingParentDisabled = false;
     // The modal child windows shown at the moment: the native parent stays
     // disabled until the last of them hides. Held as objects: a child that
     // leaves while it is destroyed is no widget any more.

@@ -41,3 +41,9 @@ bool PWin32KernelObjectException::IsHeldByAnotherUser(const GException& inFailur
     const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
     return failure && failure->fErrorCode == ERROR_BUSY;
 }
+
+bool PWin32KernelObjectException::IsHeldByOwnProgram(const GException& inFailure)
+{
+    const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
+    return failure && failure->fErrorCode == ERROR_EXCL_SEM_ALREADY_OWNED;
+}

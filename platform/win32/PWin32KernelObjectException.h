@@ -33,10 +33,17 @@ public:
     // made, opened or mapped for want of memory in this process
     // (ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY).
     static bool IsOutOfMemory(const GException& inFailure);
-    // Whether the failure is this exception for an object that another user
-    // of the computer keeps from the caller for as long as that user's
-    // programs hold what they hold (ERROR_BUSY): the system's text names it.
+    // Whether the failure is this exception for an object that a program of
+    // another user of the computer (or one the system cannot name) keeps from
+    // the caller for as long as it holds what it holds (ERROR_BUSY): the
+    // system's text names the file and the program where it can.
     static bool IsHeldByAnotherUser(const GException& inFailure);
+    // Whether the failure is this exception for an object that a program of
+    // the caller's own user keeps from it (ERROR_EXCL_SEM_ALREADY_OWNED): a
+    // program that keeps the lock of the system's named objects, or one of an
+    // earlier version that holds another object under the name. The system's
+    // text names the program and what the user does about it.
+    static bool IsHeldByOwnProgram(const GException& inFailure);
 
 private:
     uint32_t fErrorCode;

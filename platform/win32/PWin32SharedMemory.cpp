@@ -47,7 +47,7 @@ bool PWin32SharedMemory::Exists(const GBuffer& inPath, const GBuffer& inName)
     if (mapping.Get())
         return true;
     const DWORD error = GetLastError();
-    if (PWin32SystemException::IsOutOfMemoryCode(error))
+    if (PWin32SystemException::IsOutOfMemoryCode(error) || error == ERROR_EXCL_SEM_ALREADY_OWNED)
         throw PWin32KernelObjectException(error);
     return false;
 }

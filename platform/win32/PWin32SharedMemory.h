@@ -25,8 +25,11 @@ public:
 
     // Whether a mapping named path + name can be opened with full access
     // (the handle is closed again at once). Memory running out here says
-    // nothing of the mapping: that failure is thrown (a
-    // PWin32KernelObjectException), not taken for a missing mapping.
+    // nothing of the mapping, and a name that a program of the user's own
+    // keeps from this process (PWin32KernelObjectException::
+    // IsHeldByOwnProgram) holds some mapping that cannot be reached: those
+    // failures are thrown (a PWin32KernelObjectException), not taken for a
+    // missing mapping.
     static bool Exists(const GBuffer& inPath, const GBuffer& inName);
 
     // Opens the existing mapping path + name and maps all of it.

@@ -42,13 +42,19 @@ bool GPPIPCAccess::IsBusy(const GException& inFailure)
 
 void GPPIPCAccess::RethrowIfToBeTold(const GException& inFailure)
 {
-    if (IsBusy(inFailure) || IsHeldByAnotherUser(inFailure) || IsOutOfMemory(inFailure))
+    if (IsBusy(inFailure) || IsHeldByAnotherUser(inFailure) || IsHeldByOwnProgram(inFailure) ||
+        IsOutOfMemory(inFailure))
         throw;
 }
 
 bool GPPIPCAccess::IsHeldByAnotherUser(const GException& inFailure)
 {
     return PWin32KernelObjectException::IsHeldByAnotherUser(inFailure);
+}
+
+bool GPPIPCAccess::IsHeldByOwnProgram(const GException& inFailure)
+{
+    return PWin32KernelObjectException::IsHeldByOwnProgram(inFailure);
 }
 
 bool GPPIPCAccess::IsUnusablePeerBlock(const GException& inFailure)

@@ -56,16 +56,17 @@ enum {
     cAnotherUsersObject = 30050014,    // a table or lock of the link refused: another user holds it
     cJobFateUnknown = 30050015,        // a job's queue stayed locked: it may have reached the receiver
     cHeldByAnotherUser = 30050016,     // another user keeps a file of the link (%1: the system's text naming it)
-    cLinkLockOfAnotherUser = 30050017  // a lock of the link that another user made stayed taken
+    cLinkLockOfAnotherUser = 30050017,  // a lock of the link that another user made stayed taken
+    cHeldByOwnProgram = 30050018        // a program of the user's own keeps the link (%1: the system's text naming it)
 };
 
 // Whether the failure is a lock of the link that timed out.
 bool IsBusy(const GException& inFailure);
 // Called in a catch block of an operation of the link that otherwise drops
 // its failures: rethrows the exception being handled when the user must
-// hear of it, a lock that timed out or that another user keeps
-// (IsHeldByAnotherUser), or memory that ran out in this process
-// (IsOutOfMemory): none says anything about the peer.
+// hear of it, a lock that timed out or that another program keeps
+// (IsHeldByAnotherUser, IsHeldByOwnProgram), or memory that ran out in this
+// process (IsOutOfMemory): none says anything about the peer.
 void RethrowIfToBeTold(const GException& inFailure);
 // Whether the failure is a table, queue or lock of the link that another
 // user of the computer keeps from this process until that user's programs
@@ -74,6 +75,13 @@ void RethrowIfToBeTold(const GException& inFailure);
 // that user's or a second one under a name). It is told as
 // cHeldByAnotherUser with the system's text, which names the file.
 bool IsHeldByAnotherUser(const GException& inFailure);
+// Whether the failure is a table, queue or lock of the link that a program
+// of the user's own keeps from this process: one that keeps the lock of the
+// system's named objects, or one of an earlier version that holds another
+// object under the name of a table or queue, so that the two cannot meet. It
+// is told as cHeldByOwnProgram with the system's text, which names the
+// program and what to do.
+bool IsHeldByOwnProgram(const GException& inFailure);
 // Whether the failure is a peer's block that this side cannot use: a table
 // or queue of another version (40154) or size (40168), one whose data is
 // damaged (40161, 40163), or one that is another user's (access denied).

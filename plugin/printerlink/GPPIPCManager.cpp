@@ -43,6 +43,8 @@ const GStringPoolDataStruct cLayerTexts[] = {
      "has quit, or work in a session of your own."},
     {GPPIPCAccess::cHeldByAnotherUser,
      "%1 The job cannot reach your printer processor until then: export again afterwards."},
+    {GPPIPCAccess::cHeldByOwnProgram,
+     "%1 Until then the job cannot reach your printer processor: export again once you have done so."},
     {GPPIPCAccess::cLinkLockOfAnotherUser,
      "Another user of this computer most likely holds the printer-processor link: a program of that user's made its "
      "lock, and the lock has stayed taken for more than 3 seconds. Export again once that user has quit that program "

@@ -4,6 +4,7 @@
 #include "core/GMessageIDs.h"
 #include "platform/GIPCProcessTable.h"
 #include "platform/GSessionInfo.h"
+#include "platform/win32/PWin32SharedMemory.h"
 #include "plugin/printerlink/GPPIPCAccess.h"
 
 namespace GPPIPCMessageQueueMgrLocal {
@@ -100,6 +101,7 @@ GBuffer GPPIPCMessageQueueMgr::GetFullName(bool inGlobal, int32_t inTableType)
 
 void GPPIPCMessageQueueMgr::CheckVersion()
 {
+    PWin32SharedMemory::Exists(GetMemoryPath(fGlobal), GIPCProcessTable::MappingName(GetTableID(fTableType)));
     GSharedMemoryLocker lock(fTable);
     GIPCProcessTable::CheckVersion(fTable, cVersion);
     try {

@@ -90,7 +90,11 @@ public:
 
     // GSimpleException 40154 when the table no longer has version 1 or its
     // end lies off the entries (a printer processor of another version wrote
-    // it); the lock's failure when a peer keeps it past the limit.
+    // it); the lock's failure when a peer keeps it past the limit; the
+    // system's failure (PWin32KernelObjectException::IsHeldByOwnProgram) when
+    // the table is no longer the one of its name: a program of the user's own
+    // built on an earlier version of the system's objects made another table
+    // under it, where the peers of the two cannot meet.
     void CheckVersion();
 
     // The search for an unused queue number; 0 when it fails.

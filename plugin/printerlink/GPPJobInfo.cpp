@@ -45,9 +45,10 @@ GString WithoutLineEnd(GString inText)
 // processor runs (one that met the same table failed to start). The first
 // exception ends the walk; when no process took the message and the failure
 // is one the user must hear of (GPPIPCAccess), it passes as the link's
-// message (with the system's words naming what another user keeps, where
-// that user keeps it), as the framework's out-of-memory exception when memory
-// ran out here, or as it is when the system's words tell it.
+// message (with the system's words naming what another user's program or
+// one of the user's own keeps, and where), as the framework's out-of-memory
+// exception when memory ran out here, or as it is when the system's words
+// tell it.
 template <class Send>
 bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
 {
@@ -79,6 +80,8 @@ bool SendToPrinterProcessors(bool inIncludeOwnProcess, Send inSend)
         int32_t messageID = 0;
         if (!taken && GPPIPCAccess::IsHeldByAnotherUser(inFailure))
             throw GLngException(GPPIPCAccess::cHeldByAnotherUser, WithoutLineEnd(inFailure.GetDescription()));
+        if (!taken && GPPIPCAccess::IsHeldByOwnProgram(inFailure))
+            throw GLngException(GPPIPCAccess::cHeldByOwnProgram, WithoutLineEnd(inFailure.GetDescription()));
         if (!taken && GPPIPCAccess::GetUserMessageID(inFailure, messageID))
             throw GSimpleException(messageID);
         if (!taken && GPPIPCAccess::IsOutOfMemory(inFailure))

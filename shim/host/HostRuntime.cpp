@@ -161,11 +161,23 @@ void FailAllocationsFrom(uint64_t inNth, Attempts inKind, Callers inCallers)
     ArmFailure(inNth, inKind, inCallers, true);
 }
 
-void FailAllocationWhile(bool (*inWhile)(), uint64_t inNth, Attempts inKind)
+namespace {
+void ArmFailureWhile(bool (*inWhile)(), uint64_t inNth, Attempts inKind, bool inOnward)
 {
-    ArmFailure(0, inKind, Callers::Any, false);
+    ArmFailure(0, inKind, Callers::Any, inOnward);
     sWhile = inWhile;
     sFailAt = inNth;
+}
+}  // namespace
+
+void FailAllocationWhile(bool (*inWhile)(), uint64_t inNth, Attempts inKind)
+{
+    ArmFailureWhile(inWhile, inNth, inKind, false);
+}
+
+void FailAllocationsWhile(bool (*inWhile)(), uint64_t inNth, Attempts inKind)
+{
+    ArmFailureWhile(inWhile, inNth, inKind, true);
 }
 
 uint64_t GetAttemptsSince(Attempts inKind)

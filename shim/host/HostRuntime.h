@@ -48,6 +48,9 @@ void FailAllocationsFrom(uint64_t inNth, Attempts inKind = Attempts::Arrays, Cal
 // the inNth is the same step whatever else the process runs meanwhile.
 // FailAllocationAt(0) ends it; inNth 0 only counts.
 void FailAllocationWhile(bool (*inWhile)(), uint64_t inNth, Attempts inKind = Attempts::All);
+// As FailAllocationWhile, but the inNth attempt and every later one made
+// while inWhile() is true fail, as when memory is gone for that step.
+void FailAllocationsWhile(bool (*inWhile)(), uint64_t inNth, Attempts inKind = Attempts::All);
 // The attempts of that kind counted since FailAllocationAt was last called.
 uint64_t GetAttemptsSince(Attempts inKind);
 

@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
+#include <thread>
 
 // A boss of the host: the container object of one plug-in implementation.
 // It owns the reference count; QueryInterface for the implementation's
@@ -134,6 +136,26 @@ SimHost::~SimHost()
 
 // ---- The plug-in ------------------------------------------------------------------
 
+namespace {
+
+// The thread inside the loader for a plug-in library, or inside the
+// library's entry, while it is.
+std::atomic<std::thread::id> sLoaderThread{};
+
+struct LoaderScope {
+    LoaderScope() { sLoaderThread = std::this_thread::get_id(); }
+    ~LoaderScope() { sLoaderThread = std::thread::id(); }
+    LoaderScope(const LoaderScope&) = delete;
+    LoaderScope& operator=(const LoaderScope&) = delete;
+};
+
+}  // namespace
+
+bool SimHost::InPlugInLoad()
+{
+    return sLoaderThread.load() == std::this_thread::get_id();
+}
+
 bool SimHost::Load(const std::string& inLibraryPath)
 {
     if (fPlugIn) {
@@ -151,6 +173,7 @@ bool SimHost::Load(const std::string& inLibraryPath)
     void* (*volatile open)(const char*, int) = &dlopen;
     void* library = nullptr;
     try {
+        const LoaderScope loader;
         library = open(inLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     } catch (const std::exception& error) {
         fLog.Breach(std::string("an exception left the plug-in's loading: ") + error.what());
@@ -168,7 +191,11 @@ bool SimHost::Load(const std::string& inLibraryPath)
     }
     typedef IPlugIn* (*GetPlugInFunction)();
     GetPlugInFunction getPlugIn = reinterpret_cast<GetPlugInFunction>(dlsym(library, "GetPlugIn"));
-    IPlugIn* plugIn = getPlugIn ? getPlugIn() : nullptr;
+    IPlugIn* plugIn = nullptr;
+    if (getPlugIn) {
+        const LoaderScope loader;
+        plugIn = getPlugIn();
+    }
     if (!plugIn) {
         fError = getPlugIn ? "GetPlugIn returned null" : "the library exports no GetPlugIn";
         dlclose(library);

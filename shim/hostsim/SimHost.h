@@ -52,6 +52,11 @@ public:
     // takes its implementation list. False with a reason in GetError (and a
     // breach when an exception left the library's static initialisation).
     bool Load(const std::string& inLibraryPath);
+    // Whether the calling thread is inside Load's calls of the plug-in
+    // library: the platform's loader, where the library's static
+    // initialisation runs, and the library's entry, GetPlugIn (a test fails
+    // the allocations made there: HostRuntime::FailAllocationWhile).
+    static bool InPlugInLoad();
     // Plays the host for a plug-in object of this process (a plug-in whose
     // libraries a test links directly): connects it and takes its list.
     void Adopt(IPlugIn* inPlugIn);

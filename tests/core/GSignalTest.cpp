@@ -9,12 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/GAllocator.h"
 #include "core/GBasicSignals.h"
 #include "core/GConsolidatedReceiver.h"
 #include "core/GEmptyMessage.h"
 #include "core/GException.h"
 #include "core/GReceiver.h"
 #include "core/GSignal.h"
+#include "shim/host/HostRuntime.h"
+#include "tests/support/ChildProcess.h"
 
 // Every test uses signal ids of its own (6000 and up), so the process-wide
 // registry shared with the other tests of this program does not matter.
@@ -643,6 +646,46 @@ TEST_F(GSignalThreadTest, ThreadsSubscribeSendAndPassTogether)
     EXPECT_EQ(delayed.fCount, cThreads * ((cRounds + 2) / 3)) << "every send on 6500 reached the delayed receiver";
     EXPECT_GE(consolidated.fCalls, 1);
     EXPECT_EQ(Signal(6501)->GetNumReceivers(), 0);
+}
+
+// --- Memory running out as the registry is made ----------------------------------------
+
+// The first use of a signal in a process makes the registry (its locks and
+// tables), then the signal. Argument: the allocation of that first use that
+// fails, with the framework's allocator in place, whose new-handler sends
+// the low-memory signal. Exit codes: 0 the use failed with the framework's
+// out-of-memory failure and the next use made the registry and delivered;
+// 1 the first use needs fewer allocations; 2 and up what went wrong.
+G_TEST_CHILD(SignalFirstUseWithAFailingAllocation)
+{
+    const uint64_t nth = std::stoull(inArguments.at(0));
+    GAllocator::GetInstance();
+    HostRuntime::FailAllocationAt(nth, HostRuntime::Attempts::All);
+    bool toldOutOfMemory = false;
+    try {
+        Signal(6700);
+    } catch (const GMemoryException&) {
+        toldOutOfMemory = true;
+    }
+    const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
+    HostRuntime::FailAllocationAt(0);
+    if (toldOutOfMemory != reached)
+        return 2;
+    GLog log;
+    GLogReceiver receiver("R", log);
+    receiver.Subscribe(6700);
+    Send(6700, 1);
+    if (log != GLog{"R1"})
+        return 3;
+    return reached ? 0 : 1;
+}
+
+// Each allocation of the first use fails in turn, each in a process of its
+// own (the registry is made once in a process): the process lives on.
+TEST(GSignalTest, FirstUseWithoutMemoryFailsAsOutOfMemoryAndTheNextUseWorks)
+{
+    // The registry's lock, pass lock and tables are made on the first use.
+    EXPECT_EQ("", GTestSupport::SweepChildren("SignalFirstUseWithAFailingAllocation", 5));
 }
 
 }  // namespace GSignalTestLocal

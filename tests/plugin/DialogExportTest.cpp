@@ -38,6 +38,7 @@
 #include "plugin/printerlink/GPPIPCMessageQueue.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "shim/Win32ShimFaults.h"
+#include "shim/host/HostRuntime.h"
 #include "shim/hostsim/SimExportChoice.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -858,6 +859,99 @@ TEST_F(DialogExport, APreferenceFileThatRefusesWritingIsToldOnceAfterTheExport)
               fUser.GetMessageBoxes()[0].Text);
     EXPECT_FALSE(fUser.GetMessageBoxes()[0].Picture.empty());
     EXPECT_EQ(bytes, GTestSupport::ReadContent(GTestSupport::TextOf(module->GetPathName())));
+}
+
+// A preference file whose writes find no room (a full disk or a roaming
+// profile's quota reached, while the temporary folder has room) or a
+// write-protected medium: the export needs nothing of the file, so OK stays
+// enabled, the job goes once, and after the export the user reads one box
+// that names the file and the system's reason.
+struct FullProfile {
+    const char* fName;
+    DWORD fError;
+    const char* fCause;  // Windows's text of the error
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const FullProfile& inCase)
+{
+    return ioStream << inCase.fName;
+}
+
+const FullProfile cFullProfiles[] = {
+    {"DiskFull", ERROR_DISK_FULL, "There is not enough space on the disk."},
+    {"HandleDiskFull", ERROR_HANDLE_DISK_FULL, "The disk is full."},
+    {"QuotaReached", ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
+    {"WriteProtected", ERROR_WRITE_PROTECT, "The media is write protected."},
+};
+
+class PreferenceFileWithoutRoom : public DialogExport, public testing::WithParamInterface<FullProfile> {};
+
+TEST_P(PreferenceFileWithoutRoom, TheExportGoesAndTheCauseIsToldOnceAfterIt)
+{
+    ASSERT_TRUE(StartStandIn(std::string("full-") + GetParam().fName, 1));
+    const GPrefFileModule* module = dynamic_cast<const GPrefFileModule*>(GPreferences::GetPrefModule(-3));
+    ASSERT_NE(nullptr, module);
+    // Every new file beside the preference file, which each write of it makes
+    // first, is refused from the first on.
+    Win32Shim::FailCallsFrom("CreateFileW", 1, GetParam().fError,
+                             GTestSupport::AsciiOf(module->GetPathName().GetLeaf()) + ".tmp");
+    ExportDocument(Choice("Demo Relvox", "", 0, std::string("export-document-full-profile-") + GetParam().fName));
+    const bool refused = Win32Shim::HasFailedCall();
+    Win32Shim::EndCallFaults();
+    EXPECT_TRUE(refused) << "no write of the preference file was refused";
+    EXPECT_TRUE(fSeen.OKEnabled);
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    EXPECT_EQ(kSuccess, fHost.GetExports()[0].Result);
+    ASSERT_TRUE(StandInEnded());
+    const std::vector<std::string> jobs = ExportTestSupport::JobPaths(Log());
+    ASSERT_EQ(1u, jobs.size()) << Log();
+    EXPECT_NE(std::string::npos, jobs[0].find("\\Brochure.pdf")) << jobs[0];
+    ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
+    EXPECT_EQ("Export to Relvox", fUser.GetMessageBoxes()[0].Title);
+    EXPECT_EQ("Settings and the list of temporary files cannot be saved in " +
+                  GTestSupport::AsciiOf(module->GetPathName().GetNativePathString()) + ": " + GetParam().fCause,
+              fUser.GetMessageBoxes()[0].Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, PreferenceFileWithoutRoom, testing::ValuesIn(cFullProfiles),
+                         [](const testing::TestParamInfo<FullProfile>& inInfo) { return inInfo.param.fName; });
+
+// ---- The host's window after OK ---------------------------------------------------------------
+
+// The window calls of the plug-in's windows on the host's window from OK on
+// (the export runs inside OK: the dialog closes, the host's window is enabled
+// again, activated, raised, focused, around the job's hand-over): each
+// allocation inside them fails in turn. What the user is told about the job
+// is what happened to it: it went once, and nothing says the export failed;
+// the host's window ends enabled.
+TEST_F(DialogExport, NoMemoryInAWindowCallFromOKOnTellsNoExportFailure)
+{
+    ASSERT_TRUE(StartStandIn("window-memory", 100));
+    size_t exports = 0;
+    for (const char* function : {"EnableWindow", "SetActiveWindow", "BringWindowToTop", "SetFocus"}) {
+        for (uint64_t nth = 1; nth < 100; ++nth) {
+            SCOPED_TRACE(std::string(function) + ", allocation " + std::to_string(nth));
+            const size_t boxes = fUser.GetMessageBoxes().size();
+            fUser.WhenDialog([&](QWidget* inDialog) {
+                EXPECT_TRUE(SimUser::Choose(inDialog, "mPDFSettings", "Demo Relvox"));
+                Win32Shim::WatchCalls(function);
+                HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, nth);
+                SimUser::ClickButton(inDialog, QDialogButtonBox::Ok);
+            });
+            fHost.RunAction(kGIDDQPExportDocumentActionID);
+            const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
+            HostRuntime::FailAllocationAt(0);
+            Win32Shim::WatchCalls("");
+            ++exports;
+            PrinterLinkTestSupport::WaitFor([&] { return ExportTestSupport::JobPaths(Log()).size() >= exports; },
+                                            fPeer);
+            EXPECT_EQ(exports, ExportTestSupport::JobPaths(Log()).size());
+            EXPECT_EQ(boxes, fUser.GetMessageBoxes().size()) << MessageBoxes();
+            EXPECT_TRUE(fHost.GetMainWindow().IsEnabled());
+            if (!reached)
+                break;
+        }
+    }
 }
 
 // ---- The registry's lock kept by another program --------------------------------------------

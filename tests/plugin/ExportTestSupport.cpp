@@ -108,6 +108,7 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
     host.Adopt(GetPlugIn());
     host.SetDocuments(SimDocumentSet::Parse(inDocuments));
     ExportTest::sChoice = DialogChoice();
+    sShownErrors.clear();  // an export of the process before is not this one's
     GIDDQPActionComponent::SetExportDialogRunner(&RunDialog);
     // The host's alerts are what the plug-in tells while its own boxes are
     // not up.

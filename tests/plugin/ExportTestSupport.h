@@ -69,7 +69,9 @@ pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOu
 // start, 3 for an error box, an alert or a failed export (what was shown
 // goes to standard error, as do the alerts of a plug-in that did not
 // start), 4 for a breach of the host's rules. The error boxes shown go to
-// outErrors when given.
+// outErrors when given. Called again in the process, it starts another host
+// beside the plug-in's link as the first left it, and tells only its own
+// export's boxes.
 int RunHostExport(const std::string& inDocuments, const std::string& inReadyMarker, const std::string& inGoMarker,
                   std::vector<ShownError>* outErrors = nullptr);
 

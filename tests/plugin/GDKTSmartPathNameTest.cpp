@@ -264,7 +264,7 @@ TEST_F(SmartFiles, ACountNoNumberCanFollowStartsTheNumberingAgain)
 
 // A record whose path is gone already (removed by hand) is dropped by the
 // next clean-up instead of staying for good; a path that cannot be recorded
-// (the list's file cannot be written: the disk is full) is removed at once,
+// (the list's file cannot be written: its device fails) is removed at once,
 // as nothing would remove it later.
 TEST_F(SmartFiles, ARecordOfNothingGoesAtTheCleanUpAndAPathThatCannotBeRecordedAtOnce)
 {
@@ -278,7 +278,7 @@ TEST_F(SmartFiles, ARecordOfNothingGoesAtTheCleanUpAndAPathThatCannotBeRecordedA
     GPreferences::SetPrefModule(-3, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
     const GPathName folder = fFolder / GPathName("Extracted");
     GTestSupport::MakeFolder(folder);
-    Win32Shim::FailCall("WriteFile", 1, ERROR_DISK_FULL);
+    Win32Shim::FailCall("WriteFile", 1, ERROR_IO_DEVICE);
     EXPECT_THROW(GDKTSmartPathName smart(folder), GException);
     const bool failed = Win32Shim::HasFailedCall();
     Win32Shim::EndCallFaults();
@@ -317,7 +317,9 @@ public:
     }
 };
 
-class RefusedList : public SmartFiles, public testing::WithParamInterface<Refusal> {
+// The list in the preference file, what the user is told recorded in
+// sInformation, and nothing noted or told yet.
+class SmartFilesInFile : public SmartFiles {
 protected:
     void SetUp() override
     {
@@ -332,10 +334,21 @@ protected:
     }
     void TearDown() override
     {
-        Lift();
+        Win32Shim::EndCallFaults();
         GDKTPrefWriteRefusal::Reset();
         GUserMessage::SetInstance(nullptr);
         SmartFiles::TearDown();
+    }
+
+    GPathName fFile;
+};
+
+class RefusedList : public SmartFilesInFile, public testing::WithParamInterface<Refusal> {
+protected:
+    void TearDown() override
+    {
+        Lift();
+        SmartFilesInFile::TearDown();
     }
 
     void Refuse()
@@ -356,7 +369,6 @@ protected:
         fHolder = INVALID_HANDLE_VALUE;
     }
 
-    GPathName fFile;
     HANDLE fHolder = INVALID_HANDLE_VALUE;
 };
 
@@ -419,15 +431,13 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedList, testing::ValuesIn(cRefusals),
 
 // ---- A profile that cannot be written ----
 
-// A profile on a disk that is full (the file beside the preference file
-// cannot be written) or write-protected (the lock file beside it cannot be
-// made): recording a path fails, and what the user reads of the failure
-// names the preference file and the system's reason.
+// A profile on a disk that is full or over its quota (the file beside the
+// preference file cannot be written): the file refuses the record as a
+// read-only one does. The path goes unrecorded with its object, and the user
+// is told once, naming the preference file and the system's reason.
 struct ProfileFault {
     const char* fName;
-    const char* fFunction;  // its first call in the record fails
-    DWORD fError;
-    bool fNamesTheLockFile;
+    DWORD fError;  // the record's first WriteFile fails with it
     const char* fReason;
 };
 
@@ -437,33 +447,46 @@ std::ostream& operator<<(std::ostream& ioStream, const ProfileFault& inFault)
 }
 
 const ProfileFault cProfileFaults[] = {
-    {"Full", "WriteFile", ERROR_DISK_FULL, false, "There is not enough space on the disk."},
-    {"WriteProtected", "CreateFileW", ERROR_WRITE_PROTECT, true, "The media is write protected."},
+    {"Full", ERROR_DISK_FULL, "There is not enough space on the disk."},
+    {"QuotaReached", ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
 };
 
-class ProfileThatCannotBeWritten : public SmartFiles, public testing::WithParamInterface<ProfileFault> {
-protected:
-    void SetUp() override
+class ProfileThatCannotBeWritten : public SmartFilesInFile, public testing::WithParamInterface<ProfileFault> {};
+
+TEST_P(ProfileThatCannotBeWritten, ThePathGoesUnrecordedAndTheCauseIsToldOnce)
+{
+    const GPathName folder = fFolder / GPathName("Extracted");
+    GTestSupport::MakeFolder(folder);
+    Win32Shim::FailCall("WriteFile", 1, GetParam().fError);
     {
-        SmartFiles::SetUp();
-        fFile = fFolder / GPathName("DravikPlugins.pref");
-        GPreferences::SetPrefModule(-3, new GPrefFileModule(fFile, GUnicodeEncoding::GetInstance()), true);
-    }
-    void TearDown() override
-    {
+        std::unique_ptr<GDKTSmartPathName> smart;
+        ASSERT_NO_THROW(smart.reset(new GDKTSmartPathName(folder)));
+        EXPECT_TRUE(Win32Shim::HasFailedCall());
         Win32Shim::EndCallFaults();
-        SmartFiles::TearDown();
+        EXPECT_TRUE(smart->GetRecordKey().IsEmpty());
+        EXPECT_FALSE(Has("FilePathName_1"));
+        EXPECT_TRUE(GTestSupport::Exists(folder));
     }
+    EXPECT_FALSE(GTestSupport::Exists(folder));
+    GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
+    ASSERT_EQ(1u, sInformation.size());
+    EXPECT_EQ("Settings and the list of temporary files cannot be saved in " + NativeOf(fFile) + ": " +
+                  GetParam().fReason,
+              sInformation[0].second);
+}
 
-    GPathName fFile;
-};
+INSTANTIATE_TEST_SUITE_P(Faults, ProfileThatCannotBeWritten, testing::ValuesIn(cProfileFaults),
+                         [](const testing::TestParamInfo<ProfileFault>& inInfo) { return inInfo.param.fName; });
 
-TEST_P(ProfileThatCannotBeWritten, TheFailureNamesThePreferenceFileAndTheReason)
+// A write-protected profile, where the lock file beside the preference file
+// cannot be made: recording a path fails, and what the user reads of the
+// failure names the preference file, its lock file and the system's reason.
+TEST_F(SmartFilesInFile, ALockFileTheProfileRefusesFailsTheRecordNamingItAndTheReason)
 {
     const GPathName folder = fFolder / GPathName("Extracted");
     GTestSupport::MakeFolder(folder);
     std::string told;
-    Win32Shim::FailCall(GetParam().fFunction, 1, GetParam().fError);
+    Win32Shim::FailCall("CreateFileW", 1, ERROR_WRITE_PROTECT);
     try {
         GDKTSmartPathName smart(folder);
         ADD_FAILURE() << "recorded";
@@ -474,14 +497,9 @@ TEST_P(ProfileThatCannotBeWritten, TheFailureNamesThePreferenceFileAndTheReason)
     Win32Shim::EndCallFaults();
     GPathName lock = fFile;
     lock.ReplaceExtension(GString("preflock"));
-    EXPECT_EQ(NativeOf(fFile) + ": " + (GetParam().fNamesTheLockFile ? NativeOf(lock) + ": " : std::string()) +
-                  GetParam().fReason,
-              told);
+    EXPECT_EQ(NativeOf(fFile) + ": " + NativeOf(lock) + ": The media is write protected.", told);
     EXPECT_FALSE(GTestSupport::Exists(folder));
 }
-
-INSTANTIATE_TEST_SUITE_P(Faults, ProfileThatCannotBeWritten, testing::ValuesIn(cProfileFaults),
-                         [](const testing::TestParamInfo<ProfileFault>& inInfo) { return inInfo.param.fName; });
 
 // ---- Records of paths the plug-in does not make ----
 

@@ -4,8 +4,17 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "core/GBasicSignals.h"
+#include "core/GEmptyMessage.h"
+#include "core/GReceiver.h"
+#include "core/GSignal.h"
 
 #include "core/GUnitSupport.h"
 #include "io/GPreferences.h"
@@ -22,6 +31,7 @@
 #include "shim/host/HostRuntime.h"
 #include "shim/hostsim/SimUser.h"
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 #include "ui/GQUIRoom.h"
 
@@ -328,6 +338,69 @@ TEST_P(ActionComponentWindowMemory, NoRoomInAWindowCallOfTheStartIsToldAndTheNex
 INSTANTIATE_TEST_SUITE_P(Calls, ActionComponentWindowMemory,
                          testing::Values("EnumWindows", "SetWindowLongW", "SetParent"),
                          [](const testing::TestParamInfo<const char*>& inInfo) { return std::string(inInfo.param); });
+
+// ---- The signals' registry without memory ----
+
+// The thread on which the framework's start runs the step that makes the
+// signals' registry (the first use of signals in a process), while it runs.
+std::atomic<std::thread::id> sSignalsStep{};
+
+void NoteCoreStep(const char* inStep)
+{
+    sSignalsStep = std::strcmp(inStep, "GSignalBase::Initialize") == 0 ? std::this_thread::get_id() : std::thread::id();
+}
+
+bool InSignalsStep()
+{
+    return sSignalsStep.load() == std::this_thread::get_id();
+}
+
+// Argument: the allocation of that step that fails as the host first needs
+// the component. Exit codes: 0 the start failed and was told in the host's
+// alert, the host's next need made the component and the signals deliver;
+// 1 the step needs fewer allocations; 2 and up what went wrong.
+G_TEST_CHILD(ComponentStartWithoutMemoryForTheSignals)
+{
+    const uint64_t nth = std::stoull(inArguments.at(0));
+    if (GBasicFrameworkCoreLayer::sInitialized != 0)
+        return 2;
+    SimHost host;
+    host.Adopt(GetPlugIn());
+    GBasicFrameworkCoreLayer::SetStepObserver(&NoteCoreStep);
+    HostRuntime::FailAllocationWhile(&InSignalsStep, nth);
+    const bool started = host.GetActionComponent() != nullptr;
+    const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
+    HostRuntime::FailAllocationAt(0);
+    GBasicFrameworkCoreLayer::SetStepObserver(nullptr);
+    const std::vector<SimAlert> alerts = host.GetAlerts();
+    for (const SimAlert& alert : alerts)
+        std::fprintf(stderr, "alert: %s\n", alert.Text.c_str());
+    if (started != !reached || alerts.size() != (reached ? 1u : 0u))
+        return 3;
+    if (host.GetActionComponent() == nullptr)
+        return 4;
+    struct Receiver : GReceiver<GEmptyMessage> {
+        using GReceiver<GEmptyMessage>::Subscribe;
+        int fCount = 0;
+        void Receive(int32_t, const GEmptyMessage&) override { ++fCount; }
+    } receiver;
+    receiver.Subscribe(GBasicSignals::cIdleTimeSignal);
+    GSignal<GEmptyMessage>::GetOrCreate(GBasicSignals::cIdleTimeSignal)->Send(GEmptyMessage());
+    host.Unload();
+    for (const std::string& breach : host.GetLog().Breaches())
+        std::fprintf(stderr, "breach: %s\n", breach.c_str());
+    if (receiver.fCount != 1 || !host.GetLog().Breaches().empty())
+        return 5;
+    return reached ? 0 : 1;
+}
+
+// Each allocation of the start's making of the signals' registry fails in
+// turn, in a host of its own (a process makes the registry once): the host
+// lives, is told, and gets the component at its next need.
+TEST(ActionComponentMemory, NoRoomForTheSignalsIsToldAndTheNextStartMakesThem)
+{
+    EXPECT_EQ("", GTestSupport::SweepChildren("ComponentStartWithoutMemoryForTheSignals", 1));
+}
 
 // The menus show the export actions' own text, translated as the actions
 // translate it.

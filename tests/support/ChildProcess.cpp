@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/personality.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -277,6 +278,40 @@ int RunChild(const std::string& inName, const std::vector<std::string>& inArgume
              std::chrono::milliseconds inDeadline)
 {
     return WaitChild(StartChild(inName, inArguments), inDeadline);
+}
+
+std::string SweepChildren(const std::string& inName, uint64_t inAtLeast, uint64_t (*inNext)(uint64_t))
+{
+    uint64_t number = 1;
+    for (; number < 1000; number = inNext ? inNext(number) : number + 1) {
+        const int exitCode = RunChild(inName, {std::to_string(number)});
+        if (exitCode == 1)
+            break;
+        if (exitCode != 0)
+            return inName + " " + std::to_string(number) + " ended with " + std::to_string(exitCode);
+    }
+    if (number <= inAtLeast)
+        return inName + ": only " + std::to_string(number - 1) + " faults";
+    return std::string();
+}
+
+// Keeps the exclusive lock (flock) of the file of the first argument, as
+// another program of the user that holds it: makes the file of the second
+// once it holds it, and ends once the file of the third exists, at the
+// children's deadline at the latest. 10: not taken, 11: the deadline passed.
+G_TEST_CHILD(KeepsAFileLock)
+{
+    const int lock = open(inArguments.at(0).c_str(), O_RDWR | O_CLOEXEC);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0)
+        return 10;
+    std::ofstream(inArguments.at(1)) << "held";
+    const Deadline deadline;
+    while (!std::filesystem::exists(inArguments.at(2))) {
+        if (deadline.Passed())
+            return 11;
+        usleep(1000);
+    }
+    return 0;
 }
 
 }  // namespace GTestSupport

@@ -70,6 +70,13 @@ void KillChild(pid_t inChild);
 int RunChild(const std::string& inName, const std::vector<std::string>& inArguments = {},
              std::chrono::milliseconds inDeadline = cChildDeadline);
 
+// A sweep of faults, one child each: the named child is run with the fault's
+// number (1, then each number inNext gives, below 1000) as its argument, and
+// exits 0 when the fault held and 1 when the number lies past the faults
+// there are. The sweep ends at the first child that exits otherwise. What
+// went wrong, empty when every fault held and more than inAtLeast were run.
+std::string SweepChildren(const std::string& inName, uint64_t inAtLeast, uint64_t (*inNext)(uint64_t) = nullptr);
+
 // A deadline for a polling loop in a test: Passed() turns true once the
 // given time is over.
 class Deadline {

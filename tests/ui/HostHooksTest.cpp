@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWizardPage>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include <windows.h>
 
@@ -233,19 +235,27 @@ TEST_F(HostHooksTest, WrapperSurvivesADeleteOnCloseChild)
 }
 
 // A modal dialog under the host's window whose EnableWindow on the host
-// finds no memory (its k-th allocation fails: 1 as the dialog shows, 2 as it
-// hides): the wrapper's event filter meets the failure inside Qt's show or
-// hide. The user presses OK, whose slot stops what it throws, as every slot
-// that runs the library's code does. The child's exit code: 0 when the
-// dialog's loop ended, no exception reached the slot or left EnableWindow,
-// the user read that memory ran out, and the host's window is enabled
-// afterwards; 2 when the allocation did not fail; 3 when an exception
-// reached the slot; 4 when an exception left EnableWindow; 5 when nothing
-// was told; 6 when the host's window stays disabled. A loop that never
-// ends is the parent's deadline.
+// finds no memory: its k-th allocation fails (1 as the dialog shows, 2 as it
+// hides), or ("lasting") its k-th call and every later one fail for want of
+// memory (1 as the dialog shows, 2 as it hides). The wrapper's event
+// filter meets the failure inside Qt's show or hide. The user presses OK,
+// whose slot stops what it throws, as every slot that runs the library's
+// code does, and reads and closes every box. Arguments: k, "allocation" or
+// "lasting", and what the user is to be told: "out of memory", "nothing" or
+// "stays disabled" (that the host's window could not be enabled again).
+// Exit codes: 0 the dialog's loop ended, no exception reached the slot or
+// left EnableWindow, the user read what was expected, once, and the host's
+// window is enabled afterwards (with every call failing from the k-th on, it
+// stays disabled until the faults end, and the next dialog's closing enables
+// it); 2 nothing failed; 3 an exception reached the slot; 4 an
+// exception left EnableWindow; 5 the user read something else; 6 the host's
+// window ends disabled; 7 it was enabled while every call failed. A loop that
+// never ends is the parent's deadline.
 G_TEST_CHILD(UiModalDialogWithoutMemoryForTheHost)
 {
     const uint64_t nth = std::stoull(inArguments.at(0));
+    const bool lasting = inArguments.at(1) == "lasting";
+    const std::string expected = inArguments.at(2);
     GQUILayer::Initialize();
     Win32Shim::ResetWindows();
     sHostWindow = Win32Shim::RegisterWindow({});
@@ -277,29 +287,62 @@ G_TEST_CHILD(UiModalDialogWithoutMemoryForTheHost)
     user.start(10);
     Win32Shim::ClearWindowCalls();  // each record of a call takes memory anew
     Win32Shim::WatchCalls("EnableWindow");
-    HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, nth);
+    if (lasting)
+        Win32Shim::FailCallsFrom("EnableWindow", nth, ERROR_NOT_ENOUGH_MEMORY);
+    else
+        HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, nth);
     dialog.exec();
+    const bool enabledWithoutMemory = Win32Shim::GetWindowState(sHostWindow).Enabled;
     HostRuntime::FailAllocationAt(0);
-    user.stop();
-    const bool fired = HostRuntime::GetCounters().FailedAttempts != 0;
+    const bool fired = HostRuntime::GetCounters().FailedAttempts != 0 || Win32Shim::HasFailedCall();
+    Win32Shim::EndCallFaults();
     const bool thrown = Win32Shim::HasWatchedCallThrown();
     Win32Shim::WatchCalls("");
+    if (lasting) {
+        okPressed = false;
+        dialog.exec();
+    }
+    user.stop();
+    const QStringList cTexts = {
+        expected == "out of memory" ? GQStringSupport::ToQString(GMemoryException().GetDescription()) : QString(),
+        expected == "stays disabled"
+            ? GQStringSupport::ToQString(GSimpleException(GQUIWinWidget::cParentStaysDisabledText).GetDescription())
+            : QString()};
+    QStringList expectedTold = cTexts;
+    expectedTold.removeAll(QString());
     if (!fired)
         return 2;
     if (reachedTheSlot)
         return 3;
     if (thrown)
         return 4;
-    if (!told.contains(GQStringSupport::ToQString(GMemoryException().GetDescription())))
+    if (told != expectedTold) {
+        std::fprintf(stderr, "told: %s\n", told.join(" | ").toStdString().c_str());
         return 5;
+    }
+    if (lasting && enabledWithoutMemory)
+        return 7;
     return Win32Shim::GetWindowState(sHostWindow).Enabled ? 0 : 6;
 }
 
-TEST(ModalChildWithoutMemoryTest, TheDialogsLoopEndsAndTheUserIsToldWhenTheHostsWindowCannotChange)
+// Showing: the user is told that memory ran out, and the change is made
+// once more. Hiding: the host's window is enabled again at a second try,
+// with nothing to tell, or, while no memory is left for it, the user reads
+// that it stays disabled, once.
+TEST(ModalChildWithoutMemoryTest, TheDialogsLoopEndsAndTheUserIsToldWhatBecameOfTheHostsWindow)
 {
-    for (const char* nth : {"1", "2"})
-        EXPECT_EQ(0, GTestSupport::RunChild("UiModalDialogWithoutMemoryForTheHost", {nth}))
-            << "allocation " << nth << " inside EnableWindow";
+    const struct {
+        const char* Nth;
+        const char* Mode;
+        const char* Told;
+    } cases[] = {
+        {"1", "allocation", "out of memory"},
+        {"2", "allocation", "nothing"},
+        {"2", "lasting", "stays disabled"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(0, GTestSupport::RunChild("UiModalDialogWithoutMemoryForTheHost", {c.Nth, c.Mode, c.Told}))
+            << "allocation " << c.Nth << " inside EnableWindow, " << c.Mode;
 }
 
 }  // namespace

@@ -158,6 +158,36 @@ private:
     GAutoPtr<GPPIPCMessageQueue::Locker> fLock;
 };
 
+// Looks about once a second whether the link's table of the process's
+// session is still the one of its name, as a registered printer processor
+// does: a program of the user's own built on an earlier version (a host
+// whose plug-in was not updated) that made another table under the name
+// cannot reach this printer processor, nor it that program, and the user
+// reads so once, with the system's words naming that program and what to do.
+class LinkCheck {
+public:
+    void Look(GPPIPCManager& ioManager, int32_t inWaited)
+    {
+        if (inWaited < fNext)
+            return;
+        fNext = inWaited + cInterval;
+        try {
+            ioManager.CheckSessionTable();
+            fTold = GString();
+        } catch (const GException& inFailure) {
+            if (!GPPIPCAccess::IsHeldByOwnProgram(inFailure) || inFailure.GetDescription() == fTold)
+                return;
+            fTold = inFailure.GetDescription();
+            Print(GString("Printer processor kept from the link: ") + fTold + GString("\r\n"));
+        }
+    }
+
+private:
+    static constexpr int32_t cInterval = 1000;
+    int32_t fNext = 0;
+    GString fTold;
+};
+
 }  // namespace PPStandInLocal
 
 namespace PPStandInLocal {
@@ -335,6 +365,7 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
             Print(GString("Holding the process table\r\n"));
         }
         QueueHold queueHold;
+        LinkCheck linkCheck;
         bool queueLetGo = false;
         // Each poll comes after a pause, so a slow peer never takes a job
         // sent right after it started listening.
@@ -362,6 +393,8 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
             const bool toHoldQueue = inOptions.fHoldQueue && !queueLetGo;
             if (inOptions.fListen && !heldLock.Get() && !toHoldQueue)
                 manager->ForceProcessPendingMessages();
+            if (inOptions.fRegister)
+                linkCheck.Look(*manager, waited);
             if (inOptions.fJobLimit > 0 && receiver.GetJobCount() >= inOptions.fJobLimit)
                 break;
         }

@@ -36,6 +36,10 @@ DWORD gError = 0;
 DWORD gPart = 0;
 StopFunction gStop = nullptr;
 bool gFailed = false;
+// FailCallsFrom: the calls after the Nth fail too; only the calls whose file
+// name holds this part count (empty: every call).
+bool gOnward = false;
+char gFailedNamePart[256] = {};
 
 // WatchCalls: the function watched and the part of a file name its watched
 // calls name (empty: any), written while gWatching is false; the watched
@@ -45,7 +49,22 @@ char gWatchedNamePart[256] = {};
 thread_local const Site* tWatchedCall = nullptr;
 std::atomic<bool> gWatchedCallThrew{false};
 
-void Begin(const char* inFunction, uint64_t inNth, DWORD inError, DWORD inPart = 0, StopFunction inStop = nullptr)
+char LowerAscii(char16_t inUnit)
+{
+    return inUnit >= u'A' && inUnit <= u'Z' ? char(inUnit - u'A' + 'a') : char(inUnit);
+}
+
+// Keeps the part of a file name in lower case, as HoldsPart compares.
+void KeepNamePart(const std::string& inPart, char (&outPart)[256])
+{
+    size_t i = 0;
+    for (; i < inPart.size() && i + 1 < sizeof outPart; ++i)
+        outPart[i] = LowerAscii(static_cast<unsigned char>(inPart[i]));
+    outPart[i] = '\0';
+}
+
+void Begin(const char* inFunction, uint64_t inNth, DWORD inError, DWORD inPart = 0, StopFunction inStop = nullptr,
+           bool inOnward = false, const std::string& inNamePart = std::string())
 {
     std::lock_guard<std::mutex> guard(Lock());
     ++gEpoch;  // every site's count starts again at its next call
@@ -58,18 +77,25 @@ void Begin(const char* inFunction, uint64_t inNth, DWORD inError, DWORD inPart =
     gPart = inPart;
     gStop = inStop;
     gFailed = false;
+    gOnward = inOnward;
+    KeepNamePart(inNamePart, gFailedNamePart);
     gActive.store(true);
 }
 
+bool HoldsPart(const WCHAR* inName, const char* inPart);
+
 }  // namespace CallFaultsLocal
 
-bool CountAndCheck(Site& ioSite)
+bool CountAndCheck(Site& ioSite, const WCHAR* inFileName)
 {
     using namespace CallFaultsLocal;
     if (tUncounted > 0)
         return false;
     std::lock_guard<std::mutex> guard(Lock());
     if (!gActive.load())
+        return false;
+    const bool failing = std::strcmp(gFunction, ioSite.Name) == 0;
+    if (failing && gFailedNamePart[0] && !HoldsPart(inFileName, gFailedNamePart))
         return false;
     if (!ioSite.Listed.load()) {
         ioSite.Next = gSites;
@@ -81,7 +107,7 @@ bool CountAndCheck(Site& ioSite)
         ioSite.Calls.store(0);
     }
     const uint64_t call = ioSite.Calls.fetch_add(1) + 1;
-    if (gNth == 0 || call != gNth || std::strcmp(gFunction, ioSite.Name) != 0)
+    if (gNth == 0 || !failing || (call != gNth && !(gOnward && call > gNth)))
         return false;
     gFailed = true;
     SetLastError(gError);
@@ -89,11 +115,6 @@ bool CountAndCheck(Site& ioSite)
 }
 
 namespace CallFaultsLocal {
-
-char LowerAscii(char16_t inUnit)
-{
-    return inUnit >= u'A' && inUnit <= u'Z' ? char(inUnit - u'A' + 'a') : char(inUnit);
-}
 
 // Whether the name holds the part (ASCII letters in any case; the part is
 // kept in lower case).
@@ -189,6 +210,11 @@ uint64_t GetCallCount(const std::string& inFunction)
     return 0;
 }
 
+void FailCallsFrom(const std::string& inFunction, uint64_t inNth, DWORD inError, const std::string& inFileNamePart)
+{
+    CallFaults::CallFaultsLocal::Begin(inFunction.c_str(), inNth, inError, 0, nullptr, true, inFileNamePart);
+}
+
 void FailCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inError, DWORD inPart)
 {
     CallFaults::CallFaultsLocal::Begin(inFunction.c_str(), inNth, inError, inPart);
@@ -222,10 +248,7 @@ void WatchCalls(const std::string& inFunction, const std::string& inFileNamePart
     CallFaults::gWatching.store(false);
     std::strncpy(gWatched, inFunction.c_str(), sizeof gWatched - 1);
     gWatched[sizeof gWatched - 1] = '\0';
-    size_t i = 0;
-    for (; i < inFileNamePart.size() && i + 1 < sizeof gWatchedNamePart; ++i)
-        gWatchedNamePart[i] = LowerAscii(static_cast<unsigned char>(inFileNamePart[i]));
-    gWatchedNamePart[i] = '\0';
+    KeepNamePart(inFileNamePart, gWatchedNamePart);
     gWatchedCallThrew.store(false);
     CallFaults::gWatching.store(!inFunction.empty());
 }

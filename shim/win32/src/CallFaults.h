@@ -27,13 +27,13 @@ struct Site {
 
 extern std::atomic<bool> gActive;
 
-// Counts the call; true when it is the one to fail (the last error is then
-// set to the error asked for).
-bool CountAndCheck(Site& ioSite);
+// Counts the call; true when it is one to fail (the last error is then set
+// to the error asked for). inFileName: the file the call names, or null.
+bool CountAndCheck(Site& ioSite, const WCHAR* inFileName);
 
-inline bool Fails(Site& ioSite)
+inline bool Fails(Site& ioSite, const WCHAR* inFileName = nullptr)
 {
-    return gActive.load(std::memory_order_relaxed) && CountAndCheck(ioSite);
+    return gActive.load(std::memory_order_relaxed) && CountAndCheck(ioSite, inFileName);
 }
 
 extern std::atomic<bool> gWatching;
@@ -99,5 +99,5 @@ WriteFault FailsWrite(Site& ioSite);
 #define WIN32SHIM_FILE_FAULT_POINT(name, fileName, failure)                                                            \
     static Win32Shim::CallFaults::Site sFaultSite(name);                                                               \
     const Win32Shim::CallFaults::CallScope faultCallScope(sFaultSite, fileName);                                       \
-    if (Win32Shim::CallFaults::Fails(sFaultSite))                                                                      \
+    if (Win32Shim::CallFaults::Fails(sFaultSite, fileName))                                                            \
     return failure

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <vector>
 
 // {00000000-0000-0000-C000-000000000046}
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -24,36 +23,46 @@ struct ClassEntry {
     Win32Shim::ComClassFactory Factory;
 };
 
+// The registered classes, in a table of a fixed size that takes no memory
+// to fill: the layer's classes register while a program or a library
+// starts, where a failure could not be caught. Constant-initialised, so it
+// is there before any registration and stays through the program's exit.
+const size_t cClassPlaces = 16;
+
 struct Classes {
     std::mutex Lock;
-    std::vector<ClassEntry> Entries;
+    ClassEntry Entries[cClassPlaces] = {};  // a place without a factory is free
 };
 
 Classes& TheClasses()
 {
-    static Classes* classes = new Classes;  // never destroyed: objects may be made during exit
-    return *classes;
+    static Classes classes;
+    return classes;
 }
 
 }  // namespace ComState
 
 namespace Win32Shim {
 
-void RegisterComClass(REFCLSID inClass, ComClassFactory inFactory)
+bool RegisterComClass(REFCLSID inClass, ComClassFactory inFactory)
 {
     ComState::Classes& classes = ComState::TheClasses();
     std::lock_guard<std::mutex> guard(classes.Lock);
-    for (auto entry = classes.Entries.begin(); entry != classes.Entries.end(); ++entry) {
-        if (entry->Class == inClass) {
-            if (inFactory)
-                entry->Factory = inFactory;
-            else
-                classes.Entries.erase(entry);
-            return;
+    ComState::ClassEntry* free = nullptr;
+    for (ComState::ClassEntry& entry : classes.Entries) {
+        if (entry.Factory && entry.Class == inClass) {
+            entry.Factory = inFactory;  // null removes it
+            return true;
         }
+        if (!entry.Factory && !free)
+            free = &entry;
     }
-    if (inFactory)
-        classes.Entries.push_back({inClass, inFactory});
+    if (!inFactory)
+        return true;
+    if (!free)
+        return false;
+    *free = {inClass, inFactory};
+    return true;
 }
 
 bool IsComInitializedOnThisThread()
@@ -104,7 +113,7 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwCl
         ComState::Classes& classes = ComState::TheClasses();
         std::lock_guard<std::mutex> guard(classes.Lock);
         for (const ComState::ClassEntry& entry : classes.Entries)
-            if (entry.Class == rclsid)
+            if (entry.Factory && entry.Class == rclsid)
                 factory = entry.Factory;
     }
     if (!factory)

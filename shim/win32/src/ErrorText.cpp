@@ -55,6 +55,7 @@ const Message cMessages[] = {
     {67, "The network name cannot be found."},
     {80, "The file exists."},
     {87, "The parameter is incorrect."},
+    {101, "The exclusive semaphore is owned by another process."},
     {109, "The pipe has been ended."},
     {111, "The file name is too long."},
     {112, "There is not enough space on the disk."},
@@ -99,6 +100,7 @@ const Message cMessages[] = {
     {1013, "The configuration registry key could not be written."},
     {1018, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},
+    {1114, "A dynamic link library (DLL) initialization routine failed."},
     {1117, "The request could not be performed because of an I/O device error."},
     {1132, "The base address or the file offset specified does not have the proper alignment."},
     {1150, "The specified program requires a newer version of Windows."},
@@ -122,6 +124,7 @@ const Message cMessages[] = {
     {1813, "The specified resource type cannot be found in the image file."},
     {1814, "The specified resource name cannot be found in the image file."},
     {1815, "The specified resource language ID cannot be found in the image file."},
+    {1816, "Not enough quota is available to process this command."},
     {1921, "The name of the file cannot be resolved by the system."},
     {2250, "This network connection does not exist."},
     {4390, "The file or directory is not a reparse point."},
@@ -129,8 +132,9 @@ const Message cMessages[] = {
 };
 
 // The text of an error: the table's, or for a shared folder the layer
-// refused, the folder, why and what to do; for a named object another
-// user keeps from this process, the file that user holds and what it is;
+// refused, the folder, why and what to do; for a named object or a lock
+// that another program keeps from this process, the file it holds, what it
+// is and whose program holds it;
 // for a profile without a name, the table's followed by the folder, who
 // made it and what to do (their '%' kept from the escapes).
 std::u16string SystemText(DWORD inCode, const char* inTableText)
@@ -149,8 +153,8 @@ std::u16string SystemText(DWORD inCode, const char* inTableText)
     std::u16string recorded;
     if (inCode == ERROR_UNTRUSTED_MOUNT_POINT)
         recorded = escaped(Win32Shim::SharedFolders::RefusalText());
-    else if (inCode == ERROR_BUSY)
-        recorded = escaped(Win32Shim::ObjectBusy::Text());
+    else if (inCode == ERROR_BUSY || inCode == ERROR_EXCL_SEM_ALREADY_OWNED)
+        recorded = escaped(Win32Shim::ObjectBusy::Text(inCode));
     return recorded.empty() ? Win32Shim::ToUtf16(inTableText) : recorded;
 }
 

@@ -5,11 +5,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -19,9 +17,12 @@
 #include <new>
 #include <vector>
 
+#include "EarlierObjects.h"
 #include "FolderListing.h"
 #include "HandleTable.h"
+#include "LockHolders.h"
 #include "ObjectBusy.h"
+#include "ObjectFiles.h"
 #include "ObjectHeader.h"
 #include "ScopedDescriptor.h"
 #include "SharedFolders.h"
@@ -49,10 +50,16 @@ struct LockState {
     int Depth = 0;
     int Descriptor = -1;
     std::map<std::string, std::weak_ptr<SharedObject>> Objects;  // by POSIX name
-    // Whether this process cleared the dead files of its folder in the store.
+    // Whether this process cleared the dead files of its folder in the store,
+    // and its user's of the root where an earlier version keeps objects.
     bool StoreCleared = false;
+    bool EarlierCleared = false;
     // Whether the last wait for the lock ran out (ObjectsLock).
     bool KeptByAnother = false;
+    // How many of the objects this process holds are where an earlier
+    // version keeps them (EarlierObjects.h): while it holds any, it makes
+    // its new objects there too.
+    int EarlierHeld = 0;
     // The store, open while the lock is held, and the kernel folder's path.
     int Store = -1;
     char Kernel[PATH_MAX] = {};
@@ -182,7 +189,7 @@ public:
             return;
         case LockWaitResult::TimedOut:
             state.KeptByAnother = true;
-            fError = ObjectBusy::Refuse(path, ObjectBusy::Cause::ObjectsLock);
+            fError = ObjectBusy::Refuse(path, ObjectBusy::Cause::ObjectsLock, LockHolders::FindOf(state.Descriptor));
             break;
         case LockWaitResult::Failed:
             fError = ErrorFromErrno(errno);
@@ -219,17 +226,6 @@ private:
 
 // --- Who holds an object ------------------------------------------------
 
-// A lock of inType over the first byte of a file.
-struct flock FirstByte(short inType)
-{
-    struct flock range {};
-    range.l_type = inType;
-    range.l_whence = SEEK_SET;
-    range.l_start = 0;
-    range.l_len = 1;
-    return range;
-}
-
 // Every holder keeps a read lock on the first byte of the object's file,
 // through the descriptor it holds the object by: an open-file-description
 // lock, dropped by the kernel when the descriptor goes, with the process.
@@ -245,46 +241,6 @@ DWORD EnterAsHolder(int inDescriptor, const char* inPath)
     if (errno == EAGAIN || errno == EACCES)
         return ObjectBusy::Refuse(inPath, ObjectBusy::Cause::LockedFile);
     return ERROR_NOT_ENOUGH_MEMORY;
-}
-
-// Whether another descriptor than inDescriptor (another process, as a
-// process holds an object by one descriptor) holds the object's file. A
-// failed question counts as held.
-bool HeldByOthers(int inDescriptor)
-{
-    struct flock range = FirstByte(F_WRLCK);
-    if (fcntl(inDescriptor, F_OFD_GETLK, &range) != 0)
-        return true;
-    return range.l_type != F_UNLCK;
-}
-
-// Whether any process holds the file of that status, told by the kernel's
-// table of locks (for a file this process may not open). A table that
-// cannot be read counts as held.
-bool HeldInLockTable(const struct stat& inStatus)
-{
-    FILE* table = fopen("/proc/locks", "re");
-    if (!table)
-        return true;
-    const unsigned long long inode = static_cast<unsigned long long>(inStatus.st_ino);
-    const unsigned int major = ::major(inStatus.st_dev), minor = ::minor(inStatus.st_dev);
-    bool held = false;
-    char line[512];
-    while (!held && fgets(line, sizeof line, table)) {
-        // "7: OFDLCK ADVISORY READ -1 00:1b:9831 0 0", a waiter's "7: -> FLOCK ..."
-        char* rest = nullptr;
-        for (char* field = strtok_r(line, " \t\n", &rest); field; field = strtok_r(nullptr, " \t\n", &rest)) {
-            unsigned int fieldMajor = 0, fieldMinor = 0;
-            unsigned long long fieldInode = 0;
-            if (std::strchr(field, ':') != std::strrchr(field, ':') &&
-                std::sscanf(field, "%x:%x:%llu", &fieldMajor, &fieldMinor, &fieldInode) == 3) {
-                held = fieldMajor == major && fieldMinor == minor && fieldInode == inode;
-                break;
-            }
-        }
-    }
-    fclose(table);
-    return held;
 }
 
 // The header's pages, entered in the guard of the layer's mappings: a file
@@ -502,7 +458,7 @@ DWORD ErrorFromErrno(int inErrno)
 // uses the global namespace (its objects and the "Global\" ones are the same,
 // as on Windows since version 6). The rest of the name may not contain a
 // backslash: it would name an object folder, and there are none.
-DWORD PosixName(const std::u16string& inName, std::string& outPosixName)
+DWORD PosixName(const std::u16string& inName, std::string& outPosixName, std::string* outEarlierName)
 {
     using namespace KernelObjectsLocal;
     if (inName.size() > MAX_PATH)
@@ -545,13 +501,15 @@ DWORD PosixName(const std::u16string& inName, std::string& outPosixName)
         else
             escaped += c;
     }
-    if (prefix.size() + escaped.size() <= NAME_MAX) {
-        outPosixName = prefix + escaped;
-    } else {
-        // Too long for a file name: two independent hashes of the leaf.
-        const std::string utf8 = ToUtf8(leaf);
-        outPosixName = prefix + "#" + Hex(Fnv1a(utf8)) + Hex(Fnv1a(utf8, 0x84222325cbf29ce4ull));
-    }
+    // Too long for a file name: two independent hashes of the leaf. An
+    // earlier version kept room for the mark of a slot beside the name
+    // (EarlierObjects.h), and hashed the names that did not leave it.
+    const std::string utf8 = ToUtf8(leaf);
+    const std::string hashed = prefix + "#" + Hex(Fnv1a(utf8)) + Hex(Fnv1a(utf8, 0x84222325cbf29ce4ull));
+    outPosixName = prefix.size() + escaped.size() <= NAME_MAX ? prefix + escaped : hashed;
+    if (outEarlierName)
+        *outEarlierName =
+            prefix.size() + escaped.size() + EarlierObjects::cSlotMarkSize <= NAME_MAX ? prefix + escaped : hashed;
     return ERROR_SUCCESS;
 }
 
@@ -570,12 +528,18 @@ struct ObjectFactory {
 
     // The prepared object takes the descriptor and mapped header; it closes
     // and unmaps them when it goes.
-    static void Attach(SharedObject& ioObject, int inDescriptor, void* inHeader, bool inWritable) noexcept
+    // With inEarlier, it is where an earlier version keeps objects, and the
+    // process counts it among those (LockState::EarlierHeld).
+    static void Attach(SharedObject& ioObject, int inDescriptor, void* inHeader, bool inWritable,
+                       bool inEarlier) noexcept
     {
         using namespace KernelObjectsLocal;
         ioObject.fDescriptor = inDescriptor;
         ioObject.fHeader = inHeader;
         ioObject.fWritable = inWritable;
+        ioObject.fEarlier = inEarlier;
+        if (inEarlier)
+            ++TheLockState().EarlierHeld;
         const Header* header = HeaderOf(inHeader);
         ioObject.fKind = static_cast<Kind>(header->ObjectKind);
         ioObject.fDataSize = header->DataSize;
@@ -614,20 +578,6 @@ struct ObjectFactory {
 };
 
 namespace KernelObjectsLocal {
-
-// The flags every object file is opened with: a link is not followed, a pipe
-// or a device is opened without waiting for a peer or becoming a terminal,
-// and no child process inherits the descriptor.
-const int cOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-// The file of a live object of a name, as the opener found it.
-struct Found {
-    std::string Path;  // of the file
-    ScopedDescriptor Descriptor;  // when this process may open the file
-    bool Writable = false;
-    bool Own = false;  // in the caller's folder
-    struct stat Status {};
-};
 
 // Whether the object of that file was made for its maker's user alone.
 bool IsPrivate(const struct stat& inStatus)
@@ -675,7 +625,7 @@ DWORD ProbeOwn(int inFolder, const std::string& inLeaf, const std::string& inPat
         // holds keeps the name; one of a read-only store is not to be written.
         if (S_ISREG(status.st_mode) && openError != EACCES)
             return StoreError(openError);
-        if (S_ISREG(status.st_mode) && HeldInLockTable(status))
+        if (S_ISREG(status.st_mode) && LockHolders::IsHeld(status))
             return ERROR_ACCESS_DENIED;
     }
     if (unlinkat(inFolder, inLeaf.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
@@ -720,7 +670,7 @@ DWORD ProbeOther(const UserFolders::Folder& inFolder, const std::string& inLeaf,
     if (!S_ISREG(status.st_mode) || status.st_uid != inFolder.User ||
         static_cast<size_t>(status.st_size) < cHeaderSize)
         return ERROR_SUCCESS;
-    if (!(file ? HeldByOthers(file.Get()) : HeldInLockTable(status)))
+    if (!(file ? HeldByOthers(file.Get()) : LockHolders::IsHeld(status)))
         return ERROR_SUCCESS;
     outFound.Path = inPath;
     outFound.Descriptor = std::move(file);
@@ -788,7 +738,7 @@ DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_
         Forget(inName);
         return error;
     }
-    ObjectFactory::Attach(*object, ioFound.Descriptor.Release(), mapping, ioFound.Writable);
+    ObjectFactory::Attach(*object, ioFound.Descriptor.Release(), mapping, ioFound.Writable, ioFound.Earlier);
     known = object;
     outObject = std::move(object);
     return ERROR_SUCCESS;
@@ -815,13 +765,14 @@ void ClearDeadFiles(int inFolder)
     }
 }
 
-// Makes the new object of that name in the caller's folder (open as
-// inFolder, the file inLeaf there, at inPath), under the lock: enters this
-// process as its holder, fills it and completes it. What allocates comes
+// Makes the new object of that name in the caller's folder, or with
+// inEarlier where an earlier version keeps it (the folder open as inFolder,
+// the file inLeaf there, at inPath), under the lock: enters this process as
+// its holder, fills it and completes it. What allocates comes
 // before the file is made; a step that fails after it removes the file and
 // lets go of its descriptor, lock and mapping.
 DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf, const std::string& inPath,
-              const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject)
+              const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject, bool inEarlier = false)
 {
     std::shared_ptr<SharedObject> object = ObjectFactory::Prepare(inName, inPath);
     std::weak_ptr<SharedObject>& known = KnownEntry(inName);
@@ -847,7 +798,7 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
     }
     // From here the object owns the file: should Initialize fail or throw,
     // the object's end removes the file, unfinished and held by nobody else.
-    ObjectFactory::Attach(*object, descriptor, mapping, true);
+    ObjectFactory::Attach(*object, descriptor, mapping, true, inEarlier);
     if (inRequest.Initialize) {
         error = inRequest.Initialize(*object);
         if (error != ERROR_SUCCESS)
@@ -859,30 +810,63 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
     return ERROR_SUCCESS;
 }
 
+// The live object of the name where an earlier version keeps it
+// (EarlierObjects::FindLive); not sought in a store that holds nothing but
+// users' folders, as a store no earlier program uses does.
+DWORD FindEarlier(int inStore, const std::string& inStorePath, const std::string& inEarlierName, Found& outFound,
+                  bool& outLive)
+{
+    outLive = false;
+    if (!GetSettings().EarlierObjectLayout && UserFolders::HoldsOnlyUserFolders(inStore))
+        return ERROR_SUCCESS;
+    return EarlierObjects::FindLive(inStore, inStorePath, inEarlierName, outFound, outLive);
+}
+
+// Refuses the name held by a program of an earlier version in the file
+// found (ObjectBusy.h), with that program where this process can find it
+// among the user's processes.
+DWORD RefuseEarlier(const Found& inEarlier)
+{
+    return ObjectBusy::Refuse(inEarlier.Path.c_str(), ObjectBusy::Cause::EarlierVersionObject,
+                              LockHolders::Find(inEarlier.Status, true));
+}
+
+// For an object of the name that this process holds in the caller's folder:
+// refuses the name once an earlier program holds another object under it,
+// where programs of its version keep them. ERROR_SUCCESS while it does not.
+DWORD RefuseEarlierBeside(int inStore, const std::string& inStorePath, const std::string& inEarlierName)
+{
+    Found earlier;
+    bool live = false;
+    if (const DWORD error = FindEarlier(inStore, inStorePath, inEarlierName, earlier, live))
+        return error;
+    return live ? RefuseEarlier(earlier) : ERROR_SUCCESS;
+}
+
+// Makes the new object of that name where an earlier version of the layer
+// makes it: the first of the name's places in the store that is free
+// (EarlierObjects.h). ERROR_ACCESS_DENIED when each is another user's.
+DWORD MakeEarlier(const std::string& inName, const std::string& inEarlierName, int inStore,
+                  const std::string& inStorePath, const CreateRequest& inRequest,
+                  std::shared_ptr<SharedObject>& outObject)
+{
+    std::string slot;
+    if (!EarlierObjects::FreeSlot(inStore, inEarlierName, slot))
+        return ERROR_ACCESS_DENIED;
+    return MakeNew(inName, inStore, slot, inStorePath + "/" + slot, inRequest, outObject, true);
+}
+
 }  // namespace KernelObjectsLocal
 
-DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool inCreate,
-           std::shared_ptr<SharedObject>& outObject, bool& outExisted)
+DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, const CreateRequest& inRequest,
+           bool inCreate, std::shared_ptr<SharedObject>& outObject, bool& outExisted)
 {
     using namespace KernelObjectsLocal;
     ObjectsLock lock;
     if (lock.Error() != ERROR_SUCCESS)
         return lock.Error();
     LockState& state = TheLockState();
-
-    // An object this process holds already is alive.
-    auto known = state.Objects.find(inPosixName);
-    if (known != state.Objects.end()) {
-        if (std::shared_ptr<SharedObject> object = known->second.lock()) {
-            if (!object->HoldsItsData())
-                return ERROR_FILE_INVALID;
-            if (object->GetKind() != inRequest.ObjectKind)
-                return ERROR_INVALID_HANDLE;
-            outObject = object;  // one instance per object in this process
-            outExisted = true;
-            return ERROR_SUCCESS;
-        }
-    }
+    const bool earlierOnly = GetSettings().EarlierObjectLayout;
 
     // The store the lock's holder opened.
     std::string store;
@@ -894,6 +878,48 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
         store = std::string(state.Kernel) + cStoreLeaf;
     }
     const int storeFolder = opened ? opened.Get() : state.Store;
+    const auto took = [&outExisted](DWORD inError, bool inExisted) {
+        if (inError == ERROR_SUCCESS)
+            outExisted = inExisted;
+        return inError;
+    };
+
+    // An object this process holds already is alive, and is the name's
+    // object unless an earlier program made another under it meanwhile.
+    auto known = state.Objects.find(inPosixName);
+    if (known != state.Objects.end()) {
+        if (std::shared_ptr<SharedObject> object = known->second.lock()) {
+            if (!object->HoldsItsData())
+                return ERROR_FILE_INVALID;
+            if (object->GetKind() != inRequest.ObjectKind)
+                return ERROR_INVALID_HANDLE;
+            if (!earlierOnly && !object->IsOfEarlierLayout())
+                if (const DWORD error = RefuseEarlierBeside(storeFolder, store, inEarlierName))
+                    return error;
+            outObject = object;  // one instance per object in this process
+            return took(ERROR_SUCCESS, true);
+        }
+    }
+
+    // The caller's user's live object of the name where an earlier version
+    // keeps it (EarlierObjects.h): a program of that version seeks and makes
+    // its objects there alone.
+    if (!state.EarlierCleared) {
+        state.EarlierCleared = true;
+        EarlierObjects::ClearDeadFiles(storeFolder, RootNamePrefix());
+    }
+    Found earlier;
+    bool earlierLive = false;
+    if (const DWORD error = FindEarlier(storeFolder, store, inEarlierName, earlier, earlierLive))
+        return error;
+    if (earlierOnly) {
+        if (earlierLive)
+            return took(Adopt(inPosixName, earlier, inRequest.ObjectKind, outObject), true);
+        if (!inCreate)
+            return ERROR_FILE_NOT_FOUND;
+        return took(MakeEarlier(inPosixName, inEarlierName, storeFolder, store, inRequest, outObject), false);
+    }
+
     ScopedDescriptor own;
     std::string ownLeaf;
     if (const DWORD error = UserFolders::OpenOwn(storeFolder, own, ownLeaf))
@@ -904,21 +930,27 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
     }
     const std::string leaf = inPosixName.substr(1);
 
-    // The caller's user's live object of the name. One made for that user
-    // alone is that user's whatever another user made under the name
-    // since: no other user can open it, copy it or keep it alive.
+    // The caller's user's live object of the name in its folder. One made
+    // for that user alone is that user's whatever another user made under
+    // the name since: no other user can open it, copy it or keep it alive.
+    // Beside a live one of an earlier program, neither is used: the
+    // programs of the two versions could not meet.
     std::vector<Found> live(1);
     bool found = false;
     int left = 0;
     if (const DWORD error = ProbeOwn(own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, live.back(), found, left))
         return error;
-    if (found && IsPrivate(live.back().Status)) {
-        const DWORD error = Adopt(inPosixName, live.back(), inRequest.ObjectKind, outObject);
-        outExisted = error == ERROR_SUCCESS;
-        return error;
-    }
+    if (found && earlierLive)
+        return RefuseEarlier(earlier);
+    if (found && IsPrivate(live.back().Status))
+        return took(Adopt(inPosixName, live.back(), inRequest.ObjectKind, outObject), true);
     if (!found)
         live.pop_back();
+    if (earlierLive) {
+        if (IsPrivate(earlier.Status))
+            return took(Adopt(inPosixName, earlier, inRequest.ObjectKind, outObject), true);
+        live.push_back(std::move(earlier));
+    }
 
     // Every other user's live object of the name. A name has one at most,
     // unless another user made a second (the copy of an object's file, or a
@@ -940,22 +972,23 @@ DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool 
             if (!file.Own)
                 return ObjectBusy::Refuse(file.Path.c_str(), ObjectBusy::Cause::SecondObject);
     }
-    if (live.size() == 1) {
-        const DWORD error = Adopt(inPosixName, live.front(), inRequest.ObjectKind, outObject);
-        outExisted = error == ERROR_SUCCESS;
-        return error;
-    }
+    if (live.size() == 1)
+        return took(Adopt(inPosixName, live.front(), inRequest.ObjectKind, outObject), true);
 
-    // No process holds the name: the new object goes into the caller's folder.
+    // No process holds the name: the new object goes into the caller's
+    // folder; while this process uses objects of an earlier program, where
+    // that program seeks it, unless each place there is another user's.
     if (!inCreate)
         return ERROR_FILE_NOT_FOUND;
+    if (state.EarlierHeld > 0) {
+        const DWORD error = MakeEarlier(inPosixName, inEarlierName, storeFolder, store, inRequest, outObject);
+        if (error != ERROR_ACCESS_DENIED)
+            return took(error, false);
+    }
     if (left != 0)
         return StoreError(left);
-    const DWORD error =
-        MakeNew(inPosixName, own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, inRequest, outObject);
-    if (error == ERROR_SUCCESS)
-        outExisted = false;
-    return error;
+    return took(MakeNew(inPosixName, own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, inRequest, outObject),
+                false);
 }
 
 DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject)
@@ -974,7 +1007,7 @@ DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject
         return error;
     }
     HeaderOf(mapping)->Magic = cMagic;
-    ObjectFactory::Attach(*object, descriptor, mapping, true);
+    ObjectFactory::Attach(*object, descriptor, mapping, true, false);
     if (inRequest.Initialize) {
         const DWORD initialized = inRequest.Initialize(*object);
         if (initialized != ERROR_SUCCESS)
@@ -992,10 +1025,10 @@ HANDLE CreateHandle(const std::u16string& inName, const CreateRequest& inRequest
     if (inName.empty()) {
         error = CreateUnnamed(inRequest, object);
     } else {
-        std::string posixName;
-        error = PosixName(inName, posixName);
+        std::string posixName, earlierName;
+        error = PosixName(inName, posixName, &earlierName);
         if (error == ERROR_SUCCESS)
-            error = Open(posixName, inRequest, true, object, existed);
+            error = Open(posixName, earlierName, inRequest, true, object, existed);
     }
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
@@ -1021,14 +1054,14 @@ HANDLE OpenHandle(const std::u16string& inName, Kind inKind, const HandleMaker& 
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::string posixName;
-    DWORD error = PosixName(inName, posixName);
+    std::string posixName, earlierName;
+    DWORD error = PosixName(inName, posixName, &earlierName);
     CreateRequest request;
     request.ObjectKind = inKind;
     std::shared_ptr<SharedObject> object;
     bool existed = false;
     if (error == ERROR_SUCCESS)
-        error = Open(posixName, request, false, object, existed);
+        error = Open(posixName, earlierName, request, false, object, existed);
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
         return nullptr;
@@ -1046,6 +1079,8 @@ SharedObject::~SharedObject()
         auto known = state.Objects.find(fName);
         if (known != state.Objects.end() && known->second.expired())
             state.Objects.erase(known);
+        if (fEarlier)
+            --state.EarlierHeld;
         // The last holder removes the file, unless the name was given to an
         // object made anew meanwhile (its file was cut into its header) or
         // the file is another user's. Without the lock (another user keeps it

@@ -33,13 +33,19 @@
 // keeps locked against its holders, or a second live object of a name that
 // another user made beside the first (a copy of its file, or a dead file held
 // again) is not used, and the call fails with ERROR_BUSY, whose system text
-// names the file that user holds (ObjectBusy.h).
+// names the file that user holds (ObjectBusy.h). A live object of the
+// caller's user that a program of an earlier version of the layer keeps in
+// the store itself is found and used as well, and a process that uses one
+// makes its new objects there, where that program seeks them
+// (EarlierObjects.h).
 //
 // All of this runs under one lock per layer root (an exclusive flock on
 // "kernel/objects.lock" below the root, which the kernel drops when a process
 // dies, plus a process-wide mutex for the threads of one process), so
 // creation, opening and unlinking never race. Every user may take it: a
-// process waits for it at most 3 seconds, then fails with ERROR_BUSY.
+// process waits for it at most 3 seconds, then fails with ERROR_BUSY, or
+// with ERROR_EXCL_SEM_ALREADY_OWNED when a program of its own user keeps it
+// (ObjectBusy.h).
 //
 // A mutex is a lock the kernel keeps as well: an exclusive flock on the
 // object's file, taken by the process of the owning thread (the threads of
@@ -73,9 +79,11 @@ enum class Kind : uint32_t { Mutex = 1, Mapping = 2 };
 const size_t cHeaderSize = 16384;  // a multiple of every page size in use
 
 // The POSIX name of the Windows object name inName, resolved in its
-// namespace; an error code (ERROR_FILENAME_EXCED_RANGE, ERROR_PATH_NOT_FOUND,
-// ERROR_INVALID_NAME) when the name is not a valid object name.
-DWORD PosixName(const std::u16string& inName, std::string& outPosixName);
+// namespace; with outEarlierName, also the name an earlier version of the
+// layer gave it (EarlierObjects.h). An error code (ERROR_FILENAME_EXCED_RANGE,
+// ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME) when the name is not a valid
+// object name.
+DWORD PosixName(const std::u16string& inName, std::string& outPosixName, std::string* outEarlierName = nullptr);
 
 // One kernel object mapped into this process (its header). All handles and
 // views of one object in this process share one instance.
@@ -94,6 +102,9 @@ public:
     bool HoldsItsData() const;
     uint64_t GetDataSize() const { return fDataSize; }
     DWORD GetProtection() const { return fProtection; }
+    // Whether its file is where an earlier version of the layer keeps
+    // objects (EarlierObjects.h).
+    bool IsOfEarlierLayout() const { return fEarlier; }
     // The Linux user who owns the object's file, and its modes.
     bool GetOwner(uid_t& outUser, mode_t& outMode) const;
 
@@ -128,6 +139,7 @@ private:
     int fDescriptor = -1;
     void* fHeader = nullptr;
     bool fWritable = true;
+    bool fEarlier = false;
     Kind fKind = Kind::Mutex;
     uint64_t fDataSize = 0;
     DWORD fProtection = 0;
@@ -159,8 +171,9 @@ struct CreateRequest {
     std::function<void(SharedObject&)> Undo;
 };
 
-// Opens the live object of that POSIX name, or creates it when inCreate is
-// set and no live process holds it. outExisted tells which. A failed
+// Opens the live object of that POSIX name (inEarlierName: the name an
+// earlier version gave it, PosixName), or creates it when inCreate is set
+// and no live process holds it. outExisted tells which. A failed
 // allocation throws std::bad_alloc once every step made is undone (no
 // descriptor, lock, mapping or half-made file left). Errors:
 // ERROR_FILE_NOT_FOUND (absent, open only), ERROR_INVALID_HANDLE (an object of
@@ -170,12 +183,16 @@ struct CreateRequest {
 // may not open), ERROR_BUSY (another user holds the lock of the objects past
 // the wait for it, a file of the name locked against its holders, a damaged
 // object or a second live object of the name: ObjectBusy.h),
+// ERROR_EXCL_SEM_ALREADY_OWNED (a program of the caller's user keeps the
+// lock of the objects past the wait, or a program of an earlier version
+// holds an object of the name beside the one of this version's programs,
+// this process's included: ObjectBusy.h),
 // ERROR_COMMITMENT_LIMIT (no room in the store for a new object: every page
 // it writes or commits is given its memory before it is mapped),
 // ERROR_WRITE_PROTECT (a read-only store), ERROR_NOT_ENOUGH_MEMORY. A file
 // too short to hold a header holds no object.
-DWORD Open(const std::string& inPosixName, const CreateRequest& inRequest, bool inCreate,
-           std::shared_ptr<SharedObject>& outObject, bool& outExisted);
+DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, const CreateRequest& inRequest,
+           bool inCreate, std::shared_ptr<SharedObject>& outObject, bool& outExisted);
 // An object without a name (only this process can reach it).
 DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject);
 

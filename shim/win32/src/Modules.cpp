@@ -4,6 +4,11 @@
 // handles it handed to its callers and checks every handle it is given
 // against them: a bad handle fails with a Windows error instead.
 //
+// The functions keep the layer's call boundary: what their work cannot get
+// (memory for a handle's record, a path, the settings) fails the call with
+// its Windows error, never with an exception, for a library calls them from
+// its static initialisation, which the loader cannot unwind.
+//
 // The system libraries every Windows process has loaded ("ntdll.dll",
 // "kernel32.dll") are modules of the layer itself: their handles give the
 // layer's functions that programs look up at run time.
@@ -18,7 +23,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "CallBoundary.h"
 #include "shim/Win32Shim.h"
+#include "shim/Win32ShimStart.h"
 #include "shim/winbase.h"
 #include "shim/winerror.h"
 #include "shim/winfile.h"
@@ -55,6 +62,14 @@ bool IsKnown(void* inHandle)
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> guard(registry.Lock);
     return registry.Loads.count(inHandle) != 0;
+}
+
+// Whether the module found by dladdr is the one whose code holds this copy
+// of the layer (a program or a library links its own).
+bool HoldsThisLayer(const Dl_info& inModule)
+{
+    Dl_info own = {};
+    return dladdr(reinterpret_cast<const void*>(&Win32Shim::FinishStart), &own) && own.dli_fbase == inModule.dli_fbase;
 }
 
 // A Windows path maps through the drive map; a bare name ("name.dll") is left
@@ -196,9 +211,11 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (const ModuleRegistry::SystemModule* system = ModuleRegistry::FindSystemModule(lpLibFileName))
-        return ModuleRegistry::HandleOf(system);
-    return ModuleRegistry::LoadModule(std::u16string(lpLibFileName));
+    return Win32Shim::WithoutExceptions<HMODULE>(nullptr, [&]() -> HMODULE {
+        if (const ModuleRegistry::SystemModule* system = ModuleRegistry::FindSystemModule(lpLibFileName))
+            return ModuleRegistry::HandleOf(system);
+        return ModuleRegistry::LoadModule(std::u16string(lpLibFileName));
+    });
 }
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
@@ -207,7 +224,8 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return LoadLibraryW(Win32Shim::ToUtf16(lpLibFileName).c_str());
+    return Win32Shim::WithoutExceptions<HMODULE>(
+        nullptr, [&] { return LoadLibraryW(Win32Shim::ToUtf16(lpLibFileName).c_str()); });
 }
 
 // Names only: a "name" below 0x10000 is an ordinal, which libraries of this
@@ -246,47 +264,51 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule)
 {
     if (ModuleRegistry::SystemModuleOf(hLibModule))
         return TRUE;  // the system libraries stay
-    ModuleRegistry::Registry& registry = ModuleRegistry::TheRegistry();
-    std::lock_guard<std::mutex> guard(registry.Lock);
-    auto entry = registry.Loads.find(hLibModule);
-    if (!hLibModule || entry == registry.Loads.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (entry->second == 0)
+    return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&]() -> BOOL {
+        ModuleRegistry::Registry& registry = ModuleRegistry::TheRegistry();
+        std::lock_guard<std::mutex> guard(registry.Lock);
+        auto entry = registry.Loads.find(hLibModule);
+        if (!hLibModule || entry == registry.Loads.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (entry->second == 0)
+            return TRUE;
+        if (--entry->second == 0)
+            registry.Loads.erase(entry);  // the handle may be gone with the library
+        if (dlclose(hLibModule) != 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
         return TRUE;
-    if (--entry->second == 0)
-        registry.Loads.erase(entry);  // the handle may be gone with the library
-    if (dlclose(hLibModule) != 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
+    });
 }
 
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName)
 {
-    if (lpModuleName) {
-        if (const ModuleRegistry::SystemModule* system = ModuleRegistry::FindSystemModule(lpModuleName))
-            return ModuleRegistry::HandleOf(system);
-    }
-    void* handle = nullptr;
-    if (!lpModuleName) {
-        handle = dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
-    } else {
-        std::string path;
-        if (ModuleRegistry::LinuxLibraryPath(lpModuleName, path))
-            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    }
-    if (!handle) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    // NOLOAD still counts a reference; a module handle does not.
-    if (lpModuleName)
-        dlclose(handle);
-    ModuleRegistry::Remember(handle, false);
-    return static_cast<HMODULE>(handle);
+    return Win32Shim::WithoutExceptions<HMODULE>(nullptr, [&]() -> HMODULE {
+        if (lpModuleName) {
+            if (const ModuleRegistry::SystemModule* system = ModuleRegistry::FindSystemModule(lpModuleName))
+                return ModuleRegistry::HandleOf(system);
+        }
+        void* handle = nullptr;
+        if (!lpModuleName) {
+            handle = dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
+        } else {
+            std::string path;
+            if (ModuleRegistry::LinuxLibraryPath(lpModuleName, path))
+                handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        }
+        if (!handle) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        // NOLOAD still counts a reference; a module handle does not.
+        if (lpModuleName)
+            dlclose(handle);
+        ModuleRegistry::Remember(handle, false);
+        return static_cast<HMODULE>(handle);
+    });
 }
 
 BOOL WINAPI GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule)
@@ -303,6 +325,12 @@ BOOL WINAPI GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phM
     Dl_info info = {};
     if (!lpModuleName || !dladdr(reinterpret_cast<const void*>(lpModuleName), &info) || !info.dli_fname) {
         SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    // The module that holds this copy of the layer attaches itself: its
+    // start is finished first (shim/Win32ShimStart.h).
+    if (ModuleRegistry::HoldsThisLayer(info) && !Win32Shim::FinishStart()) {
+        SetLastError(ERROR_DLL_INIT_FAILED);
         return FALSE;
     }
     // The main program's file is opened as the null name.
@@ -326,50 +354,61 @@ BOOL WINAPI GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phM
     const bool keepsLoad = !(dwFlags & (GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT | GET_MODULE_HANDLE_EX_FLAG_PIN));
     if (!keepsLoad)
         dlclose(handle);  // NOLOAD counted a reference; a plain handle holds none
-    ModuleRegistry::Remember(handle, keepsLoad);
+    const BOOL remembered = Win32Shim::WithoutExceptions<BOOL>(FALSE, [&] {
+        ModuleRegistry::Remember(handle, keepsLoad);
+        return TRUE;
+    });
+    if (!remembered) {
+        if (keepsLoad)
+            dlclose(handle);  // the caller gets no handle to free
+        return FALSE;
+    }
     *phModule = static_cast<HMODULE>(handle);
     return TRUE;
 }
 
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
 {
-    const ModuleRegistry::SystemModule* system = ModuleRegistry::SystemModuleOf(hModule);
-    if (hModule && !system && !ModuleRegistry::IsKnown(hModule)) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
-    }
-    const std::string linuxPath = system ? std::string() : ModuleRegistry::LinuxModuleFile(hModule);
-    if (!system && linuxPath.empty()) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
-    }
-    if (!lpFilename && nSize != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const std::u16string path = system ? ModuleRegistry::SystemFolder() + u"\\" + std::u16string(system->Name)
-                                       : Win32Shim::ToWindowsPath(linuxPath);
-    if (nSize == 0) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    // A too small buffer gets the name cut to nSize - 1 units and a NUL; the
-    // result is then nSize.
-    if (path.size() >= nSize) {
-        std::memcpy(lpFilename, path.data(), (nSize - 1) * sizeof(WCHAR));
-        lpFilename[nSize - 1] = 0;
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return nSize;
-    }
-    std::memcpy(lpFilename, path.data(), path.size() * sizeof(WCHAR));
-    lpFilename[path.size()] = 0;
-    SetLastError(ERROR_SUCCESS);
-    return static_cast<DWORD>(path.size());
+    return Win32Shim::WithoutExceptions<DWORD>(0, [&]() -> DWORD {
+        const ModuleRegistry::SystemModule* system = ModuleRegistry::SystemModuleOf(hModule);
+        if (hModule && !system && !ModuleRegistry::IsKnown(hModule)) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return 0;
+        }
+        const std::string linuxPath = system ? std::string() : ModuleRegistry::LinuxModuleFile(hModule);
+        if (!system && linuxPath.empty()) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return 0;
+        }
+        if (!lpFilename && nSize != 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        const std::u16string path = system ? ModuleRegistry::SystemFolder() + u"\\" + std::u16string(system->Name)
+                                           : Win32Shim::ToWindowsPath(linuxPath);
+        if (nSize == 0) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        // A too small buffer gets the name cut to nSize - 1 units and a NUL;
+        // the result is then nSize.
+        if (path.size() >= nSize) {
+            std::memcpy(lpFilename, path.data(), (nSize - 1) * sizeof(WCHAR));
+            lpFilename[nSize - 1] = 0;
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return nSize;
+        }
+        std::memcpy(lpFilename, path.data(), path.size() * sizeof(WCHAR));
+        lpFilename[path.size()] = 0;
+        SetLastError(ERROR_SUCCESS);
+        return static_cast<DWORD>(path.size());
+    });
 }
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
 {
     if (!lpModuleName)
         return GetModuleHandleW(nullptr);
-    return GetModuleHandleW(Win32Shim::ToUtf16(lpModuleName).c_str());
+    return Win32Shim::WithoutExceptions<HMODULE>(
+        nullptr, [&] { return GetModuleHandleW(Win32Shim::ToUtf16(lpModuleName).c_str()); });
 }

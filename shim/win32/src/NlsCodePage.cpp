@@ -59,6 +59,7 @@
 #include <memory>
 #include <mutex>
 
+#include "CallBoundary.h"
 #include "NlsLocale.h"
 
 namespace Win32ShimNls {
@@ -378,9 +379,22 @@ const CodePageTable* FindCodePageTable(UINT inCodePage)
     auto found = L::Tables().find(inCodePage);
     if (found != L::Tables().end())
         return found->second.get();
+    // Made before it is recorded: a making that finds no memory records
+    // nothing, so the next call makes the table, instead of taking the code
+    // page for one the layer cannot convert.
+    std::unique_ptr<CodePageTable> table = CodePageTableBuilder::Build(inCodePage);
     std::unique_ptr<CodePageTable>& slot = L::Tables()[inCodePage];
-    slot = CodePageTableBuilder::Build(inCodePage);
+    slot = std::move(table);
     return slot.get();
+}
+
+bool LookUpCodePageTable(UINT inCodePage, const CodePageTable*& outTable) noexcept
+{
+    outTable = nullptr;
+    return Win32Shim::WithoutExceptions<bool>(false, [&] {
+        outTable = FindCodePageTable(inCodePage);
+        return true;
+    });
 }
 
 UINT ResolveCodePage(UINT inCodePage)

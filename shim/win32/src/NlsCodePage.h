@@ -68,8 +68,12 @@ private:
 };
 
 // The table of a concrete code page (not CP_ACP and the like, not UTF-8);
-// null when the layer cannot convert it. Thread-safe.
+// null when the layer cannot convert it. Thread-safe. Throws std::bad_alloc
+// when no memory is left to make the table; the next call makes it.
 const CodePageTable* FindCodePageTable(UINT inCodePage);
+// The same inside the layer's call boundary: false, with the last error
+// ERROR_NOT_ENOUGH_MEMORY, when no memory was left to make the table.
+bool LookUpCodePageTable(UINT inCodePage, const CodePageTable*& outTable) noexcept;
 
 // CP_ACP and CP_THREAD_ACP to the ANSI code page, CP_OEMCP to the OEM code
 // page, CP_MACCP to the Macintosh code page; other values unchanged.

@@ -329,7 +329,9 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     const UINT codePage = Win32ShimNls::ResolveCodePage(CodePage);
     if (codePage == CP_UTF8)
         return L::Utf8ToWide(dwFlags, lpMultiByteStr, cbMultiByte, lpWideCharStr, cchWideChar);
-    const Win32ShimNls::CodePageTable* table = Win32ShimNls::FindCodePageTable(codePage);
+    const Win32ShimNls::CodePageTable* table = nullptr;
+    if (!Win32ShimNls::LookUpCodePageTable(codePage, table))
+        return 0;
     if (table == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -368,7 +370,9 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
     if (codePage == CP_UTF8)
         return L::WideToUtf8(dwFlags, lpWideCharStr, cchWideChar, lpMultiByteStr, cbMultiByte, lpDefaultChar,
                              lpUsedDefaultChar);
-    const Win32ShimNls::CodePageTable* table = Win32ShimNls::FindCodePageTable(codePage);
+    const Win32ShimNls::CodePageTable* table = nullptr;
+    if (!Win32ShimNls::LookUpCodePageTable(codePage, table))
+        return 0;
     if (table == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -221,7 +221,8 @@ BOOL WINAPI IsValidCodePage(UINT CodePage)
 {
     if (CodePage == CP_UTF8)
         return TRUE;
-    return Win32ShimNls::FindCodePageTable(CodePage) != nullptr ? TRUE : FALSE;
+    const Win32ShimNls::CodePageTable* table = nullptr;
+    return Win32ShimNls::LookUpCodePageTable(CodePage, table) && table != nullptr ? TRUE : FALSE;
 }
 
 BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar)
@@ -229,7 +230,9 @@ BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar)
     const UINT codePage = Win32ShimNls::ResolveCodePage(CodePage);
     if (codePage == CP_UTF8)
         return FALSE;
-    const Win32ShimNls::CodePageTable* table = Win32ShimNls::FindCodePageTable(codePage);
+    const Win32ShimNls::CodePageTable* table = nullptr;
+    if (!Win32ShimNls::LookUpCodePageTable(codePage, table))
+        return FALSE;
     if (table == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -1,4 +1,4 @@
-// The record of what another user holds (ObjectBusy.h).
+// The record of what another program holds (ObjectBusy.h).
 #include "ObjectBusy.h"
 
 #include <limits.h>
@@ -19,8 +19,9 @@ namespace ObjectBusyLocal {
 // nothing may be allocated (the lock of the objects).
 struct BusyRecord {
     std::mutex Lock;
-    bool Recorded = false;
+    DWORD Code = ERROR_SUCCESS;
     Cause Reason = Cause::ObjectsLock;
+    LockHolders::Holder Holder;
     char Path[PATH_MAX] = {};
 };
 
@@ -31,33 +32,58 @@ BusyRecord& TheRecord()
     return *record;
 }
 
-}  // namespace ObjectBusyLocal
-
-DWORD Refuse(const char* inPath, Cause inCause)
+// "<program> (process <id>)".
+std::string Program(const LockHolders::Holder& inHolder)
 {
-    using namespace ObjectBusyLocal;
-    BusyRecord& record = TheRecord();
-    std::lock_guard<std::mutex> guard(record.Lock);
-    record.Recorded = true;
-    record.Reason = inCause;
-    std::strncpy(record.Path, inPath, sizeof record.Path - 1);
-    return ERROR_BUSY;
+    const std::string program = inHolder.Program[0] ? inHolder.Program : "a program";
+    return program + " (process " + std::to_string(inHolder.Process) + ")";
 }
 
-std::string Text()
+// The text of a lock kept past the wait for it, whose holder was sought:
+// what the lock is (inWhat), and who holds it.
+std::string LockText(const std::string& inFile, const char* inWhat, const LockHolders::Holder& inHolder)
+{
+    const std::string kept = inFile + ", " + inWhat + ", and has kept it for more than 3 seconds";
+    if (!inHolder.Known())
+        return "A program holds " + kept +
+               "; which one this computer does not tell: a program of another user of this computer, or one of "
+               "yours that does not respond. It is free again once that program has let it go.";
+    if (inHolder.IsCallersUser())
+        return "A program of yours, " + Program(inHolder) + ", holds " + kept +
+               "; it is free again once that program has let it go: quit it, or end it if it does not respond.";
+    return "Another user of this computer holds " + kept + ", through the program " + Program(inHolder) +
+           "; it is free again once that user's programs have let it go.";
+}
+
+}  // namespace ObjectBusyLocal
+
+DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHolder)
+{
+    using namespace ObjectBusyLocal;
+    const bool own =
+        inCause == Cause::EarlierVersionObject || (inCause == Cause::ObjectsLock && inHolder.IsCallersUser());
+    BusyRecord& record = TheRecord();
+    std::lock_guard<std::mutex> guard(record.Lock);
+    record.Code = own ? ERROR_EXCL_SEM_ALREADY_OWNED : ERROR_BUSY;
+    record.Reason = inCause;
+    record.Holder = inHolder;
+    std::strncpy(record.Path, inPath, sizeof record.Path - 1);
+    return record.Code;
+}
+
+std::string Text(DWORD inCode)
 {
     using namespace ObjectBusyLocal;
     BusyRecord& record = TheRecord();
     std::lock_guard<std::mutex> guard(record.Lock);
-    if (!record.Recorded)
+    if (record.Code == ERROR_SUCCESS || record.Code != inCode)
         return std::string();
     const std::string file = record.Path;
     const char* const cUntilLetGo = "; it is free again once that user's programs have let it go.";
     switch (record.Reason) {
     case Cause::ObjectsLock:
-        return "Another user of this computer holds " + file +
-               ", the lock that every user's programs take to make or open a named object, and has kept it for "
-               "more than 3 seconds" + cUntilLetGo;
+        return LockText(file, "the lock that every user's programs take to make or open a named object",
+                        record.Holder);
     case Cause::LockedFile:
         return "Another user of this computer holds " + file +
                ", the file of a named object, locked against the object's other users" + cUntilLetGo;
@@ -73,13 +99,20 @@ std::string Text()
                "any time; it is every user's once the administrator of this computer has run the command "
                "win32shim-share-root " + GetSettings().RootFolder + ".";
     case Cause::RegistryLock:
-        return "Another user of this computer holds " + file +
-               ", the lock that the machine's registry keys are changed under, and has kept it for more than 3 "
-               "seconds" + cUntilLetGo;
+        return LockText(file, "the lock that the machine's registry keys are changed under", record.Holder);
     case Cause::ForeignRegistryLock:
         return "Another user of this computer made " + file +
                ", in the place of the lock that the registry keys beside it are changed under, where only the "
                "folder's owner makes files; they can be changed again once an administrator has removed it.";
+    case Cause::EarlierVersionObject: {
+        const std::string holder =
+            record.Holder.Known() ? "A program of yours, " + Program(record.Holder) + "," : "A program of yours";
+        return holder + " holds " + file +
+               ", a named object in the place where programs of an earlier version keep their objects, while "
+               "programs of this version hold another object under the same name: the two cannot meet. Update "
+               "that program to this version, or quit this program and start it again while that one runs, so "
+               "that it uses the same object.";
+    }
     }
     return std::string();
 }

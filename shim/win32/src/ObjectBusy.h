@@ -1,34 +1,57 @@
-// What another user of the computer holds that keeps a call of the layer from
-// a named object or a change of the machine's registry keys: the lock of the
-// objects or of the machine's registry keys, kept past the wait for it; an
-// object's file, locked against its holders; an object of that user's that
-// is damaged while it is held; or a second live object under a name. None of
-// them ends before that user's programs let go, and none is this process's
-// doing. Or the lock is a file another user made: the lock of the objects in
-// a root its administrator did not prepare, which that user may remove at
-// any time, or the registry's lock in a folder where only its owner makes
-// files, which an administrator removes. The call fails with ERROR_BUSY, and
-// the system's text of that error in this process (FormatMessage) names the
-// file, what it is and until when it keeps the user out, so that the user
-// learns who keeps the name or the keys and what to wait for.
+// What another program holds that keeps a call of the layer from a named
+// object or a change of the machine's registry keys: the lock of the objects
+// or of the machine's registry keys, kept past the wait for it; an object's
+// file, locked against its holders; an object of another user's that is
+// damaged while it is held; a second live object under a name; or an object
+// of the caller's user that a program of an earlier version keeps where
+// programs of this version do not make it, beside the one they use. None of
+// them ends before that program lets go, and none is this process's doing.
+// Or the lock is a file another user made: the lock of the objects in a root
+// its administrator did not prepare, which that user may remove at any time,
+// or the registry's lock in a folder where only its owner makes files, which
+// an administrator removes.
+//
+// The call fails with ERROR_BUSY, unless a program of the caller's own user
+// keeps a named object from it (the lock of the objects, or an object of an
+// earlier version): then with ERROR_EXCL_SEM_ALREADY_OWNED ("The exclusive
+// semaphore is owned by another process."), so that the caller can tell the
+// user to quit or restart that program. The
+// system's text of that error in this process (FormatMessage) names the file,
+// what it is, the program that holds it where the layer can tell
+// (LockHolders.h), and until when it keeps the user out, so that the user
+// learns who keeps the name or the keys and what to do.
 #pragma once
 
 #include <string>
 
+#include "LockHolders.h"
 #include "shim/wintypes.h"
 
 namespace Win32Shim {
 namespace ObjectBusy {
 
-enum class Cause { ObjectsLock, LockedFile, DamagedObject, SecondObject, ForeignLock, RegistryLock, ForeignRegistryLock };
+enum class Cause {
+    ObjectsLock,
+    LockedFile,
+    DamagedObject,
+    SecondObject,
+    ForeignLock,
+    RegistryLock,
+    ForeignRegistryLock,
+    EarlierVersionObject
+};
 
-// Records the file (a Linux path) and the cause for the error's text, and
-// returns ERROR_BUSY. Allocates nothing.
-DWORD Refuse(const char* inPath, Cause inCause);
+// Records the file (a Linux path), the cause and the program that holds it
+// for the error's text, and returns the error: ERROR_EXCL_SEM_ALREADY_OWNED
+// for the lock of the objects held by a program of the caller's user
+// (inHolder) and for an object of an earlier version, ERROR_BUSY otherwise.
+// Allocates nothing.
+DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHolder = LockHolders::Holder());
 
-// The system's text of ERROR_BUSY in this process: the last file recorded and
-// what it is; empty when none was.
-std::string Text();
+// The system's text of inCode (ERROR_BUSY or ERROR_EXCL_SEM_ALREADY_OWNED)
+// in this process: the last refusal with that error, its file and what it
+// is; empty when there was none.
+std::string Text(DWORD inCode);
 
 }  // namespace ObjectBusy
 }  // namespace Win32Shim

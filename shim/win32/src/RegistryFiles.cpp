@@ -2,13 +2,17 @@
 // checked, and how a hive is read, locked and written (RegistryHive.h).
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "FileSystem.h"
 #include "FolderListing.h"
@@ -38,6 +42,16 @@ const char cUserLock[] = "NTUSER.DAT.lock";
 // The temporary file a writer makes beside a hive: the hive's name, this
 // suffix and the writer's process id.
 const char cTemporarySuffix[] = ".tmp";
+// A hive's file that is not to be trusted is moved aside: the hive's name,
+// this infix and the word for why (DistrustWord), then ".1", ".2", ... where
+// that name is taken.
+const char cAsideInfix[] = ".untrusted-";
+const unsigned cMostAside = 1000;
+// In a user's hive: the key (below the top key, where no handle reaches it)
+// whose value records the keys of an earlier layer that were last taken
+// into the hive (Tree::Digest), so that they are taken once.
+const char16_t cTakenKey[] = u"EARLIER LAYER";
+const char16_t cTakenValue[] = u"Keys taken";
 // The most a hive's file holds: far more than the keys of a system take.
 const off_t cMaxHiveBytes = off_t(256) << 20;
 
@@ -86,9 +100,11 @@ struct HiveState {
     ScopedDescriptor Lock;
     bool TemporariesCleared = false;  // those of the writer's killed processes
     bool KeptByAnother = false;       // the last wait for the machine's lock ran out
-    // A user's hive: none of the user's keys of an earlier layer are left in
-    // the machine's hive that the caller keeps (RemoveFromMachine).
-    bool LeftKeysRemoved = false;
+    // A user's hive: the machine's file as it was when it last held nothing
+    // of the user's to take (TakeEarlierKeys); it is looked at again once it
+    // changed.
+    bool EarlierChecked = false;
+    struct stat EarlierStatus {};
 };
 
 struct HiveStates {
@@ -96,6 +112,13 @@ struct HiveStates {
     HiveState Machine;
     HiveState User;
     uint64_t FreshTrees = 0;
+    // The name of the caller's Linux account, as the user database gives it
+    // for AccountUid (empty for a uid without one), once looked up.
+    bool AccountKnown = false;
+    uid_t AccountUid = 0;
+    std::u16string AccountName;
+    // What the process has told on its standard error (TellOnce).
+    std::set<std::string> Told;
 };
 
 HiveStates& TheStates()
@@ -118,7 +141,8 @@ void Forget(HiveState& ioHive)
     ioHive.Lock.Reset();
     ioHive.TemporariesCleared = false;
     ioHive.KeptByAnother = false;
-    ioHive.LeftKeysRemoved = false;
+    ioHive.EarlierChecked = false;
+    ioHive.EarlierStatus = {};
 }
 
 std::string EffectiveWhere(const HiveState& inHive)
@@ -164,6 +188,20 @@ void PassOver(HiveState& ioHive, const std::string& inWhy)
     ioHive.Folder.Reset();
     ioHive.Writable = false;
     TellPassedOver(ioHive.FolderPath, inWhy);
+}
+
+void Tell(const std::string& inText)
+{
+    const ssize_t written = write(2, inText.data(), inText.size());
+    (void)written;
+}
+
+// Tells the text once in the process for the key given (a file and what
+// became of it).
+void TellOnce(const std::string& inKey, const std::string& inText)
+{
+    if (TheStates().Told.insert(inKey).second)
+        Tell(inText);
 }
 
 // Finds the machine's folder below the root (made there, for every user to
@@ -319,19 +357,92 @@ bool ReadWhole(int inFile, off_t inSize, std::string& outText)
     return true;
 }
 
-// Why a file of that status, found in a folder that inOwner owns, is not
-// one the folder's readers may take as that owner's; null when it is.
-const char* WhyNotOwners(const struct stat& inStatus, uid_t inOwner)
+// Why a hive's file is not taken as its keeper's.
+enum class Distrust {
+    None,
+    Link,              // a link, which leads where anyone may point it
+    NotAFile,          // a pipe, a device, a socket or a folder
+    AnotherOwner,      // another user than the folder's owner made it
+    WritableByOthers,  // users other than its owner may write in it
+    TooLong,           // longer than a registry's file is
+};
+
+// What the process tells of a file not trusted, and the word its moved-aside
+// name ends in.
+const char* DistrustText(Distrust inWhy)
 {
-    if (!S_ISREG(inStatus.st_mode))
+    switch (inWhy) {
+    case Distrust::Link:
+        return "it is a link";
+    case Distrust::NotAFile:
         return "it is not a file (a pipe, a device or a folder)";
-    if (inStatus.st_uid != inOwner)
+    case Distrust::AnotherOwner:
         return "another user than the folder's owner made it";
-    if ((inStatus.st_mode & 022) != 0)
+    case Distrust::WritableByOthers:
         return "users other than its owner may write in it";
-    if (inStatus.st_size > cMaxHiveBytes)
+    case Distrust::TooLong:
         return "it is longer than a registry's file is";
-    return nullptr;
+    case Distrust::None:
+        break;
+    }
+    return "";
+}
+
+const char* DistrustWord(Distrust inWhy)
+{
+    switch (inWhy) {
+    case Distrust::Link:
+        return "link";
+    case Distrust::NotAFile:
+        return "not-a-file";
+    case Distrust::AnotherOwner:
+        return "another-owner";
+    case Distrust::WritableByOthers:
+        return "writable-by-others";
+    case Distrust::TooLong:
+        return "too-long";
+    case Distrust::None:
+        break;
+    }
+    return "";
+}
+
+// Why a file of that status, found in a folder that inOwner owns, is not
+// one the folder's readers may take as that owner's (None when it is). The
+// owner itself (inKeeper) gives a file of its own that its group may write
+// the modes it is made with (an earlier layer made it under the umask); one
+// that every user may write may hold what any of them put in it.
+Distrust DistrustOf(const struct stat& inStatus, uid_t inOwner, bool inKeeper)
+{
+    if (S_ISLNK(inStatus.st_mode))
+        return Distrust::Link;
+    if (!S_ISREG(inStatus.st_mode))
+        return Distrust::NotAFile;
+    if (inStatus.st_uid != inOwner)
+        return Distrust::AnotherOwner;
+    if ((inStatus.st_mode & (inKeeper ? 002 : 022)) != 0)
+        return Distrust::WritableByOthers;
+    if (inStatus.st_size > cMaxHiveBytes)
+        return Distrust::TooLong;
+    return Distrust::None;
+}
+
+// Tells, once in the process for each file, that the hive's file cannot be
+// read: its keys stay in it, and the calls that need them fail until it can
+// be read again (as Windows never writes over a hive it cannot load).
+LONG CannotRead(const HiveState& ioHive, int inError)
+{
+    const std::string path = ioHive.FolderPath + "/" + ioHive.HiveLeaf;
+    std::string text = "win32shim: the registry's file " + path + " cannot be read: " + std::strerror(inError) +
+                       ". Its keys stay in it as they are, and the registry's calls that need them fail until it " +
+                       "can be read again";
+    if (ioHive.Writable) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(ioHive.HiveMode));
+        text += std::string(" (its owner gives it back its modes: chmod ") + mode + " " + path + ")";
+    }
+    TellOnce("cannot read " + path, text + ".\n");
+    return ERROR_REGISTRY_IO_FAILED;
 }
 
 // What became of the hive's file.
@@ -340,32 +451,51 @@ enum class FileFound { Missing, Read, NotTrusted };
 // Reads the hive's file into the hive's tree, where it is the folder
 // owner's (the owner gives its own the modes it is made with): opened
 // without following a link and without waiting, then looked at for its
-// kind, owner and size. outWhy says why a file was not trusted.
-// ERROR_REGISTRY_CORRUPT for a file that is no registry of this layer.
-LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, std::string& outWhy)
+// kind, owner and size. outWhy says why a file was not trusted. A file of
+// the folder's owner that the caller cannot open or read is no file not
+// to be trusted: ERROR_REGISTRY_IO_FAILED, told once (CannotRead), and the
+// file stays as it is. ERROR_REGISTRY_CORRUPT for a file that is no
+// registry of this layer.
+LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, Distrust& outWhy)
 {
+    const uid_t owner = ioHive.FolderStatus.st_uid;
+    struct stat status {};
     ScopedDescriptor file(openat(ioHive.Folder.Get(), ioHive.HiveLeaf, O_RDONLY | cFileFlags));
     if (!file) {
         const int openError = errno;
-        outFound = openError == ENOENT ? FileFound::Missing : FileFound::NotTrusted;
-        outWhy = openError == ELOOP ? std::string("it is a link")
-                                    : std::string("it cannot be opened: ") + std::strerror(openError);
+        if (openError == ENOENT) {
+            outFound = FileFound::Missing;
+            return ERROR_SUCCESS;
+        }
+        // What is there decides: a link, or what is not the owner's own file,
+        // is not trusted; the owner's file that cannot be opened is kept.
+        if (openError == ELOOP) {
+            outFound = FileFound::NotTrusted;
+            outWhy = Distrust::Link;
+            return ERROR_SUCCESS;
+        }
+        if (fstatat(ioHive.Folder.Get(), ioHive.HiveLeaf, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            outWhy = DistrustOf(status, owner, ioHive.Writable);
+            if (outWhy != Distrust::None) {
+                outFound = FileFound::NotTrusted;
+                return ERROR_SUCCESS;
+            }
+        }
+        return CannotRead(ioHive, openError);
+    }
+    if (fstat(file.Get(), &status) != 0)
+        return CannotRead(ioHive, errno);
+    outWhy = DistrustOf(status, owner, ioHive.Writable);
+    if (outWhy != Distrust::None) {
+        outFound = FileFound::NotTrusted;
         return ERROR_SUCCESS;
     }
-    struct stat status {};
-    if (fstat(file.Get(), &status) != 0)
-        return ERROR_REGISTRY_IO_FAILED;
-    if (S_ISREG(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 07777) != ioHive.HiveMode &&
+    if (status.st_uid == geteuid() && (status.st_mode & 07777) != ioHive.HiveMode &&
         fchmod(file.Get(), ioHive.HiveMode) == 0)
         status.st_mode = (status.st_mode & ~07777) | ioHive.HiveMode;
-    if (const char* why = WhyNotOwners(status, ioHive.FolderStatus.st_uid)) {
-        outFound = FileFound::NotTrusted;
-        outWhy = why;
-        return ERROR_SUCCESS;
-    }
     std::string text;
     if (!ReadWhole(file.Get(), status.st_size, text) || fstat(file.Get(), &status) != 0)
-        return ERROR_REGISTRY_IO_FAILED;
+        return CannotRead(ioHive, errno);
     std::unique_ptr<Tree> tree(new Tree);
     ioHive.Current.reset();
     if (!tree->Parse(text))
@@ -382,6 +512,34 @@ LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, std::stri
     ioHive.FileStatus = status;
     ioHive.Fresh = 0;
     outFound = FileFound::Read;
+    return ERROR_SUCCESS;
+}
+
+// Moves the hive's file that is not to be trusted out of the hive's name,
+// as it is, under a name beside it that says why (never over another item),
+// and tells so; the caller then makes a fresh hive in its place. Under the
+// hive's lock, in the caller's own folder. ERROR_REGISTRY_IO_FAILED when it
+// cannot be moved: nothing is then written over it.
+LONG MoveAside(HiveState& ioHive, Distrust inWhy)
+{
+    const std::string hivePath = ioHive.FolderPath + "/" + ioHive.HiveLeaf;
+    const std::string base = hivePath + cAsideInfix + DistrustWord(inWhy);
+    int moved = EEXIST;
+    std::string aside;
+    for (unsigned number = 0; moved == EEXIST && number < cMostAside; ++number) {
+        aside = number == 0 ? base : base + "." + std::to_string(number);
+        moved = FileSystem::RenameNoReplace(hivePath, aside);
+    }
+    if (moved != 0) {
+        TellOnce("cannot move " + hivePath, "win32shim: " + hivePath + " is not taken as the registry's file (" +
+                                                DistrustText(inWhy) + "), and it cannot be moved aside: " +
+                                                std::strerror(moved) + ". It stays as it is, and the registry's " +
+                                                "calls that need it fail until an administrator moves it.\n");
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    Tell("win32shim: " + hivePath + " is not taken as the registry's file: " + DistrustText(inWhy) +
+         ". It is moved aside as it is, to " + aside + ", where an administrator finds the keys it holds; " +
+         "the registry's keys there start afresh.\n");
     return ERROR_SUCCESS;
 }
 
@@ -432,10 +590,12 @@ public:
     HeldLock& operator=(const HeldLock&) = delete;
 
     // Takes the lock of the hive. The machine's is waited for as long as a
-    // lock another user's programs may hold (LockWait.h), then told as held
-    // by another user (ERROR_BUSY); a user's, which no other user can open,
-    // as long as the user's other processes hold it. With inAtOnce, the lock
-    // is asked for once (ERROR_BUSY when it is held).
+    // lock another user's programs may hold (LockWait.h), then told as busy
+    // (ERROR_BUSY), its text naming the program that holds it, of another
+    // user's or the caller's own (only the caller's user opens a lock of
+    // this layer); a user's, which no other user can open, as long as the
+    // user's other processes hold it. With inAtOnce, the lock is asked for
+    // once (ERROR_BUSY when it is held).
     DWORD Take(HiveKind inKind, HiveState& ioHive, bool inAtOnce = false)
     {
         if (!ioHive.Lock) {
@@ -466,7 +626,7 @@ public:
                 return ERROR_BUSY;
             ioHive.KeptByAnother = true;
             return ObjectBusy::Refuse((ioHive.FolderPath + "/" + ioHive.LockLeaf).c_str(),
-                                      ObjectBusy::Cause::RegistryLock);
+                                      ObjectBusy::Cause::RegistryLock, LockHolders::FindOf(lock));
         case LockWaitResult::Failed:
             break;
         }
@@ -537,53 +697,10 @@ bool WriteHive(HiveState& ioHive)
     return true;
 }
 
-// Takes into a new user's tree the user's keys that an earlier layer kept
-// in the machine's file of the root, where that file is the caller's own or
-// the administrator's (root's or the root owner's, in their folder):
-// opened without following a link and without waiting, and looked at for
-// its kind, owner and size first. Where that hive is the caller's, they
-// are then removed from it (RemoveFromMachine).
-bool TakeOldUserKeys(Tree& ioTree)
-{
-    const std::string& root = GetSettings().RootFolder;
-    if (root.empty() || root.size() >= PATH_MAX)
-        return false;
-    char top[PATH_MAX];
-    std::memcpy(top, root.c_str(), root.size() + 1);
-    struct stat rootStatus {}, folderStatus {}, status {};
-    DWORD error = ERROR_SUCCESS;
-    ScopedDescriptor rootFolder(SharedFolders::OpenTop(top, false, rootStatus, error));
-    ScopedDescriptor folder(rootFolder ? openat(rootFolder.Get(), cMachineFolder, cFolderFlags) : -1);
-    ScopedDescriptor file(folder ? openat(folder.Get(), cMachineHive, O_RDONLY | cFileFlags) : -1);
-    if (!file || fstat(folder.Get(), &folderStatus) != 0 || fstat(file.Get(), &status) != 0)
-        return false;
-    // The user's own file was written by the user's processes alone (made
-    // under the umask, it may be open to the user's group); the
-    // administrator's is read as every user reads it.
-    const uid_t self = geteuid();
-    const bool administrators = status.st_uid == folderStatus.st_uid && status.st_nlink == 1 &&
-                                SharedFolders::TrustedByEveryUser(folderStatus.st_uid, rootStatus.st_uid) &&
-                                !WhyNotOwners(status, status.st_uid);
-    std::string text;
-    Tree old;
-    if (!S_ISREG(status.st_mode) || status.st_size > cMaxHiveBytes || (status.st_uid != self && !administrators) ||
-        !ReadWhole(file.Get(), status.st_size, text) || !old.Parse(text))
-        return false;
-    Key* users = old.Top().FindSubKey(u"USER");
-    Key* keys = users ? users->FindSubKey(ToUtf16(GetSettings().UserName)) : nullptr;
-    if (!keys)
-        return false;
-    Key* newUsers = ioTree.Top().FindSubKey(u"USER");
-    if (!newUsers)
-        newUsers = &ioTree.AddSubKey(ioTree.Top(), u"USER", SystemTime::Now());
-    ioTree.Graft(*newUsers, *keys);
-    return true;
-}
-
 // Under the hive's lock: the tree read again where the file changed, or
-// made anew where the file is missing or not the folder owner's (outMade,
-// to be written). A new user's tree takes the user's keys that an earlier
-// layer kept in the machine's file.
+// made anew (outMade, to be written) where the file is missing or not to be
+// trusted, which is first moved aside (MoveAside). A file of the caller's
+// that cannot be read fails the call and stays as it is.
 LONG LoadLocked(HiveKind inKind, HiveState& ioHive, bool& outMade)
 {
     struct stat named {};
@@ -594,19 +711,21 @@ LONG LoadLocked(HiveKind inKind, HiveState& ioHive, bool& outMade)
         if (ioHive.Current && !ioHive.Fresh && SameFile(named, ioHive.FileStatus))
             return ERROR_SUCCESS;
         FileFound found = FileFound::Missing;
-        std::string why;
+        Distrust why = Distrust::None;
         const LONG error = ReadHive(inKind, ioHive, found, why);
         if (error != ERROR_SUCCESS || found == FileFound::Read)
             return error;
+        if (found == FileFound::NotTrusted) {
+            const LONG moved = MoveAside(ioHive, why);
+            if (moved != ERROR_SUCCESS)
+                return moved;
+        }
     }
     std::unique_ptr<Tree> tree(new Tree);
-    if (inKind == HiveKind::Machine) {
+    if (inKind == HiveKind::Machine)
         SeedMachine(*tree);
-    } else {
-        if (!there)
-            TakeOldUserKeys(*tree);
+    else
         SeedUser(*tree);
-    }
     EnsurePaths(inKind, *tree);
     ioHive.Current = std::move(tree);
     ioHive.File.Reset();
@@ -685,12 +804,13 @@ LONG LoadForReading(HiveKind inKind, HiveState& ioHive)
         return ERROR_SUCCESS;
     } else {
         FileFound found = FileFound::Missing;
-        std::string why;
+        Distrust why = Distrust::None;
         const LONG error = ReadHive(inKind, ioHive, found, why);
         if (error != ERROR_SUCCESS || found == FileFound::Read)
             return error;
         if (!ioHive.Writable) {
-            TellPassedOver(ioHive.FolderPath + "/" + ioHive.HiveLeaf, why);
+            if (found == FileFound::NotTrusted)
+                TellPassedOver(ioHive.FolderPath + "/" + ioHive.HiveLeaf, DistrustText(why));
             if (!keepFresh)
                 MakeFresh(inKind, ioHive);
             return ERROR_SUCCESS;
@@ -707,31 +827,160 @@ LONG LoadForReading(HiveKind inKind, HiveState& ioHive)
     return ERROR_SUCCESS;
 }
 
-// Removes the user's keys that an earlier layer kept in the machine's hive
-// that the caller keeps, once the user's own hive has its file: they were
-// taken into it when it was made. A process ended between the two steps, or
-// kept from the machine's lock at that moment (by another process of the
-// caller's), left them in both; a later call, or the next process, removes
-// them. False when the machine's lock was held: they stay there, out of
-// reach, until a later call.
-bool RemoveFromMachine(HiveStates& ioStates, const std::string& inUser)
+// Whether the name is the name of the caller's Linux account (effective
+// uid) in the user database, which the earlier layer took as the user's
+// name unless the settings said another: only under that name did it keep
+// keys that are provably the caller's. A uid without an account has none.
+bool IsCallersAccount(HiveStates& ioStates, const std::u16string& inName)
 {
-    // Without a file that could keep them, the machine's folder is neither
-    // looked for nor made.
+    const uid_t self = geteuid();
+    if (!ioStates.AccountKnown || ioStates.AccountUid != self) {
+        passwd entry{};
+        passwd* found = nullptr;
+        char buffer[4096];
+        ioStates.AccountName = getpwuid_r(self, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name
+                                   ? FoldName(ToUtf16(found->pw_name))
+                                   : std::u16string();
+        ioStates.AccountUid = self;
+        ioStates.AccountKnown = true;
+    }
+    return !ioStates.AccountName.empty() && FoldName(inName) == ioStates.AccountName;
+}
+
+// The digest of the earlier layer's keys last taken into a user's tree; 0
+// when none were.
+uint64_t TakenDigest(Tree& ioTree)
+{
+    Key* record = ioTree.Top().FindSubKey(cTakenKey);
+    Value* value = record ? record->FindValue(cTakenValue) : nullptr;
+    if (!value || value->Data.size() != 8)
+        return 0;
+    uint64_t digest = 0;
+    for (int i = 7; i >= 0; --i)
+        digest = (digest << 8) | value->Data[static_cast<size_t>(i)];
+    return digest;
+}
+
+void RecordTaken(Tree& ioTree, uint64_t inDigest)
+{
+    Key* record = ioTree.Top().FindSubKey(cTakenKey);
+    if (!record)
+        record = &ioTree.AddSubKey(ioTree.Top(), cTakenKey, SystemTime::Now());
+    std::vector<BYTE> data(8);
+    for (size_t i = 0; i < 8; ++i)
+        data[i] = static_cast<BYTE>(inDigest >> (8 * i));
+    if (Value* value = record->FindValue(cTakenValue)) {
+        value->Type = 11;  // REG_QWORD
+        value->Data = std::move(data);
+    } else {
+        record->Values.push_back({cTakenValue, 11, std::move(data)});
+    }
+}
+
+// Takes into the user's hive the keys that an earlier layer, which kept
+// every key in the machine's file, keeps there for the caller: whenever
+// that file holds them (an earlier layer's program may write them after
+// the first call), where it is read as the machine's keys (trusted as the
+// machine's hive is), and only under the name of the caller's own Linux
+// account (IsCallersAccount), never under a name that the settings alone
+// give. Keys under the settings' name that are not the account's stay
+// where they are, which is told once. The keys are merged into the user's
+// tree together with the digest of what was taken, in one write; where the
+// caller keeps the machine's file, they then leave it, and only as they
+// were taken. A process ended between the two writes, or kept from the
+// machine's lock, leaves them in both, and a later call removes them
+// without taking them again; keys written there meanwhile are taken first.
+// A user who does not keep the machine's file takes them once (they stay
+// there, out of every user's reach). The user's hive's error when it
+// cannot be written; anything amiss with the machine's file (told where it
+// is found) takes nothing now.
+LONG TakeEarlierKeys(HiveStates& ioStates)
+{
+    HiveState& user = ioStates.User;
+    // Made on the stack: once nothing is left to take, a call costs a look
+    // at the file's name and nothing else.
+    const std::string& root = GetSettings().RootFolder;
+    char path[PATH_MAX];
+    const size_t folderLength = sizeof cMachineFolder - 1, hiveLength = sizeof cMachineHive - 1;
+    if (root.empty() || root.size() + folderLength + hiveLength + 3 > sizeof path)
+        return ERROR_SUCCESS;
+    char* end = path;
+    end = static_cast<char*>(std::memcpy(end, root.data(), root.size())) + root.size();
+    *end++ = '/';
+    end = static_cast<char*>(std::memcpy(end, cMachineFolder, folderLength)) + folderLength;
+    *end++ = '/';
+    end = static_cast<char*>(std::memcpy(end, cMachineHive, hiveLength)) + hiveLength;
+    *end = '\0';
     struct stat named {};
-    if (lstat((GetSettings().RootFolder + "/" + cMachineFolder + "/" + cMachineHive).c_str(), &named) != 0)
-        return true;
+    if (lstat(path, &named) != 0)
+        return ERROR_SUCCESS;  // nothing kept there now
+    if (user.EarlierChecked && SameFile(named, user.EarlierStatus))
+        return ERROR_SUCCESS;
+
     HiveState& machine = ioStates.Machine;
     if (Prepare(HiveKind::Machine, machine) != ERROR_SUCCESS || machine.Found != Place::Trusted ||
-        !machine.Writable)
-        return true;
-    const std::vector<std::u16string> path = {u"USER", ToUtf16(inUser)};
-    const Action remove = [&path](Tree& ioTree, Edit& ioEdit) -> LONG {
-        ioEdit.Changed = ioTree.TakeHidden(path) != nullptr;
+        LoadForReading(HiveKind::Machine, machine) != ERROR_SUCCESS || !machine.Current || machine.Fresh)
+        return ERROR_SUCCESS;
+    const struct stat seen = machine.FileStatus;
+    const auto checked = [&user](const struct stat& inStatus) {
+        user.EarlierChecked = true;
+        user.EarlierStatus = inStatus;
+    };
+    const std::u16string name = ToUtf16(GetSettings().UserName);
+    const std::vector<std::u16string> branchPath = {u"USER", name};
+    const Key* branch = machine.Current->FindHidden(branchPath);
+    if (!branch) {
+        checked(seen);
+        return ERROR_SUCCESS;
+    }
+    if (!IsCallersAccount(ioStates, name)) {
+        const std::string file = machine.FolderPath + "/" + machine.HiveLeaf;
+        TellOnce("left " + file + "\n" + GetSettings().UserName,
+                 "win32shim: the keys of the user " + GetSettings().UserName + " that an earlier layer kept in " +
+                     file + " stay there: they are taken only into the hive of the Linux account of that name, " +
+                     "and this process runs as " + SharedFolders::UserText(geteuid()) + ".\n");
+        checked(seen);
+        return ERROR_SUCCESS;
+    }
+    const uint64_t digest = Tree::Digest(*branch);
+    // An earlier layer's program makes the user's key bare at each call of
+    // its own on HKEY_CURRENT_USER: a bare key holds nothing to take.
+    const bool bare = branch->Values.empty() && branch->SubKeys.empty();
+    const Action take = [&](Tree& ioTree, Edit& ioEdit) -> LONG {
+        if (TakenDigest(ioTree) == digest)
+            return ERROR_SUCCESS;  // taken before; only their removal was cut
+        Key* own = ioTree.Find(ioTree.Top(), branchPath);
+        if (!own)
+            return ERROR_REGISTRY_CORRUPT;  // every user's tree has it (EnsurePaths)
+        ioTree.Merge(*own, *branch);
+        RecordTaken(ioTree, digest);
+        ioEdit.Changed = true;
         return ERROR_SUCCESS;
     };
-    Edit edit;
-    return RunLocked(HiveKind::Machine, machine, std::string(), &remove, edit, true) != ERROR_BUSY;
+    Edit taking;
+    const LONG taken = bare ? ERROR_SUCCESS : RunLocked(HiveKind::User, user, std::string(), &take, taking);
+    if (taken != ERROR_SUCCESS)
+        return taken;
+    if (!machine.Writable) {
+        checked(seen);
+        return ERROR_SUCCESS;
+    }
+    bool left = true;
+    const Action remove = [&](Tree& ioTree, Edit& ioEdit) -> LONG {
+        const Key* there = ioTree.FindHidden(branchPath);
+        if (there && Tree::Digest(*there) == digest) {
+            ioTree.TakeHidden(branchPath);
+            ioEdit.Changed = true;
+            left = false;
+        } else {
+            left = there != nullptr;  // written again meanwhile: the next call takes them
+        }
+        return ERROR_SUCCESS;
+    };
+    Edit removal;
+    if (RunLocked(HiveKind::Machine, machine, std::string(), &remove, removal, true) == ERROR_SUCCESS && !left)
+        checked(machine.FileStatus);
+    return ERROR_SUCCESS;
 }
 
 }  // namespace HiveStore
@@ -758,6 +1007,11 @@ LONG Run(HiveKind inKind, const std::string& inWhere, bool inWrites,
     const DWORD located = Prepare(inKind, hive);
     if (located != ERROR_SUCCESS)
         return static_cast<LONG>(located);
+    if (inKind == HiveKind::User) {
+        const LONG taken = TakeEarlierKeys(states);
+        if (taken != ERROR_SUCCESS)
+            return taken;
+    }
     Edit edit;
     edit.Writable = hive.Writable;
     LONG result = ERROR_SUCCESS;
@@ -773,8 +1027,6 @@ LONG Run(HiveKind inKind, const std::string& inWhere, bool inWrites,
         if (edit.Changed)
             hive.Current.reset();  // a call that changes nothing did: read the file again
     }
-    if (inKind == HiveKind::User && !hive.LeftKeysRemoved && hive.File && !hive.Fresh)
-        hive.LeftKeysRemoved = RemoveFromMachine(states, GetSettings().UserName);
     return result;
 }
 

@@ -297,7 +297,7 @@ void Tree::Hide(Key& inKey, const std::u16string& inKept)
     }
 }
 
-std::unique_ptr<Key> Tree::TakeHidden(const std::vector<std::u16string>& inPath)
+std::vector<std::unique_ptr<Key>>::const_iterator Tree::HiddenAt(const std::vector<std::u16string>& inPath) const
 {
     for (auto hidden = fHidden.begin(); hidden != fHidden.end(); ++hidden) {
         const Key* key = hidden->get();
@@ -306,13 +306,71 @@ std::unique_ptr<Key> Tree::TakeHidden(const std::vector<std::u16string>& inPath)
             key = key->Parent;
             --depth;
         }
-        if (depth == 0 && key && !key->Parent) {
-            std::unique_ptr<Key> taken = std::move(*hidden);
-            fHidden.erase(hidden);
-            return taken;
+        if (depth == 0 && key && !key->Parent)
+            return hidden;
+    }
+    return fHidden.end();
+}
+
+std::unique_ptr<Key> Tree::TakeHidden(const std::vector<std::u16string>& inPath)
+{
+    const auto hidden = HiddenAt(inPath);
+    if (hidden == fHidden.end())
+        return nullptr;
+    const auto position = fHidden.begin() + (hidden - fHidden.cbegin());
+    std::unique_ptr<Key> taken = std::move(*position);
+    fHidden.erase(position);
+    return taken;
+}
+
+const Key* Tree::FindHidden(const std::vector<std::u16string>& inPath) const
+{
+    const auto hidden = HiddenAt(inPath);
+    return hidden == fHidden.end() ? nullptr : hidden->get();
+}
+
+bool Tree::Merge(Key& ioInto, const Key& inSource)
+{
+    bool changed = false;
+    const bool later = inSource.LastWrite >= ioInto.LastWrite;
+    for (const Value& value : inSource.Values) {
+        Value* own = ioInto.FindValue(value.Name);
+        if (!own) {
+            ioInto.Values.push_back(value);
+            changed = true;
+        } else if (later && (own->Type != value.Type || own->Data != value.Data)) {
+            own->Data = value.Data;
+            own->Type = value.Type;
+            changed = true;
         }
     }
-    return nullptr;
+    if (later && !inSource.Class.empty() && ioInto.Class != inSource.Class) {
+        ioInto.Class = inSource.Class;
+        changed = true;
+    }
+    for (const auto& entry : inSource.SubKeys) {
+        if (Key* own = ioInto.FindSubKey(entry.second->Name)) {
+            changed = Merge(*own, *entry.second) || changed;
+        } else {
+            Graft(ioInto, *entry.second);
+            changed = true;
+        }
+    }
+    if (changed && later)
+        ioInto.LastWrite = inSource.LastWrite;
+    return changed;
+}
+
+uint64_t Tree::Digest(const Key& inKey)
+{
+    std::string text;
+    HiveFile::SerializeKey(inKey, text);
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char byte : text) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }
 
 void Tree::Index(Key& inKey)

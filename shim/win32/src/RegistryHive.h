@@ -19,14 +19,18 @@
 // - Each user's hive (HKEY_CURRENT_USER, and HKEY_USERS\<user>): the file
 //   "NTUSER.DAT" in the user's profile (C:\Users\<user>, found and checked
 //   as the profile's folders are: a folder of the calling Linux user's
-//   alone), which no other user reaches. A new one takes the user's keys
-//   from the hive of an earlier layer that kept every key in the machine's
-//   file, when that file is the user's own or the administrator's; they
-//   then leave the machine's file where the user keeps it (at a later call,
-//   or in the next process, where a process ended or the machine's lock was
-//   held between the two steps). Whatever else of
-//   users that file holds is out of reach: HKEY_USERS shows .DEFAULT and
-//   the caller's own keys.
+//   alone), which no other user reaches. It takes the user's keys that an
+//   earlier layer, which kept every key in the machine's file, keeps there:
+//   whenever that file holds them (an earlier layer's program may go on
+//   writing them), where that file is read as the machine's keys, and only
+//   those kept under the name of the caller's Linux account, never under a
+//   name the settings alone give (any user may set any name). They are
+//   merged into the user's hive with a record of what was taken, in one
+//   write, and then leave the machine's file where the caller keeps it; a
+//   process ended between the two writes, or kept from the machine's lock,
+//   leaves them in both, and a later call removes them without taking them
+//   again. Whatever else of users that file holds is out of reach:
+//   HKEY_USERS shows .DEFAULT and the caller's own keys.
 // Within a hive:
 // - Readers take no lock: a change replaces the file by rename, so a
 //   reader sees the old or the new tree. A process keeps the tree it read
@@ -51,6 +55,15 @@
 // - A missing file is made by its writer with a fresh system's keys
 //   (RegistrySeed.cpp); a caller who may not write it has those keys in
 //   memory.
+// - No keys are thrown away. A file of the hive's keeper that the caller
+//   cannot open or read (its modes, a security module's refusal) is kept as
+//   it is: the calls that need it fail with ERROR_REGISTRY_IO_FAILED, the
+//   file is named once on standard error, and its keys are there again once
+//   it can be read. A file the keeper finds not to be trusted (a link, not
+//   a file, another user's, one every user may write, longer than a hive)
+//   is moved aside as it is, under its name and ".untrusted-<why>" (then
+//   ".1", ".2", ... where that is taken), never written over; that is told
+//   on standard error, and a fresh hive is made in its place.
 // Keys carry ids that never repeat within a hive, so a handle to a key that
 // another process deleted (and perhaps made again) knows its key is gone;
 // a handle of a hive that is no longer the settings' (another root, another
@@ -115,12 +128,25 @@ public:
     // The key hidden at that path of names below the top key, taken out of
     // the tree; null when none is.
     std::unique_ptr<Key> TakeHidden(const std::vector<std::u16string>& inPath);
+    // The key hidden at that path, left where it is; null when none is.
+    const Key* FindHidden(const std::vector<std::u16string>& inPath) const;
+    // Merges inSource (a key of another tree) into ioInto: the values and
+    // sub-keys that ioInto lacks are added (sub-keys with ids of this tree),
+    // and where both have a value, the source's is taken when the source key
+    // was written as late as ioInto or later. True when ioInto changed.
+    bool Merge(Key& ioInto, const Key& inSource);
 
     std::string Serialize() const;
     // False when the text is not a registry file of this layer.
     bool Parse(const std::string& inText);
 
+    // A number that stands for the key and everything below it as a file
+    // writes them (names, ids, times, values): two keys of one number are,
+    // but for a chance of 2^-64, written alike.
+    static uint64_t Digest(const Key& inKey);
+
 private:
+    std::vector<std::unique_ptr<Key>>::const_iterator HiddenAt(const std::vector<std::u16string>& inPath) const;
     void Index(Key& inKey);
     void Unindex(Key& inKey);
 
@@ -161,7 +187,9 @@ std::string WhereOf(HiveKind inKind);
 // (ERROR_KEY_DELETED otherwise). With inWrites (a call that may change the
 // tree), a caller who may write the hive takes its lock first. Returns the
 // action's result, or the registry's own error: ERROR_REGISTRY_IO_FAILED or
-// ERROR_REGISTRY_CORRUPT when the tree cannot be read or written, ERROR_BUSY
+// ERROR_REGISTRY_CORRUPT when the tree cannot be read or written (the
+// hive's file cannot be read, or one not to be trusted cannot be moved
+// aside), ERROR_BUSY
 // when another user holds the machine's lock past the wait, the error of
 // the user's profile (ERROR_USER_PROFILE_LOAD, ERROR_UNTRUSTED_MOUNT_POINT,
 // ...) for the user's hive.

@@ -1,8 +1,9 @@
 // The contents of a fresh registry: the keys every Windows system has and
 // the values the system reads (the Windows version, the processors, file-type
 // descriptions), made from the layer's settings when a hive's file is first
-// created (or, for a caller who may not write the machine's hive, when it
-// has none it may read). Tests change them through the registry functions.
+// created or made anew in place of one not to be trusted, which is moved
+// aside (or, for a caller who may not write the machine's hive, when it has
+// none it may read). Tests change them through the registry functions.
 #include <string>
 
 #include "RegistryHive.h"

@@ -123,6 +123,7 @@ Settings DefaultSettings()
         result.ClockOffset = std::strtoll(offset, nullptr, 10);
     if (const char* fixed = std::getenv("WIN32SHIM_CLOCK_FIXED"))
         result.FixedClock = std::strtoull(fixed, nullptr, 10);
+    result.EarlierObjectLayout = EnvNumberOr("WIN32SHIM_EARLIER_OBJECTS", 0) != 0;
     return result;
 }
 
@@ -169,6 +170,7 @@ std::vector<std::pair<std::string, std::string>> EnvironmentOf(const Settings& i
         {"WIN32SHIM_TZ", inSettings.TimeZone},
         {"WIN32SHIM_CLOCK_OFFSET", std::to_string(inSettings.ClockOffset)},
         {"WIN32SHIM_CLOCK_FIXED", std::to_string(inSettings.FixedClock)},
+        {"WIN32SHIM_EARLIER_OBJECTS", inSettings.EarlierObjectLayout ? "1" : "0"},
     };
 }
 

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "FolderListing.h"
@@ -97,16 +99,23 @@ bool IsFolderOwnedBy(const struct stat& inStatus, uid_t inUser)
 // (a file, a link, a folder under another user's name) names no one's folder,
 // so that none of what other users put in the store is looked at again
 // while the store stays as it is. False when the store cannot be listed.
-bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders)
+// outOnlyFolders tells whether the store holds nothing but entries under
+// the names of users' folders that are folders.
+bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders, bool& outOnlyFolders)
 {
     FolderListing listing(inStore);
     if (!listing)
         return false;
+    outOnlyFolders = true;
     while (const dirent* entry = listing.Next()) {
         uid_t user = 0;
         unsigned long long number = 0;
-        if (!ParseLeaf(entry->d_name, user, number) || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
+        if (!ParseLeaf(entry->d_name, user, number) || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)) {
+            outOnlyFolders = false;
+            continue;
+        }
         const auto known = outFolders.find(user);
         if (known != outFolders.end() && known->second < number)
             continue;
@@ -123,13 +132,26 @@ bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders)
 // are the kernel's coarse clock, so an entry made later in the tick of the
 // listing could leave them as they were: such a listing is not kept. The
 // users' folders come seldom, so the store rarely changes.
+//
+// Any user may change the store, though, and fill it: a store whose listing
+// takes long (cCheapListing) is listed again, while it keeps changing, only
+// once cRelistFactor times as long as its last listing took has passed, so
+// that what another user puts there, however much and however often, costs
+// a lookup a bounded share of its time; a folder made meanwhile is found at
+// the next listing.
 struct Listing {
-    bool Kept = false;
+    bool Made = false;  // of the store Status names
+    bool Kept = false;  // the store unchanged since it was made
+    bool OnlyFolders = false;  // ListFolders
     struct stat Status {};
     std::map<uid_t, unsigned long long> Folders;
+    std::chrono::steady_clock::time_point Done;
+    std::chrono::steady_clock::duration Cost{};
 };
 
 const long long cSettledNanoseconds = 100 * 1000 * 1000;
+const std::chrono::milliseconds cCheapListing(1);
+const int cRelistFactor = 100;
 
 Listing& TheListing()
 {
@@ -142,31 +164,44 @@ long long Nanoseconds(const struct timespec& inTime)
     return static_cast<long long>(inTime.tv_sec) * 1000000000LL + inTime.tv_nsec;
 }
 
+bool SameFolder(const struct stat& inBefore, const struct stat& inNow)
+{
+    return inBefore.st_dev == inNow.st_dev && inBefore.st_ino == inNow.st_ino;
+}
+
 bool Unchanged(const struct stat& inBefore, const struct stat& inNow)
 {
-    return inBefore.st_dev == inNow.st_dev && inBefore.st_ino == inNow.st_ino &&
-           Nanoseconds(inBefore.st_ctim) == Nanoseconds(inNow.st_ctim) &&
+    return SameFolder(inBefore, inNow) && Nanoseconds(inBefore.st_ctim) == Nanoseconds(inNow.st_ctim) &&
            Nanoseconds(inBefore.st_mtim) == Nanoseconds(inNow.st_mtim) && inBefore.st_nlink == inNow.st_nlink &&
            inBefore.st_size == inNow.st_size;
 }
 
 // The store's folders now (ListFolders), listed anew unless the last
-// listing still holds; null when the store cannot be listed.
+// listing still holds or is one of a full store listed again too lately;
+// null when the store cannot be listed.
 const std::map<uid_t, unsigned long long>* CurrentFolders(int inStore)
 {
+    using Clock = std::chrono::steady_clock;
     Listing& listing = TheListing();
     struct stat status {};
     if (fstat(inStore, &status) != 0)
         return nullptr;
-    if (listing.Kept && Unchanged(listing.Status, status))
+    if (listing.Made && listing.Kept && Unchanged(listing.Status, status))
         return &listing.Folders;
-    listing.Kept = false;
+    const Clock::time_point start = Clock::now();
+    if (listing.Made && SameFolder(listing.Status, status) && listing.Cost > cCheapListing &&
+        start - listing.Done < cRelistFactor * listing.Cost)
+        return &listing.Folders;
+    listing.Made = listing.Kept = false;
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     listing.Folders.clear();
-    if (!ListFolders(inStore, listing.Folders))
+    if (!ListFolders(inStore, listing.Folders, listing.OnlyFolders))
         return nullptr;
+    listing.Made = true;
     listing.Status = status;
+    listing.Done = Clock::now();
+    listing.Cost = listing.Done - start;
     const long long settled = Nanoseconds(now) - cSettledNanoseconds;
     listing.Kept = Nanoseconds(status.st_ctim) < settled && Nanoseconds(status.st_mtim) < settled;
     return &listing.Folders;
@@ -293,6 +328,15 @@ DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders)
             outFolders.push_back(Folder{user.first, std::move(leaf), std::move(folder)});
     }
     return ERROR_SUCCESS;
+}
+
+bool HoldsOnlyUserFolders(int inStore)
+{
+    using namespace UserFoldersLocal;
+    const Listing& listing = TheListing();
+    struct stat status {};
+    return CurrentFolders(inStore) && fstat(inStore, &status) == 0 && listing.Made && listing.Kept &&
+           listing.OnlyFolders && Unchanged(listing.Status, status);
 }
 
 std::string LeafOf(int inStore, uid_t inUser)

@@ -17,7 +17,10 @@
 // may write in it. Whatever else other users put in the store (files, links,
 // folders under names not their own, however many) is passed over when the
 // store is listed, and the listing is kept while the store stays as it was:
-// a name is looked up in one folder of each user, not in every entry.
+// a name is looked up in one folder of each user, not in every entry. A
+// store so full that listing it takes long is listed again, while another
+// user keeps changing it, only at a rate that keeps the listings a small
+// share of the lookups' time.
 #pragma once
 
 #include <sys/types.h>
@@ -50,6 +53,12 @@ struct Folder {
 // than what it is (out of descriptors, say): a folder passed over could hold
 // the live object of a name.
 DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders);
+
+// Whether the store open as inStore holds nothing but users' folders, as
+// its listing tells while the store is as it was listed (and settled then):
+// no file of an earlier version's objects (EarlierObjects.h) is there. False
+// when that is not known. Lists the store where CurrentFolders would.
+bool HoldsOnlyUserFolders(int inStore);
 
 // The name in the store of the user's folder as every process finds it,
 // made or not: "u<uid>" when the user has none. Makes nothing.

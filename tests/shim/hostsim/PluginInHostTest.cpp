@@ -8,15 +8,21 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <string>
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "io/GPrefFileModule.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "shim/Win32Shim.h"
+#include "shim/host/HostRuntime.h"
 #include "shim/hostsim/SimHost.h"
 #include "shim/hostsim/SimUser.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Sweeps.h"
 
 namespace {
 
@@ -364,6 +370,55 @@ G_TEST_CHILD(PluginInHostWithoutApplication)
 TEST(PluginLibrary, WithoutAHostApplicationThePluginMakesItsOwnAndGivesItUp)
 {
     EXPECT_EQ(0, GTestSupport::RunChild("PluginInHostWithoutApplication"));
+}
+
+// ---- Memory running out as the library loads --------------------------------------
+
+// Argument: the allocation of the library's load (its static initialisation
+// in the loader, and its entry, GetPlugIn) from which on every one of the
+// load fails. Exit codes: 0 the load failed as a load the host reports, no
+// exception crossed the loader, and the host's next load gave a plug-in that
+// knows its own file and has Qt take the layer's drive paths; 1 the load
+// needs fewer allocations; 2 and up what went wrong.
+G_TEST_CHILD(PluginLoadWithoutMemory)
+{
+    const uint64_t nth = std::stoull(inArguments.at(0));
+    SimHost host;
+    HostRuntime::FailAllocationsWhile(&SimHost::InPlugInLoad, nth);
+    const bool loaded = host.Load(G_PLUGIN_LIBRARY_PATH);
+    const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
+    HostRuntime::FailAllocationAt(0);
+    for (const std::string& breach : host.GetLog().Breaches())
+        std::fprintf(stderr, "breach: %s\n", breach.c_str());
+    if (!host.GetLog().Breaches().empty())
+        return 2;
+    if (loaded == reached || (!loaded && host.GetError() != "GetPlugIn returned null")) {
+        std::fprintf(stderr, "the load: %d %s\n", loaded, host.GetError().c_str());
+        return 3;
+    }
+    if (!loaded && !host.Load(G_PLUGIN_LIBRARY_PATH)) {
+        std::fprintf(stderr, "the next load: %s\n", host.GetError().c_str());
+        return 4;
+    }
+    if (host.GetPlugInModuleFile().Units() != Win32Shim::ToWindowsPath(G_PLUGIN_LIBRARY_PATH))
+        return 5;
+    if (!QFileInfo(QStringLiteral("C:/")).isAbsolute())
+        return 6;
+    host.Unload();
+    return host.GetLog().Breaches().empty() ? (reached ? 0 : 1) : 2;
+}
+
+// From each allocation of the library's load on, every one fails, in a host
+// process of its own (the library's static objects are made once in a
+// process): the load fails as a load, never as an exception through the
+// loader, and the next one works. `./run.sh test` starts at the first ones
+// and a spread; where the sweeps run whole (tests/support/Sweeps.h,
+// `./run.sh check`) at every one.
+TEST(PluginLibrary, ALoadWithoutMemoryFailsAsALoadAndTheNextLoadWorks)
+{
+    uint64_t (*sample)(uint64_t) = [](uint64_t inNth) { return inNth < 3 ? inNth + 1 : inNth * 2; };
+    EXPECT_EQ("", GTestSupport::SweepChildren("PluginLoadWithoutMemory", 3,
+                                              GTestSupport::WholeSweeps() ? nullptr : sample));
 }
 
 }  // namespace

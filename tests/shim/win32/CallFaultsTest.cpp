@@ -71,6 +71,36 @@ TEST_F(Win32ShimCallFaults, OnlyTheNthCallFailsAndEveryCallIsCounted)
     EXPECT_EQ(1u, Win32Shim::GetCallCount("GetFileAttributesW"));
 }
 
+// A lasting fault of one file's opens: from the Nth open of a file whose
+// name holds the part asked for, every one fails; the opens of other files
+// neither count nor fail.
+TEST_F(Win32ShimCallFaults, FromTheNthCallOnEveryCallOfTheNamedFilesFails)
+{
+    const std::u16string full = Wide(SignalPath("Full.pref.tmp"));
+    const std::u16string other = Wide(SignalPath("other.txt"));
+    auto opens = [](const std::u16string& inPath) {
+        HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(inPath.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        CloseHandle(file);
+        return true;
+    };
+    Win32Shim::FailCallsFrom("CreateFileW", 2, ERROR_DISK_FULL, "FULL.PREF.tmp");
+    EXPECT_TRUE(opens(other));
+    EXPECT_TRUE(opens(full));
+    EXPECT_TRUE(opens(other));
+    for (int i = 0; i < 3; ++i) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(opens(full)) << i;
+        EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError());
+        EXPECT_TRUE(opens(other)) << i;
+    }
+    EXPECT_EQ(4u, Win32Shim::GetCallCount("CreateFileW"));
+    Win32Shim::EndCallFaults();
+    EXPECT_TRUE(opens(full));
+}
+
 // Each function fails with its own failure value, as Windows reports a
 // refused call.
 TEST_F(Win32ShimCallFaults, EachFunctionFailsWithItsFailureValue)

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <windows.h>
 
 #include "KernelTestSupport.h"
 #include "shim/Win32Shim.h"
+#include "shim/host/HostRuntime.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
@@ -205,4 +207,69 @@ TEST(Win32ShimModules, AnAddressFindsTheModuleThatHoldsIt)
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
     EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(16), &found));
     EXPECT_EQ(nullptr, found);
+}
+
+// Each allocation of a module call fails in turn (the record of a handle, the
+// paths): the call fails with ERROR_NOT_ENOUGH_MEMORY and lets no exception
+// out (a library calls them from its static initialisation, which the loader
+// cannot unwind); without the failure it does its work.
+TEST(Win32ShimModules, AFailedAllocationFailsTheCallWithoutAnException)
+{
+    const std::u16string path = TestLibraryPath();
+    const std::string ansiPath = Win32Shim::ToUtf8(path);
+    HMODULE loaded = LoadLibraryW(path.c_str());
+    ASSERT_NE(nullptr, loaded);
+    const struct {
+        const char* Name;
+        bool OfTheLoaded;           // the library is loaded for the call
+        std::function<bool()> Run;  // true when the call did its work
+    } calls[] = {
+        {"LoadLibraryW", false,
+         [&] {
+             HMODULE library = LoadLibraryW(path.c_str());
+             return library != nullptr && FreeLibrary(library);
+         }},
+        {"GetModuleHandleA", true, [&] { return GetModuleHandleA(ansiPath.c_str()) == loaded; }},
+        {"GetModuleFileNameW", true,
+         [&] {
+             WCHAR name[MAX_PATH + 1] = {};
+             return GetModuleFileNameW(loaded, name, MAX_PATH + 1) != 0;
+         }},
+        {"GetModuleFileNameA", true,
+         [&] {
+             char name[MAX_PATH + 1] = {};
+             return GetModuleFileNameA(loaded, name, MAX_PATH + 1) != 0;
+         }},
+    };
+    FreeLibrary(loaded);  // a load of the sweep's own makes the handle's record anew each time
+    for (const auto& call : calls) {
+        uint64_t failed = 0;
+        for (uint64_t nth = 1; nth < 1000; ++nth) {
+            loaded = call.OfTheLoaded ? LoadLibraryW(path.c_str()) : nullptr;
+            bool done = false;
+            bool escaped = false;
+            SetLastError(ERROR_SUCCESS);
+            HostRuntime::FailAllocationAt(nth, HostRuntime::Attempts::All);
+            try {
+                done = call.Run();
+            } catch (...) {
+                escaped = true;
+            }
+            const DWORD error = GetLastError();
+            const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
+            HostRuntime::FailAllocationAt(0);
+            if (loaded)
+                FreeLibrary(loaded);
+            EXPECT_FALSE(escaped) << call.Name << ", allocation " << nth;
+            if (!reached) {
+                EXPECT_TRUE(done) << call.Name << " without a failure: " << error << " " << nth;
+                break;
+            }
+            if (!done && !escaped) {
+                ++failed;
+                EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), error) << call.Name << ", allocation " << nth;
+            }
+        }
+        EXPECT_NE(0u, failed) << "no allocation inside " << call.Name << " failed it";
+    }
 }

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "shim/host/HostRuntime.h"
 #include "tests/shim/win32/NlsTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 namespace NlsCodePagesTestLocal {
@@ -201,4 +203,42 @@ TEST(Win32ShimNlsCodePages, OemBytesReadAsWindowsReadsThem)
     EXPECT_EQ(NlsCodePagesTestLocal::LayerWrite(437, 0x03BC, 0), "\xE6");
     EXPECT_EQ(NlsCodePagesTestLocal::LayerWrite(437, 0x03BC), "");
     EXPECT_EQ(NlsCodePagesTestLocal::LayerWrite(864, u'%', 0), "%");
+}
+
+// Argument: the allocation of a process's first conversion through code page
+// 1255 (which makes the code page's table) that fails. Exit codes: 0 the
+// conversion failed with ERROR_NOT_ENOUGH_MEMORY and let no exception out, and
+// the next one converts; 1 the conversion needs fewer allocations; 2 and up
+// what went wrong.
+G_TEST_CHILD(NlsFirstConversionWithAFailingAllocation)
+{
+    const uint64_t nth = std::stoull(inArguments.at(0));
+    const WCHAR alef[] = {0x05D0};
+    char byte = 0;
+    int converted = 0;
+    HostRuntime::FailAllocationAt(nth, HostRuntime::Attempts::All);
+    try {
+        converted = WideCharToMultiByte(1255, 0, alef, 1, &byte, 1, nullptr, nullptr);
+    } catch (...) {
+        HostRuntime::FailAllocationAt(0);
+        return 2;
+    }
+    const DWORD error = GetLastError();
+    const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
+    HostRuntime::FailAllocationAt(0);
+    if (converted == 0 && error != ERROR_NOT_ENOUGH_MEMORY)
+        return 3;
+    byte = 0;
+    if (WideCharToMultiByte(1255, 0, alef, 1, &byte, 1, nullptr, nullptr) != 1 || byte != '\xE0')
+        return 4;
+    return reached ? 0 : 1;
+}
+
+// Each allocation of the making of a code page's table fails in turn, in a
+// process of its own (the table is made once in a process): the conversion
+// fails for want of memory, and the code page is not taken for one the
+// layer cannot convert.
+TEST(Win32ShimNlsCodePages, ATableThatFindsNoMemoryFailsTheConversionAndIsMadeNextTime)
+{
+    EXPECT_EQ("", GTestSupport::SweepChildren("NlsFirstConversionWithAFailingAllocation", 1));
 }

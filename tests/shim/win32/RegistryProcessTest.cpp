@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -269,21 +268,6 @@ TEST_F(RegistryFileTest, AnEarlierLayersHiveKeepsItsKeysAndTheUsersGoToTheirOwnH
     EXPECT_EQ(modeOf(Win32Shim::RegistryHiveFile(true)), 0600u);
 }
 
-// Holds the lock of a file (arguments: the file, the file it makes once it
-// holds it, the file it waits for before it ends), as another process of
-// the user changing the keys behind it does.
-G_TEST_CHILD(RegistryHoldsTheLock)
-{
-    const int lock = open(inArguments.at(0).c_str(), O_RDWR | O_CLOEXEC);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0)
-        return 2;
-    std::ofstream(inArguments.at(1)) << "held";
-    const GTestSupport::Deadline deadline;
-    while (!std::filesystem::exists(inArguments.at(2)) && !deadline.Passed())
-        usleep(1000);
-    return 0;
-}
-
 // A process of the root of the first argument: 0 when the user's value of
 // the earlier layer is there, 1 otherwise.
 G_TEST_CHILD(RegistryReadsTheUsersKeptValue)
@@ -307,7 +291,7 @@ TEST_F(RegistryFileTest, TheUsersKeysLeaveTheMachinesFileAtTheNextStartWhenTheir
 {
     const std::string machine = WriteEarlierLayersHive(fRoot);
     const std::string held = fRoot + "/held", done = fRoot + "/done";
-    const pid_t holder = GTestSupport::StartChild("RegistryHoldsTheLock", {fRoot + "/registry/hive.lock", held, done});
+    const pid_t holder = GTestSupport::StartChild("KeepsAFileLock", {fRoot + "/registry/hive.lock", held, done});
     const GTestSupport::ChildScope scope({holder});
     const GTestSupport::Deadline deadline;
     while (!std::filesystem::exists(held) && !GTestSupport::HasChildEnded(holder) && !deadline.Passed())

@@ -19,8 +19,9 @@
 //   a handle opened without the right, and for a change of the machine's
 //   keys (or a handle asking for a right to change) by a user who is not
 //   the administrator, ERROR_KEY_DELETED for a handle whose key was deleted,
-//   ERROR_BUSY when another user keeps the lock of the machine's keys from
-//   their administrator.
+//   ERROR_BUSY when another program (another user's, or one of the
+//   administrator's own) keeps the lock of the machine's keys from their
+//   administrator: the system's text of the error names it.
 // - The A forms convert names and the data of string types from and to the
 //   ANSI code page; values are stored as the W forms store them.
 #pragma once

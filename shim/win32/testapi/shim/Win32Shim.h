@@ -105,6 +105,12 @@ struct Settings {
     // or, when FixedClock is not 0, that file time (100 ns since 1601) for ever.
     int64_t ClockOffset = 0;
     uint64_t FixedClock = 0;
+
+    // Where the named kernel objects live: in each user's folder of the
+    // object store; or, with EarlierObjectLayout (WIN32SHIM_EARLIER_OBJECTS),
+    // as a program built on an earlier version of the layer keeps and seeks
+    // them, only in the store itself (the tests play such a program so).
+    bool EarlierObjectLayout = false;
 };
 
 // The layer's defaults: WIN32SHIM_ROOT or ~/.win32shim as root, drive C: below

@@ -28,6 +28,12 @@ uint64_t GetCallCount(const std::string& inFunction);
 // Counts the calls as CountCalls does, and the inNth call of inFunction
 // (counted from 1) fails with inError; its other calls run.
 void FailCall(const std::string& inFunction, uint64_t inNth, DWORD inError);
+// As FailCall, but the inNth call and every later one fail, as a lasting
+// condition makes them (a full disk); with inFileNamePart, of a function
+// that opens a file by its name (CreateFileW), only the calls whose file
+// name holds that text (ASCII letters in any case) count and fail.
+void FailCallsFrom(const std::string& inFunction, uint64_t inNth, DWORD inError,
+                   const std::string& inFileNamePart = std::string());
 // As FailCall, for a function that writes (WriteFile): the failing call
 // first writes the first inPart bytes of its buffer (all of them when it
 // has fewer) and reports them written, as a write that runs out of room

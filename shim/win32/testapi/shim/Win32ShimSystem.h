@@ -29,9 +29,10 @@ DWORD MemoryLoad(const MemoryStatus& inStatus);
 // COM classes the layer provides (shell links, ...) register here so that
 // CoCreateInstance can make them. The factory makes an object and asks it
 // for riid, as IClassFactory::CreateInstance does. A null factory removes
-// the class.
+// the class. Registering takes no memory (a program's start registers), and
+// fails (false) only when the layer's table of 16 classes is full.
 typedef HRESULT (*ComClassFactory)(REFIID riid, void** ppv);
-void RegisterComClass(REFCLSID inClass, ComClassFactory inFactory);
+bool RegisterComClass(REFCLSID inClass, ComClassFactory inFactory);
 // Whether COM is initialised on the calling thread (CoInitializeEx).
 bool IsComInitializedOnThisThread();
 

@@ -1,0 +1,258 @@
+// Who holds a lock on a file (LockHolders.h). Everything is read into fixed
+// buffers: the holder is sought where a call is refused, and a refusal must
+// not fail for want of memory.
+#include "LockHolders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "FolderListing.h"
+#include "ScopedDescriptor.h"
+
+namespace Win32Shim {
+namespace LockHolders {
+
+// File-local: the layer's sources are compiled together.
+namespace LockHoldersLocal {
+
+// The lines of a file of /proc, read in pieces into a fixed buffer; a line
+// longer than the buffer is cut.
+class ProcLines {
+public:
+    explicit ProcLines(const char* inPath) : fFile(open(inPath, O_RDONLY | O_CLOEXEC)) {}
+    explicit operator bool() const { return static_cast<bool>(fFile); }
+
+    // The next line without its line end, null at the end.
+    const char* Next()
+    {
+        for (;;) {
+            char* end = static_cast<char*>(std::memchr(fBuffer + fStart, '\n', fFilled - fStart));
+            if (end) {
+                *end = '\0';
+                const char* line = fBuffer + fStart;
+                fStart = static_cast<size_t>(end - fBuffer) + 1;
+                return line;
+            }
+            // The rest moves to the front, and more is read after it.
+            std::memmove(fBuffer, fBuffer + fStart, fFilled - fStart);
+            fFilled -= fStart;
+            fStart = 0;
+            if (fFilled == sizeof fBuffer - 1)
+                fFilled = 0;  // a line longer than the buffer: dropped
+            const ssize_t read = fFile ? ::read(fFile.Get(), fBuffer + fFilled, sizeof fBuffer - 1 - fFilled) : 0;
+            if (read <= 0) {
+                if (fFilled == 0)
+                    return nullptr;
+                fBuffer[fFilled] = '\0';  // the last line, without a line end
+                fStart = fFilled = 0;
+                return fBuffer;
+            }
+            fFilled += static_cast<size_t>(read);
+        }
+    }
+
+private:
+    ScopedDescriptor fFile;
+    char fBuffer[4096];
+    size_t fStart = 0;
+    size_t fFilled = 0;
+};
+
+// One line of the kernel's table of locks: "7: FLOCK  ADVISORY  WRITE 1234
+// 08:01:5678 0 EOF" (a waiter's "7: -> FLOCK ..."); an open-file-description
+// lock gives -1 as its process. False for a line of another form.
+struct LockLine {
+    bool Waiting = false;
+    long Process = -1;
+    unsigned int Major = 0, Minor = 0;
+    unsigned long long Inode = 0;
+};
+
+bool ParseLockLine(const char* inLine, LockLine& outLine)
+{
+    char copy[512];
+    std::strncpy(copy, inLine, sizeof copy - 1);
+    copy[sizeof copy - 1] = '\0';
+    const char* previous = nullptr;
+    char* rest = nullptr;
+    for (char* field = strtok_r(copy, " \t", &rest); field; field = strtok_r(nullptr, " \t", &rest)) {
+        if (std::strcmp(field, "->") == 0)
+            outLine.Waiting = true;
+        // The file's "major:minor:inode", after the process.
+        if (std::strchr(field, ':') != std::strrchr(field, ':') &&
+            std::sscanf(field, "%x:%x:%llu", &outLine.Major, &outLine.Minor, &outLine.Inode) == 3) {
+            outLine.Process = previous ? std::strtol(previous, nullptr, 10) : -1;
+            return true;
+        }
+        previous = field;
+    }
+    return false;
+}
+
+bool IsOfFile(const LockLine& inLine, const struct stat& inFile)
+{
+    return inLine.Major == ::major(inFile.st_dev) && inLine.Minor == ::minor(inFile.st_dev) &&
+           inLine.Inode == static_cast<unsigned long long>(inFile.st_ino);
+}
+
+// The effective user of a process, from the "Uid:" line of its status.
+bool ProcessUser(pid_t inProcess, uid_t& outUser)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(inProcess));
+    ProcLines status(path);
+    if (!status)
+        return false;
+    while (const char* line = status.Next()) {
+        unsigned long real = 0, effective = 0;
+        if (std::sscanf(line, "Uid: %lu %lu", &real, &effective) == 2) {
+            outUser = static_cast<uid_t>(effective);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CopyLeaf(const char* inPath, size_t inLength, char (&outLeaf)[64])
+{
+    const char* leaf = inPath;
+    for (size_t i = 0; i < inLength; ++i)
+        if (inPath[i] == '/')
+            leaf = inPath + i + 1;
+    const size_t length = static_cast<size_t>(inPath + inLength - leaf);
+    const size_t kept = length < sizeof outLeaf - 1 ? length : sizeof outLeaf - 1;
+    std::memcpy(outLeaf, leaf, kept);
+    outLeaf[kept] = '\0';
+}
+
+// The leaf of the process's executable; of its first argument where the
+// executable cannot be read (another user's process); of its command name
+// else.
+void ProgramOf(pid_t inProcess, char (&outProgram)[64])
+{
+    char path[64], target[PATH_MAX];
+    std::snprintf(path, sizeof path, "/proc/%d/exe", static_cast<int>(inProcess));
+    ssize_t length = readlink(path, target, sizeof target - 1);
+    if (length > 0) {
+        // An executable replaced or removed while it runs is shown with this mark.
+        static const char cDeleted[] = " (deleted)";
+        const size_t mark = sizeof cDeleted - 1;
+        if (static_cast<size_t>(length) > mark && std::memcmp(target + length - mark, cDeleted, mark) == 0)
+            length -= static_cast<ssize_t>(mark);
+        CopyLeaf(target, static_cast<size_t>(length), outProgram);
+        return;
+    }
+    for (const char* file : {"cmdline", "comm"}) {
+        std::snprintf(path, sizeof path, "/proc/%d/%s", static_cast<int>(inProcess), file);
+        ScopedDescriptor opened(open(path, O_RDONLY | O_CLOEXEC));
+        length = opened ? read(opened.Get(), target, sizeof target - 1) : -1;
+        if (length <= 0)
+            continue;
+        target[length] = '\0';
+        // The first argument ends at its '\0', the command name at its line end.
+        CopyLeaf(target, std::strcspn(target, "\n"), outProgram);
+        if (outProgram[0])
+            return;
+    }
+}
+
+Holder Named(pid_t inProcess, uid_t inUser)
+{
+    Holder holder;
+    holder.Process = inProcess;
+    holder.User = inUser;
+    ProgramOf(inProcess, holder.Program);
+    return holder;
+}
+
+// One of the caller's user's processes other than the caller that has the
+// file of that status open.
+Holder FindOwnProcessWithFile(const struct stat& inFile)
+{
+    FolderListing processes("/proc");
+    if (!processes)
+        return Holder();
+    const ScopedDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const pid_t self = getpid();
+    const uid_t user = geteuid();
+    while (const dirent* entry = processes.Next()) {
+        char* end = nullptr;
+        const long process = std::strtol(entry->d_name, &end, 10);
+        struct stat status {};
+        if (*end != '\0' || process <= 0 || process == self || !proc ||
+            fstatat(proc.Get(), entry->d_name, &status, 0) != 0 || status.st_uid != user)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/fd", process);
+        FolderListing descriptors(path);
+        const ScopedDescriptor folder(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!descriptors || !folder)
+            continue;
+        while (const dirent* descriptor = descriptors.Next()) {
+            struct stat file {};
+            if (descriptor->d_name[0] != '.' && fstatat(folder.Get(), descriptor->d_name, &file, 0) == 0 &&
+                file.st_dev == inFile.st_dev && file.st_ino == inFile.st_ino)
+                return Named(static_cast<pid_t>(process), user);
+        }
+    }
+    return Holder();
+}
+
+}  // namespace LockHoldersLocal
+
+bool Holder::IsCallersUser() const
+{
+    return Known() && User == geteuid();
+}
+
+bool IsHeld(const struct stat& inFile) noexcept
+{
+    using namespace LockHoldersLocal;
+    ProcLines table("/proc/locks");
+    if (!table)
+        return true;
+    while (const char* text = table.Next()) {
+        LockLine line;
+        if (ParseLockLine(text, line) && IsOfFile(line, inFile))
+            return true;
+    }
+    return false;
+}
+
+Holder Find(const struct stat& inFile, bool inLookAtOwnProcesses) noexcept
+{
+    using namespace LockHoldersLocal;
+    Holder own;
+    ProcLines table("/proc/locks");
+    const pid_t self = getpid();
+    while (const char* text = table ? table.Next() : nullptr) {
+        LockLine line;
+        uid_t user = 0;
+        if (!ParseLockLine(text, line) || line.Waiting || !IsOfFile(line, inFile) || line.Process <= 0 ||
+            line.Process == self || !ProcessUser(static_cast<pid_t>(line.Process), user))
+            continue;
+        if (user != geteuid())
+            return Named(static_cast<pid_t>(line.Process), user);
+        if (!own.Known())
+            own = Named(static_cast<pid_t>(line.Process), user);
+    }
+    if (!own.Known() && inLookAtOwnProcesses)
+        own = FindOwnProcessWithFile(inFile);
+    return own;
+}
+
+Holder FindOf(int inDescriptor) noexcept
+{
+    struct stat status {};
+    return fstat(inDescriptor, &status) == 0 ? Find(status) : Holder();
+}
+
+}  // namespace LockHolders
+}  // namespace Win32Shim
