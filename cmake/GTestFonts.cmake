@@ -42,7 +42,8 @@ function(g_test_font_set set)
   set(G_TEST_FONT_FAMILY_${set} ${first} PARENT_SCOPE)
 endfunction()
 
-# g_add_font_set_tests(<program> [FILTER <GoogleTest filter>] [COST <seconds>])
+# g_add_font_set_tests(<program> [FILTER <GoogleTest filter>] [COST <seconds>]
+#                      [FONT_FREE <GoogleTest pattern>...])
 # Runs the Qt test program's tests (those the filter names) once more under
 # the font sets that G_TEST_FONT_SETS lists, shuffled, as the entries
 # <program>_fonts_<set>, labelled "sweep". The program checks that the set's
@@ -54,11 +55,13 @@ endfunction()
 # of the tests, twice as many as there are sets, set i taking shard i: every
 # other test runs under one set besides the machine's fonts, the sets taking
 # turns at them as tests are added; the sweeps over display settings
-# (instantiated as Display/..., tests/support/DisplaySettings.h) run at the
+# (instantiated as Display/..., tests/support/DisplaySettings.h) and the
+# tests that FONT_FREE names (whose outcome no font changes: a window failed
+# at each step of its making, the marks drawn round a page) run at the
 # machine's fonts only. A build that runs the sweeps whole runs every test
 # under every set.
 function(g_add_font_set_tests name)
-  cmake_parse_arguments(ARG "" "FILTER;COST" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER;COST" "FONT_FREE" ${ARGN})
   if(NOT TARGET ${name})
     return()
   endif()
@@ -68,7 +71,11 @@ function(g_add_font_set_tests name)
   endif()
   set(filter --gtest_filter=${positive})
   if(NOT G_TEST_WHOLE_SWEEPS)
-    set(filter --gtest_filter=${positive}-Display/*)
+    list(JOIN ARG_FONT_FREE ":" fontFree)
+    if(fontFree)
+      set(fontFree ":${fontFree}")
+    endif()
+    set(filter --gtest_filter=${positive}-Display/*${fontFree})
   endif()
   set(cost 0)
   if(ARG_COST)

@@ -682,10 +682,11 @@ G_TEST_CHILD(SignalFirstUseWithAFailingAllocation)
 
 // Each allocation of the first use fails in turn, each in a process of its
 // own (the registry is made once in a process): the process lives on.
+// `./run.sh test` fails a sample of them (GTestSupport::SampleChildren).
 TEST(GSignalTest, FirstUseWithoutMemoryFailsAsOutOfMemoryAndTheNextUseWorks)
 {
     // The registry's lock, pass lock and tables are made on the first use.
-    EXPECT_EQ("", GTestSupport::SweepChildren("SignalFirstUseWithAFailingAllocation", 5));
+    EXPECT_EQ("", GTestSupport::SampleChildren("SignalFirstUseWithAFailingAllocation", 5));
 }
 
 }  // namespace GSignalTestLocal

@@ -17,6 +17,7 @@
 // (tests/support/Sweeps.h, `./run.sh check`) every step is tried.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -170,8 +171,9 @@ protected:
 // from the heap, and a failure there would end the host inside the loader,
 // where nothing can tell it; the limits at which that could happen lie
 // within a few tens of KB below the first at which the library loads. The
-// sample steps 512 KB apart up to the first limit that loads the library,
-// then 32 KB apart from the step before it up to the first that loads it.
+// sample steps 4 MiB apart up to the first limit that loads the library,
+// then 512 KB apart through the 4 MiB below it, then 32 KB apart through
+// the 256 KB below the first limit that loads it.
 TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
 {
     if (GTestSupport::cAddressSanitizer)
@@ -179,23 +181,32 @@ TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
     const uint64_t lowest = LowestStartingLimit();
     ASSERT_NE(0u, lowest) << ReadHost(fOutput);
     const uint64_t fine = 32 * 1024;
-    const uint64_t coarse = GTestSupport::WholeSweeps() ? fine : 16 * fine;
-    bool loaded = false;
-    uint64_t limit = lowest;
-    for (; limit <= lowest + 64 * cMiB; limit += coarse) {
-        ASSERT_NO_FATAL_FAILURE(LoadUnder(limit, loaded));
-        if (loaded)
-            break;
+    // Each pass: its step, and how far below the first limit that loaded the
+    // library in the pass before it starts.
+    struct Pass {
+        uint64_t Step, Below;
+    };
+    const std::vector<Pass> passes = GTestSupport::WholeSweeps()
+                                         ? std::vector<Pass>{{fine, 0}}
+                                         : std::vector<Pass>{{128 * fine, 0}, {16 * fine, 128 * fine}, {fine, 8 * fine}};
+    uint64_t loadedAt = lowest;
+    for (const Pass& pass : passes) {
+        bool loaded = false;
+        uint64_t limit = loadedAt - std::min(loadedAt - lowest, pass.Below - std::min(pass.Below, pass.Step));
+        for (; limit <= lowest + 64 * cMiB; limit += pass.Step) {
+            ASSERT_NO_FATAL_FAILURE(LoadUnder(limit, loaded));
+            if (loaded)
+                break;
+        }
+        ASSERT_TRUE(loaded) << "no limit let the plug-in load";
+        loadedAt = limit;
     }
-    ASSERT_TRUE(loaded) << "no limit let the plug-in load";
-    // In the sample, every step between the last coarse one that did not
-    // load it and the first that loads it.
-    bool loadedBelow = false;
-    for (uint64_t below = limit > lowest ? limit - coarse + fine : limit; !loadedBelow && below < limit; below += fine)
-        ASSERT_NO_FATAL_FAILURE(LoadUnder(below, loadedBelow));
 }
 
 // The limits 12 MiB apart in the sample, 1 MiB apart in the whole sweep.
+// Without the limit, an export follows every failed limit in the whole
+// sweep; in the sample, the first limited export that goes through meets
+// what the failed ones before it left, and goes to the user's choice.
 TEST_F(ExportAddressSpace, AtEachLimitTheHostTellsWhatItMetAndKeepsTheUsersChoices)
 {
     if (GTestSupport::cAddressSanitizer)
@@ -227,11 +238,14 @@ TEST_F(ExportAddressSpace, AtEachLimitTheHostTellsWhatItMetAndKeepsTheUsersChoic
         const std::string prefs = PrefFileText();
         EXPECT_NE(std::string::npos, prefs.find(chosen)) << output;
         EXPECT_EQ(1u, Occurrences(prefs, packageChosen)) << output;
-
-        // Without the limit the next export goes to the Relvox the user chose.
-        ASSERT_EQ(0, Export(0)) << ReadHost(fOutput);
-        EXPECT_NE(std::string::npos, ReadHost(fOutput).find(std::string("\\") + cChosenRelvox + "\\"))
-            << ReadHost(fOutput);
+        // The next export goes to the Relvox the user chose.
+        if (wentThrough) {
+            EXPECT_NE(std::string::npos, output.find(std::string("\\") + cChosenRelvox + "\\")) << output;
+        } else if (GTestSupport::WholeSweeps()) {
+            ASSERT_EQ(0, Export(0)) << ReadHost(fOutput);
+            EXPECT_NE(std::string::npos, ReadHost(fOutput).find(std::string("\\") + cChosenRelvox + "\\"))
+                << ReadHost(fOutput);
+        }
         if (HasFailure())
             break;
     }

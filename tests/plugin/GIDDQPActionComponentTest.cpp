@@ -396,10 +396,11 @@ G_TEST_CHILD(ComponentStartWithoutMemoryForTheSignals)
 
 // Each allocation of the start's making of the signals' registry fails in
 // turn, in a host of its own (a process makes the registry once): the host
-// lives, is told, and gets the component at its next need.
+// lives, is told, and gets the component at its next need. `./run.sh test`
+// fails a sample of them (GTestSupport::SampleChildren).
 TEST(ActionComponentMemory, NoRoomForTheSignalsIsToldAndTheNextStartMakesThem)
 {
-    EXPECT_EQ("", GTestSupport::SweepChildren("ComponentStartWithoutMemoryForTheSignals", 1));
+    EXPECT_EQ("", GTestSupport::SampleChildren("ComponentStartWithoutMemoryForTheSignals", 1));
 }
 
 // The menus show the export actions' own text, translated as the actions

@@ -28,6 +28,7 @@
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace OwnProgramsExportTests {
 
@@ -266,7 +267,11 @@ G_TEST_CHILD(ExportWhileAProgramOfTheUsersKeepsTheLockOfTheObjects)
     return code == 0 ? 0 : Fail("once the lock was let go, the export ended with " + std::to_string(code));
 }
 
-class OwnProgramsExport : public testing::TestWithParam<const char*> {};
+class OwnProgramsExport : public testing::TestWithParam<const char*> {
+protected:
+    // A program of the user's keeps the lock of the objects past the wait.
+    GTestSupport::ShortSharedLockWait fWait;
+};
 
 TEST_P(OwnProgramsExport, GoesOrTellsTheProgramAndWhatToDo)
 {

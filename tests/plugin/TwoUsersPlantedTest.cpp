@@ -55,6 +55,7 @@
 #include "platform/GIPMutexBase.h"
 #include "platform/GSharedMemory.h"
 #include "platform/win32/PWin32IPMutexImp.h"
+#include "plugin/printerlink/GPPIPCAccess.h"
 #include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "plugin/printerlink/GPPJobInfo.h"
 #include "shim/Win32ShimSessions.h"
@@ -843,8 +844,14 @@ G_TEST_CHILD(UserExportsAfterThePlant)
         return 11;
     close(told);
 
-    const pid_t peer = StandInSupport::StartStandIn(
-        StandInSupport::StandInPeers::RelvoxArguments(ExportTestSupport::cRelvox, tag + ".jobs", 1), tag + ".peer");
+    // Locks of the link that the other user keeps past any wait cost the
+    // user's printer processor and host a second each, not the link's
+    // whole wait.
+    const PrinterLinkTestSupport::LinkWaitsScope waits(1, GPPIPCAccess::cTakeBackSeconds);
+    std::vector<std::string> peerArguments =
+        StandInSupport::StandInPeers::RelvoxArguments(ExportTestSupport::cRelvox, tag + ".jobs", 1);
+    peerArguments.insert(peerArguments.end(), {"--lock-wait", "1"});
+    const pid_t peer = StandInSupport::StartStandIn(peerArguments, tag + ".peer");
     // What is planted once the printer processor listens is there before the
     // host first looks at it: the look opens the processor's queues as the
     // user's own for a moment (at the global path too, while the processor
@@ -902,6 +909,10 @@ bool IsInUserTemporaryFolder(const std::string& inJob)
 
 class TwoUsersPlanted : public testing::TestWithParam<PlantedThing> {
 protected:
+    // The other user's planted holders keep the lock of the objects past the
+    // wait.
+    GTestSupport::ShortSharedLockWait fWait;
+
     // The user's export with the tag: its exit code, what the host told the
     // user in outTold (and what the printer processor said, after it), the
     // job paths its printer processor took in outJobs.

@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/Sweeps.h"
+
 extern char** environ;
 
 namespace GTestSupport {
@@ -292,6 +294,36 @@ std::string SweepChildren(const std::string& inName, uint64_t inAtLeast, uint64_
     }
     if (number <= inAtLeast)
         return inName + ": only " + std::to_string(number - 1) + " faults";
+    return std::string();
+}
+
+std::string SampleChildren(const std::string& inName, uint64_t inAtLeast)
+{
+    if (WholeSweeps())
+        return SweepChildren(inName, inAtLeast);
+    uint64_t held = 0, past = 0;  // the last fault that held, the first number past them
+    const auto run = [&](uint64_t inNumber) {
+        const int exitCode = RunChild(inName, {std::to_string(inNumber)});
+        if (exitCode == 0)
+            held = inNumber;
+        else if (exitCode == 1)
+            past = inNumber;
+        else
+            return inName + " " + std::to_string(inNumber) + " ended with " + std::to_string(exitCode);
+        return std::string();
+    };
+    for (uint64_t number = 1; past == 0 && number < 1000; number = number < 8 ? number + 1 : number * 2) {
+        const std::string wrong = run(number);
+        if (!wrong.empty())
+            return wrong;
+    }
+    while (past > held + 1) {
+        const std::string wrong = run(held + (past - held) / 2);
+        if (!wrong.empty())
+            return wrong;
+    }
+    if (held < inAtLeast)
+        return inName + ": only " + std::to_string(held) + " faults";
     return std::string();
 }
 

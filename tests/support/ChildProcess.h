@@ -76,6 +76,11 @@ int RunChild(const std::string& inName, const std::vector<std::string>& inArgume
 // there are. The sweep ends at the first child that exits otherwise. What
 // went wrong, empty when every fault held and more than inAtLeast were run.
 std::string SweepChildren(const std::string& inName, uint64_t inAtLeast, uint64_t (*inNext)(uint64_t) = nullptr);
+// The sweep as a sample where the sweeps do not run whole
+// (tests/support/Sweeps.h): the faults 1 to 8, then each twice the one
+// before until a child says it lies past the faults, then the last fault,
+// found by halving the range between; else SweepChildren.
+std::string SampleChildren(const std::string& inName, uint64_t inAtLeast);
 
 // A deadline for a polling loop in a test: Passed() turns true once the
 // given time is over.

@@ -314,6 +314,8 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
 {
     using namespace PPStandInLocal;
     int exitCode = 0;
+    if (inOptions.fLockSeconds > 0)
+        GPPIPCAccess::SetWaits({inOptions.fLockSeconds, GPPIPCAccess::GetWaits().fTakeBackSeconds});
     try {
         GAutoPtr<GFileOutStream> log;
         if (!inOptions.fLogPath.IsEmpty()) {

@@ -63,6 +63,8 @@ bool PPStandInOptions::Parse(const GTable<GString>& inArguments, GString& outErr
             taken = takeNumber(option, 0, fRunMilliseconds);
         } else if (option == GString("--table-version")) {
             taken = takeNumber(option, 0, fTableVersion);
+        } else if (option == GString("--lock-wait")) {
+            taken = takeNumber(option, 1, fLockSeconds);
         } else if (option == GString("--adjust")) {
             taken = takeValue(option, value);
             if (taken && value.FindFirst('=') <= 0) {
@@ -133,6 +135,9 @@ const char* PPStandInOptions::Usage()
            "  --table-version <n>  after registering, mark the session table as one of\n"
            "                       version n, as a printer processor of another version\n"
            "                       would make it (0: leave it as it is)\n"
+           "  --lock-wait <s>      wait this many seconds (at least 1) for a lock of the\n"
+           "                       link's tables and queues before telling it kept\n"
+           "                       (default: the link's own wait, 3 s)\n"
            "A number is a whole decimal number; a value that is not one, or an unknown\n"
            "option, is refused with exit code 2.\n";
 }

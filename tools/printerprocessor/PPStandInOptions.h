@@ -27,6 +27,9 @@
 //   --table-version <n>  after registering, mark the session table as one of
 //                        version n, as a printer processor of another
 //                        version would make it
+//   --lock-wait <s>      wait this many seconds (at least 1) for a lock of
+//                        the link's tables and queues before telling it
+//                        kept (default: the link's own wait)
 #pragma once
 
 #include <cstdint>
@@ -55,6 +58,7 @@ struct PPStandInOptions {
     bool fHoldQueue = false;
     GString fHoldUntilPath;          // empty: hold for the whole run
     int32_t fTableVersion = 0;       // 0: the table as it is
+    int32_t fLockSeconds = 0;        // 0: the link's own wait
 
     // Reads the arguments after the program name; false for an unknown
     // option, a missing value or a value the option does not take, with

@@ -182,7 +182,7 @@ public:
         state.Descriptor = OpenLockFile(path, rootOwner, fError);
         if (state.Descriptor < 0)
             return;
-        switch (TakeLockWithin(state.Descriptor, state.KeptByAnother ? cSharedLockWaitWhileKept : cSharedLockWait)) {
+        switch (TakeLockWithin(state.Descriptor, state.KeptByAnother ? cSharedLockWaitWhileKept : SharedLockWait())) {
         case LockWaitResult::Taken:
             state.KeptByAnother = false;
             fError = ERROR_SUCCESS;

@@ -1,6 +1,8 @@
 // A wait with a limit for a kernel-kept lock (LockWait.h).
 #include "LockWait.h"
 
+#include "shim/Win32Shim.h"
+
 #include <errno.h>
 #include <sys/file.h>
 
@@ -8,6 +10,11 @@
 #include <thread>
 
 namespace Win32Shim {
+
+std::chrono::milliseconds SharedLockWait()
+{
+    return std::chrono::milliseconds(GetSettings().SharedLockWait);
+}
 
 LockWaitResult TakeLockWithin(int inDescriptor, std::chrono::milliseconds inLimit)
 {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "LockWait.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 
@@ -39,11 +40,21 @@ std::string Program(const LockHolders::Holder& inHolder)
     return program + " (process " + std::to_string(inHolder.Process) + ")";
 }
 
+// The wait for a lock another user's programs may hold, as the texts say
+// it: "3 seconds", "1 second", "500 milliseconds".
+std::string WaitText()
+{
+    const long long wait = static_cast<long long>(SharedLockWait().count());
+    if (wait % 1000 != 0)
+        return std::to_string(wait) + " milliseconds";
+    return std::to_string(wait / 1000) + (wait == 1000 ? " second" : " seconds");
+}
+
 // The text of a lock kept past the wait for it, whose holder was sought:
 // what the lock is (inWhat), and who holds it.
 std::string LockText(const std::string& inFile, const char* inWhat, const LockHolders::Holder& inHolder)
 {
-    const std::string kept = inFile + ", " + inWhat + ", and has kept it for more than 3 seconds";
+    const std::string kept = inFile + ", " + inWhat + ", and has kept it for more than " + WaitText();
     if (!inHolder.Known())
         return "A program holds " + kept +
                "; which one this computer does not tell: a program of another user of this computer, or one of "

@@ -614,7 +614,7 @@ public:
         }
         const std::chrono::milliseconds wait(inAtOnce ? std::chrono::milliseconds(0)
                                              : ioHive.KeptByAnother ? cSharedLockWaitWhileKept
-                                                                    : cSharedLockWait);
+                                                                    : SharedLockWait());
         switch (TakeLockWithin(lock, wait)) {
         case LockWaitResult::Taken:
             if (!inAtOnce)

@@ -124,6 +124,7 @@ Settings DefaultSettings()
     if (const char* fixed = std::getenv("WIN32SHIM_CLOCK_FIXED"))
         result.FixedClock = std::strtoull(fixed, nullptr, 10);
     result.EarlierObjectLayout = EnvNumberOr("WIN32SHIM_EARLIER_OBJECTS", 0) != 0;
+    result.SharedLockWait = EnvNumberOr("WIN32SHIM_SHARED_LOCK_WAIT", result.SharedLockWait);
     return result;
 }
 
@@ -171,6 +172,7 @@ std::vector<std::pair<std::string, std::string>> EnvironmentOf(const Settings& i
         {"WIN32SHIM_CLOCK_OFFSET", std::to_string(inSettings.ClockOffset)},
         {"WIN32SHIM_CLOCK_FIXED", std::to_string(inSettings.FixedClock)},
         {"WIN32SHIM_EARLIER_OBJECTS", inSettings.EarlierObjectLayout ? "1" : "0"},
+        {"WIN32SHIM_SHARED_LOCK_WAIT", std::to_string(inSettings.SharedLockWait)},
     };
 }
 

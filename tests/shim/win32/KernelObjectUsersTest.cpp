@@ -36,6 +36,7 @@
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace KernelObjectUsersTests {
 
@@ -114,6 +115,9 @@ protected:
         return Win32Shim::KernelObjectFileOf(Wide(inName), inMaker);
     }
 
+    // The other user's planted holders keep the lock of the objects past
+    // the wait.
+    GTestSupport::ShortSharedLockWait fWait;
     std::unique_ptr<GTestSupport::SharedMachine> fMachine;
     GTestSupport::UserChildren fChildren;  // ended before the machine goes
 };

@@ -17,6 +17,7 @@
 #include "KernelTestSupport.h"
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace LockHolderTextTests {
 
@@ -60,8 +61,7 @@ const KeptLock cKeptLocks[] = {
                     : std::string();
      },
      &MakeMutex, ERROR_EXCL_SEM_ALREADY_OWNED,
-     "the lock that every user's programs take to make or open a named object, and has kept it for more than 3 "
-     "seconds"},
+     "the lock that every user's programs take to make or open a named object"},
     {"LockOfTheMachineKeys",
      [] {
          return ChangeMachineKey() == ERROR_SUCCESS
@@ -69,7 +69,7 @@ const KeptLock cKeptLocks[] = {
                     : std::string();
      },
      &ChangeMachineKey, ERROR_BUSY,
-     "the lock that the machine's registry keys are changed under, and has kept it for more than 3 seconds"},
+     "the lock that the machine's registry keys are changed under"},
 };
 
 void PrintTo(const KeptLock& inRow, std::ostream* outStream)
@@ -85,7 +85,11 @@ std::string SystemText(DWORD inError)
     return text;
 }
 
-class KeptLockTest : public testing::TestWithParam<KeptLock> {};
+class KeptLockTest : public testing::TestWithParam<KeptLock> {
+protected:
+    // The holder keeps the lock past the wait.
+    GTestSupport::ShortSharedLockWait fWait;
+};
 
 TEST_P(KeptLockTest, IsToldAsKeptByAProgramOfTheUsersOwn)
 {
@@ -101,7 +105,8 @@ TEST_P(KeptLockTest, IsToldAsKeptByAProgramOfTheUsersOwn)
     const std::string text = SystemText(row.Refused);
     const std::string program = std::filesystem::path(SelfPath()).filename().string();
     const std::string expected =
-        "A program of yours, " + program + " (process " + std::to_string(holder) + "), holds " + lock + ", " + row.What;
+        "A program of yours, " + program + " (process " + std::to_string(holder) + "), holds " + lock + ", " + row.What +
+                                 ", and has kept it for more than 1 second;";
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_EQ(text.find("Another user"), std::string::npos) << text;
 

@@ -237,8 +237,9 @@ G_TEST_CHILD(NlsFirstConversionWithAFailingAllocation)
 // Each allocation of the making of a code page's table fails in turn, in a
 // process of its own (the table is made once in a process): the conversion
 // fails for want of memory, and the code page is not taken for one the
-// layer cannot convert.
+// layer cannot convert. `./run.sh test` fails a sample of them
+// (GTestSupport::SampleChildren).
 TEST(Win32ShimNlsCodePages, ATableThatFindsNoMemoryFailsTheConversionAndIsMadeNextTime)
 {
-    EXPECT_EQ("", GTestSupport::SweepChildren("NlsFirstConversionWithAFailingAllocation", 1));
+    EXPECT_EQ("", GTestSupport::SampleChildren("NlsFirstConversionWithAFailingAllocation", 1));
 }

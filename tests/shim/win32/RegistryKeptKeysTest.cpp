@@ -35,6 +35,7 @@
 #include "tests/support/CallTrace.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
+#include "tests/support/Sweeps.h"
 #include "tests/support/TestRoot.h"
 
 namespace RegistryKeptKeysTests {
@@ -351,13 +352,21 @@ void PrintTo(const HiveRow& inRow, std::ostream* outStream)
     *outStream << RowName(inRow);
 }
 
+// Each state of a file with a read and with a write of each hive where the
+// sweeps run whole (tests/support/Sweeps.h); else each state with a read
+// and a write, one in the user's hive and the other in the machine's,
+// which takes the read in turn.
 std::vector<HiveRow> HiveRows()
 {
     std::vector<HiveRow> rows;
-    for (const HiveFileState& state : cHiveFileStates)
+    bool machineReads = false;
+    for (const HiveFileState& state : cHiveFileStates) {
         for (bool machine : {false, true})
             for (bool write : {false, true})
-                rows.push_back({state, machine, write});
+                if (GTestSupport::WholeSweeps() || machine == (write != machineReads))
+                    rows.push_back({state, machine, write});
+        machineReads = !machineReads;
+    }
     return rows;
 }
 
@@ -643,12 +652,13 @@ G_TEST_CHILD(HoldsTheMachinesLock)
 // afterwards in the user's hive, and leave the machine's file at the next
 // call that may write it; and they are taken once: deleted while the
 // machine's file still held them (its lock held by another process of the
-// user's), they stay deleted.
+// user's), they stay deleted. `./run.sh test` kills after every other step,
+// `./run.sh check` after each (tests/support/Sweeps.h).
 TEST_F(EarlierRootTest, ATakeCutAtAnyStepLosesNothingAndTakesOnce)
 {
     const std::string user = AccountOf(0);
     ASSERT_FALSE(user.empty());
-    for (size_t step = 1;; ++step) {
+    for (size_t step = 1;; step += GTestSupport::WholeSweeps() ? 1 : 2) {
         SCOPED_TRACE("killed after step " + std::to_string(step));
         OwnRoot own(0);
         ASSERT_TRUE(own.Made());

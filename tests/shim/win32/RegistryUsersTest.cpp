@@ -30,6 +30,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace RegistryUsersTests {
 
@@ -262,6 +263,9 @@ protected:
 
     std::string Root() const { return fMachine->Root(); }
 
+    // The other user's planted holders keep the lock of the machine's keys
+    // past the wait.
+    GTestSupport::ShortSharedLockWait fWait;
     std::unique_ptr<GTestSupport::SharedMachine> fMachine;
 };
 

@@ -39,6 +39,7 @@ const Refused cRefused[] = {
     {"TableVersionNotANumber",
      {"--table-version", "x"},
      "--table-version takes a whole number from 0 to 2147483647, not \"x\""},
+    {"LockWaitZero", {"--lock-wait", "0"}, "--lock-wait takes a whole number from 1 to 2147483647, not \"0\""},
     {"CacheNumberZero", {"--cache-number", "0"}, "--cache-number takes a whole number from 1 to 2147483647, not \"0\""},
     {"JobsWithoutAValue", {"--relvox", "Demo Relvox", "--jobs"}, "--jobs needs a value"},
     {"HoldUntilWithoutAValue", {"--hold-mutex", "--hold-until"}, "--hold-until needs a value"},

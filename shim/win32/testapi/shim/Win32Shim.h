@@ -111,6 +111,14 @@ struct Settings {
     // as a program built on an earlier version of the layer keeps and seeks
     // them, only in the store itself (the tests play such a program so).
     bool EarlierObjectLayout = false;
+
+    // How long, in milliseconds, a process waits for a lock that another
+    // user's programs may hold (the lock of the named objects, the lock of
+    // the machine's registry keys) before the call is told that it is kept
+    // (WIN32SHIM_SHARED_LOCK_WAIT). A machine whose users' programs hold
+    // these locks longer, or a suite whose planted holders never let go,
+    // may set another.
+    DWORD SharedLockWait = 3000;
 };
 
 // The layer's defaults: WIN32SHIM_ROOT or ~/.win32shim as root, drive C: below
