@@ -162,18 +162,20 @@ TEST_P(Win32ShimDurableWrites, TheDataAreOnTheDiskBeforeTheyAreTheOnlyCopy)
     EXPECT_LT(position("sync " + written), inPlace) << "the file's data are not flushed before they are the only copy";
     const std::ptrdiff_t folderSynced = position("sync " + std::filesystem::path(target).parent_path().string());
     EXPECT_LT(folderSynced, missing) << "the folder is not flushed";
-    if (renamed != calls.end())
+    if (renamed != calls.end()) {
         EXPECT_GT(folderSynced, inPlace) << "the folder is flushed before the file has its name";
-    else
+    } else {
         EXPECT_LT(folderSynced, inPlace) << "the folder is not flushed before the source goes";
+    }
     // A moved file keeps its own name until the target's is on the disk.
     const auto sourceLeft = std::find_if(calls.begin(), calls.end(), [](const std::string& inCall) {
         const bool leaves = inCall.compare(0, 7, "rename ") == 0 || inCall.compare(0, 7, "unlink ") == 0;
         const std::string name = inCall.substr(7, inCall.find(' ', 7) - 7);
         return leaves && name.size() > 10 && name.compare(name.size() - 10, 10, "/moved.txt") == 0;
     });
-    if (sourceLeft != calls.end())
+    if (sourceLeft != calls.end()) {
         EXPECT_GT(sourceLeft - calls.begin(), folderSynced) << "the source left its name before the target's was on the disk";
+    }
 
     // The file is whole once the call has returned.
     test.ExpectWhole(folder);
