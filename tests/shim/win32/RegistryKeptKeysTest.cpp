@@ -129,7 +129,7 @@ LONG WriteNumber(const ValuePath& inPath, DWORD inValue)
 }
 
 // Writes into the machine's file of the root as a program of an earlier
-// layer (ce98035) writes it: under that layer's lock, the whole file read,
+// layer writes it: under that layer's lock, the whole file read,
 // the keys added to it, written beside it and renamed over it. inRecords
 // are the file's key and value lines to add.
 bool WriteAsEarlierLayer(const std::string& inRoot, const std::string& inRecords)
@@ -466,7 +466,7 @@ TEST_F(OwnRootTest, TheAdministratorsFileAUserMayNotReadFailsTheUsersReads)
 
 // ---- An earlier layer's root -----------------------------------------------
 
-// The machine's file as an earlier layer (ce98035) wrote it, every key in
+// The machine's file as an earlier layer wrote it, every key in
 // one file: the machine's keys (SOFTWARE\Site Value 1) and, for each user
 // name given, that user's keys (Software\Mine Value N).
 std::string EarlierFile(const std::vector<std::pair<std::string, int>>& inUsers)
