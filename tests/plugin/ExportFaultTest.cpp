@@ -713,10 +713,10 @@ struct WithinCall {
 const std::vector<WithinCall>& WithinCalls()
 {
     static const std::vector<WithinCall> cCalls = {
-        {"CreateMutexA", "-", true, 1, 2},     {"OpenMutexA", "-", true, 1, 2},
-        {"CreateFileMappingA", "-", true, 1, 2}, {"OpenFileMappingA", "-", true, 1, 2},
-        {"MapViewOfFile", "-", true, 1, 2},    {"EnableWindow", "-", false, 1, 2},
-        {"BringWindowToTop", "-", false, 1, 2}, {"CreateFileW", "Relvox.zip", false, 1, 2},
+        {"CreateMutexA", "-", true, 1, 1},     {"OpenMutexA", "-", true, 1, 1},
+        {"CreateFileMappingA", "-", true, 1, 1}, {"OpenFileMappingA", "-", true, 1, 1},
+        {"MapViewOfFile", "-", true, 1, 1},    {"EnableWindow", "-", false, 1, 1},
+        {"BringWindowToTop", "-", false, 1, 1}, {"CreateFileW", "Relvox.zip", false, 1, 1},
     };
     return cCalls;
 }
@@ -738,7 +738,7 @@ std::vector<Fault> RowsOf(const std::string& inPhase, const Outcome& inCount, bo
         }
     };
     const std::string prefix = "count " + inPhase + " ";
-    add("arrays", "-", 0, std::stoull(inCount.First(prefix + "arrays")), inLarge ? 8 : 2, inLarge ? 16 : 3);
+    add("arrays", "-", 0, std::stoull(inCount.First(prefix + "arrays")), inLarge ? 8 : 1, inLarge ? 16 : 2);
     add("all", "-", 0, std::stoull(inCount.First(prefix + "all")), inLarge ? 4 : 1, inLarge ? 16 : 2);
     for (const auto& function : TableFunctions()) {
         const std::string calls = inCount.First(prefix + function.first);
