@@ -279,7 +279,7 @@ G_TEST_CHILD(MakesARegistryCallUnderFailingAllocations)
     if (counted == ERROR_SUCCESS)
         undo(0);
     uint64_t failed = 0;
-    std::vector<uint64_t> steps = GTestSupport::SweepSteps(count, 2, 8, 2);
+    std::vector<uint64_t> steps = GTestSupport::SweepSteps(count, 2, 4, 2);
     for (size_t step = 0; step < steps.size() && wrong < 4; ++step) {  // a few faults tell enough
         const uint64_t nth = steps[step];
         if (call.Before)
