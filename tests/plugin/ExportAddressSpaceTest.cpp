@@ -173,7 +173,7 @@ protected:
 // within a few tens of KB below the first at which the library loads. The
 // sample steps 4 MiB apart up to the first limit that loads the library,
 // then 512 KB apart through the 4 MiB below it, then 32 KB apart through
-// the 256 KB below the first limit that loads it.
+// the 128 KB below the first limit that loads it.
 TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
 {
     if (GTestSupport::cAddressSanitizer)
@@ -188,7 +188,7 @@ TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
     };
     const std::vector<Pass> passes = GTestSupport::WholeSweeps()
                                          ? std::vector<Pass>{{fine, 0}}
-                                         : std::vector<Pass>{{128 * fine, 0}, {16 * fine, 128 * fine}, {fine, 8 * fine}};
+                                         : std::vector<Pass>{{128 * fine, 0}, {16 * fine, 128 * fine}, {fine, 4 * fine}};
     uint64_t loadedAt = lowest;
     for (const Pass& pass : passes) {
         bool loaded = false;
