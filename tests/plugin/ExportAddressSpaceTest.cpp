@@ -182,17 +182,19 @@ TEST_F(ExportAddressSpace, ThePlugInIsLoadedOrRefusedAtEveryLimitUpToItsLoad)
     ASSERT_NE(0u, lowest) << ReadHost(fOutput);
     const uint64_t fine = 32 * 1024;
     // Each pass: its step, and how far below the first limit that loaded the
-    // library in the pass before it starts.
+    // library in the pass before it its first limit lies (one step above the
+    // last limit of that pass that did not load it).
     struct Pass {
-        uint64_t Step, Below;
+        uint64_t Step, Back;
     };
-    const std::vector<Pass> passes = GTestSupport::WholeSweeps()
-                                         ? std::vector<Pass>{{fine, 0}}
-                                         : std::vector<Pass>{{128 * fine, 0}, {16 * fine, 128 * fine}, {fine, 4 * fine}};
+    const std::vector<Pass> passes =
+        GTestSupport::WholeSweeps()
+            ? std::vector<Pass>{{fine, 0}}
+            : std::vector<Pass>{{128 * fine, 0}, {16 * fine, 128 * fine - 16 * fine}, {fine, 4 * fine - fine}};
     uint64_t loadedAt = lowest;
     for (const Pass& pass : passes) {
         bool loaded = false;
-        uint64_t limit = loadedAt - std::min(loadedAt - lowest, pass.Below - std::min(pass.Below, pass.Step));
+        uint64_t limit = std::max(lowest, loadedAt - pass.Back);
         for (; limit <= lowest + 64 * cMiB; limit += pass.Step) {
             ASSERT_NO_FATAL_FAILURE(LoadUnder(limit, loaded));
             if (loaded)

@@ -367,44 +367,37 @@ enum class Distrust {
     TooLong,           // longer than a registry's file is
 };
 
-// What the process tells of a file not trusted, and the word its moved-aside
-// name ends in.
+// What the process tells of a file not trusted (Text), and the word its
+// moved-aside name ends in (Word), in the order of Distrust from Link on.
+struct DistrustNames {
+    const char* Text;
+    const char* Word;
+};
+const DistrustNames cDistrustNames[] = {
+    {"it is a link", "link"},
+    {"it is not a file (a pipe, a device or a folder)", "not-a-file"},
+    {"another user than the folder's owner made it", "another-owner"},
+    {"users other than its owner may write in it", "writable-by-others"},
+    {"it is longer than a registry's file is", "too-long"},
+};
+static_assert(sizeof cDistrustNames / sizeof cDistrustNames[0] == static_cast<size_t>(Distrust::TooLong),
+              "a name for each distrust");
+
+const DistrustNames& NamesOf(Distrust inWhy)
+{
+    static const DistrustNames cNone = {"", ""};
+    const size_t index = static_cast<size_t>(inWhy);
+    return index == 0 || index > sizeof cDistrustNames / sizeof cDistrustNames[0] ? cNone : cDistrustNames[index - 1];
+}
+
 const char* DistrustText(Distrust inWhy)
 {
-    switch (inWhy) {
-    case Distrust::Link:
-        return "it is a link";
-    case Distrust::NotAFile:
-        return "it is not a file (a pipe, a device or a folder)";
-    case Distrust::AnotherOwner:
-        return "another user than the folder's owner made it";
-    case Distrust::WritableByOthers:
-        return "users other than its owner may write in it";
-    case Distrust::TooLong:
-        return "it is longer than a registry's file is";
-    case Distrust::None:
-        break;
-    }
-    return "";
+    return NamesOf(inWhy).Text;
 }
 
 const char* DistrustWord(Distrust inWhy)
 {
-    switch (inWhy) {
-    case Distrust::Link:
-        return "link";
-    case Distrust::NotAFile:
-        return "not-a-file";
-    case Distrust::AnotherOwner:
-        return "another-owner";
-    case Distrust::WritableByOthers:
-        return "writable-by-others";
-    case Distrust::TooLong:
-        return "too-long";
-    case Distrust::None:
-        break;
-    }
-    return "";
+    return NamesOf(inWhy).Word;
 }
 
 // Why a file of that status, found in a folder that inOwner owns, is not
