@@ -142,7 +142,11 @@ DWORD CreateFolder(LPCWSTR inPath, mode_t inMode);
 // ---- Folders of the machine (ShellFolders.cpp) ------------------------------
 
 // Makes a folder that Windows has for the system or the user (a special
-// folder, the temporary folder) and the folders above it; those that every
+// folder, the temporary folder) and the folders above it, down from the
+// layer's root and drive C:'s folder where a fresh machine lacks them (the
+// root private to the calling Linux user, mode 0700; drive C:'s folder
+// 0755; something else in the place of either is refused with
+// ERROR_UNTRUSTED_MOUNT_POINT, whose text names it); those that every
 // user makes entries in (C:\Users, C:\ProgramData) are open to every Linux
 // user of the root when made here. inProfile, when given, is the calling
 // user's profile (FindUserProfile) on the way to the folder: made here it is

@@ -388,7 +388,7 @@ DWORD OpenObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf, uid_t& o
     // shared by every user of the root (SharedFolders.h).
     DWORD error = ERROR_SUCCESS;
     struct stat rootStatus, kernelStatus, storeStatus;
-    const int top = SharedFolders::OpenTop(outPath, true, rootStatus, error);
+    const int top = SharedFolders::OpenTop(outPath, true, SharedFolders::cPrivateRootMode, rootStatus, error);
     if (top < 0)
         return error;
     outRootOwner = rootStatus.st_uid;

@@ -222,7 +222,7 @@ DWORD LocateMachine(HiveState& ioHive)
     std::memcpy(top, root.c_str(), root.size() + 1);
     struct stat rootStatus {};
     DWORD error = ERROR_SUCCESS;
-    ScopedDescriptor rootFolder(SharedFolders::OpenTop(top, true, rootStatus, error));
+    ScopedDescriptor rootFolder(SharedFolders::OpenTop(top, true, SharedFolders::cPrivateRootMode, rootStatus, error));
     if (!rootFolder) {
         if (error != ERROR_UNTRUSTED_MOUNT_POINT)
             return ERROR_REGISTRY_IO_FAILED;
