@@ -186,14 +186,26 @@ public:
         if (!fModule)
             return;
         const GBuffer group(cSmartFileGroup);
+        GPrefModule::GroupDict known;
+        fModule->GetGroupPreferences(group, known);
         // Read once, under the exclusive lock.
         fFile.reset(new GPrefSharedFileModule(fModule->GetPathName(), fModule->GetEncoding(),
                                               GPrefSharedFileModule::cNotReadYet));
-        SharedFileSupport::TellBusyLockAsInUse(
-            fModule->GetPathName(), [&] { fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds)); });
+        try {
+            SharedFileSupport::TellBusyLockAsInUse(
+                fModule->GetPathName(), [&] { fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds)); });
+        } catch (const GException& exception) {
+            // A lock file that the file's place refuses (write-protected,
+            // full, not to be written by this user) is the file's refusal:
+            // noted to be told once, and the change is undone at its write,
+            // the list in memory staying as it is.
+            if (!GDKTPrefWriteRefusal::Note(exception, fModule->GetPathName()))
+                throw;
+            fRefused = true;
+            fListInFile = known;
+            return;
+        }
         fFile->GetGroupPreferences(group, fListInFile);
-        GPrefModule::GroupDict known;
-        fModule->GetGroupPreferences(group, known);
         if (!IsSameGroup(fListInFile, known)) {
             // What the file holds now counts; taking it over is nothing to
             // write back.
@@ -213,6 +225,10 @@ public:
     // false. Every other failure passes on.
     bool Write()
     {
+        if (fRefused) {
+            ReplaceList(*fModule, fListInFile);
+            return false;
+        }
         try {
             GPreferences::FlushPrefs();
         } catch (const GException& exception) {
@@ -225,8 +241,13 @@ public:
         return true;
     }
 
+    // Whether the list's file refused its lock: nothing of the change is
+    // written.
+    bool IsRefused() const { return fRefused; }
+
 private:
     GPrefFileModule* fModule = nullptr;  // the list's module when it lies in a file
+    bool fRefused = false;
     GPrefModule::GroupDict fListInFile;
     std::unique_ptr<GPrefSharedFileModule> fFile;
     std::unique_ptr<GPrefSharedFileUpdate> fLock;
@@ -366,7 +387,9 @@ bool CleanUpListedPaths()
 void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
 {
     ListChange change(inMaxWaitMilliseconds);
-    if (CleanUpListedPaths())
+    // Without the list's lock, another host may be changing the list: its
+    // paths are left to a clean-up that has the lock.
+    if (!change.IsRefused() && CleanUpListedPaths())
         change.Write();
 }
 

@@ -479,26 +479,32 @@ INSTANTIATE_TEST_SUITE_P(Faults, ProfileThatCannotBeWritten, testing::ValuesIn(c
                          [](const testing::TestParamInfo<ProfileFault>& inInfo) { return inInfo.param.fName; });
 
 // A write-protected profile, where the lock file beside the preference file
-// cannot be made: recording a path fails, and what the user reads of the
-// failure names the preference file, its lock file and the system's reason.
-TEST_F(SmartFilesInFile, ALockFileTheProfileRefusesFailsTheRecordNamingItAndTheReason)
+// cannot be made: the file refuses the record as it refuses a write. The
+// path goes unrecorded (and still goes with its object), nothing of the
+// list is written without its lock, and the user reads once what refused:
+// the preference file, its lock file and the system's reason.
+TEST_F(SmartFilesInFile, ALockFileTheProfileRefusesLeavesThePathUnrecordedAndIsToldOnce)
 {
     const GPathName folder = fFolder / GPathName("Extracted");
     GTestSupport::MakeFolder(folder);
-    std::string told;
-    Win32Shim::FailCall("CreateFileW", 1, ERROR_WRITE_PROTECT);
-    try {
-        GDKTSmartPathName smart(folder);
-        ADD_FAILURE() << "recorded";
-    } catch (const GException& exception) {
-        told = GTestSupport::AsciiOf(exception.GetFullDescription());
+    Win32Shim::FailCallsFrom("CreateFileW", 1, ERROR_WRITE_PROTECT, "preflock");
+    {
+        std::unique_ptr<GDKTSmartPathName> smart;
+        ASSERT_NO_THROW(smart.reset(new GDKTSmartPathName(folder)));
+        EXPECT_TRUE(Win32Shim::HasFailedCall());
+        Win32Shim::EndCallFaults();
+        EXPECT_TRUE(smart->GetRecordKey().IsEmpty());
+        EXPECT_FALSE(Has("FilePathName_1"));
+        EXPECT_TRUE(GTestSupport::Exists(folder));
     }
-    EXPECT_TRUE(Win32Shim::HasFailedCall());
-    Win32Shim::EndCallFaults();
+    EXPECT_FALSE(GTestSupport::Exists(folder));
+    GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
     GPathName lock = fFile;
     lock.ReplaceExtension(GString("preflock"));
-    EXPECT_EQ(NativeOf(fFile) + ": " + NativeOf(lock) + ": The media is write protected.", told);
-    EXPECT_FALSE(GTestSupport::Exists(folder));
+    ASSERT_EQ(1u, sInformation.size());
+    EXPECT_EQ("Settings and the list of temporary files cannot be saved in " + NativeOf(fFile) + ": " + NativeOf(lock) +
+                  ": The media is write protected.",
+              sInformation[0].second);
 }
 
 // ---- Records of paths the plug-in does not make ----
