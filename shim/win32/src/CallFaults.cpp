@@ -83,12 +83,28 @@ void Begin(const char* inFunction, uint64_t inNth, DWORD inError, DWORD inPart =
 }
 
 bool HoldsPart(const WCHAR* inName, const char* inPart);
+bool HoldsPart(const char* inName, const char* inPart);
+
+template <class Name>
+bool CountAndCheckNamed(Site& ioSite, const Name* inFileName);
 
 }  // namespace CallFaultsLocal
 
 bool CountAndCheck(Site& ioSite, const WCHAR* inFileName)
 {
-    using namespace CallFaultsLocal;
+    return CallFaultsLocal::CountAndCheckNamed(ioSite, inFileName);
+}
+
+bool CountAndCheck(Site& ioSite, const char* inLinuxName)
+{
+    return CallFaultsLocal::CountAndCheckNamed(ioSite, inLinuxName);
+}
+
+namespace CallFaultsLocal {
+
+template <class Name>
+bool CountAndCheckNamed(Site& ioSite, const Name* inFileName)
+{
     if (tUncounted > 0)
         return false;
     std::lock_guard<std::mutex> guard(Lock());
@@ -114,22 +130,32 @@ bool CountAndCheck(Site& ioSite, const WCHAR* inFileName)
     return true;
 }
 
-namespace CallFaultsLocal {
-
-// Whether the name holds the part (ASCII letters in any case; the part is
-// kept in lower case).
-bool HoldsPart(const WCHAR* inName, const char* inPart)
+// Whether the name (UTF-16, or a Linux path in UTF-8) holds the part (ASCII
+// letters in any case; the part is kept in lower case).
+template <class Unit>
+bool HoldsPartOf(const Unit* inName, const char* inPart)
 {
     if (inName == nullptr)
         return false;
-    for (const WCHAR* start = inName; *start; ++start) {
+    for (const Unit* start = inName; *start; ++start) {
         size_t i = 0;
-        while (inPart[i] && start[i] && start[i] < 0x80 && LowerAscii(start[i]) == inPart[i])
+        while (inPart[i] && start[i] && static_cast<char16_t>(start[i]) < 0x80 &&
+               LowerAscii(static_cast<char16_t>(start[i])) == inPart[i])
             ++i;
         if (!inPart[i])
             return true;
     }
     return false;
+}
+
+bool HoldsPart(const WCHAR* inName, const char* inPart)
+{
+    return HoldsPartOf(inName, inPart);
+}
+
+bool HoldsPart(const char* inName, const char* inPart)
+{
+    return HoldsPartOf(reinterpret_cast<const unsigned char*>(inName), inPart);
 }
 
 }  // namespace CallFaultsLocal

@@ -30,10 +30,17 @@ extern std::atomic<bool> gActive;
 // Counts the call; true when it is one to fail (the last error is then set
 // to the error asked for). inFileName: the file the call names, or null.
 bool CountAndCheck(Site& ioSite, const WCHAR* inFileName);
+// The same for a call on a file named by its Linux path.
+bool CountAndCheck(Site& ioSite, const char* inLinuxName);
 
 inline bool Fails(Site& ioSite, const WCHAR* inFileName = nullptr)
 {
     return gActive.load(std::memory_order_relaxed) && CountAndCheck(ioSite, inFileName);
+}
+
+inline bool FailsOn(Site& ioSite, const char* inLinuxName)
+{
+    return gActive.load(std::memory_order_relaxed) && CountAndCheck(ioSite, inLinuxName);
 }
 
 extern std::atomic<bool> gWatching;

@@ -251,7 +251,8 @@ bool TakeCheckLock(int inFd);
 
 // With the check lock held: ERROR_SHARING_VIOLATION when an open with
 // inAccess and inShare conflicts with another handle of the file, else
-// registers this descriptor's open (kept until the descriptor closes).
+// registers this descriptor's open (kept until the descriptor closes);
+// ERROR_LOCK_FAILED on a file system that keeps no locks (NoLocks.h).
 DWORD RegisterOpen(int inFd, DWORD inAccess, DWORD inShare);
 // With the check lock held: ERROR_SHARING_VIOLATION when another handle would
 // refuse an open with inAccess and inShare, without registering anything.
@@ -279,7 +280,8 @@ struct RangeLock {
     bool Exclusive;
 };
 
-// Byte-range locks of one handle's descriptor; ioOwn lists the handle's locks.
+// Byte-range locks of one handle's descriptor; ioOwn lists the handle's
+// locks. ERROR_LOCK_FAILED on a file system that keeps no locks (NoLocks.h).
 DWORD LockRange(int inFd, std::vector<RangeLock>& ioOwn, ULONGLONG inOffset, ULONGLONG inLength,
                 bool inExclusive, bool inWait);
 // Whether a new lock would conflict with one of the handle's own locks.

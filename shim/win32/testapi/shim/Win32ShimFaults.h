@@ -47,6 +47,12 @@ void StopCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inEr
 // The copying of CopyFileExW and CopyFileW, and of MoveFileExW and MoveFileW
 // between volumes, writes the data as calls of "CopyFileChunk" (one for each
 // chunk of up to 1 MiB), which these cut and stop as they do a WriteFile.
+// The layer's locks on files below its root (its named objects', its
+// registry's, its files' share modes and byte-range locks) are calls of
+// "KernelLock", which fail as on a file system that keeps no locks (ENOLCK,
+// whatever error is asked for): FailCallsFrom("KernelLock", 1, ...) makes
+// the root one without locks, and with a part of a file name (of the Linux
+// path: "kernel/objects"), that part of it.
 
 // Whether the call asked for by FailCall has been made to fail.
 bool HasFailedCall();
