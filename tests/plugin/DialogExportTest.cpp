@@ -164,6 +164,25 @@ TEST_F(DialogExport, WithThePackageBoxCheckedThePackageFollowsThePDF)
     EXPECT_NE(std::string::npos, log.find("PrinterName: Demo Relvox")) << log;
 }
 
+// A root whose file system stores no extended attributes (exFAT, NFSv3,
+// CIFS without them): the PDF and its package go as on any other, and
+// nothing is told.
+TEST_F(DialogExport, ARootWithoutExtendedAttributesExportsAsAnyOther)
+{
+    ASSERT_TRUE(StartStandIn("without-extended-attributes", 2));
+    Win32Shim::FailCallsFrom("ExtendedAttributes", 1, ERROR_NOT_SUPPORTED);
+    ExportDocument(Choice("Demo Relvox", "", 1, "export-document-without-extended-attributes"));
+    const bool refused = Win32Shim::HasFailedCall();
+    Win32Shim::EndCallFaults();
+    EXPECT_TRUE(refused) << "no extended attribute was refused";
+    EXPECT_TRUE(fUser.GetMessageBoxes().empty()) << MessageBoxes();
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    ASSERT_EQ(kSuccess, fHost.GetExports()[0].Result);
+    ASSERT_EQ(1u, fHost.GetPackages().size());
+    ASSERT_TRUE(StandInEnded());
+    EXPECT_TRUE(ExportTestSupport::JobsInOrder(Log(), {"Brochure.pdf", "Brochure Folder"})) << Log();
+}
+
 // A printer processor that ends after the PDF's job leaves the package's job
 // untaken: the box says that the PDF reached the Relvox and why its package
 // did not, never that nothing was sent.

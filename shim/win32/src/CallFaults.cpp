@@ -3,6 +3,9 @@
 // the sites called since counting began. Nothing here allocates.
 #include "CallFaults.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -82,14 +85,16 @@ void Begin(const char* inFunction, uint64_t inNth, DWORD inError, DWORD inPart =
     gActive.store(true);
 }
 
-bool HoldsPart(const WCHAR* inName, const char* inPart);
+template <typename Unit>
+bool HoldsPart(const Unit* inName, const char* inPart);
 
 }  // namespace CallFaultsLocal
 
-bool CountAndCheck(Site& ioSite, const WCHAR* inFileName)
+template <typename Unit>
+bool CountAndCheckNamed(Site& ioSite, const Unit* inFileName)
 {
     using namespace CallFaultsLocal;
-    if (tUncounted > 0)
+    if (tUncounted > 0 && !ioSite.Everywhere)
         return false;
     std::lock_guard<std::mutex> guard(Lock());
     if (!gActive.load())
@@ -114,17 +119,38 @@ bool CountAndCheck(Site& ioSite, const WCHAR* inFileName)
     return true;
 }
 
+bool CountAndCheck(Site& ioSite, const WCHAR* inFileName)
+{
+    return CountAndCheckNamed(ioSite, inFileName);
+}
+
+bool CountAndCheckPath(Site& ioSite, const char* inLinuxPath)
+{
+    // A descriptor's path is looked at as the path of its file.
+    char target[PATH_MAX];
+    if (std::strncmp(inLinuxPath, "/proc/self/fd/", 14) == 0) {
+        const ssize_t length = readlink(inLinuxPath, target, sizeof target - 1);
+        if (length > 0) {
+            target[length] = '\0';
+            inLinuxPath = target;
+        }
+    }
+    return CountAndCheckNamed(ioSite, inLinuxPath);
+}
+
 namespace CallFaultsLocal {
 
-// Whether the name holds the part (ASCII letters in any case; the part is
-// kept in lower case).
-bool HoldsPart(const WCHAR* inName, const char* inPart)
+// Whether the name (UTF-16 or UTF-8) holds the part (ASCII letters in any
+// case; the part is kept in lower case).
+template <typename Unit>
+bool HoldsPart(const Unit* inName, const char* inPart)
 {
     if (inName == nullptr)
         return false;
-    for (const WCHAR* start = inName; *start; ++start) {
+    for (const Unit* start = inName; *start; ++start) {
         size_t i = 0;
-        while (inPart[i] && start[i] && start[i] < 0x80 && LowerAscii(start[i]) == inPart[i])
+        while (inPart[i] && start[i] && static_cast<unsigned>(start[i]) < 0x80 &&
+               LowerAscii(static_cast<char16_t>(start[i])) == inPart[i])
             ++i;
         if (!inPart[i])
             return true;

@@ -47,6 +47,12 @@ void StopCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inEr
 // The copying of CopyFileExW and CopyFileW, and of MoveFileExW and MoveFileW
 // between volumes, writes the data as calls of "CopyFileChunk" (one for each
 // chunk of up to 1 MiB), which these cut and stop as they do a WriteFile.
+// The layer's calls on extended attributes (where it keeps attribute words,
+// creation times, the links to named streams and security) are calls of
+// "ExtendedAttributes", counted and failed also under UncountedCalls:
+// failing them from the first with FailCallsFrom gives a file system that
+// stores none (EOPNOTSUPP; with ERROR_DISK_FULL one that has no room for
+// them, ENOSPC); a file name part is looked for in the object's Linux path.
 
 // Whether the call asked for by FailCall has been made to fail.
 bool HasFailedCall();
