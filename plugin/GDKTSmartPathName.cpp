@@ -186,6 +186,14 @@ public:
         if (!fModule)
             return;
         const GBuffer group(cSmartFileGroup);
+        // The file's folder, which the plug-in's start could not make (no
+        // room), is made now; where it still cannot be, the change is made in
+        // memory only, to be undone by Write, and the refusal is noted.
+        if (!GDKTPrefWriteRefusal::MakeFolderOf(fModule->GetPathName())) {
+            fModule->GetGroupPreferences(group, fListInFile);
+            fRefused = true;
+            return;
+        }
         // Read once, under the exclusive lock.
         fFile.reset(new GPrefSharedFileModule(fModule->GetPathName(), fModule->GetEncoding(),
                                               GPrefSharedFileModule::cNotReadYet));
@@ -206,23 +214,26 @@ public:
     // Writes the preferences, the list with them; a module that holds no
     // change is not written. A write that the list's file refuses (read-only,
     // held open by another program that shares no writing, no room on its
-    // disk or in its quota) stops nothing:
-    // the change of the list is undone, so the list in memory stays the one
-    // in the file, the preferences' other changes wait for a later write, the
-    // refusal is noted to be told (GDKTPrefWriteRefusal), and the result is
-    // false. Every other failure passes on.
+    // disk or in its quota), or whose folder could not be made for one of
+    // those reasons, stops nothing: the change of the list is undone, so the
+    // list in memory stays the one in the file, the preferences' other
+    // changes wait for a later write, the refusal is noted to be told
+    // (GDKTPrefWriteRefusal), and the result is false. Every other failure
+    // passes on.
     bool Write()
     {
-        try {
-            GPreferences::FlushPrefs();
-        } catch (const GException& exception) {
-            if (!fModule || !GDKTPrefWriteRefusal::Note(exception, fModule->GetPathName()))
-                throw;
-            ReplaceList(*fModule, fListInFile);
-            return false;
+        if (!fRefused) {
+            try {
+                GPreferences::FlushPrefs();
+                GDKTPrefWriteRefusal::Clear();
+                return true;
+            } catch (const GException& exception) {
+                if (!fModule || !GDKTPrefWriteRefusal::Note(exception, fModule->GetPathName()))
+                    throw;
+            }
         }
-        GDKTPrefWriteRefusal::Clear();
-        return true;
+        ReplaceList(*fModule, fListInFile);
+        return false;
     }
 
 private:
@@ -230,6 +241,7 @@ private:
     GPrefModule::GroupDict fListInFile;
     std::unique_ptr<GPrefSharedFileModule> fFile;
     std::unique_ptr<GPrefSharedFileUpdate> fLock;
+    bool fRefused = false;  // the file's folder could not be made: nothing is written
 };
 
 }  // namespace

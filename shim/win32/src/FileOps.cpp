@@ -753,7 +753,7 @@ namespace FS = Win32Shim::FileSystem;
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes)
 {
-    WIN32SHIM_FAULT_POINT("CreateDirectoryW", FALSE);
+    WIN32SHIM_FILE_FAULT_POINT("CreateDirectoryW", lpPathName, FALSE);
     return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&]() -> BOOL {
         const DWORD error = FS::CreateFolder(lpPathName, 0777);
         return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);

@@ -30,8 +30,9 @@ uint64_t GetCallCount(const std::string& inFunction);
 void FailCall(const std::string& inFunction, uint64_t inNth, DWORD inError);
 // As FailCall, but the inNth call and every later one fail, as a lasting
 // condition makes them (a full disk); with inFileNamePart, of a function
-// that opens a file by its name (CreateFileW), only the calls whose file
-// name holds that text (ASCII letters in any case) count and fail.
+// that opens or makes a file or folder by its name (CreateFileW,
+// CreateDirectoryW), only the calls whose name holds that text (ASCII
+// letters in any case) count and fail.
 void FailCallsFrom(const std::string& inFunction, uint64_t inNth, DWORD inError,
                    const std::string& inFileNamePart = std::string());
 // As FailCall, for a function that writes (WriteFile): the failing call
@@ -66,8 +67,8 @@ void EndCallFaults();
 // the function runs, whatever else runs in the process). Calls made under
 // UncountedCalls are not watched. With inFileNamePart, only the calls whose
 // file name holds that text (ASCII letters in any case) are watched, of a
-// function that opens a file by its name (CreateFileW): so a test makes one
-// file's open fail inside. Set while no watched call runs.
+// function that opens or makes a file or folder by its name (CreateFileW,
+// CreateDirectoryW): so a test makes one file's open fail inside. Set while no watched call runs.
 void WatchCalls(const std::string& inFunction, const std::string& inFileNamePart = std::string());
 bool InWatchedCall();
 // Whether an exception left a watched call since WatchCalls: the layer's
