@@ -438,6 +438,19 @@ LONG CannotRead(const HiveState& ioHive, int inError)
     return ERROR_REGISTRY_IO_FAILED;
 }
 
+// Tells, once in the process for each file, that the hive's file is
+// damaged: it is not read in part, nor written over, and the calls that
+// need it fail until it is mended or moved away.
+LONG Damaged(const HiveState& inHive, size_t inLine)
+{
+    const std::string path = inHive.FolderPath + "/" + inHive.HiveLeaf;
+    TellOnce("damaged " + path, "win32shim: the registry's file " + path + " is damaged: its line " +
+                                    std::to_string(inLine) + " is not as the registry writes it. Its keys stay in " +
+                                    "it as they are, and the registry's calls that need them fail until it is " +
+                                    "mended or moved away (the registry then starts afresh there).\n");
+    return ERROR_REGISTRY_CORRUPT;
+}
+
 // What became of the hive's file.
 enum class FileFound { Missing, Read, NotTrusted };
 
@@ -491,8 +504,9 @@ LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, Distrust&
         return CannotRead(ioHive, errno);
     std::unique_ptr<Tree> tree(new Tree);
     ioHive.Current.reset();
-    if (!tree->Parse(text))
-        return ERROR_REGISTRY_CORRUPT;
+    size_t damagedLine = 0;
+    if (!tree->Parse(text, &damagedLine))
+        return Damaged(ioHive, damagedLine);
     EnsurePaths(inKind, *tree);
     if (inKind == HiveKind::Machine) {
         // What an earlier layer kept there of each user is no key of the

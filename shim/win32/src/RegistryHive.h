@@ -137,8 +137,12 @@ public:
     bool Merge(Key& ioInto, const Key& inSource);
 
     std::string Serialize() const;
-    // False when the text is not a registry file of this layer.
-    bool Parse(const std::string& inText);
+    // Reads a registry file of this layer: only a text as the layer writes
+    // it, which writes back as itself (every name kept, ids unique, the next
+    // id above them, each key after its parent's line). False for any other
+    // text, with outLine (when given) the number of the line found damaged
+    // (from 1); the tree then holds part of it, to be dropped.
+    bool Parse(const std::string& inText, size_t* outLine = nullptr);
 
     // A number that stands for the key and everything below it as a file
     // writes them (names, ids, times, values): two keys of one number are,

@@ -31,6 +31,7 @@
 #include <windows.h>
 
 #include "KernelTestSupport.h"
+#include "RegistryTexts.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/CallTrace.h"
 #include "tests/support/ChildProcess.h"
@@ -130,18 +131,15 @@ LONG WriteNumber(const ValuePath& inPath, DWORD inValue)
 
 // Writes into the machine's file of the root as a program of an earlier
 // layer writes it: under that layer's lock, the whole file read,
-// the keys added to it, written beside it and renamed over it. inRecords
-// are the file's key and value lines to add.
+// the keys added to it (RegistryTexts::WithRecords), written beside it and
+// renamed over it. inRecords are the file's key and value lines to add.
 bool WriteAsEarlierLayer(const std::string& inRoot, const std::string& inRecords)
 {
     const std::string folder = inRoot + "/registry";
     const int lock = open((folder + "/hive.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock < 0 || flock(lock, LOCK_EX) != 0)
         return false;
-    std::string text = TextOf(folder + "/hive.txt");
-    if (text.empty() || text.back() != '\n')
-        text += '\n';
-    text += inRecords;
+    const std::string text = RegistryTexts::WithRecords(TextOf(folder + "/hive.txt"), inRecords);
     const std::string temporary = folder + "/hive.txt.tmp" + std::to_string(getpid());
     const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const bool written =
@@ -471,14 +469,11 @@ TEST_F(OwnRootTest, TheAdministratorsFileAUserMayNotReadFailsTheUsersReads)
 // name given, that user's keys (Software\Mine Value N).
 std::string EarlierFile(const std::vector<std::pair<std::string, int>>& inUsers)
 {
-    std::string text = "#WIN32SHIM REGISTRY 1\nN\t100\nK\t2\t0\tMACHINE\t\nK\t3\t0\tMACHINE\\SOFTWARE\\Site\t\n"
-                       "V\t4\td:1\tValue\nK\t4\t0\tUSER\t\nK\t5\t0\tUSER\\.DEFAULT\\Software\t\n";
-    int id = 10;
-    for (const auto& user : inUsers) {
-        text += "K\t" + std::to_string(id++) + "\t0\tUSER\\" + user.first + "\\Software\\Mine\t\n";
-        text += "V\t4\td:" + std::to_string(user.second) + "\tValue\n";
-    }
-    return text;
+    std::string records = "K\t\t0\tMACHINE\\SOFTWARE\\Site\t\nV\t4\td:1\tValue\nK\t\t0\tUSER\\.DEFAULT\\Software\t\n";
+    for (const auto& user : inUsers)
+        records +=
+            "K\t\t0\tUSER\\" + user.first + "\\Software\\Mine\t\nV\t4\td:" + std::to_string(user.second) + "\tValue\n";
+    return RegistryTexts::WithRecords("", records);
 }
 
 class EarlierRootTest : public testing::Test {
