@@ -117,7 +117,10 @@ struct HiveStates {
     bool AccountKnown = false;
     uid_t AccountUid = 0;
     std::u16string AccountName;
-    // What the process has told on its standard error (TellOnce).
+    // What the process has told on its standard error (TellOnce), under its
+    // own lock: a user's profile made the user's alone tells from outside
+    // the registry's calls (MoveAsideReachedHive).
+    std::mutex ToldLock;
     std::set<std::string> Told;
 };
 
@@ -200,7 +203,9 @@ void Tell(const std::string& inText)
 // became of it).
 void TellOnce(const std::string& inKey, const std::string& inText)
 {
-    if (TheStates().Told.insert(inKey).second)
+    HiveStates& states = TheStates();
+    std::lock_guard<std::mutex> guard(states.ToldLock);
+    if (states.Told.insert(inKey).second)
         Tell(inText);
 }
 
@@ -363,7 +368,7 @@ enum class Distrust {
     Link,              // a link, which leads where anyone may point it
     NotAFile,          // a pipe, a device, a socket or a folder
     AnotherOwner,      // another user than the folder's owner made it
-    WritableByOthers,  // users other than its owner may write in it
+    WritableByOthers,  // users other than its owner may write in it and reach it
     TooLong,           // longer than a registry's file is
 };
 
@@ -377,7 +382,9 @@ const DistrustNames cDistrustNames[] = {
     {"it is a link", "link"},
     {"it is not a file (a pipe, a device or a folder)", "not-a-file"},
     {"another user than the folder's owner made it", "another-owner"},
-    {"users other than its owner may write in it", "writable-by-others"},
+    {"users other than its owner may write in it and reach it: no folder on its way keeps them out, or it has "
+     "other names",
+     "writable-by-others"},
     {"it is longer than a registry's file is", "too-long"},
 };
 static_assert(sizeof cDistrustNames / sizeof cDistrustNames[0] == static_cast<size_t>(Distrust::TooLong),
@@ -400,20 +407,55 @@ const char* DistrustWord(Distrust inWhy)
     return NamesOf(inWhy).Word;
 }
 
-// Why a file of that status, found in a folder that inOwner owns, is not
-// one the folder's readers may take as that owner's (None when it is). The
-// owner itself (inKeeper) gives a file of its own that its group may write
-// the modes it is made with (an earlier layer made it under the umask); one
-// that every user may write may hold what any of them put in it.
-Distrust DistrustOf(const struct stat& inStatus, uid_t inOwner, bool inKeeper)
+// The most folders looked at from a hive's folder up to the system's root.
+const int cMostFoldersUp = 256;
+
+// Whether users other than the caller may reach what the folder holds, by
+// the modes of POSIX (no access lists): every folder from it up to the
+// system's root lets them search it, none being a folder of the caller's
+// that neither its group nor other users may enter. inStatus is the
+// folder's status (its modes those it is taken to have). A folder that
+// cannot be looked at counts as one that lets them in.
+bool OthersReach(int inFolder, struct stat inStatus)
+{
+    const uid_t self = geteuid();
+    ScopedDescriptor above;
+    int folder = inFolder;
+    for (int depth = 0; depth < cMostFoldersUp; ++depth) {
+        if (inStatus.st_uid == self && (inStatus.st_mode & 011) == 0)
+            return false;
+        ScopedDescriptor parent(openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat status {};
+        if (!parent || fstat(parent.Get(), &status) != 0)
+            return true;
+        if (status.st_dev == inStatus.st_dev && status.st_ino == inStatus.st_ino)
+            return true;  // the system's root
+        above = std::move(parent);
+        folder = above.Get();
+        inStatus = status;
+    }
+    return true;
+}
+
+// Why a file of that status, found in the hive's folder, is not one the
+// folder's readers may take as its owner's (None when it is). The owner
+// itself (the keeper, who writes the hive) gives a file of its own the
+// modes it is made with where that group may write it (an earlier layer
+// made it under the umask), and where every user may write it but no other
+// user reaches it (a restore, a copy from a stick that keeps no modes): a
+// folder of the keeper's on its way that others may not enter, and no other
+// name of it elsewhere. One that other users may both write and reach may
+// hold what any of them put in it.
+Distrust DistrustOf(const struct stat& inStatus, const HiveState& inHive)
 {
     if (S_ISLNK(inStatus.st_mode))
         return Distrust::Link;
     if (!S_ISREG(inStatus.st_mode))
         return Distrust::NotAFile;
-    if (inStatus.st_uid != inOwner)
+    if (inStatus.st_uid != inHive.FolderStatus.st_uid)
         return Distrust::AnotherOwner;
-    if ((inStatus.st_mode & (inKeeper ? 002 : 022)) != 0)
+    if ((inStatus.st_mode & (inHive.Writable ? 002 : 022)) != 0 &&
+        (!inHive.Writable || inStatus.st_nlink != 1 || OthersReach(inHive.Folder.Get(), inHive.FolderStatus)))
         return Distrust::WritableByOthers;
     if (inStatus.st_size > cMaxHiveBytes)
         return Distrust::TooLong;
@@ -461,10 +503,9 @@ enum class FileFound { Missing, Read, NotTrusted };
 // the folder's owner that the caller cannot open or read is no file not
 // to be trusted: ERROR_REGISTRY_IO_FAILED, told once (CannotRead), and the
 // file stays as it is. ERROR_REGISTRY_CORRUPT for a file that is no
-// registry of this layer.
+// registry as this layer writes it, told once (Damaged), kept as it is.
 LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, Distrust& outWhy)
 {
-    const uid_t owner = ioHive.FolderStatus.st_uid;
     struct stat status {};
     ScopedDescriptor file(openat(ioHive.Folder.Get(), ioHive.HiveLeaf, O_RDONLY | cFileFlags));
     if (!file) {
@@ -481,7 +522,7 @@ LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, Distrust&
             return ERROR_SUCCESS;
         }
         if (fstatat(ioHive.Folder.Get(), ioHive.HiveLeaf, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-            outWhy = DistrustOf(status, owner, ioHive.Writable);
+            outWhy = DistrustOf(status, ioHive);
             if (outWhy != Distrust::None) {
                 outFound = FileFound::NotTrusted;
                 return ERROR_SUCCESS;
@@ -491,7 +532,7 @@ LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, Distrust&
     }
     if (fstat(file.Get(), &status) != 0)
         return CannotRead(ioHive, errno);
-    outWhy = DistrustOf(status, owner, ioHive.Writable);
+    outWhy = DistrustOf(status, ioHive);
     if (outWhy != Distrust::None) {
         outFound = FileFound::NotTrusted;
         return ERROR_SUCCESS;
@@ -524,11 +565,13 @@ LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, Distrust&
 
 // Moves the hive's file that is not to be trusted out of the hive's name,
 // as it is, under a name beside it that says why (never over another item),
-// and tells so; the caller then makes a fresh hive in its place. Under the
-// hive's lock, in the caller's own folder. ERROR_REGISTRY_IO_FAILED when it
-// cannot be moved: nothing is then written over it.
-LONG MoveAside(HiveState& ioHive, Distrust inWhy)
+// and tells so, with inWhyText when given; the caller then makes a fresh
+// hive in its place. Under the hive's lock, in the caller's own folder.
+// ERROR_REGISTRY_IO_FAILED when it cannot be moved: nothing is then written
+// over it.
+LONG MoveAside(HiveState& ioHive, Distrust inWhy, const std::string& inWhyText = std::string())
 {
+    const std::string why = inWhyText.empty() ? DistrustText(inWhy) : inWhyText;
     const std::string hivePath = ioHive.FolderPath + "/" + ioHive.HiveLeaf;
     const std::string base = hivePath + cAsideInfix + DistrustWord(inWhy);
     int moved = EEXIST;
@@ -538,13 +581,13 @@ LONG MoveAside(HiveState& ioHive, Distrust inWhy)
         moved = FileSystem::RenameNoReplace(hivePath, aside);
     }
     if (moved != 0) {
-        TellOnce("cannot move " + hivePath, "win32shim: " + hivePath + " is not taken as the registry's file (" +
-                                                DistrustText(inWhy) + "), and it cannot be moved aside: " +
-                                                std::strerror(moved) + ". It stays as it is, and the registry's " +
+        TellOnce("cannot move " + hivePath, "win32shim: " + hivePath + " is not taken as the registry's file (" + why +
+                                                "), and it cannot be moved aside: " + std::strerror(moved) +
+                                                ". It stays as it is, and the registry's " +
                                                 "calls that need it fail until an administrator moves it.\n");
         return ERROR_REGISTRY_IO_FAILED;
     }
-    Tell("win32shim: " + hivePath + " is not taken as the registry's file: " + DistrustText(inWhy) +
+    Tell("win32shim: " + hivePath + " is not taken as the registry's file: " + why +
          ". It is moved aside as it is, to " + aside + ", where an administrator finds the keys it holds; " +
          "the registry's keys there start afresh.\n");
     return ERROR_SUCCESS;
@@ -990,7 +1033,53 @@ LONG TakeEarlierKeys(HiveStates& ioStates)
     return ERROR_SUCCESS;
 }
 
+// The user's hive in the profile, found open to other users (inFound) and
+// about to be made the user's alone: one that other users may write and
+// could reach until now (OthersReach, with the profile's modes as found)
+// may hold what any of them put in it, and is moved aside as it is, under
+// its lock (waited for as long as a lock of another user's; where it stays
+// taken, nothing is moved).
+void MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFound)
+{
+    const uid_t self = geteuid();
+    HiveState hive;
+    hive.Folder.Reset(open(inProfile.c_str(), cFolderFlags));
+    struct stat& folder = hive.FolderStatus;
+    if (!hive.Folder || fstat(hive.Folder.Get(), &folder) != 0 || folder.st_dev != inFound.st_dev ||
+        folder.st_ino != inFound.st_ino || folder.st_uid != self)
+        return;
+    const auto reachable = [&hive, self]() {
+        struct stat file {};
+        return fstatat(hive.Folder.Get(), cUserHive, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode) &&
+               file.st_uid == self && (file.st_mode & 002) != 0;
+    };
+    struct stat asFound = folder;
+    asFound.st_mode = inFound.st_mode;
+    if (!reachable() || !OthersReach(hive.Folder.Get(), asFound))
+        return;
+    hive.FolderPath = inProfile;
+    hive.HiveLeaf = cUserHive;
+    hive.LockLeaf = cUserLock;
+    hive.HiveMode = cUserHiveMode;
+    hive.Writable = true;
+    if (OpenLock(hive) != ERROR_SUCCESS || TakeLockWithin(hive.Lock.Get(), SharedLockWait()) != LockWaitResult::Taken)
+        return;
+    if (reachable()) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(inFound.st_mode & 07777));
+        MoveAside(hive, Distrust::WritableByOthers,
+                  std::string("users other than its owner may write in it, and its folder let them reach it (mode ") +
+                      mode + ") until now, when it is made its owner's alone");
+    }
+    flock(hive.Lock.Get(), LOCK_UN);
+}
+
 }  // namespace HiveStore
+
+void MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFound)
+{
+    HiveStore::MoveAsideReachedHive(inProfile, inFound);
+}
 
 std::string WhereOf(HiveKind inKind)
 {

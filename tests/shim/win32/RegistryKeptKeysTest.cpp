@@ -301,6 +301,9 @@ struct HiveFileState {
     // For the file moved aside: the file whose bytes are the hive's keys
     // afterwards (the file itself, or where a link leads); null for none.
     const char* KeysIn;
+    // Only in the machine's hive: the user's own hive that every user may
+    // write is kept where no other user reaches it (ReachedHiveTest).
+    bool MachineOnly = false;
 };
 
 const HiveFileState cHiveFileStates[] = {
@@ -328,7 +331,7 @@ const HiveFileState cHiveFileStates[] = {
      },
      "not-a-file", "kept"},
     {"WritableByEveryUser", [](const std::string& inFile) { return chmod(inFile.c_str(), 0666) == 0; },
-     "writable-by-others", "aside"},
+     "writable-by-others", "aside", true},
 };
 
 // A row: the state, the hive (the user's own, or the machine's kept by the
@@ -361,7 +364,8 @@ std::vector<HiveRow> HiveRows()
     for (const HiveFileState& state : cHiveFileStates) {
         for (bool machine : {false, true})
             for (bool write : {false, true})
-                if (GTestSupport::WholeSweeps() || machine == (write != machineReads))
+                if ((machine || !state.MachineOnly) &&
+                    (GTestSupport::WholeSweeps() || machine == (write != machineReads)))
                     rows.push_back({state, machine, write});
         machineReads = !machineReads;
     }
@@ -460,6 +464,122 @@ TEST_F(OwnRootTest, TheAdministratorsFileAUserMayNotReadFailsTheUsersReads)
     EXPECT_EQ(1u, Count(said, fRoot->MachineHive() + " cannot be read")) << said;
     ASSERT_EQ(0, chmod(fRoot->MachineHive().c_str(), 0644));
     EXPECT_EQ(0, Steps(cSecondOtherUser, root, "Reader", "", {"HKLM\\SOFTWARE\\T\\Kept?1"}));
+}
+
+// ---- A user's hive that every user may write ---------------------------------
+
+// A row: the modes of the user's hive (as a restore, an archive unpacked
+// under the umask 000 or a copy from a stick that keeps no modes leave
+// them), those of the user's profile, and a read or a write.
+struct ReachRow {
+    mode_t Hive;
+    mode_t Profile;
+    bool Write;
+};
+
+std::string Octal(mode_t inMode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(inMode));
+    return text;
+}
+
+std::string ReachRowName(const ReachRow& inRow)
+{
+    return "Hive" + Octal(inRow.Hive) + "Profile" + Octal(inRow.Profile) + (inRow.Write ? "Write" : "Read");
+}
+
+void PrintTo(const ReachRow& inRow, std::ostream* outStream)
+{
+    *outStream << ReachRowName(inRow);
+}
+
+// Each hive's modes in each profile with a read and a write where the
+// sweeps run whole; else with one of them, in turn.
+std::vector<ReachRow> ReachRows()
+{
+    std::vector<ReachRow> rows;
+    bool write = false;
+    for (mode_t hive : {0666, 0777, 0602, 0660})
+        for (mode_t profile : {0700, 0755, 0777}) {
+            for (bool oneWrite : {false, true})
+                if (GTestSupport::WholeSweeps() || oneWrite == write)
+                    rows.push_back({hive, profile, oneWrite});
+            write = !write;
+        }
+    return rows;
+}
+
+class ReachedHiveTest : public OwnRootTest, public testing::WithParamInterface<ReachRow> {};
+
+// A hive of the user's own that other users may write is the user's where
+// none of them reaches it (its profile the user's alone): its keys are
+// kept, its modes mended, nothing told. Where the profile let them in
+// (which the layer then closes), it may hold what they put in it: it is
+// moved aside as it is, which is told with the profile's modes that let
+// them in, and the hive starts afresh. One that only the user's group may
+// write is the user's (an earlier layer made it under the umask 002).
+TEST_P(ReachedHiveTest, IsKeptWhereOnlyItsUserEntersAndMovedAsideWhereOthersCan)
+{
+    const ReachRow& row = GetParam();
+    const std::string root = fRoot->Root();
+    const std::string file = fRoot->UserHive(cAliceName);
+    const std::string profile = file.substr(0, file.rfind('/'));
+    ASSERT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKCU\\Software\\T\\Kept=1"}));
+    const std::string keys = TextOf(file);
+    ASSERT_NE(std::string::npos, keys.find("Kept"));
+    ASSERT_EQ(0, chmod(file.c_str(), row.Hive));
+    ASSERT_EQ(0, chmod(profile.c_str(), row.Profile));
+
+    const bool reached = (row.Hive & 002) != 0 && (row.Profile & 011) != 0;
+    const std::string told = fRoot->Told(ReachRowName(row));
+    const std::string call = row.Write ? "HKCU\\Software\\T\\Kept=2"
+                             : reached ? "HKCU\\Software\\T\\Kept?:2"
+                                       : "HKCU\\Software\\T\\Kept?1";
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {call, call}));
+    const std::string said = TextOf(told);
+    const std::string aside = file + ".untrusted-writable-by-others";
+    struct stat status {};
+    ASSERT_EQ(0, lstat(file.c_str(), &status));
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(cFirstOtherUser, status.st_uid);
+    EXPECT_EQ(0600u, status.st_mode & 07777);
+    if (reached) {
+        EXPECT_EQ(keys, TextOf(aside)) << "the keys are not kept whole beside";
+        EXPECT_EQ(1u, Count(said, "win32shim:")) << said;
+        EXPECT_EQ(1u, Count(said, aside)) << said;
+        EXPECT_NE(std::string::npos, said.find("(mode " + Octal(row.Profile) + ")")) << said;
+    } else {
+        EXPECT_EQ("", said);
+        EXPECT_NE(0, lstat(aside.c_str(), &status)) << "moved aside";
+        if (!row.Write) {
+            EXPECT_EQ(keys, TextOf(file));
+        }
+    }
+    const std::string kept = row.Write ? "2" : reached ? ":2" : "1";
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKCU\\Software\\T\\Kept?" + kept}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReachedHiveTest, testing::ValuesIn(ReachRows()),
+                         [](const testing::TestParamInfo<ReachRow>& inInfo) { return ReachRowName(inInfo.param); });
+
+// The machine's file that every user may write, in a root whose owner keeps
+// it for itself (mode 0700, as an earlier layer under the umask 000 left the
+// file), is out of every other user's reach: its owner keeps its keys and
+// gives it its modes; nothing is moved aside or told.
+TEST_F(OwnRootTest, TheMachinesFileInARootOnlyItsOwnerEntersIsTheOwners)
+{
+    const std::string root = fRoot->Root();
+    ASSERT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKLM\\SOFTWARE\\T\\Kept=1"}));
+    ASSERT_EQ(0, chmod(fRoot->MachineHive().c_str(), 0666));
+    ASSERT_EQ(0, chmod(root.c_str(), 0700));
+    const std::string told = fRoot->Told("owner");
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {"HKLM\\SOFTWARE\\T\\Kept?1"}));
+    EXPECT_EQ("", TextOf(told));
+    struct stat status {};
+    ASSERT_EQ(0, stat(fRoot->MachineHive().c_str(), &status));
+    EXPECT_EQ(0644u, status.st_mode & 07777);
+    EXPECT_NE(0, lstat((fRoot->MachineHive() + ".untrusted-writable-by-others").c_str(), &status));
 }
 
 // ---- An earlier layer's root -----------------------------------------------
