@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -52,6 +53,13 @@ const unsigned cMostAside = 1000;
 // into the hive (Tree::Digest), so that they are taken once.
 const char16_t cTakenKey[] = u"EARLIER LAYER";
 const char16_t cTakenValue[] = u"Keys taken";
+// Beside a user's hive, where the earlier layer's keys stay in the machine's
+// file: the same record (the digest in decimal after this first line),
+// which outlives the hive, so that a hive made afresh in place of one moved
+// aside takes none of them again (a key the user deleted stays deleted).
+const char cTakenRecord[] = "NTUSER.DAT.taken";
+const char cTakenRecordHeader[] = "#WIN32SHIM EARLIER KEYS TAKEN 1\n";
+const off_t cMostTakenRecordBytes = 64;
 // The most a hive's file holds: far more than the keys of a system take.
 const off_t cMaxHiveBytes = off_t(256) << 20;
 
@@ -709,26 +717,26 @@ void ClearTemporaries(HiveState& ioHive)
     }
 }
 
-// Writes the tree beside the file and puts it in the file's place, on the
-// disk before it takes the name (FileSystem::ReplaceWithWritten): readers
-// see the old or the new tree, and so does the next start after a power
-// cut. The new file stays open as the one the tree is. What it allocates it
-// allocates before it makes the temporary file.
-bool WriteHive(HiveState& ioHive)
+// Writes the text beside the file inLeaf of the hive's folder (under the
+// hive's temporary name) and puts it in the file's place, on the disk before
+// it takes the name (FileSystem::ReplaceWithWritten): readers see the old or
+// the new text, and so does the next start after a power cut. Under the
+// hive's lock. The new file, open; none when it could not be written. What
+// it allocates it allocates before it makes the temporary file.
+ScopedDescriptor WriteBeside(HiveState& ioHive, const char* inLeaf, const std::string& inText)
 {
-    const std::string text = ioHive.Current->Serialize();
     const std::string temporary = std::string(ioHive.HiveLeaf) + cTemporarySuffix + std::to_string(getpid());
     const std::string temporaryPath = ioHive.FolderPath + "/" + temporary;
-    const std::string hivePath = ioHive.FolderPath + "/" + ioHive.HiveLeaf;
+    const std::string filePath = ioHive.FolderPath + "/" + inLeaf;
     const int folder = ioHive.Folder.Get();
     unlinkat(folder, temporary.c_str(), 0);  // left by a killed writer of this process id
     const int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           ioHive.HiveMode);
     if (fd < 0)
-        return false;
+        return ScopedDescriptor();
     bool written = fchmod(fd, ioHive.HiveMode) == 0;  // whatever the umask
-    for (size_t done = 0; written && done < text.size();) {
-        const ssize_t count = write(fd, text.data() + done, text.size() - done);
+    for (size_t done = 0; written && done < inText.size();) {
+        const ssize_t count = write(fd, inText.data() + done, inText.size() - done);
         if (count < 0 && errno == EINTR)
             continue;
         written = count > 0;
@@ -738,9 +746,19 @@ bool WriteHive(HiveState& ioHive)
     if (!kept) {
         close(fd);
         unlinkat(folder, temporary.c_str(), 0);
-        return false;
+        return ScopedDescriptor();
     }
-    if (FileSystem::ReplaceWithWritten(fd, temporaryPath, hivePath) != 0 || fstat(kept.Get(), &ioHive.FileStatus) != 0)
+    if (FileSystem::ReplaceWithWritten(fd, temporaryPath, filePath) != 0)
+        kept.Reset();
+    return kept;
+}
+
+// Writes the tree in the hive's file (WriteBeside). The new file stays open
+// as the one the tree is.
+bool WriteHive(HiveState& ioHive)
+{
+    ScopedDescriptor kept = WriteBeside(ioHive, ioHive.HiveLeaf, ioHive.Current->Serialize());
+    if (!kept || fstat(kept.Get(), &ioHive.FileStatus) != 0)
         return false;
     ioHive.File = std::move(kept);
     ioHive.Fresh = 0;
@@ -927,6 +945,39 @@ void RecordTaken(Tree& ioTree, uint64_t inDigest)
     }
 }
 
+// The digest of the earlier layer's keys last taken that the record beside
+// the user's hive holds; 0 where there is none to go by (missing, damaged,
+// not a file of the user's or of root's, who restores it).
+uint64_t TakenBeside(const HiveState& inUser)
+{
+    ScopedDescriptor file(openat(inUser.Folder.Get(), cTakenRecord, O_RDONLY | cFileFlags));
+    struct stat status {};
+    std::string text;
+    if (!file || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (status.st_uid != geteuid() && status.st_uid != 0) || status.st_size > cMostTakenRecordBytes ||
+        !ReadWhole(file.Get(), status.st_size, text))
+        return 0;
+    const size_t header = sizeof cTakenRecordHeader - 1;
+    if (text.size() < header + 2 || text.compare(0, header, cTakenRecordHeader) != 0 || text.back() != '\n')
+        return 0;
+    const char* const last = text.data() + text.size() - 1;
+    uint64_t digest = 0;
+    const std::from_chars_result read = std::from_chars(text.data() + header, last, digest);
+    return read.ec == std::errc() && read.ptr == last ? digest : 0;
+}
+
+// Records beside the user's hive that the earlier layer's keys of that
+// digest were taken, where it holds another record: under the hive's lock,
+// written as the hive is. Nothing is told when it cannot be written: the
+// hive's own record still holds.
+void RecordTakenBeside(HiveState& ioUser, uint64_t inDigest)
+{
+    HeldLock held;
+    if (held.Take(HiveKind::User, ioUser) != ERROR_SUCCESS || TakenBeside(ioUser) == inDigest)
+        return;
+    WriteBeside(ioUser, cTakenRecord, cTakenRecordHeader + std::to_string(inDigest) + "\n");
+}
+
 // Takes into the user's hive the keys that an earlier layer, which kept
 // every key in the machine's file, keeps there for the caller: whenever
 // that file holds them (an earlier layer's program may write them after
@@ -941,7 +992,9 @@ void RecordTaken(Tree& ioTree, uint64_t inDigest)
 // machine's lock, leaves them in both, and a later call removes them
 // without taking them again; keys written there meanwhile are taken first.
 // A user who does not keep the machine's file takes them once (they stay
-// there, out of every user's reach). The user's hive's error when it
+// there, out of every user's reach). Where they stay, the record is kept
+// beside the hive too (RecordTakenBeside): a hive made afresh in place of
+// one moved aside takes them no more. The user's hive's error when it
 // cannot be written; anything amiss with the machine's file (told where it
 // is found) takes nothing now.
 LONG TakeEarlierKeys(HiveStates& ioStates)
@@ -997,8 +1050,10 @@ LONG TakeEarlierKeys(HiveStates& ioStates)
     // its own on HKEY_CURRENT_USER: a bare key holds nothing to take.
     const bool bare = branch->Values.empty() && branch->SubKeys.empty();
     const Action take = [&](Tree& ioTree, Edit& ioEdit) -> LONG {
-        if (TakenDigest(ioTree) == digest)
-            return ERROR_SUCCESS;  // taken before; only their removal was cut
+        // Taken before: only their removal was cut, or the hive that took
+        // them was moved aside since.
+        if (TakenDigest(ioTree) == digest || TakenBeside(user) == digest)
+            return ERROR_SUCCESS;
         Key* own = ioTree.Find(ioTree.Top(), branchPath);
         if (!own)
             return ERROR_REGISTRY_CORRUPT;  // every user's tree has it (EnsurePaths)
@@ -1012,6 +1067,8 @@ LONG TakeEarlierKeys(HiveStates& ioStates)
     if (taken != ERROR_SUCCESS)
         return taken;
     if (!machine.Writable) {
+        if (!bare)
+            RecordTakenBeside(user, digest);
         checked(seen);
         return ERROR_SUCCESS;
     }
@@ -1030,6 +1087,8 @@ LONG TakeEarlierKeys(HiveStates& ioStates)
     Edit removal;
     if (RunLocked(HiveKind::Machine, machine, std::string(), &remove, removal, true) == ERROR_SUCCESS && !left)
         checked(machine.FileStatus);
+    else if (!bare)
+        RecordTakenBeside(user, digest);  // they stay there for now
     return ERROR_SUCCESS;
 }
 

@@ -29,8 +29,11 @@
 //   write, and then leave the machine's file where the caller keeps it; a
 //   process ended between the two writes, or kept from the machine's lock,
 //   leaves them in both, and a later call removes them without taking them
-//   again. Whatever else of users that file holds is out of reach:
-//   HKEY_USERS shows .DEFAULT and the caller's own keys.
+//   again. Where they stay there (another user keeps that file), the record
+//   is kept beside the hive too ("NTUSER.DAT.taken"), so that a hive made
+//   afresh in place of one moved aside takes none of them again: a key the
+//   user deleted stays deleted. Whatever else of users that file holds is
+//   out of reach: HKEY_USERS shows .DEFAULT and the caller's own keys.
 // Within a hive:
 // - Readers take no lock: a change replaces the file by rename, so a
 //   reader sees the old or the new tree. A process keeps the tree it read

@@ -729,6 +729,72 @@ TEST_F(EarlierRootTest, AUserNameSetInTheSettingsTakesNothing)
         << "the account of the name did not get its keys";
 }
 
+// How a user's hive comes to be moved aside (the test runs as root): a
+// restore by an administrator that leaves it root's, or one that leaves it
+// open to every user in a profile every user enters.
+struct AsideRow {
+    const char* Name;
+    bool (*Make)(const std::string& inHive);
+    bool TakenFirst;  // the earlier keys taken into the hive before
+};
+
+const AsideRow cAsideRows[] = {
+    {"RestoredAsRoots", [](const std::string& inHive) { return chown(inHive.c_str(), 0, 0) == 0; }, true},
+    {"OpenToEveryUser",
+     [](const std::string& inHive) {
+         return chmod(inHive.c_str(), 0666) == 0 && chmod(inHive.substr(0, inHive.rfind('/')).c_str(), 0755) == 0;
+     },
+     true},
+    {"RestoredBeforeTheTake", [](const std::string& inHive) { return chown(inHive.c_str(), 0, 0) == 0; }, false},
+};
+
+void PrintTo(const AsideRow& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
+class HiveMovedAsideTest : public EarlierRootTest, public testing::WithParamInterface<AsideRow> {};
+
+// The earlier layer's keys stay in the administrator's file, out of the
+// user's reach, once the user took them. A user's hive moved aside after
+// that starts afresh and takes none of them again: a key the user deleted
+// stays deleted. A hive moved aside before they were taken takes them.
+TEST_P(HiveMovedAsideTest, TakesTheEarlierKeysOnce)
+{
+    const AsideRow& row = GetParam();
+    OwnRoot own(0);
+    ASSERT_TRUE(own.Made());
+    ASSERT_TRUE(
+        WriteFile(own.MachineHive(),
+                  RegistryTexts::WithRecords(EarlierFile({{fBob, 1}}),
+                                             "K\t\t0\tUSER\\" + fBob + "\\Software\\Mine\\Gone\t\nV\t4\td:2\tValue\n"),
+                  0644, 0));
+    const std::string hive = own.UserHive(fBob);
+    if (row.TakenFirst) {
+        EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, "",
+                           {"HKCU\\Software\\Mine\\Value?1", "delete:HKCU\\Software\\Mine\\Gone",
+                            "HKCU\\Software\\Mine\\Gone\\Value?:2"}));
+    } else {
+        // A hive of the user's profile, made by no call yet.
+        const std::string profile = hive.substr(0, hive.rfind('/'));
+        ASSERT_EQ(0, mkdir(profile.c_str(), 0700));
+        ASSERT_EQ(0, chown(profile.c_str(), cSecondOtherUser, cSecondOtherUser));
+        ASSERT_TRUE(WriteFile(hive, RegistryTexts::WithRecords("", "K\t\t0\tUSER\t\n"), 0600, cSecondOtherUser));
+    }
+    ASSERT_TRUE(row.Make(hive)) << errno;
+
+    const std::string taken = row.TakenFirst ? ":2" : "1";
+    EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, "",
+                       {"HKCU\\Software\\Mine\\Gone\\Value" + std::string(row.TakenFirst ? "?:2" : "?2"),
+                        "HKCU\\Software\\Mine\\Value?" + taken}))
+        << (row.TakenFirst ? "the earlier keys were taken again" : "the earlier keys were not taken");
+    EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, "", {"HKCU\\Software\\Mine\\Value?" + taken}));
+    EXPECT_NE(std::string::npos, TextOf(own.MachineHive()).find("USER\\" + fBob + "\\Software\\Mine\\Gone"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hives, HiveMovedAsideTest, testing::ValuesIn(cAsideRows),
+                         [](const testing::TestParamInfo<AsideRow>& inInfo) { return std::string(inInfo.param.Name); });
+
 // Reads the user's earlier value as root in the root of the first argument
 // under the layer user name of the second, its calls to the C library
 // recorded, and ends with SIGKILL right after the step of the third (counted
