@@ -68,5 +68,9 @@ bool PrepareSharedRoot(std::string& outMessage);
 // inUsersOwn the calling user's (in the user's profile, which is made when
 // it is missing). Empty when the hive has no file the layer would read.
 std::string RegistryHiveFile(bool inUsersOwn);
+// Reads the text as the registry reads a hive's file and writes the keys
+// read in outWritten as the registry writes that file: false for a text
+// the registry takes as damaged.
+bool RewriteRegistryText(const std::string& inText, std::string& outWritten);
 
 }  // namespace Win32Shim
