@@ -5,11 +5,12 @@
 // every-user objects again once the store holds many entries that another
 // user put there (names of users' folders that are files or another user's
 // folders, which a lookup passes over), among many empty folders of another
-// user's, and while another process keeps changing the store. Run as
-// root, the other user is a real one (uid 65533) whose process holds its
-// objects until the program ends; run as anyone else, that process is of
-// the same user. A Windows root of the program's own, below the system's
-// temporary folder.
+// user's, and while another process keeps changing the store; and among
+// those folders a mapping for every user made and closed. Run as root, the
+// other user is a real one (uid 65533) whose process holds its objects
+// until the program ends; run as anyone else, that process is of the same
+// user. A Windows root of the program's own, below the system's temporary
+// folder.
 #include <benchmark/benchmark.h>
 
 #include <errno.h>
@@ -111,18 +112,24 @@ bool OpenAndCloseOtherUsersObjects()
     return mutex && table;
 }
 
-// The same at each turn, after two rounds that are not timed: what the
-// store's first listings after it was filled cost is not what a lookup costs.
-void OpenAndCloseOtherUsersObjects(benchmark::State& ioState)
+// The turn at each turn, after two rounds that are not timed: what the
+// store's first listings after it was filled cost is not what a lookup
+// costs. inFailure tells a turn that failed (false).
+void TimedTurns(benchmark::State& ioState, bool (*inTurn)(), const char* inFailure)
 {
     for (int round = 0; round < 2; ++round)
-        OpenAndCloseOtherUsersObjects();
+        inTurn();
     for (auto _ : ioState) {
-        if (!OpenAndCloseOtherUsersObjects()) {
-            ioState.SkipWithError("the other user's objects did not open");
+        if (!inTurn()) {
+            ioState.SkipWithError(inFailure);
             return;
         }
     }
+}
+
+void OpenAndCloseOtherUsersObjects(benchmark::State& ioState)
+{
+    TimedTurns(ioState, &OpenAndCloseOtherUsersObjects, "the other user's objects did not open");
 }
 
 void OpenOtherUsersObjects(benchmark::State& ioState)
@@ -221,17 +228,17 @@ private:
     pid_t fChanger = -1;
 };
 
-// The every-user lock and table, opened and closed, among the other user's
-// empty folders (range 0: how many of each kind), while the store changes
-// every millisecond (range 1: 1) or stays as it is (0).
-void OpenOtherUsersObjectsAmidFolders(benchmark::State& ioState)
+// The turns given among the other user's empty folders (range 0: how many
+// of each kind), while the store changes every millisecond (range 1: 1) or
+// stays as it is (0).
+void AmidFolders(benchmark::State& ioState, void (*inTurns)(benchmark::State&))
 {
     if (!MakeMachine() || !FillStoreWithFolders(ioState.range(0))) {
         ioState.SkipWithError("the other user's objects or the folders could not be made");
         return;
     }
     if (ioState.range(1) == 0) {
-        OpenAndCloseOtherUsersObjects(ioState);
+        inTurns(ioState);
         return;
     }
     StoreChanger changer;
@@ -239,7 +246,36 @@ void OpenOtherUsersObjectsAmidFolders(benchmark::State& ioState)
         ioState.SkipWithError("the store could not be changed");
         return;
     }
-    OpenAndCloseOtherUsersObjects(ioState);
+    inTurns(ioState);
+}
+
+// The every-user lock and table, opened and closed.
+void OpenOtherUsersObjectsAmidFolders(benchmark::State& ioState)
+{
+    AmidFolders(ioState, &OpenAndCloseOtherUsersObjects);
+}
+
+// Makes a mapping for every user that nobody else holds and closes it;
+// false when it was not made anew.
+bool MakeAndCloseEveryUserMapping()
+{
+    static EveryUser sEvery;
+    const HANDLE table = CreateFileMappingW(INVALID_HANDLE_VALUE, &sEvery.Attributes, PAGE_READWRITE, 0, cTableSize,
+                                            u"Global\\BenchMade");
+    const bool anew = table && GetLastError() != ERROR_ALREADY_EXISTS;
+    if (table)
+        CloseHandle(table);
+    return anew;
+}
+
+void MakeAndCloseEveryUserMapping(benchmark::State& ioState)
+{
+    TimedTurns(ioState, &MakeAndCloseEveryUserMapping, "the mapping for every user was not made anew");
+}
+
+void MakeEveryUserMappingAmidFolders(benchmark::State& ioState)
+{
+    AmidFolders(ioState, &MakeAndCloseEveryUserMapping);
 }
 
 void MakeOwnMapping(benchmark::State& ioState)
@@ -287,6 +323,10 @@ BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsAmidEntries)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsAmidFolders)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(KernelObjectsBenchLocal::MakeEveryUserMappingAmidFolders)
     ->Args({100000, 0})
     ->Args({100000, 1})
     ->Unit(benchmark::kMicrosecond);

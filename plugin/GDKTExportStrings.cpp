@@ -7,9 +7,10 @@ namespace {
 
 // The plug-in's English texts of the export. "Pages" is the user-interface
 // library's text, which the export also shows as its error when there is no
-// page to export, and so is the text the library's windows tell when the
-// host's window stays disabled after a dialog: they are registered here too,
-// with the library's texts, so the plug-in's tables hold every text it shows.
+// page to export, and so are the texts the library's windows tell when the
+// host's window stays disabled after a dialog or enabled while one is open:
+// they are registered here too, with the library's texts, so the plug-in's
+// tables hold every text it shows.
 const GStringPoolDataStruct cPluginStrings[] = {
     {30060000, "Can't acquire plug-in"},
     {-1, "No current document"},
@@ -43,8 +44,11 @@ const GStringPoolDataStruct cPluginStrings[] = {
     {GDKTExportStrings::cHostWindowStaysDisabled,
      "The main window could not be enabled again: there is not enough memory. It is tried again each time a dialog "
      "closes."},
+    {GDKTExportStrings::cHostWindowStaysEnabled,
+     "The main window could not be disabled while the dialog is open: there is not enough memory. It is tried again "
+     "each time a dialog opens."},
 };
-static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 29, "the export has 29 English texts");
+static_assert(sizeof(cPluginStrings) / sizeof(cPluginStrings[0]) == 30, "the export has 30 English texts");
 
 }  // namespace
 

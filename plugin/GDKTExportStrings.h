@@ -4,10 +4,11 @@
 // 30060110 and 30060111) are registered here, as defaults that a string file
 // of the language keeps precedence over: when the inner layer starts and
 // again before each look-up, so they are in place wherever the export runs;
-// "Pages" (11010032) and the text told when the host's window stays
-// disabled after a dialog (11010150) are the user-interface library's,
-// registered here too with the library's texts. A message whose texts are not all in the user's
-// language is shown whole in English. The plug-in's English string file
+// "Pages" (11010032) and the texts told when the host's window stays
+// disabled after a dialog or enabled while one is open (11010150, 11010151)
+// are the user-interface library's, registered here too with the library's
+// texts. A message whose texts are not all in the user's language is shown
+// whole in English. The plug-in's English string file
 // lists every text of the plug-in's tables.
 #pragma once
 
@@ -43,7 +44,8 @@ enum {
     cPackageNotSent = 30060110,
     cPackageFateUnknown = 30060111,
     cNoPages = 11010032,
-    cHostWindowStaysDisabled = 11010150
+    cHostWindowStaysDisabled = 11010150,
+    cHostWindowStaysEnabled = 11010151
 };
 
 // Registers the plug-in's English texts (ids that have a text keep it).

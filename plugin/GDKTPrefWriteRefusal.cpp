@@ -7,6 +7,7 @@
 #include "core/GUserMessage.h"
 #include "io/GLngString.h"
 #include "io/GStringPoolSupport.h"
+#include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32SystemException.h"
 
@@ -62,6 +63,21 @@ bool GDKTPrefWriteRefusal::Note(const GException& inFailure, const GPathName& in
     message.AddString(inFile.GetNativePathString());
     message.AddLngString(inFailure.GetLngDescription());
     sNoted = message;
+    return true;
+}
+
+bool GDKTPrefWriteRefusal::MakeFolderOf(const GPathName& inFile)
+{
+    const GPathName folder = inFile.GetBranch();
+    if (GFileSystem::TryFolderExists(folder))
+        return true;
+    try {
+        GFileSystem::CreateFolder(folder);
+    } catch (const GException& failure) {
+        if (!Note(failure, inFile))
+            throw;
+        return false;
+    }
     return true;
 }
 

@@ -2,7 +2,8 @@
 // is read-only, another program (a backup or sync tool, an editor) holds it
 // open sharing no writing, so that it can be neither replaced nor written
 // into, or its place has no room (a full disk, a profile's quota reached)
-// or is write-protected. Nothing of the export depends on the write: what
+// or is write-protected, or its folder, missing, cannot be made there for
+// one of those reasons. Nothing of the export depends on the write: what
 // could not be written is noted here instead of stopping the export, and the
 // user is told once per run of the plug-in, after the export that met it,
 // which file refused and why (the settings and the list of temporary files
@@ -22,6 +23,12 @@ public:
     // them); when it is, it is noted to be told, the last one noted
     // replacing an earlier one.
     static bool Note(const GException& inFailure, const GPathName& inFile);
+    // Makes the folder of the preference file at inFile when it is missing
+    // (a first run, or the user removed it). True when the folder is there;
+    // false when its place refused it (no room, no quota, write-protected,
+    // access denied), which is noted as the file's refusal (Note). Every
+    // other failure passes on.
+    static bool MakeFolderOf(const GPathName& inFile);
     // A write of the file went through: what was noted before is no longer
     // so (the holder has let go) and is not told.
     static void Clear();

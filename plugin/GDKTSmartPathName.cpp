@@ -186,6 +186,14 @@ public:
         if (!fModule)
             return;
         const GBuffer group(cSmartFileGroup);
+        // The file's folder, which the plug-in's start could not make (no
+        // room), is made now; where it still cannot be, the change is made in
+        // memory only, to be undone by Write, and the refusal is noted.
+        if (!GDKTPrefWriteRefusal::MakeFolderOf(fModule->GetPathName())) {
+            fModule->GetGroupPreferences(group, fListInFile);
+            fRefused = true;
+            return;
+        }
         GPrefModule::GroupDict known;
         fModule->GetGroupPreferences(group, known);
         // Read once, under the exclusive lock.
@@ -218,39 +226,38 @@ public:
     // Writes the preferences, the list with them; a module that holds no
     // change is not written. A write that the list's file refuses (read-only,
     // held open by another program that shares no writing, no room on its
-    // disk or in its quota) stops nothing:
-    // the change of the list is undone, so the list in memory stays the one
-    // in the file, the preferences' other changes wait for a later write, the
-    // refusal is noted to be told (GDKTPrefWriteRefusal), and the result is
-    // false. Every other failure passes on.
+    // disk or in its quota), or whose folder could not be made for one of
+    // those reasons, stops nothing: the change of the list is undone, so the
+    // list in memory stays the one in the file, the preferences' other
+    // changes wait for a later write, the refusal is noted to be told
+    // (GDKTPrefWriteRefusal), and the result is false. Every other failure
+    // passes on.
     bool Write()
     {
-        if (fRefused) {
-            ReplaceList(*fModule, fListInFile);
-            return false;
+        if (!fRefused) {
+            try {
+                GPreferences::FlushPrefs();
+                GDKTPrefWriteRefusal::Clear();
+                return true;
+            } catch (const GException& exception) {
+                if (!fModule || !GDKTPrefWriteRefusal::Note(exception, fModule->GetPathName()))
+                    throw;
+            }
         }
-        try {
-            GPreferences::FlushPrefs();
-        } catch (const GException& exception) {
-            if (!fModule || !GDKTPrefWriteRefusal::Note(exception, fModule->GetPathName()))
-                throw;
-            ReplaceList(*fModule, fListInFile);
-            return false;
-        }
-        GDKTPrefWriteRefusal::Clear();
-        return true;
+        ReplaceList(*fModule, fListInFile);
+        return false;
     }
 
-    // Whether the list's file refused its lock: nothing of the change is
-    // written.
+    // Whether the list's file refused the change (its folder could not be
+    // made, or its lock file): nothing of it is written.
     bool IsRefused() const { return fRefused; }
 
 private:
     GPrefFileModule* fModule = nullptr;  // the list's module when it lies in a file
-    bool fRefused = false;
     GPrefModule::GroupDict fListInFile;
     std::unique_ptr<GPrefSharedFileModule> fFile;
     std::unique_ptr<GPrefSharedFileUpdate> fLock;
+    bool fRefused = false;  // the file's folder or lock file refused it: nothing is written
 };
 
 }  // namespace

@@ -31,7 +31,11 @@ const int32_t cPluginDomain = -3;       // the plug-in's preference file
 const char* const cPluginUserFolderName = "Dravik_CC2018_32_InDesign";
 const char* const cPluginPrefFileName = "DravikPlugins.pref";
 
-
+// The plug-in's preference file, in its per-user folder.
+GPathName PluginPrefFile()
+{
+    return GFileSystem::GetSpecialPath(cPluginUserFolder) / GPathName(cPluginPrefFileName);
+}
 
 }  // namespace
 
@@ -130,14 +134,17 @@ void GIDDQPActionComponent::RegisterPluginFolders()
     GFileSystem::AddSpecialPath(cStringsFolder, strings);
     const GPathName userFolder = GFileSystem::GetSpecialPath(cPrefsFolder) / GPathName(cPluginUserFolderName);
     GFileSystem::AddSpecialPath(cPluginUserFolder, userFolder);
-    if (!GFileSystem::TryFolderExists(userFolder))
-        GFileSystem::CreateFolder(userFolder);
+    // A folder the profile has no room for (a full disk, a quota reached) or
+    // refuses stops nothing: nothing of the start or the exports needs it.
+    // Each write of the preference file tries to make it again, and one that
+    // meets the refusal tells it once, after its export.
+    GDKTPrefWriteRefusal::MakeFolderOf(PluginPrefFile());
 }
 
 void GIDDQPActionComponent::InstallPreferenceModule()
 {
-    const GPathName file = GFileSystem::GetSpecialPath(cPluginUserFolder) / GPathName(cPluginPrefFileName);
-    GPreferences::SetPrefModule(cPluginDomain, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
+    GPreferences::SetPrefModule(cPluginDomain, new GPrefFileModule(PluginPrefFile(), GUnicodeEncoding::GetInstance()),
+                                true);
 }
 
 // Every modal window of the user-interface library runs between the host's

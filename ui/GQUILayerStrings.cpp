@@ -35,9 +35,11 @@ const GStringPoolDataStruct cEnglishStrings[] = {
     {11010140, "Add ->"}, {-1, "<- Remove"}, {-1, "<- Swap ->"}, {-1, "Move Up"}, {-1, "Move Down"},
     {11010150, "The main window could not be enabled again: there is not enough memory. It is tried again each "
                "time a dialog closes."},
+    {-1, "The main window could not be disabled while the dialog is open: there is not enough memory. It is tried "
+         "again each time a dialog opens."},
 };
 
-static_assert(sizeof(cEnglishStrings) / sizeof(cEnglishStrings[0]) == 88, "the library has 88 English texts");
+static_assert(sizeof(cEnglishStrings) / sizeof(cEnglishStrings[0]) == 89, "the library has 89 English texts");
 
 }  // namespace
 

@@ -99,41 +99,38 @@ void GQUIWinWidget::FollowModalChildren()
     const bool disable = !fShownModalChildren.isEmpty();
     if (disable == fParentDisabled)
         return;
-    if (disable) {
-        EnableNativeParent(false);
-        return;
-    }
     // A call that found no memory is made once more at once. Its failure is
-    // nothing the owner's work did (an export whose job went as its dialog
-    // closed): what is told, when the native parent still stays disabled,
-    // is that.
-    if (!TryEnableNativeParent() && !TryEnableNativeParent())
-        TellParentStaysDisabled();
+    // nothing the owner's work did (an export that goes on from its dialog,
+    // or whose job went as its dialog closed): what is told, when the native
+    // parent still does not follow, is that.
+    if (!TryEnableNativeParent(!disable) && !TryEnableNativeParent(!disable))
+        TellParentDoesNotFollow(disable);
 }
 
-bool GQUIWinWidget::TryEnableNativeParent()
+bool GQUIWinWidget::TryEnableNativeParent(bool inEnable)
 {
     try {
-        EnableNativeParent(true);
+        EnableNativeParent(inEnable);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
 
-void GQUIWinWidget::TellParentStaysDisabled() noexcept
+void GQUIWinWidget::TellParentDoesNotFollow(bool inDisable) noexcept
 {
-    // Told once while it is told: the box's own closing tries again, and a
-    // failure then is left to the next change of the modal children.
-    if (fTellingParentDisabled)
+    // Told once while it is told: the box's own showing and closing try
+    // again, and a failure then is left to the next change of the modal
+    // children.
+    if (fTellingParentState)
         return;
-    fTellingParentDisabled = true;
+    fTellingParentState = true;
     try {
-        throw GSimpleException(cParentStaysDisabledText);
+        throw GSimpleException(inDisable ? cParentStaysEnabledText : cParentStaysDisabledText);
     } catch (...) {
         GQUIEdgeSupport::TellCurrentException();
     }
-    fTellingParentDisabled = false;
+    fTellingParentState = false;
 }
 
 void GQUIWinWidget::FollowModalChildrenOnceMore()
@@ -176,10 +173,11 @@ void GQUIWinWidget::childEvent(QChildEvent* inEvent)
 
 bool GQUIWinWidget::eventFilter(QObject* inObject, QEvent* inEvent)
 {
-    // A change of the native parent that fails (no memory) is told here, and
-    // once the user has read it (memory may have come back meanwhile) it is
-    // made once more: the host's window is not left disabled after its
-    // dialog, nor the dialog's loop cut short.
+    // A failure while following a child is told here, and once the user has
+    // read it the native parent's change is made once more: the host's
+    // window is not left disabled after its dialog, nor the dialog's loop
+    // cut short. (A change that finds no memory is told where it is made,
+    // FollowModalChildren.)
     if (inObject->isWidgetType() && inObject->parent() == this &&
         !GQUIEdgeSupport::Guard([this, inObject, inEvent] { FollowChild(static_cast<QWidget*>(inObject), inEvent); }))
         FollowModalChildrenOnceMore();

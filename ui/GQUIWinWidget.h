@@ -2,11 +2,12 @@
 // native window of a non-Qt host, so that top-level Qt windows can be its
 // children. While a modal child window is up the native window is disabled;
 // Tab and Shift+Tab move the keyboard focus between the Qt children and the
-// native window. A change of the native window that finds no memory is told
-// to the user (GQUIEdgeSupport) and made once more after; should that fail
-// too, the next change of the modal children or the widget's end makes it.
-// The native window's enabling after the last modal child is made once more
-// at once instead, and only a native window that stays disabled is told.
+// native window. A change of the native window that finds no memory, as a
+// modal child comes or goes, is made once more at once, and only a native
+// window that still does not follow is told, in a text of its own; the next
+// change of the modal children or the widget's end tries again. Any other
+// failure of a change is told to the user (GQUIEdgeSupport) and the change
+// made once more after.
 //
 // GQUIWidgetWrapper is the same widget as the layer builds it around the
 // host's main window (GQUILayer::SetHostWindowProvider); the layer owns it,
@@ -22,9 +23,10 @@ typedef HWND__* HWND;
 class GQUIWinWidget : public QWidget {
     Q_OBJECT
 public:
-    // The text told when the native parent stays disabled after its last
-    // modal child has gone (the library's English table).
-    enum { cParentStaysDisabledText = 11010150 };
+    // The texts told when the native parent stays disabled after its last
+    // modal child has gone, or enabled while a modal child is up (the
+    // library's English table).
+    enum { cParentStaysDisabledText = 11010150, cParentStaysEnabledText = 11010151 };
 
     // The widget has no widget parent; inObjectParent only owns it. With a
     // native parent the widget is embedded at once (EmbedInNativeParent).
@@ -57,27 +59,27 @@ private:
     void FollowChild(QWidget* inChild, QEvent* inEvent);
     void ModalChildShown(QWidget* inChild);
     void ModalChildGone(const QObject* inChild);
-    // Disables the native parent while a modal child is up; the framework's
-    // out-of-memory failure when EnableWindow finds no memory (the state and
-    // the flag stay as they were). Enables it once the last one has gone; a
-    // call that finds no memory is made once more, and when the native
-    // parent still stays disabled the user is told so (not the call's
-    // out-of-memory failure, which an owner would take for a failure of its
-    // own work), and the next change of the modal children or the widget's
-    // end tries again.
+    // Disables the native parent while a modal child is up, enables it once
+    // the last one has gone. A call that finds no memory is made once more,
+    // and when the native parent still does not follow the user is told so
+    // (not the call's out-of-memory failure, which an owner would take for a
+    // failure of its own work: its dialog's export goes on, or its job went
+    // as the dialog closed), and the next change of the modal children or
+    // the widget's end tries again.
     void FollowModalChildren();
-    // Enables the native parent; false when the call found no memory.
-    bool TryEnableNativeParent();
-    // Tells the user that the native parent stays disabled, once while the
-    // telling's box is up. Never throws.
-    void TellParentStaysDisabled() noexcept;
+    // Enables or disables the native parent; false when the call found no
+    // memory (the state and the flag stay as they were).
+    bool TryEnableNativeParent(bool inEnable);
+    // Tells the user that the native parent stays enabled (inDisable) or
+    // disabled, once while the telling's box is up. Never throws.
+    void TellParentDoesNotFollow(bool inDisable) noexcept;
     // The same, its failure dropped.
     void FollowModalChildrenOnceMore();
     void EnableNativeParent(bool inEnable);
 
     HWND fNativeParent;
     bool fParentDisabled = false;
-    bool fTellingParentDisabled = false;
+    bool fTellingParentState = false;
     // The modal child windows shown at the moment: the native parent stays
     // disabled until the last of them hides. Held as objects: a child that
     // leaves while it is destroyed is no widget any more.

@@ -43,13 +43,10 @@ bool Has(int32_t inWord, int32_t inBit)
 
 }  // namespace PWin32FileSystemIteratorLocal
 
+// An iterator that walks nothing (the end iterator, a static object of the
+// library) takes no memory: its search data come when a walk begins.
 PWin32FileSystemIteratorImp::PWin32FileSystemIteratorImp()
-    : fSearchState(cSearchFinished),
-      fFindData(new WIN32_FIND_DATAW()),
-      fReportWord(0),
-      fDescendWord(0),
-      fSearchSelf(false),
-      fParent(nullptr)
+    : fSearchState(cSearchFinished), fReportWord(0), fDescendWord(0), fSearchSelf(false), fParent(nullptr)
 {
 }
 
@@ -80,6 +77,8 @@ void PWin32FileSystemIteratorImp::BeginSubIterate(const GPathName& inFolder, int
 void PWin32FileSystemIteratorImp::PrepareIterate(int32_t inReportWord, int32_t inDescendWord)
 {
     CloseSearch();
+    if (!fFindData.Get())
+        fFindData.Reset(new WIN32_FIND_DATAW());
     fReportWord = inReportWord;
     fDescendWord = inDescendWord;
     fSearchState = cSearchNotStarted;

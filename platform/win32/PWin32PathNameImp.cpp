@@ -1,14 +1,18 @@
 #include "platform/win32/PWin32PathNameImp.h"
 
+#include <iterator>
+
 #include "core/GString.h"
 #include "core/GStringSupport.h"
 #include "platform/win32/PWin32PathNameText.h"
 
 namespace PWin32PathNameImpLocal {
 
-// The long-path prefixes of the API form and the length from which they apply.
-const std::u16string cLongPathPrefix = u"\\\\?\\";
-const std::u16string cLongUNCPrefix = u"\\\\?\\UNC";
+// The long-path prefixes of the API form and the length from which they
+// apply. Plain arrays: a constant of the library that took memory as the
+// library loads could throw out of the loader.
+const char16_t cLongPathPrefix[] = u"\\\\?\\";
+const char16_t cLongUNCPrefix[] = u"\\\\?\\UNC";
 const size_t cLongPathLimit = 247;
 
 bool StartsWithTwoSlashes(const std::u16string& inText)
@@ -166,7 +170,8 @@ GString PWin32PathNameImp::GetWin32APIPathString() const
     GString native;
     ConvertPortableToWin32(GetPortablePath(), native);
     const std::u16string units = PWin32PathNameText::GetUnits(native);
-    if (units.size() < L::cLongPathLimit || units.compare(0, L::cLongPathPrefix.size(), L::cLongPathPrefix) == 0)
+    if (units.size() < L::cLongPathLimit ||
+        units.compare(0, std::size(L::cLongPathPrefix) - 1, L::cLongPathPrefix) == 0)
         return native;
     if (units[0] == u'\\' && units[1] == u'\\')
         return PWin32PathNameText::MakeUnicodeString(L::cLongUNCPrefix + units.substr(1));

@@ -6,7 +6,9 @@
 namespace {
 namespace PWinExternalProcessImpCommandLineLocal {
 
-const std::u16string cInterpreter = u"cmd /c \"";
+// A plain array: a constant of the library that took memory as the library
+// loads could throw out of the loader.
+const char16_t cInterpreter[] = u"cmd /c \"";
 
 bool Contains(const std::u16string& inText, const char16_t* inUnits)
 {

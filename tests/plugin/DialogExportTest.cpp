@@ -51,6 +51,7 @@
 #include "tests/support/TestPictures.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/PauseRecorder.h"
+#include "ui/GQUIWinWidget.h"
 
 namespace {
 
@@ -162,6 +163,25 @@ TEST_F(DialogExport, WithThePackageBoxCheckedThePackageFollowsThePDF)
     const std::string log = Log();
     EXPECT_TRUE(ExportTestSupport::JobsInOrder(log, {"Brochure.pdf", "Brochure Folder"})) << log;
     EXPECT_NE(std::string::npos, log.find("PrinterName: Demo Relvox")) << log;
+}
+
+// A root whose file system stores no extended attributes (exFAT, NFSv3,
+// CIFS without them): the PDF and its package go as on any other, and
+// nothing is told.
+TEST_F(DialogExport, ARootWithoutExtendedAttributesExportsAsAnyOther)
+{
+    ASSERT_TRUE(StartStandIn("without-extended-attributes", 2));
+    Win32Shim::FailCallsFrom("ExtendedAttributes", 1, ERROR_NOT_SUPPORTED);
+    ExportDocument(Choice("Demo Relvox", "", 1, "export-document-without-extended-attributes"));
+    const bool refused = Win32Shim::HasFailedCall();
+    Win32Shim::EndCallFaults();
+    EXPECT_TRUE(refused) << "no extended attribute was refused";
+    EXPECT_TRUE(fUser.GetMessageBoxes().empty()) << MessageBoxes();
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    ASSERT_EQ(kSuccess, fHost.GetExports()[0].Result);
+    ASSERT_EQ(1u, fHost.GetPackages().size());
+    ASSERT_TRUE(StandInEnded());
+    EXPECT_TRUE(ExportTestSupport::JobsInOrder(Log(), {"Brochure.pdf", "Brochure Folder"})) << Log();
 }
 
 // A printer processor that ends after the PDF's job leaves the package's job
@@ -952,42 +972,67 @@ TEST_P(PreferenceFileWithoutRoom, TheExportGoesAndTheCauseIsToldOnceAfterIt)
 INSTANTIATE_TEST_SUITE_P(Errors, PreferenceFileWithoutRoom, testing::ValuesIn(cFullProfiles),
                          [](const testing::TestParamInfo<FullProfile>& inInfo) { return inInfo.param.fName; });
 
-// ---- The host's window after OK ---------------------------------------------------------------
+// ---- The host's window as the dialog opens and closes ----------------------------------------
 
-// The window calls of the plug-in's windows on the host's window from OK on
-// (the export runs inside OK: the dialog closes, the host's window is enabled
+// The window calls of the plug-in's windows on the host's window, from the
+// export's start on (the dialog opens: the host's window is disabled; the
+// export runs inside OK: the dialog closes, the host's window is enabled
 // again, activated, raised, focused, around the job's hand-over): each
-// allocation inside them fails in turn. What the user is told about the job
-// is what happened to it: it went once, and nothing says the export failed;
-// the host's window ends enabled.
-TEST_F(DialogExport, NoMemoryInAWindowCallFromOKOnTellsNoExportFailure)
+// allocation inside them fails in turn, or each call from the k-th on fails
+// for want of memory. A window call decides nothing about the job: it goes
+// each time, and what the user is told is what happened to it. Nothing says
+// the export failed or that memory ran out; the user reads only, where no
+// memory is left for it, that the host's window stays enabled while the
+// dialog is open, or disabled after it, and the host's window ends enabled
+// unless the user read that.
+TEST_F(DialogExport, NoMemoryInAWindowCallAsTheDialogOpensOrClosesTellsNoExportFailure)
 {
-    ASSERT_TRUE(StartStandIn("window-memory", 100));
+    ASSERT_TRUE(StartStandIn("window-memory", 1000));
+    const std::string cStaysEnabled =
+        GTestSupport::Utf8Of(GSimpleException(GQUIWinWidget::cParentStaysEnabledText).GetFullDescription());
+    const std::string cStaysDisabled =
+        GTestSupport::Utf8Of(GSimpleException(GQUIWinWidget::cParentStaysDisabledText).GetFullDescription());
     size_t exports = 0;
-    for (const char* function : {"EnableWindow", "SetActiveWindow", "BringWindowToTop", "SetFocus"}) {
-        for (uint64_t nth = 1; nth < 100; ++nth) {
-            SCOPED_TRACE(std::string(function) + ", allocation " + std::to_string(nth));
-            const size_t boxes = fUser.GetMessageBoxes().size();
-            fUser.WhenDialog([&](QWidget* inDialog) {
-                EXPECT_TRUE(SimUser::Choose(inDialog, "mPDFSettings", "Demo Relvox"));
-                Win32Shim::WatchCalls(function);
-                HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, nth);
-                SimUser::ClickButton(inDialog, QDialogButtonBox::Ok);
-            });
-            fHost.RunAction(kGIDDQPExportDocumentActionID);
-            const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
-            HostRuntime::FailAllocationAt(0);
-            Win32Shim::WatchCalls("");
-            ++exports;
-            PrinterLinkTestSupport::WaitFor([&] { return ExportTestSupport::JobPaths(Log()).size() >= exports; },
-                                            fPeer);
-            EXPECT_EQ(exports, ExportTestSupport::JobPaths(Log()).size());
-            EXPECT_EQ(boxes, fUser.GetMessageBoxes().size()) << MessageBoxes();
-            EXPECT_TRUE(fHost.GetMainWindow().IsEnabled());
-            if (!reached)
-                break;
+    for (const bool lasting : {false, true}) {
+        for (const char* function : {"EnableWindow", "SetActiveWindow", "BringWindowToTop", "SetFocus"}) {
+            for (uint64_t nth = 1; nth < 100; ++nth) {
+                SCOPED_TRACE(std::string(function) + (lasting ? ", calls from " : ", allocation ") +
+                             std::to_string(nth));
+                const size_t boxes = fUser.GetMessageBoxes().size();
+                fUser.WhenDialog([&](QWidget* inDialog) {
+                    EXPECT_TRUE(SimUser::Choose(inDialog, "mPDFSettings", "Demo Relvox"));
+                    SimUser::ClickButton(inDialog, QDialogButtonBox::Ok);
+                });
+                if (lasting) {
+                    Win32Shim::FailCallsFrom(function, nth, ERROR_NOT_ENOUGH_MEMORY);
+                } else {
+                    Win32Shim::WatchCalls(function);
+                    HostRuntime::FailAllocationWhile(&Win32Shim::InWatchedCall, nth);
+                }
+                fHost.RunAction(kGIDDQPExportDocumentActionID);
+                const bool reached = lasting ? Win32Shim::HasFailedCall()
+                                             : HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
+                HostRuntime::FailAllocationAt(0);
+                Win32Shim::EndCallFaults();
+                Win32Shim::WatchCalls("");
+                ++exports;
+                PrinterLinkTestSupport::WaitFor([&] { return ExportTestSupport::JobPaths(Log()).size() >= exports; },
+                                                fPeer);
+                EXPECT_EQ(exports, ExportTestSupport::JobPaths(Log()).size());
+                bool toldDisabled = false;
+                for (size_t i = boxes; i < fUser.GetMessageBoxes().size(); ++i) {
+                    const std::string& text = fUser.GetMessageBoxes()[i].Text;
+                    toldDisabled = toldDisabled || text == cStaysDisabled;
+                    EXPECT_TRUE(lasting && (text == cStaysEnabled || text == cStaysDisabled))
+                        << "the job went, yet a box says: " << text;
+                }
+                EXPECT_TRUE(fHost.GetMainWindow().IsEnabled() || toldDisabled);
+                if (!reached)
+                    break;
+            }
         }
     }
+    EXPECT_TRUE(fHost.GetMainWindow().IsEnabled());
 }
 
 // ---- The registry's lock kept by another program --------------------------------------------

@@ -607,6 +607,11 @@ void CheckBoxes(const Outcome& inOutcome, const Fault& inFault, std::vector<std:
     if (inFault.Kind == "within" && inOutcome.First("fired") == "1" && !pdf && !boxes.empty() &&
         !anySays("Out of memory"))
         ioWrong.push_back("memory ran out inside " + inFault.Watched() + ", yet the box says: " + boxes.front());
+    // A window call on the host's window decides nothing about the job, and
+    // one allocation that fails inside it is made good at a second try.
+    if (inFault.Kind == "within" && (inFault.Function == "EnableWindow" || inFault.Function == "BringWindowToTop") &&
+        pdf && !boxes.empty())
+        ioWrong.push_back("the PDF's job reached the printer processor, yet a box says: " + boxes.front());
 }
 
 // What the host holds of its layer root after the session against what a

@@ -7,7 +7,8 @@
 // that refuses their writes is told once), and the file keeps its groups (a
 // cut file is replaced by the export's first write). A write that fails
 // leaves nothing beside the file; a host frozen inside the temporary-file
-// list's lock keeps no other host from starting.
+// list's lock keeps no other host from starting; a folder of the file that
+// the disk has no room for keeps nothing from starting or exporting.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -394,6 +395,66 @@ TEST_P(PrefFileAtStart, ThePlugInStartsExportsAndTheFileKeepsItsGroups)
 
 INSTANTIATE_TEST_SUITE_P(States, PrefFileAtStart, testing::ValuesIn(cFileStates),
                          [](const testing::TestParamInfo<FileState>& inInfo) { return inInfo.param.fName; });
+
+// ---- No room for the plug-in's folder ---------------------------------------------------------
+
+// The plug-in's folder is not there (its first run, or the user removed it to
+// reset the settings) and the profile's disk has no room to make it, at the
+// start and through the export: the plug-in starts without a word with its
+// actions enabled and their menu texts, the export reaches the printer
+// processor, and after it the user reads once which file cannot be saved and
+// why. The folder is made once there is room.
+class PluginFolderWithoutRoom : public ExportTest {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove_all(GTestSupport::LinuxOf(GTestSupport::TextOf(PluginFolder())));
+        Win32Shim::FailCallsFrom("CreateDirectoryW", 1, ERROR_DISK_FULL,
+                                 GTestSupport::AsciiOf(PluginFolder().GetLeaf()));
+        ExportTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ExportTest::TearDown();
+        Win32Shim::EndCallFaults();
+    }
+};
+
+TEST_F(PluginFolderWithoutRoom, ThePlugInStartsExportsAndTellsTheRefusalOnce)
+{
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    EXPECT_TRUE(fHost.GetAlerts().empty()) << fHost.GetAlerts().front().Text;
+    fHost.RunStartupServices();
+    fHost.SetDocuments(SimDocumentSet::Parse(CatalogueWith("front \"Cover.indd\"\n")));
+    const std::vector<SimActionState> states = fHost.RefreshActionStates({kGIDDQPExportDocumentActionID});
+    ASSERT_EQ(1u, states.size());
+    EXPECT_TRUE(states[0].Enabled);
+    EXPECT_TRUE(states[0].MenuTextSet);
+
+    const int peer = StartPeer("folder-without-room", 1);
+    ASSERT_NE(0, peer);
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
+    ASSERT_EQ(1u, fHost.GetExports().size());
+    EXPECT_EQ(kSuccess, fHost.GetExports()[0].Result);
+    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
+    EXPECT_EQ(1u, JobPaths(StandInSupport::ReadHost(fLog)).size()) << StandInSupport::ReadHost(fLog);
+    ASSERT_EQ(1u, ShownInformation().size());
+    EXPECT_EQ("Export to Relvox", ShownInformation()[0].Title);
+    EXPECT_EQ("Settings and the list of temporary files cannot be saved in " +
+                  GTestSupport::AsciiOf(PrefFile().GetNativePathString()) + ": There is not enough space on the disk.",
+              ShownInformation()[0].Text);
+    EXPECT_TRUE(fHost.GetAlerts().empty()) << fHost.GetAlerts().front().Text;
+    EXPECT_FALSE(GFileSystem::TryFolderExists(PluginFolder()));
+
+    // With room again, the next write makes the folder and the file.
+    Win32Shim::EndCallFaults();
+    GBuffer record;
+    RegisterSmartPath(GFileSystem::GetSpecialPath(-2) / GPathName("PluginFolderWithoutRoom"), record);
+    EXPECT_FALSE(record.IsEmpty());
+    EXPECT_TRUE(GFileSystem::TryFileExists(PrefFile()));
+    UnregisterSmartPath(record);
+}
 
 // ---- A host frozen inside the list's lock --------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -297,7 +298,7 @@ std::string SweepChildren(const std::string& inName, uint64_t inAtLeast, uint64_
     return std::string();
 }
 
-std::string SampleChildren(const std::string& inName, uint64_t inAtLeast)
+std::string SampleChildren(const std::string& inName, uint64_t inAtLeast, uint64_t inLast)
 {
     if (WholeSweeps())
         return SweepChildren(inName, inAtLeast);
@@ -305,7 +306,7 @@ std::string SampleChildren(const std::string& inName, uint64_t inAtLeast)
     const auto run = [&](uint64_t inNumber) {
         const int exitCode = RunChild(inName, {std::to_string(inNumber)});
         if (exitCode == 0)
-            held = inNumber;
+            held = std::max(held, inNumber);
         else if (exitCode == 1)
             past = inNumber;
         else
@@ -319,6 +320,15 @@ std::string SampleChildren(const std::string& inName, uint64_t inAtLeast)
     }
     while (past > held + 1) {
         const std::string wrong = run(held + (past - held) / 2);
+        if (!wrong.empty())
+            return wrong;
+    }
+    // The ones before the last, above those the first steps ran.
+    const uint64_t last = held;
+    for (uint64_t number = last - std::min(last, inLast - 1); number < last; ++number) {
+        if (number <= 8)
+            continue;
+        const std::string wrong = run(number);
         if (!wrong.empty())
             return wrong;
     }

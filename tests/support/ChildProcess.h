@@ -79,8 +79,9 @@ std::string SweepChildren(const std::string& inName, uint64_t inAtLeast, uint64_
 // The sweep as a sample where the sweeps do not run whole
 // (tests/support/Sweeps.h): the faults 1 to 8, then each twice the one
 // before until a child says it lies past the faults, then the last fault,
-// found by halving the range between; else SweepChildren.
-std::string SampleChildren(const std::string& inName, uint64_t inAtLeast);
+// found by halving the range between, and the inLast - 1 before it; else
+// SweepChildren.
+std::string SampleChildren(const std::string& inName, uint64_t inAtLeast, uint64_t inLast = 1);
 
 // A deadline for a polling loop in a test: Passed() turns true once the
 // given time is over.

@@ -241,16 +241,17 @@ TEST_F(HostHooksTest, WrapperSurvivesADeleteOnCloseChild)
 // filter meets the failure inside Qt's show or hide. The user presses OK,
 // whose slot stops what it throws, as every slot that runs the library's
 // code does, and reads and closes every box. Arguments: k, "allocation" or
-// "lasting", and what the user is to be told: "out of memory", "nothing" or
-// "stays disabled" (that the host's window could not be enabled again).
+// "lasting", and what the user is to be told: "nothing", "stays enabled"
+// (that the host's window could not be disabled while the dialog is up) or
+// "stays disabled" (that it could not be enabled again).
 // Exit codes: 0 the dialog's loop ended, no exception reached the slot or
 // left EnableWindow, the user read what was expected, once, and the host's
 // window is enabled afterwards (with every call failing from the k-th on, it
-// stays disabled until the faults end, and the next dialog's closing enables
-// it); 2 nothing failed; 3 an exception reached the slot; 4 an
+// stays as it was until the faults end, and the next dialog enables it as it
+// closes); 2 nothing failed; 3 an exception reached the slot; 4 an
 // exception left EnableWindow; 5 the user read something else; 6 the host's
-// window ends disabled; 7 it was enabled while every call failed. A loop that
-// never ends is the parent's deadline.
+// window ends disabled; 7 its state while every call failed was not the one
+// told. A loop that never ends is the parent's deadline.
 G_TEST_CHILD(UiModalDialogWithoutMemoryForTheHost)
 {
     const uint64_t nth = std::stoull(inArguments.at(0));
@@ -303,13 +304,12 @@ G_TEST_CHILD(UiModalDialogWithoutMemoryForTheHost)
         dialog.exec();
     }
     user.stop();
-    const QStringList cTexts = {
-        expected == "out of memory" ? GQStringSupport::ToQString(GMemoryException().GetDescription()) : QString(),
-        expected == "stays disabled"
-            ? GQStringSupport::ToQString(GSimpleException(GQUIWinWidget::cParentStaysDisabledText).GetDescription())
-            : QString()};
-    QStringList expectedTold = cTexts;
-    expectedTold.removeAll(QString());
+    QStringList expectedTold;
+    if (expected != "nothing")
+        expectedTold << GQStringSupport::ToQString(GSimpleException(expected == "stays enabled"
+                                                                        ? GQUIWinWidget::cParentStaysEnabledText
+                                                                        : GQUIWinWidget::cParentStaysDisabledText)
+                                                       .GetDescription());
     if (!fired)
         return 2;
     if (reachedTheSlot)
@@ -320,15 +320,15 @@ G_TEST_CHILD(UiModalDialogWithoutMemoryForTheHost)
         std::fprintf(stderr, "told: %s\n", told.join(" | ").toStdString().c_str());
         return 5;
     }
-    if (lasting && enabledWithoutMemory)
+    if (lasting && enabledWithoutMemory != (expected == "stays enabled"))
         return 7;
     return Win32Shim::GetWindowState(sHostWindow).Enabled ? 0 : 6;
 }
 
-// Showing: the user is told that memory ran out, and the change is made
-// once more. Hiding: the host's window is enabled again at a second try,
-// with nothing to tell, or, while no memory is left for it, the user reads
-// that it stays disabled, once.
+// Showing and hiding alike: the host's window is disabled, or enabled again,
+// at a second try, with nothing to tell, or, while no memory is left for it,
+// the user reads, once, that it stays enabled or disabled; never that memory
+// ran out, which the dialog's owner would take for a failure of its work.
 TEST(ModalChildWithoutMemoryTest, TheDialogsLoopEndsAndTheUserIsToldWhatBecameOfTheHostsWindow)
 {
     const struct {
@@ -336,8 +336,9 @@ TEST(ModalChildWithoutMemoryTest, TheDialogsLoopEndsAndTheUserIsToldWhatBecameOf
         const char* Mode;
         const char* Told;
     } cases[] = {
-        {"1", "allocation", "out of memory"},
+        {"1", "allocation", "nothing"},
         {"2", "allocation", "nothing"},
+        {"1", "lasting", "stays enabled"},
         {"2", "lasting", "stays disabled"},
     };
     for (const auto& c : cases)

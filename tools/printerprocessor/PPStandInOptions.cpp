@@ -6,9 +6,9 @@
 
 namespace {
 
-// The whole text as a decimal number from inMinimum to 2147483647; false
-// for anything else ("x", "60s", " 5", "", "-1" below a minimum of 0).
-bool ReadNumber(const GString& inText, int32_t inMinimum, int32_t& outValue)
+// The whole text as a decimal number from inMinimum to inMaximum; false for
+// anything else ("x", "60s", " 5", "", "-1" below a minimum of 0).
+bool ReadNumber(const GString& inText, int32_t inMinimum, int32_t inMaximum, int32_t& outValue)
 {
     const GBuffer bytes = inText.GetBuffer(GUTF8Encoding::GetInstance());
     if (bytes.GetLength() == 0)
@@ -17,11 +17,14 @@ bool ReadNumber(const GString& inText, int32_t inMinimum, int32_t& outValue)
     const char* end = begin + bytes.GetLength();
     int32_t value = 0;
     const std::from_chars_result read = std::from_chars(begin, end, value);
-    if (read.ec != std::errc() || read.ptr != end || value < inMinimum)
+    if (read.ec != std::errc() || read.ptr != end || value < inMinimum || value > inMaximum)
         return false;
     outValue = value;
     return true;
 }
+
+// The largest number an option other than --lock-wait takes.
+const int32_t cAnyNumber = 2147483647;
 
 }  // namespace
 
@@ -37,16 +40,16 @@ bool PPStandInOptions::Parse(const GTable<GString>& inArguments, GString& outErr
         outValue = inArguments[++i];
         return true;
     };
-    // The argument after the option as a whole number from inMinimum up;
-    // outValue stays as it was when there is none.
-    const auto takeNumber = [&](const GString& inOption, int32_t inMinimum, int32_t& outValue) {
+    // The argument after the option as a whole number from inMinimum to
+    // inMaximum; outValue stays as it was when there is none.
+    const auto takeNumber = [&](const GString& inOption, int32_t inMinimum, int32_t inMaximum, int32_t& outValue) {
         GString text;
         if (!takeValue(inOption, text))
             return false;
-        if (ReadNumber(text, inMinimum, outValue))
+        if (ReadNumber(text, inMinimum, inMaximum, outValue))
             return true;
-        outError = inOption + GString(" takes a whole number from ") + GString(inMinimum) +
-                   GString(" to 2147483647, not \"") + text + GString("\"");
+        outError = inOption + GString(" takes a whole number from ") + GString(inMinimum) + GString(" to ") +
+                   GString(inMaximum) + GString(", not \"") + text + GString("\"");
         return false;
     };
     for (; i < inArguments.GetCount(); ++i) {
@@ -56,15 +59,15 @@ bool PPStandInOptions::Parse(const GTable<GString>& inArguments, GString& outErr
         if (option == GString("--help")) {
             fHelp = true;
         } else if (option == GString("--cache-number")) {
-            taken = takeNumber(option, 1, fCacheNumber);
+            taken = takeNumber(option, 1, cAnyNumber, fCacheNumber);
         } else if (option == GString("--jobs")) {
-            taken = takeNumber(option, 0, fJobLimit);
+            taken = takeNumber(option, 0, cAnyNumber, fJobLimit);
         } else if (option == GString("--run-for")) {
-            taken = takeNumber(option, 0, fRunMilliseconds);
+            taken = takeNumber(option, 0, cAnyNumber, fRunMilliseconds);
         } else if (option == GString("--table-version")) {
-            taken = takeNumber(option, 0, fTableVersion);
+            taken = takeNumber(option, 0, cAnyNumber, fTableVersion);
         } else if (option == GString("--lock-wait")) {
-            taken = takeNumber(option, 1, fLockSeconds);
+            taken = takeNumber(option, 1, cLongestLockWait, fLockSeconds);
         } else if (option == GString("--adjust")) {
             taken = takeValue(option, value);
             if (taken && value.FindFirst('=') <= 0) {
@@ -135,7 +138,7 @@ const char* PPStandInOptions::Usage()
            "  --table-version <n>  after registering, mark the session table as one of\n"
            "                       version n, as a printer processor of another version\n"
            "                       would make it (0: leave it as it is)\n"
-           "  --lock-wait <s>      wait this many seconds (at least 1) for a lock of the\n"
+           "  --lock-wait <s>      wait this many seconds (1 to 60) for a lock of the\n"
            "                       link's tables and queues before telling it kept\n"
            "                       (default: the link's own wait, 3 s)\n"
            "A number is a whole decimal number; a value that is not one, or an unknown\n"

@@ -27,9 +27,12 @@
 //   --table-version <n>  after registering, mark the session table as one of
 //                        version n, as a printer processor of another
 //                        version would make it
-//   --lock-wait <s>      wait this many seconds (at least 1) for a lock of
+//   --lock-wait <s>      wait this many seconds (1 to 60) for a lock of
 //                        the link's tables and queues before telling it
-//                        kept (default: the link's own wait)
+//                        kept (default: the link's own wait): a wait, never
+//                        none and never one that the user would take for a
+//                        program that hangs, as the Windows layer's own wait
+//                        for a lock another user's programs may hold
 #pragma once
 
 #include <cstdint>
@@ -38,7 +41,13 @@
 #include "core/GTable.h"
 
 struct PPStandInOptions {
-    enum { cNormalPoll = 100, cSlowPoll = 5000, cDefaultRunTime = 600000, cDefaultCacheNumber = 812 };
+    enum {
+        cNormalPoll = 100,
+        cSlowPoll = 5000,
+        cDefaultRunTime = 600000,
+        cDefaultCacheNumber = 812,
+        cLongestLockWait = 60  // seconds
+    };
 
     // The text --help prints.
     static const char* Usage();

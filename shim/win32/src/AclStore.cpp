@@ -9,19 +9,24 @@
 // rules, and each level puts its own entries before those it inherits. So a
 // list set on a folder takes effect at once for everything below it, as
 // Windows' propagation makes it do.
+//
+// On a file system that stores no extended attributes an object's list is
+// what its modes grant, and a list set there lives in the modes where they
+// can keep it (AclModes.h, WriteModes below).
 #include "AclStore.h"
 
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "Accounts.h"
-#include "shim/Win32Shim.h"
+#include "AclModes.h"
+#include "ExtendedAttributes.h"
 #include "SecurityTokens.h"
-#include "shim/winerror.h"
+#include "shim/Win32Shim.h"
 #include "shim/winaclapi.h"
+#include "shim/winerror.h"
 
 namespace Win32Shim {
 namespace FileSecurity {
@@ -31,12 +36,7 @@ namespace AclStoreLocal {
 const char* const cSecurityName = "user.win32shim.security";
 const size_t cMaxStoredSize = 64 * 1024;
 
-Security::SidBytes SidOf(const char* inText)
-{
-    Security::SidBytes sid;
-    Security::FromText(ToUtf16(inText), sid);
-    return sid;
-}
+using Security::SidOf;
 
 // What an object's extended attribute holds.
 struct Stored {
@@ -90,15 +90,18 @@ bool Parse(const std::vector<BYTE>& inBytes, Stored& outStored)
 }
 
 // The stored part of an object's security; an object without it (or with
-// one that cannot be read) has nothing stored.
-Stored ReadStored(const std::string& inLinuxPath)
+// one that cannot be read) has nothing stored. *outUnstored (when given) is
+// set where the file system stores no extended attributes.
+Stored ReadStored(const std::string& inLinuxPath, bool* outUnstored = nullptr)
 {
     Stored stored;
-    const ssize_t size = getxattr(inLinuxPath.c_str(), cSecurityName, nullptr, 0);
+    const ssize_t size = ExtendedAttributes::Get(inLinuxPath, cSecurityName, nullptr, 0);
+    if (size < 0 && outUnstored && ExtendedAttributes::Unsupported(errno))
+        *outUnstored = true;
     if (size <= 0 || static_cast<size_t>(size) > cMaxStoredSize)
         return stored;
     std::vector<BYTE> bytes(static_cast<size_t>(size));
-    const ssize_t got = getxattr(inLinuxPath.c_str(), cSecurityName, bytes.data(), bytes.size());
+    const ssize_t got = ExtendedAttributes::Get(inLinuxPath, cSecurityName, bytes.data(), bytes.size());
     if (got <= 0)
         return stored;
     bytes.resize(static_cast<size_t>(got));
@@ -117,7 +120,7 @@ DWORD WriteStored(const std::string& inLinuxPath, const Stored& inStored)
     parts.DaclPresent = inStored.HasDacl;
     parts.Dacl = inStored.HasDacl && !inStored.NullDacl ? reinterpret_cast<const ACL*>(dacl.data()) : nullptr;
     const std::vector<BYTE> bytes = Acl::BuildSelfRelative(parts);
-    if (setxattr(inLinuxPath.c_str(), cSecurityName, bytes.data(), bytes.size(), 0) != 0)
+    if (ExtendedAttributes::Set(inLinuxPath, cSecurityName, bytes.data(), bytes.size(), 0) != 0)
         return FileSystem::ErrorFromErrno(errno);
     return ERROR_SUCCESS;
 }
@@ -196,11 +199,18 @@ std::vector<Acl::Entry> Inherit(const std::vector<Acl::Entry>& inFolderEntries, 
 void MakeLevel(const std::string& inLinuxPath, const struct stat& inStat, const ObjectSecurity* inFolder,
                ObjectSecurity& outLevel)
 {
-    const Stored stored = ReadStored(inLinuxPath);
+    bool unstored = false;
+    const Stored stored = ReadStored(inLinuxPath, &unstored);
     outLevel = ObjectSecurity();
     outLevel.Owner = stored.Owner.empty() ? Accounts::UserSid(inStat.st_uid) : stored.Owner;
     static const Security::SidBytes cUsers = SidOf("S-1-5-32-545");
     outLevel.Group = stored.Group.empty() ? cUsers : stored.Group;
+    if (unstored) {
+        // The modes' list, which inherits nothing; the kernel enforces it.
+        outLevel.Protected = true;
+        outLevel.Dacl = AclModes::EntriesOf(inStat);
+        return;
+    }
     outLevel.Protected = stored.HasDacl && stored.Protected;
     outLevel.Enforced = stored.HasDacl || (inFolder && inFolder->Enforced);
     if (stored.HasDacl && stored.NullDacl) {
@@ -252,7 +262,7 @@ bool AnythingStored(const std::string& inVolumeFolder, const std::string& inLinu
     if (inLinuxPath.compare(0, inVolumeFolder.size(), inVolumeFolder) != 0)
         return false;
     for (const std::string& level : Levels(inVolumeFolder, inLinuxPath))
-        if (getxattr(level.c_str(), cSecurityName, nullptr, 0) > 0)
+        if (ExtendedAttributes::Get(level, cSecurityName, nullptr, 0) > 0)
             return true;
     return false;
 }
@@ -309,6 +319,78 @@ std::vector<Acl::Entry> ExplicitEntries(const std::vector<Acl::Entry>& inEntries
     return result;
 }
 
+// Whether what a folder's list passes to a new item in it leaves each class
+// that may enter the folder (inOwnerBits, inOthersBits) at least what the
+// modes give that class on the new item: on an item another user made, and
+// on one of the user's own.
+bool KeepsNewItems(const std::vector<Acl::Entry>& inEntries, const Acl::Identity& inOwner, mode_t inOwnerBits,
+                   mode_t inOthersBits)
+{
+    static const Security::SidBytes cNobody = SidOf("S-1-0-0");
+    static const Security::SidBytes cUsers = SidOf("S-1-5-32-545");
+    const GENERIC_MAPPING& mapping = Acl::FileMapping();
+    for (const bool itemIsFolder : {false, true}) {
+        const mode_t modes = AclModes::NewItemModes(itemIsFolder);
+        const std::vector<Acl::Entry> othersItem = Inherit(inEntries, itemIsFolder, cNobody, cUsers);
+        if (inOwnerBits & 1) {
+            const std::vector<Acl::Entry> ownItem = Inherit(inEntries, itemIsFolder, inOwner.User, cUsers);
+            const ACCESS_MASK rights =
+                Acl::Granted(othersItem, inOwner, false, mapping) & Acl::Granted(ownItem, inOwner, true, mapping);
+            if ((modes >> 6) & ~AclModes::BitsOf(rights, itemIsFolder))
+                return false;
+        }
+        const mode_t othersModes = ((modes >> 3) | modes) & 7;
+        if ((inOthersBits & 1) &&
+            (othersModes & ~AclModes::BitsOf(AclModes::OthersRights(othersItem, {}), itemIsFolder)))
+            return false;
+    }
+    return true;
+}
+
+// Carries a change in the modes of an object whose file system stores no
+// extended attributes. Nothing is inherited there: the entries given are
+// the object's whole list. Each class gets only what the list grants it
+// (the group class what every other user may); a file keeps its execute
+// bits only where it had them; a folder's list must leave what the modes
+// give a new item in it, as nothing else would keep what the folder passes
+// on. Owner and group have no place: only the ones the object has are
+// taken. What the modes cannot keep fails with ERROR_NOT_SUPPORTED before
+// any change.
+DWORD WriteModes(const std::string& inLinuxPath, const Change& inChange)
+{
+    struct stat objectStat;
+    if (stat(inLinuxPath.c_str(), &objectStat) != 0)
+        return FileSystem::ErrorFromErrno(errno);
+    const bool folder = S_ISDIR(objectStat.st_mode);
+    const Acl::Identity owner = Tokens::UserToken(objectStat.st_uid)->Who;
+    static const Security::SidBytes cUsers = SidOf("S-1-5-32-545");
+    if ((inChange.What & OWNER_SECURITY_INFORMATION) && !Security::Equal(inChange.Owner, owner.User.data()))
+        return ERROR_NOT_SUPPORTED;
+    if ((inChange.What & GROUP_SECURITY_INFORMATION) && !Security::Equal(inChange.Group, cUsers.data()))
+        return ERROR_NOT_SUPPORTED;
+    if (!(inChange.What & DACL_SECURITY_INFORMATION))
+        return ERROR_SUCCESS;
+    std::vector<Acl::Entry> entries;
+    if (inChange.Dacl && !Acl::Read(inChange.Dacl, entries))
+        return ERROR_INVALID_ACL;
+    entries = ExplicitEntries(entries, true);
+    mode_t ownerBits = 7;
+    mode_t othersBits = 7;
+    if (inChange.Dacl) {  // (a null list opens the object and what is made in it)
+        ownerBits = AclModes::BitsOf(Acl::Granted(entries, owner, true, Acl::FileMapping()), folder);
+        othersBits = AclModes::BitsOf(AclModes::OthersRights(entries, owner.User), folder);
+        if (folder && !KeepsNewItems(entries, owner, ownerBits, othersBits))
+            return ERROR_NOT_SUPPORTED;
+    }
+    const mode_t old = objectStat.st_mode & 07777;
+    mode_t mode = (old & 07000) | ownerBits << 6 | othersBits << 3 | othersBits;
+    if (!folder)
+        mode &= ~(0111 & ~old);
+    if (mode != old && chmod(inLinuxPath.c_str(), mode) != 0)
+        return FileSystem::ErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
 }  // namespace AclStoreLocal
 
 DWORD Read(const FileSystem::PathInfo& inInfo, ObjectSecurity& outSecurity)
@@ -333,7 +415,10 @@ ACCESS_MASK CallerRights(const ObjectSecurity& inSecurity)
 
 DWORD Write(const std::string& inLinuxPath, const Change& inChange)
 {
-    AclStoreLocal::Stored stored = AclStoreLocal::ReadStored(inLinuxPath);
+    bool unstored = false;
+    AclStoreLocal::Stored stored = AclStoreLocal::ReadStored(inLinuxPath, &unstored);
+    if (unstored)
+        return AclStoreLocal::WriteModes(inLinuxPath, inChange);
     if (inChange.What & OWNER_SECURITY_INFORMATION)
         stored.Owner = Security::Copy(inChange.Owner);
     if (inChange.What & GROUP_SECURITY_INFORMATION)

@@ -23,7 +23,8 @@ struct ObjectSecurity {
 };
 
 // The security of an existing object found by ResolvePath (a named stream
-// has its file's). Returns a Windows error.
+// has its file's; one on a file system without extended attributes, what
+// its modes grant). Returns a Windows error.
 DWORD Read(const FileSystem::PathInfo& inInfo, ObjectSecurity& outSecurity);
 // The security of the folder that holds the object (the object need not exist).
 DWORD ReadFolderOf(const FileSystem::PathInfo& inInfo, ObjectSecurity& outSecurity);
@@ -33,7 +34,9 @@ ACCESS_MASK CallerRights(const ObjectSecurity& inSecurity);
 
 // Stores the parts SetNamedSecurityInfoW names (OWNER_, GROUP_,
 // DACL_SECURITY_INFORMATION with the protection flags) on the object at
-// inLinuxPath. Returns a Windows error.
+// inLinuxPath. On a file system without extended attributes the list goes
+// into the modes where they keep it at least as strict, else the call fails
+// with ERROR_NOT_SUPPORTED and changes nothing. Returns a Windows error.
 struct Change {
     SECURITY_INFORMATION What = 0;
     const void* Owner = nullptr;

@@ -3,6 +3,9 @@
 // the sites called since counting began. Nothing here allocates.
 #include "CallFaults.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -82,30 +85,16 @@ void Begin(const char* inFunction, uint64_t inNth, DWORD inError, DWORD inPart =
     gActive.store(true);
 }
 
-bool HoldsPart(const WCHAR* inName, const char* inPart);
-bool HoldsPart(const char* inName, const char* inPart);
-
-template <class Name>
-bool CountAndCheckNamed(Site& ioSite, const Name* inFileName);
+template <typename Unit>
+bool HoldsPart(const Unit* inName, const char* inPart);
 
 }  // namespace CallFaultsLocal
 
-bool CountAndCheck(Site& ioSite, const WCHAR* inFileName)
+template <typename Unit>
+bool CountAndCheckNamed(Site& ioSite, const Unit* inFileName)
 {
-    return CallFaultsLocal::CountAndCheckNamed(ioSite, inFileName);
-}
-
-bool CountAndCheck(Site& ioSite, const char* inLinuxName)
-{
-    return CallFaultsLocal::CountAndCheckNamed(ioSite, inLinuxName);
-}
-
-namespace CallFaultsLocal {
-
-template <class Name>
-bool CountAndCheckNamed(Site& ioSite, const Name* inFileName)
-{
-    if (tUncounted > 0)
+    using namespace CallFaultsLocal;
+    if (tUncounted > 0 && !ioSite.Everywhere)
         return false;
     std::lock_guard<std::mutex> guard(Lock());
     if (!gActive.load())
@@ -130,32 +119,43 @@ bool CountAndCheckNamed(Site& ioSite, const Name* inFileName)
     return true;
 }
 
-// Whether the name (UTF-16, or a Linux path in UTF-8) holds the part (ASCII
-// letters in any case; the part is kept in lower case).
-template <class Unit>
-bool HoldsPartOf(const Unit* inName, const char* inPart)
+bool CountAndCheck(Site& ioSite, const WCHAR* inFileName)
+{
+    return CountAndCheckNamed(ioSite, inFileName);
+}
+
+bool CountAndCheckPath(Site& ioSite, const char* inLinuxPath)
+{
+    // A descriptor's path is looked at as the path of its file.
+    char target[PATH_MAX];
+    if (std::strncmp(inLinuxPath, "/proc/self/fd/", 14) == 0) {
+        const ssize_t length = readlink(inLinuxPath, target, sizeof target - 1);
+        if (length > 0) {
+            target[length] = '\0';
+            inLinuxPath = target;
+        }
+    }
+    return CountAndCheckNamed(ioSite, inLinuxPath);
+}
+
+namespace CallFaultsLocal {
+
+// Whether the name (UTF-16 or UTF-8) holds the part (ASCII letters in any
+// case; the part is kept in lower case).
+template <typename Unit>
+bool HoldsPart(const Unit* inName, const char* inPart)
 {
     if (inName == nullptr)
         return false;
     for (const Unit* start = inName; *start; ++start) {
         size_t i = 0;
-        while (inPart[i] && start[i] && static_cast<char16_t>(start[i]) < 0x80 &&
+        while (inPart[i] && start[i] && static_cast<unsigned>(start[i]) < 0x80 &&
                LowerAscii(static_cast<char16_t>(start[i])) == inPart[i])
             ++i;
         if (!inPart[i])
             return true;
     }
     return false;
-}
-
-bool HoldsPart(const WCHAR* inName, const char* inPart)
-{
-    return HoldsPartOf(inName, inPart);
-}
-
-bool HoldsPart(const char* inName, const char* inPart)
-{
-    return HoldsPartOf(reinterpret_cast<const unsigned char*>(inName), inPart);
 }
 
 }  // namespace CallFaultsLocal

@@ -16,9 +16,12 @@ namespace Win32Shim {
 namespace CallFaults {
 
 // One function's counter, a constant-initialised static of the function.
+// inEverywhere: its calls count and fail also under UncountedCalls, as a
+// lasting condition of the file system that every caller meets.
 struct Site {
-    constexpr explicit Site(const char* inName) : Name(inName) {}
+    constexpr explicit Site(const char* inName, bool inEverywhere = false) : Name(inName), Everywhere(inEverywhere) {}
     const char* const Name;
+    const bool Everywhere;
     std::atomic<uint64_t> Calls{0};
     std::atomic<uint32_t> Epoch{0};  // the counting its calls belong to
     Site* Next = nullptr;            // in the list of sites called so far
@@ -30,17 +33,12 @@ extern std::atomic<bool> gActive;
 // Counts the call; true when it is one to fail (the last error is then set
 // to the error asked for). inFileName: the file the call names, or null.
 bool CountAndCheck(Site& ioSite, const WCHAR* inFileName);
-// The same for a call on a file named by its Linux path.
-bool CountAndCheck(Site& ioSite, const char* inLinuxName);
+// The same for a call that names a Linux path.
+bool CountAndCheckPath(Site& ioSite, const char* inLinuxPath);
 
 inline bool Fails(Site& ioSite, const WCHAR* inFileName = nullptr)
 {
     return gActive.load(std::memory_order_relaxed) && CountAndCheck(ioSite, inFileName);
-}
-
-inline bool FailsOn(Site& ioSite, const char* inLinuxName)
-{
-    return gActive.load(std::memory_order_relaxed) && CountAndCheck(ioSite, inLinuxName);
 }
 
 extern std::atomic<bool> gWatching;

@@ -8,19 +8,24 @@
 // read-only file refuses writing, replacing and deleting with
 // ERROR_ACCESS_DENIED whoever the Linux user is). An object without the
 // extended attribute is a plain file with the archive bit, or a plain folder.
+// On a file system that stores no extended attributes (exFAT, NFSv3, CIFS
+// without them), a file's read-only bit lives in its modes, as FAT's does
+// under Linux: a file nobody may write is read-only, and setting or clearing
+// the bit takes or gives back the write permission; the other bits have no
+// place there, so they are not kept and the object reads as a plain one.
 //
 // A symbolic link is described as Windows describes a link (a reparse
 // point), never as its target: GetFileAttributesW, GetFileAttributesExW and
 // the find functions report the link itself, so that whoever walks or
 // removes a tree can tell a link from a folder it may enter.
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "CallFaults.h"
+#include "ExtendedAttributes.h"
 #include "FileSystem.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -39,32 +44,68 @@ std::string DescriptorPath(int inFd)
     return "/proc/self/fd/" + std::to_string(inFd);
 }
 
-DWORD ReadAttributes(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot)
+DWORD ReadAttributes(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot, bool* outUnstored)
 {
     if (inIsVolumeRoot)
         return FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
     const bool isFolder = S_ISDIR(inStat.st_mode);
     unsigned char bytes[4] = {};
     DWORD attributes = isFolder ? 0 : FILE_ATTRIBUTE_ARCHIVE;
-    if (getxattr(inLinuxPath.c_str(), FileAttributesLocal::cAttributesName, bytes, sizeof(bytes)) ==
-        static_cast<ssize_t>(sizeof(bytes))) {
+    const ssize_t length =
+        ExtendedAttributes::Get(inLinuxPath, FileAttributesLocal::cAttributesName, bytes, sizeof(bytes));
+    if (length == static_cast<ssize_t>(sizeof(bytes))) {
         attributes = (DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24) &
                      cSettableAttributes;
+    } else if (length < 0 && ExtendedAttributes::Unsupported(errno)) {
+        if (outUnstored)
+            *outUnstored = true;
+        if (S_ISREG(inStat.st_mode) && !(inStat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+            attributes |= FILE_ATTRIBUTE_READONLY;
     }
     if (isFolder)
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-DWORD WriteAttributes(const std::string& inLinuxPath, DWORD inAttributes)
+namespace FileAttributesLocal {
+
+// Keeps a file's read-only bit in its modes, where its file system stores
+// no extended attributes: read-only takes every write permission, clearing
+// it gives the owner's back. Folders keep their modes.
+DWORD KeepReadOnlyInModes(const std::string& inLinuxPath, bool inReadOnly)
 {
-    const DWORD value = inAttributes & cSettableAttributes;
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16),
-                                    static_cast<unsigned char>(value >> 24)};
-    if (setxattr(inLinuxPath.c_str(), FileAttributesLocal::cAttributesName, bytes, sizeof(bytes), 0) != 0)
+    struct stat objectStat;
+    if (stat(inLinuxPath.c_str(), &objectStat) != 0)
+        return ErrorFromErrno(errno);
+    if (!S_ISREG(objectStat.st_mode))
+        return ERROR_SUCCESS;
+    const mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
+    const mode_t mode = objectStat.st_mode & 07777;
+    mode_t wanted = mode;
+    if (inReadOnly)
+        wanted &= ~writable;
+    else if (!(mode & writable))
+        wanted |= S_IWUSR;
+    if (wanted != mode && chmod(inLinuxPath.c_str(), wanted) != 0)
         return ErrorFromErrno(errno);
     return ERROR_SUCCESS;
+}
+
+}  // namespace FileAttributesLocal
+
+DWORD WriteAttributes(const std::string& inLinuxPath, DWORD inAttributes, bool inUnstored)
+{
+    const DWORD value = inAttributes & cSettableAttributes;
+    if (!inUnstored) {
+        const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                        static_cast<unsigned char>(value >> 16),
+                                        static_cast<unsigned char>(value >> 24)};
+        if (ExtendedAttributes::Set(inLinuxPath, FileAttributesLocal::cAttributesName, bytes, sizeof(bytes), 0) == 0)
+            return ERROR_SUCCESS;
+        if (!ExtendedAttributes::Unsupported(errno))
+            return ErrorFromErrno(errno);
+    }
+    return FileAttributesLocal::KeepReadOnlyInModes(inLinuxPath, (value & FILE_ATTRIBUTE_READONLY) != 0);
 }
 
 namespace FileAttributesLocal {

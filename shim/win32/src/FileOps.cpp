@@ -33,7 +33,10 @@
 //   two items, and a link moved onto its target meets an existing item;
 // - copies carry the data, the named streams, the attributes (read-only
 //   included) and the last-write time; the creation time is that of the
-//   copy; a copy to a new name gets it only once it is whole;
+//   copy; a copy to a new name gets it only once it is whole; to a file
+//   system without extended attributes they carry the data, the read-only
+//   bit (in the modes) and the last-write time, as Windows' copies to a
+//   file system without streams carry what it keeps;
 // - a call that finds no memory fails with ERROR_NOT_ENOUGH_MEMORY and
 //   undoes each step it made.
 #include <fcntl.h>
@@ -62,29 +65,6 @@ namespace FileSystem {
 namespace FileOpsLocal {
 
 const DWORD cCopyChunk = 1 << 20;
-
-// Removes a stream store once its file is gone: the step it follows is
-// done, so without memory to list the store it stays, unreached.
-void DropStore(const std::string& inStore) noexcept
-{
-    try {
-        RemoveStreamStore(inStore);
-    } catch (const std::bad_alloc&) {
-    }
-}
-
-// Removes an item this process made for a call (a copy, a link), with its
-// streams; without memory to find those the item goes all the same.
-void RemoveMade(const std::string& inLinuxPath) noexcept
-{
-    std::string store;
-    try {
-        store = StreamStoreOf(inLinuxPath);
-    } catch (const std::bad_alloc&) {
-    }
-    unlink(inLinuxPath.c_str());
-    DropStore(store);
-}
 
 // An item this process made for a call (a copy, a link), beside its target
 // or already under the target's name, until the call keeps it: a failure or
@@ -773,7 +753,7 @@ namespace FS = Win32Shim::FileSystem;
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes)
 {
-    WIN32SHIM_FAULT_POINT("CreateDirectoryW", FALSE);
+    WIN32SHIM_FILE_FAULT_POINT("CreateDirectoryW", lpPathName, FALSE);
     return Win32Shim::WithoutExceptions<BOOL>(FALSE, [&]() -> BOOL {
         const DWORD error = FS::CreateFolder(lpPathName, 0777);
         return error == ERROR_SUCCESS ? TRUE : FS::Fail(error);
@@ -814,7 +794,7 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName)
         const std::string store = FS::StreamStoreOf(info.LinuxPath);
         if (rmdir(info.LinuxPath.c_str()) != 0)
             return FS::Fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : FS::ErrorFromErrno(errno));
-        FS::FileOpsLocal::DropStore(store);
+        FS::DropStore(store);
         return TRUE;
     });
 }

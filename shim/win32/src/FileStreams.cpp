@@ -9,6 +9,10 @@
 // file is named by the hexadecimal UTF-8 bytes of the stream's name as it
 // was created; names are looked up ignoring case. A stream's file carries
 // its own share modes and locks, as each stream of a Windows file does.
+// A file system without extended attributes can name no store: its files
+// have no named streams, making one fails with ERROR_NOT_SUPPORTED, and a
+// copy to it carries the main data alone, as Windows' copy to a file
+// system without streams does.
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -17,7 +21,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
+#include "ExtendedAttributes.h"
 #include "FileSystem.h"
 #include "FolderListing.h"
 #include "shim/Win32Shim.h"
@@ -49,10 +55,14 @@ bool IsId(const std::string& inText)
     return true;
 }
 
-std::string ReadId(const std::string& inMainLinuxPath)
+// The id of the object's store; empty when it has none (*outUnstored, when
+// given, set where its file system stores no extended attributes).
+std::string ReadId(const std::string& inMainLinuxPath, bool* outUnstored = nullptr)
 {
     char buffer[cIdLength + 1] = {};
-    const ssize_t length = getxattr(inMainLinuxPath.c_str(), cStoreName, buffer, cIdLength);
+    const ssize_t length = ExtendedAttributes::Get(inMainLinuxPath, cStoreName, buffer, cIdLength);
+    if (length < 0 && outUnstored && ExtendedAttributes::Unsupported(errno))
+        *outUnstored = true;
     if (length != static_cast<ssize_t>(cIdLength))
         return std::string();
     const std::string id(buffer, cIdLength);
@@ -184,12 +194,15 @@ DWORD StreamFile(const std::string& inMainLinuxPath, const std::string& inStream
     const std::string fileName = Hex(inStreamName);
     if (fileName.size() > 255)
         return ERROR_FILENAME_EXCED_RANGE;
-    std::string id = ReadId(inMainLinuxPath);
+    bool unstored = false;
+    std::string id = ReadId(inMainLinuxPath, &unstored);
     if (id.empty()) {
         if (!inCreate)
             return ERROR_SUCCESS;
+        if (unstored)
+            return ERROR_NOT_SUPPORTED;
         id = NewId();
-        if (setxattr(inMainLinuxPath.c_str(), cStoreName, id.data(), id.size(), XATTR_CREATE) != 0) {
+        if (ExtendedAttributes::Set(inMainLinuxPath, cStoreName, id.data(), id.size(), XATTR_CREATE) != 0) {
             if (errno != EEXIST)
                 return ErrorFromErrno(errno);
             id = ReadId(inMainLinuxPath);  // another handle gave it a store meanwhile
@@ -248,6 +261,25 @@ void RemoveStreamStore(const std::string& inStoreFolder)
     rmdir(inStoreFolder.c_str());
 }
 
+void DropStore(const std::string& inStore) noexcept
+{
+    try {
+        RemoveStreamStore(inStore);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void RemoveMade(const std::string& inLinuxPath) noexcept
+{
+    std::string store;
+    try {
+        store = StreamStoreOf(inLinuxPath);
+    } catch (const std::bad_alloc&) {
+    }
+    unlink(inLinuxPath.c_str());
+    DropStore(store);
+}
+
 DWORD CopyStreams(const std::string& inSourceLinuxPath, const std::string& inTargetLinuxPath)
 {
     using namespace FileStreamsLocal;
@@ -255,11 +287,13 @@ DWORD CopyStreams(const std::string& inSourceLinuxPath, const std::string& inTar
     const std::string oldStore = StreamStoreOf(inTargetLinuxPath);
     if (!oldStore.empty() && oldStore != StreamStoreOf(inSourceLinuxPath))
         RemoveStreamStore(oldStore);
-    removexattr(inTargetLinuxPath.c_str(), cStoreName);
+    ExtendedAttributes::Remove(inTargetLinuxPath, cStoreName);
     for (const StreamEntry& stream : streams) {
         std::string targetPath;
         bool exists = false;
         DWORD error = StreamFile(inTargetLinuxPath, ToUtf8(stream.Name), true, targetPath, exists);
+        if (error == ERROR_NOT_SUPPORTED)
+            return ERROR_SUCCESS;  // the target's file system keeps no streams
         if (error == ERROR_SUCCESS)
             error = CopyContent(stream.LinuxPath, targetPath);
         if (error != ERROR_SUCCESS)

@@ -181,11 +181,16 @@ std::string DescriptorPath(int inFd);
 
 // The Windows attribute word of an object: the stored word with the folder
 // bit from the file system; a file without a stored word is ARCHIVE, a
-// folder only DIRECTORY; a volume root is HIDDEN | SYSTEM | DIRECTORY.
-DWORD ReadAttributes(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot = false);
+// folder only DIRECTORY; a volume root is HIDDEN | SYSTEM | DIRECTORY. On a
+// file system without extended attributes a file is READONLY when nobody
+// may write it, and *outUnstored (when given) is set.
+DWORD ReadAttributes(const std::string& inLinuxPath, const struct stat& inStat, bool inIsVolumeRoot = false,
+                     bool* outUnstored = nullptr);
 // Stores the settable bits of inAttributes (FILE_ATTRIBUTE_NORMAL alone
-// clears them all). Returns a Windows error.
-DWORD WriteAttributes(const std::string& inLinuxPath, DWORD inAttributes);
+// clears them all); where the file system stores no extended attributes
+// (or inUnstored says ReadAttributes found so), only the read-only bit is
+// kept, in the modes. Returns a Windows error.
+DWORD WriteAttributes(const std::string& inLinuxPath, DWORD inAttributes, bool inUnstored = false);
 // The bits SetFileAttributesW may set.
 const DWORD cSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
@@ -199,6 +204,8 @@ bool IsZeroFileTime(const FILETIME& inTime);
 FILETIME ReadCreationTime(const std::string& inLinuxPath, const struct stat& inStat);
 // The creation time of a symbolic link itself (inLinkStat from lstat).
 FILETIME ReadLinkCreationTime(const std::string& inLinuxPath, const struct stat& inLinkStat);
+// Stores the creation time; a file system without extended attributes keeps
+// its own (the call succeeds, as the other times are set all the same).
 DWORD WriteCreationTime(const std::string& inLinuxPath, const FILETIME& inTime);
 
 // Creation, access and write times, attributes and size of an object, as
@@ -312,6 +319,12 @@ std::vector<StreamEntry> ListStreams(const std::string& inMainLinuxPath);
 // before the object goes, and drop the store with RemoveStreamStore after.
 std::string StreamStoreOf(const std::string& inMainLinuxPath);
 void RemoveStreamStore(const std::string& inStoreFolder);
+// Removes a stream store once its file is gone: the step it follows is
+// done, so without memory to list the store it stays, unreached.
+void DropStore(const std::string& inStoreFolder) noexcept;
+// Removes an item this process made for a call (a file, a copy, a link),
+// with its streams; without memory to find those the item goes all the same.
+void RemoveMade(const std::string& inLinuxPath) noexcept;
 // Gives inTargetLinuxPath copies of the streams of inSourceLinuxPath
 // (replacing the target's own).
 DWORD CopyStreams(const std::string& inSourceLinuxPath, const std::string& inTargetLinuxPath);

@@ -8,16 +8,19 @@
 // kept in the object's extended attribute "user.win32shim.created" (a
 // little-endian FILETIME). Without it the creation time is the Linux birth
 // time, or where the file system has none, the older of the modification
-// and status-change times.
+// and status-change times. A file system without extended attributes keeps
+// its own creation time: SetFileTime sets the other times there and
+// succeeds, as Windows does on a file system whose times are coarser than
+// those asked for.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <time.h>
 
 #include <cerrno>
 #include <cstdint>
 
 #include "CallFaults.h"
+#include "ExtendedAttributes.h"
 #include "FileSystem.h"
 #include "SystemTime.h"
 #include "shim/winerror.h"
@@ -108,7 +111,7 @@ FILETIME BirthTime(const std::string& inLinuxPath, const struct stat& inStat, in
 FILETIME ReadCreationTime(const std::string& inLinuxPath, const struct stat& inStat)
 {
     unsigned char bytes[8] = {};
-    if (getxattr(inLinuxPath.c_str(), FileTimesLocal::cCreatedName, bytes, sizeof(bytes)) ==
+    if (ExtendedAttributes::Get(inLinuxPath, FileTimesLocal::cCreatedName, bytes, sizeof(bytes)) ==
         static_cast<ssize_t>(sizeof(bytes))) {
         ULONGLONG ticks = 0;
         for (int i = 7; i >= 0; --i)
@@ -129,7 +132,8 @@ DWORD WriteCreationTime(const std::string& inLinuxPath, const FILETIME& inTime)
     unsigned char bytes[8];
     for (int i = 0; i < 8; ++i)
         bytes[i] = static_cast<unsigned char>(ticks >> (8 * i));
-    if (setxattr(inLinuxPath.c_str(), FileTimesLocal::cCreatedName, bytes, sizeof(bytes), 0) != 0)
+    if (ExtendedAttributes::Set(inLinuxPath, FileTimesLocal::cCreatedName, bytes, sizeof(bytes), 0) != 0 &&
+        !ExtendedAttributes::Unsupported(errno))
         return ErrorFromErrno(errno);
     return ERROR_SUCCESS;
 }

@@ -81,25 +81,10 @@ int CreateNew(const std::string& inLinuxPath, DWORD inFlags)
     return open(inLinuxPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | sync, 0666);
 }
 
-// Opens the named stream of info's object.
-DWORD OpenStream(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDisposition, DWORD inFlags,
-                 std::shared_ptr<FileObject>& outFile, bool& outExisted, bool& outRetry)
+// Opens the named stream of an existing file.
+DWORD OpenStreamOf(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDisposition, DWORD inFlags,
+                   std::shared_ptr<FileObject>& outFile, bool& outExisted)
 {
-    outRetry = false;
-    if (!inInfo.Exists) {
-        if (inDisposition == OPEN_EXISTING || inDisposition == TRUNCATE_EXISTING)
-            return ERROR_FILE_NOT_FOUND;
-        NewNameLock lock(inInfo);
-        if (!lock.NameIsFree()) {
-            outRetry = true;  // the main file was made meanwhile in another spelling
-            return ERROR_FILE_EXISTS;
-        }
-        const int created = CreateNew(inInfo.LinuxPath, 0);
-        if (created < 0 && errno != EEXIST)
-            return ErrorFromErrno(errno, true);
-        if (created >= 0)
-            close(created);
-    }
     struct stat mainStat;
     if (stat(inInfo.LinuxPath.c_str(), &mainStat) != 0)
         return ErrorFromErrno(errno);
@@ -152,6 +137,43 @@ DWORD OpenStream(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD in
     return ERROR_SUCCESS;
 }
 
+// Opens the named stream of info's object, making the object first when it
+// is missing; a call that fails (a file system that keeps no streams, say)
+// removes the object it made.
+DWORD OpenStream(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDisposition, DWORD inFlags,
+                 std::shared_ptr<FileObject>& outFile, bool& outExisted, bool& outRetry)
+{
+    outRetry = false;
+    bool madeMain = false;
+    if (!inInfo.Exists) {
+        if (inDisposition == OPEN_EXISTING || inDisposition == TRUNCATE_EXISTING)
+            return ERROR_FILE_NOT_FOUND;
+        NewNameLock lock(inInfo);
+        if (!lock.NameIsFree()) {
+            outRetry = true;  // the main file was made meanwhile in another spelling
+            return ERROR_FILE_EXISTS;
+        }
+        const int created = CreateNew(inInfo.LinuxPath, 0);
+        if (created < 0 && errno != EEXIST)
+            return ErrorFromErrno(errno, true);
+        if (created >= 0) {
+            close(created);
+            madeMain = true;
+        }
+    }
+    DWORD error = ERROR_SUCCESS;
+    try {
+        error = OpenStreamOf(inInfo, inAccess, inShare, inDisposition, inFlags, outFile, outExisted);
+    } catch (...) {
+        if (madeMain)
+            RemoveMade(inInfo.LinuxPath);
+        throw;
+    }
+    if (error != ERROR_SUCCESS && madeMain && error != ERROR_SHARING_VIOLATION)
+        RemoveMade(inInfo.LinuxPath);
+    return error;
+}
+
 DWORD OpenOnce(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDisposition,
                DWORD inFlagsAndAttributes, bool inMaximumAllowed, std::shared_ptr<FileObject>& outFile,
                bool& outExisted, bool& outRetry)
@@ -170,12 +192,14 @@ DWORD OpenOnce(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDi
     bool pathOnly = false;
     bool isDirectory = false;
     bool created = false;
+    DWORD attributes = 0;   // of the existing file
+    bool unstored = false;  // its file system stores no extended attributes
     DWORD error = ERROR_SUCCESS;
     if (inInfo.Exists) {
         isDirectory = S_ISDIR(inInfo.Stat.st_mode);
         if (inDisposition == CREATE_NEW)
             return ERROR_FILE_EXISTS;
-        const DWORD attributes = ReadAttributes(inInfo.LinuxPath, inInfo.Stat, inInfo.IsVolumeRoot);
+        attributes = ReadAttributes(inInfo.LinuxPath, inInfo.Stat, inInfo.IsVolumeRoot, &unstored);
         const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
         if (isDirectory) {
             if (!backup || IsOverwrite(inDisposition))
@@ -226,9 +250,9 @@ DWORD OpenOnce(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDi
 
     try {
         if (created) {
-            const DWORD attributes = NewFileAttributes(inFlagsAndAttributes);
-            if (attributes != FILE_ATTRIBUTE_ARCHIVE)
-                WriteAttributes(DescriptorPath(fd), attributes);
+            const DWORD newAttributes = NewFileAttributes(inFlagsAndAttributes);
+            if (newAttributes != FILE_ATTRIBUTE_ARCHIVE)
+                WriteAttributes(DescriptorPath(fd), newAttributes);
         }
         file->IsPathOnly = pathOnly;
         if (!pathOnly) {
@@ -237,10 +261,17 @@ DWORD OpenOnce(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDi
             ShareCheckLock check(fd);
             error = RegisterOpen(fd, shareAccess, inShare);
             if (error == ERROR_SUCCESS && !created && IsOverwrite(inDisposition)) {
-                if (ftruncate(fd, 0) != 0)
+                // The new attributes go first: where they cannot be stored
+                // the call fails with the content whole; a cut that fails
+                // puts the old ones back.
+                const bool replaces = inDisposition == CREATE_ALWAYS;
+                if (replaces)
+                    error = WriteAttributes(DescriptorPath(fd), NewFileAttributes(inFlagsAndAttributes), unstored);
+                if (error == ERROR_SUCCESS && ftruncate(fd, 0) != 0) {
                     error = ErrorFromErrno(errno);
-                else if (inDisposition == CREATE_ALWAYS)
-                    error = WriteAttributes(DescriptorPath(fd), NewFileAttributes(inFlagsAndAttributes));
+                    if (replaces)
+                        WriteAttributes(DescriptorPath(fd), attributes, unstored);
+                }
             }
         }
     } catch (...) {

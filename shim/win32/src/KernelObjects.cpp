@@ -960,17 +960,30 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     // unless another user made a second (the copy of an object's file, or a
     // dead file held again): neither is then used, and the name is free
     // again once that user's processes let go of theirs.
-    std::vector<UserFolders::Folder> others;
-    if (const DWORD error = UserFolders::OpenOthers(storeFolder, others))
-        return error;
-    for (const UserFolders::Folder& folder : others) {
-        live.emplace_back();
-        if (const DWORD error =
-                ProbeOther(folder, leaf, inRequest.ObjectKind, store + "/" + folder.Leaf + "/" + leaf, live.back(), found))
+    const auto probeOthers = [&](bool inAsItIsNow, bool& outAsItIsNow) -> DWORD {
+        std::vector<UserFolders::Folder> others;
+        if (const DWORD error = UserFolders::OpenOthers(storeFolder, others, inAsItIsNow, outAsItIsNow))
             return error;
-        if (!found)
-            live.pop_back();
-    }
+        for (const UserFolders::Folder& folder : others) {
+            live.emplace_back();
+            if (const DWORD error = ProbeOther(folder, leaf, inRequest.ObjectKind,
+                                               store + "/" + folder.Leaf + "/" + leaf, live.back(), found))
+                return error;
+            if (!found)
+                live.pop_back();
+        }
+        return ERROR_SUCCESS;
+    };
+    bool asItIsNow = false;
+    if (const DWORD error = probeOthers(false, asItIsNow))
+        return error;
+    // A name that other users may open gets no new object from a listing
+    // kept while another user keeps changing the store: a folder a user made
+    // since may hold the name's live object. The store is looked at again
+    // first, where it changed since.
+    if (live.empty() && inCreate && (inRequest.Mode & 077) != 0 && !asItIsNow)
+        if (const DWORD error = probeOthers(true, asItIsNow))
+            return error;
     if (live.size() > 1) {
         for (const Found& file : live)
             if (!file.Own)

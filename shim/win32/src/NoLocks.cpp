@@ -53,13 +53,13 @@ bool DescriptorPath(int inDescriptor, char (&outPath)[PATH_MAX])
 // layer's root count, as on a root whose file system keeps no locks.
 bool FailsHere(int inDescriptor)
 {
-    static CallFaults::Site sSite("KernelLock");
+    static CallFaults::Site sSite("KernelLock", true);
     if (!CallFaults::gActive.load(std::memory_order_relaxed))
         return false;
     char path[PATH_MAX];
     const std::string& root = GetSettings().RootFolder;
     if (root.empty() || !DescriptorPath(inDescriptor, path) || std::strncmp(path, root.c_str(), root.size()) != 0 ||
-        (path[root.size()] != '/' && path[root.size()] != '\0') || !CallFaults::FailsOn(sSite, path))
+        (path[root.size()] != '/' && path[root.size()] != '\0') || !CallFaults::CountAndCheckPath(sSite, path))
         return false;
     errno = ENOLCK;
     return true;

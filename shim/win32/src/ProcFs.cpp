@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -219,6 +220,24 @@ bool ProcessUser(pid_t inPid, uid_t& outUser)
         return true;
     }
     return false;
+}
+
+bool OwnUmask(mode_t& outMask)
+{
+    const std::string status = ProcFsLocal::ReadWholeFile("/proc/self/status");
+    const std::string key = "\nUmask:";
+    size_t start = status.find(key);
+    if (start == std::string::npos)
+        return false;
+    start = status.find_first_not_of(" \t", start + key.size());
+    if (start == std::string::npos)
+        return false;
+    unsigned mask = 0;
+    const char* end = status.data() + status.size();
+    if (std::from_chars(status.data() + start, end, mask, 8).ec != std::errc())
+        return false;
+    outMask = static_cast<mode_t>(mask);
+    return true;
 }
 
 bool InitialEnvironmentValue(pid_t inPid, const std::string& inName, std::string& outValue)

@@ -44,6 +44,8 @@ std::string ExecutablePath(pid_t inPid);
 std::string ExecutableLeaf(pid_t inPid);
 // The effective Linux user of the process; false when it cannot be read.
 bool ProcessUser(pid_t inPid, uid_t& outUser);
+// The file-mode creation mask of the calling process; false when it cannot be read.
+bool OwnUmask(mode_t& outMask);
 // The value of a variable in the process's initial environment.
 bool InitialEnvironmentValue(pid_t inPid, const std::string& inName, std::string& outValue);
 // The process's arguments (its initial command line).

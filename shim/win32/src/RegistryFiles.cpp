@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -53,6 +54,13 @@ const unsigned cMostAside = 1000;
 // into the hive (Tree::Digest), so that they are taken once.
 const char16_t cTakenKey[] = u"EARLIER LAYER";
 const char16_t cTakenValue[] = u"Keys taken";
+// Beside a user's hive, where the earlier layer's keys stay in the machine's
+// file: the same record (the digest in decimal after this first line),
+// which outlives the hive, so that a hive made afresh in place of one moved
+// aside takes none of them again (a key the user deleted stays deleted).
+const char cTakenRecord[] = "NTUSER.DAT.taken";
+const char cTakenRecordHeader[] = "#WIN32SHIM EARLIER KEYS TAKEN 1\n";
+const off_t cMostTakenRecordBytes = 64;
 // The most a hive's file holds: far more than the keys of a system take.
 const off_t cMaxHiveBytes = off_t(256) << 20;
 
@@ -118,7 +126,10 @@ struct HiveStates {
     bool AccountKnown = false;
     uid_t AccountUid = 0;
     std::u16string AccountName;
-    // What the process has told on its standard error (TellOnce).
+    // What the process has told on its standard error (TellOnce), under its
+    // own lock: a user's profile made the user's alone tells from outside
+    // the registry's calls (MoveAsideReachedHive).
+    std::mutex ToldLock;
     std::set<std::string> Told;
 };
 
@@ -201,7 +212,9 @@ void Tell(const std::string& inText)
 // became of it).
 void TellOnce(const std::string& inKey, const std::string& inText)
 {
-    if (TheStates().Told.insert(inKey).second)
+    HiveStates& states = TheStates();
+    std::lock_guard<std::mutex> guard(states.ToldLock);
+    if (states.Told.insert(inKey).second)
         Tell(inText);
 }
 
@@ -364,7 +377,7 @@ enum class Distrust {
     Link,              // a link, which leads where anyone may point it
     NotAFile,          // a pipe, a device, a socket or a folder
     AnotherOwner,      // another user than the folder's owner made it
-    WritableByOthers,  // users other than its owner may write in it
+    WritableByOthers,  // users other than its owner may write in it and reach it
     TooLong,           // longer than a registry's file is
 };
 
@@ -378,7 +391,9 @@ const DistrustNames cDistrustNames[] = {
     {"it is a link", "link"},
     {"it is not a file (a pipe, a device or a folder)", "not-a-file"},
     {"another user than the folder's owner made it", "another-owner"},
-    {"users other than its owner may write in it", "writable-by-others"},
+    {"users other than its owner may write in it and reach it: no folder on its way keeps them out, or it has "
+     "other names",
+     "writable-by-others"},
     {"it is longer than a registry's file is", "too-long"},
 };
 static_assert(sizeof cDistrustNames / sizeof cDistrustNames[0] == static_cast<size_t>(Distrust::TooLong),
@@ -401,20 +416,55 @@ const char* DistrustWord(Distrust inWhy)
     return NamesOf(inWhy).Word;
 }
 
-// Why a file of that status, found in a folder that inOwner owns, is not
-// one the folder's readers may take as that owner's (None when it is). The
-// owner itself (inKeeper) gives a file of its own that its group may write
-// the modes it is made with (an earlier layer made it under the umask); one
-// that every user may write may hold what any of them put in it.
-Distrust DistrustOf(const struct stat& inStatus, uid_t inOwner, bool inKeeper)
+// The most folders looked at from a hive's folder up to the system's root.
+const int cMostFoldersUp = 256;
+
+// Whether users other than the caller may reach what the folder holds, by
+// the modes of POSIX (no access lists): every folder from it up to the
+// system's root lets them search it, none being a folder of the caller's
+// that neither its group nor other users may enter. inStatus is the
+// folder's status (its modes those it is taken to have). A folder that
+// cannot be looked at counts as one that lets them in.
+bool OthersReach(int inFolder, struct stat inStatus)
+{
+    const uid_t self = geteuid();
+    ScopedDescriptor above;
+    int folder = inFolder;
+    for (int depth = 0; depth < cMostFoldersUp; ++depth) {
+        if (inStatus.st_uid == self && (inStatus.st_mode & 011) == 0)
+            return false;
+        ScopedDescriptor parent(openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat status {};
+        if (!parent || fstat(parent.Get(), &status) != 0)
+            return true;
+        if (status.st_dev == inStatus.st_dev && status.st_ino == inStatus.st_ino)
+            return true;  // the system's root
+        above = std::move(parent);
+        folder = above.Get();
+        inStatus = status;
+    }
+    return true;
+}
+
+// Why a file of that status, found in the hive's folder, is not one the
+// folder's readers may take as its owner's (None when it is). The owner
+// itself (the keeper, who writes the hive) gives a file of its own the
+// modes it is made with where that group may write it (an earlier layer
+// made it under the umask), and where every user may write it but no other
+// user reaches it (a restore, a copy from a stick that keeps no modes): a
+// folder of the keeper's on its way that others may not enter, and no other
+// name of it elsewhere. One that other users may both write and reach may
+// hold what any of them put in it.
+Distrust DistrustOf(const struct stat& inStatus, const HiveState& inHive)
 {
     if (S_ISLNK(inStatus.st_mode))
         return Distrust::Link;
     if (!S_ISREG(inStatus.st_mode))
         return Distrust::NotAFile;
-    if (inStatus.st_uid != inOwner)
+    if (inStatus.st_uid != inHive.FolderStatus.st_uid)
         return Distrust::AnotherOwner;
-    if ((inStatus.st_mode & (inKeeper ? 002 : 022)) != 0)
+    if ((inStatus.st_mode & (inHive.Writable ? 002 : 022)) != 0 &&
+        (!inHive.Writable || inStatus.st_nlink != 1 || OthersReach(inHive.Folder.Get(), inHive.FolderStatus)))
         return Distrust::WritableByOthers;
     if (inStatus.st_size > cMaxHiveBytes)
         return Distrust::TooLong;
@@ -439,6 +489,19 @@ LONG CannotRead(const HiveState& ioHive, int inError)
     return ERROR_REGISTRY_IO_FAILED;
 }
 
+// Tells, once in the process for each file, that the hive's file is
+// damaged: it is not read in part, nor written over, and the calls that
+// need it fail until it is mended or moved away.
+LONG Damaged(const HiveState& inHive, size_t inLine)
+{
+    const std::string path = inHive.FolderPath + "/" + inHive.HiveLeaf;
+    TellOnce("damaged " + path, "win32shim: the registry's file " + path + " is damaged: its line " +
+                                    std::to_string(inLine) + " is not as the registry writes it. Its keys stay in " +
+                                    "it as they are, and the registry's calls that need them fail until it is " +
+                                    "mended or moved away (the registry then starts afresh there).\n");
+    return ERROR_REGISTRY_CORRUPT;
+}
+
 // What became of the hive's file.
 enum class FileFound { Missing, Read, NotTrusted };
 
@@ -449,10 +512,9 @@ enum class FileFound { Missing, Read, NotTrusted };
 // the folder's owner that the caller cannot open or read is no file not
 // to be trusted: ERROR_REGISTRY_IO_FAILED, told once (CannotRead), and the
 // file stays as it is. ERROR_REGISTRY_CORRUPT for a file that is no
-// registry of this layer.
+// registry as this layer writes it, told once (Damaged), kept as it is.
 LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, Distrust& outWhy)
 {
-    const uid_t owner = ioHive.FolderStatus.st_uid;
     struct stat status {};
     ScopedDescriptor file(openat(ioHive.Folder.Get(), ioHive.HiveLeaf, O_RDONLY | cFileFlags));
     if (!file) {
@@ -469,7 +531,7 @@ LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, Distrust&
             return ERROR_SUCCESS;
         }
         if (fstatat(ioHive.Folder.Get(), ioHive.HiveLeaf, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-            outWhy = DistrustOf(status, owner, ioHive.Writable);
+            outWhy = DistrustOf(status, ioHive);
             if (outWhy != Distrust::None) {
                 outFound = FileFound::NotTrusted;
                 return ERROR_SUCCESS;
@@ -479,7 +541,7 @@ LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, Distrust&
     }
     if (fstat(file.Get(), &status) != 0)
         return CannotRead(ioHive, errno);
-    outWhy = DistrustOf(status, owner, ioHive.Writable);
+    outWhy = DistrustOf(status, ioHive);
     if (outWhy != Distrust::None) {
         outFound = FileFound::NotTrusted;
         return ERROR_SUCCESS;
@@ -492,8 +554,9 @@ LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, Distrust&
         return CannotRead(ioHive, errno);
     std::unique_ptr<Tree> tree(new Tree);
     ioHive.Current.reset();
-    if (!tree->Parse(text))
-        return ERROR_REGISTRY_CORRUPT;
+    size_t damagedLine = 0;
+    if (!tree->Parse(text, &damagedLine))
+        return Damaged(ioHive, damagedLine);
     EnsurePaths(inKind, *tree);
     if (inKind == HiveKind::Machine) {
         // What an earlier layer kept there of each user is no key of the
@@ -511,11 +574,13 @@ LONG ReadHive(HiveKind inKind, HiveState& ioHive, FileFound& outFound, Distrust&
 
 // Moves the hive's file that is not to be trusted out of the hive's name,
 // as it is, under a name beside it that says why (never over another item),
-// and tells so; the caller then makes a fresh hive in its place. Under the
-// hive's lock, in the caller's own folder. ERROR_REGISTRY_IO_FAILED when it
-// cannot be moved: nothing is then written over it.
-LONG MoveAside(HiveState& ioHive, Distrust inWhy)
+// and tells so, with inWhyText when given; the caller then makes a fresh
+// hive in its place. Under the hive's lock, in the caller's own folder.
+// ERROR_REGISTRY_IO_FAILED when it cannot be moved: nothing is then written
+// over it.
+LONG MoveAside(HiveState& ioHive, Distrust inWhy, const std::string& inWhyText = std::string())
 {
+    const std::string why = inWhyText.empty() ? DistrustText(inWhy) : inWhyText;
     const std::string hivePath = ioHive.FolderPath + "/" + ioHive.HiveLeaf;
     const std::string base = hivePath + cAsideInfix + DistrustWord(inWhy);
     int moved = EEXIST;
@@ -525,13 +590,13 @@ LONG MoveAside(HiveState& ioHive, Distrust inWhy)
         moved = FileSystem::RenameNoReplace(hivePath, aside);
     }
     if (moved != 0) {
-        TellOnce("cannot move " + hivePath, "win32shim: " + hivePath + " is not taken as the registry's file (" +
-                                                DistrustText(inWhy) + "), and it cannot be moved aside: " +
-                                                std::strerror(moved) + ". It stays as it is, and the registry's " +
+        TellOnce("cannot move " + hivePath, "win32shim: " + hivePath + " is not taken as the registry's file (" + why +
+                                                "), and it cannot be moved aside: " + std::strerror(moved) +
+                                                ". It stays as it is, and the registry's " +
                                                 "calls that need it fail until an administrator moves it.\n");
         return ERROR_REGISTRY_IO_FAILED;
     }
-    Tell("win32shim: " + hivePath + " is not taken as the registry's file: " + DistrustText(inWhy) +
+    Tell("win32shim: " + hivePath + " is not taken as the registry's file: " + why +
          ". It is moved aside as it is, to " + aside + ", where an administrator finds the keys it holds; " +
          "the registry's keys there start afresh.\n");
     return ERROR_SUCCESS;
@@ -653,26 +718,26 @@ void ClearTemporaries(HiveState& ioHive)
     }
 }
 
-// Writes the tree beside the file and puts it in the file's place, on the
-// disk before it takes the name (FileSystem::ReplaceWithWritten): readers
-// see the old or the new tree, and so does the next start after a power
-// cut. The new file stays open as the one the tree is. What it allocates it
-// allocates before it makes the temporary file.
-bool WriteHive(HiveState& ioHive)
+// Writes the text beside the file inLeaf of the hive's folder (under the
+// hive's temporary name) and puts it in the file's place, on the disk before
+// it takes the name (FileSystem::ReplaceWithWritten): readers see the old or
+// the new text, and so does the next start after a power cut. Under the
+// hive's lock. The new file, open; none when it could not be written. What
+// it allocates it allocates before it makes the temporary file.
+ScopedDescriptor WriteBeside(HiveState& ioHive, const char* inLeaf, const std::string& inText)
 {
-    const std::string text = ioHive.Current->Serialize();
     const std::string temporary = std::string(ioHive.HiveLeaf) + cTemporarySuffix + std::to_string(getpid());
     const std::string temporaryPath = ioHive.FolderPath + "/" + temporary;
-    const std::string hivePath = ioHive.FolderPath + "/" + ioHive.HiveLeaf;
+    const std::string filePath = ioHive.FolderPath + "/" + inLeaf;
     const int folder = ioHive.Folder.Get();
     unlinkat(folder, temporary.c_str(), 0);  // left by a killed writer of this process id
     const int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           ioHive.HiveMode);
     if (fd < 0)
-        return false;
+        return ScopedDescriptor();
     bool written = fchmod(fd, ioHive.HiveMode) == 0;  // whatever the umask
-    for (size_t done = 0; written && done < text.size();) {
-        const ssize_t count = write(fd, text.data() + done, text.size() - done);
+    for (size_t done = 0; written && done < inText.size();) {
+        const ssize_t count = write(fd, inText.data() + done, inText.size() - done);
         if (count < 0 && errno == EINTR)
             continue;
         written = count > 0;
@@ -682,9 +747,19 @@ bool WriteHive(HiveState& ioHive)
     if (!kept) {
         close(fd);
         unlinkat(folder, temporary.c_str(), 0);
-        return false;
+        return ScopedDescriptor();
     }
-    if (FileSystem::ReplaceWithWritten(fd, temporaryPath, hivePath) != 0 || fstat(kept.Get(), &ioHive.FileStatus) != 0)
+    if (FileSystem::ReplaceWithWritten(fd, temporaryPath, filePath) != 0)
+        kept.Reset();
+    return kept;
+}
+
+// Writes the tree in the hive's file (WriteBeside). The new file stays open
+// as the one the tree is.
+bool WriteHive(HiveState& ioHive)
+{
+    ScopedDescriptor kept = WriteBeside(ioHive, ioHive.HiveLeaf, ioHive.Current->Serialize());
+    if (!kept || fstat(kept.Get(), &ioHive.FileStatus) != 0)
         return false;
     ioHive.File = std::move(kept);
     ioHive.Fresh = 0;
@@ -871,6 +946,39 @@ void RecordTaken(Tree& ioTree, uint64_t inDigest)
     }
 }
 
+// The digest of the earlier layer's keys last taken that the record beside
+// the user's hive holds; 0 where there is none to go by (missing, damaged,
+// not a file of the user's or of root's, who restores it).
+uint64_t TakenBeside(const HiveState& inUser)
+{
+    ScopedDescriptor file(openat(inUser.Folder.Get(), cTakenRecord, O_RDONLY | cFileFlags));
+    struct stat status {};
+    std::string text;
+    if (!file || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (status.st_uid != geteuid() && status.st_uid != 0) || status.st_size > cMostTakenRecordBytes ||
+        !ReadWhole(file.Get(), status.st_size, text))
+        return 0;
+    const size_t header = sizeof cTakenRecordHeader - 1;
+    if (text.size() < header + 2 || text.compare(0, header, cTakenRecordHeader) != 0 || text.back() != '\n')
+        return 0;
+    const char* const last = text.data() + text.size() - 1;
+    uint64_t digest = 0;
+    const std::from_chars_result read = std::from_chars(text.data() + header, last, digest);
+    return read.ec == std::errc() && read.ptr == last ? digest : 0;
+}
+
+// Records beside the user's hive that the earlier layer's keys of that
+// digest were taken, where it holds another record: under the hive's lock,
+// written as the hive is. Nothing is told when it cannot be written: the
+// hive's own record still holds.
+void RecordTakenBeside(HiveState& ioUser, uint64_t inDigest)
+{
+    HeldLock held;
+    if (held.Take(HiveKind::User, ioUser) != ERROR_SUCCESS || TakenBeside(ioUser) == inDigest)
+        return;
+    WriteBeside(ioUser, cTakenRecord, cTakenRecordHeader + std::to_string(inDigest) + "\n");
+}
+
 // Takes into the user's hive the keys that an earlier layer, which kept
 // every key in the machine's file, keeps there for the caller: whenever
 // that file holds them (an earlier layer's program may write them after
@@ -885,7 +993,9 @@ void RecordTaken(Tree& ioTree, uint64_t inDigest)
 // machine's lock, leaves them in both, and a later call removes them
 // without taking them again; keys written there meanwhile are taken first.
 // A user who does not keep the machine's file takes them once (they stay
-// there, out of every user's reach). The user's hive's error when it
+// there, out of every user's reach). Where they stay, the record is kept
+// beside the hive too (RecordTakenBeside): a hive made afresh in place of
+// one moved aside takes them no more. The user's hive's error when it
 // cannot be written; anything amiss with the machine's file (told where it
 // is found) takes nothing now.
 LONG TakeEarlierKeys(HiveStates& ioStates)
@@ -941,8 +1051,10 @@ LONG TakeEarlierKeys(HiveStates& ioStates)
     // its own on HKEY_CURRENT_USER: a bare key holds nothing to take.
     const bool bare = branch->Values.empty() && branch->SubKeys.empty();
     const Action take = [&](Tree& ioTree, Edit& ioEdit) -> LONG {
-        if (TakenDigest(ioTree) == digest)
-            return ERROR_SUCCESS;  // taken before; only their removal was cut
+        // Taken before: only their removal was cut, or the hive that took
+        // them was moved aside since.
+        if (TakenDigest(ioTree) == digest || TakenBeside(user) == digest)
+            return ERROR_SUCCESS;
         Key* own = ioTree.Find(ioTree.Top(), branchPath);
         if (!own)
             return ERROR_REGISTRY_CORRUPT;  // every user's tree has it (EnsurePaths)
@@ -956,6 +1068,8 @@ LONG TakeEarlierKeys(HiveStates& ioStates)
     if (taken != ERROR_SUCCESS)
         return taken;
     if (!machine.Writable) {
+        if (!bare)
+            RecordTakenBeside(user, digest);
         checked(seen);
         return ERROR_SUCCESS;
     }
@@ -974,10 +1088,58 @@ LONG TakeEarlierKeys(HiveStates& ioStates)
     Edit removal;
     if (RunLocked(HiveKind::Machine, machine, std::string(), &remove, removal, true) == ERROR_SUCCESS && !left)
         checked(machine.FileStatus);
+    else if (!bare)
+        RecordTakenBeside(user, digest);  // they stay there for now
     return ERROR_SUCCESS;
 }
 
+// The user's hive in the profile, found open to other users (inFound) and
+// about to be made the user's alone: one that other users may write and
+// could reach until now (OthersReach, with the profile's modes as found)
+// may hold what any of them put in it, and is moved aside as it is, under
+// its lock (waited for as long as a lock of another user's; where it stays
+// taken, nothing is moved).
+void MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFound)
+{
+    const uid_t self = geteuid();
+    HiveState hive;
+    hive.Folder.Reset(open(inProfile.c_str(), cFolderFlags));
+    struct stat& folder = hive.FolderStatus;
+    if (!hive.Folder || fstat(hive.Folder.Get(), &folder) != 0 || folder.st_dev != inFound.st_dev ||
+        folder.st_ino != inFound.st_ino || folder.st_uid != self)
+        return;
+    const auto reachable = [&hive, self]() {
+        struct stat file {};
+        return fstatat(hive.Folder.Get(), cUserHive, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode) &&
+               file.st_uid == self && (file.st_mode & 002) != 0;
+    };
+    struct stat asFound = folder;
+    asFound.st_mode = inFound.st_mode;
+    if (!reachable() || !OthersReach(hive.Folder.Get(), asFound))
+        return;
+    hive.FolderPath = inProfile;
+    hive.HiveLeaf = cUserHive;
+    hive.LockLeaf = cUserLock;
+    hive.HiveMode = cUserHiveMode;
+    hive.Writable = true;
+    if (OpenLock(hive) != ERROR_SUCCESS || TakeLockWithin(hive.Lock.Get(), SharedLockWait()) != LockWaitResult::Taken)
+        return;
+    if (reachable()) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(inFound.st_mode & 07777));
+        MoveAside(hive, Distrust::WritableByOthers,
+                  std::string("users other than its owner may write in it, and its folder let them reach it (mode ") +
+                      mode + ") until now, when it is made its owner's alone");
+    }
+    flock(hive.Lock.Get(), LOCK_UN);
+}
+
 }  // namespace HiveStore
+
+void MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFound)
+{
+    HiveStore::MoveAsideReachedHive(inProfile, inFound);
+}
 
 std::string WhereOf(HiveKind inKind)
 {

@@ -11,14 +11,21 @@
 // even length, "d:" a REG_DWORD or "q:" a REG_QWORD in decimal. Names, texts
 // and classes write '%', '\', control characters and unpaired surrogates as
 // %XX or %uXXXX. Keys come before their sub-keys.
+//
+// A file is read only as the layer writes it: a text that would write back
+// otherwise (a name lost or merged at the next write, an id shared by two
+// keys or beyond what a tree gives, a key whose parent has no line before
+// it) is damaged, never read in part.
 #include "RegistryHive.h"
 
-
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
-#include "TextLines.h"
 #include "shim/Win32Shim.h"
+#include "shim/Win32ShimSystem.h"
 #include "shim/winerror.h"
 #include "shim/winnls.h"
 
@@ -29,6 +36,9 @@ namespace Registry {
 namespace HiveFile {
 
 const char* const cHeader = "#WIN32SHIM REGISTRY 1";
+// The most the next id of a file may be: a tree gives ids up from it, one
+// for each key made, and never comes near the end of their 64 bits.
+const uint64_t cMostNextId = uint64_t(1) << 63;
 
 void AppendHex(std::string& ioText, unsigned inValue, int inDigits)
 {
@@ -70,7 +80,7 @@ std::string Escape(const std::u16string& inText)
     return result;
 }
 
-bool Unescape(const std::string& inText, std::u16string& outText)
+bool Unescape(std::string_view inText, std::u16string& outText)
 {
     outText.clear();
     std::string plain;
@@ -133,12 +143,23 @@ std::string EncodeData(DWORD inType, const std::vector<BYTE>& inData)
     return result;
 }
 
-bool DecodeData(const std::string& inText, std::vector<BYTE>& outData)
+// A whole decimal number as the file writes it (digits only, no leading
+// zero but in 0 itself) of at most inMost; false for anything else.
+bool ReadDecimal(std::string_view inText, uint64_t inMost, uint64_t& outValue)
+{
+    if (inText.empty() || (inText.size() > 1 && inText[0] == '0') || inText[0] < '0' || inText[0] > '9')
+        return false;
+    const char* end = inText.data() + inText.size();
+    const std::from_chars_result read = std::from_chars(inText.data(), end, outValue);
+    return read.ec == std::errc() && read.ptr == end && outValue <= inMost;
+}
+
+bool DecodeData(std::string_view inText, std::vector<BYTE>& outData)
 {
     outData.clear();
     if (inText.size() < 2 || inText[1] != ':')
         return false;
-    const std::string body = inText.substr(2);
+    const std::string_view body = inText.substr(2);
     switch (inText[0]) {
     case 's': {
         std::u16string text;
@@ -152,7 +173,9 @@ bool DecodeData(const std::string& inText, std::vector<BYTE>& outData)
     }
     case 'd':
     case 'q': {
-        const uint64_t value = std::strtoull(body.c_str(), nullptr, 10);
+        uint64_t value = 0;
+        if (!ReadDecimal(body, inText[0] == 'd' ? UINT32_MAX : UINT64_MAX, value))
+            return false;
         for (int i = 0; i < (inText[0] == 'd' ? 4 : 8); ++i)
             outData.push_back(static_cast<BYTE>(value >> (8 * i)));
         return true;
@@ -172,17 +195,35 @@ bool DecodeData(const std::string& inText, std::vector<BYTE>& outData)
     }
 }
 
-std::vector<std::string> SplitTabs(const std::string& inLine)
+// A name, text or class as the file writes it (Escape); false for any other
+// spelling of it, which would write back otherwise.
+bool ReadText(std::string_view inField, std::u16string& outText)
 {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (true) {
+    if (!Unescape(inField, outText))
+        return false;
+    const bool plain = std::all_of(inField.begin(), inField.end(), [](char inByte) {
+        return inByte >= 0x20 && inByte < 0x7F && inByte != '%' && inByte != '\\';
+    });
+    return plain || Escape(outText) == inField;
+}
+
+// The most fields a line has (a key's), and one more for a line that has
+// too many.
+const size_t cMostFields = 5;
+
+// Splits a line at its tabs into outFields; the number of fields, more than
+// cMostFields for a line of too many.
+size_t SplitTabs(std::string_view inLine, std::string_view (&outFields)[cMostFields + 1])
+{
+    size_t count = 0;
+    for (size_t start = 0; count <= cMostFields; ++count) {
         const size_t tab = inLine.find('\t', start);
-        fields.push_back(inLine.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return fields;
+        outFields[count] = inLine.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        if (tab == std::string_view::npos)
+            return count + 1;
         start = tab + 1;
     }
+    return count;
 }
 
 std::string PathOf(const Key& inKey)
@@ -394,84 +435,116 @@ std::string Tree::Serialize() const
     return text;
 }
 
-bool Tree::Parse(const std::string& inText)
+bool Tree::Parse(const std::string& inText, size_t* outLine)
 {
-    const std::vector<std::string> lines = SplitAt(inText, '\n');
-    if (lines.empty() || lines[0] != HiveFile::cHeader)
-        return false;
     fTop.reset(new Key);
     fHidden.clear();
     fById.clear();
     fNextId = 1;
+    // Each key by the text of its path, for the keys that follow it: a key's
+    // parent is met with the spelling its own line has.
+    std::unordered_map<std::string_view, Key*> byPath;
+    const std::string_view text(inText);
+    size_t number = 0;  // of the line, from 1
+    const auto damaged = [&]() {
+        if (outLine)
+            *outLine = number;
+        return false;
+    };
+    bool topRead = false, nextRead = false;
     uint64_t highestId = 0;
     Key* current = nullptr;
-    for (size_t number = 1; number < lines.size(); ++number) {
-        const std::string& line = lines[number];
-        const std::vector<std::string> fields = HiveFile::SplitTabs(line);
-        if (fields[0] == "N" && fields.size() == 2) {
-            fNextId = std::strtoull(fields[1].c_str(), nullptr, 10);
-        } else if (fields[0] == "K" && fields.size() == 5) {
-            // Names write '\' escaped, so every '\' of the path separates two names.
-            std::u16string className;
-            if (!HiveFile::Unescape(fields[4], className))
-                return false;
-            Key* key = fTop.get();
-            const std::string& path = fields[3];
-            size_t from = 0;
-            while (!path.empty()) {
-                const size_t separator = path.find('\\', from);
-                std::u16string name;
-                if (!HiveFile::Unescape(path.substr(from, separator == std::string::npos ? std::string::npos
-                                                                                         : separator - from),
-                                        name))
-                    return false;
-                Key* sub = key->FindSubKey(name);
-                if (!sub) {
-                    std::unique_ptr<Key> made(new Key);
-                    made->Name = name;
-                    made->Parent = key;
-                    sub = made.get();
-                    key->SubKeys[FoldName(name)] = std::move(made);
+    std::string_view fields[HiveFile::cMostFields + 1];
+    for (size_t start = 0; start < text.size();) {
+        ++number;
+        const size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            return damaged();  // cut short: every line ends with its line end
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (number == 1) {
+            if (line != HiveFile::cHeader)
+                return damaged();
+            continue;
+        }
+        const size_t count = HiveFile::SplitTabs(line, fields);
+        if (number == 2) {
+            // The next id, above every key's and with room for as many again.
+            if (count != 2 || fields[0] != "N" || !HiveFile::ReadDecimal(fields[1], HiveFile::cMostNextId, fNextId))
+                return damaged();
+            nextRead = true;
+        } else if (count == 5 && fields[0] == "K") {
+            uint64_t id = 0;
+            std::u16string name;
+            Key* key = nullptr;
+            const std::string_view path = fields[3];
+            if (path.empty()) {
+                // The top key, first of all.
+                if (topRead)
+                    return damaged();
+                key = fTop.get();
+                topRead = true;
+            } else {
+                // Below a key read before, under a name that none of its
+                // sub-keys has and that the path keeps.
+                const size_t separator = path.rfind('\\');
+                Key* parent = fTop.get();
+                if (separator != std::string_view::npos) {
+                    const auto found = byPath.find(path.substr(0, separator));
+                    parent = found == byPath.end() ? nullptr : found->second;
                 }
-                key = sub;
-                if (separator == std::string::npos)
-                    break;
-                from = separator + 1;
+                if (!topRead || !parent ||
+                    !HiveFile::ReadText(path.substr(separator == std::string_view::npos ? 0 : separator + 1), name) ||
+                    name.empty())
+                    return damaged();
+                const auto slot = parent->SubKeys.emplace(FoldName(name), nullptr);
+                if (!slot.second)
+                    return damaged();
+                slot.first->second.reset(new Key);
+                key = slot.first->second.get();
+                key->Name = std::move(name);
+                key->Parent = parent;
+                byPath.emplace(path, key);
             }
-            key->Id = std::strtoull(fields[1].c_str(), nullptr, 10);
-            key->LastWrite = std::strtoull(fields[2].c_str(), nullptr, 10);
-            key->Class = className;
+            if (!HiveFile::ReadDecimal(fields[1], HiveFile::cMostNextId - 1, id) || id == 0 ||
+                !HiveFile::ReadDecimal(fields[2], UINT64_MAX, key->LastWrite) ||
+                !HiveFile::ReadText(fields[4], key->Class))
+                return damaged();
+            key->Id = id;
+            if (!fById.emplace(id, key).second)
+                return damaged();
+            highestId = std::max(highestId, id);
             current = key;
-        } else if (fields[0] == "V" && fields.size() == 4 && current) {
+        } else if (count == 4 && fields[0] == "V" && current) {
             Value value;
-            value.Type = static_cast<DWORD>(std::strtoul(fields[1].c_str(), nullptr, 10));
-            if (!HiveFile::DecodeData(fields[2], value.Data) || !HiveFile::Unescape(fields[3], value.Name))
-                return false;
-            current->Values.push_back(value);
-        } else if (!line.empty()) {
-            return false;
+            uint64_t type = 0;
+            if (!HiveFile::ReadDecimal(fields[1], UINT32_MAX, type))
+                return damaged();
+            value.Type = static_cast<DWORD>(type);
+            if (!HiveFile::DecodeData(fields[2], value.Data) ||
+                HiveFile::EncodeData(value.Type, value.Data) != fields[2] || !HiveFile::ReadText(fields[3], value.Name))
+                return damaged();
+            current->Values.push_back(std::move(value));
+        } else {
+            return damaged();
         }
     }
-    // Index every key; a key met only as a part of a path gets a fresh id.
-    std::function<void(Key&)> collect = [&](Key& inKey) {
-        if (inKey.Id > highestId)
-            highestId = inKey.Id;
-        for (auto& entry : inKey.SubKeys)
-            collect(*entry.second);
-    };
-    collect(*fTop);
-    if (fNextId <= highestId)
-        fNextId = highestId + 1;
-    std::function<void(Key&)> index = [&](Key& inKey) {
-        if (inKey.Id == 0 || fById.count(inKey.Id))
-            inKey.Id = fNextId++;
-        Index(inKey);
-        for (auto& entry : inKey.SubKeys)
-            index(*entry.second);
-    };
-    index(*fTop);
-    return true;
+    ++number;  // a file that ends before its top key's line
+    if (!nextRead || !topRead)
+        return damaged();
+    number = 2;
+    return fNextId > highestId || damaged();
 }
 
 }  // namespace Registry
+
+bool RewriteRegistryText(const std::string& inText, std::string& outWritten)
+{
+    Registry::Tree tree;
+    if (!tree.Parse(inText))
+        return false;
+    outWritten = tree.Serialize();
+    return true;
+}
+
 }  // namespace Win32Shim

@@ -29,8 +29,11 @@
 //   write, and then leave the machine's file where the caller keeps it; a
 //   process ended between the two writes, or kept from the machine's lock,
 //   leaves them in both, and a later call removes them without taking them
-//   again. Whatever else of users that file holds is out of reach:
-//   HKEY_USERS shows .DEFAULT and the caller's own keys.
+//   again. Where they stay there (another user keeps that file), the record
+//   is kept beside the hive too ("NTUSER.DAT.taken"), so that a hive made
+//   afresh in place of one moved aside takes none of them again: a key the
+//   user deleted stays deleted. Whatever else of users that file holds is
+//   out of reach: HKEY_USERS shows .DEFAULT and the caller's own keys.
 // Within a hive:
 // - Readers take no lock: a change replaces the file by rename, so a
 //   reader sees the old or the new tree. A process keeps the tree it read
@@ -59,11 +62,19 @@
 //   cannot open or read (its modes, a security module's refusal) is kept as
 //   it is: the calls that need it fail with ERROR_REGISTRY_IO_FAILED, the
 //   file is named once on standard error, and its keys are there again once
-//   it can be read. A file the keeper finds not to be trusted (a link, not
-//   a file, another user's, one every user may write, longer than a hive)
-//   is moved aside as it is, under its name and ".untrusted-<why>" (then
-//   ".1", ".2", ... where that is taken), never written over; that is told
-//   on standard error, and a fresh hive is made in its place.
+//   it can be read. So is a damaged file (one that is not as the layer
+//   writes it, Tree::Parse), with ERROR_REGISTRY_CORRUPT and the line found
+//   damaged. A file the keeper finds not to be trusted (a link, not a file,
+//   another user's, one that other users may write and reach, longer than a
+//   hive) is moved aside as it is, under its name and ".untrusted-<why>"
+//   (then ".1", ".2", ... where that is taken), never written over; that is
+//   told on standard error, and a fresh hive is made in its place. Trust
+//   follows who can reach the file: the keeper's own file that every user
+//   may write, behind a folder of the keeper's that no other user may enter
+//   (a restore, a copy from a stick that keeps no modes), is the keeper's,
+//   its modes mended; a user's profile found open to others is made the
+//   user's alone, and a hive in it that they may write goes aside first
+//   (MoveAsideReachedHive).
 // Keys carry ids that never repeat within a hive, so a handle to a key that
 // another process deleted (and perhaps made again) knows its key is gone;
 // a handle of a hive that is no longer the settings' (another root, another
@@ -79,6 +90,8 @@
 #include <vector>
 
 #include "shim/wintypes.h"
+
+struct stat;
 
 namespace Win32Shim {
 namespace Registry {
@@ -137,8 +150,12 @@ public:
     bool Merge(Key& ioInto, const Key& inSource);
 
     std::string Serialize() const;
-    // False when the text is not a registry file of this layer.
-    bool Parse(const std::string& inText);
+    // Reads a registry file of this layer: only a text as the layer writes
+    // it, which writes back as itself (every name kept, ids unique, the next
+    // id above them, each key after its parent's line). False for any other
+    // text, with outLine (when given) the number of the line found damaged
+    // (from 1); the tree then holds part of it, to be dropped.
+    bool Parse(const std::string& inText, size_t* outLine = nullptr);
 
     // A number that stands for the key and everything below it as a file
     // writes them (names, ids, times, values): two keys of one number are,
@@ -199,6 +216,15 @@ LONG Run(HiveKind inKind, const std::string& inWhere, bool inWrites,
 // The Linux file of the hive of that kind of the current settings (the
 // user's profile made when it is missing); empty when it cannot be had.
 std::string HiveFilePath(HiveKind inKind);
+
+// Called as the calling user's profile (inProfile), found open to other
+// users (inFound: its status then), is made the user's alone: the user's
+// hive in it that other users may write, and that they could reach until
+// then, may hold what any of them put in it, and is moved aside as a file
+// not to be trusted is (told on standard error); the next call starts the
+// hive afresh. Once the profile is the user's alone, such a hive is the
+// user's, its modes mended.
+void MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFound);
 
 }  // namespace Registry
 }  // namespace Win32Shim

@@ -116,6 +116,13 @@ bool Equal(const void* inSid1, const void* inSid2)
     return length != 0 && length == Length(inSid2) && std::memcmp(inSid1, inSid2, length) == 0;
 }
 
+SidBytes SidOf(const char* inText)
+{
+    SidBytes sid;
+    FromText(ToUtf16(inText), sid);
+    return sid;
+}
+
 bool FromText(const std::u16string& inText, SidBytes& outSid)
 {
     for (const SecurityLocal::Alias& alias : SecurityLocal::cAliases)

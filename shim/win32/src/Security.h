@@ -21,6 +21,8 @@ bool Equal(const void* inSid1, const void* inSid2);
 // "S-1-5-21-..." or an SDDL alias ("SY", "AU", "WD", "BA", "BU", ...).
 bool FromText(const std::u16string& inText, SidBytes& outSid);
 std::u16string ToText(const void* inSid);
+// The SID of a text the layer knows to be well formed ("S-1-5-18").
+SidBytes SidOf(const char* inText);
 
 // The SID of an account name, as LookupAccountNameW finds it on this
 // computer; its error otherwise.

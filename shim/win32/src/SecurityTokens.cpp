@@ -32,12 +32,7 @@ namespace SecurityTokensLocal {
 
 const DWORD cEnabledGroup = SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED;
 
-Security::SidBytes SidOf(const char* inText)
-{
-    Security::SidBytes sid;
-    Security::FromText(ToUtf16(inText), sid);
-    return sid;
-}
+using Security::SidOf;
 
 // The impersonation tokens of the process's threads by thread id.
 struct Impersonations {
@@ -207,15 +202,23 @@ BOOL CopyGroups(const TokenData& inData, LPVOID outBuffer, DWORD inLength, PDWOR
 
 }  // namespace SecurityTokensLocal
 
+const std::vector<Security::SidBytes>& EveryUsersGroups()
+{
+    // Everyone, Local, Interactive, Authenticated Users, Users.
+    static const std::vector<Security::SidBytes> cGroups = {Security::SidOf("S-1-1-0"), Security::SidOf("S-1-2-0"),
+                                                            Security::SidOf("S-1-5-4"), Security::SidOf("S-1-5-11"),
+                                                            Security::SidOf("S-1-5-32-545")};
+    return cGroups;
+}
+
 std::shared_ptr<const TokenData> UserToken(uid_t inUser)
 {
     namespace Local = SecurityTokensLocal;
     auto data = std::make_shared<TokenData>();
     const bool administrator = inUser == geteuid() ? GetSettings().UserIsAdmin : inUser == 0;
     data->Who.User = Accounts::UserSid(inUser);
-    const char* const cGroups[] = {"S-1-1-0", "S-1-2-0", "S-1-5-4", "S-1-5-11", "S-1-5-32-545"};
-    for (const char* group : cGroups) {
-        data->Who.Groups.push_back(Local::SidOf(group));
+    for (const Security::SidBytes& group : EveryUsersGroups()) {
+        data->Who.Groups.push_back(group);
         data->GroupAttributes.push_back(Local::cEnabledGroup);
     }
     if (administrator) {

@@ -21,6 +21,9 @@ struct TokenData {
     DWORD SessionId = 0;
 };
 
+// The groups of every user's token.
+const std::vector<Security::SidBytes>& EveryUsersGroups();
+
 // The token of a Linux user's processes: the layer's user (the process's
 // effective user) is an administrator when the settings say so, another
 // user when it is root.

@@ -17,6 +17,7 @@
 #include "Accounts.h"
 #include "KernelObjects.h"
 #include "ProcFs.h"
+#include "SettingNumbers.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSessions.h"
 #include "shim/winerror.h"
@@ -422,8 +423,16 @@ DWORD Sessions::SessionOfProcess(pid_t inPid)
     if (inPid == getpid())
         return GetSettings().SessionId;
     std::string value;
-    if (ProcFs::InitialEnvironmentValue(inPid, "WIN32SHIM_SESSION", value) && !value.empty())
-        return static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+    if (ProcFs::InitialEnvironmentValue(inPid, "WIN32SHIM_SESSION", value) && !value.empty()) {
+        // A value that is no session leaves the process in its user's own
+        // (DefaultSettings), as the process itself takes it.
+        DWORD session = 0;
+        uid_t user = 0;
+        if (ReadSettingNumber<DWORD>(value, 0, cLastSession, session))
+            return session;
+        if (ProcFs::ProcessUser(inPid, user))
+            return UserSession(user);
+    }
     const DWORD console = WTSGetActiveConsoleSessionId();
     return console == 0xFFFFFFFFu ? 0 : console;
 }

@@ -1,6 +1,7 @@
 #include "shim/Win32Shim.h"
 
 #include "AsciiCase.h"
+#include "SettingNumbers.h"
 #include "SystemHost.h"
 
 #include <pwd.h>
@@ -28,12 +29,6 @@ std::string EnvOr(const char* inName, const std::string& inDefault)
 {
     const char* value = std::getenv(inName);
     return value && *value ? std::string(value) : inDefault;
-}
-
-DWORD EnvNumberOr(const char* inName, DWORD inDefault)
-{
-    const char* value = std::getenv(inName);
-    return value && *value ? static_cast<DWORD>(std::strtoul(value, nullptr, 10)) : inDefault;
 }
 
 // A text setting that may be empty: exported values count even when empty.
@@ -106,36 +101,48 @@ Settings DefaultSettings()
     result.Drives.push_back({'Z', "/"});
     result.UserName = EnvOr("WIN32SHIM_USER", HostUserName());
     result.ComputerName = EnvOr("WIN32SHIM_COMPUTER", HostComputerName());
-    result.OsMajorVersion = EnvNumberOr("WIN32SHIM_OS_MAJOR", result.OsMajorVersion);
-    result.OsMinorVersion = EnvNumberOr("WIN32SHIM_OS_MINOR", result.OsMinorVersion);
-    result.OsBuildNumber = EnvNumberOr("WIN32SHIM_OS_BUILD", result.OsBuildNumber);
-    result.SessionId = EnvNumberOr("WIN32SHIM_SESSION", UserSession(geteuid()));
-    result.AnsiCodePage = EnvNumberOr("WIN32SHIM_ACP", result.AnsiCodePage);
-    result.OemCodePage = EnvNumberOr("WIN32SHIM_OEMCP", result.OemCodePage);
-    result.OsPlatformId = EnvNumberOr("WIN32SHIM_OS_PLATFORM", result.OsPlatformId);
-    result.OsProductType = static_cast<BYTE>(EnvNumberOr("WIN32SHIM_OS_PRODUCT", result.OsProductType));
-    result.OsServicePackMajor = static_cast<WORD>(EnvNumberOr("WIN32SHIM_OS_SP_MAJOR", 0));
-    result.OsServicePackMinor = static_cast<WORD>(EnvNumberOr("WIN32SHIM_OS_SP_MINOR", 0));
+    // Each number within the range its setting can hold (SettingNumbers.h).
+    const DWORD cAnyDword = 0xFFFFFFFFu;
+    const WORD cAnyWord = 0xFFFF;
+    result.OsMajorVersion = SettingNumberOr<DWORD>("WIN32SHIM_OS_MAJOR", result.OsMajorVersion, 0, cAnyDword);
+    result.OsMinorVersion = SettingNumberOr<DWORD>("WIN32SHIM_OS_MINOR", result.OsMinorVersion, 0, cAnyDword);
+    result.OsBuildNumber = SettingNumberOr<DWORD>("WIN32SHIM_OS_BUILD", result.OsBuildNumber, 0, cAnyDword);
+    result.SessionId = SettingNumberOr<DWORD>("WIN32SHIM_SESSION", UserSession(geteuid()), 0, cLastSession);
+    // Code pages and languages are 16-bit identifiers.
+    result.AnsiCodePage = SettingNumberOr<UINT>("WIN32SHIM_ACP", result.AnsiCodePage, 0, cAnyWord);
+    result.OemCodePage = SettingNumberOr<UINT>("WIN32SHIM_OEMCP", result.OemCodePage, 0, cAnyWord);
+    // VER_PLATFORM_WIN32s 0 to VER_PLATFORM_WIN32_NT 2; VER_NT_WORKSTATION 1 to VER_NT_SERVER 3.
+    result.OsPlatformId = SettingNumberOr<DWORD>("WIN32SHIM_OS_PLATFORM", result.OsPlatformId, 0, 2);
+    result.OsProductType = SettingNumberOr<BYTE>("WIN32SHIM_OS_PRODUCT", result.OsProductType, 1, 3);
+    result.OsServicePackMajor = SettingNumberOr<WORD>("WIN32SHIM_OS_SP_MAJOR", 0, 0, cAnyWord);
+    result.OsServicePackMinor = SettingNumberOr<WORD>("WIN32SHIM_OS_SP_MINOR", 0, 0, cAnyWord);
     result.OsServicePackText = EnvTextOr("WIN32SHIM_OS_SP_TEXT", std::string());
-    result.Wow64 = EnvNumberOr("WIN32SHIM_WOW64", 1) != 0;
-    result.ProcessorCount = EnvNumberOr("WIN32SHIM_CPUS", SystemHost::ProcessorCount());
-    if (const char* memory = std::getenv("WIN32SHIM_MEMORY"))
-        result.Memory = SystemHost::DecodeMemory(memory);
+    result.Wow64 = SettingNumberOr<DWORD>("WIN32SHIM_WOW64", 1, 0, 1) != 0;
+    result.ProcessorCount = SettingNumberOr<DWORD>("WIN32SHIM_CPUS", SystemHost::ProcessorCount(), 1, cAnyDword);
+    const char* memory = std::getenv("WIN32SHIM_MEMORY");
+    if (memory != nullptr && *memory != '\0' && !SystemHost::DecodeMemory(memory, result.Memory))
+        TellRefusedSetting("WIN32SHIM_MEMORY", memory, "six whole numbers of bytes joined by commas",
+                           "the computer's own figures");
     result.UserDisplayName = EnvTextOr("WIN32SHIM_DISPLAY_NAME", SystemHost::DisplayName());
-    result.UserIsAdmin = EnvNumberOr("WIN32SHIM_ADMIN", SystemHost::UserIsAdmin() ? 1 : 0) != 0;
-    result.UserLanguage = static_cast<WORD>(EnvNumberOr("WIN32SHIM_USER_LANGUAGE", 0));
-    if (const char* adapters = std::getenv("WIN32SHIM_ADAPTERS"))
-        result.NetworkAdapters = SystemHost::DecodeAdapters(adapters);
-    else
+    result.UserIsAdmin = SettingNumberOr<DWORD>("WIN32SHIM_ADMIN", SystemHost::UserIsAdmin() ? 1 : 0, 0, 1) != 0;
+    result.UserLanguage = SettingNumberOr<WORD>("WIN32SHIM_USER_LANGUAGE", 0, 0, cAnyWord);
+    const char* adapters = std::getenv("WIN32SHIM_ADAPTERS");
+    if (adapters == nullptr || !SystemHost::DecodeAdapters(adapters, result.NetworkAdapters)) {
+        if (adapters != nullptr)
+            TellRefusedSetting("WIN32SHIM_ADAPTERS", adapters, "a list of network adapters",
+                               "the computer's own adapters");
         result.NetworkAdapters = SystemHost::Adapters();
+    }
     result.NetworkDrives = SystemHost::DecodeDrives(EnvTextOr("WIN32SHIM_NET_DRIVES", std::string()));
     result.TimeZone = EnvOr("WIN32SHIM_TZ", SystemHost::TimeZone());
-    if (const char* offset = std::getenv("WIN32SHIM_CLOCK_OFFSET"))
-        result.ClockOffset = std::strtoll(offset, nullptr, 10);
-    if (const char* fixed = std::getenv("WIN32SHIM_CLOCK_FIXED"))
-        result.FixedClock = std::strtoull(fixed, nullptr, 10);
-    result.EarlierObjectLayout = EnvNumberOr("WIN32SHIM_EARLIER_OBJECTS", 0) != 0;
-    result.SharedLockWait = EnvNumberOr("WIN32SHIM_SHARED_LOCK_WAIT", result.SharedLockWait);
+    // The clock moves at most some 14,000 years either way, so that the
+    // time it tells stays a file time; a fixed clock is a file time.
+    const int64_t cLongestOffset = int64_t(1) << 62;
+    result.ClockOffset = SettingNumberOr<int64_t>("WIN32SHIM_CLOCK_OFFSET", 0, -cLongestOffset, cLongestOffset);
+    result.FixedClock = SettingNumberOr<uint64_t>("WIN32SHIM_CLOCK_FIXED", 0, 0, 0x7FFFFFFFFFFFFFFFull);
+    result.EarlierObjectLayout = SettingNumberOr<DWORD>("WIN32SHIM_EARLIER_OBJECTS", 0, 0, 1) != 0;
+    result.SharedLockWait = SettingNumberOr<DWORD>("WIN32SHIM_SHARED_LOCK_WAIT", result.SharedLockWait,
+                                                   cShortestSharedLockWait, cLongestSharedLockWait);
     return result;
 }
 

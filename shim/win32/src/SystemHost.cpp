@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "FolderListing.h"
+#include "SettingNumbers.h"
 #include "SystemTime.h"
 
 namespace Win32Shim {
@@ -140,12 +141,21 @@ std::string HexBytes(const std::vector<BYTE>& inBytes)
     return result;
 }
 
-std::vector<BYTE> ParseHexBytes(const std::string& inText)
+// Pairs of hexadecimal digits as bytes; false for anything else.
+bool ReadHexBytes(const std::string& inText, std::vector<BYTE>& outBytes)
 {
+    if (inText.size() % 2 != 0)
+        return false;
     std::vector<BYTE> result;
-    for (size_t i = 0; i + 1 < inText.size(); i += 2)
-        result.push_back(static_cast<BYTE>(std::strtoul(inText.substr(i, 2).c_str(), nullptr, 16)));
-    return result;
+    for (size_t i = 0; i < inText.size(); i += 2) {
+        BYTE value = 0;
+        const std::from_chars_result read = std::from_chars(inText.data() + i, inText.data() + i + 2, value, 16);
+        if (read.ec != std::errc() || read.ptr != inText.data() + i + 2)
+            return false;
+        result.push_back(value);
+    }
+    outBytes = result;
+    return true;
 }
 
 // "2400.000" of /proc/cpuinfo, rounded: a point whatever the locale of the process.
@@ -286,24 +296,24 @@ std::string EncodeAdapters(const std::vector<NetworkAdapter>& inAdapters)
     return result;
 }
 
-std::vector<NetworkAdapter> DecodeAdapters(const std::string& inText)
+bool DecodeAdapters(const std::string& inText, std::vector<NetworkAdapter>& outAdapters)
 {
     std::vector<NetworkAdapter> result;
     for (const std::string& entry : HostProbe::Split(inText, ';')) {
         const std::vector<std::string> fields = HostProbe::Split(entry, ',');
-        if (fields.size() != 7)
-            continue;
         NetworkAdapter adapter;
+        if (fields.size() != 7 || !ReadSettingNumber<UINT>(fields[2], 0, 0xFFFFFFFFu, adapter.Type) ||
+            !HostProbe::ReadHexBytes(fields[3], adapter.Address) ||
+            !ReadSettingNumber<DWORD>(fields[6], 0, 0xFFFFFFFFu, adapter.Index))
+            return false;
         adapter.Name = HostProbe::Unescape(fields[0]);
         adapter.Description = HostProbe::Unescape(fields[1]);
-        adapter.Type = static_cast<UINT>(std::strtoul(fields[2].c_str(), nullptr, 10));
-        adapter.Address = HostProbe::ParseHexBytes(fields[3]);
         adapter.IpAddress = HostProbe::Unescape(fields[4]);
         adapter.IpMask = HostProbe::Unescape(fields[5]);
-        adapter.Index = static_cast<DWORD>(std::strtoul(fields[6].c_str(), nullptr, 10));
         result.push_back(adapter);
     }
-    return result;
+    outAdapters = result;
+    return true;
 }
 
 std::string EncodeDrives(const std::vector<NetworkDrive>& inDrives)
@@ -337,17 +347,19 @@ std::string EncodeMemory(const MemoryStatus& inMemory)
         std::to_string(inMemory.TotalVirtual) + ',' + std::to_string(inMemory.AvailVirtual);
 }
 
-MemoryStatus DecodeMemory(const std::string& inText)
+bool DecodeMemory(const std::string& inText, MemoryStatus& outMemory)
 {
     MemoryStatus result;
     const std::vector<std::string> fields = HostProbe::Split(inText, ',');
     if (fields.size() != 6)
-        return result;
+        return false;
     ULONGLONG* targets[] = {&result.TotalPhys, &result.AvailPhys, &result.TotalPageFile,
                             &result.AvailPageFile, &result.TotalVirtual, &result.AvailVirtual};
     for (size_t i = 0; i < 6; ++i)
-        *targets[i] = std::strtoull(fields[i].c_str(), nullptr, 10);
-    return result;
+        if (!ReadSettingNumber<ULONGLONG>(fields[i], 0, ~ULONGLONG(0), *targets[i]))
+            return false;
+    outMemory = result;
+    return true;
 }
 
 }  // namespace SystemHost

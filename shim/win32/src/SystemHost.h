@@ -33,13 +33,15 @@ struct Processor {
 Processor ProcessorInfo();
 
 // Text forms for the environment of child processes: fields joined by ',',
-// entries by ';', with '%', ',' and ';' written as %XX.
+// entries by ';', with '%', ',' and ';' written as %XX; numbers as whole
+// decimals, an adapter's address as pairs of hexadecimal digits. A decoding
+// of a text that is no such form is false, its result unchanged.
 std::string EncodeAdapters(const std::vector<NetworkAdapter>& inAdapters);
-std::vector<NetworkAdapter> DecodeAdapters(const std::string& inText);
+bool DecodeAdapters(const std::string& inText, std::vector<NetworkAdapter>& outAdapters);
 std::string EncodeDrives(const std::vector<NetworkDrive>& inDrives);
 std::vector<NetworkDrive> DecodeDrives(const std::string& inText);
 std::string EncodeMemory(const MemoryStatus& inMemory);
-MemoryStatus DecodeMemory(const std::string& inText);
+bool DecodeMemory(const std::string& inText, MemoryStatus& outMemory);
 
 }  // namespace SystemHost
 

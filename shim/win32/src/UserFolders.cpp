@@ -15,6 +15,7 @@
 
 #include "FolderListing.h"
 #include "KernelObjects.h"
+#include "shim/Win32ShimSystem.h"
 #include "shim/winerror.h"
 
 namespace Win32Shim {
@@ -133,15 +134,23 @@ bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders, b
 // listing could leave them as they were: such a listing is not kept. The
 // users' folders come seldom, so the store rarely changes.
 //
-// Any user may change the store, though, and fill it: a store whose listing
-// takes long (cCheapListing) is listed again, while it keeps changing, only
-// once cRelistFactor times as long as its last listing took has passed, so
-// that what another user puts there, however much and however often, costs
-// a lookup a bounded share of its time; a folder made meanwhile is found at
-// the next listing.
+// Any user may change the store, though, and fill it. A store whose listing
+// takes long (cCheapListing) is listed again at once when it changes; but a
+// listing made so, within cRelistFactor times as long as the listing
+// before it took (Soon), is used by the lookups until that time has passed
+// since it was made, however the store changes meanwhile: so what another
+// user puts there, however much and however often, costs the lookups at
+// most two listings in that time, a bounded share of theirs; a folder made
+// meanwhile is found at the next listing. A new object is never made from
+// such a listing (CurrentFolders).
 struct Listing {
     bool Made = false;  // of the store Status names
     bool Kept = false;  // the store unchanged since it was made
+    bool Soon = false;  // made for a change within the time of the one before
+    // The store changed since by this process's own doing (its folder
+    // made), which tells nothing of another user: the listing made for it
+    // is not taken as made soon.
+    bool OwnChange = false;
     bool OnlyFolders = false;  // ListFolders
     struct stat Status {};
     std::map<uid_t, unsigned long long> Folders;
@@ -152,6 +161,8 @@ struct Listing {
 const long long cSettledNanoseconds = 100 * 1000 * 1000;
 const std::chrono::milliseconds cCheapListing(1);
 const int cRelistFactor = 100;
+// The least a listing counts as taking (CountObjectStoreListingsAsTaking).
+std::chrono::steady_clock::duration gLeastCost{};
 
 Listing& TheListing()
 {
@@ -177,20 +188,30 @@ bool Unchanged(const struct stat& inBefore, const struct stat& inNow)
 }
 
 // The store's folders now (ListFolders), listed anew unless the last
-// listing still holds or is one of a full store listed again too lately;
-// null when the store cannot be listed.
-const std::map<uid_t, unsigned long long>* CurrentFolders(int inStore)
+// listing still holds or, for a lookup, is one of a full store that keeps
+// changing, made too lately (Listing); null when the store cannot be listed.
+// With inAsItIsNow the folders are those the store holds now, as a new
+// object's make needs: listed anew unless the store is unchanged since a
+// listing that is kept. outAsItIsNow tells whether they are: a listing made
+// now holds every folder made before it, and the lock of the objects, which
+// the caller holds, keeps every process from making an object meanwhile.
+const std::map<uid_t, unsigned long long>* CurrentFolders(int inStore, bool inAsItIsNow, bool& outAsItIsNow)
 {
     using Clock = std::chrono::steady_clock;
     Listing& listing = TheListing();
     struct stat status {};
+    outAsItIsNow = false;
     if (fstat(inStore, &status) != 0)
         return nullptr;
-    if (listing.Made && listing.Kept && Unchanged(listing.Status, status))
+    if (listing.Made && listing.Kept && Unchanged(listing.Status, status)) {
+        outAsItIsNow = true;
         return &listing.Folders;
+    }
     const Clock::time_point start = Clock::now();
-    if (listing.Made && SameFolder(listing.Status, status) && listing.Cost > cCheapListing &&
-        start - listing.Done < cRelistFactor * listing.Cost)
+    const bool soon = listing.Made && SameFolder(listing.Status, status) && listing.Cost > cCheapListing &&
+                      start - listing.Done < cRelistFactor * listing.Cost;
+    const bool changed = !listing.Made || !Unchanged(listing.Status, status);
+    if (soon && (listing.Soon || !changed) && !inAsItIsNow)
         return &listing.Folders;
     listing.Made = listing.Kept = false;
     struct timespec now {};
@@ -199,11 +220,14 @@ const std::map<uid_t, unsigned long long>* CurrentFolders(int inStore)
     if (!ListFolders(inStore, listing.Folders, listing.OnlyFolders))
         return nullptr;
     listing.Made = true;
+    listing.Soon = soon && changed && !listing.OwnChange;
+    listing.OwnChange = false;
     listing.Status = status;
     listing.Done = Clock::now();
-    listing.Cost = listing.Done - start;
+    listing.Cost = std::max(listing.Done - start, gLeastCost);
     const long long settled = Nanoseconds(now) - cSettledNanoseconds;
     listing.Kept = Nanoseconds(status.st_ctim) < settled && Nanoseconds(status.st_mtim) < settled;
+    outAsItIsNow = true;
     return &listing.Folders;
 }
 
@@ -292,6 +316,7 @@ DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf)
                         continue;  // taken meanwhile
                     return MakeError(errno);
                 }
+                TheListing().OwnChange = true;
                 if (!OpenAsOwn(inStore, leaf, outFolder))
                     return KernelObjects::ErrorFromErrno(errno);
             }
@@ -305,10 +330,10 @@ DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf)
     return ERROR_ACCESS_DENIED;
 }
 
-DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders)
+DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders, bool inAsItIsNow, bool& outAsItIsNow)
 {
     using namespace UserFoldersLocal;
-    const std::map<uid_t, unsigned long long>* folders = CurrentFolders(inStore);
+    const std::map<uid_t, unsigned long long>* folders = CurrentFolders(inStore, inAsItIsNow, outAsItIsNow);
     if (!folders)
         return KernelObjects::ErrorFromErrno(errno);
     const uid_t self = geteuid();
@@ -335,7 +360,8 @@ bool HoldsOnlyUserFolders(int inStore)
     using namespace UserFoldersLocal;
     const Listing& listing = TheListing();
     struct stat status {};
-    return CurrentFolders(inStore) && fstat(inStore, &status) == 0 && listing.Made && listing.Kept &&
+    bool asItIsNow = false;
+    return CurrentFolders(inStore, false, asItIsNow) && fstat(inStore, &status) == 0 && listing.Made && listing.Kept &&
            listing.OnlyFolders && Unchanged(listing.Status, status);
 }
 
@@ -359,4 +385,10 @@ std::string LeafOf(int inStore, uid_t inUser)
 }
 
 }  // namespace UserFolders
+
+void CountObjectStoreListingsAsTaking(std::chrono::milliseconds inCost)
+{
+    UserFolders::UserFoldersLocal::gLeastCost = inCost;
+}
+
 }  // namespace Win32Shim

@@ -18,9 +18,10 @@
 // folders under names not their own, however many) is passed over when the
 // store is listed, and the listing is kept while the store stays as it was:
 // a name is looked up in one folder of each user, not in every entry. A
-// store so full that listing it takes long is listed again, while another
-// user keeps changing it, only at a rate that keeps the listings a small
-// share of the lookups' time.
+// store so full that listing it takes long is listed again for a lookup,
+// while another user keeps changing it, only at a rate that keeps the
+// listings a small share of the lookups' time; a new object is made only
+// from a listing of the store as it is.
 #pragma once
 
 #include <sys/types.h>
@@ -48,11 +49,16 @@ struct Folder {
 };
 
 // The folders of every user but the caller that has one in the store open as
-// inStore (each one nobody else may write in), in the order of their users. A Windows error when the store
+// inStore (each one nobody else may write in), in the order of their users,
+// as the store's listing tells. A lookup's listing may be one kept while
+// another user keeps changing the store; with inAsItIsNow, as before a new
+// object is made, the store is listed anew where it changed since.
+// outAsItIsNow tells whether the folders are those the store holds now.
+// Under the lock of the objects. A Windows error when the store
 // cannot be listed or a folder found cannot be opened for a reason other
 // than what it is (out of descriptors, say): a folder passed over could hold
 // the live object of a name.
-DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders);
+DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders, bool inAsItIsNow, bool& outAsItIsNow);
 
 // Whether the store open as inStore holds nothing but users' folders, as
 // its listing tells while the store is as it was listed (and settled then):

@@ -374,25 +374,30 @@ TEST(PluginLibrary, WithoutAHostApplicationThePluginMakesItsOwnAndGivesItUp)
 
 // ---- Memory running out as the library loads --------------------------------------
 
-// Argument: the allocation of the library's load (its static initialisation
-// in the loader, and its entry, GetPlugIn) from which on every one of the
-// load fails. Exit codes: 0 the load failed as a load the host reports, no
-// exception crossed the loader, and the host's next load gave a plug-in that
-// knows its own file and has Qt take the layer's drive paths; 1 the load
-// needs fewer allocations; 2 and up what went wrong.
-G_TEST_CHILD(PluginLoadWithoutMemory)
+// A load of the library (its static initialisation in the loader, and its
+// entry, GetPlugIn) with the allocations from the inNth on failed: every one
+// from there (inOnward: memory gone), or that one alone (the heap refused
+// one request and takes the next, so the load may also go on and succeed).
+// Exit codes: 0 the load failed as a load the host reports or succeeded
+// where it may, no exception crossed the loader, and the host's (next) load
+// gave a plug-in that knows its own file and has Qt take the layer's drive
+// paths; 1 the load needs fewer allocations; 2 and up what went wrong.
+int LoadWithFailedAllocations(bool inOnward, uint64_t inNth)
 {
-    const uint64_t nth = std::stoull(inArguments.at(0));
     SimHost host;
-    HostRuntime::FailAllocationsWhile(&SimHost::InPlugInLoad, nth);
+    if (inOnward)
+        HostRuntime::FailAllocationsWhile(&SimHost::InPlugInLoad, inNth);
+    else
+        HostRuntime::FailAllocationWhile(&SimHost::InPlugInLoad, inNth);
     const bool loaded = host.Load(G_PLUGIN_LIBRARY_PATH);
-    const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
+    const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= inNth;
     HostRuntime::FailAllocationAt(0);
     for (const std::string& breach : host.GetLog().Breaches())
         std::fprintf(stderr, "breach: %s\n", breach.c_str());
     if (!host.GetLog().Breaches().empty())
         return 2;
-    if (loaded == reached || (!loaded && host.GetError() != "GetPlugIn returned null")) {
+    const bool expected = reached ? !loaded || !inOnward : loaded;
+    if (!expected || (!loaded && host.GetError() != "GetPlugIn returned null")) {
         std::fprintf(stderr, "the load: %d %s\n", loaded, host.GetError().c_str());
         return 3;
     }
@@ -408,6 +413,18 @@ G_TEST_CHILD(PluginLoadWithoutMemory)
     return host.GetLog().Breaches().empty() ? (reached ? 0 : 1) : 2;
 }
 
+// Argument: the allocation of the load from which on every one fails.
+G_TEST_CHILD(PluginLoadWithoutMemory)
+{
+    return LoadWithFailedAllocations(true, std::stoull(inArguments.at(0)));
+}
+
+// Argument: the one allocation of the load that fails.
+G_TEST_CHILD(PluginLoadWithoutMemoryOnce)
+{
+    return LoadWithFailedAllocations(false, std::stoull(inArguments.at(0)));
+}
+
 // From each allocation of the library's load on, every one fails, in a host
 // process of its own (the library's static objects are made once in a
 // process): the load fails as a load, never as an exception through the
@@ -417,8 +434,18 @@ G_TEST_CHILD(PluginLoadWithoutMemory)
 TEST(PluginLibrary, ALoadWithoutMemoryFailsAsALoadAndTheNextLoadWorks)
 {
     uint64_t (*sample)(uint64_t) = [](uint64_t inNth) { return inNth < 3 ? inNth + 1 : inNth * 2; };
-    EXPECT_EQ("", GTestSupport::SweepChildren("PluginLoadWithoutMemory", 3,
-                                              GTestSupport::WholeSweeps() ? nullptr : sample));
+    EXPECT_EQ(
+        "", GTestSupport::SweepChildren("PluginLoadWithoutMemory", 3, GTestSupport::WholeSweeps() ? nullptr : sample));
+}
+
+// Each allocation of the load alone fails, the heap taking the next ones:
+// a static object that went on past the refusal is as sound as one that
+// stopped at it. The library's own static objects are made last, after the
+// many allocations of its attachment, so the sample takes the last few as
+// well as the first.
+TEST(PluginLibrary, ALoadWithoutMemoryForOneAllocationFailsAsALoadAndTheNextLoadWorks)
+{
+    EXPECT_EQ("", GTestSupport::SampleChildren("PluginLoadWithoutMemoryOnce", 3, 4));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -1178,6 +1179,17 @@ void PrintTo(const TakenName& inRow, std::ostream* outStream)
     *outStream << inRow.Name;
 }
 
+// Writes the text into the file, whole as soon as the file exists (written
+// beside it, then renamed), and keeps what the process holds until it is
+// ended.
+[[noreturn]] void TellAndHold(const std::string& inFile, const std::string& inText)
+{
+    std::ofstream(inFile + ".part") << inText;
+    std::rename((inFile + ".part").c_str(), inFile.c_str());
+    for (;;)
+        pause();
+}
+
 // The other user (arguments: the user, the root, the row, the object's
 // name, then the files planted, go on and acted): plants, makes the planted
 // file, acts once the go-on file exists, writes the file the user is to be
@@ -1200,11 +1212,7 @@ G_TEST_CHILD(OtherUserTakesTheName)
     std::string told;
     if (row->Act && !row->Act(name, *row, told))
         return 13;
-    const std::string acted = inArguments.at(6);
-    std::ofstream(acted + ".part") << told;
-    std::rename((acted + ".part").c_str(), acted.c_str());
-    for (;;)
-        pause();
+    TellAndHold(inArguments.at(6), told);
 }
 
 // Makes the object (arguments: name, kind, access, ready file, end file) and
@@ -1366,6 +1374,132 @@ TEST_F(UsersTest, AnObjectClosedWhileAnotherUserKeepsTheLockOfTheObjectsGoesAllT
     EXPECT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {first, fMachine->Root(), name, "own"}))
         << "1: the closed object lived on, 2: it had something in it";
 }
+
+// ---- A store another user filled -------------------------------------------------
+
+// A program of the user's that runs long (arguments: the name it makes first,
+// the name it meets later, "make" or "open" for how it meets it, then the
+// ready, look, looked, go-on and met files). Its listings of the store count
+// as long as those of a store another user filled with folders. It makes a
+// mapping for every user under the first name and makes the ready file;
+// once the look file exists it looks for a name nobody holds and makes the
+// looked file; once the go-on file exists it makes or opens the mapping of
+// the second name: the met file then says "same" when that was the mapping
+// the other user made (there already, with 'y' as its first byte), else
+// what came of it. The mapping is kept until the program is ended. 11: the
+// first not made, 12: no look or go-on file.
+G_TEST_CHILD(UserRunsLong)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    Win32Shim::CountObjectStoreListingsAsTaking(std::chrono::hours(1));
+    const ChildObject first({inArguments.at(0), inArguments.at(1), inArguments.at(2), "mapping", "every"}, true);
+    if (!first.Made())
+        return 11;
+    Touch(inArguments.at(5));
+    if (!WaitForFile(inArguments.at(6)))
+        return 12;
+    const OwnedHandle nobody(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(inArguments.at(2) + "Nobody").c_str()));
+    Touch(inArguments.at(7));
+    if (!WaitForFile(inArguments.at(8)))
+        return 12;
+    const ChildObject met({inArguments.at(0), inArguments.at(1), inArguments.at(3), "mapping", "every"},
+                          inArguments.at(4) == "make");
+    std::string outcome = "same";
+    if (!met.Opened())
+        outcome = "not had: error " + std::to_string(met.fError);
+    else if (inArguments.at(4) == "make" && met.fError != ERROR_ALREADY_EXISTS)
+        outcome = "made anew";
+    else if (met.First() != 'y')
+        outcome = "another mapping";
+    TellAndHold(inArguments.at(9), outcome);
+}
+
+// Opens the mapping for every user of the name: 0 when it is the one with
+// 'y' as its first byte, else 11 (the error or "another mapping" printed).
+G_TEST_CHILD(UserOpensTheMapping)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    const ChildObject object({inArguments.at(0), inArguments.at(1), inArguments.at(2), "mapping", "every"}, false);
+    if (object.Opened() && object.First() == 'y')
+        return 0;
+    std::fprintf(stderr, "%s\n",
+                 object.Opened() ? "another mapping" : ("error " + std::to_string(object.fError)).c_str());
+    return 11;
+}
+
+// How the user's long-running program meets the other user's new object:
+// whether it makes or opens it, and whether the store keeps changing (it
+// changed once more before the program last looked a name up).
+struct FullStore {
+    const char* Name;
+    const char* Meeting;  // "make" or "open"
+    bool Changing;
+};
+
+void PrintTo(const FullStore& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
+class FullStoreTest : public UsersTest, public testing::WithParamInterface<FullStore> {};
+
+// Another user (the test, as root) filled the store with folders, so that
+// listing it takes long and it is listed again, while it keeps changing,
+// only now and then. A user's program that runs long listed it at its first
+// object; then the other user's first program made an object for every
+// user, in the folder it made for it. The user's program that makes the
+// name (and, unless the store keeps changing, one that opens it) gets that
+// object, not a second one beside it, and the name stays one object for the
+// user's next program.
+TEST_P(FullStoreTest, AProgramThatListedTheStoreMeetsTheObjectAnotherUserMadeSince)
+{
+    const FullStore& row = GetParam();
+    std::string store;
+    {
+        SettingsTestSupport::SettingsScope settings;
+        settings->RootFolder = fMachine->Root();
+        settings.Apply();
+        store = Win32Shim::KernelObjectStore();
+    }
+    ASSERT_FALSE(store.empty());
+    // Empty folders under the test's user's further names and under the
+    // names of users that do not exist.
+    for (int number = 1; number <= 100; ++number)
+        for (const std::string& leaf : {"u0." + std::to_string(number), "u" + std::to_string(2000000 + number)})
+            ASSERT_EQ(0, mkdir((store + "/" + leaf).c_str(), 0755)) << leaf;
+
+    const std::string name = UniqueName("Global\\Met");
+    const pid_t user = Start("UserRunsLong", cFirstOtherUser,
+                             {UniqueName("Global\\First"), name, row.Meeting, Signal("ready"), Signal("look"),
+                              Signal("looked"), Signal("go on"), Signal("met")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("ready"), user)) << "11: the first object not made";
+    if (row.Changing) {
+        ASSERT_EQ(0, mkdir((store + "/changed").c_str(), 0755));
+    }
+    Touch(Signal("look"));
+    ASSERT_TRUE(ReadyOrEnded(Signal("looked"), user)) << "12: no look file";
+    const pid_t other =
+        Start("UserMakesOwnObject", cSecondOtherUser, {name, "mapping", "every", Signal("made"), Signal("end")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("made"), other)) << "11: not made, 12: it existed, 13: not empty";
+    Touch(Signal("go on"));
+    ASSERT_TRUE(ReadyOrEnded(Signal("met"), user)) << "12: no go-on file";
+    std::ifstream met(Signal("met"));
+    EXPECT_EQ("same", std::string((std::istreambuf_iterator<char>(met)), std::istreambuf_iterator<char>()));
+    EXPECT_EQ(0,
+              GTestSupport::RunChild("UserOpensTheMapping", {std::to_string(cFirstOtherUser), fMachine->Root(), name}))
+        << "the user's next program does not get the one object of the name";
+
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(other));
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, FullStoreTest,
+                         testing::Values(FullStore{"MakesTheName", "make", false},
+                                         FullStore{"OpensTheName", "open", false},
+                                         FullStore{"MakesTheNameWhileTheStoreKeepsChanging", "make", true}),
+                         [](const testing::TestParamInfo<FullStore>& inInfo) { return inInfo.param.Name; });
 
 }  // namespace
 

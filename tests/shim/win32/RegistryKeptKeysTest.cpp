@@ -31,6 +31,7 @@
 #include <windows.h>
 
 #include "KernelTestSupport.h"
+#include "RegistryTexts.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/CallTrace.h"
 #include "tests/support/ChildProcess.h"
@@ -130,18 +131,15 @@ LONG WriteNumber(const ValuePath& inPath, DWORD inValue)
 
 // Writes into the machine's file of the root as a program of an earlier
 // layer writes it: under that layer's lock, the whole file read,
-// the keys added to it, written beside it and renamed over it. inRecords
-// are the file's key and value lines to add.
+// the keys added to it (RegistryTexts::WithRecords), written beside it and
+// renamed over it. inRecords are the file's key and value lines to add.
 bool WriteAsEarlierLayer(const std::string& inRoot, const std::string& inRecords)
 {
     const std::string folder = inRoot + "/registry";
     const int lock = open((folder + "/hive.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock < 0 || flock(lock, LOCK_EX) != 0)
         return false;
-    std::string text = TextOf(folder + "/hive.txt");
-    if (text.empty() || text.back() != '\n')
-        text += '\n';
-    text += inRecords;
+    const std::string text = RegistryTexts::WithRecords(TextOf(folder + "/hive.txt"), inRecords);
     const std::string temporary = folder + "/hive.txt.tmp" + std::to_string(getpid());
     const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const bool written =
@@ -303,6 +301,9 @@ struct HiveFileState {
     // For the file moved aside: the file whose bytes are the hive's keys
     // afterwards (the file itself, or where a link leads); null for none.
     const char* KeysIn;
+    // Only in the machine's hive: the user's own hive that every user may
+    // write is kept where no other user reaches it (ReachedHiveTest).
+    bool MachineOnly = false;
 };
 
 const HiveFileState cHiveFileStates[] = {
@@ -330,7 +331,7 @@ const HiveFileState cHiveFileStates[] = {
      },
      "not-a-file", "kept"},
     {"WritableByEveryUser", [](const std::string& inFile) { return chmod(inFile.c_str(), 0666) == 0; },
-     "writable-by-others", "aside"},
+     "writable-by-others", "aside", true},
 };
 
 // A row: the state, the hive (the user's own, or the machine's kept by the
@@ -363,7 +364,8 @@ std::vector<HiveRow> HiveRows()
     for (const HiveFileState& state : cHiveFileStates) {
         for (bool machine : {false, true})
             for (bool write : {false, true})
-                if (GTestSupport::WholeSweeps() || machine == (write != machineReads))
+                if ((machine || !state.MachineOnly) &&
+                    (GTestSupport::WholeSweeps() || machine == (write != machineReads)))
                     rows.push_back({state, machine, write});
         machineReads = !machineReads;
     }
@@ -464,6 +466,122 @@ TEST_F(OwnRootTest, TheAdministratorsFileAUserMayNotReadFailsTheUsersReads)
     EXPECT_EQ(0, Steps(cSecondOtherUser, root, "Reader", "", {"HKLM\\SOFTWARE\\T\\Kept?1"}));
 }
 
+// ---- A user's hive that every user may write ---------------------------------
+
+// A row: the modes of the user's hive (as a restore, an archive unpacked
+// under the umask 000 or a copy from a stick that keeps no modes leave
+// them), those of the user's profile, and a read or a write.
+struct ReachRow {
+    mode_t Hive;
+    mode_t Profile;
+    bool Write;
+};
+
+std::string Octal(mode_t inMode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(inMode));
+    return text;
+}
+
+std::string ReachRowName(const ReachRow& inRow)
+{
+    return "Hive" + Octal(inRow.Hive) + "Profile" + Octal(inRow.Profile) + (inRow.Write ? "Write" : "Read");
+}
+
+void PrintTo(const ReachRow& inRow, std::ostream* outStream)
+{
+    *outStream << ReachRowName(inRow);
+}
+
+// Each hive's modes in each profile with a read and a write where the
+// sweeps run whole; else with one of them, in turn.
+std::vector<ReachRow> ReachRows()
+{
+    std::vector<ReachRow> rows;
+    bool write = false;
+    for (mode_t hive : {0666, 0777, 0602, 0660})
+        for (mode_t profile : {0700, 0755, 0777}) {
+            for (bool oneWrite : {false, true})
+                if (GTestSupport::WholeSweeps() || oneWrite == write)
+                    rows.push_back({hive, profile, oneWrite});
+            write = !write;
+        }
+    return rows;
+}
+
+class ReachedHiveTest : public OwnRootTest, public testing::WithParamInterface<ReachRow> {};
+
+// A hive of the user's own that other users may write is the user's where
+// none of them reaches it (its profile the user's alone): its keys are
+// kept, its modes mended, nothing told. Where the profile let them in
+// (which the layer then closes), it may hold what they put in it: it is
+// moved aside as it is, which is told with the profile's modes that let
+// them in, and the hive starts afresh. One that only the user's group may
+// write is the user's (an earlier layer made it under the umask 002).
+TEST_P(ReachedHiveTest, IsKeptWhereOnlyItsUserEntersAndMovedAsideWhereOthersCan)
+{
+    const ReachRow& row = GetParam();
+    const std::string root = fRoot->Root();
+    const std::string file = fRoot->UserHive(cAliceName);
+    const std::string profile = file.substr(0, file.rfind('/'));
+    ASSERT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKCU\\Software\\T\\Kept=1"}));
+    const std::string keys = TextOf(file);
+    ASSERT_NE(std::string::npos, keys.find("Kept"));
+    ASSERT_EQ(0, chmod(file.c_str(), row.Hive));
+    ASSERT_EQ(0, chmod(profile.c_str(), row.Profile));
+
+    const bool reached = (row.Hive & 002) != 0 && (row.Profile & 011) != 0;
+    const std::string told = fRoot->Told(ReachRowName(row));
+    const std::string call = row.Write ? "HKCU\\Software\\T\\Kept=2"
+                             : reached ? "HKCU\\Software\\T\\Kept?:2"
+                                       : "HKCU\\Software\\T\\Kept?1";
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {call, call}));
+    const std::string said = TextOf(told);
+    const std::string aside = file + ".untrusted-writable-by-others";
+    struct stat status {};
+    ASSERT_EQ(0, lstat(file.c_str(), &status));
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(cFirstOtherUser, status.st_uid);
+    EXPECT_EQ(0600u, status.st_mode & 07777);
+    if (reached) {
+        EXPECT_EQ(keys, TextOf(aside)) << "the keys are not kept whole beside";
+        EXPECT_EQ(1u, Count(said, "win32shim:")) << said;
+        EXPECT_EQ(1u, Count(said, aside)) << said;
+        EXPECT_NE(std::string::npos, said.find("(mode " + Octal(row.Profile) + ")")) << said;
+    } else {
+        EXPECT_EQ("", said);
+        EXPECT_NE(0, lstat(aside.c_str(), &status)) << "moved aside";
+        if (!row.Write) {
+            EXPECT_EQ(keys, TextOf(file));
+        }
+    }
+    const std::string kept = row.Write ? "2" : reached ? ":2" : "1";
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKCU\\Software\\T\\Kept?" + kept}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReachedHiveTest, testing::ValuesIn(ReachRows()),
+                         [](const testing::TestParamInfo<ReachRow>& inInfo) { return ReachRowName(inInfo.param); });
+
+// The machine's file that every user may write, in a root whose owner keeps
+// it for itself (mode 0700, as an earlier layer under the umask 000 left the
+// file), is out of every other user's reach: its owner keeps its keys and
+// gives it its modes; nothing is moved aside or told.
+TEST_F(OwnRootTest, TheMachinesFileInARootOnlyItsOwnerEntersIsTheOwners)
+{
+    const std::string root = fRoot->Root();
+    ASSERT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKLM\\SOFTWARE\\T\\Kept=1"}));
+    ASSERT_EQ(0, chmod(fRoot->MachineHive().c_str(), 0666));
+    ASSERT_EQ(0, chmod(root.c_str(), 0700));
+    const std::string told = fRoot->Told("owner");
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {"HKLM\\SOFTWARE\\T\\Kept?1"}));
+    EXPECT_EQ("", TextOf(told));
+    struct stat status {};
+    ASSERT_EQ(0, stat(fRoot->MachineHive().c_str(), &status));
+    EXPECT_EQ(0644u, status.st_mode & 07777);
+    EXPECT_NE(0, lstat((fRoot->MachineHive() + ".untrusted-writable-by-others").c_str(), &status));
+}
+
 // ---- An earlier layer's root -----------------------------------------------
 
 // The machine's file as an earlier layer wrote it, every key in
@@ -471,14 +589,11 @@ TEST_F(OwnRootTest, TheAdministratorsFileAUserMayNotReadFailsTheUsersReads)
 // name given, that user's keys (Software\Mine Value N).
 std::string EarlierFile(const std::vector<std::pair<std::string, int>>& inUsers)
 {
-    std::string text = "#WIN32SHIM REGISTRY 1\nN\t100\nK\t2\t0\tMACHINE\t\nK\t3\t0\tMACHINE\\SOFTWARE\\Site\t\n"
-                       "V\t4\td:1\tValue\nK\t4\t0\tUSER\t\nK\t5\t0\tUSER\\.DEFAULT\\Software\t\n";
-    int id = 10;
-    for (const auto& user : inUsers) {
-        text += "K\t" + std::to_string(id++) + "\t0\tUSER\\" + user.first + "\\Software\\Mine\t\n";
-        text += "V\t4\td:" + std::to_string(user.second) + "\tValue\n";
-    }
-    return text;
+    std::string records = "K\t\t0\tMACHINE\\SOFTWARE\\Site\t\nV\t4\td:1\tValue\nK\t\t0\tUSER\\.DEFAULT\\Software\t\n";
+    for (const auto& user : inUsers)
+        records +=
+            "K\t\t0\tUSER\\" + user.first + "\\Software\\Mine\t\nV\t4\td:" + std::to_string(user.second) + "\tValue\n";
+    return RegistryTexts::WithRecords("", records);
 }
 
 class EarlierRootTest : public testing::Test {
@@ -613,6 +728,72 @@ TEST_F(EarlierRootTest, AUserNameSetInTheSettingsTakesNothing)
     EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, "", {"HKCU\\Software\\Mine\\Value?7"}))
         << "the account of the name did not get its keys";
 }
+
+// How a user's hive comes to be moved aside (the test runs as root): a
+// restore by an administrator that leaves it root's, or one that leaves it
+// open to every user in a profile every user enters.
+struct AsideRow {
+    const char* Name;
+    bool (*Make)(const std::string& inHive);
+    bool TakenFirst;  // the earlier keys taken into the hive before
+};
+
+const AsideRow cAsideRows[] = {
+    {"RestoredAsRoots", [](const std::string& inHive) { return chown(inHive.c_str(), 0, 0) == 0; }, true},
+    {"OpenToEveryUser",
+     [](const std::string& inHive) {
+         return chmod(inHive.c_str(), 0666) == 0 && chmod(inHive.substr(0, inHive.rfind('/')).c_str(), 0755) == 0;
+     },
+     true},
+    {"RestoredBeforeTheTake", [](const std::string& inHive) { return chown(inHive.c_str(), 0, 0) == 0; }, false},
+};
+
+void PrintTo(const AsideRow& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
+class HiveMovedAsideTest : public EarlierRootTest, public testing::WithParamInterface<AsideRow> {};
+
+// The earlier layer's keys stay in the administrator's file, out of the
+// user's reach, once the user took them. A user's hive moved aside after
+// that starts afresh and takes none of them again: a key the user deleted
+// stays deleted. A hive moved aside before they were taken takes them.
+TEST_P(HiveMovedAsideTest, TakesTheEarlierKeysOnce)
+{
+    const AsideRow& row = GetParam();
+    OwnRoot own(0);
+    ASSERT_TRUE(own.Made());
+    ASSERT_TRUE(
+        WriteFile(own.MachineHive(),
+                  RegistryTexts::WithRecords(EarlierFile({{fBob, 1}}),
+                                             "K\t\t0\tUSER\\" + fBob + "\\Software\\Mine\\Gone\t\nV\t4\td:2\tValue\n"),
+                  0644, 0));
+    const std::string hive = own.UserHive(fBob);
+    if (row.TakenFirst) {
+        EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, "",
+                           {"HKCU\\Software\\Mine\\Value?1", "delete:HKCU\\Software\\Mine\\Gone",
+                            "HKCU\\Software\\Mine\\Gone\\Value?:2"}));
+    } else {
+        // A hive of the user's profile, made by no call yet.
+        const std::string profile = hive.substr(0, hive.rfind('/'));
+        ASSERT_EQ(0, mkdir(profile.c_str(), 0700));
+        ASSERT_EQ(0, chown(profile.c_str(), cSecondOtherUser, cSecondOtherUser));
+        ASSERT_TRUE(WriteFile(hive, RegistryTexts::WithRecords("", "K\t\t0\tUSER\t\n"), 0600, cSecondOtherUser));
+    }
+    ASSERT_TRUE(row.Make(hive)) << errno;
+
+    const std::string taken = row.TakenFirst ? ":2" : "1";
+    EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, "",
+                       {"HKCU\\Software\\Mine\\Gone\\Value" + std::string(row.TakenFirst ? "?:2" : "?2"),
+                        "HKCU\\Software\\Mine\\Value?" + taken}))
+        << (row.TakenFirst ? "the earlier keys were taken again" : "the earlier keys were not taken");
+    EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, "", {"HKCU\\Software\\Mine\\Value?" + taken}));
+    EXPECT_NE(std::string::npos, TextOf(own.MachineHive()).find("USER\\" + fBob + "\\Software\\Mine\\Gone"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hives, HiveMovedAsideTest, testing::ValuesIn(cAsideRows),
+                         [](const testing::TestParamInfo<AsideRow>& inInfo) { return std::string(inInfo.param.Name); });
 
 // Reads the user's earlier value as root in the root of the first argument
 // under the layer user name of the second, its calls to the C library

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "RegistryTexts.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/ChildProcess.h"
@@ -216,12 +217,9 @@ std::string WriteEarlierLayersHive(const std::string& inRoot)
     const std::string folder = inRoot + "/registry";
     std::filesystem::create_directories(folder);
     const std::string user = Win32Shim::GetSettings().UserName;
-    {
-        std::ofstream hive(folder + "/hive.txt");
-        hive << "#WIN32SHIM REGISTRY 1\nN\t20\nK\t2\t0\tMACHINE\t\nK\t3\t0\tMACHINE\\SOFTWARE\\Kept\t\n"
-             << "V\t4\td:7\tMachineValue\nK\t5\t0\tUSER\t\nK\t6\t0\tUSER\\" << user << "\\Software\\Kept\t\n"
-             << "V\t4\td:8\tUserValue\n";
-    }
+    std::ofstream(folder + "/hive.txt") << RegistryTexts::WithRecords(
+        "", "K\t\t0\tMACHINE\\SOFTWARE\\Kept\t\nV\t4\td:7\tMachineValue\nK\t\t0\tUSER\\" + user +
+                "\\Software\\Kept\t\nV\t4\td:8\tUserValue\n");
     std::ofstream(folder + "/hive.lock") << std::string(8, '\0');
     return folder + "/hive.txt";
 }
@@ -231,6 +229,101 @@ std::string TextOf(const std::string& inPath)
     std::ifstream file(inPath);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
+
+// A text of the machine's registry file: what is wrong with it, the text,
+// and the line the registry finds damaged (0: one the registry reads).
+struct HiveText {
+    const char* Name;
+    const char* Text;
+    size_t Line;
+};
+
+void PrintTo(const HiveText& inText, std::ostream* outStream)
+{
+    *outStream << inText.Name;
+}
+
+// Each text but the last two is a file that would write back otherwise: a
+// name lost or two keys merged, an id shared or beyond what a tree gives,
+// a key without its parent's line before it, a number or a name spelt
+// otherwise, a file cut short.
+const HiveText cHiveTexts[] = {
+    {"EmptyNamesAtTheTop", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t\t\t10\t\nK\t2\t132000000000000000\t\\Empty\t\n", 3},
+    {"IdBeyond64Bits",
+     "#WIN32SHIM REGISTRY 1\nN\t2\nK\t1\t0\t\tkept\nV\t4\td:67305985\t\nV\t3\tx:00FF0A0D5C22\tbin\n"
+     "K\t444444444444444444444444444444444444444444444444444444\t066000000000000001\tSoftware\\Review\\Empy\t\n",
+     6},
+    {"EmptyNameAtAPathsEnd", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\nK\t2\t0\tMACHINE\t\nK\t3\t0\tMACHINE\\\t\n", 5},
+    {"EmptyNameInsideAPath",
+     "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\nK\t2\t0\tMACHINE\t\nK\t3\t0\tMACHINE\\\\SOFTWARE\t\n", 5},
+    {"SharedId", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\nK\t2\t0\tMACHINE\t\nK\t2\t0\tMACHINE\\SOFTWARE\t\n", 5},
+    {"IdZero", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\nK\t0\t0\tMACHINE\t\n", 4},
+    {"NextIdNotAboveEveryId",
+     "#WIN32SHIM REGISTRY 1\nN\t3\nK\t1\t0\t\t\nK\t2\t0\tMACHINE\t\nK\t3\t0\tMACHINE\\SOFTWARE\t\n", 2},
+    {"NextIdAtTheEndOfItsBits", "#WIN32SHIM REGISTRY 1\nN\t18446744073709551615\nK\t1\t0\t\t\nK\t2\t0\tMACHINE\t\n", 2},
+    {"KeyBeforeItsParent",
+     "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\nK\t3\t0\tMACHINE\\SOFTWARE\t\nK\t2\t0\tMACHINE\t\n", 4},
+    {"KeyWithoutItsParentsLine", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\nK\t3\t0\tMACHINE\\SOFTWARE\t\n", 4},
+    {"KeyTwiceInAnotherCase", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\nK\t2\t0\tMACHINE\t\nK\t3\t0\tMachine\t\n", 5},
+    {"TopKeyAfterAnother", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t2\t0\tMACHINE\t\nK\t1\t0\t\t\n", 3},
+    {"NoKeys", "#WIN32SHIM REGISTRY 1\nN\t5\n", 3},
+    {"NumberWithALeadingZero", "#WIN32SHIM REGISTRY 1\nN\t05\nK\t1\t0\t\t\n", 2},
+    {"NameSpeltOtherwise", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\nK\t2\t0\t%4DACHINE\t\n", 4},
+    {"DwordBeyond32Bits", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\nV\t4\td:4294967296\tValue\n", 4},
+    {"DwordSpeltAsBytes", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\nV\t4\tx:01000000\tValue\n", 4},
+    {"ValueBeforeAnyKey", "#WIN32SHIM REGISTRY 1\nN\t5\nV\t4\td:1\tValue\nK\t1\t0\t\t\n", 3},
+    {"EmptyLine", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\n\nK\t2\t0\tMACHINE\t\n", 4},
+    {"CutInALine", "#WIN32SHIM REGISTRY 1\nN\t5\nK\t1\t0\t\t\nK\t2\t0\tMACH", 4},
+    {"Empty", "", 1},
+    // Sub-keys in another order than the registry's (the keys of an
+    // earlier layer's user come after the others, where the layer keeps
+    // them out of reach), and every kind of value and name.
+    {"SubKeysInAnotherOrder",
+     "#WIN32SHIM REGISTRY 1\nN\t12\nK\t1\t0\t\t\nK\t2\t0\tMACHINE\t\nK\t3\t0\tMACHINE\\SOFTWARE\tA%09class\n"
+     "V\t1\ts:%25, %5C and \xC3\xA9\tText\nV\t11\tq:18446744073709551615\tQword\nV\t7\ts:one%00%00\tMulti\n"
+     "V\t2\ts:%uD800\tLone\nV\t3\tx:00FF\tBytes\nK\t5\t0\tUSER\t\nK\t6\t0\tUSER\\.DEFAULT\t\n"
+     "K\t7\t0\tUSER\\.DEFAULT\\Software\t\nK\t9\t0\tUSER\\!earlier\t\nV\t4\td:1\tValue\n",
+     0},
+    {"AsTheRegistryWritesIt", "#WIN32SHIM REGISTRY 1\nN\t3\nK\t1\t0\t\t\nK\t2\t0\tMACHINE\t\n", 0},
+};
+
+class HiveTextTest : public RegistryFileTest, public testing::WithParamInterface<HiveText> {};
+
+// A damaged file is read neither whole nor in part: a read and a change
+// fail with ERROR_REGISTRY_CORRUPT, the file is named once with the line
+// found damaged, and it stays as it is.
+TEST_P(HiveTextTest, IsReadOnlyAsTheRegistryWritesIt)
+{
+    const HiveText& row = GetParam();
+    const std::string folder = fRoot + "/registry", hive = folder + "/hive.txt";
+    std::filesystem::create_directories(folder);
+    std::ofstream(hive, std::ios::binary) << row.Text;
+    const bool damaged = row.Line != 0;
+    testing::internal::CaptureStderr();
+    HKEY key = nullptr;
+    const LONG read = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key);
+    if (read == ERROR_SUCCESS)
+        RegCloseKey(key);
+    const LONG write =
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (write == ERROR_SUCCESS)
+        RegCloseKey(key);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(damaged ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS, read);
+    EXPECT_EQ(damaged ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS, write);
+    if (damaged) {
+        EXPECT_EQ(row.Text, TextOf(hive)) << "the damaged file was changed";
+        EXPECT_EQ(said.find("win32shim:"), said.rfind("win32shim:")) << "told more than once: " << said;
+        EXPECT_NE(std::string::npos, said.find(hive + " is damaged: its line " + std::to_string(row.Line) + " "))
+            << said;
+    } else {
+        EXPECT_EQ("", said);
+        EXPECT_NE(std::string::npos, TextOf(hive).find("MACHINE\\SOFTWARE\\New")) << TextOf(hive);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HiveTextTest, testing::ValuesIn(cHiveTexts),
+                         [](const testing::TestParamInfo<HiveText>& inInfo) { return std::string(inInfo.param.Name); });
 
 // A root of an earlier layer kept every key in one file below the root,
 // which every user of the root could read. Its machine keys stay where they

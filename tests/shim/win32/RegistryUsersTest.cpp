@@ -27,6 +27,7 @@
 #include <windows.h>
 
 #include "KernelTestSupport.h"
+#include "RegistryTexts.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
@@ -57,13 +58,11 @@ bool EnterMachine(const std::vector<std::string>& inArguments, const std::string
 
 // A registry file of keys the other user made up: a Windows version of its
 // own and a key below the first user's own keys.
-const char cForgedHive[] =
-    "#WIN32SHIM REGISTRY 1\nN\t10\n"
-    "K\t2\t0\tMACHINE\t\n"
-    "K\t3\t0\tMACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\t\n"
-    "V\t1\ts:Forged\tProductName\n"
-    "K\t4\t0\tUSER\\User65533\\Software\\Forged\t\n"
-    "V\t4\td:1\tPlanted\n";
+const std::string cForgedHive =
+    RegistryTexts::WithRecords("", "K\t\t0\tMACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\t\n"
+                                   "V\t1\ts:Forged\tProductName\n"
+                                   "K\t\t0\tUSER\\User65533\\Software\\Forged\t\n"
+                                   "V\t4\td:1\tPlanted\n");
 
 bool WriteFile(const std::string& inPath, const std::string& inText, mode_t inMode)
 {

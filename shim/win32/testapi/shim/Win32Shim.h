@@ -117,21 +117,30 @@ struct Settings {
     // the machine's registry keys) before the call is told that it is kept
     // (WIN32SHIM_SHARED_LOCK_WAIT). A machine whose users' programs hold
     // these locks longer, or a suite whose planted holders never let go,
-    // may set another.
+    // may set another, from cShortestSharedLockWait to
+    // cLongestSharedLockWait: a wait, never none and never one that the
+    // user would take for a program that hangs.
     DWORD SharedLockWait = 3000;
 };
+const DWORD cShortestSharedLockWait = 1;
+const DWORD cLongestSharedLockWait = 60000;
 
 // The layer's defaults: WIN32SHIM_ROOT or ~/.win32shim as root, drive C: below
 // the root, drive Z: the Linux root folder; user and computer names, display
 // name, processors, network adapters and time zone of the host; the session
-// of the Linux user (UserSession).
+// of the Linux user (UserSession). A number that its variable sets is a
+// whole decimal number within the range of its setting; a variable that
+// holds anything else leaves the setting's default and is told once on
+// standard error, naming the variable and its value.
 Settings DefaultSettings();
 
 // The session of a Linux user when none is set: 1 + the user id (root's is
 // 1), so that every user of the machine has a session of its own, as each
 // user logged on to Windows has; within 1 to 0x7FFFFFFE (the framework keeps
 // session ids in 32-bit signed integers, -1 standing for the global namespace).
+// A session that is set (WIN32SHIM_SESSION) lies within 0 to cLastSession.
 DWORD UserSession(uid_t inUser);
+const DWORD cLastSession = 0x7FFFFFFE;
 
 // The settings in force (the defaults until SetSettings is called).
 const Settings& GetSettings();

@@ -30,8 +30,9 @@ uint64_t GetCallCount(const std::string& inFunction);
 void FailCall(const std::string& inFunction, uint64_t inNth, DWORD inError);
 // As FailCall, but the inNth call and every later one fail, as a lasting
 // condition makes them (a full disk); with inFileNamePart, of a function
-// that opens a file by its name (CreateFileW), only the calls whose file
-// name holds that text (ASCII letters in any case) count and fail.
+// that opens or makes a file or folder by its name (CreateFileW,
+// CreateDirectoryW), only the calls whose name holds that text (ASCII
+// letters in any case) count and fail.
 void FailCallsFrom(const std::string& inFunction, uint64_t inNth, DWORD inError,
                    const std::string& inFileNamePart = std::string());
 // As FailCall, for a function that writes (WriteFile): the failing call
@@ -47,12 +48,19 @@ void StopCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inEr
 // The copying of CopyFileExW and CopyFileW, and of MoveFileExW and MoveFileW
 // between volumes, writes the data as calls of "CopyFileChunk" (one for each
 // chunk of up to 1 MiB), which these cut and stop as they do a WriteFile.
+// The layer's calls on extended attributes (where it keeps attribute words,
+// creation times, the links to named streams and security) are calls of
+// "ExtendedAttributes", counted and failed also under UncountedCalls:
+// failing them from the first with FailCallsFrom gives a file system that
+// stores none (EOPNOTSUPP; with ERROR_DISK_FULL one that has no room for
+// them, ENOSPC); a file name part is looked for in the object's Linux path.
 // The layer's locks on files below its root (its named objects', its
 // registry's, its files' share modes and byte-range locks) are calls of
-// "KernelLock", which fail as on a file system that keeps no locks (ENOLCK,
-// whatever error is asked for): FailCallsFrom("KernelLock", 1, ...) makes
-// the root one without locks, and with a part of a file name (of the Linux
-// path: "kernel/objects"), that part of it.
+// "KernelLock", counted and failed also under UncountedCalls, which fail as
+// on a file system that keeps no locks (ENOLCK, whatever error is asked
+// for): FailCallsFrom("KernelLock", 1, ...) makes the root one without
+// locks, and with a part of a file name (of the Linux path:
+// "kernel/objects"), that part of it.
 
 // Whether the call asked for by FailCall has been made to fail.
 bool HasFailedCall();
@@ -66,8 +74,8 @@ void EndCallFaults();
 // the function runs, whatever else runs in the process). Calls made under
 // UncountedCalls are not watched. With inFileNamePart, only the calls whose
 // file name holds that text (ASCII letters in any case) are watched, of a
-// function that opens a file by its name (CreateFileW): so a test makes one
-// file's open fail inside. Set while no watched call runs.
+// function that opens or makes a file or folder by its name (CreateFileW,
+// CreateDirectoryW): so a test makes one file's open fail inside. Set while no watched call runs.
 void WatchCalls(const std::string& inFunction, const std::string& inFileNamePart = std::string());
 bool InWatchedCall();
 // Whether an exception left a watched call since WatchCalls: the layer's

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -51,6 +52,12 @@ std::string KernelObjectStore();
 // The calling user's folder in that store, made when it is missing; empty
 // when it cannot be made.
 std::string KernelObjectFolder();
+// From now on in this process, each listing of the object store counts as
+// taking at least inCost, as listing a store that another user filled with
+// a hundred thousand folders takes: how often the store is listed again
+// while it changes is then that of such a store, whatever the machine's
+// speed and however few entries the store holds.
+void CountObjectStoreListingsAsTaking(std::chrono::milliseconds inCost);
 // The handles of the process's table that are open (its objects, searches,
 // snapshots, threads and processes), the pseudo-handles not among them.
 size_t OpenHandleCount();
@@ -68,5 +75,9 @@ bool PrepareSharedRoot(std::string& outMessage);
 // inUsersOwn the calling user's (in the user's profile, which is made when
 // it is missing). Empty when the hive has no file the layer would read.
 std::string RegistryHiveFile(bool inUsersOwn);
+// Reads the text as the registry reads a hive's file and writes the keys
+// read in outWritten as the registry writes that file: false for a text
+// the registry takes as damaged.
+bool RewriteRegistryText(const std::string& inText, std::string& outWritten);
 
 }  // namespace Win32Shim
