@@ -106,29 +106,33 @@ run_demo() {
     configure build -DG_BUILD_TESTS=ON
     cmake --build build -j "$JOBS" --target hostsim_program DravikPlugin printerprocessor
     # The Windows layer of the demo lives in a root of its own below build/,
-    # made afresh for each run (the printer processor's registry among it).
+    # made afresh for each run (the printer processor's registry among it):
+    # as on a new machine, the layer's first call makes it. The demo's own
+    # files (the stand-in's output and job log, the host's outputs) lie
+    # beside it.
     local root="$ROOT/build/demo-root"
-    rm -rf "$root"
-    mkdir -p "$root/drive_c"
+    local files="$ROOT/build/demo-files"
+    rm -rf "$root" "$files"
+    mkdir -p "$files"
     local pictures="$ROOT/build/demo-pictures"
     mkdir -p "$pictures"
-    local log="$root/jobs.log"
+    local log="$files/jobs.log"
     echo
     echo "The printer-processor stand-in starts with the Relvoxes \"Demo Relvox\" and"
     echo "\"Proof Relvox\" and listens for two jobs:"
     WIN32SHIM_ROOT="$root" build/tools/printerprocessor/VevozidUzerivedaDav.exe \
         --relvox "Demo Relvox" --relvox "Proof Relvox" --log "$log" --jobs 2 --run-for 60000 \
-        > "$root/standin.out" 2>&1 &
+        > "$files/standin.out" 2>&1 &
     local standin=$!
     # Ctrl-C or a failing step ends the stand-in too (a background job of a
     # script ignores Ctrl-C).
     trap 'kill "$standin" 2>/dev/null || true' EXIT
     trap 'exit 130' INT TERM
     for _ in $(seq 1 100); do
-        grep -q registered "$root/standin.out" 2>/dev/null || ! kill -0 "$standin" 2>/dev/null && break
+        grep -q registered "$files/standin.out" 2>/dev/null || ! kill -0 "$standin" 2>/dev/null && break
         sleep 0.1
     done
-    cat "$root/standin.out"
+    cat "$files/standin.out"
     # One export through the dialog: the host simulator loads the plug-in
     # and plays the host, a simulated user acts on the dialog. Its exit code
     # 3 is an export that ended in an error box: the job did not reach the
@@ -136,7 +140,7 @@ run_demo() {
     local hostsim=0 exports=0
     demo_export() {
         exports=$((exports + 1))
-        local output="$root/hostsim-$exports.out" code=0
+        local output="$files/hostsim-$exports.out" code=0
         WIN32SHIM_ROOT="$root" QT_QPA_PLATFORM=offscreen \
             build/shim/hostsim/hostsim build/plugin/libDravikPlugin.so tests/data/hostsim/Demo.hostdocs \
             --export document "$@" > "$output" || code=$?
@@ -170,7 +174,7 @@ run_demo() {
         echo "THE DEMO FAILED: ${received:-0} of $exports jobs reached the printer processor" \
             "(host simulator exit code $hostsim). What the user was told:"
         grep -h -E "^  (error box|message box|host alert|NOT DONE)|^(BREACH|UNBALANCED)" \
-            "$root"/hostsim-*.out || echo "  (nothing)"
+            "$files"/hostsim-*.out || echo "  (nothing)"
         [ "$hostsim" -ne 0 ] || hostsim=1
         return "$hostsim"
     fi

@@ -16,6 +16,7 @@
 
 #include "bench/OffscreenWorld.h"
 #include "core/GBasicFrameworkCoreLayer.h"
+#include "core/GException.h"
 #include "io/GPrefMemoryModule.h"
 #include "io/GPreferences.h"
 #include "platform/GPathName.h"
@@ -64,8 +65,12 @@ public:
             info.fPDFSettings = GString(("Proof " + std::to_string(cRelvoxes - i)).c_str());
             info.fRelvoxName = relvox;
             info.fIsPlugin = true;
-            fReady =
-                PPPackageWriter::WriteRelvoxPackage(info.fContextFilePath, relvox) && registry.AddActor(relvox, info);
+            try {
+                PPPackageWriter::WriteRelvoxPackage(info.fContextFilePath, relvox);
+                fReady = registry.AddActor(relvox, info);
+            } catch (const GException&) {
+                fReady = false;
+            }
             if (!fReady)
                 break;
         }

@@ -16,6 +16,7 @@ constexpr int32_t cOutOfMemory = 2451;          // "Out of memory"
 constexpr int32_t cInvalidDataToDecode = 2452;  // "Invalid data to decode"
 constexpr int32_t cUnexpectedEndOfData = 2453;  // "Unexpected end of data"
 constexpr int32_t cActionCanceled = 2459;       // "Action has been canceled"
+constexpr int32_t cCouldNotWriteData = 2464;    // "Could not write data to file"
 
 // Files, paths and the file system
 constexpr int32_t cDuplicateName = 40015;      // "Duplicate file name and version / Destination file already exists / ..."

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "core/GUserMessage.h"
 #include "io/GLngString.h"
 #include "io/GStringPoolSupport.h"
@@ -41,16 +42,26 @@ bool IsRefusal(DWORD inError)
     }
 }
 
+// The file's lock file refused by the system (the lock file's path and the
+// system's text: access denied, a full or write-protected disk), which the
+// file's other refusals come with; not a lock that another holder keeps, nor
+// one whose folder is missing (no text of its own).
+bool IsLockRefusal(const GException& inFailure)
+{
+    const GCustomException* lock = dynamic_cast<const GCustomException*>(&inFailure);
+    return lock && lock->GetExceptionID() == GMessageIDs::cCouldNotLock && lock->GetCustomText();
+}
+
 }  // namespace
 
 bool GDKTPrefWriteRefusal::Note(const GException& inFailure, const GPathName& inFile)
 {
     const PWin32SystemException* system = dynamic_cast<const PWin32SystemException*>(&inFailure);
-    if (!system || !IsRefusal(system->GetSystemErrorCode()))
+    if (!(system && IsRefusal(system->GetSystemErrorCode())) && !IsLockRefusal(inFailure))
         return false;
     GLngString message(cSettingsNotSaved);
     message.AddString(inFile.GetNativePathString());
-    message.AddLngString(system->GetLngDescription());
+    message.AddLngString(inFailure.GetLngDescription());
     sNoted = message;
     return true;
 }

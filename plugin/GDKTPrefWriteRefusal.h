@@ -19,7 +19,8 @@ class GDKTPrefWriteRefusal {
 public:
     // Whether the failure of a write of the preference file at inFile is the
     // file's refusal (a Windows error of access, sharing, room or write
-    // protection); when it is, it is noted to be told, the last one noted
+    // protection, or the system's refusal of the file's lock file for one of
+    // them); when it is, it is noted to be told, the last one noted
     // replacing an earlier one.
     static bool Note(const GException& inFailure, const GPathName& inFile);
     // Makes the folder of the preference file at inFile when it is missing

@@ -194,14 +194,26 @@ public:
             fRefused = true;
             return;
         }
+        GPrefModule::GroupDict known;
+        fModule->GetGroupPreferences(group, known);
         // Read once, under the exclusive lock.
         fFile.reset(new GPrefSharedFileModule(fModule->GetPathName(), fModule->GetEncoding(),
                                               GPrefSharedFileModule::cNotReadYet));
-        SharedFileSupport::TellBusyLockAsInUse(
-            fModule->GetPathName(), [&] { fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds)); });
+        try {
+            SharedFileSupport::TellBusyLockAsInUse(
+                fModule->GetPathName(), [&] { fLock.reset(new GPrefSharedFileUpdate(*fFile, inMaxWaitMilliseconds)); });
+        } catch (const GException& exception) {
+            // A lock file that the file's place refuses (write-protected,
+            // full, not to be written by this user) is the file's refusal:
+            // noted to be told once, and the change is undone at its write,
+            // the list in memory staying as it is.
+            if (!GDKTPrefWriteRefusal::Note(exception, fModule->GetPathName()))
+                throw;
+            fRefused = true;
+            fListInFile = known;
+            return;
+        }
         fFile->GetGroupPreferences(group, fListInFile);
-        GPrefModule::GroupDict known;
-        fModule->GetGroupPreferences(group, known);
         if (!IsSameGroup(fListInFile, known)) {
             // What the file holds now counts; taking it over is nothing to
             // write back.
@@ -236,12 +248,16 @@ public:
         return false;
     }
 
+    // Whether the list's file refused the change (its folder could not be
+    // made, or its lock file): nothing of it is written.
+    bool IsRefused() const { return fRefused; }
+
 private:
     GPrefFileModule* fModule = nullptr;  // the list's module when it lies in a file
     GPrefModule::GroupDict fListInFile;
     std::unique_ptr<GPrefSharedFileModule> fFile;
     std::unique_ptr<GPrefSharedFileUpdate> fLock;
-    bool fRefused = false;  // the file's folder could not be made: nothing is written
+    bool fRefused = false;  // the file's folder or lock file refused it: nothing is written
 };
 
 }  // namespace
@@ -378,7 +394,9 @@ bool CleanUpListedPaths()
 void CleanUpSmartFiles(int32_t inMaxWaitMilliseconds)
 {
     ListChange change(inMaxWaitMilliseconds);
-    if (CleanUpListedPaths())
+    // Without the list's lock, another host may be changing the list: its
+    // paths are left to a clean-up that has the lock.
+    if (!change.IsRefused() && CleanUpListedPaths())
         change.Write();
 }
 

@@ -330,10 +330,25 @@ void GDQPUSaveAsKalveredPDFDialog::FillPDFSettingsList()
 }
 
 // A Relvox whose package cannot be read (or is refused) is shown to the user
-// and left without a request: OK stays off until another one is chosen.
+// and left without a request: OK stays off until another one is chosen. A
+// cause the dialog has told already (a temporary folder on a full or
+// write-protected disk, which every package meets) is not told again.
 void GDQPUSaveAsKalveredPDFDialog::OnPDFSettingsSelectionChanged(int inIndex)
 {
-    if (GIDDQPEdgeSupport::Guard([this, inIndex] { SelectPDFSetting(inIndex); }))
+    bool failed = false;
+    GIDDQPEdgeSupport::Guard([this, inIndex, &failed] {
+        try {
+            SelectPDFSetting(inIndex);
+        } catch (...) {
+            failed = true;
+            const GString cause = GIDDQPEdgeSupport::DescribeException();
+            if (cause.IsEmpty() || !(cause == fToldCause)) {
+                fToldCause = cause;
+                throw;
+            }
+        }
+    });
+    if (!failed)
         return;
     QSignalBlocker blocker(fIncludePackage);
     fOptionsPane->hide();

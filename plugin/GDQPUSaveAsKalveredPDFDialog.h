@@ -109,6 +109,7 @@ private:
     QButtonGroup* fPageGroup;
     bool fListRead;  // the last filling read the registry and listed every Relvox of it
     bool fStandInChoice;  // the selection stands in for a saved one that could not be read
+    GString fToldCause;   // the last failure of a selection told in a box
 };
 
 // The dialog's preferences ("DQPluginUI"/"LastSelectedPDFSetting", and

@@ -48,7 +48,8 @@ void GIDDQPActionComponent::Step(const char* inName)
         sStepObserver(inName);
 }
 
-// A start that fails part way is told first, in the host's alert, while
+// A start that fails part way is told first, in the host's alert (once
+// for each cause: the host asks again at each request of the user), while
 // what had started still stands (the text of the failure needs the framework's strings and
 // encodings, which the stop may take away), then stops what it had started,
 // in reverse, so the host may try again; the create function gets no
@@ -79,8 +80,9 @@ GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss)
         fBookAction.Reset(new GIDDQPExportBookAction);
         fBookAction->SetActive(false);
         fStarted = cAllStarted;
+        GIDDQPEdgeSupport::ForgetFailedStart();
     } catch (...) {
-        GIDDQPEdgeSupport::AlertHostOfCurrentException();
+        GIDDQPEdgeSupport::AlertHostOfFailedStart();
         Stop();
         throw GIDDQPEdgeSupport::Told();
     }

@@ -59,5 +59,7 @@ PLUGIN_DECL IPlugIn* GetPlugIn()
 {
     if (!GIDDQPModuleAttachment::Attach())
         return nullptr;
+    // A session of the host begins: its failed starts are its own to tell.
+    GIDDQPEdgeSupport::ForgetFailedStart();
     return &PlugIn::GetInstance();
 }

@@ -205,7 +205,9 @@ public:
     // ---- Special folders ---------------------------------------------------------------
     //
     // Each getter fills the out path; none checks for an absolute path. The
-    // shell folders are made when missing; a shell failure raises 40072.
+    // shell folders are made when missing; one that cannot be made raises
+    // the system's error (40073) under the folder's path, another shell
+    // failure 40072.
 
     // The shell folder of the CSIDL id (CSIDL_FLAG_CREATE is added).
     static void GetSHFolder(int32_t inFolderID, GPathName& outPath);

@@ -8,6 +8,7 @@
 
 #include "core/GBuffer.h"
 #include "core/GException.h"
+#include "core/GExceptionLocation.h"
 #include "core/GMessageIDs.h"
 #include "core/GString.h"
 #include "platform/GPathName.h"
@@ -41,30 +42,55 @@ void SetNativeBuffer(const GBuffer& inUnits, GPathName& outPath)
     SetNativeUnits(std::u16string(units ? units : u"", count), outPath);
 }
 
+// The shell folder of the id in the buffer (flags added to the id); the
+// shell's result.
+HRESULT ShellFolder(int32_t inFolderID, int inFlags, GPathName& outPath)
+{
+    WCHAR buffer[MAX_PATH] = {};
+    const HRESULT result =
+        SHGetFolderPathW(nullptr, static_cast<int>(inFolderID | inFlags), nullptr, SHGFP_TYPE_CURRENT, buffer);
+    if (result == S_OK) {
+        size_t length = 0;
+        while (length < MAX_PATH && buffer[length] != 0)
+            ++length;
+        SetNativeUnits(std::u16string(buffer, length), outPath);
+    }
+    return result;
+}
+
+// A shell folder that could not be had. A Windows error (the folder, or one
+// on the way to it from the drive, could not be made: a read-only medium,
+// no room, something else in its place; a user profile the system does not
+// load as the user's, or a path it does not trust) is the system's error
+// under the folder's path, as far as the system names it: the user learns
+// which folder and why, where a shell error would say nothing. Memory that
+// ran out is the framework's error; anything else (an id the shell does not
+// know: E_INVALIDARG) the shell's.
+[[noreturn]] void ThrowFolderFailure(int32_t inFolderID, HRESULT inResult)
+{
+    if (HRESULT_FACILITY(inResult) != FACILITY_WIN32 || inResult == E_INVALIDARG)
+        throw GSimpleException(GMessageIDs::cWin32ShellError);
+    const int32_t error = HRESULT_CODE(inResult);
+    PWin32SystemException::ThrowIfOutOfMemory(static_cast<uint32_t>(error));
+    GPathName folder;
+    if (ShellFolder(inFolderID, CSIDL_FLAG_DONT_VERIFY, folder) != S_OK)
+        throw PWin32SystemException(error);
+    GExceptionLocation location(folder);
+    throw PWin32SystemException(error);
+}
+
 }  // namespace PWin32FileSystemSpecialFoldersLocal
 
 void PWin32FileSystemImp::GetSHFolder(int32_t inFolderID, GPathName& outPath)
 {
     namespace L = PWin32FileSystemSpecialFoldersLocal;
-    WCHAR buffer[MAX_PATH] = {};
-    const HRESULT result =
-        SHGetFolderPathW(nullptr, static_cast<int>(inFolderID | CSIDL_FLAG_CREATE), nullptr, SHGFP_TYPE_CURRENT,
-                         buffer);
     // S_FALSE (a folder that does not exist) is a failure too: the folder
-    // was asked to be made. A user profile the system does not load as the
-    // user's (another user's folder, or a link, under its name), or a path
-    // the system does not trust (an untrusted mount point on the way), is
-    // the system's refusal, told in its words: the user learns why, where a
-    // shell error would say nothing.
-    for (const DWORD refusal : {DWORD(ERROR_USER_PROFILE_LOAD), DWORD(ERROR_UNTRUSTED_MOUNT_POINT)})
-        if (result == HRESULT_FROM_WIN32(refusal))
-            throw PWin32SystemException(refusal);
+    // was asked to be made.
+    GPathName folder;
+    const HRESULT result = L::ShellFolder(inFolderID, CSIDL_FLAG_CREATE, folder);
     if (result != S_OK)
-        throw GSimpleException(GMessageIDs::cWin32ShellError);
-    size_t length = 0;
-    while (length < MAX_PATH && buffer[length] != 0)
-        ++length;
-    L::SetNativeUnits(std::u16string(buffer, length), outPath);
+        L::ThrowFolderFailure(inFolderID, result);
+    outPath = folder;
 }
 
 void PWin32FileSystemImp::GetCurrentFolder(GPathName& outPath)

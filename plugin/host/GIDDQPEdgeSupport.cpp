@@ -97,13 +97,34 @@ void AlertHost(const PMString& inText)
     CAlert::ModalAlert(inText, PMString("OK"), kNullString, kNullString, 1, 1);
 }
 
+// The alert of the last start of the plug-in that failed, told in this
+// session of the host (ForgetFailedStart): the host asks for the plug-in
+// again at each request of the user (a menu, an action), and a start that
+// fails again for the cause told tells nothing more.
+PMString& ToldStartFailure()
+{
+    static PMString told;
+    return told;
+}
+
+void AlertHostOfStart(const PMString& inText)
+{
+    PMString& told = ToldStartFailure();
+    if (inText == told)
+        return;
+    told = inText;
+    AlertHost(inText);
+}
+
 // Shows the exception being handled: in the plug-in's box when inOwnBox and
-// its boxes are installed, else in the host's alert. When the framework
+// its boxes are installed, else in the host's alert (for a failed start,
+// inStart, once per cause). When the framework
 // cannot describe it (it has not started, or no longer runs: no strings,
 // no encodings), the host's alert tells in the host's own words that the
 // plug-in is not available (its message 30060000).
-void Show(bool inOwnBox)
+void Show(bool inOwnBox, bool inStart = false)
 {
+    const auto alertHost = inStart ? &AlertHostOfStart : &AlertHost;
     if (IsTold() || IsCancel())
         return;
     GString text;
@@ -118,7 +139,7 @@ void Show(bool inOwnBox)
         text = GString();
     }
     if (text.IsEmpty()) {
-        AlertHost(PMString((std::string(cErrorTitle) + ": " + cCannotStart).c_str()));
+        alertHost(PMString((std::string(cErrorTitle) + ": " + cCannotStart).c_str()));
         return;
     }
     if (alert.IsEmpty()) {
@@ -135,7 +156,7 @@ void Show(bool inOwnBox)
             alert = PMString((std::string(cErrorTitle) + ": " + cOutOfMemory).c_str());
         }
     }
-    AlertHost(alert);
+    alertHost(alert);
 }
 
 }  // namespace
@@ -156,10 +177,15 @@ void GIDDQPEdgeSupport::ShowCurrentException() noexcept
     }
 }
 
-void GIDDQPEdgeSupport::AlertHostOfCurrentException() noexcept
+void GIDDQPEdgeSupport::AlertHostOfFailedStart() noexcept
 {
     try {
-        Show(false);
+        Show(false, true);
     } catch (...) {
     }
+}
+
+void GIDDQPEdgeSupport::ForgetFailedStart() noexcept
+{
+    ToldStartFailure() = PMString();
 }

@@ -40,8 +40,14 @@ public:
     static void ShowCurrentException() noexcept;
     // Inside a catch block: shows the exception in the host's alert, whatever
     // message service is installed; for a start of the plug-in that failed,
-    // whose own boxes are not to be relied on. Never throws.
-    static void AlertHostOfCurrentException() noexcept;
+    // whose own boxes are not to be relied on. Once per cause in the
+    // host's session: the host asks for the plug-in at each request of the user,
+    // and a start that fails again as the one told tells nothing more.
+    // Never throws.
+    static void AlertHostOfFailedStart() noexcept;
+    // A host's load of the plug-in (a session), or a start that went: the
+    // next failed start is told again, whatever it was told before.
+    static void ForgetFailedStart() noexcept;
     // Inside a catch block: the text of the exception being handled. A
     // framework exception's full description (context and message); for a
     // failed allocation (std::bad_alloc) the framework's out-of-memory

@@ -99,7 +99,8 @@ bool IsUnusablePeerBlock(const GException& inFailure);
 bool GetUserMessageID(const GException& inFailure, int32_t& outMessageID);
 // Whether the failure is one the user must hear of in the system's words: a
 // table, queue or lock of the link that this computer cannot make (no memory
-// left for it, or a write-protected medium under it).
+// left for it, a write-protected medium under it, or a file system under it
+// that keeps no locks).
 bool IsToldAsTheSystemSaysIt(const GException& inFailure);
 // Whether the failure is memory running out in this process: the
 // framework's out-of-memory exception (2451), or a table, queue, lock or

@@ -164,8 +164,16 @@ namespace Orlavex {
 struct ZipArchiveFileAccess {
     static void*& Stream(ZipArchiveFile& ioFile) { return ioFile.fStream; }
     static uint32_t& OpenError(ZipArchiveFile& ioFile) { return ioFile.fOpenError; }
+    static uint32_t& ClosedError(ZipArchiveFile& ioFile) { return ioFile.fClosedError; }
     static Win32ZipStream* Stream(const ZipArchiveFile& inFile) { return static_cast<Win32ZipStream*>(inFile.fStream); }
 };
+
+uint32_t ZipArchiveFile::GetError() const
+{
+    if (const Win32ZipStream* stream = ZipArchiveFileAccess::Stream(*this))
+        return stream->fError;
+    return fOpenError != 0 ? fOpenError : fClosedError;
+}
 
 int ZipArchiveFile::ReadAt(ZPOS64_T inOffset, void* outBuffer, unsigned inSize) const
 {
@@ -245,6 +253,7 @@ voidpf ZCALLBACK Win32Open(voidpf inFile, const void* inFileName, int inMode)
     if (inFile != nullptr) {
         auto& file = *static_cast<Orlavex::ZipArchiveFile*>(inFile);
         Orlavex::ZipArchiveFileAccess::OpenError(file) = stream != nullptr ? 0 : GetLastError();
+        Orlavex::ZipArchiveFileAccess::ClosedError(file) = 0;
         if (stream != nullptr)
             Orlavex::ZipArchiveFileAccess::Stream(file) = stream;
     }
@@ -298,15 +307,21 @@ long ZCALLBACK Win32Seek(voidpf, voidpf inStream, ZPOS64_T inOffset, int inOrigi
 int ZCALLBACK Win32Close(voidpf inFile, voidpf inStream)
 {
     auto* stream = static_cast<Win32ZipStream*>(inStream);
-    if (inFile != nullptr) {
-        void*& recorded = Orlavex::ZipArchiveFileAccess::Stream(*static_cast<Orlavex::ZipArchiveFile*>(inFile));
-        if (recorded == stream)
-            recorded = nullptr;
-    }
     // A file whose end could not be set is not the archive the library wrote:
     // the close fails (zipClose reports it).
     const bool ended = stream->EndAtWrittenEnd();
-    const int result = CloseHandle(stream->fFile) && ended ? 0 : -1;
+    const bool closed = CloseHandle(stream->fFile) != 0;
+    if (!closed && stream->fError == 0)
+        stream->fError = GetLastError();
+    if (inFile != nullptr) {
+        auto& file = *static_cast<Orlavex::ZipArchiveFile*>(inFile);
+        void*& recorded = Orlavex::ZipArchiveFileAccess::Stream(file);
+        if (recorded == stream) {
+            recorded = nullptr;
+            Orlavex::ZipArchiveFileAccess::ClosedError(file) = stream->fError;
+        }
+    }
+    const int result = closed && ended ? 0 : -1;
     delete stream;
     return result;
 }
@@ -328,6 +343,8 @@ void fill_win32_filefunc64W(zlib_filefunc64_def* outFunctions, Orlavex::ZipArchi
     outFunctions->zclose_file = Win32Close;
     outFunctions->zerror_file = Win32Error;
     outFunctions->opaque = inFile;
-    if (inFile != nullptr)
+    if (inFile != nullptr) {
         Orlavex::ZipArchiveFileAccess::OpenError(*inFile) = 0;
+        Orlavex::ZipArchiveFileAccess::ClosedError(*inFile) = 0;
+    }
 }

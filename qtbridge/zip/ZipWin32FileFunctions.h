@@ -36,16 +36,23 @@ public:
     // failed (ERROR_NOT_ENOUGH_MEMORY, ERROR_SHARING_VIOLATION, ...); 0 when
     // the file opened, or before an open.
     uint32_t GetOpenError() const { return fOpenError; }
+    // The Windows error with which the library's last use of the file
+    // failed: a read, a write, a seek or the close (ERROR_DISK_FULL for a
+    // write that found no room, ...), kept once the library has closed it;
+    // the open's failure when the file did not open; 0 when nothing failed.
+    uint32_t GetError() const;
 
 private:
     friend struct ZipArchiveFileAccess;
     void* fStream = nullptr;
     uint32_t fOpenError = 0;
+    uint32_t fClosedError = 0;  // the error of the file the library last closed
 };
 
 }  // namespace Orlavex
 
 // inFile, when given, is told the file the library opens and closes through
-// these functions, and why an open failed (its open error is cleared here);
+// these functions, and why an open or a use of it failed (its errors are
+// cleared here);
 // it must outlive the library's handle.
 void fill_win32_filefunc64W(zlib_filefunc64_def* outFunctions, Orlavex::ZipArchiveFile* inFile = nullptr);

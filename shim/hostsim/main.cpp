@@ -71,12 +71,24 @@ const char* const cUsage =
 const ActionID cAboutAction = 1674240;
 const std::vector<ActionID> cExportActions = {1674244, 1674246};
 
+// The host's alerts from the one numbered inFrom on.
+void PrintAlerts(const SimHost& inHost, size_t inFrom)
+{
+    const std::vector<SimAlert>& alerts = inHost.GetAlerts();
+    for (size_t index = inFrom; index < alerts.size(); ++index)
+        std::printf("  host alert: %s\n", alerts[index].Text.c_str());
+}
+
+// The states of the export actions, and what the plug-in told in the host's
+// alert while the host asked for them (a start that failed).
 void PrintStates(SimHost& ioHost, const char* inSituation)
 {
     std::printf("Action states %s:\n", inSituation);
+    const size_t alertsBefore = ioHost.GetAlerts().size();
     for (const SimActionState& state : ioHost.RefreshActionStates(cExportActions))
         std::printf("  %u %s  \"%s\"\n", state.Action, state.Enabled ? "enabled " : "disabled",
                     state.MenuText.GetUTF8String().c_str());
+    PrintAlerts(ioHost, alertsBefore);
 }
 
 enum ExitCode {
@@ -200,11 +212,8 @@ ExportEnd RunExport(SimHost& ioHost, const ExportArguments& inArguments, SimUser
     }
     // The plug-in tells an error in the host's alert while none of its own
     // boxes can be shown.
-    const std::vector<SimAlert>& alerts = ioHost.GetAlerts();
-    for (size_t index = alertsBefore; index < alerts.size(); ++index) {
-        std::printf("  host alert: %s\n", alerts[index].Text.c_str());
-        failed = true;
-    }
+    PrintAlerts(ioHost, alertsBefore);
+    failed = failed || ioHost.GetAlerts().size() > alertsBefore;
     const bool played = seen.Failures.empty() && ioUser.GetProblems().empty();
     for (const std::string& failure : seen.Failures)
         std::printf("  NOT DONE: %s\n", failure.c_str());
@@ -304,9 +313,12 @@ int RunHost(int argc, char** argv)
         exportArguments.Action == 0 ? ExportEnd::Done : RunExport(host, exportArguments, user);
 
     const size_t boxesBefore = user.GetMessageBoxes().size();
+    const size_t alertsBefore = host.GetAlerts().size();
     host.RunAction(cAboutAction);
-    for (const SimAlert& alert : host.GetAlerts())
+    for (size_t index = alertsBefore; index < host.GetAlerts().size(); ++index) {
+        const SimAlert& alert = host.GetAlerts()[index];
         std::printf("About box (answered \"%s\"): %s\n", alert.Buttons[0].c_str(), alert.Text.c_str());
+    }
     for (size_t index = boxesBefore; index < user.GetMessageBoxes().size(); ++index) {
         const SimMessageBox& box = user.GetMessageBoxes()[index];
         std::printf("About: %s \"%s\": %s\n", box.Error ? "error box" : "message box", box.Title.c_str(),

@@ -119,7 +119,9 @@ TEST_F(SpecialFoldersTest, ShellFoldersAreTheLayersFoldersAndAreMade)
     }
 }
 
-TEST_F(SpecialFoldersTest, AShellFolderThatCannotBeMadeIsAShellError)
+// A folder that cannot be made is told as the system's error under the
+// folder's path; a folder the shell does not know is the shell's error.
+TEST_F(SpecialFoldersTest, AShellFolderThatCannotBeMadeIsToldWithTheFolderAndTheSystemsReason)
 {
     const std::string user = UseFreshUser("blocked");
     const std::string profile = "C:/Users/" + user;
@@ -129,12 +131,17 @@ TEST_F(SpecialFoldersTest, AShellFolderThatCannotBeMadeIsAShellError)
     MakeFile(desktop);
     MakeFile(data);
     GPathName folder("C:/kept");
-    EXPECT_EQ(ThrownID([&] { FS::GetDesktopFolder(folder); }), GMessageIDs::cWin32ShellError);
+    EXPECT_EQ(SystemErrorOf([&] { FS::GetDesktopFolder(folder); }), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(FullDescriptionOf([&] { FS::GetDesktopFolder(folder); }),
+              "C:\\Users\\" + user + "\\Desktop: Cannot create a file when that file already exists.");
     EXPECT_EQ(TextOf(folder), "C:/kept");
+    GPathName unknown;
+    EXPECT_EQ(ThrownID([&] { FS::GetSHFolder(0x7E, unknown); }), GMessageIDs::cWin32ShellError);
 
     // The table stores nothing for an id whose getter failed.
-    EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(-4); }), GMessageIDs::cWin32ShellError);
-    EXPECT_EQ(ThrownID([] { Paths::GetSpecialPath(35); }), GMessageIDs::cWin32ShellError);
+    EXPECT_EQ(0u,
+              FullDescriptionOf([] { Paths::GetSpecialPath(-4); }).find("C:\\Users\\" + user + "\\AppData\\Roaming: "));
+    EXPECT_EQ(SystemErrorOf([] { Paths::GetSpecialPath(35); }), ERROR_ALREADY_EXISTS);
     ASSERT_TRUE(DeleteFileW(ApiOf(data).c_str()));
     EXPECT_TRUE(SamePath(Paths::GetSpecialPath(-4), PathOf(profile + "/AppData/Roaming")));
     ASSERT_TRUE(DeleteFileW(ApiOf(desktop).c_str()));

@@ -812,16 +812,22 @@ private:
     bool fMade = false;
 };
 
-// The chosen Relvox's package is taken out into a new folder in the
-// temporary folder. When the system refuses that folder, the user reads at
-// once why and which folder, and no export can be started with that Relvox.
-TEST_F(DialogExport, AnExtractionFolderTheSystemRefusesIsToldWithTheReasonAndTheFolder)
+// Both Relvoxes, each with a package of its own.
+void AddBothRelvoxes()
 {
     const std::string folder = GTestSupport::TestFolder();
     for (const std::string& name : cBothSettings)
         RelvoxTestSupport::AddRelvox(name,
                                      RelvoxTestSupport::MakePackage(folder, name, {{"PrinterFiles/x.joboptions", "<< >>"}}),
                                      name.c_str());
+}
+
+// The chosen Relvox's package is taken out into a new folder in the
+// temporary folder. When the system refuses that folder, the user reads at
+// once why and which folder, and no export can be started with that Relvox.
+TEST_F(DialogExport, AnExtractionFolderTheSystemRefusesIsToldWithTheReasonAndTheFolder)
+{
+    AddBothRelvoxes();
     uint64_t tries = 0;
     bool canSend = true;
     fUser.WhenDialog([&](QWidget* inDialog) {
@@ -843,6 +849,36 @@ TEST_F(DialogExport, AnExtractionFolderTheSystemRefusesIsToldWithTheReasonAndThe
     EXPECT_TRUE(fHost.GetExports().empty());
     ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
     EXPECT_EQ("Export to Relvox error", fUser.GetMessageBoxes()[0].Title);
+    EXPECT_EQ(GTestSupport::AsciiOf(GFileSystem::GetSpecialPath(-2).GetNativePathString()) +
+                  ": The media is write protected.",
+              fUser.GetMessageBoxes()[0].Text);
+}
+
+// A temporary folder that refuses every extraction folder (a full or
+// write-protected disk): the dialog opens telling why, once; choosing
+// another Relvox, and the first again, meets the same cause, which is not
+// told again, and OK stays off.
+TEST_F(DialogExport, ACauseEveryPackageMeetsIsToldOnceInTheDialog)
+{
+    AddBothRelvoxes();
+    bool canSend = true;
+    fUser.WhenDialog([&](QWidget* inDialog) {
+        QComboBox* list = qobject_cast<QComboBox*>(SimUser::Find(inDialog, "mPDFSettings"));
+        ASSERT_NE(nullptr, list);
+        const QString first = list->currentText();
+        const QString other = list->currentIndex() == 0 ? list->itemText(1) : list->itemText(0);
+        EXPECT_TRUE(SimUser::Choose(inDialog, "mPDFSettings", other));
+        EXPECT_TRUE(SimUser::Choose(inDialog, "mPDFSettings", first));
+        canSend = inDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
+        SimUser::ClickButton(inDialog, QDialogButtonBox::Cancel);
+    });
+    Win32Shim::FailCallsFrom("CreateDirectoryW", 1, ERROR_WRITE_PROTECT);
+    fHost.RunAction(kGIDDQPExportDocumentActionID);
+    EXPECT_LE(3u, Win32Shim::GetCallCount("CreateDirectoryW"));
+    Win32Shim::EndCallFaults();
+    EXPECT_EQ(1, fUser.GetDialogsSeen());
+    EXPECT_FALSE(canSend);
+    ASSERT_EQ(1u, fUser.GetMessageBoxes().size()) << MessageBoxes();
     EXPECT_EQ(GTestSupport::AsciiOf(GFileSystem::GetSpecialPath(-2).GetNativePathString()) +
                   ": The media is write protected.",
               fUser.GetMessageBoxes()[0].Text);

@@ -117,7 +117,13 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
             std::fprintf(stderr, "alert: %s\n", alert.Text.c_str());
     };
     if (!host.GetActionComponent()) {
+        // The user asks for the export all the same, and the host asks for
+        // the plug-in again.
+        host.RunAction(kGIDDQPExportDocumentActionID);
         printAlerts();
+        if (outErrors)
+            for (const SimAlert& alert : host.GetAlerts())
+                outErrors->push_back(ShownError{std::string(), alert.Text});
         return 2;
     }
     GUserMessage::SetInstance(new RecordingUserMessage);

@@ -66,12 +66,12 @@ pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOu
 // document through the export step of sChoice's defaults. Exit code 0 when
 // the export succeeded without an error box or alert and the host's rules
 // were kept; 1 when the go marker never came, 2 when the plug-in did not
-// start, 3 for an error box, an alert or a failed export (what was shown
-// goes to standard error, as do the alerts of a plug-in that did not
-// start), 4 for a breach of the host's rules. The error boxes shown go to
-// outErrors when given. Called again in the process, it starts another host
-// beside the plug-in's link as the first left it, and tells only its own
-// export's boxes.
+// start (at the start and again at the export the user asks for), 3 for an
+// error box, an alert or a failed export (what was shown goes to standard
+// error, as do the alerts of a plug-in that did not start), 4 for a breach
+// of the host's rules. The error boxes shown go to outErrors when given, or
+// the host's alerts (without a title) of a plug-in that did not start. Called again in the process, it starts another
+// host beside the plug-in's link as the first left it, and tells only its own export's boxes.
 int RunHostExport(const std::string& inDocuments, const std::string& inReadyMarker, const std::string& inGoMarker,
                   std::vector<ShownError>* outErrors = nullptr);
 

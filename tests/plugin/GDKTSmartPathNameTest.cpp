@@ -431,13 +431,18 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedList, testing::ValuesIn(cRefusals),
 
 // ---- A profile that cannot be written ----
 
-// A profile on a disk that is full or over its quota (the file beside the
-// preference file cannot be written): the file refuses the record as a
-// read-only one does. The path goes unrecorded with its object, and the user
-// is told once, naming the preference file and the system's reason.
+// A profile on a disk that is full, over its quota or write-protected: the
+// file beside the preference file cannot be written, or the lock file
+// beside it cannot be made. The file refuses the record as a read-only one
+// does: the path goes unrecorded (and still goes with its object), nothing
+// of the list is written without its lock, and the user is told once,
+// naming the preference file (and the lock file that was refused) and the
+// system's reason.
 struct ProfileFault {
     const char* fName;
-    DWORD fError;  // the record's first WriteFile fails with it
+    const char* fFunction;  // its first call on a file whose name holds fFile fails with fError
+    const char* fFile;
+    DWORD fError;
     const char* fReason;
 };
 
@@ -447,17 +452,19 @@ std::ostream& operator<<(std::ostream& ioStream, const ProfileFault& inFault)
 }
 
 const ProfileFault cProfileFaults[] = {
-    {"Full", ERROR_DISK_FULL, "There is not enough space on the disk."},
-    {"QuotaReached", ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
+    {"Full", "WriteFile", "", ERROR_DISK_FULL, "There is not enough space on the disk."},
+    {"QuotaReached", "WriteFile", "", ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
+    {"LockFileWriteProtected", "CreateFileW", "preflock", ERROR_WRITE_PROTECT, "The media is write protected."},
 };
 
 class ProfileThatCannotBeWritten : public SmartFilesInFile, public testing::WithParamInterface<ProfileFault> {};
 
 TEST_P(ProfileThatCannotBeWritten, ThePathGoesUnrecordedAndTheCauseIsToldOnce)
 {
+    const ProfileFault& fault = GetParam();
     const GPathName folder = fFolder / GPathName("Extracted");
     GTestSupport::MakeFolder(folder);
-    Win32Shim::FailCall("WriteFile", 1, GetParam().fError);
+    Win32Shim::FailCallsFrom(fault.fFunction, 1, fault.fError, fault.fFile);
     {
         std::unique_ptr<GDKTSmartPathName> smart;
         ASSERT_NO_THROW(smart.reset(new GDKTSmartPathName(folder)));
@@ -469,37 +476,17 @@ TEST_P(ProfileThatCannotBeWritten, ThePathGoesUnrecordedAndTheCauseIsToldOnce)
     }
     EXPECT_FALSE(GTestSupport::Exists(folder));
     GDKTPrefWriteRefusal::TellOnce(GString("Export to Relvox"));
+    GPathName lock = fFile;
+    lock.ReplaceExtension(GString("preflock"));
+    const std::string refused = *fault.fFile ? NativeOf(lock) + ": " : std::string();
     ASSERT_EQ(1u, sInformation.size());
-    EXPECT_EQ("Settings and the list of temporary files cannot be saved in " + NativeOf(fFile) + ": " +
-                  GetParam().fReason,
+    EXPECT_EQ("Settings and the list of temporary files cannot be saved in " + NativeOf(fFile) + ": " + refused +
+                  fault.fReason,
               sInformation[0].second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ProfileThatCannotBeWritten, testing::ValuesIn(cProfileFaults),
                          [](const testing::TestParamInfo<ProfileFault>& inInfo) { return inInfo.param.fName; });
-
-// A write-protected profile, where the lock file beside the preference file
-// cannot be made: recording a path fails, and what the user reads of the
-// failure names the preference file, its lock file and the system's reason.
-TEST_F(SmartFilesInFile, ALockFileTheProfileRefusesFailsTheRecordNamingItAndTheReason)
-{
-    const GPathName folder = fFolder / GPathName("Extracted");
-    GTestSupport::MakeFolder(folder);
-    std::string told;
-    Win32Shim::FailCall("CreateFileW", 1, ERROR_WRITE_PROTECT);
-    try {
-        GDKTSmartPathName smart(folder);
-        ADD_FAILURE() << "recorded";
-    } catch (const GException& exception) {
-        told = GTestSupport::AsciiOf(exception.GetFullDescription());
-    }
-    EXPECT_TRUE(Win32Shim::HasFailedCall());
-    Win32Shim::EndCallFaults();
-    GPathName lock = fFile;
-    lock.ReplaceExtension(GString("preflock"));
-    EXPECT_EQ(NativeOf(fFile) + ": " + NativeOf(lock) + ": The media is write protected.", told);
-    EXPECT_FALSE(GTestSupport::Exists(folder));
-}
 
 // ---- Records of paths the plug-in does not make ----
 

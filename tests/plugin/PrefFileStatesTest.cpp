@@ -591,36 +591,38 @@ protected:
 };
 
 // The export cannot record the folder its Relvox package is extracted to:
-// without a wait, the box names the preference file, its lock file and the
-// system's reason, never a file in use that a later try would have; once
-// the lock file may be written again the next export goes through.
-TEST_F(ListLockFileReadOnlyInExport, TheBoxNamesTheLockFileAndTheReasonAtOnce)
+// the lock file refuses it as the preference file refuses a write. Without
+// a wait, the export goes, and after it the user reads once the preference
+// file, its lock file and the system's reason, never a file in use that a
+// later try would have; the next export tells nothing again.
+TEST_F(ListLockFileReadOnlyInExport, TheExportGoesAndTheLockFileAndTheReasonAreToldOnce)
 {
     fHost.SetDocuments(SimDocumentSet::Parse(CatalogueWith("front \"Cover.indd\"\n")));
-    const int peer = StartPeer("listlockreadonly", 1);
+    const int peer = StartPeer("listlockreadonly", 2);
     ASSERT_NE(0, peer);
     GTestSupport::MakeFile(LockFile());
     ASSERT_TRUE(SetFileAttributesW(GTestSupport::ApiOf(LockFile()).c_str(), FILE_ATTRIBUTE_READONLY));
     RestartPlugIn();
     ASSERT_NE(nullptr, fHost.GetActionComponent());
-    {
+    for (int exports = 1; exports <= 2; ++exports) {
         GTestSupport::PauseRecorder pauses;
+        pauses.onPause = [](int32_t inMilliseconds) {
+            if (inMilliseconds >= GPPIPCManager::cSendPoll)
+                std::this_thread::sleep_for(std::chrono::milliseconds(inMilliseconds));
+        };
         fHost.RunAction(kGIDDQPExportDocumentActionID);
-        EXPECT_EQ(std::vector<int32_t>(), pauses.Pauses());
+        for (int32_t pause : pauses.Pauses())
+            EXPECT_EQ(GPPIPCManager::cSendPoll, pause) << "a wait for the list's lock";
     }
     EXPECT_TRUE(fHost.GetAlerts().empty()) << fHost.GetAlerts().front().Text;
-    ASSERT_EQ(1u, ShownErrors().size());
-    EXPECT_EQ("Export to Relvox error", ShownErrors()[0].Title);
-    EXPECT_EQ(GTestSupport::AsciiOf(PrefFile().GetNativePathString()) + ": " +
-                  GTestSupport::AsciiOf(LockFile().GetNativePathString()) + ": " + cAccessDenied,
-              ShownErrors()[0].Text);
-
-    ASSERT_TRUE(SetFileAttributesW(GTestSupport::ApiOf(LockFile()).c_str(), FILE_ATTRIBUTE_NORMAL));
-    ClearShownErrors();
-    fHost.RunAction(kGIDDQPExportDocumentActionID);
     EXPECT_TRUE(ShownErrors().empty()) << ShownErrors().front().Text;
+    ASSERT_EQ(1u, ShownInformation().size());
+    EXPECT_EQ("Settings and the list of temporary files cannot be saved in " +
+                  GTestSupport::AsciiOf(PrefFile().GetNativePathString()) + ": " +
+                  GTestSupport::AsciiOf(LockFile().GetNativePathString()) + ": " + cAccessDenied,
+              ShownInformation()[0].Text);
     EXPECT_EQ(0, GTestSupport::WaitChild(peer));
-    EXPECT_EQ(1u, JobPaths(StandInSupport::ReadHost(fLog)).size()) << StandInSupport::ReadHost(fLog);
+    EXPECT_EQ(2u, JobPaths(StandInSupport::ReadHost(fLog)).size()) << StandInSupport::ReadHost(fLog);
 }
 
 // ---- A write that fails ------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // A test child's own object store. The Windows layer keeps its named kernel
 // objects as files in a folder below its root (Win32Shim::KernelObjectStore);
 // a child enters a mount namespace of its own and mounts a small memory file
-// system over that folder, which it may then fill, use up the files of, or
-// make read-only, while every other process sees nothing of it.
+// system over that folder (OwnMounts.h), which it may then fill, use up the
+// files of, or make read-only, while every other process sees nothing of it.
 #pragma once
 
 #include <cstddef>

@@ -5,11 +5,15 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include "core/GException.h"
+#include "core/GExceptionLocation.h"
+#include "core/GMessageIDs.h"
 #include "io/GPrefMemoryModule.h"
 #include "io/GUTF8Encoding.h"
 #include "io/GUnicodeEncoding.h"
 #include "platform/GFileSystemBase.h"
 #include "platform/GPathName.h"
+#include "platform/win32/PWin32SystemException.h"
 #include "plugin/printerlink/RelvoxSupport.h"
 #include "qtbridge/zip/ZipEntryWriter.h"
 #include "qtbridge/zip/ZipWin32FileFunctions.h"
@@ -26,23 +30,46 @@ QByteArray WidePath(const GPathName& inPath)
     return path;
 }
 
+// A package that could not be written: nothing of it stays (neither the
+// archive as far as it came, nor its folder when made for it), and the
+// failure is told under the archive's path with the system's reason (a
+// full disk, a write-protected medium, ...), or as a write that failed
+// where the system gave none.
+[[noreturn]] void ThrowWriteFailure(const GPathName& inArchive, bool inMadeFolder, uint32_t inError)
+{
+    GFileSystem::TryToRemoveFile(inArchive);
+    if (inMadeFolder) {
+        try {
+            GFileSystem::RemoveFolderOnly(inArchive.GetBranch());
+        } catch (const GException&) {
+            // Left as an empty folder: the failure told is the write's.
+        }
+    }
+    PWin32SystemException::ThrowIfOutOfMemory(inError);
+    GExceptionLocation location(inArchive);
+    if (inError != 0)
+        throw PWin32SystemException(static_cast<int32_t>(inError));
+    throw GSimpleException(GMessageIDs::cCouldNotWriteData);
+}
+
 }  // namespace PPPackageWriterLocal
 
-bool PPPackageWriter::Write(const GPathName& inArchive, const GTable<Entry>& inEntries, const GString& inPassword)
+void PPPackageWriter::Write(const GPathName& inArchive, const GTable<Entry>& inEntries, const GString& inPassword)
 {
-    if (!GFileSystem::TryFolderExists(inArchive.GetBranch()))
-        GFileSystem::CreateFolder(inArchive.GetBranch());
+    const GPathName folder = inArchive.GetBranch();
+    const bool madeFolder = !GFileSystem::TryFolderExists(folder);
+    if (madeFolder)
+        GFileSystem::CreateFolder(folder);
+    Orlavex::ZipArchiveFile file;
     zlib_filefunc64_def functions;
-    fill_win32_filefunc64W(&functions);
+    fill_win32_filefunc64W(&functions, &file);
     const QByteArray path = PPPackageWriterLocal::WidePath(inArchive);
     zipFile archive = zipOpen2_64(path.constData(), APPEND_STATUS_CREATE, nullptr, &functions);
-    if (!archive)
-        return false;
+    bool written = archive != nullptr;
     const GBuffer passwordBytes = inPassword.GetBuffer(GUnicodeEncoding::GetInstance());
     QByteArray password;
     for (int32_t i = 0; i + 1 < passwordBytes.GetLength(); i += 2)
         password.append(static_cast<char>(passwordBytes[i]));  // Latin-1, as the reader takes it
-    bool written = true;
     for (int32_t i = 0; i < inEntries.GetCount() && written; ++i) {
         const Entry& entry = inEntries[i];
         Orlavex::ZipNewEntry header;
@@ -58,15 +85,18 @@ bool PPPackageWriter::Write(const GPathName& inArchive, const GTable<Entry>& inE
                   && writer.Write(entry.fData.GetRawData(), static_cast<unsigned>(entry.fData.GetLength())) == ZIP_OK
                   && writer.Close() == ZIP_OK;
     }
-    return zipClose(archive, nullptr) == ZIP_OK && written;
+    if (archive)
+        written = zipClose(archive, nullptr) == ZIP_OK && written;
+    if (!written)
+        PPPackageWriterLocal::ThrowWriteFailure(inArchive, madeFolder, file.GetError());
 }
 
-bool PPPackageWriter::WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName)
+void PPPackageWriter::WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName)
 {
-    return WriteRelvoxPackage(inArchive, inRelvoxName, GTable<GString>());
+    WriteRelvoxPackage(inArchive, inRelvoxName, GTable<GString>());
 }
 
-bool PPPackageWriter::WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName,
+void PPPackageWriter::WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName,
                                          const GTable<GString>& inAdjustments)
 {
     GTable<Entry> entries;
@@ -93,5 +123,5 @@ bool PPPackageWriter::WriteRelvoxPackage(const GPathName& inArchive, const GStri
     prefs.fName = "Project/Project.prefs";
     prefs.fData = text.GetBuffer(GUnicodeEncoding::GetInstance());
     entries.Append(prefs);
-    return Write(inArchive, entries, GetRelvoxPackagePassword());
+    Write(inArchive, entries, GetRelvoxPackagePassword());
 }

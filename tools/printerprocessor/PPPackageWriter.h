@@ -18,15 +18,17 @@ struct Entry {
 };
 
 // Writes the archive through the Windows file layer (its folder is made
-// when missing); false when the zip library fails.
-bool Write(const GPathName& inArchive, const GTable<Entry>& inEntries, const GString& inPassword);
+// when missing). A write that fails (a full disk, a write-protected medium)
+// leaves nothing behind (no archive, nor a folder made for it) and throws
+// the system's error under the archive's path (where the zip library gives
+// no system error, 2464).
+void Write(const GPathName& inArchive, const GTable<Entry>& inEntries, const GString& inPassword);
 
 // The package of a Relvox: "PrinterFiles/Relvox.joboptions" and the project
 // preferences with "PluginSettings" "UserSettings" "true".
-bool WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName);
+void WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName);
 // The same with page adjustments "Key=Value" in the project preferences'
 // "PluginSettings" section, after "UserSettings".
-bool WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName,
-                        const GTable<GString>& inAdjustments);
+void WriteRelvoxPackage(const GPathName& inArchive, const GString& inRelvoxName, const GTable<GString>& inAdjustments);
 
 }  // namespace PPPackageWriter

@@ -290,8 +290,7 @@ void PPStandIn::RegisterRelvox(const GString& inName, int32_t inCacheNumber, con
     info.fIsPlugin = true;
     info.fIsActive = true;
     GPPRegistry::CheckActorName(inName);  // before a package is written for it
-    if (!PPPackageWriter::WriteRelvoxPackage(info.fContextFilePath, inName, inAdjustments))
-        throw GSimpleException(GMessageIDs::cGeneralException);
+    PPPackageWriter::WriteRelvoxPackage(info.fContextFilePath, inName, inAdjustments);
     GPPRegistry registry;
     GPPActorInfo existing;
     if (registry.GetActorInfo(inName, existing))

@@ -32,7 +32,9 @@ int TellFailure() noexcept;
 // in cache folder 812 and its package (written anew, encrypted with the
 // package password) in a settings folder of its own. A name the registry
 // refuses (GPPRegistry::CheckActorName) throws its GLngException before
-// anything is written.
+// anything is written; a package that cannot be written (a full disk) throws
+// the system's error under its path, and nothing of it, nor the actor, is
+// kept.
 void RegisterRelvox(const GString& inName);
 // The same in cache folder inCacheNumber, with page adjustments "Key=Value"
 // in the package's project preferences.

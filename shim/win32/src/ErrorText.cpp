@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "NoLocks.h"
 #include "ObjectBusy.h"
 #include "SharedFolders.h"
 #include "shim/Win32Shim.h"
@@ -72,6 +73,7 @@ const Message cMessages[] = {
     {158, "The segment is already unlocked."},
     {160, "One or more arguments are not correct."},
     {161, "The specified path is invalid."},
+    {167, "Unable to lock a region of a file."},
     {170, "The requested resource is in use."},
     {183, "Cannot create a file when that file already exists."},
     {193, "%1 is not a valid Win32 application."},
@@ -153,7 +155,9 @@ const Message cMessages[] = {
 // that another program keeps from this process, the file it holds, what it
 // is and whose program holds it;
 // for a profile without a name, the table's followed by the folder, who
-// made it and what to do (their '%' kept from the escapes).
+// made it and what to do; for a lock that a file system does not keep, the
+// table's followed by the folder, why and what to do (their '%' kept from
+// the escapes).
 std::u16string SystemText(DWORD inCode, const char* inTableText)
 {
     auto escaped = [](const std::string& inText) {
@@ -167,6 +171,8 @@ std::u16string SystemText(DWORD inCode, const char* inTableText)
     };
     if (inCode == ERROR_USER_PROFILE_LOAD)
         return Win32Shim::ToUtf16(inTableText) + escaped(Win32Shim::FileSystem::ProfileRefusalText());
+    if (inCode == ERROR_LOCK_FAILED)
+        return Win32Shim::ToUtf16(inTableText) + escaped(Win32Shim::NoLocks::Text());
     std::u16string recorded;
     if (inCode == ERROR_UNTRUSTED_MOUNT_POINT)
         recorded = escaped(Win32Shim::SharedFolders::RefusalText());

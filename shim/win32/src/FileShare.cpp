@@ -38,6 +38,7 @@
 
 #include "FileSystem.h"
 #include "LockWait.h"
+#include "NoLocks.h"
 #include "shim/winerror.h"
 
 namespace Win32Shim {
@@ -67,7 +68,7 @@ int LockCommand(int inFd, int inCommand, short inType, off_t inStart, off_t inLe
     lock.l_len = inLength;
     int result;
     do
-        result = fcntl(inFd, inCommand, &lock);
+        result = NoLocks::RecordLock(inFd, inCommand, lock);
     while (result != 0 && errno == EINTR);
     outFoundType = lock.l_type;
     return result == 0 ? 0 : errno;
@@ -158,7 +159,7 @@ DWORD RegisterOpen(int inFd, DWORD inAccess, DWORD inShare)
             continue;
         const int failure = LockCommand(inFd, F_OFD_SETLK, F_RDLCK, cShareBase + byte, 1, found);
         if (failure != 0)
-            return ErrorFromErrno(failure);
+            return NoLocks::ErrorOf(inFd, failure, ErrorFromErrno(failure));
     }
     return ERROR_SUCCESS;
 }
@@ -204,7 +205,7 @@ DWORD LockRange(int inFd, std::vector<RangeLock>& ioOwn, ULONGLONG inOffset, ULO
         if (failure == EBADF)
             return ERROR_ACCESS_DENIED;  // the descriptor cannot carry this kind of lock
         if (failure != 0)
-            return ErrorFromErrno(failure);
+            return NoLocks::ErrorOf(inFd, failure, ErrorFromErrno(failure));
     }
     ioOwn.push_back(RangeLock{inOffset, inLength, inExclusive});
     return ERROR_SUCCESS;

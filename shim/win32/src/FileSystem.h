@@ -142,7 +142,11 @@ DWORD CreateFolder(LPCWSTR inPath, mode_t inMode);
 // ---- Folders of the machine (ShellFolders.cpp) ------------------------------
 
 // Makes a folder that Windows has for the system or the user (a special
-// folder, the temporary folder) and the folders above it; those that every
+// folder, the temporary folder) and the folders above it, down from the
+// layer's root and drive C:'s folder where a fresh machine lacks them (the
+// root private to the calling Linux user, mode 0700; drive C:'s folder
+// 0755; something else in the place of either is refused with
+// ERROR_UNTRUSTED_MOUNT_POINT, whose text names it); those that every
 // user makes entries in (C:\Users, C:\ProgramData) are open to every Linux
 // user of the root when made here. inProfile, when given, is the calling
 // user's profile (FindUserProfile) on the way to the folder: made here it is
@@ -254,7 +258,8 @@ bool TakeCheckLock(int inFd);
 
 // With the check lock held: ERROR_SHARING_VIOLATION when an open with
 // inAccess and inShare conflicts with another handle of the file, else
-// registers this descriptor's open (kept until the descriptor closes).
+// registers this descriptor's open (kept until the descriptor closes);
+// ERROR_LOCK_FAILED on a file system that keeps no locks (NoLocks.h).
 DWORD RegisterOpen(int inFd, DWORD inAccess, DWORD inShare);
 // With the check lock held: ERROR_SHARING_VIOLATION when another handle would
 // refuse an open with inAccess and inShare, without registering anything.
@@ -282,7 +287,8 @@ struct RangeLock {
     bool Exclusive;
 };
 
-// Byte-range locks of one handle's descriptor; ioOwn lists the handle's locks.
+// Byte-range locks of one handle's descriptor; ioOwn lists the handle's
+// locks. ERROR_LOCK_FAILED on a file system that keeps no locks (NoLocks.h).
 DWORD LockRange(int inFd, std::vector<RangeLock>& ioOwn, ULONGLONG inOffset, ULONGLONG inLength,
                 bool inExclusive, bool inWait);
 // Whether a new lock would conflict with one of the handle's own locks.

@@ -21,6 +21,7 @@
 #include "FolderListing.h"
 #include "HandleTable.h"
 #include "LockHolders.h"
+#include "NoLocks.h"
 #include "ObjectBusy.h"
 #include "ObjectFiles.h"
 #include "ObjectHeader.h"
@@ -191,9 +192,11 @@ public:
             state.KeptByAnother = true;
             fError = ObjectBusy::Refuse(path, ObjectBusy::Cause::ObjectsLock, LockHolders::FindOf(state.Descriptor));
             break;
-        case LockWaitResult::Failed:
-            fError = ErrorFromErrno(errno);
+        case LockWaitResult::Failed: {
+            const int failure = errno;
+            fError = NoLocks::ErrorOf(path, failure, ErrorFromErrno(failure));
             break;
+        }
         }
         close(state.Descriptor);
         state.Descriptor = -1;
@@ -232,15 +235,16 @@ private:
 // ERROR_SUCCESS; ERROR_BUSY (recorded for the file at inPath) when another
 // process keeps a write lock there, which no holder takes: whoever keeps it
 // keeps every process from the object, and the caller is told at once;
-// ERROR_NOT_ENOUGH_MEMORY when the kernel has no room for another lock.
+// ERROR_LOCK_FAILED (recorded for the file) on a file system that keeps no
+// locks; ERROR_NOT_ENOUGH_MEMORY when the kernel has no room for another lock.
 DWORD EnterAsHolder(int inDescriptor, const char* inPath)
 {
     struct flock range = FirstByte(F_RDLCK);
-    if (fcntl(inDescriptor, F_OFD_SETLK, &range) == 0)
+    if (NoLocks::RecordLock(inDescriptor, F_OFD_SETLK, range) == 0)
         return ERROR_SUCCESS;
     if (errno == EAGAIN || errno == EACCES)
         return ObjectBusy::Refuse(inPath, ObjectBusy::Cause::LockedFile);
-    return ERROR_NOT_ENOUGH_MEMORY;
+    return NoLocks::ErrorOf(inPath, errno, ERROR_NOT_ENOUGH_MEMORY);
 }
 
 // The header's pages, entered in the guard of the layer's mappings: a file
@@ -388,7 +392,7 @@ DWORD OpenObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf, uid_t& o
     // shared by every user of the root (SharedFolders.h).
     DWORD error = ERROR_SUCCESS;
     struct stat rootStatus, kernelStatus, storeStatus;
-    const int top = SharedFolders::OpenTop(outPath, true, rootStatus, error);
+    const int top = SharedFolders::OpenTop(outPath, true, SharedFolders::cPrivateRootMode, rootStatus, error);
     if (top < 0)
         return error;
     outRootOwner = rootStatus.st_uid;

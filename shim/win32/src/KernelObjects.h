@@ -218,8 +218,9 @@ HANDLE OpenHandle(const std::u16string& inName, Kind inKind, const HandleMaker& 
 // into outPath with room for inRoomForLeaf more bytes. Every local user of
 // the root works in them, so the user who makes them must not lock the
 // others out, whatever the umask: they are world-writable with the sticky
-// bit, as /dev/shm (no user removes or replaces another's file), and a root
-// made here is readable by everyone. One of the caller's found with other
+// bit, as /dev/shm (no user removes or replaces another's file); a root
+// made here is the caller's alone (SharedFolders::cPrivateRootMode) until
+// the layer's tool shares it. One of the caller's found with other
 // modes (its maker was killed before it could set them) gets them. Each is
 // used only when it is trusted as a shared folder (SharedFolders.h): one
 // that is not is refused with ERROR_UNTRUSTED_MOUNT_POINT. Nothing is

@@ -1,6 +1,7 @@
 // A wait with a limit for a kernel-kept lock (LockWait.h).
 #include "LockWait.h"
 
+#include "NoLocks.h"
 #include "shim/Win32Shim.h"
 
 #include <errno.h>
@@ -22,7 +23,7 @@ LockWaitResult TakeLockWithin(int inDescriptor, std::chrono::milliseconds inLimi
     const Clock::time_point deadline = Clock::now() + inLimit;
     std::chrono::microseconds pause(10);
     for (;;) {
-        if (flock(inDescriptor, LOCK_EX | LOCK_NB) == 0)
+        if (NoLocks::Flock(inDescriptor, LOCK_EX | LOCK_NB) == 0)
             return LockWaitResult::Taken;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return LockWaitResult::Failed;

@@ -21,6 +21,7 @@
 
 #include "KernelObjects.h"
 #include "LockWait.h"
+#include "NoLocks.h"
 #include "ObjectBusy.h"
 #include "ObjectHeader.h"
 #include "ProcFs.h"
@@ -132,7 +133,7 @@ LockWaitResult SharedObject::TakeKernelLock(DWORD inMilliseconds)
 {
     if (inMilliseconds != INFINITE)
         return TakeLockWithin(fDescriptor, std::chrono::milliseconds(inMilliseconds));
-    while (flock(fDescriptor, LOCK_EX) != 0)
+    while (NoLocks::Flock(fDescriptor, LOCK_EX) != 0)
         if (errno != EINTR)
             return LockWaitResult::Failed;
     return LockWaitResult::Taken;
@@ -197,13 +198,14 @@ DWORD SharedObject::WaitMutex(DWORD inMilliseconds)
         left = remaining.count() > 0 ? static_cast<DWORD>(remaining.count()) : 0;
     }
     const LockWaitResult result = TakeKernelLock(left);
+    const int failure = errno;
     turn.lock();
     fTaking = false;
     if (result != LockWaitResult::Taken) {
         fMutexFree.notify_all();
         if (result == LockWaitResult::TimedOut)
             return WAIT_TIMEOUT;
-        SetLastError(ERROR_INVALID_HANDLE);
+        SetLastError(NoLocks::ErrorOf(fPath.c_str(), failure, ERROR_INVALID_HANDLE));
         return WAIT_FAILED;
     }
     const bool abandoned = NoteTaken() || fAbandonedHere;
@@ -242,12 +244,12 @@ DWORD SharedObject::TakeNewMutex()
     // unless another user's process opened the new file by its name alone
     // and took it first: that is not waited for.
     for (;;) {
-        if (flock(fDescriptor, LOCK_EX | LOCK_NB) == 0)
+        if (NoLocks::Flock(fDescriptor, LOCK_EX | LOCK_NB) == 0)
             break;
         if (errno == EWOULDBLOCK)
             return ObjectBusy::Refuse(fPath.c_str(), ObjectBusy::Cause::LockedFile);
-        if (errno != EINTR)
-            return ERROR_NOT_ENOUGH_MEMORY;  // no room for another lock
+        if (errno != EINTR)  // a file system without locks, or no room for another lock
+            return NoLocks::ErrorOf(fPath.c_str(), errno, ERROR_NOT_ENOUGH_MEMORY);
     }
     std::lock_guard<std::mutex> turn(fMutexLock);
     NoteTaken();

@@ -18,6 +18,7 @@
 #include "FileSystem.h"
 #include "FolderListing.h"
 #include "LockWait.h"
+#include "NoLocks.h"
 #include "ObjectBusy.h"
 #include "RegistryHive.h"
 #include "ScopedDescriptor.h"
@@ -235,7 +236,7 @@ DWORD LocateMachine(HiveState& ioHive)
     std::memcpy(top, root.c_str(), root.size() + 1);
     struct stat rootStatus {};
     DWORD error = ERROR_SUCCESS;
-    ScopedDescriptor rootFolder(SharedFolders::OpenTop(top, true, rootStatus, error));
+    ScopedDescriptor rootFolder(SharedFolders::OpenTop(top, true, SharedFolders::cPrivateRootMode, rootStatus, error));
     if (!rootFolder) {
         if (error != ERROR_UNTRUSTED_MOUNT_POINT)
             return ERROR_REGISTRY_IO_FAILED;
@@ -662,10 +663,11 @@ public:
                 return opened;
         }
         const int lock = ioHive.Lock.Get();
+        const std::string path = ioHive.FolderPath + "/" + ioHive.LockLeaf;
         if (inKind == HiveKind::User && !inAtOnce) {
-            while (flock(lock, LOCK_EX) != 0) {
+            while (NoLocks::Flock(lock, LOCK_EX) != 0) {
                 if (errno != EINTR)
-                    return ERROR_REGISTRY_IO_FAILED;
+                    return NoLocks::ErrorOf(path.c_str(), errno, ERROR_REGISTRY_IO_FAILED);
             }
             fDescriptor = lock;
             return ERROR_SUCCESS;
@@ -683,12 +685,11 @@ public:
             if (inAtOnce)
                 return ERROR_BUSY;
             ioHive.KeptByAnother = true;
-            return ObjectBusy::Refuse((ioHive.FolderPath + "/" + ioHive.LockLeaf).c_str(),
-                                      ObjectBusy::Cause::RegistryLock, LockHolders::FindOf(lock));
+            return ObjectBusy::Refuse(path.c_str(), ObjectBusy::Cause::RegistryLock, LockHolders::FindOf(lock));
         case LockWaitResult::Failed:
             break;
         }
-        return ERROR_REGISTRY_IO_FAILED;
+        return NoLocks::ErrorOf(path.c_str(), errno, ERROR_REGISTRY_IO_FAILED);
     }
 
 private:

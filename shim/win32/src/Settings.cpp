@@ -5,6 +5,7 @@
 #include "SystemHost.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,11 +45,21 @@ std::string HostUserName()
     return "User";
 }
 
-std::string HostHomeFolder()
+// The folder of the layer's default root: the user's home, as the user
+// database gives it, else HOME when it names a folder of the user's own (a
+// uid without an entry in the database, as a container or a directory
+// service that is not reachable gives one). Without either, a folder of the
+// uid's own name in the system's temporary folder: no two users share it.
+std::string DefaultRootFolder()
 {
-    if (passwd* entry = getpwuid(getuid()))
-        return entry->pw_dir;
-    return "/tmp";
+    const uid_t user = getuid();
+    if (passwd* entry = getpwuid(user))
+        return std::string(entry->pw_dir) + "/.win32shim";
+    const char* home = std::getenv("HOME");
+    struct stat status {};
+    if (home && home[0] == '/' && stat(home, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == user)
+        return std::string(home) + "/.win32shim";
+    return "/tmp/.win32shim-" + std::to_string(user);
 }
 
 std::string HostComputerName()
@@ -85,7 +96,7 @@ DWORD UserSession(uid_t inUser)
 Settings DefaultSettings()
 {
     Settings result;
-    result.RootFolder = EnvOr("WIN32SHIM_ROOT", HostHomeFolder() + "/.win32shim");
+    result.RootFolder = EnvOr("WIN32SHIM_ROOT", DefaultRootFolder());
     result.Drives.push_back({'C', result.RootFolder + "/drive_c"});
     result.Drives.push_back({'Z', "/"});
     result.UserName = EnvOr("WIN32SHIM_USER", HostUserName());

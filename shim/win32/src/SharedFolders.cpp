@@ -75,15 +75,19 @@ bool TrustedByEveryUser(uid_t inOwner, uid_t inTopOwner)
     return inOwner == 0 || inOwner == inTopOwner;
 }
 
-bool MakeFolders(char* ioPath)
+bool MakeFolders(char* ioPath, mode_t inLastMode)
 {
     for (char* separator = std::strchr(ioPath + 1, '/');; separator = std::strchr(separator + 1, '/')) {
+        // A path that ends in a separator ends with the folder before it.
+        if (separator && separator[1] == '\0')
+            separator = nullptr;
         if (separator)
             *separator = '\0';
-        const bool made = mkdir(ioPath, 0755) == 0;
+        const mode_t mode = separator ? cTopFolderMode : inLastMode;
+        const bool made = mkdir(ioPath, mode & 0700) == 0;
         const bool there = made || errno == EEXIST;
         if (made)
-            chmod(ioPath, 0755);
+            chmod(ioPath, mode);
         if (separator)
             *separator = '/';
         if (!there)
@@ -118,11 +122,11 @@ bool Refused(int inFolder, const struct stat& inStatus, uid_t inTopOwner, Refusa
 
 }  // namespace SharedFoldersLocal
 
-int OpenTop(char* ioPath, bool inMake, struct stat& outStatus, DWORD& outError)
+int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DWORD& outError)
 {
     using namespace SharedFoldersLocal;
     int folder = open(ioPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0 && errno == ENOENT && inMake && MakeFolders(ioPath))
+    if (folder < 0 && errno == ENOENT && inMake && MakeFolders(ioPath, inMode))
         folder = open(ioPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         outError = errno == ENOTDIR ? Refuse(ioPath, Refusal::NotAFolder) : KernelObjects::ErrorFromErrno(errno);

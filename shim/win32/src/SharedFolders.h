@@ -41,18 +41,31 @@ bool TrustedByEveryUser(uid_t inOwner, uid_t inTopOwner);
 // 1000)", or "the user of uid 65533" for one without an account.
 std::string UserText(uid_t inUser);
 
+// The modes of the folders the settings name, made where a fresh machine
+// lacks them: the layer's root is its user's alone (what the user keeps
+// there, the registry's machine keys and the profiles' folder among it,
+// reaches no other user; a root that several users share is made, or opened
+// to them, by the layer's tool: PrepareRoot), drive C:'s folder and the
+// folders on the way to either are every user's to enter, as the tool makes
+// them.
+constexpr mode_t cPrivateRootMode = 0700;
+constexpr mode_t cTopFolderMode = 0755;
+
 // Makes the folders of a path in place (its separators are put back), each
-// missing one with mode 0755 whatever the umask. Allocates nothing. False
-// with errno set when one cannot be made.
-bool MakeFolders(char* ioPath);
+// missing one with mode 0755 whatever the umask, the last one inLastMode.
+// Allocates nothing. False with errno set when one cannot be made.
+bool MakeFolders(char* ioPath, mode_t inLastMode = cTopFolderMode);
 
 // Opens the folder named by the settings (the layer's root, a drive's
 // folder) for the shared folders in it, following a link: the settings name
-// it. When it is missing and inMake is set, it is made with the folders
-// above it (mode 0755). Refused when users other than its owner may write in
-// it without the sticky bit (they could put another folder in place of a
-// shared one). Allocates nothing. A descriptor, or -1 with outError set.
-int OpenTop(char* ioPath, bool inMake, struct stat& outStatus, DWORD& outError);
+// it. When it is missing and inMake is set, it is made with mode inMode
+// whatever the umask, with the folders above it (mode 0755). Refused when
+// something else than a folder is in its place (ERROR_UNTRUSTED_MOUNT_POINT,
+// recorded for the error's text), or when users other than its owner may
+// write in it without the sticky bit (they could put another folder in
+// place of a shared one). Allocates nothing. A descriptor, or -1 with
+// outError set.
+int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DWORD& outError);
 
 // Opens the shared folder inLeaf of the folder open as inParent without
 // following a link, in a top folder that inTopOwner owns; inPath is its whole

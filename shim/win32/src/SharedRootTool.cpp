@@ -277,6 +277,22 @@ bool PrepareRegistry(int inTop, const std::string& inPath, std::string& outMessa
     return true;
 }
 
+// Lets every user enter and list the folder (a root or a folder on the way
+// to drive C:'s): a root that the layer made at its user's first call is
+// that user's alone until it is shared.
+bool LetEveryUserIn(int inFolder, const std::string& inPath, std::string& outMessage)
+{
+    struct stat status {};
+    if (fstat(inFolder, &status) != 0 || (status.st_mode & 0055) == 0055)
+        return true;
+    if (fchmod(inFolder, (status.st_mode & 07777) | 0055) != 0) {
+        outMessage += inPath + ": cannot be opened to every user: " + std::strerror(errno) + "\n";
+        return false;
+    }
+    outMessage += inPath + ": opened to every user\n";
+    return true;
+}
+
 // Makes (when missing) and opens the folder inLeaf of inParent without
 // following a link, mode 0755 whatever the umask; one found there is used
 // only when it is the caller's (IsCallersTop). -1 with outMessage set.
@@ -299,6 +315,8 @@ int MakeTopFolder(int inParent, const std::string& inLeaf, const std::string& in
         outMessage += inPath + ": cannot be given its modes: " + std::strerror(errno) + "\n";
         return -1;
     }
+    if (!made && !LetEveryUserIn(folder.Get(), inPath, outMessage))
+        return -1;
     return folder.Release();
 }
 
@@ -476,7 +494,7 @@ bool PrepareRoot(std::string& outMessage)
         if (!IsCallersTop(rootStatus, root, true, outMessage))
             return false;
     }
-    if (!KeepEntriesTheirOwners(top.Get(), root, outMessage))
+    if (!KeepEntriesTheirOwners(top.Get(), root, outMessage) || !LetEveryUserIn(top.Get(), root, outMessage))
         return false;
     ScopedDescriptor kernel(PrepareFolder(top.Get(), "kernel", root + "/kernel", 01777, outMessage));
     if (kernel.Get() < 0)

@@ -312,13 +312,45 @@ DWORD CheckMachineFolder(const std::u16string& inFolder, bool inMend)
     std::string top = info.ParentLinuxPath;
     struct stat topStatus, status;
     DWORD error = ERROR_SUCCESS;
-    const int parent = SharedFolders::OpenTop(&top[0], false, topStatus, error);
+    const int parent = SharedFolders::OpenTop(&top[0], false, SharedFolders::cTopFolderMode, topStatus, error);
     if (parent < 0)
         return error;
     const std::string leaf = info.LinuxPath.substr(info.LinuxPath.rfind('/') + 1);
     const int folder = SharedFolders::OpenShared(parent, topStatus.st_uid, leaf.c_str(), info.LinuxPath.c_str(), 01777,
                                                  inMend, status, error);
     close(parent);
+    if (folder < 0)
+        return error;
+    close(folder);
+    return ERROR_SUCCESS;
+}
+
+// Drive C:'s folder, and the layer's root when the folder lies below it,
+// made where a fresh machine lacks them (SharedFolders::OpenTop): the root
+// the calling user's alone, drive C:'s folder open to every user of the
+// root, as the layer's tool makes it. Something else than a folder in the
+// place of either is refused (ERROR_UNTRUSTED_MOUNT_POINT, whose text names
+// it); else the error of the failed call (a read-only medium, no room).
+DWORD MakeSystemDrive()
+{
+    const Settings& settings = GetSettings();
+    std::string drive;
+    for (const Drive& mapping : settings.Drives)
+        if (mapping.Letter == 'C')
+            drive = mapping.LinuxFolder;
+    if (drive.empty())
+        return ERROR_PATH_NOT_FOUND;
+    std::string root = settings.RootFolder;
+    struct stat status {};
+    DWORD error = ERROR_SUCCESS;
+    if (!root.empty() && drive.compare(0, root.size(), root) == 0 && drive.size() > root.size() &&
+        (drive[root.size()] == '/' || root.back() == '/')) {
+        const int top = SharedFolders::OpenTop(&root[0], true, SharedFolders::cPrivateRootMode, status, error);
+        if (top < 0)
+            return error;
+        close(top);
+    }
+    const int folder = SharedFolders::OpenTop(&drive[0], true, SharedFolders::cTopFolderMode, status, error);
     if (folder < 0)
         return error;
     close(folder);
@@ -632,9 +664,13 @@ std::string FileSystem::ProfileRefusalText()
 // (as the creator-owner entries Windows gives them); found as the caller's
 // with other modes, they are given these; any of them is gone through only
 // when it is trusted (ERROR_UNTRUSTED_MOUNT_POINT otherwise). The calling
-// user's profile is that user's alone.
+// user's profile is that user's alone. A fresh machine's root and drive C:'s
+// folder are made first (MakeSystemDrive).
 DWORD FileSystem::MakeMachineFolder(const std::u16string& inPath, const std::u16string& inProfile)
 {
+    const DWORD drive = ShellFoldersLocal::MakeSystemDrive();
+    if (drive != ERROR_SUCCESS)
+        return drive;
     for (size_t separator = inPath.find(u'\\', 3);; separator = inPath.find(u'\\', separator + 1)) {
         const std::u16string folder = inPath.substr(0, separator);
         if (!inProfile.empty() && SameNameIgnoringCase(folder, inProfile)) {

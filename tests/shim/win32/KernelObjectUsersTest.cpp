@@ -38,6 +38,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/ShimSettingsScope.h"
+#include "tests/support/TestRoot.h"
 
 namespace KernelObjectUsersTests {
 
@@ -846,6 +847,33 @@ TEST_P(SharedRootTest, NoUserRemovesAnotherUsersObjectsInARootMadeByItsOwner)
 INSTANTIATE_TEST_SUITE_P(Users, SharedRootTest,
                          testing::Values(Preparer{"ByRoot", 0}, Preparer{"ByTheRootsOwner", 65532}),
                          [](const testing::TestParamInfo<Preparer>& inInfo) { return inInfo.param.Name; });
+
+// A root that a user's first call made is that user's alone: another user
+// is kept out of it until the root's owner shares it with the layer's tool,
+// which opens it to every user.
+TEST_F(UsersTest, ARootMadeAtAUsersFirstCallIsThatUsersUntilItIsShared)
+{
+    const uid_t owner = 65532;
+    const std::string place = fMachine->Folder() + "/place", root = place + "/root";
+    ASSERT_EQ(0, mkdir(place.c_str(), 0755));
+    ASSERT_EQ(0, chown(place.c_str(), owner, owner));
+    struct RootObjects {
+        std::string fRoot;
+        ~RootObjects() { GTestSupport::RemoveRootObjects(fRoot); }
+    } objects{root};
+    const std::string name = UniqueName("Global\\FirstStart"), other = std::to_string(cFirstOtherUser);
+    ASSERT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {std::to_string(owner), root, name + "Own", "own"}));
+    struct stat status {};
+    ASSERT_EQ(0, stat(root.c_str(), &status));
+    EXPECT_EQ(0700u, status.st_mode & 07777);
+    EXPECT_EQ(3, GTestSupport::RunChild("UserMakesMapping", {other, root, name + "Every", "every"}))
+        << "another user got into the root";
+
+    ASSERT_EQ(0, GTestSupport::ShareRoot(root, owner));
+    ASSERT_EQ(0, stat(root.c_str(), &status));
+    EXPECT_EQ(0755u, status.st_mode & 07777);
+    EXPECT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {other, root, name + "Every", "every"}));
+}
 
 // Another user put the lock of the objects in place as a second name (a
 // hard link, which a kernel without fs.protected_hardlinks lets any user

@@ -54,6 +54,13 @@ void StopCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inEr
 // failing them from the first with FailCallsFrom gives a file system that
 // stores none (EOPNOTSUPP; with ERROR_DISK_FULL one that has no room for
 // them, ENOSPC); a file name part is looked for in the object's Linux path.
+// The layer's locks on files below its root (its named objects', its
+// registry's, its files' share modes and byte-range locks) are calls of
+// "KernelLock", counted and failed also under UncountedCalls, which fail as
+// on a file system that keeps no locks (ENOLCK, whatever error is asked
+// for): FailCallsFrom("KernelLock", 1, ...) makes the root one without
+// locks, and with a part of a file name (of the Linux path:
+// "kernel/objects"), that part of it.
 
 // Whether the call asked for by FailCall has been made to fail.
 bool HasFailedCall();

@@ -1,0 +1,30 @@
+// Mounts of a test child's own: the child enters a mount namespace of its
+// own, in which it may lay a small memory file system over a folder, fill
+// it, or make a folder read-only, while every other process sees nothing of
+// it. The processes the child starts share its mounts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace GTestSupport {
+
+// Enters a mount namespace of the calling process's own (as root, or else
+// in a user namespace of its own that maps the caller's user and group to
+// themselves), whose mounts stay in it. Empty, or why the machine permits
+// neither.
+std::string EnterOwnMountNamespace();
+
+// In such a namespace: mounts a memory file system of inBytes bytes and
+// inFiles files over the folder (mode 1777). Empty, or why not.
+std::string MountMemoryFileSystem(const std::string& inFolder, size_t inBytes, size_t inFiles);
+
+// In such a namespace: makes the folder read-only (a read-only bind mount
+// of it over itself, made at the first call: ioBound), or writable again.
+bool SetFolderReadOnly(const std::string& inFolder, bool inReadOnly, bool& ioBound);
+
+// Fills the file system with the file (made anew) but inLeft bytes: true
+// when the file system was full, the room left given back.
+bool FillFileSystem(const std::string& inFile, size_t inLeft = 0);
+
+}  // namespace GTestSupport
