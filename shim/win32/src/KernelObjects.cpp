@@ -823,12 +823,11 @@ DWORD FindEarlier(int inStore, const std::string& inStorePath, const std::string
 }
 
 // Refuses the name held by a program of an earlier version in the file
-// found (ObjectBusy.h), with that program where this process can find it
-// among the user's processes.
+// found (ObjectBusy.h), with the process seen holding it.
 DWORD RefuseEarlier(const Found& inEarlier)
 {
     return ObjectBusy::Refuse(inEarlier.Path.c_str(), ObjectBusy::Cause::EarlierVersionObject,
-                              LockHolders::Find(inEarlier.Status, true));
+                              LockHolders::Find(inEarlier.Status));
 }
 
 // For an object of the name that this process holds in the caller's folder:

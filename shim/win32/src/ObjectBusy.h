@@ -11,9 +11,10 @@
 // or the registry's lock in a folder where only its owner makes files, which
 // an administrator removes.
 //
-// The call fails with ERROR_BUSY, unless a program of the caller's own user
-// keeps a named object from it (the lock of the objects, or an object of an
-// earlier version): then with ERROR_EXCL_SEM_ALREADY_OWNED ("The exclusive
+// The call fails with ERROR_BUSY, unless a program of the caller's own user,
+// seen holding it (LockHolders.h), keeps a named object from it (the lock of
+// the objects, or an object of an earlier version): then with
+// ERROR_EXCL_SEM_ALREADY_OWNED ("The exclusive
 // semaphore is owned by another process."), so that the caller can tell the
 // user to quit or restart that program. The
 // system's text of that error in this process (FormatMessage) names the file,
@@ -43,8 +44,8 @@ enum class Cause {
 
 // Records the file (a Linux path), the cause and the program that holds it
 // for the error's text, and returns the error: ERROR_EXCL_SEM_ALREADY_OWNED
-// for the lock of the objects held by a program of the caller's user
-// (inHolder) and for an object of an earlier version, ERROR_BUSY otherwise.
+// for the lock of the objects or an object of an earlier version, held by a
+// program of the caller's user (inHolder), ERROR_BUSY otherwise.
 // Allocates nothing.
 DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHolder = LockHolders::Holder());
 
