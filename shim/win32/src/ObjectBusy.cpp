@@ -131,6 +131,14 @@ std::string Text(DWORD inCode)
                "only programs of yours hold the other one, quit them and start this program again while that one "
                "runs, so that it uses the same object.";
     }
+    case Cause::EarlierOtherUsersObject:
+        return "Another user of this computer made " + file +
+               ", a named object in the place where programs of an earlier version keep their objects, and a "
+               "program holds it that this computer does not name to you: that user's program of the earlier "
+               "version, whose object this program would share, or another user's program that keeps the file "
+               "after that one ended. As it cannot tell which, this program neither uses it nor makes a second "
+               "object under its name. The name is free again once the programs that hold the file have let it "
+               "go, or once that user has updated that program to this version.";
     }
     return std::string();
 }

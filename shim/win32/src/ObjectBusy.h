@@ -2,10 +2,12 @@
 // object or a change of the machine's registry keys: the lock of the objects
 // or of the machine's registry keys, kept past the wait for it; an object's
 // file, locked against its holders; an object of another user's that is
-// damaged while it is held; a second live object under a name; or an object
+// damaged while it is held; a second live object under a name; an object
 // of the caller's user that a program of an earlier version keeps where
-// programs of this version do not make it, beside the one they use. None of
-// them ends before that program lets go, and none is this process's doing.
+// programs of this version do not make it, beside the one they use; or
+// another user's object there, which a program holds that the caller may not
+// see (EarlierObjects.h). None of them ends before that program lets go, and
+// none is this process's doing.
 // Or the lock is a file another user made: the lock of the objects in a root
 // its administrator did not prepare, which that user may remove at any time,
 // or the registry's lock in a folder where only its owner makes files, which
@@ -39,7 +41,8 @@ enum class Cause {
     ForeignLock,
     RegistryLock,
     ForeignRegistryLock,
-    EarlierVersionObject
+    EarlierVersionObject,
+    EarlierOtherUsersObject
 };
 
 // Records the file (a Linux path), the cause and the program that holds it
