@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,12 +213,44 @@ bool LocksThrough(const char* inProcess, const char* inDescriptor, const struct 
     return false;
 }
 
-// Looks through the running processes (those of the user inUser alone, with
-// inOneUser) for the ones seen holding a lock on the file: each is given to
-// inSeen (its id and user) until inSeen answers true. outUnseen: a process of
-// inUser whose descriptors this process may not look at.
+// What a look at one process told: it holds a lock on the file through a
+// descriptor of its own; it does not (or is not a process of the user
+// looked for, or ended); or its descriptors are not the caller's to see.
+enum class Look { Holds, Not, Unseen };
+
+// Looks at the process inProcess (its folder in /proc, open as inProc), if
+// it runs as the user inUser or inAnyUser is set; outOwner its user.
+Look LookAt(int inProc, const char* inProcess, const struct stat& inFile, bool inAnyUser, uid_t inUser, uid_t& outOwner)
+{
+    struct stat owner {};
+    if (fstatat(inProc, inProcess, &owner, 0) != 0 || (!inAnyUser && owner.st_uid != inUser))
+        return Look::Not;
+    outOwner = owner.st_uid;
+    char path[64];
+    std::snprintf(path, sizeof path, "%.20s/fd", inProcess);
+    const ScopedDescriptor folder(openat(inProc, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        // Ended meanwhile, or another user's (whose descriptors only the
+        // administrator sees).
+        return owner.st_uid == inUser && (errno == EACCES || errno == EPERM) ? Look::Unseen : Look::Not;
+    }
+    FolderListing descriptors(folder.Get());
+    while (const dirent* descriptor = descriptors ? descriptors.Next() : nullptr) {
+        struct stat file {};
+        if (descriptor->d_name[0] != '.' && fstatat(folder.Get(), descriptor->d_name, &file, 0) == 0 &&
+            file.st_dev == inFile.st_dev && file.st_ino == inFile.st_ino &&
+            LocksThrough(inProcess, descriptor->d_name, inFile))
+            return Look::Holds;
+    }
+    return Look::Not;
+}
+
+// Looks through the running processes (those of the user inUser alone,
+// unless inAnyUser) for the ones seen holding a lock on the file: each is
+// given to inSeen (its id and user) until inSeen answers true. outUnseen: a
+// process of inUser whose descriptors this process may not look at.
 template <typename Seen>
-void LookThrough(const struct stat& inFile, bool inOneUser, uid_t inUser, bool& outUnseen, Seen inSeen)
+void LookThrough(const struct stat& inFile, bool inAnyUser, uid_t inUser, bool& outUnseen, Seen inSeen)
 {
     outUnseen = false;
     FolderListing processes("/proc");
@@ -229,31 +262,27 @@ void LookThrough(const struct stat& inFile, bool inOneUser, uid_t inUser, bool& 
     while (const dirent* entry = processes.Next()) {
         char* end = nullptr;
         const long process = std::strtol(entry->d_name, &end, 10);
-        struct stat owner {};
-        if (*end != '\0' || process <= 0 || fstatat(proc.Get(), entry->d_name, &owner, 0) != 0 ||
-            (inOneUser && owner.st_uid != inUser))
+        uid_t owner = 0;
+        if (*end != '\0' || process <= 0)
             continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "%ld/fd", process);
-        const ScopedDescriptor folder(openat(proc.Get(), path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!folder) {
-            // Ended meanwhile, or another user's (whose descriptors only the
-            // administrator sees).
-            if (owner.st_uid == inUser && (errno == EACCES || errno == EPERM))
-                outUnseen = true;
-            continue;
-        }
-        FolderListing descriptors(folder.Get());
-        while (const dirent* descriptor = descriptors ? descriptors.Next() : nullptr) {
-            struct stat file {};
-            if (descriptor->d_name[0] != '.' && fstatat(folder.Get(), descriptor->d_name, &file, 0) == 0 &&
-                file.st_dev == inFile.st_dev && file.st_ino == inFile.st_ino &&
-                LocksThrough(entry->d_name, descriptor->d_name, inFile) &&
-                inSeen(static_cast<pid_t>(process), owner.st_uid))
+        switch (LookAt(proc.Get(), entry->d_name, inFile, inAnyUser, inUser, owner)) {
+        case Look::Holds:
+            if (inSeen(static_cast<pid_t>(process), owner))
                 return;
+            break;
+        case Look::Unseen:
+            outUnseen = true;
+            break;
+        case Look::Not:
+            break;
         }
     }
 }
+
+// The process FindOfUser last saw holding a file, looked at first: a
+// program holds each of its objects, so the next file asked about is most
+// often held by the same process.
+std::atomic<pid_t> sLastSeen{0};
 
 }  // namespace LockHoldersLocal
 
@@ -276,7 +305,7 @@ Holder Find(const struct stat& inFile) noexcept
     const uid_t user = geteuid();
     Holder own, other;
     bool unseen = false;
-    LookThrough(inFile, false, user, unseen, [&](pid_t inProcess, uid_t inUser) {
+    LookThrough(inFile, true, user, unseen, [&](pid_t inProcess, uid_t inUser) {
         if (inUser != user) {
             other = Named(inProcess, inUser);
             return true;
@@ -309,13 +338,22 @@ Holder FindOfUser(const struct stat& inFile, uid_t inUser, bool& outUnseen) noex
     outUnseen = false;
     if (TableLists(inFile) == 0)
         return Holder();
+    const pid_t last = sLastSeen.load(std::memory_order_relaxed);
+    char process[16];
+    std::snprintf(process, sizeof process, "%d", static_cast<int>(last));
+    const ScopedDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    uid_t owner = 0;
+    if (last > 0 && proc && LookAt(proc.Get(), process, inFile, false, inUser, owner) == Look::Holds)
+        return Named(last, owner);
     Holder found;
-    LookThrough(inFile, true, inUser, outUnseen, [&](pid_t inProcess, uid_t inOwner) {
+    LookThrough(inFile, false, inUser, outUnseen, [&](pid_t inProcess, uid_t inOwner) {
         found = Named(inProcess, inOwner);
         return true;
     });
-    if (found.Known())
+    if (found.Known()) {
         outUnseen = false;
+        sLastSeen.store(found.Process, std::memory_order_relaxed);
+    }
     return found;
 }
 
