@@ -295,6 +295,59 @@ void MakeOwnMapping(benchmark::State& ioState)
     }
 }
 
+// A program of an earlier version of the layer of this process's user, a
+// process of its own that keeps its objects where that version keeps them,
+// holds an every-user mapping; false when it could not be made. Its process
+// ends with the holder's.
+bool MakeEarlierProgram()
+{
+    static const bool sMade = [] {
+        int ready[2];
+        if (!MakeMachine() || pipe(ready) != 0)
+            return false;
+        const pid_t program = fork();
+        if (program == 0) {
+            close(ready[0]);
+            Win32Shim::Settings settings = Win32Shim::GetSettings();
+            settings.EarlierObjectLayout = true;
+            Win32Shim::SetSettings(settings);
+            EveryUser every;
+            const HANDLE table = CreateFileMappingW(INVALID_HANDLE_VALUE, &every.Attributes, PAGE_READWRITE, 0,
+                                                    cTableSize, u"Global\\BenchEarlier");
+            const char made = table && GetLastError() != ERROR_ALREADY_EXISTS ? 'y' : 'n';
+            if (write(ready[1], &made, 1) != 1)
+                _exit(1);
+            while (getppid() != 1 && kill(sHolder, 0) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            _exit(0);
+        }
+        close(ready[1]);
+        char made = 'n';
+        const bool up = program > 0 && read(ready[0], &made, 1) == 1 && made == 'y';
+        close(ready[0]);
+        return up;
+    }();
+    return sMade;
+}
+
+// The user's earlier program's mapping, opened and closed: where an earlier
+// version keeps it, live while a process of the user's is seen holding it.
+void OpenEarlierProgramsObject(benchmark::State& ioState)
+{
+    if (!MakeEarlierProgram()) {
+        ioState.SkipWithError("the earlier program's object could not be made");
+        return;
+    }
+    for (auto _ : ioState) {
+        const HANDLE table = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"Global\\BenchEarlier");
+        if (!table) {
+            ioState.SkipWithError("the earlier program's object did not open");
+            return;
+        }
+        CloseHandle(table);
+    }
+}
+
 void AskForMissingName(benchmark::State& ioState)
 {
     if (!MakeMachine()) {
@@ -330,3 +383,6 @@ BENCHMARK(KernelObjectsBenchLocal::MakeEveryUserMappingAmidFolders)
     ->Args({100000, 0})
     ->Args({100000, 1})
     ->Unit(benchmark::kMicrosecond);
+// After the others: the earlier program's object makes the store one where
+// a lookup seeks objects where an earlier version keeps them.
+BENCHMARK(KernelObjectsBenchLocal::OpenEarlierProgramsObject)->Unit(benchmark::kMicrosecond);

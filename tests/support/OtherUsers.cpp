@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,11 @@ std::string WhyNoOtherUsers()
 
 bool BecomeUser(uid_t inUser, mode_t inUmask)
 {
-    if (setpgid(0, 0) != 0 || setgroups(0, nullptr) != 0 || setgid(inUser) != 0 || setuid(inUser) != 0)
+    // A process that changed its user is kept from its new user's other
+    // processes (its /proc files become root's) until it starts a program;
+    // a process a user starts is not.
+    if (setpgid(0, 0) != 0 || setgroups(0, nullptr) != 0 || setgid(inUser) != 0 || setuid(inUser) != 0 ||
+        prctl(PR_SET_DUMPABLE, 1) != 0)
         return false;
     umask(inUmask);
     return true;

@@ -19,7 +19,8 @@ constexpr uid_t cSecondOtherUser = 65534;  // nobody
 std::string WhyNoOtherUsers();
 
 // Turns the calling process (a child) into the user: its group of the same
-// number, no supplementary groups, the umask given; false when it cannot.
+// number, no supplementary groups, the umask given, open to the user's other
+// processes as a process the user started is; false when it cannot.
 // The process leads a process group of its own, which the processes it
 // starts join (UserChildren ends them all).
 bool BecomeUser(uid_t inUser, mode_t inUmask);

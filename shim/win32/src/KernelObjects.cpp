@@ -57,9 +57,9 @@ struct LockState {
     bool EarlierCleared = false;
     // Whether the last wait for the lock ran out (ObjectsLock).
     bool KeptByAnother = false;
-    // How many of the objects this process holds are where an earlier
-    // version keeps them (EarlierObjects.h): while it holds any, it makes
-    // its new objects there too.
+    // How many of the objects this process holds are its user's where an
+    // earlier version keeps them (EarlierObjects.h): while it holds any, it
+    // makes its new objects there too.
     int EarlierHeld = 0;
     // The store, open while the lock is held, and the kernel folder's path.
     int Store = -1;
@@ -814,25 +814,26 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
     return ERROR_SUCCESS;
 }
 
-// The live object of the name where an earlier version keeps it
-// (EarlierObjects::FindLive); not sought in a store that holds nothing but
-// users' folders, as a store no earlier program uses does.
-DWORD FindEarlier(int inStore, const std::string& inStorePath, const std::string& inEarlierName, Found& outFound,
-                  bool& outLive)
+// The live objects of the name where an earlier version keeps them
+// (EarlierObjects::FindLive): the caller's user's, and with inOthersKind
+// other users' (their files opened as an opener of another user's object of
+// that kind opens them); not sought in a store that holds nothing but users'
+// folders, as a store no earlier program uses does.
+DWORD FindEarlier(int inStore, const std::string& inStorePath, const std::string& inEarlierName,
+                  const Kind* inOthersKind, EarlierObjects::EarlierFiles& outFiles)
 {
-    outLive = false;
     if (!GetSettings().EarlierObjectLayout && UserFolders::HoldsOnlyUserFolders(inStore))
         return ERROR_SUCCESS;
-    return EarlierObjects::FindLive(inStore, inStorePath, inEarlierName, outFound, outLive);
+    return EarlierObjects::FindLive(inStore, inStorePath, inEarlierName, inOthersKind != nullptr,
+                                    inOthersKind && *inOthersKind == Kind::Mapping, outFiles);
 }
 
-// Refuses the name held by a program of an earlier version in the file
-// found (ObjectBusy.h), with that program where this process can find it
-// among the user's processes.
-DWORD RefuseEarlier(const Found& inEarlier)
+// Refuses the name held by a program of an earlier version of the caller's
+// user in the file at inPath (ObjectBusy.h), with the process seen holding
+// it (EarlierFiles::OwnHolder).
+DWORD RefuseEarlier(const std::string& inPath, const LockHolders::Holder& inHolder)
 {
-    return ObjectBusy::Refuse(inEarlier.Path.c_str(), ObjectBusy::Cause::EarlierVersionObject,
-                              LockHolders::Find(inEarlier.Status, true));
+    return ObjectBusy::Refuse(inPath.c_str(), ObjectBusy::Cause::EarlierVersionObject, inHolder);
 }
 
 // For an object of the name that this process holds in the caller's folder:
@@ -840,11 +841,10 @@ DWORD RefuseEarlier(const Found& inEarlier)
 // where programs of its version keep them. ERROR_SUCCESS while it does not.
 DWORD RefuseEarlierBeside(int inStore, const std::string& inStorePath, const std::string& inEarlierName)
 {
-    Found earlier;
-    bool live = false;
-    if (const DWORD error = FindEarlier(inStore, inStorePath, inEarlierName, earlier, live))
+    EarlierObjects::EarlierFiles earlier;
+    if (const DWORD error = FindEarlier(inStore, inStorePath, inEarlierName, nullptr, earlier))
         return error;
-    return live ? RefuseEarlier(earlier) : ERROR_SUCCESS;
+    return earlier.OwnLive ? RefuseEarlier(earlier.Own.Path, earlier.OwnHolder) : ERROR_SUCCESS;
 }
 
 // Makes the new object of that name where an earlier version of the layer
@@ -905,20 +905,20 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
         }
     }
 
-    // The caller's user's live object of the name where an earlier version
-    // keeps it (EarlierObjects.h): a program of that version seeks and makes
-    // its objects there alone.
+    // The live objects of the name where an earlier version keeps them
+    // (EarlierObjects.h): a program of that version seeks and makes its
+    // objects there alone, and another user's is the name's object too.
     if (!state.EarlierCleared) {
         state.EarlierCleared = true;
         EarlierObjects::ClearDeadFiles(storeFolder, RootNamePrefix());
     }
-    Found earlier;
-    bool earlierLive = false;
-    if (const DWORD error = FindEarlier(storeFolder, store, inEarlierName, earlier, earlierLive))
+    EarlierObjects::EarlierFiles earlier;
+    if (const DWORD error =
+            FindEarlier(storeFolder, store, inEarlierName, earlierOnly ? nullptr : &inRequest.ObjectKind, earlier))
         return error;
     if (earlierOnly) {
-        if (earlierLive)
-            return took(Adopt(inPosixName, earlier, inRequest.ObjectKind, outObject), true);
+        if (earlier.OwnLive)
+            return took(Adopt(inPosixName, earlier.Own, inRequest.ObjectKind, outObject), true);
         if (!inCreate)
             return ERROR_FILE_NOT_FOUND;
         return took(MakeEarlier(inPosixName, inEarlierName, storeFolder, store, inRequest, outObject), false);
@@ -944,16 +944,16 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     int left = 0;
     if (const DWORD error = ProbeOwn(own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, live.back(), found, left))
         return error;
-    if (found && earlierLive)
-        return RefuseEarlier(earlier);
+    if (found && earlier.OwnLive)
+        return RefuseEarlier(earlier.Own.Path, earlier.OwnHolder);
     if (found && IsPrivate(live.back().Status))
         return took(Adopt(inPosixName, live.back(), inRequest.ObjectKind, outObject), true);
     if (!found)
         live.pop_back();
-    if (earlierLive) {
-        if (IsPrivate(earlier.Status))
-            return took(Adopt(inPosixName, earlier, inRequest.ObjectKind, outObject), true);
-        live.push_back(std::move(earlier));
+    if (earlier.OwnLive) {
+        if (IsPrivate(earlier.Own.Status))
+            return took(Adopt(inPosixName, earlier.Own, inRequest.ObjectKind, outObject), true);
+        live.push_back(std::move(earlier.Own));
     }
 
     // Every other user's live object of the name. A name has one at most,
@@ -981,9 +981,16 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     // kept while another user keeps changing the store: a folder a user made
     // since may hold the name's live object. The store is looked at again
     // first, where it changed since.
-    if (live.empty() && inCreate && (inRequest.Mode & 077) != 0 && !asItIsNow)
+    if (live.empty() && earlier.Others.empty() && inCreate && (inRequest.Mode & 077) != 0 && !asItIsNow)
         if (const DWORD error = probeOthers(true, asItIsNow))
             return error;
+    // Another user's live object where an earlier version keeps it is the
+    // name's object as one in that user's folder is; one of the caller's
+    // user's earlier program beside another user's object cannot meet it.
+    if (earlier.OwnLive && live.size() > 1)
+        return RefuseEarlier(live.front().Path, earlier.OwnHolder);
+    for (Found& other : earlier.Others)
+        live.push_back(std::move(other));
     if (live.size() > 1) {
         for (const Found& file : live)
             if (!file.Own)
@@ -991,6 +998,10 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     }
     if (live.size() == 1)
         return took(Adopt(inPosixName, live.front(), inRequest.ObjectKind, outObject), true);
+    // Another user's file there that processes hold out of the caller's
+    // sight may be that user's live object: no second one beside it.
+    if (!earlier.Unseen.empty())
+        return ObjectBusy::Refuse(earlier.Unseen.c_str(), ObjectBusy::Cause::EarlierOtherUsersObject);
 
     // No process holds the name: the new object goes into the caller's
     // folder; while this process uses objects of an earlier program, where

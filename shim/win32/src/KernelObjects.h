@@ -33,11 +33,11 @@
 // keeps locked against its holders, or a second live object of a name that
 // another user made beside the first (a copy of its file, or a dead file held
 // again) is not used, and the call fails with ERROR_BUSY, whose system text
-// names the file that user holds (ObjectBusy.h). A live object of the
-// caller's user that a program of an earlier version of the layer keeps in
-// the store itself is found and used as well, and a process that uses one
-// makes its new objects there, where that program seeks them
-// (EarlierObjects.h).
+// names the file that user holds (ObjectBusy.h). A live object that a
+// program of an earlier version of the layer keeps in the store itself is
+// found and used as well, and a process that uses one of its own user's
+// makes its new objects there, where that program seeks them; such a file
+// is live only while a process of its owner's holds it (EarlierObjects.h).
 //
 // All of this runs under one lock per layer root (an exclusive flock on
 // "kernel/objects.lock" below the root, which the kernel drops when a process
@@ -102,8 +102,9 @@ public:
     bool HoldsItsData() const;
     uint64_t GetDataSize() const { return fDataSize; }
     DWORD GetProtection() const { return fProtection; }
-    // Whether its file is where an earlier version of the layer keeps
-    // objects (EarlierObjects.h).
+    // Whether it is an object of the caller's user's where an earlier
+    // version of the layer keeps objects (EarlierObjects.h); another user's
+    // there is not.
     bool IsOfEarlierLayout() const { return fEarlier; }
     // The Linux user who owns the object's file, and its modes.
     bool GetOwner(uid_t& outUser, mode_t& outMode) const;
@@ -182,11 +183,13 @@ struct CreateRequest {
 // layer), ERROR_ACCESS_DENIED (a live object of another user that the caller
 // may not open), ERROR_BUSY (another user holds the lock of the objects past
 // the wait for it, a file of the name locked against its holders, a damaged
-// object or a second live object of the name: ObjectBusy.h),
+// object, a second live object of the name, or, where an earlier version
+// keeps objects, another user's file of the name that processes hold out of
+// the caller's sight: ObjectBusy.h),
 // ERROR_EXCL_SEM_ALREADY_OWNED (a program of the caller's user keeps the
-// lock of the objects past the wait, or a program of an earlier version
-// holds an object of the name beside the one of this version's programs,
-// this process's included: ObjectBusy.h),
+// lock of the objects past the wait, or a program of an earlier version of
+// the caller's user holds an object of the name beside the one of this
+// version's programs, this process's or another user's: ObjectBusy.h),
 // ERROR_COMMITMENT_LIMIT (no room in the store for a new object: every page
 // it writes or commits is given its memory before it is mapped),
 // ERROR_WRITE_PROTECT (a read-only store), ERROR_NOT_ENOUGH_MEMORY. A file

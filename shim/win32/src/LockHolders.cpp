@@ -4,11 +4,13 @@
 #include "LockHolders.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,24 +104,6 @@ bool IsOfFile(const LockLine& inLine, const struct stat& inFile)
            inLine.Inode == static_cast<unsigned long long>(inFile.st_ino);
 }
 
-// The effective user of a process, from the "Uid:" line of its status.
-bool ProcessUser(pid_t inProcess, uid_t& outUser)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(inProcess));
-    ProcLines status(path);
-    if (!status)
-        return false;
-    while (const char* line = status.Next()) {
-        unsigned long real = 0, effective = 0;
-        if (std::sscanf(line, "Uid: %lu %lu", &real, &effective) == 2) {
-            outUser = static_cast<uid_t>(effective);
-            return true;
-        }
-    }
-    return false;
-}
-
 void CopyLeaf(const char* inPath, size_t inLength, char (&outLeaf)[64])
 {
     const char* leaf = inPath;
@@ -172,38 +156,133 @@ Holder Named(pid_t inProcess, uid_t inUser)
     return holder;
 }
 
-// One of the caller's user's processes other than the caller that has the
-// file of that status open.
-Holder FindOwnProcessWithFile(const struct stat& inFile)
+// Whether the kernel's table of locks lists a lock on the file of that
+// status: 1 when it does, 0 when not, -1 when the table cannot be read.
+int TableLists(const struct stat& inFile)
 {
+    ProcLines table("/proc/locks");
+    if (!table)
+        return -1;
+    while (const char* text = table.Next()) {
+        LockLine line;
+        if (ParseLockLine(text, line) && !line.Waiting && IsOfFile(line, inFile))
+            return 1;
+    }
+    return 0;
+}
+
+// Whether every lock on the file of that status that the kernel's table lists
+// records the process that took it (a flock or POSIX lock), and each such
+// process runs as another user than inUser: the locks were taken by other
+// users' processes (unless a taker of inUser's handed its descriptor to a
+// process of its user's and ended, and its id came to another user's
+// process meanwhile).
+bool RecordedByOthersOnly(const struct stat& inFile, uid_t inUser)
+{
+    ProcLines table("/proc/locks");
+    bool recorded = false;
+    while (const char* text = table ? table.Next() : nullptr) {
+        LockLine line;
+        if (!ParseLockLine(text, line) || line.Waiting || !IsOfFile(line, inFile))
+            continue;
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/%ld", line.Process);
+        struct stat owner {};
+        if (line.Process <= 0 || stat(path, &owner) != 0 || owner.st_uid == inUser)
+            return false;
+        recorded = true;
+    }
+    return recorded;
+}
+
+// Whether the process (its folder in /proc, inProcess) holds a lock on the
+// file through its descriptor inDescriptor: the kernel lists the locks taken
+// through a descriptor's open file ("lock:" lines) in its fdinfo.
+bool LocksThrough(const char* inProcess, const char* inDescriptor, const struct stat& inFile)
+{
+    static const char cLock[] = "lock:";
+    char path[96];
+    std::snprintf(path, sizeof path, "/proc/%.20s/fdinfo/%.20s", inProcess, inDescriptor);
+    ProcLines info(path);
+    while (const char* text = info ? info.Next() : nullptr) {
+        LockLine line;
+        if (std::strncmp(text, cLock, sizeof cLock - 1) == 0 && ParseLockLine(text + sizeof cLock - 1, line) &&
+            !line.Waiting && IsOfFile(line, inFile))
+            return true;
+    }
+    return false;
+}
+
+// What a look at one process told: it holds a lock on the file through a
+// descriptor of its own; it does not (or is not a process of the user
+// looked for, or ended); or its descriptors are not the caller's to see.
+enum class Look { Holds, Not, Unseen };
+
+// Looks at the process inProcess (its folder in /proc, open as inProc), if
+// it runs as the user inUser or inAnyUser is set; outOwner its user.
+Look LookAt(int inProc, const char* inProcess, const struct stat& inFile, bool inAnyUser, uid_t inUser, uid_t& outOwner)
+{
+    struct stat owner {};
+    if (fstatat(inProc, inProcess, &owner, 0) != 0 || (!inAnyUser && owner.st_uid != inUser))
+        return Look::Not;
+    outOwner = owner.st_uid;
+    char path[64];
+    std::snprintf(path, sizeof path, "%.20s/fd", inProcess);
+    const ScopedDescriptor folder(openat(inProc, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        // Ended meanwhile, or another user's (whose descriptors only the
+        // administrator sees).
+        return owner.st_uid == inUser && (errno == EACCES || errno == EPERM) ? Look::Unseen : Look::Not;
+    }
+    FolderListing descriptors(folder.Get());
+    while (const dirent* descriptor = descriptors ? descriptors.Next() : nullptr) {
+        struct stat file {};
+        if (descriptor->d_name[0] != '.' && fstatat(folder.Get(), descriptor->d_name, &file, 0) == 0 &&
+            file.st_dev == inFile.st_dev && file.st_ino == inFile.st_ino &&
+            LocksThrough(inProcess, descriptor->d_name, inFile))
+            return Look::Holds;
+    }
+    return Look::Not;
+}
+
+// Looks through the running processes (those of the user inUser alone,
+// unless inAnyUser) for the ones seen holding a lock on the file: each is
+// given to inSeen (its id and user) until inSeen answers true. outUnseen: a
+// process of inUser whose descriptors this process may not look at.
+template <typename Seen>
+void LookThrough(const struct stat& inFile, bool inAnyUser, uid_t inUser, bool& outUnseen, Seen inSeen)
+{
+    outUnseen = false;
     FolderListing processes("/proc");
-    if (!processes)
-        return Holder();
     const ScopedDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const pid_t self = getpid();
-    const uid_t user = geteuid();
+    if (!processes || !proc) {
+        outUnseen = true;
+        return;
+    }
     while (const dirent* entry = processes.Next()) {
         char* end = nullptr;
         const long process = std::strtol(entry->d_name, &end, 10);
-        struct stat status {};
-        if (*end != '\0' || process <= 0 || process == self || !proc ||
-            fstatat(proc.Get(), entry->d_name, &status, 0) != 0 || status.st_uid != user)
+        uid_t owner = 0;
+        if (*end != '\0' || process <= 0)
             continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%ld/fd", process);
-        FolderListing descriptors(path);
-        const ScopedDescriptor folder(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!descriptors || !folder)
-            continue;
-        while (const dirent* descriptor = descriptors.Next()) {
-            struct stat file {};
-            if (descriptor->d_name[0] != '.' && fstatat(folder.Get(), descriptor->d_name, &file, 0) == 0 &&
-                file.st_dev == inFile.st_dev && file.st_ino == inFile.st_ino)
-                return Named(static_cast<pid_t>(process), user);
+        switch (LookAt(proc.Get(), entry->d_name, inFile, inAnyUser, inUser, owner)) {
+        case Look::Holds:
+            if (inSeen(static_cast<pid_t>(process), owner))
+                return;
+            break;
+        case Look::Unseen:
+            outUnseen = true;
+            break;
+        case Look::Not:
+            break;
         }
     }
-    return Holder();
 }
+
+// The process FindOfUser last saw holding a file, looked at first: a
+// program holds each of its objects, so the next file asked about is most
+// often held by the same process.
+std::atomic<pid_t> sLastSeen{0};
 
 }  // namespace LockHoldersLocal
 
@@ -214,44 +293,68 @@ bool Holder::IsCallersUser() const
 
 bool IsHeld(const struct stat& inFile) noexcept
 {
-    using namespace LockHoldersLocal;
-    ProcLines table("/proc/locks");
-    if (!table)
-        return true;
-    while (const char* text = table.Next()) {
-        LockLine line;
-        if (ParseLockLine(text, line) && IsOfFile(line, inFile))
-            return true;
-    }
-    return false;
+    return LockHoldersLocal::TableLists(inFile) != 0;
 }
 
-Holder Find(const struct stat& inFile, bool inLookAtOwnProcesses) noexcept
+Holder Find(const struct stat& inFile) noexcept
 {
     using namespace LockHoldersLocal;
-    Holder own;
-    ProcLines table("/proc/locks");
-    const pid_t self = getpid();
-    while (const char* text = table ? table.Next() : nullptr) {
-        LockLine line;
-        uid_t user = 0;
-        if (!ParseLockLine(text, line) || line.Waiting || !IsOfFile(line, inFile) || line.Process <= 0 ||
-            line.Process == self || !ProcessUser(static_cast<pid_t>(line.Process), user))
-            continue;
-        if (user != geteuid())
-            return Named(static_cast<pid_t>(line.Process), user);
+    const int listed = TableLists(inFile);
+    if (listed == 0)
+        return Holder();  // let go meanwhile
+    const uid_t user = geteuid();
+    Holder own, other;
+    bool unseen = false;
+    LookThrough(inFile, true, user, unseen, [&](pid_t inProcess, uid_t inUser) {
+        if (inUser != user) {
+            other = Named(inProcess, inUser);
+            return true;
+        }
         if (!own.Known())
-            own = Named(static_cast<pid_t>(line.Process), user);
-    }
-    if (!own.Known() && inLookAtOwnProcesses)
-        own = FindOwnProcessWithFile(inFile);
-    return own;
+            own = Named(inProcess, inUser);
+        return false;
+    });
+    if (other.Known())
+        return other;
+    if (own.Known())
+        return own;
+    // No process of the user's is seen holding it: it is another user's
+    // where each of the user's processes was looked at, or where every lock
+    // records another user's process as its taker.
+    Holder unknown;
+    unknown.OthersOnly = listed > 0 && (!unseen || RecordedByOthersOnly(inFile, user)) && TableLists(inFile) > 0;
+    return unknown;
 }
 
 Holder FindOf(int inDescriptor) noexcept
 {
     struct stat status {};
     return fstat(inDescriptor, &status) == 0 ? Find(status) : Holder();
+}
+
+Holder FindOfUser(const struct stat& inFile, uid_t inUser, bool& outUnseen) noexcept
+{
+    using namespace LockHoldersLocal;
+    outUnseen = false;
+    if (TableLists(inFile) == 0)
+        return Holder();
+    const pid_t last = sLastSeen.load(std::memory_order_relaxed);
+    char process[16];
+    std::snprintf(process, sizeof process, "%d", static_cast<int>(last));
+    const ScopedDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    uid_t owner = 0;
+    if (last > 0 && proc && LookAt(proc.Get(), process, inFile, false, inUser, owner) == Look::Holds)
+        return Named(last, owner);
+    Holder found;
+    LookThrough(inFile, false, inUser, outUnseen, [&](pid_t inProcess, uid_t inOwner) {
+        found = Named(inProcess, inOwner);
+        return true;
+    });
+    if (found.Known()) {
+        outUnseen = false;
+        sLastSeen.store(found.Process, std::memory_order_relaxed);
+    }
+    return found;
 }
 
 }  // namespace LockHolders

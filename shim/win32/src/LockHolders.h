@@ -1,12 +1,21 @@
 // Who holds a lock the kernel keeps on a file: the layer names the program
 // that keeps a lock it waited for in vain, so that the user learns whether a
-// program of the user's own or another user's keeps it.
+// program of the user's own or another user's keeps it, and tells whether a
+// file of an earlier version's objects is held by its owner's programs
+// (EarlierObjects.h).
 //
-// The kernel's table of locks (/proc/locks) names the process of each flock
-// and POSIX lock by the file's device and inode; an open-file-description
-// lock names none. The process's owner and its program come from /proc: the
-// program is the leaf of its executable, or of its first argument where
-// the executable of another user's process cannot be read.
+// A holder is named only where it is seen holding the lock: a process with a
+// descriptor open on the file through which the kernel lists a lock on it
+// (/proc/<pid>/fd and /proc/<pid>/fdinfo). The kernel's table of locks
+// (/proc/locks) tells only whether the file is locked: the process it records
+// for a flock or POSIX lock is the one that took it, which may have passed
+// its descriptor on and ended, its id then another process's; an
+// open-file-description lock records none. The descriptors of another user's
+// processes are seen only by a process with the right to trace them (the
+// administrator's): for everyone else, a lock of another user's process is
+// told as another user's, unnamed. The process's owner is that of its /proc
+// folder, and its program the leaf of its executable, or of its first
+// argument where the executable cannot be read.
 #pragma once
 
 #include <sys/stat.h>
@@ -20,6 +29,10 @@ struct Holder {
     pid_t Process = 0;  // 0 when no holder could be named
     uid_t User = 0;
     char Program[64] = {};
+    // Without a process named: every process of the caller's user was looked
+    // at, and none holds the lock, which the kernel's table lists: it is
+    // another user's.
+    bool OthersOnly = false;
 
     bool Known() const { return Process > 0; }
     // Whether the holder runs as the calling process's user.
@@ -31,15 +44,21 @@ struct Holder {
 // table that cannot be read counts as held.
 bool IsHeld(const struct stat& inFile) noexcept;
 
-// The process that holds a lock on the file of that status, other than the
-// calling process; where several do, one of another user's before one of
-// the caller's user. Where the table names none (open-file-description
-// locks), with inLookAtOwnProcesses, one of the caller's user's processes
-// that has the file open. An unknown holder (Known() false) when none is
-// found. Allocates nothing that can throw.
-Holder Find(const struct stat& inFile, bool inLookAtOwnProcesses = false) noexcept;
+// A process seen holding a lock on the file of that status (the calling
+// process included); where several do, one of another user's before one of
+// the caller's user. An unknown holder (Known() false) when none is seen,
+// with OthersOnly set where the lock is another user's. Allocates nothing
+// that can throw.
+Holder Find(const struct stat& inFile) noexcept;
 // The same for the file open as inDescriptor.
 Holder FindOf(int inDescriptor) noexcept;
+
+// A process of the user inUser seen holding a lock on the file of that
+// status; an unknown holder when none is, with outUnseen set when a process
+// of that user's may hold one unseen (its descriptors are not this
+// process's to see: another user's, to all but the administrator). Only the
+// processes of that user are looked at.
+Holder FindOfUser(const struct stat& inFile, uid_t inUser, bool& outUnseen) noexcept;
 
 }  // namespace LockHolders
 }  // namespace Win32Shim

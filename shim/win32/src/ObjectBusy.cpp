@@ -33,11 +33,12 @@ BusyRecord& TheRecord()
     return *record;
 }
 
-// "<program> (process <id>)".
-std::string Program(const LockHolders::Holder& inHolder)
+// "<program> (process <id>)"; with inQuoted, the program's name in quotes
+// (another user's: a name that user chose).
+std::string Program(const LockHolders::Holder& inHolder, bool inQuoted = false)
 {
-    const std::string program = inHolder.Program[0] ? inHolder.Program : "a program";
-    return program + " (process " + std::to_string(inHolder.Process) + ")";
+    const std::string name = inQuoted ? "\"" + std::string(inHolder.Program) + "\"" : inHolder.Program;
+    return (inHolder.Program[0] ? name : "a program") + " (process " + std::to_string(inHolder.Process) + ")";
 }
 
 // The wait for a lock another user's programs may hold, as the texts say
@@ -51,19 +52,23 @@ std::string WaitText()
 }
 
 // The text of a lock kept past the wait for it, whose holder was sought:
-// what the lock is (inWhat), and who holds it.
+// what the lock is (inWhat), and who holds it. Another user's program is
+// named only as that user's: its name is whatever that user chose.
 std::string LockText(const std::string& inFile, const char* inWhat, const LockHolders::Holder& inHolder)
 {
     const std::string kept = inFile + ", " + inWhat + ", and has kept it for more than " + WaitText();
-    if (!inHolder.Known())
-        return "A program holds " + kept +
-               "; which one this computer does not tell: a program of another user of this computer, or one of "
-               "yours that does not respond. It is free again once that program has let it go.";
+    const char* const cUntilLetGo = "; it is free again once that user's programs have let it go.";
     if (inHolder.IsCallersUser())
         return "A program of yours, " + Program(inHolder) + ", holds " + kept +
                "; it is free again once that program has let it go: quit it, or end it if it does not respond.";
-    return "Another user of this computer holds " + kept + ", through the program " + Program(inHolder) +
-           "; it is free again once that user's programs have let it go.";
+    if (inHolder.Known())
+        return "Another user of this computer holds " + kept + ", through a program of that user's, " +
+               Program(inHolder, true) + cUntilLetGo;
+    if (inHolder.OthersOnly)
+        return "Another user of this computer holds " + kept + cUntilLetGo;
+    return "A program holds " + kept +
+           "; which one could not be found: a program of another user of this computer, or one of yours that does "
+           "not respond. It is free again once that program has let it go.";
 }
 
 }  // namespace ObjectBusyLocal
@@ -72,7 +77,7 @@ DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHol
 {
     using namespace ObjectBusyLocal;
     const bool own =
-        inCause == Cause::EarlierVersionObject || (inCause == Cause::ObjectsLock && inHolder.IsCallersUser());
+        (inCause == Cause::EarlierVersionObject || inCause == Cause::ObjectsLock) && inHolder.IsCallersUser();
     BusyRecord& record = TheRecord();
     std::lock_guard<std::mutex> guard(record.Lock);
     record.Code = own ? ERROR_EXCL_SEM_ALREADY_OWNED : ERROR_BUSY;
@@ -116,14 +121,24 @@ std::string Text(DWORD inCode)
                ", in the place of the lock that the registry keys beside it are changed under, where only the "
                "folder's owner makes files; they can be changed again once an administrator has removed it.";
     case Cause::EarlierVersionObject: {
-        const std::string holder =
-            record.Holder.Known() ? "A program of yours, " + Program(record.Holder) + "," : "A program of yours";
-        return holder + " holds " + file +
+        const std::string holder = record.Holder.IsCallersUser()
+                                       ? "A program of yours, " + Program(record.Holder) + ", holds "
+                                       : "A program holds ";
+        return holder + file +
                ", a named object in the place where programs of an earlier version keep their objects, while "
                "programs of this version hold another object under the same name: the two cannot meet. Update "
-               "that program to this version, or quit this program and start it again while that one runs, so "
-               "that it uses the same object.";
+               "that program to this version; or quit it, so that this program uses the other object; or, while "
+               "only programs of yours hold the other one, quit them and start this program again while that one "
+               "runs, so that it uses the same object.";
     }
+    case Cause::EarlierOtherUsersObject:
+        return "Another user of this computer made " + file +
+               ", a named object in the place where programs of an earlier version keep their objects, and a "
+               "program holds it that this computer does not name to you: that user's program of the earlier "
+               "version, whose object this program would share, or another user's program that keeps the file "
+               "after that one ended. As it cannot tell which, this program neither uses it nor makes a second "
+               "object under its name. The name is free again once the programs that hold the file have let it "
+               "go, or once that user has updated that program to this version.";
     }
     return std::string();
 }

@@ -2,18 +2,21 @@
 // object or a change of the machine's registry keys: the lock of the objects
 // or of the machine's registry keys, kept past the wait for it; an object's
 // file, locked against its holders; an object of another user's that is
-// damaged while it is held; a second live object under a name; or an object
+// damaged while it is held; a second live object under a name; an object
 // of the caller's user that a program of an earlier version keeps where
-// programs of this version do not make it, beside the one they use. None of
-// them ends before that program lets go, and none is this process's doing.
+// programs of this version do not make it, beside the one they use; or
+// another user's object there, which a program holds that the caller may not
+// see (EarlierObjects.h). None of them ends before that program lets go, and
+// none is this process's doing.
 // Or the lock is a file another user made: the lock of the objects in a root
 // its administrator did not prepare, which that user may remove at any time,
 // or the registry's lock in a folder where only its owner makes files, which
 // an administrator removes.
 //
-// The call fails with ERROR_BUSY, unless a program of the caller's own user
-// keeps a named object from it (the lock of the objects, or an object of an
-// earlier version): then with ERROR_EXCL_SEM_ALREADY_OWNED ("The exclusive
+// The call fails with ERROR_BUSY, unless a program of the caller's own user,
+// seen holding it (LockHolders.h), keeps a named object from it (the lock of
+// the objects, or an object of an earlier version): then with
+// ERROR_EXCL_SEM_ALREADY_OWNED ("The exclusive
 // semaphore is owned by another process."), so that the caller can tell the
 // user to quit or restart that program. The
 // system's text of that error in this process (FormatMessage) names the file,
@@ -38,13 +41,14 @@ enum class Cause {
     ForeignLock,
     RegistryLock,
     ForeignRegistryLock,
-    EarlierVersionObject
+    EarlierVersionObject,
+    EarlierOtherUsersObject
 };
 
 // Records the file (a Linux path), the cause and the program that holds it
 // for the error's text, and returns the error: ERROR_EXCL_SEM_ALREADY_OWNED
-// for the lock of the objects held by a program of the caller's user
-// (inHolder) and for an object of an earlier version, ERROR_BUSY otherwise.
+// for the lock of the objects or an object of an earlier version, held by a
+// program of the caller's user (inHolder), ERROR_BUSY otherwise.
 // Allocates nothing.
 DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHolder = LockHolders::Holder());
 

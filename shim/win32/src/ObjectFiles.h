@@ -25,7 +25,10 @@ struct Found {
     ScopedDescriptor Descriptor;  // when this process may open the file
     bool Writable = false;
     bool Own = false;      // of the caller's user: in its folder, or in the earlier layout
-    bool Earlier = false;  // in the store itself, where an earlier version keeps objects
+    // The caller's user's, in the store itself, where an earlier version
+    // keeps objects (EarlierObjects.h): its holder moves a process's new
+    // objects there.
+    bool Earlier = false;
     struct stat Status {};
 };
 

@@ -33,6 +33,7 @@
 
 #include "KernelTestSupport.h"
 #include "SettingsTestSupport.h"
+#include "UsersTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/ChildProcess.h"
@@ -43,86 +44,13 @@
 namespace KernelObjectUsersTests {
 
 using namespace KernelTestSupport;
+using namespace UsersTestSupport;
 using GTestSupport::cFirstOtherUser;
 using GTestSupport::cSecondOtherUser;
 
 namespace {
 
 const DWORD cMappingSize = 4096;
-
-// The children's first two arguments: the user and the machine's root.
-bool EnterMachine(const std::vector<std::string>& inArguments)
-{
-    const uid_t user = static_cast<uid_t>(std::stoul(inArguments.at(0)));
-    return GTestSupport::EnterMachineAs(inArguments.at(1), user, "User" + inArguments.at(0), 1);
-}
-
-// The security attributes of an object for the local system account and
-// every authenticated user ("every"), or none: the default, the creator's
-// alone ("own").
-class Access {
-public:
-    explicit Access(const std::string& inWho)
-    {
-        if (inWho == "every")
-            ConvertStringSecurityDescriptorToSecurityDescriptorW(u"D:(A;;GA;;;SY)(A;;GA;;;AU)", SDDL_REVISION_1,
-                                                                 &fDescriptor, nullptr);
-        fAttributes = {sizeof(fAttributes), fDescriptor, FALSE};
-    }
-    ~Access() { LocalFree(fDescriptor); }
-    Access(const Access&) = delete;
-    Access& operator=(const Access&) = delete;
-
-    SECURITY_ATTRIBUTES* Get() { return fDescriptor ? &fAttributes : nullptr; }
-
-private:
-    PSECURITY_DESCRIPTOR fDescriptor = nullptr;
-    SECURITY_ATTRIBUTES fAttributes;
-};
-
-// The users' machine, and the test's starts of children as its users.
-class UsersTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string whyNot = GTestSupport::WhyNoOtherUsers();
-        if (!whyNot.empty())
-            GTEST_SKIP() << "two users need two uids: " << whyNot;
-        fMachine.reset(new GTestSupport::SharedMachine({}));
-        ASSERT_FALSE(fMachine->Folder().empty());
-    }
-
-    // A file the children make as a signal (the root lets every user in).
-    std::string Signal(const std::string& inName) const { return fMachine->Root() + "/" + inName; }
-
-    pid_t Start(const std::string& inChild, uid_t inUser, std::vector<std::string> inArguments)
-    {
-        inArguments.insert(inArguments.begin(), {std::to_string(inUser), fMachine->Root()});
-        const pid_t child = GTestSupport::StartChild(inChild, inArguments);
-        fChildren.Add(child);
-        return child;
-    }
-
-    // The file of the object of the name that the user inMaker makes, in
-    // that user's folder of the object store of the machine's root; for the
-    // test's own user (root), in a folder the test makes, so that a thing
-    // can be planted in it.
-    std::string ObjectFile(const std::string& inName, uid_t inMaker) const
-    {
-        SettingsTestSupport::SettingsScope settings;
-        settings->RootFolder = fMachine->Root();
-        settings.Apply();
-        if (inMaker == geteuid() && Win32Shim::KernelObjectFolder().empty())
-            return std::string();
-        return Win32Shim::KernelObjectFileOf(Wide(inName), inMaker);
-    }
-
-    // The other user's planted holders keep the lock of the objects past
-    // the wait.
-    GTestSupport::ShortSharedLockWait fWait;
-    std::unique_ptr<GTestSupport::SharedMachine> fMachine;
-    GTestSupport::UserChildren fChildren;  // ended before the machine goes
-};
 
 // Makes the mutex for every user and takes it, makes the ready file, and
 // ends holding it once the go file exists.

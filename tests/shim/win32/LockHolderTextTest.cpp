@@ -5,18 +5,30 @@
 // refusal names that program as the user's own, with its process, never as
 // another user's. Once the program lets go, the call goes through. (The
 // texts for another user's program: KernelObjectUsersTest, RegistryUsersTest.)
+// A lock whose taker handed its descriptor on is told with the process that
+// holds it, never with the taker that the kernel's table of locks records.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "KernelTestSupport.h"
+#include "UsersTestSupport.h"
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/ShimSettingsScope.h"
 
 namespace LockHolderTextTests {
@@ -117,6 +129,123 @@ TEST_P(KeptLockTest, IsToldAsKeptByAProgramOfTheUsersOwn)
 
 INSTANTIATE_TEST_SUITE_P(Locks, KeptLockTest, testing::ValuesIn(cKeptLocks),
                          [](const testing::TestParamInfo<KeptLock>& inInfo) { return inInfo.param.Name; });
+
+// Takes the lock of the objects of a machine (arguments: the lock's file,
+// the holder's user, the taker's user, the handed file, the end file) and
+// hands its descriptor on to a child of its own, which becomes the holder's
+// user and holds the lock until the end file exists (or the taker ends);
+// then lets go of its own descriptor, becomes the taker's user, writes the
+// holder's process into the handed file once the holder has become its
+// user, and waits for the end file. The kernel's table of locks goes on
+// naming the taker: a process of the taker's user that has nothing of the
+// file open, as a process that got the taker's id once the taker ended
+// would be.
+G_TEST_CHILD(TakesTheLockAndHandsItOn)
+{
+    const int lock = open(inArguments.at(0).c_str(), O_RDWR | O_CLOEXEC);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0)
+        return 10;
+    const pid_t taker = getpid();
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const bool held = GTestSupport::BecomeUser(static_cast<uid_t>(std::stoul(inArguments.at(1))), 077) &&
+                          prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == taker;
+        if (held)
+            Touch(inArguments.at(3) + ".holder");
+        _exit(held && WaitForFile(inArguments.at(4)) ? 0 : 11);
+    }
+    close(lock);
+    const std::string handed = inArguments.at(3);
+    if (holder < 0 || !GTestSupport::BecomeUser(static_cast<uid_t>(std::stoul(inArguments.at(2))), 077) ||
+        !WaitForFile(handed + ".holder"))
+        return 12;
+    std::ofstream(handed + ".part") << holder;
+    std::rename((handed + ".part").c_str(), handed.c_str());
+    int status = 0;
+    const bool ended = WaitForFile(inArguments.at(4)) && waitpid(holder, &status, 0) == holder;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 13;
+}
+
+// A program of the user's (arguments: user, root, the file it writes the
+// error and the system's text into) makes a named mutex: 0 when refused.
+G_TEST_CHILD(UsersProgramMakesAMutex)
+{
+    if (!UsersTestSupport::EnterMachine(inArguments))
+        return 10;
+    const DWORD error = MakeMutex();
+    std::ofstream(inArguments.at(2)) << error << "\n" << SystemText(error);
+    return error == ERROR_SUCCESS ? 11 : 0;
+}
+
+struct HandedOnLock {
+    const char* Name;
+    uid_t Holder;  // the user of the process the descriptor went to
+    DWORD Refused;
+    // The text's first words, before the lock's file: "A program of yours,
+    // <program> (process <holder>)"; another user's, either as another
+    // user's or, where a process of the user's own is not to be looked at (a
+    // program that keeps its memory from its user's other programs, as
+    // key agents do), as not found.
+    std::vector<std::string> Told;
+};
+
+void PrintTo(const HandedOnLock& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
+const HandedOnLock cHandedOnLocks[] = {
+    {"ToAProcessOfTheUsers", GTestSupport::cFirstOtherUser, ERROR_EXCL_SEM_ALREADY_OWNED, {"A program of yours, "}},
+    {"ToAnotherUsersProcess",
+     GTestSupport::cSecondOtherUser,
+     ERROR_BUSY,
+     {"Another user of this computer holds ", "A program holds "}},
+};
+
+class HandedOnLockTest : public UsersTestSupport::UsersTest, public testing::WithParamInterface<HandedOnLock> {};
+
+// The taker and the user are the first other user. The user's call is told
+// with the holder where it is the user's own (named, with its process), as
+// another user's where it is another user's, and the taker is never named.
+TEST_P(HandedOnLockTest, IsToldWithTheProcessThatHoldsItNeverWithItsTaker)
+{
+    const HandedOnLock& row = GetParam();
+    const std::string lock = fMachine->Root() + "/kernel/objects.lock", handed = Signal("handed");
+    const std::string user = std::to_string(GTestSupport::cFirstOtherUser);
+    const pid_t taker = GTestSupport::StartChild("TakesTheLockAndHandsItOn",
+                                                 {lock, std::to_string(row.Holder), user, handed, Signal("end")});
+    fChildren.Add(taker);
+    ASSERT_TRUE(ReadyOrEnded(handed, taker)) << GTestSupport::WaitChild(taker);
+    std::ifstream handedFile(handed);
+    pid_t holder = 0;
+    handedFile >> holder;
+
+    ASSERT_EQ(0, GTestSupport::RunChild("UsersProgramMakesAMutex", {user, fMachine->Root(), Signal("told")}))
+        << "the mutex was made while the lock was kept";
+    std::ifstream toldFile(Signal("told"));
+    std::string error;
+    std::getline(toldFile, error);
+    const std::string text((std::istreambuf_iterator<char>(toldFile)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::to_string(row.Refused), error);
+    const std::string program = std::filesystem::path(SelfPath()).filename().string();
+    bool told = false;
+    for (std::string first : row.Told) {
+        if (row.Holder == GTestSupport::cFirstOtherUser)
+            first += program + " (process " + std::to_string(holder) + "), holds ";
+        told = told || text.compare(0, first.size() + lock.size() + 1, first + lock + ",") == 0;
+    }
+    EXPECT_TRUE(told) << text;
+    EXPECT_EQ(text.find("(process " + std::to_string(taker) + ")"), std::string::npos) << "the taker named: " << text;
+    if (row.Holder != GTestSupport::cFirstOtherUser) {
+        EXPECT_EQ(text.find("A program of yours"), std::string::npos) << text;
+    }
+
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(taker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, HandedOnLockTest, testing::ValuesIn(cHandedOnLocks),
+                         [](const testing::TestParamInfo<HandedOnLock>& inInfo) { return inInfo.param.Name; });
 
 }  // namespace
 
