@@ -24,7 +24,7 @@ struct Found {
     std::string Path;             // of the file
     ScopedDescriptor Descriptor;  // when this process may open the file
     bool Writable = false;
-    bool Own = false;      // of the caller's user: in its folder, or in the earlier layout
+    bool Own = false;  // of the caller's user: in its folder, or in the earlier layout
     // The caller's user's, in the store itself, where an earlier version
     // keeps objects (EarlierObjects.h): its holder moves a process's new
     // objects there.
