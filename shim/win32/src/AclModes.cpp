@@ -4,6 +4,7 @@
 #include "Accounts.h"
 #include "ProcFs.h"
 #include "SecurityTokens.h"
+#include "shim/winfile.h"
 
 namespace Win32Shim {
 namespace FileSecurity {
