@@ -11,9 +11,10 @@
 
 namespace GTestSupport {
 
-// Two users without accounts, each with a group of the same number.
+// Users without accounts, each with a group of the same number.
 constexpr uid_t cFirstOtherUser = 65533;
 constexpr uid_t cSecondOtherUser = 65534;  // nobody
+constexpr uid_t cThirdOtherUser = 65532;
 
 // Why children cannot run as other users here; empty when they can.
 std::string WhyNoOtherUsers();

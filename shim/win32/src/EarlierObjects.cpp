@@ -27,28 +27,12 @@ bool IsObjectFile(const struct stat& inStatus)
     return S_ISREG(inStatus.st_mode) && inStatus.st_nlink == 1 && static_cast<size_t>(inStatus.st_size) >= cHeaderSize;
 }
 
-enum class Standing { Dead, Live, Unseen };
-
-// How the file of that status stands, held by some process (inHeld) or not:
-// live while a process of its owner's is seen holding it (outHolder); unseen
-// where a process of its owner's may hold it out of the caller's sight
-// (another user's processes, to all but the administrator); dead else:
-// nobody holds it, or only other users' processes do.
-Standing StandingOf(const struct stat& inStatus, bool inHeld, LockHolders::Holder& outHolder)
+// Whether the caller's file open as inFile, of that status, is dead: no
+// process of the caller's user holds it, whoever else does; with
+// inAnyHolder, as that version told it, no process at all.
+bool IsDead(int inFile, const struct stat& inStatus, bool inAnyHolder)
 {
-    outHolder = LockHolders::Holder();
-    if (!inHeld)
-        return Standing::Dead;
-    bool unseen = false;
-    outHolder = LockHolders::FindOfUser(inStatus, inStatus.st_uid, unseen);
-    return outHolder.Known() ? Standing::Live : unseen ? Standing::Unseen : Standing::Dead;
-}
-
-// Whether the caller's file open as inFile, of that status, is dead.
-bool IsDead(int inFile, const struct stat& inStatus)
-{
-    LockHolders::Holder holder;
-    return StandingOf(inStatus, HeldByOthers(inFile), holder) == Standing::Dead;
+    return !HeldByOthers(inFile) || (!inAnyHolder && !LockHolders::HoldingOf(inStatus).Own.Known());
 }
 
 // Whether an open of a slot that failed with inError leaves nothing to
@@ -75,8 +59,8 @@ std::string SlotLeaf(const std::string& inEarlierName, int inSlot)
     return leaf;
 }
 
-DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& inEarlierName, bool inOthers,
-               bool inWritable, EarlierFiles& outFiles)
+DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& inEarlierName, bool inWritable,
+               bool inAnyHolder, EarlierFile& outFile)
 {
     using namespace EarlierObjectsLocal;
     const uid_t user = geteuid();
@@ -88,49 +72,39 @@ DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& i
                 continue;
             return ErrorFromErrno(errno);
         }
-        const bool own = status.st_uid == user;
-        if (!IsObjectFile(status) || (own ? outFiles.OwnLive : !inOthers))
+        if (!IsObjectFile(status))
             continue;
-        // Another user's file this process may not open (an object for that
-        // user alone) is told held by the kernel's table of locks, and then
-        // found without a descriptor.
+        const bool own = status.st_uid == user;
         const bool writable = own || inWritable;
         ScopedDescriptor file(openat(inStore, leaf.c_str(), (writable ? O_RDWR : O_RDONLY) | cOpenFlags));
-        const int openError = file ? 0 : errno;
-        if (!file && !Passable(openError))
-            return ErrorFromErrno(openError);
-        if (file ? fstat(file.Get(), &status) != 0 : own || openError != EACCES)
-            continue;
-        if ((status.st_uid == user) != own || !IsObjectFile(status))
-            continue;  // replaced meanwhile
-        LockHolders::Holder holder;
-        const Standing standing =
-            StandingOf(status, file ? HeldByOthers(file.Get()) : LockHolders::IsHeld(status), holder);
-        if (standing == Standing::Unseen && !own && outFiles.Unseen.empty())
-            outFiles.Unseen = inStorePath + "/" + leaf;
-        if (standing != Standing::Live)
-            continue;
-        Found found;
-        found.Path = inStorePath + "/" + leaf;
-        found.Descriptor = std::move(file);
-        found.Writable = writable;
-        found.Own = own;
-        found.Earlier = own;
-        found.Status = status;
-        if (!own) {
-            outFiles.Others.push_back(std::move(found));
-            continue;
+        if (!file) {
+            if (Passable(errno))
+                continue;  // one the caller may not open is no object of hers
+            return ErrorFromErrno(errno);
         }
-        outFiles.Own = std::move(found);
-        outFiles.OwnLive = true;
-        outFiles.OwnHolder = holder;
-        if (!inOthers)
-            break;
+        if (fstat(file.Get(), &status) != 0 || (status.st_uid == user) != own || !IsObjectFile(status) ||
+            !HeldByOthers(file.Get()))
+            continue;  // replaced meanwhile, or nobody holds it
+        LockHolders::Holder holder;
+        if (!inAnyHolder) {
+            holder = LockHolders::HoldingOf(status).Own;
+            if (!holder.Known())
+                continue;
+        }
+        outFile.File.Path = inStorePath + "/" + leaf;
+        outFile.File.Descriptor = std::move(file);
+        outFile.File.Writable = writable;
+        outFile.File.Own = own;
+        outFile.File.OwnHolder = holder;
+        outFile.File.Earlier = true;
+        outFile.File.Status = status;
+        outFile.Live = true;
+        break;
     }
     return ERROR_SUCCESS;
 }
 
-bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLeaf)
+bool FreeSlot(int inStore, const std::string& inEarlierName, bool inAnyHolder, std::string& outLeaf)
 {
     using namespace EarlierObjectsLocal;
     for (int slot = 0; slot < cSlots; ++slot) {
@@ -146,7 +120,7 @@ bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLea
             continue;  // another user's: only its owner removes it from the sticky store
         if (S_ISREG(status.st_mode)) {
             ScopedDescriptor file(openat(inStore, leaf.c_str(), O_RDONLY | cOpenFlags));
-            if (!file || fstat(file.Get(), &status) != 0 || (IsObjectFile(status) && !IsDead(file.Get(), status)))
+            if (!file || fstat(file.Get(), &status) != 0 || (IsObjectFile(status) && !IsDead(file.Get(), status, inAnyHolder)))
                 continue;
         }
         if (unlinkat(inStore, leaf.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
@@ -157,7 +131,7 @@ bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLea
     return false;
 }
 
-void ClearDeadFiles(int inStore, const std::string& inRootPrefix)
+void ClearDeadFiles(int inStore, const std::string& inRootPrefix, bool inAnyHolder)
 {
     using namespace EarlierObjectsLocal;
     FolderListing store(inStore);
@@ -169,7 +143,7 @@ void ClearDeadFiles(int inStore, const std::string& inRootPrefix)
         ScopedDescriptor file(openat(inStore, entry->d_name, O_RDONLY | cOpenFlags));
         struct stat status {};
         if (file && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-            IsDead(file.Get(), status))
+            IsDead(file.Get(), status, inAnyHolder))
             unlinkat(inStore, entry->d_name, 0);
     }
 }

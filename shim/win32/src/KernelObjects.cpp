@@ -243,7 +243,7 @@ DWORD EnterAsHolder(int inDescriptor, const char* inPath)
     if (NoLocks::RecordLock(inDescriptor, F_OFD_SETLK, range) == 0)
         return ERROR_SUCCESS;
     if (errno == EAGAIN || errno == EACCES)
-        return ObjectBusy::Refuse(inPath, ObjectBusy::Cause::LockedFile);
+        return ObjectBusy::Refuse(inPath, ObjectBusy::Cause::LockedFile, LockHolders::FindWriterOf(inDescriptor));
     return NoLocks::ErrorOf(inPath, errno, ERROR_NOT_ENOUGH_MEMORY);
 }
 
@@ -590,11 +590,14 @@ bool IsPrivate(const struct stat& inStatus)
 }
 
 // Looks at the file of the name (inLeaf) in the caller's folder (open as
-// inFolder): outLive once a process holds it, the live object of the
-// caller's user. Whatever else is there goes: a file nobody holds (its
-// processes have ended), one cut into its header (it holds no object, even
-// while the holders of the old one live on: the name is free once its file
-// is gone), anything but a regular file. Only the caller's user makes
+// inFolder): outLive once a process of the caller's user holds it, the
+// live object of that user's (one made for that user alone only that user's
+// processes can open). Whatever else is there goes: a file no process of the
+// user's holds (its processes have ended; another user's process that
+// opened it, after they ended too, keeps nothing from its owner), one cut
+// into its header (it holds no object, even while the holders of the old one
+// live on: the name is free once its file is gone), anything but a regular
+// file. Only the caller's user makes
 // entries in its folder, so all of them may go; one that cannot (a
 // read-only store) keeps the name from a new object, and outLeft is the
 // reason, 0 when nothing is left. A Windows error when the file cannot be
@@ -610,7 +613,7 @@ DWORD ProbeOwn(int inFolder, const std::string& inLeaf, const std::string& inPat
         if (fstat(file.Get(), &status) != 0)
             return ErrorFromErrno(errno);
         if (S_ISREG(status.st_mode) && static_cast<size_t>(status.st_size) >= cHeaderSize &&
-            HeldByOthers(file.Get())) {
+            HeldByOthers(file.Get()) && (IsPrivate(status) || LockHolders::HoldingOf(status).Own.Known())) {
             outFound.Path = inPath;
             outFound.Descriptor = std::move(file);
             outFound.Writable = true;
@@ -638,14 +641,17 @@ DWORD ProbeOwn(int inFolder, const std::string& inLeaf, const std::string& inPat
 }
 
 // Looks at the file of the name (inLeaf) in another user's folder:
-// outLive once a process holds it, a live object of that user's. That
-// user's files nobody holds are dead and left as they are (only their owner
-// may remove them), as is anything in the folder that holds no object of
-// that user's: something else than a regular file of the folder's user, or
-// a file cut into its header. A file this process may not open (one for
-// that user alone, or a mapping open to read only) is told held by the
-// kernel's table of locks, and then found without a descriptor. A Windows
-// error when it cannot be told.
+// outLive while a process of that user's or of the caller's holds it
+// (LockHolders::HoldingOf; only that user's processes can open one made for
+// that user alone), a live object of that user's. A lock of a third user's
+// alone does not make it live: any user may open that user's object files
+// for every user and lock them, after its processes ended too. Dead files
+// are left as they are (only their owner may remove them), as is anything
+// in the folder that holds no object of that user's: something else than a
+// regular file of the folder's user, or a file cut into its header. A file
+// this process may not open (one for that user alone, or a mapping open to
+// read only) is told held by the kernel's table of locks, and then found
+// without a descriptor. A Windows error when it cannot be told.
 DWORD ProbeOther(const UserFolders::Folder& inFolder, const std::string& inLeaf, Kind inKind,
                  const std::string& inPath, Found& outFound, bool& outLive)
 {
@@ -676,6 +682,10 @@ DWORD ProbeOther(const UserFolders::Folder& inFolder, const std::string& inLeaf,
         return ERROR_SUCCESS;
     if (!(file ? HeldByOthers(file.Get()) : LockHolders::IsHeld(status)))
         return ERROR_SUCCESS;
+    LockHolders::Holding holding;
+    if (!IsPrivate(status) && !(holding = LockHolders::HoldingOf(status)).Known())
+        return ERROR_SUCCESS;
+    outFound.OwnHolder = holding.Own;
     outFound.Path = inPath;
     outFound.Descriptor = std::move(file);
     outFound.Writable = writable;
@@ -722,7 +732,8 @@ DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_
     }
     const auto damaged = [&ioFound] {
         return ioFound.Own ? ERROR_FILE_INVALID
-                           : ObjectBusy::Refuse(ioFound.Path.c_str(), ObjectBusy::Cause::DamagedObject);
+                           : ObjectBusy::Refuse(ioFound.Path.c_str(), ObjectBusy::Cause::DamagedObject,
+                                                ioFound.OwnHolder);
     };
     const Header* header = HeaderOf(mapping);
     DWORD error = ERROR_SUCCESS;
@@ -814,48 +825,50 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
     return ERROR_SUCCESS;
 }
 
-// The live objects of the name where an earlier version keeps them
-// (EarlierObjects::FindLive): the caller's user's, and with inOthersKind
-// other users' (their files opened as an opener of another user's object of
-// that kind opens them); not sought in a store that holds nothing but users'
-// folders, as a store no earlier program uses does.
-DWORD FindEarlier(int inStore, const std::string& inStorePath, const std::string& inEarlierName,
-                  const Kind* inOthersKind, EarlierObjects::EarlierFiles& outFiles)
+// The object of the name where an earlier version keeps it that a process
+// of the caller's user holds (EarlierObjects::FindLive; with inAnyHolder,
+// that any process holds, as a program of that version finds it), its file
+// opened as an opener of an object of kind inKind opens another user's; not
+// sought in a store that holds nothing but users' folders, as a store no
+// earlier program uses does.
+DWORD FindEarlier(int inStore, const std::string& inStorePath, const std::string& inEarlierName, Kind inKind,
+                  bool inAnyHolder, EarlierObjects::EarlierFile& outFile)
 {
-    if (!GetSettings().EarlierObjectLayout && UserFolders::HoldsOnlyUserFolders(inStore))
+    if (!inAnyHolder && UserFolders::HoldsOnlyUserFolders(inStore))
         return ERROR_SUCCESS;
-    return EarlierObjects::FindLive(inStore, inStorePath, inEarlierName, inOthersKind != nullptr,
-                                    inOthersKind && *inOthersKind == Kind::Mapping, outFiles);
+    return EarlierObjects::FindLive(inStore, inStorePath, inEarlierName, inKind == Kind::Mapping, inAnyHolder,
+                                    outFile);
 }
 
 // Refuses the name held by a program of an earlier version of the caller's
 // user in the file at inPath (ObjectBusy.h), with the process seen holding
-// it (EarlierFiles::OwnHolder).
-DWORD RefuseEarlier(const std::string& inPath, const LockHolders::Holder& inHolder)
+// it.
+DWORD RefuseEarlier(const Found& inFile)
 {
-    return ObjectBusy::Refuse(inPath.c_str(), ObjectBusy::Cause::EarlierVersionObject, inHolder);
+    return ObjectBusy::Refuse(inFile.Path.c_str(), ObjectBusy::Cause::EarlierVersionObject, inFile.OwnHolder);
 }
 
-// For an object of the name that this process holds in the caller's folder:
-// refuses the name once an earlier program holds another object under it,
-// where programs of its version keep them. ERROR_SUCCESS while it does not.
-DWORD RefuseEarlierBeside(int inStore, const std::string& inStorePath, const std::string& inEarlierName)
+// For an object of the name that this process holds in a user's folder:
+// refuses the name once an earlier program of the caller's user holds
+// another object under it, where programs of its version keep them.
+// ERROR_SUCCESS while none does.
+DWORD RefuseEarlierBeside(int inStore, const std::string& inStorePath, const std::string& inEarlierName, Kind inKind)
 {
-    EarlierObjects::EarlierFiles earlier;
-    if (const DWORD error = FindEarlier(inStore, inStorePath, inEarlierName, nullptr, earlier))
+    EarlierObjects::EarlierFile earlier;
+    if (const DWORD error = FindEarlier(inStore, inStorePath, inEarlierName, inKind, false, earlier))
         return error;
-    return earlier.OwnLive ? RefuseEarlier(earlier.Own.Path, earlier.OwnHolder) : ERROR_SUCCESS;
+    return earlier.Live ? RefuseEarlier(earlier.File) : ERROR_SUCCESS;
 }
 
 // Makes the new object of that name where an earlier version of the layer
 // makes it: the first of the name's places in the store that is free
 // (EarlierObjects.h). ERROR_ACCESS_DENIED when each is another user's.
 DWORD MakeEarlier(const std::string& inName, const std::string& inEarlierName, int inStore,
-                  const std::string& inStorePath, const CreateRequest& inRequest,
+                  const std::string& inStorePath, const CreateRequest& inRequest, bool inAnyHolder,
                   std::shared_ptr<SharedObject>& outObject)
 {
     std::string slot;
-    if (!EarlierObjects::FreeSlot(inStore, inEarlierName, slot))
+    if (!EarlierObjects::FreeSlot(inStore, inEarlierName, inAnyHolder, slot))
         return ERROR_ACCESS_DENIED;
     return MakeNew(inName, inStore, slot, inStorePath + "/" + slot, inRequest, outObject, true);
 }
@@ -898,30 +911,31 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
             if (object->GetKind() != inRequest.ObjectKind)
                 return ERROR_INVALID_HANDLE;
             if (!earlierOnly && !object->IsOfEarlierLayout())
-                if (const DWORD error = RefuseEarlierBeside(storeFolder, store, inEarlierName))
+                if (const DWORD error = RefuseEarlierBeside(storeFolder, store, inEarlierName, inRequest.ObjectKind))
                     return error;
             outObject = object;  // one instance per object in this process
             return took(ERROR_SUCCESS, true);
         }
     }
 
-    // The live objects of the name where an earlier version keeps them
-    // (EarlierObjects.h): a program of that version seeks and makes its
-    // objects there alone, and another user's is the name's object too.
+    // The object of the name where an earlier version keeps it that a
+    // program of the caller's user holds (EarlierObjects.h): a program of
+    // that version seeks and makes its objects there alone. A program of
+    // that version (played) finds whatever object any process holds there.
     if (!state.EarlierCleared) {
         state.EarlierCleared = true;
-        EarlierObjects::ClearDeadFiles(storeFolder, RootNamePrefix());
+        EarlierObjects::ClearDeadFiles(storeFolder, RootNamePrefix(), earlierOnly);
     }
-    EarlierObjects::EarlierFiles earlier;
+    EarlierObjects::EarlierFile earlier;
     if (const DWORD error =
-            FindEarlier(storeFolder, store, inEarlierName, earlierOnly ? nullptr : &inRequest.ObjectKind, earlier))
+            FindEarlier(storeFolder, store, inEarlierName, inRequest.ObjectKind, earlierOnly, earlier))
         return error;
     if (earlierOnly) {
-        if (earlier.OwnLive)
-            return took(Adopt(inPosixName, earlier.Own, inRequest.ObjectKind, outObject), true);
+        if (earlier.Live)
+            return took(Adopt(inPosixName, earlier.File, inRequest.ObjectKind, outObject), true);
         if (!inCreate)
             return ERROR_FILE_NOT_FOUND;
-        return took(MakeEarlier(inPosixName, inEarlierName, storeFolder, store, inRequest, outObject), false);
+        return took(MakeEarlier(inPosixName, inEarlierName, storeFolder, store, inRequest, true, outObject), false);
     }
 
     ScopedDescriptor own;
@@ -937,29 +951,22 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     // The caller's user's live object of the name in its folder. One made
     // for that user alone is that user's whatever another user made under
     // the name since: no other user can open it, copy it or keep it alive.
-    // Beside a live one of an earlier program, neither is used: the
-    // programs of the two versions could not meet.
+    // Beside a live one of an earlier program of the user's, neither is
+    // used: the programs of the two versions could not meet.
     std::vector<Found> live(1);
     bool found = false;
     int left = 0;
     if (const DWORD error = ProbeOwn(own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, live.back(), found, left))
         return error;
-    if (found && earlier.OwnLive)
-        return RefuseEarlier(earlier.Own.Path, earlier.OwnHolder);
+    if (found && earlier.Live)
+        return RefuseEarlier(earlier.File);
     if (found && IsPrivate(live.back().Status))
         return took(Adopt(inPosixName, live.back(), inRequest.ObjectKind, outObject), true);
     if (!found)
         live.pop_back();
-    if (earlier.OwnLive) {
-        if (IsPrivate(earlier.Own.Status))
-            return took(Adopt(inPosixName, earlier.Own, inRequest.ObjectKind, outObject), true);
-        live.push_back(std::move(earlier.Own));
-    }
 
-    // Every other user's live object of the name. A name has one at most,
-    // unless another user made a second (the copy of an object's file, or a
-    // dead file held again): neither is then used, and the name is free
-    // again once that user's processes let go of theirs.
+    // Every other user's live object of the name: one that a process of
+    // that user's or of the caller's holds.
     const auto probeOthers = [&](bool inAsItIsNow, bool& outAsItIsNow) -> DWORD {
         std::vector<UserFolders::Folder> others;
         if (const DWORD error = UserFolders::OpenOthers(storeFolder, others, inAsItIsNow, outAsItIsNow))
@@ -981,27 +988,32 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     // kept while another user keeps changing the store: a folder a user made
     // since may hold the name's live object. The store is looked at again
     // first, where it changed since.
-    if (live.empty() && earlier.Others.empty() && inCreate && (inRequest.Mode & 077) != 0 && !asItIsNow)
+    if (live.empty() && !earlier.Live && inCreate && (inRequest.Mode & 077) != 0 && !asItIsNow)
         if (const DWORD error = probeOthers(true, asItIsNow))
             return error;
-    // Another user's live object where an earlier version keeps it is the
-    // name's object as one in that user's folder is; one of the caller's
-    // user's earlier program beside another user's object cannot meet it.
-    if (earlier.OwnLive && live.size() > 1)
-        return RefuseEarlier(live.front().Path, earlier.OwnHolder);
-    for (Found& other : earlier.Others)
-        live.push_back(std::move(other));
-    if (live.size() > 1) {
-        for (const Found& file : live)
-            if (!file.Own)
-                return ObjectBusy::Refuse(file.Path.c_str(), ObjectBusy::Cause::SecondObject);
+
+    // An object that a process of the caller's user holds, whoever made it,
+    // is the name's object for that user: the one her other programs use.
+    // Where her program of an earlier version holds one there and her
+    // programs of this version another, the two cannot meet.
+    const auto ownHeld = [](const Found& inFile) { return inFile.Own || inFile.OwnHolder.Known(); };
+    for (Found& file : live) {
+        if (!ownHeld(file))
+            continue;
+        if (earlier.Live)
+            return RefuseEarlier(earlier.File);
+        return took(Adopt(inPosixName, file, inRequest.ObjectKind, outObject), true);
     }
+    if (earlier.Live)
+        return took(Adopt(inPosixName, earlier.File, inRequest.ObjectKind, outObject), true);
+    // Else another user's live object. A name has one at most, unless
+    // another user made a second (the copy of an object's file, held):
+    // neither is then used, and the name is free again once that user's
+    // processes let go of theirs.
+    if (live.size() > 1)
+        return ObjectBusy::Refuse(live.front().Path.c_str(), ObjectBusy::Cause::SecondObject);
     if (live.size() == 1)
         return took(Adopt(inPosixName, live.front(), inRequest.ObjectKind, outObject), true);
-    // Another user's file there that processes hold out of the caller's
-    // sight may be that user's live object: no second one beside it.
-    if (!earlier.Unseen.empty())
-        return ObjectBusy::Refuse(earlier.Unseen.c_str(), ObjectBusy::Cause::EarlierOtherUsersObject);
 
     // No process holds the name: the new object goes into the caller's
     // folder; while this process uses objects of an earlier program, where
@@ -1009,7 +1021,7 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     if (!inCreate)
         return ERROR_FILE_NOT_FOUND;
     if (state.EarlierHeld > 0) {
-        const DWORD error = MakeEarlier(inPosixName, inEarlierName, storeFolder, store, inRequest, outObject);
+        const DWORD error = MakeEarlier(inPosixName, inEarlierName, storeFolder, store, inRequest, false, outObject);
         if (error != ERROR_ACCESS_DENIED)
             return took(error, false);
     }

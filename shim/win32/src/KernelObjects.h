@@ -23,21 +23,29 @@
 // Where: every user keeps the files of the objects it makes in a folder of
 // its own in the store (UserFolders.h), where no other user makes, removes or
 // (for an object of that user alone) opens a file. A name is looked up in
-// the caller's folder and in every other user's: its live object is the one
-// file there that a process holds. So no file another user leaves, however
-// many, keeps a user from a name once that user's processes have let go of
-// it. An object that the caller's user made for itself alone is that user's
-// whatever another user made under the name since. An object of another user
-// that lives is that user's: one the caller may not open is refused
-// (ERROR_ACCESS_DENIED); one that is damaged, whose file another process
-// keeps locked against its holders, or a second live object of a name that
-// another user made beside the first (a copy of its file, or a dead file held
-// again) is not used, and the call fails with ERROR_BUSY, whose system text
-// names the file that user holds (ObjectBusy.h). A live object that a
-// program of an earlier version of the layer keeps in the store itself is
-// found and used as well, and a process that uses one of its own user's
-// makes its new objects there, where that program seeks them; such a file
-// is live only while a process of its owner's holds it (EarlierObjects.h).
+// the caller's folder and in every other user's: a file is live for the
+// caller while a process of the caller's user holds it, or (another user's
+// file) a process of its owner's does (LockHolders::HoldingOf). A user's own
+// processes always count: the file one of them holds, whoever made it, is
+// the name's object for that user, the one her other programs use. A lock
+// of a third user's alone makes nothing live (any user may open another
+// user's object file for every user and lock it, after its processes ended
+// too): a file of her own that no process of hers holds is dead to its
+// owner, who replaces it, and to everyone else. So no file another user
+// leaves or holds, however many, keeps a user from a name once that user's
+// processes have let go of it. An object that the caller's user made for
+// itself alone is that user's whatever another user made under the name
+// since. An object of another user that lives is that user's: one the
+// caller may not open is refused (ERROR_ACCESS_DENIED); one that is
+// damaged, whose file another process keeps locked against its holders, or
+// a second live object of a name that another user made beside the first (a
+// copy of its file, held) is not used, and the call fails with ERROR_BUSY,
+// whose system text names the file and the program that holds it where it
+// is seen (ObjectBusy.h). An object that a program of an earlier version of
+// the caller's user keeps in the store itself is found and used as well, and
+// a process that uses one makes its new objects there, where that program
+// seeks them; another user's file there that no process of the caller's
+// user holds is passed over (EarlierObjects.h).
 //
 // All of this runs under one lock per layer root (an exclusive flock on
 // "kernel/objects.lock" below the root, which the kernel drops when a process
@@ -102,9 +110,9 @@ public:
     bool HoldsItsData() const;
     uint64_t GetDataSize() const { return fDataSize; }
     DWORD GetProtection() const { return fProtection; }
-    // Whether it is an object of the caller's user's where an earlier
-    // version of the layer keeps objects (EarlierObjects.h); another user's
-    // there is not.
+    // Whether it is an object where an earlier version of the layer keeps
+    // objects that this process opened as one a program of its user's holds
+    // there (EarlierObjects.h).
     bool IsOfEarlierLayout() const { return fEarlier; }
     // The Linux user who owns the object's file, and its modes.
     bool GetOwner(uid_t& outUser, mode_t& outMode) const;
@@ -183,13 +191,12 @@ struct CreateRequest {
 // layer), ERROR_ACCESS_DENIED (a live object of another user that the caller
 // may not open), ERROR_BUSY (another user holds the lock of the objects past
 // the wait for it, a file of the name locked against its holders, a damaged
-// object, a second live object of the name, or, where an earlier version
-// keeps objects, another user's file of the name that processes hold out of
-// the caller's sight: ObjectBusy.h),
+// object, or a second live object of the name: ObjectBusy.h),
 // ERROR_EXCL_SEM_ALREADY_OWNED (a program of the caller's user keeps the
-// lock of the objects past the wait, or a program of an earlier version of
-// the caller's user holds an object of the name beside the one of this
-// version's programs, this process's or another user's: ObjectBusy.h),
+// lock of the objects past the wait or the file of the name locked against
+// its holders, holds a damaged object of the name, or is of an earlier
+// version and holds an object of the name beside the one of this version's
+// programs: ObjectBusy.h),
 // ERROR_COMMITMENT_LIMIT (no room in the store for a new object: every page
 // it writes or commits is given its memory before it is mapped),
 // ERROR_WRITE_PROTECT (a read-only store), ERROR_NOT_ENOUGH_MEMORY. A file

@@ -72,6 +72,7 @@ private:
 // lock gives -1 as its process. False for a line of another form.
 struct LockLine {
     bool Waiting = false;
+    bool Write = false;
     long Process = -1;
     unsigned int Major = 0, Minor = 0;
     unsigned long long Inode = 0;
@@ -87,6 +88,8 @@ bool ParseLockLine(const char* inLine, LockLine& outLine)
     for (char* field = strtok_r(copy, " \t", &rest); field; field = strtok_r(nullptr, " \t", &rest)) {
         if (std::strcmp(field, "->") == 0)
             outLine.Waiting = true;
+        if (std::strcmp(field, "WRITE") == 0)
+            outLine.Write = true;
         // The file's "major:minor:inode", after the process.
         if (std::strchr(field, ':') != std::strrchr(field, ':') &&
             std::sscanf(field, "%x:%x:%llu", &outLine.Major, &outLine.Minor, &outLine.Inode) == 3) {
@@ -198,7 +201,7 @@ bool RecordedByOthersOnly(const struct stat& inFile, uid_t inUser)
 // Whether the process (its folder in /proc, inProcess) holds a lock on the
 // file through its descriptor inDescriptor: the kernel lists the locks taken
 // through a descriptor's open file ("lock:" lines) in its fdinfo.
-bool LocksThrough(const char* inProcess, const char* inDescriptor, const struct stat& inFile)
+bool LocksThrough(const char* inProcess, const char* inDescriptor, const struct stat& inFile, bool inWriteOnly)
 {
     static const char cLock[] = "lock:";
     char path[96];
@@ -207,7 +210,7 @@ bool LocksThrough(const char* inProcess, const char* inDescriptor, const struct 
     while (const char* text = info ? info.Next() : nullptr) {
         LockLine line;
         if (std::strncmp(text, cLock, sizeof cLock - 1) == 0 && ParseLockLine(text + sizeof cLock - 1, line) &&
-            !line.Waiting && IsOfFile(line, inFile))
+            !line.Waiting && IsOfFile(line, inFile) && (line.Write || !inWriteOnly))
             return true;
     }
     return false;
@@ -218,39 +221,46 @@ bool LocksThrough(const char* inProcess, const char* inDescriptor, const struct 
 // looked for, or ended); or its descriptors are not the caller's to see.
 enum class Look { Holds, Not, Unseen };
 
-// Looks at the process inProcess (its folder in /proc, open as inProc), if
-// it runs as the user inUser or inAnyUser is set; outOwner its user.
-Look LookAt(int inProc, const char* inProcess, const struct stat& inFile, bool inAnyUser, uid_t inUser, uid_t& outOwner)
+// Looks at the process inProcess (its folder in /proc, open as inProc)
+// Unseen where its descriptors are not the caller's to see (another
+// user's, to all but the administrator). With inWriteOnly, only a write
+// lock counts.
+Look LookInto(int inProc, const char* inProcess, const struct stat& inFile, bool inWriteOnly = false)
 {
-    struct stat owner {};
-    if (fstatat(inProc, inProcess, &owner, 0) != 0 || (!inAnyUser && owner.st_uid != inUser))
-        return Look::Not;
-    outOwner = owner.st_uid;
     char path[64];
     std::snprintf(path, sizeof path, "%.20s/fd", inProcess);
     const ScopedDescriptor folder(openat(inProc, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) {
-        // Ended meanwhile, or another user's (whose descriptors only the
-        // administrator sees).
-        return owner.st_uid == inUser && (errno == EACCES || errno == EPERM) ? Look::Unseen : Look::Not;
-    }
+    if (!folder)
+        return errno == EACCES || errno == EPERM ? Look::Unseen : Look::Not;
     FolderListing descriptors(folder.Get());
     while (const dirent* descriptor = descriptors ? descriptors.Next() : nullptr) {
         struct stat file {};
         if (descriptor->d_name[0] != '.' && fstatat(folder.Get(), descriptor->d_name, &file, 0) == 0 &&
             file.st_dev == inFile.st_dev && file.st_ino == inFile.st_ino &&
-            LocksThrough(inProcess, descriptor->d_name, inFile))
+            LocksThrough(inProcess, descriptor->d_name, inFile, inWriteOnly))
             return Look::Holds;
     }
     return Look::Not;
 }
 
-// Looks through the running processes (those of the user inUser alone,
-// unless inAnyUser) for the ones seen holding a lock on the file: each is
+// The user of the process inProcess (its folder in /proc, open as inProc);
+// false once it ended.
+bool UserOf(int inProc, const char* inProcess, uid_t& outUser)
+{
+    struct stat owner {};
+    if (fstatat(inProc, inProcess, &owner, 0) != 0)
+        return false;
+    outUser = owner.st_uid;
+    return true;
+}
+
+// Looks through the running processes of the users inWanted answers true
+// for (given a user) for the ones seen holding a lock on the file: each is
 // given to inSeen (its id and user) until inSeen answers true. outUnseen: a
 // process of inUser whose descriptors this process may not look at.
-template <typename Seen>
-void LookThrough(const struct stat& inFile, bool inAnyUser, uid_t inUser, bool& outUnseen, Seen inSeen)
+template <typename Wanted, typename Seen>
+void LookThrough(const struct stat& inFile, uid_t inUser, bool& outUnseen, Wanted inWanted, Seen inSeen,
+                 bool inWriteOnly = false)
 {
     outUnseen = false;
     FolderListing processes("/proc");
@@ -263,15 +273,15 @@ void LookThrough(const struct stat& inFile, bool inAnyUser, uid_t inUser, bool& 
         char* end = nullptr;
         const long process = std::strtol(entry->d_name, &end, 10);
         uid_t owner = 0;
-        if (*end != '\0' || process <= 0)
+        if (*end != '\0' || process <= 0 || !UserOf(proc.Get(), entry->d_name, owner) || !inWanted(owner))
             continue;
-        switch (LookAt(proc.Get(), entry->d_name, inFile, inAnyUser, inUser, owner)) {
+        switch (LookInto(proc.Get(), entry->d_name, inFile, inWriteOnly)) {
         case Look::Holds:
             if (inSeen(static_cast<pid_t>(process), owner))
                 return;
             break;
         case Look::Unseen:
-            outUnseen = true;
+            outUnseen = outUnseen || owner == inUser;
             break;
         case Look::Not:
             break;
@@ -279,7 +289,7 @@ void LookThrough(const struct stat& inFile, bool inAnyUser, uid_t inUser, bool& 
     }
 }
 
-// The process FindOfUser last saw holding a file, looked at first: a
+// The process HoldingOf last saw holding a file, looked at first: a
 // program holds each of its objects, so the next file asked about is most
 // often held by the same process.
 std::atomic<pid_t> sLastSeen{0};
@@ -296,7 +306,7 @@ bool IsHeld(const struct stat& inFile) noexcept
     return LockHoldersLocal::TableLists(inFile) != 0;
 }
 
-Holder Find(const struct stat& inFile) noexcept
+Holder Find(const struct stat& inFile, bool inWriter) noexcept
 {
     using namespace LockHoldersLocal;
     const int listed = TableLists(inFile);
@@ -305,7 +315,7 @@ Holder Find(const struct stat& inFile) noexcept
     const uid_t user = geteuid();
     Holder own, other;
     bool unseen = false;
-    LookThrough(inFile, true, user, unseen, [&](pid_t inProcess, uid_t inUser) {
+    LookThrough(inFile, user, unseen, [](uid_t) { return true; }, [&](pid_t inProcess, uid_t inUser) {
         if (inUser != user) {
             other = Named(inProcess, inUser);
             return true;
@@ -313,7 +323,7 @@ Holder Find(const struct stat& inFile) noexcept
         if (!own.Known())
             own = Named(inProcess, inUser);
         return false;
-    });
+    }, inWriter);
     if (other.Known())
         return other;
     if (own.Known())
@@ -332,29 +342,47 @@ Holder FindOf(int inDescriptor) noexcept
     return fstat(inDescriptor, &status) == 0 ? Find(status) : Holder();
 }
 
-Holder FindOfUser(const struct stat& inFile, uid_t inUser, bool& outUnseen) noexcept
+Holder FindWriterOf(int inDescriptor) noexcept
+{
+    struct stat status {};
+    return fstat(inDescriptor, &status) == 0 ? Find(status, true) : Holder();
+}
+
+Holding HoldingOf(const struct stat& inFile) noexcept
 {
     using namespace LockHoldersLocal;
-    outUnseen = false;
-    if (TableLists(inFile) == 0)
-        return Holder();
+    Holding holding;
+    const int listed = TableLists(inFile);
+    if (listed == 0)
+        return holding;
+    const uid_t user = geteuid(), owner = inFile.st_uid;
+    const ScopedDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const pid_t last = sLastSeen.load(std::memory_order_relaxed);
     char process[16];
     std::snprintf(process, sizeof process, "%d", static_cast<int>(last));
-    const ScopedDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    uid_t owner = 0;
-    if (last > 0 && proc && LookAt(proc.Get(), process, inFile, false, inUser, owner) == Look::Holds)
-        return Named(last, owner);
-    Holder found;
-    LookThrough(inFile, false, inUser, outUnseen, [&](pid_t inProcess, uid_t inOwner) {
-        found = Named(inProcess, inOwner);
-        return true;
-    });
-    if (found.Known()) {
-        outUnseen = false;
-        sLastSeen.store(found.Process, std::memory_order_relaxed);
+    uid_t lastUser = 0;
+    if (last > 0 && proc && UserOf(proc.Get(), process, lastUser) && lastUser == user &&
+        LookInto(proc.Get(), process, inFile) == Look::Holds) {
+        holding.Own = Named(last, user);
+        return holding;
     }
-    return found;
+    // The caller's user's processes and the owner's, in one pass.
+    bool ownerSeen = false, ownerUnseen = false;
+    const auto wanted = [&](uid_t inUser) { return inUser == user || inUser == owner; };
+    LookThrough(inFile, owner, ownerUnseen, wanted, [&](pid_t inProcess, uid_t inUser) {
+        if (inUser == user) {
+            holding.Own = Named(inProcess, inUser);
+            sLastSeen.store(inProcess, std::memory_order_relaxed);
+            return true;
+        }
+        ownerSeen = ownerSeen || inUser == owner;
+        return false;
+    });
+    if (holding.Own.Known())
+        return holding;
+    holding.ByOwner =
+        owner != user && (ownerSeen || (ownerUnseen && (listed < 0 || !RecordedByOthersOnly(inFile, owner))));
+    return holding;
 }
 
 }  // namespace LockHolders

@@ -1,8 +1,8 @@
 // Who holds a lock the kernel keeps on a file: the layer names the program
 // that keeps a lock it waited for in vain, so that the user learns whether a
-// program of the user's own or another user's keeps it, and tells whether a
-// file of an earlier version's objects is held by its owner's programs
-// (EarlierObjects.h).
+// program of the user's own or another user's keeps it, and tells whether
+// the file of a named object is held by the caller's programs or its
+// owner's (KernelObjects.h).
 //
 // A holder is named only where it is seen holding the lock: a process with a
 // descriptor open on the file through which the kernel lists a lock on it
@@ -47,18 +47,30 @@ bool IsHeld(const struct stat& inFile) noexcept;
 // A process seen holding a lock on the file of that status (the calling
 // process included); where several do, one of another user's before one of
 // the caller's user. An unknown holder (Known() false) when none is seen,
-// with OthersOnly set where the lock is another user's. Allocates nothing
-// that can throw.
-Holder Find(const struct stat& inFile) noexcept;
+// with OthersOnly set where the lock is another user's. With inWriter, only
+// a process seen holding a write lock on it. Allocates nothing that can
+// throw.
+Holder Find(const struct stat& inFile, bool inWriter = false) noexcept;
 // The same for the file open as inDescriptor.
 Holder FindOf(int inDescriptor) noexcept;
+// The process seen holding a write lock on the file open as inDescriptor.
+Holder FindWriterOf(int inDescriptor) noexcept;
 
-// A process of the user inUser seen holding a lock on the file of that
-// status; an unknown holder when none is, with outUnseen set when a process
-// of that user's may hold one unseen (its descriptors are not this
-// process's to see: another user's, to all but the administrator). Only the
-// processes of that user are looked at.
-Holder FindOfUser(const struct stat& inFile, uid_t inUser, bool& outUnseen) noexcept;
+// Who may hold a lock on the file of that status, for the calling process:
+// a process of the caller's user seen holding it (its own processes are
+// always seen); and, for another user's file, whether a process of the
+// file's owner holds it as far as the caller can tell: seen holding it (the
+// administrator sees every process's descriptors), or, where that user's
+// processes run out of the caller's sight, some lock on it that the kernel's
+// table does not record as taken by a process of a third user. A lock of a
+// third user's process alone never counts: any user may open another user's
+// object file for every user and lock it, after its programs ended too.
+struct Holding {
+    Holder Own;              // the caller's user's process seen holding it
+    bool ByOwner = false;    // another user's file that its owner's process holds, or may
+    bool Known() const { return Own.Known() || ByOwner; }
+};
+Holding HoldingOf(const struct stat& inFile) noexcept;
 
 }  // namespace LockHolders
 }  // namespace Win32Shim

@@ -71,13 +71,28 @@ std::string LockText(const std::string& inFile, const char* inWhat, const LockHo
            "not respond. It is free again once that program has let it go.";
 }
 
+// The text of a named object's file that a program holds (inWhat: what it
+// is, as it holds it; inOwnWhat the same where a program of the caller's
+// user holds it, when it says otherwise): a program of the caller's user
+// where one is seen (LockHolders.h), else another user's, named where seen.
+std::string HeldText(const std::string& inFile, const char* inWhat, const LockHolders::Holder& inHolder,
+                     const char* inOwnWhat = nullptr)
+{
+    if (inHolder.IsCallersUser())
+        return "A program of yours, " + Program(inHolder) + ", holds " + inFile + ", " + (inOwnWhat ? inOwnWhat : inWhat) +
+               "; it is free again once that program has let it go: quit it, or end it if it does not respond.";
+    const std::string through =
+        inHolder.Known() ? ", through a program of that user's, " + Program(inHolder, true) : std::string();
+    return "Another user of this computer holds " + inFile + ", " + inWhat + through +
+           "; it is free again once that user's programs have let it go.";
+}
+
 }  // namespace ObjectBusyLocal
 
 DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHolder)
 {
     using namespace ObjectBusyLocal;
-    const bool own =
-        (inCause == Cause::EarlierVersionObject || inCause == Cause::ObjectsLock) && inHolder.IsCallersUser();
+    const bool own = inCause != Cause::RegistryLock && inHolder.IsCallersUser();
     BusyRecord& record = TheRecord();
     std::lock_guard<std::mutex> guard(record.Lock);
     record.Code = own ? ERROR_EXCL_SEM_ALREADY_OWNED : ERROR_BUSY;
@@ -95,20 +110,18 @@ std::string Text(DWORD inCode)
     if (record.Code == ERROR_SUCCESS || record.Code != inCode)
         return std::string();
     const std::string file = record.Path;
-    const char* const cUntilLetGo = "; it is free again once that user's programs have let it go.";
     switch (record.Reason) {
     case Cause::ObjectsLock:
         return LockText(file, "the lock that every user's programs take to make or open a named object",
                         record.Holder);
     case Cause::LockedFile:
-        return "Another user of this computer holds " + file +
-               ", the file of a named object, locked against the object's other users" + cUntilLetGo;
+        return HeldText(file, "the file of a named object, locked against the object's other users", record.Holder);
     case Cause::DamagedObject:
-        return "Another user of this computer holds " + file + ", a named object of that user's that is damaged" +
-               cUntilLetGo;
+        return HeldText(file, "a named object of that user's that is damaged", record.Holder,
+                        "a named object of another user of this computer that is damaged");
     case Cause::SecondObject:
-        return "Another user of this computer holds " + file +
-               ", a second live object under the name of one that this program would use" + cUntilLetGo;
+        return HeldText(file, "a second live object under the name of one that this program would use",
+                        record.Holder);
     case Cause::ForeignLock:
         return "Another user of this computer made " + file +
                ", the lock that every user's programs take to make or open a named object, and may remove it at "
@@ -131,14 +144,6 @@ std::string Text(DWORD inCode)
                "only programs of yours hold the other one, quit them and start this program again while that one "
                "runs, so that it uses the same object.";
     }
-    case Cause::EarlierOtherUsersObject:
-        return "Another user of this computer made " + file +
-               ", a named object in the place where programs of an earlier version keep their objects, and a "
-               "program holds it that this computer does not name to you: that user's program of the earlier "
-               "version, whose object this program would share, or another user's program that keeps the file "
-               "after that one ended. As it cannot tell which, this program neither uses it nor makes a second "
-               "object under its name. The name is free again once the programs that hold the file have let it "
-               "go, or once that user has updated that program to this version.";
     }
     return std::string();
 }

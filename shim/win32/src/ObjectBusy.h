@@ -2,11 +2,10 @@
 // object or a change of the machine's registry keys: the lock of the objects
 // or of the machine's registry keys, kept past the wait for it; an object's
 // file, locked against its holders; an object of another user's that is
-// damaged while it is held; a second live object under a name; an object
-// of the caller's user that a program of an earlier version keeps where
-// programs of this version do not make it, beside the one they use; or
-// another user's object there, which a program holds that the caller may not
-// see (EarlierObjects.h). None of them ends before that program lets go, and
+// damaged while it is held; a second live object under a name; or an object
+// that a program of an earlier version of the caller's user keeps where
+// programs of this version do not make it, beside the one they use
+// (EarlierObjects.h). None of them ends before that program lets go, and
 // none is this process's doing.
 // Or the lock is a file another user made: the lock of the objects in a root
 // its administrator did not prepare, which that user may remove at any time,
@@ -15,8 +14,8 @@
 //
 // The call fails with ERROR_BUSY, unless a program of the caller's own user,
 // seen holding it (LockHolders.h), keeps a named object from it (the lock of
-// the objects, or an object of an earlier version): then with
-// ERROR_EXCL_SEM_ALREADY_OWNED ("The exclusive
+// the objects, an object's file locked, a damaged object it holds, or an
+// object of an earlier version): then with ERROR_EXCL_SEM_ALREADY_OWNED ("The exclusive
 // semaphore is owned by another process."), so that the caller can tell the
 // user to quit or restart that program. The
 // system's text of that error in this process (FormatMessage) names the file,
@@ -41,14 +40,13 @@ enum class Cause {
     ForeignLock,
     RegistryLock,
     ForeignRegistryLock,
-    EarlierVersionObject,
-    EarlierOtherUsersObject
+    EarlierVersionObject
 };
 
 // Records the file (a Linux path), the cause and the program that holds it
 // for the error's text, and returns the error: ERROR_EXCL_SEM_ALREADY_OWNED
-// for the lock of the objects or an object of an earlier version, held by a
-// program of the caller's user (inHolder), ERROR_BUSY otherwise.
+// for a named object's file or lock held by a program of the caller's user
+// (inHolder), ERROR_BUSY otherwise.
 // Allocates nothing.
 DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHolder = LockHolders::Holder());
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "LockHolders.h"
 #include "ScopedDescriptor.h"
 
 namespace Win32Shim {
@@ -24,10 +25,13 @@ struct Found {
     std::string Path;             // of the file
     ScopedDescriptor Descriptor;  // when this process may open the file
     bool Writable = false;
-    bool Own = false;  // of the caller's user: in its folder, or in the earlier layout
-    // The caller's user's, in the store itself, where an earlier version
-    // keeps objects (EarlierObjects.h): its holder moves a process's new
-    // objects there.
+    bool Own = false;  // the file is the caller's user's
+    // A process of the caller's user seen holding it (Known() when one is):
+    // whoever made the file, it is the name's object for that user.
+    LockHolders::Holder OwnHolder;
+    // Where an earlier version keeps objects (EarlierObjects.h), held by a
+    // process of the caller's user: its holder moves a process's new objects
+    // there.
     bool Earlier = false;
     struct stat Status {};
 };

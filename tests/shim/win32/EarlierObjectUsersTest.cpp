@@ -1,14 +1,16 @@
 // Named objects of an earlier version of the layer (kept in the object store
-// itself; played by children under the layer's setting EarlierObjectLayout)
-// between users who share one root. An every-user name is one object whoever
-// made it: a user whose earlier program holds it keeps reaching it from
-// programs of this version, and no other user's program of this version
-// makes a second one beside it; it uses it where it sees that its owner's
-// program holds it (the administrator sees that), and is otherwise refused,
-// told what holds the name. A user's earlier file that only another user's
-// process holds (a lock of either kind, taken through the file every user may
-// open) is dead: it is neither used, nor told as the user's program, nor
-// moves the user's new objects where the earlier version keeps them.
+// itself; played by children under the layer's setting EarlierObjectLayout,
+// which open whatever file of a name any process holds there, another
+// user's too, as that version does) between users who share one root. A
+// user meets that layout only through her own programs: her programs of this
+// version reach the object her earlier program holds, whoever made its file,
+// and another user's file there that no process of hers holds is passed
+// over, so that each user's programs meet her own printer processor, of
+// whichever version, started in whichever order. A user's earlier file that
+// only another user's process holds (a lock of either kind, taken through the
+// file every user may open) is dead: it is neither used, nor told as the
+// user's program, nor moves the user's new objects where the earlier version
+// keeps them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +20,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,7 @@ using namespace KernelTestSupport;
 using namespace UsersTestSupport;
 using GTestSupport::cFirstOtherUser;
 using GTestSupport::cSecondOtherUser;
+using GTestSupport::cThirdOtherUser;
 
 namespace {
 
@@ -123,11 +128,10 @@ enum class Meets {
     Made,     // a new object
     Today,    // the object of this version that holds cTodaysByte
     Earlier,  // the earlier program's object (cEarlierByte)
-    Told,     // refused with ERROR_BUSY: another user made the earlier file, which a program holds unseen
     Yours     // refused with ERROR_EXCL_SEM_ALREADY_OWNED: a program of the user's holds the earlier file
 };
 
-const char* const cMeets[] = {"made", "today", "earlier", "told", "yours"};
+const char* const cMeets[] = {"made", "today", "earlier", "yours"};
 
 Meets MeetsOf(const std::string& inText)
 {
@@ -148,15 +152,11 @@ int MeetTheName(const std::vector<std::string>& inArguments, const EveryUsersMap
                  inMapping.First(), texts.c_str());
     if (inArguments.at(6) != "own" && texts.find("A program of yours") != std::string::npos)
         return 13;
-    if (meets == Meets::Told || meets == Meets::Yours) {
-        const std::string told = meets == Meets::Told
-                                     ? "Another user of this computer made " + earlier + ","
-                                     : "A program of yours, " + std::filesystem::path(SelfPath()).filename().string() +
-                                           " (process " + holder + "), holds " + earlier + ",";
-        const DWORD error = meets == Meets::Told ? ERROR_BUSY : ERROR_EXCL_SEM_ALREADY_OWNED;
-        // Told: no second object made in the user's folder either.
-        return !inMapping.fHandle.Get() && inMapping.fError == error && texts.find(told) != std::string::npos &&
-                       (meets == Meets::Yours || !Exists(Win32Shim::KernelObjectFile(Wide(name))))
+    if (meets == Meets::Yours) {
+        const std::string told = "A program of yours, " + std::filesystem::path(SelfPath()).filename().string() +
+                                 " (process " + holder + "), holds " + earlier + ",";
+        return !inMapping.fHandle.Get() && inMapping.fError == ERROR_EXCL_SEM_ALREADY_OWNED &&
+                       texts.find(told) != std::string::npos
                    ? 0
                    : 12;
     }
@@ -221,62 +221,175 @@ protected:
     }
 };
 
-// A user's earlier program holds an every-user name; another user's program
-// of this version meets it.
-struct TwoLayouts {
-    const char* Name;
-    uid_t EarlierUser;
-    uid_t OtherUser;
-    const char* OtherMeets;  // "earlier": uses that object; "told": refused, told why
+// A user's printer processor of a version ("earlier" or "today") holds the
+// every-user mapping of the name (made, or opened as its version finds it),
+// with its mark (a letter) at its place (arguments: user, root, version,
+// name, place, mark, then the files it makes once it holds the name and
+// waits for before it ends). 11: not had, 12: no end file.
+G_TEST_CHILD(UsersPrinterProcessorHoldsTheName)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.EarlierObjectLayout = inArguments.at(2) == "earlier";
+    Win32Shim::SetSettings(settings);
+    EveryUsersMapping mapping(inArguments.at(3));
+    if (!mapping.fView.fBase) {
+        std::fprintf(stderr, "not had: error %u, texts: %s", static_cast<unsigned>(mapping.fError),
+                     RefusalTexts().c_str());
+        return 11;
+    }
+    mapping.fView.fBase[std::stoul(inArguments.at(4))] = static_cast<unsigned char>(inArguments.at(5).at(0));
+    Touch(inArguments.at(6));
+    return WaitForFile(inArguments.at(7)) ? 0 : 12;
+}
+
+// A user's program of this version meets the every-user name as a host's
+// plug-in meets its user's printer processor (arguments: user, root, name,
+// place, mark): 0 when what it gets carries the user's printer processor's
+// mark at its place; 11: not had, 12: another object (what it got printed).
+G_TEST_CHILD(UsersProgramMeetsItsOwn)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    const EveryUsersMapping mapping(inArguments.at(2));
+    if (!mapping.fView.fBase) {
+        std::fprintf(stderr, "not had: error %u, texts: %s", static_cast<unsigned>(mapping.fError),
+                     RefusalTexts().c_str());
+        return 11;
+    }
+    const size_t place = std::stoul(inArguments.at(3));
+    if (mapping.fView.fBase[place] == static_cast<unsigned char>(inArguments.at(4).at(0)))
+        return 0;
+    std::fprintf(stderr, "another object: '%c' at %zu\n", mapping.fView.fBase[place], place);
+    return 12;
+}
+
+// Another user's program of this version (arguments: user, root, name, then
+// the file it makes once it holds the copy) copies a file of its own, an
+// every-user mapping it made, to the name's place where an earlier version
+// keeps objects, and keeps a read lock on the copy until it is ended. 11:
+// not copied or not locked.
+G_TEST_CHILD(UsersCopyHeldAtTheEarlierName)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    const std::string name = inArguments.at(2);
+    const std::string copy = EarlierFile(name);
+    const std::string source = Win32Shim::KernelObjectFile(Wide(name + "Source"));
+    int file = -1;
+    {
+        const EveryUsersMapping made(name + "Source");
+        std::ifstream in(source, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(copy, std::ios::binary) << bytes;
+        file = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+        if (!made.fView.fBase || bytes.empty() || file < 0)
+            return 11;
+    }
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    if (fcntl(file, F_OFD_SETLK, &range) != 0)
+        return 11;
+    Touch(inArguments.at(3));
+    for (;;)
+        pause();
+}
+
+// A user's printer processor of a version, in the order the row starts them.
+struct Processor {
+    uid_t User;
+    const char* Version;  // "earlier" or "today"
 };
 
-void PrintTo(const TwoLayouts& inRow, std::ostream* outStream)
+// The users' printer processors hold an every-user name, each started once
+// the one before holds it; maybe another user planted a file of its own at
+// the name where the earlier version keeps objects first, or the first
+// printer processor ends before the others' programs meet the name.
+struct Processors {
+    const char* Name;
+    std::vector<Processor> Started;
+    bool FirstEnds;
+    bool Planted;  // by the second other user, before any printer processor starts
+};
+
+void PrintTo(const Processors& inRow, std::ostream* outStream)
 {
     *outStream << inRow.Name;
 }
 
-const TwoLayouts cTwoLayouts[] = {
-    // An ordinary user does not see which processes hold another user's
-    // file, which any user may lock.
-    {"FirstUsersEarlierProgramSecondUsersToday", cFirstOtherUser, cSecondOtherUser, "told"},
-    {"SecondUsersEarlierProgramFirstUsersToday", cSecondOtherUser, cFirstOtherUser, "told"},
-    // The administrator sees that the first user's program holds it.
-    {"FirstUsersEarlierProgramTheAdministratorsToday", cFirstOtherUser, 0, "earlier"},
+const Processors cProcessors[] = {
+    // The second user's earlier printer processor opens the first user's
+    // file, as that version does: the second user's programs of this version
+    // reach it, after the first user's printer processor ended too.
+    {"EarlierThenEarlier", {{cFirstOtherUser, "earlier"}, {cSecondOtherUser, "earlier"}}, false, false},
+    {"EarlierThenEarlierTheFirstEnded", {{cFirstOtherUser, "earlier"}, {cSecondOtherUser, "earlier"}}, true, false},
+    // Another user's earlier program blocks nobody: the user uses this
+    // version's objects.
+    {"EarlierThenToday", {{cFirstOtherUser, "earlier"}, {cSecondOtherUser, "today"}}, false, false},
+    {"TodayThenEarlier", {{cFirstOtherUser, "today"}, {cSecondOtherUser, "earlier"}}, false, false},
+    {"TodayThenToday", {{cFirstOtherUser, "today"}, {cSecondOtherUser, "today"}}, false, false},
+    // The administrator, who sees which process holds the first user's file.
+    {"EarlierThenTheAdministratorsToday", {{cFirstOtherUser, "earlier"}, {0, "today"}}, false, false},
+    {"TheAdministratorsEarlierThenToday", {{0, "earlier"}, {cFirstOtherUser, "today"}}, false, false},
+    {"ThreeUsersEarlierTodayEarlier",
+     {{cFirstOtherUser, "earlier"}, {cSecondOtherUser, "today"}, {cThirdOtherUser, "earlier"}},
+     false,
+     false},
+    {"ThreeUsersTodayEarlierToday",
+     {{cFirstOtherUser, "today"}, {cSecondOtherUser, "earlier"}, {cThirdOtherUser, "today"}},
+     false,
+     false},
+    // Another user's file of its own under the name where the earlier
+    // version keeps objects, held, before the user's first start.
+    {"AnotherUsersFileHeldAtTheEarlierName", {{cFirstOtherUser, "today"}}, false, true},
 };
 
-class TwoLayoutsTest : public EarlierObjectUsersTest, public testing::WithParamInterface<TwoLayouts> {};
+class ProcessorsTest : public EarlierObjectUsersTest, public testing::WithParamInterface<Processors> {};
 
-// The user whose earlier program holds the name reaches it from programs of
-// this version before and after the other user's program met it; that one
-// uses it or is told, and makes no second object; once the earlier program
-// ended, the name is made anew.
-TEST_P(TwoLayoutsTest, AnEveryUserNameIsOneObject)
+// Each user's program of this version gets the object that user's own
+// printer processor holds: none is refused, none meets another user's
+// printer processor's object where its own holds another.
+TEST_P(ProcessorsTest, EachUsersProgramMeetsItsOwnPrinterProcessor)
 {
-    const TwoLayouts& row = GetParam();
-    const std::string name = UniqueName("Global\\Layouts");
-    const std::string earlier = EarlierFileOfTheMachine(name);
-    const pid_t program =
-        Start("UsersProgramMakesTheName", row.EarlierUser, {"earlier", name, Signal("held"), Signal("end")});
-    ASSERT_TRUE(ReadyOrEnded(Signal("held"), program)) << GTestSupport::WaitChild(program);
-    ASSERT_TRUE(Exists(earlier));
-
-    EXPECT_EQ(0, Meet(row.EarlierUser, name, "earlier", earlier)) << "the earlier program's user";
-    // The other user's program holds what it got meanwhile.
-    const pid_t other = Start("UsersTodaysProgramMeetsTheName", row.OtherUser,
-                              {name, row.OtherMeets, earlier, "0", "none", "-", "kept", Signal("met"), Signal("go")});
-    ASSERT_TRUE(ReadyOrEnded(Signal("met"), other)) << "the other user: " << GTestSupport::WaitChild(other);
-    EXPECT_FALSE(Exists(ObjectFile(name, row.OtherUser))) << "a second object in the other user's folder";
-    EXPECT_EQ(0, Meet(row.EarlierUser, name, "earlier", earlier)) << "the earlier program's user, meanwhile";
-    Touch(Signal("go"));
-    EXPECT_EQ(0, GTestSupport::WaitChild(other)) << "the other user";
-
-    Touch(Signal("end"));
-    EXPECT_EQ(0, GTestSupport::WaitChild(program));
-    EXPECT_EQ(0, Meet(row.OtherUser, name, "made", earlier)) << "once the earlier program ended";
+    const Processors& row = GetParam();
+    const std::string name = UniqueName("Global\\Processor");
+    if (row.Planted) {
+        // Held until the test's children end.
+        const pid_t planter = Start("UsersCopyHeldAtTheEarlierName", cSecondOtherUser, {name, Signal("planted")});
+        ASSERT_TRUE(ReadyOrEnded(Signal("planted"), planter)) << "11: not planted";
+    }
+    std::vector<pid_t> processors;
+    for (size_t i = 0; i < row.Started.size(); ++i) {
+        const Processor& processor = row.Started[i];
+        const std::string place = std::to_string(i), held = Signal("held" + place);
+        processors.push_back(Start("UsersPrinterProcessorHoldsTheName", processor.User,
+                                   {processor.Version, name, place, std::string(1, char('a' + i)), held,
+                                    Signal("end" + place)}));
+        ASSERT_TRUE(ReadyOrEnded(held, processors.back()))
+            << processor.User << "'s printer processor: " << GTestSupport::WaitChild(processors.back());
+    }
+    if (row.FirstEnds) {
+        Touch(Signal("end0"));
+        EXPECT_EQ(0, GTestSupport::WaitChild(processors.front()));
+    }
+    for (size_t i = row.FirstEnds ? 1 : 0; i < row.Started.size(); ++i) {
+        const uid_t user = row.Started[i].User;
+        EXPECT_EQ(0, GTestSupport::RunChild("UsersProgramMeetsItsOwn", {std::to_string(user), fMachine->Root(), name,
+                                                                          std::to_string(i),
+                                                                          std::string(1, char('a' + i))}))
+            << user << "'s program: 11: not had, 12: not its printer processor's object";
+    }
+    for (size_t i = row.FirstEnds ? 1 : 0; i < row.Started.size(); ++i) {
+        Touch(Signal("end" + std::to_string(i)));
+        EXPECT_EQ(0, GTestSupport::WaitChild(processors[i]));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Users, TwoLayoutsTest, testing::ValuesIn(cTwoLayouts),
-                         [](const testing::TestParamInfo<TwoLayouts>& inInfo) { return inInfo.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Users, ProcessorsTest, testing::ValuesIn(cProcessors),
+                         [](const testing::TestParamInfo<Processors>& inInfo) { return inInfo.param.Name; });
 
 // The user's earlier program made an every-user name and ended without
 // letting go; a process holds its file, or none does; maybe a program of

@@ -1048,7 +1048,8 @@ const TakenName cTakenNames[] = {
     {"EmptyFilesAtAMappingOfTheUsersOwn", "mapping", "own", false,
      [](const std::string& inName, const TakenName&) { return PlantEmptyFiles(inName, 8); }, nullptr},
     // An empty file at the name, into which the other user copies the bytes
-    // of the first user's mutex once that is made and taken, and holds it.
+    // of the first user's mutex once that is made and taken, and holds it:
+    // the first user's programs keep the mutex that user's process holds.
     {"CopyOfTheUsersMutexHeldInADeadFile", "mutex", "every", true,
      [](const std::string& inName, const TakenName&) { return PlantEmptyFiles(inName, 1); },
      [](const std::string& inName, const TakenName&, std::string& outTold) {
@@ -1063,7 +1064,6 @@ const TakenName cTakenNames[] = {
              std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
              held = held && LockFirstByte(file, F_RDLCK);
          }
-         outTold = own;
          return held;
      }},
     // The other user's dead object, locked against its holders (a write
