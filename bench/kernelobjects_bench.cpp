@@ -6,7 +6,10 @@
 // user put there (names of users' folders that are files or another user's
 // folders, which a lookup passes over), among many empty folders of another
 // user's, and while another process keeps changing the store; and among
-// those folders a mapping for every user made and closed. Run as root, the
+// those folders a mapping for every user made and closed; and the calls one
+// export makes of the objects of its user's printer processor and of the
+// queues it sends its job through, in an empty store and beside another
+// user's 300,000 folders, still and changing. Run as root, the
 // other user is a real one (uid 65533) whose process holds its objects
 // until the program ends; run as anyone else, that process is of the same
 // user. A Windows root of the program's own, below the system's temporary
@@ -295,38 +298,116 @@ void MakeOwnMapping(benchmark::State& ioState)
     }
 }
 
+// A process of this process's user's that makes objects with inMake (true
+// when they were made as told) and holds them until the other user's
+// holder ends; false when they could not be made.
+bool StartOwnHolder(bool (*inMake)())
+{
+    int ready[2];
+    if (!MakeMachine() || pipe(ready) != 0)
+        return false;
+    const pid_t program = fork();
+    if (program == 0) {
+        close(ready[0]);
+        const char made = inMake() ? 'y' : 'n';
+        if (write(ready[1], &made, 1) != 1)
+            _exit(1);
+        while (getppid() != 1 && kill(sHolder, 0) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        _exit(0);
+    }
+    close(ready[1]);
+    char made = 'n';
+    const bool up = program > 0 && read(ready[0], &made, 1) == 1 && made == 'y';
+    close(ready[0]);
+    return up;
+}
+
+// The user's own printer processor, a process of this process's user that
+// made the every-user lock and table of the printer link and its session
+// table and holds them; false when they could not be made.
+bool MakeOwnPrinterProcessor()
+{
+    static const bool sMade = StartOwnHolder([] {
+        EveryUser every;
+        const HANDLE lock = CreateMutexW(&every.Attributes, FALSE, u"Global\\BenchOwnLock");
+        const HANDLE table = CreateFileMappingW(INVALID_HANDLE_VALUE, &every.Attributes, PAGE_READWRITE, 0, cTableSize,
+                                                u"Global\\BenchOwnTable");
+        const HANDLE session = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, cTableSize,
+                                                  u"Local\\BenchOwnSession");
+        return lock && table && session;
+    });
+    return sMade;
+}
+
+// What one export asks of the objects, as the plug-in's printer link asks
+// it for two jobs: the printer processor's lock, global table and session
+// table, opened and closed again and again, and for each job a queue's lock
+// for every user and its data for the user alone, sought in vain and made;
+// false when a call did not give what it gives in an export.
+bool ExportObjectCalls()
+{
+    static EveryUser sEvery;
+    static int sQueue = 0;
+    for (int job = 0; job < 2; ++job) {
+        for (int look = 0; look < 4; ++look) {
+            const HANDLE lock = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, u"Global\\BenchOwnLock");
+            const HANDLE table = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"Global\\BenchOwnTable");
+            const HANDLE session = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"Local\\BenchOwnSession");
+            const bool opened = lock && table && session;
+            for (const HANDLE handle : {lock, table, session})
+                if (handle)
+                    CloseHandle(handle);
+            if (!opened)
+                return false;
+        }
+        const std::u16string queue = Win32Shim::ToUtf16("Global\\BenchQueue" + std::to_string(++sQueue));
+        const std::u16string lockName = queue + u"Lock", dataName = queue + u"Data";
+        if (OpenMutexW(SYNCHRONIZE, FALSE, lockName.c_str()) || OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, dataName.c_str()))
+            return false;
+        const HANDLE lock = CreateMutexW(&sEvery.Attributes, FALSE, lockName.c_str());
+        const bool lockMade = lock && GetLastError() != ERROR_ALREADY_EXISTS;
+        const HANDLE data =
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, cTableSize, dataName.c_str());
+        const bool dataMade = data && GetLastError() != ERROR_ALREADY_EXISTS;
+        for (const HANDLE handle : {lock, data})
+            if (handle)
+                CloseHandle(handle);
+        if (!lockMade || !dataMade)
+            return false;
+    }
+    return true;
+}
+
+// The export's calls beside another user's empty folders (range 0: how many
+// of each kind; 0: an empty store), the store still (range 1: 0) or changing
+// every millisecond (1).
+void ExportAmidFolders(benchmark::State& ioState)
+{
+    if (!MakeOwnPrinterProcessor()) {
+        ioState.SkipWithError("the user's printer processor's objects could not be made");
+        return;
+    }
+    AmidFolders(ioState, [](benchmark::State& ioTurns) {
+        TimedTurns(ioTurns, &ExportObjectCalls, "an export's object calls did not go as in an export");
+    });
+}
+
 // A program of an earlier version of the layer of this process's user, a
 // process of its own that keeps its objects where that version keeps them,
 // holds an every-user mapping; false when it could not be made. Its process
 // ends with the holder's.
 bool MakeEarlierProgram()
 {
-    static const bool sMade = [] {
-        int ready[2];
-        if (!MakeMachine() || pipe(ready) != 0)
-            return false;
-        const pid_t program = fork();
-        if (program == 0) {
-            close(ready[0]);
-            Win32Shim::Settings settings = Win32Shim::GetSettings();
-            settings.EarlierObjectLayout = true;
-            Win32Shim::SetSettings(settings);
-            EveryUser every;
-            const HANDLE table = CreateFileMappingW(INVALID_HANDLE_VALUE, &every.Attributes, PAGE_READWRITE, 0,
-                                                    cTableSize, u"Global\\BenchEarlier");
-            const char made = table && GetLastError() != ERROR_ALREADY_EXISTS ? 'y' : 'n';
-            if (write(ready[1], &made, 1) != 1)
-                _exit(1);
-            while (getppid() != 1 && kill(sHolder, 0) == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            _exit(0);
-        }
-        close(ready[1]);
-        char made = 'n';
-        const bool up = program > 0 && read(ready[0], &made, 1) == 1 && made == 'y';
-        close(ready[0]);
-        return up;
-    }();
+    static const bool sMade = StartOwnHolder([] {
+        Win32Shim::Settings settings = Win32Shim::GetSettings();
+        settings.EarlierObjectLayout = true;
+        Win32Shim::SetSettings(settings);
+        EveryUser every;
+        const HANDLE table = CreateFileMappingW(INVALID_HANDLE_VALUE, &every.Attributes, PAGE_READWRITE, 0, cTableSize,
+                                                u"Global\\BenchEarlier");
+        return table && GetLastError() != ERROR_ALREADY_EXISTS;
+    });
     return sMade;
 }
 
@@ -370,6 +451,7 @@ BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjects)->Unit(benchmark::kMicr
 BENCHMARK(KernelObjectsBenchLocal::MakeOwnMapping)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::AskForMissingName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsAmidFolders)->Args({0, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(KernelObjectsBenchLocal::ExportAmidFolders)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 // Last: the entries stay in the store.
 BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsAmidEntries)
     ->Arg(1000)
@@ -383,6 +465,11 @@ BENCHMARK(KernelObjectsBenchLocal::MakeEveryUserMappingAmidFolders)
     ->Args({100000, 0})
     ->Args({100000, 1})
     ->Unit(benchmark::kMicrosecond);
+// Beside 300,000 folders of another user's.
+BENCHMARK(KernelObjectsBenchLocal::ExportAmidFolders)
+    ->Args({150000, 0})
+    ->Args({150000, 1})
+    ->Unit(benchmark::kMillisecond);
 // After the others: the earlier program's object makes the store one where
 // a lookup seeks objects where an earlier version keeps them.
 BENCHMARK(KernelObjectsBenchLocal::OpenEarlierProgramsObject)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -64,7 +65,31 @@ struct LockState {
     // The store, open while the lock is held, and the kernel folder's path.
     int Store = -1;
     char Kernel[PATH_MAX] = {};
+    // The last names this process looked up in another user's folders
+    // from a listing of the store as it was then (hashes of their POSIX
+    // names).
+    uint64_t Afresh[64] = {};
+    size_t AfreshCount = 0;
+
+    bool LookedAfresh(const std::string& inName) const;
+    void NoteLookedAfresh(const std::string& inName);
 };
+
+uint64_t Fnv1a(const std::string& inText, uint64_t inBasis = 0xcbf29ce484222325ull);
+
+const size_t cAfreshKept = sizeof LockState::Afresh / sizeof LockState::Afresh[0];
+
+bool LockState::LookedAfresh(const std::string& inName) const
+{
+    const size_t kept = std::min(AfreshCount, cAfreshKept);
+    return std::find(Afresh, Afresh + kept, Fnv1a(inName)) != Afresh + kept;
+}
+
+void LockState::NoteLookedAfresh(const std::string& inName)
+{
+    if (!LookedAfresh(inName))
+        Afresh[AfreshCount++ % cAfreshKept] = Fnv1a(inName);
+}
 
 LockState& TheLockState()
 {
@@ -336,7 +361,7 @@ bool NamesFile(const std::string& inPath, int inDescriptor)
 
 // --- Names -------------------------------------------------------------------
 
-uint64_t Fnv1a(const std::string& inText, uint64_t inBasis = 0xcbf29ce484222325ull)
+uint64_t Fnv1a(const std::string& inText, uint64_t inBasis)
 {
     uint64_t hash = inBasis;
     for (unsigned char c : inText) {
@@ -948,28 +973,28 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     }
     const std::string leaf = inPosixName.substr(1);
 
-    // The caller's user's live object of the name in its folder. One made
-    // for that user alone is that user's whatever another user made under
-    // the name since: no other user can open it, copy it or keep it alive.
-    // Beside a live one of an earlier program of the user's, neither is
-    // used: the programs of the two versions could not meet.
-    std::vector<Found> live(1);
+    // The caller's user's live object of the name in its folder, which a
+    // process of that user's holds: the name's object for that user, whatever
+    // other users hold under the name (one made for that user alone no other
+    // user can open, copy or keep alive). Beside a live one of an earlier
+    // program of the user's, neither is used: the programs of the two
+    // versions could not meet.
+    Found mine;
     bool found = false;
     int left = 0;
-    if (const DWORD error = ProbeOwn(own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, live.back(), found, left))
+    if (const DWORD error = ProbeOwn(own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, mine, found, left))
         return error;
     if (found && earlier.Live)
         return RefuseEarlier(earlier.File);
-    if (found && IsPrivate(live.back().Status))
-        return took(Adopt(inPosixName, live.back(), inRequest.ObjectKind, outObject), true);
-    if (!found)
-        live.pop_back();
+    if (found)
+        return took(Adopt(inPosixName, mine, inRequest.ObjectKind, outObject), true);
 
     // Every other user's live object of the name: one that a process of
     // that user's or of the caller's holds.
-    const auto probeOthers = [&](bool inAsItIsNow, bool& outAsItIsNow) -> DWORD {
+    std::vector<Found> live;
+    const auto probeOthers = [&](UserFolders::Freshness inFreshness, bool& outAsItIsNow) -> DWORD {
         std::vector<UserFolders::Folder> others;
-        if (const DWORD error = UserFolders::OpenOthers(storeFolder, others, inAsItIsNow, outAsItIsNow))
+        if (const DWORD error = UserFolders::OpenOthers(storeFolder, others, inFreshness, outAsItIsNow))
             return error;
         for (const UserFolders::Folder& folder : others) {
             live.emplace_back();
@@ -981,24 +1006,31 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
         }
         return ERROR_SUCCESS;
     };
-    bool asItIsNow = false;
-    if (const DWORD error = probeOthers(false, asItIsNow))
-        return error;
+    // A name this process looked up in a listing of the store as it was then
+    // is looked up in the listing it has; any other in a lookup's listing.
     // A name that other users may open gets no new object from a listing
     // kept while another user keeps changing the store: a folder a user made
     // since may hold the name's live object. The store is looked at again
-    // first, where it changed since.
-    if (live.empty() && !earlier.Live && inCreate && (inRequest.Mode & 077) != 0 && !asItIsNow)
-        if (const DWORD error = probeOthers(true, asItIsNow))
+    // first, where it changed since, once for a name in a process: what
+    // another user puts in the store costs a program one listing for each
+    // name it looks up there, however often it looks it up.
+    const bool lookedAfresh = state.LookedAfresh(inPosixName);
+    bool asItIsNow = false;
+    if (const DWORD error = probeOthers(lookedAfresh ? UserFolders::Freshness::Kept : UserFolders::Freshness::Lookup,
+                                        asItIsNow))
+        return error;
+    if (live.empty() && !earlier.Live && inCreate && (inRequest.Mode & 077) != 0 && !asItIsNow && !lookedAfresh)
+        if (const DWORD error = probeOthers(UserFolders::Freshness::Now, asItIsNow))
             return error;
+    if (asItIsNow)
+        state.NoteLookedAfresh(inPosixName);
 
     // An object that a process of the caller's user holds, whoever made it,
     // is the name's object for that user: the one her other programs use.
     // Where her program of an earlier version holds one there and her
     // programs of this version another, the two cannot meet.
-    const auto ownHeld = [](const Found& inFile) { return inFile.Own || inFile.OwnHolder.Known(); };
     for (Found& file : live) {
-        if (!ownHeld(file))
+        if (!file.OwnHolder.Known())
             continue;
         if (earlier.Live)
             return RefuseEarlier(earlier.File);

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <string_view>
 
 #include "FolderListing.h"
 #include "KernelObjects.h"
@@ -93,6 +95,25 @@ bool IsFolderOwnedBy(const struct stat& inStatus, uid_t inUser)
     return S_ISDIR(inStatus.st_mode) && inStatus.st_uid == inUser;
 }
 
+// An entry of the store under the name of a user's folder, as a listing
+// found it: its name (hashed) and inode, as the listing gives them, and
+// whether it is a folder of that user's (IsFolderOwnedBy). An entry listed
+// again under the same name with the same inode is the same one (a folder
+// cannot be linked under another name, and only root changes its owner), so
+// it need not be looked at again.
+struct SeenEntry {
+    size_t Name;
+    ino_t Inode;
+    bool Folder;
+};
+
+// How far past the entry that came next in the last listing a listing seeks
+// an entry there: a folder lists its entries in an order of its own that
+// stays as it is for the entries that stay (the order of their names' hashes,
+// or of their making), so an entry of the last listing is mostly the next one
+// there, past the few that went meanwhile.
+const size_t cSeenAhead = 8;
+
 // Every user's folder in the store, as its name in the store tells whose it
 // may be and its status (read without following a link) tells whose it is:
 // for each user, the number of the first of its names that is a folder of
@@ -101,13 +122,21 @@ bool IsFolderOwnedBy(const struct stat& inStatus, uid_t inUser)
 // so that none of what other users put in the store is looked at again
 // while the store stays as it is. False when the store cannot be listed.
 // outOnlyFolders tells whether the store holds nothing but entries under
-// the names of users' folders that are folders.
-bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders, bool& outOnlyFolders)
+// the names of users' folders that are folders. ioSeen holds the entries the
+// last listing looked at (in its order), and then this one's: an entry of the
+// last listing is not looked at again, so that a store another user filled
+// and keeps changing costs a listing a look at each of its new entries,
+// not at every entry.
+bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders, bool& outOnlyFolders,
+                 std::vector<SeenEntry>& ioSeen)
 {
     FolderListing listing(inStore);
     if (!listing)
         return false;
     outOnlyFolders = true;
+    std::vector<SeenEntry> seen;
+    seen.reserve(ioSeen.size());
+    size_t next = 0;  // of ioSeen
     while (const dirent* entry = listing.Next()) {
         uid_t user = 0;
         unsigned long long number = 0;
@@ -120,10 +149,24 @@ bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders, b
         const auto known = outFolders.find(user);
         if (known != outFolders.end() && known->second < number)
             continue;
-        struct stat status {};
-        if (fstatat(inStore, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && IsFolderOwnedBy(status, user))
+        SeenEntry looked{std::hash<std::string_view>()(entry->d_name), entry->d_ino, false};
+        size_t before = next;
+        while (before < ioSeen.size() && before < next + cSeenAhead &&
+               (ioSeen[before].Name != looked.Name || ioSeen[before].Inode != looked.Inode))
+            ++before;
+        if (before < ioSeen.size() && before < next + cSeenAhead) {
+            looked.Folder = ioSeen[before].Folder;
+            next = before + 1;
+        } else {
+            struct stat status {};
+            looked.Folder =
+                fstatat(inStore, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && IsFolderOwnedBy(status, user);
+        }
+        seen.push_back(looked);
+        if (looked.Folder)
             outFolders[user] = number;
     }
+    ioSeen.swap(seen);
     return true;
 }
 
@@ -154,6 +197,7 @@ struct Listing {
     bool OnlyFolders = false;  // ListFolders
     struct stat Status {};
     std::map<uid_t, unsigned long long> Folders;
+    std::vector<SeenEntry> Seen;  // ListFolders
     std::chrono::steady_clock::time_point Done;
     std::chrono::steady_clock::duration Cost{};
 };
@@ -188,14 +232,15 @@ bool Unchanged(const struct stat& inBefore, const struct stat& inNow)
 }
 
 // The store's folders now (ListFolders), listed anew unless the last
-// listing still holds or, for a lookup, is one of a full store that keeps
-// changing, made too lately (Listing); null when the store cannot be listed.
-// With inAsItIsNow the folders are those the store holds now, as a new
-// object's make needs: listed anew unless the store is unchanged since a
-// listing that is kept. outAsItIsNow tells whether they are: a listing made
-// now holds every folder made before it, and the lock of the objects, which
-// the caller holds, keeps every process from making an object meanwhile.
-const std::map<uid_t, unsigned long long>* CurrentFolders(int inStore, bool inAsItIsNow, bool& outAsItIsNow)
+// listing still holds, is one of inFreshness Kept, or, for a lookup, is one
+// of a full store that keeps changing, made too lately (Listing); null when
+// the store cannot be listed. Of inFreshness Now, the folders are those the
+// store holds now, as a new object's make needs: listed anew unless the
+// store is unchanged since a listing that is kept. outAsItIsNow tells
+// whether they are: a listing made now holds every folder made before it,
+// and the lock of the objects, which the caller holds, keeps every process
+// from making an object meanwhile.
+const std::map<uid_t, unsigned long long>* CurrentFolders(int inStore, Freshness inFreshness, bool& outAsItIsNow)
 {
     using Clock = std::chrono::steady_clock;
     Listing& listing = TheListing();
@@ -207,17 +252,21 @@ const std::map<uid_t, unsigned long long>* CurrentFolders(int inStore, bool inAs
         outAsItIsNow = true;
         return &listing.Folders;
     }
+    if (inFreshness == Freshness::Kept && listing.Made && SameFolder(listing.Status, status))
+        return &listing.Folders;
     const Clock::time_point start = Clock::now();
     const bool soon = listing.Made && SameFolder(listing.Status, status) && listing.Cost > cCheapListing &&
                       start - listing.Done < cRelistFactor * listing.Cost;
     const bool changed = !listing.Made || !Unchanged(listing.Status, status);
-    if (soon && (listing.Soon || !changed) && !inAsItIsNow)
+    if (soon && (listing.Soon || !changed) && inFreshness != Freshness::Now)
         return &listing.Folders;
     listing.Made = listing.Kept = false;
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     listing.Folders.clear();
-    if (!ListFolders(inStore, listing.Folders, listing.OnlyFolders))
+    if (!SameFolder(listing.Status, status))
+        listing.Seen.clear();  // another store's inodes
+    if (!ListFolders(inStore, listing.Folders, listing.OnlyFolders, listing.Seen))
         return nullptr;
     listing.Made = true;
     listing.Soon = soon && changed && !listing.OwnChange;
@@ -330,10 +379,10 @@ DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf)
     return ERROR_ACCESS_DENIED;
 }
 
-DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders, bool inAsItIsNow, bool& outAsItIsNow)
+DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders, Freshness inFreshness, bool& outAsItIsNow)
 {
     using namespace UserFoldersLocal;
-    const std::map<uid_t, unsigned long long>* folders = CurrentFolders(inStore, inAsItIsNow, outAsItIsNow);
+    const std::map<uid_t, unsigned long long>* folders = CurrentFolders(inStore, inFreshness, outAsItIsNow);
     if (!folders)
         return KernelObjects::ErrorFromErrno(errno);
     const uid_t self = geteuid();
@@ -360,9 +409,8 @@ bool HoldsOnlyUserFolders(int inStore)
     using namespace UserFoldersLocal;
     const Listing& listing = TheListing();
     struct stat status {};
-    bool asItIsNow = false;
-    return CurrentFolders(inStore, false, asItIsNow) && fstat(inStore, &status) == 0 && listing.Made && listing.Kept &&
-           listing.OnlyFolders && Unchanged(listing.Status, status);
+    return fstat(inStore, &status) == 0 && listing.Made && listing.Kept && listing.OnlyFolders &&
+           Unchanged(listing.Status, status);
 }
 
 std::string LeafOf(int inStore, uid_t inUser)

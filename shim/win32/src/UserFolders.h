@@ -17,11 +17,13 @@
 // may write in it. Whatever else other users put in the store (files, links,
 // folders under names not their own, however many) is passed over when the
 // store is listed, and the listing is kept while the store stays as it was:
-// a name is looked up in one folder of each user, not in every entry. A
+// a name is looked up in one folder of each user, not in every entry, and a
+// listing again looks only at the entries that are new since the last. A
 // store so full that listing it takes long is listed again for a lookup,
 // while another user keeps changing it, only at a rate that keeps the
-// listings a small share of the lookups' time; a new object is made only
-// from a listing of the store as it is.
+// listings a small share of the lookups' time; a name is looked up in a
+// listing of the store as it is once in a process (KernelObjects.cpp), so
+// that a new object is made only after such a look.
 #pragma once
 
 #include <sys/types.h>
@@ -48,22 +50,30 @@ struct Folder {
     ScopedDescriptor Descriptor;
 };
 
+// How the listing of the store that a lookup takes its folders from was
+// made: the one this process has, however the store changed since (for a
+// name it looked up in a listing made as the store was then); a lookup's,
+// listed again where the store changed, at a bounded rate while another
+// user keeps changing it (UserFolders.cpp); or the store as it is now, as
+// before a new object is made, listed anew where it changed since.
+enum class Freshness { Kept, Lookup, Now };
+
 // The folders of every user but the caller that has one in the store open as
 // inStore (each one nobody else may write in), in the order of their users,
-// as the store's listing tells. A lookup's listing may be one kept while
-// another user keeps changing the store; with inAsItIsNow, as before a new
-// object is made, the store is listed anew where it changed since.
-// outAsItIsNow tells whether the folders are those the store holds now.
+// as the store's listing of inFreshness tells. outAsItIsNow tells whether
+// the folders are those the store holds now.
 // Under the lock of the objects. A Windows error when the store
 // cannot be listed or a folder found cannot be opened for a reason other
 // than what it is (out of descriptors, say): a folder passed over could hold
 // the live object of a name.
-DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders, bool inAsItIsNow, bool& outAsItIsNow);
+DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders, Freshness inFreshness, bool& outAsItIsNow);
 
 // Whether the store open as inStore holds nothing but users' folders, as
-// its listing tells while the store is as it was listed (and settled then):
-// no file of an earlier version's objects (EarlierObjects.h) is there. False
-// when that is not known. Lists the store where CurrentFolders would.
+// its last listing tells while the store is as it was listed (and settled
+// then): no file of an earlier version's objects (EarlierObjects.h) is
+// there. False when that is not known; the store is not listed for it (a
+// lookup of the earlier version's files of a name costs a few calls, a
+// listing of a store another user filled far more).
 bool HoldsOnlyUserFolders(int inStore);
 
 // The name in the store of the user's folder as every process finds it,

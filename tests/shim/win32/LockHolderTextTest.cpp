@@ -7,8 +7,11 @@
 // texts for another user's program: KernelObjectUsersTest, RegistryUsersTest.)
 // A lock whose taker handed its descriptor on is told with the process that
 // holds it, never with the taker that the kernel's table of locks records.
+// An object's file that a program of the user's own locks against its
+// holders is told as that program's too.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -246,6 +249,63 @@ TEST_P(HandedOnLockTest, IsToldWithTheProcessThatHoldsItNeverWithItsTaker)
 
 INSTANTIATE_TEST_SUITE_P(Locks, HandedOnLockTest, testing::ValuesIn(cHandedOnLocks),
                          [](const testing::TestParamInfo<HandedOnLock>& inInfo) { return inInfo.param.Name; });
+
+}  // namespace
+
+// Makes the mapping of the name (the argument) for its user and ends
+// without letting go of it, as a killed process ends: its file stays.
+G_TEST_CHILD(LeavesAMapping)
+{
+    _exit(CreatePagingMapping(inArguments.at(0), 4096) ? 0 : 1);
+}
+
+// Keeps a write lock on the first byte of the file (arguments: the file,
+// the held file, the end file), where the holders of an object keep their
+// read locks, until the end file exists. 11: not locked, 12: no end file.
+G_TEST_CHILD(LocksTheFileAgainstItsHolders)
+{
+    const int file = open(inArguments.at(0).c_str(), O_RDWR | O_CLOEXEC);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    if (file < 0 || fcntl(file, F_OFD_SETLK, &range) != 0)
+        return 11;
+    Touch(inArguments.at(1));
+    return WaitForFile(inArguments.at(2)) ? 0 : 12;
+}
+
+namespace {
+
+TEST(LockedObjectFileTest, IsToldAsLockedByAProgramOfTheUsersOwn)
+{
+    const std::string name = UniqueName("Local\\Locked");
+    ASSERT_EQ(0, GTestSupport::RunChild("LeavesAMapping", {name}));
+    const std::string file = Win32Shim::KernelObjectFile(Wide(name));
+    ASSERT_TRUE(Exists(file));
+    const std::string held = SignalPath(UniqueName("held")), done = SignalPath(UniqueName("done"));
+    const pid_t locker = GTestSupport::StartChild("LocksTheFileAgainstItsHolders", {file, held, done});
+    const GTestSupport::ChildScope scope({locker});
+    ASSERT_TRUE(ReadyOrEnded(held, locker)) << GTestSupport::WaitChild(locker, std::chrono::milliseconds(0));
+
+    {
+        const OwnedHandle refused(CreatePagingMapping(name, 4096));
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_EXCL_SEM_ALREADY_OWNED), GetLastError());
+    }
+    const std::string text = SystemText(ERROR_EXCL_SEM_ALREADY_OWNED);
+    const std::string program = std::filesystem::path(SelfPath()).filename().string();
+    EXPECT_NE(text.find("A program of yours, " + program + " (process " + std::to_string(locker) + "), holds " + file +
+                        ", the file of a named object, locked against the object's other users;"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Another user"), std::string::npos) << text;
+
+    Touch(done);
+    EXPECT_EQ(GTestSupport::WaitChild(locker), 0);
+    const OwnedHandle made(CreatePagingMapping(name, 4096));
+    EXPECT_TRUE(made) << "once the program let go: " << GetLastError();
+}
 
 }  // namespace
 
