@@ -222,7 +222,9 @@ void TellOnce(const std::string& inKey, const std::string& inText)
 // read, when the caller owns the root): trusted only as a real folder of
 // root or of the root's owner that no one else may write in. The owner
 // gives its own folder the modes it is made with (an earlier layer made it
-// under the umask). A Windows error only when the root cannot be had.
+// under the umask). A Windows error only when the root cannot be had
+// (ERROR_UNTRUSTED_MOUNT_POINT for one at the user's default place that is
+// not the user's own).
 DWORD LocateMachine(HiveState& ioHive)
 {
     const std::string& root = GetSettings().RootFolder;
@@ -238,6 +240,10 @@ DWORD LocateMachine(HiveState& ioHive)
     DWORD error = ERROR_SUCCESS;
     ScopedDescriptor rootFolder(SharedFolders::OpenTop(top, true, SharedFolders::cPrivateRootMode, rootStatus, error));
     if (!rootFolder) {
+        // A root at the user's default place that is not the user's own
+        // holds no keys of the machine's: the call fails, its text naming it.
+        if (error == ERROR_UNTRUSTED_MOUNT_POINT && SharedFolders::IsDefaultRoot(top))
+            return error;
         if (error != ERROR_UNTRUSTED_MOUNT_POINT)
             return ERROR_REGISTRY_IO_FAILED;
         PassOver(ioHive, "users other than its owner may replace what the layer's root holds");
