@@ -51,6 +51,11 @@ std::string MountMemoryFileSystem(const std::string& inFolder, size_t inBytes, s
     return std::string();
 }
 
+bool LayFolderOver(const std::string& inFolder, const std::string& inOver)
+{
+    return mount(inFolder.c_str(), inOver.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
 bool SetFolderReadOnly(const std::string& inFolder, bool inReadOnly, bool& ioBound)
 {
     if (!ioBound) {

@@ -19,6 +19,11 @@ std::string EnterOwnMountNamespace();
 // inFiles files over the folder (mode 1777). Empty, or why not.
 std::string MountMemoryFileSystem(const std::string& inFolder, size_t inBytes, size_t inFiles);
 
+// In such a namespace: lays the folder over another (a bind mount), so that
+// the child and the processes it starts find it there (a system folder of
+// the test's own, as /tmp). False when it cannot.
+bool LayFolderOver(const std::string& inFolder, const std::string& inOver);
+
 // In such a namespace: makes the folder read-only (a read-only bind mount
 // of it over itself, made at the first call: ioBound), or writable again.
 bool SetFolderReadOnly(const std::string& inFolder, bool inReadOnly, bool& ioBound);

@@ -22,6 +22,7 @@
 #include "FileSystem.h"
 #include "FolderListing.h"
 #include "FolderNameIndex.h"
+#include "SharedFolders.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimFiles.h"
 #include "shim/winerror.h"
@@ -375,6 +376,11 @@ DWORD FindVolume(const SplitPath& inPath, std::string& outFolder, std::u16string
             if (drive.Letter != letter)
                 continue;
             outFolder = TrimmedFolder(drive.LinuxFolder);
+            // A drive in the user's default root is only where that root is
+            // the user's own (another user may have made it first).
+            const DWORD refused = SharedFolders::CheckDefaultRoot(outFolder.c_str());
+            if (refused != ERROR_SUCCESS)
+                return refused;
             struct stat folderStat;
             if (stat(outFolder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
                 return ERROR_PATH_NOT_FOUND;

@@ -26,6 +26,7 @@
 #include "ExtendedAttributes.h"
 #include "FileSystem.h"
 #include "FolderListing.h"
+#include "SharedFolders.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
 
@@ -191,6 +192,11 @@ DWORD StreamFile(const std::string& inMainLinuxPath, const std::string& inStream
     using namespace FileStreamsLocal;
     outExists = false;
     outLinuxPath.clear();
+    // The stores lie in the layer's root: in the user's default root only
+    // where that is the user's own.
+    const DWORD refused = SharedFolders::CheckDefaultRoot(StoresFolder().c_str());
+    if (refused != ERROR_SUCCESS)
+        return refused;
     const std::string fileName = Hex(inStreamName);
     if (fileName.size() > 255)
         return ERROR_FILENAME_EXCED_RANGE;
@@ -233,7 +239,7 @@ std::vector<StreamEntry> ListStreams(const std::string& inMainLinuxPath)
     using namespace FileStreamsLocal;
     std::vector<StreamEntry> result;
     const std::string id = ReadId(inMainLinuxPath);
-    if (id.empty())
+    if (id.empty() || SharedFolders::CheckDefaultRoot(StoresFolder().c_str()) != ERROR_SUCCESS)
         return result;
     const std::string folder = StoresFolder() + "/" + id;
     for (const auto& entry : StoreEntries(folder)) {

@@ -222,7 +222,9 @@ void TellOnce(const std::string& inKey, const std::string& inText)
 // read, when the caller owns the root): trusted only as a real folder of
 // root or of the root's owner that no one else may write in. The owner
 // gives its own folder the modes it is made with (an earlier layer made it
-// under the umask). A Windows error only when the root cannot be had.
+// under the umask). A Windows error only when the root cannot be had
+// (ERROR_UNTRUSTED_MOUNT_POINT for one at the user's default place that is
+// not the user's own).
 DWORD LocateMachine(HiveState& ioHive)
 {
     const std::string& root = GetSettings().RootFolder;
@@ -238,6 +240,10 @@ DWORD LocateMachine(HiveState& ioHive)
     DWORD error = ERROR_SUCCESS;
     ScopedDescriptor rootFolder(SharedFolders::OpenTop(top, true, SharedFolders::cPrivateRootMode, rootStatus, error));
     if (!rootFolder) {
+        // A root at the user's default place that is not the user's own
+        // holds no keys of the machine's: the call fails, its text naming it.
+        if (error == ERROR_UNTRUSTED_MOUNT_POINT && SharedFolders::IsDefaultRoot(top))
+            return error;
         if (error != ERROR_UNTRUSTED_MOUNT_POINT)
             return ERROR_REGISTRY_IO_FAILED;
         PassOver(ioHive, "users other than its owner may replace what the layer's root holds");
@@ -1098,8 +1104,10 @@ LONG TakeEarlierKeys(HiveStates& ioStates)
 // could reach until now (OthersReach, with the profile's modes as found)
 // may hold what any of them put in it, and is moved aside as it is, under
 // its lock (waited for as long as a lock of another user's; where it stays
-// taken, nothing is moved).
-void MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFound)
+// taken, nothing is moved). False while such a hive stays in the profile
+// (it could not be moved aside): closed to others, its folder would pass
+// it for the user's own.
+bool MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFound)
 {
     const uid_t self = geteuid();
     HiveState hive;
@@ -1107,7 +1115,7 @@ void MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFou
     struct stat& folder = hive.FolderStatus;
     if (!hive.Folder || fstat(hive.Folder.Get(), &folder) != 0 || folder.st_dev != inFound.st_dev ||
         folder.st_ino != inFound.st_ino || folder.st_uid != self)
-        return;
+        return true;
     const auto reachable = [&hive, self]() {
         struct stat file {};
         return fstatat(hive.Folder.Get(), cUserHive, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode) &&
@@ -1116,29 +1124,33 @@ void MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFou
     struct stat asFound = folder;
     asFound.st_mode = inFound.st_mode;
     if (!reachable() || !OthersReach(hive.Folder.Get(), asFound))
-        return;
+        return true;
     hive.FolderPath = inProfile;
     hive.HiveLeaf = cUserHive;
     hive.LockLeaf = cUserLock;
     hive.HiveMode = cUserHiveMode;
     hive.Writable = true;
     if (OpenLock(hive) != ERROR_SUCCESS || TakeLockWithin(hive.Lock.Get(), SharedLockWait()) != LockWaitResult::Taken)
-        return;
+        return false;
+    bool moved = true;
     if (reachable()) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(inFound.st_mode & 07777));
-        MoveAside(hive, Distrust::WritableByOthers,
-                  std::string("users other than its owner may write in it, and its folder let them reach it (mode ") +
-                      mode + ") until now, when it is made its owner's alone");
+        moved = MoveAside(hive, Distrust::WritableByOthers,
+                          std::string("users other than its owner may write in it, and its folder lets them reach "
+                                      "it (mode ") +
+                              mode + ") until the folder is made its owner's alone, once the file is moved aside") ==
+                ERROR_SUCCESS;
     }
     flock(hive.Lock.Get(), LOCK_UN);
+    return moved;
 }
 
 }  // namespace HiveStore
 
-void MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFound)
+bool MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFound)
 {
-    HiveStore::MoveAsideReachedHive(inProfile, inFound);
+    return HiveStore::MoveAsideReachedHive(inProfile, inFound);
 }
 
 std::string WhereOf(HiveKind inKind)

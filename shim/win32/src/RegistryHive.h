@@ -223,8 +223,12 @@ std::string HiveFilePath(HiveKind inKind);
 // then, may hold what any of them put in it, and is moved aside as a file
 // not to be trusted is (told on standard error); the next call starts the
 // hive afresh. Once the profile is the user's alone, such a hive is the
-// user's, its modes mended.
-void MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFound);
+// user's, its modes mended. False while such a hive stays in the profile
+// (it cannot be moved aside, as in a profile its owner made read-only):
+// the profile is then left open to others as it was, so that the hive is
+// not passed for the user's own, and the registry's calls that need it
+// fail, as told.
+bool MoveAsideReachedHive(const std::string& inProfile, const struct stat& inFound);
 
 }  // namespace Registry
 }  // namespace Win32Shim

@@ -18,6 +18,7 @@
 #include "KernelObjects.h"
 #include "ProcFs.h"
 #include "SettingNumbers.h"
+#include "SharedFolders.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSessions.h"
 #include "shim/winerror.h"
@@ -85,11 +86,14 @@ void ParseSessionList(const std::string& inText, std::vector<SessionEntry>& outS
 // reached without following a link, the list opened without following a
 // link and without waiting (a pipe there would keep the reader forever),
 // and read only when it is a regular file of one name, of root or of the
-// root's owner, and no longer than a list is. Any other is refused, and
-// told once.
+// root's owner, and no longer than a list is; in a root at the user's
+// default place, only where that root is the user's own (another user may
+// have made it first). Any other is refused, and told once.
 ListFound ReadSessionFile(std::vector<SessionEntry>& outSessions)
 {
     const std::string path = SessionFile();
+    if (SharedFolders::CheckDefaultRoot(GetSettings().RootFolder.c_str()) != ERROR_SUCCESS)
+        return Refuse(path, "the folder it is in lies in the user's default root, which is not the user's own");
     const int top = open(GetSettings().RootFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (top < 0)
         return ListFound::Missing;

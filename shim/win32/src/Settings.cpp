@@ -49,7 +49,9 @@ std::string HostUserName()
 // database gives it, else HOME when it names a folder of the user's own (a
 // uid without an entry in the database, as a container or a directory
 // service that is not reachable gives one). Without either, a folder of the
-// uid's own name in the system's temporary folder: no two users share it.
+// uid's own name in the system's temporary folder, which another user can
+// make first: a root there is used only where it is the user's own
+// (SharedFolders::OpenTop), as at every default place.
 std::string DefaultRootFolder()
 {
     const uid_t user = getuid();
@@ -96,7 +98,8 @@ DWORD UserSession(uid_t inUser)
 Settings DefaultSettings()
 {
     Settings result;
-    result.RootFolder = EnvOr("WIN32SHIM_ROOT", DefaultRootFolder());
+    result.DefaultRootFolder = DefaultRootFolder();
+    result.RootFolder = EnvOr("WIN32SHIM_ROOT", result.DefaultRootFolder);
     result.Drives.push_back({'C', result.RootFolder + "/drive_c"});
     result.Drives.push_back({'Z', "/"});
     result.UserName = EnvOr("WIN32SHIM_USER", HostUserName());

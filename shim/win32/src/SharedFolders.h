@@ -63,9 +63,28 @@ bool MakeFolders(char* ioPath, mode_t inLastMode = cTopFolderMode);
 // something else than a folder is in its place (ERROR_UNTRUSTED_MOUNT_POINT,
 // recorded for the error's text), or when users other than its owner may
 // write in it without the sticky bit (they could put another folder in
-// place of a shared one). Allocates nothing. A descriptor, or -1 with
-// outError set.
+// place of a shared one). A root at the user's default place
+// (Settings::DefaultRootFolder), which another user can take first, is
+// held to more, alone and on the way to a folder below it: it is opened
+// without following a link, made private to the user (mode 0700) where it
+// is missing, and used only where it is the user's own, a folder of the
+// calling user's that no other user may write in; anything else there is
+// refused before anything is read or written in it, the text naming the
+// place, whose it is and what the user can do. A root that the settings
+// name elsewhere (WIN32SHIM_ROOT) is another user's where an administrator
+// shares it (PrepareRoot), and keeps the first rules. Allocates nothing. A
+// descriptor, or -1 with outError set.
 int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DWORD& outError);
+
+// Whether the Linux path is the settings' root at the user's default place
+// (OpenTop holds it to more).
+bool IsDefaultRoot(const char* inPath);
+
+// For a Linux path at or below the settings' root at the user's default
+// place: ERROR_UNTRUSTED_MOUNT_POINT (recorded for the error's text) where
+// something that is not the user's own is there (OpenTop); else
+// ERROR_SUCCESS, also where it is missing. Allocates nothing.
+DWORD CheckDefaultRoot(const char* inPath);
 
 // Opens the shared folder inLeaf of the folder open as inParent without
 // following a link, in a top folder that inTopOwner owns; inPath is its whole

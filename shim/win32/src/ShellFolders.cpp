@@ -421,18 +421,20 @@ namespace ShellFoldersLocal {
 // Whether the profile found is the calling user's: a folder, not a link,
 // that the calling Linux user owns. A missing one is to be made. The user's
 // own profile that others may enter (made by an earlier layer under the
-// umask, or left so by a restore) is made the user's alone again; a hive of
-// the registry's in it that they could write goes aside first.
+// umask, or left so by a restore) is made the user's alone again: the
+// group's and others' modes go, the owner's stay as she set them (a
+// profile she made read-only stays so). A hive of the registry's in it that
+// they could write goes aside first; where it cannot, the profile stays as
+// it is (Registry::MoveAsideReachedHive).
 DWORD CheckFoundProfile(const FileSystem::PathInfo& inInfo)
 {
     if (!inInfo.Exists)
         return ERROR_SUCCESS;
     if (inInfo.IsLink || inInfo.Stat.st_uid != geteuid())
         return ERROR_USER_PROFILE_LOAD;
-    if (S_ISDIR(inInfo.Stat.st_mode) && (inInfo.Stat.st_mode & 077) != 0) {
-        Registry::MoveAsideReachedHive(inInfo.LinuxPath, inInfo.Stat);
-        chmod(inInfo.LinuxPath.c_str(), 0700);
-    }
+    if (S_ISDIR(inInfo.Stat.st_mode) && (inInfo.Stat.st_mode & 077) != 0 &&
+        Registry::MoveAsideReachedHive(inInfo.LinuxPath, inInfo.Stat))
+        chmod(inInfo.LinuxPath.c_str(), inInfo.Stat.st_mode & 07700);
     return ERROR_SUCCESS;
 }
 

@@ -58,6 +58,12 @@ std::string TextOf(const std::string& inPath)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+mode_t ModeOf(const std::string& inPath)
+{
+    struct stat status {};
+    return lstat(inPath.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
 bool WriteFile(const std::string& inPath, const std::string& inText, mode_t inMode, uid_t inOwner)
 {
     const int file = open(inPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, inMode);
@@ -495,18 +501,21 @@ void PrintTo(const ReachRow& inRow, std::ostream* outStream)
 }
 
 // Each hive's modes in each profile with a read and a write where the
-// sweeps run whole; else with one of them, in turn.
+// sweeps run whole; else with one of them, in turn, so that each profile
+// meets reads and writes.
 std::vector<ReachRow> ReachRows()
 {
     std::vector<ReachRow> rows;
     bool write = false;
-    for (mode_t hive : {0666, 0777, 0602, 0660})
-        for (mode_t profile : {0700, 0755, 0777}) {
+    for (mode_t hive : {0666, 0777, 0602, 0660}) {
+        for (mode_t profile : {0700, 0755, 0777, 0555}) {
             for (bool oneWrite : {false, true})
                 if (GTestSupport::WholeSweeps() || oneWrite == write)
                     rows.push_back({hive, profile, oneWrite});
             write = !write;
         }
+        write = !write;
+    }
     return rows;
 }
 
@@ -515,10 +524,13 @@ class ReachedHiveTest : public OwnRootTest, public testing::WithParamInterface<R
 // A hive of the user's own that other users may write is the user's where
 // none of them reaches it (its profile the user's alone): its keys are
 // kept, its modes mended, nothing told. Where the profile let them in
-// (which the layer then closes), it may hold what they put in it: it is
-// moved aside as it is, which is told with the profile's modes that let
-// them in, and the hive starts afresh. One that only the user's group may
-// write is the user's (an earlier layer made it under the umask 002).
+// (which the layer then closes, taking the group's and others' modes only),
+// it may hold what they put in it: it is moved aside as it is, which is
+// told with the profile's modes that let them in, and the hive starts
+// afresh. In a profile its owner made read-only it cannot be moved: it
+// stays as it is, unread, the profile stays open, and the calls fail as
+// told. One that only the user's group may write is the user's (an earlier
+// layer made it under the umask 002).
 TEST_P(ReachedHiveTest, IsKeptWhereOnlyItsUserEntersAndMovedAsideWhereOthersCan)
 {
     const ReachRow& row = GetParam();
@@ -532,31 +544,41 @@ TEST_P(ReachedHiveTest, IsKeptWhereOnlyItsUserEntersAndMovedAsideWhereOthersCan)
     ASSERT_EQ(0, chmod(profile.c_str(), row.Profile));
 
     const bool reached = (row.Hive & 002) != 0 && (row.Profile & 011) != 0;
+    const bool readOnly = (row.Profile & 0200) == 0;
+    const bool stays = reached && readOnly;
     const std::string told = fRoot->Told(ReachRowName(row));
-    const std::string call = row.Write ? "HKCU\\Software\\T\\Kept=2"
+    const std::string failed = ":" + std::to_string(ERROR_REGISTRY_IO_FAILED);
+    const std::string call = row.Write ? "HKCU\\Software\\T\\Kept=2" + (readOnly ? failed : "")
+                             : stays   ? "HKCU\\Software\\T\\Kept?" + failed
                              : reached ? "HKCU\\Software\\T\\Kept?:2"
                                        : "HKCU\\Software\\T\\Kept?1";
     EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {call, call}));
     const std::string said = TextOf(told);
     const std::string aside = file + ".untrusted-writable-by-others";
+    EXPECT_EQ(stays ? row.Profile : row.Profile & 0700, ModeOf(profile)) << "the profile's modes";
     struct stat status {};
     ASSERT_EQ(0, lstat(file.c_str(), &status));
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(cFirstOtherUser, status.st_uid);
-    EXPECT_EQ(0600u, status.st_mode & 07777);
+    EXPECT_EQ(stays ? row.Hive : 0600u, status.st_mode & 07777);
     if (reached) {
-        EXPECT_EQ(keys, TextOf(aside)) << "the keys are not kept whole beside";
+        EXPECT_EQ(keys, TextOf(stays ? file : aside)) << "the keys are not kept whole";
         EXPECT_EQ(1u, Count(said, "win32shim:")) << said;
-        EXPECT_EQ(1u, Count(said, aside)) << said;
+        EXPECT_EQ(1u, Count(said, stays ? "cannot be moved aside" : aside)) << said;
         EXPECT_NE(std::string::npos, said.find("(mode " + Octal(row.Profile) + ")")) << said;
     } else {
         EXPECT_EQ("", said);
-        EXPECT_NE(0, lstat(aside.c_str(), &status)) << "moved aside";
-        if (!row.Write) {
+        if (!row.Write || readOnly) {
             EXPECT_EQ(keys, TextOf(file));
         }
     }
-    const std::string kept = row.Write ? "2" : reached ? ":2" : "1";
+    if (!reached || stays) {
+        EXPECT_NE(0, lstat(aside.c_str(), &status)) << "moved aside";
+    }
+    const std::string kept = stays                    ? failed
+                             : row.Write && !readOnly ? "2"
+                             : reached                ? ":2"
+                                                      : "1";
     EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKCU\\Software\\T\\Kept?" + kept}));
 }
 

@@ -55,6 +55,13 @@ struct MemoryStatus {
 
 struct Settings {
     std::string RootFolder;        // Linux folder below which the layer keeps its state
+    // The place of the user's root where none is set (WIN32SHIM_ROOT): in the
+    // user's home, else /tmp/.win32shim-<uid>, a name another user can take
+    // first. A root there (RootFolder naming it) is used only where it is the
+    // user's own: a folder, not a link, of the user's that no other user may
+    // write in; else the calls that need it fail and nothing is written
+    // there. Empty: no place is held to that.
+    std::string DefaultRootFolder;
     std::vector<Drive> Drives;     // drive letters and their Linux folders
     std::string UserName;          // logon name (UTF-8)
     std::string ComputerName;      // NetBIOS computer name (UTF-8, upper case)
@@ -125,8 +132,11 @@ struct Settings {
 const DWORD cShortestSharedLockWait = 1;
 const DWORD cLongestSharedLockWait = 60000;
 
-// The layer's defaults: WIN32SHIM_ROOT or ~/.win32shim as root, drive C: below
-// the root, drive Z: the Linux root folder; user and computer names, display
+// The layer's defaults: WIN32SHIM_ROOT or the user's default root as root
+// (DefaultRootFolder: ~/.win32shim; for a uid without an entry in the user
+// database $HOME/.win32shim where HOME is a folder of the user's own, else
+// /tmp/.win32shim-<uid>), drive C: below the root, drive Z: the Linux root
+// folder; user and computer names, display
 // name, processors, network adapters and time zone of the host; the session
 // of the Linux user (UserSession). A number that its variable sets is a
 // whole decimal number within the range of its setting; a variable that
