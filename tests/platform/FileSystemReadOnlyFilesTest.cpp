@@ -18,7 +18,6 @@
 #include "tests/platform/FileSystemTestSupport.h"
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/FileSystemKinds.h"
-#include "tests/support/OtherUsers.h"
 
 namespace {
 namespace FileSystemReadOnlyFilesTestLocal {
@@ -48,6 +47,14 @@ struct CallCase {
     bool ReadOnly;  // and read-only
 };
 
+GPathName MoveIntoAFolder(const GPathName& inFile, const GPathName& inFolder)
+{
+    GPathName moved;
+    FS::MoveFileTo(inFile, inFolder / GPathName("into"), moved, false);
+    EXPECT_FALSE(Exists(inFile));
+    return moved;
+}
+
 std::ostream& operator<<(std::ostream& ioStream, const CallCase& inCase)
 {
     return ioStream << inCase.Name;
@@ -67,22 +74,8 @@ const CallCase cCalls[] = {
          return inFile;
      },
      false, false},
-    {"MoveIntoAFolder", false,
-     [](const GPathName& inFile, const GPathName& inFolder) {
-         GPathName moved;
-         FS::MoveFileTo(inFile, inFolder / GPathName("into"), moved, false);
-         EXPECT_FALSE(Exists(inFile));
-         return moved;
-     },
-     true, true},
-    {"MoveAFileNobodyMayWrite", true,
-     [](const GPathName& inFile, const GPathName& inFolder) {
-         GPathName moved;
-         FS::MoveFileTo(inFile, inFolder / GPathName("into"), moved, false);
-         EXPECT_FALSE(Exists(inFile));
-         return moved;
-     },
-     true, false},
+    {"MoveIntoAFolder", false, MoveIntoAFolder, true, true},
+    {"MoveAFileNobodyMayWrite", true, MoveIntoAFolder, true, false},
 };
 
 class FileSystemReadOnlyFiles : public FileSystemTestBase,
@@ -144,13 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, FileSystemReadOnlyFiles,
 // calls run again as an ordinary user.
 TEST(FileSystemCallsAsOrdinaryUser, TheRowsPassAsAUserWhomPermissionsBind)
 {
-    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
-    if (!whyNot.empty())
-        GTEST_SKIP() << "the rows ran as the program's user: " << whyNot;
-    const int code = GTestSupport::RunTestsAsOrdinaryUser("*FileSystem*:*FileSupport*:*UniqueName*");
-    if (code == GTestSupport::cTestsCannotRun)
-        GTEST_SKIP() << "the child could not become an ordinary user (its reason is above)";
-    EXPECT_EQ(0, code);
+    GTestSupport::ExpectTestsPassAsOrdinaryUser("*FileSystem*:*FileSupport*:*UniqueName*");
 }
 
 }  // namespace FileSystemReadOnlyFilesTestLocal

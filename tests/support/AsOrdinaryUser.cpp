@@ -80,6 +80,17 @@ int RunTestsWithoutAttributes(const std::string& inFilter)
     return code;
 }
 
+void ExpectTestsPassAsOrdinaryUser(const std::string& inFilter)
+{
+    const std::string whyNot = WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "the rows ran as the program's user: " << whyNot;
+    const int code = RunTestsAsOrdinaryUser(inFilter);
+    if (code == cTestsCannotRun)
+        GTEST_SKIP() << "the child could not become an ordinary user (its reason is above)";
+    EXPECT_EQ(0, code);
+}
+
 const std::string& FolderWithoutAttributes()
 {
     return sFolderWithoutAttributes;
@@ -108,19 +119,10 @@ G_TEST_CHILD(TestsAsOrdinaryUser)
         std::cerr << "The tests cannot run as an ordinary user: " << whyNot << "\n";
         return cTestsCannotRun;
     }
-    // Every test the filter names runs: the share of the program's tests
-    // that ctest gives the parent is not the child's, nor its report file.
-    for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
-        unsetenv(name);
+    ChildTestArguments arguments(inArguments.begin() + 1, inArguments.end());
     ForgetParentsSettings();
-    std::vector<std::string> words{"test"};
-    words.insert(words.end(), inArguments.begin() + 1, inArguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(words.size());
-    testing::InitGoogleTest(&argc, argv.data());
+    int count = arguments.Count();
+    testing::InitGoogleTest(&count, arguments.Values());
     InstallPrivateRoot();
     const int result = RUN_ALL_TESTS();
     RemovePrivateRoot();

@@ -22,6 +22,11 @@ constexpr int cTestsCannotRun = 77;
 // Only from a program that runs as root (WhyNoOtherUsers tells why not).
 int RunTestsAsOrdinaryUser(const std::string& inFilter);
 
+// The test that runs the rows the filter names again as the ordinary user
+// and expects them to pass; skipped where the program does not run as root
+// (its rows ran as its user) or the child could not become the user.
+void ExpectTestsPassAsOrdinaryUser(const std::string& inFilter);
+
 // Runs the tests that the filter names in a child on a file system without
 // user attributes: as the ordinary user where the program runs as root,
 // else as the program's own user (without the capabilities that its mount

@@ -152,16 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Calls, Win32ShimOwnersReadOnlyFiles,
 // their attributes run again as an ordinary user.
 TEST(Win32ShimFileCallsAsOrdinaryUser, TheRowsPassAsAUserWhomPermissionsBind)
 {
-    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
-    if (!whyNot.empty())
-        GTEST_SKIP() << "the rows ran as the program's user: " << whyNot;
-    const int code = GTestSupport::RunTestsAsOrdinaryUser(
+    GTestSupport::ExpectTestsPassAsOrdinaryUser(
         "*Win32ShimOwnersReadOnlyFiles.*:*Win32ShimWithoutExtendedAttributes.*:Win32ShimFileAttributes.*:"
         "Win32ShimFileTimes.*:Win32ShimFileOps.*:Win32ShimFileOpen.*:*Win32ShimFileDisposition.*:"
         "Win32ShimFileIo.*:Win32ShimFileFind.*:Win32ShimSecurityFiles.*");
-    if (code == GTestSupport::cTestsCannotRun)
-        GTEST_SKIP() << "the child could not become an ordinary user (its reason is above)";
-    EXPECT_EQ(0, code);
 }
 
 // Another user's read-only file stays refused: its read-only bit, its
