@@ -353,6 +353,8 @@ private:
     // target.
     static void ReadFileTime(const GPathName& inPath, bool inCreation, GDateTime& ioDate);
     static void WriteFileTime(const GPathName& inPath, bool inCreation, const GDateTime& inDate);
+    // WriteFileTime without the exception: 0, or the system's error code.
+    static uint32_t TryWriteFileTime(const GPathName& inPath, bool inCreation, const GDateTime& inDate);
     // Sets the read-only attribute again after a failed attempt when the
     // object is still there; a failure here does not hide the first one.
     static void RestoreReadOnly(const GPathName& inPath);

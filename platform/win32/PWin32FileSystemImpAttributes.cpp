@@ -128,17 +128,19 @@ void PWin32FileSystemImp::ReadFileTime(const GPathName& inPath, bool inCreation,
 
 void PWin32FileSystemImp::WriteFileTime(const GPathName& inPath, bool inCreation, const GDateTime& inDate)
 {
+    if (const uint32_t error = TryWriteFileTime(inPath, inCreation, inDate))
+        PWin32FileSystemCalls::ThrowSystemError(error);
+}
+
+uint32_t PWin32FileSystemImp::TryWriteFileTime(const GPathName& inPath, bool inCreation, const GDateTime& inDate)
+{
     namespace L = PWin32FileSystemAttributesLocal;
     const bool folder = GFileSystem::FolderExists(inPath);
     const std::u16string api = PWin32FileSystemCalls::GetAPIText(inPath);
     const HANDLE file = CreateFileW(api.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_SUCCESS)
-            PWin32FileSystemCalls::ThrowSystemError(error);
-        return;
-    }
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
     const PWinHandle closer(file);
     SYSTEMTIME time = {};
     time.wYear = static_cast<WORD>(inDate.GetYear());
@@ -151,11 +153,10 @@ void PWin32FileSystemImp::WriteFileTime(const GPathName& inPath, bool inCreation
     time.wMilliseconds = L::cWrittenMilliseconds;
     FILETIME fileTime = {};
     if (!SystemTimeToFileTime(&time, &fileTime))
-        PWin32FileSystemCalls::ThrowSystemError(GetLastError());
+        return GetLastError();
     const BOOL written = inCreation ? SetFileTime(file, &fileTime, nullptr, nullptr)
                                     : SetFileTime(file, nullptr, nullptr, &fileTime);
-    if (!written)
-        PWin32FileSystemCalls::ThrowSystemError(GetLastError());
+    return written ? ERROR_SUCCESS : GetLastError();
 }
 
 void PWin32FileSystemImp::GetCreationDateTime(const GPathName& inPath, GDateTime& outDate)

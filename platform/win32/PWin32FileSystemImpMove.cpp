@@ -87,12 +87,16 @@ void PWin32FileSystemImp::MoveFileTo(const GPathName& inSource, const GPathName&
             RestoreReadOnly(result);
         PWin32FileSystemCalls::ThrowSystemError(error);
     }
-    const bool movedReadOnly = GetFileAttribute(result, FILE_ATTRIBUTE_READONLY, false);
+    // The file is moved: putting its date back is best effort, so that a
+    // move that happened is never told as failed.
+    const std::u16string moved = PWin32FileSystemCalls::GetAPIText(result);
+    const DWORD attributes = GetFileAttributesW(moved.c_str());
+    const bool movedReadOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
     if (movedReadOnly)
-        SetFileAttribute(result, FILE_ATTRIBUTE_READONLY, false, false);
-    WriteFileTime(result, true, created);
+        SetFileAttributesW(moved.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    TryWriteFileTime(result, true, created);
     if (movedReadOnly)
-        SetFileAttribute(result, FILE_ATTRIBUTE_READONLY, true, false);
+        RestoreReadOnly(result);
 }
 
 void PWin32FileSystemImp::MoveFileTo(const GPathName& inSource, const GPathName& inTargetFolder, bool inReplace)

@@ -9,6 +9,7 @@
 #include "platform/GPathName.h"
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "shim/Win32Shim.h"
+#include "shim/Win32ShimFaults.h"
 #include "tests/platform/FileSystemTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/ShimSettingsScope.h"
@@ -79,6 +80,22 @@ TEST_F(FileSystemImpMoveTest, MoveFileBetweenVolumesKeepsReadOnlyAndCreationDate
     GDateTime created(false);
     FS::GetCreationDateTime(result, created);
     EXPECT_EQ(DateFields(created), "2018-06-05 14:30:15");
+}
+
+// A file that moved is told moved: its creation date is put back where it
+// can be, and a date that cannot be (the system refuses it) fails nothing.
+TEST_F(FileSystemImpMoveTest, AMoveWhoseDateCannotBePutBackIsToldDone)
+{
+    MakeFile(At("a.txt"), "moved");
+    AddAttributes(At("a.txt"), FILE_ATTRIBUTE_READONLY);
+    GPathName result;
+    Win32Shim::FailCall("SetFileTime", 1, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(SystemErrorOf([&] { FS::MoveFileTo(At("a.txt"), OnD("in"), result, false); }), 0);
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    Win32Shim::EndCallFaults();
+    EXPECT_FALSE(Exists(At("a.txt")));
+    EXPECT_EQ(ContentOf(result), "moved");
+    EXPECT_TRUE(IsReadOnly(result));
 }
 
 TEST_F(FileSystemImpMoveTest, MoveFileOntoAnExistingFile)

@@ -93,6 +93,18 @@ bool RunChildMode(int argc, char** argv, int& outExitCode)
     return true;
 }
 
+ChildTestArguments::ChildTestArguments(std::vector<std::string>::const_iterator inBegin,
+                                       std::vector<std::string>::const_iterator inEnd)
+    : fWords{"test"}
+{
+    for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+        unsetenv(name);
+    fWords.insert(fWords.end(), inBegin, inEnd);
+    for (std::string& word : fWords)
+        fValues.push_back(&word[0]);
+    fValues.push_back(nullptr);
+}
+
 pid_t StartChild(const std::string& inName, const std::vector<std::string>& inArguments)
 {
     const std::string program = SelfPath();

@@ -83,6 +83,25 @@ std::string SweepChildren(const std::string& inName, uint64_t inAtLeast, uint64_
 // SweepChildren.
 std::string SampleChildren(const std::string& inName, uint64_t inAtLeast, uint64_t inLast = 1);
 
+// The GoogleTest arguments of a child that runs tests of its program, as a
+// main's (after a name of the program). Every test the filter names runs:
+// the share of the program's tests that ctest gave the parent (a shard) and
+// the parent's report file are dropped from the environment.
+class ChildTestArguments {
+public:
+    ChildTestArguments(std::vector<std::string>::const_iterator inBegin,
+                       std::vector<std::string>::const_iterator inEnd);
+    ChildTestArguments(const ChildTestArguments&) = delete;
+    ChildTestArguments& operator=(const ChildTestArguments&) = delete;
+
+    int Count() const { return static_cast<int>(fWords.size()); }
+    char** Values() { return fValues.data(); }
+
+private:
+    std::vector<std::string> fWords;
+    std::vector<char*> fValues;
+};
+
 // A deadline for a polling loop in a test: Passed() turns true once the
 // given time is over.
 class Deadline {

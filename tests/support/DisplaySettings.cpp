@@ -89,20 +89,10 @@ G_TEST_CHILD(TestsAtDisplaySetting)
     }
     if (sCurrent->Name != inArguments[0])
         return 127;
-    // Every test the filter names runs: the share of the program's tests
-    // that ctest gives the parent, one shard of several, is not the child's.
-    unsetenv("GTEST_TOTAL_SHARDS");
-    unsetenv("GTEST_SHARD_INDEX");
-    unsetenv("GTEST_SHARD_STATUS_FILE");
+    ChildTestArguments arguments(inArguments.begin() + 1, inArguments.end());
     if (sCurrent->FontDpi > 0)
         setenv("QT_FONT_DPI", std::to_string(sCurrent->FontDpi).c_str(), 1);
     if (sCurrent->ScaleFactor > 0)
         setenv("QT_SCALE_FACTOR", std::to_string(sCurrent->ScaleFactor).c_str(), 1);
-    std::vector<std::string> words{"test"};
-    words.insert(words.end(), inArguments.begin() + 1, inArguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    return RunQtTests(int(words.size()), argv.data());
+    return RunQtTests(arguments.Count(), arguments.Values());
 }

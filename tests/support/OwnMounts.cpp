@@ -1,8 +1,10 @@
 #include "tests/support/OwnMounts.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +56,20 @@ std::string MountMemoryFileSystem(const std::string& inFolder, size_t inBytes, s
 bool LayFolderOver(const std::string& inFolder, const std::string& inOver)
 {
     return mount(inFolder.c_str(), inOver.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+std::string MountFileSystemWithoutAttributes(const std::string& inFolder)
+{
+    if (mount("ramfs", inFolder.c_str(), "ramfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+        return "no memory file system without attributes over " + inFolder + ": " + std::strerror(errno);
+    return std::string();
+}
+
+bool DropCapabilities()
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    return syscall(SYS_capset, &header, none) == 0;
 }
 
 bool SetFolderReadOnly(const std::string& inFolder, bool inReadOnly, bool& ioBound)

@@ -24,6 +24,17 @@ std::string MountMemoryFileSystem(const std::string& inFolder, size_t inBytes, s
 // the test's own, as /tmp). False when it cannot.
 bool LayFolderOver(const std::string& inFolder, const std::string& inOver);
 
+// In such a namespace: mounts a memory file system that keeps modes and
+// locks but no user attributes (ramfs) over the folder (mode 1777). Empty,
+// or why not.
+std::string MountFileSystemWithoutAttributes(const std::string& inFolder);
+
+// In a namespace entered as a user other than root (in a user namespace of
+// its own, where the process holds every capability over its own files):
+// gives up those capabilities, so that the process meets the permissions
+// of its files as its user does. False when it cannot.
+bool DropCapabilities();
+
 // In such a namespace: makes the folder read-only (a read-only bind mount
 // of it over itself, made at the first call: ioBound), or writable again.
 bool SetFolderReadOnly(const std::string& inFolder, bool inReadOnly, bool& ioBound);

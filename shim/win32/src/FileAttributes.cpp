@@ -13,6 +13,10 @@
 // under Linux: a file nobody may write is read-only, and setting or clearing
 // the bit takes or gives back the write permission; the other bits have no
 // place there, so they are not kept and the object reads as a plain one.
+// Whoever owns a file may always set and clear its attributes, as on
+// Windows, whatever its modes (ExtendedAttributes::SetAsOwner); where even
+// the modes keep nothing (exFAT over FUSE), setting the read-only bit fails
+// with ERROR_NOT_SUPPORTED.
 //
 // A symbolic link is described as Windows describes a link (a reparse
 // point), never as its target: GetFileAttributesW, GetFileAttributesExW and
@@ -69,9 +73,27 @@ DWORD ReadAttributes(const std::string& inLinuxPath, const struct stat& inStat, 
 
 namespace FileAttributesLocal {
 
+// Changes the modes of an object. A test can give a folder the file system
+// of one that takes a change of modes and keeps nothing, as exFAT over FUSE
+// does (the call "FileModes" of the layer's call faults): the call then
+// succeeds and changes nothing.
+int ChangeModes(const std::string& inLinuxPath, mode_t inModes)
+{
+    static CallFaults::Site sSite("FileModes", true);
+    if (CallFaults::gActive.load(std::memory_order_relaxed)) {
+        const DWORD lastError = GetLastError();
+        const bool ignored = CallFaults::CountAndCheckPath(sSite, inLinuxPath.c_str());
+        SetLastError(lastError);
+        if (ignored)
+            return 0;
+    }
+    return chmod(inLinuxPath.c_str(), inModes);
+}
+
 // Keeps a file's read-only bit in its modes, where its file system stores
 // no extended attributes: read-only takes every write permission, clearing
-// it gives the owner's back. Folders keep their modes.
+// it gives the owner's back. Folders keep their modes. A file system whose
+// modes do not take the change cannot keep the bit (ERROR_NOT_SUPPORTED).
 DWORD KeepReadOnlyInModes(const std::string& inLinuxPath, bool inReadOnly)
 {
     struct stat objectStat;
@@ -86,8 +108,12 @@ DWORD KeepReadOnlyInModes(const std::string& inLinuxPath, bool inReadOnly)
         wanted &= ~writable;
     else if (!(mode & writable))
         wanted |= S_IWUSR;
-    if (wanted != mode && chmod(inLinuxPath.c_str(), wanted) != 0)
+    if (wanted == mode)
+        return ERROR_SUCCESS;
+    if (ChangeModes(inLinuxPath, wanted) != 0 || stat(inLinuxPath.c_str(), &objectStat) != 0)
         return ErrorFromErrno(errno);
+    if (((objectStat.st_mode & writable) == 0) != inReadOnly)
+        return ERROR_NOT_SUPPORTED;
     return ERROR_SUCCESS;
 }
 
@@ -100,12 +126,19 @@ DWORD WriteAttributes(const std::string& inLinuxPath, DWORD inAttributes, bool i
         const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                                         static_cast<unsigned char>(value >> 16),
                                         static_cast<unsigned char>(value >> 24)};
-        if (ExtendedAttributes::Set(inLinuxPath, FileAttributesLocal::cAttributesName, bytes, sizeof(bytes), 0) == 0)
+        if (ExtendedAttributes::SetAsOwner(inLinuxPath, FileAttributesLocal::cAttributesName, bytes, sizeof(bytes)) ==
+            0)
             return ERROR_SUCCESS;
         if (!ExtendedAttributes::Unsupported(errno))
             return ErrorFromErrno(errno);
     }
     return FileAttributesLocal::KeepReadOnlyInModes(inLinuxPath, (value & FILE_ATTRIBUTE_READONLY) != 0);
+}
+
+DWORD WriteNewFileAttributes(const std::string& inLinuxPath, DWORD inAttributes, bool inUnstored)
+{
+    const DWORD error = WriteAttributes(inLinuxPath, inAttributes, inUnstored);
+    return error == ERROR_NOT_SUPPORTED ? ERROR_SUCCESS : error;
 }
 
 namespace FileAttributesLocal {

@@ -487,7 +487,7 @@ DWORD CopyOneFile(LPCWSTR inSource, LPCWSTR inTarget, bool inReplace, LPPROGRESS
         error = CopyStreams(source->LinuxPath, targetPath);
         const DWORD attributes = ReadAttributes(source->LinuxPath, sourceStat) | FILE_ATTRIBUTE_ARCHIVE;
         if (error == ERROR_SUCCESS)
-            error = WriteAttributes(targetPath, attributes);
+            error = WriteNewFileAttributes(targetPath, attributes);
     }
     if (error == ERROR_SUCCESS) {
         struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};

@@ -189,8 +189,14 @@ DWORD ReadAttributes(const std::string& inLinuxPath, const struct stat& inStat, 
 // Stores the settable bits of inAttributes (FILE_ATTRIBUTE_NORMAL alone
 // clears them all); where the file system stores no extended attributes
 // (or inUnstored says ReadAttributes found so), only the read-only bit is
-// kept, in the modes. Returns a Windows error.
+// kept, in the modes. Returns a Windows error. The object's owner may write
+// them whatever its modes; where the modes cannot keep the read-only bit
+// either, ERROR_NOT_SUPPORTED.
 DWORD WriteAttributes(const std::string& inLinuxPath, DWORD inAttributes, bool inUnstored = false);
+// WriteAttributes for a file being made or copied: a read-only bit that the
+// file system cannot keep is dropped, as the bits that have no place in its
+// modes are, and the file is told made.
+DWORD WriteNewFileAttributes(const std::string& inLinuxPath, DWORD inAttributes, bool inUnstored = false);
 // The bits SetFileAttributesW may set.
 const DWORD cSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
@@ -204,8 +210,9 @@ bool IsZeroFileTime(const FILETIME& inTime);
 FILETIME ReadCreationTime(const std::string& inLinuxPath, const struct stat& inStat);
 // The creation time of a symbolic link itself (inLinkStat from lstat).
 FILETIME ReadLinkCreationTime(const std::string& inLinuxPath, const struct stat& inLinkStat);
-// Stores the creation time; a file system without extended attributes keeps
-// its own (the call succeeds, as the other times are set all the same).
+// Stores the creation time, whatever the modes where the caller owns the
+// object; a file system without extended attributes keeps its own (the
+// call succeeds, as the other times are set all the same).
 DWORD WriteCreationTime(const std::string& inLinuxPath, const FILETIME& inTime);
 
 // Creation, access and write times, attributes and size of an object, as

@@ -132,7 +132,7 @@ DWORD WriteCreationTime(const std::string& inLinuxPath, const FILETIME& inTime)
     unsigned char bytes[8];
     for (int i = 0; i < 8; ++i)
         bytes[i] = static_cast<unsigned char>(ticks >> (8 * i));
-    if (ExtendedAttributes::Set(inLinuxPath, FileTimesLocal::cCreatedName, bytes, sizeof(bytes), 0) != 0 &&
+    if (ExtendedAttributes::SetAsOwner(inLinuxPath, FileTimesLocal::cCreatedName, bytes, sizeof(bytes)) != 0 &&
         !ExtendedAttributes::Unsupported(errno))
         return ErrorFromErrno(errno);
     return ERROR_SUCCESS;

@@ -266,7 +266,8 @@ DWORD OpenOnce(const PathInfo& inInfo, DWORD inAccess, DWORD inShare, DWORD inDi
                 // puts the old ones back.
                 const bool replaces = inDisposition == CREATE_ALWAYS;
                 if (replaces)
-                    error = WriteAttributes(DescriptorPath(fd), NewFileAttributes(inFlagsAndAttributes), unstored);
+                    error =
+                        WriteNewFileAttributes(DescriptorPath(fd), NewFileAttributes(inFlagsAndAttributes), unstored);
                 if (error == ERROR_SUCCESS && ftruncate(fd, 0) != 0) {
                     error = ErrorFromErrno(errno);
                     if (replaces)

@@ -18,6 +18,7 @@
 #include "SecurityTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "shim/Win32ShimFaults.h"
+#include "tests/support/FileSystemKinds.h"
 #include "tests/support/TestRoot.h"
 
 namespace FilesWithoutExtendedAttributesTests {
@@ -338,6 +339,32 @@ TEST(Win32ShimWithoutExtendedAttributes, AListLivesInTheModesOnlyWhereTheyKeepIt
         EXPECT_EQ((folderCase.Modes & 1) != 0, (RightsOf(folder, everyone) & FILE_TRAVERSE) != 0);
     }
     EXPECT_TRUE(Win32Shim::HasFailedCall());
+}
+
+// A file system that keeps no user attributes and takes a change of modes
+// without keeping it (exFAT over FUSE; here ramfs, whose changes of modes
+// the layer's call faults make keep nothing): the read-only bit set there
+// is told not kept, and a copy of a read-only file is made all the same,
+// without it.
+TEST(Win32ShimWithoutExtendedAttributes, ModesThatKeepNothingTellTheReadOnlyBitUnkept)
+{
+    const GTestSupport::FolderOnFileSystem folder(GTestSupport::FileSystemKind::WithoutAttributes, TestFolder());
+    if (folder.RanInChild())
+        return;
+    const std::u16string source = SourceWithStream();
+    const std::u16string file = MakeFile(folder.Path() + u"\\file.txt", cOld);
+    const std::u16string leaf = folder.Path().substr(folder.Path().find_last_of(u'\\') + 1);
+    Win32Shim::FailCallsFrom("FileModes", 1, ERROR_NOT_SUPPORTED, Win32Shim::ToUtf8(leaf));
+    EXPECT_EQ(DWORD(ERROR_NOT_SUPPORTED), ErrorOf(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY)));
+    EXPECT_EQ(cPlain, GetFileAttributesW(file.c_str()));
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), WriteOpenError(file));
+
+    const std::u16string copy = folder.Path() + u"\\copy.txt";
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), ErrorOf(CopyFileW(source.c_str(), copy.c_str(), TRUE)));
+    EXPECT_EQ("new", ReadLinuxFile(Linux(copy)));
+    EXPECT_EQ(cPlain, GetFileAttributesW(copy.c_str()));
+    EXPECT_TRUE(Win32Shim::HasFailedCall());
+    Win32Shim::EndCallFaults();
 }
 
 }  // namespace

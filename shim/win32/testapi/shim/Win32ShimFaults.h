@@ -54,6 +54,12 @@ void StopCallAfterPart(const std::string& inFunction, uint64_t inNth, DWORD inEr
 // failing them from the first with FailCallsFrom gives a file system that
 // stores none (EOPNOTSUPP; with ERROR_DISK_FULL one that has no room for
 // them, ENOSPC); a file name part is looked for in the object's Linux path.
+// As the kernel there, they first check the caller's permission: an object
+// the caller may not write (read, for a read) fails with EACCES instead.
+// The layer's changes of a file's modes where they keep its read-only bit
+// are calls of "FileModes", counted and failed also under UncountedCalls:
+// a failed one succeeds and changes nothing, as on a file system that keeps
+// no modes (exFAT over FUSE), whatever error is asked for.
 // The layer's locks on files below its root (its named objects', its
 // registry's, its files' share modes and byte-range locks) are calls of
 // "KernelLock", counted and failed also under UncountedCalls, which fail as
