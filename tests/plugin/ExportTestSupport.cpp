@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QProcess>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -176,6 +178,20 @@ pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOu
         return peer;
     }
     outWhyNot = "the printer processor did not come to listen: " + StandInSupport::ReadHost(inOutput);
+    return peer;
+}
+
+pid_t StartEarlierListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
+                                  std::string& outWhyNot)
+{
+    outWhyNot.clear();
+    setenv("WIN32SHIM_EARLIER_OBJECTS", "1", 1);
+    const pid_t peer =
+        StandInSupport::StartStandIn(StandInSupport::StandInPeers::RelvoxArguments(cRelvox, inJobsLog, inJobs), inOutput);
+    setenv("WIN32SHIM_EARLIER_OBJECTS", "0", 1);
+    if (!PrinterLinkTestSupport::WaitFor(
+            [&] { return StandInSupport::ReadHost(inOutput).find(" registered") != std::string::npos; }, peer))
+        outWhyNot = "the earlier printer processor did not register: " + StandInSupport::ReadHost(inOutput);
     return peer;
 }
 

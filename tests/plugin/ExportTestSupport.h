@@ -59,6 +59,12 @@ std::set<std::string> FoldersIn(const std::string& inFolder);
 // why (what the link threw, or the stand-in's output), else it is cleared.
 pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
                            std::string& outWhyNot);
+// The same for a stand-in built on an earlier version of the object layer
+// (the layer's setting, which the stand-in takes from the environment): it
+// is waited for by its own words until it registered, since a look at the
+// link from this process would make the link's tables first.
+pid_t StartEarlierListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
+                                  std::string& outWhyNot);
 
 // A host of its own in a child process: starts the host simulator with the
 // plug-in of this program over the documents, makes the ready marker (a host

@@ -45,24 +45,18 @@ int Fail(const std::string& inWhat)
     return 1;
 }
 
-// The programs this process starts in the scope run on an earlier version
-// of the layer (the layer's setting, which they take from the environment).
-class EarlierPrograms {
-public:
-    EarlierPrograms() { setenv("WIN32SHIM_EARLIER_OBJECTS", "1", 1); }
-    ~EarlierPrograms() { setenv("WIN32SHIM_EARLIER_OBJECTS", "0", 1); }
-    EarlierPrograms(const EarlierPrograms&) = delete;
-    EarlierPrograms& operator=(const EarlierPrograms&) = delete;
-};
-
-// A stand-in of the Relvox that takes one job, listening (its pid); 0 with
-// the reason printed when it does not come to listen. Its output goes to
+// A stand-in of the Relvox that takes one job, listening (its pid), built
+// on this version of the layer or, with inEarlier, on an earlier one
+// (ExportTestSupport::StartEarlierListeningRelvox); 0 with the reason
+// printed when it does not come to listen. Its output goes to
 // <files>.peer, its jobs to <files>.jobs.
-pid_t StartPrinterProcessor(const std::string& inFiles)
+pid_t StartProcessor(const std::string& inFiles, bool inEarlier)
 {
     std::remove((inFiles + ".jobs").c_str());
     std::string whyNot;
-    const pid_t peer = ExportTestSupport::StartListeningRelvox(inFiles + ".jobs", inFiles + ".peer", 1, whyNot);
+    const pid_t peer =
+        inEarlier ? ExportTestSupport::StartEarlierListeningRelvox(inFiles + ".jobs", inFiles + ".peer", 1, whyNot)
+                  : ExportTestSupport::StartListeningRelvox(inFiles + ".jobs", inFiles + ".peer", 1, whyNot);
     if (whyNot.empty())
         return peer;
     GTestSupport::KillChild(peer);
@@ -70,27 +64,14 @@ pid_t StartPrinterProcessor(const std::string& inFiles)
     return 0;
 }
 
-// A stand-in as a printer processor built on an earlier version of the
-// layer, its outputs as StartPrinterProcessor's, registered and listening
-// (its pid); 0 with the reason printed when it did not come to register. It
-// is waited for by its own words: a look at the link from this process
-// would make the link's tables here first.
+pid_t StartPrinterProcessor(const std::string& inFiles)
+{
+    return StartProcessor(inFiles, false);
+}
+
 pid_t StartEarlierPrinterProcessor(const std::string& inFiles)
 {
-    std::remove((inFiles + ".jobs").c_str());
-    pid_t peer = 0;
-    {
-        const EarlierPrograms earlier;
-        peer = StandInSupport::StartStandIn(
-            StandInSupport::StandInPeers::RelvoxArguments("Demo Relvox", inFiles + ".jobs", 1), inFiles + ".peer");
-    }
-    if (PrinterLinkTestSupport::WaitFor(
-            [&] { return StandInSupport::ReadHost(inFiles + ".peer").find(" registered") != std::string::npos; }, peer))
-        return peer;
-    GTestSupport::KillChild(peer);
-    std::fprintf(stderr, "the earlier printer processor did not register: %s\n",
-                 StandInSupport::ReadHost(inFiles + ".peer").c_str());
-    return 0;
+    return StartProcessor(inFiles, true);
 }
 
 // A printer processor started by one of the above, ended with the scope.

@@ -1,8 +1,12 @@
-// Two users logged on to one machine print at once: two Linux users (two
-// real uids) share one layer root, each in a session of its own with its own
-// printer-processor stand-in and host. Whichever user's printer processor
-// starts first, each user's export reaches that user's printer processor,
-// and never the other's.
+// Users logged on to one machine print at once: two or three Linux users
+// (real uids) share one layer root, each in a session of its own with its
+// own printer-processor stand-in and host, the stand-in of this version of
+// the object layer or of an earlier one (which opens another user's objects
+// where that version keeps them, as that version does). Whichever user's
+// printer processor starts first, of whichever version, each user's export
+// of this version reaches that user's printer processor, and never
+// another's; also where the user's earlier printer processor holds objects
+// of another user's whose earlier printer processor has ended.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -34,13 +38,16 @@ struct User {
     DWORD Session;
 };
 
-const User cUsers[] = {{GTestSupport::cFirstOtherUser, "Ada", 1}, {GTestSupport::cSecondOtherUser, "Bo", 2}};
+const User cUsers[] = {{GTestSupport::cFirstOtherUser, "Ada", 1},
+                       {GTestSupport::cSecondOtherUser, "Bo", 2},
+                       {GTestSupport::cThirdOtherUser, "Cy", 3}};
 
 }  // namespace
 
 // A user's session on the machine (its folder given): becomes the user,
 // starts the user's printer processor (the copy given, which every user may
-// run) and waits until it listens, then
+// run; "earlier" or "today", the version of the layer it is built on) and
+// waits until it listens, then
 // exports a document through a host of the user's own once the go marker is
 // there (ExportTestSupport::RunHostExport, whose exit codes it returns), and
 // waits until the printer processor took its one job (12 when it did not).
@@ -55,13 +62,16 @@ G_TEST_CHILD(UserExportsInOwnSession)
     const std::string home = inArguments.at(4);
     const std::string go = inArguments.at(5);
     StandInSupport::SetStandInProgram(inArguments.at(6));
+    const bool earlier = inArguments.at(7) == "earlier";
     if (!GTestSupport::EnterMachineAs(root, uid, name, session))
         return 10;
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
 
     std::string whyNot;
-    const pid_t peer = ExportTestSupport::StartListeningRelvox(home + "/jobs.log", home + "/peer.out", 1, whyNot);
+    const pid_t peer =
+        earlier ? ExportTestSupport::StartEarlierListeningRelvox(home + "/jobs.log", home + "/peer.out", 1, whyNot)
+                : ExportTestSupport::StartListeningRelvox(home + "/jobs.log", home + "/peer.out", 1, whyNot);
     if (!whyNot.empty()) {
         GTestSupport::KillChild(peer);
         std::fprintf(stderr, "%s: %s\n", name.c_str(), whyNot.c_str());
@@ -78,16 +88,51 @@ G_TEST_CHILD(UserExportsInOwnSession)
 
 namespace {
 
-// The parameter: the index of the user whose printer processor starts first.
-class TwoUsersExport : public testing::TestWithParam<size_t> {
+// A user's session with a printer processor of a version.
+struct Session {
+    size_t User;          // of cUsers
+    const char* Version;  // "earlier" or "today"
+};
+
+// The sessions in the order their printer processors start, each once the
+// one before listens; with FirstEnds, the first user exports (and that
+// printer processor ends with its job) before the others do.
+struct Sessions {
+    const char* Name;
+    std::vector<Session> Started;
+    bool FirstEnds;
+};
+
+void PrintTo(const Sessions& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
+const Sessions cSessions[] = {
+    {"AdasPrinterProcessorFirst", {{0, "today"}, {1, "today"}}, false},
+    {"BosPrinterProcessorFirst", {{1, "today"}, {0, "today"}}, false},
+    // The second earlier printer processor opens the first user's objects.
+    {"BothEarlier", {{1, "earlier"}, {0, "earlier"}}, false},
+    {"BothEarlierTheFirstEndsBeforeTheSecondExports", {{1, "earlier"}, {0, "earlier"}}, true},
+    // Another user's earlier printer processor keeps nobody from printing.
+    {"BosEarlierFirst", {{1, "earlier"}, {0, "today"}}, false},
+    {"AdasEarlierSecond", {{1, "today"}, {0, "earlier"}}, false},
+    {"ThreeUsers", {{0, "earlier"}, {1, "today"}, {2, "earlier"}}, false},
+};
+
+class TwoUsersExport : public testing::TestWithParam<Sessions> {
 };
 
 TEST_P(TwoUsersExport, EachUsersJobReachesThatUsersPrinterProcessorAndNoOther)
 {
+    const Sessions& row = GetParam();
     const std::string whyNot = GTestSupport::WhyNoOtherUsers();
     if (!whyNot.empty())
         GTEST_SKIP() << "two users need two uids: " << whyNot;
-    GTestSupport::SharedMachine machine({cUsers[0].Id, cUsers[1].Id});
+    std::vector<uid_t> ids;
+    for (const Session& session : row.Started)
+        ids.push_back(cUsers[session.User].Id);
+    GTestSupport::SharedMachine machine(ids);
     ASSERT_FALSE(machine.Folder().empty());
     {
         // The machine's sessions, as its administrator's process sees them.
@@ -96,34 +141,38 @@ TEST_P(TwoUsersExport, EachUsersJobReachesThatUsersPrinterProcessorAndNoOther)
         settings.Apply();
         Win32Shim::SetSessionList({{0, "Services", WTSDisconnected},
                                    {cUsers[0].Session, "Console", WTSActive},
-                                   {cUsers[1].Session, "RDP-Tcp#0", WTSActive}});
+                                   {cUsers[1].Session, "RDP-Tcp#0", WTSActive},
+                                   {cUsers[2].Session, "RDP-Tcp#1", WTSActive}});
     }
-    const std::string go = machine.Folder() + "/go";
     const std::string standIn = machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH);
     ASSERT_FALSE(standIn.empty());
     GTestSupport::UserChildren children;
-    bool up = true;
-    const size_t first = GetParam();
-    for (size_t index : {first, 1 - first}) {
-        const User& user = cUsers[index];
+    for (size_t index = 0; index < row.Started.size(); ++index) {
+        const User& user = cUsers[row.Started[index].User];
         const std::string home = machine.HomeOf(user.Id);
         children.Add(GTestSupport::StartChild(
-            "UserExportsInOwnSession",
-            {std::to_string(user.Id), user.Name, std::to_string(user.Session), machine.Root(), home, go, standIn}));
+            "UserExportsInOwnSession", {std::to_string(user.Id), user.Name, std::to_string(user.Session),
+                                        machine.Root(), home, machine.Folder() + "/go" + std::to_string(index),
+                                        standIn, row.Started[index].Version}));
         // Its printer processor listens (and its host is up) before the
-        // other user's starts.
-        up = PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(home + "/ready").good(); },
-                                             children.Get().back());
-        if (!up) {
-            ADD_FAILURE() << user.Name << "'s session did not come up";
-            break;
-        }
+        // next user's starts.
+        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(home + "/ready").good(); },
+                                                    children.Get().back()))
+            << user.Name << "'s session did not come up: " << GTestSupport::WaitChild(children.Get().back());
     }
-    ASSERT_TRUE(up);
-    std::ofstream(go) << "go";
-    EXPECT_EQ((std::vector<int>{0, 0}), GTestSupport::WaitChildren(children.Get()))
+    std::vector<int> codes;
+    if (row.FirstEnds) {
+        std::ofstream(machine.Folder() + "/go0") << "go";
+        codes.push_back(GTestSupport::WaitChild(children.Get().front()));
+    }
+    for (size_t index = codes.size(); index < row.Started.size(); ++index)
+        std::ofstream(machine.Folder() + "/go" + std::to_string(index)) << "go";
+    for (size_t index = codes.size(); index < row.Started.size(); ++index)
+        codes.push_back(GTestSupport::WaitChild(children.Get()[index]));
+    EXPECT_EQ(std::vector<int>(row.Started.size(), 0), codes)
         << "10: not the user, 11: no printer processor, 3: an export error, 12: no job taken";
-    for (const User& user : cUsers) {
+    for (const Session& session : row.Started) {
+        const User& user = cUsers[session.User];
         SCOPED_TRACE(user.Name);
         const std::string log = StandInSupport::ReadHost(machine.HomeOf(user.Id) + "/jobs.log");
         const std::vector<std::string> paths = ExportTestSupport::JobPaths(log);
@@ -135,10 +184,8 @@ TEST_P(TwoUsersExport, EachUsersJobReachesThatUsersPrinterProcessorAndNoOther)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, TwoUsersExport, testing::Values(size_t(0), size_t(1)),
-                         [](const testing::TestParamInfo<size_t>& inInfo) {
-                             return std::string(cUsers[inInfo.param].Name) + "sPrinterProcessorFirst";
-                         });
+INSTANTIATE_TEST_SUITE_P(Orders, TwoUsersExport, testing::ValuesIn(cSessions),
+                         [](const testing::TestParamInfo<Sessions>& inInfo) { return inInfo.param.Name; });
 
 }  // namespace
 
