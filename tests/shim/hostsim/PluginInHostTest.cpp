@@ -230,6 +230,27 @@ TEST_F(PluginInHost, WithoutShortcutManagerTheShortcutIsSkipped)
     EXPECT_TRUE(fHost.GetLog().CallsOf("ParseShortcutString").empty());
 }
 
+// The plug-in's first allocation fails as the host makes its startup
+// service: the service is not made, so no action is added, and the host is
+// told. The component, made when the host asks for the actions' states,
+// gives no shortcut to an action the host does not know: a part that could
+// not be made leaves the host's tables as they were (the fixture's end
+// checks that the host saw no breach).
+TEST_F(PluginInHost, AStartupServiceThatCouldNotBeMadeLeavesNoShortcutWithoutItsAction)
+{
+    HostRuntime::FailAllocationWhile(&SimHost::InCreateFunction, 1);
+    fHost.RunStartupServices();
+    const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= 1;
+    HostRuntime::FailAllocationAt(0);
+    ASSERT_TRUE(reached) << "the startup service was made without an allocation";
+    EXPECT_EQ(1u, fHost.GetAlerts().size());
+    EXPECT_TRUE(fHost.GetActionManager().GetActions().empty());
+    for (int refresh = 0; refresh < 2; ++refresh)
+        fHost.RefreshActionStates({cExportDocument, cExportBook});
+    EXPECT_TRUE(fHost.HasActionComponent());
+    EXPECT_TRUE(fHost.GetShortcutManager().GetShortcuts().empty());
+}
+
 TEST_F(PluginInHost, TheAboutBoxNamesTheProductAndItsVersion)
 {
     fHost.RunAction(cAbout);
