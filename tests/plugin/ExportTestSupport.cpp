@@ -128,12 +128,8 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
     }
     GUserMessage::SetInstance(new RecordingUserMessage);
     std::ofstream(inReadyMarker) << "ready";
-    const GTestSupport::Deadline deadline;
-    while (!std::ifstream(inGoMarker)) {
-        if (deadline.Passed())
-            return 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (!GTestSupport::WaitFor([&] { return std::ifstream(inGoMarker).good(); }))
+        return 1;
     host.RunAction(kGIDDQPExportDocumentActionID);
     int code = 0;
     for (const ShownError& error : sShownErrors) {
