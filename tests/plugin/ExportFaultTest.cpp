@@ -258,7 +258,7 @@ public:
         }
         GIDDQPActionComponent::SetStepObserver(nullptr);
         End("start");
-        fReport << "started: " << fHost.HasActionComponent() << "\n";
+        fReport << "started: " << IsPlugInStarted(fHost) << "\n";
         fReport << "alerts at the start: " << fHost.GetAlerts().size() << "\n";
 
         const size_t boxesBefore = fBoxes.size();

@@ -17,6 +17,7 @@
 #include "plugin/GIDDQPActionComponent.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "plugin/printerlink/GPPIPCManager.h"
+#include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
@@ -116,9 +117,13 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
         for (const SimAlert& alert : host.GetAlerts())
             std::fprintf(stderr, "alert: %s\n", alert.Text.c_str());
     };
-    if (!host.GetActionComponent()) {
-        // The user asks for the export all the same, and the host asks for
-        // the plug-in again.
+    // The host's start-up, and its first need of the plug-in: its menus'
+    // refresh.
+    host.RunStartupServices();
+    host.RefreshActionStates({kGIDDQPExportDocumentActionID});
+    if (!IsPlugInStarted(host)) {
+        // The user asks for the export all the same: the plug-in tries to
+        // start again, and tells her why it cannot.
         host.RunAction(kGIDDQPExportDocumentActionID);
         printAlerts();
         if (outErrors)
