@@ -48,16 +48,26 @@ void GIDDQPActionComponent::Step(const char* inName)
         sStepObserver(inName);
 }
 
-// A start that fails part way is told first, in the host's alert (once
-// for each cause: the host asks again at each request of the user), while
-// what had started still stands (the text of the failure needs the framework's strings and
-// encodings, which the stop may take away), then stops what it had started,
-// in reverse, so the host may try again; the create function gets no
-// component and tells nothing more. The plug-in's layers count a start from
-// its first step, so a layer whose start threw is stopped too.
+// The host makes the component for a request it does not name, its own or
+// the user's: a start that fails here is told as at the host's own request
+// (once per cause). The component stays, not started, and the request's
+// call that follows, and each later one, tries the start again (IsUpFor).
 GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss)
-    : CActionComponent(inBoss), fStarted(cNothingStarted)
+    : CActionComponent(inBoss), fStarted(cNothingStarted), fToldAsMade(false)
 {
+    Start(false, fToldAsMade);
+}
+
+// A start that fails part way is told first, in the host's alert (as
+// AlertHostOfFailedStart tells it for the request), while what had started
+// still stands (the text of the failure needs the framework's strings and
+// encodings, which the stop may take away), then stops what it had started,
+// in reverse, so that the next request may try again. The plug-in's layers
+// count a start from its first step, so a layer whose start threw is
+// stopped too.
+bool GIDDQPActionComponent::Start(bool inUsersAction, bool& outTold)
+{
+    outTold = false;
     try {
         Step("FrameworkCore");
         GBasicFrameworkCoreLayer::Initialize();
@@ -81,11 +91,29 @@ GIDDQPActionComponent::GIDDQPActionComponent(IPMUnknown* inBoss)
         fBookAction->SetActive(false);
         fStarted = cAllStarted;
         GIDDQPEdgeSupport::ForgetFailedStart();
+        return true;
     } catch (...) {
-        GIDDQPEdgeSupport::AlertHostOfFailedStart();
+        outTold = GIDDQPEdgeSupport::AlertHostOfFailedStart(inUsersAction);
         Stop();
-        throw GIDDQPEdgeSupport::Told();
+        return false;
     }
+}
+
+// A start that failed is tried again at each request: a cause that has
+// gone lets the request run. An action of the user's whose making of the
+// component told its start's failure just now tells it no second time; one
+// whose cause the host's own requests had told before tries again, and
+// tells it.
+bool GIDDQPActionComponent::IsUpFor(bool inUsersAction)
+{
+    if (fStarted == cAllStarted)
+        return true;
+    const bool toldJustNow = fToldAsMade;
+    fToldAsMade = false;
+    if (inUsersAction && toldJustNow)
+        return false;
+    bool told = false;
+    return Start(inUsersAction, told);
 }
 
 // The host's destroy function calls this.
@@ -163,6 +191,10 @@ void GIDDQPActionComponent::InstallHostHooks()
 void GIDDQPActionComponent::RunAction(IActiveContext*, ActionID inAction, SysPoint, IPMUnknown*, int32_t)
 {
     GIDDQPEdgeSupport::Guard([this, inAction] {
+        const bool ours = inAction == kGIDDQPAboutActionID || inAction == kGIDDQPExportDocumentActionID ||
+                          inAction == kGIDDQPExportBookActionID;
+        if (!ours || !IsUpFor(true))
+            return;
         switch (inAction) {
         case kGIDDQPAboutActionID:
             ShowAbout();
@@ -245,7 +277,10 @@ void GIDDQPActionComponent::ExportBook()
 void GIDDQPActionComponent::RefreshActionStates(IActiveContext*, IActionStateList* ioList, SysPoint, IPMUnknown*,
                                                 int32_t)
 {
-    GIDDQPEdgeSupport::Guard([this, ioList] { RefreshStates(ioList); });
+    GIDDQPEdgeSupport::Guard([this, ioList] {
+        if (IsUpFor(false))
+            RefreshStates(ioList);
+    });
 }
 
 void GIDDQPActionComponent::RefreshStates(IActionStateList* ioList)

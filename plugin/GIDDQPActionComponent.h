@@ -4,6 +4,10 @@
 // fixed order and its destruction stops them in reverse; in between it shows
 // the about box, runs the two exports and tells the host, whenever asked,
 // whether the export actions are enabled, with their menu text and shortcuts.
+// A start that fails leaves the component to the host not started: each
+// later request tries the start again, and one that fails again is told
+// once per cause at the host's own requests (its refreshes) and each time
+// at an action the user chose.
 //
 // Start-up, in this order (each step is one member, so the order stays in
 // view; the step observer sees their names):
@@ -58,6 +62,9 @@ public:
     void ExportBook();
     void ShowAbout();
 
+    // Whether the plug-in's modules are up: its start went.
+    bool IsStarted() const { return fStarted == cAllStarted; }
+
     // Diagnostics: called with each start-up and shut-down step's name just
     // before it runs.
     typedef void (*StepObserver)(const char* inStepName);
@@ -76,6 +83,13 @@ private:
     enum StartState { cNothingStarted, cCoreStarted, cSupportLayerStarted, cUserInterfaceStarted, cAllStarted };
 
     static void Step(const char* inName);
+    // Runs the steps; false when one failed, which is told (outTold: shown)
+    // and what had started stopped.
+    bool Start(bool inUsersAction, bool& outTold);
+    // Whether the plug-in is up for a request of the host's (the user's
+    // action, inUsersAction, or the host's own), started now where an
+    // earlier start failed.
+    bool IsUpFor(bool inUsersAction);
     void Stop();
     void RegisterPluginFolders();
     void InstallPreferenceModule();
@@ -87,6 +101,9 @@ private:
     GAutoPtr<GDKTSaveAsAction> fDocumentAction;
     GAutoPtr<GDKTSaveAsAction> fBookAction;
     StartState fStarted;
+    // The start the construction made failed and was told, and no request's
+    // call has come since (IsUpFor).
+    bool fToldAsMade;
 
     static StepObserver sStepObserver;
     static ExportDialogRunner sExportDialogRunner;

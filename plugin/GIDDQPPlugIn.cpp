@@ -15,7 +15,8 @@
 namespace {
 
 // The implementation as a pointer to the interface its boss answers; null
-// when memory runs out or its start fails, both of which the user is told of.
+// when memory runs out, which the user is told of. (An action component
+// whose start fails is handed over not started: GIDDQPActionComponent.)
 template <class Implementation, class Interface>
 void* CreateImplementation(IPMUnknown* inBoss)
 {

@@ -49,7 +49,7 @@ void RegisterActionShortcut(ActionID inAction, const GString& inShortcut)
 {
     InterfacePtr<IActionManager> actionManager(QueryApplicationActionManager());
     InterfacePtr<IShortcutManager> shortcutManager(actionManager.get(), IID_ISHORTCUTMANAGER);
-    if (!shortcutManager)
+    if (!shortcutManager || !actionManager->IsKnownAction(&inAction))
         return;
     InterfacePtr<IShortcutUtils> shortcutUtils(static_cast<IShortcutUtils*>(UtilsBoss::QueryUtils(IID_ISHORTCUTUTILS)));
     if (!shortcutUtils)

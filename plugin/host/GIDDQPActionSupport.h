@@ -21,7 +21,9 @@ int32_t HostUnitToUnitCode(ClassID inHostUnit);
 IActionManager* QueryApplicationActionManager();
 
 // Registers the shortcut text ("Alt+Shift+E") for the action in the host's
-// "DefaultContext"; nothing when the host lacks a manager on the way.
+// "DefaultContext"; nothing when the host lacks a manager on the way, or
+// does not know the action (its startup service could not be made, so it
+// never added it): no shortcut without its action.
 void RegisterActionShortcut(ActionID inAction, const GString& inShortcut);
 
 // The enabled test of the book action: open books, an active book, and

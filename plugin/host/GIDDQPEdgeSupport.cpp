@@ -92,41 +92,59 @@ bool IsCancel()
     }
 }
 
-void AlertHost(const PMString& inText)
+// Shows the text in the host's alert; true, as it was shown.
+bool AlertHost(const PMString& inText)
 {
     CAlert::ModalAlert(inText, PMString("OK"), kNullString, kNullString, 1, 1);
+    return true;
 }
 
 // The alert of the last start of the plug-in that failed, told in this
 // session of the host (ForgetFailedStart): the host asks for the plug-in
-// again at each request of the user (a menu, an action), and a start that
-// fails again for the cause told tells nothing more.
+// again at each of its refreshes, and a start that fails again there for
+// the cause told tells nothing more.
 PMString& ToldStartFailure()
 {
     static PMString told;
     return told;
 }
 
-void AlertHostOfStart(const PMString& inText)
+// A failed start at a request of the host's own: told once per cause.
+bool AlertHostOfStart(const PMString& inText)
 {
     PMString& told = ToldStartFailure();
     if (inText == told)
-        return;
+        return false;
     told = inText;
-    AlertHost(inText);
+    return AlertHost(inText);
 }
 
-// Shows the exception being handled: in the plug-in's box when inOwnBox and
-// its boxes are installed, else in the host's alert (for a failed start,
-// inStart, once per cause). When the framework
-// cannot describe it (it has not started, or no longer runs: no strings,
-// no encodings), the host's alert tells in the host's own words that the
-// plug-in is not available (its message 30060000).
-void Show(bool inOwnBox, bool inStart = false)
+// A failed start at an action the user chose: told each time, for she asked
+// for something that cannot run; the host's own requests then pass over the
+// cause as told.
+bool AlertHostOfStartForUser(const PMString& inText)
 {
-    const auto alertHost = inStart ? &AlertHostOfStart : &AlertHost;
+    ToldStartFailure() = inText;
+    return AlertHost(inText);
+}
+
+// How the exception being handled is shown in the host's alert: as any
+// failure, or as a failed start at the host's own request or at the user's.
+enum class AlertKind { Failure, HostsStart, UsersStart };
+
+// Shows the exception being handled: in the plug-in's box when inOwnBox and
+// its boxes are installed, else in the host's alert, as inKind says. When
+// the framework cannot describe it (it has not started, or no longer runs:
+// no strings, no encodings), the host's alert tells in the host's own words
+// that the plug-in is not available (its message 30060000). Whether
+// something was shown.
+bool Show(bool inOwnBox, AlertKind inKind = AlertKind::Failure)
+{
+    const auto alertHost = inKind == AlertKind::HostsStart  ? &AlertHostOfStart
+                           : inKind == AlertKind::UsersStart ? &AlertHostOfStartForUser
+                                                            : &AlertHost;
     if (IsTold() || IsCancel())
-        return;
+        return false;
     GString text;
     PMString alert;
     try {
@@ -138,14 +156,12 @@ void Show(bool inOwnBox, bool inStart = false)
     } catch (...) {
         text = GString();
     }
-    if (text.IsEmpty()) {
-        alertHost(PMString((std::string(cErrorTitle) + ": " + cCannotStart).c_str()));
-        return;
-    }
+    if (text.IsEmpty())
+        return alertHost(PMString((std::string(cErrorTitle) + ": " + cCannotStart).c_str()));
     if (alert.IsEmpty()) {
         try {
             GUserMessage::GetInstance().ShowErrorMessage(ErrorTitle(), text);
-            return;
+            return true;
         } catch (...) {
             // The plug-in's box could not be shown (no room for one, say):
             // the host's alert tells instead.
@@ -156,7 +172,7 @@ void Show(bool inOwnBox, bool inStart = false)
             alert = PMString((std::string(cErrorTitle) + ": " + cOutOfMemory).c_str());
         }
     }
-    alertHost(alert);
+    return alertHost(alert);
 }
 
 }  // namespace
@@ -177,11 +193,12 @@ void GIDDQPEdgeSupport::ShowCurrentException() noexcept
     }
 }
 
-void GIDDQPEdgeSupport::AlertHostOfFailedStart() noexcept
+bool GIDDQPEdgeSupport::AlertHostOfFailedStart(bool inUsersAction) noexcept
 {
     try {
-        Show(false, true);
+        return Show(false, inUsersAction ? AlertKind::UsersStart : AlertKind::HostsStart);
     } catch (...) {
+        return false;
     }
 }
 

@@ -40,11 +40,13 @@ public:
     static void ShowCurrentException() noexcept;
     // Inside a catch block: shows the exception in the host's alert, whatever
     // message service is installed; for a start of the plug-in that failed,
-    // whose own boxes are not to be relied on. Once per cause in the
-    // host's session: the host asks for the plug-in at each request of the user,
-    // and a start that fails again as the one told tells nothing more.
-    // Never throws.
-    static void AlertHostOfFailedStart() noexcept;
+    // whose own boxes are not to be relied on. At a request of the host's
+    // own (its refreshes, its start-up), once per cause in the host's
+    // session: the host asks for the plug-in at each of them, and a start
+    // that fails again as the one told tells nothing more. At an action the
+    // user chose (inUsersAction), each time: she asked for something that
+    // cannot run, and reads why. Whether the alert was shown. Never throws.
+    static bool AlertHostOfFailedStart(bool inUsersAction = false) noexcept;
     // A host's load of the plug-in (a session), or a start that went: the
     // next failed start is told again, whatever it was told before.
     static void ForgetFailedStart() noexcept;

@@ -139,14 +139,24 @@ SimHost::~SimHost()
 namespace {
 
 // The thread inside the loader for a plug-in library, or inside the
-// library's entry, while it is.
+// library's entry, while it is; the thread inside a create function of the
+// plug-in's, while it is.
 std::atomic<std::thread::id> sLoaderThread{};
+std::atomic<std::thread::id> sCreatingThread{};
 
-struct LoaderScope {
-    LoaderScope() { sLoaderThread = std::this_thread::get_id(); }
-    ~LoaderScope() { sLoaderThread = std::thread::id(); }
-    LoaderScope(const LoaderScope&) = delete;
-    LoaderScope& operator=(const LoaderScope&) = delete;
+// Marks the calling thread as the one inside such a call for the scope.
+class PlugInCallScope {
+public:
+    explicit PlugInCallScope(std::atomic<std::thread::id>& ioMark) : fMark(ioMark)
+    {
+        fMark = std::this_thread::get_id();
+    }
+    ~PlugInCallScope() { fMark = std::thread::id(); }
+    PlugInCallScope(const PlugInCallScope&) = delete;
+    PlugInCallScope& operator=(const PlugInCallScope&) = delete;
+
+private:
+    std::atomic<std::thread::id>& fMark;
 };
 
 }  // namespace
@@ -154,6 +164,11 @@ struct LoaderScope {
 bool SimHost::InPlugInLoad()
 {
     return sLoaderThread.load() == std::this_thread::get_id();
+}
+
+bool SimHost::InCreateFunction()
+{
+    return sCreatingThread.load() == std::this_thread::get_id();
 }
 
 bool SimHost::Load(const std::string& inLibraryPath)
@@ -173,7 +188,7 @@ bool SimHost::Load(const std::string& inLibraryPath)
     void* (*volatile open)(const char*, int) = &dlopen;
     void* library = nullptr;
     try {
-        const LoaderScope loader;
+        const PlugInCallScope loader(sLoaderThread);
         library = open(inLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     } catch (const std::exception& error) {
         fLog.Breach(std::string("an exception left the plug-in's loading: ") + error.what());
@@ -193,7 +208,7 @@ bool SimHost::Load(const std::string& inLibraryPath)
     GetPlugInFunction getPlugIn = reinterpret_cast<GetPlugInFunction>(dlsym(library, "GetPlugIn"));
     IPlugIn* plugIn = nullptr;
     if (getPlugIn) {
-        const LoaderScope loader;
+        const PlugInCallScope loader(sLoaderThread);
         plugIn = getPlugIn();
     }
     if (!plugIn) {
@@ -238,7 +253,10 @@ SimHost::Boss* SimHost::CreateBoss(const SimBossDefinition& inDefinition)
     if (entry == fImplementations.end())
         return nullptr;
     std::unique_ptr<Boss> boss(new Boss(*this, inDefinition, *entry->second));
-    Guarded("the create function", [&] { boss->fImplementation = entry->second->fCreate(boss.get()); });
+    Guarded("the create function", [&] {
+        const PlugInCallScope creating(sCreatingThread);
+        boss->fImplementation = entry->second->fCreate(boss.get());
+    });
     fLog.Record("Host", 0, 0, "CreateImplementation", std::to_string(inDefinition.Implementation));
     if (!boss->fImplementation) {
         // A create function may answer null when its implementation cannot

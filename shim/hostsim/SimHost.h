@@ -57,6 +57,10 @@ public:
     // initialisation runs, and the library's entry, GetPlugIn (a test fails
     // the allocations made there: HostRuntime::FailAllocationWhile).
     static bool InPlugInLoad();
+    // Whether the calling thread is inside a create function of the
+    // plug-in's, making one of its implementations (a test fails the
+    // allocations made there: HostRuntime::FailAllocationWhile).
+    static bool InCreateFunction();
     // Plays the host for a plug-in object of this process (a plug-in whose
     // libraries a test links directly): connects it and takes its list.
     void Adopt(IPlugIn* inPlugIn);

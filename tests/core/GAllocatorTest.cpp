@@ -26,6 +26,7 @@
 #include "core/GSignal.h"
 #include "shim/host/HostRuntime.h"
 #include "tests/support/CheckingBuild.h"
+#include "tests/support/ChildProcess.h"
 
 // The allocator is one process-wide object shared with every other test of
 // this program: the tests below empty the free lists first and measure what
@@ -849,7 +850,7 @@ TEST_F(GAllocatorNewHandlerTest, FailingHeapWhileASignalHolderAllocatesDoesNotDe
 
     {
         std::unique_lock<std::mutex> guard(doneLock);
-        if (!doneChanged.wait_for(guard, std::chrono::seconds(10), [&] { return done == 2; })) {
+        if (!doneChanged.wait_for(guard, GTestSupport::cChildDeadline, [&] { return done == 2; })) {
             std::fprintf(stderr, "FAILED: the allocator and signal 102 deadlocked\n");
             std::fflush(nullptr);
             std::_Exit(EXIT_FAILURE);

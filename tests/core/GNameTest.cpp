@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 // Reaches the name table's lock, so that a test can hold it on another thread.
 class GNameTestAccess {
 public:
@@ -181,7 +183,7 @@ TEST(GNameTest, ResettingTheSameBytesTakesNoLock)
         other.SetBuffer(GBuffer("GNameTest.nolock.other"));
     });
 
-    const bool sameFinished = same.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool sameFinished = same.wait_for(GTestSupport::cChildDeadline) == std::future_status::ready;
     const bool freshWaited = fresh.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready;
     holder.Release();
     EXPECT_TRUE(sameFinished);

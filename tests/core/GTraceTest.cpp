@@ -387,8 +387,7 @@ G_TEST_CHILD(TraceHoldFileOpen)
     if (file == INVALID_HANDLE_VALUE)
         return 2;
     { std::ofstream ready(inArguments.at(2)); }
-    for (int wait = 0; wait < 600 && !std::filesystem::exists(inArguments.at(1)); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    GTestSupport::WaitFor([&] { return std::filesystem::exists(inArguments.at(1)); });
     CloseHandle(file);
     return 0;
 }
@@ -399,9 +398,7 @@ TEST_F(GTraceTest, ATraceFileInUseByAnotherProcessLeadsToTheNumberedName)
     const std::string done = fFiles.Folder() + "/done";
     const std::string ready = fFiles.Folder() + "/ready";
     const pid_t child = GTestSupport::StartChild("TraceHoldFileOpen", {fFiles.TraceFile(), done, ready});
-    for (int wait = 0; wait < 600 && !std::filesystem::exists(ready); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(std::filesystem::exists(ready));
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return std::filesystem::exists(ready); }, child));
 
     GTrace::SetInstance(new GTrace);
     GTrace::TraceAssert("beside", G_CODE_LOCATION);

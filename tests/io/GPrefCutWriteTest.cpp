@@ -217,11 +217,7 @@ void StayInsideTheWrite()
 {
     WriteBytes(PathOfApi(sInsideTheWrite), "");
     const std::u16string letGo = ApiOf(PathOfApi(sLetTheWriteGo));
-    for (GTestSupport::Deadline deadline; !deadline.Passed();) {
-        if (GetFileAttributesW(letGo.c_str()) != INVALID_FILE_ATTRIBUTES)
-            break;
-        usleep(10000);
-    }
+    GTestSupport::WaitFor([&] { return GetFileAttributesW(letGo.c_str()) != INVALID_FILE_ATTRIBUTES; });
     KillSelf();
 }
 

@@ -109,9 +109,9 @@ protected:
         GExternalProcess process;
         if (!process.Run(PWinProcessInfo().GetApplicationPath(), Table(inArguments), false, inQuoted, GPathName()))
             return -1;
-        for (int i = 0; i < 6000 && process.IsRunning(); ++i)
-            Sleep(10);
-        return process.IsRunning() ? -2 : process.GetReturnValue();
+        if (!GTestSupport::WaitFor([&] { return !process.IsRunning(); }))
+            return -2;
+        return process.GetReturnValue();
     }
 };
 

@@ -39,11 +39,8 @@ G_TEST_CHILD(FileSystemHoldFile)
         return 11;
     CloseHandle(marker);
     const std::u16string release = Win32Shim::ToUtf16(inArguments[3]);
-    for (int attempt = 0; GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES; ++attempt) {
-        if (attempt == 2000)
-            return 12;
-        usleep(10000);
-    }
+    if (!GTestSupport::WaitFor([&] { return GetFileAttributesW(release.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        return 12;
     CloseHandle(file);
     return 0;
 }

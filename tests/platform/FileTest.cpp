@@ -469,15 +469,10 @@ TEST_F(FileTest, LockIsMadeOncePerObjectAndIsRecursive)
 
 // ---- Against another process --------------------------------------------------------------
 
-// Waits up to 20 s for a marker file to appear.
+// Waits (at most the children's deadline) for a marker file to appear.
 bool WaitForMarker(const std::u16string& inApiPath)
 {
-    for (int i = 0; i < 2000; ++i) {
-        if (GetFileAttributesW(inApiPath.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-        usleep(10000);
-    }
-    return false;
+    return GTestSupport::WaitFor([&] { return GetFileAttributesW(inApiPath.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 void CreateMarker(const std::u16string& inApiPath)

@@ -87,15 +87,14 @@ protected:
 
     GIPCManager& Manager() { return GIPCManager::GetInstance(); }
 
-    // Ticks until the log has inCount entries or a generous bound passes.
+    // Ticks until the log has inCount entries or the children's deadline
+    // passes.
     bool TickUntil(const std::vector<std::string>& inLog, size_t inCount)
     {
-        for (int i = 0; i < 3000 && inLog.size() < inCount; ++i) {
+        return GTestSupport::WaitFor([&] {
             GBasicSignals::DevoteTimeToRepeaters();
-            if (inLog.size() < inCount)
-                usleep(10000);
-        }
-        return inLog.size() >= inCount;
+            return inLog.size() >= inCount;
+        });
     }
 };
 
@@ -426,11 +425,10 @@ G_TEST_CHILD(IPCManagerEcho)
         jobs.Register(cJob);
         hellos.Register(cHello);
         quits.Register(cQuit);
-        for (int i = 0; i < 3000 && !quit; ++i) {
-            GBasicSignals::DevoteTimeToRepeaters();
-            usleep(10000);
-        }
-        if (quit)
+        if (GTestSupport::WaitFor([&] {
+                GBasicSignals::DevoteTimeToRepeaters();
+                return quit;
+            }))
             exitCode = 0;
     }
     GIPCManager::Finalize();

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/GBasicFrameworkCoreLayer.h"
@@ -37,11 +38,10 @@ namespace ProcessInfoTestLocal {
 using GStringTestSupport::Text;
 using GStringTestSupport::U16;
 
-// Sleeps for at most a minute, until the test ends it.
+// Sleeps until the test ends it, for the children's deadline at most.
 G_TEST_CHILD(ProcessInfoSleep)
 {
-    for (int i = 0; i < 600; ++i)
-        usleep(100 * 1000);
+    std::this_thread::sleep_for(GTestSupport::cChildDeadline);
     return 0;
 }
 
@@ -116,16 +116,11 @@ protected:
         ASSERT_NE(0, ioProcess.GetProcessID());
     }
 
-    // Polls until the process has ended; false when it still runs after a
-    // generous while.
+    // Polls until the process has ended; false when it still runs at the
+    // children's deadline.
     static bool WaitUntilEnded(GExternalProcess& ioProcess)
     {
-        for (int i = 0; i < 6000; ++i) {
-            if (!ioProcess.IsRunning())
-                return true;
-            Sleep(10);
-        }
-        return false;
+        return GTestSupport::WaitFor([&] { return !ioProcess.IsRunning(); });
     }
 
     // Ends a process that a failed test may have left running.
@@ -135,7 +130,7 @@ protected:
         if (!process)
             return;
         TerminateProcess(process, 0);
-        WaitForSingleObject(process, 30000);
+        WaitForSingleObject(process, GTestSupport::cChildDeadlineMilliseconds);
         CloseHandle(process);
     }
 };
@@ -450,7 +445,7 @@ TEST_F(ProcessInfoTest, ExitCode259ReadsAsRunning)
     HANDLE end = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(process.GetProcessID()));
     ASSERT_NE(nullptr, end);
     ASSERT_TRUE(TerminateProcess(end, STILL_ACTIVE));
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(end, 30000));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(end, GTestSupport::cChildDeadlineMilliseconds));
     CloseHandle(end);
     EXPECT_FALSE(Info().IsProcessRunning(process.GetProcessID()));
     EXPECT_TRUE(process.IsRunning());

@@ -494,10 +494,7 @@ TEST_F(SharedMemoryTest, ALimitedLockGivesUpOnAHolderWithoutTakingIt)
     // may be the child's opening of the block, which lets go again.
     RawMapping raw(MappingName("Limited"));
     ASSERT_TRUE(raw.IsOpen());
-    for (const GTestSupport::Deadline deadline;
-         raw.ReadInt32(4) != 1 && !GTestSupport::HasChildEnded(holder) && !deadline.Passed();)
-        PSystem::MilliSleep(20);
-    ASSERT_EQ(1, raw.ReadInt32(4));
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return raw.ReadInt32(4) == 1; }, holder));
     EXPECT_EQ(40202, ThrownID([&] { GSharedMemoryLocker lock(block); }));
     EXPECT_EQ(0, block.GetLockCount());
     // A holder that ends passes the lock on.

@@ -64,9 +64,7 @@ G_TEST_CHILD(SMUserKeepsBlockForEveryUser)
     block.SetCursor(0);
     block.WriteLong(cMark);
     std::ofstream(inArguments.at(3)) << "ready";
-    const GTestSupport::Deadline deadline;
-    while (!Exists(inArguments.at(4)) && !deadline.Passed())
-        usleep(1000);
+    GTestSupport::WaitFor([&] { return Exists(inArguments.at(4)); });
     return 0;
 }
 
@@ -137,10 +135,7 @@ TEST(SharedMemoryUsers, AnotherUsersBlockUnderTheNameOfTheCallersOwnIsRefusedUnt
     GTestSupport::UserChildren children;
     const pid_t keeper = GTestSupport::StartChild("SMUserKeepsBlockForEveryUser", {other, machine.Root(), id, ready, end});
     children.Add(keeper);
-    const GTestSupport::Deadline deadline;
-    while (!Exists(ready) && !GTestSupport::HasChildEnded(keeper) && !deadline.Passed())
-        usleep(1000);
-    ASSERT_TRUE(Exists(ready));
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return Exists(ready); }, keeper));
     std::string file;
     {
         Win32Shim::Settings settings = Win32Shim::GetSettings();

@@ -72,9 +72,7 @@ G_TEST_CHILD(ThreadThrows)
             sReturned = true;
         },
         nullptr);
-    for (int i = 0; i < 600 && !sReturned; ++i)
-        usleep(50 * 1000);
-    return sReturned ? 0 : 2;
+    return GTestSupport::WaitFor([] { return sReturned.load(); }) ? 0 : 2;
 }
 
 TEST(ThreadTest, EntryRunsWithItsDataOnANewThread)
@@ -82,7 +80,7 @@ TEST(ThreadTest, EntryRunsWithItsDataOnANewThread)
     EntryData data;
     std::future<Sighting> seen = data.fSeen.get_future();
     PWin32ThreadImp::BeginThread(&RecordSighting, &data);
-    ASSERT_EQ(std::future_status::ready, seen.wait_for(std::chrono::seconds(30)));
+    ASSERT_EQ(std::future_status::ready, seen.wait_for(GTestSupport::cChildDeadline));
     const Sighting sighting = seen.get();
     EXPECT_EQ(&data, sighting.fData);
     EXPECT_NE(0, sighting.fThreadID);
@@ -95,7 +93,7 @@ TEST(ThreadTest, WorkerObjectRunsOnItsOwnThread)
     RecordingWorker worker;
     std::future<Sighting> seen = worker.fSeen.get_future();
     worker.Start();
-    ASSERT_EQ(std::future_status::ready, seen.wait_for(std::chrono::seconds(30)));
+    ASSERT_EQ(std::future_status::ready, seen.wait_for(GTestSupport::cChildDeadline));
     const Sighting sighting = seen.get();
     EXPECT_EQ(&worker, sighting.fData);
     EXPECT_NE(PWin32ThreadImp::GetCurrentThreadId(), sighting.fThreadID);
@@ -176,8 +174,7 @@ G_TEST_CHILD(ThreadStartWithoutMemory)
         if (!told)
             return nth;
         if (!failed) {
-            for (int i = 0; i < 600 && sRuns == 0; ++i)
-                usleep(5 * 1000);
+            GTestSupport::WaitFor([] { return sRuns != 0; });
             return sRuns == 1 && !reached ? 0 : 10001;
         }
         if (sRuns != 0)

@@ -232,9 +232,7 @@ TEST_F(DialogExport, APackageThatMayHaveReachedTheRelvoxAfterItsPDFIsNotToldAsNo
             {
                 GPPIPCMessageQueue::Locker lock(queue);
                 held = true;
-                const GTestSupport::Deadline deadline;
-                while (!release && !deadline.Passed())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                GTestSupport::WaitFor([&] { return release.load(); });
             }
             PrinterLinkTestSupport::WaitFor(
                 [&] {

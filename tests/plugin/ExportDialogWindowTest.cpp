@@ -28,6 +28,7 @@
 #include "plugin/GIDDQPActionComponent.h"
 #include "shim/host/HostRuntime.h"
 #include "tests/plugin/RelvoxTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DisplaySettings.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/LayoutChecks.h"
@@ -117,7 +118,7 @@ void OpenOptionsLowOnTheScreen(QWidget* inDialog, const QString& inPicture)
     inDialog->move(inDialog->x(), area.bottom() - inDialog->frameGeometry().height() - 20);
     const int closedHeight = inDialog->height();
     QTest::mouseClick(inDialog->findChild<GQUICollapsibleFrame*>("mOptionsPane")->GetButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inDialog->height() > closedHeight; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inDialog->height() > closedHeight; }, GTestSupport::cChildDeadlineMilliseconds));
     UiTest::SaveScreenPicture(inDialog, inPicture);
 }
 
@@ -279,7 +280,7 @@ protected:
     {
         ClickInView(inDialog, inDialog->findChild<GQUICollapsibleFrame*>("mOptionsPane")->GetButton());
         const QWidget* panel = inDialog->findChild<QWidget*>("mPageAdjustments");
-        EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, GTestSupport::cChildDeadlineMilliseconds));
     }
 };
 

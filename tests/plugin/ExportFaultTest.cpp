@@ -194,17 +194,12 @@ pid_t StartPeer(const std::string& inRow)
 {
     std::vector<std::string> arguments =
         StandInSupport::StandInPeers::RelvoxArguments(cRelvox, LogOf(inRow), 0);
-    arguments.insert(arguments.end(), {"--run-for", "60000"});
+    arguments.insert(arguments.end(), {"--run-for", std::to_string(GTestSupport::cChildDeadline.count())});
     const std::string output = inRow + "/peer.out";
     const pid_t peer = StandInSupport::StartStandIn(arguments, output);
     std::ofstream(PeerIdOf(inRow)) << peer;
-    const GTestSupport::Deadline deadline(StandInSupport::cListenDeadline);
-    while (peer != 0 && Read(output).find(" registered") == std::string::npos) {
-        if (deadline.Passed() || kill(peer, 0) != 0)
-            return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return peer;
+    const auto registered = [&] { return Read(output).find(" registered") != std::string::npos; };
+    return peer != 0 && GTestSupport::WaitFor(registered, peer, StandInSupport::cListenDeadline) ? peer : 0;
 }
 
 // A session that dies by a signal leaves its stack (the program's frames as
@@ -263,7 +258,7 @@ public:
         }
         GIDDQPActionComponent::SetStepObserver(nullptr);
         End("start");
-        fReport << "started: " << fHost.HasActionComponent() << "\n";
+        fReport << "started: " << IsPlugInStarted(fHost) << "\n";
         fReport << "alerts at the start: " << fHost.GetAlerts().size() << "\n";
 
         const size_t boxesBefore = fBoxes.size();
@@ -449,9 +444,7 @@ G_TEST_CHILD(FaultyExportSession)
     // The stand-in logs a job as it takes it: the second one is there by now
     // or comes in a moment (the parent requires it), so the wait bounds a
     // hang only.
-    const GTestSupport::Deadline deadline;
-    while (!JobTaken(Read(LogOf(row)), cSecondDocument) && !deadline.Passed())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    GTestSupport::WaitFor([&] { return JobTaken(Read(LogOf(row)), cSecondDocument); });
     StandInSupport::StopStandIn(peer);
     std::ofstream(ReportOf(row)) << report;
     return 0;
@@ -493,8 +486,9 @@ void EndPeerOf(const std::string& inRow)
     std::ifstream(PeerIdOf(inRow)) >> peer;
     if (peer > 0 && Read("/proc/" + std::to_string(peer) + "/cmdline").find("VevozidUzerivedaDav") != std::string::npos) {
         kill(peer, SIGKILL);
-        while (kill(peer, 0) == 0 && Read("/proc/" + std::to_string(peer) + "/stat").find(") Z") == std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        GTestSupport::WaitFor([&] {
+            return kill(peer, 0) != 0 || Read("/proc/" + std::to_string(peer) + "/stat").find(") Z") != std::string::npos;
+        });
     }
     GTestSupport::RemoveRootObjects(RootOf(inRow));
 }

@@ -19,6 +19,7 @@
 #include "plugin/GIDDQPActionComponent.h"
 #include "plugin/host/GIDDQPIDs.h"
 #include "plugin/printerlink/GPPIPCManager.h"
+#include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
@@ -118,9 +119,13 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
         for (const SimAlert& alert : host.GetAlerts())
             std::fprintf(stderr, "alert: %s\n", alert.Text.c_str());
     };
-    if (!host.GetActionComponent()) {
-        // The user asks for the export all the same, and the host asks for
-        // the plug-in again.
+    // The host's start-up, and its first need of the plug-in: its menus'
+    // refresh.
+    host.RunStartupServices();
+    host.RefreshActionStates({kGIDDQPExportDocumentActionID});
+    if (!IsPlugInStarted(host)) {
+        // The user asks for the export all the same: the plug-in tries to
+        // start again, and tells her why it cannot.
         host.RunAction(kGIDDQPExportDocumentActionID);
         printAlerts();
         if (outErrors)
@@ -130,12 +135,8 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
     }
     GUserMessage::SetInstance(new RecordingUserMessage);
     std::ofstream(inReadyMarker) << "ready";
-    const GTestSupport::Deadline deadline;
-    while (!std::ifstream(inGoMarker)) {
-        if (deadline.Passed())
-            return 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (!GTestSupport::WaitFor([&] { return std::ifstream(inGoMarker).good(); }))
+        return 1;
     host.RunAction(kGIDDQPExportDocumentActionID);
     int code = 0;
     for (const ShownError& error : sShownErrors) {

@@ -4,13 +4,15 @@
 // and an export through the host go as on a prepared root. Where the root's
 // place refuses it (a read-only medium, a file in the place of drive C:'s
 // folder), the printer processor and the host tell the folder and the
-// system's reason, the host once however often it is asked.
+// system's reason, the host once at its own refresh and again at the export
+// the user asks for.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -105,7 +107,8 @@ bool Prepare(const RootState& inRow, const std::string& inRoot)
 // root; a printer processor starts with the Relvox, and a host exports.
 // 0 when the export reached the printer processor with the root's folders
 // made in their modes, or when both told the row's folder and reason (the
-// host in one alert); 1 otherwise, the reason on standard error.
+// host in an alert at its refresh and one at the user's export); 1
+// otherwise, the reason on standard error.
 G_TEST_CHILD(FirstStartOnARoot)
 {
     const RootState& row = cStates[std::stoul(inArguments.at(0))];
@@ -140,7 +143,8 @@ G_TEST_CHILD(FirstStartOnARoot)
             return Fail("the printer processor ended with " + std::to_string(peerCode) + ": " + told);
         std::vector<ExportTestSupport::ShownError> alerts;
         const int code = ExportTestSupport::RunHostExport(document, ready, ready, &alerts);
-        if (code != 2 || alerts.size() != 1 || !Tells(alerts[0].Text, row, root))
+        const auto tells = [&](const ExportTestSupport::ShownError& inAlert) { return Tells(inAlert.Text, row, root); };
+        if (code != 2 || alerts.size() != 2 || !std::all_of(alerts.begin(), alerts.end(), tells))
             return Fail("the host ended with " + std::to_string(code) + " after " + std::to_string(alerts.size()) +
                         " alerts" + (alerts.empty() ? std::string() : ", the first: " + alerts[0].Text));
         return 0;

@@ -782,17 +782,6 @@ void InstallListFile(const GPathName& inFile)
     GPreferences::SetPrefModule(-3, new GPrefFileModule(inFile, GUnicodeEncoding::GetInstance()), true);
 }
 
-bool WaitForFile(const GPathName& inPath)
-{
-    const GTestSupport::Deadline deadline;
-    while (!GTestSupport::Exists(inPath)) {
-        if (deadline.Passed())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // A host exporting: starts the export module over the list's file (the
 // first argument), has a package extracted to the folder (the second) and
 // holds it until the release marker exists; then ends the module, which
@@ -804,7 +793,7 @@ G_TEST_CHILD(SmartFilesHoldExtractionFolder)
     GDKTLayer::Initialize();
     HoldExtractionFolder(GTestSupport::PathOf(inArguments.at(1)));
     GTestSupport::MakeFile(GPathName(GString(inArguments.at(2).c_str())), "");
-    if (!WaitForFile(GPathName(GString(inArguments.at(3).c_str()))))
+    if (!GTestSupport::WaitUntilExists(GPathName(GString(inArguments.at(3).c_str()))))
         return 10;
     GDKTLayer::Finalize();
     GPreferences::RemovePrefModule(-3);
@@ -826,7 +815,7 @@ G_TEST_CHILD(SmartFilesStopWhileMakingATemporaryPath)
     InstallListFile(GTestSupport::PathOf(inArguments.at(0)));
     GDKTLayer::Initialize();
     GTestSupport::MakeFile(GPathName(GString(inArguments.at(4).c_str())), "");
-    if (!WaitForFile(GPathName(GString(inArguments.at(5).c_str()))))
+    if (!GTestSupport::WaitUntilExists(GPathName(GString(inArguments.at(5).c_str()))))
         return 10;
     GTestSupport::PauseRecorder pauses;
     pauses.onPause = [&](int32_t) {
@@ -1006,7 +995,7 @@ TEST_P(SmartFilesKilledWhileMaking, AHostKilledWhileMakingATemporaryPathLeavesNo
         GPrefSharedFileModule list(fListFile, GUnicodeEncoding::GetInstance());
         GPrefSharedFileUpdate lock(list);
         GTestSupport::MakeFile(markers / GPathName("release"), "");
-        ASSERT_TRUE(WaitForFile(stopped));
+        ASSERT_TRUE(GTestSupport::WaitUntilExists(stopped));
         EXPECT_EQ(128 + SIGKILL, host.Kill());
     }
 
@@ -1144,11 +1133,11 @@ G_TEST_CHILD(SmartFilesRecordAndKeepTheListLocked)
         GPrefSharedFileModule list(listFile, GUnicodeEncoding::GetInstance());
         GPrefSharedFileUpdate lock(list);
         GTestSupport::MakeFile(GPathName(GString(inArguments.at(4).c_str())), "");
-        if (!WaitForFile(GPathName(GString(inArguments.at(2).c_str()))))
+        if (!GTestSupport::WaitUntilExists(GPathName(GString(inArguments.at(2).c_str()))))
             return 10;
     }
     GTestSupport::MakeFile(GPathName(GString(inArguments.at(3).c_str())), "");
-    if (!WaitForFile(GPathName(GString(inArguments.at(5).c_str()))))
+    if (!GTestSupport::WaitUntilExists(GPathName(GString(inArguments.at(5).c_str()))))
         return 10;
     GPreferences::RemovePrefModule(-3);
     return 0;
@@ -1216,7 +1205,7 @@ TEST_P(SmartFilesAtTheEnd, TheLastWriteKeepsAnotherHostsRecordAndCount)
                 if (letGoInTime)
                     return;
                 GTestSupport::MakeFile(letGo, "");
-                letGoInTime = WaitForFile(letGoDone);
+                letGoInTime = GTestSupport::WaitUntilExists(letGoDone);
             };
         }
         GDKTLayer::Finalize();
@@ -1231,7 +1220,7 @@ TEST_P(SmartFilesAtTheEnd, TheLastWriteKeepsAnotherHostsRecordAndCount)
     GBasicFrameworkCoreLayer core;
     if (!GetParam().fLetGoDuringTheWait) {
         GTestSupport::MakeFile(letGo, "");
-        EXPECT_TRUE(WaitForFile(letGoDone));
+        EXPECT_TRUE(GTestSupport::WaitUntilExists(letGoDone));
     }
     EXPECT_EQ(0, other.Release());
     GPrefFileModule file(listFile, GUnicodeEncoding::GetInstance());

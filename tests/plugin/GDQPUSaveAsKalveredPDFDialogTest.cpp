@@ -38,6 +38,7 @@
 #include "qtbridge/GQStringSupport.h"
 #include "shim/Win32ShimFaults.h"
 #include "tests/plugin/RelvoxTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/WindowKeys.h"
@@ -192,7 +193,7 @@ TEST_F(DialogTest, OKSendsTheTypedRangeAndThePanelsChoices)
         GQUICollapsibleFrame* pane = Child<GQUICollapsibleFrame>(inDialog, "mOptionsPane");
         Click(pane->GetButton());
         QCheckBox* spreads = Child<QCheckBox>(inDialog, "mPrintSpreads");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return spreads->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return spreads->isVisible(); }, GTestSupport::cChildDeadlineMilliseconds));
         Click(spreads);
         UiTest::SavePicture(inDialog, "plugin-export-dialog");
         Click(OK(inDialog));
@@ -653,7 +654,8 @@ TEST_F(DialogTest, ALongNameIsShortenedAndWholeInItsTip)
         EXPECT_LE(inDialog->frameGeometry().width(), screen.width());
         UiTest::SavePicture(inDialog, QStringLiteral("plugin-export-dialog-long-name"));
         Click(Child<GQUICollapsibleFrame>(inDialog, "mOptionsPane")->GetButton());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QWidget>(inDialog, "mPrintSpreads")->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QWidget>(inDialog, "mPrintSpreads")->isVisible(); },
+                                    GTestSupport::cChildDeadlineMilliseconds));
         EXPECT_LE(inDialog->frameGeometry().width(), screen.width());
         UiTest::SavePicture(inDialog, QStringLiteral("plugin-export-dialog-long-name-options"));
         Click(Child<QDialogButtonBox>(inDialog, "mButtons")->button(QDialogButtonBox::Cancel));

@@ -203,14 +203,15 @@ struct FailedStart {
 class ActionComponentStart : public ActionComponent, public testing::WithParamInterface<FailedStart> {};
 
 // A start that fails at any step stops what it had started: the host gets
-// no component and is told in its own alert, and every layer's count is
-// back where it was.
+// a component that did not start and is told in its own alert, and every
+// layer's count is back where it was.
 TEST_P(ActionComponentStart, FailingPartWayIsToldAndUndone)
 {
     const int32_t coreBefore = GBasicFrameworkCoreLayer::sInitialized;
     sFailingStep = GetParam().fStep;
     GIDDQPActionComponent::SetStepObserver(&FailAtStep);
-    EXPECT_EQ(nullptr, fHost.GetActionComponent());
+    EXPECT_NE(nullptr, fHost.GetActionComponent());
+    EXPECT_FALSE(IsPlugInStarted(fHost));
     sFailingStep = nullptr;
     std::vector<std::string> stopped;
     for (const std::string& step : sSteps)
@@ -238,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The host's own start of the plug-in: nothing else holds the framework, so
 // a start that fails part way stops it altogether. The failure still
 // reaches the host's alert (in the host's own words while the framework
-// could not yet describe it), and the host gets the component at its next
-// try.
+// could not yet describe it), and the plug-in starts at the host's next
+// request.
 struct LoneStart {
     const char* fStep;
     const char* fAlert;
@@ -261,12 +262,14 @@ TEST_P(ActionComponentAlone, AFailedStartIsToldInTheHostsAlert)
         sSteps.clear();
         sFailingStep = GetParam().fStep;
         GIDDQPActionComponent::SetStepObserver(&FailAtStep);
-        EXPECT_EQ(nullptr, host.GetActionComponent());
+        EXPECT_NE(nullptr, host.GetActionComponent());
+        EXPECT_FALSE(IsPlugInStarted(host));
         sFailingStep = nullptr;
         EXPECT_EQ(0, GBasicFrameworkCoreLayer::sInitialized);
         ASSERT_EQ(1u, host.GetAlerts().size());
         EXPECT_EQ(GetParam().fAlert, host.GetAlerts()[0].Text);
-        EXPECT_NE(nullptr, host.GetActionComponent());
+        host.RefreshActionStates({kGIDDQPExportDocumentActionID});
+        EXPECT_TRUE(IsPlugInStarted(host));
         GIDDQPActionComponent::SetStepObserver(nullptr);
         host.Unload();
         EXPECT_TRUE(host.GetLog().Breaches().empty()) << host.GetLog().Breaches().front();
@@ -308,8 +311,8 @@ TEST(ActionComponentMemory, NoRoomForTheComponentIsToldInTheHostsAlert)
 // memory: looking for it among the host's windows, or making the plug-in's
 // own window its child. The start fails and says why, as for any other step
 // that finds no memory, instead of going on without the host's window or
-// outside it. The host gets the component at its next try, with the window
-// found and the plug-in's own window its child.
+// outside it. The plug-in starts at the host's next request, with the
+// window found and the plug-in's own window its child.
 class ActionComponentWindowMemory : public testing::TestWithParam<const char*> {};
 
 TEST_P(ActionComponentWindowMemory, NoRoomInAWindowCallOfTheStartIsToldAndTheNextStartMakesIt)
@@ -318,15 +321,17 @@ TEST_P(ActionComponentWindowMemory, NoRoomInAWindowCallOfTheStartIsToldAndTheNex
     SimHost host;
     host.Adopt(GetPlugIn());
     Win32Shim::FailCall(GetParam(), 1, ERROR_NOT_ENOUGH_MEMORY);
-    IActionComponent* const first = host.GetActionComponent();
+    host.GetActionComponent();
+    const bool first = IsPlugInStarted(host);
     const bool fired = Win32Shim::HasFailedCall();
     Win32Shim::EndCallFaults();
     ASSERT_TRUE(fired) << "the start made no call of " << GetParam();
-    EXPECT_EQ(nullptr, first);
+    EXPECT_FALSE(first);
     ASSERT_EQ(1u, host.GetAlerts().size());
     EXPECT_EQ("Export to Relvox error: Out of memory", host.GetAlerts()[0].Text);
 
-    ASSERT_NE(nullptr, host.GetActionComponent());
+    host.RefreshActionStates({kGIDDQPExportDocumentActionID});
+    ASSERT_TRUE(IsPlugInStarted(host));
     const GQUIWidgetWrapper* wrapper = GQUILayer::GetHostWindowWrapper();
     ASSERT_NE(nullptr, wrapper);
     EXPECT_EQ(host.GetMainWindow().GetHandle(), wrapper->GetNativeParent());
@@ -357,8 +362,8 @@ bool InSignalsStep()
 
 // Argument: the allocation of that step that fails as the host first needs
 // the component. Exit codes: 0 the start failed and was told in the host's
-// alert, the host's next need made the component and the signals deliver;
-// 1 the step needs fewer allocations; 2 and up what went wrong.
+// alert, the host's next request started the plug-in and the signals
+// deliver; 1 the step needs fewer allocations; 2 and up what went wrong.
 G_TEST_CHILD(ComponentStartWithoutMemoryForTheSignals)
 {
     const uint64_t nth = std::stoull(inArguments.at(0));
@@ -368,7 +373,8 @@ G_TEST_CHILD(ComponentStartWithoutMemoryForTheSignals)
     host.Adopt(GetPlugIn());
     GBasicFrameworkCoreLayer::SetStepObserver(&NoteCoreStep);
     HostRuntime::FailAllocationWhile(&InSignalsStep, nth);
-    const bool started = host.GetActionComponent() != nullptr;
+    host.GetActionComponent();
+    const bool started = IsPlugInStarted(host);
     const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= nth;
     HostRuntime::FailAllocationAt(0);
     GBasicFrameworkCoreLayer::SetStepObserver(nullptr);
@@ -377,7 +383,8 @@ G_TEST_CHILD(ComponentStartWithoutMemoryForTheSignals)
         std::fprintf(stderr, "alert: %s\n", alert.Text.c_str());
     if (started != !reached || alerts.size() != (reached ? 1u : 0u))
         return 3;
-    if (host.GetActionComponent() == nullptr)
+    host.RefreshActionStates({kGIDDQPExportDocumentActionID});
+    if (!IsPlugInStarted(host))
         return 4;
     struct Receiver : GReceiver<GEmptyMessage> {
         using GReceiver<GEmptyMessage>::Subscribe;

@@ -143,13 +143,8 @@ void RemovePrefFile()
 // Waits, with a deadline, until the file exists.
 bool WaitForMarker(const std::string& inApiPath)
 {
-    const GTestSupport::Deadline deadline;
-    while (GetFileAttributesW(Win32Shim::ToUtf16(inApiPath).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (deadline.Passed())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    const std::u16string path = Win32Shim::ToUtf16(inApiPath);
+    return GTestSupport::WaitFor([&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 void MakeMarker(const std::string& inApiPath)

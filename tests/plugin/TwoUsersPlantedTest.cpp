@@ -857,11 +857,8 @@ G_TEST_CHILD(UserExportsAfterThePlant)
     // user's own for a moment (at the global path too, while the processor
     // is entered in the global table but not yet in the session's), and the
     // other user's plant meeting one of them then is refused.
-    if (inArguments.at(5) != "-") {
-        const GTestSupport::Deadline deadline;
-        while (!std::ifstream(inArguments.at(5)).good() && !GTestSupport::HasChildEnded(peer) && !deadline.Passed())
-            usleep(5000);
-    }
+    if (inArguments.at(5) != "-")
+        GTestSupport::WaitFor([&] { return std::ifstream(inArguments.at(5)).good(); }, peer);
     bool listening = false;
     {
         // The failure is told while the link (and its texts) is up.
@@ -879,8 +876,8 @@ G_TEST_CHILD(UserExportsAfterThePlant)
         return GTestSupport::HasChildEnded(peer) ||
                StandInSupport::ReadHost(tag + ".peer").find(" registered\r\n") != std::string::npos;
     };
-    for (const GTestSupport::Deadline started; !listening && !startEnded() && !started.Passed();)
-        usleep(5000);
+    if (!listening)
+        GTestSupport::WaitFor(startEnded);
     const std::string document = std::string(cUser.Name) + "'s Flyer.indd";
     const int code = ExportTestSupport::RunHostExport(
         "document \"" + document + "\"\n  page 595.276 841.89\nfront \"" + document + "\"\n", tag + ".ready",

@@ -16,6 +16,7 @@
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "tests/qtbridge/FileHandlerTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/OtherFileSystem.h"
 #include "tests/support/ShimSettingsScope.h"
 #include "tests/support/TestRoot.h"
@@ -30,15 +31,11 @@ namespace {
 // of these tests, as a substituted drive does.
 const char cSecondLetter = 'D';
 
-// Whether a file exists at the Windows path, waiting a bounded time for it.
+// Whether a file exists at the Windows path, waiting for it until the
+// children's deadline.
 bool WaitForFile(const std::u16string& inPath)
 {
-    for (int attempt = 0; attempt < 3000; ++attempt) {
-        if (GetFileAttributesW(inPath.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-        usleep(10000);
-    }
-    return false;
+    return GTestSupport::WaitFor([&] { return GetFileAttributesW(inPath.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 // Holds the file or folder (opened without sharing anything) until told to

@@ -284,6 +284,20 @@ std::vector<int> WaitChildren(const std::vector<pid_t>& inChildren, std::chrono:
     return codes;
 }
 
+bool WaitFor(const std::function<bool()>& inCondition, pid_t inWhileRuns, std::chrono::milliseconds inDeadline)
+{
+    const Deadline deadline(inDeadline);
+    for (;;) {
+        if (inCondition())
+            return true;
+        if (deadline.Passed())
+            return false;
+        if (inWhileRuns > 0 && HasChildEnded(inWhileRuns))
+            return inCondition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 int WaitChild(pid_t inChild, std::chrono::milliseconds inDeadline)
 {
     return WaitChildren({inChild}, inDeadline).front();
@@ -359,13 +373,7 @@ G_TEST_CHILD(KeepsAFileLock)
     if (lock < 0 || flock(lock, LOCK_EX) != 0)
         return 10;
     std::ofstream(inArguments.at(1)) << "held";
-    const Deadline deadline;
-    while (!std::filesystem::exists(inArguments.at(2))) {
-        if (deadline.Passed())
-            return 11;
-        usleep(1000);
-    }
-    return 0;
+    return WaitFor([&] { return std::filesystem::exists(inArguments.at(2)); }) ? 0 : 11;
 }
 
 }  // namespace GTestSupport

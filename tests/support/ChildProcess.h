@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,9 @@ pid_t StartLimitedProgram(const std::string& inProgram, const std::vector<std::s
 // for what may rightly never come (a message that must not arrive) waits a
 // time of its own.
 constexpr std::chrono::milliseconds cChildDeadline{300000};
+// The deadline as the count of milliseconds that the layer's waits
+// (WaitForSingleObject) and Qt's take.
+constexpr uint32_t cChildDeadlineMilliseconds = static_cast<uint32_t>(cChildDeadline.count());
 // What the waits return for a child that missed its deadline (it is killed).
 constexpr int cChildTimedOut = -2;
 
@@ -115,6 +119,15 @@ public:
 private:
     std::chrono::steady_clock::time_point fEnd;
 };
+
+// Waits until the condition holds, the child (when given) has ended, or the
+// deadline has passed; whether the condition holds at the end. The test's
+// one way to wait for a step of another process or thread: it polls the
+// condition every millisecond, so it returns as soon as the condition holds
+// and bounds a hang only, never a speed. A child that ended is reaped
+// (WaitChild still gives its exit code).
+bool WaitFor(const std::function<bool()>& inCondition, pid_t inWhileRuns = 0,
+             std::chrono::milliseconds inDeadline = cChildDeadline);
 
 // Kills the given children, where still running, when the scope ends: a test
 // that stops at a failed assertion leaves no child behind.

@@ -142,13 +142,7 @@ inline void MakeLink(const GPathName& inLink, const GPathName& inTarget)
 // wait at once.
 inline bool WaitUntilExists(const GPathName& inPath, pid_t inWhileRuns = 0)
 {
-    for (const Deadline deadline; !deadline.Passed(); usleep(10000)) {
-        if (Exists(inPath))
-            return true;
-        if (inWhileRuns > 0 && HasChildEnded(inWhileRuns))
-            return Exists(inPath);
-    }
-    return Exists(inPath);
+    return WaitFor([&] { return Exists(inPath); }, inWhileRuns);
 }
 
 // A fresh folder '<inParent>/<suite>_<test>_<n>' for the running test (the

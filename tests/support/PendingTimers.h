@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/ChildProcess.h"
+
 namespace GTestSupport {
 
 // Whether the object has a timer of the interval running; if so it fires at
@@ -24,7 +26,7 @@ inline bool RunOutTimerOf(QObject* inObject, int inIntervalMs)
             // Connected after the object's own handler, so it runs after it.
             const QMetaObject::Connection seen = QObject::connect(timer, &QTimer::timeout, [&fired] { fired = true; });
             timer->start(0);
-            const bool handled = QTest::qWaitFor([&fired] { return fired; }, 5000);
+            const bool handled = QTest::qWaitFor([&fired] { return fired; }, cChildDeadlineMilliseconds);
             QObject::disconnect(seen);
             // The delay stays what it was for the object's next start.
             timer->setInterval(inIntervalMs);

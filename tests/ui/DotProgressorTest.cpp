@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUIDotProgressItem.h"
 #include "ui/GQUIDotProgressor.h"
@@ -137,7 +138,7 @@ TEST_F(DotProgressorTest, DotStatesColoursAndBlinking)
     dot.SetState(1);
     EXPECT_TRUE(dot.IsBlinking());
     EXPECT_EQ(CentreColour(&dot), QColor(Qt::gray));  // the dark phase first
-    QTRY_COMPARE_WITH_TIMEOUT(CentreColour(&dot), QColor(Qt::green), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(CentreColour(&dot), QColor(Qt::green), GTestSupport::cChildDeadlineMilliseconds);
     dot.SetState(1);
     EXPECT_FALSE(dot.IsBlinking());
     UiTest::SavePicture(&dot, QStringLiteral("dot-progress-item"));

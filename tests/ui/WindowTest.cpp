@@ -298,7 +298,8 @@ TEST_F(WindowTest, AGrowingWindowMovesUpAndAClosingPaneGivesTheRoomBack)
     const QSize first = window.size();
 
     QTest::mouseClick(window.fPane->GetButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&window, &first] { return window.height() > first.height(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&window, &first] { return window.height() > first.height(); },
+                                GTestSupport::cChildDeadlineMilliseconds));
     UiTest::SaveScreenPicture(&window, QStringLiteral("window-grown-by-its-pane"));
     GTestSupport::ExpectWholeOnScreen(&window);
 

@@ -98,7 +98,15 @@ HMODULE LoadModule(const std::u16string& inName)
         SetLastError(access(path.c_str(), F_OK) == 0 ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    Remember(handle, true);
+    // A load the registry cannot record (no memory for its entry) is given
+    // back: the caller gets no handle to free it with, so it would keep the
+    // library loaded for good.
+    try {
+        Remember(handle, true);
+    } catch (...) {
+        dlclose(handle);
+        throw;
+    }
     return static_cast<HMODULE>(handle);
 }
 

@@ -81,10 +81,10 @@ G_TEST_CHILD(PPListenForOneJob)
     ChildLink link;
     CountingReceiver receiver(GTestSupport::BufferOf(inArguments.at(0)));
     receiver.Register(cJob);
-    for (int i = 0; i < 200 && receiver.fGood + receiver.fBad == 0; ++i) {
+    WaitFor([&] {
         GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
-        PSystem::MilliSleep(100);
-    }
+        return receiver.fGood + receiver.fBad != 0;
+    });
     return receiver.fBad ? 2 : receiver.fGood == 1 ? 0 : 3;
 }
 
@@ -103,10 +103,10 @@ G_TEST_CHILD(PPListenForOneJobRecord)
         std::unique_ptr<GPPJobInfo> fJob;
     } receiver;
     receiver.Register(cJob);
-    for (int i = 0; i < 200 && !receiver.fJob; ++i) {
+    WaitFor([&] {
         GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
-        PSystem::MilliSleep(100);
-    }
+        return receiver.fJob != nullptr;
+    });
     if (!receiver.fJob)
         return 3;
     const GPPJobInfo& job = *receiver.fJob;
@@ -124,11 +124,11 @@ G_TEST_CHILD(PPRegisterAndEnd)
     std::_Exit(0);
 }
 
-// Runs without registering until killed (at most 20 s).
+// Runs without registering until killed (at most the children's deadline).
 G_TEST_CHILD(PPRunUnregistered)
 {
     ChildLink link;
-    PSystem::MilliSleep(20000);
+    std::this_thread::sleep_for(GTestSupport::cChildDeadline);
     return 0;
 }
 
@@ -157,10 +157,10 @@ G_TEST_CHILD(PPLeaveDuringDelivery)
     second.fOther = &first;
     first.Register(cJob);
     second.Register(cJob);
-    for (int i = 0; i < 200 && first.fCalls + second.fCalls == 0; ++i) {
+    WaitFor([&] {
         GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
-        PSystem::MilliSleep(100);
-    }
+        return first.fCalls + second.fCalls != 0;
+    });
     const bool registered = GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cNormalTable).IsRegistered(Self());
     return first.fCalls + second.fCalls == 1 && !registered ? 0 : 1;
 }
@@ -182,11 +182,10 @@ G_TEST_CHILD(PPReceiveOnCue)
     Cue(folder, "ticked", receiver.fReceived);
     if (!AwaitCue(folder, "go-on"))
         return 3;
-    const GTestSupport::Deadline deadline;
-    while (receiver.fReceived == "A" && !deadline.Passed()) {
+    WaitFor([&] {
         GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return receiver.fReceived != "A";
+    });
     return receiver.fReceived == "AB" ? 0 : receiver.fReceived == "A" ? 2 : 4;
 }
 

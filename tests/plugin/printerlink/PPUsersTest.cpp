@@ -67,11 +67,10 @@ G_TEST_CHILD(PPUserReceiverHoldingItsQueues)
         queues.emplace_back(new GPPIPCMessageQueue(-1, Self(), numbers[i], created));
     }
     std::ofstream(inArguments.at(3)) << "ready";
-    const GTestSupport::Deadline deadline;
-    while (!std::ifstream(inArguments.at(4)).good() && !deadline.Passed()) {
+    GTestSupport::WaitFor([&] {
         GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
-        PSystem::MilliSleep(20);
-    }
+        return std::ifstream(inArguments.at(4)).good();
+    });
     return receiver.fCount == 0 ? 0 : 2;
 }
 

@@ -33,13 +33,8 @@ G_TEST_CHILD(SharedFileLockKept)
     CloseHandle(CreateFileW(Win32Shim::ToUtf16(inArguments.at(1)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     const std::u16string release = Win32Shim::ToUtf16(inArguments.at(2));
-    const GTestSupport::Deadline deadline;
-    while (GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (deadline.Passed())
-            return 10;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return 0;
+    return GTestSupport::WaitFor([&] { return GetFileAttributesW(release.c_str()) != INVALID_FILE_ATTRIBUTES; }) ? 0
+                                                                                                             : 10;
 }
 
 }  // namespace
@@ -143,27 +138,7 @@ std::string CueContent(const std::string& inFolder, const std::string& inName)
 
 bool AwaitCue(const std::string& inFolder, const std::string& inName)
 {
-    const GTestSupport::Deadline deadline;
-    while (!std::filesystem::exists(inFolder + "/" + inName)) {
-        if (deadline.Passed())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-bool WaitFor(const std::function<bool()>& inCondition, int inProcessID)
-{
-    const GTestSupport::Deadline deadline;
-    for (;;) {
-        if (inCondition())
-            return true;
-        if (deadline.Passed())
-            return false;
-        if (inProcessID != 0 && GTestSupport::HasChildEnded(inProcessID))
-            return inCondition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return GTestSupport::WaitFor([&] { return std::filesystem::exists(inFolder + "/" + inName); });
 }
 
 }  // namespace PrinterLinkTestSupport

@@ -16,6 +16,7 @@
 #include "core/GBuffer.h"
 #include "plugin/printerlink/GPPIPCMessage.h"
 #include "plugin/printerlink/GPPIPCReceiver.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 
 namespace PrinterLinkTestSupport {
@@ -88,9 +89,7 @@ bool AwaitCue(const std::string& inFolder, const std::string& inName);
 // given.
 std::unique_ptr<GTestSupport::HeldByChildProcess> KeepLocked(const GPathName& inFile, const char* inMarkerParent);
 
-// Polls the condition every 20 ms until it holds, the process (when given)
-// has ended, or 15 s have passed; whether it holds. A child that ended is
-// reaped through GTestSupport, whose WaitChild still gives its exit code.
-bool WaitFor(const std::function<bool()>& inCondition, int inProcessID = 0);
+// The tests' wait for a condition, bounded by the children's deadline.
+using GTestSupport::WaitFor;
 
 }  // namespace PrinterLinkTestSupport

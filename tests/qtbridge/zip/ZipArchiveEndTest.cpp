@@ -6,6 +6,9 @@
 // as the library writes it is left alone.
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <chrono>
+
 #include <windows.h>
 
 #include "qtbridge/FileHandlerNative.h"
@@ -164,9 +167,8 @@ G_TEST_CHILD(ZipEndHoldForReading)
         return 10;
     ZipTestSupport::WriteBytes(QString::fromStdString(inArguments.at(1)), "");
     const QString release = QString::fromStdString(inArguments.at(2));
-    for (GTestSupport::Deadline deadline; !QFileInfo::exists(release); usleep(10000))
-        if (deadline.Passed())
-            return 11;
+    if (!GTestSupport::WaitFor([&] { return QFileInfo::exists(release); }))
+        return 11;
     CloseHandle(held);
     return 0;
 }
@@ -189,11 +191,8 @@ TEST_F(ZipArchiveEndSharingTest, AnArchiveThatNeedsNothingIsReadBesideAnotherRea
         "ZipEndHoldForReading", {Orlavex::FileHandlerNative::toNativeSeparators(archive).toStdString(),
                                  Path("ready").toStdString(), Path("release").toStdString()});
     GTestSupport::ChildScope scope({reader});
-    for (GTestSupport::Deadline deadline; !QFileInfo::exists(Path("ready")); usleep(10000)) {
-        int code = 0;
-        ASSERT_FALSE(GTestSupport::HasChildEnded(reader, &code)) << "the reader ended with " << code;
-        ASSERT_FALSE(deadline.Passed());
-    }
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return QFileInfo::exists(Path("ready")); }, reader))
+        << "the reader ended with " << GTestSupport::WaitChild(reader, std::chrono::milliseconds(0));
 
     EXPECT_EQ(Orlavex::ZipCompleteEndRecords(ZipEndWidePath(archive)), ZIP_OK);
     EXPECT_EQ(ReadBytes(archive), before);

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/GBasicFrameworkCoreLayer.h"
@@ -23,6 +25,7 @@
 #include "shim/hostsim/SimUser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Sweeps.h"
+#include "tests/support/TestRoot.h"
 
 namespace {
 
@@ -230,6 +233,27 @@ TEST_F(PluginInHost, WithoutShortcutManagerTheShortcutIsSkipped)
     EXPECT_TRUE(fHost.GetLog().CallsOf("ParseShortcutString").empty());
 }
 
+// The plug-in's first allocation fails as the host makes its startup
+// service: the service is not made, so no action is added, and the host is
+// told. The component, made when the host asks for the actions' states,
+// gives no shortcut to an action the host does not know: a part that could
+// not be made leaves the host's tables as they were (the fixture's end
+// checks that the host saw no breach).
+TEST_F(PluginInHost, AStartupServiceThatCouldNotBeMadeLeavesNoShortcutWithoutItsAction)
+{
+    HostRuntime::FailAllocationWhile(&SimHost::InCreateFunction, 1);
+    fHost.RunStartupServices();
+    const bool reached = HostRuntime::GetAttemptsSince(HostRuntime::Attempts::All) >= 1;
+    HostRuntime::FailAllocationAt(0);
+    ASSERT_TRUE(reached) << "the startup service was made without an allocation";
+    EXPECT_EQ(1u, fHost.GetAlerts().size());
+    EXPECT_TRUE(fHost.GetActionManager().GetActions().empty());
+    for (int refresh = 0; refresh < 2; ++refresh)
+        fHost.RefreshActionStates({cExportDocument, cExportBook});
+    EXPECT_TRUE(fHost.HasActionComponent());
+    EXPECT_TRUE(fHost.GetShortcutManager().GetShortcuts().empty());
+}
+
 TEST_F(PluginInHost, TheAboutBoxNamesTheProductAndItsVersion)
 {
     fHost.RunAction(cAbout);
@@ -370,6 +394,115 @@ G_TEST_CHILD(PluginInHostWithoutApplication)
 TEST(PluginLibrary, WithoutAHostApplicationThePluginMakesItsOwnAndGivesItUp)
 {
     EXPECT_EQ(0, GTestSupport::RunChild("PluginInHostWithoutApplication"));
+}
+
+// ---- A start that fails ------------------------------------------------------------
+
+// Another program holding a file open without sharing it (argument: its
+// Linux path), from when it makes the file of the second argument until the
+// file of the third exists. 10: the file could not be opened; 11: the
+// release never came.
+G_TEST_CHILD(PluginStringFileHeld)
+{
+    const HANDLE file = CreateFileW(Win32Shim::ToWindowsPath(inArguments.at(0)).c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 10;
+    std::ofstream(inArguments.at(1)) << "held";
+    const bool released = GTestSupport::WaitFor([&] { return std::filesystem::exists(inArguments.at(2)); });
+    CloseHandle(file);
+    return released ? 0 : 11;
+}
+
+// The plug-in library in a folder of its own (the argument) with its string
+// files, a German one among them, for a user whose language is German;
+// another program holds the German file. The plug-in cannot start: the
+// host's refreshes tell why once, and each action the user chooses, the
+// export and the about box, tells it again. Once the file is let go, the
+// next request starts the plug-in. 0 when all held, else what went wrong
+// on standard error.
+G_TEST_CHILD(PluginStartWithItsStringFileHeld)
+{
+    const std::filesystem::path library(G_PLUGIN_LIBRARY_PATH);
+    const std::filesystem::path folder(inArguments.at(0)), strings = folder / "Resources" / "Strings";
+    std::filesystem::create_directories(strings);
+    std::filesystem::copy_file(library, folder / library.filename());
+    std::filesystem::copy_file(library.parent_path() / "Resources" / "Strings" / "DQPenUS.LNG",
+                               strings / "DQPenUS.LNG");
+    const std::filesystem::path german = strings / "DQPdeDE.LNG";
+    std::ofstream(german) << "StringTable deDE UTF8Encoding\r\n"
+                             "String 30060014, \"Fehler beim Export an Relvox\"\r\n"
+                             "EndStringTable\r\n";
+    const std::string held = (folder / "held").string(), release = (folder / "release").string();
+    const pid_t holder = GTestSupport::StartChild("PluginStringFileHeld", {german.string(), held, release});
+    const GTestSupport::ChildScope holderScope({holder});
+    if (!GTestSupport::WaitFor([&] { return std::filesystem::exists(held); }, holder)) {
+        std::fprintf(stderr, "the holder ended with %d\n", GTestSupport::WaitChild(holder));
+        return 2;
+    }
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.UserLanguage = 0x0407;  // German
+    Win32Shim::SetSettings(settings);
+    Win32Shim::ExportToEnvironment(settings);  // the plug-in library's layer reads them there
+
+    SimHost host;
+    if (!host.Load((folder / library.filename()).string())) {
+        std::fprintf(stderr, "the copy does not load: %s\n", host.GetError().c_str());
+        return 2;
+    }
+    host.RunStartupServices();
+    int wrong = 0;
+    // Each request, and how many alerts the host has shown after it.
+    const auto expect = [&](const char* inRequest, size_t inAlerts) {
+        if (host.GetAlerts().size() == inAlerts)
+            return;
+        std::fprintf(stderr, "after %s: %zu alerts, not %zu\n", inRequest, host.GetAlerts().size(), inAlerts);
+        ++wrong;
+    };
+    host.RefreshActionStates({cExportDocument, cExportBook});
+    expect("the first refresh", 1);
+    host.RefreshActionStates({cExportDocument, cExportBook});
+    expect("the second refresh", 1);
+    host.RunAction(cExportDocument);
+    expect("the export", 2);
+    host.RunAction(cAbout);
+    expect("the about box", 3);
+    host.RefreshActionStates({cExportDocument, cExportBook});
+    expect("a refresh after the user's actions", 3);
+    host.RunAction(cExportDocument);
+    expect("the export again", 4);
+    for (const SimAlert& alert : host.GetAlerts()) {
+        if (alert.Text.find("DQPdeDE.LNG") == std::string::npos ||
+            alert.Text.find("The process cannot access the file because it is being used by another process.") ==
+                std::string::npos) {
+            std::fprintf(stderr, "an alert that does not tell the file and why: %s\n", alert.Text.c_str());
+            ++wrong;
+        }
+    }
+
+    std::ofstream(release) << "go";
+    if (GTestSupport::WaitChild(holder) != 0)
+        return 3;
+    host.RunAction(cAbout);
+    expect("the about box once the file was let go", 5);
+    if (host.GetAlerts().back().Text.find("Dravik Export to Relvox plug-in, version") != 0) {
+        std::fprintf(stderr, "not the about box: %s\n", host.GetAlerts().back().Text.c_str());
+        ++wrong;
+    }
+    host.Unload();
+    for (const std::string& breach : host.GetLog().Breaches()) {
+        std::fprintf(stderr, "breach: %s\n", breach.c_str());
+        ++wrong;
+    }
+    return wrong == 0 ? 0 : 1;
+}
+
+TEST(PluginLibrary, AStartThatFailsIsToldOnceToTheHostAndAtEachActionOfTheUser)
+{
+    const std::string folder = GTestSupport::PrivateRootFolder() + "/held-strings";
+    EXPECT_EQ(0, GTestSupport::RunChild("PluginStartWithItsStringFileHeld", {folder}));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // ---- Memory running out as the library loads --------------------------------------

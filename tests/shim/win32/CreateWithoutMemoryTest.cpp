@@ -149,7 +149,7 @@ G_TEST_CHILD(MakesUnderFailingAllocations)
          CloseMade},
         {"a thread", [] { return CreateThread(nullptr, 0, &CountRun, nullptr, 0, nullptr); },
          [](void* inThread) {
-             WaitForSingleObject(inThread, 30000);
+             WaitForSingleObject(inThread, GTestSupport::cChildDeadlineMilliseconds);
              CloseHandle(inThread);
          }},
         {"a process snapshot",

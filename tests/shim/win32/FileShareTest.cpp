@@ -135,7 +135,7 @@ struct HeldByChild {
         fChild = GTestSupport::StartChild("HoldFileOpen", {Win32Shim::ToUtf8(inPath), std::to_string(inAccess),
                                                            std::to_string(inShare), std::to_string(inLockAt),
                                                            fReady, fRelease});
-        KernelTestSupport::WaitForFile(fReady);
+        KernelTestSupport::ReadyOrEnded(fReady, fChild);
     }
     int Release()
     {
@@ -167,7 +167,7 @@ TEST(Win32ShimFileShareRules, AFileAnotherProgramHoldsAFlockOnStillOpens)
         File reader(path, GENERIC_READ, cR | cW | cD, OPEN_EXISTING);
         return reader.IsOpen() ? reader.Read(10) : std::string("not opened");
     });
-    const std::future_status status = opened.wait_for(std::chrono::seconds(20));
+    const std::future_status status = opened.wait_for(GTestSupport::cChildDeadline);
     close(foreign);  // lets a waiting open end either way
     ASSERT_EQ(std::future_status::ready, status);
     EXPECT_EQ("123", opened.get());
@@ -276,22 +276,6 @@ TEST(Win32ShimFileLocks, SharedLocksStackAndBarWritingEvenThroughTheirOwnHandle)
     EXPECT_EQ(ErrorOf(LockFileEx(one.Handle(), 0, 1, 1, 0, &at)), DWORD(ERROR_INVALID_PARAMETER));
 }
 
-// True once the thread inThread sleeps in the kernel, that is, blocks.
-bool WaitUntilBlocked(pid_t inThread)
-{
-    const std::string statPath = "/proc/self/task/" + std::to_string(inThread) + "/stat";
-    for (int attempt = 0; attempt < 20000; ++attempt) {
-        std::ifstream stat(statPath);
-        std::string line;
-        std::getline(stat, line);
-        const size_t nameEnd = line.rfind(')');
-        if (nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S')
-            return true;
-        usleep(1000);
-    }
-    return false;
-}
-
 TEST(Win32ShimFileLocks, LockFileExWaitsForAnotherHandlesLockUnlessToldNotTo)
 {
     const std::u16string path = TestFolder() + u"\\wait.bin";
@@ -305,9 +289,8 @@ TEST(Win32ShimFileLocks, LockFileExWaitsForAnotherHandlesLockUnlessToldNotTo)
         OVERLAPPED at = {};
         return LockFileEx(two.Handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, 8, 0, &at);
     });
-    while (waiterThread == 0)
-        usleep(1000);
-    ASSERT_TRUE(WaitUntilBlocked(waiterThread));
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return waiterThread != 0; }));
+    ASSERT_TRUE(KernelTestSupport::WaitUntilBlocked(waiterThread));
     ASSERT_TRUE(UnlockFile(one.Handle(), 0, 0, 8, 0));
     EXPECT_TRUE(waiter.get());
     EXPECT_EQ(ErrorOf(LockFile(one.Handle(), 0, 0, 1, 0)), DWORD(ERROR_LOCK_VIOLATION));

@@ -78,7 +78,7 @@ G_TEST_CHILD(UserWaitsForMutex)
     if (!mutex)
         return 11;
     Touch(inArguments.at(3));
-    const DWORD result = WaitForSingleObject(mutex, 30000);
+    const DWORD result = WaitForSingleObject(mutex, GTestSupport::cChildDeadlineMilliseconds);
     if (result != WAIT_ABANDONED)
         return 12;
     return ReleaseMutex(mutex) ? 0 : 13;
@@ -369,7 +369,7 @@ G_TEST_CHILD(UserEndsHoldingMutex)
     OwnedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inArguments.at(2)).c_str()));
     if (!mutex)
         return 11;
-    const DWORD result = WaitForSingleObject(mutex, 30000);
+    const DWORD result = WaitForSingleObject(mutex, GTestSupport::cChildDeadlineMilliseconds);
     if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
         return 12;
     _exit(0);

@@ -94,25 +94,31 @@ inline bool Exists(const std::string& inPath)
     return stat(inPath.c_str(), &status) == 0;
 }
 
-// Waits (at most 30 s, a bound for a broken test, not a timing) for a file.
+// Waits (at most the children's deadline) for a file.
 inline bool WaitForFile(const std::string& inPath)
 {
-    for (int i = 0; i < 30000; ++i) {
-        if (Exists(inPath))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return GTestSupport::WaitFor([&] { return Exists(inPath); });
 }
 
 // Waits (at most the children's deadline) until the file exists or the child
 // ended; whether the file exists.
 inline bool ReadyOrEnded(const std::string& inFile, pid_t inChild)
 {
-    const GTestSupport::Deadline deadline;
-    while (!Exists(inFile) && !GTestSupport::HasChildEnded(inChild) && !deadline.Passed())
-        usleep(1000);
-    return Exists(inFile);
+    return GTestSupport::WaitFor([&] { return Exists(inFile); }, inChild);
+}
+
+// Waits (at most the children's deadline) until the thread of this process
+// sleeps in the kernel, that is, blocks in a wait; whether it does.
+inline bool WaitUntilBlocked(pid_t inThread)
+{
+    const std::string statPath = "/proc/self/task/" + std::to_string(inThread) + "/stat";
+    return GTestSupport::WaitFor([&] {
+        std::ifstream stat(statPath);
+        std::string line;
+        std::getline(stat, line);
+        const size_t nameEnd = line.rfind(')');  // the state follows the name in parentheses
+        return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S';
+    });
 }
 
 // A name no other test of this run uses.

@@ -210,9 +210,10 @@ TEST(Win32ShimModules, AnAddressFindsTheModuleThatHoldsIt)
 }
 
 // Each allocation of a module call fails in turn (the record of a handle, the
-// paths): the call fails with ERROR_NOT_ENOUGH_MEMORY and lets no exception
-// out (a library calls them from its static initialisation, which the loader
-// cannot unwind); without the failure it does its work.
+// paths): the call fails with ERROR_NOT_ENOUGH_MEMORY, lets no exception out
+// (a library calls them from its static initialisation, which the loader
+// cannot unwind) and leaves no load behind; without the failure it does its
+// work.
 TEST(Win32ShimModules, AFailedAllocationFailsTheCallWithoutAnException)
 {
     const std::u16string path = TestLibraryPath();
@@ -261,6 +262,9 @@ TEST(Win32ShimModules, AFailedAllocationFailsTheCallWithoutAnException)
             if (loaded)
                 FreeLibrary(loaded);
             EXPECT_FALSE(escaped) << call.Name << ", allocation " << nth;
+            // A failed call keeps no load: with the sweep's own freed, the
+            // library is gone, as it was before the call.
+            EXPECT_EQ(nullptr, GetModuleHandleW(path.c_str())) << call.Name << ", allocation " << nth;
             if (!reached) {
                 EXPECT_TRUE(done) << call.Name << " without a failure: " << error << " " << nth;
                 break;

@@ -183,7 +183,7 @@ TEST(Win32ShimSessions, ProcessesHaveTheSessionOfTheirSettings)
     EXPECT_TRUE(sawChild);
     EXPECT_TRUE(sawSelf);
     Touch(signal);
-    WaitForSingleObject(child.Info.hProcess, INFINITE);
+    WaitForSingleObject(child.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
 }
 
 // Becomes the user of the first argument ("-": stays root), with the

@@ -120,7 +120,7 @@ TEST(Win32ShimProcesses, AProgramGetsItsCommandLineArgumentsAndFolder)
     StartedProcess process;
     Start(process, line, CREATE_NEW_CONSOLE, u"c:\\WORK folder");  // names ignore case
     ASSERT_TRUE(process.Started) << process.Error;
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Info.hProcess, INFINITE));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds));
     DWORD code = 1;
     ASSERT_TRUE(GetExitCodeProcess(process.Info.hProcess, &code));
     EXPECT_EQ(0u, code);
@@ -154,7 +154,7 @@ TEST(Win32ShimProcesses, ARunningProgramIsWaitedForAndLeavesItsExitCode)
     EXPECT_EQ(DWORD(WAIT_TIMEOUT), WaitForSingleObject(process.Info.hProcess, 0));
     EXPECT_EQ(DWORD(WAIT_TIMEOUT), WaitForSingleObject(process.Info.hThread, 10));
     Touch(signal);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Info.hThread, INFINITE));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Info.hThread, GTestSupport::cChildDeadlineMilliseconds));
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Info.hProcess, 0));
     ASSERT_TRUE(GetExitCodeProcess(process.Info.hProcess, &code));
     EXPECT_EQ(7u, code);
@@ -173,7 +173,7 @@ TEST(Win32ShimProcesses, TerminateProcessEndsItWithTheGivenCode)
                                 process.Info.dwProcessId);
     ASSERT_TRUE(opened);
     EXPECT_TRUE(TerminateProcess(opened, 42));
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(opened, INFINITE));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(opened, GTestSupport::cChildDeadlineMilliseconds));
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeProcess(opened, &code));
     EXPECT_EQ(42u, code);
@@ -192,7 +192,7 @@ TEST(Win32ShimProcesses, AProcessStartedOtherwiseIsWatchedToo)
     EXPECT_TRUE(GetExitCodeProcess(process, &code));
     EXPECT_EQ(DWORD(STILL_ACTIVE), code);
     Touch(signal);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, INFINITE));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, GTestSupport::cChildDeadlineMilliseconds));
     EXPECT_TRUE(GetExitCodeProcess(process, &code));
     EXPECT_EQ(9u, code) << "read while its parent has not collected it";
     CloseHandle(process);
@@ -271,7 +271,7 @@ TEST(Win32ShimProcesses, BareNamesAreSearchedAndExeIsAppended)
         StartedProcess process;
         Start(process, c.first);
         ASSERT_TRUE(process.Started) << process.Error;
-        WaitForSingleObject(process.Info.hProcess, INFINITE);
+        WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
         DWORD code = 99;
         GetExitCodeProcess(process.Info.hProcess, &code);
         EXPECT_EQ(c.second, code);
@@ -283,7 +283,7 @@ TEST(Win32ShimProcesses, BareNamesAreSearchedAndExeIsAppended)
     Start(process, u"c:\\TOOLS\\copy --child=WaitThenExit " + Wide(SignalPath("none")) + u" 5");
     Touch(SignalPath("none"));
     ASSERT_TRUE(process.Started) << process.Error;
-    WaitForSingleObject(process.Info.hProcess, INFINITE);
+    WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
     DWORD code = 0;
     GetExitCodeProcess(process.Info.hProcess, &code);
     EXPECT_EQ(5u, code);
@@ -307,7 +307,7 @@ TEST(Win32ShimProcesses, PriorityClassesAreNiceValues)
     EXPECT_FALSE(SetPriorityClass(process.Info.hProcess, 0x12345));
     EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
     TerminateProcess(process.Info.hProcess, 0);
-    WaitForSingleObject(process.Info.hProcess, INFINITE);
+    WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
 }
 
 TEST(Win32ShimProcesses, ImageNamesAreWindowsPaths)
@@ -333,7 +333,7 @@ TEST(Win32ShimProcesses, ImageNamesAreWindowsPaths)
     EXPECT_FALSE(GetModuleFileNameExW(process.Info.hProcess, reinterpret_cast<HMODULE>(0x1000), name, MAX_PATH));
     EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
     TerminateProcess(process.Info.hProcess, 0);
-    WaitForSingleObject(process.Info.hProcess, INFINITE);
+    WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
 }
 
 TEST(Win32ShimProcesses, SnapshotsListRunningProcessesByTheirFullExecutableName)
@@ -361,15 +361,14 @@ TEST(Win32ShimProcesses, SnapshotsListRunningProcessesByTheirFullExecutableName)
     EXPECT_EQ(self->pcPriClassBase, child->pcPriClassBase);
 
     Touch(signal);
-    WaitForSingleObject(process.Info.hProcess, INFINITE);
+    WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
     EXPECT_FALSE(FindEntry(Snapshot(), process.Info.dwProcessId)) << "an ended process is not listed";
 
     // Nor is one that has ended and not been collected yet.
     const std::string zombieSignal = SignalPath(UniqueName("end"));
     Touch(zombieSignal);
     const pid_t zombie = GTestSupport::StartChild("WaitThenExit", {zombieSignal, "0"});
-    while (StateOf(zombie) != 'Z')
-        usleep(1000);
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return StateOf(zombie) == 'Z'; }));
     EXPECT_FALSE(FindEntry(Snapshot(), static_cast<DWORD>(zombie)));
     GTestSupport::WaitChild(zombie);
 }

@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <process.h>
 
+#include "tests/support/ChildProcess.h"
+
 namespace {
 
 std::atomic<int> sRuns{0};
@@ -105,10 +107,7 @@ TEST(Win32ShimThreads, BeginThreadRunsTheFunctionAndClosesItsHandleAtTheEnd)
     release.set_value();
     EXPECT_EQ(id, done.get_future().get());
     // The runtime closes the handle once the thread has ended.
-    DWORD result = 0;
-    for (int i = 0; i < 10000 && (result = WaitForSingleObject(handle, 0)) != WAIT_FAILED; ++i)
-        Sleep(1);
-    EXPECT_EQ(WAIT_FAILED, result);
+    EXPECT_TRUE(GTestSupport::WaitFor([&] { return WaitForSingleObject(handle, 0) == WAIT_FAILED; }));
     EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
 }
 

@@ -843,9 +843,7 @@ G_TEST_CHILD(HoldsTheMachinesLock)
     if (lock < 0 || flock(lock, LOCK_EX) != 0)
         return 2;
     Touch(inArguments.at(1));
-    const GTestSupport::Deadline deadline;
-    while (!Exists(inArguments.at(2)) && !deadline.Passed())
-        usleep(1000);
+    WaitForFile(inArguments.at(2));
     return 0;
 }
 

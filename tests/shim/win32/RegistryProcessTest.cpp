@@ -386,10 +386,7 @@ TEST_F(RegistryFileTest, TheUsersKeysLeaveTheMachinesFileAtTheNextStartWhenTheir
     const std::string held = fRoot + "/held", done = fRoot + "/done";
     const pid_t holder = GTestSupport::StartChild("KeepsAFileLock", {fRoot + "/registry/hive.lock", held, done});
     const GTestSupport::ChildScope scope({holder});
-    const GTestSupport::Deadline deadline;
-    while (!std::filesystem::exists(held) && !GTestSupport::HasChildEnded(holder) && !deadline.Passed())
-        usleep(1000);
-    ASSERT_TRUE(std::filesystem::exists(held)) << GTestSupport::WaitChild(holder, std::chrono::milliseconds(0));
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return std::filesystem::exists(held); }, holder)) << GTestSupport::WaitChild(holder, std::chrono::milliseconds(0));
 
     DWORD value = 0, size = sizeof value;
     EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Kept", u"UserValue", RRF_RT_REG_DWORD, nullptr, &value,

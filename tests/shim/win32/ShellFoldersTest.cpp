@@ -589,9 +589,7 @@ G_TEST_CHILD(StartsForTheFirstTime)
     Win32Shim::Settings settings = Win32Shim::GetSettings();
     settings.UserName = inArguments.at(0);
     Win32Shim::SetSettings(settings);
-    const GTestSupport::Deadline deadline;
-    while (!std::filesystem::exists(inArguments.at(1)) && !deadline.Passed())
-        usleep(1000);
+    GTestSupport::WaitFor([&] { return std::filesystem::exists(inArguments.at(1)); });
     std::u16string path;
     if (FolderPath(CSIDL_PROFILE | CSIDL_FLAG_CREATE, path) != S_OK)
         return 11;

@@ -13,6 +13,9 @@
 
 #include <windows.h>
 
+#include "tests/shim/win32/KernelTestSupport.h"
+#include "tests/support/ChildProcess.h"
+
 namespace {
 
 // Runs inWork on a thread of its own and returns its result.
@@ -33,28 +36,19 @@ bool OtherThreadCanEnter(CRITICAL_SECTION& ioSection)
     });
 }
 
-// Starts a thread that waits for inObject (up to 20 s) and returns once that
-// thread sleeps in the kernel, that is, blocks in its wait.
+// Starts a thread that waits for inObject (up to the children's deadline)
+// and returns once that thread sleeps in the kernel, that is, blocks in its
+// wait.
 std::future<DWORD> StartBlockedWaiter(HANDLE inObject)
 {
     auto threadId = std::make_shared<std::atomic<DWORD>>(0);
     std::future<DWORD> waiter = std::async(std::launch::async, [inObject, threadId] {
         threadId->store(GetCurrentThreadId());
-        return WaitForSingleObject(inObject, 20000);
+        return WaitForSingleObject(inObject, GTestSupport::cChildDeadlineMilliseconds);
     });
-    while (threadId->load() == 0)
-        Sleep(1);
-    const std::string statPath = "/proc/self/task/" + std::to_string(threadId->load()) + "/stat";
-    for (int attempt = 0; attempt < 20000; ++attempt) {
-        std::ifstream stat(statPath);
-        std::string line;
-        std::getline(stat, line);
-        const size_t nameEnd = line.rfind(')');  // the state follows the name in parentheses
-        if (nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S')
-            return waiter;
-        Sleep(1);
-    }
-    ADD_FAILURE() << "the waiting thread never blocked";
+    if (!GTestSupport::WaitFor([&] { return threadId->load() != 0; }) ||
+        !KernelTestSupport::WaitUntilBlocked(static_cast<pid_t>(threadId->load())))
+        ADD_FAILURE() << "the waiting thread never blocked";
     return waiter;
 }
 

@@ -34,7 +34,8 @@ std::string Read(const std::string& inPath)
 // could not be had.
 uint64_t RunningAddressSpace(const std::string& inOutput)
 {
-    const pid_t peer = StandInSupport::StartStandIn({"--no-register", "--run-for", "60000"}, inOutput);
+    const pid_t peer = StandInSupport::StartStandIn(
+        {"--no-register", "--run-for", std::to_string(GTestSupport::cChildDeadline.count())}, inOutput);
     if (peer == 0)
         return 0;
     const GTestSupport::ChildScope scope({peer});

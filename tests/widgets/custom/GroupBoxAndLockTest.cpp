@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXLineGroupBox.h"
 #include "widgets/custom/GDUXLockToolButton.h"
@@ -80,7 +81,7 @@ TEST(LineGroupBox, HiddenTitleIgnoresItsKeysAndMnemonic)
     QWindow* window = ui.Window.windowHandle();
     ui.Edit->setFocus();
     QTest::keyClick(window, Qt::Key_O, Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Box->isChecked(); }, 5000)) << "the mnemonic works";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Box->isChecked(); }, GTestSupport::cChildDeadlineMilliseconds)) << "the mnemonic works";
     EXPECT_TRUE(ui.Box->layout()->isEnabled());
     QTest::keyClick(window, Qt::Key_Space);
     ASSERT_FALSE(ui.Box->isChecked());

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <thread>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXClockProgressor.h"
@@ -32,7 +33,7 @@ TEST(ClockProgressor, FractionOnlyGrowsAndCompletionStopsTheTick)
     worker.join();
     EXPECT_DOUBLE_EQ(clock.GetFraction(), 0.25);
     EXPECT_TRUE(clock.IsRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(clock.GetAngle() >= 15, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.GetAngle() >= 15, GTestSupport::cChildDeadlineMilliseconds);
     EXPECT_EQ(clock.GetAngle() % 15, 0);
     GTestSupport::SavePicture(&clock, "clock-progressor-quarter");
     const QImage quarter = clock.grab().toImage();

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/PendingTimers.h"
 #include "tests/support/WindowKeys.h"
@@ -103,7 +104,7 @@ TEST(SearchWidgetBase, HistoryRecordsTypedTextsOnlyWithSizeAndSettings)
     for (RecordingSearchWidget* widget : {&noSize, &noSettings, &duplicate, &recorder})
         ASSERT_TRUE(GTestSupport::RunOutTimerOf(widget, 2500));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.fReports.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.fReports.isEmpty(); }, GTestSupport::cChildDeadlineMilliseconds));
     EXPECT_EQ(QStringList{"Green"}, recorder.fReports.first());
     EXPECT_EQ((QStringList{"Green", "|", "Case"}), SearchTestSupport::MenuTexts(recorder.menu()));
 
@@ -229,11 +230,11 @@ TEST(SearchWidgetBase, HistoryOfOneEntryKeepsOneSeparator)
     AddSetting(widget, QStringLiteral("Case"), 1);
     QTest::keyClicks(widget.lineEdit(), QStringLiteral("one"));
     ASSERT_TRUE(GTestSupport::RunOutTimerOf(&widget, 2500));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.fReports.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.fReports.size() == 1; }, GTestSupport::cChildDeadlineMilliseconds));
     widget.lineEdit()->clear();
     QTest::keyClicks(widget.lineEdit(), QStringLiteral("two"));
     ASSERT_TRUE(GTestSupport::RunOutTimerOf(&widget, 2500));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.fReports.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.fReports.size() == 2; }, GTestSupport::cChildDeadlineMilliseconds));
     EXPECT_EQ((QStringList{"two", "|", "Case"}), SearchTestSupport::MenuTexts(widget.menu()));
 }
 

@@ -46,16 +46,8 @@ bool WaitUntilListening(pid_t inPeer)
     if (inPeer <= 0 || !manager)
         return false;
     const auto listening = [&] { return manager->GetListeningState(inPeer) == GPPIPCManager::cListening; };
-    const auto end = std::chrono::steady_clock::now() + cListenDeadline;
-    for (;;) {
-        if (listening())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        if (HasEnded(inPeer))
-            return listening();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    GTestSupport::WaitFor([&] { return listening() || HasEnded(inPeer); }, 0, cListenDeadline);
+    return listening();
 }
 
 void StopStandIn(pid_t inPeer)
