@@ -112,8 +112,8 @@ pid_t StartChild(const std::string& inName, const std::vector<std::string>& inAr
     words.insert(words.end(), inArguments.begin(), inArguments.end());
     std::vector<char*> argv = NullEnded(words);
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start the child process");
+    if (const int error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ))
+        throw std::runtime_error("cannot start the child process " + program + ": " + std::strerror(error));
     EndedChildren().erase(child);  // a reused process id: forget the old child
     return child;
 }

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -65,31 +64,7 @@ struct LockState {
     // The store, open while the lock is held, and the kernel folder's path.
     int Store = -1;
     char Kernel[PATH_MAX] = {};
-    // The last names this process looked up in another user's folders
-    // from a listing of the store as it was then (hashes of their POSIX
-    // names).
-    uint64_t Afresh[64] = {};
-    size_t AfreshCount = 0;
-
-    bool LookedAfresh(const std::string& inName) const;
-    void NoteLookedAfresh(const std::string& inName);
 };
-
-uint64_t Fnv1a(const std::string& inText, uint64_t inBasis = 0xcbf29ce484222325ull);
-
-const size_t cAfreshKept = sizeof LockState::Afresh / sizeof LockState::Afresh[0];
-
-bool LockState::LookedAfresh(const std::string& inName) const
-{
-    const size_t kept = std::min(AfreshCount, cAfreshKept);
-    return std::find(Afresh, Afresh + kept, Fnv1a(inName)) != Afresh + kept;
-}
-
-void LockState::NoteLookedAfresh(const std::string& inName)
-{
-    if (!LookedAfresh(inName))
-        Afresh[AfreshCount++ % cAfreshKept] = Fnv1a(inName);
-}
 
 LockState& TheLockState()
 {
@@ -361,7 +336,7 @@ bool NamesFile(const std::string& inPath, int inDescriptor)
 
 // --- Names -------------------------------------------------------------------
 
-uint64_t Fnv1a(const std::string& inText, uint64_t inBasis)
+uint64_t Fnv1a(const std::string& inText, uint64_t inBasis = 0xcbf29ce484222325ull)
 {
     uint64_t hash = inBasis;
     for (unsigned char c : inText) {
@@ -1014,7 +989,7 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     // first, where it changed since, once for a name in a process: what
     // another user puts in the store costs a program one listing for each
     // name it looks up there, however often it looks it up.
-    const bool lookedAfresh = state.LookedAfresh(inPosixName);
+    const bool lookedAfresh = UserFolders::LookedAfresh(inPosixName);
     bool asItIsNow = false;
     if (const DWORD error = probeOthers(lookedAfresh ? UserFolders::Freshness::Kept : UserFolders::Freshness::Lookup,
                                         asItIsNow))
@@ -1023,7 +998,7 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
         if (const DWORD error = probeOthers(UserFolders::Freshness::Now, asItIsNow))
             return error;
     if (asItIsNow)
-        state.NoteLookedAfresh(inPosixName);
+        UserFolders::NoteLookedAfresh(inPosixName);
 
     // An object that a process of the caller's user holds, whoever made it,
     // is the name's object for that user: the one her other programs use.

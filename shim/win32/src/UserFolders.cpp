@@ -200,6 +200,10 @@ struct Listing {
     std::vector<SeenEntry> Seen;  // ListFolders
     std::chrono::steady_clock::time_point Done;
     std::chrono::steady_clock::duration Cost{};
+    // The last names looked up in a listing of the store as it was then
+    // (LookedAfresh), hashed.
+    size_t Afresh[64] = {};
+    size_t AfreshCount = 0;
 };
 
 const long long cSettledNanoseconds = 100 * 1000 * 1000;
@@ -402,6 +406,24 @@ DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders, Freshness inFresh
             outFolders.push_back(Folder{user.first, std::move(leaf), std::move(folder)});
     }
     return ERROR_SUCCESS;
+}
+
+bool LookedAfresh(const std::string& inName)
+{
+    using namespace UserFoldersLocal;
+    const Listing& listing = TheListing();
+    const size_t kept = std::min(listing.AfreshCount, sizeof listing.Afresh / sizeof listing.Afresh[0]);
+    return std::find(listing.Afresh, listing.Afresh + kept, std::hash<std::string>()(inName)) !=
+           listing.Afresh + kept;
+}
+
+void NoteLookedAfresh(const std::string& inName)
+{
+    using namespace UserFoldersLocal;
+    Listing& listing = TheListing();
+    if (!LookedAfresh(inName))
+        listing.Afresh[listing.AfreshCount++ % (sizeof listing.Afresh / sizeof listing.Afresh[0])] =
+            std::hash<std::string>()(inName);
 }
 
 bool HoldsOnlyUserFolders(int inStore)

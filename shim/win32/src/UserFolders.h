@@ -68,6 +68,12 @@ enum class Freshness { Kept, Lookup, Now };
 // the live object of a name.
 DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders, Freshness inFreshness, bool& outAsItIsNow);
 
+// Whether this process looked the name (a POSIX name) up in a listing of
+// the store as it was then (OpenOthers, telling outAsItIsNow), as
+// NoteLookedAfresh recorded it; the last 64 names are kept.
+bool LookedAfresh(const std::string& inName);
+void NoteLookedAfresh(const std::string& inName);
+
 // Whether the store open as inStore holds nothing but users' folders, as
 // its last listing tells while the store is as it was listed (and settled
 // then): no file of an earlier version's objects (EarlierObjects.h) is
