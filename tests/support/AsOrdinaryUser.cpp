@@ -24,11 +24,56 @@ namespace {
 const char* const cChildName = "TestsAsOrdinaryUser";
 std::string sFolderWithoutAttributes;
 
+// Whether a user who is neither the owner of the path's folders nor in
+// their groups may pass through each of them to the program.
+bool OthersReach(const std::filesystem::path& inProgram)
+{
+    for (std::filesystem::path folder = inProgram.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        struct stat status {};
+        if (stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
+            return false;
+        if (folder == folder.root_path())
+            break;
+    }
+    return true;
+}
+
+// This program where the ordinary user can run it, as the tests start it
+// again: itself, or, where it lies in a folder others may not pass (a
+// checkout in a private temporary folder, as CI makes), a copy in a folder
+// of the system's temporary folder that every user reaches, made once and
+// removed at the program's end. Empty when no copy could be made.
+std::string ProgramTheUserReaches()
+{
+    static const std::string sProgram = [] {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        if (OthersReach(self))
+            return self;
+        static std::string sFolder = std::filesystem::temp_directory_path().string() + "/win32shim-program-XXXXXX";
+        if (!mkdtemp(&sFolder[0]) || chmod(sFolder.c_str(), 0755) != 0)
+            return std::string();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(sFolder, ignored);
+        });
+        const std::string copy = sFolder + "/" + std::filesystem::path(self).filename().string();
+        std::error_code error;
+        std::filesystem::copy_file(self, copy, error);
+        return error || chmod(copy.c_str(), 0755) != 0 ? std::string() : copy;
+    }();
+    return sProgram;
+}
+
 // The tests in a child; inFolder: where it lays the file system without
 // user attributes (empty: nowhere).
 int RunTestsChild(const std::string& inFolder, const std::string& inFilter)
 {
-    return RunChild(cChildName, {inFolder.empty() ? "-" : inFolder, "--gtest_filter=" + inFilter});
+    const std::string program =
+        geteuid() == 0 ? ProgramTheUserReaches() : std::filesystem::read_symlink("/proc/self/exe").string();
+    if (program.empty())
+        return cTestsCannotRun;
+    return WaitChild(
+        StartChildOf(program, cChildName, {inFolder.empty() ? "-" : inFolder, "--gtest_filter=" + inFilter}));
 }
 
 // Forgets the layer's settings that the parent exported (its user, its
@@ -115,6 +160,10 @@ G_TEST_CHILD(TestsAsOrdinaryUser)
     }
     if (whyNot.empty())
         whyNot = BecomeOrdinaryUser(!folder.empty());
+    // A working folder the user may not enter (the test program's, in a
+    // private checkout) is left for the root folder.
+    if (whyNot.empty() && access(".", X_OK) != 0 && chdir("/") != 0)
+        whyNot = "cannot leave a working folder the user may not enter";
     if (!whyNot.empty()) {
         std::cerr << "The tests cannot run as an ordinary user: " << whyNot << "\n";
         return cTestsCannotRun;

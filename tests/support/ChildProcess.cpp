@@ -107,7 +107,12 @@ ChildTestArguments::ChildTestArguments(std::vector<std::string>::const_iterator 
 
 pid_t StartChild(const std::string& inName, const std::vector<std::string>& inArguments)
 {
-    const std::string program = SelfPath();
+    return StartChildOf(SelfPath(), inName, inArguments);
+}
+
+pid_t StartChildOf(const std::string& inProgram, const std::string& inName, const std::vector<std::string>& inArguments)
+{
+    const std::string& program = inProgram;
     std::vector<std::string> words{program, "--child=" + inName};
     words.insert(words.end(), inArguments.begin(), inArguments.end());
     std::vector<char*> argv = NullEnded(words);

@@ -28,6 +28,8 @@ bool RunChildMode(int argc, char** argv, int& outExitCode);
 
 // Starts this program as the named child; returns its process id.
 pid_t StartChild(const std::string& inName, const std::vector<std::string>& inArguments = {});
+// The same from a copy of this program (inProgram, a Linux path).
+pid_t StartChildOf(const std::string& inProgram, const std::string& inName, const std::vector<std::string>& inArguments);
 // Starts another program with the arguments, its output and its errors going
 // to the file (made anew); its process id, or 0 when it could not be started.
 // It is waited for as a child.
