@@ -160,10 +160,13 @@ G_TEST_CHILD(TestsAsOrdinaryUser)
     }
     if (whyNot.empty())
         whyNot = BecomeOrdinaryUser(!folder.empty());
-    // A working folder the user may not enter (the test program's, in a
-    // private checkout) is left for the root folder.
-    if (whyNot.empty() && access(".", X_OK) != 0 && chdir("/") != 0)
-        whyNot = "cannot leave a working folder the user may not enter";
+    // A working folder the user may not reach by its path (the test
+    // program's, in a private checkout) is left for the root folder: the
+    // tests take the current folder's path and go back to it.
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    if (whyNot.empty() && (error || access(working.c_str(), X_OK) != 0) && chdir("/") != 0)
+        whyNot = "cannot leave a working folder the user may not reach";
     if (!whyNot.empty()) {
         std::cerr << "The tests cannot run as an ordinary user: " << whyNot << "\n";
         return cTestsCannotRun;
