@@ -1,8 +1,12 @@
 #include "tests/support/AsOrdinaryUser.h"
 
+#include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <iostream>
@@ -38,18 +42,41 @@ bool OthersReach(const std::filesystem::path& inProgram)
     return true;
 }
 
+const char* const cCopiesPrefix = "win32shim-program-";
+
+// Removes the folders of the copies that processes of this user, now
+// ended, made and could not remove (killed): "<prefix><pid>-<random>".
+void RemoveCopiesOfEndedProcesses(const std::filesystem::path& inTemporary)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(inTemporary, error)) {
+        const std::string leaf = entry.path().filename().string();
+        struct stat status {};
+        if (leaf.rfind(cCopiesPrefix, 0) != 0 || lstat(entry.path().c_str(), &status) != 0 ||
+            !S_ISDIR(status.st_mode) || status.st_uid != geteuid())
+            continue;
+        const pid_t process = static_cast<pid_t>(std::atol(leaf.c_str() + std::strlen(cCopiesPrefix)));
+        if (process > 0 && kill(process, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
 // This program where the ordinary user can run it, as the tests start it
 // again: itself, or, where it lies in a folder others may not pass (a
 // checkout in a private temporary folder, as CI makes), a copy in a folder
 // of the system's temporary folder that every user reaches, made once and
-// removed at the program's end. Empty when no copy could be made.
+// removed at the program's end (or by the next such program, where this
+// one was killed). Empty when no copy could be made.
 std::string ProgramTheUserReaches()
 {
     static const std::string sProgram = [] {
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         if (OthersReach(self))
             return self;
-        static std::string sFolder = std::filesystem::temp_directory_path().string() + "/win32shim-program-XXXXXX";
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+        RemoveCopiesOfEndedProcesses(temporary);
+        static std::string sFolder =
+            temporary.string() + "/" + cCopiesPrefix + std::to_string(getpid()) + "-XXXXXX";
         if (!mkdtemp(&sFolder[0]) || chmod(sFolder.c_str(), 0755) != 0)
             return std::string();
         std::atexit([] {

@@ -105,6 +105,13 @@ ChildTestArguments::ChildTestArguments(std::vector<std::string>::const_iterator 
     fValues.push_back(nullptr);
 }
 
+void HoldUntilEnded()
+{
+    const pid_t parent = getppid();
+    WaitFor([parent] { return getppid() != parent; });
+    _exit(0);
+}
+
 pid_t StartChild(const std::string& inName, const std::vector<std::string>& inArguments)
 {
     return StartChildOf(SelfPath(), inName, inArguments);

@@ -131,6 +131,12 @@ private:
 bool WaitFor(const std::function<bool()>& inCondition, pid_t inWhileRuns = 0,
              std::chrono::milliseconds inDeadline = cChildDeadline);
 
+// In a child that keeps what it holds until the test ends it: ends (exit
+// code 0, without running its destructors) once it is killed, its parent
+// has ended, or the children's deadline has passed, so that no test that
+// died leaves a holder behind.
+[[noreturn]] void HoldUntilEnded();
+
 // Kills the given children, where still running, when the scope ends: a test
 // that stops at a failed assertion leaves no child behind.
 class ChildScope {

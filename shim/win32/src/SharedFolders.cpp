@@ -243,14 +243,24 @@ DWORD CheckDefaultRoot(const char* inPath)
     const size_t length = DefaultRootLength(inPath);
     if (length == 0 || length >= PATH_MAX)
         return ERROR_SUCCESS;
+    // A root once found the user's own stays so: no other user can rename
+    // or remove a folder of the user's in a sticky folder or in the user's
+    // home. Every path of the root is checked, so the verdict is kept.
+    static std::mutex sLock;
+    static char sOwnRoot[PATH_MAX] = {};
+    std::lock_guard<std::mutex> guard(sLock);
+    if (std::strncmp(sOwnRoot, inPath, length) == 0 && sOwnRoot[length] == '\0')
+        return ERROR_SUCCESS;
     char root[PATH_MAX];
     std::memcpy(root, inPath, length);
     root[length] = '\0';
     struct stat status {};
     DWORD error = ERROR_SUCCESS;
     const int folder = OpenDefaultRoot(root, false, status, error);
-    if (folder >= 0)
+    if (folder >= 0) {
         close(folder);
+        std::memcpy(sOwnRoot, root, length + 1);
+    }
     return folder < 0 && error == ERROR_UNTRUSTED_MOUNT_POINT ? error : ERROR_SUCCESS;
 }
 

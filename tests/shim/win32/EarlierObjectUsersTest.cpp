@@ -119,8 +119,7 @@ G_TEST_CHILD(UsersProcessLocksTheFile)
     if (file < 0 || fcntl(file, inArguments.at(3) == "posix" ? F_SETLK : F_OFD_SETLK, &range) != 0)
         return 11;
     Touch(inArguments.at(4));
-    for (;;)
-        pause();
+    GTestSupport::HoldUntilEnded();
 }
 
 // What a program of this version gets for the name.
@@ -294,8 +293,7 @@ G_TEST_CHILD(UsersCopyHeldAtTheEarlierName)
     if (fcntl(file, F_OFD_SETLK, &range) != 0)
         return 11;
     Touch(inArguments.at(3));
-    for (;;)
-        pause();
+    GTestSupport::HoldUntilEnded();
 }
 
 // A user's printer processor of a version, in the order the row starts them.

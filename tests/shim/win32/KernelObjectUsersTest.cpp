@@ -1114,8 +1114,7 @@ void PrintTo(const TakenName& inRow, std::ostream* outStream)
 {
     std::ofstream(inFile + ".part") << inText;
     std::rename((inFile + ".part").c_str(), inFile.c_str());
-    for (;;)
-        pause();
+    GTestSupport::HoldUntilEnded();
 }
 
 // The other user (arguments: the user, the root, the row, the object's

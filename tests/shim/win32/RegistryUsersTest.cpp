@@ -181,8 +181,7 @@ G_TEST_CHILD(OtherUserPlantsInTheRegistry)
         if (!plant.Act(inArguments.at(1), inArguments.at(3)))
             return 11;
         Touch(inArguments.at(4));
-        for (;;)
-            pause();
+        GTestSupport::HoldUntilEnded();
     }
     return 11;
 }
