@@ -9,7 +9,10 @@
 // those folders a mapping for every user made and closed; and the calls one
 // export makes of the objects of its user's printer processor and of the
 // queues it sends its job through, in an empty store and beside another
-// user's 300,000 folders, still and changing. Run as root, the
+// user's 300,000 folders, still and changing; and the every-user objects and
+// an export's calls beside another user's process that holds 50,000 locks on
+// files of its own, against the same without it (the ratio is the figure:
+// another user's locks are to cost a lookup nothing). Run as root, the
 // other user is a real one (uid 65533) whose process holds its objects
 // until the program ends; run as anyone else, that process is of the same
 // user. A Windows root of the program's own, below the system's temporary
@@ -429,6 +432,102 @@ void OpenEarlierProgramsObject(benchmark::State& ioState)
     }
 }
 
+// A process of the other user's (run as root; else of this user's) that
+// holds inCount one-byte read locks (POSIX record locks, apart from one
+// another) on files of its own, 500 on each, below the root, until it is
+// ended with the scope.
+class LockFlood {
+public:
+    explicit LockFlood(int64_t inCount)
+    {
+        const std::string folder = GTestSupport::PrivateRootFolder() + "/flood";
+        mkdir(folder.c_str(), 0700);
+        if (geteuid() == 0 && chown(folder.c_str(), cOtherUser, cOtherUser) != 0)
+            return;
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        fFlood = fork();
+        if (fFlood == 0) {
+            close(ready[0]);
+            if (geteuid() == 0 && (setgid(cOtherUser) != 0 || setuid(cOtherUser) != 0))
+                _exit(1);
+            char made = 'y';
+            for (int64_t file = 0; file * 500 < inCount && made == 'y'; ++file) {
+                const int locked =
+                    open((folder + "/locked" + std::to_string(file)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                for (int64_t lock = 0; lock < 500 && file * 500 + lock < inCount && made == 'y'; ++lock) {
+                    struct flock range {};
+                    range.l_type = F_RDLCK;
+                    range.l_whence = SEEK_SET;
+                    range.l_start = 2 * lock;
+                    range.l_len = 1;
+                    if (locked < 0 || fcntl(locked, F_SETLK, &range) != 0)
+                        made = 'n';
+                }
+            }
+            if (write(ready[1], &made, 1) != 1)
+                _exit(1);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char made = 'n';
+        fUp = fFlood > 0 && read(ready[0], &made, 1) == 1 && made == 'y';
+        close(ready[0]);
+    }
+    ~LockFlood()
+    {
+        if (fFlood > 0) {
+            kill(fFlood, SIGKILL);
+            waitpid(fFlood, nullptr, 0);
+        }
+    }
+    LockFlood(const LockFlood&) = delete;
+    LockFlood& operator=(const LockFlood&) = delete;
+    bool Up() const { return fUp; }
+
+private:
+    pid_t fFlood = -1;
+    bool fUp = false;
+};
+
+// The turns given beside another user's process that holds as many locks
+// as range 0 tells (0: none).
+void BesideLocks(benchmark::State& ioState, bool (*inTurn)(), const char* inFailure)
+{
+    if (ioState.range(0) == 0) {
+        TimedTurns(ioState, inTurn, inFailure);
+        return;
+    }
+    LockFlood flood(ioState.range(0));
+    if (!flood.Up()) {
+        ioState.SkipWithError("the locks could not be taken");
+        return;
+    }
+    TimedTurns(ioState, inTurn, inFailure);
+}
+
+// The every-user lock and table another user's process holds, opened and
+// closed: what one lookup holds the lock of the objects for.
+void OpenOtherUsersObjectsBesideLocks(benchmark::State& ioState)
+{
+    if (!MakeMachine()) {
+        ioState.SkipWithError("the other user's objects could not be made");
+        return;
+    }
+    BesideLocks(ioState, &OpenAndCloseOtherUsersObjects, "the other user's objects did not open");
+}
+
+void ExportBesideLocks(benchmark::State& ioState)
+{
+    if (!MakeOwnPrinterProcessor()) {
+        ioState.SkipWithError("the user's printer processor's objects could not be made");
+        return;
+    }
+    BesideLocks(ioState, &ExportObjectCalls, "an export's object calls did not go as in an export");
+}
+
 void AskForMissingName(benchmark::State& ioState)
 {
     if (!MakeMachine()) {
@@ -452,6 +551,9 @@ BENCHMARK(KernelObjectsBenchLocal::MakeOwnMapping)->Unit(benchmark::kMicrosecond
 BENCHMARK(KernelObjectsBenchLocal::AskForMissingName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsAmidFolders)->Args({0, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::ExportAmidFolders)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+// Beside another user's 50,000 locks, and without them.
+BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsBesideLocks)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KernelObjectsBenchLocal::ExportBesideLocks)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecond);
 // Last: the entries stay in the store.
 BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsAmidEntries)
     ->Arg(1000)

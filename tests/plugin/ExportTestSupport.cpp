@@ -164,11 +164,12 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
 }
 
 pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
-                           std::string& outWhyNot)
+                           std::string& outWhyNot, const std::vector<std::string>& inMore)
 {
     outWhyNot.clear();
-    const pid_t peer =
-        StandInSupport::StartStandIn(StandInSupport::StandInPeers::RelvoxArguments(cRelvox, inJobsLog, inJobs), inOutput);
+    std::vector<std::string> arguments = StandInSupport::StandInPeers::RelvoxArguments(cRelvox, inJobsLog, inJobs);
+    arguments.insert(arguments.end(), inMore.begin(), inMore.end());
+    const pid_t peer = StandInSupport::StartStandIn(arguments, inOutput);
     try {
         // The failure is told while the link (and its texts) is up.
         PrinterLinkTestSupport::ChildLink link;
@@ -182,17 +183,25 @@ pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOu
     return peer;
 }
 
+pid_t StartRegisteredRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
+                            std::string& outWhyNot, const std::vector<std::string>& inMore)
+{
+    outWhyNot.clear();
+    std::vector<std::string> arguments = StandInSupport::StandInPeers::RelvoxArguments(cRelvox, inJobsLog, inJobs);
+    arguments.insert(arguments.end(), inMore.begin(), inMore.end());
+    const pid_t peer = StandInSupport::StartStandIn(arguments, inOutput);
+    if (!PrinterLinkTestSupport::WaitFor(
+            [&] { return StandInSupport::ReadHost(inOutput).find(" registered") != std::string::npos; }, peer))
+        outWhyNot = "the printer processor did not register: " + StandInSupport::ReadHost(inOutput);
+    return peer;
+}
+
 pid_t StartEarlierListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
                                   std::string& outWhyNot)
 {
-    outWhyNot.clear();
     setenv("WIN32SHIM_EARLIER_OBJECTS", "1", 1);
-    const pid_t peer =
-        StandInSupport::StartStandIn(StandInSupport::StandInPeers::RelvoxArguments(cRelvox, inJobsLog, inJobs), inOutput);
+    const pid_t peer = StartRegisteredRelvox(inJobsLog, inOutput, inJobs, outWhyNot);
     setenv("WIN32SHIM_EARLIER_OBJECTS", "0", 1);
-    if (!PrinterLinkTestSupport::WaitFor(
-            [&] { return StandInSupport::ReadHost(inOutput).find(" registered") != std::string::npos; }, peer))
-        outWhyNot = "the earlier printer processor did not register: " + StandInSupport::ReadHost(inOutput);
     return peer;
 }
 

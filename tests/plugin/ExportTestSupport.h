@@ -57,12 +57,16 @@ std::set<std::string> FoldersIn(const std::string& inFolder);
 // (its job log in inJobsLog, its output in inOutput) and waits until it
 // listens. Its process id, also when it does not listen; then outWhyNot says
 // why (what the link threw, or the stand-in's output), else it is cleared.
+// inMore: further options of the stand-in.
 pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
-                           std::string& outWhyNot);
-// The same for a stand-in built on an earlier version of the object layer
-// (the layer's setting, which the stand-in takes from the environment): it
-// is waited for by its own words until it registered, since a look at the
-// link from this process would make the link's tables first.
+                           std::string& outWhyNot, const std::vector<std::string>& inMore = {});
+// The same, waited for by its own words until it registered, so that this
+// process neither makes the link's tables first nor holds them.
+pid_t StartRegisteredRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
+                            std::string& outWhyNot, const std::vector<std::string>& inMore = {});
+// StartRegisteredRelvox for a stand-in built on an earlier version of the
+// object layer (the layer's setting, which the stand-in takes from the
+// environment).
 pid_t StartEarlierListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
                                   std::string& outWhyNot);
 

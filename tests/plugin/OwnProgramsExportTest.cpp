@@ -8,7 +8,10 @@
 // host beside today's printer processor), the program of this version tells
 // the user which program holds the name and what to do, and doing so makes
 // the export go; a stuck program is named as the user's own, never as
-// another user's. Each case runs in a child of its own, a host of its own.
+// another user's. A printer processor on a slow file system (a network
+// home) holds the lock of the named objects for no more than a lookup of a
+// few files, and reads nothing of the machine's processes while it does: the
+// export goes. Each case runs in a child of its own, a host of its own.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -27,6 +30,7 @@
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
+#include "tests/support/CallWatch.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ShimSettingsScope.h"
 
@@ -246,6 +250,38 @@ G_TEST_CHILD(ExportWhileAProgramOfTheUsersKeepsTheLockOfTheObjects)
         return Fail("the holder did not end");
     ExportTold(files, code);
     return code == 0 ? 0 : Fail("once the lock was let go, the export ended with " + std::to_string(code));
+}
+
+// A printer processor each of whose file opens waits 200 ms, as on a slow
+// network home, listens; the host exports. 0 when the job reached it
+// without an error box and the printer processor read nothing of the
+// machine's processes while it held the lock of the named objects; 1
+// otherwise.
+G_TEST_CHILD(ExportToASlowPrinterProcessor)
+{
+    const std::string files = CaseFiles("slow");
+    const std::string watched = Win32Shim::GetSettings().RootFolder + "/watched";
+    pid_t started = 0;
+    {
+        const GTestSupport::CallWatchScope watch(watched, 200);
+        started = StartPrinterProcessor(files);
+    }
+    const GTestSupport::ChildScope scope({started});
+    if (!started)
+        return Fail("the printer processor does not listen");
+    int code = 0;
+    const std::string told = ExportTold(files, code);
+    if (code != 0)
+        return Fail("the export ended with " + std::to_string(code) + ", the user read: " + told);
+    if (GTestSupport::WaitChild(started, StandInSupport::cListenDeadline) != 0)
+        return Fail("the printer processor did not take the job: " + StandInSupport::ReadHost(files + ".peer"));
+    const std::vector<std::string> read = GTestSupport::OpenedUnderStoreLock(watched);
+    return read.empty() ? 0 : Fail("the printer processor read " + read.front() + " under the lock of the objects");
+}
+
+TEST(SlowPrinterProcessorExport, GoesWhileEachFileThePrinterProcessorOpensIsLate)
+{
+    EXPECT_EQ(0, GTestSupport::RunChild("ExportToASlowPrinterProcessor")) << "1: a wrong outcome (see the child's output)";
 }
 
 class OwnProgramsExport : public testing::TestWithParam<const char*> {

@@ -6,13 +6,16 @@
 // printer processor starts first, of whichever version, each user's export
 // of this version reaches that user's printer processor, and never
 // another's; also where the user's earlier printer processor holds objects
-// of another user's whose earlier printer processor has ended.
+// of another user's whose earlier printer processor has ended, and where a
+// user's printer processor quits or crashes while another user's printer
+// processor holds the link's objects it made, and starts again.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <wtsapi32.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -51,8 +54,13 @@ const User cUsers[] = {{GTestSupport::cFirstOtherUser, "Ada", 1},
 // exports a document through a host of the user's own once the go marker is
 // there (ExportTestSupport::RunHostExport, whose exit codes it returns), and
 // waits until the printer processor took its one job (12 when it did not).
+// Before, maybe a first printer processor that ends, once the file
+// "<home>/end-first" is there, before the one that takes the job starts
+// ("quits": it quits; "crashes": it is killed; "-": there is none); and a
+// file to wait for before the host starts, or "-".
 // 10: the user could not be taken on; 11: the printer processor never
-// listened.
+// listened; 13: the first printer processor did not quit, or ended before
+// it was to crash.
 G_TEST_CHILD(UserExportsInOwnSession)
 {
     const uid_t uid = static_cast<uid_t>(std::stoul(inArguments.at(0)));
@@ -63,12 +71,38 @@ G_TEST_CHILD(UserExportsInOwnSession)
     const std::string go = inArguments.at(5);
     StandInSupport::SetStandInProgram(inArguments.at(6));
     const bool earlier = inArguments.at(7) == "earlier";
+    const std::string firstEnds = inArguments.at(8), hostWhen = inArguments.at(9);
     if (!GTestSupport::EnterMachineAs(root, uid, name, session))
         return 10;
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    const std::string document = name + "'s Flyer.indd";
+    const std::string documents = "document \"" + document + "\"\n  page 595.276 841.89\nfront \"" + document + "\"\n";
 
     std::string whyNot;
+    if (firstEnds != "-") {
+        const std::vector<std::string> ends =
+            firstEnds == "quits" ? std::vector<std::string>{"--end-when", StandInSupport::NativeOf(home + "/end-first")} : std::vector<std::string>();
+        // Waited for by its words: this process holds none of the link's
+        // objects, so that only the others' programs keep them meanwhile.
+        const pid_t first =
+            ExportTestSupport::StartRegisteredRelvox(home + "/first.log", home + "/first.out", 0, whyNot, ends);
+        if (!whyNot.empty()) {
+            GTestSupport::KillChild(first);
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), whyNot.c_str());
+            return 11;
+        }
+        std::ofstream(home + "/first-up") << "up";
+        if (firstEnds == "crashes") {
+            if (!PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(home + "/end-first").good(); }, first))
+                return 13;
+            GTestSupport::KillChild(first);
+        } else if (const int code = GTestSupport::WaitChild(first, StandInSupport::cListenDeadline)) {
+            std::fprintf(stderr, "%s's first printer processor ended with %d: %s\n", name.c_str(), code,
+                         StandInSupport::ReadHost(home + "/first.out").c_str());
+            return 13;
+        }
+    }
     const pid_t peer =
         earlier ? ExportTestSupport::StartEarlierListeningRelvox(home + "/jobs.log", home + "/peer.out", 1, whyNot)
                 : ExportTestSupport::StartListeningRelvox(home + "/jobs.log", home + "/peer.out", 1, whyNot);
@@ -77,9 +111,12 @@ G_TEST_CHILD(UserExportsInOwnSession)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), whyNot.c_str());
         return 11;
     }
-    const std::string document = name + "'s Flyer.indd";
-    const int code = ExportTestSupport::RunHostExport(
-        "document \"" + document + "\"\n  page 595.276 841.89\nfront \"" + document + "\"\n", home + "/ready", go);
+    if (hostWhen != "-") {
+        std::ofstream(home + "/listening") << "up";
+        if (!PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(hostWhen).good(); }, peer))
+            return 11;
+    }
+    const int code = ExportTestSupport::RunHostExport(documents, home + "/ready", go);
     const int peerCode = GTestSupport::WaitChild(peer, StandInSupport::cListenDeadline);
     if (code != 0)
         return code;
@@ -96,11 +133,16 @@ struct Session {
 
 // The sessions in the order their printer processors start, each once the
 // one before listens; with FirstEnds, the first user exports (and that
-// printer processor ends with its job) before the others do.
+// printer processor ends with its job) before the others do. With
+// FirstRestarts ("quits" or "crashes"), the first user's first printer
+// processor ends that way once the others' printer processors listen, and
+// the first user's printer processor starts again; the others' hosts start
+// after that.
 struct Sessions {
     const char* Name;
     std::vector<Session> Started;
     bool FirstEnds;
+    const char* FirstRestarts = "-";
 };
 
 void PrintTo(const Sessions& inRow, std::ostream* outStream)
@@ -118,10 +160,33 @@ const Sessions cSessions[] = {
     {"BosEarlierFirst", {{1, "earlier"}, {0, "today"}}, false},
     {"AdasEarlierSecond", {{1, "today"}, {0, "earlier"}}, false},
     {"ThreeUsers", {{0, "earlier"}, {1, "today"}, {2, "earlier"}}, false},
+    // Bo's printer processor holds the link's objects Ada's made: Ada's
+    // restart opens them, and Bo's host meets his own printer processor.
+    {"AdasPrinterProcessorQuitsAndStartsAgain", {{0, "today"}, {1, "today"}}, false, "quits"},
+    {"AdasPrinterProcessorCrashesAndStartsAgain", {{0, "today"}, {1, "today"}}, false, "crashes"},
 };
 
 class TwoUsersExport : public testing::TestWithParam<Sessions> {
 };
+
+// The removed files of the machine's object store (inStore, a folder below
+// its root) that a process holds: a program holding one has an object that
+// no other program opening its name meets.
+std::vector<std::string> RemovedObjectFilesHeld(const std::string& inStore)
+{
+    std::vector<std::string> held;
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        std::error_code none;
+        for (const auto& descriptor : std::filesystem::directory_iterator(process.path() / "fd", none)) {
+            const std::string target = std::filesystem::read_symlink(descriptor.path(), none).string();
+            if (target.compare(0, inStore.size(), inStore) == 0 &&
+                target.size() > 10 && target.compare(target.size() - 10, 10, " (deleted)") == 0)
+                held.push_back(process.path().filename().string() + ": " + target);
+        }
+    }
+    return held;
+}
 
 TEST_P(TwoUsersExport, EachUsersJobReachesThatUsersPrinterProcessorAndNoOther)
 {
@@ -147,19 +212,42 @@ TEST_P(TwoUsersExport, EachUsersJobReachesThatUsersPrinterProcessorAndNoOther)
     const std::string standIn = machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH);
     ASSERT_FALSE(standIn.empty());
     GTestSupport::UserChildren children;
+    const bool restarts = std::string(row.FirstRestarts) != "-";
     for (size_t index = 0; index < row.Started.size(); ++index) {
         const User& user = cUsers[row.Started[index].User];
         const std::string home = machine.HomeOf(user.Id);
+        const bool first = index == 0;
         children.Add(GTestSupport::StartChild(
-            "UserExportsInOwnSession", {std::to_string(user.Id), user.Name, std::to_string(user.Session),
-                                        machine.Root(), home, machine.Folder() + "/go" + std::to_string(index),
-                                        standIn, row.Started[index].Version}));
+            "UserExportsInOwnSession",
+            {std::to_string(user.Id), user.Name, std::to_string(user.Session), machine.Root(), home,
+             machine.Folder() + "/go" + std::to_string(index), standIn, row.Started[index].Version,
+             first ? row.FirstRestarts : "-", restarts && !first ? machine.Folder() + "/hosts" : "-"}));
         // Its printer processor listens (and its host is up) before the
         // next user's starts.
-        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(home + "/ready").good(); },
+        const std::string up = home + (!restarts ? "/ready" : first ? "/first-up" : "/listening");
+        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(up).good(); },
                                                     children.Get().back()))
             << user.Name << "'s session did not come up: " << GTestSupport::WaitChild(children.Get().back());
     }
+    if (restarts) {
+        // The first user's printer processor ends and starts again while the
+        // others' hold the link's objects; then the others' hosts start.
+        const std::string home = machine.HomeOf(cUsers[row.Started[0].User].Id);
+        std::ofstream(home + "/end-first") << "end";
+        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(home + "/ready").good(); },
+                                                    children.Get().front()))
+            << "the restart did not come up: " << GTestSupport::WaitChild(children.Get().front());
+        std::ofstream(machine.Folder() + "/hosts") << "go";
+        for (size_t index = 1; index < row.Started.size(); ++index) {
+            const std::string ready = machine.HomeOf(cUsers[row.Started[index].User].Id) + "/ready";
+            ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(ready).good(); },
+                                                        children.Get()[index]))
+                << "a host did not come up: " << GTestSupport::WaitChild(children.Get()[index]);
+        }
+    }
+    // Every user's printer processor and host are up: none holds a removed
+    // object of a name.
+    EXPECT_EQ(std::vector<std::string>(), RemovedObjectFilesHeld(machine.Root() + "/kernel/objects/"));
     std::vector<int> codes;
     if (row.FirstEnds) {
         std::ofstream(machine.Folder() + "/go0") << "go";
@@ -170,7 +258,8 @@ TEST_P(TwoUsersExport, EachUsersJobReachesThatUsersPrinterProcessorAndNoOther)
     for (size_t index = codes.size(); index < row.Started.size(); ++index)
         codes.push_back(GTestSupport::WaitChild(children.Get()[index]));
     EXPECT_EQ(std::vector<int>(row.Started.size(), 0), codes)
-        << "10: not the user, 11: no printer processor, 3: an export error, 12: no job taken";
+        << "10: not the user, 11: no printer processor, 3: an export error, 12: no job taken, 13: the first "
+           "printer processor did not quit";
     for (const Session& session : row.Started) {
         const User& user = cUsers[session.User];
         SCOPED_TRACE(user.Name);

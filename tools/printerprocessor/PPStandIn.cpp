@@ -358,8 +358,9 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
             text += GString("\r\n");
             Print(text);
         }
-        GPathName holdUntil;
+        GPathName holdUntil, endWhen;
         holdUntil.SetNativePathString(inOptions.fHoldUntilPath);
+        endWhen.SetNativePathString(inOptions.fEndWhenPath);
         GAutoPtr<GSharedMemoryLocker> heldLock;
         if (inOptions.fHoldMutex) {
             heldLock.Reset(new GSharedMemoryLocker(*table));
@@ -397,6 +398,8 @@ int PPStandIn::Run(const PPStandInOptions& inOptions)
             if (inOptions.fRegister)
                 linkCheck.Look(*manager, waited);
             if (inOptions.fJobLimit > 0 && receiver.GetJobCount() >= inOptions.fJobLimit)
+                break;
+            if (!inOptions.fEndWhenPath.IsEmpty() && GFileSystem::FileExists(endWhen))
                 break;
         }
         heldLock.Reset();

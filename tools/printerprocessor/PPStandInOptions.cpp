@@ -84,6 +84,8 @@ bool PPStandInOptions::Parse(const GTable<GString>& inArguments, GString& outErr
             taken = takeValue(option, fLogPath);
         } else if (option == GString("--hold-until")) {
             taken = takeValue(option, fHoldUntilPath);
+        } else if (option == GString("--end-when")) {
+            taken = takeValue(option, fEndWhenPath);
         } else if (option == GString("--slow")) {
             fPollMilliseconds = cSlowPoll;
         } else if (option == GString("--no-register")) {
@@ -125,6 +127,8 @@ const char* PPStandInOptions::Usage()
            "                       layer (C:\\Jobs\\jobs.log) or a Linux path (/tmp/jobs.log)\n"
            "  --jobs <n>           end after n valid jobs (0: no limit)\n"
            "  --run-for <ms>       end after this many milliseconds (default 600000)\n"
+           "  --end-when <path>    end, as after its jobs, once the file (native path)\n"
+           "                       exists\n"
            "  --slow               read the queues only every 5 s, past a sender's budget\n"
            "  --no-register        run without entering the process tables\n"
            "  --no-listen          enter the tables but never read the queues\n"

@@ -66,6 +66,7 @@ struct PPStandInOptions {
     bool fHoldMutex = false;
     bool fHoldQueue = false;
     GString fHoldUntilPath;          // empty: hold for the whole run
+    GString fEndWhenPath;            // empty: run until the jobs or the time are done
     int32_t fTableVersion = 0;       // 0: the table as it is
     int32_t fLockSeconds = 0;        // 0: the link's own wait
 

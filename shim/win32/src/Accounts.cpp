@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "Accounts.h"
+#include "NameHash.h"
 #include "Security.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -62,20 +63,10 @@ bool SameIgnoringCase(const std::string& inA, const std::string& inB)
     return Upper(inA) == Upper(inB);
 }
 
-uint64_t Fnv1a64(const std::string& inText)
-{
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : inText) {
-        hash ^= c;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
 std::vector<DWORD> MachineSubAuthorities()
 {
-    const uint64_t first = Fnv1a64(Upper(GetSettings().ComputerName));
-    const uint64_t second = Fnv1a64(Upper(GetSettings().ComputerName) + "#");
+    const uint64_t first = Fnv1a(Upper(GetSettings().ComputerName));
+    const uint64_t second = Fnv1a(Upper(GetSettings().ComputerName) + "#");
     return {SECURITY_NT_NON_UNIQUE, static_cast<DWORD>(first >> 32), static_cast<DWORD>(first),
             static_cast<DWORD>(second >> 32)};
 }

@@ -27,14 +27,6 @@ bool IsObjectFile(const struct stat& inStatus)
     return S_ISREG(inStatus.st_mode) && inStatus.st_nlink == 1 && static_cast<size_t>(inStatus.st_size) >= cHeaderSize;
 }
 
-// Whether the caller's file open as inFile, of that status, is dead: no
-// process of the caller's user holds it, whoever else does; with
-// inAnyHolder, as that version told it, no process at all.
-bool IsDead(int inFile, const struct stat& inStatus, bool inAnyHolder)
-{
-    return !HeldByOthers(inFile) || (!inAnyHolder && !LockHolders::HoldingOf(inStatus).Own.Known());
-}
-
 // Whether an open of a slot that failed with inError leaves nothing to
 // look at there: missing, or what is no file of an object the caller may
 // use (a link, a folder, a pipe without a peer, a file of a read-only
@@ -60,7 +52,7 @@ std::string SlotLeaf(const std::string& inEarlierName, int inSlot)
 }
 
 DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& inEarlierName, bool inWritable,
-               bool inAnyHolder, EarlierFile& outFile)
+               EarlierFile& outFile)
 {
     using namespace EarlierObjectsLocal;
     const uid_t user = geteuid();
@@ -85,17 +77,11 @@ DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& i
         if (fstat(file.Get(), &status) != 0 || (status.st_uid == user) != own || !IsObjectFile(status) ||
             !HeldByOthers(file.Get()))
             continue;  // replaced meanwhile, or nobody holds it
-        LockHolders::Holder holder;
-        if (!inAnyHolder) {
-            holder = LockHolders::HoldingOf(status).Own;
-            if (!holder.Known())
-                continue;
-        }
         outFile.File.Path = inStorePath + "/" + leaf;
+        outFile.File.MadeAt = MadeAtOf(file.Get());
         outFile.File.Descriptor = std::move(file);
         outFile.File.Writable = writable;
         outFile.File.Own = own;
-        outFile.File.OwnHolder = holder;
         outFile.File.Earlier = true;
         outFile.File.Status = status;
         outFile.Live = true;
@@ -104,7 +90,7 @@ DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& i
     return ERROR_SUCCESS;
 }
 
-bool FreeSlot(int inStore, const std::string& inEarlierName, bool inAnyHolder, std::string& outLeaf)
+bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLeaf)
 {
     using namespace EarlierObjectsLocal;
     for (int slot = 0; slot < cSlots; ++slot) {
@@ -120,7 +106,7 @@ bool FreeSlot(int inStore, const std::string& inEarlierName, bool inAnyHolder, s
             continue;  // another user's: only its owner removes it from the sticky store
         if (S_ISREG(status.st_mode)) {
             ScopedDescriptor file(openat(inStore, leaf.c_str(), O_RDONLY | cOpenFlags));
-            if (!file || fstat(file.Get(), &status) != 0 || (IsObjectFile(status) && !IsDead(file.Get(), status, inAnyHolder)))
+            if (!file || fstat(file.Get(), &status) != 0 || (IsObjectFile(status) && HeldByOthers(file.Get())))
                 continue;
         }
         if (unlinkat(inStore, leaf.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
@@ -131,7 +117,7 @@ bool FreeSlot(int inStore, const std::string& inEarlierName, bool inAnyHolder, s
     return false;
 }
 
-void ClearDeadFiles(int inStore, const std::string& inRootPrefix, bool inAnyHolder)
+void ClearDeadFiles(int inStore, const std::string& inRootPrefix)
 {
     using namespace EarlierObjectsLocal;
     FolderListing store(inStore);
@@ -143,7 +129,7 @@ void ClearDeadFiles(int inStore, const std::string& inRootPrefix, bool inAnyHold
         ScopedDescriptor file(openat(inStore, entry->d_name, O_RDONLY | cOpenFlags));
         struct stat status {};
         if (file && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-            IsDead(file.Get(), status, inAnyHolder))
+            !HeldByOthers(file.Get()))
             unlinkat(inStore, entry->d_name, 0);
     }
 }

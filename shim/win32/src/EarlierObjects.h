@@ -9,31 +9,23 @@
 // processor not yet updated, say) keeps making and seeking its objects there
 // and nowhere else.
 //
-// So that programs of both versions of one user meet: an object there that
-// a process of the caller's own user is seen holding (LockHolders.h),
-// whoever made its file, is found and used, checked as that version checked
-// it (a regular file of at least a header's size, of no other name; then its
-// header's layout version and kind, as any object's); a process that uses
-// such an object makes its new objects there too, where the earlier
-// programs it talks to seek them; and where an earlier program of the
-// caller's user holds an object of a name there while programs of this
-// version hold another under it, the two cannot meet and the call is
-// refused (ObjectBusy.h), naming the program.
-//
-// A user meets that layout only through her own programs. Another user's
-// file there that no process of the caller's user holds is passed over,
-// whoever holds it: it neither keeps her from the name, nor is used, nor
-// moves her new objects there (the store lets every user open and lock the
-// files of objects for every user, after their programs ended too). Each
-// user's jobs go to her own programs, so two layouts side by side split
-// nothing a user prints through. A file of the caller's own there that no
-// process of hers holds is dead to her, whoever else holds it, and goes.
+// An object there lives while any process holds it (a lock test on its
+// file), whoever made it, as any object does (KernelObjects.h): it is found
+// and used, checked as that version checked it (a regular file of at least
+// a header's size, of no other name; then its header's layout version and
+// kind, as any object's), where no object of the name of this version's
+// layout is held, and a process that uses such an object makes its new
+// objects there too, where the earlier programs it talks to seek them.
+// Where both are held, a user's programs take the one her programs hold;
+// where they hold both, the two cannot meet and the call is refused
+// (ObjectBusy.h), naming her earlier program (KernelObjects.cpp). Another
+// user's file there never keeps her from the name, and a file of hers that
+// no process holds goes.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "LockHolders.h"
 #include "ObjectFiles.h"
 #include "shim/wintypes.h"
 
@@ -49,36 +41,31 @@ const size_t cSlotMarkSize = 2;  // "~1" to "~7"
 // PosixName).
 std::string SlotLeaf(const std::string& inEarlierName, int inSlot);
 
-// The name's object where an earlier version keeps it that a process of
-// the caller's user holds.
+// The name's object where an earlier version keeps it that a process
+// holds.
 struct EarlierFile {
     Found File;
     bool Live = false;
 };
 
 // Looks at the name's slots in the store (open as inStore, whose path is
-// inStorePath) for a file that a process of the caller's user holds; its
-// file opened to write with inWritable (a mapping's), else to read unless it
-// is the caller's. With inAnyHolder, as a program of that version looks: the
-// first slot's file that any process holds. A Windows error when a slot
-// cannot be told (out of descriptors, say). Removes nothing.
+// inStorePath) for the first file that a process holds, as a program of
+// that version looks; its file opened to write with inWritable (a
+// mapping's), else to read unless it is the caller's. A Windows error when
+// a slot cannot be told (out of descriptors, say). Removes nothing.
 DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& inEarlierName, bool inWritable,
-               bool inAnyHolder, EarlierFile& outFile);
+               EarlierFile& outFile);
 
 // The leaf of the first of the name's slots that is free once the caller's
-// files in them that no process of the caller's user holds are removed, as
-// that version made a name's new object (with inAnyHolder, as that version
-// told a file dead: held by no process at all); false when each slot holds
-// another user's file.
-bool FreeSlot(int inStore, const std::string& inEarlierName, bool inAnyHolder, std::string& outLeaf);
+// files in them that no process holds are removed, as that version made a
+// name's new object; false when each slot holds another user's file.
+bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLeaf);
 
 // Removes the files of the caller's user's objects of the root (whose
 // names begin with inRootPrefix) in the store open as inStore that no
-// process of the user's holds: those the user's processes left, as
-// ClearDeadFiles removes those of the user's folder, and those only other
-// users' processes hold (with inAnyHolder, as that version removed them:
-// those no process holds).
-void ClearDeadFiles(int inStore, const std::string& inRootPrefix, bool inAnyHolder);
+// process holds: those the user's processes left, as ClearDeadFiles removes
+// those of the user's folder.
+void ClearDeadFiles(int inStore, const std::string& inRootPrefix);
 
 }  // namespace EarlierObjects
 }  // namespace KernelObjects

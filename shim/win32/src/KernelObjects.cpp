@@ -21,10 +21,12 @@
 #include "FolderListing.h"
 #include "HandleTable.h"
 #include "LockHolders.h"
+#include "NameHash.h"
 #include "NoLocks.h"
 #include "ObjectBusy.h"
 #include "ObjectFiles.h"
 #include "ObjectHeader.h"
+#include "PrivateHolders.h"
 #include "ScopedDescriptor.h"
 #include "SharedFolders.h"
 #include "UserFolders.h"
@@ -243,7 +245,7 @@ DWORD EnterAsHolder(int inDescriptor, const char* inPath)
     if (NoLocks::RecordLock(inDescriptor, F_OFD_SETLK, range) == 0)
         return ERROR_SUCCESS;
     if (errno == EAGAIN || errno == EACCES)
-        return ObjectBusy::Refuse(inPath, ObjectBusy::Cause::LockedFile, LockHolders::FindWriterOf(inDescriptor));
+        return ObjectBusy::RefuseHeld(inPath, ObjectBusy::Cause::LockedFile, inDescriptor, true);
     return NoLocks::ErrorOf(inPath, errno, ERROR_NOT_ENOUGH_MEMORY);
 }
 
@@ -335,16 +337,6 @@ bool NamesFile(const std::string& inPath, int inDescriptor)
 }
 
 // --- Names -------------------------------------------------------------------
-
-uint64_t Fnv1a(const std::string& inText, uint64_t inBasis = 0xcbf29ce484222325ull)
-{
-    uint64_t hash = inBasis;
-    for (unsigned char c : inText) {
-        hash ^= c;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
 
 std::string Hex(uint64_t inValue)
 {
@@ -517,6 +509,27 @@ DWORD PosixName(const std::u16string& inName, std::string& outPosixName, std::st
     return ERROR_SUCCESS;
 }
 
+namespace KernelObjectsLocal {
+
+// The stamp of a new object's header (Header::MadeAt): the system's clock in
+// nanoseconds, never 0 (which stands for an object of an earlier build).
+uint64_t MadeNow()
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const uint64_t stamp = static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+    return stamp != 0 ? stamp : 1;
+}
+
+}  // namespace KernelObjectsLocal
+
+uint64_t MadeAtOf(int inDescriptor)
+{
+    uint64_t stamp = 0;
+    const ssize_t read = pread(inDescriptor, &stamp, sizeof stamp, static_cast<off_t>(offsetof(Header, MadeAt)));
+    return read == static_cast<ssize_t>(sizeof stamp) ? stamp : 0;
+}
+
 // Builds SharedObject instances (their constructor is private).
 struct ObjectFactory {
     // An object of that name and file, not yet holding either: all the
@@ -534,11 +547,14 @@ struct ObjectFactory {
     // and unmaps them when it goes.
     // With inEarlier, it is where an earlier version keeps objects, and the
     // process counts it among those (LockState::EarlierHeld).
+    // With inList, the descriptor of the user's list of holders that holds
+    // this process's place for the object (PrivateHolders.h).
     static void Attach(SharedObject& ioObject, int inDescriptor, void* inHeader, bool inWritable,
-                       bool inEarlier) noexcept
+                       bool inEarlier, int inList = -1) noexcept
     {
         using namespace KernelObjectsLocal;
         ioObject.fDescriptor = inDescriptor;
+        ioObject.fListDescriptor = inList;
         ioObject.fHeader = inHeader;
         ioObject.fWritable = inWritable;
         ioObject.fEarlier = inEarlier;
@@ -577,6 +593,7 @@ struct ObjectFactory {
         header->Protection = inRequest.Protection;
         header->DataSize = dataSize;
         header->Note = MutexNote{0, MutexNote::cFree, 0, 0};
+        header->MadeAt = MadeNow();
         return ERROR_SUCCESS;
     }
 };
@@ -589,19 +606,27 @@ bool IsPrivate(const struct stat& inStatus)
     return (inStatus.st_mode & 077) == 0;
 }
 
+// Whether the file open as inDescriptor, of that status, holds an object a
+// process holds: a regular file of at least a header's size, which a
+// descriptor of another process holds (the lock test of HeldByOthers).
+bool IsLive(int inDescriptor, const struct stat& inStatus)
+{
+    return S_ISREG(inStatus.st_mode) && static_cast<size_t>(inStatus.st_size) >= cHeaderSize &&
+           HeldByOthers(inDescriptor);
+}
+
 // Looks at the file of the name (inLeaf) in the caller's folder (open as
-// inFolder): outLive once a process of the caller's user holds it, the
-// live object of that user's (one made for that user alone only that user's
-// processes can open). Whatever else is there goes: a file no process of the
-// user's holds (its processes have ended; another user's process that
-// opened it, after they ended too, keeps nothing from its owner), one cut
-// into its header (it holds no object, even while the holders of the old one
-// live on: the name is free once its file is gone), anything but a regular
-// file. Only the caller's user makes
-// entries in its folder, so all of them may go; one that cannot (a
-// read-only store) keeps the name from a new object, and outLeft is the
-// reason, 0 when nothing is left. A Windows error when the file cannot be
-// told.
+// inFolder): outLive while any process holds it, whoever made it and
+// whoever holds it (an object lives while a process holds it, as on
+// Windows: the maker's restart opens the object that others still hold).
+// Whatever else is there goes: a file no process holds, one cut into its
+// header (it holds no object, even while the holders of the old one live
+// on: the name is free once its file is gone), anything but a regular file,
+// a file the caller may not open (only root could have put one there).
+// Only the caller's user makes entries in its folder, so all of them may
+// go; one that cannot (a read-only store) keeps the name from a new object,
+// and outLeft is the reason, 0 when nothing is left. A Windows error when
+// the file cannot be told.
 DWORD ProbeOwn(int inFolder, const std::string& inLeaf, const std::string& inPath, Found& outFound, bool& outLive,
                int& outLeft)
 {
@@ -612,9 +637,9 @@ DWORD ProbeOwn(int inFolder, const std::string& inLeaf, const std::string& inPat
     if (file) {
         if (fstat(file.Get(), &status) != 0)
             return ErrorFromErrno(errno);
-        if (S_ISREG(status.st_mode) && static_cast<size_t>(status.st_size) >= cHeaderSize &&
-            HeldByOthers(file.Get()) && (IsPrivate(status) || LockHolders::HoldingOf(status).Own.Known())) {
+        if (IsLive(file.Get(), status)) {
             outFound.Path = inPath;
+            outFound.MadeAt = MadeAtOf(file.Get());
             outFound.Descriptor = std::move(file);
             outFound.Writable = true;
             outFound.Own = true;
@@ -628,30 +653,25 @@ DWORD ProbeOwn(int inFolder, const std::string& inLeaf, const std::string& inPat
             return ERROR_SUCCESS;
         if (fstatat(inFolder, inLeaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno);
-        // A file the caller may not open (root put it there) that a process
-        // holds keeps the name; one of a read-only store is not to be written.
+        // A file of a read-only store is not to be written.
         if (S_ISREG(status.st_mode) && openError != EACCES)
             return StoreError(openError);
-        if (S_ISREG(status.st_mode) && LockHolders::IsHeld(status))
-            return ERROR_ACCESS_DENIED;
     }
     if (unlinkat(inFolder, inLeaf.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
         outLeft = errno;
     return ERROR_SUCCESS;
 }
 
-// Looks at the file of the name (inLeaf) in another user's folder:
-// outLive while a process of that user's or of the caller's holds it
-// (LockHolders::HoldingOf; only that user's processes can open one made for
-// that user alone), a live object of that user's. A lock of a third user's
-// alone does not make it live: any user may open that user's object files
-// for every user and lock them, after its processes ended too. Dead files
-// are left as they are (only their owner may remove them), as is anything
-// in the folder that holds no object of that user's: something else than a
-// regular file of the folder's user, or a file cut into its header. A file
-// this process may not open (one for that user alone, or a mapping open to
-// read only) is told held by the kernel's table of locks, and then found
-// without a descriptor. A Windows error when it cannot be told.
+// Looks at the file of the name (inLeaf) in another user's folder: outLive
+// while any process holds it (a lock test on the file), an object of that
+// user's. Dead files are left as they are (only their owner may remove
+// them), as is anything in the folder that holds no object of that user's:
+// something else than a regular file of the folder's user, or a file cut
+// into its header. A mapping the caller may open to read only is tested
+// through a descriptor to read (and then refused: Adopt). A file the
+// caller may not open at all (one its user made for itself alone) is live
+// while its user's list of holders tells it held (PrivateHolders.h), and is
+// then found without a descriptor. A Windows error when it cannot be told.
 DWORD ProbeOther(const UserFolders::Folder& inFolder, const std::string& inLeaf, Kind inKind,
                  const std::string& inPath, Found& outFound, bool& outLive)
 {
@@ -659,8 +679,12 @@ DWORD ProbeOther(const UserFolders::Folder& inFolder, const std::string& inLeaf,
     // A mutex of another user's is taken through a descriptor to read: only
     // its maker's user writes its note.
     const int folder = inFolder.Descriptor.Get();
-    const bool writable = inKind == Kind::Mapping;
+    bool writable = inKind == Kind::Mapping;
     ScopedDescriptor file(openat(folder, inLeaf.c_str(), (writable ? O_RDWR : O_RDONLY) | cOpenFlags));
+    if (!file && errno == EACCES && writable) {
+        writable = false;
+        file.Reset(openat(folder, inLeaf.c_str(), O_RDONLY | cOpenFlags));
+    }
     struct stat status {};
     if (file) {
         if (fstat(file.Get(), &status) != 0)
@@ -680,19 +704,34 @@ DWORD ProbeOther(const UserFolders::Folder& inFolder, const std::string& inLeaf,
     if (!S_ISREG(status.st_mode) || status.st_uid != inFolder.User ||
         static_cast<size_t>(status.st_size) < cHeaderSize)
         return ERROR_SUCCESS;
-    if (!(file ? HeldByOthers(file.Get()) : LockHolders::IsHeld(status)))
+    if (!(file ? HeldByOthers(file.Get()) : PrivateHolders::IsHeld(folder, inFolder.User, inLeaf)))
         return ERROR_SUCCESS;
-    LockHolders::Holding holding;
-    if (!IsPrivate(status) && !(holding = LockHolders::HoldingOf(status)).Known())
-        return ERROR_SUCCESS;
-    outFound.OwnHolder = holding.Own;
     outFound.Path = inPath;
+    outFound.MadeAt = file ? MadeAtOf(file.Get()) : 0;
     outFound.Descriptor = std::move(file);
     outFound.Writable = writable;
     outFound.Own = false;
     outFound.Status = status;
     outLive = true;
     return ERROR_SUCCESS;
+}
+
+// Of the live files of a name in the users' folders, the name's object: the
+// one made last where several are held (a file is made only where none is,
+// so an older one held beside it was kept alive by a process that opened it
+// after it died, and the newer one is what every program opening the name
+// since has met); between equal stamps (two of earlier builds), the
+// caller's own, then the first in the order of the users' folders. One the
+// caller may not open counts only where no other is held. Null when none.
+Found* NameObject(Found* inOwn, std::vector<Found>& inOthers)
+{
+    Found* chosen = inOwn;
+    for (Found& other : inOthers) {
+        if (!chosen || (!chosen->Descriptor && other.Descriptor) ||
+            (other.Descriptor && other.MadeAt > chosen->MadeAt))
+            chosen = &other;
+    }
+    return chosen;
 }
 
 // This process's entry of an object's name, made before the object's file
@@ -715,14 +754,19 @@ void Forget(const std::string& inName) noexcept
 // this layer, of the kind asked for, and its file must hold its data.
 // Another user's object that fails so is damaged by that user's doing while
 // it is held, which keeps the name from everyone until its holders let it go
-// (ERROR_BUSY); the caller's own is refused as invalid.
-DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_ptr<SharedObject>& outObject)
+// (ERROR_BUSY); the caller's own is refused as invalid. An object of the
+// caller's alone in its folder (open as inOwnFolder) enters the process in
+// its list of holders.
+DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_ptr<SharedObject>& outObject,
+            int inOwnFolder = -1)
 {
     if (!ioFound.Descriptor)
         return ERROR_ACCESS_DENIED;  // another user's object, kept from this one
     if (inKind == Kind::Mapping && !ioFound.Writable)
         return ERROR_ACCESS_DENIED;
     std::shared_ptr<SharedObject> object = ObjectFactory::Prepare(inName, ioFound.Path);
+    const bool listed = inOwnFolder >= 0 && ioFound.Own && IsPrivate(ioFound.Status);
+    const std::string leaf = listed ? ioFound.Path.substr(ioFound.Path.rfind('/') + 1) : std::string();
     std::weak_ptr<SharedObject>& known = KnownEntry(inName);
     const int descriptor = ioFound.Descriptor.Get();
     void* mapping = MapHeader(descriptor, ioFound.Writable);
@@ -730,10 +774,10 @@ DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_
         Forget(inName);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
-    const auto damaged = [&ioFound] {
+    const auto damaged = [&ioFound, descriptor] {
         return ioFound.Own ? ERROR_FILE_INVALID
-                           : ObjectBusy::Refuse(ioFound.Path.c_str(), ObjectBusy::Cause::DamagedObject,
-                                                ioFound.OwnHolder);
+                           : ObjectBusy::RefuseHeld(ioFound.Path.c_str(), ObjectBusy::Cause::DamagedObject,
+                                                    descriptor);
     };
     const Header* header = HeaderOf(mapping);
     DWORD error = ERROR_SUCCESS;
@@ -753,7 +797,8 @@ DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_
         Forget(inName);
         return error;
     }
-    ObjectFactory::Attach(*object, ioFound.Descriptor.Release(), mapping, ioFound.Writable, ioFound.Earlier);
+    const int list = listed ? PrivateHolders::Enter(inOwnFolder, leaf) : -1;
+    ObjectFactory::Attach(*object, ioFound.Descriptor.Release(), mapping, ioFound.Writable, ioFound.Earlier, list);
     known = object;
     outObject = std::move(object);
     return ERROR_SUCCESS;
@@ -771,7 +816,8 @@ void ClearDeadFiles(int inFolder)
     if (!folder)
         return;
     while (const dirent* entry = folder.Next()) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
+            std::strcmp(entry->d_name, PrivateHolders::cListLeaf) == 0)
             continue;
         ScopedDescriptor file(openat(inFolder, entry->d_name, O_RDONLY | cOpenFlags));
         struct stat status;
@@ -813,7 +859,8 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
     }
     // From here the object owns the file: should Initialize fail or throw,
     // the object's end removes the file, unfinished and held by nobody else.
-    ObjectFactory::Attach(*object, descriptor, mapping, true, inEarlier);
+    const int list = !inEarlier && (inRequest.Mode & 077) == 0 ? PrivateHolders::Enter(inFolder, inLeaf) : -1;
+    ObjectFactory::Attach(*object, descriptor, mapping, true, inEarlier, list);
     if (inRequest.Initialize) {
         error = inRequest.Initialize(*object);
         if (error != ERROR_SUCCESS)
@@ -826,59 +873,76 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
 }
 
 // The object of the name where an earlier version keeps it that a process
-// of the caller's user holds (EarlierObjects::FindLive; with inAnyHolder,
-// that any process holds, as a program of that version finds it), its file
-// opened as an opener of an object of kind inKind opens another user's; not
-// sought in a store that holds nothing but users' folders, as a store no
-// earlier program uses does.
+// holds (EarlierObjects::FindLive), its file opened as an opener of an
+// object of kind inKind opens another user's; with inOnlyIfUsed, not sought
+// in a store that holds nothing but users' folders, as a store no earlier
+// program uses does.
 DWORD FindEarlier(int inStore, const std::string& inStorePath, const std::string& inEarlierName, Kind inKind,
-                  bool inAnyHolder, EarlierObjects::EarlierFile& outFile)
+                  bool inOnlyIfUsed, EarlierObjects::EarlierFile& outFile)
 {
-    if (!inAnyHolder && UserFolders::HoldsOnlyUserFolders(inStore))
+    if (inOnlyIfUsed && UserFolders::HoldsOnlyUserFolders(inStore))
         return ERROR_SUCCESS;
-    return EarlierObjects::FindLive(inStore, inStorePath, inEarlierName, inKind == Kind::Mapping, inAnyHolder,
-                                    outFile);
-}
-
-// Refuses the name held by a program of an earlier version of the caller's
-// user in the file at inPath (ObjectBusy.h), with the process seen holding
-// it.
-DWORD RefuseEarlier(const Found& inFile)
-{
-    return ObjectBusy::Refuse(inFile.Path.c_str(), ObjectBusy::Cause::EarlierVersionObject, inFile.OwnHolder);
-}
-
-// For an object of the name that this process holds in a user's folder:
-// refuses the name once an earlier program of the caller's user holds
-// another object under it, where programs of its version keep them.
-// ERROR_SUCCESS while none does.
-DWORD RefuseEarlierBeside(int inStore, const std::string& inStorePath, const std::string& inEarlierName, Kind inKind)
-{
-    EarlierObjects::EarlierFile earlier;
-    if (const DWORD error = FindEarlier(inStore, inStorePath, inEarlierName, inKind, false, earlier))
-        return error;
-    return earlier.Live ? RefuseEarlier(earlier.File) : ERROR_SUCCESS;
+    return EarlierObjects::FindLive(inStore, inStorePath, inEarlierName, inKind == Kind::Mapping, outFile);
 }
 
 // Makes the new object of that name where an earlier version of the layer
 // makes it: the first of the name's places in the store that is free
 // (EarlierObjects.h). ERROR_ACCESS_DENIED when each is another user's.
 DWORD MakeEarlier(const std::string& inName, const std::string& inEarlierName, int inStore,
-                  const std::string& inStorePath, const CreateRequest& inRequest, bool inAnyHolder,
+                  const std::string& inStorePath, const CreateRequest& inRequest,
                   std::shared_ptr<SharedObject>& outObject)
 {
     std::string slot;
-    if (!EarlierObjects::FreeSlot(inStore, inEarlierName, inAnyHolder, slot))
+    if (!EarlierObjects::FreeSlot(inStore, inEarlierName, slot))
         return ERROR_ACCESS_DENIED;
     return MakeNew(inName, inStore, slot, inStorePath + "/" + slot, inRequest, outObject, true);
 }
 
-}  // namespace KernelObjectsLocal
+// A live object of this version's layout and one where an earlier version
+// keeps them, both held under one name: the programs of the two versions
+// do not meet. Which of them the caller's user's programs hold is read
+// outside the lock of the objects (it reads the machine's processes), and
+// the lookup then runs again with what was told.
+struct Beside {
+    bool Asked = false;
+    std::string EarlierPath;
+    struct stat Earlier {};
+    struct stat Today {};
+    bool TodayHere = false;  // this process holds the object of this version
+};
 
-DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, const CreateRequest& inRequest,
-           bool inCreate, std::shared_ptr<SharedObject>& outObject, bool& outExisted)
+struct Told {
+    bool Looked = false;
+    dev_t Device = 0;  // of the earlier file looked at
+    ino_t Inode = 0;
+    bool EarlierByUser = false;  // a process of the caller's user holds it
+    bool TodayByUser = false;    // and the object of this version
+    // Asked about another file on the second lookup (the earlier file
+    // changed meanwhile): nothing more is asked, as if nothing was seen.
+    bool Final = false;
+
+    bool About(const struct stat& inEarlier) const
+    {
+        return Final || (Looked && inEarlier.st_dev == Device && inEarlier.st_ino == Inode);
+    }
+};
+
+// Which of the two a program of the caller's user takes: the one her
+// programs hold; where they hold both, the name is refused (the look told
+// it, with ERROR_EXCL_SEM_ALREADY_OWNED); where her programs are not seen holding
+// either, her own earlier program's file before another user's object of
+// this version, else the object of this version. True for the earlier file.
+bool TakesEarlier(const Found& inToday, const Found& inEarlier, const Told& inTold)
 {
-    using namespace KernelObjectsLocal;
+    if (inTold.About(inEarlier.Status) && (inTold.EarlierByUser || inTold.TodayByUser))
+        return inTold.EarlierByUser;
+    return inEarlier.Own && !inToday.Own;
+}
+
+DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierName, const CreateRequest& inRequest,
+                 bool inCreate, const Told& inTold, Beside& outBeside, std::shared_ptr<SharedObject>& outObject,
+                 bool& outExisted)
+{
     ObjectsLock lock;
     if (lock.Error() != ERROR_SUCCESS)
         return lock.Error();
@@ -900,9 +964,18 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
             outExisted = inExisted;
         return inError;
     };
+    const auto ask = [&outBeside](const Found& inEarlier, const struct stat& inToday, bool inTodayHere) {
+        outBeside.Asked = true;
+        outBeside.EarlierPath = inEarlier.Path;
+        outBeside.Earlier = inEarlier.Status;
+        outBeside.Today = inToday;
+        outBeside.TodayHere = inTodayHere;
+        return ERROR_SUCCESS;
+    };
 
     // An object this process holds already is alive, and is the name's
-    // object unless an earlier program made another under it meanwhile.
+    // object; an earlier program of the user's that holds another under it
+    // meanwhile cannot meet this one.
     auto known = state.Objects.find(inPosixName);
     if (known != state.Objects.end()) {
         if (std::shared_ptr<SharedObject> object = known->second.lock()) {
@@ -910,32 +983,37 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
                 return ERROR_FILE_INVALID;
             if (object->GetKind() != inRequest.ObjectKind)
                 return ERROR_INVALID_HANDLE;
-            if (!earlierOnly && !object->IsOfEarlierLayout())
-                if (const DWORD error = RefuseEarlierBeside(storeFolder, store, inEarlierName, inRequest.ObjectKind))
+            if (!earlierOnly && !object->IsOfEarlierLayout()) {
+                EarlierObjects::EarlierFile earlier;
+                if (const DWORD error =
+                        FindEarlier(storeFolder, store, inEarlierName, inRequest.ObjectKind, true, earlier))
                     return error;
+                struct stat today {};
+                if (earlier.Live && !inTold.About(earlier.File.Status) && fstat(object->GetFileDescriptor(), &today) == 0)
+                    return ask(earlier.File, today, true);
+            }
             outObject = object;  // one instance per object in this process
             return took(ERROR_SUCCESS, true);
         }
     }
 
     // The object of the name where an earlier version keeps it that a
-    // program of the caller's user holds (EarlierObjects.h): a program of
-    // that version seeks and makes its objects there alone. A program of
-    // that version (played) finds whatever object any process holds there.
+    // process holds (EarlierObjects.h): a program of that version seeks and
+    // makes its objects there alone.
     if (!state.EarlierCleared) {
         state.EarlierCleared = true;
-        EarlierObjects::ClearDeadFiles(storeFolder, RootNamePrefix(), earlierOnly);
+        EarlierObjects::ClearDeadFiles(storeFolder, RootNamePrefix());
     }
     EarlierObjects::EarlierFile earlier;
     if (const DWORD error =
-            FindEarlier(storeFolder, store, inEarlierName, inRequest.ObjectKind, earlierOnly, earlier))
+            FindEarlier(storeFolder, store, inEarlierName, inRequest.ObjectKind, !earlierOnly, earlier))
         return error;
     if (earlierOnly) {
         if (earlier.Live)
             return took(Adopt(inPosixName, earlier.File, inRequest.ObjectKind, outObject), true);
         if (!inCreate)
             return ERROR_FILE_NOT_FOUND;
-        return took(MakeEarlier(inPosixName, inEarlierName, storeFolder, store, inRequest, true, outObject), false);
+        return took(MakeEarlier(inPosixName, inEarlierName, storeFolder, store, inRequest, outObject), false);
     }
 
     ScopedDescriptor own;
@@ -948,24 +1026,14 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     }
     const std::string leaf = inPosixName.substr(1);
 
-    // The caller's user's live object of the name in its folder, which a
-    // process of that user's holds: the name's object for that user, whatever
-    // other users hold under the name (one made for that user alone no other
-    // user can open, copy or keep alive). Beside a live one of an earlier
-    // program of the user's, neither is used: the programs of the two
-    // versions could not meet.
+    // The live object of the name in the caller's folder, and in every
+    // other user's.
     Found mine;
     bool found = false;
     int left = 0;
     if (const DWORD error = ProbeOwn(own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, mine, found, left))
         return error;
-    if (found && earlier.Live)
-        return RefuseEarlier(earlier.File);
-    if (found)
-        return took(Adopt(inPosixName, mine, inRequest.ObjectKind, outObject), true);
-
-    // Every other user's live object of the name: one that a process of
-    // that user's or of the caller's holds.
+    const bool mineLive = found;
     std::vector<Found> live;
     const auto probeOthers = [&](UserFolders::Freshness inFreshness, bool& outAsItIsNow) -> DWORD {
         std::vector<UserFolders::Folder> others;
@@ -994,33 +1062,24 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     if (const DWORD error = probeOthers(lookedAfresh ? UserFolders::Freshness::Kept : UserFolders::Freshness::Lookup,
                                         asItIsNow))
         return error;
-    if (live.empty() && !earlier.Live && inCreate && (inRequest.Mode & 077) != 0 && !asItIsNow && !lookedAfresh)
+    if (!mineLive && live.empty() && !earlier.Live && inCreate && (inRequest.Mode & 077) != 0 && !asItIsNow &&
+        !lookedAfresh)
         if (const DWORD error = probeOthers(UserFolders::Freshness::Now, asItIsNow))
             return error;
     if (asItIsNow)
         UserFolders::NoteLookedAfresh(inPosixName);
 
-    // An object that a process of the caller's user holds, whoever made it,
-    // is the name's object for that user: the one her other programs use.
-    // Where her program of an earlier version holds one there and her
-    // programs of this version another, the two cannot meet.
-    for (Found& file : live) {
-        if (!file.OwnHolder.Known())
-            continue;
-        if (earlier.Live)
-            return RefuseEarlier(earlier.File);
-        return took(Adopt(inPosixName, file, inRequest.ObjectKind, outObject), true);
+    // The name's object of this version's layout, and where an earlier
+    // version keeps it: where both are held, the one the caller's user's
+    // programs hold.
+    if (Found* today = NameObject(mineLive ? &mine : nullptr, live)) {
+        if (earlier.Live && !inTold.About(earlier.File.Status))
+            return ask(earlier.File, today->Status, false);
+        if (!earlier.Live || !TakesEarlier(*today, earlier.File, inTold))
+            return took(Adopt(inPosixName, *today, inRequest.ObjectKind, outObject, own.Get()), true);
     }
     if (earlier.Live)
         return took(Adopt(inPosixName, earlier.File, inRequest.ObjectKind, outObject), true);
-    // Else another user's live object. A name has one at most, unless
-    // another user made a second (the copy of an object's file, held):
-    // neither is then used, and the name is free again once that user's
-    // processes let go of theirs.
-    if (live.size() > 1)
-        return ObjectBusy::Refuse(live.front().Path.c_str(), ObjectBusy::Cause::SecondObject);
-    if (live.size() == 1)
-        return took(Adopt(inPosixName, live.front(), inRequest.ObjectKind, outObject), true);
 
     // No process holds the name: the new object goes into the caller's
     // folder; while this process uses objects of an earlier program, where
@@ -1028,7 +1087,7 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
     if (!inCreate)
         return ERROR_FILE_NOT_FOUND;
     if (state.EarlierHeld > 0) {
-        const DWORD error = MakeEarlier(inPosixName, inEarlierName, storeFolder, store, inRequest, false, outObject);
+        const DWORD error = MakeEarlier(inPosixName, inEarlierName, storeFolder, store, inRequest, outObject);
         if (error != ERROR_ACCESS_DENIED)
             return took(error, false);
     }
@@ -1036,6 +1095,50 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
         return StoreError(left);
     return took(MakeNew(inPosixName, own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, inRequest, outObject),
                 false);
+}
+
+// Tells, outside the lock of the objects, which of the two objects of a
+// name (Beside) programs of the caller's user hold; refuses the name where
+// they hold both, naming the program that holds the earlier one.
+DWORD LookBeside(const Beside& inBeside, Told& outTold)
+{
+    outTold.Looked = true;
+    outTold.Device = inBeside.Earlier.st_dev;
+    outTold.Inode = inBeside.Earlier.st_ino;
+    const LockHolders::Holder earlier = LockHolders::Find(inBeside.Earlier, false, true);
+    outTold.EarlierByUser = earlier.Known();
+    outTold.TodayByUser = inBeside.TodayHere || LockHolders::Find(inBeside.Today, false, true).Known();
+    if (outTold.EarlierByUser && outTold.TodayByUser)
+        return ObjectBusy::Refuse(inBeside.EarlierPath.c_str(), ObjectBusy::Cause::EarlierVersionObject, earlier);
+    return ERROR_SUCCESS;
+}
+
+}  // namespace KernelObjectsLocal
+
+DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, const CreateRequest& inRequest,
+           bool inCreate, std::shared_ptr<SharedObject>& outObject, bool& outExisted)
+{
+    using namespace KernelObjectsLocal;
+    // What is read of the machine's processes is read here, once the lock
+    // of the objects is let go (unless the caller holds it).
+    const bool unlocked = TheLockState().Depth == 0;
+    Told told;
+    for (;;) {
+        Beside beside;
+        const DWORD error =
+            OpenLocked(inPosixName, inEarlierName, inRequest, inCreate, told, beside, outObject, outExisted);
+        if (!beside.Asked)
+            return unlocked ? ObjectBusy::Settle(error) : error;
+        if (told.Looked || !unlocked) {
+            // Asked again about another file (the earlier one changed
+            // meanwhile), or not to be looked at here: as if not seen.
+            told.Final = true;
+            told.EarlierByUser = told.TodayByUser = false;
+            continue;
+        }
+        if (const DWORD refused = LookBeside(beside, told))
+            return refused;
+    }
 }
 
 DWORD CreateUnnamed(const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject)
@@ -1140,6 +1243,8 @@ SharedObject::~SharedObject()
         UnmapHeader(fHeader);
     if (fDescriptor >= 0)
         close(fDescriptor);
+    if (fListDescriptor >= 0)
+        close(fListDescriptor);
 }
 
 bool SharedObject::HoldsItsData() const

@@ -23,34 +23,32 @@
 // Where: every user keeps the files of the objects it makes in a folder of
 // its own in the store (UserFolders.h), where no other user makes, removes or
 // (for an object of that user alone) opens a file. A name is looked up in
-// the caller's folder and in every other user's: a file is live for the
-// caller while a process of the caller's user holds it, or (another user's
-// file) a process of its owner's does (LockHolders::HoldingOf). A user's own
-// processes always count: the file one of them holds, whoever made it, is
-// the name's object for that user, the one her other programs use. A lock
-// of a third user's alone makes nothing live (any user may open another
-// user's object file for every user and lock it, after its processes ended
-// too): a file of her own that no process of hers holds is dead to its
-// owner, who replaces it, and to everyone else. So no file another user
-// leaves or holds, however many, keeps a user from a name once that user's
-// processes have let go of it. An object that the caller's user made for
-// itself alone is that user's whatever another user made under the name
-// since. An object of another user that lives is that user's: one the
-// caller may not open is refused (ERROR_ACCESS_DENIED); one that is
-// damaged, whose file another process keeps locked against its holders, or
-// a second live object of a name that another user made beside the first (a
-// copy of its file, held) is not used, and the call fails with ERROR_BUSY,
-// whose system text names the file and the program that holds it where it
-// is seen (ObjectBusy.h). An object that a program of an earlier version of
-// the caller's user keeps in the store itself is found and used as well, and
-// a process that uses one makes its new objects there, where that program
-// seeks them; another user's file there that no process of the caller's
-// user holds is passed over (EarlierObjects.h).
+// the caller's folder and in every other user's, and, as Windows keeps an
+// object while any handle to it is open, a file is live while any process
+// holds it, whoever made it and whoever holds it: whether it is held is
+// asked of the file itself (a lock test), never of the machine's table of
+// locks or of other processes. So a program that quits or crashes and
+// starts again opens the object that other programs still hold, and a file
+// is removed and made anew only when no process holds it. One that another
+// user made for itself alone, which the caller may not open, is live while
+// that user's list of holders tells it held (PrivateHolders.h), and is
+// refused (ERROR_ACCESS_DENIED). Where several held files of one name meet
+// (a process opened a dead file and kept it alive after a new one was
+// made), the one made last is the name's object, for every user
+// (Header::MadeAt). An object of another user's that is damaged, or whose
+// file another process keeps locked against its holders, is not used, and
+// the call fails with ERROR_BUSY, whose system text names the file and,
+// once the lock of the objects is let go, the program that holds it where
+// it is seen (ObjectBusy.h, LockHolders.h). An object that a program of an
+// earlier version keeps in the store itself is found and used as well where
+// no object of this layout is held, and a process that uses one makes its
+// new objects there, where that program seeks them (EarlierObjects.h).
 //
 // All of this runs under one lock per layer root (an exclusive flock on
 // "kernel/objects.lock" below the root, which the kernel drops when a process
 // dies, plus a process-wide mutex for the threads of one process), so
-// creation, opening and unlinking never race. Every user may take it: a
+// creation, opening and unlinking never race. It is held for a lookup of a
+// few files: nothing machine-wide is read while it is held. Every user may take it: a
 // process waits for it at most 3 seconds, then fails with ERROR_BUSY, or
 // with ERROR_EXCL_SEM_ALREADY_OWNED when a program of its own user keeps it
 // (ObjectBusy.h).
@@ -146,6 +144,9 @@ private:
     std::string fName;  // the POSIX name of the object, empty for an unnamed one
     std::string fPath;  // of its file (the name's slot) in the store
     int fDescriptor = -1;
+    // Of the user's list of holders, for an object of the user's alone
+    // (PrivateHolders.h): its locks go with it.
+    int fListDescriptor = -1;
     void* fHeader = nullptr;
     bool fWritable = true;
     bool fEarlier = false;
@@ -190,8 +191,8 @@ struct CreateRequest {
 // caller's user whose file was cut short, or that holds no header of this
 // layer), ERROR_ACCESS_DENIED (a live object of another user that the caller
 // may not open), ERROR_BUSY (another user holds the lock of the objects past
-// the wait for it, a file of the name locked against its holders, a damaged
-// object, or a second live object of the name: ObjectBusy.h),
+// the wait for it, a file of the name locked against its holders, or a
+// damaged object: ObjectBusy.h),
 // ERROR_EXCL_SEM_ALREADY_OWNED (a program of the caller's user keeps the
 // lock of the objects past the wait or the file of the name locked against
 // its holders, holds a damaged object of the name, or is of an earlier

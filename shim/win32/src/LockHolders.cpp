@@ -10,7 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,45 +159,6 @@ Holder Named(pid_t inProcess, uid_t inUser)
     return holder;
 }
 
-// Whether the kernel's table of locks lists a lock on the file of that
-// status: 1 when it does, 0 when not, -1 when the table cannot be read.
-int TableLists(const struct stat& inFile)
-{
-    ProcLines table("/proc/locks");
-    if (!table)
-        return -1;
-    while (const char* text = table.Next()) {
-        LockLine line;
-        if (ParseLockLine(text, line) && !line.Waiting && IsOfFile(line, inFile))
-            return 1;
-    }
-    return 0;
-}
-
-// Whether every lock on the file of that status that the kernel's table lists
-// records the process that took it (a flock or POSIX lock), and each such
-// process runs as another user than inUser: the locks were taken by other
-// users' processes (unless a taker of inUser's handed its descriptor to a
-// process of its user's and ended, and its id came to another user's
-// process meanwhile).
-bool RecordedByOthersOnly(const struct stat& inFile, uid_t inUser)
-{
-    ProcLines table("/proc/locks");
-    bool recorded = false;
-    while (const char* text = table ? table.Next() : nullptr) {
-        LockLine line;
-        if (!ParseLockLine(text, line) || line.Waiting || !IsOfFile(line, inFile))
-            continue;
-        char path[32];
-        std::snprintf(path, sizeof path, "/proc/%ld", line.Process);
-        struct stat owner {};
-        if (line.Process <= 0 || stat(path, &owner) != 0 || owner.st_uid == inUser)
-            return false;
-        recorded = true;
-    }
-    return recorded;
-}
-
 // Whether the process (its folder in /proc, inProcess) holds a lock on the
 // file through its descriptor inDescriptor: the kernel lists the locks taken
 // through a descriptor's open file ("lock:" lines) in its fdinfo.
@@ -257,11 +218,14 @@ bool UserOf(int inProc, const char* inProcess, uid_t& outUser)
 // Looks through the running processes of the users inWanted answers true
 // for (given a user) for the ones seen holding a lock on the file: each is
 // given to inSeen (its id and user) until inSeen answers true. outUnseen: a
-// process of inUser whose descriptors this process may not look at.
+// process of inUser whose descriptors this process may not look at, or a
+// walk cut short by its budget (cLookBudget).
 template <typename Wanted, typename Seen>
 void LookThrough(const struct stat& inFile, uid_t inUser, bool& outUnseen, Wanted inWanted, Seen inSeen,
                  bool inWriteOnly = false)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + cLookBudget;
     outUnseen = false;
     FolderListing processes("/proc");
     const ScopedDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -270,6 +234,10 @@ void LookThrough(const struct stat& inFile, uid_t inUser, bool& outUnseen, Wante
         return;
     }
     while (const dirent* entry = processes.Next()) {
+        if (Clock::now() > deadline) {
+            outUnseen = true;
+            return;
+        }
         char* end = nullptr;
         const long process = std::strtol(entry->d_name, &end, 10);
         uid_t owner = 0;
@@ -289,11 +257,6 @@ void LookThrough(const struct stat& inFile, uid_t inUser, bool& outUnseen, Wante
     }
 }
 
-// The process HoldingOf last saw holding a file, looked at first: a
-// program holds each of its objects, so the next file asked about is most
-// often held by the same process.
-std::atomic<pid_t> sLastSeen{0};
-
 }  // namespace LockHoldersLocal
 
 bool Holder::IsCallersUser() const
@@ -301,38 +264,30 @@ bool Holder::IsCallersUser() const
     return Known() && User == geteuid();
 }
 
-bool IsHeld(const struct stat& inFile) noexcept
-{
-    return LockHoldersLocal::TableLists(inFile) != 0;
-}
-
-Holder Find(const struct stat& inFile, bool inWriter) noexcept
+Holder Find(const struct stat& inFile, bool inWriter, bool inCallersOnly) noexcept
 {
     using namespace LockHoldersLocal;
-    const int listed = TableLists(inFile);
-    if (listed == 0)
-        return Holder();  // let go meanwhile
     const uid_t user = geteuid();
     Holder own, other;
     bool unseen = false;
-    LookThrough(inFile, user, unseen, [](uid_t) { return true; }, [&](pid_t inProcess, uid_t inUser) {
+    const auto wanted = [&](uid_t inUser) { return !inCallersOnly || inUser == user; };
+    LookThrough(inFile, user, unseen, wanted, [&](pid_t inProcess, uid_t inUser) {
         if (inUser != user) {
             other = Named(inProcess, inUser);
             return true;
         }
         if (!own.Known())
             own = Named(inProcess, inUser);
-        return false;
+        return inCallersOnly;
     }, inWriter);
     if (other.Known())
         return other;
     if (own.Known())
         return own;
-    // No process of the user's is seen holding it: it is another user's
-    // where each of the user's processes was looked at, or where every lock
-    // records another user's process as its taker.
+    // No process of the user's is seen holding it: another user's, where
+    // each of the user's processes was looked at.
     Holder unknown;
-    unknown.OthersOnly = listed > 0 && (!unseen || RecordedByOthersOnly(inFile, user)) && TableLists(inFile) > 0;
+    unknown.OthersOnly = !unseen && !inCallersOnly;
     return unknown;
 }
 
@@ -340,49 +295,6 @@ Holder FindOf(int inDescriptor) noexcept
 {
     struct stat status {};
     return fstat(inDescriptor, &status) == 0 ? Find(status) : Holder();
-}
-
-Holder FindWriterOf(int inDescriptor) noexcept
-{
-    struct stat status {};
-    return fstat(inDescriptor, &status) == 0 ? Find(status, true) : Holder();
-}
-
-Holding HoldingOf(const struct stat& inFile) noexcept
-{
-    using namespace LockHoldersLocal;
-    Holding holding;
-    const int listed = TableLists(inFile);
-    if (listed == 0)
-        return holding;
-    const uid_t user = geteuid(), owner = inFile.st_uid;
-    const ScopedDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const pid_t last = sLastSeen.load(std::memory_order_relaxed);
-    char process[16];
-    std::snprintf(process, sizeof process, "%d", static_cast<int>(last));
-    uid_t lastUser = 0;
-    if (last > 0 && proc && UserOf(proc.Get(), process, lastUser) && lastUser == user &&
-        LookInto(proc.Get(), process, inFile) == Look::Holds) {
-        holding.Own = Named(last, user);
-        return holding;
-    }
-    // The caller's user's processes and the owner's, in one pass.
-    bool ownerSeen = false, ownerUnseen = false;
-    const auto wanted = [&](uid_t inUser) { return inUser == user || inUser == owner; };
-    LookThrough(inFile, owner, ownerUnseen, wanted, [&](pid_t inProcess, uid_t inUser) {
-        if (inUser == user) {
-            holding.Own = Named(inProcess, inUser);
-            sLastSeen.store(inProcess, std::memory_order_relaxed);
-            return true;
-        }
-        ownerSeen = ownerSeen || inUser == owner;
-        return false;
-    });
-    if (holding.Own.Known())
-        return holding;
-    holding.ByOwner =
-        owner != user && (ownerSeen || (ownerUnseen && (listed < 0 || !RecordedByOthersOnly(inFile, owner))));
-    return holding;
 }
 
 }  // namespace LockHolders

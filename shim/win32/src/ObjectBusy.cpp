@@ -1,7 +1,12 @@
 // The record of what another program holds (ObjectBusy.h).
 #include "ObjectBusy.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -24,6 +29,11 @@ struct BusyRecord {
     Cause Reason = Cause::ObjectsLock;
     LockHolders::Holder Holder;
     char Path[PATH_MAX] = {};
+    // A holder to be sought (RefuseHeld): of the file of that status, a
+    // writer with Writer.
+    bool Pending = false;
+    bool Writer = false;
+    struct stat File {};
 };
 
 BusyRecord& TheRecord()
@@ -87,6 +97,32 @@ std::string HeldText(const std::string& inFile, const char* inWhat, const LockHo
            "; it is free again once that user's programs have let it go.";
 }
 
+// Whether the file at inPath, still the one of that status, is locked as the
+// refusal found it: the lock of the objects and the registry's lock are
+// flocks their holders take exclusively; an object's file holds its holders'
+// read locks, and with inWriter a write lock against them.
+bool StillLocked(const char* inPath, const struct stat& inFile, Cause inCause, bool inWriter)
+{
+    const int descriptor = open(inPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened {};
+    bool locked = false;
+    if (descriptor >= 0 && fstat(descriptor, &opened) == 0 && opened.st_dev == inFile.st_dev &&
+        opened.st_ino == inFile.st_ino) {
+        if (inCause == Cause::ObjectsLock || inCause == Cause::RegistryLock) {
+            locked = flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        } else {
+            struct flock range {};
+            range.l_type = inWriter ? F_RDLCK : F_WRLCK;
+            range.l_whence = SEEK_SET;
+            range.l_len = 1;
+            locked = fcntl(descriptor, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+        }
+    }
+    if (descriptor >= 0)
+        close(descriptor);  // with the shared flock, where it was free
+    return locked;
+}
+
 }  // namespace ObjectBusyLocal
 
 DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHolder)
@@ -98,7 +134,53 @@ DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHol
     record.Code = own ? ERROR_EXCL_SEM_ALREADY_OWNED : ERROR_BUSY;
     record.Reason = inCause;
     record.Holder = inHolder;
+    record.Pending = false;
     std::strncpy(record.Path, inPath, sizeof record.Path - 1);
+    return record.Code;
+}
+
+DWORD RefuseHeld(const char* inPath, Cause inCause, int inDescriptor, bool inWriter)
+{
+    using namespace ObjectBusyLocal;
+    struct stat status {};
+    const bool known = fstat(inDescriptor, &status) == 0;
+    const DWORD code = Refuse(inPath, inCause);
+    BusyRecord& record = TheRecord();
+    std::lock_guard<std::mutex> guard(record.Lock);
+    record.Pending = known;
+    record.Writer = inWriter;
+    record.File = status;
+    return code;
+}
+
+DWORD Settle(DWORD inError) noexcept
+{
+    using namespace ObjectBusyLocal;
+    BusyRecord& record = TheRecord();
+    struct stat file {};
+    bool writer = false;
+    Cause cause = Cause::ObjectsLock;
+    char path[PATH_MAX];
+    {
+        std::lock_guard<std::mutex> guard(record.Lock);
+        if (inError != ERROR_BUSY || record.Code != ERROR_BUSY || !record.Pending)
+            return inError;
+        record.Pending = false;
+        file = record.File;
+        writer = record.Writer;
+        cause = record.Reason;
+        std::memcpy(path, record.Path, sizeof path);
+    }
+    // Sought only while the file is still locked (the holder may have let
+    // go meanwhile, and then none would be found).
+    const bool locked = StillLocked(path, file, cause, writer);
+    const LockHolders::Holder holder = locked ? LockHolders::Find(file, writer) : LockHolders::Holder();
+    std::lock_guard<std::mutex> guard(record.Lock);
+    if (record.Code != ERROR_BUSY || record.File.st_ino != file.st_ino || record.File.st_dev != file.st_dev)
+        return inError;  // another thread refused a call meanwhile
+    record.Holder = holder;
+    if (record.Reason != Cause::RegistryLock && holder.IsCallersUser())
+        record.Code = ERROR_EXCL_SEM_ALREADY_OWNED;
     return record.Code;
 }
 
@@ -119,9 +201,6 @@ std::string Text(DWORD inCode)
     case Cause::DamagedObject:
         return HeldText(file, "a named object of that user's that is damaged", record.Holder,
                         "a named object of another user of this computer that is damaged");
-    case Cause::SecondObject:
-        return HeldText(file, "a second live object under the name of one that this program would use",
-                        record.Holder);
     case Cause::ForeignLock:
         return "Another user of this computer made " + file +
                ", the lock that every user's programs take to make or open a named object, and may remove it at "

@@ -2,8 +2,7 @@
 // object or a change of the machine's registry keys: the lock of the objects
 // or of the machine's registry keys, kept past the wait for it; an object's
 // file, locked against its holders; an object of another user's that is
-// damaged while it is held; a second live object under a name; or an object
-// that a program of an earlier version of the caller's user keeps where
+// damaged while it is held; or an object that a program of an earlier version of the caller's user keeps where
 // programs of this version do not make it, beside the one they use
 // (EarlierObjects.h). None of them ends before that program lets go, and
 // none is this process's doing.
@@ -36,7 +35,6 @@ enum class Cause {
     ObjectsLock,
     LockedFile,
     DamagedObject,
-    SecondObject,
     ForeignLock,
     RegistryLock,
     ForeignRegistryLock,
@@ -49,6 +47,21 @@ enum class Cause {
 // (inHolder), ERROR_BUSY otherwise.
 // Allocates nothing.
 DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHolder = LockHolders::Holder());
+
+// The same, where the program that holds the file open as inDescriptor (a
+// write lock on it with inWriter) is sought later, by Settle, once the
+// caller no longer holds the lock of the objects: the walk that finds it
+// reads the machine's processes (LockHolders.h). ERROR_BUSY until then.
+// Allocates nothing.
+DWORD RefuseHeld(const char* inPath, Cause inCause, int inDescriptor, bool inWriter = false);
+
+// Where inError is the refusal that RefuseHeld recorded last in this
+// process: seeks the program that holds the file, where the file is still
+// locked, and returns the refusal's error as that program makes it
+// (ERROR_EXCL_SEM_ALREADY_OWNED for one of the caller's user). Any other
+// error is returned as it is. Called where no lock other processes wait for
+// is held. Allocates nothing.
+DWORD Settle(DWORD inError) noexcept;
 
 // The system's text of inCode (ERROR_BUSY or ERROR_EXCL_SEM_ALREADY_OWNED)
 // in this process: the last refusal with that error, its file and what it

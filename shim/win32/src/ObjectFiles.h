@@ -9,7 +9,8 @@
 
 #include <string>
 
-#include "LockHolders.h"
+#include <cstdint>
+
 #include "ScopedDescriptor.h"
 
 namespace Win32Shim {
@@ -26,14 +27,14 @@ struct Found {
     ScopedDescriptor Descriptor;  // when this process may open the file
     bool Writable = false;
     bool Own = false;  // the file is the caller's user's
-    // A process of the caller's user seen holding it (Known() when one is):
-    // whoever made the file, it is the name's object for that user.
-    LockHolders::Holder OwnHolder;
-    // Where an earlier version keeps objects (EarlierObjects.h), held by a
-    // process of the caller's user: its holder moves a process's new objects
-    // there.
+    // Where an earlier version keeps objects (EarlierObjects.h): its holder
+    // makes its new objects there too.
     bool Earlier = false;
     struct stat Status {};
+    // When the object was made, as its header tells (ObjectHeader.h): 0 for
+    // one whose header the caller may not read, or that an earlier build
+    // made.
+    uint64_t MadeAt = 0;
 };
 
 // A lock of inType over the first byte of a file.
@@ -58,6 +59,10 @@ inline bool HeldByOthers(int inDescriptor)
         return true;
     return range.l_type != F_UNLCK;
 }
+
+// When the object of the file open as inDescriptor was made, as its header
+// tells (ObjectHeader.h); 0 where it cannot be read. Allocates nothing.
+uint64_t MadeAtOf(int inDescriptor);
 
 }  // namespace KernelObjects
 }  // namespace Win32Shim

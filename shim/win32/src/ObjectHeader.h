@@ -32,6 +32,10 @@ struct Header {
     uint32_t Protection;  // a mapping's page protection
     uint64_t DataSize;    // a mapping's size in bytes
     MutexNote Note;       // of a mutex object
+    // When the object was made, in nanoseconds of the system's clock (never
+    // 0): where two held files of one name meet, the one made last is the
+    // name's object (KernelObjects.cpp). Earlier builds left it 0.
+    uint64_t MadeAt;
 };
 static_assert(sizeof(Header) <= cHeaderSize, "the header fits its pages");
 

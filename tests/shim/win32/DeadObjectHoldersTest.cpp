@@ -1,11 +1,12 @@
 // A user's printer processor made an every-user mapping and ended without
-// letting go of it (killed, as a crash ends it): its file stays in that
-// user's folder of the object store, and any user may open it and lock it.
-// Who holds it then decides whether it is the name's object: a process of its
-// owner's, or of the user who asks and opened it while it lived; a lock that
-// a third user's process took on the dead file, of either kind, does not.
-// Whoever holds it, the crashed user's restart and every other user's
-// program get an object of the name, none is refused.
+// letting go of it (killed, as a crash ends it), or quit while another
+// user's printer processor held its objects: its file stays in that user's
+// folder of the object store, and any user may open it and lock it. As on
+// Windows, an object lives while any process holds it: whoever holds the
+// file (a process of its owner's, of another user's that opened it while it
+// lived, or a third user's that locked it after), it is the name's one
+// object for every user, the crashed user's restart included, and nobody
+// holds a removed file of a name that others open. None is refused.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -75,9 +76,10 @@ G_TEST_CHILD(UserHoldsTheMapping)
 
 namespace {
 
-// Who holds the dead file: nobody; a process of its owner's or of the other
-// user's that opened it while it lived (through the layer); or a third
-// user's process that locked the dead file ("posix", "ofd").
+// Who holds the crashed printer processor's file: nobody; a process of its
+// owner's or of the other user's that opened it while it lived (through
+// the layer); or a third user's process that locked the dead file ("posix",
+// "ofd").
 struct DeadFileHolder {
     const char* Name;
     const char* Holder;        // "none", "owner", "other", "posix", "ofd"
@@ -93,11 +95,12 @@ void PrintTo(const DeadFileHolder& inRow, std::ostream* outStream)
 const DeadFileHolder cHolders[] = {
     {"Nobody", "none", "new", "new"},
     {"ItsOwnersProcess", "owner", "c", "c"},
-    // The other user's process keeps it for that user; its owner, whose
-    // processes all ended, makes the name anew.
-    {"TheOtherUsersProcess", "other", "c", "new"},
-    {"AThirdUsersPosixLock", "posix", "new", "new"},
-    {"AThirdUsersOfdLock", "ofd", "new", "new"},
+    // The other user's process keeps it alive: its owner's restart opens it.
+    {"TheOtherUsersProcess", "other", "c", "c"},
+    // A third user's lock keeps the dead file alive: every program meets on
+    // it, none splits from another.
+    {"AThirdUsersPosixLock", "posix", "c", "c"},
+    {"AThirdUsersOfdLock", "ofd", "c", "c"},
 };
 
 class DeadFileTest : public UsersTest, public testing::WithParamInterface<DeadFileHolder> {
@@ -105,7 +108,7 @@ protected:
     std::string Root() const { return fMachine->Root(); }
 };
 
-TEST_P(DeadFileTest, OnlyItsOwnersOrTheCallersProcessKeepsIt)
+TEST_P(DeadFileTest, IsTheNamesOneObjectWhileAnyProcessHoldsIt)
 {
     const DeadFileHolder& row = GetParam();
     const std::string name = UniqueName("Global\\Crashed");
@@ -145,6 +148,120 @@ TEST_P(DeadFileTest, OnlyItsOwnersOrTheCallersProcessKeepsIt)
 
 INSTANTIATE_TEST_SUITE_P(Users, DeadFileTest, testing::ValuesIn(cHolders),
                          [](const testing::TestParamInfo<DeadFileHolder>& inInfo) { return inInfo.param.Name; });
+
+}  // namespace
+
+// A printer processor (arguments: user, root, name, what it is to get:
+// "new" or the mark (a letter) of the object it meets, the mark it writes,
+// the file it makes once it holds the name, then a file to wait for before
+// it takes the mutex and the file it makes once it owns it, or "-" and "-",
+// the file it waits for before it ends, and "crash" or "close") makes the
+// every-user mutex and mapping of the name, as the link's objects. 11: not
+// had, 12: not the object told, 13: the mutex not taken.
+G_TEST_CHILD(UsersPrinterProcessor)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    Access every("every");
+    const std::u16string name = Wide(inArguments.at(2));
+    const OwnedHandle mutex(CreateMutexW(every.Get(), FALSE, (name + u"Mutex").c_str()));
+    const bool mutexExisted = GetLastError() == ERROR_ALREADY_EXISTS;
+    const OwnedHandle mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, every.Get(), PAGE_READWRITE, 0, cSize, name.c_str()));
+    const bool mappingExisted = GetLastError() == ERROR_ALREADY_EXISTS;
+    MappedView view(mapping ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr);
+    if (!mutex || !view.fBase)
+        return 11;
+    const std::string expected = inArguments.at(3);
+    const bool isNew = expected == "new";
+    if (mutexExisted == isNew || mappingExisted == isNew || view.fBase[1] != (isNew ? 0 : expected.at(0))) {
+        std::fprintf(stderr, "got the mutex %s, the mapping %s marked '%c'\n", mutexExisted ? "open" : "new",
+                     mappingExisted ? "open" : "new", view.fBase[1]);
+        return 12;
+    }
+    view.fBase[1] = static_cast<unsigned char>(inArguments.at(4).at(0));
+    Touch(inArguments.at(5));
+    if (inArguments.at(6) != "-") {
+        if (!WaitForFile(inArguments.at(6)))
+            return 14;
+        const DWORD taken = WaitForSingleObject(mutex, 0);
+        if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED)
+            return 13;
+        Touch(inArguments.at(7));
+    }
+    if (!WaitForFile(inArguments.at(8)))
+        return 14;
+    if (inArguments.at(9) == "crash")
+        _exit(0);
+    return 0;
+}
+
+// A program of the user's meets the link's objects of the name (arguments:
+// user, root, name, the mark its mapping is to hold) while a printer
+// processor owns the mutex: 0 when it finds that mark and the mutex owned;
+// 11: not had, 12: another mapping, 13: the mutex free to it, a second
+// owner of one name.
+G_TEST_CHILD(UsersProgramMeetsTheOwnedMutex)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    const std::u16string name = Wide(inArguments.at(2));
+    const OwnedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, (name + u"Mutex").c_str()));
+    const OwnedHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
+    MappedView view(mapping ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr);
+    if (!mutex || !view.fBase)
+        return 11;
+    if (view.fBase[1] != inArguments.at(3).at(0))
+        return 12;
+    return WaitForSingleObject(mutex, 0) == WAIT_TIMEOUT ? 0 : 13;
+}
+
+namespace {
+
+class RestartTest : public UsersTest, public testing::WithParamInterface<const char*> {
+protected:
+    std::string Root() const { return fMachine->Root(); }
+};
+
+// A user's printer processor made the link's objects, another user's
+// printer processor opened them, and the first quits (or crashes) and
+// starts again while the other one holds them: its restart opens the
+// objects the other user's printer processor holds, so that the other
+// user's programs meet one mutex (the second waits while the first owns
+// it) and one mapping, and so do the restarted printer processor's.
+TEST_P(RestartTest, OpensTheObjectsAnotherUsersPrinterProcessorHolds)
+{
+    const std::string name = UniqueName("Global\\Restarted"), end = GetParam();
+    const std::string crashed = std::to_string(cCrashedUser), other = std::to_string(cOtherUser);
+    const pid_t first = Start("UsersPrinterProcessor", cCrashedUser,
+                              {name, "new", "a", Signal("first"), "-", "-", Signal("quit"), end});
+    ASSERT_TRUE(ReadyOrEnded(Signal("first"), first)) << GTestSupport::WaitChild(first);
+    const pid_t others = Start("UsersPrinterProcessor", cOtherUser,
+                               {name, "a", "b", Signal("other"), Signal("take"), Signal("taken"), Signal("end"),
+                                "close"});
+    ASSERT_TRUE(ReadyOrEnded(Signal("other"), others)) << GTestSupport::WaitChild(others);
+    Touch(Signal("quit"));
+    ASSERT_EQ(0, GTestSupport::WaitChild(first));
+
+    const pid_t restart = Start("UsersPrinterProcessor", cCrashedUser,
+                                {name, "b", "r", Signal("restarted"), "-", "-", Signal("end"), "close"});
+    ASSERT_TRUE(ReadyOrEnded(Signal("restarted"), restart))
+        << "the restart: 11: not had, 12: not the objects the other user's printer processor holds: "
+        << GTestSupport::WaitChild(restart);
+    Touch(Signal("take"));
+    ASSERT_TRUE(ReadyOrEnded(Signal("taken"), others)) << "13: the mutex not taken: " << GTestSupport::WaitChild(others);
+    for (const std::string& user : {other, crashed})
+        EXPECT_EQ(0, GTestSupport::RunChild("UsersProgramMeetsTheOwnedMutex", {user, Root(), name, "r"}))
+            << user << "'s program: 11: not had, 12: another mapping, 13: a second owner of the mutex";
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(others));
+    EXPECT_EQ(0, GTestSupport::WaitChild(restart));
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, RestartTest, testing::Values("close", "crash"),
+                         [](const testing::TestParamInfo<const char*>& inInfo) {
+                             return std::string(inInfo.param) == "close" ? "Quits" : "Crashes";
+                         });
 
 }  // namespace
 

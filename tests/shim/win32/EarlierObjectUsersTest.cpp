@@ -6,11 +6,12 @@
 // version reach the object her earlier program holds, whoever made its file,
 // and another user's file there that no process of hers holds is passed
 // over, so that each user's programs meet her own printer processor, of
-// whichever version, started in whichever order. A user's earlier file that
-// only another user's process holds (a lock of either kind, taken through the
-// file every user may open) is dead: it is neither used, nor told as the
-// user's program, nor moves the user's new objects where the earlier version
-// keeps them.
+// whichever version, started in whichever order. As every object, one
+// there lives while any process holds it: a user's earlier file that only
+// another user's process holds (a lock of either kind, taken through the
+// file every user may open) is used where no object of this version's
+// layout is held, yet never told as the user's program, and the user's
+// objects of this version are used beside it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -411,8 +412,9 @@ const DeadEarlierFile cDeadEarlierFiles[] = {
     // A process of the user's holds it as a program of the earlier version
     // does: the user's programs use it and make their objects beside it.
     {"TheUsersProcessHoldsIt", "own", false, "earlier", true},
-    {"AnotherUsersPosixLockHoldsIt", "posix", false, "made", false},
-    {"AnotherUsersOfdLockHoldsIt", "ofd", false, "made", false},
+    // Another user's lock keeps it alive, as any holder keeps an object.
+    {"AnotherUsersPosixLockHoldsIt", "posix", false, "earlier", true},
+    {"AnotherUsersOfdLockHoldsIt", "ofd", false, "earlier", true},
     {"NobodyHoldsItBesideTodays", "none", true, "today", false},
     {"TheUsersProcessHoldsItBesideTodays", "own", true, "yours", false},
     {"AnotherUsersPosixLockHoldsItBesideTodays", "posix", true, "today", false},
@@ -421,10 +423,11 @@ const DeadEarlierFile cDeadEarlierFiles[] = {
 
 class DeadEarlierFileTest : public EarlierObjectUsersTest, public testing::WithParamInterface<DeadEarlierFile> {};
 
-// Only a process of the user's makes the file live: another user's lock
-// neither gives the user that object, nor keeps the user from the name, nor
-// is told as the user's program, nor moves the user's new objects.
-TEST_P(DeadEarlierFileTest, IsLiveOnlyWhileAProcessOfTheUsersHoldsIt)
+// Any holder makes the file live; beside the user's object of this
+// version, only a program of the user's that holds it keeps the user from
+// the name: another user's lock neither refuses the name nor is told as the
+// user's program.
+TEST_P(DeadEarlierFileTest, IsLiveWhileAnyProcessHoldsIt)
 {
     const DeadEarlierFile& row = GetParam();
     const std::string name = UniqueName("Global\\Dead"), next = UniqueName("Local\\Next");

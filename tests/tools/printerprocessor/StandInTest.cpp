@@ -304,7 +304,7 @@ TEST_F(StandInTest, HelpListsEveryOptionAndTheLogTakesALinuxPathOrSaysWhyNot)
     ASSERT_EQ(0, GTestSupport::WaitChild(helper));
     for (const char* option :
          {"--help", "--relvox", "--cache-number", "--adjust", "--log", "--jobs", "--run-for", "--slow", "--no-register",
-          "--no-listen", "--exit-abruptly", "--hold-mutex", "--hold-queue", "--hold-until", "--table-version",
+          "--no-listen", "--exit-abruptly", "--hold-mutex", "--hold-queue", "--hold-until", "--end-when", "--table-version",
           "--lock-wait"})
         EXPECT_NE(std::string::npos, ReadHost(help).find(std::string("  ") + option + " ")) << option;
 

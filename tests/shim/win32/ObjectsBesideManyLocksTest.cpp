@@ -1,0 +1,202 @@
+// Another user's locks cost a user's named objects nothing: whether an
+// object's file is held is asked of the file itself, and nothing of the
+// machine (the kernel's table of locks, other processes' descriptors) is
+// read while a process holds the lock of the objects, for which every other
+// process of every user waits. So a user holding tens of thousands of locks
+// on files of her own, on one processor, keeps no user's program from a
+// name: each open returns the object, none is refused as busy.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "KernelTestSupport.h"
+#include "UsersTestSupport.h"
+#include "shim/Win32ShimSystem.h"
+#include "tests/support/CallWatch.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/OtherUsers.h"
+#include "tests/support/ShimSettingsScope.h"
+
+namespace ObjectsBesideManyLocksTests {
+
+using namespace KernelTestSupport;
+using namespace UsersTestSupport;
+using GTestSupport::cFirstOtherUser;
+using GTestSupport::cSecondOtherUser;
+using GTestSupport::cThirdOtherUser;
+
+namespace {
+
+const DWORD cSize = 4096;
+const int cNames = 8;
+
+std::u16string NameOf(const std::string& inPrefix, int inIndex)
+{
+    return Wide(inPrefix + "_" + std::to_string(inIndex));
+}
+
+}  // namespace
+
+// Takes inCount one-byte read locks (POSIX record locks, apart from one
+// another) on files of its own, inPerFile on each, in the folder given
+// (arguments: user, root, folder, count, per file, the file it makes once it
+// holds them), on the first processor alone, and holds them until it is
+// ended.
+// 11: a file not made or a lock not taken.
+G_TEST_CHILD(UserHoldsManyLocks)
+{
+    if (!GTestSupport::BecomeUser(static_cast<uid_t>(std::stoul(inArguments.at(0))), 077))
+        return 10;
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    CPU_SET(0, &first);
+    sched_setaffinity(0, sizeof first, &first);
+    const long count = std::stol(inArguments.at(3)), perFile = std::stol(inArguments.at(4));
+    for (long file = 0; file * perFile < count; ++file) {
+        const std::string path = inArguments.at(2) + "/locked" + std::to_string(file);
+        const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (descriptor < 0)
+            return 11;
+        for (long lock = 0; lock < perFile && file * perFile + lock < count; ++lock) {
+            struct flock range {};
+            range.l_type = F_RDLCK;
+            range.l_whence = SEEK_SET;
+            range.l_start = 2 * lock;
+            range.l_len = 1;
+            if (fcntl(descriptor, F_SETLK, &range) != 0)
+                return 11;
+        }
+    }
+    Touch(inArguments.at(5));
+    GTestSupport::HoldUntilEnded();
+}
+
+// A printer processor (arguments: user, root, "today" or "earlier", the
+// names' prefix, the file it makes once it holds them, the file it waits for
+// before it ends) makes the every-user mutex and mapping of each name. 11:
+// one not made.
+G_TEST_CHILD(UsersProcessorMakesNames)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.EarlierObjectLayout = inArguments.at(2) == "earlier";
+    Win32Shim::SetSettings(settings);
+    Access every("every");
+    std::deque<OwnedHandle> handles;
+    for (int i = 0; i < cNames; ++i) {
+        const std::u16string name = NameOf(inArguments.at(3), i);
+        handles.emplace_back(CreateMutexW(every.Get(), FALSE, (name + u"Mutex").c_str()));
+        handles.emplace_back(
+            CreateFileMappingW(INVALID_HANDLE_VALUE, every.Get(), PAGE_READWRITE, 0, cSize, name.c_str()));
+        if (!handles[handles.size() - 2] || !handles.back())
+            return 11;
+    }
+    Touch(inArguments.at(4));
+    return WaitForFile(inArguments.at(5)) ? 0 : 12;
+}
+
+// A program of the user's (arguments: user, root, the names' prefix, the
+// file it waits for before it starts) opens each name the printer processor
+// made, with the wait for the lock of the objects cut to a second: 0 when
+// each open returned the object; 11 with the error of the first that did not.
+G_TEST_CHILD(UsersProgramOpensNames)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    GTestSupport::ShortSharedLockWait shortWait;
+    Access every("every");
+    if (!WaitForFile(inArguments.at(3)))
+        return 12;
+    for (int i = 0; i < cNames; ++i) {
+        const std::u16string name = NameOf(inArguments.at(2), i);
+        const OwnedHandle mutex(CreateMutexW(every.Get(), FALSE, (name + u"Mutex").c_str()));
+        const DWORD mutexError = GetLastError();
+        const OwnedHandle mapping(
+            CreateFileMappingW(INVALID_HANDLE_VALUE, every.Get(), PAGE_READWRITE, 0, cSize, name.c_str()));
+        const DWORD mappingError = GetLastError();
+        if (!mutex || !mapping || mutexError != ERROR_ALREADY_EXISTS || mappingError != ERROR_ALREADY_EXISTS) {
+            std::fprintf(stderr, "name %d: mutex error %u, mapping error %u\n", i, static_cast<unsigned>(mutexError),
+                         static_cast<unsigned>(mappingError));
+            return 11;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+// Who holds the names, who holds the locks, who opens the names at once.
+struct ManyLocks {
+    const char* Name;
+    uid_t Maker;
+    const char* MakersVersion;  // "today" or "earlier"
+    uid_t Locker;
+    long Locks, PerFile;
+    std::vector<uid_t> Openers;
+};
+
+void PrintTo(const ManyLocks& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
+const ManyLocks cManyLocks[] = {
+    // A third user, with no other rights, holds 50,000 locks on files of her
+    // own while two users open the first user's names at once.
+    {"AThirdUsersLocks", cFirstOtherUser, "today", cThirdOtherUser, 50000, 500, {cFirstOtherUser, cSecondOtherUser}},
+    // A user of an earlier version's layout holds 15,000 locks on one file
+    // of his own while another user's two programs open his printer
+    // processor's names.
+    {"AnEarlierUsersLocks", cSecondOtherUser, "earlier", cSecondOtherUser, 15000, 15000,
+     {cFirstOtherUser, cFirstOtherUser}},
+};
+
+class ManyLocksTest : public UsersTest, public testing::WithParamInterface<ManyLocks> {};
+
+TEST_P(ManyLocksTest, KeepNoOpenOfANameFromItsObject)
+{
+    const ManyLocks& row = GetParam();
+    const std::string prefix = UniqueName("Global\\Flooded");
+    const std::string folder = fMachine->Folder() + "/locks", log = Signal("watched");
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    ASSERT_EQ(0, chown(folder.c_str(), row.Locker, row.Locker));
+    const pid_t locker = Start("UserHoldsManyLocks", row.Locker,
+                               {folder, std::to_string(row.Locks), std::to_string(row.PerFile), Signal("locked")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("locked"), locker)) << "11: not locked: " << GTestSupport::WaitChild(locker);
+    const pid_t maker = Start("UsersProcessorMakesNames", row.Maker,
+                              {row.MakersVersion, prefix, Signal("made"), Signal("end")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("made"), maker)) << "11: not made: " << GTestSupport::WaitChild(maker);
+
+    std::vector<pid_t> openers;
+    {
+        GTestSupport::CallWatchScope watch(log);
+        for (const uid_t opener : row.Openers)
+            openers.push_back(Start("UsersProgramOpensNames", opener, {prefix, Signal("go")}));
+    }
+    Touch(Signal("go"));
+    for (size_t i = 0; i < openers.size(); ++i)
+        EXPECT_EQ(0, GTestSupport::WaitChild(openers[i]))
+            << row.Openers[i] << "'s program: 11: a name not opened (the error printed)";
+    EXPECT_EQ(std::vector<std::string>(), GTestSupport::OpenedUnderStoreLock(log))
+        << "the machine's processes read while the lock of the objects was held";
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(maker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, ManyLocksTest, testing::ValuesIn(cManyLocks),
+                         [](const testing::TestParamInfo<ManyLocks>& inInfo) { return inInfo.param.Name; });
+
+}  // namespace
+
+}  // namespace ObjectsBesideManyLocksTests

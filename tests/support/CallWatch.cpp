@@ -1,0 +1,54 @@
+// Children watched by the call-watch library (CallWatch.h).
+#include "tests/support/CallWatch.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace GTestSupport {
+
+CallWatchScope::CallWatchScope(const std::string& inLog, int inDelayMilliseconds)
+{
+    const auto set = [this](const char* inName, const std::string& inValue) {
+        const char* was = getenv(inName);
+        fSaved.push_back({inName, was != nullptr, was ? was : ""});
+        setenv(inName, inValue.c_str(), 1);
+    };
+    const char* preloaded = getenv("LD_PRELOAD");
+    set("LD_PRELOAD", std::string(G_CALL_WATCH_LIBRARY) + (preloaded && *preloaded ? std::string(":") + preloaded : ""));
+    set("G_CALL_WATCH_LOG", inLog);
+    set("G_CALL_WATCH_DELAY", std::to_string(inDelayMilliseconds));
+    // A program built with the address sanitizer would refuse a library
+    // loaded before its runtime.
+    const char* asan = getenv("ASAN_OPTIONS");
+    set("ASAN_OPTIONS", std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+}
+
+CallWatchScope::~CallWatchScope()
+{
+    for (auto it = fSaved.rbegin(); it != fSaved.rend(); ++it) {
+        if (it->Was)
+            setenv(it->Name.c_str(), it->Value.c_str(), 1);
+        else
+            unsetenv(it->Name.c_str());
+    }
+}
+
+std::vector<std::string> OpenedUnderStoreLock(const std::string& inLog)
+{
+    const std::filesystem::path log(inLog);
+    const std::string start = log.filename().string() + ".";
+    std::vector<std::string> lines;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(log.parent_path(), error)) {
+        if (entry.path().filename().string().compare(0, start.size(), start) != 0)
+            continue;
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace GTestSupport
