@@ -149,6 +149,30 @@ TEST_P(DeadFileTest, IsTheNamesOneObjectWhileAnyProcessHoldsIt)
 INSTANTIATE_TEST_SUITE_P(Users, DeadFileTest, testing::ValuesIn(cHolders),
                          [](const testing::TestParamInfo<DeadFileHolder>& inInfo) { return inInfo.param.Name; });
 
+// The crashed printer processor's file was dead when the other user's
+// program made the name anew; a third user's lock keeps the dead file alive
+// after that. Two held files of one name meet: the one made last is the
+// name's object for everyone, the crashed user's restart included, so
+// nobody splits from the programs that met the new one.
+TEST_F(DeadFileTest, ANameMadeAnewStaysTheNamesObjectBesideTheDeadFileKeptAlive)
+{
+    const std::string name = UniqueName("Global\\Revived");
+    ASSERT_EQ(0, GTestSupport::RunChild("UserHoldsTheMapping", {std::to_string(cCrashedUser), Root(), name, "new",
+                                                                "c", Signal("up"), Signal("up"), "crash"}));
+    const pid_t other =
+        Start("UserHoldsTheMapping", cOtherUser, {name, "new", "b", Signal("made"), Signal("end"), "close"});
+    ASSERT_TRUE(ReadyOrEnded(Signal("made"), other)) << GTestSupport::WaitChild(other);
+    const pid_t locker =
+        Start("UsersProcessLocksTheFile", cThirdUser, {ObjectFile(name, cCrashedUser), "ofd", Signal("locked")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("locked"), locker)) << GTestSupport::WaitChild(locker);
+
+    for (const uid_t user : {cCrashedUser, cOtherUser, cThirdUser})
+        EXPECT_EQ(0, GTestSupport::RunChild("UserHoldsTheMapping", {std::to_string(user), Root(), name, "b", "-", "-"}))
+            << user << "'s program: 11: not had, 12: not the object made anew";
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(other));
+}
+
 }  // namespace
 
 // A printer processor (arguments: user, root, name, what it is to get:
