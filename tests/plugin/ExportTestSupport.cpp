@@ -164,11 +164,12 @@ int RunHostExport(const std::string& inDocuments, const std::string& inReadyMark
 }
 
 pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
-                           std::string& outWhyNot)
+                           std::string& outWhyNot, const std::vector<std::string>& inMore)
 {
     outWhyNot.clear();
-    const pid_t peer =
-        StandInSupport::StartStandIn(StandInSupport::StandInPeers::RelvoxArguments(cRelvox, inJobsLog, inJobs), inOutput);
+    std::vector<std::string> arguments = StandInSupport::StandInPeers::RelvoxArguments(cRelvox, inJobsLog, inJobs);
+    arguments.insert(arguments.end(), inMore.begin(), inMore.end());
+    const pid_t peer = StandInSupport::StartStandIn(arguments, inOutput);
     try {
         // The failure is told while the link (and its texts) is up.
         PrinterLinkTestSupport::ChildLink link;

@@ -54,11 +54,12 @@ std::vector<std::string> JobPaths(const std::string& inLog);
 std::set<std::string> FoldersIn(const std::string& inFolder);
 
 // Starts a printer-processor stand-in that takes inJobs jobs for the Relvox
-// (its job log in inJobsLog, its output in inOutput) and waits until it
-// listens. Its process id, also when it does not listen; then outWhyNot says
-// why (what the link threw, or the stand-in's output), else it is cleared.
+// (its job log in inJobsLog, its output in inOutput; further arguments, as
+// more Relvoxes, in inMore) and waits until it listens. Its process id, also
+// when it does not listen; then outWhyNot says why (what the link threw, or
+// the stand-in's output), else it is cleared.
 pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
-                           std::string& outWhyNot);
+                           std::string& outWhyNot, const std::vector<std::string>& inMore = {});
 // The same for a stand-in built on an earlier version of the object layer
 // (the layer's setting, which the stand-in takes from the environment): it
 // is waited for by its own words until it registered, since a look at the
