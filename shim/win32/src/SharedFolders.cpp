@@ -55,9 +55,9 @@ enum class Refusal {
 struct Writers {
     bool Everyone = false;
     bool Group = false;
-    // The group's write bit is set; its number, and another user in it
-    // (empty: none, or the databases could not be read whole).
-    bool GroupBit = false;
+    // Where its group may write in it: whether another user is in that
+    // group, the group's number and that user's name (empty where the
+    // databases could not be read whole).
     bool GroupOthers = false;
     gid_t GroupId = 0;
     char Member[64] = {};
@@ -162,9 +162,8 @@ Writers WritersOf(const struct stat& inStatus, bool inGroupMayBeHers)
 {
     Writers writers;
     writers.Everyone = (inStatus.st_mode & S_IWOTH) != 0;
-    writers.GroupBit = (inStatus.st_mode & S_IWGRP) != 0;
     writers.GroupId = inStatus.st_gid;
-    if (writers.GroupBit) {
+    if ((inStatus.st_mode & S_IWGRP) != 0) {
         writers.GroupOthers = GroupMembers::OthersIn(inStatus.st_gid, writers.Member, sizeof writers.Member);
         writers.Group = writers.GroupOthers || !inGroupMayBeHers;
     }
@@ -277,26 +276,27 @@ int OpenOwnLink(const char* inPath, const struct stat& inLink, struct stat& outS
     else
         LinkText(inPath, details.Target);
     const bool ownTarget = target >= 0 && status.st_uid == self && !WritersOf(status, true);
+    // Another user's link (root's too) is followed nowhere.
     Refusal reason = Refusal::Link;
-    if (inLink.st_uid != self) {
-        reason = Refusal::Link;
-    } else if (!InOwnFolder(inPath, details.Folder)) {
-        reason = Refusal::LinkInOpenFolder;
-        char parent[PATH_MAX];
-        uid_t parentOwner = 0;
-        details.TargetOwn = ownTarget && !OthersMayReplaceOpen(target, parent, parentOwner);
-    } else if (target < 0) {
-        reason = Refusal::LinkToNothing;
-    } else if (status.st_uid != self) {
-        reason = Refusal::LinkToOthers;
-        details.OtherOwner = status.st_uid;
-    } else if ((details.Found = WritersOf(status, true))) {
-        reason = Refusal::LinkToOpenFolder;
-    } else if (OthersMayReplaceOpen(target, details.Folder, details.OtherOwner)) {
-        reason = Refusal::LinkToReplaceable;
-    } else {
-        outStatus = status;
-        return target;
+    if (inLink.st_uid == self) {
+        if (!InOwnFolder(inPath, details.Folder)) {
+            reason = Refusal::LinkInOpenFolder;
+            char parent[PATH_MAX];
+            uid_t parentOwner = 0;
+            details.TargetOwn = ownTarget && !OthersMayReplaceOpen(target, parent, parentOwner);
+        } else if (target < 0) {
+            reason = Refusal::LinkToNothing;
+        } else if (status.st_uid != self) {
+            reason = Refusal::LinkToOthers;
+            details.OtherOwner = status.st_uid;
+        } else if ((details.Found = WritersOf(status, true))) {
+            reason = Refusal::LinkToOpenFolder;
+        } else if (OthersMayReplaceOpen(target, details.Folder, details.OtherOwner)) {
+            reason = Refusal::LinkToReplaceable;
+        } else {
+            outStatus = status;
+            return target;
+        }
     }
     if (target >= 0)
         close(target);
@@ -617,15 +617,16 @@ std::string DefaultRootText(const RefusalRecord& inRecord)
             why += "; its group is this user's alone, but the folder it lies in, " + std::string(details.Folder) +
                    ", is one that other users may write in, and there only a folder that no one but its owner may " +
                    "write in is taken as this user's";
-        return place + why + nothingUntil + "no other user may write in it: " + ChmodText(details.Found, inRecord.Path) +
-               keeps;
+        return place + why + nothingUntil +
+               "no other user may write in it: " + ChmodText(details.Found, inRecord.Path) + keeps;
     }
     case Refusal::LinkInOpenFolder:
         return place + ownLink + ", leading to " + target + "; it lies in " + details.Folder +
                ", a folder that other users may write in, where no link is followed. Nothing of this user's is " +
                "kept or read there. " +
-               (details.TargetOwn ? "Set WIN32SHIM_ROOT to " + target + ", where the link leads: what it holds is used there."
-                                  : ownRoot + ".");
+               (details.TargetOwn
+                    ? "Set WIN32SHIM_ROOT to " + target + ", where the link leads: what it holds is used there."
+                    : ownRoot + ".");
     case Refusal::LinkToNothing:
         return place + ownLink + ", leading to " + target + ", which is not a folder this user may open. Nothing of " +
                "this user's is kept or read there. " + leadElsewhere;
@@ -634,8 +635,8 @@ std::string DefaultRootText(const RefusalRecord& inRecord)
                ". Nothing of this user's is kept or read there. " + leadElsewhere;
     case Refusal::LinkToOpenFolder:
         return place + ownLink + ", leading to " + target + ", a folder of this user's in which " +
-               WritersText(details.Found) + " may write" + nothingUntil + "no other user may write in it: " +
-               ChmodText(details.Found, target) + keeps;
+               WritersText(details.Found) + " may write" + nothingUntil +
+               "no other user may write in it: " + ChmodText(details.Found, target) + keeps;
     case Refusal::LinkToReplaceable: {
         // The folder it lies in is another user's, or one that others may
         // write in without the sticky bit.
