@@ -54,10 +54,10 @@ std::vector<std::string> JobPaths(const std::string& inLog);
 std::set<std::string> FoldersIn(const std::string& inFolder);
 
 // Starts a printer-processor stand-in that takes inJobs jobs for the Relvox
-// (its job log in inJobsLog, its output in inOutput) and waits until it
-// listens. Its process id, also when it does not listen; then outWhyNot says
-// why (what the link threw, or the stand-in's output), else it is cleared.
-// inMore: further options of the stand-in.
+// (its job log in inJobsLog, its output in inOutput; further arguments, as
+// more Relvoxes, in inMore) and waits until it listens. Its process id, also
+// when it does not listen; then outWhyNot says why (what the link threw, or
+// the stand-in's output), else it is cleared.
 pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
                            std::string& outWhyNot, const std::vector<std::string>& inMore = {});
 // The same, waited for by its own words until it registered, so that this

@@ -38,12 +38,17 @@ namespace FileStreamsLocal {
 const char* const cStoreName = "user.win32shim.streams";
 const size_t cIdLength = 32;
 
-std::string StoresFolder()
+std::string RootFolder()
 {
     std::string root = GetSettings().RootFolder;
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
-    return root + "/streams";
+    return root;
+}
+
+std::string StoresFolder()
+{
+    return RootFolder() + "/streams";
 }
 
 bool IsId(const std::string& inText)
@@ -117,15 +122,22 @@ std::string NewId()
     return Hex(std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes)));
 }
 
-int MakeFolders(const std::string& inFolder)
+// Makes a store (the folder inStore) where it is missing, with the folders
+// above it: the layer's root by its own rules, as every first call makes it
+// (SharedFolders::OpenTop: the user's alone, and at the user's default
+// place used only where it is hers), the stores' folder and the store every
+// user's to enter (mode 0755), each whatever the umask. A Windows error.
+DWORD MakeStore(const std::string& inStore)
 {
-    for (size_t slash = inFolder.find('/', 1);; slash = inFolder.find('/', slash + 1)) {
-        const std::string part = slash == std::string::npos ? inFolder : inFolder.substr(0, slash);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            return errno;
-        if (slash == std::string::npos)
-            return 0;
-    }
+    std::string root = RootFolder();
+    struct stat status {};
+    DWORD error = ERROR_SUCCESS;
+    const int top = SharedFolders::OpenTop(&root[0], true, SharedFolders::cPrivateRootMode, status, error);
+    if (top < 0)
+        return error;
+    close(top);
+    std::string store = inStore;
+    return SharedFolders::MakeFolders(&store[0]) ? DWORD(ERROR_SUCCESS) : ErrorFromErrno(errno);
 }
 
 // The store's stream files with their decoded names.
@@ -218,9 +230,9 @@ DWORD StreamFile(const std::string& inMainLinuxPath, const std::string& inStream
     }
     const std::string folder = StoresFolder() + "/" + id;
     if (inCreate) {
-        const int failure = MakeFolders(folder);
-        if (failure != 0)
-            return ErrorFromErrno(failure);
+        const DWORD failure = MakeStore(folder);
+        if (failure != ERROR_SUCCESS)
+            return failure;
     }
     const std::u16string wanted = ToUtf16(inStreamName);
     for (const auto& entry : StoreEntries(folder)) {

@@ -3,15 +3,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 
 #include "FileSystem.h"
+#include "GroupMembers.h"
 #include "KernelObjects.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
@@ -22,8 +25,63 @@ namespace SharedFolders {
 
 namespace SharedFoldersLocal {
 
-// Why a shared folder, or the user's default root, was refused.
-enum class Refusal { Link, NotAFolder, OtherOwner, OthersMayReplace, NotWritable, OthersMayWrite };
+// Why a shared folder, or the user's default root, was refused. The ones
+// after NotWritable are the default root's own: what is at the place is the
+// user's, and the text says what keeps it from being used.
+enum class Refusal {
+    Link,
+    NotAFolder,
+    OtherOwner,
+    OthersMayReplace,
+    NotWritable,
+    OthersMayWrite,
+    // The user's link in a folder that other users may write in.
+    LinkInOpenFolder,
+    // The user's link, in a folder only she may write in, leading to no
+    // folder, to another user's, to one of hers that others may write in,
+    // or to one that others may replace.
+    LinkToNothing,
+    LinkToOthers,
+    LinkToOpenFolder,
+    LinkToReplaceable,
+    // The place is missing, and the folder it lies in is not the user's to
+    // make entries in.
+    CannotMake,
+};
+
+// Who other than the calling user may write in a folder: every user, or its
+// group, where another user is in it or where a group is not taken as the
+// user's alone (see WritersOf).
+struct Writers {
+    bool Everyone = false;
+    bool Group = false;
+    // Where its group may write in it: whether another user is in that
+    // group, the group's number and that user's name (empty where the
+    // databases could not be read whole).
+    bool GroupOthers = false;
+    gid_t GroupId = 0;
+    char Member[64] = {};
+
+    explicit operator bool() const { return Everyone || Group; }
+};
+
+// What else a refusal of the user's default root tells.
+struct RootDetails {
+    // Where the user's link leads.
+    char Target[PATH_MAX] = {};
+    // The folder the place lies in (CannotMake, OthersMayWrite,
+    // LinkInOpenFolder), or the one the link's folder lies in
+    // (LinkToReplaceable); its owner, or that of the folder the link leads
+    // to (LinkToOthers).
+    char Folder[PATH_MAX] = {};
+    uid_t OtherOwner = 0;
+    bool FolderMissing = false;
+    // Who else may write in the folder found (the place's, or the link's).
+    Writers Found;
+    // A link of the user's in a folder others may write in leads to a
+    // folder that would be the user's own root (Target).
+    bool TargetOwn = false;
+};
 
 // The last refusal of this process, for the error's text. Fixed storage:
 // folders are refused where nothing may be allocated.
@@ -35,6 +93,10 @@ struct RefusalRecord {
     // A refusal of the user's default root, and the owner of what is there.
     bool DefaultRoot = false;
     uid_t Owner = 0;
+    RootDetails Details;
+    // A folder below the user's default root, and who else may write in it.
+    bool BelowDefaultRoot = false;
+    Writers InRoot;
 };
 
 RefusalRecord& TheRecord()
@@ -44,7 +106,8 @@ RefusalRecord& TheRecord()
     return *record;
 }
 
-DWORD Refuse(const char* inPath, Refusal inReason, bool inDefaultRoot = false, uid_t inOwner = 0)
+DWORD Refuse(const char* inPath, Refusal inReason, bool inDefaultRoot = false, uid_t inOwner = 0,
+             const RootDetails* inDetails = nullptr, const Writers* inInRoot = nullptr)
 {
     RefusalRecord& record = TheRecord();
     std::lock_guard<std::mutex> guard(record.Lock);
@@ -53,6 +116,9 @@ DWORD Refuse(const char* inPath, Refusal inReason, bool inDefaultRoot = false, u
     std::strncpy(record.Path, inPath, sizeof record.Path - 1);
     record.DefaultRoot = inDefaultRoot;
     record.Owner = inOwner;
+    record.Details = inDetails ? *inDetails : RootDetails();
+    record.BelowDefaultRoot = inInRoot != nullptr;
+    record.InRoot = inInRoot ? *inInRoot : Writers();
     return ERROR_UNTRUSTED_MOUNT_POINT;
 }
 
@@ -87,44 +153,215 @@ size_t DefaultRootLength(const char* inPath)
     return length;
 }
 
-// Opens the user's default root (ioPath) without following a link, made
-// (mode 0700 whatever the umask) where it is missing and inMake is set. It
-// is used only where it is the user's own, as another user may have taken
-// its place first: a folder of the calling user's that no other user may
-// write in; anything else is refused (ERROR_UNTRUSTED_MOUNT_POINT, recorded
-// with its owner for the error's text) before anything is read or written
-// there. Allocates nothing. A descriptor, or -1 with outError set.
+// Who other than the calling user may write in a folder (its status): every
+// user, or its group. Its group is the user's alone where no other user is
+// in it; it counts as such only where inGroupMayBeHers (the folder lies where
+// only the user may write). In a place that others may write in, a folder
+// is the user's only where no one but its owner may write in it.
+Writers WritersOf(const struct stat& inStatus, bool inGroupMayBeHers)
+{
+    Writers writers;
+    writers.Everyone = (inStatus.st_mode & S_IWOTH) != 0;
+    writers.GroupId = inStatus.st_gid;
+    if ((inStatus.st_mode & S_IWGRP) != 0) {
+        writers.GroupOthers = GroupMembers::OthersIn(inStatus.st_gid, writers.Member, sizeof writers.Member);
+        writers.Group = writers.GroupOthers || !inGroupMayBeHers;
+    }
+    return writers;
+}
+
+// Whether the folder that the path's last entry lies in is one that only
+// the calling user may write in, as her home: hers (or root's), and nobody
+// else may write in it. Its path goes to outFolder (PATH_MAX), where given.
+bool InOwnFolder(const char* inPath, char* outFolder = nullptr)
+{
+    const char* slash = std::strrchr(inPath, '/');
+    if (!slash)
+        return false;
+    char folder[PATH_MAX];
+    const size_t length = slash == inPath ? 1 : static_cast<size_t>(slash - inPath);
+    if (length >= sizeof folder)
+        return false;
+    std::memcpy(folder, inPath, length);
+    folder[length] = '\0';
+    if (outFolder)
+        std::memcpy(outFolder, folder, length + 1);
+    struct stat status {};
+    if (stat(folder, &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    const uid_t self = geteuid();
+    return (status.st_uid == self || status.st_uid == 0) && !WritersOf(status, true);
+}
+
+// The path of an open file as the kernel has it (outPath: PATH_MAX); empty
+// where it cannot be had.
+void PathOf(int inFile, char* outPath)
+{
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", inFile);
+    const ssize_t length = readlink(link, outPath, PATH_MAX - 1);
+    outPath[length > 0 ? length : 0] = '\0';
+}
+
+// Where the link at inPath leads, as the link says it, a relative one taken
+// from the folder the link lies in (outPath: PATH_MAX); empty where it
+// cannot be read.
+void LinkText(const char* inPath, char* outPath)
+{
+    outPath[0] = '\0';
+    char text[PATH_MAX];
+    const ssize_t length = readlink(inPath, text, sizeof text - 1);
+    if (length <= 0)
+        return;
+    text[length] = '\0';
+    const char* slash = std::strrchr(inPath, '/');
+    const size_t folder = text[0] == '/' || !slash ? 0 : static_cast<size_t>(slash - inPath) + 1;
+    if (folder + static_cast<size_t>(length) >= PATH_MAX)
+        return;
+    std::memcpy(outPath, inPath, folder);
+    std::memcpy(outPath + folder, text, static_cast<size_t>(length) + 1);
+}
+
+// Whether a user other than the calling one could put another folder in the
+// place of the open folder: the folder it lies in is another user's (root
+// aside), or others may write in it without the sticky bit. Where they
+// could, that folder's path (PATH_MAX) and owner are given.
+bool OthersMayReplaceOpen(int inFolder, char* outParent, uid_t& outOwner)
+{
+    const int parent = openat(inFolder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat status {};
+    const bool known = parent >= 0 && fstat(parent, &status) == 0;
+    const uid_t self = geteuid();
+    const bool others = known && ((status.st_uid != self && status.st_uid != 0) ||
+                                  (WritersOf(status, true) && (status.st_mode & S_ISVTX) == 0));
+    if (others) {
+        PathOf(parent, outParent);
+        outOwner = status.st_uid;
+    }
+    if (parent >= 0)
+        close(parent);
+    return others;
+}
+
+// Refuses to make the user's default root at ioPath, whose folder she may
+// not make entries in: the text names that folder and whose it is.
+DWORD RefuseMaking(const char* inPath)
+{
+    RootDetails details;
+    InOwnFolder(inPath, details.Folder);
+    struct stat folder {};
+    details.FolderMissing = stat(details.Folder, &folder) != 0;
+    details.OtherOwner = folder.st_uid;
+    return Refuse(inPath, Refusal::CannotMake, true, geteuid(), &details);
+}
+
+// The user's default root at ioPath is a link (inLink its status). It is
+// followed only where it is the user's own: her link (which no other user
+// can have made or change) in a folder only she may write in, leading to a
+// folder of hers that no other user may write in and in whose place no
+// other user can put another. Anything else is refused, the text naming
+// where the link leads and what keeps it from being used.
+int OpenOwnLink(const char* inPath, const struct stat& inLink, struct stat& outStatus, DWORD& outError)
+{
+    const uid_t self = geteuid();
+    RootDetails details;
+    int target = open(inPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat status {};
+    if (target >= 0 && fstat(target, &status) != 0) {
+        close(target);
+        target = -1;
+    }
+    if (target >= 0)
+        PathOf(target, details.Target);
+    else
+        LinkText(inPath, details.Target);
+    const bool ownTarget = target >= 0 && status.st_uid == self && !WritersOf(status, true);
+    // Another user's link (root's too) is followed nowhere.
+    Refusal reason = Refusal::Link;
+    if (inLink.st_uid == self) {
+        if (!InOwnFolder(inPath, details.Folder)) {
+            reason = Refusal::LinkInOpenFolder;
+            char parent[PATH_MAX];
+            uid_t parentOwner = 0;
+            details.TargetOwn = ownTarget && !OthersMayReplaceOpen(target, parent, parentOwner);
+        } else if (target < 0) {
+            reason = Refusal::LinkToNothing;
+        } else if (status.st_uid != self) {
+            reason = Refusal::LinkToOthers;
+            details.OtherOwner = status.st_uid;
+        } else if ((details.Found = WritersOf(status, true))) {
+            reason = Refusal::LinkToOpenFolder;
+        } else if (OthersMayReplaceOpen(target, details.Folder, details.OtherOwner)) {
+            reason = Refusal::LinkToReplaceable;
+        } else {
+            outStatus = status;
+            return target;
+        }
+    }
+    if (target >= 0)
+        close(target);
+    outError = Refuse(inPath, reason, true, inLink.st_uid, &details);
+    return -1;
+}
+
+// Opens the user's default root (ioPath), made (mode 0700 whatever the
+// umask) where it is missing and inMake is set. It is used only where it is
+// the user's own, judged by who else could have put it there or can change
+// it, as another user may have taken its place first: a folder of the
+// calling user's that no other user may write in, its group counting as
+// hers where no other user is in it and the place lies in a folder only she
+// may write in (her home), where her own link to such a folder is followed
+// too (OpenOwnLink); in a folder that others may write in (the system's
+// temporary folder), only a real folder that no one but its owner may write
+// in. Anything else is refused (ERROR_UNTRUSTED_MOUNT_POINT, recorded with
+// its owner and what keeps it from being used for the error's text) before
+// anything is read or written there, as is a place whose folder the user
+// may not make it in. Allocates nothing of the layer's. A descriptor, or -1
+// with outError set.
 int OpenDefaultRoot(char* ioPath, bool inMake, struct stat& outStatus, DWORD& outError)
 {
     const int cFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     const uid_t self = geteuid();
     int folder = open(ioPath, cFlags);
-    if (folder < 0 && errno == ENOENT && inMake && MakeFolders(ioPath, cPrivateRootMode))
+    int openError = folder < 0 ? errno : 0;
+    if (folder < 0 && openError == ENOENT && inMake) {
+        if (!MakeFolders(ioPath, cPrivateRootMode)) {
+            const int makeError = errno;
+            outError = makeError == EACCES || makeError == EPERM ? RefuseMaking(ioPath)
+                                                                 : KernelObjects::ErrorFromErrno(makeError);
+            return -1;
+        }
         folder = open(ioPath, cFlags);
+        openError = folder < 0 ? errno : 0;
+    }
     if (folder < 0) {
         // A link fails with ELOOP or ENOTDIR, a file with ENOTDIR, another
         // user's folder that the caller may not read with EACCES.
-        const int openError = errno;
         struct stat found {};
-        if (openError != ENOENT && lstat(ioPath, &found) == 0 && (!S_ISDIR(found.st_mode) || found.st_uid != self)) {
-            const Refusal reason = S_ISLNK(found.st_mode)   ? Refusal::Link
-                                   : !S_ISDIR(found.st_mode) ? Refusal::NotAFolder
-                                                             : Refusal::OtherOwner;
-            outError = Refuse(ioPath, reason, true, found.st_uid);
-        } else {
+        if (openError == ENOENT || lstat(ioPath, &found) != 0 || (S_ISDIR(found.st_mode) && found.st_uid == self)) {
             outError = KernelObjects::ErrorFromErrno(openError);
+            return -1;
         }
+        if (S_ISLNK(found.st_mode))
+            return OpenOwnLink(ioPath, found, outStatus, outError);
+        outError = Refuse(ioPath, S_ISDIR(found.st_mode) ? Refusal::OtherOwner : Refusal::NotAFolder, true,
+                          found.st_uid);
         return -1;
     }
     if (!StatusOf(folder, outStatus, outError))
         return -1;
-    if (outStatus.st_uid != self || (outStatus.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        outError = Refuse(ioPath, outStatus.st_uid != self ? Refusal::OtherOwner : Refusal::OthersMayWrite, true,
-                          outStatus.st_uid);
-        close(folder);
-        return -1;
+    if (outStatus.st_uid == self && (outStatus.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return folder;
+    RootDetails details;
+    if (outStatus.st_uid == self) {
+        details.Found = WritersOf(outStatus, InOwnFolder(ioPath, details.Folder));
+        if (!details.Found)
+            return folder;
     }
-    return folder;
+    outError = Refuse(ioPath, outStatus.st_uid != self ? Refusal::OtherOwner : Refusal::OthersMayWrite, true,
+                      outStatus.st_uid, &details);
+    close(folder);
+    return -1;
 }
 
 }  // namespace SharedFoldersLocal
@@ -223,8 +460,12 @@ int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DW
     }
     if (!StatusOf(folder, outStatus, outError))
         return -1;
-    if (OthersMayReplace(outStatus)) {
-        outError = Refuse(ioPath, Refusal::OthersMayReplace);
+    // Below the user's own default root, which only she may write in, a
+    // group of hers alone is hers.
+    const Writers inRoot = defaultRoot != 0 ? WritersOf(outStatus, true) : Writers();
+    if (defaultRoot != 0 ? inRoot && (outStatus.st_mode & S_ISVTX) == 0 : OthersMayReplace(outStatus)) {
+        outError = Refuse(ioPath, Refusal::OthersMayReplace, false, outStatus.st_uid, nullptr,
+                          defaultRoot != 0 ? &inRoot : nullptr);
         close(folder);
         return -1;
     }
@@ -311,12 +552,122 @@ int OpenShared(int inParent, uid_t inTopOwner, const char* inLeaf, const char* i
 
 namespace SharedFoldersLocal {
 
+// "the group staff (gid 50)", or "the group of gid 50" without an entry in
+// the group database.
+std::string GroupText(gid_t inGroup)
+{
+    group entry {};
+    group* found = nullptr;
+    char buffer[4096];
+    if (getgrgid_r(inGroup, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return std::string("the group ") + found->gr_name + " (gid " + std::to_string(inGroup) + ")";
+    return "the group of gid " + std::to_string(inGroup);
+}
+
+// Who other than the user may write in a folder, as the texts say it.
+std::string WritersText(const Writers& inWriters)
+{
+    if (inWriters.Everyone)
+        return "every user";
+    std::string text = "its group, " + GroupText(inWriters.GroupId) + ",";
+    if (inWriters.GroupOthers)
+        text += inWriters.Member[0] ? std::string(" which the user ") + inWriters.Member + " is in too,"
+                                    : std::string(" whose members could not be read,");
+    return text;
+}
+
+// The command that keeps those others from writing in the folder, and
+// keeps what it holds.
+std::string ChmodText(const Writers& inWriters, const std::string& inFolder)
+{
+    return std::string("chmod ") + (inWriters.Group ? "g" : "") + (inWriters.Everyone ? "o" : "") + "-w " + inFolder;
+}
+
 // The text of a refusal of the user's default root: the place, what is
-// there and whose it is, and what the user can do, which is not to remove
-// another user's entry of the system's temporary folder.
+// there and whose it is, and the one step that mends it. What is the
+// user's own (her folder, her link and where it leads) is mended in place,
+// never removed: it holds her state. What another user put there is not
+// hers to remove from the system's temporary folder: the user is told to
+// keep her root elsewhere.
 std::string DefaultRootText(const RefusalRecord& inRecord)
 {
+    const RootDetails& details = inRecord.Details;
     const std::string owner = UserText(inRecord.Owner);
+    const std::string target = details.Target[0] ? std::string(details.Target) : std::string("a place it cannot tell");
+    const std::string place =
+        std::string("The folder ") + inRecord.Path + ", where the layer keeps this user's state when no root is set, ";
+    const std::string ownLink = "is a link that this user, " + owner + ", made";
+    const std::string nothingUntil = ". Nothing of this user's is kept or read there until ";
+    const std::string keeps = " does that and keeps what it holds.";
+    // HOME decides the place only for a uid without an entry in the user
+    // database.
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[2048];
+    const bool account = getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found;
+    const std::string home = account ? "" : ", or HOME to a folder of this user's own, in which the root is then made";
+    const std::string ownRoot = "Set WIN32SHIM_ROOT to a folder of this user's own" + home;
+    const std::string leadElsewhere =
+        "Let the link lead to a folder of this user's own that no other user may write in, or set WIN32SHIM_ROOT "
+        "to one.";
+    switch (inRecord.Reason) {
+    case Refusal::OthersMayWrite: {
+        std::string why = "belongs to this user, " + owner + ", but " + WritersText(details.Found) + " may write in it";
+        if (!details.Found.Everyone && !details.Found.GroupOthers)
+            why += "; its group is this user's alone, but the folder it lies in, " + std::string(details.Folder) +
+                   ", is one that other users may write in, and there only a folder that no one but its owner may " +
+                   "write in is taken as this user's";
+        return place + why + nothingUntil +
+               "no other user may write in it: " + ChmodText(details.Found, inRecord.Path) + keeps;
+    }
+    case Refusal::LinkInOpenFolder:
+        return place + ownLink + ", leading to " + target + "; it lies in " + details.Folder +
+               ", a folder that other users may write in, where no link is followed. Nothing of this user's is " +
+               "kept or read there. " +
+               (details.TargetOwn
+                    ? "Set WIN32SHIM_ROOT to " + target + ", where the link leads: what it holds is used there."
+                    : ownRoot + ".");
+    case Refusal::LinkToNothing:
+        return place + ownLink + ", leading to " + target + ", which is not a folder this user may open. Nothing of " +
+               "this user's is kept or read there. " + leadElsewhere;
+    case Refusal::LinkToOthers:
+        return place + ownLink + ", leading to " + target + ", which belongs to " + UserText(details.OtherOwner) +
+               ". Nothing of this user's is kept or read there. " + leadElsewhere;
+    case Refusal::LinkToOpenFolder:
+        return place + ownLink + ", leading to " + target + ", a folder of this user's in which " +
+               WritersText(details.Found) + " may write" + nothingUntil +
+               "no other user may write in it: " + ChmodText(details.Found, target) + keeps;
+    case Refusal::LinkToReplaceable: {
+        // The folder it lies in is another user's, or one that others may
+        // write in without the sticky bit.
+        const uid_t folderOwner = details.OtherOwner;
+        const bool othersFolder = folderOwner != inRecord.Owner && folderOwner != 0;
+        const std::string folder = details.Folder;
+        return place + ownLink + ", leading to " + target + ", a folder of this user's in " + folder + ", which " +
+               (othersFolder ? "belongs to " + UserText(folderOwner)
+                             : "belongs to " + UserText(folderOwner) +
+                                   " and which other users may write in without the sticky bit") +
+               ", so that another user could put a folder in its place" + nothingUntil +
+               (folderOwner == inRecord.Owner
+                    ? "they cannot: chmod +t " + folder + keeps
+                    : std::string("it lies where no other user can replace it: move it into a folder of this ") +
+                          "user's own and let the link lead there.");
+    }
+    case Refusal::CannotMake: {
+        const std::string folder = details.Folder;
+        if (details.FolderMissing)
+            return place + "cannot be made: the folder " + folder + " does not exist, and this user may not make it. " +
+                   ownRoot + ".";
+        const bool ownFolder = details.OtherOwner == inRecord.Owner;
+        return place + "cannot be made: this user may not make entries in " + folder + ", which belongs to " +
+               UserText(details.OtherOwner) + (account ? "" : " and which HOME names") + ". " +
+               (ownFolder ? "chmod u+w " + folder + " lets this user make it there at the next start; or set " +
+                                "WIN32SHIM_ROOT to a folder this user may write in."
+                          : ownRoot + ".");
+    }
+    default:
+        break;
+    }
     std::string what;
     switch (inRecord.Reason) {
     case Refusal::Link:
@@ -325,24 +676,24 @@ std::string DefaultRootText(const RefusalRecord& inRecord)
     case Refusal::NotAFolder:
         what = "it is not a folder, and it belongs to " + owner;
         break;
-    case Refusal::OthersMayWrite:
-        what = "it belongs to " + owner + ", but other users may write in it";
-        break;
     default:
         what = "it belongs to " + owner;
         break;
     }
-    // HOME decides the place only for a uid without an entry in the user
-    // database.
-    passwd entry {};
-    passwd* found = nullptr;
-    char buffer[2048];
-    const bool account = getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found;
-    return std::string("The folder ") + inRecord.Path +
-           ", where the layer keeps this user's state when no root is set, is not this user's own: " + what +
-           ". Nothing of this user's is kept or read there. Set WIN32SHIM_ROOT to a folder of this user's own" +
-           (account ? "" : ", or HOME to a folder of this user's own, in which the root is then made") +
+    return place + "is not this user's own: " + what + ". Nothing of this user's is kept or read there. " + ownRoot +
            "; or have what is there removed by its owner or an administrator.";
+}
+
+// The text of a refusal of a folder below the user's own default root,
+// which no other user uses: the folder, whose it is, who else may write in
+// it, and the command that keeps them out; never the tool that shares a
+// root among users.
+std::string BelowDefaultRootText(const RefusalRecord& inRecord)
+{
+    return std::string("The folder ") + inRecord.Path + ", of " + UserText(inRecord.Owner) +
+           ", in the layer's root of this user's own, is not safe to use: " + WritersText(inRecord.InRoot) +
+           " may write in it without the sticky bit, so they could remove or replace what it holds. " +
+           ChmodText(inRecord.InRoot, inRecord.Path) + " keeps them out and keeps what it holds.";
 }
 
 }  // namespace SharedFoldersLocal
@@ -356,6 +707,8 @@ std::string RefusalText()
         return std::string();
     if (record.DefaultRoot)
         return DefaultRootText(record);
+    if (record.BelowDefaultRoot)
+        return BelowDefaultRootText(record);
     const char* reason = "";
     const char* remedy = "";
     switch (record.Reason) {
@@ -379,11 +732,16 @@ std::string RefusalText()
     case Refusal::OthersMayWrite:
         reason = "other users may write in it";
         break;
+    default:
+        break;
     }
     const std::string root = GetSettings().RootFolder;
-    return std::string("The folder ") + record.Path +
-           ", which the users of this computer share, is not safe to use: " + reason + "." + remedy +
-           " A root that several users share gets its shared folders once, from root or " +
+    const std::string text = std::string("The folder ") + record.Path +
+                             ", which the users of this computer share, is not safe to use: " + reason + "." + remedy;
+    // The user's default root is hers alone: no tool shares it.
+    if (DefaultRootLength(record.Path) != 0)
+        return text;
+    return text + " A root that several users share gets its shared folders once, from root or " +
            "from the root's owner, with the command: win32shim-share-root " + root;
 }
 

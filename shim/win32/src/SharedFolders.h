@@ -65,15 +65,23 @@ bool MakeFolders(char* ioPath, mode_t inLastMode = cTopFolderMode);
 // write in it without the sticky bit (they could put another folder in
 // place of a shared one). A root at the user's default place
 // (Settings::DefaultRootFolder), which another user can take first, is
-// held to more, alone and on the way to a folder below it: it is opened
-// without following a link, made private to the user (mode 0700) where it
-// is missing, and used only where it is the user's own, a folder of the
-// calling user's that no other user may write in; anything else there is
-// refused before anything is read or written in it, the text naming the
-// place, whose it is and what the user can do. A root that the settings
-// name elsewhere (WIN32SHIM_ROOT) is another user's where an administrator
-// shares it (PrepareRoot), and keeps the first rules. Allocates nothing. A
-// descriptor, or -1 with outError set.
+// held to more, alone and on the way to a folder below it: it is made
+// private to the user (mode 0700) where it is missing, and used only where
+// it is the user's own, judged by who else could have put it there or can
+// change it. Where the place lies in a folder only she may write in (her
+// home), a folder of hers that no other user may write in, its group
+// counting as hers where no other user is in it, or her own link to such a
+// folder in whose place no other user can put another; where the place lies
+// in a folder that others may write in (the system's temporary folder),
+// only a real folder of hers that no one but its owner may write in.
+// Anything else there is refused before anything is read or written in it,
+// the text naming the place, whose it is, what keeps it from being used
+// and the one step that mends it (for what is hers, in place: it holds her
+// state). Below that root, a folder of hers whose group is hers alone is
+// not one that others may replace. A root that the settings name elsewhere
+// (WIN32SHIM_ROOT) is another user's where an administrator shares it
+// (PrepareRoot), and keeps the first rules. Allocates nothing of the
+// layer's. A descriptor, or -1 with outError set.
 int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DWORD& outError);
 
 // Whether the Linux path is the settings' root at the user's default place

@@ -1,0 +1,162 @@
+// A user's layer at its default place in her home (no root set), which she
+// then keeps as users do: moved to a bigger disk and linked back, opened to
+// her own group as an earlier tool of the layer left it, or as a private
+// group's umask (002) leaves the folders she made herself. Her next export
+// goes to the Relvox she chose at the first, which is kept in the layer's
+// state: her saved choices are there.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shim/Win32Shim.h"
+#include "tests/plugin/ExportTestSupport.h"
+#include "tests/plugin/printerlink/standin/StandInPeer.h"
+#include "tests/plugin/printerlink/standin/StandInProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/OtherUsers.h"
+
+namespace DefaultRootExportTests {
+
+namespace {
+
+const uid_t cUser = GTestSupport::cFirstOtherUser;  // no entry in the user database; its own group
+const char* const cChosenRelvox = "Proof Relvox";
+
+}  // namespace
+
+// Becomes the user with the umask of a distribution that gives each user a
+// group of her own (002), HOME the first argument and no root set, starts
+// her printer processor (the second argument, a copy every user may run)
+// with the Relvoxes, and exports a document through the host simulator
+// program (the third, with the plug-in's library of the fourth), the
+// arguments after the fifth played in its dialog. What the host and the
+// printer processor say goes to "<home>/<fifth argument>.out" and ".peer".
+// The host's exit code; 10: not the user; 11: no printer processor
+// listened; 12: the printer processor took no job.
+G_TEST_CHILD(UserExportsOnHerDefaultRoot)
+{
+    const std::string home = inArguments.at(0);
+    const std::string tag = home + "/" + inArguments.at(4);
+    if (!GTestSupport::BecomeUser(cUser, 002))
+        return 10;
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    unsetenv("WIN32SHIM_ROOT");
+    Win32Shim::SetSettings(Win32Shim::DefaultSettings());
+    StandInSupport::SetStandInProgram(inArguments.at(1));
+    std::string whyNot;
+    const pid_t peer =
+        ExportTestSupport::StartListeningRelvox(tag + ".jobs", tag + ".peer", 1, whyNot, {"--relvox", cChosenRelvox});
+    const GTestSupport::ChildScope peerScope({peer});
+    if (!whyNot.empty()) {
+        std::fprintf(stderr, "%s\n", whyNot.c_str());
+        return 11;
+    }
+    const std::string documents = home + "/flyer.hostdocs";
+    std::ofstream(documents) << "document \"Flyer.indd\"\n  page 595.276 841.89\nfront \"Flyer.indd\"\n";
+    std::vector<std::string> arguments = {inArguments.at(3), documents, "--export", "document"};
+    arguments.insert(arguments.end(), inArguments.begin() + 5, inArguments.end());
+    const pid_t host = GTestSupport::StartProgram(inArguments.at(2), arguments, tag + ".out");
+    const int code = host != 0 ? GTestSupport::WaitChild(host) : -1;
+    if (code != 0)
+        return code;
+    return GTestSupport::WaitChild(peer, StandInSupport::cListenDeadline) == 0 ? 0 : 12;
+}
+
+namespace {
+
+// What the user does with her layer between the exports.
+enum class Keeping { BehindALink, OpenToHerGroup, MadeUnderHerUmask };
+
+struct KeepingRow {
+    const char* Name;
+    Keeping How;
+};
+
+void PrintTo(const KeepingRow& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
+const KeepingRow cKeepings[] = {
+    {"MovedToAnotherDiskBehindALink", Keeping::BehindALink},
+    // As the layer's tool of an earlier version left it: sticky, her group
+    // (hers alone) may write in it.
+    {"OpenToHerOwnGroup", Keeping::OpenToHerGroup},
+    // As `mkdir -p ~/.win32shim/drive_c` leaves them under the umask 002.
+    {"MadeByHerUnderTheUmaskOfHerGroup", Keeping::MadeUnderHerUmask},
+};
+
+mode_t ModeOf(const std::string& inPath)
+{
+    struct stat status {};
+    return lstat(inPath.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+class DefaultRootExport : public testing::TestWithParam<KeepingRow> {};
+
+TEST_P(DefaultRootExport, HerNextExportGoesWithHerSavedChoices)
+{
+    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "a user without an account needs another uid: " << whyNot;
+    GTestSupport::SharedMachine machine({cUser});
+    ASSERT_FALSE(machine.Folder().empty());
+    const std::string home = machine.HomeOf(cUser);
+    const std::string standIn = machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH);
+    const std::string host = machine.ProgramForEveryUser(G_HOSTSIM_PROGRAM_PATH);
+    const std::string plugIn = machine.ProgramForEveryUser(G_PLUGIN_LIBRARY_PATH);
+    ASSERT_FALSE(standIn.empty() || host.empty() || plugIn.empty());
+    const auto exportAs = [&](const std::string& inTag, const std::vector<std::string>& inDialog) {
+        std::vector<std::string> arguments = {home, standIn, host, plugIn, inTag};
+        arguments.insert(arguments.end(), inDialog.begin(), inDialog.end());
+        return GTestSupport::RunChild("UserExportsOnHerDefaultRoot", arguments);
+    };
+    const std::string said = "10: not the user, 11: no printer processor, 12: no job taken; the host said:\n";
+
+    ASSERT_EQ(0, exportAs("first", {"--pdf-setting", cChosenRelvox}))
+        << said << StandInSupport::ReadHost(home + "/first.out") << StandInSupport::ReadHost(home + "/first.peer");
+    const std::string root = home + "/.win32shim";
+    ASSERT_EQ(0700u, ModeOf(root));
+    switch (GetParam().How) {
+    case Keeping::BehindALink: {
+        // A folder of hers on the other disk, which every user may enter.
+        const std::string disk = machine.Folder() + "/disk";
+        const std::string moved = disk + "/me/win32shim";
+        ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
+        ASSERT_EQ(0, mkdir((disk + "/me").c_str(), 0755));
+        ASSERT_EQ(0, chown((disk + "/me").c_str(), cUser, cUser));
+        ASSERT_EQ(0, rename(root.c_str(), moved.c_str()));
+        ASSERT_EQ(0, symlink(moved.c_str(), root.c_str()));
+        ASSERT_EQ(0, lchown(root.c_str(), cUser, cUser));
+        break;
+    }
+    case Keeping::OpenToHerGroup:
+        ASSERT_EQ(0, chmod(root.c_str(), 01775));
+        break;
+    case Keeping::MadeUnderHerUmask:
+        ASSERT_EQ(0, chmod(root.c_str(), 0775));
+        ASSERT_EQ(0, chmod((root + "/drive_c").c_str(), 0775));
+        break;
+    }
+
+    ASSERT_EQ(0, exportAs("next", {}))
+        << said << StandInSupport::ReadHost(home + "/next.out") << StandInSupport::ReadHost(home + "/next.peer");
+    const std::string output = StandInSupport::ReadHost(home + "/next.out");
+    EXPECT_NE(std::string::npos, output.find(std::string("\\") + cChosenRelvox + "\\"))
+        << "the export did not go to the Relvox she chose:\n" << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keepings, DefaultRootExport, testing::ValuesIn(cKeepings),
+                         [](const testing::TestParamInfo<KeepingRow>& inInfo) { return inInfo.param.Name; });
+
+}  // namespace
+
+}  // namespace DefaultRootExportTests
