@@ -201,6 +201,32 @@ bool FillStoreWithFolders(int64_t inCount)
     return true;
 }
 
+// A child process of this one, killed and waited for with the scope.
+class ScopedChild {
+public:
+    ScopedChild() = default;
+    ~ScopedChild()
+    {
+        if (fChild > 0) {
+            kill(fChild, SIGKILL);
+            waitpid(fChild, nullptr, 0);
+        }
+    }
+    ScopedChild(const ScopedChild&) = delete;
+    ScopedChild& operator=(const ScopedChild&) = delete;
+
+    // Forks: true in the child.
+    bool Fork()
+    {
+        fChild = fork();
+        return fChild == 0;
+    }
+    bool Running() const { return fChild > 0; }
+
+private:
+    pid_t fChild = -1;
+};
+
 // A process that changes the store every millisecond (a file made and
 // removed) until it is ended with the scope.
 class StoreChanger {
@@ -208,8 +234,7 @@ public:
     StoreChanger()
     {
         const std::string file = Win32Shim::KernelObjectStore() + "/changing";
-        fChanger = fork();
-        if (fChanger == 0) {
+        if (fChanger.Fork()) {
             for (;;) {
                 const int made = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
                 if (made >= 0)
@@ -219,19 +244,10 @@ public:
             }
         }
     }
-    ~StoreChanger()
-    {
-        if (fChanger > 0) {
-            kill(fChanger, SIGKILL);
-            waitpid(fChanger, nullptr, 0);
-        }
-    }
-    StoreChanger(const StoreChanger&) = delete;
-    StoreChanger& operator=(const StoreChanger&) = delete;
-    bool Running() const { return fChanger > 0; }
+    bool Running() const { return fChanger.Running(); }
 
 private:
-    pid_t fChanger = -1;
+    ScopedChild fChanger;
 };
 
 // The turns given among the other user's empty folders (range 0: how many
@@ -447,8 +463,7 @@ public:
         int ready[2];
         if (pipe(ready) != 0)
             return;
-        fFlood = fork();
-        if (fFlood == 0) {
+        if (fFlood.Fork()) {
             close(ready[0]);
             if (geteuid() == 0 && (setgid(cOtherUser) != 0 || setuid(cOtherUser) != 0))
                 _exit(1);
@@ -473,22 +488,13 @@ public:
         }
         close(ready[1]);
         char made = 'n';
-        fUp = fFlood > 0 && read(ready[0], &made, 1) == 1 && made == 'y';
+        fUp = fFlood.Running() && read(ready[0], &made, 1) == 1 && made == 'y';
         close(ready[0]);
     }
-    ~LockFlood()
-    {
-        if (fFlood > 0) {
-            kill(fFlood, SIGKILL);
-            waitpid(fFlood, nullptr, 0);
-        }
-    }
-    LockFlood(const LockFlood&) = delete;
-    LockFlood& operator=(const LockFlood&) = delete;
     bool Up() const { return fUp; }
 
 private:
-    pid_t fFlood = -1;
+    ScopedChild fFlood;
     bool fUp = false;
 };
 
