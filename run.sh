@@ -72,7 +72,13 @@ run_tests() {
     mkdir -p build
     configure_and_build build -DG_BUILD_TESTS=ON
     cd build
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS"
+    # Each test program writes its report into test-reports/ (made afresh):
+    # the run's last lines count the rows skipped there, by their reason.
+    rm -rf test-reports
+    local status=0
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" || status=$?
+    python3 "$ROOT/tools/testreport/skipped_rows.py" test-reports || true
+    return "$status"
 }
 
 run_check() {

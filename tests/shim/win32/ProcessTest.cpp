@@ -21,6 +21,7 @@
 #include "KernelTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessPriorities.h"
 
 namespace ProcessTests {
 
@@ -289,23 +290,48 @@ TEST(Win32ShimProcesses, BareNamesAreSearchedAndExeIsAppended)
     EXPECT_EQ(5u, code);
 }
 
+// A process started below normal priority, whose class is then set in
+// turn; each class must be its own nice value. Lowering needs no privilege;
+// a raise that the user may not make is refused with ERROR_ACCESS_DENIED
+// and leaves the class.
 TEST(Win32ShimProcesses, PriorityClassesAreNiceValues)
 {
+    const std::string whyNot = GTestSupport::WhyNoNiceValue(10);
+    if (!whyNot.empty())
+        GTEST_SKIP() << whyNot;
     StartedProcess process;
     Start(process, ChildCommandLine("WaitThenExit", Wide(SignalPath(UniqueName("never"))) + u" 0"),
           CREATE_NEW_CONSOLE | BELOW_NORMAL_PRIORITY_CLASS);
     ASSERT_TRUE(process.Started);
     EXPECT_EQ(DWORD(BELOW_NORMAL_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
-    const DWORD classes[] = {IDLE_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS,
-                             HIGH_PRIORITY_CLASS};
-    for (DWORD priority : classes) {
-        if (priority != IDLE_PRIORITY_CLASS && priority != NORMAL_PRIORITY_CLASS && geteuid() != 0)
-            continue;  // raising the priority needs root
-        EXPECT_TRUE(SetPriorityClass(process.Info.hProcess, priority));
-        EXPECT_EQ(priority, GetPriorityClass(process.Info.hProcess));
+    EXPECT_TRUE(SetPriorityClass(process.Info.hProcess, IDLE_PRIORITY_CLASS));
+    EXPECT_EQ(DWORD(IDLE_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
+    if (!GTestSupport::WhyNoNiceValue(0).empty()) {
+        EXPECT_FALSE(SetPriorityClass(process.Info.hProcess, NORMAL_PRIORITY_CLASS));
+        EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+        EXPECT_EQ(DWORD(IDLE_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
     }
     EXPECT_FALSE(SetPriorityClass(process.Info.hProcess, 0x12345));
     EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+    TerminateProcess(process.Info.hProcess, 0);
+    WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
+}
+
+// From idle back to normal and above: raises, which need the privilege.
+TEST(Win32ShimProcesses, RaisedPriorityClassesAreNiceValues)
+{
+    const std::string whyNot = GTestSupport::WhyNoNiceValue(-10);
+    if (!whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    StartedProcess process;
+    Start(process, ChildCommandLine("WaitThenExit", Wide(SignalPath(UniqueName("never"))) + u" 0"),
+          CREATE_NEW_CONSOLE | IDLE_PRIORITY_CLASS);
+    ASSERT_TRUE(process.Started);
+    EXPECT_EQ(DWORD(IDLE_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
+    for (DWORD priority : {NORMAL_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS, HIGH_PRIORITY_CLASS}) {
+        EXPECT_TRUE(SetPriorityClass(process.Info.hProcess, priority));
+        EXPECT_EQ(priority, GetPriorityClass(process.Info.hProcess));
+    }
     TerminateProcess(process.Info.hProcess, 0);
     WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
 }
