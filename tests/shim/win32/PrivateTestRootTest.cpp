@@ -129,6 +129,11 @@ const BrokenFolder cBrokenFolders[] = {
     {"OutOfFiles", "No space left on device"},
 };
 
+void PrintTo(const BrokenFolder& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
 // The temporary folder (TMPDIR) a row gives the program.
 std::string TemporaryOf(const BrokenFolder& inRow, const std::string& inFolder)
 {

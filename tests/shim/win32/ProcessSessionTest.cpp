@@ -150,7 +150,7 @@ TEST(Win32ShimSessions, ProcessesHaveTheSessionOfTheirSettings)
         Win32Shim::Settings changed = settings.Saved();
         changed.SessionId = 3;
         Win32Shim::SetSettings(changed);
-        Start(child, ChildCommandLine("WaitThenExit", Wide(signal) + u" 0"));
+        Start(child, ChildCommandLine("WaitThenExit", u"\"" + Wide(signal) + u"\" 0"));
     }
     ASSERT_TRUE(child.Started);
     DWORD session = 0;

@@ -29,6 +29,13 @@ using namespace KernelTestSupport;
 
 namespace {
 
+// A Linux path as one argument of a command line: quoted, since the layer's
+// root may lie in a folder whose name has a space.
+std::u16string Argument(const std::string& inPath)
+{
+    return u"\"" + Wide(inPath) + u"\"";
+}
+
 std::string DriveC()
 {
     return Win32Shim::GetSettings().RootFolder + "/drive_c";
@@ -116,7 +123,7 @@ TEST(Win32ShimProcesses, AProgramGetsItsCommandLineArgumentsAndFolder)
     const std::string report = SignalPath(UniqueName("report"));
     std::filesystem::create_directories(DriveC() + "/Work Folder");
     const std::u16string arguments =
-        Wide(report) + uR"( plain "with space" "say \"hi\"" C:\dir\file "C:\trail\\" "" é€)";
+        Argument(report) + uR"( plain "with space" "say \"hi\"" C:\dir\file "C:\trail\\" "" é€)";
     const std::u16string line = ChildCommandLine("ReportStart", arguments);
     StartedProcess process;
     Start(process, line, CREATE_NEW_CONSOLE, u"c:\\WORK folder");  // names ignore case
@@ -143,7 +150,7 @@ TEST(Win32ShimProcesses, ARunningProgramIsWaitedForAndLeavesItsExitCode)
 {
     const std::string signal = SignalPath(UniqueName("end"));
     StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Wide(signal) + u" 7"));
+    Start(process, ChildCommandLine("WaitThenExit", Argument(signal) + u" 7"));
     ASSERT_TRUE(process.Started) << process.Error;
     EXPECT_NE(0u, process.Info.dwProcessId);
     EXPECT_EQ(process.Info.dwProcessId, GetProcessId(process.Info.hProcess));
@@ -168,7 +175,7 @@ TEST(Win32ShimProcesses, ARunningProgramIsWaitedForAndLeavesItsExitCode)
 TEST(Win32ShimProcesses, TerminateProcessEndsItWithTheGivenCode)
 {
     StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Wide(SignalPath(UniqueName("never"))) + u" 0"));
+    Start(process, ChildCommandLine("WaitThenExit", Argument(SignalPath(UniqueName("never"))) + u" 0"));
     ASSERT_TRUE(process.Started);
     HANDLE opened = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
                                 process.Info.dwProcessId);
@@ -281,7 +288,7 @@ TEST(Win32ShimProcesses, BareNamesAreSearchedAndExeIsAppended)
     std::filesystem::copy_file(SelfPath(), DriveC() + "/Tools/Copy.exe",
                                std::filesystem::copy_options::overwrite_existing);
     StartedProcess process;
-    Start(process, u"c:\\TOOLS\\copy --child=WaitThenExit " + Wide(SignalPath("none")) + u" 5");
+    Start(process, u"c:\\TOOLS\\copy --child=WaitThenExit " + Argument(SignalPath("none")) + u" 5");
     Touch(SignalPath("none"));
     ASSERT_TRUE(process.Started) << process.Error;
     WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
@@ -300,7 +307,7 @@ TEST(Win32ShimProcesses, PriorityClassesAreNiceValues)
     if (!whyNot.empty())
         GTEST_SKIP() << whyNot;
     StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Wide(SignalPath(UniqueName("never"))) + u" 0"),
+    Start(process, ChildCommandLine("WaitThenExit", Argument(SignalPath(UniqueName("never"))) + u" 0"),
           CREATE_NEW_CONSOLE | BELOW_NORMAL_PRIORITY_CLASS);
     ASSERT_TRUE(process.Started);
     EXPECT_EQ(DWORD(BELOW_NORMAL_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
@@ -324,7 +331,7 @@ TEST(Win32ShimProcesses, RaisedPriorityClassesAreNiceValues)
     if (!whyNot.empty())
         GTEST_SKIP() << whyNot;
     StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Wide(SignalPath(UniqueName("never"))) + u" 0"),
+    Start(process, ChildCommandLine("WaitThenExit", Argument(SignalPath(UniqueName("never"))) + u" 0"),
           CREATE_NEW_CONSOLE | IDLE_PRIORITY_CLASS);
     ASSERT_TRUE(process.Started);
     EXPECT_EQ(DWORD(IDLE_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
@@ -348,7 +355,7 @@ TEST(Win32ShimProcesses, ImageNamesAreWindowsPaths)
     EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), GetLastError());
 
     StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Wide(SignalPath(UniqueName("never"))) + u" 0"));
+    Start(process, ChildCommandLine("WaitThenExit", Argument(SignalPath(UniqueName("never"))) + u" 0"));
     ASSERT_TRUE(process.Started);
     EXPECT_EQ(self.size(), GetModuleFileNameExW(process.Info.hProcess, nullptr, name, MAX_PATH * 4));
     EXPECT_EQ(self, std::u16string(name));
@@ -370,7 +377,7 @@ TEST(Win32ShimProcesses, SnapshotsListRunningProcessesByTheirFullExecutableName)
     std::filesystem::copy_file(SelfPath(), program, std::filesystem::copy_options::overwrite_existing);
     const std::string signal = SignalPath(UniqueName("end"));
     StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Wide(signal) + u" 0", program));
+    Start(process, ChildCommandLine("WaitThenExit", Argument(signal) + u" 0", program));
     ASSERT_TRUE(process.Started) << process.Error;
 
     std::vector<PROCESSENTRY32W> entries = Snapshot();
