@@ -172,9 +172,11 @@ int RunTestsChild(bool inWithoutAttributes, const std::string& inFilter, const s
 }
 
 // Forgets the layer's settings that the parent exported (its user, its
-// session, its root), so that the child takes its own user's.
+// session, its root), so that the child takes its own user's, and the
+// parent's runtime folder, which is the parent's user's.
 void ForgetParentsSettings()
 {
+    unsetenv("XDG_RUNTIME_DIR");
     std::vector<std::string> names;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;

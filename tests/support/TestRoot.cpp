@@ -19,6 +19,7 @@ namespace GTestSupport {
 namespace {
 
 std::string sRoot;
+bool sMadeHere = false;  // else the parent's, which the parent removes
 
 const char* const cRootVariable = "G_TEST_PRIVATE_ROOT";
 
@@ -99,6 +100,7 @@ void InstallPrivateRoot()
         StopWithoutRoot(temporary.string(), whyNot);
     }
     sRoot = pattern;
+    sMadeHere = true;
     Win32Shim::Settings settings = Win32Shim::DefaultSettings();
     settings.RootFolder = sRoot;
     settings.Drives = {{'C', sRoot + "/drive_c"}, {'Z', "/"}};
@@ -111,11 +113,12 @@ void AdoptParentsRoot()
 {
     const char* root = std::getenv(cRootVariable);
     sRoot = root != nullptr ? root : "";
+    sMadeHere = false;
 }
 
 void RemovePrivateRoot()
 {
-    if (!sRoot.empty()) {
+    if (sMadeHere && !sRoot.empty()) {
         RemoveRootObjects(sRoot);  // left by children killed while they held them
         std::error_code ignored;
         std::filesystem::remove_all(sRoot, ignored);

@@ -36,7 +36,7 @@ std::string TemporaryFolderForEveryUser();
 // In a child of a test program (the program re-run in a child mode): takes
 // the root its parent exported as its PrivateRootFolder.
 void AdoptParentsRoot();
-// Removes the root made by InstallPrivateRoot, with its kernel objects (at
+// Removes the root made by InstallPrivateRoot (never a parent's), with its kernel objects (at
 // the end of the program).
 void RemovePrivateRoot();
 // The root; in a child, its parent's. A process without one (a child whose
