@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds, tests and demonstrates the system on Debian.
-#   ./run.sh test    install what is missing, build, run every test
+#   ./run.sh test    install what is missing, build, run every test; the last
+#                    lines count the rows skipped, by their reason
 #   ./run.sh demo    install, build what it runs, run the main job end to end
 #   ./run.sh build   install and build only
 #   ./run.sh check   build, then compile every source of the system on its
