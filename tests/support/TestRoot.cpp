@@ -109,6 +109,16 @@ void InstallPrivateRoot()
     setenv(cRootVariable, sRoot.c_str(), 1);
 }
 
+RootOpenToEveryUser::RootOpenToEveryUser()
+{
+    chmod(PrivateRootFolder().c_str(), 0755);
+}
+
+RootOpenToEveryUser::~RootOpenToEveryUser()
+{
+    chmod(PrivateRootFolder().c_str(), 0700);
+}
+
 void AdoptParentsRoot()
 {
     const char* root = std::getenv(cRootVariable);

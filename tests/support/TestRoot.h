@@ -33,6 +33,17 @@ bool EveryUserReaches(const std::filesystem::path& inFolder);
 // pam_tmpdir makes it). Empty when every user reaches neither.
 std::string TemporaryFolderForEveryUser();
 
+// The program's root opened to every user for a scope (mode 0755, then
+// 0700 again): what a test lays in it for a program it starts then lies
+// where other users reach, as a program run by root asks of its TMPDIR.
+class RootOpenToEveryUser {
+public:
+    RootOpenToEveryUser();
+    ~RootOpenToEveryUser();
+    RootOpenToEveryUser(const RootOpenToEveryUser&) = delete;
+    RootOpenToEveryUser& operator=(const RootOpenToEveryUser&) = delete;
+};
+
 // In a child of a test program (the program re-run in a child mode): takes
 // the root its parent exported as its PrivateRootFolder.
 void AdoptParentsRoot();

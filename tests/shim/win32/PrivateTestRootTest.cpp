@@ -24,10 +24,9 @@
 
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DevelopersRun.h"
 #include "tests/support/OwnMounts.h"
 #include "tests/support/TestRoot.h"
-
-extern char** environ;
 
 namespace PrivateTestRootTests {
 
@@ -41,7 +40,7 @@ constexpr int cNotBroken = 90;
 constexpr int cNotStarted = 91;
 
 // The test that the runs below start.
-const char* const cProbeFilter = "--gtest_filter=PrivateTestRoot.DriveCAndTheChildrenAreInTheProgramsRoot";
+const std::string cProbeFilter = "--gtest_filter=PrivateTestRoot.DriveCAndTheChildrenAreInTheProgramsRoot";
 
 std::string ReadText(const std::string& inPath)
 {
@@ -68,24 +67,6 @@ std::string TreeOf(const std::string& inFolder)
     return tree;
 }
 
-// Gives the programs this child starts the environment a developer's shell
-// gives them: no settings of the layer or of a parent test program, no share
-// of CTest's, and the temporary folder and home given.
-void TakeDevelopersEnvironment(const std::string& inTemporary, const std::string& inHome)
-{
-    std::vector<std::string> names;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        if (name.rfind("WIN32SHIM", 0) == 0 || name.rfind("GTEST_", 0) == 0 || name.rfind("G_TEST_", 0) == 0)
-            names.push_back(name);
-    }
-    for (const std::string& name : names)
-        unsetenv(name.c_str());
-    setenv("TMPDIR", inTemporary.c_str(), 1);
-    setenv("HOME", inHome.c_str(), 1);
-}
-
 // This program, as a child may start it where a folder laid over its home
 // hides the build (the program's file stays open to the kernel).
 const char* const cThisProgram = "/proc/self/exe";
@@ -101,18 +82,6 @@ bool TakeFiles(const std::string& inFolder)
         close(file);
     }
 }
-
-// The program's root opened to every user for a scope: a program run by
-// root takes a temporary folder that other users cannot reach for root's
-// own and keeps its root in /tmp instead (TestRoot.h), so the folders the
-// runs below are given lie where every user reaches.
-class RootOpenToEveryUser {
-public:
-    RootOpenToEveryUser() { chmod(GTestSupport::PrivateRootFolder().c_str(), 0755); }
-    ~RootOpenToEveryUser() { chmod(GTestSupport::PrivateRootFolder().c_str(), 0700); }
-    RootOpenToEveryUser(const RootOpenToEveryUser&) = delete;
-    RootOpenToEveryUser& operator=(const RootOpenToEveryUser&) = delete;
-};
 
 }  // namespace
 
@@ -201,7 +170,7 @@ G_TEST_CHILD(RunWithABrokenTemporaryFolder)
     }
     for (const BrokenFolder& row : cBrokenFolders)
         if (name == row.Name)
-            TakeDevelopersEnvironment(TemporaryOf(row, folder), home);
+            GTestSupport::TakeDevelopersEnvironment(TemporaryOf(row, folder), home);
     const pid_t program = GTestSupport::StartProgram(cThisProgram, {cProbeFilter}, inArguments.at(3));
     return program != 0 ? GTestSupport::WaitChild(program) : cNotStarted;
 }
@@ -211,7 +180,7 @@ class PrivateTestRootBrokenFolder : public testing::TestWithParam<BrokenFolder> 
 TEST_P(PrivateTestRootBrokenFolder, TheProgramStopsBeforeItsFirstTestAndLeavesTheDefaultRoot)
 {
     const BrokenFolder& row = GetParam();
-    const RootOpenToEveryUser open;
+    const GTestSupport::RootOpenToEveryUser open;
     const std::string base = GTestSupport::PrivateRootFolder() + "/broken " + row.Name;
     const std::string folder = base + "/temporary", home = base + "/home", output = base + "/output.txt";
     // The developer's state in her default root.
@@ -238,37 +207,63 @@ INSTANTIATE_TEST_SUITE_P(Folders, PrivateTestRootBrokenFolder, testing::ValuesIn
                              return std::string(inInfo.param.Name);
                          });
 
-// Starts this program twice at once on the probe test, with one temporary
-// folder and home (the first two arguments), their outputs going to the
-// files of the third and fourth. 0 when both passed.
-G_TEST_CHILD(RunTwiceAtOnce)
-{
-    TakeDevelopersEnvironment(inArguments.at(0), inArguments.at(1));
-    const std::vector<pid_t> runs = {GTestSupport::StartProgram(cThisProgram, {cProbeFilter}, inArguments.at(2)),
-                                     GTestSupport::StartProgram(cThisProgram, {cProbeFilter}, inArguments.at(3))};
-    if (runs[0] == 0 || runs[1] == 0)
-        return cNotStarted;
-    return GTestSupport::WaitChildren(runs) == std::vector<int>{0, 0} ? 0 : 1;
-}
-
 TEST(PrivateTestRoot, TwoRunsOfAProgramAtOnceKeepToTheirOwnRoots)
 {
-    const RootOpenToEveryUser open;
+    const GTestSupport::RootOpenToEveryUser open;
     const std::string base = GTestSupport::PrivateRootFolder() + "/two runs";
     const std::string folder = base + "/temporary", home = base + "/home";
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(home);
-    const int code =
-        GTestSupport::RunChild("RunTwiceAtOnce", {folder, home, base + "/first.txt", base + "/second.txt"});
-    EXPECT_EQ(0, code) << ReadText(base + "/first.txt") << ReadText(base + "/second.txt");
+    const std::vector<pid_t> runs = {
+        GTestSupport::StartDevelopersRun({cProbeFilter}, folder, home, base + "/first.txt"),
+        GTestSupport::StartDevelopersRun({cProbeFilter}, folder, home, base + "/second.txt")};
+    EXPECT_EQ((std::vector<int>{0, 0}), GTestSupport::WaitChildren(runs))
+        << ReadText(base + "/first.txt") << ReadText(base + "/second.txt");
     EXPECT_EQ("", TreeOf(folder)) << "each run removes its root, and only its own";
     EXPECT_EQ("", TreeOf(home));
+}
+
+// The tests in a temporary folder whose name has a space and letters
+// outside ASCII: the rows that pass its paths on command lines and find
+// them in the texts of the ANSI functions.
+TEST(PrivateTestRootTemporaryFolder, TheRowsPassInAFolderWithASpaceAndLettersOutsideAscii)
+{
+    const GTestSupport::RootOpenToEveryUser open;
+    const std::string base = GTestSupport::PrivateRootFolder() + "/any folder";
+    const std::string folder = base + "/temporary \u00FC \u00E9 \u03A9", home = base + "/home";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(home);
+    const int code = GTestSupport::WaitChild(GTestSupport::StartDevelopersRun(
+        {cProbeFilter + ":Win32ShimProcesses.*:Calls/FileSystemWithoutLocks.*"},
+        folder, home, base + "/output.txt"));
+    EXPECT_EQ(0, code) << ReadText(base + "/output.txt");
+}
+
+// A program run by root whose temporary folder only root reaches (TMPDIR of
+// mode 0700, as pam_tmpdir gives it) runs its rows as an ordinary user all
+// the same: that user's root lies in a temporary folder of its own.
+TEST(PrivateTestRootTemporaryFolder, OnlyRootReachesItAndTheRowsPassAsAnOrdinaryUser)
+{
+    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "an ordinary user's rows need root's program: " << whyNot;
+    const std::string base = GTestSupport::PrivateRootFolder() + "/root's own";
+    const std::string folder = base + "/temporary", home = base + "/home";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(home);
+    ASSERT_EQ(0, chmod(folder.c_str(), 0700));
+    const int code = GTestSupport::WaitChild(GTestSupport::StartDevelopersRun(
+        {"--gtest_filter=PrivateTestRootAsOrdinaryUser.*"}, folder, home, base + "/output.txt"));
+    const std::string told = ReadText(base + "/output.txt");
+    EXPECT_EQ(0, code) << told;
+    EXPECT_NE(std::string::npos, told.find("[       OK ] PrivateTestRootAsOrdinaryUser.")) << "not run: " << told;
 }
 
 // Where the program runs as root, the rows run again as an ordinary user.
 TEST(PrivateTestRootAsOrdinaryUser, TheRowsPassAsAUserWhomPermissionsBind)
 {
-    GTestSupport::ExpectTestsPassAsOrdinaryUser("PrivateTestRoot.*:*PrivateTestRootBrokenFolder.*");
+    GTestSupport::ExpectTestsPassAsOrdinaryUser(
+        "PrivateTestRoot.*:*PrivateTestRootBrokenFolder.*:PrivateTestRootTemporaryFolder.*");
 }
 
 }  // namespace PrivateTestRootTests
