@@ -234,8 +234,7 @@ TEST(PrivateTestRootTemporaryFolder, TheRowsPassInAFolderWithASpaceAndLettersOut
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(home);
     const int code = GTestSupport::WaitChild(GTestSupport::StartDevelopersRun(
-        {cProbeFilter + ":Win32ShimProcesses.*:Calls/FileSystemWithoutLocks.*"},
-        folder, home, base + "/output.txt"));
+        {cProbeFilter + ":Win32ShimProcesses.*:Calls/FileSystemWithoutLocks.*"}, folder, home, base + "/output.txt"));
     EXPECT_EQ(0, code) << ReadText(base + "/output.txt");
 }
 
