@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds, tests and demonstrates the system on Debian.
-#   ./run.sh test    install what is missing, build, run every test
+#   ./run.sh test    install what is missing, build, run every test; the last
+#                    lines count the rows skipped, by their reason
 #   ./run.sh demo    install, build what it runs, run the main job end to end
 #   ./run.sh build   install and build only
 #   ./run.sh check   build, then compile every source of the system on its
@@ -72,7 +73,13 @@ run_tests() {
     mkdir -p build
     configure_and_build build -DG_BUILD_TESTS=ON
     cd build
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS"
+    # Each test program writes its report into test-reports/ (made afresh):
+    # the run's last lines count the rows skipped there, by their reason.
+    rm -rf test-reports
+    local status=0
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" || status=$?
+    python3 "$ROOT/tools/testreport/skipped_rows.py" test-reports || true
+    return "$status"
 }
 
 run_check() {

@@ -135,10 +135,13 @@ endif()
 # The properties every test entry has: CTest's time-out (a bound on a hang,
 # never on speed: far beyond what the entry needs on a busy machine), its
 # cost, the fixture it needs, its environment, and G_WHOLE_SWEEPS=1 in a
-# build that runs the sweeps whole; SWEEP labels it "sweep".
+# build that runs the sweeps whole; SWEEP labels it "sweep". Its program
+# writes GoogleTest's report into G_TEST_REPORTS, from which ./run.sh test
+# tells the rows that were skipped and why (tools/testreport).
+set(G_TEST_REPORTS ${CMAKE_BINARY_DIR}/test-reports)
 function(g_set_test_properties entry)
   cmake_parse_arguments(ARG "SWEEP" "COST;FIXTURES" "ENVIRONMENT" ${ARGN})
-  set(environment ${ARG_ENVIRONMENT})
+  set(environment ${ARG_ENVIRONMENT} GTEST_OUTPUT=xml:${G_TEST_REPORTS}/${entry}.xml)
   if(G_TEST_WHOLE_SWEEPS)
     list(APPEND environment G_WHOLE_SWEEPS=1)
   endif()
@@ -146,9 +149,7 @@ function(g_set_test_properties entry)
   if(ARG_FIXTURES)
     set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURES})
   endif()
-  if(environment)
-    set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
-  endif()
+  set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
   if(ARG_SWEEP)
     set_tests_properties(${entry} PROPERTIES LABELS sweep)
   endif()

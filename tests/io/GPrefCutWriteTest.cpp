@@ -647,7 +647,8 @@ TEST_P(InPlaceWriteFlushTest, TheRecordIsOnTheDiskBeforeTheMarkAndTheEndBeforeTh
     });
     ASSERT_NE(mark, calls.end()) << "the copy was never marked";
     const std::ptrdiff_t marked = mark - calls.begin();
-    const std::string copy = mark->substr(mark->rfind(' ') + 1);
+    // ("rename <from> <to>": the folder's name may hold a space)
+    const std::string copy = mark->substr(mark->rfind(" " + folder + "/") + 1);
     const std::string record = records + copy.substr(copy.rfind('/'));
 
     const std::ptrdiff_t recordSynced = position("sync " + record);

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -17,7 +19,9 @@
 #include "platform/win32/PWin32FileSystemImp.h"
 #include "tests/platform/FileSystemTestSupport.h"
 #include "tests/support/AsOrdinaryUser.h"
+#include "tests/support/DevelopersRun.h"
 #include "tests/support/FileSystemKinds.h"
+#include "tests/support/TestRoot.h"
 
 namespace {
 namespace FileSystemReadOnlyFilesTestLocal {
@@ -138,6 +142,24 @@ INSTANTIATE_TEST_SUITE_P(Calls, FileSystemReadOnlyFiles,
 TEST(FileSystemCallsAsOrdinaryUser, TheRowsPassAsAUserWhomPermissionsBind)
 {
     GTestSupport::ExpectTestsPassAsOrdinaryUser("*FileSystem*:*FileSupport*:*UniqueName*");
+}
+
+// The rows in a temporary folder whose name has a space and letters outside
+// ASCII, which the paths the tests hand to the C library keep; where the
+// program runs as root, the rows without attributes run as an ordinary user
+// there too (the folder lies where every user reaches).
+TEST(FileSystemCallsInAnyTemporaryFolder, TheRowsPassInAFolderWithASpaceAndLettersOutsideAscii)
+{
+    const GTestSupport::RootOpenToEveryUser open;
+    const std::string base = GTestSupport::PrivateRootFolder() + "/any folder";
+    const std::string folder = base + "/temporary \u00FC \u00E9 \u03A9", home = base + "/home";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(home);
+    const std::string output = base + "/output.txt";
+    const int code = GTestSupport::WaitChild(GTestSupport::StartDevelopersRun(
+        {"--gtest_filter=Calls/FileSystemReadOnlyFiles.*"}, folder, home, output));
+    std::ifstream told(output);
+    EXPECT_EQ(0, code) << told.rdbuf();
 }
 
 }  // namespace FileSystemReadOnlyFilesTestLocal

@@ -258,34 +258,42 @@ TEST_F(IPCProcessTableTest, TableOfAnotherVersionIsRefused)
 
 // ---- Sessions ----------------------------------------------------------------------
 
-// A table of session 2 and one of the global namespace, made the way another
-// process makes them.
+// A table of another session (the one after the process's own, which is
+// the console: root's session is 1, a user's 1 + its user id) and one of
+// the global namespace, made the way another process makes them.
 class OtherSessionTables {
 public:
     OtherSessionTables()
-        : fSession2("Session\\2\\OrvShDGIPCTest", 8208), fGlobal("Global\\OrvShDGIPCTest", 8208)
+        : fOwn(static_cast<int32_t>(Win32Shim::GetSettings().SessionId)),
+          fOther("Session\\" + std::to_string(fOwn + 1) + "\\OrvShDGIPCTest", 8208),
+          fGlobal("Global\\OrvShDGIPCTest", 8208)
     {
         // Without session 0, whose own namespace is the global one.
-        Win32Shim::SetSessionList({{1, "Console", 0}, {2, "RDP-Tcp#1", 0}});
-        for (RawMapping* table : {&fSession2, &fGlobal}) {
+        Win32Shim::SetSessionList(
+            {{static_cast<DWORD>(fOwn), "Console", 0}, {static_cast<DWORD>(fOwn + 1), "RDP-Tcp#1", 0}});
+        for (RawMapping* table : {&fOther, &fGlobal}) {
             table->WriteInt32(0, 8208);
             table->WriteInt32(RawOffset(0), 1);
         }
-        WriteEntries(fSession2, {{4242, 17}, {4243, 5}, {4242, 18}});
+        WriteEntries(fOther, {{4242, 17}, {4243, 5}, {4242, 18}});
         WriteEntries(fGlobal, {{777, 9}});
     }
     ~OtherSessionTables() { Win32Shim::SetSessionList({}); }
 
+    int32_t Own() const { return fOwn; }
+    int32_t Other() const { return fOwn + 1; }
+
 private:
-    RawMapping fSession2;
+    int32_t fOwn;
+    RawMapping fOther;
     RawMapping fGlobal;
 };
 
 TEST_F(IPCProcessTableTest, ListingsVisitTheTablesOfOtherSessions)
 {
     ASSERT_GT(PSystem::GetOSCode(), 3008);  // the global table is not visited
-    ASSERT_EQ(1, GSessionInfo::GetInstance()->GetCurrentSessionID());
     OtherSessionTables others;
+    ASSERT_EQ(others.Own(), GSessionInfo::GetInstance()->GetCurrentSessionID());
     auto table = MakeTable();
     const int32_t own = table->Register(600);
 
@@ -294,13 +302,15 @@ TEST_F(IPCProcessTableTest, ListingsVisitTheTablesOfOtherSessions)
     std::vector<std::vector<int32_t>> listed;
     for (int32_t i = 0; i < all.GetCount(); ++i)
         listed.push_back({all[i].fFirst, all[i].fSecond.fFirst, all[i].fSecond.fSecond});
-    EXPECT_EQ((std::vector<std::vector<int32_t>>{{1, 600, own}, {2, 4242, 17}, {2, 4243, 5}, {2, 4242, 18}}),
+    const int32_t other = others.Other();
+    EXPECT_EQ((std::vector<std::vector<int32_t>>{
+                  {others.Own(), 600, own}, {other, 4242, 17}, {other, 4243, 5}, {other, 4242, 18}}),
               listed);
 
     int32_t session = -5;
     GTable<int32_t> numbers;
     table->GetRegistered(4242, session, numbers);
-    EXPECT_EQ(2, session);
+    EXPECT_EQ(other, session);
     ASSERT_EQ(2, numbers.GetCount());
     EXPECT_EQ(17, numbers[0]);
     EXPECT_EQ(18, numbers[1]);

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/ProcessPriorities.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
@@ -366,6 +368,9 @@ TEST_F(ProcessInfoTest, AHandleOnIdZeroNeverOpensAnything)
 // sets its priority and ends it.
 TEST_F(ProcessInfoTest, AHandleOnAnIdWatchesSetsPriorityAndTerminates)
 {
+    const std::string whyNot = GTestSupport::WhyNoNiceValue(10);
+    if (!whyNot.empty())
+        GTEST_SKIP() << whyNot;
     const pid_t child = GTestSupport::StartChild("ProcessInfoSleep");
     {
         GExternalProcess process(static_cast<int32_t>(child));
@@ -375,8 +380,6 @@ TEST_F(ProcessInfoTest, AHandleOnAnIdWatchesSetsPriorityAndTerminates)
         HANDLE query = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(child));
         ASSERT_NE(nullptr, query);
         EXPECT_EQ(static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS), GetPriorityClass(query));
-        EXPECT_TRUE(process.SetPriority(static_cast<GExternalProcess::Priority>(3)));  // any other value: normal
-        EXPECT_EQ(static_cast<DWORD>(NORMAL_PRIORITY_CLASS), GetPriorityClass(query));
         CloseHandle(query);
         EXPECT_EQ(0, process.GetChildProcessIDs().GetCount());
         EXPECT_TRUE(process.TerminateProcess());
@@ -384,25 +387,47 @@ TEST_F(ProcessInfoTest, AHandleOnAnIdWatchesSetsPriorityAndTerminates)
     EXPECT_EQ(128 + SIGKILL, GTestSupport::WaitChild(child));
 }
 
+// The priority values in the order of falling priority from normal, each
+// a raise of the one before or none, which needs no privilege; then, where
+// the tests may raise a priority, the values above normal, and normal again
+// after idle (any value but the six is normal).
 TEST_F(ProcessInfoTest, PriorityValuesMapToTheirClasses)
 {
-    const std::pair<int32_t, DWORD> cases[] = {
-        {-20, REALTIME_PRIORITY_CLASS},   {-19, HIGH_PRIORITY_CLASS},        {-10, ABOVE_NORMAL_PRIORITY_CLASS},
-        {0, NORMAL_PRIORITY_CLASS},       {10, BELOW_NORMAL_PRIORITY_CLASS}, {20, IDLE_PRIORITY_CLASS},
-        {-18, NORMAL_PRIORITY_CLASS},     {19, NORMAL_PRIORITY_CLASS},
+    struct Row {
+        int32_t Value;
+        DWORD Class;
     };
+    const Row falling[] = {
+        {0, NORMAL_PRIORITY_CLASS},       {-18, NORMAL_PRIORITY_CLASS}, {19, NORMAL_PRIORITY_CLASS},
+        {10, BELOW_NORMAL_PRIORITY_CLASS}, {20, IDLE_PRIORITY_CLASS},
+    };
+    const Row raised[] = {
+        {-20, REALTIME_PRIORITY_CLASS}, {-19, HIGH_PRIORITY_CLASS}, {-10, ABOVE_NORMAL_PRIORITY_CLASS},
+        {20, IDLE_PRIORITY_CLASS},      {-18, NORMAL_PRIORITY_CLASS},
+    };
+    const std::string whyNot = GTestSupport::WhyNoNiceValue(0);
+    if (!whyNot.empty())
+        GTEST_SKIP() << whyNot;
     GExternalProcess process;
     RunChild(process, u"ProcessInfoSleep");
     HANDLE query = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(process.GetProcessID()));
     ASSERT_NE(nullptr, query);
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.first);
-        EXPECT_TRUE(process.SetPriority(static_cast<GExternalProcess::Priority>(test.first)));
-        EXPECT_EQ(test.second, GetPriorityClass(query));
-    }
+    const auto setEach = [&](const Row* inBegin, const Row* inEnd) {
+        for (const Row* row = inBegin; row != inEnd; ++row) {
+            SCOPED_TRACE(row->Value);
+            EXPECT_TRUE(process.SetPriority(static_cast<GExternalProcess::Priority>(row->Value)));
+            EXPECT_EQ(row->Class, GetPriorityClass(query));
+        }
+    };
+    setEach(std::begin(falling), std::end(falling));
+    const std::string whyNoRaise = GTestSupport::WhyNoNiceValue(-20);
+    if (whyNoRaise.empty())
+        setEach(std::begin(raised), std::end(raised));
     CloseHandle(query);
     EXPECT_TRUE(process.TerminateProcess());
     EXPECT_TRUE(WaitUntilEnded(process));
+    if (!whyNoRaise.empty())
+        GTEST_SKIP() << "the values above normal: " << whyNoRaise;
 }
 
 // After DetachProcess the handle no longer watches, but still works by id.

@@ -24,6 +24,7 @@
 #include "tests/plugin/printerlink/standin/BrokenObjectStores.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
+#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/OwnObjectStore.h"
@@ -148,6 +149,13 @@ TEST(ObjectStoreExport, AStoreTheSystemDoesNotTrustIsToldWithTheFolderAndWhatToD
 {
     EXPECT_EQ(0, GTestSupport::RunChild("ExportWithALinkForTheObjectStore"))
         << "1: a wrong result (see the child's output)";
+}
+
+// Where the program runs as root, the rows run again as an ordinary user,
+// whose children may write only where their parent's root lies.
+TEST(ObjectStoreExportAsOrdinaryUser, TheRowsPassAsAUserWhomPermissionsBind)
+{
+    GTestSupport::ExpectTestsPassAsOrdinaryUser("*ObjectStoreExport.*", {G_PRINTER_PROCESSOR_PATH});
 }
 
 }  // namespace ObjectStoreExportTests

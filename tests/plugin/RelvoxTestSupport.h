@@ -90,7 +90,7 @@ inline GPathName MakeZerosPackage(const std::string& inPackage, const std::vecto
                                                           "    for name, size, text in zip(a[0::3], a[1::3], a[2::3]):\n"
                                                           "        z.writestr(zipfile.ZipInfo(name), text.encode() + bytes(int(size)), zipfile.ZIP_DEFLATED)\n"),
                                            arguments, QStringLiteral("/")));
-    return GTestSupport::PathOf(inPackage);
+    return GPathName(GStringTestSupport::UTF8(inPackage));
 }
 
 // The project preferences of a package (UTF-16LE with its byte-order mark):

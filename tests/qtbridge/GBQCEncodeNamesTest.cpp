@@ -4,6 +4,7 @@
 #include <QList>
 
 #include "qtbridge/GBQCEncode.h"
+#include "tests/qtbridge/LocalCodecScope.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ TEST(GBQCEncodeNamesTest, DecodingRulesOfOurOwn)
 
 TEST(GBQCEncodeNamesTest, PlainInputFollowsTheFlag)
 {
+    const LocalCodecScope localCodec;
     const QByteArray bytes("caf\xC3\xA9");
     EXPECT_EQ(GBQCEncode::encodedWordDecode(bytes, false), QString("caf") + QChar(0xE9));
     // Local 8-bit is windows-1252 here.

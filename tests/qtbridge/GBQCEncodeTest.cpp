@@ -4,6 +4,7 @@
 
 #include "qtbridge/GBQCEncode.h"
 #include "qtbridge/GBQCMacRomanGuess.h"
+#include "tests/qtbridge/LocalCodecScope.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ TEST(GBQCEncodeTest, MacRomanGuessNeedsASumAboveOne)
 // The readers of unknown bytes, rule by rule.
 TEST(GBQCEncodeTest, ReadersOfUnknownBytes)
 {
+    const LocalCodecScope localCodec;
     const QString aUmlaut(QChar(0xE4));
     struct Row { const char* name; QByteArray bytes; QString local; QString unknown; };
     const Row rows[] = {
@@ -153,6 +155,7 @@ TEST(GBQCEncodeTest, CStringReadersStopAtNulOnlyForNegativeLength)
 
 TEST(GBQCEncodeTest, WritersForLocalAndUnknownText)
 {
+    const LocalCodecScope localCodec;
     const QString text = QString("caf") + QChar(0xE9);
     EXPECT_EQ(GBQCEncode::toLocalText(text), ByteArrayOf({'c', 'a', 'f', 0xE9}));
     EXPECT_EQ(GBQCEncode::toLocalFilepath(text), ByteArrayOf({'c', 'a', 'f', 0xE9}));

@@ -28,85 +28,155 @@ namespace {
 const char* const cChildName = "TestsAsOrdinaryUser";
 std::string sFolderWithoutAttributes;
 
-// Whether a user who is neither the owner of the path's folders nor in
-// their groups may pass through each of them to the program.
-bool OthersReach(const std::filesystem::path& inProgram)
-{
-    for (std::filesystem::path folder = inProgram.parent_path(); !folder.empty(); folder = folder.parent_path()) {
-        struct stat status {};
-        if (stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
-            return false;
-        if (folder == folder.root_path())
-            break;
-    }
-    return true;
-}
+const char* const cFoldersPrefix = "win32shim-program-";
 
-const char* const cCopiesPrefix = "win32shim-program-";
-
-// Removes the folders of the copies that processes of this user, now
-// ended, made and could not remove (killed): "<prefix><pid>-<random>".
-void RemoveCopiesOfEndedProcesses(const std::filesystem::path& inTemporary)
+// Removes the folders that processes of this user, now ended, made for the
+// ordinary user's rows and could not remove (killed): "<prefix><pid>-<random>".
+void RemoveFoldersOfEndedProcesses(const std::filesystem::path& inTemporary)
 {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(inTemporary, error)) {
         const std::string leaf = entry.path().filename().string();
         struct stat status {};
-        if (leaf.rfind(cCopiesPrefix, 0) != 0 || lstat(entry.path().c_str(), &status) != 0 ||
+        if (leaf.rfind(cFoldersPrefix, 0) != 0 || lstat(entry.path().c_str(), &status) != 0 ||
             !S_ISDIR(status.st_mode) || status.st_uid != geteuid())
             continue;
-        const pid_t process = static_cast<pid_t>(std::atol(leaf.c_str() + std::strlen(cCopiesPrefix)));
+        const pid_t process = static_cast<pid_t>(std::atol(leaf.c_str() + std::strlen(cFoldersPrefix)));
         if (process > 0 && kill(process, 0) != 0 && errno == ESRCH)
             std::filesystem::remove_all(entry.path(), error);
     }
 }
 
-// This program where the ordinary user can run it, as the tests start it
-// again: itself, or, where it lies in a folder others may not pass (a
-// checkout in a private temporary folder, as CI makes), a copy in a folder
-// of the system's temporary folder that every user reaches, made once and
-// removed at the program's end (or by the next such program, where this
-// one was killed). Empty when no copy could be made.
-std::string ProgramTheUserReaches()
+// The folder in which a program run by root keeps what the ordinary user's
+// rows need: copies of the programs where the build lies where the user
+// cannot go (a checkout in a private folder, as CI makes), a temporary
+// folder of the user's own for each child, and the folders that file
+// systems without user attributes are laid over. It lies in a folder every
+// user reaches (TemporaryFolderForEveryUser), is made once and removed at
+// the program's end (or by the next such program, where this one was
+// killed). Empty, with the reason on standard error, when it cannot be made.
+const std::string& FolderForTheUser()
 {
-    static const std::string sProgram = [] {
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        if (OthersReach(self))
-            return self;
-        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
-        RemoveCopiesOfEndedProcesses(temporary);
-        static std::string sFolder =
-            temporary.string() + "/" + cCopiesPrefix + std::to_string(getpid()) + "-XXXXXX";
-        if (!mkdtemp(&sFolder[0]) || chmod(sFolder.c_str(), 0755) != 0)
+    static const std::string sFolder = [] {
+        const std::string temporary = TemporaryFolderForEveryUser();
+        if (temporary.empty()) {
+            std::cerr << "No folder that every user reaches: neither the system's temporary folder nor /tmp\n";
             return std::string();
+        }
+        RemoveFoldersOfEndedProcesses(temporary);
+        static std::string sMade = temporary + "/" + cFoldersPrefix + std::to_string(getpid()) + "-XXXXXX";
+        if (!mkdtemp(&sMade[0]) || chmod(sMade.c_str(), 0755) != 0) {
+            std::cerr << "Cannot make a folder for the ordinary user in " << temporary << ": " << std::strerror(errno)
+                      << "\n";
+            return std::string();
+        }
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(sFolder, ignored);
+            std::filesystem::remove_all(sMade, ignored);
         });
-        const std::string copy = sFolder + "/" + std::filesystem::path(self).filename().string();
-        std::error_code error;
-        std::filesystem::copy_file(self, copy, error);
-        return error || chmod(copy.c_str(), 0755) != 0 ? std::string() : copy;
+        return sMade;
     }();
-    return sProgram;
+    return sFolder;
 }
 
-// The tests in a child; inFolder: where it lays the file system without
-// user attributes (empty: nowhere).
-int RunTestsChild(const std::string& inFolder, const std::string& inFilter)
+// A copy of the program in the folder that every user may run (made once);
+// empty when it could not be made.
+std::string CopyForEveryUser(const std::string& inProgram, const std::string& inFolder)
 {
-    const std::string program =
-        geteuid() == 0 ? ProgramTheUserReaches() : std::filesystem::read_symlink("/proc/self/exe").string();
-    if (program.empty())
-        return cTestsCannotRun;
+    const std::string copy = inFolder + "/" + std::filesystem::path(inProgram).filename().string();
+    std::error_code error;
+    std::filesystem::copy_file(inProgram, copy, std::filesystem::copy_options::skip_existing, error);
+    return error || chmod(copy.c_str(), 0755) != 0 ? std::string() : copy;
+}
+
+std::string OwnProgram()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+// What RunTestsChild made for one child, removed at the end of its scope.
+struct ChildFolders {
+    std::string UserTemporary;      // the user's temporary folder, or empty
+    std::string WithoutAttributes;  // the folder a file system is laid over, or empty
+
+    ~ChildFolders()
+    {
+        std::error_code ignored;
+        if (!UserTemporary.empty())
+            std::filesystem::remove_all(UserTemporary, ignored);
+        if (!WithoutAttributes.empty())
+            rmdir(WithoutAttributes.c_str());  // (the file system over it went with the child's namespace)
+    }
+};
+
+// Makes the folders of a child of a program run by root in the folder for
+// the user; false when it cannot (what stopped it goes to standard error).
+bool MakeUsersFolders(const std::string& inFolder, bool inWithoutAttributes, ChildFolders& outFolders)
+{
+    static unsigned sChildren = 0;
+    const std::string number = std::to_string(++sChildren);
+    const std::string temporary = inFolder + "/user-" + number;
+    if (mkdir(temporary.c_str(), 0700) != 0 || chown(temporary.c_str(), cFirstOtherUser, cFirstOtherUser) != 0) {
+        std::cerr << "Cannot make the ordinary user's temporary folder " << temporary << ": " << std::strerror(errno)
+                  << "\n";
+        rmdir(temporary.c_str());
+        return false;
+    }
+    outFolders.UserTemporary = temporary;
+    if (inWithoutAttributes) {
+        const std::string over = inFolder + "/noattributes-" + number;
+        if (mkdir(over.c_str(), 0755) != 0)
+            return false;
+        outFolders.WithoutAttributes = over;
+    }
+    return true;
+}
+
+// The tests in a child; with inWithoutAttributes, on a file system without
+// user attributes. Where the program runs as root, the child becomes the
+// ordinary user: it runs the program, and the programs inPrograms that its
+// rows start, from copies every user reaches where the user cannot reach
+// the build, and keeps its private root in a temporary folder of its own,
+// since the system's temporary folder may be root's alone (a TMPDIR of
+// mode 0700 or 0755).
+int RunTestsChild(bool inWithoutAttributes, const std::string& inFilter, const std::vector<std::string>& inPrograms)
+{
+    ChildFolders folders;
+    std::string program = OwnProgram();
+    if (geteuid() == 0) {
+        const std::string folder = FolderForTheUser();
+        if (folder.empty())
+            return cTestsCannotRun;
+        if (!EveryUserReaches(std::filesystem::path(program).parent_path())) {
+            program = CopyForEveryUser(program, folder);
+            for (const std::string& other : inPrograms)
+                if (!program.empty() && CopyForEveryUser(other, folder).empty())
+                    program.clear();
+            if (program.empty()) {
+                std::cerr << "Cannot copy the programs for the ordinary user into " << folder << "\n";
+                return cTestsCannotRun;
+            }
+        }
+        if (!MakeUsersFolders(folder, inWithoutAttributes, folders))
+            return cTestsCannotRun;
+    } else if (inWithoutAttributes) {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/win32shim-noattributes-XXXXXX";
+        if (!mkdtemp(&pattern[0]) || chmod(pattern.c_str(), 0755) != 0)
+            return cTestsCannotRun;
+        folders.WithoutAttributes = pattern;
+    }
+    const auto orDash = [](const std::string& inText) { return inText.empty() ? std::string("-") : inText; };
     return WaitChild(
-        StartChildOf(program, cChildName, {inFolder.empty() ? "-" : inFolder, "--gtest_filter=" + inFilter}));
+        StartChildOf(program, cChildName,
+                     {orDash(folders.WithoutAttributes), orDash(folders.UserTemporary), "--gtest_filter=" + inFilter}));
 }
 
 // Forgets the layer's settings that the parent exported (its user, its
-// session, its root), so that the child takes its own user's.
+// session, its root), so that the child takes its own user's, and the
+// parent's runtime folder, which is the parent's user's.
 void ForgetParentsSettings()
 {
+    unsetenv("XDG_RUNTIME_DIR");
     std::vector<std::string> names;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -137,27 +207,22 @@ std::string BecomeOrdinaryUser(bool inInOwnNamespace)
 
 }  // namespace
 
-int RunTestsAsOrdinaryUser(const std::string& inFilter)
+int RunTestsAsOrdinaryUser(const std::string& inFilter, const std::vector<std::string>& inPrograms)
 {
-    return RunTestsChild(std::string(), inFilter);
+    return RunTestsChild(false, inFilter, inPrograms);
 }
 
 int RunTestsWithoutAttributes(const std::string& inFilter)
 {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/win32shim-noattributes-XXXXXX";
-    if (!mkdtemp(&pattern[0]) || chmod(pattern.c_str(), 0755) != 0)
-        return cTestsCannotRun;
-    const int code = RunTestsChild(pattern, inFilter);
-    rmdir(pattern.c_str());  // (the file system over it went with the child's namespace)
-    return code;
+    return RunTestsChild(true, inFilter, {});
 }
 
-void ExpectTestsPassAsOrdinaryUser(const std::string& inFilter)
+void ExpectTestsPassAsOrdinaryUser(const std::string& inFilter, const std::vector<std::string>& inPrograms)
 {
     const std::string whyNot = WhyNoOtherUsers();
     if (!whyNot.empty())
         GTEST_SKIP() << "the rows ran as the program's user: " << whyNot;
-    const int code = RunTestsAsOrdinaryUser(inFilter);
+    const int code = RunTestsAsOrdinaryUser(inFilter, inPrograms);
     if (code == cTestsCannotRun)
         GTEST_SKIP() << "the child could not become an ordinary user (its reason is above)";
     EXPECT_EQ(0, code);
@@ -171,11 +236,12 @@ const std::string& FolderWithoutAttributes()
 }  // namespace GTestSupport
 
 // Arguments: the folder to lay the file system without user attributes
-// over ("-": none), then the GoogleTest arguments.
+// over ("-": none), the user's temporary folder ("-": the system's), then
+// the GoogleTest arguments.
 G_TEST_CHILD(TestsAsOrdinaryUser)
 {
     using namespace GTestSupport;
-    if (inArguments.empty())
+    if (inArguments.size() < 2)
         return 127;
     const std::string folder = inArguments[0] == "-" ? std::string() : inArguments[0];
     std::string whyNot;
@@ -198,7 +264,9 @@ G_TEST_CHILD(TestsAsOrdinaryUser)
         std::cerr << "The tests cannot run as an ordinary user: " << whyNot << "\n";
         return cTestsCannotRun;
     }
-    ChildTestArguments arguments(inArguments.begin() + 1, inArguments.end());
+    if (inArguments[1] != "-")
+        setenv("TMPDIR", inArguments[1].c_str(), 1);
+    ChildTestArguments arguments(inArguments.begin() + 2, inArguments.end());
     ForgetParentsSettings();
     int count = arguments.Count();
     testing::InitGoogleTest(&count, arguments.Values());

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace GTestSupport {
 
@@ -20,12 +21,17 @@ constexpr int cTestsCannotRun = 77;
 // Runs the tests that the filter names (as --gtest_filter) in a child that
 // becomes the ordinary user; the child's exit code (0: every test passed).
 // Only from a program that runs as root (WhyNoOtherUsers tells why not).
-int RunTestsAsOrdinaryUser(const std::string& inFilter);
+// The child keeps its private root in a temporary folder of the user's own
+// (TMPDIR), made in a folder every user reaches, and runs the program, and
+// the other programs of the build that the rows start (inPrograms, Linux
+// paths), from copies there where the user cannot reach the build
+// (ProgramForThisUser, ChildProcess.h, finds them).
+int RunTestsAsOrdinaryUser(const std::string& inFilter, const std::vector<std::string>& inPrograms = {});
 
 // The test that runs the rows the filter names again as the ordinary user
 // and expects them to pass; skipped where the program does not run as root
 // (its rows ran as its user) or the child could not become the user.
-void ExpectTestsPassAsOrdinaryUser(const std::string& inFilter);
+void ExpectTestsPassAsOrdinaryUser(const std::string& inFilter, const std::vector<std::string>& inPrograms = {});
 
 // Runs the tests that the filter names in a child on a file system without
 // user attributes: as the ordinary user where the program runs as root,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "tests/support/Sweeps.h"
+#include "tests/support/TestRoot.h"
 
 extern char** environ;
 
@@ -89,13 +91,24 @@ bool RunChildMode(int argc, char** argv, int& outExitCode)
         return true;
     }
     std::vector<std::string> arguments(argv + 2, argv + argc);
-    outExitCode = found->second(arguments);
+    AdoptParentsRoot();
+    // An exception out of the child unwinds it, so that what it started
+    // (held in scopes) ends with it.
+    try {
+        outExitCode = found->second(arguments);
+    } catch (const std::exception& inError) {
+        std::fprintf(stderr, "The child %s ended on an exception: %s\n", name.c_str(), inError.what());
+        outExitCode = cChildThrew;
+    } catch (...) {
+        std::fprintf(stderr, "The child %s ended on an exception\n", name.c_str());
+        outExitCode = cChildThrew;
+    }
     return true;
 }
 
 ChildTestArguments::ChildTestArguments(std::vector<std::string>::const_iterator inBegin,
                                        std::vector<std::string>::const_iterator inEnd)
-    : fWords{"test"}
+    : fWords{"test", "--gtest_output="}
 {
     for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
         unsetenv(name);
@@ -128,6 +141,15 @@ pid_t StartChildOf(const std::string& inProgram, const std::string& inName, cons
         throw std::runtime_error("cannot start the child process " + program + ": " + std::strerror(error));
     EndedChildren().erase(child);  // a reused process id: forget the old child
     return child;
+}
+
+std::string ProgramForThisUser(const std::string& inProgram)
+{
+    if (access(inProgram.c_str(), X_OK) == 0)
+        return inProgram;
+    const std::filesystem::path beside =
+        std::filesystem::path(SelfPath()).parent_path() / std::filesystem::path(inProgram).filename();
+    return access(beside.c_str(), X_OK) == 0 ? beside.string() : inProgram;
 }
 
 pid_t StartProgram(const std::string& inProgram, const std::vector<std::string>& inArguments,

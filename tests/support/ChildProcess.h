@@ -23,13 +23,22 @@ struct ChildRegistration {
 };
 
 // Runs the child named on the command line ("--child=<name> args...") and
-// returns true with its exit code; false when the program was not started as a child.
+// returns true with its exit code; false when the program was not started
+// as a child. The child works in its parent's private root (TestRoot.h); an
+// exception out of it is told on standard error and ends it with
+// cChildThrew.
 bool RunChildMode(int argc, char** argv, int& outExitCode);
+constexpr int cChildThrew = 125;
 
 // Starts this program as the named child; returns its process id.
 pid_t StartChild(const std::string& inName, const std::vector<std::string>& inArguments = {});
 // The same from a copy of this program (inProgram, a Linux path).
 pid_t StartChildOf(const std::string& inProgram, const std::string& inName, const std::vector<std::string>& inArguments);
+// A program of the build (a Linux path) as this process may start it:
+// itself where the process may run it, else its copy beside this program
+// (a child run as another user from a copy of the test program, beside
+// which the programs its rows start are copied too: AsOrdinaryUser.h).
+std::string ProgramForThisUser(const std::string& inProgram);
 // Starts another program with the arguments, its output and its errors going
 // to the file (made anew); its process id, or 0 when it could not be started.
 // It is waited for as a child.
@@ -91,8 +100,10 @@ std::string SampleChildren(const std::string& inName, uint64_t inAtLeast, uint64
 
 // The GoogleTest arguments of a child that runs tests of its program, as a
 // main's (after a name of the program). Every test the filter names runs:
-// the share of the program's tests that ctest gave the parent (a shard) and
-// the parent's report file are dropped from the environment.
+// the share of the program's tests that ctest gave the parent (a shard) is
+// dropped from the environment, and the parent's report file (GTEST_OUTPUT,
+// which GoogleTest read as the program started) is written by the parent
+// alone.
 class ChildTestArguments {
 public:
     ChildTestArguments(std::vector<std::string>::const_iterator inBegin,

@@ -1,7 +1,9 @@
 #include "tests/support/DisplaySettings.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFontSet.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TestRoot.h"
 
 namespace GTestSupport {
@@ -54,7 +57,14 @@ std::string DisplaySettingName(const testing::TestParamInfo<DisplaySetting>& inI
 int RunQtTests(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    InstallPrivateRoot();
+    InstallRootOfTheTests();
+    // Qt's runtime folder, where the session gives none, in the root: Qt
+    // would make one in the temporary folder that outlives the run.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const std::string runtime = PrivateRootFolder() + "/runtime";
+        if (mkdir(runtime.c_str(), 0700) == 0)
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
     int result = 0;
     {
         QApplication application(argc, argv);

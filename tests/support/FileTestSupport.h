@@ -67,10 +67,11 @@ inline std::u16string ApiOf(const GPathName& inPath)
     return GStringTestSupport::Text(inPath.GetWin32APIPathString());
 }
 
-// The portable text of a path, as ASCII (other characters as '?').
+// The portable text of a path in UTF-8, as LinuxOf takes it: the path may
+// lie below a temporary folder whose name has letters outside ASCII.
 inline std::string TextOf(const GPathName& inPath)
 {
-    return AsciiOf(inPath.GetCrossPlatformString());
+    return Win32Shim::ToUtf8(GStringTestSupport::Text(inPath.GetCrossPlatformString()));
 }
 
 inline DWORD AttributesOf(const GPathName& inPath)

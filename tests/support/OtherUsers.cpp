@@ -102,8 +102,9 @@ void OtherUsersProcesses::End()
 
 SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers)
 {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/win32shim-users-XXXXXX";
-    if (!mkdtemp(&pattern[0]))
+    const std::string temporary = TemporaryFolderForEveryUser();
+    std::string pattern = temporary + "/win32shim-users-XXXXXX";
+    if (temporary.empty() || !mkdtemp(&pattern[0]))
         return;
     fFolder = pattern;
     bool made = chmod(fFolder.c_str(), 0755) == 0;

@@ -76,8 +76,8 @@ private:
 // reaches).
 int ShareRoot(const std::string& inRoot, uid_t inUser = 0, const std::string& inErrors = std::string());
 
-// A machine that users share: a folder below the system's temporary folder
-// that every user reaches, holding a layer root in which every user may make
+// A machine that users share: a folder below TemporaryFolderForEveryUser
+// (TestRoot.h), holding a layer root in which every user may make
 // the layer's state, with drive C: in which every user may make folders (as
 // on Windows), its shared folders made by the administrator (ShareRoot), and
 // a folder of each user's own. The folder, and the kernel objects of its

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     if (GTestSupport::RunChildMode(argc, argv, exitCode))
         return exitCode;  // a child uses the root its parent exported
     testing::InitGoogleTest(&argc, argv);
-    GTestSupport::InstallPrivateRoot();
+    GTestSupport::InstallRootOfTheTests();
     const int result = RUN_ALL_TESTS();
     GTestSupport::RemovePrivateRoot();
     return result;

@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
+#include "tests/support/TestRoot.h"
+
 namespace GTestSupport {
 
 void KeepLargeBlocksInTheHeap()
@@ -15,6 +19,14 @@ void KeepLargeBlocksInTheHeap()
 void DefaultToOffscreenPlatform()
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+void InstallRootOfTheTests()
+{
+    if (GTEST_FLAG_GET(internal_run_death_test).empty())
+        InstallPrivateRoot();
+    else
+        AdoptParentsRoot();
 }
 
 }  // namespace GTestSupport

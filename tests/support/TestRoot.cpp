@@ -1,8 +1,15 @@
 #include "tests/support/TestRoot.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <stdexcept>
 
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
@@ -10,26 +17,118 @@
 namespace GTestSupport {
 
 namespace {
+
 std::string sRoot;
+bool sMadeHere = false;  // else the parent's, which the parent removes
+
+const char* const cRootVariable = "G_TEST_PRIVATE_ROOT";
+
+// Stops the program before its first test: the tests would otherwise run on
+// the layer's default root (the developer's own state) or at '/'.
+[[noreturn]] void StopWithoutRoot(const std::string& inFolder, const std::string& inReason)
+{
+    std::cerr << "The tests did not run: no private root of the Windows layer can be made in " << inFolder << ": "
+              << inReason << ". It is the system's temporary folder: set TMPDIR to a folder of yours with room."
+              << std::endl;
+    std::exit(cNoPrivateRoot);
+}
+
+// Whether the root takes a file of the size tests write: a full file system
+// still makes folders, and would fail the tests one by one instead. The
+// system's reason when it does not.
+std::string WhyNoRoom(const std::string& inRoot)
+{
+    const std::string probe = inRoot + "/room";
+    const int file = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0)
+        return std::strerror(errno);
+    static const char cBlock[65536] = {};
+    ssize_t written = 0;
+    do
+        written = write(file, cBlock, sizeof cBlock);
+    while (written < 0 && errno == EINTR);
+    const int error = written == static_cast<ssize_t>(sizeof cBlock) ? 0 : written < 0 ? errno : ENOSPC;
+    const bool closed = close(file) == 0;
+    const int closeError = closed ? 0 : errno;
+    unlink(probe.c_str());
+    return error != 0 ? std::strerror(error) : closeError != 0 ? std::strerror(closeError) : std::string();
+}
+
+}  // namespace
+
+bool EveryUserReaches(const std::filesystem::path& inFolder)
+{
+    for (std::filesystem::path folder = inFolder; !folder.empty(); folder = folder.parent_path()) {
+        struct stat status {};
+        if (stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
+            return false;
+        if (folder == folder.root_path())
+            break;
+    }
+    return true;
+}
+
+std::string TemporaryFolderForEveryUser()
+{
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (!error && EveryUserReaches(temporary))
+        return temporary.string();
+    return EveryUserReaches("/tmp") ? "/tmp" : std::string();
 }
 
 void InstallPrivateRoot()
 {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/win32shim-test-XXXXXX";
+    std::error_code error;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) {
+        const char* named = std::getenv("TMPDIR");
+        StopWithoutRoot(named != nullptr ? named : "the temporary folder", error.message());
+    }
+    if (geteuid() == 0 && !EveryUserReaches(temporary) && EveryUserReaches("/tmp"))
+        temporary = "/tmp";
+    std::string pattern = temporary.string() + "/win32shim-test-XXXXXX";
     if (!mkdtemp(&pattern[0]))
-        return;
+        StopWithoutRoot(temporary.string(), std::strerror(errno));
+    std::string whyNot;
+    if (mkdir((pattern + "/drive_c").c_str(), 0755) != 0)
+        whyNot = std::strerror(errno);
+    else
+        whyNot = WhyNoRoom(pattern);
+    if (!whyNot.empty()) {
+        std::filesystem::remove_all(pattern, error);
+        StopWithoutRoot(temporary.string(), whyNot);
+    }
     sRoot = pattern;
+    sMadeHere = true;
     Win32Shim::Settings settings = Win32Shim::DefaultSettings();
     settings.RootFolder = sRoot;
     settings.Drives = {{'C', sRoot + "/drive_c"}, {'Z', "/"}};
-    std::filesystem::create_directories(sRoot + "/drive_c");
     Win32Shim::SetSettings(settings);
     Win32Shim::ExportToEnvironment(settings);
+    setenv(cRootVariable, sRoot.c_str(), 1);
+}
+
+RootOpenToEveryUser::RootOpenToEveryUser()
+{
+    chmod(PrivateRootFolder().c_str(), 0755);
+}
+
+RootOpenToEveryUser::~RootOpenToEveryUser()
+{
+    chmod(PrivateRootFolder().c_str(), 0700);
+}
+
+void AdoptParentsRoot()
+{
+    const char* root = std::getenv(cRootVariable);
+    sRoot = root != nullptr ? root : "";
+    sMadeHere = false;
 }
 
 void RemovePrivateRoot()
 {
-    if (!sRoot.empty()) {
+    if (sMadeHere && !sRoot.empty()) {
         RemoveRootObjects(sRoot);  // left by children killed while they held them
         std::error_code ignored;
         std::filesystem::remove_all(sRoot, ignored);
@@ -88,6 +187,9 @@ void CleanSharedMemory()
 
 const std::string& PrivateRootFolder()
 {
+    if (sRoot.empty())
+        throw std::logic_error(
+            "this process has no private root of the Windows layer (a child whose parent exported none)");
     return sRoot;
 }
 

@@ -2,16 +2,56 @@
 // programs run side by side without sharing drives, registry or object names.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace GTestSupport {
 
-// Makes a fresh root below the system's temporary folder, installs it in the
-// layer's settings and exports it to child processes. Called by the test main.
+// The exit code of a test program that stopped before its first test
+// because its private root could not be made.
+constexpr int cNoPrivateRoot = 73;
+
+// Makes a fresh root below the system's temporary folder (TMPDIR), installs
+// it in the layer's settings and exports it to child processes (the
+// layer's settings, and the folder for their PrivateRootFolder). Called by
+// the test main before the first test. A program run by root, whose tests
+// let other users into the root, makes it where every user reaches
+// (TemporaryFolderForEveryUser); the root itself is closed to others (mode
+// 0700). Where the root cannot be made (the folder missing, not writable,
+// full, out of files), says why and where on standard error and ends the
+// program with cNoPrivateRoot: no test runs on the layer's default root,
+// which holds the developer's own state, nor at '/'.
 void InstallPrivateRoot();
-// Removes the root made by InstallPrivateRoot, with its kernel objects (at
+
+// Whether a user who is neither the owner of the folder and of the folders
+// above it nor in their groups may pass through each of them.
+bool EveryUserReaches(const std::filesystem::path& inFolder);
+
+// The folder in which a test puts what other users must reach: the
+// system's temporary folder (TMPDIR) where every user reaches it, else
+// /tmp, since root's own TMPDIR may be closed to others (mode 0700, as
+// pam_tmpdir makes it). Empty when every user reaches neither.
+std::string TemporaryFolderForEveryUser();
+
+// The program's root opened to every user for a scope (mode 0755, then
+// 0700 again): what a test lays in it for a program it starts then lies
+// where other users reach, as a program run by root asks of its TMPDIR.
+class RootOpenToEveryUser {
+public:
+    RootOpenToEveryUser();
+    ~RootOpenToEveryUser();
+    RootOpenToEveryUser(const RootOpenToEveryUser&) = delete;
+    RootOpenToEveryUser& operator=(const RootOpenToEveryUser&) = delete;
+};
+
+// In a child of a test program (the program re-run in a child mode): takes
+// the root its parent exported as its PrivateRootFolder.
+void AdoptParentsRoot();
+// Removes the root made by InstallPrivateRoot (never a parent's), with its kernel objects (at
 // the end of the program).
 void RemovePrivateRoot();
+// The root; in a child, its parent's. A process without one (a child whose
+// parent exported none) gets std::logic_error, never a path at '/'.
 const std::string& PrivateRootFolder();
 
 // Removes the kernel objects (their files in the root's object store) that

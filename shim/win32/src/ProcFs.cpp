@@ -207,19 +207,27 @@ std::string ExecutableLeaf(pid_t inPid)
 
 bool ProcessUser(pid_t inPid, uid_t& outUser)
 {
-    std::istringstream status(ProcFsLocal::ReadWholeFile("/proc/" + std::to_string(inPid) + "/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 4, "Uid:") != 0)
-            continue;
-        std::istringstream ids(line.substr(4));
-        unsigned long real = 0, effective = 0;
-        if (!(ids >> real >> effective))
+    // Read in place: a stream's line reading takes a failed allocation for
+    // the end of the text, which would make a caller without memory see
+    // another user's process.
+    const std::string status = ProcFsLocal::ReadWholeFile("/proc/" + std::to_string(inPid) + "/status");
+    const std::string key = "\nUid:";
+    const size_t start = status.find(key);
+    if (start == std::string::npos)
+        return false;
+    const char* at = status.data() + start + key.size();
+    const char* const end = status.data() + status.size();
+    unsigned long ids[2] = {};  // the real and the effective user
+    for (unsigned long& id : ids) {
+        while (at < end && (*at == ' ' || *at == '\t'))
+            ++at;
+        const std::from_chars_result read = std::from_chars(at, end, id);
+        if (read.ec != std::errc())
             return false;
-        outUser = static_cast<uid_t>(effective);
-        return true;
+        at = read.ptr;
     }
-    return false;
+    outUser = static_cast<uid_t>(ids[1]);
+    return true;
 }
 
 bool OwnUmask(mode_t& outMask)

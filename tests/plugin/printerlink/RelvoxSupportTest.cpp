@@ -44,7 +44,7 @@ namespace {
 
 GPathName FrameworkPathOf(const std::string& inHostPath)
 {
-    return GPathName(("Z:" + inHostPath).c_str());
+    return GPathName(GStringTestSupport::UTF8("Z:" + inHostPath));  // (the folder's name may hold any letter)
 }
 
 void WriteHost(const std::string& inPath, const std::string& inBytes)

@@ -25,6 +25,7 @@
 
 #include "KernelTestSupport.h"
 #include "shim/host/HostRuntime.h"
+#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ChildProcess.h"
 
 namespace CreateWithoutMemoryTests {
@@ -227,6 +228,13 @@ TEST(Win32ShimCreateWithoutMemory, AFailedAllocationFailsTheCallAndLeavesNothing
     EXPECT_EQ(0, GTestSupport::RunChild("MakesUnderFailingAllocations", {mutex, mapping}));
     Touch(done);
     EXPECT_EQ(0, GTestSupport::WaitChild(holder));
+}
+
+// Where the program runs as root, the rows run again as an ordinary user,
+// whose opening of a process asks who owns it.
+TEST(Win32ShimCreateWithoutMemoryAsOrdinaryUser, TheRowsPassAsAUserWhomPermissionsBind)
+{
+    GTestSupport::ExpectTestsPassAsOrdinaryUser("Win32ShimCreateWithoutMemory.*");
 }
 
 }  // namespace CreateWithoutMemoryTests

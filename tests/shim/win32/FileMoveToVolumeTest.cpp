@@ -15,6 +15,7 @@
 #include "tests/shim/win32/FileTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
+#include "tests/support/TestRoot.h"
 
 namespace FileMoveToVolumeTests {
 
@@ -45,7 +46,7 @@ class Win32ShimMoveToVolume : public testing::TestWithParam<std::tuple<const cha
 protected:
     void SetUp() override
     {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/win32shim-move-XXXXXX";
+        std::string pattern = GTestSupport::TemporaryFolderForEveryUser() + "/win32shim-move-XXXXXX";
         ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
         fFolder = pattern;
         std::filesystem::create_directories(fFolder + "/c/source");

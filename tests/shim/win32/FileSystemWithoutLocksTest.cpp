@@ -16,6 +16,7 @@
 
 #include "KernelTestSupport.h"
 #include "shim/Win32ShimFaults.h"
+#include "tests/support/AnsiText.h"
 
 namespace FileSystemWithoutLocksTests {
 
@@ -127,8 +128,10 @@ TEST_P(FileSystemWithoutLocks, IsToldAsThatWithItsFolderAndTouchesNoContent)
     char text[4096] = {};
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_LOCK_FAILED, 0, text,
                    sizeof text, nullptr);
-    EXPECT_EQ(0u, std::string(text).find("Unable to lock a region of a file. The file system of the folder " + folder +
-                                         " keeps no locks (No locks available)"))
+    // (the text of an "A" function: the folder in the ANSI code page)
+    EXPECT_EQ(0u, std::string(text).find(GTestSupport::AnsiOf(
+                      Wide("Unable to lock a region of a file. The file system of the folder " + folder +
+                           " keeps no locks (No locks available)"))))
         << text;
     EXPECT_EQ(cContent, Content(file));
 

@@ -24,6 +24,7 @@
 
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
+#include "tests/support/AnsiText.h"
 #include "tests/support/ChildProcess.h"
 
 namespace KernelTestSupport {
@@ -251,7 +252,9 @@ inline bool BusyTellsAnotherUserHolds(const std::string& inWhat)
     char text[4096] = {};
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_BUSY, 0, text,
                    sizeof text, nullptr);
-    if (std::string(text).find("Another user of this computer holds " + inWhat + ",") != std::string::npos)
+    // (the text of an "A" function: the path in the ANSI code page)
+    if (std::string(text).find(GTestSupport::AnsiOf(Wide("Another user of this computer holds " + inWhat + ","))) !=
+        std::string::npos)
         return true;
     std::fprintf(stderr, "told: %s\n", text);
     return false;

@@ -23,6 +23,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileSystemKinds.h"
 #include "tests/support/OtherUsers.h"
+#include "tests/support/TestRoot.h"
 
 namespace OwnersReadOnlyFilesTests {
 
@@ -197,7 +198,7 @@ TEST_P(Win32ShimAnotherUsersReadOnlyFile, StaysRefused)
         GTEST_SKIP() << whyNot;
     // A folder every user reaches, holding a file of the second user that
     // nobody may write.
-    std::string folder = std::filesystem::temp_directory_path().string() + "/another users-XXXXXX";
+    std::string folder = GTestSupport::TemporaryFolderForEveryUser() + "/another users-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(&folder[0]));
     ASSERT_EQ(0, chmod(folder.c_str(), 0755));
     ASSERT_EQ(0, mkdir((folder + "/root").c_str(), 0777));

@@ -68,12 +68,14 @@ std::vector<BYTE> CurrentUserSid()
 
 }  // namespace
 
-// Ends with the number of sessions it sees, times 10, plus its own session.
+// Ends with the number of sessions it sees, times 10, plus 1 when its own
+// session is the one the argument names (its parent's: its user's).
 G_TEST_CHILD(ReportSessions)
 {
-    DWORD own = 99;
-    ProcessIdToSessionId(GetCurrentProcessId(), &own);
-    return static_cast<int>(EnumerateSessionsA().size() * 10 + own);
+    DWORD own = 0;
+    const bool known = ProcessIdToSessionId(GetCurrentProcessId(), &own);
+    const bool parents = known && std::to_string(own) == inArguments.at(0);
+    return static_cast<int>(EnumerateSessionsA().size() * 10 + (parents ? 1 : 0));
 }
 
 TEST(Win32ShimSessions, WithoutAListTheMachineHasServicesAndTheConsole)
@@ -101,7 +103,7 @@ TEST(Win32ShimSessions, EveryProcessOfTheRootSeesTheSameList)
     EXPECT_EQ(WTSDisconnected, sessions[0].State);
     WTSFreeMemory(sessions);
     EXPECT_EQ(1u, WTSGetActiveConsoleSessionId());
-    EXPECT_EQ(31, GTestSupport::RunChild("ReportSessions", {}));
+    EXPECT_EQ(31, GTestSupport::RunChild("ReportSessions", {std::to_string(Win32Shim::GetSettings().SessionId)}));
 
     EXPECT_FALSE(WTSEnumerateSessionsW(WTS_CURRENT_SERVER_HANDLE, 1, 1, &sessions, &count));
     EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
@@ -148,7 +150,7 @@ TEST(Win32ShimSessions, ProcessesHaveTheSessionOfTheirSettings)
         Win32Shim::Settings changed = settings.Saved();
         changed.SessionId = 3;
         Win32Shim::SetSettings(changed);
-        Start(child, ChildCommandLine("WaitThenExit", Wide(signal) + u" 0"));
+        Start(child, ChildCommandLine("WaitThenExit", u"\"" + Wide(signal) + u"\" 0"));
     }
     ASSERT_TRUE(child.Started);
     DWORD session = 0;

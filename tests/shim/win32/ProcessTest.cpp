@@ -21,12 +21,20 @@
 #include "KernelTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessPriorities.h"
 
 namespace ProcessTests {
 
 using namespace KernelTestSupport;
 
 namespace {
+
+// A Linux path as one argument of a command line: quoted, since the layer's
+// root may lie in a folder whose name has a space.
+std::u16string Argument(const std::string& inPath)
+{
+    return u"\"" + Wide(inPath) + u"\"";
+}
 
 std::string DriveC()
 {
@@ -115,7 +123,7 @@ TEST(Win32ShimProcesses, AProgramGetsItsCommandLineArgumentsAndFolder)
     const std::string report = SignalPath(UniqueName("report"));
     std::filesystem::create_directories(DriveC() + "/Work Folder");
     const std::u16string arguments =
-        Wide(report) + uR"( plain "with space" "say \"hi\"" C:\dir\file "C:\trail\\" "" é€)";
+        Argument(report) + uR"( plain "with space" "say \"hi\"" C:\dir\file "C:\trail\\" "" é€)";
     const std::u16string line = ChildCommandLine("ReportStart", arguments);
     StartedProcess process;
     Start(process, line, CREATE_NEW_CONSOLE, u"c:\\WORK folder");  // names ignore case
@@ -142,7 +150,7 @@ TEST(Win32ShimProcesses, ARunningProgramIsWaitedForAndLeavesItsExitCode)
 {
     const std::string signal = SignalPath(UniqueName("end"));
     StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Wide(signal) + u" 7"));
+    Start(process, ChildCommandLine("WaitThenExit", Argument(signal) + u" 7"));
     ASSERT_TRUE(process.Started) << process.Error;
     EXPECT_NE(0u, process.Info.dwProcessId);
     EXPECT_EQ(process.Info.dwProcessId, GetProcessId(process.Info.hProcess));
@@ -167,7 +175,7 @@ TEST(Win32ShimProcesses, ARunningProgramIsWaitedForAndLeavesItsExitCode)
 TEST(Win32ShimProcesses, TerminateProcessEndsItWithTheGivenCode)
 {
     StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Wide(SignalPath(UniqueName("never"))) + u" 0"));
+    Start(process, ChildCommandLine("WaitThenExit", Argument(SignalPath(UniqueName("never"))) + u" 0"));
     ASSERT_TRUE(process.Started);
     HANDLE opened = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
                                 process.Info.dwProcessId);
@@ -280,7 +288,7 @@ TEST(Win32ShimProcesses, BareNamesAreSearchedAndExeIsAppended)
     std::filesystem::copy_file(SelfPath(), DriveC() + "/Tools/Copy.exe",
                                std::filesystem::copy_options::overwrite_existing);
     StartedProcess process;
-    Start(process, u"c:\\TOOLS\\copy --child=WaitThenExit " + Wide(SignalPath("none")) + u" 5");
+    Start(process, u"c:\\TOOLS\\copy --child=WaitThenExit " + Argument(SignalPath("none")) + u" 5");
     Touch(SignalPath("none"));
     ASSERT_TRUE(process.Started) << process.Error;
     WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
@@ -289,23 +297,48 @@ TEST(Win32ShimProcesses, BareNamesAreSearchedAndExeIsAppended)
     EXPECT_EQ(5u, code);
 }
 
+// A process started below normal priority, whose class is then set in
+// turn; each class must be its own nice value. Lowering needs no privilege;
+// a raise that the user may not make is refused with ERROR_ACCESS_DENIED
+// and leaves the class.
 TEST(Win32ShimProcesses, PriorityClassesAreNiceValues)
 {
+    const std::string whyNot = GTestSupport::WhyNoNiceValue(10);
+    if (!whyNot.empty())
+        GTEST_SKIP() << whyNot;
     StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Wide(SignalPath(UniqueName("never"))) + u" 0"),
+    Start(process, ChildCommandLine("WaitThenExit", Argument(SignalPath(UniqueName("never"))) + u" 0"),
           CREATE_NEW_CONSOLE | BELOW_NORMAL_PRIORITY_CLASS);
     ASSERT_TRUE(process.Started);
     EXPECT_EQ(DWORD(BELOW_NORMAL_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
-    const DWORD classes[] = {IDLE_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS,
-                             HIGH_PRIORITY_CLASS};
-    for (DWORD priority : classes) {
-        if (priority != IDLE_PRIORITY_CLASS && priority != NORMAL_PRIORITY_CLASS && geteuid() != 0)
-            continue;  // raising the priority needs root
-        EXPECT_TRUE(SetPriorityClass(process.Info.hProcess, priority));
-        EXPECT_EQ(priority, GetPriorityClass(process.Info.hProcess));
+    EXPECT_TRUE(SetPriorityClass(process.Info.hProcess, IDLE_PRIORITY_CLASS));
+    EXPECT_EQ(DWORD(IDLE_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
+    if (!GTestSupport::WhyNoNiceValue(0).empty()) {
+        EXPECT_FALSE(SetPriorityClass(process.Info.hProcess, NORMAL_PRIORITY_CLASS));
+        EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+        EXPECT_EQ(DWORD(IDLE_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
     }
     EXPECT_FALSE(SetPriorityClass(process.Info.hProcess, 0x12345));
     EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+    TerminateProcess(process.Info.hProcess, 0);
+    WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
+}
+
+// From idle back to normal and above: raises, which need the privilege.
+TEST(Win32ShimProcesses, RaisedPriorityClassesAreNiceValues)
+{
+    const std::string whyNot = GTestSupport::WhyNoNiceValue(-10);
+    if (!whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    StartedProcess process;
+    Start(process, ChildCommandLine("WaitThenExit", Argument(SignalPath(UniqueName("never"))) + u" 0"),
+          CREATE_NEW_CONSOLE | IDLE_PRIORITY_CLASS);
+    ASSERT_TRUE(process.Started);
+    EXPECT_EQ(DWORD(IDLE_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
+    for (DWORD priority : {NORMAL_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS, HIGH_PRIORITY_CLASS}) {
+        EXPECT_TRUE(SetPriorityClass(process.Info.hProcess, priority));
+        EXPECT_EQ(priority, GetPriorityClass(process.Info.hProcess));
+    }
     TerminateProcess(process.Info.hProcess, 0);
     WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
 }
@@ -322,7 +355,7 @@ TEST(Win32ShimProcesses, ImageNamesAreWindowsPaths)
     EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), GetLastError());
 
     StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Wide(SignalPath(UniqueName("never"))) + u" 0"));
+    Start(process, ChildCommandLine("WaitThenExit", Argument(SignalPath(UniqueName("never"))) + u" 0"));
     ASSERT_TRUE(process.Started);
     EXPECT_EQ(self.size(), GetModuleFileNameExW(process.Info.hProcess, nullptr, name, MAX_PATH * 4));
     EXPECT_EQ(self, std::u16string(name));
@@ -344,7 +377,7 @@ TEST(Win32ShimProcesses, SnapshotsListRunningProcessesByTheirFullExecutableName)
     std::filesystem::copy_file(SelfPath(), program, std::filesystem::copy_options::overwrite_existing);
     const std::string signal = SignalPath(UniqueName("end"));
     StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Wide(signal) + u" 0", program));
+    Start(process, ChildCommandLine("WaitThenExit", Argument(signal) + u" 0", program));
     ASSERT_TRUE(process.Started) << process.Error;
 
     std::vector<PROCESSENTRY32W> entries = Snapshot();

@@ -247,7 +247,7 @@ class OwnRoot {
 public:
     explicit OwnRoot(uid_t inOwner)
     {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/win32shim-kept-XXXXXX";
+        std::string pattern = GTestSupport::TemporaryFolderForEveryUser() + "/win32shim-kept-XXXXXX";
         if (!mkdtemp(&pattern[0]))
             return;
         fFolder = pattern;

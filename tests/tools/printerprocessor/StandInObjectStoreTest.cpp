@@ -10,6 +10,7 @@
 #include "tests/plugin/printerlink/standin/BrokenObjectStores.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
+#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OwnObjectStore.h"
 
@@ -55,5 +56,12 @@ INSTANTIATE_TEST_SUITE_P(Stores, StandInObjectStore,
                          [](const testing::TestParamInfo<size_t>& inInfo) {
                              return std::string(StandInSupport::cBrokenObjectStores[inInfo.param].Name);
                          });
+
+// Where the program runs as root, the rows run again as an ordinary user,
+// whose children may write only where their parent's root lies.
+TEST(StandInObjectStoreAsOrdinaryUser, TheRowsPassAsAUserWhomPermissionsBind)
+{
+    GTestSupport::ExpectTestsPassAsOrdinaryUser("*StandInObjectStore.*", {G_PRINTER_PROCESSOR_PATH});
+}
 
 }  // namespace StandInObjectStoreTests

@@ -24,8 +24,9 @@ void SetStandInProgram(const std::string& inProgram)
 
 pid_t StartStandIn(const std::vector<std::string>& inArguments, const std::string& inOutput)
 {
-    return GTestSupport::StartProgram(sStandInProgram.empty() ? std::string(G_PRINTER_PROCESSOR_PATH) : sStandInProgram,
-                                      inArguments, inOutput);
+    return GTestSupport::StartProgram(
+        sStandInProgram.empty() ? GTestSupport::ProgramForThisUser(G_PRINTER_PROCESSOR_PATH) : sStandInProgram,
+        inArguments, inOutput);
 }
 
 namespace {
