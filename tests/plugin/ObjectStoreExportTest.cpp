@@ -24,6 +24,7 @@
 #include "tests/plugin/printerlink/standin/BrokenObjectStores.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
+#include "tests/support/AnsiText.h"
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
@@ -139,8 +140,10 @@ G_TEST_CHILD(ExportWithALinkForTheObjectStore)
         return Fail("the export ended with " + std::to_string(code) + " after " + std::to_string(errors.size()) +
                     " error boxes" + (errors.empty() ? std::string() : ": " + errors[0].Text));
     const std::string& told = errors[0].Text;
-    if (told.find("The folder " + store + ",") == std::string::npos || told.find("it is a link") == std::string::npos ||
-        told.find("win32shim-share-root " + root) == std::string::npos)
+    // The system's text, through the ANSI code page as the framework reads it.
+    if (told.find(GTestSupport::ThroughAnsi("The folder " + store + ",")) == std::string::npos ||
+        told.find("it is a link") == std::string::npos ||
+        told.find(GTestSupport::ThroughAnsi("win32shim-share-root " + root)) == std::string::npos)
         return Fail("the user read: " + told);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "shim/Win32ShimFaults.h"
 #include "shim/winerror.h"
 #include "tests/plugin/ExportTestSupport.h"
+#include "tests/support/AnsiText.h"
 #include "tests/support/ChildProcess.h"
 
 namespace RootWithoutLocksExportTests {
@@ -38,9 +39,13 @@ G_TEST_CHILD(ExportOnARootWithoutLocks)
     std::vector<ExportTestSupport::ShownError> told;
     const int code = ExportTestSupport::RunHostExport(
         "document \"Flyer.indd\"\n  page 595.276 841.89\nfront \"Flyer.indd\"\n", ready, ready, &told);
+    // The system's text, as a file's error gives it, or through the ANSI code
+    // page as the framework reads a named object's.
     const std::string expected =
         "Unable to lock a region of a file. The file system of the folder " + Win32Shim::GetSettings().RootFolder + "/";
-    if ((code != 2 && code != 3) || told.size() != 1 || told[0].Text.find(expected) == std::string::npos) {
+    if ((code != 2 && code != 3) || told.size() != 1 ||
+        (told[0].Text.find(expected) == std::string::npos &&
+         told[0].Text.find(GTestSupport::ThroughAnsi(expected)) == std::string::npos)) {
         std::fprintf(stderr, "the export ended with %d after %zu texts told\n", code, told.size());
         for (const ExportTestSupport::ShownError& text : told)
             std::fprintf(stderr, "told: %s\n", text.Text.c_str());

@@ -547,14 +547,15 @@ struct ObjectFactory {
     // and unmaps them when it goes.
     // With inEarlier, it is where an earlier version keeps objects, and the
     // process counts it among those (LockState::EarlierHeld).
-    // With inList, the descriptor of the user's list of holders that holds
-    // this process's place for the object (PrivateHolders.h).
+    // With inList, this process's place for the object in the user's list
+    // of holders (PrivateHolders.h).
     static void Attach(SharedObject& ioObject, int inDescriptor, void* inHeader, bool inWritable,
-                       bool inEarlier, int inList = -1) noexcept
+                       bool inEarlier, const PrivateHolders::Place& inList = PrivateHolders::Place()) noexcept
     {
         using namespace KernelObjectsLocal;
         ioObject.fDescriptor = inDescriptor;
-        ioObject.fListDescriptor = inList;
+        ioObject.fListDescriptor = inList.List;
+        ioObject.fListPlace = inList.Offset;
         ioObject.fHeader = inHeader;
         ioObject.fWritable = inWritable;
         ioObject.fEarlier = inEarlier;
@@ -797,7 +798,7 @@ DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_
         Forget(inName);
         return error;
     }
-    const int list = listed ? PrivateHolders::Enter(inOwnFolder, leaf) : -1;
+    const PrivateHolders::Place list = listed ? PrivateHolders::Enter(inOwnFolder, leaf) : PrivateHolders::Place();
     ObjectFactory::Attach(*object, ioFound.Descriptor.Release(), mapping, ioFound.Writable, ioFound.Earlier, list);
     known = object;
     outObject = std::move(object);
@@ -859,7 +860,8 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
     }
     // From here the object owns the file: should Initialize fail or throw,
     // the object's end removes the file, unfinished and held by nobody else.
-    const int list = !inEarlier && (inRequest.Mode & 077) == 0 ? PrivateHolders::Enter(inFolder, inLeaf) : -1;
+    const PrivateHolders::Place list = !inEarlier && (inRequest.Mode & 077) == 0 ? PrivateHolders::Enter(inFolder, inLeaf)
+                                                                                 : PrivateHolders::Place();
     ObjectFactory::Attach(*object, descriptor, mapping, true, inEarlier, list);
     if (inRequest.Initialize) {
         error = inRequest.Initialize(*object);
@@ -1238,13 +1240,23 @@ SharedObject::~SharedObject()
         // this process lets it go, and its user's next process removes it.
         if (lock.Error() == ERROR_SUCCESS && !HeldByOthers(fDescriptor) && NamesFile(fPath, fDescriptor))
             unlink(fPath.c_str());
+        // The place in the list of holders goes with the last object of the
+        // process that has it (two names may share one).
+        if (fListDescriptor >= 0) {
+            bool shared = false;
+            for (const auto& entry : state.Objects) {
+                const std::shared_ptr<SharedObject> other = entry.second.lock();
+                shared = shared || (other && other.get() != this && other->fListDescriptor == fListDescriptor &&
+                                    other->fListPlace == fListPlace);
+            }
+            PrivateHolders::Leave(PrivateHolders::Place{fListDescriptor, fListPlace}, shared);
+            fListDescriptor = -1;
+        }
     }
     if (fHeader)
         UnmapHeader(fHeader);
     if (fDescriptor >= 0)
         close(fDescriptor);
-    if (fListDescriptor >= 0)
-        close(fListDescriptor);
 }
 
 bool SharedObject::HoldsItsData() const

@@ -144,9 +144,10 @@ private:
     std::string fName;  // the POSIX name of the object, empty for an unnamed one
     std::string fPath;  // of its file (the name's slot) in the store
     int fDescriptor = -1;
-    // Of the user's list of holders, for an object of the user's alone
-    // (PrivateHolders.h): its locks go with it.
+    // Where this process is entered in the user's list of holders, for an
+    // object of the user's alone (PrivateHolders.h); given back with it.
     int fListDescriptor = -1;
+    off_t fListPlace = 0;
     void* fHeader = nullptr;
     bool fWritable = true;
     bool fEarlier = false;

@@ -33,6 +33,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
+#include "tests/support/SystemText.h"
 
 namespace DefaultRootTests {
 
@@ -77,10 +78,7 @@ G_TEST_CHILD(ReportDefaultRoot)
     WCHAR path[MAX_PATH] = {};
     if (SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK)
         return 0;
-    char told[4096] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_UNTRUSTED_MOUNT_POINT,
-                   0, told, sizeof told, nullptr);
-    std::ofstream(inArguments.at(1)) << told;
+    std::ofstream(inArguments.at(1)) << GTestSupport::SystemText(ERROR_UNTRUSTED_MOUNT_POINT);
     return 11;
 }
 
@@ -301,10 +299,7 @@ G_TEST_CHILD(FirstStartAtThePlace)
     std::string text;
     for (const FirstCall& call : cFirstCalls)
         text += std::to_string(call.Run()) + "\n";
-    char told[4096] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_UNTRUSTED_MOUNT_POINT,
-                   0, told, sizeof told, nullptr);
-    text += told;
+    text += GTestSupport::SystemText(ERROR_UNTRUSTED_MOUNT_POINT);
     const bool written = write(report, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close(report);
     return written ? 0 : 10;

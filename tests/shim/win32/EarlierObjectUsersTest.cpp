@@ -57,12 +57,8 @@ std::string EarlierFile(const std::string& inName)
 std::string RefusalTexts()
 {
     std::string texts;
-    for (const DWORD error : {ERROR_BUSY, ERROR_EXCL_SEM_ALREADY_OWNED}) {
-        char text[4096] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
-                       nullptr);
-        texts += std::string(text) + "\n";
-    }
+    for (const DWORD error : {ERROR_BUSY, ERROR_EXCL_SEM_ALREADY_OWNED})
+        texts += SystemText(error) + "\n";
     return texts;
 }
 

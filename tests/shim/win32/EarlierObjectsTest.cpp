@@ -200,11 +200,9 @@ TEST(EarlierObjects, BesideOneOfThisVersionIsToldWithTheEarlierProgram)
         EXPECT_FALSE(again.fHandle.Get()) << make;
         ASSERT_EQ(static_cast<DWORD>(ERROR_EXCL_SEM_ALREADY_OWNED), again.fError) << make;
     }
-    char text[4096] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_EXCL_SEM_ALREADY_OWNED, 0,
-                   text, sizeof text, nullptr);
+    const std::string text = SystemText(ERROR_EXCL_SEM_ALREADY_OWNED);
     const std::string program = std::filesystem::path(SelfPath()).filename().string();
-    EXPECT_NE(std::string(text).find("A program of yours, " + program + " (process " +
+    EXPECT_NE(text.find("A program of yours, " + program + " (process " +
                                      std::to_string(earlier.Process()) + "), holds " + EarlierFile(name) + ","),
               std::string::npos)
         << text;

@@ -662,14 +662,11 @@ G_TEST_CHILD(UserMeetsPlantedFolder)
         return 11;
     if (mutexError != ERROR_UNTRUSTED_MOUNT_POINT || mappingError != ERROR_UNTRUSTED_MOUNT_POINT)
         return 12;
-    char text[2048] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, mutexError, 0, text,
-                   sizeof text, nullptr);
-    const std::string told = text;
+    const std::string told = SystemText(mutexError);
     if (told.find("The folder " + inArguments.at(3) + ",") == std::string::npos ||
         told.find(inArguments.at(4)) == std::string::npos ||
         told.find("win32shim-share-root " + inArguments.at(1)) == std::string::npos) {
-        std::fprintf(stderr, "told: %s\n", text);
+        std::fprintf(stderr, "told: %s\n", told.c_str());
         return 13;
     }
     return 0;

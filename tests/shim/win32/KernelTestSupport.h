@@ -26,6 +26,7 @@
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/AnsiText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SystemText.h"
 
 namespace KernelTestSupport {
 
@@ -245,18 +246,16 @@ inline std::string Added(const std::vector<std::string>& inBefore, const std::ve
     return text;
 }
 
+using GTestSupport::SystemText;
+
 // Whether the layer's message for ERROR_BUSY tells that another user of this
 // computer holds inWhat (a child's check); it prints the message when not.
 inline bool BusyTellsAnotherUserHolds(const std::string& inWhat)
 {
-    char text[4096] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_BUSY, 0, text,
-                   sizeof text, nullptr);
-    // (the text of an "A" function: the path in the ANSI code page)
-    if (std::string(text).find(GTestSupport::AnsiOf(Wide("Another user of this computer holds " + inWhat + ","))) !=
-        std::string::npos)
+    const std::string text = SystemText(ERROR_BUSY);
+    if (text.find("Another user of this computer holds " + inWhat + ",") != std::string::npos)
         return true;
-    std::fprintf(stderr, "told: %s\n", text);
+    std::fprintf(stderr, "told: %s\n", text.c_str());
     return false;
 }
 

@@ -92,14 +92,6 @@ void PrintTo(const KeptLock& inRow, std::ostream* outStream)
     *outStream << inRow.Name;
 }
 
-std::string SystemText(DWORD inError)
-{
-    char text[4096] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, inError, 0, text, sizeof text,
-                   nullptr);
-    return text;
-}
-
 class KeptLockTest : public testing::TestWithParam<KeptLock> {
 protected:
     // The holder keeps the lock past the wait.

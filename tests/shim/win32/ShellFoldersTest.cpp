@@ -24,6 +24,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
+#include "tests/support/SystemText.h"
 
 namespace ShellFoldersTests {
 
@@ -501,11 +502,7 @@ TEST_P(ProfileFoundTest, IsTakenOnlyWhenItIsItsUsersOwnFolder)
     if (refused) {
         EXPECT_EQ(GetTempPathW(MAX_PATH, temp), 0u);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_USER_PROFILE_LOAD));
-        char text[2048] = {};
-        ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                 ERROR_USER_PROFILE_LOAD, 0, text, sizeof text, nullptr),
-                  0u);
-        const std::string told = text;
+        const std::string told = GTestSupport::SystemText(ERROR_USER_PROFILE_LOAD);
         EXPECT_EQ(0u, told.find(std::string("User profile cannot be loaded. The folder C:\\Users\\Found") + found.Name))
             << told;
         EXPECT_NE(std::string::npos, told.find(user.LinuxProfile())) << told;
