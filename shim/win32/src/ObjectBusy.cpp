@@ -1,13 +1,12 @@
 // The record of what another program holds (ObjectBusy.h).
 #include "ObjectBusy.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -29,12 +28,21 @@ struct BusyRecord {
     Cause Reason = Cause::ObjectsLock;
     LockHolders::Holder Holder;
     char Path[PATH_MAX] = {};
-    // A holder to be sought (RefuseHeld): of the file of that status, a
-    // writer with Writer.
-    bool Pending = false;
+    // A holder to be sought (RefuseHeld): of the file open as Descriptor
+    // (-1: none), of that status; a writer with Writer.
+    int Descriptor = -1;
     bool Writer = false;
     struct stat File {};
 };
+
+// Lets go of the file of a holder no longer to be sought. Under the
+// record's lock.
+void ForgetPending(BusyRecord& ioRecord)
+{
+    if (ioRecord.Descriptor >= 0)
+        close(ioRecord.Descriptor);
+    ioRecord.Descriptor = -1;
+}
 
 BusyRecord& TheRecord()
 {
@@ -97,30 +105,16 @@ std::string HeldText(const std::string& inFile, const char* inWhat, const LockHo
            "; it is free again once that user's programs have let it go.";
 }
 
-// Whether the file at inPath, still the one of that status, is locked as the
-// refusal found it: the lock of the objects and the registry's lock are
-// flocks their holders take exclusively; an object's file holds its holders'
-// read locks, and with inWriter a write lock against them.
-bool StillLocked(const char* inPath, const struct stat& inFile, Cause inCause, bool inWriter)
+// Whether the file open as inDescriptor (a description of this process's
+// own, which holds no lock) is still locked as the refusal found it: by its
+// holders' read locks, and with inWriter by a write lock against them.
+bool StillLocked(int inDescriptor, bool inWriter)
 {
-    const int descriptor = open(inPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat opened {};
-    bool locked = false;
-    if (descriptor >= 0 && fstat(descriptor, &opened) == 0 && opened.st_dev == inFile.st_dev &&
-        opened.st_ino == inFile.st_ino) {
-        if (inCause == Cause::ObjectsLock || inCause == Cause::RegistryLock) {
-            locked = flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        } else {
-            struct flock range {};
-            range.l_type = inWriter ? F_RDLCK : F_WRLCK;
-            range.l_whence = SEEK_SET;
-            range.l_len = 1;
-            locked = fcntl(descriptor, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
-        }
-    }
-    if (descriptor >= 0)
-        close(descriptor);  // with the shared flock, where it was free
-    return locked;
+    struct flock range {};
+    range.l_type = inWriter ? F_RDLCK : F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    return fcntl(inDescriptor, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
 }
 
 }  // namespace ObjectBusyLocal
@@ -134,7 +128,7 @@ DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHol
     record.Code = own ? ERROR_EXCL_SEM_ALREADY_OWNED : ERROR_BUSY;
     record.Reason = inCause;
     record.Holder = inHolder;
-    record.Pending = false;
+    ForgetPending(record);
     std::strncpy(record.Path, inPath, sizeof record.Path - 1);
     return record.Code;
 }
@@ -142,14 +136,24 @@ DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHol
 DWORD RefuseHeld(const char* inPath, Cause inCause, int inDescriptor, bool inWriter)
 {
     using namespace ObjectBusyLocal;
+    // The file is opened anew through this process's own descriptor (never
+    // by its path, in folders other users write), so that the test of its
+    // locks meets no lock of the caller's.
+    char own[32];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", inDescriptor);
+    const int file = open(own, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
-    const bool known = fstat(inDescriptor, &status) == 0;
+    const bool known = file >= 0 && fstat(file, &status) == 0;
     const DWORD code = Refuse(inPath, inCause);
     BusyRecord& record = TheRecord();
     std::lock_guard<std::mutex> guard(record.Lock);
-    record.Pending = known;
-    record.Writer = inWriter;
-    record.File = status;
+    if (known) {
+        record.Descriptor = file;
+        record.Writer = inWriter;
+        record.File = status;
+    } else if (file >= 0) {
+        close(file);
+    }
     return code;
 }
 
@@ -159,21 +163,18 @@ DWORD Settle(DWORD inError) noexcept
     BusyRecord& record = TheRecord();
     struct stat file {};
     bool writer = false;
-    Cause cause = Cause::ObjectsLock;
-    char path[PATH_MAX];
+    bool locked = false;
     {
         std::lock_guard<std::mutex> guard(record.Lock);
-        if (inError != ERROR_BUSY || record.Code != ERROR_BUSY || !record.Pending)
+        if (inError != ERROR_BUSY || record.Code != ERROR_BUSY || record.Descriptor < 0)
             return inError;
-        record.Pending = false;
         file = record.File;
         writer = record.Writer;
-        cause = record.Reason;
-        std::memcpy(path, record.Path, sizeof path);
+        // Sought only while the file is still locked (the holder may have
+        // let go meanwhile, and then none would be found).
+        locked = StillLocked(record.Descriptor, writer);
+        ForgetPending(record);
     }
-    // Sought only while the file is still locked (the holder may have let
-    // go meanwhile, and then none would be found).
-    const bool locked = StillLocked(path, file, cause, writer);
     const LockHolders::Holder holder = locked ? LockHolders::Find(file, writer) : LockHolders::Holder();
     std::lock_guard<std::mutex> guard(record.Lock);
     if (record.Code != ERROR_BUSY || record.File.st_ino != file.st_ino || record.File.st_dev != file.st_dev)

@@ -51,8 +51,9 @@ DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHol
 // The same, where the program that holds the file open as inDescriptor (a
 // write lock on it with inWriter) is sought later, by Settle, once the
 // caller no longer holds the lock of the objects: the walk that finds it
-// reads the machine's processes (LockHolders.h). ERROR_BUSY until then.
-// Allocates nothing.
+// reads the machine's processes (LockHolders.h). ERROR_BUSY until then. The
+// record keeps a descriptor of the file of its own until Settle or the next
+// refusal. Allocates nothing.
 DWORD RefuseHeld(const char* inPath, Cause inCause, int inDescriptor, bool inWriter = false);
 
 // Where inError is the refusal that RefuseHeld recorded last in this

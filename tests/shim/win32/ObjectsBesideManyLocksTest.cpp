@@ -25,7 +25,6 @@
 #include "tests/support/CallWatch.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
-#include "tests/support/ShimSettingsScope.h"
 
 namespace ObjectsBesideManyLocksTests {
 
@@ -108,13 +107,12 @@ G_TEST_CHILD(UsersProcessorMakesNames)
 
 // A program of the user's (arguments: user, root, the names' prefix, the
 // file it waits for before it starts) opens each name the printer processor
-// made, with the wait for the lock of the objects cut to a second: 0 when
-// each open returned the object; 11 with the error of the first that did not.
+// made: 0 when each open returned the object; 11 with the error of the first
+// that did not.
 G_TEST_CHILD(UsersProgramOpensNames)
 {
     if (!EnterMachine(inArguments))
         return 10;
-    GTestSupport::ShortSharedLockWait shortWait;
     Access every("every");
     if (!WaitForFile(inArguments.at(3)))
         return 12;
