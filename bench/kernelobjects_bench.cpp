@@ -31,6 +31,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -66,6 +68,33 @@ void EndHolder()
     GTestSupport::RemovePrivateRoot();
 }
 
+// A process of the other user's (run as root; else of this user's) that
+// does inWork and then waits until it is killed: its id, with outUp telling
+// whether the work was done.
+pid_t StartOtherUsersProcess(const std::function<bool()>& inWork, bool& outUp)
+{
+    outUp = false;
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t process = fork();
+    if (process == 0) {
+        close(ready[0]);
+        if (geteuid() == 0 && (setgid(cOtherUser) != 0 || setuid(cOtherUser) != 0))
+            _exit(1);
+        const char made = inWork() ? 'y' : 'n';
+        if (write(ready[1], &made, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char made = 'n';
+    outUp = process > 0 && read(ready[0], &made, 1) == 1 && made == 'y';
+    close(ready[0]);
+    return process;
+}
+
 // The root, and the other user's process that made the every-user mutex and
 // table and holds them; false when they could not be made.
 bool MakeMachine()
@@ -77,28 +106,14 @@ bool MakeMachine()
         std::string prepared;
         if (!Win32Shim::PrepareSharedRoot(prepared))
             return false;
-        int ready[2];
-        if (pipe(ready) != 0)
-            return false;
-        sHolder = fork();
-        if (sHolder == 0) {
-            close(ready[0]);
-            if (geteuid() == 0 && (setgid(cOtherUser) != 0 || setuid(cOtherUser) != 0))
-                _exit(1);
+        bool up = false;
+        sHolder = StartOtherUsersProcess([] {
             EveryUser every;
             const HANDLE mutex = CreateMutexW(&every.Attributes, FALSE, u"Global\\BenchLock");
             const HANDLE table = CreateFileMappingW(INVALID_HANDLE_VALUE, &every.Attributes, PAGE_READWRITE, 0,
                                                     cTableSize, u"Global\\BenchTable");
-            const char made = mutex && table ? 'y' : 'n';
-            if (write(ready[1], &made, 1) != 1)
-                _exit(1);
-            for (;;)
-                pause();
-        }
-        close(ready[1]);
-        char made = 'n';
-        const bool up = sHolder > 0 && read(ready[0], &made, 1) == 1 && made == 'y';
-        close(ready[0]);
+            return mutex && table;
+        }, up);
         std::atexit(EndHolder);
         return up;
     }();
@@ -204,7 +219,7 @@ bool FillStoreWithFolders(int64_t inCount)
 // A child process of this one, killed and waited for with the scope.
 class ScopedChild {
 public:
-    ScopedChild() = default;
+    explicit ScopedChild(pid_t inChild = -1) : fChild(inChild) {}
     ~ScopedChild()
     {
         if (fChild > 0) {
@@ -460,41 +475,27 @@ public:
         mkdir(folder.c_str(), 0700);
         if (geteuid() == 0 && chown(folder.c_str(), cOtherUser, cOtherUser) != 0)
             return;
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        if (fFlood.Fork()) {
-            close(ready[0]);
-            if (geteuid() == 0 && (setgid(cOtherUser) != 0 || setuid(cOtherUser) != 0))
-                _exit(1);
-            char made = 'y';
-            for (int64_t file = 0; file * 500 < inCount && made == 'y'; ++file) {
+        fFlood.reset(new ScopedChild(StartOtherUsersProcess([&folder, inCount] {
+            for (int64_t file = 0; file * 500 < inCount; ++file) {
                 const int locked =
                     open((folder + "/locked" + std::to_string(file)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-                for (int64_t lock = 0; lock < 500 && file * 500 + lock < inCount && made == 'y'; ++lock) {
+                for (int64_t lock = 0; lock < 500 && file * 500 + lock < inCount; ++lock) {
                     struct flock range {};
                     range.l_type = F_RDLCK;
                     range.l_whence = SEEK_SET;
                     range.l_start = 2 * lock;
                     range.l_len = 1;
                     if (locked < 0 || fcntl(locked, F_SETLK, &range) != 0)
-                        made = 'n';
+                        return false;
                 }
             }
-            if (write(ready[1], &made, 1) != 1)
-                _exit(1);
-            for (;;)
-                pause();
-        }
-        close(ready[1]);
-        char made = 'n';
-        fUp = fFlood.Running() && read(ready[0], &made, 1) == 1 && made == 'y';
-        close(ready[0]);
+            return true;
+        }, fUp)));
     }
     bool Up() const { return fUp; }
 
 private:
-    ScopedChild fFlood;
+    std::unique_ptr<ScopedChild> fFlood;
     bool fUp = false;
 };
 
