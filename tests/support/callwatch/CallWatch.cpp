@@ -108,40 +108,52 @@ mode_t ModeOf(int inFlags, va_list inArguments)
     return (inFlags & O_CREAT) || (inFlags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(inArguments, int)) : 0;
 }
 
+// Every opening, of a path or below a folder, is the kernel's openat.
+int Watched(int inFolder, const char* inPath, int inFlags, mode_t inMode)
+{
+    Delay();
+    Note(inFolder, inPath);
+    static const auto next = Next<int (*)(int, const char*, int, ...)>("openat");
+    return next(inFolder, inPath, inFlags, inMode);
+}
+
 }  // namespace
+
+// The mode an opening's last argument gives, where its flags make one.
+#define G_TAKE_MODE(inFlags, outMode)                \
+    mode_t outMode = 0;                             \
+    {                                                \
+        va_list arguments;                           \
+        va_start(arguments, inFlags);                \
+        outMode = ModeOf(inFlags, arguments);        \
+        va_end(arguments);                           \
+    }
 
 extern "C" {
 
-#define G_WATCH_OPEN(name)                                                                                      \
-    int name(const char* inPath, int inFlags, ...)                                                              \
-    {                                                                                                           \
-        va_list arguments;                                                                                      \
-        va_start(arguments, inFlags);                                                                           \
-        const mode_t mode = ModeOf(inFlags, arguments);                                                         \
-        va_end(arguments);                                                                                      \
-        Delay();                                                                                                \
-        Note(AT_FDCWD, inPath);                                                                                 \
-        static const auto next = Next<int (*)(const char*, int, ...)>(#name);                                    \
-        return next(inPath, inFlags, mode);                                                                     \
-    }
+int open(const char* inPath, int inFlags, ...)
+{
+    G_TAKE_MODE(inFlags, mode);
+    return Watched(AT_FDCWD, inPath, inFlags, mode);
+}
 
-#define G_WATCH_OPENAT(name)                                                                                    \
-    int name(int inFolder, const char* inPath, int inFlags, ...)                                                \
-    {                                                                                                           \
-        va_list arguments;                                                                                      \
-        va_start(arguments, inFlags);                                                                           \
-        const mode_t mode = ModeOf(inFlags, arguments);                                                         \
-        va_end(arguments);                                                                                      \
-        Delay();                                                                                                \
-        Note(inFolder, inPath);                                                                                 \
-        static const auto next = Next<int (*)(int, const char*, int, ...)>(#name);                               \
-        return next(inFolder, inPath, inFlags, mode);                                                           \
-    }
+int open64(const char* inPath, int inFlags, ...)
+{
+    G_TAKE_MODE(inFlags, mode);
+    return Watched(AT_FDCWD, inPath, inFlags, mode);
+}
 
-G_WATCH_OPEN(open)
-G_WATCH_OPEN(open64)
-G_WATCH_OPENAT(openat)
-G_WATCH_OPENAT(openat64)
+int openat(int inFolder, const char* inPath, int inFlags, ...)
+{
+    G_TAKE_MODE(inFlags, mode);
+    return Watched(inFolder, inPath, inFlags, mode);
+}
+
+int openat64(int inFolder, const char* inPath, int inFlags, ...)
+{
+    G_TAKE_MODE(inFlags, mode);
+    return Watched(inFolder, inPath, inFlags, mode);
+}
 
 int flock(int inDescriptor, int inOperation)
 {
