@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -293,6 +294,12 @@ Holder Find(const struct stat& inFile, bool inWriter, bool inCallersOnly) noexce
 
 Holder FindOf(int inDescriptor) noexcept
 {
+    // Let go meanwhile: nobody is to be named (a walk would find none, and
+    // tell it another user's).
+    if (flock(inDescriptor, LOCK_EX | LOCK_NB) == 0) {
+        flock(inDescriptor, LOCK_UN);
+        return Holder();
+    }
     struct stat status {};
     return fstat(inDescriptor, &status) == 0 ? Find(status) : Holder();
 }

@@ -52,7 +52,9 @@ struct Holder {
 // inCallersOnly, only the caller's user's processes are looked at (an
 // unknown holder when none of them holds it). Allocates nothing.
 Holder Find(const struct stat& inFile, bool inWriter = false, bool inCallersOnly = false) noexcept;
-// The same for the file open as inDescriptor.
+// The same for the flock kept on the file open as inDescriptor, past a wait
+// for it through that descriptor: an unknown holder where it was let go
+// meanwhile.
 Holder FindOf(int inDescriptor) noexcept;
 
 }  // namespace LockHolders
