@@ -27,10 +27,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileOpenings.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
 #include "tests/support/SystemText.h"
@@ -549,6 +551,11 @@ TEST_P(DefaultRootPlaceTest, IsTheRootOnlyWhereItIsTheUsersOwn)
     const PlaceRow& row = GetParam();
     ASSERT_TRUE(Prepare(row, Temporary()));
     const std::string before = Entries(Temporary());
+    // Where another user's link leads is never opened, not even for the
+    // text: an open there could wait for that user.
+    std::unique_ptr<GTestSupport::FileOpenings> trap;
+    if (row.State == Place::LinkToOthers)
+        trap = std::make_unique<GTestSupport::FileOpenings>(Temporary() + "/trap");
     const std::string report = fFolder + "/report.txt";
     const std::string place = row.InHome ? cHomePlace : cPlace;
     const int result = GTestSupport::RunChild(
@@ -556,6 +563,9 @@ TEST_P(DefaultRootPlaceTest, IsTheRootOnlyWhereItIsTheUsersOwn)
     if (result == cNoOwnMounts)
         GTEST_SKIP() << "the machine permits no mount namespace of a test's own";
     ASSERT_EQ(0, result);
+    if (trap) {
+        EXPECT_EQ(0, trap->Count()) << "another user's link was followed";
+    }
     std::ifstream lines(report);
     for (const FirstCall& call : cFirstCalls) {
         DWORD error = 0;
