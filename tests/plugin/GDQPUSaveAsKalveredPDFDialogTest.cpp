@@ -16,7 +16,6 @@
 #include <QTest>
 #include <QWindow>
 
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -39,6 +38,7 @@
 #include "shim/Win32ShimFaults.h"
 #include "tests/plugin/RelvoxTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileOpenings.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/WindowKeys.h"
@@ -670,43 +670,12 @@ std::string RegistryFile()
     return HostOf(path);
 }
 
-// Counts the openings of a file as the kernel reports them. Its openings
-// and closings are watched both, so that two openings in a row are never
-// merged into one report.
-class FileOpenings {
-public:
-    explicit FileOpenings(const std::string& inLinuxPath) : fWatch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        EXPECT_GE(inotify_add_watch(fWatch, inLinuxPath.c_str(), IN_OPEN | IN_CLOSE), 0) << inLinuxPath;
-    }
-    ~FileOpenings() { close(fWatch); }
-    FileOpenings(const FileOpenings&) = delete;
-    FileOpenings& operator=(const FileOpenings&) = delete;
-
-    int Count()
-    {
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t length; (length = read(fWatch, buffer, sizeof(buffer))) > 0;) {
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                fOpenings += (event->mask & IN_OPEN) ? 1 : 0;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        return fOpenings;
-    }
-
-private:
-    int fWatch;
-    int fOpenings = 0;
-};
-
 TEST_F(DialogTest, AnOpeningReadsTheRegistryOnceForItsList)
 {
     for (int i = 0; i < 12; ++i)
         AddNamed("R" + std::to_string(i), "Setting " + std::to_string(i));
     SetIncludeFilePackageChecked(GString("R5-id"), true);
-    FileOpenings openings(RegistryFile());
+    GTestSupport::FileOpenings openings(RegistryFile());
     Run([](QWidget* inDialog) {
         Click(Child<QDialogButtonBox>(inDialog, "mButtons")->button(QDialogButtonBox::Cancel));
     });

@@ -16,6 +16,7 @@
 #include "FileSystem.h"
 #include "GroupMembers.h"
 #include "KernelObjects.h"
+#include "ScopedDescriptor.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
 #include "shim/winerror.h"
@@ -170,27 +171,28 @@ Writers WritersOf(const struct stat& inStatus, bool inGroupMayBeHers)
     return writers;
 }
 
-// Whether the folder that the path's last entry lies in is one that only
-// the calling user may write in, as her home: hers (or root's), and nobody
-// else may write in it. Its path goes to outFolder (PATH_MAX), where given.
-bool InOwnFolder(const char* inPath, char* outFolder = nullptr)
+// Whether a folder (its status) is one that only the calling user may write
+// in, as her home: hers (or root's), and nobody else may write in it.
+bool OnlyHersToWrite(const struct stat& inFolder)
 {
+    const uid_t self = geteuid();
+    return (inFolder.st_uid == self || inFolder.st_uid == 0) && !WritersOf(inFolder, true);
+}
+
+// The path of the folder that the path's last entry lies in (outFolder:
+// PATH_MAX); false, and empty, where it has none or it does not fit.
+bool FolderOf(const char* inPath, char* outFolder)
+{
+    outFolder[0] = '\0';
     const char* slash = std::strrchr(inPath, '/');
     if (!slash)
         return false;
-    char folder[PATH_MAX];
     const size_t length = slash == inPath ? 1 : static_cast<size_t>(slash - inPath);
-    if (length >= sizeof folder)
+    if (length >= PATH_MAX)
         return false;
-    std::memcpy(folder, inPath, length);
-    folder[length] = '\0';
-    if (outFolder)
-        std::memcpy(outFolder, folder, length + 1);
-    struct stat status {};
-    if (stat(folder, &status) != 0 || !S_ISDIR(status.st_mode))
-        return false;
-    const uid_t self = geteuid();
-    return (status.st_uid == self || status.st_uid == 0) && !WritersOf(status, true);
+    std::memcpy(outFolder, inPath, length);
+    outFolder[length] = '\0';
+    return true;
 }
 
 // The path of an open file as the kernel has it (outPath: PATH_MAX); empty
@@ -203,23 +205,21 @@ void PathOf(int inFile, char* outPath)
     outPath[length > 0 ? length : 0] = '\0';
 }
 
-// Where the link at inPath leads, as the link says it, a relative one taken
-// from the folder the link lies in (outPath: PATH_MAX); empty where it
-// cannot be read.
-void LinkText(const char* inPath, char* outPath)
+// Where a link at inPath with the text inText leads, as the link says it, a
+// relative one taken from the folder the link lies in (outPath: PATH_MAX);
+// empty where there is no text or it does not fit.
+void LinkText(const char* inPath, const char* inText, char* outPath)
 {
     outPath[0] = '\0';
-    char text[PATH_MAX];
-    const ssize_t length = readlink(inPath, text, sizeof text - 1);
-    if (length <= 0)
+    const size_t length = std::strlen(inText);
+    if (length == 0)
         return;
-    text[length] = '\0';
     const char* slash = std::strrchr(inPath, '/');
-    const size_t folder = text[0] == '/' || !slash ? 0 : static_cast<size_t>(slash - inPath) + 1;
-    if (folder + static_cast<size_t>(length) >= PATH_MAX)
+    const size_t folder = inText[0] == '/' || !slash ? 0 : static_cast<size_t>(slash - inPath) + 1;
+    if (folder + length >= PATH_MAX)
         return;
     std::memcpy(outPath, inPath, folder);
-    std::memcpy(outPath + folder, text, static_cast<size_t>(length) + 1);
+    std::memcpy(outPath + folder, inText, length + 1);
 }
 
 // Whether a user other than the calling one could put another folder in the
@@ -228,18 +228,16 @@ void LinkText(const char* inPath, char* outPath)
 // could, that folder's path (PATH_MAX) and owner are given.
 bool OthersMayReplaceOpen(int inFolder, char* outParent, uid_t& outOwner)
 {
-    const int parent = openat(inFolder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const ScopedDescriptor parent(openat(inFolder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
-    const bool known = parent >= 0 && fstat(parent, &status) == 0;
+    const bool known = parent && fstat(parent.Get(), &status) == 0;
     const uid_t self = geteuid();
     const bool others = known && ((status.st_uid != self && status.st_uid != 0) ||
                                   (WritersOf(status, true) && (status.st_mode & S_ISVTX) == 0));
     if (others) {
-        PathOf(parent, outParent);
+        PathOf(parent.Get(), outParent);
         outOwner = status.st_uid;
     }
-    if (parent >= 0)
-        close(parent);
     return others;
 }
 
@@ -248,59 +246,65 @@ bool OthersMayReplaceOpen(int inFolder, char* outParent, uid_t& outOwner)
 DWORD RefuseMaking(const char* inPath)
 {
     RootDetails details;
-    InOwnFolder(inPath, details.Folder);
+    FolderOf(inPath, details.Folder);
     struct stat folder {};
     details.FolderMissing = stat(details.Folder, &folder) != 0;
     details.OtherOwner = folder.st_uid;
     return Refuse(inPath, Refusal::CannotMake, true, geteuid(), &details);
 }
 
-// The user's default root at ioPath is a link (inLink its status). It is
+// The user's default root at inPath is a link: inLink, found in inFolder,
+// both open only to be looked at (O_PATH), with their statuses. It is
 // followed only where it is the user's own: her link (which no other user
 // can have made or change) in a folder only she may write in, leading to a
 // folder of hers that no other user may write in and in whose place no
 // other user can put another. Anything else is refused, the text naming
-// where the link leads and what keeps it from being used.
-int OpenOwnLink(const char* inPath, const struct stat& inLink, struct stat& outStatus, DWORD& outError)
+// where the link leads and what keeps it from being used. Another user's
+// link is not followed even for the text: it could lead where an open
+// waits for that user (a file system of its own). Hers is followed as the
+// text read from the link looked at says, from the folder it was found in.
+int OpenOwnLink(const char* inPath, int inFolder, const struct stat& inFolderStatus, int inLink,
+                const struct stat& inLinkStatus, struct stat& outStatus, DWORD& outError)
 {
     const uid_t self = geteuid();
     RootDetails details;
-    int target = open(inPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (inLinkStatus.st_uid != self) {
+        outError = Refuse(inPath, Refusal::Link, true, inLinkStatus.st_uid, &details);
+        return -1;
+    }
+    char text[PATH_MAX];
+    const ssize_t length = readlinkat(inLink, "", text, sizeof text - 1);
+    text[length > 0 ? length : 0] = '\0';
+    ScopedDescriptor target(length > 0 ? openat(inFolder, text, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
     struct stat status {};
-    if (target >= 0 && fstat(target, &status) != 0) {
-        close(target);
-        target = -1;
-    }
-    if (target >= 0)
-        PathOf(target, details.Target);
+    if (target && fstat(target.Get(), &status) != 0)
+        target.Reset();
+    if (target)
+        PathOf(target.Get(), details.Target);
     else
-        LinkText(inPath, details.Target);
-    const bool ownTarget = target >= 0 && status.st_uid == self && !WritersOf(status, true);
-    // Another user's link (root's too) is followed nowhere.
-    Refusal reason = Refusal::Link;
-    if (inLink.st_uid == self) {
-        if (!InOwnFolder(inPath, details.Folder)) {
-            reason = Refusal::LinkInOpenFolder;
-            char parent[PATH_MAX];
-            uid_t parentOwner = 0;
-            details.TargetOwn = ownTarget && !OthersMayReplaceOpen(target, parent, parentOwner);
-        } else if (target < 0) {
-            reason = Refusal::LinkToNothing;
-        } else if (status.st_uid != self) {
-            reason = Refusal::LinkToOthers;
-            details.OtherOwner = status.st_uid;
-        } else if ((details.Found = WritersOf(status, true))) {
-            reason = Refusal::LinkToOpenFolder;
-        } else if (OthersMayReplaceOpen(target, details.Folder, details.OtherOwner)) {
-            reason = Refusal::LinkToReplaceable;
-        } else {
-            outStatus = status;
-            return target;
-        }
+        LinkText(inPath, text, details.Target);
+    const bool ownTarget = target && status.st_uid == self && !WritersOf(status, true);
+    FolderOf(inPath, details.Folder);
+    Refusal reason;
+    if (!OnlyHersToWrite(inFolderStatus)) {
+        reason = Refusal::LinkInOpenFolder;
+        char parent[PATH_MAX];
+        uid_t parentOwner = 0;
+        details.TargetOwn = ownTarget && !OthersMayReplaceOpen(target.Get(), parent, parentOwner);
+    } else if (!target) {
+        reason = Refusal::LinkToNothing;
+    } else if (status.st_uid != self) {
+        reason = Refusal::LinkToOthers;
+        details.OtherOwner = status.st_uid;
+    } else if ((details.Found = WritersOf(status, true))) {
+        reason = Refusal::LinkToOpenFolder;
+    } else if (OthersMayReplaceOpen(target.Get(), details.Folder, details.OtherOwner)) {
+        reason = Refusal::LinkToReplaceable;
+    } else {
+        outStatus = status;
+        return target.Release();
     }
-    if (target >= 0)
-        close(target);
-    outError = Refuse(inPath, reason, true, inLink.st_uid, &details);
+    outError = Refuse(inPath, reason, true, inLinkStatus.st_uid, &details);
     return -1;
 }
 
@@ -313,16 +317,26 @@ int OpenOwnLink(const char* inPath, const struct stat& inLink, struct stat& outS
 // may write in (her home), where her own link to such a folder is followed
 // too (OpenOwnLink); in a folder that others may write in (the system's
 // temporary folder), only a real folder that no one but its owner may write
-// in. Anything else is refused (ERROR_UNTRUSTED_MOUNT_POINT, recorded with
-// its owner and what keeps it from being used for the error's text) before
-// anything is read or written there, as is a place whose folder the user
-// may not make it in. Allocates nothing of the layer's. A descriptor, or -1
-// with outError set.
+// in. The folder the place lies in is held open while what is there is
+// opened in it and judged, so both are the ones looked at. Anything else is
+// refused (ERROR_UNTRUSTED_MOUNT_POINT, recorded with its owner and what
+// keeps it from being used for the error's text) before anything is read or
+// written there, as is a place whose folder the user may not make it in.
+// Allocates nothing of the layer's. A descriptor, or -1 with outError set.
 int OpenDefaultRoot(char* ioPath, bool inMake, struct stat& outStatus, DWORD& outError)
 {
     const int cFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int cLookFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     const uid_t self = geteuid();
-    int folder = open(ioPath, cFlags);
+    // The default place is a path of a folder (DefaultRootFolder).
+    char folderPath[PATH_MAX];
+    if (!FolderOf(ioPath, folderPath)) {
+        outError = KernelObjects::ErrorFromErrno(ENAMETOOLONG);
+        return -1;
+    }
+    const char* leaf = std::strrchr(ioPath, '/') + 1;
+    ScopedDescriptor place(open(folderPath, cLookFlags));
+    int folder = place ? openat(place.Get(), leaf, cFlags) : -1;
     int openError = folder < 0 ? errno : 0;
     if (folder < 0 && openError == ENOENT && inMake) {
         if (!MakeFolders(ioPath, cPrivateRootMode)) {
@@ -331,21 +345,29 @@ int OpenDefaultRoot(char* ioPath, bool inMake, struct stat& outStatus, DWORD& ou
                                                                  : KernelObjects::ErrorFromErrno(makeError);
             return -1;
         }
-        folder = open(ioPath, cFlags);
+        if (!place)
+            place.Reset(open(folderPath, cLookFlags));
+        folder = place ? openat(place.Get(), leaf, cFlags) : -1;
         openError = folder < 0 ? errno : 0;
     }
+    struct stat placeStatus {};
+    if (place && fstat(place.Get(), &placeStatus) != 0)
+        place.Reset();
     if (folder < 0) {
         // A link fails with ELOOP or ENOTDIR, a file with ENOTDIR, another
-        // user's folder that the caller may not read with EACCES.
+        // user's folder that the caller may not read with EACCES. What is
+        // there is looked at without following it or opening it for reading.
+        const ScopedDescriptor entry(
+            openError != ENOENT && place ? openat(place.Get(), leaf, O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
         struct stat found {};
-        if (openError == ENOENT || lstat(ioPath, &found) != 0 || (S_ISDIR(found.st_mode) && found.st_uid == self)) {
+        if (!entry || fstat(entry.Get(), &found) != 0 || (S_ISDIR(found.st_mode) && found.st_uid == self)) {
             outError = KernelObjects::ErrorFromErrno(openError);
             return -1;
         }
         if (S_ISLNK(found.st_mode))
-            return OpenOwnLink(ioPath, found, outStatus, outError);
-        outError = Refuse(ioPath, S_ISDIR(found.st_mode) ? Refusal::OtherOwner : Refusal::NotAFolder, true,
-                          found.st_uid);
+            return OpenOwnLink(ioPath, place.Get(), placeStatus, entry.Get(), found, outStatus, outError);
+        outError =
+            Refuse(ioPath, S_ISDIR(found.st_mode) ? Refusal::OtherOwner : Refusal::NotAFolder, true, found.st_uid);
         return -1;
     }
     if (!StatusOf(folder, outStatus, outError))
@@ -354,7 +376,8 @@ int OpenDefaultRoot(char* ioPath, bool inMake, struct stat& outStatus, DWORD& ou
         return folder;
     RootDetails details;
     if (outStatus.st_uid == self) {
-        details.Found = WritersOf(outStatus, InOwnFolder(ioPath, details.Folder));
+        std::memcpy(details.Folder, folderPath, sizeof details.Folder);
+        details.Found = WritersOf(outStatus, place && OnlyHersToWrite(placeStatus));
         if (!details.Found)
             return folder;
     }

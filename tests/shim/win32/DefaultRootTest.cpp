@@ -26,11 +26,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "shim/Win32Shim.h"
+#include "tests/shim/win32/FileTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileOpenings.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
 #include "tests/support/SystemText.h"
@@ -48,11 +51,24 @@ mode_t ModeOf(const std::string& inPath)
     return lstat(inPath.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
-std::string TextOf(const std::string& inPath)
-{
-    std::ifstream file(inPath);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+// A machine with the user without an account and another user (whose home
+// is not hers), the user's home ready; skipped where children cannot become
+// other users.
+class Win32ShimDefaultRoot : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+        if (!whyNot.empty())
+            GTEST_SKIP() << "a user without an account needs another uid: " << whyNot;
+        fMachine = std::make_unique<GTestSupport::SharedMachine>(std::vector<uid_t>{cUser, cOther});
+        ASSERT_FALSE(fMachine->Folder().empty());
+        fHome = fMachine->HomeOf(cUser);
+    }
+
+    std::unique_ptr<GTestSupport::SharedMachine> fMachine;
+    std::string fHome;
+};
 
 }  // namespace
 
@@ -82,24 +98,20 @@ G_TEST_CHILD(ReportDefaultRoot)
     return 11;
 }
 
-TEST(Win32ShimDefaultRoot, AUserWithoutAnAccountKeepsItsRootInAFolderOfItsOwn)
+TEST_F(Win32ShimDefaultRoot, AUserWithoutAnAccountKeepsItsRootInAFolderOfItsOwn)
 {
-    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
-    if (!whyNot.empty())
-        GTEST_SKIP() << "a user without an account needs another uid: " << whyNot;
-    GTestSupport::SharedMachine machine({cUser, GTestSupport::cSecondOtherUser});
-    ASSERT_FALSE(machine.Folder().empty());
-    const std::string home = machine.HomeOf(cUser);
     const std::string ownTemporary = "/tmp/.win32shim-" + std::to_string(cUser);
     const struct {
         std::string Home;  // "-": unset
         std::string Root;
     } cases[] = {
-        {home, home + "/.win32shim"}, {machine.HomeOf(GTestSupport::cSecondOtherUser), ownTemporary},  // another user's
-        {"/", ownTemporary},                                                                           // root's
-        {"relative", ownTemporary},   {"-", ownTemporary},
+        {fHome, fHome + "/.win32shim"},
+        {fMachine->HomeOf(cOther), ownTemporary},  // another user's
+        {"/", ownTemporary},                       // root's
+        {"relative", ownTemporary},
+        {"-", ownTemporary},
     };
-    const std::string report = home + "/root.txt";
+    const std::string report = fHome + "/root.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE("HOME " + c.Home);
         ASSERT_EQ(0, GTestSupport::RunChild("ReportDefaultRoot", {c.Home, report}));
@@ -109,9 +121,9 @@ TEST(Win32ShimDefaultRoot, AUserWithoutAnAccountKeepsItsRootInAFolderOfItsOwn)
     }
 
     // The user's first call makes the root there, the user's alone.
-    EXPECT_EQ(0, GTestSupport::RunChild("ReportDefaultRoot", {home, report, "make"}));
-    EXPECT_EQ(0700u, ModeOf(home + "/.win32shim"));
-    EXPECT_EQ(0755u, ModeOf(home + "/.win32shim/drive_c"));
+    EXPECT_EQ(0, GTestSupport::RunChild("ReportDefaultRoot", {fHome, report, "make"}));
+    EXPECT_EQ(0700u, ModeOf(fHome + "/.win32shim"));
+    EXPECT_EQ(0755u, ModeOf(fHome + "/.win32shim/drive_c"));
 }
 
 // A named stream as the user's first call, under the umask of the
@@ -137,21 +149,15 @@ G_TEST_CHILD(NamedStreamFirst)
     return 0;
 }
 
-TEST(Win32ShimDefaultRoot, ANamedStreamAsTheFirstCallMakesTheRootTheUsersAlone)
+TEST_F(Win32ShimDefaultRoot, ANamedStreamAsTheFirstCallMakesTheRootTheUsersAlone)
 {
-    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
-    if (!whyNot.empty())
-        GTEST_SKIP() << "a user without an account needs another uid: " << whyNot;
-    GTestSupport::SharedMachine machine({cUser});
-    ASSERT_FALSE(machine.Folder().empty());
-    const std::string home = machine.HomeOf(cUser);
-    const int made = GTestSupport::RunChild("NamedStreamFirst", {home});
+    const int made = GTestSupport::RunChild("NamedStreamFirst", {fHome});
     if (made == 77)
         GTEST_SKIP() << "the temporary folder's file system keeps no user attributes";
     ASSERT_EQ(0, made);
-    EXPECT_EQ(0700u, ModeOf(home + "/.win32shim"));
-    EXPECT_EQ(0755u, ModeOf(home + "/.win32shim/streams"));
-    EXPECT_EQ(0, GTestSupport::RunChild("ReportDefaultRoot", {home, home + "/root.txt", "make"}))
+    EXPECT_EQ(0700u, ModeOf(fHome + "/.win32shim"));
+    EXPECT_EQ(0755u, ModeOf(fHome + "/.win32shim/streams"));
+    EXPECT_EQ(0, GTestSupport::RunChild("ReportDefaultRoot", {fHome, fHome + "/root.txt", "make"}))
         << "the next start did not use the root";
 }
 
@@ -159,23 +165,17 @@ TEST(Win32ShimDefaultRoot, ANamedStreamAsTheFirstCallMakesTheRootTheUsersAlone)
 // she made it herself under the umask 000) keeps the root from being used:
 // the text names it, whose it is, and the chmod that keeps the others out;
 // not the administrator's tool, which shares a root among users.
-TEST(Win32ShimDefaultRoot, AFolderBelowTheRootOthersMayWriteInIsToldWithItsMend)
+TEST_F(Win32ShimDefaultRoot, AFolderBelowTheRootOthersMayWriteInIsToldWithItsMend)
 {
-    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
-    if (!whyNot.empty())
-        GTEST_SKIP() << "a user without an account needs another uid: " << whyNot;
-    GTestSupport::SharedMachine machine({cUser});
-    ASSERT_FALSE(machine.Folder().empty());
-    const std::string home = machine.HomeOf(cUser);
-    const std::string drive = home + "/.win32shim/drive_c";
-    for (const auto& folder : {std::make_pair(home + "/.win32shim", 0700), std::make_pair(drive, 0777)}) {
+    const std::string drive = fHome + "/.win32shim/drive_c";
+    for (const auto& folder : {std::make_pair(fHome + "/.win32shim", 0700), std::make_pair(drive, 0777)}) {
         ASSERT_EQ(0, mkdir(folder.first.c_str(), 0700));
         ASSERT_EQ(0, chown(folder.first.c_str(), cUser, cUser));
         ASSERT_EQ(0, chmod(folder.first.c_str(), folder.second));
     }
-    const std::string report = home + "/told.txt";
-    ASSERT_EQ(11, GTestSupport::RunChild("ReportDefaultRoot", {home, report, "make"}));
-    const std::string told = TextOf(report);
+    const std::string report = fHome + "/told.txt";
+    ASSERT_EQ(11, GTestSupport::RunChild("ReportDefaultRoot", {fHome, report, "make"}));
+    const std::string told = FileTestSupport::ReadLinuxFile(report);
     EXPECT_NE(std::string::npos, told.find("The folder " + drive + ", of the user of uid " + std::to_string(cUser)))
         << told;
     EXPECT_NE(std::string::npos, told.find("every user may write in it")) << told;
@@ -549,6 +549,11 @@ TEST_P(DefaultRootPlaceTest, IsTheRootOnlyWhereItIsTheUsersOwn)
     const PlaceRow& row = GetParam();
     ASSERT_TRUE(Prepare(row, Temporary()));
     const std::string before = Entries(Temporary());
+    // Where another user's link leads is never opened, not even for the
+    // text: an open there could wait for that user.
+    std::unique_ptr<GTestSupport::FileOpenings> trap;
+    if (row.State == Place::LinkToOthers)
+        trap = std::make_unique<GTestSupport::FileOpenings>(Temporary() + "/trap");
     const std::string report = fFolder + "/report.txt";
     const std::string place = row.InHome ? cHomePlace : cPlace;
     const int result = GTestSupport::RunChild(
@@ -556,6 +561,9 @@ TEST_P(DefaultRootPlaceTest, IsTheRootOnlyWhereItIsTheUsersOwn)
     if (result == cNoOwnMounts)
         GTEST_SKIP() << "the machine permits no mount namespace of a test's own";
     ASSERT_EQ(0, result);
+    if (trap) {
+        EXPECT_EQ(0, trap->Count()) << "another user's link was followed";
+    }
     std::ifstream lines(report);
     for (const FirstCall& call : cFirstCalls) {
         DWORD error = 0;
@@ -585,7 +593,7 @@ TEST_P(DefaultRootPlaceTest, IsTheRootOnlyWhereItIsTheUsersOwn)
         return;
     }
     EXPECT_EQ(before, Entries(Temporary())) << "written in the place, or where it leads";
-    const std::string told = TextOf(report);
+    const std::string told = FileTestSupport::ReadLinuxFile(report);
     const auto expanded = [&](const char* inText) {
         return Replaced(Replaced(inText, "%place%", place), "%target%", cTarget);
     };
