@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DevelopersRun.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
 #include "tests/support/TestRoot.h"
 
@@ -257,6 +259,68 @@ TEST(PrivateTestRootTemporaryFolder, OnlyRootReachesItAndTheRowsPassAsAnOrdinary
     EXPECT_EQ(0, code) << told;
     EXPECT_NE(std::string::npos, told.find("[       OK ] PrivateTestRootAsOrdinaryUser.")) << "not run: " << told;
 }
+
+// Installs a private root as a test program does, with the temporary
+// folder of the first argument, and writes into the file of the second
+// where it lies and the folder for what other users must reach.
+G_TEST_CHILD(TellWhereTheRootLies)
+{
+    setenv("TMPDIR", inArguments.at(0).c_str(), 1);
+    GTestSupport::InstallPrivateRoot();
+    std::ofstream(inArguments.at(1)) << GTestSupport::PrivateRootFolder() << "\n"
+                                     << GTestSupport::TemporaryFolderForEveryUser() << "\n";
+    GTestSupport::RemovePrivateRoot();
+    return 0;
+}
+
+// A temporary folder that users other than root may change.
+struct ChangeableFolder {
+    const char* Name;
+    uid_t Owner;
+    mode_t Mode;
+};
+
+const ChangeableFolder cChangeableFolders[] = {
+    {"AnotherUsers", GTestSupport::cFirstOtherUser, 0755},
+    {"EveryoneWritesWithoutStickyBit", 0, 0777},
+};
+
+void PrintTo(const ChangeableFolder& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
+class PrivateTestRootChangeableFolder : public testing::TestWithParam<ChangeableFolder> {};
+
+// A program run by root keeps its root, and what other users must reach,
+// out of a TMPDIR another user could replace them in (one of hers, as
+// "sudo -E" keeps it): that user could lead root's writes anywhere.
+TEST_P(PrivateTestRootChangeableFolder, ARunByRootKeepsOutOfIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only a program run by root keeps out of its TMPDIR";
+    const ChangeableFolder& row = GetParam();
+    const GTestSupport::RootOpenToEveryUser open;
+    const std::string base = GTestSupport::PrivateRootFolder() + "/changeable " + row.Name;
+    const std::string folder = base + "/temporary";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(0, chown(folder.c_str(), row.Owner, row.Owner));
+    ASSERT_EQ(0, chmod(folder.c_str(), row.Mode));
+    ASSERT_EQ(0, GTestSupport::RunChild("TellWhereTheRootLies", {folder, base + "/told.txt"}));
+    std::ifstream told(base + "/told.txt");
+    std::string root, forEveryUser;
+    std::getline(told, root);
+    std::getline(told, forEveryUser);
+    EXPECT_FALSE(root.empty());
+    EXPECT_FALSE(forEveryUser.empty());
+    EXPECT_NE(0u, root.rfind(folder, 0)) << root;
+    EXPECT_NE(0u, forEveryUser.rfind(folder, 0)) << forEveryUser;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PrivateTestRootChangeableFolder, testing::ValuesIn(cChangeableFolders),
+                         [](const testing::TestParamInfo<ChangeableFolder>& inInfo) {
+                             return std::string(inInfo.param.Name);
+                         });
 
 // Where the program runs as root, the rows run again as an ordinary user.
 TEST(PrivateTestRootAsOrdinaryUser, TheRowsPassAsAUserWhomPermissionsBind)
