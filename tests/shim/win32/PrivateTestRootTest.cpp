@@ -182,20 +182,20 @@ class PrivateTestRootBrokenFolder : public testing::TestWithParam<BrokenFolder> 
 TEST_P(PrivateTestRootBrokenFolder, TheProgramStopsBeforeItsFirstTestAndLeavesTheDefaultRoot)
 {
     const BrokenFolder& row = GetParam();
-    const GTestSupport::RootOpenToEveryUser open;
-    const std::string base = GTestSupport::PrivateRootFolder() + "/broken " + row.Name;
-    const std::string folder = base + "/temporary", home = base + "/home", output = base + "/output.txt";
+    const GTestSupport::DevelopersFolders run(std::string("broken ") + row.Name);
+    const std::string& folder = run.Temporary;
+    const std::string& home = run.Home;
     // The developer's state in her default root.
-    std::filesystem::create_directories(folder);
     std::filesystem::create_directories(home + "/.win32shim/drive_c");
     ASSERT_EQ(0, chmod((home + "/.win32shim").c_str(), 0700));
     std::ofstream(home + "/.win32shim/drive_c/her file.txt") << "her text";
     const std::string before = TreeOf(home);
 
-    const int code = GTestSupport::RunChild("RunWithABrokenTemporaryFolder", {folder, home, row.Name, output});
+    const int code =
+        GTestSupport::RunChild("RunWithABrokenTemporaryFolder", {folder, home, row.Name, run.Base + "/output.txt"});
     if (code == cNoOwnMounts)
         GTEST_SKIP() << "the machine permits no mount namespace of a test's own (its reason is above)";
-    const std::string told = ReadText(output);
+    const std::string told = run.Told();
     EXPECT_EQ(GTestSupport::cNoPrivateRoot, code) << told;
     EXPECT_NE(std::string::npos, told.find("no private root of the Windows layer can be made in " +
                                            TemporaryOf(row, folder) + ": " + row.Reason))
@@ -211,18 +211,12 @@ INSTANTIATE_TEST_SUITE_P(Folders, PrivateTestRootBrokenFolder, testing::ValuesIn
 
 TEST(PrivateTestRoot, TwoRunsOfAProgramAtOnceKeepToTheirOwnRoots)
 {
-    const GTestSupport::RootOpenToEveryUser open;
-    const std::string base = GTestSupport::PrivateRootFolder() + "/two runs";
-    const std::string folder = base + "/temporary", home = base + "/home";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_directories(home);
-    const std::vector<pid_t> runs = {
-        GTestSupport::StartDevelopersRun({cProbeFilter}, folder, home, base + "/first.txt"),
-        GTestSupport::StartDevelopersRun({cProbeFilter}, folder, home, base + "/second.txt")};
+    const GTestSupport::DevelopersFolders run("two runs");
+    const std::vector<pid_t> runs = {run.Start({cProbeFilter}, "first.txt"), run.Start({cProbeFilter}, "second.txt")};
     EXPECT_EQ((std::vector<int>{0, 0}), GTestSupport::WaitChildren(runs))
-        << ReadText(base + "/first.txt") << ReadText(base + "/second.txt");
-    EXPECT_EQ("", TreeOf(folder)) << "each run removes its root, and only its own";
-    EXPECT_EQ("", TreeOf(home));
+        << run.Told("first.txt") << run.Told("second.txt");
+    EXPECT_EQ("", TreeOf(run.Temporary)) << "each run removes its root, and only its own";
+    EXPECT_EQ("", TreeOf(run.Home));
 }
 
 // The tests in a temporary folder whose name has a space and letters
@@ -230,14 +224,10 @@ TEST(PrivateTestRoot, TwoRunsOfAProgramAtOnceKeepToTheirOwnRoots)
 // them in the texts of the ANSI functions.
 TEST(PrivateTestRootTemporaryFolder, TheRowsPassInAFolderWithASpaceAndLettersOutsideAscii)
 {
-    const GTestSupport::RootOpenToEveryUser open;
-    const std::string base = GTestSupport::PrivateRootFolder() + "/any folder";
-    const std::string folder = base + "/temporary \u00FC \u00E9 \u03A9", home = base + "/home";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_directories(home);
-    const int code = GTestSupport::WaitChild(GTestSupport::StartDevelopersRun(
-        {cProbeFilter + ":Win32ShimProcesses.*:Calls/FileSystemWithoutLocks.*"}, folder, home, base + "/output.txt"));
-    EXPECT_EQ(0, code) << ReadText(base + "/output.txt");
+    const GTestSupport::DevelopersFolders run("any folder", "temporary \u00FC \u00E9 \u03A9");
+    const int code = GTestSupport::WaitChild(run.Start(
+        {cProbeFilter + ":Win32ShimProcesses.*:*Win32ShimProcessPriorities.*:Calls/FileSystemWithoutLocks.*"}));
+    EXPECT_EQ(0, code) << run.Told();
 }
 
 // A program run by root whose temporary folder only root reaches (TMPDIR of
@@ -248,14 +238,10 @@ TEST(PrivateTestRootTemporaryFolder, OnlyRootReachesItAndTheRowsPassAsAnOrdinary
     const std::string whyNot = GTestSupport::WhyNoOtherUsers();
     if (!whyNot.empty())
         GTEST_SKIP() << "an ordinary user's rows need root's program: " << whyNot;
-    const std::string base = GTestSupport::PrivateRootFolder() + "/root's own";
-    const std::string folder = base + "/temporary", home = base + "/home";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_directories(home);
-    ASSERT_EQ(0, chmod(folder.c_str(), 0700));
-    const int code = GTestSupport::WaitChild(GTestSupport::StartDevelopersRun(
-        {"--gtest_filter=PrivateTestRootAsOrdinaryUser.*"}, folder, home, base + "/output.txt"));
-    const std::string told = ReadText(base + "/output.txt");
+    const GTestSupport::DevelopersFolders run("root's own");
+    ASSERT_EQ(0, chmod(run.Temporary.c_str(), 0700));
+    const int code = GTestSupport::WaitChild(run.Start({"--gtest_filter=PrivateTestRootAsOrdinaryUser.*"}));
+    const std::string told = run.Told();
     EXPECT_EQ(0, code) << told;
     EXPECT_NE(std::string::npos, told.find("[       OK ] PrivateTestRootAsOrdinaryUser.")) << "not run: " << told;
 }
