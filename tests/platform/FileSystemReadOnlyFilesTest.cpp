@@ -8,8 +8,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -21,7 +19,6 @@
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/DevelopersRun.h"
 #include "tests/support/FileSystemKinds.h"
-#include "tests/support/TestRoot.h"
 
 namespace {
 namespace FileSystemReadOnlyFilesTestLocal {
@@ -150,16 +147,9 @@ TEST(FileSystemCallsAsOrdinaryUser, TheRowsPassAsAUserWhomPermissionsBind)
 // there too (the folder lies where every user reaches).
 TEST(FileSystemCallsInAnyTemporaryFolder, TheRowsPassInAFolderWithASpaceAndLettersOutsideAscii)
 {
-    const GTestSupport::RootOpenToEveryUser open;
-    const std::string base = GTestSupport::PrivateRootFolder() + "/any folder";
-    const std::string folder = base + "/temporary \u00FC \u00E9 \u03A9", home = base + "/home";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_directories(home);
-    const std::string output = base + "/output.txt";
-    const int code = GTestSupport::WaitChild(GTestSupport::StartDevelopersRun(
-        {"--gtest_filter=Calls/FileSystemReadOnlyFiles.*"}, folder, home, output));
-    std::ifstream told(output);
-    EXPECT_EQ(0, code) << told.rdbuf();
+    const GTestSupport::DevelopersFolders run("any folder", "temporary \u00FC \u00E9 \u03A9");
+    const int code = GTestSupport::WaitChild(run.Start({"--gtest_filter=Calls/FileSystemReadOnlyFiles.*"}));
+    EXPECT_EQ(0, code) << run.Told();
 }
 
 }  // namespace FileSystemReadOnlyFilesTestLocal

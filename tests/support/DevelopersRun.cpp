@@ -4,6 +4,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "tests/support/ChildProcess.h"
 
 extern char** environ;
@@ -32,6 +36,24 @@ pid_t StartDevelopersRun(const std::vector<std::string>& inArguments, const std:
     std::vector<std::string> arguments{inTemporary, inHome, inOutput};
     arguments.insert(arguments.end(), inArguments.begin(), inArguments.end());
     return StartChild("DevelopersRun", arguments);
+}
+
+DevelopersFolders::DevelopersFolders(const std::string& inName, const std::string& inTemporary)
+    : Base(PrivateRootFolder() + "/" + inName), Temporary(Base + "/" + inTemporary), Home(Base + "/home")
+{
+    std::filesystem::create_directories(Temporary);
+    std::filesystem::create_directories(Home);
+}
+
+pid_t DevelopersFolders::Start(const std::vector<std::string>& inArguments, const std::string& inOutput) const
+{
+    return StartDevelopersRun(inArguments, Temporary, Home, Base + "/" + inOutput);
+}
+
+std::string DevelopersFolders::Told(const std::string& inOutput) const
+{
+    std::ifstream file(Base + "/" + inOutput, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 }  // namespace GTestSupport

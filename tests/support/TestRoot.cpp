@@ -68,13 +68,49 @@ bool EveryUserReaches(const std::filesystem::path& inFolder)
     return true;
 }
 
+namespace {
+
+// The real path of the folder where no user but root may rename, replace or
+// write in it or a folder on the way to it: each is root's, and none lets
+// another user or group write in it without the sticky bit. Empty where
+// one may (a TMPDIR of another user's, as "sudo -E" keeps it).
+std::string RealPathOnlyRootChanges(const std::filesystem::path& inFolder)
+{
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(inFolder, error);
+    if (error)
+        return std::string();
+    for (std::filesystem::path folder = real;; folder = folder.parent_path()) {
+        struct stat status {};
+        if (stat(folder.c_str(), &status) != 0 || status.st_uid != 0)
+            return std::string();
+        const bool othersWrite =
+            (status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) != 0 && status.st_gid != 0);
+        if (othersWrite && (status.st_mode & S_ISVTX) == 0)
+            return std::string();
+        if (folder == folder.root_path())
+            break;
+    }
+    return real.string();
+}
+
+}  // namespace
+
 std::string TemporaryFolderForEveryUser()
 {
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (!error && EveryUserReaches(temporary))
-        return temporary.string();
-    return EveryUserReaches("/tmp") ? "/tmp" : std::string();
+    for (const std::filesystem::path& folder :
+         {error ? std::filesystem::path("/tmp") : temporary, std::filesystem::path("/tmp")}) {
+        if (!EveryUserReaches(folder))
+            continue;
+        if (geteuid() != 0)
+            return folder.string();
+        const std::string real = RealPathOnlyRootChanges(folder);
+        if (!real.empty())
+            return real;
+    }
+    return std::string();
 }
 
 void InstallPrivateRoot()
@@ -85,8 +121,14 @@ void InstallPrivateRoot()
         const char* named = std::getenv("TMPDIR");
         StopWithoutRoot(named != nullptr ? named : "the temporary folder", error.message());
     }
-    if (geteuid() == 0 && !EveryUserReaches(temporary) && EveryUserReaches("/tmp"))
-        temporary = "/tmp";
+    if (geteuid() == 0) {
+        const std::string forEveryUser = TemporaryFolderForEveryUser();
+        if (forEveryUser.empty())
+            StopWithoutRoot(temporary.string(),
+                            "a program run by root needs a folder that every user reaches and only root may "
+                            "change, and neither it nor /tmp is one");
+        temporary = forEveryUser;
+    }
     std::string pattern = temporary.string() + "/win32shim-test-XXXXXX";
     if (!mkdtemp(&pattern[0]))
         StopWithoutRoot(temporary.string(), std::strerror(errno));

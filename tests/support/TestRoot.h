@@ -15,9 +15,9 @@ constexpr int cNoPrivateRoot = 73;
 // it in the layer's settings and exports it to child processes (the
 // layer's settings, and the folder for their PrivateRootFolder). Called by
 // the test main before the first test. A program run by root, whose tests
-// let other users into the root, makes it where every user reaches
-// (TemporaryFolderForEveryUser); the root itself is closed to others (mode
-// 0700). Where the root cannot be made (the folder missing, not writable,
+// let other users into the root, makes it where every user reaches and no
+// other user can replace it (TemporaryFolderForEveryUser); the root itself
+// is closed to others (mode 0700). Where the root cannot be made (the folder missing, not writable,
 // full, out of files), says why and where on standard error and ends the
 // program with cNoPrivateRoot: no test runs on the layer's default root,
 // which holds the developer's own state, nor at '/'.
@@ -30,7 +30,10 @@ bool EveryUserReaches(const std::filesystem::path& inFolder);
 // The folder in which a test puts what other users must reach: the
 // system's temporary folder (TMPDIR) where every user reaches it, else
 // /tmp, since root's own TMPDIR may be closed to others (mode 0700, as
-// pam_tmpdir makes it). Empty when every user reaches neither.
+// pam_tmpdir makes it). For root, only a folder that no other user may
+// rename, replace or write in without the sticky bit, nor one on its way
+// (its real path): a TMPDIR of another user's is not root's to use. Empty
+// when neither is such a folder.
 std::string TemporaryFolderForEveryUser();
 
 // The program's root opened to every user for a scope (mode 0755, then

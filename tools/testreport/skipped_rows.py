@@ -45,8 +45,10 @@ def main(arguments):
             if case.get("status", "run") != "run":
                 continue
             run += 1
+            # A row that failed before it skipped is a failure (CTest
+            # reports it), though its report holds the skip too.
             skipped = case.find("skipped")
-            if skipped is not None:
+            if skipped is not None and case.find("failure") is None:
                 reasons[reason_of(skipped)] += 1
     skipped = sum(reasons.values())
     print(f"Test rows run: {run}; skipped: {skipped} (reports in {folder})")

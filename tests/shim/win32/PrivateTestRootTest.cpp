@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DevelopersRun.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
 #include "tests/support/TestRoot.h"
 
@@ -180,20 +182,20 @@ class PrivateTestRootBrokenFolder : public testing::TestWithParam<BrokenFolder> 
 TEST_P(PrivateTestRootBrokenFolder, TheProgramStopsBeforeItsFirstTestAndLeavesTheDefaultRoot)
 {
     const BrokenFolder& row = GetParam();
-    const GTestSupport::RootOpenToEveryUser open;
-    const std::string base = GTestSupport::PrivateRootFolder() + "/broken " + row.Name;
-    const std::string folder = base + "/temporary", home = base + "/home", output = base + "/output.txt";
+    const GTestSupport::DevelopersFolders run(std::string("broken ") + row.Name);
+    const std::string& folder = run.Temporary;
+    const std::string& home = run.Home;
     // The developer's state in her default root.
-    std::filesystem::create_directories(folder);
     std::filesystem::create_directories(home + "/.win32shim/drive_c");
     ASSERT_EQ(0, chmod((home + "/.win32shim").c_str(), 0700));
     std::ofstream(home + "/.win32shim/drive_c/her file.txt") << "her text";
     const std::string before = TreeOf(home);
 
-    const int code = GTestSupport::RunChild("RunWithABrokenTemporaryFolder", {folder, home, row.Name, output});
+    const int code =
+        GTestSupport::RunChild("RunWithABrokenTemporaryFolder", {folder, home, row.Name, run.Base + "/output.txt"});
     if (code == cNoOwnMounts)
         GTEST_SKIP() << "the machine permits no mount namespace of a test's own (its reason is above)";
-    const std::string told = ReadText(output);
+    const std::string told = run.Told();
     EXPECT_EQ(GTestSupport::cNoPrivateRoot, code) << told;
     EXPECT_NE(std::string::npos, told.find("no private root of the Windows layer can be made in " +
                                            TemporaryOf(row, folder) + ": " + row.Reason))
@@ -209,18 +211,12 @@ INSTANTIATE_TEST_SUITE_P(Folders, PrivateTestRootBrokenFolder, testing::ValuesIn
 
 TEST(PrivateTestRoot, TwoRunsOfAProgramAtOnceKeepToTheirOwnRoots)
 {
-    const GTestSupport::RootOpenToEveryUser open;
-    const std::string base = GTestSupport::PrivateRootFolder() + "/two runs";
-    const std::string folder = base + "/temporary", home = base + "/home";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_directories(home);
-    const std::vector<pid_t> runs = {
-        GTestSupport::StartDevelopersRun({cProbeFilter}, folder, home, base + "/first.txt"),
-        GTestSupport::StartDevelopersRun({cProbeFilter}, folder, home, base + "/second.txt")};
+    const GTestSupport::DevelopersFolders run("two runs");
+    const std::vector<pid_t> runs = {run.Start({cProbeFilter}, "first.txt"), run.Start({cProbeFilter}, "second.txt")};
     EXPECT_EQ((std::vector<int>{0, 0}), GTestSupport::WaitChildren(runs))
-        << ReadText(base + "/first.txt") << ReadText(base + "/second.txt");
-    EXPECT_EQ("", TreeOf(folder)) << "each run removes its root, and only its own";
-    EXPECT_EQ("", TreeOf(home));
+        << run.Told("first.txt") << run.Told("second.txt");
+    EXPECT_EQ("", TreeOf(run.Temporary)) << "each run removes its root, and only its own";
+    EXPECT_EQ("", TreeOf(run.Home));
 }
 
 // The tests in a temporary folder whose name has a space and letters
@@ -228,14 +224,10 @@ TEST(PrivateTestRoot, TwoRunsOfAProgramAtOnceKeepToTheirOwnRoots)
 // them in the texts of the ANSI functions.
 TEST(PrivateTestRootTemporaryFolder, TheRowsPassInAFolderWithASpaceAndLettersOutsideAscii)
 {
-    const GTestSupport::RootOpenToEveryUser open;
-    const std::string base = GTestSupport::PrivateRootFolder() + "/any folder";
-    const std::string folder = base + "/temporary \u00FC \u00E9 \u03A9", home = base + "/home";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_directories(home);
-    const int code = GTestSupport::WaitChild(GTestSupport::StartDevelopersRun(
-        {cProbeFilter + ":Win32ShimProcesses.*:Calls/FileSystemWithoutLocks.*"}, folder, home, base + "/output.txt"));
-    EXPECT_EQ(0, code) << ReadText(base + "/output.txt");
+    const GTestSupport::DevelopersFolders run("any folder", "temporary \u00FC \u00E9 \u03A9");
+    const int code = GTestSupport::WaitChild(run.Start(
+        {cProbeFilter + ":Win32ShimProcesses.*:*Win32ShimProcessPriorities.*:Calls/FileSystemWithoutLocks.*"}));
+    EXPECT_EQ(0, code) << run.Told();
 }
 
 // A program run by root whose temporary folder only root reaches (TMPDIR of
@@ -246,17 +238,75 @@ TEST(PrivateTestRootTemporaryFolder, OnlyRootReachesItAndTheRowsPassAsAnOrdinary
     const std::string whyNot = GTestSupport::WhyNoOtherUsers();
     if (!whyNot.empty())
         GTEST_SKIP() << "an ordinary user's rows need root's program: " << whyNot;
-    const std::string base = GTestSupport::PrivateRootFolder() + "/root's own";
-    const std::string folder = base + "/temporary", home = base + "/home";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_directories(home);
-    ASSERT_EQ(0, chmod(folder.c_str(), 0700));
-    const int code = GTestSupport::WaitChild(GTestSupport::StartDevelopersRun(
-        {"--gtest_filter=PrivateTestRootAsOrdinaryUser.*"}, folder, home, base + "/output.txt"));
-    const std::string told = ReadText(base + "/output.txt");
+    const GTestSupport::DevelopersFolders run("root's own");
+    ASSERT_EQ(0, chmod(run.Temporary.c_str(), 0700));
+    const int code = GTestSupport::WaitChild(run.Start({"--gtest_filter=PrivateTestRootAsOrdinaryUser.*"}));
+    const std::string told = run.Told();
     EXPECT_EQ(0, code) << told;
     EXPECT_NE(std::string::npos, told.find("[       OK ] PrivateTestRootAsOrdinaryUser.")) << "not run: " << told;
 }
+
+// Installs a private root as a test program does, with the temporary
+// folder of the first argument, and writes into the file of the second
+// where it lies and the folder for what other users must reach.
+G_TEST_CHILD(TellWhereTheRootLies)
+{
+    setenv("TMPDIR", inArguments.at(0).c_str(), 1);
+    GTestSupport::InstallPrivateRoot();
+    std::ofstream(inArguments.at(1)) << GTestSupport::PrivateRootFolder() << "\n"
+                                     << GTestSupport::TemporaryFolderForEveryUser() << "\n";
+    GTestSupport::RemovePrivateRoot();
+    return 0;
+}
+
+// A temporary folder that users other than root may change.
+struct ChangeableFolder {
+    const char* Name;
+    uid_t Owner;
+    mode_t Mode;
+};
+
+const ChangeableFolder cChangeableFolders[] = {
+    {"AnotherUsers", GTestSupport::cFirstOtherUser, 0755},
+    {"EveryoneWritesWithoutStickyBit", 0, 0777},
+};
+
+void PrintTo(const ChangeableFolder& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
+class PrivateTestRootChangeableFolder : public testing::TestWithParam<ChangeableFolder> {};
+
+// A program run by root keeps its root, and what other users must reach,
+// out of a TMPDIR another user could replace them in (one of hers, as
+// "sudo -E" keeps it): that user could lead root's writes anywhere.
+TEST_P(PrivateTestRootChangeableFolder, ARunByRootKeepsOutOfIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only a program run by root keeps out of its TMPDIR";
+    const ChangeableFolder& row = GetParam();
+    const GTestSupport::RootOpenToEveryUser open;
+    const std::string base = GTestSupport::PrivateRootFolder() + "/changeable " + row.Name;
+    const std::string folder = base + "/temporary";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(0, chown(folder.c_str(), row.Owner, row.Owner));
+    ASSERT_EQ(0, chmod(folder.c_str(), row.Mode));
+    ASSERT_EQ(0, GTestSupport::RunChild("TellWhereTheRootLies", {folder, base + "/told.txt"}));
+    std::ifstream told(base + "/told.txt");
+    std::string root, forEveryUser;
+    std::getline(told, root);
+    std::getline(told, forEveryUser);
+    EXPECT_FALSE(root.empty());
+    EXPECT_FALSE(forEveryUser.empty());
+    EXPECT_NE(0u, root.rfind(folder, 0)) << root;
+    EXPECT_NE(0u, forEveryUser.rfind(folder, 0)) << forEveryUser;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PrivateTestRootChangeableFolder, testing::ValuesIn(cChangeableFolders),
+                         [](const testing::TestParamInfo<ChangeableFolder>& inInfo) {
+                             return std::string(inInfo.param.Name);
+                         });
 
 // Where the program runs as root, the rows run again as an ordinary user.
 TEST(PrivateTestRootAsOrdinaryUser, TheRowsPassAsAUserWhomPermissionsBind)

@@ -297,26 +297,48 @@ TEST(Win32ShimProcesses, BareNamesAreSearchedAndExeIsAppended)
     EXPECT_EQ(5u, code);
 }
 
-// A process started below normal priority, whose class is then set in
-// turn; each class must be its own nice value. Lowering needs no privilege;
-// a raise that the user may not make is refused with ERROR_ACCESS_DENIED
-// and leaves the class.
-TEST(Win32ShimProcesses, PriorityClassesAreNiceValues)
+// A process started at one class, whose class is then set in turn: each
+// class must be its own nice value. Lowering needs no privilege; a raise
+// that the user may not make is refused with ERROR_ACCESS_DENIED and leaves
+// the class.
+struct PriorityRow {
+    const char* Name;
+    int Nice;  // the lowest nice value of the row's classes, which the tests must be allowed
+    DWORD Started;
+    std::vector<DWORD> Set;
+};
+
+const PriorityRow cPriorityRows[] = {
+    {"Lowered", 10, BELOW_NORMAL_PRIORITY_CLASS, {IDLE_PRIORITY_CLASS}},
+    {"Raised", -10, IDLE_PRIORITY_CLASS, {NORMAL_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS, HIGH_PRIORITY_CLASS}},
+};
+
+void PrintTo(const PriorityRow& inRow, std::ostream* outStream)
 {
-    const std::string whyNot = GTestSupport::WhyNoNiceValue(10);
+    *outStream << inRow.Name;
+}
+
+class Win32ShimProcessPriorities : public testing::TestWithParam<PriorityRow> {};
+
+TEST_P(Win32ShimProcessPriorities, ClassesAreNiceValues)
+{
+    const PriorityRow& row = GetParam();
+    const std::string whyNot = GTestSupport::WhyNoNiceValue(row.Nice);
     if (!whyNot.empty())
         GTEST_SKIP() << whyNot;
     StartedProcess process;
     Start(process, ChildCommandLine("WaitThenExit", Argument(SignalPath(UniqueName("never"))) + u" 0"),
-          CREATE_NEW_CONSOLE | BELOW_NORMAL_PRIORITY_CLASS);
+          CREATE_NEW_CONSOLE | row.Started);
     ASSERT_TRUE(process.Started);
-    EXPECT_EQ(DWORD(BELOW_NORMAL_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
-    EXPECT_TRUE(SetPriorityClass(process.Info.hProcess, IDLE_PRIORITY_CLASS));
-    EXPECT_EQ(DWORD(IDLE_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
+    EXPECT_EQ(row.Started, GetPriorityClass(process.Info.hProcess));
+    for (DWORD priority : row.Set) {
+        EXPECT_TRUE(SetPriorityClass(process.Info.hProcess, priority));
+        EXPECT_EQ(priority, GetPriorityClass(process.Info.hProcess));
+    }
     if (!GTestSupport::WhyNoNiceValue(0).empty()) {
         EXPECT_FALSE(SetPriorityClass(process.Info.hProcess, NORMAL_PRIORITY_CLASS));
         EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
-        EXPECT_EQ(DWORD(IDLE_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
+        EXPECT_EQ(row.Set.back(), GetPriorityClass(process.Info.hProcess));
     }
     EXPECT_FALSE(SetPriorityClass(process.Info.hProcess, 0x12345));
     EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
@@ -324,24 +346,10 @@ TEST(Win32ShimProcesses, PriorityClassesAreNiceValues)
     WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
 }
 
-// From idle back to normal and above: raises, which need the privilege.
-TEST(Win32ShimProcesses, RaisedPriorityClassesAreNiceValues)
-{
-    const std::string whyNot = GTestSupport::WhyNoNiceValue(-10);
-    if (!whyNot.empty())
-        GTEST_SKIP() << whyNot;
-    StartedProcess process;
-    Start(process, ChildCommandLine("WaitThenExit", Argument(SignalPath(UniqueName("never"))) + u" 0"),
-          CREATE_NEW_CONSOLE | IDLE_PRIORITY_CLASS);
-    ASSERT_TRUE(process.Started);
-    EXPECT_EQ(DWORD(IDLE_PRIORITY_CLASS), GetPriorityClass(process.Info.hProcess));
-    for (DWORD priority : {NORMAL_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS, HIGH_PRIORITY_CLASS}) {
-        EXPECT_TRUE(SetPriorityClass(process.Info.hProcess, priority));
-        EXPECT_EQ(priority, GetPriorityClass(process.Info.hProcess));
-    }
-    TerminateProcess(process.Info.hProcess, 0);
-    WaitForSingleObject(process.Info.hProcess, GTestSupport::cChildDeadlineMilliseconds);
-}
+INSTANTIATE_TEST_SUITE_P(Priorities, Win32ShimProcessPriorities, testing::ValuesIn(cPriorityRows),
+                         [](const testing::TestParamInfo<PriorityRow>& inInfo) {
+                             return std::string(inInfo.param.Name);
+                         });
 
 TEST(Win32ShimProcesses, ImageNamesAreWindowsPaths)
 {
