@@ -11,7 +11,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,7 +186,7 @@ enum class Look { Holds, Not, Unseen };
 // Unseen where its descriptors are not the caller's to see (another
 // user's, to all but the administrator). With inWriteOnly, only a write
 // lock counts.
-Look LookInto(int inProc, const char* inProcess, const struct stat& inFile, bool inWriteOnly = false)
+Look LookInto(int inProc, const char* inProcess, const struct stat& inFile, long& ioBudget, bool inWriteOnly = false)
 {
     char path[64];
     std::snprintf(path, sizeof path, "%.20s/fd", inProcess);
@@ -197,7 +196,7 @@ Look LookInto(int inProc, const char* inProcess, const struct stat& inFile, bool
     FolderListing descriptors(folder.Get());
     while (const dirent* descriptor = descriptors ? descriptors.Next() : nullptr) {
         struct stat file {};
-        if (descriptor->d_name[0] != '.' && fstatat(folder.Get(), descriptor->d_name, &file, 0) == 0 &&
+        if (descriptor->d_name[0] != '.' && --ioBudget >= 0 && fstatat(folder.Get(), descriptor->d_name, &file, 0) == 0 &&
             file.st_dev == inFile.st_dev && file.st_ino == inFile.st_ino &&
             LocksThrough(inProcess, descriptor->d_name, inFile, inWriteOnly))
             return Look::Holds;
@@ -220,13 +219,12 @@ bool UserOf(int inProc, const char* inProcess, uid_t& outUser)
 // for (given a user) for the ones seen holding a lock on the file: each is
 // given to inSeen (its id and user) until inSeen answers true. outUnseen: a
 // process of inUser whose descriptors this process may not look at, or a
-// walk cut short by its budget (cLookBudget).
+// walk cut short by its budget (cLookBudget descriptors looked at).
 template <typename Wanted, typename Seen>
 void LookThrough(const struct stat& inFile, uid_t inUser, bool& outUnseen, Wanted inWanted, Seen inSeen,
                  bool inWriteOnly = false)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + cLookBudget;
+    long budget = cLookBudget;
     outUnseen = false;
     FolderListing processes("/proc");
     const ScopedDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -235,7 +233,7 @@ void LookThrough(const struct stat& inFile, uid_t inUser, bool& outUnseen, Wante
         return;
     }
     while (const dirent* entry = processes.Next()) {
-        if (Clock::now() > deadline) {
+        if (budget < 0) {
             outUnseen = true;
             return;
         }
@@ -244,7 +242,7 @@ void LookThrough(const struct stat& inFile, uid_t inUser, bool& outUnseen, Wante
         uid_t owner = 0;
         if (*end != '\0' || process <= 0 || !UserOf(proc.Get(), entry->d_name, owner) || !inWanted(owner))
             continue;
-        switch (LookInto(proc.Get(), entry->d_name, inFile, inWriteOnly)) {
+        switch (LookInto(proc.Get(), entry->d_name, inFile, budget, inWriteOnly)) {
         case Look::Holds:
             if (inSeen(static_cast<pid_t>(process), owner))
                 return;

@@ -14,21 +14,20 @@
 // processes holds is told as another user's, unnamed. The process's owner is
 // that of its /proc folder, and its program the leaf of its executable, or
 // of its first argument where the executable cannot be read. The walk has a
-// bound on its cost (cLookBudget): on a machine too busy or too full of
-// processes to finish it within that, the holder is not found, and the
-// texts say so.
+// bound on its cost (cLookBudget, in descriptors looked at, however busy
+// the machine): on a machine with more open files than that, the holder may
+// not be found, and the texts say so.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <chrono>
 
 namespace Win32Shim {
 namespace LockHolders {
 
-// How long one look for a holder may take.
-const std::chrono::milliseconds cLookBudget(300);
+// How many descriptors one look for a holder looks at, at the most.
+const long cLookBudget = 100000;
 
 // A process holding a lock, as far as the layer could tell.
 struct Holder {
