@@ -159,6 +159,35 @@ Holder Named(pid_t inProcess, uid_t inUser)
     return holder;
 }
 
+// Whether every lock on the file of that status that the kernel's table of
+// locks lists records the process that took it (a flock or POSIX lock), and
+// each such process runs as another user than inUser: the locks were taken
+// by other users' processes. Asked only for a text, where a process of the
+// user's could not be looked into, and never while the lock of the objects
+// is held: reading the table keeps every lock call of the machine waiting,
+// so the reading stops after cTableLines lines (and tells nothing then).
+bool RecordedByOthersOnly(const struct stat& inFile, uid_t inUser)
+{
+    const long cTableLines = 20000;
+    ProcLines table("/proc/locks");
+    bool recorded = false;
+    long lines = 0;
+    while (const char* text = table ? table.Next() : nullptr) {
+        if (++lines > cTableLines)
+            return false;
+        LockLine line;
+        if (!ParseLockLine(text, line) || line.Waiting || !IsOfFile(line, inFile))
+            continue;
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/%ld", line.Process);
+        struct stat owner {};
+        if (line.Process <= 0 || stat(path, &owner) != 0 || owner.st_uid == inUser)
+            return false;
+        recorded = true;
+    }
+    return recorded;
+}
+
 // Whether the process (its folder in /proc, inProcess) holds a lock on the
 // file through its descriptor inDescriptor: the kernel lists the locks taken
 // through a descriptor's open file ("lock:" lines) in its fdinfo.
@@ -284,9 +313,12 @@ Holder Find(const struct stat& inFile, bool inWriter, bool inCallersOnly) noexce
     if (own.Known())
         return own;
     // No process of the user's is seen holding it: another user's, where
-    // each of the user's processes was looked at.
+    // each of the user's processes was looked at, or where every lock the
+    // kernel's table records on it was taken by another user's process (a
+    // process of the user's may keep its descriptors from the user's other
+    // programs: one that changed its user, a program that may not be traced).
     Holder unknown;
-    unknown.OthersOnly = !unseen && !inCallersOnly;
+    unknown.OthersOnly = !inCallersOnly && (!unseen || RecordedByOthersOnly(inFile, user));
     return unknown;
 }
 

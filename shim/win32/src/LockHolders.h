@@ -11,7 +11,10 @@
 // (/proc/<pid>/fd and /proc/<pid>/fdinfo). The descriptors of another user's
 // processes are seen only by a process with the right to trace them (the
 // administrator's): for everyone else, a lock that none of the user's own
-// processes holds is told as another user's, unnamed. The process's owner is
+// processes holds is told as another user's, unnamed; where a process of the
+// user's own could not be looked into, only when the kernel's table of locks
+// records another user's process as the taker of each lock on the file, read
+// for the text alone and up to a bound. The process's owner is
 // that of its /proc folder, and its program the leaf of its executable, or
 // of its first argument where the executable cannot be read. The walk has a
 // bound on its cost (cLookBudget, in descriptors looked at, however busy
