@@ -366,6 +366,16 @@ std::string TrimmedFolder(const std::string& inFolder)
 
 DWORD FindShare(const std::vector<std::u16string>& inNames, std::string& outFolder);
 
+// Whether the drive is drive C: in its place below the layer's root, which
+// the layer makes (MakeSystemDrive).
+bool IsSystemDriveOfRoot(const Drive& inDrive)
+{
+    const std::string root = TrimmedFolder(GetSettings().RootFolder);
+    const std::string& folder = inDrive.LinuxFolder;
+    return inDrive.Letter == 'C' && !root.empty() && folder.size() > root.size() &&
+           folder.compare(0, root.size(), root) == 0 && (folder[root.size()] == '/' || root == "/");
+}
+
 // The Linux folder and canonical root of a volume.
 DWORD FindVolume(const SplitPath& inPath, std::string& outFolder, std::u16string& outRoot)
 {
@@ -377,11 +387,23 @@ DWORD FindVolume(const SplitPath& inPath, std::string& outFolder, std::u16string
                 continue;
             outFolder = TrimmedFolder(drive.LinuxFolder);
             // A drive in the user's default root is only where that root is
-            // the user's own (another user may have made it first).
-            const DWORD refused = SharedFolders::CheckDefaultRoot(outFolder.c_str());
+            // the user's own (another user may have made it first), and is
+            // reached through the root's folder held.
+            DWORD refused = SharedFolders::ReachRoot(outFolder);
             if (refused != ERROR_SUCCESS)
                 return refused;
             struct stat folderStat;
+            if (stat(outFolder.c_str(), &folderStat) != 0 && errno == ENOENT && IsSystemDriveOfRoot(drive)) {
+                // C:\ is always there on Windows: a fresh machine's is made
+                // at its first call, as the other first calls make it.
+                refused = MakeSystemDrive();
+                if (refused != ERROR_SUCCESS)
+                    return refused;
+                outFolder = TrimmedFolder(drive.LinuxFolder);
+                refused = SharedFolders::ReachRoot(outFolder);
+                if (refused != ERROR_SUCCESS)
+                    return refused;
+            }
             if (stat(outFolder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
                 return ERROR_PATH_NOT_FOUND;
             return ERROR_SUCCESS;
@@ -407,7 +429,10 @@ DWORD FindShare(const std::vector<std::u16string>& inNames, std::string& outFold
 {
     if (inNames.size() < 2)
         return ERROR_BAD_NETPATH;
-    const std::string servers = TrimmedFolder(GetSettings().RootFolder) + "/unc";
+    std::string servers = TrimmedFolder(GetSettings().RootFolder) + "/unc";
+    const DWORD refused = SharedFolders::ReachRoot(servers);
+    if (refused != ERROR_SUCCESS)
+        return refused;
     std::string serverName;
     std::string shareName;
     struct stat found;

@@ -141,6 +141,15 @@ DWORD CreateFolder(LPCWSTR inPath, mode_t inMode);
 
 // ---- Folders of the machine (ShellFolders.cpp) ------------------------------
 
+// Drive C:'s folder, and the layer's root when the folder lies below it,
+// made where a fresh machine lacks them: the root the calling user's alone
+// (mode 0700), drive C:'s folder open to every user of the root (0755),
+// whatever the umask. Something else than a folder in the place of either,
+// or a root at the user's default place that is not hers, is refused with
+// ERROR_UNTRUSTED_MOUNT_POINT, whose text names it; else the error of the
+// failed call (a read-only medium, no room).
+DWORD MakeSystemDrive();
+
 // Makes a folder that Windows has for the system or the user (a special
 // folder, the temporary folder) and the folders above it, down from the
 // layer's root and drive C:'s folder where a fresh machine lacks them (the
