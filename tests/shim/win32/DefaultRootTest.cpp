@@ -284,7 +284,7 @@ TEST_F(Win32ShimDefaultRoot, AProgramKeepsItsRootWhenTheWayToItChanges)
     const std::string disk = fMachine->Folder() + "/disk";
     const std::string mine = disk + "/me";
     ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
-    for (const std::string& folder : {mine, mine + "/win32shim"})
+    for (const std::string& folder : {mine, mine + "/win32shim", mine + "/win32shim/drive_c"})
         ASSERT_TRUE(mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), cUser, cUser) == 0 &&
                     chmod(folder.c_str(), 0755) == 0);
     const std::string link = fHome + "/.win32shim";
