@@ -194,9 +194,12 @@ int Walk(int inStart, const char* inStartPath, const char* inPath, const Walking
         if (!entry && errno == ENOENT && inWalking.Make && own && outStep.Why == Fault::None) {
             // Made here: its modes are the ones it is made with, whatever
             // the umask.
-            if (mkdirat(folder.Get(), leaf, 0700) == 0)
-                fchmodat(folder.Get(), leaf, 0755, 0);
-            else if (errno != EEXIST) {
+            if (mkdirat(folder.Get(), leaf, 0700) == 0) {
+                const ScopedDescriptor made(
+                    openat(folder.Get(), leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (made)
+                    fchmod(made.Get(), 0755);
+            } else if (errno != EEXIST) {
                 Copy(outEnd.EntryPath, entryPath);
                 return errno;
             }

@@ -101,6 +101,13 @@ RefusalRecord& TheRecord()
     return *record;
 }
 
+// Details that tell nothing yet.
+void Clean(RootDetails& outDetails)
+{
+    static const RootDetails cNoDetails;
+    outDetails = cNoDetails;
+}
+
 DWORD Refuse(const char* inPath, Refusal inReason, bool inDefaultRoot = false, uid_t inOwner = 0,
              const RootDetails* inDetails = nullptr, const Writers* inInRoot = nullptr)
 {
@@ -111,8 +118,10 @@ DWORD Refuse(const char* inPath, Refusal inReason, bool inDefaultRoot = false, u
     std::strncpy(record.Path, inPath, sizeof record.Path - 1);
     record.DefaultRoot = inDefaultRoot;
     record.Owner = inOwner;
-    static const RootDetails cNoDetails;
-    record.Details = inDetails ? *inDetails : cNoDetails;
+    if (inDetails)
+        record.Details = *inDetails;
+    else
+        Clean(record.Details);
     record.BelowDefaultRoot = inInRoot != nullptr;
     record.InRoot = inInRoot ? *inInRoot : Writers();
     return ERROR_UNTRUSTED_MOUNT_POINT;
@@ -312,13 +321,6 @@ struct Place {
     const char* Leaf;
 };
 
-// Details that tell nothing yet.
-void Clean(RootDetails& outDetails)
-{
-    static const RootDetails cNoDetails;
-    outDetails = cNoDetails;
-}
-
 // The room the judgement of the user's default root works in: fixed
 // storage, used under the lock of OpenHeldRoot (one judgement at a time),
 // so that the first call may come from a thread with a small stack. The
@@ -447,10 +449,10 @@ int OpenPlace(Workspace& ioWork, const char* inPath, const Place& inPlace, bool 
     const uid_t self = geteuid();
     int folder = openat(inPlace.Folder, inPlace.Leaf, cFlags);
     int openError = folder < 0 ? errno : 0;
+    bool made = false;
     if (folder < 0 && openError == ENOENT && inMake) {
-        if (mkdirat(inPlace.Folder, inPlace.Leaf, cPrivateRootMode & 0700) == 0) {
-            fchmodat(inPlace.Folder, inPlace.Leaf, cPrivateRootMode, 0);
-        } else if (errno != EEXIST) {
+        made = mkdirat(inPlace.Folder, inPlace.Leaf, cPrivateRootMode & 0700) == 0;
+        if (!made && errno != EEXIST) {
             const int makeError = errno;
             outError = makeError == EACCES || makeError == EPERM
                            ? RefuseMaking(ioWork.LinkDetails, inPath, false, inPlace.FolderStatus.st_uid)
@@ -477,6 +479,12 @@ int OpenPlace(Workspace& ioWork, const char* inPath, const Place& inPlace, bool 
         }
         outError = Refuse(inPath, S_ISDIR(found.st_mode) ? Refusal::OtherOwner : Refusal::NotAFolder, true,
                           found.st_uid);
+        return -1;
+    }
+    // Made here, it is the user's alone whatever the umask.
+    if (made && fchmod(folder, cPrivateRootMode) != 0) {
+        outError = KernelObjects::ErrorFromErrno(errno);
+        close(folder);
         return -1;
     }
     if (!StatusOf(folder, outStatus, outError))

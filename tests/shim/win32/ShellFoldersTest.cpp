@@ -668,10 +668,14 @@ TEST_P(MachineFolderLeftTest, KeepsTheModesItIsFoundWith)
 {
     ASSERT_TRUE(GetParam().MakeBelow());
     const std::string folder = Linux(GetParam().Path);
-    EXPECT_EQ(ModeOf(folder), static_cast<mode_t>(01777));
+    const mode_t made = ModeOf(folder);
+    EXPECT_EQ(made, static_cast<mode_t>(01777));
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-    ASSERT_TRUE(GetParam().MakeBelow());
-    EXPECT_EQ(ModeOf(folder), static_cast<mode_t>(0755));
+    const bool madeBelow = GetParam().MakeBelow();
+    const mode_t found = ModeOf(folder);
+    chmod(folder.c_str(), made);  // as the other tests find it
+    EXPECT_TRUE(madeBelow);
+    EXPECT_EQ(found, static_cast<mode_t>(0755));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, MachineFolderLeftTest, testing::ValuesIn(cMachineFolders),
