@@ -366,16 +366,6 @@ std::string TrimmedFolder(const std::string& inFolder)
 
 DWORD FindShare(const std::vector<std::u16string>& inNames, std::string& outFolder);
 
-// Whether the drive is drive C: in its place below the layer's root, which
-// the layer makes (MakeSystemDrive).
-bool IsSystemDriveOfRoot(const Drive& inDrive)
-{
-    const std::string root = TrimmedFolder(GetSettings().RootFolder);
-    const std::string& folder = inDrive.LinuxFolder;
-    return inDrive.Letter == 'C' && !root.empty() && folder.size() > root.size() &&
-           folder.compare(0, root.size(), root) == 0 && (folder[root.size()] == '/' || root == "/");
-}
-
 // The Linux folder and canonical root of a volume.
 DWORD FindVolume(const SplitPath& inPath, std::string& outFolder, std::u16string& outRoot)
 {
@@ -393,7 +383,8 @@ DWORD FindVolume(const SplitPath& inPath, std::string& outFolder, std::u16string
             if (refused != ERROR_SUCCESS)
                 return refused;
             struct stat folderStat;
-            if (stat(outFolder.c_str(), &folderStat) != 0 && errno == ENOENT && IsSystemDriveOfRoot(drive)) {
+            if (stat(outFolder.c_str(), &folderStat) != 0 && errno == ENOENT && drive.Letter == 'C' &&
+                LiesBelowRoot(drive.LinuxFolder)) {
                 // C:\ is always there on Windows: a fresh machine's is made
                 // at its first call, as the other first calls make it.
                 refused = MakeSystemDrive();
@@ -670,6 +661,13 @@ BOOL Fail(DWORD inError)
 {
     SetLastError(inError);
     return FALSE;
+}
+
+bool LiesBelowRoot(const std::string& inFolder)
+{
+    const std::string root = FileNamesLocal::TrimmedFolder(GetSettings().RootFolder);
+    return !root.empty() && inFolder.size() > root.size() && inFolder.compare(0, root.size(), root) == 0 &&
+           (inFolder[root.size()] == '/' || root == "/");
 }
 
 }  // namespace FileSystem

@@ -65,6 +65,10 @@ DWORD ResolvePath(LPCWSTR inPath, PathInfo& outInfo);
 int FindEntry(const std::string& inFolder, const std::u16string& inName, std::string& outLinuxName,
               struct stat& outStat);
 
+// Whether the Linux folder lies below the layer's root, as the settings
+// spell both.
+bool LiesBelowRoot(const std::string& inFolder);
+
 // Whether the drive letter is connected to a network share (not mapped to a
 // local folder).
 bool IsNetworkDrive(char16_t inLetter);

@@ -65,12 +65,23 @@ void Keep(const char* inRoot, int inFolder, bool inGroupMayBeHers)
     const int folder = fcntl(inFolder, F_DUPFD_CLOEXEC, 0);
     if (folder < 0)
         return;
+    // Only where the kernel's name reaches the folder (a system without
+    // /proc has none): else the root is reached by its path, as before.
+    char name[cNameSize];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", folder);
+    struct stat named {};
+    struct stat opened {};
+    if (stat(name, &named) != 0 || fstat(folder, &opened) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino) {
+        close(folder);
+        return;
+    }
     Held& held = TheHeld();
     std::lock_guard<std::mutex> guard(held.Lock);
     held.Folder = folder;
     held.GroupMayBeHers = inGroupMayBeHers;
     std::memcpy(held.Root, inRoot, length + 1);
-    std::snprintf(held.Name, sizeof held.Name, "/proc/self/fd/%d", folder);
+    std::memcpy(held.Name, name, sizeof held.Name);
 }
 
 int Open(const char* inRoot, struct stat& outStatus, bool& outGroupMayBeHers)

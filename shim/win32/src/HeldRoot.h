@@ -23,7 +23,9 @@ constexpr size_t cNameSize = 32;
 // settings spell inRoot (without a separator at its end), whose group
 // counts as its user's where inGroupMayBeHers. A folder held before for
 // another spelling stays open (paths made through it may still be in use)
-// but is no longer given. Allocates nothing.
+// but is no longer given. Where the kernel's name does not reach the folder
+// (a system without /proc), nothing is kept, and the root is reached by its
+// path. Allocates nothing.
 void Keep(const char* inRoot, int inFolder, bool inGroupMayBeHers);
 
 // The folder held for the root spelled inRoot: a new descriptor of it (for

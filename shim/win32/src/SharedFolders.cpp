@@ -595,20 +595,21 @@ int OpenHeldRoot(bool inMake, struct stat& outStatus, DWORD& outError)
 
 // A path at or below the user's default root (its first inRootLength bytes
 // the root) as the layer reaches it: through the folder held (outPath:
-// PATH_MAX); false where none is held or it does not fit.
-bool ReachedPath(const char* inPath, size_t inRootLength, char* outPath)
+// PATH_MAX). 1 once written so; 0 where no folder is held (the path is used
+// as it is); -1 where it does not fit.
+int ReachedPath(const char* inPath, size_t inRootLength, char* outPath)
 {
     char root[PATH_MAX];
     char name[HeldRoot::cNameSize];
     if (!SpelledRoot(root) || !HeldRoot::Name(root, name))
-        return false;
+        return 0;
     const size_t nameLength = std::strlen(name);
     const size_t rest = std::strlen(inPath + inRootLength);
     if (nameLength + rest >= PATH_MAX)
-        return false;
+        return -1;
     std::memmove(outPath + nameLength, inPath + inRootLength, rest + 1);
     std::memcpy(outPath, name, nameLength);
-    return true;
+    return 1;
 }
 
 }  // namespace SharedFoldersLocal
@@ -696,11 +697,13 @@ int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DW
         if (root < 0 || !below)
             return root;
         close(root);
-        if (!ReachedPath(ioPath, defaultRoot, reached)) {
+        const int how = ReachedPath(ioPath, defaultRoot, reached);
+        if (how < 0) {
             outError = ERROR_FILENAME_EXCED_RANGE;
             return -1;
         }
-        path = reached;
+        if (how > 0)
+            path = reached;
     }
     int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0 && errno == ENOENT && inMake && MakeFolders(path, inMode))
@@ -755,7 +758,10 @@ bool ReachRootInPlace(char* ioPath, size_t inSize)
     if (length == 0)
         return true;
     char reached[PATH_MAX];
-    if (!ReachedPath(ioPath, length, reached) || std::strlen(reached) >= inSize)
+    const int how = ReachedPath(ioPath, length, reached);
+    if (how == 0)
+        return true;
+    if (how < 0 || std::strlen(reached) >= inSize)
         return false;
     std::strcpy(ioPath, reached);
     return true;

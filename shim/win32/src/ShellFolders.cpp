@@ -644,8 +644,7 @@ DWORD FileSystem::MakeSystemDrive()
     std::string root = settings.RootFolder;
     struct stat status {};
     DWORD error = ERROR_SUCCESS;
-    if (!root.empty() && drive.compare(0, root.size(), root) == 0 && drive.size() > root.size() &&
-        (drive[root.size()] == '/' || root.back() == '/')) {
+    if (FileSystem::LiesBelowRoot(drive)) {
         const int top = SharedFolders::OpenTop(&root[0], true, SharedFolders::cPrivateRootMode, status, error);
         if (top < 0)
             return error;
