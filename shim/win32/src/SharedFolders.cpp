@@ -220,19 +220,11 @@ bool RootIsDefaultPlace()
     return same;
 }
 
-// The settings' root as this process spells it: without separators at its
-// end (outRoot: PATH_MAX); false where it does not fit.
+// The settings' root as this process spells it: without separators or "."
+// names at its end (outRoot: PATH_MAX); false where it does not fit.
 bool SpelledRoot(char* outRoot)
 {
-    const std::string& root = GetSettings().RootFolder;
-    size_t length = root.size();
-    while (length > 1 && root[length - 1] == '/')
-        --length;
-    if (length >= PATH_MAX)
-        return false;
-    std::memcpy(outRoot, root.data(), length);
-    outRoot[length] = '\0';
-    return true;
+    return Trimmed(GetSettings().RootFolder.c_str(), outRoot);
 }
 
 // The length of the settings' root in inPath where that root is the user's
