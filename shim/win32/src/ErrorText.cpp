@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "HeldRoot.h"
 #include "NoLocks.h"
 #include "ObjectBusy.h"
 #include "SharedFolders.h"
@@ -157,12 +158,13 @@ const Message cMessages[] = {
 // for a profile without a name, the table's followed by the folder, who
 // made it and what to do; for a lock that a file system does not keep, the
 // table's followed by the folder, why and what to do (their '%' kept from
-// the escapes).
+// the escapes). The user's default root is named as the settings spell it,
+// never by the layer's own name of the folder it holds.
 std::u16string SystemText(DWORD inCode, const char* inTableText)
 {
     auto escaped = [](const std::string& inText) {
         std::u16string text;
-        for (char16_t unit : Win32Shim::ToUtf16(inText)) {
+        for (char16_t unit : Win32Shim::ToUtf16(Win32Shim::HeldRoot::Shown(inText))) {
             text += unit;
             if (unit == u'%')
                 text += u'%';

@@ -377,11 +377,24 @@ DWORD FindVolume(const SplitPath& inPath, std::string& outFolder, std::u16string
                 continue;
             outFolder = TrimmedFolder(drive.LinuxFolder);
             // A drive in the user's default root is only where that root is
-            // the user's own (another user may have made it first).
-            const DWORD refused = SharedFolders::CheckDefaultRoot(outFolder.c_str());
+            // the user's own (another user may have made it first), and is
+            // reached through the root's folder held.
+            DWORD refused = SharedFolders::ReachRoot(outFolder);
             if (refused != ERROR_SUCCESS)
                 return refused;
             struct stat folderStat;
+            if (stat(outFolder.c_str(), &folderStat) != 0 && errno == ENOENT && drive.Letter == 'C' &&
+                LiesBelowRoot(drive.LinuxFolder)) {
+                // C:\ is always there on Windows: a fresh machine's is made
+                // at its first call, as the other first calls make it.
+                refused = MakeSystemDrive();
+                if (refused != ERROR_SUCCESS)
+                    return refused;
+                outFolder = TrimmedFolder(drive.LinuxFolder);
+                refused = SharedFolders::ReachRoot(outFolder);
+                if (refused != ERROR_SUCCESS)
+                    return refused;
+            }
             if (stat(outFolder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
                 return ERROR_PATH_NOT_FOUND;
             return ERROR_SUCCESS;
@@ -407,7 +420,10 @@ DWORD FindShare(const std::vector<std::u16string>& inNames, std::string& outFold
 {
     if (inNames.size() < 2)
         return ERROR_BAD_NETPATH;
-    const std::string servers = TrimmedFolder(GetSettings().RootFolder) + "/unc";
+    std::string servers = TrimmedFolder(GetSettings().RootFolder) + "/unc";
+    const DWORD refused = SharedFolders::ReachRoot(servers);
+    if (refused != ERROR_SUCCESS)
+        return refused;
     std::string serverName;
     std::string shareName;
     struct stat found;
@@ -645,6 +661,13 @@ BOOL Fail(DWORD inError)
 {
     SetLastError(inError);
     return FALSE;
+}
+
+bool LiesBelowRoot(const std::string& inFolder)
+{
+    const std::string root = FileNamesLocal::TrimmedFolder(GetSettings().RootFolder);
+    return !root.empty() && inFolder.size() > root.size() && inFolder.compare(0, root.size(), root) == 0 &&
+           (inFolder[root.size()] == '/' || root == "/");
 }
 
 }  // namespace FileSystem

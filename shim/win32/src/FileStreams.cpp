@@ -46,9 +46,21 @@ std::string RootFolder()
     return root;
 }
 
+// The stores' folder as the layer reaches it (through the user's default
+// root held, SharedFolders::ReachRoot, which makes a missing root where
+// inMake is set); empty, with the error in outRefused, where the root is
+// not the user's own.
+std::string StoresFolder(DWORD& outRefused, bool inMake = false)
+{
+    std::string stores = RootFolder() + "/streams";
+    outRefused = SharedFolders::ReachRoot(stores, inMake);
+    return outRefused == ERROR_SUCCESS ? stores : std::string();
+}
+
 std::string StoresFolder()
 {
-    return RootFolder() + "/streams";
+    DWORD refused = ERROR_SUCCESS;
+    return StoresFolder(refused);
 }
 
 bool IsId(const std::string& inText)
@@ -206,7 +218,8 @@ DWORD StreamFile(const std::string& inMainLinuxPath, const std::string& inStream
     outLinuxPath.clear();
     // The stores lie in the layer's root: in the user's default root only
     // where that is the user's own.
-    const DWORD refused = SharedFolders::CheckDefaultRoot(StoresFolder().c_str());
+    DWORD refused = ERROR_SUCCESS;
+    const std::string stores = StoresFolder(refused, inCreate);
     if (refused != ERROR_SUCCESS)
         return refused;
     const std::string fileName = Hex(inStreamName);
@@ -228,7 +241,7 @@ DWORD StreamFile(const std::string& inMainLinuxPath, const std::string& inStream
                 return ERROR_GEN_FAILURE;
         }
     }
-    const std::string folder = StoresFolder() + "/" + id;
+    const std::string folder = stores + "/" + id;
     if (inCreate) {
         const DWORD failure = MakeStore(folder);
         if (failure != ERROR_SUCCESS)
@@ -251,9 +264,10 @@ std::vector<StreamEntry> ListStreams(const std::string& inMainLinuxPath)
     using namespace FileStreamsLocal;
     std::vector<StreamEntry> result;
     const std::string id = ReadId(inMainLinuxPath);
-    if (id.empty() || SharedFolders::CheckDefaultRoot(StoresFolder().c_str()) != ERROR_SUCCESS)
+    const std::string stores = id.empty() ? std::string() : StoresFolder();
+    if (stores.empty())
         return result;
-    const std::string folder = StoresFolder() + "/" + id;
+    const std::string folder = stores + "/" + id;
     for (const auto& entry : StoreEntries(folder)) {
         struct stat streamStat;
         const std::string path = folder + "/" + entry.first;
@@ -267,7 +281,8 @@ std::vector<StreamEntry> ListStreams(const std::string& inMainLinuxPath)
 std::string StreamStoreOf(const std::string& inMainLinuxPath)
 {
     const std::string id = FileStreamsLocal::ReadId(inMainLinuxPath);
-    return id.empty() ? std::string() : FileStreamsLocal::StoresFolder() + "/" + id;
+    const std::string stores = id.empty() ? std::string() : FileStreamsLocal::StoresFolder();
+    return stores.empty() ? std::string() : stores + "/" + id;
 }
 
 void RemoveStreamStore(const std::string& inStoreFolder)

@@ -65,6 +65,10 @@ DWORD ResolvePath(LPCWSTR inPath, PathInfo& outInfo);
 int FindEntry(const std::string& inFolder, const std::u16string& inName, std::string& outLinuxName,
               struct stat& outStat);
 
+// Whether the Linux folder lies below the layer's root, as the settings
+// spell both.
+bool LiesBelowRoot(const std::string& inFolder);
+
 // Whether the drive letter is connected to a network share (not mapped to a
 // local folder).
 bool IsNetworkDrive(char16_t inLetter);
@@ -140,6 +144,15 @@ int ReplaceWithWritten(int inFd, const std::string& inWritten, const std::string
 DWORD CreateFolder(LPCWSTR inPath, mode_t inMode);
 
 // ---- Folders of the machine (ShellFolders.cpp) ------------------------------
+
+// Drive C:'s folder, and the layer's root when the folder lies below it,
+// made where a fresh machine lacks them: the root the calling user's alone
+// (mode 0700), drive C:'s folder open to every user of the root (0755),
+// whatever the umask. Something else than a folder in the place of either,
+// or a root at the user's default place that is not hers, is refused with
+// ERROR_UNTRUSTED_MOUNT_POINT, whose text names it; else the error of the
+// failed call (a read-only medium, no room).
+DWORD MakeSystemDrive();
 
 // Makes a folder that Windows has for the system or the user (a special
 // folder, the temporary folder) and the folders above it, down from the

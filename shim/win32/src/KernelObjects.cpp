@@ -387,15 +387,22 @@ DWORD OpenObjectFolder(char (&outPath)[PATH_MAX], size_t inRoomForLeaf, uid_t& o
     const int top = SharedFolders::OpenTop(outPath, true, SharedFolders::cPrivateRootMode, rootStatus, error);
     if (top < 0)
         return error;
+    // The user's default root is reached through its folder held, not by
+    // its path again.
+    if (!SharedFolders::ReachRootInPlace(outPath, sizeof outPath - sizeof cFolder - room)) {
+        close(top);
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
+    const size_t rootLength = std::strlen(outPath);
     outRootOwner = rootStatus.st_uid;
-    std::memcpy(outPath + root.size(), cFolder, sizeof cFolder);
+    std::memcpy(outPath + rootLength, cFolder, sizeof cFolder);
     const int kernel =
         SharedFolders::OpenShared(top, rootStatus.st_uid, cFolder + 1, outPath, 01777, true, kernelStatus, error);
     close(top);
     if (kernel < 0)
         return error;
     // The store of the objects, in the same step.
-    const size_t length = root.size() + sizeof cFolder - 1;
+    const size_t length = rootLength + sizeof cFolder - 1;
     std::memcpy(outPath + length, cStoreLeaf, sizeof cStoreLeaf);
     const int store =
         SharedFolders::OpenShared(kernel, rootStatus.st_uid, cStoreLeaf + 1, outPath, 01777, true, storeStatus, error);

@@ -6,6 +6,8 @@
 
 #include "AsciiCase.h"
 #include "FileSystem.h"
+#include "HeldRoot.h"
+#include "SharedFolders.h"
 
 namespace Win32Shim {
 
@@ -39,6 +41,10 @@ bool ToLinuxPath(const std::u16string& inWindowsPath, std::string& outLinuxPath)
     std::string root = drive->LinuxFolder;
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
+    // A drive in the user's default root is reached through the root's
+    // folder held, and not where the root is not hers.
+    if (SharedFolders::ReachRoot(root) != ERROR_SUCCESS)
+        return false;
     // Names of existing folders and files are found as the layer finds them,
     // ignoring case ("System32" reaches a stored "system32"); from the first
     // missing one on the names are taken as given.
@@ -68,8 +74,10 @@ bool ToLinuxPath(const std::u16string& inWindowsPath, std::string& outLinuxPath)
     return true;
 }
 
-std::u16string ToWindowsPath(const std::string& inLinuxPath)
+std::u16string ToWindowsPath(const std::string& inPath)
 {
+    // A path through the user's default root held, as the settings spell it.
+    const std::string linuxPath = HeldRoot::Shown(inPath);
     const Drive* best = nullptr;
     size_t bestLength = 0;
     for (const Drive& drive : GetSettings().Drives) {
@@ -77,8 +85,8 @@ std::u16string ToWindowsPath(const std::string& inLinuxPath)
         while (root.size() > 1 && root.back() == '/')
             root.pop_back();
         const bool matches = root == "/" ||
-            (inLinuxPath.compare(0, root.size(), root) == 0 &&
-             (inLinuxPath.size() == root.size() || inLinuxPath[root.size()] == '/'));
+            (linuxPath.compare(0, root.size(), root) == 0 &&
+             (linuxPath.size() == root.size() || linuxPath[root.size()] == '/'));
         const size_t length = root == "/" ? 0 : root.size();
         if (matches && (!best || length > bestLength)) {
             best = &drive;
@@ -86,8 +94,8 @@ std::u16string ToWindowsPath(const std::string& inLinuxPath)
         }
     }
     if (!best)
-        return ToUtf16(inLinuxPath);
-    std::string rest = inLinuxPath.substr(bestLength);
+        return ToUtf16(linuxPath);
+    std::string rest = linuxPath.substr(bestLength);
     for (char& c : rest)
         if (c == '/')
             c = '\\';

@@ -31,6 +31,7 @@
 #include "CommandLine.h"
 #include "FileSystem.h"
 #include "HandleTable.h"
+#include "HeldRoot.h"
 #include "KernelObjects.h"
 #include "ProcFs.h"
 #include "ProcessObjects.h"
@@ -570,7 +571,10 @@ BOOL StartProcess(const std::u16string& inApplication, const std::u16string& inC
     }
 
     // The program receives the command line's arguments; its own name is its
-    // Linux path, which Linux programs expect there.
+    // Linux path, which Linux programs expect there (where the kernel has it:
+    // not through the folder of the user's default root that this process
+    // holds, which the program does not).
+    program = HeldRoot::KernelPath(program);
     std::vector<std::string> arguments{program};
     for (size_t i = 1; i < words.size(); ++i)
         arguments.push_back(ToUtf8(words[i]));

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "SecurityTokens.h"
+#include "SharedFolders.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimShell.h"
 #include "shim/winbase.h"
@@ -42,6 +43,9 @@ bool HasBin(const std::u16string& inVolumeRoot, const std::string& inVolumeFolde
     std::string root = GetSettings().RootFolder;
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
+    // The volume's folder is reached as the layer reaches the root.
+    if (SharedFolders::ReachRoot(root) != ERROR_SUCCESS)
+        return false;
     return inVolumeFolder.size() > root.size() && inVolumeFolder.compare(0, root.size(), root) == 0 &&
            inVolumeFolder[root.size()] == '/';
 }

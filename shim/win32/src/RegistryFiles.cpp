@@ -17,6 +17,7 @@
 
 #include "FileSystem.h"
 #include "FolderListing.h"
+#include "HeldRoot.h"
 #include "LockWait.h"
 #include "NoLocks.h"
 #include "ObjectBusy.h"
@@ -186,7 +187,8 @@ void TellPassedOver(const std::string& inPath, const std::string& inWhy)
     static std::atomic<bool> sTold{false};
     if (sTold.exchange(true))
         return;
-    const std::string text = "win32shim: " + inPath + " is not read as this computer's registry: " + inWhy +
+    const std::string text = "win32shim: " + HeldRoot::Shown(inPath) + " is not read as this computer's registry: " +
+                             inWhy +
                              ". The machine's keys are taken to be those of a fresh system. Only root or the owner " +
                              "of the layer's root keeps them there; an administrator removes what is there and runs " +
                              "the command win32shim-share-root " + GetSettings().RootFolder + ".\n";
@@ -202,9 +204,12 @@ void PassOver(HiveState& ioHive, const std::string& inWhy)
     TellPassedOver(ioHive.FolderPath, inWhy);
 }
 
+// Writes the text on the standard error, the user's default root named as
+// the settings spell it.
 void Tell(const std::string& inText)
 {
-    const ssize_t written = write(2, inText.data(), inText.size());
+    const std::string text = HeldRoot::Shown(inText);
+    const ssize_t written = write(2, text.data(), text.size());
     (void)written;
 }
 
@@ -249,6 +254,9 @@ DWORD LocateMachine(HiveState& ioHive)
         PassOver(ioHive, "users other than its owner may replace what the layer's root holds");
         return ERROR_SUCCESS;
     }
+    // The user's default root is reached through its folder held.
+    if (SharedFolders::ReachRoot(ioHive.FolderPath) != ERROR_SUCCESS)
+        return ERROR_UNTRUSTED_MOUNT_POINT;
     const uid_t self = geteuid();
     ScopedDescriptor folder(openat(rootFolder.Get(), cMachineFolder, cFolderFlags));
     if (!folder && errno == ENOENT && self == rootStatus.st_uid) {
@@ -1021,6 +1029,8 @@ LONG TakeEarlierKeys(HiveStates& ioStates)
     *end++ = '/';
     end = static_cast<char*>(std::memcpy(end, cMachineHive, hiveLength)) + hiveLength;
     *end = '\0';
+    if (!SharedFolders::ReachRootInPlace(path, sizeof path))
+        return ERROR_SUCCESS;
     struct stat named {};
     if (lstat(path, &named) != 0)
         return ERROR_SUCCESS;  // nothing kept there now

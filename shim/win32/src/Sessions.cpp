@@ -92,9 +92,10 @@ void ParseSessionList(const std::string& inText, std::vector<SessionEntry>& outS
 ListFound ReadSessionFile(std::vector<SessionEntry>& outSessions)
 {
     const std::string path = SessionFile();
-    if (SharedFolders::CheckDefaultRoot(GetSettings().RootFolder.c_str()) != ERROR_SUCCESS)
+    std::string root = GetSettings().RootFolder;
+    if (SharedFolders::ReachRoot(root) != ERROR_SUCCESS)
         return Refuse(path, "the folder it is in lies in the user's default root, which is not the user's own");
-    const int top = open(GetSettings().RootFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int top = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (top < 0)
         return ListFound::Missing;
     struct stat rootStatus {};

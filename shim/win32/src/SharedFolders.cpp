@@ -14,7 +14,8 @@
 #include <new>
 
 #include "FileSystem.h"
-#include "GroupMembers.h"
+#include "FolderWay.h"
+#include "HeldRoot.h"
 #include "KernelObjects.h"
 #include "ScopedDescriptor.h"
 #include "shim/Win32Shim.h"
@@ -25,6 +26,9 @@ namespace Win32Shim {
 namespace SharedFolders {
 
 namespace SharedFoldersLocal {
+
+using FolderWay::Writers;
+using FolderWay::WritersOf;
 
 // Why a shared folder, or the user's default root, was refused. The ones
 // after NotWritable are the default root's own: what is at the place is the
@@ -40,30 +44,17 @@ enum class Refusal {
     LinkInOpenFolder,
     // The user's link, in a folder only she may write in, leading to no
     // folder, to another user's, to one of hers that others may write in,
-    // or to one that others may replace.
+    // or along a way that another user could change.
     LinkToNothing,
     LinkToOthers,
     LinkToOpenFolder,
-    LinkToReplaceable,
+    LinkWay,
+    // The way to the place (the folders it lies in) has a step that another
+    // user could change.
+    Way,
     // The place is missing, and the folder it lies in is not the user's to
     // make entries in.
     CannotMake,
-};
-
-// Who other than the calling user may write in a folder: every user, or its
-// group, where another user is in it or where a group is not taken as the
-// user's alone (see WritersOf).
-struct Writers {
-    bool Everyone = false;
-    bool Group = false;
-    // Where its group may write in it: whether another user is in that
-    // group, the group's number and that user's name (empty where the
-    // databases could not be read whole).
-    bool GroupOthers = false;
-    gid_t GroupId = 0;
-    char Member[64] = {};
-
-    explicit operator bool() const { return Everyone || Group; }
 };
 
 // What else a refusal of the user's default root tells.
@@ -71,9 +62,8 @@ struct RootDetails {
     // Where the user's link leads.
     char Target[PATH_MAX] = {};
     // The folder the place lies in (CannotMake, OthersMayWrite,
-    // LinkInOpenFolder), or the one the link's folder lies in
-    // (LinkToReplaceable); its owner, or that of the folder the link leads
-    // to (LinkToOthers).
+    // LinkInOpenFolder, LinkWay); its owner, or that of the folder the link
+    // leads to (LinkToOthers).
     char Folder[PATH_MAX] = {};
     uid_t OtherOwner = 0;
     bool FolderMissing = false;
@@ -82,6 +72,10 @@ struct RootDetails {
     // A link of the user's in a folder others may write in leads to a
     // folder that would be the user's own root (Target).
     bool TargetOwn = false;
+    // The step of the way that another user could change (Way, LinkWay),
+    // and whether the sticky bit on it would make the place pass.
+    FolderWay::Step Way;
+    bool WayMends = false;
 };
 
 // The last refusal of this process, for the error's text. Fixed storage:
@@ -107,6 +101,13 @@ RefusalRecord& TheRecord()
     return *record;
 }
 
+// Details that tell nothing yet.
+void Clean(RootDetails& outDetails)
+{
+    static const RootDetails cNoDetails;
+    outDetails = cNoDetails;
+}
+
 DWORD Refuse(const char* inPath, Refusal inReason, bool inDefaultRoot = false, uid_t inOwner = 0,
              const RootDetails* inDetails = nullptr, const Writers* inInRoot = nullptr)
 {
@@ -117,7 +118,10 @@ DWORD Refuse(const char* inPath, Refusal inReason, bool inDefaultRoot = false, u
     std::strncpy(record.Path, inPath, sizeof record.Path - 1);
     record.DefaultRoot = inDefaultRoot;
     record.Owner = inOwner;
-    record.Details = inDetails ? *inDetails : RootDetails();
+    if (inDetails)
+        record.Details = *inDetails;
+    else
+        Clean(record.Details);
     record.BelowDefaultRoot = inInRoot != nullptr;
     record.InRoot = inInRoot ? *inInRoot : Writers();
     return ERROR_UNTRUSTED_MOUNT_POINT;
@@ -134,41 +138,114 @@ bool StatusOf(int inFolder, struct stat& outStatus, DWORD& outError)
     return false;
 }
 
-// The length of the settings' root in inPath where that root is the user's
-// default place (Settings::DefaultRootFolder) and inPath is it or lies below
-// it; 0 otherwise. Allocates nothing.
-size_t DefaultRootLength(const char* inPath)
+// The path without separators at its end, nor "." names there (outPath:
+// PATH_MAX); false where it does not fit.
+bool Trimmed(const char* inPath, char* outPath)
 {
-    const Settings& settings = GetSettings();
-    const std::string& place = settings.DefaultRootFolder;
-    const std::string& root = settings.RootFolder;
-    size_t length = place.size();
-    while (length > 1 && place[length - 1] == '/')
-        --length;
-    size_t rootLength = root.size();
-    while (rootLength > 1 && root[rootLength - 1] == '/')
-        --rootLength;
-    if (length <= 1 || rootLength != length || root.compare(0, length, place, 0, length) != 0 ||
-        std::strncmp(inPath, place.data(), length) != 0 || (inPath[length] != '\0' && inPath[length] != '/'))
-        return 0;
-    return length;
+    size_t length = std::strlen(inPath);
+    if (length >= PATH_MAX)
+        return false;
+    std::memcpy(outPath, inPath, length + 1);
+    for (;;) {
+        while (length > 1 && outPath[length - 1] == '/')
+            outPath[--length] = '\0';
+        const bool dot = length >= 2 && outPath[length - 1] == '.' && outPath[length - 2] == '/';
+        if (!dot || length == 2)
+            return true;
+        outPath[--length] = '\0';
+    }
 }
 
-// Who other than the calling user may write in a folder (its status): every
-// user, or its group. Its group is the user's alone where no other user is
-// in it; it counts as such only where inGroupMayBeHers (the folder lies where
-// only the user may write). In a place that others may write in, a folder
-// is the user's only where no one but its owner may write in it.
-Writers WritersOf(const struct stat& inStatus, bool inGroupMayBeHers)
+// Whether two paths name one place: the same name in the same folder (its
+// device and inode, however the way to it is spelled).
+bool SamePlace(const char* inFirst, const char* inSecond)
 {
-    Writers writers;
-    writers.Everyone = (inStatus.st_mode & S_IWOTH) != 0;
-    writers.GroupId = inStatus.st_gid;
-    if ((inStatus.st_mode & S_IWGRP) != 0) {
-        writers.GroupOthers = GroupMembers::OthersIn(inStatus.st_gid, writers.Member, sizeof writers.Member);
-        writers.Group = writers.GroupOthers || !inGroupMayBeHers;
+    char first[PATH_MAX];
+    char second[PATH_MAX];
+    if (inSecond[0] == '\0' || !Trimmed(inFirst, first) || !Trimmed(inSecond, second))
+        return false;
+    if (std::strcmp(first, second) == 0)
+        return true;
+    char* firstSlash = std::strrchr(first, '/');
+    char* secondSlash = std::strrchr(second, '/');
+    const char* firstLeaf = firstSlash ? firstSlash + 1 : first;
+    const char* secondLeaf = secondSlash ? secondSlash + 1 : second;
+    if (std::strcmp(firstLeaf, secondLeaf) != 0 || firstLeaf[0] == '\0' || std::strcmp(firstLeaf, "..") == 0 ||
+        std::strcmp(firstLeaf, ".") == 0)
+        return false;
+    // The folders the names lie in: "." without a separator, "/" for one
+    // at the beginning.
+    const auto folderOf = [](char* ioPath, char* inSlash) -> const char* {
+        if (!inSlash)
+            return ".";
+        if (inSlash == ioPath)
+            return "/";
+        *inSlash = '\0';
+        return ioPath;
+    };
+    struct stat firstFolder {};
+    struct stat secondFolder {};
+    return stat(folderOf(first, firstSlash), &firstFolder) == 0 &&
+           stat(folderOf(second, secondSlash), &secondFolder) == 0 && firstFolder.st_dev == secondFolder.st_dev &&
+           firstFolder.st_ino == secondFolder.st_ino;
+}
+
+// Whether the settings' root is the user's default place
+// (Settings::DefaultRootFolder) in any spelling. The answer is kept for the
+// settings it was given for. Allocates nothing.
+bool RootIsDefaultPlace()
+{
+    struct Answer {
+        std::mutex Lock;
+        bool Known = false;
+        bool Same = false;
+        char Root[PATH_MAX] = {};
+        char Place[PATH_MAX] = {};
+    };
+    alignas(Answer) static unsigned char storage[sizeof(Answer)];
+    static Answer* answer = new (storage) Answer;
+    const Settings& settings = GetSettings();
+    const std::string& root = settings.RootFolder;
+    const std::string& place = settings.DefaultRootFolder;
+    std::lock_guard<std::mutex> guard(answer->Lock);
+    if (answer->Known && root == answer->Root && place == answer->Place)
+        return answer->Same;
+    const bool same = SamePlace(root.c_str(), place.c_str());
+    answer->Known = root.size() < PATH_MAX && place.size() < PATH_MAX;
+    if (answer->Known) {
+        std::memcpy(answer->Root, root.c_str(), root.size() + 1);
+        std::memcpy(answer->Place, place.c_str(), place.size() + 1);
+        answer->Same = same;
     }
-    return writers;
+    return same;
+}
+
+// The settings' root as this process spells it: without separators or "."
+// names at its end (outRoot: PATH_MAX); false where it does not fit.
+bool SpelledRoot(char* outRoot)
+{
+    return Trimmed(GetSettings().RootFolder.c_str(), outRoot);
+}
+
+// The length of the settings' root in inPath where that root is the user's
+// default place and inPath is it or lies below it, spelled as the settings
+// spell it or through the folder this process holds (HeldRoot); 0
+// otherwise. Allocates nothing.
+size_t DefaultRootLength(const char* inPath)
+{
+    if (!RootIsDefaultPlace())
+        return 0;
+    const size_t held = HeldRoot::NameLength(inPath);
+    if (held != 0)
+        return held;
+    char root[PATH_MAX];
+    if (!SpelledRoot(root))
+        return 0;
+    const size_t length = std::strlen(root);
+    if (length == 0 || std::strncmp(inPath, root, length) != 0 ||
+        (inPath[length] != '\0' && inPath[length] != '/' && !(length == 1 && root[0] == '/')))
+        return 0;
+    return length;
 }
 
 // Whether a folder (its status) is one that only the calling user may write
@@ -195,196 +272,336 @@ bool FolderOf(const char* inPath, char* outFolder)
     return true;
 }
 
-// The path of an open file as the kernel has it (outPath: PATH_MAX); empty
-// where it cannot be had.
-void PathOf(int inFile, char* outPath)
-{
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", inFile);
-    const ssize_t length = readlink(link, outPath, PATH_MAX - 1);
-    outPath[length > 0 ? length : 0] = '\0';
-}
-
-// Where a link at inPath with the text inText leads, as the link says it, a
-// relative one taken from the folder the link lies in (outPath: PATH_MAX);
+// Where a link in the folder inFolder with the text inText leads, as the
+// link says it, a relative one taken from that folder (outPath: PATH_MAX);
 // empty where there is no text or it does not fit.
-void LinkText(const char* inPath, const char* inText, char* outPath)
+void LinkText(const char* inFolder, const char* inText, char* outPath)
 {
     outPath[0] = '\0';
     const size_t length = std::strlen(inText);
     if (length == 0)
         return;
-    const char* slash = std::strrchr(inPath, '/');
-    const size_t folder = inText[0] == '/' || !slash ? 0 : static_cast<size_t>(slash - inPath) + 1;
-    if (folder + length >= PATH_MAX)
+    const size_t folder = inText[0] == '/' ? 0 : std::strlen(inFolder);
+    const bool separator = folder > 0 && inFolder[folder - 1] != '/';
+    if (folder + separator + length >= PATH_MAX)
         return;
-    std::memcpy(outPath, inPath, folder);
-    std::memcpy(outPath + folder, inText, length + 1);
+    std::memcpy(outPath, inFolder, folder);
+    if (separator)
+        outPath[folder] = '/';
+    std::memcpy(outPath + folder + separator, inText, length + 1);
 }
 
-// Whether a user other than the calling one could put another folder in the
-// place of the open folder: the folder it lies in is another user's (root
-// aside), or others may write in it without the sticky bit. Where they
-// could, that folder's path (PATH_MAX) and owner are given.
-bool OthersMayReplaceOpen(int inFolder, char* outParent, uid_t& outOwner)
+// Refuses to make the user's default root at inPath, whose folder
+// (inFolderMissing, else of inFolderOwner) she may not make entries in: the
+// text names that folder and whose it is (told in ioDetails).
+DWORD RefuseMaking(RootDetails& ioDetails, const char* inPath, bool inFolderMissing, uid_t inFolderOwner)
 {
-    const ScopedDescriptor parent(openat(inFolder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat status {};
-    const bool known = parent && fstat(parent.Get(), &status) == 0;
-    const uid_t self = geteuid();
-    const bool others = known && ((status.st_uid != self && status.st_uid != 0) ||
-                                  (WritersOf(status, true) && (status.st_mode & S_ISVTX) == 0));
-    if (others) {
-        PathOf(parent.Get(), outParent);
-        outOwner = status.st_uid;
-    }
-    return others;
-}
-
-// Refuses to make the user's default root at ioPath, whose folder she may
-// not make entries in: the text names that folder and whose it is.
-DWORD RefuseMaking(const char* inPath)
-{
-    RootDetails details;
+    RootDetails& details = ioDetails;
     FolderOf(inPath, details.Folder);
-    struct stat folder {};
-    details.FolderMissing = stat(details.Folder, &folder) != 0;
-    details.OtherOwner = folder.st_uid;
+    details.FolderMissing = inFolderMissing;
+    details.OtherOwner = inFolderOwner;
     return Refuse(inPath, Refusal::CannotMake, true, geteuid(), &details);
 }
 
-// The user's default root at inPath is a link: inLink, found in inFolder,
-// both open only to be looked at (O_PATH), with their statuses. It is
+// Where the user's default place lies: the folder it lies in, open and
+// judged as a step of the way to it, with its status and path, and the
+// place's name in it.
+struct Place {
+    int Folder;
+    const struct stat& FolderStatus;
+    const char* FolderPath;
+    const char* Leaf;
+};
+
+// The room the judgement of the user's default root works in: fixed
+// storage, used under the lock of OpenHeldRoot (one judgement at a time),
+// so that the first call may come from a thread with a small stack. The
+// ends of the ways walked (the place's, her link's) and what a refusal of
+// each would tell.
+struct Workspace {
+    char Root[PATH_MAX];
+    char Start[PATH_MAX];
+    char Text[PATH_MAX];
+    FolderWay::End PlaceEnd;
+    FolderWay::End LinkEnd;
+    RootDetails PlaceDetails;
+    RootDetails LinkDetails;
+
+    // Ready for a judgement: nothing of an earlier one left open or told.
+    void Clear()
+    {
+        for (FolderWay::End* end : {&PlaceEnd, &LinkEnd}) {
+            end->Folder.Reset();
+            end->Entry.Reset();
+        }
+        Clean(PlaceDetails);
+        Clean(LinkDetails);
+    }
+};
+
+Workspace& TheWorkspace()
+{
+    alignas(Workspace) static unsigned char storage[sizeof(Workspace)];
+    static Workspace* workspace = new (storage) Workspace;
+    return *workspace;
+}
+
+// The user's default root at inPath is a link: inLink, found in the folder
+// of inPlace, open only to be looked at (O_PATH), with its status. It is
 // followed only where it is the user's own: her link (which no other user
-// can have made or change) in a folder only she may write in, leading to a
-// folder of hers that no other user may write in and in whose place no
-// other user can put another. Anything else is refused, the text naming
-// where the link leads and what keeps it from being used. Another user's
-// link is not followed even for the text: it could lead where an open
-// waits for that user (a file system of its own). Hers is followed as the
-// text read from the link looked at says, from the folder it was found in.
-int OpenOwnLink(const char* inPath, int inFolder, const struct stat& inFolderStatus, int inLink,
+// can have made or change) in a folder only she may write in, leading
+// along a way that no other user can change (FolderWay) to a folder of
+// hers that no other user may write in. Anything else is refused, the text
+// naming where the link leads and what keeps it from being used. Another
+// user's link is not followed even for the text: it could lead where an
+// open waits for that user (a file system of its own). Hers is followed as
+// the text read from the link looked at says, from the folder it was found
+// in, and what it leads to is opened in the last folder of that way.
+int OpenOwnLink(Workspace& ioWork, const char* inPath, const Place& inPlace, int inLink,
                 const struct stat& inLinkStatus, struct stat& outStatus, DWORD& outError)
 {
     const uid_t self = geteuid();
-    RootDetails details;
+    RootDetails& details = ioWork.LinkDetails;
+    Clean(details);
     if (inLinkStatus.st_uid != self) {
-        outError = Refuse(inPath, Refusal::Link, true, inLinkStatus.st_uid, &details);
+        outError = Refuse(inPath, Refusal::Link, true, inLinkStatus.st_uid);
         return -1;
     }
-    char text[PATH_MAX];
-    const ssize_t length = readlinkat(inLink, "", text, sizeof text - 1);
+    char* const text = ioWork.Text;
+    const ssize_t length = readlinkat(inLink, "", text, PATH_MAX - 1);
     text[length > 0 ? length : 0] = '\0';
-    ScopedDescriptor target(length > 0 ? openat(inFolder, text, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
-    struct stat status {};
-    if (target && fstat(target.Get(), &status) != 0)
-        target.Reset();
-    if (target)
-        PathOf(target.Get(), details.Target);
+    const bool absolute = text[0] == '/';
+    const ScopedDescriptor from(absolute ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                         : fcntl(inPlace.Folder, F_DUPFD_CLOEXEC, 0));
+    FolderWay::End& end = ioWork.LinkEnd;
+    end.Folder.Reset();
+    end.Entry.Reset();
+    const int walked = length > 0 && from ? FolderWay::Walk(from.Get(), absolute ? "/" : inPlace.FolderPath, text,
+                                                            {true, false}, end, details.Way)
+                                          : ENOENT;
+    const bool folder = walked == 0 && end.Entry && S_ISDIR(end.EntryStatus.st_mode);
+    const struct stat& status = end.EntryStatus;
+    if (folder)
+        std::memcpy(details.Target, end.EntryPath, sizeof details.Target);
     else
-        LinkText(inPath, text, details.Target);
-    const bool ownTarget = target && status.st_uid == self && !WritersOf(status, true);
-    FolderOf(inPath, details.Folder);
+        LinkText(inPlace.FolderPath, text, details.Target);
+    const bool refusedWay = details.Way.Why != FolderWay::Fault::None;
+    // What the link leads to would be the user's own root, the way to it
+    // aside.
+    const bool ownTarget = folder && status.st_uid == self && !WritersOf(status, true);
+    std::memcpy(details.Folder, inPlace.FolderPath, sizeof details.Folder);
     Refusal reason;
-    if (!OnlyHersToWrite(inFolderStatus)) {
+    if (!OnlyHersToWrite(inPlace.FolderStatus)) {
         reason = Refusal::LinkInOpenFolder;
-        char parent[PATH_MAX];
-        uid_t parentOwner = 0;
-        details.TargetOwn = ownTarget && !OthersMayReplaceOpen(target.Get(), parent, parentOwner);
-    } else if (!target) {
+        details.TargetOwn = ownTarget && !refusedWay;
+    } else if (refusedWay) {
+        reason = Refusal::LinkWay;
+        details.WayMends = details.Way.StickyMends && ownTarget;
+    } else if (!folder) {
         reason = Refusal::LinkToNothing;
     } else if (status.st_uid != self) {
         reason = Refusal::LinkToOthers;
         details.OtherOwner = status.st_uid;
     } else if ((details.Found = WritersOf(status, true))) {
         reason = Refusal::LinkToOpenFolder;
-    } else if (OthersMayReplaceOpen(target.Get(), details.Folder, details.OtherOwner)) {
-        reason = Refusal::LinkToReplaceable;
     } else {
-        outStatus = status;
-        return target.Release();
+        const int target = openat(end.Entry.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (target < 0) {
+            outError = KernelObjects::ErrorFromErrno(errno);
+            return -1;
+        }
+        if (!StatusOf(target, outStatus, outError))
+            return -1;
+        return target;
     }
     outError = Refuse(inPath, reason, true, inLinkStatus.st_uid, &details);
     return -1;
 }
 
-// Opens the user's default root (ioPath), made (mode 0700 whatever the
-// umask) where it is missing and inMake is set. It is used only where it is
-// the user's own, judged by who else could have put it there or can change
-// it, as another user may have taken its place first: a folder of the
-// calling user's that no other user may write in, its group counting as
-// hers where no other user is in it and the place lies in a folder only she
-// may write in (her home), where her own link to such a folder is followed
-// too (OpenOwnLink); in a folder that others may write in (the system's
-// temporary folder), only a real folder that no one but its owner may write
-// in. The folder the place lies in is held open while what is there is
-// opened in it and judged, so both are the ones looked at. Anything else is
-// refused (ERROR_UNTRUSTED_MOUNT_POINT, recorded with its owner and what
-// keeps it from being used for the error's text) before anything is read or
-// written there, as is a place whose folder the user may not make it in.
+// Opens the user's default root at inPath in the folder of inPlace, made
+// (mode 0700 whatever the umask) where it is missing and inMake is set. It
+// is used only where it is the user's own, judged by who else could have
+// put it there or can change it, as another user may have taken its place
+// first: a folder of the calling user's that no other user may write in,
+// its group counting as hers where no other user is in it and the place
+// lies in a folder only she may write in (her home), where her own link to
+// such a folder is followed too (OpenOwnLink); in a folder that others may
+// write in (the system's temporary folder), only a real folder that no one
+// but its owner may write in. What is there is opened in the folder held
+// open and judged, so both are the ones looked at. Anything else is refused
+// (ERROR_UNTRUSTED_MOUNT_POINT, recorded with its owner and what keeps it
+// from being used for the error's text) before anything is read or written
+// there, as is a place whose folder the user may not make it in.
+// outGroupMayBeHers: whether the group of the folder opened counts as hers.
 // Allocates nothing of the layer's. A descriptor, or -1 with outError set.
-int OpenDefaultRoot(char* ioPath, bool inMake, struct stat& outStatus, DWORD& outError)
+int OpenPlace(Workspace& ioWork, const char* inPath, const Place& inPlace, bool inMake, struct stat& outStatus,
+              DWORD& outError, bool& outGroupMayBeHers)
 {
     const int cFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    const int cLookFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     const uid_t self = geteuid();
-    // The default place is a path of a folder (DefaultRootFolder).
-    char folderPath[PATH_MAX];
-    if (!FolderOf(ioPath, folderPath)) {
-        outError = KernelObjects::ErrorFromErrno(ENAMETOOLONG);
-        return -1;
-    }
-    const char* leaf = std::strrchr(ioPath, '/') + 1;
-    ScopedDescriptor place(open(folderPath, cLookFlags));
-    int folder = place ? openat(place.Get(), leaf, cFlags) : -1;
+    int folder = openat(inPlace.Folder, inPlace.Leaf, cFlags);
     int openError = folder < 0 ? errno : 0;
+    bool made = false;
     if (folder < 0 && openError == ENOENT && inMake) {
-        if (!MakeFolders(ioPath, cPrivateRootMode)) {
+        made = mkdirat(inPlace.Folder, inPlace.Leaf, cPrivateRootMode & 0700) == 0;
+        if (!made && errno != EEXIST) {
             const int makeError = errno;
-            outError = makeError == EACCES || makeError == EPERM ? RefuseMaking(ioPath)
-                                                                 : KernelObjects::ErrorFromErrno(makeError);
+            outError = makeError == EACCES || makeError == EPERM
+                           ? RefuseMaking(ioWork.LinkDetails, inPath, false, inPlace.FolderStatus.st_uid)
+                           : KernelObjects::ErrorFromErrno(makeError);
             return -1;
         }
-        if (!place)
-            place.Reset(open(folderPath, cLookFlags));
-        folder = place ? openat(place.Get(), leaf, cFlags) : -1;
+        folder = openat(inPlace.Folder, inPlace.Leaf, cFlags);
         openError = folder < 0 ? errno : 0;
     }
-    struct stat placeStatus {};
-    if (place && fstat(place.Get(), &placeStatus) != 0)
-        place.Reset();
     if (folder < 0) {
         // A link fails with ELOOP or ENOTDIR, a file with ENOTDIR, another
         // user's folder that the caller may not read with EACCES. What is
         // there is looked at without following it or opening it for reading.
         const ScopedDescriptor entry(
-            openError != ENOENT && place ? openat(place.Get(), leaf, O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
+            openError != ENOENT ? openat(inPlace.Folder, inPlace.Leaf, O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
         struct stat found {};
         if (!entry || fstat(entry.Get(), &found) != 0 || (S_ISDIR(found.st_mode) && found.st_uid == self)) {
             outError = KernelObjects::ErrorFromErrno(openError);
             return -1;
         }
-        if (S_ISLNK(found.st_mode))
-            return OpenOwnLink(ioPath, place.Get(), placeStatus, entry.Get(), found, outStatus, outError);
-        outError =
-            Refuse(ioPath, S_ISDIR(found.st_mode) ? Refusal::OtherOwner : Refusal::NotAFolder, true, found.st_uid);
+        if (S_ISLNK(found.st_mode)) {
+            outGroupMayBeHers = true;
+            return OpenOwnLink(ioWork, inPath, inPlace, entry.Get(), found, outStatus, outError);
+        }
+        outError = Refuse(inPath, S_ISDIR(found.st_mode) ? Refusal::OtherOwner : Refusal::NotAFolder, true,
+                          found.st_uid);
+        return -1;
+    }
+    // Made here, it is the user's alone whatever the umask.
+    if (made && fchmod(folder, cPrivateRootMode) != 0) {
+        outError = KernelObjects::ErrorFromErrno(errno);
+        close(folder);
         return -1;
     }
     if (!StatusOf(folder, outStatus, outError))
         return -1;
+    outGroupMayBeHers = OnlyHersToWrite(inPlace.FolderStatus);
     if (outStatus.st_uid == self && (outStatus.st_mode & (S_IWGRP | S_IWOTH)) == 0)
         return folder;
-    RootDetails details;
+    RootDetails& details = ioWork.LinkDetails;
+    Clean(details);
     if (outStatus.st_uid == self) {
-        std::memcpy(details.Folder, folderPath, sizeof details.Folder);
-        details.Found = WritersOf(outStatus, place && OnlyHersToWrite(placeStatus));
+        std::memcpy(details.Folder, inPlace.FolderPath, sizeof details.Folder);
+        details.Found = WritersOf(outStatus, outGroupMayBeHers);
         if (!details.Found)
             return folder;
     }
-    outError = Refuse(ioPath, outStatus.st_uid != self ? Refusal::OtherOwner : Refusal::OthersMayWrite, true,
+    outError = Refuse(inPath, outStatus.st_uid != self ? Refusal::OtherOwner : Refusal::OthersMayWrite, true,
                       outStatus.st_uid, &details);
     close(folder);
     return -1;
+}
+
+// Opens the user's default root, spelled inPath (without a separator at
+// its end), made where it is missing and inMake is set: the way to the
+// place is walked from the folder it starts at (the root folder, or the
+// current folder for a relative path) and judged step by step (FolderWay),
+// every missing folder on it made (mode 0755) where the root is to be made;
+// a way that another user could change is refused, the text naming the
+// step, before anything is read or written at the place. Then what is at
+// the place is judged (OpenPlace). Allocates nothing of the layer's. A
+// descriptor, or -1 with outError set.
+int OpenDefaultRoot(Workspace& ioWork, const char* inPath, bool inMake, struct stat& outStatus, DWORD& outError,
+                    bool& outGroupMayBeHers)
+{
+    const bool absolute = inPath[0] == '/';
+    char* const start = ioWork.Start;
+    std::strcpy(start, "/");
+    if (!absolute && !getcwd(start, PATH_MAX))
+        std::strcpy(start, ".");
+    const ScopedDescriptor from(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FolderWay::End& end = ioWork.PlaceEnd;
+    RootDetails& details = ioWork.PlaceDetails;
+    const int walked = from ? FolderWay::Walk(from.Get(), start, inPath, {false, inMake}, end, details.Way) : errno;
+    if (details.Way.Why != FolderWay::Fault::None) {
+        // Whether the sticky bit where it is missing would make the place
+        // pass: what is there is judged as it would be then (where it is
+        // missing, it would be made).
+        if (details.Way.StickyMends && walked == 0) {
+            struct stat assumed = end.FolderStatus;
+            if (std::strcmp(details.Way.Path, end.FolderPath) == 0)
+                assumed.st_mode |= S_ISVTX;
+            const Place place{end.Folder.Get(), assumed, end.FolderPath, end.Leaf};
+            struct stat status {};
+            DWORD error = ERROR_SUCCESS;
+            bool groupMayBeHers = false;
+            const ScopedDescriptor would(OpenPlace(ioWork, inPath, place, false, status, error, groupMayBeHers));
+            details.WayMends = would || error == ERROR_FILE_NOT_FOUND;
+        }
+        outError = Refuse(inPath, Refusal::Way, true, geteuid(), &details);
+        return -1;
+    }
+    if (walked != 0) {
+        // A folder on the way is missing, and the user may not make it.
+        outError = inMake && (walked == EACCES || walked == EPERM) ? RefuseMaking(details, inPath, true, 0)
+                                                                    : KernelObjects::ErrorFromErrno(walked);
+        return -1;
+    }
+    const Place place{end.Folder.Get(), end.FolderStatus, end.FolderPath, end.Leaf};
+    return OpenPlace(ioWork, inPath, place, inMake, outStatus, outError, outGroupMayBeHers);
+}
+
+// The settings' root at the user's default place, which this process holds
+// once it is found the user's own (HeldRoot): a new descriptor of the folder
+// held, whose own modes are looked at again (she may have opened it to
+// others since); else it is opened and judged (OpenDefaultRoot), made where
+// it is missing and inMake is set, and held. Allocates nothing of the
+// layer's. A descriptor, or -1 with outError set (ERROR_FILE_NOT_FOUND for
+// a root that is missing and not to be made).
+int OpenHeldRoot(bool inMake, struct stat& outStatus, DWORD& outError)
+{
+    static std::mutex sLock;
+    std::lock_guard<std::mutex> guard(sLock);
+    Workspace& work = TheWorkspace();
+    work.Clear();
+    char* const root = work.Root;
+    if (!SpelledRoot(root)) {
+        outError = ERROR_FILENAME_EXCED_RANGE;
+        return -1;
+    }
+    bool groupMayBeHers = false;
+    int folder = HeldRoot::Open(root, outStatus, groupMayBeHers);
+    if (folder >= 0) {
+        RootDetails& details = work.PlaceDetails;
+        details.Found = WritersOf(outStatus, groupMayBeHers);
+        if (outStatus.st_uid == geteuid() && !details.Found)
+            return folder;
+        close(folder);
+        FolderOf(root, details.Folder);
+        outError = Refuse(root, outStatus.st_uid != geteuid() ? Refusal::OtherOwner : Refusal::OthersMayWrite, true,
+                          outStatus.st_uid, &details);
+        return -1;
+    }
+    folder = OpenDefaultRoot(work, root, inMake, outStatus, outError, groupMayBeHers);
+    if (folder >= 0)
+        HeldRoot::Keep(root, folder, groupMayBeHers);
+    work.Clear();
+    return folder;
+}
+
+// A path at or below the user's default root (its first inRootLength bytes
+// the root) as the layer reaches it: through the folder held (outPath:
+// PATH_MAX). 1 once written so; 0 where no folder is held (the path is used
+// as it is); -1 where it does not fit.
+int ReachedPath(const char* inPath, size_t inRootLength, char* outPath)
+{
+    char root[PATH_MAX];
+    char name[HeldRoot::cNameSize];
+    if (!SpelledRoot(root) || !HeldRoot::Name(root, name))
+        return 0;
+    const size_t nameLength = std::strlen(name);
+    const size_t rest = std::strlen(inPath + inRootLength);
+    if (nameLength + rest >= PATH_MAX)
+        return -1;
+    std::memmove(outPath + nameLength, inPath + inRootLength, rest + 1);
+    std::memcpy(outPath, name, nameLength);
+    return 1;
 }
 
 }  // namespace SharedFoldersLocal
@@ -461,22 +678,28 @@ bool Refused(int inFolder, const struct stat& inStatus, uid_t inTopOwner, Refusa
 int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DWORD& outError)
 {
     using namespace SharedFoldersLocal;
-    // The user's default root, alone (a trailing separator would follow a
-    // link) and on the way to a folder below it.
+    // The user's default root, alone and on the way to a folder below it,
+    // which is then reached through the root's folder held.
     const size_t defaultRoot = DefaultRootLength(ioPath);
+    char reached[PATH_MAX];
+    char* path = ioPath;
     if (defaultRoot != 0) {
         const bool below = ioPath[defaultRoot + std::strspn(ioPath + defaultRoot, "/")] != '\0';
-        const char separator = ioPath[defaultRoot];
-        ioPath[defaultRoot] = '\0';
-        const int root = OpenDefaultRoot(ioPath, inMake, outStatus, outError);
-        ioPath[defaultRoot] = separator;
+        const int root = OpenHeldRoot(inMake, outStatus, outError);
         if (root < 0 || !below)
             return root;
         close(root);
+        const int how = ReachedPath(ioPath, defaultRoot, reached);
+        if (how < 0) {
+            outError = ERROR_FILENAME_EXCED_RANGE;
+            return -1;
+        }
+        if (how > 0)
+            path = reached;
     }
-    int folder = open(ioPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0 && errno == ENOENT && inMake && MakeFolders(ioPath, inMode))
-        folder = open(ioPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 && errno == ENOENT && inMake && MakeFolders(path, inMode))
+        folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         outError = errno == ENOTDIR ? Refuse(ioPath, Refusal::NotAFolder) : KernelObjects::ErrorFromErrno(errno);
         return -1;
@@ -501,41 +724,51 @@ bool IsDefaultRoot(const char* inPath)
     return length != 0 && inPath[length + std::strspn(inPath + length, "/")] == '\0';
 }
 
-DWORD CheckDefaultRoot(const char* inPath)
+DWORD ReachRoot(std::string& ioPath, bool inMake)
 {
     using namespace SharedFoldersLocal;
-    const size_t length = DefaultRootLength(inPath);
-    if (length == 0 || length >= PATH_MAX)
+    const size_t length = DefaultRootLength(ioPath.c_str());
+    if (length == 0)
         return ERROR_SUCCESS;
-    // A root once found the user's own stays so: no other user can rename
-    // or remove a folder of the user's in a sticky folder or in the user's
-    // home. Every path of the root is checked, so the verdict is kept.
-    static std::mutex sLock;
-    static char sOwnRoot[PATH_MAX] = {};
-    std::lock_guard<std::mutex> guard(sLock);
-    if (std::strncmp(sOwnRoot, inPath, length) == 0 && sOwnRoot[length] == '\0')
-        return ERROR_SUCCESS;
-    char root[PATH_MAX];
-    std::memcpy(root, inPath, length);
-    root[length] = '\0';
     struct stat status {};
     DWORD error = ERROR_SUCCESS;
-    const int folder = OpenDefaultRoot(root, false, status, error);
-    if (folder >= 0) {
-        close(folder);
-        std::memcpy(sOwnRoot, root, length + 1);
-    }
-    return folder < 0 && error == ERROR_UNTRUSTED_MOUNT_POINT ? error : ERROR_SUCCESS;
+    const int root = OpenHeldRoot(inMake, status, error);
+    if (root < 0)
+        return error == ERROR_UNTRUSTED_MOUNT_POINT ? error : ERROR_SUCCESS;
+    close(root);
+    char spelled[PATH_MAX];
+    char name[HeldRoot::cNameSize];
+    if (SpelledRoot(spelled) && HeldRoot::Name(spelled, name))
+        ioPath.replace(0, length, name);
+    return ERROR_SUCCESS;
+}
+
+bool ReachRootInPlace(char* ioPath, size_t inSize)
+{
+    using namespace SharedFoldersLocal;
+    const size_t length = DefaultRootLength(ioPath);
+    if (length == 0)
+        return true;
+    char reached[PATH_MAX];
+    const int how = ReachedPath(ioPath, length, reached);
+    if (how == 0)
+        return true;
+    if (how < 0 || std::strlen(reached) >= inSize)
+        return false;
+    std::strcpy(ioPath, reached);
+    return true;
 }
 
 int OpenShared(int inParent, uid_t inTopOwner, const char* inLeaf, const char* inPath, mode_t inMode, bool inMake,
-               struct stat& outStatus, DWORD& outError)
+               struct stat& outStatus, DWORD& outError, bool inMadeByCaller)
 {
     using namespace SharedFoldersLocal;
     const int cFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int folder = openat(inParent, inLeaf, cFlags);
+    bool made = inMadeByCaller;
     if (folder < 0 && errno == ENOENT && inMake) {
-        if (mkdirat(inParent, inLeaf, inMode) != 0 && errno != EEXIST) {
+        made = mkdirat(inParent, inLeaf, inMode & 0700) == 0;
+        if (!made && errno != EEXIST) {
             outError = KernelObjects::ErrorFromErrno(errno);
             return -1;
         }
@@ -559,10 +792,9 @@ int OpenShared(int inParent, uid_t inTopOwner, const char* inLeaf, const char* i
     }
     if (!StatusOf(folder, outStatus, outError))
         return -1;
-    // Made here, or left by the caller's process that was killed before it
-    // could give it its modes (made under the umask, it may keep the other
-    // users out).
-    if (inMake && outStatus.st_uid == geteuid() && (outStatus.st_mode & 07777) != inMode && fchmod(folder, inMode) == 0)
+    // Made here, it gets its modes whatever the umask; one found keeps its
+    // own (the layer opens no folder it did not make to other users).
+    if (made && outStatus.st_uid == geteuid() && fchmod(folder, inMode) == 0)
         outStatus.st_mode = (outStatus.st_mode & ~07777) | inMode;
     Refusal reason = Refusal::Link;
     if (Refused(folder, outStatus, inTopOwner, reason)) {
@@ -606,6 +838,40 @@ std::string ChmodText(const Writers& inWriters, const std::string& inFolder)
     return std::string("chmod ") + (inWriters.Group ? "g" : "") + (inWriters.Everyone ? "o" : "") + "-w " + inFolder;
 }
 
+// A step of the way to the user's default root that another user could
+// change, as the texts name it: the step, whose it is, and the user or
+// group who could change it.
+std::string WayText(const FolderWay::Step& inStep)
+{
+    const std::string path = inStep.Path;
+    const std::string owner = UserText(inStep.Owner);
+    switch (inStep.Why) {
+    case FolderWay::Fault::OthersFolder:
+        return "the folder " + path + " on the way belongs to " + owner + ", who could put something else in the " +
+               "place of " + inStep.Next;
+    case FolderWay::Fault::OpenFolder:
+        return "the folder " + path + " on the way belongs to " + owner + ", and " + WritersText(inStep.Others) +
+               " may write in it without the sticky bit, so they could put something else in the place of " +
+               inStep.Next;
+    case FolderWay::Fault::OthersEntry:
+        return path + " on the way belongs to " + owner + " and lies in a folder that other users may write in, " +
+               "so that user could put something else in its place";
+    case FolderWay::Fault::OthersLink:
+        return path + " on the way is a link that " + owner + " made, which is not followed";
+    case FolderWay::Fault::None:
+        break;
+    }
+    return std::string();
+}
+
+// The command that keeps the others from replacing what a folder of the
+// way holds (the step's only fault), and who runs it.
+std::string StickyText(const FolderWay::Step& inStep)
+{
+    const std::string command = std::string("chmod +t ") + inStep.Path;
+    return inStep.Owner == 0 && geteuid() != 0 ? command + ", which root runs," : command;
+}
+
 // The text of a refusal of the user's default root: the place, what is
 // there and whose it is, and the one step that mends it. What is the
 // user's own (her folder, her link and where it leads) is mended in place,
@@ -630,9 +896,9 @@ std::string DefaultRootText(const RefusalRecord& inRecord)
     const bool account = getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found;
     const std::string home = account ? "" : ", or HOME to a folder of this user's own, in which the root is then made";
     const std::string ownRoot = "Set WIN32SHIM_ROOT to a folder of this user's own" + home;
-    const std::string leadElsewhere =
-        "Let the link lead to a folder of this user's own that no other user may write in, or set WIN32SHIM_ROOT "
-        "to one.";
+    const std::string leadElsewhere = "Let the link lead to a folder of this user's own that no other user may " +
+                                      std::string("write in, on a way that no other user can change, such as one in ") +
+                                      details.Folder + " (where the link lies).";
     switch (inRecord.Reason) {
     case Refusal::OthersMayWrite: {
         std::string why = "belongs to this user, " + owner + ", but " + WritersText(details.Found) + " may write in it";
@@ -660,21 +926,25 @@ std::string DefaultRootText(const RefusalRecord& inRecord)
         return place + ownLink + ", leading to " + target + ", a folder of this user's in which " +
                WritersText(details.Found) + " may write" + nothingUntil +
                "no other user may write in it: " + ChmodText(details.Found, target) + keeps;
-    case Refusal::LinkToReplaceable: {
-        // The folder it lies in is another user's, or one that others may
-        // write in without the sticky bit.
-        const uid_t folderOwner = details.OtherOwner;
-        const bool othersFolder = folderOwner != inRecord.Owner && folderOwner != 0;
+    case Refusal::LinkWay: {
+        const FolderWay::Step& step = details.Way;
         const std::string folder = details.Folder;
-        return place + ownLink + ", leading to " + target + ", a folder of this user's in " + folder + ", which " +
-               (othersFolder ? "belongs to " + UserText(folderOwner)
-                             : "belongs to " + UserText(folderOwner) +
-                                   " and which other users may write in without the sticky bit") +
-               ", so that another user could put a folder in its place" + nothingUntil +
-               (folderOwner == inRecord.Owner
-                    ? "they cannot: chmod +t " + folder + keeps
-                    : std::string("it lies where no other user can replace it: move it into a folder of this ") +
-                          "user's own and let the link lead there.");
+        std::string mend;
+        if (details.WayMends)
+            mend = "no other user can change the way: " + StickyText(step) + keeps;
+        else
+            mend = std::string("the link leads where no other user can change the way: to a folder of this ") +
+                   "user's in " + folder + " (where the link lies), into which she moves what she keeps at " +
+                   target + ".";
+        return place + ownLink + ", leading to " + target + ", but " + WayText(step) + nothingUntil + mend;
+    }
+    case Refusal::Way: {
+        const FolderWay::Step& step = details.Way;
+        const std::string why = place + "lies where another user could change the way to it: " + WayText(step);
+        if (details.WayMends)
+            return why + nothingUntil + "no other user can change the way: " + StickyText(step) + keeps;
+        return why + ". Nothing of this user's is kept or read there. " + ownRoot +
+               ", on a way that no other user can change.";
     }
     case Refusal::CannotMake: {
         const std::string folder = details.Folder;

@@ -64,24 +64,32 @@ bool MakeFolders(char* ioPath, mode_t inLastMode = cTopFolderMode);
 // recorded for the error's text), or when users other than its owner may
 // write in it without the sticky bit (they could put another folder in
 // place of a shared one). A root at the user's default place
-// (Settings::DefaultRootFolder), which another user can take first, is
-// held to more, alone and on the way to a folder below it: it is made
-// private to the user (mode 0700) where it is missing, and used only where
-// it is the user's own, judged by who else could have put it there or can
-// change it. Where the place lies in a folder only she may write in (her
-// home), a folder of hers that no other user may write in, its group
+// (Settings::DefaultRootFolder, however the settings' root spells it),
+// which another user can take first, is held to more, alone and on the way
+// to a folder below it: it is made private to the user (mode 0700) where it
+// is missing, and used only where it is the user's own, judged by who else
+// could have put it there or can change any step of the way to it. The way
+// is walked from where it starts (the Linux root folder, or the current
+// folder for a relative root), each step opened in the one before without
+// following it, and every folder and link on it must be one that no other
+// user can replace, remove or change (FolderWay.h); a link of hers is
+// followed the same way. At the place, in a folder only she may write in
+// (her home): a folder of hers that no other user may write in, its group
 // counting as hers where no other user is in it, or her own link to such a
-// folder in whose place no other user can put another; where the place lies
-// in a folder that others may write in (the system's temporary folder),
-// only a real folder of hers that no one but its owner may write in.
-// Anything else there is refused before anything is read or written in it,
-// the text naming the place, whose it is, what keeps it from being used
-// and the one step that mends it (for what is hers, in place: it holds her
-// state). Below that root, a folder of hers whose group is hers alone is
-// not one that others may replace. A root that the settings name elsewhere
-// (WIN32SHIM_ROOT) is another user's where an administrator shares it
-// (PrepareRoot), and keeps the first rules. Allocates nothing of the
-// layer's. A descriptor, or -1 with outError set.
+// folder; where the place lies in a folder that others may write in (the
+// system's temporary folder), only a real folder of hers that no one but
+// its owner may write in. Anything else there is refused before anything
+// is read or written in it, the text naming the place, whose it is, what
+// keeps it from being used (the step of the way, and the user or group who
+// could change it) and the one step that mends it, leading only to a place
+// that passes (for what is hers, in place: it holds her state). Once found
+// hers, the root's folder is held open for the process (HeldRoot.h) and
+// reached through it from then on, never by its path again. Below that
+// root, a folder of hers whose group is hers alone is not one that others
+// may replace. A root that the settings name elsewhere (WIN32SHIM_ROOT) is
+// another user's where an administrator shares it (PrepareRoot), and keeps
+// the first rules. Allocates nothing of the layer's. A descriptor, or -1
+// with outError set.
 int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DWORD& outError);
 
 // Whether the Linux path is the settings' root at the user's default place
@@ -89,21 +97,34 @@ int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DW
 bool IsDefaultRoot(const char* inPath);
 
 // For a Linux path at or below the settings' root at the user's default
-// place: ERROR_UNTRUSTED_MOUNT_POINT (recorded for the error's text) where
-// something that is not the user's own is there (OpenTop); else
-// ERROR_SUCCESS, also where it is missing. Allocates nothing.
-DWORD CheckDefaultRoot(const char* inPath);
+// place (spelled as the settings spell the root): ERROR_UNTRUSTED_MOUNT_POINT
+// (recorded for the error's text) where something that is not the user's
+// own is there or on the way to it (OpenTop); else ERROR_SUCCESS, also
+// where it is missing and not to be made (the path is then left as it is).
+// A root found the user's own is held for the process, and the path is
+// given back as the layer reaches it from then on: through the folder held
+// (HeldRoot.h), which no change of the way sends elsewhere. With inMake, a
+// missing root is made as OpenTop makes it. Any other path is left as it is.
+DWORD ReachRoot(std::string& ioPath, bool inMake = false);
+
+// ReachRoot for a path in a buffer of inSize bytes, which the root's folder
+// held is written into in place of the root, where one is held; false where
+// it does not fit. Allocates nothing.
+bool ReachRootInPlace(char* ioPath, size_t inSize);
 
 // Opens the shared folder inLeaf of the folder open as inParent without
 // following a link, in a top folder that inTopOwner owns; inPath is its whole
 // path, for the refusal's text. When inMake is set and it is missing, it is
-// made with inMode whatever the umask; one found as the caller's gets
-// inMode. Allocates nothing. A descriptor, with its status in outStatus, or
-// -1 with outError set: ERROR_UNTRUSTED_MOUNT_POINT for a folder that is not
-// trusted (recorded for the error's text), ERROR_FILE_NOT_FOUND for a
-// missing one that was not to be made, else the error of the failed call.
+// made with inMode whatever the umask, as is one the caller made just before
+// in the same call (inMadeByCaller); one found keeps its modes: the layer
+// opens no folder it did not make to other users, and a folder found with
+// other modes is used as it is or refused. Allocates nothing. A descriptor,
+// with its status in outStatus, or -1 with outError set:
+// ERROR_UNTRUSTED_MOUNT_POINT for a folder that is not trusted (recorded for
+// the error's text), ERROR_FILE_NOT_FOUND for a missing one that was not to
+// be made, else the error of the failed call.
 int OpenShared(int inParent, uid_t inTopOwner, const char* inLeaf, const char* inPath, mode_t inMode, bool inMake,
-               struct stat& outStatus, DWORD& outError);
+               struct stat& outStatus, DWORD& outError, bool inMadeByCaller = false);
 
 // The system's text of ERROR_UNTRUSTED_MOUNT_POINT in this process: the
 // last folder refused, why, and what to do; empty when none was refused.

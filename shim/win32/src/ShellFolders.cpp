@@ -301,10 +301,9 @@ std::u16string MachineFolderOf(const std::u16string& inPath)
 
 // Opens the machine folder inFolder, when it is there, as a shared folder
 // of drive C:'s folder: used only when it is trusted
-// (ERROR_UNTRUSTED_MOUNT_POINT otherwise). With inMend, one found as the
-// caller's gets its modes (its maker was killed before it could open it to
-// every user).
-DWORD CheckMachineFolder(const std::u16string& inFolder, bool inMend)
+// (ERROR_UNTRUSTED_MOUNT_POINT otherwise). With inMadeHere (the caller made
+// it in this call) it gets its modes; one found keeps its own.
+DWORD CheckMachineFolder(const std::u16string& inFolder, bool inMadeHere)
 {
     FileSystem::PathInfo info;
     if (FileSystem::ResolvePath(inFolder.c_str(), info) != ERROR_SUCCESS || (!info.Exists && !info.IsLink))
@@ -317,40 +316,8 @@ DWORD CheckMachineFolder(const std::u16string& inFolder, bool inMend)
         return error;
     const std::string leaf = info.LinuxPath.substr(info.LinuxPath.rfind('/') + 1);
     const int folder = SharedFolders::OpenShared(parent, topStatus.st_uid, leaf.c_str(), info.LinuxPath.c_str(), 01777,
-                                                 inMend, status, error);
+                                                 false, status, error, inMadeHere);
     close(parent);
-    if (folder < 0)
-        return error;
-    close(folder);
-    return ERROR_SUCCESS;
-}
-
-// Drive C:'s folder, and the layer's root when the folder lies below it,
-// made where a fresh machine lacks them (SharedFolders::OpenTop): the root
-// the calling user's alone, drive C:'s folder open to every user of the
-// root, as the layer's tool makes it. Something else than a folder in the
-// place of either is refused (ERROR_UNTRUSTED_MOUNT_POINT, whose text names
-// it); else the error of the failed call (a read-only medium, no room).
-DWORD MakeSystemDrive()
-{
-    const Settings& settings = GetSettings();
-    std::string drive;
-    for (const Drive& mapping : settings.Drives)
-        if (mapping.Letter == 'C')
-            drive = mapping.LinuxFolder;
-    if (drive.empty())
-        return ERROR_PATH_NOT_FOUND;
-    std::string root = settings.RootFolder;
-    struct stat status {};
-    DWORD error = ERROR_SUCCESS;
-    if (!root.empty() && drive.compare(0, root.size(), root) == 0 && drive.size() > root.size() &&
-        (drive[root.size()] == '/' || root.back() == '/')) {
-        const int top = SharedFolders::OpenTop(&root[0], true, SharedFolders::cPrivateRootMode, status, error);
-        if (top < 0)
-            return error;
-        close(top);
-    }
-    const int folder = SharedFolders::OpenTop(&drive[0], true, SharedFolders::cTopFolderMode, status, error);
     if (folder < 0)
         return error;
     close(folder);
@@ -659,18 +626,49 @@ std::string FileSystem::ProfileRefusalText()
     return record.Text;
 }
 
+// Drive C:'s folder, and the layer's root when the folder lies below it,
+// made where a fresh machine lacks them (SharedFolders::OpenTop): the root
+// the calling user's alone, drive C:'s folder open to every user of the
+// root, as the layer's tool makes it. Something else than a folder in the
+// place of either is refused (ERROR_UNTRUSTED_MOUNT_POINT, whose text names
+// it); else the error of the failed call (a read-only medium, no room).
+DWORD FileSystem::MakeSystemDrive()
+{
+    const Settings& settings = GetSettings();
+    std::string drive;
+    for (const Drive& mapping : settings.Drives)
+        if (mapping.Letter == 'C')
+            drive = mapping.LinuxFolder;
+    if (drive.empty())
+        return ERROR_PATH_NOT_FOUND;
+    std::string root = settings.RootFolder;
+    struct stat status {};
+    DWORD error = ERROR_SUCCESS;
+    if (FileSystem::LiesBelowRoot(drive)) {
+        const int top = SharedFolders::OpenTop(&root[0], true, SharedFolders::cPrivateRootMode, status, error);
+        if (top < 0)
+            return error;
+        close(top);
+    }
+    const int folder = SharedFolders::OpenTop(&drive[0], true, SharedFolders::cTopFolderMode, status, error);
+    if (folder < 0)
+        return error;
+    close(folder);
+    return ERROR_SUCCESS;
+}
+
 // The folders in which every user of the machine makes entries of their
 // own (C:\Users, C:\ProgramData). Made here, they are world-writable with
 // the sticky bit, whatever the umask, so that the first user who asks for
 // one does not lock the others out, and no user removes another's entries
-// (as the creator-owner entries Windows gives them); found as the caller's
-// with other modes, they are given these; any of them is gone through only
-// when it is trusted (ERROR_UNTRUSTED_MOUNT_POINT otherwise). The calling
+// (as the creator-owner entries Windows gives them); found with other
+// modes, they keep them (the layer opens no folder it did not make to other
+// users); any of them is gone through only when it is trusted (ERROR_UNTRUSTED_MOUNT_POINT otherwise). The calling
 // user's profile is that user's alone. A fresh machine's root and drive C:'s
 // folder are made first (MakeSystemDrive).
 DWORD FileSystem::MakeMachineFolder(const std::u16string& inPath, const std::u16string& inProfile)
 {
-    const DWORD drive = ShellFoldersLocal::MakeSystemDrive();
+    const DWORD drive = FileSystem::MakeSystemDrive();
     if (drive != ERROR_SUCCESS)
         return drive;
     for (size_t separator = inPath.find(u'\\', 3);; separator = inPath.find(u'\\', separator + 1)) {
@@ -685,10 +683,9 @@ DWORD FileSystem::MakeMachineFolder(const std::u16string& inPath, const std::u16
             const bool machineFolder = ShellFoldersLocal::MachineFolderOf(folder).size() == folder.size();
             if (!made && (error != ERROR_ALREADY_EXISTS || (!machineFolder && !ShellFoldersLocal::IsFolder(folder))))
                 return error;
-            // Made here, or found as the caller's (its maker was killed
-            // before it could open it).
+            // Made here, it gets its modes; one found keeps its own.
             if (machineFolder) {
-                const DWORD refused = ShellFoldersLocal::CheckMachineFolder(folder, true);
+                const DWORD refused = ShellFoldersLocal::CheckMachineFolder(folder, made);
                 if (refused != ERROR_SUCCESS)
                     return refused;
             }

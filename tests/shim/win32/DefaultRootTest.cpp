@@ -10,7 +10,11 @@
 // folder whose group has no other member, and her link to a folder of hers
 // that no other user may write in or replace. Anything else is refused
 // before anything is written in it, the text naming the place, whose it is
-// and the step that mends it, never the removal of what is hers.
+// and the step that mends it, never the removal of what is hers. The way to
+// the place counts as much: a folder or link on it that another user could
+// replace or change keeps the root from being used, and every step a text
+// gives, once followed, leads to a root that is used. A program keeps the
+// root it found however the way to it changes afterwards.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -51,6 +55,67 @@ mode_t ModeOf(const std::string& inPath)
     return lstat(inPath.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
+// A first start's calls that need the root, each with the Windows error it
+// ended with (0: done).
+struct FirstCall {
+    const char* Name;
+    DWORD (*Run)();
+};
+
+const FirstCall cFirstCalls[] = {
+    {"special folder",
+     [] {
+         WCHAR path[MAX_PATH] = {};
+         const HRESULT result =
+             SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
+         return result == S_OK ? DWORD(ERROR_SUCCESS) : DWORD(HRESULT_CODE(result));
+     }},
+    {"named object",
+     [] {
+         HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Local\\DefaultRootTest");
+         const DWORD error = mutex ? DWORD(ERROR_SUCCESS) : GetLastError();
+         if (mutex)
+             CloseHandle(mutex);
+         return error;
+     }},
+    {"user's key",
+     [] {
+         HKEY key = nullptr;
+         const LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\DefaultRootTest", 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr);
+         if (key)
+             RegCloseKey(key);
+         return DWORD(result);
+     }},
+    {"machine's key",
+     [] {
+         HKEY key = nullptr;
+         const LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key);
+         if (key)
+             RegCloseKey(key);
+         return DWORD(result);
+     }},
+    {"file on C:",
+     [] {
+         HANDLE file = CreateFileW(u"C:\\DefaultRootTest.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+         if (file == INVALID_HANDLE_VALUE)
+             return GetLastError();
+         CloseHandle(file);
+         return DWORD(ERROR_SUCCESS);
+     }},
+};
+
+const FirstCall* FindFirstCall(const std::string& inName)
+{
+    for (const FirstCall& call : cFirstCalls)
+        if (inName == call.Name)
+            return &call;
+    return nullptr;
+}
+
+}  // namespace
+
 // A machine with the user without an account and another user (whose home
 // is not hers), the user's home ready; skipped where children cannot become
 // other users.
@@ -70,13 +135,12 @@ protected:
     std::string fHome;
 };
 
-}  // namespace
-
 // Becomes the user without an account, with HOME the first argument ("-":
 // unset) and no root set; writes the default root into the file of the
-// second argument. With a third argument "make", the user's first call (a
-// special folder) then runs on that root; where it fails, the system's text
-// of ERROR_UNTRUSTED_MOUNT_POINT goes to the file of the second argument.
+// second argument. With a third argument, the user's first call of that
+// name (cFirstCalls; "make": a special folder) then runs on that root;
+// where it fails, its error and the system's text of
+// ERROR_UNTRUSTED_MOUNT_POINT go to the file of the second argument.
 G_TEST_CHILD(ReportDefaultRoot)
 {
     if (!GTestSupport::BecomeUser(cUser, 077))
@@ -91,10 +155,13 @@ G_TEST_CHILD(ReportDefaultRoot)
     if (inArguments.size() < 3)
         return 0;
     Win32Shim::SetSettings(settings);
-    WCHAR path[MAX_PATH] = {};
-    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK)
+    const FirstCall* call = FindFirstCall(inArguments.at(2) == "make" ? "special folder" : inArguments.at(2));
+    if (!call)
+        return 12;
+    const DWORD error = call->Run();
+    if (error == ERROR_SUCCESS)
         return 0;
-    std::ofstream(inArguments.at(1)) << GTestSupport::SystemText(ERROR_UNTRUSTED_MOUNT_POINT);
+    std::ofstream(inArguments.at(1)) << error << "\n" << GTestSupport::SystemText(ERROR_UNTRUSTED_MOUNT_POINT);
     return 11;
 }
 
@@ -161,6 +228,84 @@ TEST_F(Win32ShimDefaultRoot, ANamedStreamAsTheFirstCallMakesTheRootTheUsersAlone
         << "the next start did not use the root";
 }
 
+// Each first call of a fresh account, a file on C: among them, as on
+// Windows, where C:\ is always there: it makes the root the user's alone,
+// and the next start uses it.
+TEST_F(Win32ShimDefaultRoot, EveryFirstCallMakesTheRootTheUsersAlone)
+{
+    const std::string root = fHome + "/.win32shim";
+    const std::string report = fHome + "/told.txt";
+    for (const FirstCall& call : cFirstCalls) {
+        SCOPED_TRACE(call.Name);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        EXPECT_EQ(0, GTestSupport::RunChild("ReportDefaultRoot", {fHome, report, call.Name}))
+            << FileTestSupport::ReadLinuxFile(report);
+        EXPECT_EQ(0700u, ModeOf(root));
+        EXPECT_EQ(0, GTestSupport::RunChild("ReportDefaultRoot", {fHome, report, "make"}))
+            << "the next start did not use the root";
+    }
+    EXPECT_NE(0u, ModeOf(root + "/drive_c/DefaultRootTest.txt"));
+}
+
+// Becomes the user without an account, with HOME the first argument and no
+// root set, and makes a file on C: (the second argument, its name); then
+// makes the file of the third argument and waits for the file of the fourth,
+// and makes the file of the fifth on C:. 0 once both are made.
+G_TEST_CHILD(TwoFilesOnC)
+{
+    if (!GTestSupport::BecomeUser(cUser, 077))
+        return 10;
+    setenv("HOME", inArguments.at(0).c_str(), 1);
+    unsetenv("WIN32SHIM_ROOT");
+    Win32Shim::SetSettings(Win32Shim::DefaultSettings());
+    const auto make = [](const std::string& inName) {
+        HANDLE file = CreateFileW(Win32Shim::ToUtf16("C:\\" + inName).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        CloseHandle(file);
+        return true;
+    };
+    if (!make(inArguments.at(1)))
+        return 11;
+    std::ofstream(inArguments.at(2)) << "ready";
+    if (!GTestSupport::WaitFor([&] { return access(inArguments.at(3).c_str(), F_OK) == 0; }))
+        return 12;
+    return make(inArguments.at(4)) ? 0 : 13;
+}
+
+// A program of the user's keeps the root it found hers: once the way to it
+// has changed (her folder on it moved away, and another user's put in its
+// place, with a root of his ready), its next file on C: still goes into her
+// root, never into the folder now at the root's path.
+TEST_F(Win32ShimDefaultRoot, AProgramKeepsItsRootWhenTheWayToItChanges)
+{
+    const std::string disk = fMachine->Folder() + "/disk";
+    const std::string mine = disk + "/me";
+    ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
+    for (const std::string& folder : {mine, mine + "/win32shim", mine + "/win32shim/drive_c"})
+        ASSERT_TRUE(mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), cUser, cUser) == 0 &&
+                    chmod(folder.c_str(), 0755) == 0);
+    const std::string link = fHome + "/.win32shim";
+    ASSERT_TRUE(symlink((mine + "/win32shim").c_str(), link.c_str()) == 0 && lchown(link.c_str(), cUser, cUser) == 0);
+    const std::string ready = fHome + "/ready", go = fHome + "/go";
+    const pid_t child = GTestSupport::StartChild("TwoFilesOnC", {fHome, "first.txt", ready, go, "next.txt"});
+    const GTestSupport::ChildScope scope({child});
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return access(ready.c_str(), F_OK) == 0; }, child))
+        << "the first file was not made: " << GTestSupport::WaitChild(child);
+
+    const std::string moved = disk + "/moved";
+    ASSERT_EQ(0, rename(mine.c_str(), moved.c_str()));
+    for (const std::string& folder : {mine, mine + "/win32shim", mine + "/win32shim/drive_c"})
+        ASSERT_TRUE(mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), cOther, cOther) == 0 &&
+                    chmod(folder.c_str(), 0777) == 0);
+    std::ofstream(go) << "go";
+    ASSERT_EQ(0, GTestSupport::WaitChild(child));
+    EXPECT_NE(0u, ModeOf(moved + "/win32shim/drive_c/next.txt"));
+    EXPECT_EQ(0u, ModeOf(mine + "/win32shim/drive_c/next.txt")) << "her file went into another user's folder";
+}
+
 // A folder below the user's default root that every user may write in (as
 // she made it herself under the umask 000) keeps the root from being used:
 // the text names it, whose it is, and the chmod that keeps the others out;
@@ -211,57 +356,6 @@ const char* const cPasswd = "root:x:0:0:root:/root:/bin/sh\n"
                             "bo:x:65532:65530:Bo:/nonexistent:/usr/sbin/nologin\n";
 const char* const cGroup = "root:x:0:\nada:x:65533:\nteam:x:65531:bo\nbos:x:65530:\n";
 
-// A first start's calls that need the root, each with the Windows error it
-// ended with (0: done).
-struct FirstCall {
-    const char* Name;
-    DWORD (*Run)();
-};
-
-const FirstCall cFirstCalls[] = {
-    {"special folder",
-     [] {
-         WCHAR path[MAX_PATH] = {};
-         const HRESULT result =
-             SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
-         return result == S_OK ? DWORD(ERROR_SUCCESS) : DWORD(HRESULT_CODE(result));
-     }},
-    {"named object",
-     [] {
-         HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Local\\DefaultRootTest");
-         const DWORD error = mutex ? DWORD(ERROR_SUCCESS) : GetLastError();
-         if (mutex)
-             CloseHandle(mutex);
-         return error;
-     }},
-    {"user's key",
-     [] {
-         HKEY key = nullptr;
-         const LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\DefaultRootTest", 0, nullptr, 0,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr);
-         if (key)
-             RegCloseKey(key);
-         return DWORD(result);
-     }},
-    {"machine's key",
-     [] {
-         HKEY key = nullptr;
-         const LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key);
-         if (key)
-             RegCloseKey(key);
-         return DWORD(result);
-     }},
-    {"file on C:",
-     [] {
-         HANDLE file = CreateFileW(u"C:\\DefaultRootTest.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-         if (file == INVALID_HANDLE_VALUE)
-             return GetLastError();
-         CloseHandle(file);
-         return DWORD(ERROR_SUCCESS);
-     }},
-};
-
 }  // namespace
 
 // In a mount namespace of its own, lays the folder of the first argument
@@ -270,7 +364,8 @@ const FirstCall cFirstCalls[] = {
 // HOME the third argument ("-": unset) and WIN32SHIM_ROOT the fourth ("-":
 // unset), and makes a first start's calls (cFirstCalls): writes each one's
 // error, one a line, then the system's text of ERROR_UNTRUSTED_MOUNT_POINT,
-// into the file of the second argument.
+// into the file of the second argument. It works in the home, where one is
+// given.
 G_TEST_CHILD(FirstStartAtThePlace)
 {
     const int report = open(inArguments.at(1).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -295,6 +390,9 @@ G_TEST_CHILD(FirstStartAtThePlace)
         else
             setenv(variable.first, variable.second.c_str(), 1);
     }
+    // Started in the home, as a login shell is.
+    if (inArguments.at(2) != "-" && chdir(inArguments.at(2).c_str()) != 0)
+        return 10;
     Win32Shim::SetSettings(Win32Shim::DefaultSettings());
     std::string text;
     for (const FirstCall& call : cFirstCalls)
@@ -309,7 +407,8 @@ namespace {
 
 // What is at the user's place before the first start: nothing, a folder
 // of the user's own (its group ada hers alone, or another), what another
-// user made first, a link of hers, or a home she may not write in.
+// user made first, a link of hers (on a way another user could change, or
+// not), or a home she may not write in, or that every user may write in.
 enum class Place {
     Nothing,
     Own,
@@ -328,7 +427,11 @@ enum class Place {
     OwnLinkToFolderEveryoneMayWriteIn,
     OwnLinkToOthersFolder,
     OwnLinkToFolderOthersMayReplace,
+    OwnLinkToFolderInGroupFolder,
+    OwnLinkThroughOwnLinkInGroupFolder,
+    OwnLinkThroughOthersLink,
     HomeNotWritable,
+    HomeEveryUserMayWriteIn,
 };
 
 struct PlaceRow {
@@ -382,12 +485,33 @@ const PlaceRow cPlaceRows[] = {
      "chmod o-w %target% does that"},
     {"HomeOwnLinkToAnotherUsersFolder", Place::OwnLinkToOthersFolder, true, false,
      "leading to /tmp/disk/bo, which belongs to", cOther, "Let the link lead to a folder of this user's own"},
+    // Her link leading along a way that another user could change: a
+    // folder of hers one level below a folder every user may write in, or
+    // below her team's, or her link in her team's folder on the way, or
+    // another user's link on it.
     {"HomeOwnLinkToAFolderOthersMayReplace", Place::OwnLinkToFolderOthersMayReplace, true, false,
-     "leading to /tmp/open/win32shim, a folder of this user's in /tmp/open", cUser,
-     "move it into a folder of this user's own"},
+     "leading to /tmp/open/win32shim, but the folder /tmp/open on the way belongs to root, and every user may "
+     "write in it without the sticky bit, so they could put something else in the place of /tmp/open/win32shim",
+     cUser, "chmod +t /tmp/open"},
+    {"HomeOwnLinkToAFolderInAGroupFolder", Place::OwnLinkToFolderInGroupFolder, true, false,
+     "the folder /tmp/team on the way belongs to root, and its group, the group team (gid 65531), which the user "
+     "bo is in too, may write in it without the sticky bit",
+     cUser, "chmod +t /tmp/team"},
+    {"HomeOwnLinkThroughItsLinkInAGroupFolder", Place::OwnLinkThroughOwnLinkInGroupFolder, true, false,
+     "the folder /tmp/team on the way belongs to root, and its group, the group team (gid 65531), which the user "
+     "bo is in too, may write in it without the sticky bit, so they could put something else in the place of "
+     "/tmp/team/current",
+     cUser, "chmod +t /tmp/team"},
+    {"HomeOwnLinkThroughAnotherUsersLink", Place::OwnLinkThroughOthersLink, true, false,
+     "/tmp/disk/bo on the way is a link that the user", cOther,
+     "to a folder of this user's in /tmp/home (where the link lies)"},
     {"HomeNotWritable", Place::HomeNotWritable, true, false,
      "cannot be made: this user may not make entries in /tmp/home, which belongs to", cUser,
      "chmod u+w /tmp/home lets this user make it"},
+    {"HomeEveryUserMayWriteIn", Place::HomeEveryUserMayWriteIn, true, false,
+     "lies where another user could change the way to it: the folder /tmp/home on the way belongs to the user of "
+     "uid 65533, and every user may write in it without the sticky bit",
+     cUser, "chmod +t /tmp/home does that"},
 };
 
 // Whether what the row puts at the place is the user's: her folder, her
@@ -438,16 +562,28 @@ bool MakeLink(const std::string& inTarget, const std::string& inLink, uid_t inOw
 // lays over /tmp.
 bool Prepare(const PlaceRow& inRow, const std::string& inTemporary)
 {
-    if (inRow.InHome && !MakeFolder(inTemporary + "/home", inRow.State == Place::HomeNotWritable ? 0555 : 0755, cUser))
+    const mode_t home = inRow.State == Place::HomeNotWritable           ? 0555
+                        : inRow.State == Place::HomeEveryUserMayWriteIn ? 0777
+                                                                        : 0755;
+    if (inRow.InHome && !MakeFolder(inTemporary + "/home", home, cUser))
         return false;
     // The user's own folders on another disk, which every user may enter.
     if (!MakeFolder(inTemporary + "/disk", 0755, 0) || !MakeFolder(inTemporary + "/disk/me", 0755, cUser))
         return false;
     const std::string place = inTemporary + (inRow.InHome ? cHomePlace : cPlace).substr(4);
     const std::string target = inTemporary + cTarget.substr(4);
+    // A folder of the user's with what the layer keeps in it (a kernel
+    // folder, private), where the link leads.
+    const auto ownRoot = [](const std::string& inPath) {
+        return MakeFolder(inPath, 0700, cUser) && MakeFolder(inPath + "/kernel", 0700, cUser);
+    };
+    // The folder of a team that another user is in, as shared project
+    // folders are set up.
+    const std::string team = inTemporary + "/team";
     switch (inRow.State) {
     case Place::Nothing:
     case Place::HomeNotWritable:
+    case Place::HomeEveryUserMayWriteIn:
         return true;
     case Place::Own:
         return MakeFolder(place, 0700, cUser);
@@ -480,10 +616,49 @@ bool Prepare(const PlaceRow& inRow, const std::string& inTemporary)
     case Place::OwnLinkToOthersFolder:
         return MakeFolder(inTemporary + "/disk/bo", 0755, cOther) && MakeLink("/tmp/disk/bo", place, cUser);
     case Place::OwnLinkToFolderOthersMayReplace:
-        return MakeFolder(inTemporary + "/open", 0777, 0) && MakeFolder(inTemporary + "/open/win32shim", 0700, cUser) &&
+        return MakeFolder(inTemporary + "/open", 0777, 0) && ownRoot(inTemporary + "/open/win32shim") &&
                MakeLink("/tmp/open/win32shim", place, cUser);
+    case Place::OwnLinkToFolderInGroupFolder:
+        return MakeFolder(team, 02775, 0, cTeam) && ownRoot(team + "/win32shim") &&
+               MakeLink("/tmp/team/win32shim", place, cUser);
+    case Place::OwnLinkThroughOwnLinkInGroupFolder:
+        return MakeFolder(team, 02775, 0, cTeam) && ownRoot(target) && MakeLink(cTarget, team + "/current", cUser) &&
+               MakeLink("/tmp/team/current", place, cUser);
+    case Place::OwnLinkThroughOthersLink:
+        return ownRoot(target) && MakeLink("me", inTemporary + "/disk/bo", cOther) &&
+               MakeLink("/tmp/disk/bo/win32shim", place, cUser);
     }
     return false;
+}
+
+// Follows the step that the text of the row's refusal gives (in
+// inTemporary, the folder the child lays over /tmp), as the user, or root
+// where the step is root's; where the root is then, as the child sees it.
+// Empty for a row whose step is not followed here.
+std::string FollowStep(Place inState, const std::string& inTemporary)
+{
+    const auto sticky = [&](const char* inFolder, mode_t inMode, const std::string& inHeld) {
+        return chmod((inTemporary + inFolder).c_str(), inMode) == 0 ? inHeld : std::string("failed");
+    };
+    switch (inState) {
+    case Place::OwnLinkToFolderOthersMayReplace:
+        return sticky("/open", 01777, "/tmp/open/win32shim");
+    case Place::OwnLinkToFolderInGroupFolder:
+        return sticky("/team", 03775, "/tmp/team/win32shim");
+    case Place::OwnLinkThroughOwnLinkInGroupFolder:
+        return sticky("/team", 03775, cTarget);
+    case Place::HomeEveryUserMayWriteIn:
+        return sticky("/home", 01777, cHomePlace);
+    case Place::OwnLinkThroughOthersLink: {
+        // What she keeps moved into her home, and her link led there.
+        const std::string place = inTemporary + cHomePlace.substr(4);
+        const bool moved = rename((inTemporary + cTarget.substr(4)).c_str(), (inTemporary + "/home/win32shim").c_str()) == 0 &&
+                           unlink(place.c_str()) == 0 && MakeLink("/tmp/home/win32shim", place, cUser);
+        return moved ? "/tmp/home/win32shim" : "failed";
+    }
+    default:
+        return std::string();
+    }
 }
 
 // Every entry below the folder, links not followed: name, kind and modes,
@@ -511,7 +686,10 @@ std::string Replaced(std::string inText, const std::string& inName, const std::s
     return inText;
 }
 
-class DefaultRootPlaceTest : public testing::TestWithParam<PlaceRow> {
+// A child's own temporary folder (laid over /tmp) and user and group
+// databases, for the rows of Row.
+template <typename Row>
+class PlaceFixture : public testing::TestWithParam<Row> {
 protected:
     void SetUp() override
     {
@@ -533,17 +711,55 @@ protected:
             std::filesystem::remove_all(fFolder, ignored);
     }
     std::string Temporary() const { return fFolder + "/tmp"; }
+    std::string Report() const { return fFolder + "/report.txt"; }
+
+    // A first start as the user with HOME and WIN32SHIM_ROOT ("-": unset);
+    // false where the machine permits no mount namespace of the child's
+    // own. The errors of the first calls in outErrors.
+    bool FirstStart(const std::string& inHome, const std::string& inRoot, std::vector<DWORD>& outErrors)
+    {
+        const int result =
+            GTestSupport::RunChild("FirstStartAtThePlace", {Temporary(), Report(), inHome, inRoot, fFolder});
+        if (result == cNoOwnMounts)
+            return false;
+        EXPECT_EQ(0, result);
+        std::ifstream lines(Report());
+        outErrors.assign(std::size(cFirstCalls), DWORD(-1));
+        for (DWORD& error : outErrors)
+            lines >> error;
+        return true;
+    }
+
+    // Expects every first call done, on the root of the user's at inHeld
+    // (in the child's /tmp).
+    void ExpectUsedAt(const std::vector<DWORD>& inErrors, const std::string& inHeld) const
+    {
+        for (size_t call = 0; call < inErrors.size(); ++call)
+            EXPECT_EQ(DWORD(ERROR_SUCCESS), inErrors[call]) << cFirstCalls[call].Name;
+        const std::string held = Temporary() + inHeld.substr(4);
+        struct stat status {};
+        ASSERT_EQ(0, stat(held.c_str(), &status));
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(cUser, status.st_uid);
+        EXPECT_EQ(0755u, ModeOf(held + "/drive_c"));
+        EXPECT_NE(0u, ModeOf(held + "/drive_c/DefaultRootTest.txt"));
+    }
 
     std::string fFolder;
 };
 
+class DefaultRootPlaceTest : public PlaceFixture<PlaceRow> {};
+
 // The user's own folder, or none, is the root, made the user's alone where
 // it was missing; in her home also her folder whose group is hers alone,
-// and her link to a folder of hers that no other user can write in or
-// replace. Anything else there is refused: every call that needs the root
-// fails, nothing is written there or where it leads, and the text names the
-// place, what is there and whose it is, and what the user can do; for what
-// is hers, the step that mends it in place, never its removal.
+// and her link to a folder of hers, where no other user can write in it or
+// change the way to it. Anything else there is refused: every call that
+// needs the root fails, nothing is written there or where it leads, and
+// the text names the place, what is there and whose it is, or the step of
+// the way another user could change and who could, and what the user can
+// do; for what is hers, the step that mends it in place, never its
+// removal. The step given, once followed, leads to a root that the next
+// start uses as it is.
 TEST_P(DefaultRootPlaceTest, IsTheRootOnlyWhereItIsTheUsersOwn)
 {
     const PlaceRow& row = GetParam();
@@ -554,46 +770,30 @@ TEST_P(DefaultRootPlaceTest, IsTheRootOnlyWhereItIsTheUsersOwn)
     std::unique_ptr<GTestSupport::FileOpenings> trap;
     if (row.State == Place::LinkToOthers)
         trap = std::make_unique<GTestSupport::FileOpenings>(Temporary() + "/trap");
-    const std::string report = fFolder + "/report.txt";
     const std::string place = row.InHome ? cHomePlace : cPlace;
-    const int result = GTestSupport::RunChild(
-        "FirstStartAtThePlace", {Temporary(), report, row.InHome ? cHome : "-", row.RootSet ? place : "-", fFolder});
-    if (result == cNoOwnMounts)
+    const std::string home = row.InHome ? cHome : "-";
+    std::vector<DWORD> errors;
+    if (!FirstStart(home, row.RootSet ? place : "-", errors))
         GTEST_SKIP() << "the machine permits no mount namespace of a test's own";
-    ASSERT_EQ(0, result);
     if (trap) {
         EXPECT_EQ(0, trap->Count()) << "another user's link was followed";
     }
-    std::ifstream lines(report);
-    for (const FirstCall& call : cFirstCalls) {
-        DWORD error = 0;
-        lines >> error;
-        // Drive C:'s folder is missing where the root cannot be made.
-        const DWORD refused = row.State == Place::HomeNotWritable && std::string(call.Name) == "file on C:"
-                                  ? DWORD(ERROR_PATH_NOT_FOUND)
-                                  : DWORD(ERROR_UNTRUSTED_MOUNT_POINT);
-        EXPECT_EQ(row.Told ? refused : DWORD(ERROR_SUCCESS), error) << call.Name;
-    }
-    const std::string root = Temporary() + place.substr(4);
     if (!row.Told) {
         // What the root holds is where the link leads.
         const bool link = row.State == Place::OwnLink;
-        const std::string held = link ? Temporary() + cTarget.substr(4) : root;
         struct stat status {};
-        ASSERT_EQ(0, lstat(root.c_str(), &status));
+        ASSERT_EQ(0, lstat((Temporary() + place.substr(4)).c_str(), &status));
         EXPECT_EQ(link, S_ISLNK(status.st_mode));
-        ASSERT_EQ(0, stat(held.c_str(), &status));
-        EXPECT_TRUE(S_ISDIR(status.st_mode));
-        EXPECT_EQ(cUser, status.st_uid);
+        ExpectUsedAt(errors, link ? cTarget : place);
         if (row.State == Place::Nothing) {
-            EXPECT_EQ(0700u, status.st_mode & 07777);
+            EXPECT_EQ(0700u, ModeOf(Temporary() + place.substr(4)));
         }
-        EXPECT_EQ(0755u, ModeOf(held + "/drive_c"));
-        EXPECT_NE(0u, ModeOf(held + "/drive_c/DefaultRootTest.txt"));
         return;
     }
+    for (size_t call = 0; call < errors.size(); ++call)
+        EXPECT_EQ(DWORD(ERROR_UNTRUSTED_MOUNT_POINT), errors[call]) << cFirstCalls[call].Name;
     EXPECT_EQ(before, Entries(Temporary())) << "written in the place, or where it leads";
-    const std::string told = FileTestSupport::ReadLinuxFile(report);
+    const std::string told = FileTestSupport::ReadLinuxFile(Report());
     const auto expanded = [&](const char* inText) {
         return Replaced(Replaced(inText, "%place%", place), "%target%", cTarget);
     };
@@ -607,10 +807,64 @@ TEST_P(DefaultRootPlaceTest, IsTheRootOnlyWhereItIsTheUsersOwn)
         EXPECT_EQ(std::string::npos, told.find("not this user's own")) << told;
     }
     EXPECT_EQ(std::string::npos, told.find("win32shim-share-root")) << told;
+
+    // The step the text gives, followed: the next start uses the root, and
+    // what it holds keeps its modes.
+    const std::string held = FollowStep(row.State, Temporary());
+    if (held.empty())
+        return;
+    ASSERT_NE("failed", held);
+    const std::string kernel = Temporary() + held.substr(4) + "/kernel";
+    const mode_t kernelMode = ModeOf(kernel);
+    ASSERT_TRUE(FirstStart(home, "-", errors));
+    ExpectUsedAt(errors, held);
+    if (kernelMode != 0) {
+        EXPECT_EQ(kernelMode, ModeOf(kernel)) << "the layer changed the modes of a folder it did not make";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, DefaultRootPlaceTest, testing::ValuesIn(cPlaceRows),
                          [](const testing::TestParamInfo<PlaceRow>& inInfo) { return inInfo.param.Name; });
+
+// WIN32SHIM_ROOT naming the user's default place in another spelling: the
+// home, the name in it, and the root set.
+struct SpellingRow {
+    const char* Name;
+    const char* Home;
+    const char* Root;
+};
+
+void PrintTo(const SpellingRow& inRow, std::ostream* outStream)
+{
+    *outStream << inRow.Name;
+}
+
+const SpellingRow cSpellingRows[] = {
+    {"WithADotFolder", "/tmp/home", "/tmp/home/./.win32shim"},
+    {"RelativeToTheHome", "/tmp/home", ".win32shim"},
+    // The home reached through a link, the root by the home's real path.
+    {"ByTheHomesRealPath", "/tmp/homes", "/tmp/home/.win32shim"},
+};
+
+class DefaultRootSpellingTest : public PlaceFixture<SpellingRow> {};
+
+// Her root at her default place, of her own group (hers alone) as the
+// umask 002 leaves it, named as WIN32SHIM_ROOT in another spelling, gets
+// the default place's answer: used, as it is without the setting.
+TEST_P(DefaultRootSpellingTest, GetsTheDefaultPlacesAnswer)
+{
+    const SpellingRow& row = GetParam();
+    ASSERT_TRUE(MakeFolder(Temporary() + "/home", 0755, cUser) &&
+                MakeFolder(Temporary() + cHomePlace.substr(4), 0775, cUser, cOwnGroup) &&
+                symlink("home", (Temporary() + "/homes").c_str()) == 0);
+    std::vector<DWORD> errors;
+    if (!FirstStart(row.Home, row.Root, errors))
+        GTEST_SKIP() << "the machine permits no mount namespace of a test's own";
+    ExpectUsedAt(errors, cHomePlace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, DefaultRootSpellingTest, testing::ValuesIn(cSpellingRows),
+                         [](const testing::TestParamInfo<SpellingRow>& inInfo) { return inInfo.param.Name; });
 
 }  // namespace
 

@@ -260,10 +260,12 @@ TEST_F(UsersTest, AHeldMappingCutIntoItsHeaderIsNoPlaceForTheOtherUsersObject)
 
 // What a process of the first user leaves of the layer's object folder, or
 // of its lock, when it is killed right after making it under the user's
-// umask (077), before it opened it to every user of the root.
+// umask (077), before it opened it to every user of the root; what comes of
+// the second user's object then (UserMakesMapping).
 struct HalfMade {
     const char* Name;
     std::function<bool(const std::string& inObjectFolder)> Leave;
+    int OtherUsersResult;
 };
 
 bool MakeFirstUsers(const std::string& inPath, mode_t inMode, bool inFolder)
@@ -274,12 +276,15 @@ bool MakeFirstUsers(const std::string& inPath, mode_t inMode, bool inFolder)
 }
 
 const HalfMade cHalfMade[] = {
-    {"ObjectFolder", [](const std::string& inFolder) { return MakeFirstUsers(inFolder, 0700, true); }},
+    // A folder the layer finds keeps its modes: the second user may not
+    // enter it.
+    {"ObjectFolder", [](const std::string& inFolder) { return MakeFirstUsers(inFolder, 0700, true); }, 3},
     {"ObjectLock",
      [](const std::string& inFolder) {
          return mkdir(inFolder.c_str(), 01777) == 0 && chmod(inFolder.c_str(), 01777) == 0 &&
                 MakeFirstUsers(inFolder + "/objects.lock", 0600, false);
-     }},
+     },
+     0},
 };
 
 void PrintTo(const HalfMade& inHalfMade, std::ostream* outStream)
@@ -291,21 +296,30 @@ class HalfMadeTest : public UsersTest, public testing::WithParamInterface<HalfMa
 
 // The first user owns the root, whose shared folders its processes make
 // (the other user trusts those of the root's owner); its next process makes
-// what its killed one left the first user's alone open to every user again:
-// the second user then makes its objects as before.
-TEST_P(HalfMadeTest, TheMakersNextProcessLetsTheOtherUserIn)
+// what its killed one left of the lock, the first user's alone, open to
+// every user again: the second user then makes its objects as before. The
+// object folder, which the layer did not make in that call, keeps its
+// modes: its maker uses it as it is, and the second user is told.
+TEST_P(HalfMadeTest, TheMakersNextProcessGoesOnFromWhatIsLeft)
 {
     std::error_code error;
-    std::filesystem::remove_all(fMachine->Root() + "/kernel", error);
+    const std::string kernel = fMachine->Root() + "/kernel";
+    std::filesystem::remove_all(kernel, error);
     ASSERT_FALSE(error);
     ASSERT_EQ(0, chown(fMachine->Root().c_str(), cFirstOtherUser, cFirstOtherUser));
-    ASSERT_TRUE(GetParam().Leave(fMachine->Root() + "/kernel"));
+    ASSERT_TRUE(GetParam().Leave(kernel));
+    struct stat left {};
+    ASSERT_EQ(0, stat(kernel.c_str(), &left));
     const std::string name = UniqueName("Global\\HalfMade");
     for (uid_t user : {cFirstOtherUser, cSecondOtherUser}) {
-        EXPECT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {std::to_string(user), fMachine->Root(),
-                                                                 name + std::to_string(user), "own"}))
+        EXPECT_EQ(user == cFirstOtherUser ? 0 : GetParam().OtherUsersResult,
+                  GTestSupport::RunChild("UserMakesMapping",
+                                         {std::to_string(user), fMachine->Root(), name + std::to_string(user), "own"}))
             << "user " << user << ": 3: access denied, 4: another failure";
     }
+    struct stat now {};
+    ASSERT_EQ(0, stat(kernel.c_str(), &now));
+    EXPECT_EQ(left.st_mode, now.st_mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, HalfMadeTest, testing::ValuesIn(cHalfMade),

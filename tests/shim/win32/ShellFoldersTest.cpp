@@ -660,17 +660,22 @@ const MachineFolder cMachineFolders[] = {
 
 class MachineFolderLeftTest : public testing::TestWithParam<MachineFolder> {};
 
-// The process that made the folder was killed before it opened it to
-// every user (it has the modes of its maker's umask): its maker's next
-// process that makes a folder through it opens it, so that no other user
-// stays locked out of it.
-TEST_P(MachineFolderLeftTest, IsOpenedToEveryUserByItsMakersNextProcess)
+// Made by the layer, the folder is every user's to make entries in; found
+// with other modes (as its owner set them, or as a process killed before
+// it opened the folder left it), it keeps them: the layer opens no folder
+// it did not make to other users. Its owner goes on making folders in it.
+TEST_P(MachineFolderLeftTest, KeepsTheModesItIsFoundWith)
 {
     ASSERT_TRUE(GetParam().MakeBelow());
     const std::string folder = Linux(GetParam().Path);
+    const mode_t made = ModeOf(folder);
+    EXPECT_EQ(made, static_cast<mode_t>(01777));
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-    ASSERT_TRUE(GetParam().MakeBelow());
-    EXPECT_EQ(ModeOf(folder), static_cast<mode_t>(01777));
+    const bool madeBelow = GetParam().MakeBelow();
+    const mode_t found = ModeOf(folder);
+    chmod(folder.c_str(), made);  // as the other tests find it
+    EXPECT_TRUE(madeBelow);
+    EXPECT_EQ(found, static_cast<mode_t>(0755));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, MachineFolderLeftTest, testing::ValuesIn(cMachineFolders),

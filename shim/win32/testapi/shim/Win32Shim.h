@@ -57,10 +57,10 @@ struct Settings {
     std::string RootFolder;        // Linux folder below which the layer keeps its state
     // The place of the user's root where none is set (WIN32SHIM_ROOT): in the
     // user's home, else /tmp/.win32shim-<uid>, a name another user can take
-    // first. A root there (RootFolder naming it) is used only where it is the
-    // user's own: a folder, not a link, of the user's that no other user may
-    // write in; else the calls that need it fail and nothing is written
-    // there. Empty: no place is held to that.
+    // first. A root there (RootFolder naming it, in any spelling) is used
+    // only where it is the user's own and no other user can change any step
+    // of the way to it; else the calls that need it fail and nothing is
+    // written there. Empty: no place is held to that.
     std::string DefaultRootFolder;
     std::vector<Drive> Drives;     // drive letters and their Linux folders
     std::string UserName;          // logon name (UTF-8)
