@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
@@ -52,6 +53,31 @@ std::string WhyNoRoom(const std::string& inRoot)
     const int closeError = closed ? 0 : errno;
     unlink(probe.c_str());
     return error != 0 ? std::strerror(error) : closeError != 0 ? std::strerror(closeError) : std::string();
+}
+
+// Makes the home of the program's own in the root and points the program,
+// and every program it starts, at it: the libraries the tests use keep what
+// they keep for their user there (Qt its settings, the file dialog's last
+// folder and history among them, fontconfig its caches), and Qt its runtime
+// folder, which it would otherwise make in the temporary folder, where it
+// outlives the run. No test reads or writes the developer's own. The
+// system's reason when a folder cannot be made.
+std::string MakeOwnHome(const std::string& inRoot)
+{
+    const std::string home = inRoot + "/home";
+    const std::pair<const char*, std::string> folders[] = {{"HOME", home},
+                                                           {"XDG_CONFIG_HOME", home + "/.config"},
+                                                           {"XDG_CACHE_HOME", home + "/.cache"},
+                                                           {nullptr, home + "/.local"},
+                                                           {"XDG_DATA_HOME", home + "/.local/share"},
+                                                           {"XDG_RUNTIME_DIR", inRoot + "/runtime"}};
+    for (const auto& folder : folders)
+        if (mkdir(folder.second.c_str(), 0700) != 0)
+            return std::strerror(errno);
+    for (const auto& folder : folders)
+        if (folder.first != nullptr)
+            setenv(folder.first, folder.second.c_str(), 1);
+    return std::string();
 }
 
 }  // namespace
@@ -137,6 +163,8 @@ void InstallPrivateRoot()
         whyNot = std::strerror(errno);
     else
         whyNot = WhyNoRoom(pattern);
+    if (whyNot.empty())
+        whyNot = MakeOwnHome(pattern);
     if (!whyNot.empty()) {
         std::filesystem::remove_all(pattern, error);
         StopWithoutRoot(temporary.string(), whyNot);

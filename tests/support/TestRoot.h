@@ -13,11 +13,14 @@ constexpr int cNoPrivateRoot = 73;
 
 // Makes a fresh root below the system's temporary folder (TMPDIR), installs
 // it in the layer's settings and exports it to child processes (the
-// layer's settings, and the folder for their PrivateRootFolder). Called by
-// the test main before the first test. A program run by root, whose tests
-// let other users into the root, makes it where every user reaches and no
-// other user can replace it (TemporaryFolderForEveryUser); the root itself
-// is closed to others (mode 0700). Where the root cannot be made (the folder missing, not writable,
+// layer's settings, and the folder for their PrivateRootFolder), with a
+// home of the program's own in it (HOME, and the XDG folders of settings,
+// caches, data and the runtime folder), so that no library a test uses
+// reads or writes the developer's. Called by the test main before the
+// first test. A program run by root, whose tests let other users into the
+// root, makes it where every user reaches and no other user can replace it
+// (TemporaryFolderForEveryUser); the root itself is closed to others (mode
+// 0700). Where the root cannot be made (the folder missing, not writable,
 // full, out of files), says why and where on standard error and ends the
 // program with cNoPrivateRoot: no test runs on the layer's default root,
 // which holds the developer's own state, nor at '/'.
