@@ -41,7 +41,9 @@ std::string TemporaryFolderForEveryUser();
 
 // The program's root opened to every user for a scope (mode 0755, then
 // 0700 again): what a test lays in it for a program it starts then lies
-// where other users reach, as a program run by root asks of its TMPDIR.
+// where other users reach, as a program run by root asks of its TMPDIR. A
+// test that leaves the root open fails the run, and the root is closed
+// again. What other users put in it goes with the root (RemoveTree.h).
 class RootOpenToEveryUser {
 public:
     RootOpenToEveryUser();
@@ -66,9 +68,9 @@ const std::string& PrivateRootFolder();
 void RemoveRootObjects(const std::string& inRoot);
 
 // Another program's clean-up of the machine's shared memory, limited to this
-// root: removes every file in /dev/shm under a name the layer gives the
-// objects of the root of the current settings, as removing the files of
-// /dev/shm or a logout's removal of a user's shared memory removes them.
+// root and this user: removes every file of the user's in /dev/shm under a
+// name the layer gives the objects of the root of the current settings, as
+// a logout's removal of a user's shared memory removes them.
 // The layer keeps its objects out of their reach, so a clean-up may find
 // nothing to remove.
 void CleanSharedMemory();
