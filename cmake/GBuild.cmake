@@ -155,6 +155,15 @@ function(g_set_test_properties entry)
   endif()
 endfunction()
 
+# g_add_program_test(<name> <command>...)
+# An entry that runs a program of the build outside a test program, as the
+# test programs run: in a folder of its own, made fresh and removed when it
+# ends, that is its root of the Windows layer and holds its home, with Qt's
+# settings, caches and runtime folder (tests/support/RunInOwnFolders.sh).
+function(g_add_program_test name)
+  add_test(NAME ${name} COMMAND /bin/sh ${CMAKE_SOURCE_DIR}/tests/support/RunInOwnFolders.sh ${ARGN})
+endfunction()
+
 # g_add_gtest(<name> [QT] [PCH] [DEPS <targets>...] [PIECES <suites>...]
 #             [SWEEPS <suites>...] [SHARDS <n>] [COST <seconds>])
 # One test program of every .cpp in the calling folder, registered with CTest.

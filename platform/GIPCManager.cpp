@@ -103,14 +103,19 @@ void GIPCManager::Register(int32_t inMessageID, GIPCReceiver* inReceiver)
         const int32_t processID = GIPCManagerLocal::ProcessInfo().GetCurrentProcessID();
         const int32_t sessionID = GSessionInfo::GetInstance()->GetCurrentSessionID();
         GIPCMessageQueueMgr& queueMgr = GetMessageQueueMgr();
-        const int32_t number = queueMgr.Register(processID);
         // Number 0 means no entry: a queue of that number would never be
         // found by a sender.
+        const int32_t number = queueMgr.NewRegistrationNumber();
         if (number == 0)
             throw GSimpleException(GMessageIDs::cNotEnoughSpace);
         try {
+            // The queue first, the entry once it opens: a sender that finds
+            // the process in the table finds its queue, however long the
+            // making took.
             bool created = false;
             fOwnQueue.Reset(new GIPCMessageQueue(sessionID, processID, number, created));
+            if (!queueMgr.Enter(processID, number))
+                throw GSimpleException(GMessageIDs::cNotEnoughSpace);
             fRegistrationNumber = number;
             Subscribe(cRepeaterSignal);
         } catch (...) {

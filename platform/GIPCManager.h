@@ -1,9 +1,10 @@
 // GIPCManager: the process-wide entry point of inter-process messaging.
 //
 // Receiving: GIPCReceiver objects register by message id. The first
-// registration enters the process in its session's process table, creates
-// its own message queue and subscribes the manager to the repeater signal
-// 101; the last one going undoes all three. Each tick of signal 101 (and
+// registration creates the process's own message queue, then enters the
+// process in its session's process table (so a sender that finds the entry
+// finds the queue), and subscribes the manager to the repeater signal 101;
+// the last one going undoes all three. Each tick of signal 101 (and
 // ForceProcessPendingMessages) first retries the messages this process had
 // to put aside, then delivers the messages that arrived, to the receivers of
 // each message id in registration order.
@@ -55,8 +56,8 @@ public:
     // not made on demand (GSimpleException 2450 outside that time).
     static GIPCManager& GetInstance();
 
-    // Receivers. The first registration of the process makes its table entry
-    // and its queue and subscribes to signal 101; when the table is full or
+    // Receivers. The first registration of the process makes its queue, then
+    // its table entry, and subscribes to signal 101; when the table is full or
     // damaged that fails with GSimpleException 40160, and any failure leaves
     // the receiver and the process unregistered.
     void Register(int32_t inMessageID, GIPCReceiver* inReceiver);

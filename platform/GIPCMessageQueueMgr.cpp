@@ -43,24 +43,23 @@ const GShMemID& GIPCMessageQueueMgr::GetTableID(ManagerType inType)
     return GShMemID::GetSpecialID(inType == cNormalManager ? GShMemID::cIDGIPC : GShMemID::cIDGIPCTest);
 }
 
-int32_t GIPCMessageQueueMgr::FindUnusedRegistrationID()
+int32_t GIPCMessageQueueMgr::NewRegistrationNumber()
 {
     return GIPCMessageQueueMgrLocal::cLayout.FindUnusedNumber(fTable);
 }
 
-int32_t GIPCMessageQueueMgr::Register(int32_t inProcessID)
+bool GIPCMessageQueueMgr::Enter(int32_t inProcessID, int32_t inRegistrationNumber)
 {
-    const int32_t number = FindUnusedRegistrationID();
-    if (number == 0)
-        return 0;  // no entry for a number no queue may carry
+    if (inRegistrationNumber == 0)
+        return false;  // no entry for a number no queue may carry
     try {
         GSharedMemoryLocker lock(fTable);
         const int32_t end = GIPCMessageQueueMgrLocal::cLayout.ReadEnd(fTable);
         // A full table fails here (40160) before anything is written.
         fTable.SetCursor(end);
         fTable.WriteLong(inProcessID);
-        fTable.WriteLong(number);
-        fRegistrations.Append(GPair<int32_t, int32_t>(inProcessID, number));
+        fTable.WriteLong(inRegistrationNumber);
+        fRegistrations.Append(GPair<int32_t, int32_t>(inProcessID, inRegistrationNumber));
         try {
             fTable.SetCursor(8);
             fTable.WriteLong(end + cEntrySize);
@@ -68,10 +67,16 @@ int32_t GIPCMessageQueueMgr::Register(int32_t inProcessID)
             fRegistrations.RemoveAt(fRegistrations.GetCount() - 1);
             throw;
         }
-        return number;
+        return true;
     } catch (const GException&) {
-        return 0;
+        return false;
     }
+}
+
+int32_t GIPCMessageQueueMgr::Register(int32_t inProcessID)
+{
+    const int32_t number = NewRegistrationNumber();
+    return Enter(inProcessID, number) ? number : 0;
 }
 
 void GIPCMessageQueueMgr::ForgetRegistration(int32_t inProcessID, int32_t inRegistrationNumber, bool inAll)

@@ -55,6 +55,13 @@ public:
     // held by another entry) and returns the number; 0 when the table is
     // full or damaged or no number could be found. No entry is made then.
     int32_t Register(int32_t inProcessID);
+    // The two steps of Register, for a process that makes its queue between
+    // them, so that a sender that finds the entry finds the queue: a new
+    // registration number (0 when the table is damaged or none could be
+    // found; nothing is written), then the entry of the process with it
+    // (false, and no entry, when the table is full or damaged).
+    int32_t NewRegistrationNumber();
+    bool Enter(int32_t inProcessID, int32_t inRegistrationNumber);
     // Removes the first entry equal to the pair from the current session's
     // table, and the pair from this object's registrations.
     void Unregister(int32_t inProcessID, int32_t inRegistrationNumber);
@@ -78,8 +85,6 @@ public:
     bool WasCreated() const { return fCreated; }
 
 private:
-    // The search for a free registration number; 0 when it fails.
-    int32_t FindUnusedRegistrationID();
     // The namespace path of the current session.
     static GBuffer GetMemoryPath();
     // The table of the session: this object's own block (not owned) for the

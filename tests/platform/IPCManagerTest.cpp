@@ -28,7 +28,9 @@
 #include "platform/GSharedMemory.h"
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/CallWatch.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestRoot.h"
 
 namespace {
 namespace IPCManagerTestLocal {
@@ -457,6 +459,25 @@ TEST_F(IPCManagerTest, MessagesTravelBetweenTwoProcesses)
     Manager().Send(child, cQuit);
     EXPECT_EQ(0, GTestSupport::WaitChild(child));
     EXPECT_EQ(GIPCManager::cNotRegistered, Manager().GetListeningState(child));  // it left the table
+}
+
+// A sender that finds a process in the table finds its queue: the moment the
+// entry shows is the one a sender acts on. The child's file opens are slow,
+// as on a loaded machine, so that a queue made after the entry would still
+// be missing then.
+TEST_F(IPCManagerTest, AProcessShowsInTheTableOnlyOnceItsQueueOpens)
+{
+    GIPCMessageQueueMgr table;
+    pid_t child = 0;
+    {
+        const GTestSupport::CallWatchScope slowOpens(GTestSupport::PrivateRootFolder() + "/slow-opens", 20);
+        child = GTestSupport::StartChild("IPCManagerEcho", {std::to_string(Self())});
+    }
+    const GTestSupport::ChildScope running({child});
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return table.IsRegistered(child); }, child));
+    ASSERT_EQ(GIPCManager::cListening, Manager().GetListeningState(child));
+    Manager().Send(child, cQuit);
+    EXPECT_EQ(0, GTestSupport::WaitChild(child));
 }
 
 // Registers for jobs, then dies inside a lock scope of the process table

@@ -102,11 +102,15 @@ std::string ExportTold(const std::string& inFiles, int& outCode)
     return errors.size() == 1 ? errors[0].Text : std::string();
 }
 
-// The files of a case (its outputs and cues) below the layer's root, which
-// the child shares with the test.
+// The files of a case (its outputs and cues) in a folder of their own, made
+// fresh below the layer's root, which the child shares with the test: no cue
+// an earlier run of the case left is taken for this run's.
 std::string CaseFiles(const std::string& inName)
 {
-    return Win32Shim::GetSettings().RootFolder + "/" + inName;
+    std::string folder = Win32Shim::GetSettings().RootFolder + "/" + inName + "-XXXXXX";
+    if (mkdtemp(&folder[0]) == nullptr)
+        std::perror(folder.c_str());
+    return folder + "/" + inName;
 }
 
 std::string ProgramOf(const std::string& inPath)
@@ -265,7 +269,7 @@ G_TEST_CHILD(ExportWhileAProgramOfTheUsersKeepsTheLockOfTheObjects)
 G_TEST_CHILD(ExportToASlowPrinterProcessor)
 {
     const std::string files = CaseFiles("slow");
-    const std::string watched = Win32Shim::GetSettings().RootFolder + "/watched";
+    const std::string watched = files + ".watched";
     pid_t started = 0;
     {
         const GTestSupport::CallWatchScope watch(watched, 100);

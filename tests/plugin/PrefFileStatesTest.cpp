@@ -660,15 +660,9 @@ G_TEST_CHILD(PrefFileWriteUnderFailingAllocations)
     return wrong == 0 ? 0 : 1;
 }
 
-// The sweep writes through some hundreds of times: its folder lies in memory
-// (/dev/shm, reached as drive Z:), where a written-through write waits for
-// no disk.
 TEST(PrefFileWrites, AWriteThatFailsLeavesNothingBesideTheFile)
 {
-    const std::string folder = "/dev/shm/g-prefs-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder);
-    EXPECT_EQ(0, GTestSupport::RunChild("PrefFileWriteUnderFailingAllocations", {"Z:" + folder}));
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(0, GTestSupport::RunChild("PrefFileWriteUnderFailingAllocations", {GTestSupport::TestFolder()}));
 }
 
 }  // namespace

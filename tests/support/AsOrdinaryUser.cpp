@@ -17,6 +17,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
+#include "tests/support/RemoveTree.h"
 #include "tests/support/TestRoot.h"
 
 extern char** environ;
@@ -43,7 +44,7 @@ void RemoveFoldersOfEndedProcesses(const std::filesystem::path& inTemporary)
             continue;
         const pid_t process = static_cast<pid_t>(std::atol(leaf.c_str() + std::strlen(cFoldersPrefix)));
         if (process > 0 && kill(process, 0) != 0 && errno == ESRCH)
-            std::filesystem::remove_all(entry.path(), error);
+            RemoveTree(entry.path().string());
     }
 }
 
@@ -70,10 +71,7 @@ const std::string& FolderForTheUser()
                       << "\n";
             return std::string();
         }
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(sMade, ignored);
-        });
+        std::atexit([] { RemoveTree(sMade); });
         return sMade;
     }();
     return sFolder;
@@ -101,9 +99,8 @@ struct ChildFolders {
 
     ~ChildFolders()
     {
-        std::error_code ignored;
         if (!UserTemporary.empty())
-            std::filesystem::remove_all(UserTemporary, ignored);
+            RemoveTree(UserTemporary);  // the user's, with what the user put in it
         if (!WithoutAttributes.empty())
             rmdir(WithoutAttributes.c_str());  // (the file system over it went with the child's namespace)
     }

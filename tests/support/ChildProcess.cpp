@@ -180,7 +180,8 @@ namespace {
 // machine then finds the fonts of that folder gone. So a limited program gets
 // a fontconfig file of its own that reads the machine's configuration and
 // caches but writes its caches into a folder of its own, made anew for each
-// program, below one folder of the test program's that goes when it ends.
+// program, below one folder of the test program's in its root that goes when
+// it ends.
 class PrivateFontCaches {
 public:
     ~PrivateFontCaches()
@@ -195,9 +196,7 @@ public:
     std::string MakeConfig()
     {
         if (fFolder.empty()) {
-            const char* temporary = std::getenv("TMPDIR");
-            std::string pattern = std::string(temporary != nullptr && *temporary ? temporary : "/tmp") +
-                                  "/limited-fonts.XXXXXX";
+            std::string pattern = PrivateRootFolder() + "/limited-fonts.XXXXXX";
             if (mkdtemp(&pattern[0]) == nullptr)
                 return std::string();
             fFolder = pattern;

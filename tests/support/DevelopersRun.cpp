@@ -21,7 +21,7 @@ void TakeDevelopersEnvironment(const std::string& inTemporary, const std::string
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
         if (name.rfind("WIN32SHIM", 0) == 0 || name.rfind("GTEST_", 0) == 0 || name.rfind("G_TEST_", 0) == 0 ||
-            name == "XDG_RUNTIME_DIR")
+            name.rfind("XDG_", 0) == 0)
             names.push_back(name);
     }
     for (const std::string& name : names)

@@ -1,7 +1,8 @@
 // A test program run again as a developer's shell runs it: without the
-// layer's settings or a parent test program's, without CTest's share of the
-// tests or its report, with a temporary folder (TMPDIR) and home of the
-// test's choosing. Tests of where the tests work run the program so.
+// layer's settings or a parent test program's (its root, the XDG folders of
+// its home), without CTest's share of the tests or its report, with a
+// temporary folder (TMPDIR) and home of the test's choosing. Tests of where
+// the tests work run the program so.
 #pragma once
 
 #include <sys/types.h>

@@ -1,7 +1,6 @@
 #include "tests/support/DisplaySettings.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -57,14 +56,7 @@ std::string DisplaySettingName(const testing::TestParamInfo<DisplaySetting>& inI
 int RunQtTests(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    InstallRootOfTheTests();
-    // Qt's runtime folder, where the session gives none, in the root: Qt
-    // would make one in the temporary folder that outlives the run.
-    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-        const std::string runtime = PrivateRootFolder() + "/runtime";
-        if (mkdir(runtime.c_str(), 0700) == 0)
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
+    InstallRootOfTheTests();  // Qt's settings, caches and runtime folder with it
     int result = 0;
     {
         QApplication application(argc, argv);

@@ -13,6 +13,7 @@
 
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RemoveTree.h"
 #include "tests/support/TestRoot.h"
 
 namespace GTestSupport {
@@ -118,8 +119,7 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers)
     }
     if (!made) {
         RemoveRootObjects(Root());
-        std::error_code ignored;
-        std::filesystem::remove_all(fFolder, ignored);
+        RemoveTree(fFolder);
         fFolder.clear();
     }
 }
@@ -145,8 +145,7 @@ SharedMachine::~SharedMachine()
     if (fFolder.empty())
         return;
     RemoveRootObjects(Root());
-    std::error_code ignored;
-    std::filesystem::remove_all(fFolder, ignored);
+    RemoveTree(fFolder);  // what the users wrote, their links not followed
 }
 
 }  // namespace GTestSupport

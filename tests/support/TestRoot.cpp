@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
+
+#include <gtest/gtest.h>
 
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
+#include "tests/support/RemoveTree.h"
 
 namespace GTestSupport {
 
@@ -53,6 +57,46 @@ std::string WhyNoRoom(const std::string& inRoot)
     unlink(probe.c_str());
     return error != 0 ? std::strerror(error) : closeError != 0 ? std::strerror(closeError) : std::string();
 }
+
+// Makes the home of the program's own in the root and points the program,
+// and every program it starts, at it: the libraries the tests use keep what
+// they keep for their user there (Qt its settings, the file dialog's last
+// folder and history among them, fontconfig its caches), and Qt its runtime
+// folder, which it would otherwise make in the temporary folder, where it
+// outlives the run. No test reads or writes the developer's own. The
+// system's reason when a folder cannot be made.
+std::string MakeOwnHome(const std::string& inRoot)
+{
+    const std::string home = inRoot + "/home";
+    const std::pair<const char*, std::string> folders[] = {{"HOME", home},
+                                                           {"XDG_CONFIG_HOME", home + "/.config"},
+                                                           {"XDG_CACHE_HOME", home + "/.cache"},
+                                                           {nullptr, home + "/.local"},
+                                                           {"XDG_DATA_HOME", home + "/.local/share"},
+                                                           {"XDG_RUNTIME_DIR", inRoot + "/runtime"}};
+    for (const auto& folder : folders)
+        if (mkdir(folder.second.c_str(), 0700) != 0)
+            return std::strerror(errno);
+    for (const auto& folder : folders)
+        if (folder.first != nullptr)
+            setenv(folder.first, folder.second.c_str(), 1);
+    return std::string();
+}
+
+// Closes the root again after each test that left it open to other users
+// (RootOpenToEveryUser opens it for the test that holds it alone), and
+// fails the run.
+class RootClosedBetweenTests : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo& inTest) override
+    {
+        struct stat status {};
+        if (stat(sRoot.c_str(), &status) != 0 || (status.st_mode & 07777) == 0700)
+            return;
+        chmod(sRoot.c_str(), 0700);
+        ADD_FAILURE() << inTest.test_suite_name() << "." << inTest.name()
+                      << " left the program's root open to other users";
+    }
+};
 
 }  // namespace
 
@@ -137,8 +181,10 @@ void InstallPrivateRoot()
         whyNot = std::strerror(errno);
     else
         whyNot = WhyNoRoom(pattern);
+    if (whyNot.empty())
+        whyNot = MakeOwnHome(pattern);
     if (!whyNot.empty()) {
-        std::filesystem::remove_all(pattern, error);
+        RemoveTree(pattern);
         StopWithoutRoot(temporary.string(), whyNot);
     }
     sRoot = pattern;
@@ -149,6 +195,7 @@ void InstallPrivateRoot()
     Win32Shim::SetSettings(settings);
     Win32Shim::ExportToEnvironment(settings);
     setenv(cRootVariable, sRoot.c_str(), 1);
+    testing::UnitTest::GetInstance()->listeners().Append(new RootClosedBetweenTests);
 }
 
 RootOpenToEveryUser::RootOpenToEveryUser()
@@ -172,8 +219,8 @@ void RemovePrivateRoot()
 {
     if (sMadeHere && !sRoot.empty()) {
         RemoveRootObjects(sRoot);  // left by children killed while they held them
-        std::error_code ignored;
-        std::filesystem::remove_all(sRoot, ignored);
+        // Other users may have written in it while a test opened it to them.
+        RemoveTree(sRoot);
         sRoot.clear();
     }
 }
@@ -200,31 +247,18 @@ std::string NamePrefix(const std::filesystem::path& inObjectFile)
     return leaf.substr(0, leaf.find('.') + 1);
 }
 
-// Removes the entries of a folder whose names begin with inPrefix.
-void RemoveEntriesBeginningWith(const std::filesystem::path& inFolder, const std::string& inPrefix)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(inFolder, error))
-        if (entry.path().filename().string().compare(0, inPrefix.size(), inPrefix) == 0)
-            std::filesystem::remove(entry.path(), error);
-}
-
 }  // namespace
 
 void RemoveRootObjects(const std::string& inRoot)
 {
     // Each user's, in that user's folder of the store.
     const std::filesystem::path object = RootObjectFile(inRoot);
-    const std::string prefix = NamePrefix(object);
-    std::error_code error;
-    for (const auto& folder : std::filesystem::directory_iterator(object.parent_path().parent_path(), error))
-        if (folder.is_directory(error) && !folder.is_symlink(error))
-            RemoveEntriesBeginningWith(folder.path(), prefix);
+    RemoveEntriesOfSubfoldersBeginningWith(object.parent_path().parent_path().string(), NamePrefix(object));
 }
 
 void CleanSharedMemory()
 {
-    RemoveEntriesBeginningWith("/dev/shm", NamePrefix(RootObjectFile(Win32Shim::GetSettings().RootFolder)));
+    RemoveEntriesBeginningWith("/dev/shm", NamePrefix(RootObjectFile(Win32Shim::GetSettings().RootFolder)), true);
 }
 
 const std::string& PrivateRootFolder()

@@ -13,11 +13,14 @@ constexpr int cNoPrivateRoot = 73;
 
 // Makes a fresh root below the system's temporary folder (TMPDIR), installs
 // it in the layer's settings and exports it to child processes (the
-// layer's settings, and the folder for their PrivateRootFolder). Called by
-// the test main before the first test. A program run by root, whose tests
-// let other users into the root, makes it where every user reaches and no
-// other user can replace it (TemporaryFolderForEveryUser); the root itself
-// is closed to others (mode 0700). Where the root cannot be made (the folder missing, not writable,
+// layer's settings, and the folder for their PrivateRootFolder), with a
+// home of the program's own in it (HOME, and the XDG folders of settings,
+// caches, data and the runtime folder), so that no library a test uses
+// reads or writes the developer's. Called by the test main before the
+// first test. A program run by root, whose tests let other users into the
+// root, makes it where every user reaches and no other user can replace it
+// (TemporaryFolderForEveryUser); the root itself is closed to others (mode
+// 0700). Where the root cannot be made (the folder missing, not writable,
 // full, out of files), says why and where on standard error and ends the
 // program with cNoPrivateRoot: no test runs on the layer's default root,
 // which holds the developer's own state, nor at '/'.
@@ -38,7 +41,9 @@ std::string TemporaryFolderForEveryUser();
 
 // The program's root opened to every user for a scope (mode 0755, then
 // 0700 again): what a test lays in it for a program it starts then lies
-// where other users reach, as a program run by root asks of its TMPDIR.
+// where other users reach, as a program run by root asks of its TMPDIR. A
+// test that leaves the root open fails the run, and the root is closed
+// again. What other users put in it goes with the root (RemoveTree.h).
 class RootOpenToEveryUser {
 public:
     RootOpenToEveryUser();
@@ -63,9 +68,9 @@ const std::string& PrivateRootFolder();
 void RemoveRootObjects(const std::string& inRoot);
 
 // Another program's clean-up of the machine's shared memory, limited to this
-// root: removes every file in /dev/shm under a name the layer gives the
-// objects of the root of the current settings, as removing the files of
-// /dev/shm or a logout's removal of a user's shared memory removes them.
+// root and this user: removes every file of the user's in /dev/shm under a
+// name the layer gives the objects of the root of the current settings, as
+// a logout's removal of a user's shared memory removes them.
 // The layer keeps its objects out of their reach, so a clean-up may find
 // nothing to remove.
 void CleanSharedMemory();

@@ -1,9 +1,9 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,6 +17,7 @@
 #include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
 #include "qtbridge/GQStringSupport.h"
+#include "tests/support/TestRoot.h"
 #include "tests/support/WindowKeys.h"
 #include "ui/GQUILayer.h"
 
@@ -150,10 +151,11 @@ void SaveScreenPicture(QWidget* inWindow, const QString& inName)
 
 void LayerTest::SetUp()
 {
+    // A folder of the test's own in the program's root, which no other user
+    // reaches.
     static int sFolderNumber = 0;
-    fFolder = QDir::temp().filePath(QStringLiteral("ui-test-%1-%2")
-                                        .arg(QCoreApplication::applicationPid())
-                                        .arg(++sFolderNumber));
+    fFolder = QDir(QFile::decodeName(GTestSupport::PrivateRootFolder().c_str()))
+                  .filePath(QStringLiteral("ui-test-%1").arg(++sFolderNumber));
     QDir(fFolder).removeRecursively();
     QDir().mkpath(fFolder);
     GQUILayer::Initialize();

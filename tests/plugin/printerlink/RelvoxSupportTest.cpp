@@ -243,15 +243,19 @@ TEST_F(RelvoxSupportTest, APackageWhoseOpenFindsNoMemoryIsNoBrokenPackage)
     EXPECT_TRUE(ExtractPDFSettingsFile(package, path));
 }
 
+// Every place a refused entry could land lies in the program's root: above
+// the extraction folder, on drive C: (a Windows path from its root) and in
+// the test's own folder (an absolute path, named into it).
 TEST_F(RelvoxSupportTest, EntriesLeavingTheExtractionFolderAreRefused)
 {
     const std::string package = fFolder + "/crafted.zip";
+    const std::string absolute = fFolder + "/PrinterFiles/evil2.joboptions";
     ASSERT_EQ(0, ZipTestSupport::RunPython(
                      QStringLiteral("import sys, zipfile\n"
                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
                                     "    for n in sys.argv[2:]: z.writestr(zipfile.ZipInfo(n), b'evil ' + n.encode())\n"),
                      QStringList{QString::fromStdString(package), QStringLiteral("PrinterFiles/../../evil1.joboptions"),
-                                 QStringLiteral("/tmp/PrinterFiles/evil2.joboptions"),
+                                 QString::fromStdString(absolute),
                                  QStringLiteral("C:/PrinterFiles/evil3.joboptions"),
                                  QStringLiteral("PrinterFiles/ok.joboptions")},
                      QString::fromStdString(fFolder)));
@@ -261,9 +265,10 @@ TEST_F(RelvoxSupportTest, EntriesLeavingTheExtractionFolderAreRefused)
     ASSERT_EQ(1u, sRecorded.size());
     EXPECT_TRUE(path == sRecorded[0] / GPathName("PrinterFiles/ok.joboptions"));
     const std::string temporary = RelvoxTestSupport::HostOf(GFileSystem::GetSpecialPath(-2));
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(temporary).parent_path()))
+    ASSERT_EQ(0u, temporary.rfind(GTestSupport::PrivateRootFolder() + "/", 0)) << temporary;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(GTestSupport::PrivateRootFolder()))
         EXPECT_EQ(std::string::npos, entry.path().filename().string().find("evil")) << entry.path();
-    EXPECT_FALSE(std::filesystem::exists("/tmp/PrinterFiles/evil2.joboptions"));
+    EXPECT_FALSE(std::filesystem::exists(absolute));
 }
 
 // A package that would unpack to more than its bounds is refused, with a

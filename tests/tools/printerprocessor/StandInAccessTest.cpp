@@ -222,7 +222,7 @@ TEST_F(StandInAccessTest, AnotherUserCanNeitherOpenTheLinkNorReadAJobWhileTheUse
     if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "running a process as another user needs root and setpriv";
     // The other user reaches the layer's root and this program.
-    ASSERT_EQ(0, chmod(GTestSupport::PrivateRootFolder().c_str(), 0755));
+    const GTestSupport::RootOpenToEveryUser openToOthers;
 
     const std::string log = HostFile("own.log");
     const int peer = fPeers.StartListening(StandInPeers::RelvoxArguments("Relvox U", log, 1), HostFile("own.out"));

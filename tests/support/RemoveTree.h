@@ -1,0 +1,30 @@
+// Removal of what a test made in folders that other users may have written
+// in (a root opened to them for a row, a machine several users share, the
+// ordinary user's folders of a program run by root). Each entry is removed
+// through a descriptor of the folder that holds it, looked up once and
+// never through a link: another user who changes the tree meanwhile (a
+// folder swapped for a link, a link put in its place) cannot lead the
+// removal outside it, even where root removes it.
+#pragma once
+
+#include <string>
+
+namespace GTestSupport {
+
+// Removes the folder and everything below it; a link found on the way, or
+// at inPath itself, is removed, never followed. A folder of the caller's own
+// that it may not write in is opened to it first. False when something could
+// not be removed (what could stays removed).
+bool RemoveTree(const std::string& inPath);
+
+// Removes the entries of the folder whose names begin with inPrefix and that
+// are not folders; with inOwnOnly, only those of the caller's user. A link is
+// removed, never followed; inFolder itself is opened without following a
+// link.
+void RemoveEntriesBeginningWith(const std::string& inFolder, const std::string& inPrefix, bool inOwnOnly = false);
+
+// The same for the folders in inFolder (not links): in each, the entries whose
+// names begin with inPrefix.
+void RemoveEntriesOfSubfoldersBeginningWith(const std::string& inFolder, const std::string& inPrefix);
+
+}  // namespace GTestSupport

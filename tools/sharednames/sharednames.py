@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Checks that no test takes a name in a folder other users write (run by CTest as shared_names_check).
+
+Usage: sharednames.py [ROOT]   (ROOT: the repository root, default: two folders up)
+
+Every test program works in a private root of its own (tests/support/TestRoot.h),
+and so does every CTest entry that runs a program (tests/support/RunInOwnFolders.sh):
+a name in /tmp, /var/tmp, /dev/shm or /run, or one joined to the system's
+temporary folder, can be taken first by another user, who then leads the test's
+reads and writes through her folder or link. So, in the sources of the tests,
+benchmarks and fuzz targets and in the build's test entries:
+  1. A path into one of those folders is written only as a pattern that mkdtemp
+     or mktemp makes fresh (it ends in XXXXXX).
+  2. A statement that takes the system's temporary folder (TMPDIR,
+     temp_directory_path, QDir::temp, TemporaryFolderForEveryUser) joins to it
+     only such a pattern.
+ALLOWED lists the paths that are text alone (names the code converts, never
+opens), or that lie in a folder of the test's own laid over /tmp in a mount
+namespace of its own.
+Exit status 0 when every rule holds, 1 with one line per violation otherwise.
+"""
+
+import os
+import re
+import sys
+
+FOLDERS = ["tests", "bench", "fuzz", "cmake"]
+TOP_FILES = ["CMakeLists.txt"]
+SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".sh", ".cmake", ".txt", ".py")
+
+# A path into a folder every user writes in.
+SHARED = re.compile(r"(?<![\w.$-])/(?:tmp|var/tmp|dev/shm|run)(?=[/\"'\s:;)}]|$)")
+# What takes the system's temporary folder, in code outside string literals.
+TEMPORARY = re.compile(r"getenv\(TMPDIR\)|\$\{?TMPDIR|temp_directory_path|QDir::temp|TemporaryFolderForEveryUser")
+FRESH = "XXXXXX"
+STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"')
+# A literal that names a file or folder: one word, not a separator, a line
+# end or a message.
+NAME = re.compile(r'^"[/\w.%-]*\w[/\w.%-]*"$')
+
+# (file, text of the statement's shared path) -> why it is no name another
+# user can take.
+ALLOWED = {
+    ("tests/ui/PathListDragDropTest.cpp", "/tmp"): "file names in drag-and-drop data, never opened",
+    ("tests/qtbridge/FileHandlerNamesTest.cpp", "/tmp"): "names converted to Windows paths, never opened",
+    ("tests/shim/qt/QtWin32FileEngineTest.cpp", "/tmp"): "a path Qt resolves as text",
+    ("tests/shim/win32/DefaultRootTest.cpp", "/tmp"):
+        "its children lay a folder of the test's own over /tmp in a mount namespace of their own",
+    ("tests/io/GDictTextTest.cpp", "/tmp"): "a path as a text the dictionary format keeps, never opened",
+    ("tests/support/OtherFileSystem.cpp", "/dev/shm"): "the folder below which mkdtemp makes a fresh one",
+    ("tests/support/TestRoot.cpp", "/tmp"): "the folder below which mkdtemp makes the root",
+    ("tests/support/TestRoot.cpp", "/dev/shm"):
+        "a clean-up of the user's own files of the root's objects, through the folder's descriptor",
+}
+
+
+def strip_comments(text, suffix):
+    """The text without comments, each line kept in its place."""
+    if suffix in (".sh", ".cmake", ".txt", ".py"):
+        return re.sub(r"(^|\s)#.*", r"\1", text)
+    text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
+    return re.sub(r"//.*", "", text)
+
+
+def statements(text, suffix):
+    """(line number, text) of each statement: up to ';' in C++, a line elsewhere."""
+    if suffix not in (".h", ".hpp", ".cpp", ".cc", ".c"):
+        return [(number, line) for number, line in enumerate(text.split("\n"), 1)]
+    result = []
+    start, line = 0, 1
+    for match in re.finditer(r"[;{}]", text):
+        piece = text[start:match.end()]
+        result.append((line + piece[:len(piece) - len(piece.lstrip())].count("\n"), piece))
+        line += piece.count("\n")
+        start = match.end()
+    result.append((line, text[start:]))
+    return result
+
+
+def check_file(root, relative):
+    suffix = os.path.splitext(relative)[1]
+    with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as file:
+        text = strip_comments(file.read(), suffix)
+    problems = []
+    for number, statement in statements(text, suffix):
+        where = "%s:%d" % (relative, number)
+        for match in SHARED.finditer(statement):
+            if FRESH not in statement and (relative, match.group(0)) not in ALLOWED:
+                problems.append("%s: a path in %s, which other users write in: %s"
+                                % (where, match.group(0), " ".join(statement.split())[:120]))
+                break
+        code = STRING.sub('""', statement.replace('getenv("TMPDIR")', "getenv(TMPDIR)"))
+        if TEMPORARY.search(code) and FRESH not in statement:
+            names = [s for s in STRING.findall(statement) if NAME.match(s) and s != '"TMPDIR"']
+            if names:
+                problems.append("%s: a name joined to the system's temporary folder without mkdtemp: %s"
+                                % (where, names[0]))
+    return problems
+
+
+def files(root):
+    for name in TOP_FILES:
+        if os.path.exists(os.path.join(root, name)):
+            yield name
+    for folder in FOLDERS:
+        for base, _, names in os.walk(os.path.join(root, folder)):
+            for name in sorted(names):
+                if name.endswith(SUFFIXES):
+                    yield os.path.relpath(os.path.join(base, name), root)
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    problems = []
+    for relative in files(root):
+        problems.extend(check_file(root, relative))
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
