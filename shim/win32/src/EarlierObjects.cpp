@@ -36,6 +36,19 @@ bool Passable(int inError)
            inError == ENXIO || inError == ENODEV || inError == ETXTBSY || inError == EWOULDBLOCK || inError == EROFS;
 }
 
+// Whether the entry inLeaf of the store open as inStore is a file of the
+// caller's user's objects of the root (its name beginning with
+// inRootPrefix) that no process holds.
+bool IsDeadFile(int inStore, const char* inLeaf, const std::string& inRootPrefix)
+{
+    if (std::strncmp(inLeaf, inRootPrefix.c_str(), inRootPrefix.size()) != 0)
+        return false;
+    ScopedDescriptor file(openat(inStore, inLeaf, O_RDONLY | cOpenFlags));
+    struct stat status {};
+    return file && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+           !HeldByOthers(file.Get());
+}
+
 }  // namespace EarlierObjectsLocal
 
 std::string SlotLeaf(const std::string& inEarlierName, int inSlot)
@@ -115,18 +128,9 @@ bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLea
     return false;
 }
 
-bool IsDeadFile(int inStore, const char* inLeaf, const std::string& inRootPrefix)
-{
-    if (std::strncmp(inLeaf, inRootPrefix.c_str(), inRootPrefix.size()) != 0)
-        return false;
-    ScopedDescriptor file(openat(inStore, inLeaf, O_RDONLY | cOpenFlags));
-    struct stat status {};
-    return file && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-           !HeldByOthers(file.Get());
-}
-
 void ClearDeadFiles(int inStore, const std::vector<std::string>& inLeaves, const std::string& inRootPrefix)
 {
+    using namespace EarlierObjectsLocal;
     for (const std::string& leaf : inLeaves)
         if (IsDeadFile(inStore, leaf.c_str(), inRootPrefix))
             unlinkat(inStore, leaf.c_str(), 0);

@@ -65,17 +65,14 @@ DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& i
 // name's new object; false when each slot holds another user's file.
 bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLeaf);
 
-// Whether the entry inLeaf of the store open as inStore is a file of the
-// caller's user's objects of the root (its name beginning with
-// inRootPrefix) that no process holds: one the user's processes left. The
-// store is listed for them outside the lock of the objects, where it may
-// hold any number of other users' entries, and each is asked again under
-// the lock before it goes (ClearDeadFiles).
-bool IsDeadFile(int inStore, const char* inLeaf, const std::string& inRootPrefix);
-
-// Removes those of the entries inLeaves of the store open as inStore that
-// are dead files of the caller's (IsDeadFile), as ClearDeadFiles removes
-// those of the user's folder. Under the lock of the objects.
+// Removes those of the entries inLeaves of the store open as inStore (the
+// caller's files there, as a listing of the store outside the lock of the
+// objects found them) that are still files of the caller's user's objects
+// of the root (their names beginning with inRootPrefix) and that no process
+// holds: those the user's processes left, as ClearDeadFiles removes those
+// of the user's folder. Under the lock of the objects, where each is asked
+// again: the work there is bounded by the caller's own files, however many
+// entries other users put in the store.
 void ClearDeadFiles(int inStore, const std::vector<std::string>& inLeaves, const std::string& inRootPrefix);
 
 }  // namespace EarlierObjects

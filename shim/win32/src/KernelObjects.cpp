@@ -23,6 +23,7 @@
 #include "FolderListing.h"
 #include "HandleTable.h"
 #include "HolderLists.h"
+#include "ListingRecord.h"
 #include "LockHolders.h"
 #include "NameHash.h"
 #include "NoLocks.h"
@@ -811,7 +812,8 @@ void ClearDeadFiles(int inFolder)
         return;
     while (const dirent* entry = folder.Next()) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
-            std::strcmp(entry->d_name, HolderLists::cListLeaf) == 0)
+            std::strcmp(entry->d_name, HolderLists::cListLeaf) == 0 ||
+            std::strcmp(entry->d_name, UserFolders::cRecordLeaf) == 0)
             continue;
         ScopedDescriptor file(openat(inFolder, entry->d_name, O_RDONLY | cOpenFlags));
         struct stat status;
@@ -1029,6 +1031,19 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
         }
     }
 
+    // The users' folders come from the process's listing of the store, made
+    // outside the lock: listed again first where it is not fresh (a process
+    // made a user's folder since, say), before anything else is looked at.
+    const UserFolders::FoldersMade made = UserFolders::ReadFoldersMade(state.Descriptor);
+    bool listedHere = false;
+    if (!earlierOnly && !UserFolders::Listed(storeFolder, made)) {
+        if (!inListHere)
+            return listFirst();
+        if (!UserFolders::List(storeFolder, made, RootNamePrefix()))
+            return ErrorFromErrno(errno);
+        listedHere = true;
+    }
+
     // The object of the name where an earlier version keeps it that a
     // process holds (EarlierObjects.h): a program of that version seeks and
     // makes its objects there alone. The dead files the caller's user left
@@ -1068,24 +1083,22 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
     // The live object of the name in the caller's folder, and in the folder
     // of every other user whose object it may be (for a name of a session,
     // that session's users), as the process's listing of the store tells
-    // them: listed again first where a process made a user's folder since,
-    // so that a new object is never made beside one in a folder the listing
-    // lacks.
+    // them: fresh, so that a new object is never made beside one in a
+    // folder the listing lacks.
     Found mine;
     bool found = false;
     int left = 0;
     if (const DWORD error = ProbeOwn(own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, mine, found, left))
         return error;
     const bool mineLive = found;
-    const UserFolders::FoldersMade made = UserFolders::ReadFoldersMade(state.Descriptor);
     std::vector<UserFolders::Folder> others;
     bool listed = false;
-    if (const DWORD error = UserFolders::OpenOthers(storeFolder, made, whose, false, others, listed))
+    if (const DWORD error = UserFolders::OpenOthers(storeFolder, made, whose, listedHere, others, listed))
         return error;
     if (!listed) {
         if (!inListHere)
             return listFirst();
-        if (!UserFolders::List(storeFolder, made))
+        if (!UserFolders::List(storeFolder, made, RootNamePrefix()))
             return ErrorFromErrno(errno);
         if (const DWORD error = UserFolders::OpenOthers(storeFolder, made, whose, true, others, listed))
             return error;
@@ -1144,9 +1157,10 @@ const int cListingsOutside = 3;
 
 // Lists the store, outside the lock of the objects (UserFolders::List), the
 // count of users' folders made read first; the process's first listing also
-// finds the dead files the caller's user left where an earlier version
-// keeps objects (EarlierObjects::IsDeadFile), which the next lookup removes
-// under the lock. A Windows error when the store cannot be listed.
+// finds the caller's user's files where an earlier version keeps objects,
+// of which the next lookup removes those no process holds under the lock
+// (EarlierObjects::ClearDeadFiles). A Windows error when the store cannot
+// be listed.
 DWORD ListStore()
 {
     char kernel[PATH_MAX];
@@ -1168,21 +1182,15 @@ DWORD ListStore()
         std::lock_guard<std::recursive_mutex> guard(state.Local);
         earlierFound = state.EarlierFound;
     }
-    const std::string prefix = RootNamePrefix();
-    std::vector<std::string> dead;
-    std::function<void(const char*)> other;
-    if (!earlierFound)
-        other = [&](const char* inLeaf) {
-            if (EarlierObjects::IsDeadFile(store.Get(), inLeaf, prefix))
-                dead.push_back(inLeaf);
-        };
-    if (!UserFolders::List(store.Get(), UserFolders::ReadFoldersMade(lockFile.Get()), other))
+    std::vector<std::string> earlier;
+    if (!UserFolders::List(store.Get(), UserFolders::ReadFoldersMade(lockFile.Get()), RootNamePrefix(),
+                           earlierFound ? nullptr : &earlier))
         return ErrorFromErrno(errno);
     if (!earlierFound) {
         std::lock_guard<std::recursive_mutex> guard(state.Local);
         if (!state.EarlierFound) {
             state.EarlierFound = true;
-            state.EarlierLeft.swap(dead);
+            state.EarlierLeft.swap(earlier);
         }
     }
     return ERROR_SUCCESS;

@@ -18,6 +18,7 @@
 
 #include "FolderListing.h"
 #include "KernelObjects.h"
+#include "ListingRecord.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
 #include "shim/winerror.h"
@@ -126,14 +127,16 @@ const size_t cSeenAhead = 8;
 // outOwnNumbers are the numbers of every entry under a name of the caller's
 // (whatever it is), in order; outOnlyFolders tells whether the store holds
 // nothing but entries under the names of users' folders that are folders;
-// inOther, where given, is shown the name of every entry under no such
-// name. ioSeen holds the entries the last listing looked at (in its order),
+// outEarlierOwn are the names of the caller's regular files among the
+// others whose names begin with inEarlierPrefix (its objects where an
+// earlier version keeps them). ioSeen holds the entries the last listing
+// looked at (in its order),
 // and then this one's: an entry of the last listing is not looked at again,
 // so that a store another user filled and keeps changing costs a listing a
 // look at each of its new entries, not at every entry.
-bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders,
-                 std::vector<unsigned long long>& outOwnNumbers, bool& outOnlyFolders, std::vector<SeenEntry>& ioSeen,
-                 const std::function<void(const char*)>& inOther)
+bool ListFolders(int inStore, const std::string& inEarlierPrefix, std::map<uid_t, unsigned long long>& outFolders,
+                 std::vector<unsigned long long>& outOwnNumbers, std::vector<std::string>& outEarlierOwn,
+                 bool& outOnlyFolders, std::vector<SeenEntry>& ioSeen)
 {
     FolderListing listing(inStore);
     if (!listing)
@@ -150,8 +153,13 @@ bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders,
             continue;
         if (!ParseLeaf(entry->d_name, user, number)) {
             outOnlyFolders = false;
-            if (inOther)
-                inOther(entry->d_name);
+            struct stat status {};
+            if (!inEarlierPrefix.empty() &&
+                std::strncmp(entry->d_name, inEarlierPrefix.c_str(), inEarlierPrefix.size()) == 0 &&
+                (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) &&
+                fstatat(inStore, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+                status.st_uid == self)
+                outEarlierOwn.push_back(entry->d_name);
             continue;
         }
         if (user == self)
@@ -214,6 +222,7 @@ struct Listing {
     FoldersMade Mark;          // as read before the store was listed
     std::map<uid_t, unsigned long long> Folders;
     std::vector<unsigned long long> OwnNumbers;  // ListFolders
+    std::vector<std::string> EarlierOwn;         // ListFolders
     std::vector<SeenEntry> Seen;                 // ListFolders
     std::chrono::steady_clock::time_point Done;
     std::chrono::steady_clock::duration Cost{};
@@ -359,6 +368,61 @@ bool MakeOwn(int inStore, int inLock, const std::string& inLeaf)
     return true;
 }
 
+// The caller's folder in the store as its first name, "u<uid>", where that
+// is a folder of the caller's: where its record of the store's listing is
+// kept (ListingRecord.h). A user whose folder has a further name keeps
+// none.
+ScopedDescriptor OpenPlainOwn(int inStore)
+{
+    ScopedDescriptor folder(openat(inStore, Leaf(geteuid(), 0).c_str(), O_RDONLY | cFolderFlags));
+    struct stat status {};
+    if (folder && (fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()))
+        folder.Reset(-1);
+    return folder;
+}
+
+// Takes the listing of the user's record where it was made for the store as
+// it is now (inStatus) and the count inMade, settled: true once taken.
+bool TakeRecord(int inOwnFolder, const struct stat& inStatus, const FoldersMade& inMade)
+{
+    ListingRecord record;
+    if (!inMade.Usable || !ReadRecord(inOwnFolder, record) || !record.Kept || !(record.Made == inMade) ||
+        !Unchanged(record.Store, inStatus))
+        return false;
+    Listing& listing = TheListing();
+    if (!SameFolder(listing.Status, inStatus))
+        listing.Seen.clear();
+    listing.Folders.clear();
+    for (const auto& folder : record.Folders)
+        listing.Folders[folder.first] = folder.second;
+    listing.OwnNumbers.clear();  // the caller's folder is "u<uid>"
+    listing.EarlierOwn.swap(record.EarlierOwn);
+    listing.OnlyFolders = record.OnlyFolders;
+    listing.Made = listing.Kept = true;
+    listing.Soon = false;
+    listing.Status = inStatus;
+    listing.Mark = inMade;
+    listing.Done = std::chrono::steady_clock::now();
+    listing.Cost = std::max(std::chrono::steady_clock::duration(std::chrono::nanoseconds(record.CostNanoseconds)),
+                            gLeastCost);
+    return true;
+}
+
+// Keeps the process's listing, settled, as the user's record.
+void KeepRecord(int inOwnFolder)
+{
+    const Listing& listing = TheListing();
+    ListingRecord record;
+    record.Store = listing.Status;
+    record.Made = listing.Mark;
+    record.Kept = listing.Kept;
+    record.OnlyFolders = listing.OnlyFolders;
+    record.CostNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(listing.Cost).count();
+    record.Folders.assign(listing.Folders.begin(), listing.Folders.end());
+    record.EarlierOwn = listing.EarlierOwn;
+    WriteRecord(inOwnFolder, record);
+}
+
 }  // namespace UserFoldersLocal
 
 bool FoldersMade::operator==(const FoldersMade& inOther) const
@@ -383,7 +447,8 @@ FoldersMade ReadFoldersMade(int inLock)
     return made;
 }
 
-bool List(int inStore, const FoldersMade& inMade, const std::function<void(const char*)>& inOther)
+bool List(int inStore, const FoldersMade& inMade, const std::string& inEarlierPrefix,
+          std::vector<std::string>* outEarlierOwn)
 {
     using namespace UserFoldersLocal;
     using Clock = std::chrono::steady_clock;
@@ -392,9 +457,18 @@ bool List(int inStore, const FoldersMade& inMade, const std::function<void(const
     struct stat status {};
     if (fstat(inStore, &status) != 0)
         return false;
-    // Another thread listed it meanwhile.
-    if (!inOther && listing.Made && listing.Mark == inMade && Unchanged(listing.Status, status))
+    const auto tell = [&listing, outEarlierOwn] {
+        if (outEarlierOwn)
+            *outEarlierOwn = listing.EarlierOwn;
         return true;
+    };
+    // Another thread listed it meanwhile, or another process of the user's
+    // as it is now.
+    if (listing.Made && listing.Mark == inMade && Unchanged(listing.Status, status))
+        return tell();
+    const ScopedDescriptor own = OpenPlainOwn(inStore);
+    if (own && TakeRecord(own.Get(), status, inMade))
+        return tell();
     const Clock::time_point start = Clock::now();
     const bool soon = listing.Made && SameFolder(listing.Status, status) && listing.Cost > cCheapListing &&
                       start - listing.Done < cRelistFactor * listing.Cost;
@@ -405,11 +479,13 @@ bool List(int inStore, const FoldersMade& inMade, const std::function<void(const
         listing.Seen.clear();  // another store's inodes
     std::map<uid_t, unsigned long long> folders;
     std::vector<unsigned long long> ownNumbers;
+    std::vector<std::string> earlierOwn;
     bool onlyFolders = false;
-    if (!ListFolders(inStore, folders, ownNumbers, onlyFolders, listing.Seen, inOther))
+    if (!ListFolders(inStore, inEarlierPrefix, folders, ownNumbers, earlierOwn, onlyFolders, listing.Seen))
         return false;
     listing.Folders.swap(folders);
     listing.OwnNumbers.swap(ownNumbers);
+    listing.EarlierOwn.swap(earlierOwn);
     listing.OnlyFolders = onlyFolders;
     listing.Made = true;
     listing.Soon = soon && changed;
@@ -419,7 +495,9 @@ bool List(int inStore, const FoldersMade& inMade, const std::function<void(const
     listing.Cost = std::max(listing.Done - start, gLeastCost);
     const long long settled = Nanoseconds(now) - cSettledNanoseconds;
     listing.Kept = Nanoseconds(status.st_ctim) < settled && Nanoseconds(status.st_mtim) < settled;
-    return true;
+    if (own && listing.Kept && inMade.Usable)
+        KeepRecord(own.Get());
+    return tell();
 }
 
 DWORD OpenOwn(int inStore, int inLock, bool inMayList, ScopedDescriptor& outFolder, std::string& outLeaf,
@@ -462,7 +540,7 @@ DWORD OpenOwn(int inStore, int inLock, bool inMayList, ScopedDescriptor& outFold
                     outListFirst = true;
                     return ERROR_SUCCESS;
                 }
-                if (!List(inStore, made))
+                if (!List(inStore, made, std::string()))
                     return KernelObjects::ErrorFromErrno(errno);
                 std::lock_guard<std::mutex> guard(ListingLock());
                 numbers = TheListing().OwnNumbers;
@@ -486,7 +564,7 @@ DWORD OpenOwn(int inStore, int inLock, bool inMayList, ScopedDescriptor& outFold
                         outListFirst = true;
                         return ERROR_SUCCESS;
                     }
-                    List(inStore, ReadFoldersMade(inLock));
+                    List(inStore, ReadFoldersMade(inLock), std::string());
                     continue;
                 }
                 if (!OpenAsOwn(inStore, leaf, outFolder))
@@ -538,6 +616,14 @@ DWORD OpenOthers(int inStore, const FoldersMade& inMade, const Whose& inWhose, b
             outFolders.push_back(Folder{user.first, std::move(leaf), std::move(folder)});
     }
     return ERROR_SUCCESS;
+}
+
+bool Listed(int inStore, const FoldersMade& inMade)
+{
+    using namespace UserFoldersLocal;
+    std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
+    struct stat status {};
+    return guard && fstat(inStore, &status) == 0 && Fresh(TheListing(), status, inMade);
 }
 
 bool HoldsOnlyUserFolders(int inStore)

@@ -31,14 +31,15 @@
 // no count among what changed), where listing takes long at a rate that
 // keeps the listings a small share of the lookups' time however often
 // another user changes the store; and a listing looks at no entry it looked
-// at before.
+// at before. A program that starts takes its user's record of the last
+// listing (ListingRecord.h) while the store is as it was listed then, so
+// that a store another user filled costs a start nothing either.
 #pragma once
 
 #include <sys/types.h>
 #include <time.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,21 @@ FoldersMade ReadFoldersMade(int inLock);
 // that is a folder of that user's, which a lookup then takes (OpenOthers);
 // inMade is the count as the caller read it before. Outside the lock of the
 // objects: the store may hold any number of entries that another user put
-// there. A listing as fresh as the count and the store is kept.
-// inOther, where given, is shown the name of every other entry. False (errno
-// set) when the store cannot be listed.
-bool List(int inStore, const FoldersMade& inMade, const std::function<void(const char*)>& inOther = nullptr);
+// there. A listing as fresh as the count and the store is kept, and so is
+// the record of the user's last listing while the store is as it was listed
+// then (ListingRecord.h), which a listing settled writes: a program that
+// starts beside a full store that does not change lists it not at all.
+// With outEarlierOwn, the names of the caller's files whose names begin
+// with inEarlierPrefix (its objects where an earlier version keeps them) as
+// the listing found them. False (errno set) when the store cannot be
+// listed.
+bool List(int inStore, const FoldersMade& inMade, const std::string& inEarlierPrefix,
+          std::vector<std::string>* outEarlierOwn = nullptr);
+
+// Whether the process's listing of the store open as inStore is fresh for
+// a lookup now, the count being inMade, as OpenOthers takes it. Under the
+// lock of the objects; false while another thread of the process lists it.
+bool Listed(int inStore, const FoldersMade& inMade);
 
 // Opens the caller's folder in the store open as inStore (reading its
 // entries), made when the caller has none, the count in the lock's file
