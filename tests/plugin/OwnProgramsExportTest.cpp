@@ -103,10 +103,17 @@ std::string ExportTold(const std::string& inFiles, int& outCode)
 }
 
 // The files of a case (its outputs and cues) below the layer's root, which
-// the child shares with the test.
+// the child shares with the test; those a run of the case before left (the
+// test repeated in one root) are removed first, so that no cue is there
+// before it is given.
 std::string CaseFiles(const std::string& inName)
 {
-    return Win32Shim::GetSettings().RootFolder + "/" + inName;
+    const std::string root = Win32Shim::GetSettings().RootFolder;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(root, error))
+        if (entry.path().filename().string().rfind(inName + ".", 0) == 0)
+            std::filesystem::remove(entry.path(), error);
+    return root + "/" + inName;
 }
 
 std::string ProgramOf(const std::string& inPath)
