@@ -1034,7 +1034,7 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
     // The users' folders come from the process's listing of the store, made
     // outside the lock: listed again first where it is not fresh (a process
     // made a user's folder since, say), before anything else is looked at.
-    const UserFolders::FoldersMade made = UserFolders::ReadFoldersMade(state.Descriptor);
+    UserFolders::FoldersMade made = UserFolders::ReadFoldersMade(state.Descriptor);
     bool listedHere = false;
     if (!earlierOnly && !UserFolders::Listed(storeFolder, made)) {
         if (!inListHere)
@@ -1074,6 +1074,7 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
         return error;
     if (ownListFirst)
         return listFirst();
+    made = UserFolders::ReadFoldersMade(state.Descriptor);  // raised where the caller's folder was made just now
     if (!state.StoreCleared) {
         state.StoreCleared = true;
         ClearDeadFiles(own.Get());
