@@ -453,20 +453,23 @@ bool MakeEarlierProgram()
 
 // The user's earlier program's mapping, opened and closed: where an earlier
 // version keeps it, live while a process of the user's is seen holding it.
+bool OpenAndCloseEarlierProgramsObject()
+{
+    const HANDLE table = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"Global\\BenchEarlier");
+    if (table)
+        CloseHandle(table);
+    return table != nullptr;
+}
+
 void OpenEarlierProgramsObject(benchmark::State& ioState)
 {
     if (!MakeEarlierProgram()) {
         ioState.SkipWithError("the earlier program's object could not be made");
         return;
     }
-    for (auto _ : ioState) {
-        const HANDLE table = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"Global\\BenchEarlier");
-        if (!table) {
-            ioState.SkipWithError("the earlier program's object did not open");
-            return;
-        }
-        CloseHandle(table);
-    }
+    // The store changed with the earlier program's object: its first
+    // listing since is not what a lookup costs.
+    TimedTurns(ioState, &OpenAndCloseEarlierProgramsObject, "the earlier program's object did not open");
 }
 
 // A process of the other user's (run as root; else of this user's) that
@@ -550,6 +553,9 @@ bool FirstOpenOfOtherUsersObjects()
 void FirstOpensHoldOfTheLockAmidFolders(benchmark::State& ioState)
 {
     AmidFolders(ioState, [](benchmark::State& ioTurns) {
+        // A listing made as the store changed is kept as no record: the
+        // store settles first, as a store nobody changes is.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         for (int round = 0; round < 2; ++round)
             FirstOpenOfOtherUsersObjects();
         for (auto _ : ioTurns) {

@@ -1034,14 +1034,14 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
     // The users' folders come from the process's listing of the store, made
     // outside the lock: listed again first where it is not fresh (a process
     // made a user's folder since, say), before anything else is looked at.
-    UserFolders::FoldersMade made = UserFolders::ReadFoldersMade(state.Descriptor);
-    bool listedHere = false;
-    if (!earlierOnly && !UserFolders::Listed(storeFolder, made)) {
+    const UserFolders::FoldersMade made = UserFolders::ReadFoldersMade(state.Descriptor);
+    bool listedNow = earlierOnly || UserFolders::Listed(storeFolder, made);
+    if (!listedNow) {
         if (!inListHere)
             return listFirst();
         if (!UserFolders::List(storeFolder, made, RootNamePrefix()))
             return ErrorFromErrno(errno);
-        listedHere = true;
+        listedNow = true;
     }
 
     // The object of the name where an earlier version keeps it that a
@@ -1074,7 +1074,6 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
         return error;
     if (ownListFirst)
         return listFirst();
-    made = UserFolders::ReadFoldersMade(state.Descriptor);  // raised where the caller's folder was made just now
     if (!state.StoreCleared) {
         state.StoreCleared = true;
         ClearDeadFiles(own.Get());
@@ -1094,7 +1093,7 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
     const bool mineLive = found;
     std::vector<UserFolders::Folder> others;
     bool listed = false;
-    if (const DWORD error = UserFolders::OpenOthers(storeFolder, made, whose, listedHere, others, listed))
+    if (const DWORD error = UserFolders::OpenOthers(storeFolder, made, whose, listedNow, others, listed))
         return error;
     if (!listed) {
         if (!inListHere)

@@ -258,6 +258,16 @@ bool SameFolder(const struct stat& inBefore, const struct stat& inNow)
     return inBefore.st_dev == inNow.st_dev && inBefore.st_ino == inNow.st_ino;
 }
 
+// Whether the store of that status changed last well before now, so that a
+// listing made now is Kept.
+bool Settled(const struct stat& inStatus)
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long settled = Nanoseconds(now) - cSettledNanoseconds;
+    return Nanoseconds(inStatus.st_ctim) < settled && Nanoseconds(inStatus.st_mtim) < settled;
+}
+
 bool Unchanged(const struct stat& inBefore, const struct stat& inNow)
 {
     return SameFolder(inBefore, inNow) && Nanoseconds(inBefore.st_ctim) == Nanoseconds(inNow.st_ctim) &&
@@ -267,13 +277,15 @@ bool Unchanged(const struct stat& inBefore, const struct stat& inNow)
 
 // Whether the listing tells the store's users' folders for a lookup now,
 // the store's status and the count of folders made being inStatus and
-// inMade. Under the listing's lock.
+// inMade. A cheap one made as the store changed is made again once the
+// store has settled, so that it can tell that the store holds nothing but
+// users' folders (HoldsOnlyUserFolders). Under the listing's lock.
 bool Fresh(const Listing& inListing, const struct stat& inStatus, const FoldersMade& inMade)
 {
     if (!inListing.Made || !SameFolder(inListing.Status, inStatus) || !inMade.Usable || !(inListing.Mark == inMade))
         return false;
     if (Unchanged(inListing.Status, inStatus))
-        return true;
+        return inListing.Kept || inListing.Cost > cCheapListing || !Settled(inStatus);
     const bool soon = inListing.Cost > cCheapListing &&
                       std::chrono::steady_clock::now() - inListing.Done < cRelistFactor * inListing.Cost;
     return soon && inListing.Soon;
@@ -351,11 +363,8 @@ bool MakeOwn(int inStore, int inLock, const std::string& inLeaf)
     if (fstat(inLock, &lock) != 0 || fstat(inStore, &before) != 0)
         return false;
     const FoldersMade made = ReadFoldersMade(inLock);
-    if (KeepsCount(lock)) {
-        uint64_t count = made.Count + 1;
-        if (pwrite(inLock, &count, sizeof count, 0) != static_cast<ssize_t>(sizeof count))
-            return false;
-    }
+    if (KeepsCount(lock) && ftruncate(inLock, static_cast<off_t>(made.Count + 1)) != 0)
+        return false;
     if (mkdirat(inStore, inLeaf.c_str(), 0700) != 0)
         return false;
     std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
@@ -438,12 +447,10 @@ FoldersMade ReadFoldersMade(int inLock)
     if (fstat(inLock, &status) != 0)
         return made;
     made.Usable = UserFoldersLocal::KeepsCount(status);
+    made.Count = static_cast<uint64_t>(status.st_size);
     made.Device = status.st_dev;
     made.Inode = status.st_ino;
     made.Changed = status.st_ctim;
-    uint64_t count = 0;
-    if (made.Usable && pread(inLock, &count, sizeof count, 0) == static_cast<ssize_t>(sizeof count))
-        made.Count = count;
     return made;
 }
 
@@ -464,7 +471,7 @@ bool List(int inStore, const FoldersMade& inMade, const std::string& inEarlierPr
     };
     // Another thread listed it meanwhile, or another process of the user's
     // as it is now.
-    if (listing.Made && listing.Mark == inMade && Unchanged(listing.Status, status))
+    if (Fresh(listing, status, inMade))
         return tell();
     const ScopedDescriptor own = OpenPlainOwn(inStore);
     if (own && TakeRecord(own.Get(), status, inMade))
@@ -473,8 +480,7 @@ bool List(int inStore, const FoldersMade& inMade, const std::string& inEarlierPr
     const bool soon = listing.Made && SameFolder(listing.Status, status) && listing.Cost > cCheapListing &&
                       start - listing.Done < cRelistFactor * listing.Cost;
     const bool changed = !listing.Made || !Unchanged(listing.Status, status);
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = Settled(status);
     if (!SameFolder(listing.Status, status))
         listing.Seen.clear();  // another store's inodes
     std::map<uid_t, unsigned long long> folders;
@@ -493,9 +499,8 @@ bool List(int inStore, const FoldersMade& inMade, const std::string& inEarlierPr
     listing.Mark = inMade;
     listing.Done = Clock::now();
     listing.Cost = std::max(listing.Done - start, gLeastCost);
-    const long long settled = Nanoseconds(now) - cSettledNanoseconds;
-    listing.Kept = Nanoseconds(status.st_ctim) < settled && Nanoseconds(status.st_mtim) < settled;
-    if (own && listing.Kept && inMade.Usable)
+    listing.Kept = settled;
+    if (own && listing.Kept && inMade.Usable && listing.Cost > cCheapListing)
         KeepRecord(own.Get());
     return tell();
 }
@@ -594,8 +599,8 @@ DWORD OpenOthers(int inStore, const FoldersMade& inMade, const Whose& inWhose, b
     {
         std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
         struct stat status {};
-        outListed = guard && fstat(inStore, &status) == 0 &&
-                    (inJustListed ? TheListing().Made : Fresh(TheListing(), status, inMade));
+        outListed = guard && (inJustListed ? TheListing().Made
+                                           : fstat(inStore, &status) == 0 && Fresh(TheListing(), status, inMade));
         if (!outListed)
             return ERROR_SUCCESS;
         for (const auto& user : TheListing().Folders)

@@ -50,12 +50,12 @@ namespace Win32Shim {
 namespace UserFolders {
 
 // How many users' folders processes of the layer made in the store, as the
-// lock of the objects tells it: a count in the first bytes of the lock's
-// file, which each process that makes its user's folder raises under the
-// lock, with the file's identity and time of change (so that a count
-// another user wrote back after it was raised is told apart all the same).
-// Not Usable where the lock's file may not keep it (it has another name: its
-// bytes would be another file's).
+// lock of the objects tells it: the size of the lock's file, which holds no
+// data and which each process that makes its user's folder makes a byte
+// longer under the lock, with the file's identity and time of change (so
+// that a size another user set back after it grew is told apart all the
+// same). Not Usable where the lock's file may not keep it (it has another
+// name: its size would be another file's).
 struct FoldersMade {
     bool Usable = false;
     uint64_t Count = 0;
@@ -75,8 +75,9 @@ FoldersMade ReadFoldersMade(int inLock);
 // objects: the store may hold any number of entries that another user put
 // there. A listing as fresh as the count and the store is kept, and so is
 // the record of the user's last listing while the store is as it was listed
-// then (ListingRecord.h), which a listing settled writes: a program that
-// starts beside a full store that does not change lists it not at all.
+// then (ListingRecord.h), which a listing of a settled store that took long
+// writes: a program that starts beside a full store that does not change
+// lists it not at all.
 // With outEarlierOwn, the names of the caller's files whose names begin
 // with inEarlierPrefix (its objects where an earlier version keeps them) as
 // the listing found them. False (errno set) when the store cannot be
@@ -125,8 +126,8 @@ struct Whose {
 // for a lookup now, the count being inMade: listed since the last folder a
 // process of the layer made, and since the store last changed, or, where
 // listing it takes long and another user keeps changing it, lately enough
-// (UserFolders.cpp); with inJustListed (the caller listed it under the
-// lock), as it is. outListed is false where it is not (or another thread of
+// (UserFolders.cpp); with inJustListed (the caller found it fresh, or
+// listed it, under the lock just now), as it is. outListed is false where it is not (or another thread of
 // the process lists it just then: nothing here waits), and then nothing is
 // opened. Under the lock of the objects. A Windows error when a folder
 // listed cannot be opened for a reason other than what it is (out of
