@@ -12,7 +12,13 @@
 // user's 300,000 folders, still and changing; and the every-user objects and
 // an export's calls beside another user's process that holds 50,000 locks on
 // files of its own, against the same without it (the ratio is the figure:
-// another user's locks are to cost a lookup nothing). Run as root, the
+// another user's locks are to cost a lookup nothing); and how long a first
+// open (of a process that starts, which has no listing of the store yet)
+// holds the lock of the objects at a stretch, which every other process of
+// every user waits for, and an export's calls, in an empty store and
+// beside another user's 1,000,000 folders (the ratios are the figures: the
+// store is listed outside that lock, so another user's entries are to cost
+// a hold of it, and an export, nothing noticeable). Run as root, the
 // other user is a real one (uid 65533) whose process holds its objects
 // until the program ends; run as anyone else, that process is of the same
 // user. A Windows root of the program's own, below the system's temporary
@@ -447,20 +453,23 @@ bool MakeEarlierProgram()
 
 // The user's earlier program's mapping, opened and closed: where an earlier
 // version keeps it, live while a process of the user's is seen holding it.
+bool OpenAndCloseEarlierProgramsObject()
+{
+    const HANDLE table = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"Global\\BenchEarlier");
+    if (table)
+        CloseHandle(table);
+    return table != nullptr;
+}
+
 void OpenEarlierProgramsObject(benchmark::State& ioState)
 {
     if (!MakeEarlierProgram()) {
         ioState.SkipWithError("the earlier program's object could not be made");
         return;
     }
-    for (auto _ : ioState) {
-        const HANDLE table = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"Global\\BenchEarlier");
-        if (!table) {
-            ioState.SkipWithError("the earlier program's object did not open");
-            return;
-        }
-        CloseHandle(table);
-    }
+    // The store changed with the earlier program's object: its first
+    // listing since is not what a lookup costs.
+    TimedTurns(ioState, &OpenAndCloseEarlierProgramsObject, "the earlier program's object did not open");
 }
 
 // A process of the other user's (run as root; else of this user's) that
@@ -526,6 +535,39 @@ void OpenOtherUsersObjectsBesideLocks(benchmark::State& ioState)
     BesideLocks(ioState, &OpenAndCloseOtherUsersObjects, "the other user's objects did not open");
 }
 
+// A first open of the other user's every-user lock and table, as a process
+// that starts makes it (its listing of the store dropped first: it takes
+// the user's record of the last listing where the store is as it was
+// listed), amid the other user's folders (range 0: how many of each kind;
+// range 1 as AmidFolders), after two rounds that are not timed (the store's
+// first listings after it was filled): the time given is the longest the
+// open held the lock of the objects at a stretch, not the time the open
+// took.
+bool FirstOpenOfOtherUsersObjects()
+{
+    Win32Shim::ForgetObjectStoreListing();
+    Win32Shim::TakeLongestObjectsLockHold();
+    return OpenAndCloseOtherUsersObjects();
+}
+
+void FirstOpensHoldOfTheLockAmidFolders(benchmark::State& ioState)
+{
+    AmidFolders(ioState, [](benchmark::State& ioTurns) {
+        // A listing made as the store changed is kept as no record: the
+        // store settles first, as a store nobody changes is.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int round = 0; round < 2; ++round)
+            FirstOpenOfOtherUsersObjects();
+        for (auto _ : ioTurns) {
+            if (!FirstOpenOfOtherUsersObjects()) {
+                ioTurns.SkipWithError("the other user's objects did not open");
+                return;
+            }
+            ioTurns.SetIterationTime(std::chrono::duration<double>(Win32Shim::TakeLongestObjectsLockHold()).count());
+        }
+    });
+}
+
 void ExportBesideLocks(benchmark::State& ioState)
 {
     if (!MakeOwnPrinterProcessor()) {
@@ -558,6 +600,12 @@ BENCHMARK(KernelObjectsBenchLocal::MakeOwnMapping)->Unit(benchmark::kMicrosecond
 BENCHMARK(KernelObjectsBenchLocal::AskForMissingName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsAmidFolders)->Args({0, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::ExportAmidFolders)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+// In an empty store: the hold each turn lists the store first, outside it.
+BENCHMARK(KernelObjectsBenchLocal::FirstOpensHoldOfTheLockAmidFolders)
+    ->Args({0, 0})
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond);
 // Beside another user's 50,000 locks, and without them.
 BENCHMARK(KernelObjectsBenchLocal::OpenOtherUsersObjectsBesideLocks)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KernelObjectsBenchLocal::ExportBesideLocks)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -579,6 +627,14 @@ BENCHMARK(KernelObjectsBenchLocal::ExportAmidFolders)
     ->Args({150000, 0})
     ->Args({150000, 1})
     ->Unit(benchmark::kMillisecond);
+// Beside 1,000,000 folders of another user's (the 300,000 above among them;
+// making them takes about half a minute, once).
+BENCHMARK(KernelObjectsBenchLocal::FirstOpensHoldOfTheLockAmidFolders)
+    ->Args({500000, 0})
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(KernelObjectsBenchLocal::ExportAmidFolders)->Args({500000, 0})->Unit(benchmark::kMillisecond);
 // After the others: the earlier program's object makes the store one where
 // a lookup seeks objects where an earlier version keeps them.
 BENCHMARK(KernelObjectsBenchLocal::OpenEarlierProgramsObject)->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,11 @@
-// Shared-memory blocks of two users (two real uids sharing one layer root,
-// in one session): a block meant to be the caller's own that another user
-// made under its name first, open to every user, is refused whichever way it
-// is opened, and nothing of it is read or written; once that user's process
-// has ended, the caller makes a block of its own under the name, beside the
-// file the other user left.
+// Shared-memory blocks of two users (two real uids sharing one layer root):
+// a block meant to be the caller's own that another user made under its
+// name first in the namespace every user shares, open to every user, is
+// refused whichever way it is opened, and nothing of it is read or written;
+// once that user's process has ended, the caller makes a block of its own
+// under the name, beside the file the other user left. (A name of a
+// session's namespace is looked up only among the objects of that
+// session's user: no other user's block is met there.)
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,7 +28,7 @@ namespace SharedMemoryUsersTests {
 
 namespace {
 
-const char cPath[] = "Session\\1\\";
+const char cPath[] = "Global\\";
 const int32_t cPayload = 64;
 const int32_t cMark = 0x4D61726B;
 
@@ -141,7 +143,6 @@ TEST(SharedMemoryUsers, AnotherUsersBlockUnderTheNameOfTheCallersOwnIsRefusedUnt
         Win32Shim::Settings settings = Win32Shim::GetSettings();
         const Win32Shim::Settings saved = settings;
         settings.RootFolder = machine.Root();
-        settings.SessionId = 1;
         Win32Shim::SetSettings(settings);
         file = Win32Shim::KernelObjectFileOf(Win32Shim::ToUtf16(std::string(cPath) + "OrvShD" + id),
                                             GTestSupport::cFirstOtherUser);

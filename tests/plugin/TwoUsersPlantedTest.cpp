@@ -46,6 +46,7 @@
 
 #include "core/GBasicFrameworkCoreLayer.h"
 #include "core/GException.h"
+#include "core/GMessageIDs.h"
 #include "io/GPrefFileModule.h"
 #include "io/GPreferences.h"
 #include "io/GUnicodeEncoding.h"
@@ -460,6 +461,34 @@ int ForgeTablesLockOnListening(const Scene& inScene)
     return 0;
 }
 
+// Once the user's printer processor made the lock of the tables and its
+// session's table, the other user makes a lock and a valid table of her own
+// for every user under other names and renames their files, in her folder
+// of the object store, onto those names: objects of the layer made later
+// than the user's, which her process holds. A GException when they cannot
+// be made so.
+std::vector<std::string> RenameNewerObjectsOntoTheLinksNames(int32_t, int32_t)
+{
+    const std::string id = TableID(), session = "Session\\" + std::to_string(cUser.Session) + "\\";
+    new GIPMutexBase<PWin32IPMutexImp>(GIPPrefix::cSharedLock, GBuffer((id + "Forged").c_str()));
+    bool created = false;
+    new GSharedMemory(GBuffer(session.c_str()), GBuffer((id + "Forged").c_str()), GPPIPCMessageQueueMgr::cTableSize,
+                      created, GSharedMemoryAccess(), GIPCProcessTable::NewHeader(GPPIPCMessageQueueMgr::cVersion));
+    std::vector<std::string> files;
+    for (const std::string& name : {"Global\\OrvShL" + id, session + "OrvShD" + id}) {
+        if (!created || std::rename(ObjectFile(name + "Forged").c_str(), ObjectFile(name).c_str()) != 0)
+            throw GSimpleException(GMessageIDs::cGeneralException);
+        files.push_back(ObjectFile(name));
+    }
+    return files;
+}
+
+int RenameNewerObjectsOntoTheLinksNamesOnListening(const Scene& inScene)
+{
+    PlantOnListening(inScene, &RenameNewerObjectsOntoTheLinksNames);
+    return 0;
+}
+
 // The lock of the objects, which every user may open, held by the other
 // user until it stops.
 int HoldObjectsLock(const Scene&)
@@ -660,6 +689,10 @@ const PlantedThing cPlantedThings[] = {
     // The lock of the tables, which every user may open, with a forged owner
     // written into its file once the user's printer processor made it.
     {"TablesLockWithAForgedOwner", &ForgeTablesLockOnListening, nullptr, nullptr, nullptr, true, true},
+    // The lock of the tables and the table of the user's session, newer
+    // objects of the other user's renamed onto their names and held.
+    {"NewerObjectsRenamedOntoTheLinksNames", &RenameNewerObjectsOntoTheLinksNamesOnListening, nullptr, nullptr,
+     nullptr, true, true},
     // The lock of every user's named objects, held.
     {"LockOfTheObjectsHeld", &HoldObjectsLock, nullptr, nullptr,
      "objects.lock, the lock that every user's programs take to make or open a named object"},

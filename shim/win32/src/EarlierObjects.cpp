@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "FolderListing.h"
 #include "KernelObjects.h"
 #include "shim/winerror.h"
 
@@ -37,6 +36,19 @@ bool Passable(int inError)
            inError == ENXIO || inError == ENODEV || inError == ETXTBSY || inError == EWOULDBLOCK || inError == EROFS;
 }
 
+// Whether the entry inLeaf of the store open as inStore is a file of the
+// caller's user's objects of the root (its name beginning with
+// inRootPrefix) that no process holds.
+bool IsDeadFile(int inStore, const char* inLeaf, const std::string& inRootPrefix)
+{
+    if (std::strncmp(inLeaf, inRootPrefix.c_str(), inRootPrefix.size()) != 0)
+        return false;
+    ScopedDescriptor file(openat(inStore, inLeaf, O_RDONLY | cOpenFlags));
+    struct stat status {};
+    return file && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+           !HeldByOthers(file.Get());
+}
+
 }  // namespace EarlierObjectsLocal
 
 std::string SlotLeaf(const std::string& inEarlierName, int inSlot)
@@ -52,7 +64,7 @@ std::string SlotLeaf(const std::string& inEarlierName, int inSlot)
 }
 
 DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& inEarlierName, bool inWritable,
-               EarlierFile& outFile)
+               const UserFolders::Whose& inWhose, EarlierFile& outFile)
 {
     using namespace EarlierObjectsLocal;
     const uid_t user = geteuid();
@@ -64,7 +76,7 @@ DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& i
                 continue;
             return ErrorFromErrno(errno);
         }
-        if (!IsObjectFile(status))
+        if (!IsObjectFile(status) || (status.st_uid != user && !inWhose.Has(status.st_uid)))
             continue;
         const bool own = status.st_uid == user;
         const bool writable = own || inWritable;
@@ -78,7 +90,6 @@ DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& i
             !HeldByOthers(file.Get()))
             continue;  // replaced meanwhile, or nobody holds it
         outFile.File.Path = inStorePath + "/" + leaf;
-        outFile.File.MadeAt = MadeAtOf(file.Get());
         outFile.File.Descriptor = std::move(file);
         outFile.File.Writable = writable;
         outFile.File.Own = own;
@@ -117,21 +128,12 @@ bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLea
     return false;
 }
 
-void ClearDeadFiles(int inStore, const std::string& inRootPrefix)
+void ClearDeadFiles(int inStore, const std::vector<std::string>& inLeaves, const std::string& inRootPrefix)
 {
     using namespace EarlierObjectsLocal;
-    FolderListing store(inStore);
-    if (!store)
-        return;
-    while (const dirent* entry = store.Next()) {
-        if (std::strncmp(entry->d_name, inRootPrefix.c_str(), inRootPrefix.size()) != 0)
-            continue;
-        ScopedDescriptor file(openat(inStore, entry->d_name, O_RDONLY | cOpenFlags));
-        struct stat status {};
-        if (file && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-            !HeldByOthers(file.Get()))
-            unlinkat(inStore, entry->d_name, 0);
-    }
+    for (const std::string& leaf : inLeaves)
+        if (IsDeadFile(inStore, leaf.c_str(), inRootPrefix))
+            unlinkat(inStore, leaf.c_str(), 0);
 }
 
 }  // namespace EarlierObjects

@@ -19,14 +19,17 @@
 // Where both are held, a user's programs take the one her programs hold;
 // where they hold both, the two cannot meet and the call is refused
 // (ObjectBusy.h), naming her earlier program (KernelObjects.cpp). Another
-// user's file there never keeps her from the name, and a file of hers that
-// no process holds goes.
+// user's file there never keeps her from the name, nor is the object of a
+// name in the session of a user not hers (UserFolders::Whose), and a file
+// of hers that no process holds goes.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "ObjectFiles.h"
+#include "UserFolders.h"
 #include "shim/wintypes.h"
 
 namespace Win32Shim {
@@ -50,22 +53,27 @@ struct EarlierFile {
 
 // Looks at the name's slots in the store (open as inStore, whose path is
 // inStorePath) for the first file that a process holds, as a program of
-// that version looks; its file opened to write with inWritable (a
-// mapping's), else to read unless it is the caller's. A Windows error when
-// a slot cannot be told (out of descriptors, say). Removes nothing.
+// that version looks, of the caller or of a user inWhose names; its file
+// opened to write with inWritable (a mapping's), else to read unless it is
+// the caller's. A Windows error when a slot cannot be told (out of
+// descriptors, say). Removes nothing.
 DWORD FindLive(int inStore, const std::string& inStorePath, const std::string& inEarlierName, bool inWritable,
-               EarlierFile& outFile);
+               const UserFolders::Whose& inWhose, EarlierFile& outFile);
 
 // The leaf of the first of the name's slots that is free once the caller's
 // files in them that no process holds are removed, as that version made a
 // name's new object; false when each slot holds another user's file.
 bool FreeSlot(int inStore, const std::string& inEarlierName, std::string& outLeaf);
 
-// Removes the files of the caller's user's objects of the root (whose
-// names begin with inRootPrefix) in the store open as inStore that no
-// process holds: those the user's processes left, as ClearDeadFiles removes
-// those of the user's folder.
-void ClearDeadFiles(int inStore, const std::string& inRootPrefix);
+// Removes those of the entries inLeaves of the store open as inStore (the
+// caller's files there, as a listing of the store outside the lock of the
+// objects found them) that are still files of the caller's user's objects
+// of the root (their names beginning with inRootPrefix) and that no process
+// holds: those the user's processes left, as ClearDeadFiles removes those
+// of the user's folder. Under the lock of the objects, where each is asked
+// again: the work there is bounded by the caller's own files, however many
+// entries other users put in the store.
+void ClearDeadFiles(int inStore, const std::vector<std::string>& inLeaves, const std::string& inRootPrefix);
 
 }  // namespace EarlierObjects
 }  // namespace KernelObjects

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -20,13 +22,15 @@
 #include "EarlierObjects.h"
 #include "FolderListing.h"
 #include "HandleTable.h"
+#include "HolderLists.h"
+#include "ListingRecord.h"
 #include "LockHolders.h"
 #include "NameHash.h"
 #include "NoLocks.h"
 #include "ObjectBusy.h"
+#include "ObjectChoice.h"
 #include "ObjectFiles.h"
 #include "ObjectHeader.h"
-#include "PrivateHolders.h"
 #include "ScopedDescriptor.h"
 #include "SharedFolders.h"
 #include "UserFolders.h"
@@ -54,9 +58,13 @@ struct LockState {
     int Descriptor = -1;
     std::map<std::string, std::weak_ptr<SharedObject>> Objects;  // by POSIX name
     // Whether this process cleared the dead files of its folder in the store,
-    // and its user's of the root where an earlier version keeps objects.
+    // and its user's of the root where an earlier version keeps objects:
+    // those its first listing of the store found (EarlierFound) in
+    // EarlierLeft.
     bool StoreCleared = false;
     bool EarlierCleared = false;
+    bool EarlierFound = false;
+    std::vector<std::string> EarlierLeft;
     // Whether the last wait for the lock ran out (ObjectsLock).
     bool KeptByAnother = false;
     // How many of the objects this process holds are its user's where an
@@ -66,7 +74,17 @@ struct LockState {
     // The store, open while the lock is held, and the kernel folder's path.
     int Store = -1;
     char Kernel[PATH_MAX] = {};
+    // When the outermost level took the lock (TakeLongestObjectsLockHold).
+    std::chrono::steady_clock::time_point TakenAt;
 };
+
+// The longest the process held the lock at a stretch since it was last
+// asked, in nanoseconds.
+std::atomic<long long> gLongestHold{0};
+
+// How deep the calling thread holds the lock (LockState::Depth counts the
+// process's holder, whichever thread that is).
+thread_local int tHeldHere = 0;
 
 LockState& TheLockState()
 {
@@ -168,6 +186,7 @@ class ObjectsLock {
 public:
     ObjectsLock() noexcept : fGuard(TheLockState().Local)
     {
+        ++tHeldHere;
         LockState& state = TheLockState();
         if (state.Depth++ > 0) {
             fError = ERROR_SUCCESS;
@@ -188,6 +207,7 @@ public:
         switch (TakeLockWithin(state.Descriptor, state.KeptByAnother ? cSharedLockWaitWhileKept : SharedLockWait())) {
         case LockWaitResult::Taken:
             state.KeptByAnother = false;
+            state.TakenAt = std::chrono::steady_clock::now();
             fError = ERROR_SUCCESS;
             return;
         case LockWaitResult::TimedOut:
@@ -206,13 +226,20 @@ public:
 
     ~ObjectsLock()
     {
+        --tHeldHere;
         LockState& state = TheLockState();
         if (--state.Depth > 0)
             return;
         if (state.Descriptor >= 0) {
+            const long long held =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - state.TakenAt)
+                    .count();
             flock(state.Descriptor, LOCK_UN);
             close(state.Descriptor);
             state.Descriptor = -1;
+            long long longest = gLongestHold.load();
+            while (held > longest && !gLongestHold.compare_exchange_weak(longest, held)) {
+            }
         }
         if (state.Store >= 0) {
             close(state.Store);
@@ -518,8 +545,8 @@ DWORD PosixName(const std::u16string& inName, std::string& outPosixName, std::st
 
 namespace KernelObjectsLocal {
 
-// The stamp of a new object's header (Header::MadeAt): the system's clock in
-// nanoseconds, never 0 (which stands for an object of an earlier build).
+// The stamp of a new object's header (Header::MadeAt), which earlier builds
+// read: the system's clock in nanoseconds, never 0.
 uint64_t MadeNow()
 {
     struct timespec now {};
@@ -529,13 +556,6 @@ uint64_t MadeNow()
 }
 
 }  // namespace KernelObjectsLocal
-
-uint64_t MadeAtOf(int inDescriptor)
-{
-    uint64_t stamp = 0;
-    const ssize_t read = pread(inDescriptor, &stamp, sizeof stamp, static_cast<off_t>(offsetof(Header, MadeAt)));
-    return read == static_cast<ssize_t>(sizeof stamp) ? stamp : 0;
-}
 
 // Builds SharedObject instances (their constructor is private).
 struct ObjectFactory {
@@ -554,10 +574,10 @@ struct ObjectFactory {
     // and unmaps them when it goes.
     // With inEarlier, it is where an earlier version keeps objects, and the
     // process counts it among those (LockState::EarlierHeld).
-    // With inList, this process's place for the object in the user's list
-    // of holders (PrivateHolders.h).
+    // With inList, this process's mark of the object in its user's list of
+    // holders (HolderLists.h).
     static void Attach(SharedObject& ioObject, int inDescriptor, void* inHeader, bool inWritable,
-                       bool inEarlier, const PrivateHolders::Place& inList = PrivateHolders::Place()) noexcept
+                       bool inEarlier, const HolderLists::Place& inList = HolderLists::Place()) noexcept
     {
         using namespace KernelObjectsLocal;
         ioObject.fDescriptor = inDescriptor;
@@ -608,12 +628,6 @@ struct ObjectFactory {
 
 namespace KernelObjectsLocal {
 
-// Whether the object of that file was made for its maker's user alone.
-bool IsPrivate(const struct stat& inStatus)
-{
-    return (inStatus.st_mode & 077) == 0;
-}
-
 // Whether the file open as inDescriptor, of that status, holds an object a
 // process holds: a regular file of at least a header's size, which a
 // descriptor of another process holds (the lock test of HeldByOthers).
@@ -647,7 +661,6 @@ DWORD ProbeOwn(int inFolder, const std::string& inLeaf, const std::string& inPat
             return ErrorFromErrno(errno);
         if (IsLive(file.Get(), status)) {
             outFound.Path = inPath;
-            outFound.MadeAt = MadeAtOf(file.Get());
             outFound.Descriptor = std::move(file);
             outFound.Writable = true;
             outFound.Own = true;
@@ -678,7 +691,7 @@ DWORD ProbeOwn(int inFolder, const std::string& inLeaf, const std::string& inPat
 // into its header. A mapping the caller may open to read only is tested
 // through a descriptor to read (and then refused: Adopt). A file the
 // caller may not open at all (one its user made for itself alone) is live
-// while its user's list of holders tells it held (PrivateHolders.h), and is
+// while its user's list of holders marks it held (HolderLists.h), and is
 // then found without a descriptor. A Windows error when it cannot be told.
 DWORD ProbeOther(const UserFolders::Folder& inFolder, const std::string& inLeaf, Kind inKind,
                  const std::string& inPath, Found& outFound, bool& outLive)
@@ -712,34 +725,15 @@ DWORD ProbeOther(const UserFolders::Folder& inFolder, const std::string& inLeaf,
     if (!S_ISREG(status.st_mode) || status.st_uid != inFolder.User ||
         static_cast<size_t>(status.st_size) < cHeaderSize)
         return ERROR_SUCCESS;
-    if (!(file ? HeldByOthers(file.Get()) : PrivateHolders::IsHeld(folder, inFolder.User, inLeaf)))
+    if (!(file ? HeldByOthers(file.Get()) : HolderLists::Marks(folder, inFolder.User, status)))
         return ERROR_SUCCESS;
     outFound.Path = inPath;
-    outFound.MadeAt = file ? MadeAtOf(file.Get()) : 0;
     outFound.Descriptor = std::move(file);
     outFound.Writable = writable;
     outFound.Own = false;
     outFound.Status = status;
     outLive = true;
     return ERROR_SUCCESS;
-}
-
-// Of the live files of a name in the users' folders, the name's object: the
-// one made last where several are held (a file is made only where none is,
-// so an older one held beside it was kept alive by a process that opened it
-// after it died, and the newer one is what every program opening the name
-// since has met); between equal stamps (two of earlier builds), the
-// caller's own, then the first in the order of the users' folders. One the
-// caller may not open counts only where no other is held. Null when none.
-Found* NameObject(Found* inOwn, std::vector<Found>& inOthers)
-{
-    Found* chosen = inOwn;
-    for (Found& other : inOthers) {
-        if (!chosen || (!chosen->Descriptor && other.Descriptor) ||
-            (other.Descriptor && other.MadeAt > chosen->MadeAt))
-            chosen = &other;
-    }
-    return chosen;
 }
 
 // This process's entry of an object's name, made before the object's file
@@ -762,9 +756,10 @@ void Forget(const std::string& inName) noexcept
 // this layer, of the kind asked for, and its file must hold its data.
 // Another user's object that fails so is damaged by that user's doing while
 // it is held, which keeps the name from everyone until its holders let it go
-// (ERROR_BUSY); the caller's own is refused as invalid. An object of the
-// caller's alone in its folder (open as inOwnFolder) enters the process in
-// its list of holders.
+// (ERROR_BUSY); the caller's own is refused as invalid. With the caller's
+// folder (open as inOwnFolder), the process marks the object held in its
+// user's list of holders (HolderLists.h); not one where an earlier version
+// keeps objects, whose programs read no marks.
 DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_ptr<SharedObject>& outObject,
             int inOwnFolder = -1)
 {
@@ -773,8 +768,6 @@ DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_
     if (inKind == Kind::Mapping && !ioFound.Writable)
         return ERROR_ACCESS_DENIED;
     std::shared_ptr<SharedObject> object = ObjectFactory::Prepare(inName, ioFound.Path);
-    const bool listed = inOwnFolder >= 0 && ioFound.Own && IsPrivate(ioFound.Status);
-    const std::string leaf = listed ? ioFound.Path.substr(ioFound.Path.rfind('/') + 1) : std::string();
     std::weak_ptr<SharedObject>& known = KnownEntry(inName);
     const int descriptor = ioFound.Descriptor.Get();
     void* mapping = MapHeader(descriptor, ioFound.Writable);
@@ -805,7 +798,8 @@ DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_
         Forget(inName);
         return error;
     }
-    const PrivateHolders::Place list = listed ? PrivateHolders::Enter(inOwnFolder, leaf) : PrivateHolders::Place();
+    const HolderLists::Place list = inOwnFolder >= 0 && !ioFound.Earlier ? HolderLists::Enter(inOwnFolder, ioFound.Status)
+                                                                        : HolderLists::Place();
     ObjectFactory::Attach(*object, ioFound.Descriptor.Release(), mapping, ioFound.Writable, ioFound.Earlier, list);
     known = object;
     outObject = std::move(object);
@@ -825,7 +819,8 @@ void ClearDeadFiles(int inFolder)
         return;
     while (const dirent* entry = folder.Next()) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
-            std::strcmp(entry->d_name, PrivateHolders::cListLeaf) == 0)
+            std::strcmp(entry->d_name, HolderLists::cListLeaf) == 0 ||
+            std::strcmp(entry->d_name, UserFolders::cRecordLeaf) == 0)
             continue;
         ScopedDescriptor file(openat(inFolder, entry->d_name, O_RDONLY | cOpenFlags));
         struct stat status;
@@ -867,8 +862,10 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
     }
     // From here the object owns the file: should Initialize fail or throw,
     // the object's end removes the file, unfinished and held by nobody else.
-    const PrivateHolders::Place list = !inEarlier && (inRequest.Mode & 077) == 0 ? PrivateHolders::Enter(inFolder, inLeaf)
-                                                                                 : PrivateHolders::Place();
+    // The process marks it held in its user's list (HolderLists.h).
+    struct stat made {};
+    const HolderLists::Place list = !inEarlier && fstat(descriptor, &made) == 0 ? HolderLists::Enter(inFolder, made)
+                                                                                : HolderLists::Place();
     ObjectFactory::Attach(*object, descriptor, mapping, true, inEarlier, list);
     if (inRequest.Initialize) {
         error = inRequest.Initialize(*object);
@@ -882,16 +879,16 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
 }
 
 // The object of the name where an earlier version keeps it that a process
-// holds (EarlierObjects::FindLive), its file opened as an opener of an
-// object of kind inKind opens another user's; with inOnlyIfUsed, not sought
-// in a store that holds nothing but users' folders, as a store no earlier
-// program uses does.
+// holds (EarlierObjects::FindLive), of the caller's or of a user inWhose
+// names, its file opened as an opener of an object of kind inKind opens
+// another user's; with inOnlyIfUsed, not sought in a store that holds
+// nothing but users' folders, as a store no earlier program uses does.
 DWORD FindEarlier(int inStore, const std::string& inStorePath, const std::string& inEarlierName, Kind inKind,
-                  bool inOnlyIfUsed, EarlierObjects::EarlierFile& outFile)
+                  bool inOnlyIfUsed, const UserFolders::Whose& inWhose, EarlierObjects::EarlierFile& outFile)
 {
     if (inOnlyIfUsed && UserFolders::HoldsOnlyUserFolders(inStore))
         return ERROR_SUCCESS;
-    return EarlierObjects::FindLive(inStore, inStorePath, inEarlierName, inKind == Kind::Mapping, outFile);
+    return EarlierObjects::FindLive(inStore, inStorePath, inEarlierName, inKind == Kind::Mapping, inWhose, outFile);
 }
 
 // Makes the new object of that name where an earlier version of the layer
@@ -948,15 +945,50 @@ bool TakesEarlier(const Found& inToday, const Found& inEarlier, const Told& inTo
     return inEarlier.Own && !inToday.Own;
 }
 
+// Whose folders the name (a POSIX name) is looked up in besides the
+// caller's (UserFolders::Whose): for a name of a session's namespace
+// ("S<session>." after the root's prefix), only those of that session's
+// users; for any other, every user's.
+UserFolders::Whose WhoseName(const std::string& inPosixName)
+{
+    UserFolders::Whose whose;
+    const std::string prefix = "/" + RootNamePrefix() + "S";
+    if (inPosixName.compare(0, prefix.size(), prefix) != 0)
+        return whose;
+    uint64_t session = 0;
+    size_t position = prefix.size();
+    for (; position < inPosixName.size() && inPosixName[position] >= '0' && inPosixName[position] <= '9' &&
+           session <= 0xFFFFFFFFull;
+         ++position)
+        session = session * 10 + static_cast<uint64_t>(inPosixName[position] - '0');
+    whose.InSession = true;
+    whose.Session = static_cast<DWORD>(session);
+    return whose;
+}
+
+// Looks the name up, and makes it where inCreate asks and no process holds
+// it, under the lock of the objects. Where the users' folders are to be
+// taken from a listing of the store that the process does not have as
+// fresh as the lookup needs (UserFolders::OpenOthers), or the dead files
+// that its user left where an earlier version keeps objects are not yet
+// known, nothing is done and outListFirst is set: the caller lists the
+// store outside the lock (ListStore) and asks again; with inListHere (the
+// caller holds the lock already, or listed often enough meanwhile), the
+// store is listed here instead.
 DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierName, const CreateRequest& inRequest,
-                 bool inCreate, const Told& inTold, Beside& outBeside, std::shared_ptr<SharedObject>& outObject,
-                 bool& outExisted)
+                 bool inCreate, const Told& inTold, bool inListHere, Beside& outBeside, bool& outListFirst,
+                 std::shared_ptr<SharedObject>& outObject, bool& outExisted)
 {
     ObjectsLock lock;
     if (lock.Error() != ERROR_SUCCESS)
         return lock.Error();
     LockState& state = TheLockState();
     const bool earlierOnly = GetSettings().EarlierObjectLayout;
+    const UserFolders::Whose whose = WhoseName(inPosixName);
+    const auto listFirst = [&outListFirst] {
+        outListFirst = true;
+        return ERROR_SUCCESS;
+    };
 
     // The store the lock's holder opened.
     std::string store;
@@ -995,7 +1027,7 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
             if (!earlierOnly && !object->IsOfEarlierLayout()) {
                 EarlierObjects::EarlierFile earlier;
                 if (const DWORD error =
-                        FindEarlier(storeFolder, store, inEarlierName, inRequest.ObjectKind, true, earlier))
+                        FindEarlier(storeFolder, store, inEarlierName, inRequest.ObjectKind, true, whose, earlier))
                     return error;
                 struct stat today {};
                 if (earlier.Live && !inTold.About(earlier.File.Status) && fstat(object->GetFileDescriptor(), &today) == 0)
@@ -1006,16 +1038,33 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
         }
     }
 
+    // The users' folders come from the process's listing of the store, made
+    // outside the lock: listed again first where it is not fresh (a process
+    // made a user's folder since, say), before anything else is looked at.
+    const UserFolders::FoldersMade made = UserFolders::ReadFoldersMade(state.Descriptor);
+    bool listedNow = earlierOnly || UserFolders::Listed(storeFolder, made);
+    if (!listedNow) {
+        if (!inListHere)
+            return listFirst();
+        if (!UserFolders::List(storeFolder, made, RootNamePrefix()))
+            return ErrorFromErrno(errno);
+        listedNow = true;
+    }
+
     // The object of the name where an earlier version keeps it that a
     // process holds (EarlierObjects.h): a program of that version seeks and
-    // makes its objects there alone.
-    if (!state.EarlierCleared) {
+    // makes its objects there alone. The dead files the caller's user left
+    // there, which the process's first listing of the store found, go first.
+    if (!state.EarlierCleared && state.EarlierFound) {
         state.EarlierCleared = true;
-        EarlierObjects::ClearDeadFiles(storeFolder, RootNamePrefix());
+        EarlierObjects::ClearDeadFiles(storeFolder, state.EarlierLeft, RootNamePrefix());
+        std::vector<std::string>().swap(state.EarlierLeft);
+    } else if (!state.EarlierFound && !inListHere) {
+        return listFirst();
     }
     EarlierObjects::EarlierFile earlier;
     if (const DWORD error =
-            FindEarlier(storeFolder, store, inEarlierName, inRequest.ObjectKind, !earlierOnly, earlier))
+            FindEarlier(storeFolder, store, inEarlierName, inRequest.ObjectKind, !earlierOnly, whose, earlier))
         return error;
     if (earlierOnly) {
         if (earlier.Live)
@@ -1027,61 +1076,62 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
 
     ScopedDescriptor own;
     std::string ownLeaf;
-    if (const DWORD error = UserFolders::OpenOwn(storeFolder, own, ownLeaf))
+    bool ownListFirst = false;
+    if (const DWORD error = UserFolders::OpenOwn(storeFolder, state.Descriptor, inListHere, own, ownLeaf, ownListFirst))
         return error;
+    if (ownListFirst)
+        return listFirst();
     if (!state.StoreCleared) {
         state.StoreCleared = true;
         ClearDeadFiles(own.Get());
     }
     const std::string leaf = inPosixName.substr(1);
 
-    // The live object of the name in the caller's folder, and in every
-    // other user's.
+    // The live object of the name in the caller's folder, and in the folder
+    // of every other user whose object it may be (for a name of a session,
+    // that session's users), as the process's listing of the store tells
+    // them: fresh, so that a new object is never made beside one in a
+    // folder the listing lacks.
     Found mine;
     bool found = false;
     int left = 0;
     if (const DWORD error = ProbeOwn(own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, mine, found, left))
         return error;
     const bool mineLive = found;
-    std::vector<Found> live;
-    const auto probeOthers = [&](UserFolders::Freshness inFreshness, bool& outAsItIsNow) -> DWORD {
-        std::vector<UserFolders::Folder> others;
-        if (const DWORD error = UserFolders::OpenOthers(storeFolder, others, inFreshness, outAsItIsNow))
-            return error;
-        for (const UserFolders::Folder& folder : others) {
-            live.emplace_back();
-            if (const DWORD error = ProbeOther(folder, leaf, inRequest.ObjectKind,
-                                               store + "/" + folder.Leaf + "/" + leaf, live.back(), found))
-                return error;
-            if (!found)
-                live.pop_back();
-        }
-        return ERROR_SUCCESS;
-    };
-    // A name this process looked up in a listing of the store as it was then
-    // is looked up in the listing it has; any other in a lookup's listing.
-    // A name that other users may open gets no new object from a listing
-    // kept while another user keeps changing the store: a folder a user made
-    // since may hold the name's live object. The store is looked at again
-    // first, where it changed since, once for a name in a process: what
-    // another user puts in the store costs a program one listing for each
-    // name it looks up there, however often it looks it up.
-    const bool lookedAfresh = UserFolders::LookedAfresh(inPosixName);
-    bool asItIsNow = false;
-    if (const DWORD error = probeOthers(lookedAfresh ? UserFolders::Freshness::Kept : UserFolders::Freshness::Lookup,
-                                        asItIsNow))
+    std::vector<UserFolders::Folder> others;
+    bool listed = false;
+    if (const DWORD error = UserFolders::OpenOthers(storeFolder, made, whose, listedNow, others, listed))
         return error;
-    if (!mineLive && live.empty() && !earlier.Live && inCreate && (inRequest.Mode & 077) != 0 && !asItIsNow &&
-        !lookedAfresh)
-        if (const DWORD error = probeOthers(UserFolders::Freshness::Now, asItIsNow))
+    if (!listed) {
+        if (!inListHere)
+            return listFirst();
+        if (!UserFolders::List(storeFolder, made, RootNamePrefix()))
+            return ErrorFromErrno(errno);
+        if (const DWORD error = UserFolders::OpenOthers(storeFolder, made, whose, true, others, listed))
             return error;
-    if (asItIsNow)
-        UserFolders::NoteLookedAfresh(inPosixName);
+    }
+    std::vector<Found> live;
+    live.reserve(others.size());
+    std::vector<ObjectChoice::List> lists{{own.Get(), geteuid()}};
+    for (const UserFolders::Folder& folder : others) {
+        lists.push_back({folder.Descriptor.Get(), folder.User});
+        live.emplace_back();
+        if (const DWORD error = ProbeOther(folder, leaf, inRequest.ObjectKind, store + "/" + folder.Leaf + "/" + leaf,
+                                           live.back(), found))
+            return error;
+        if (!found)
+            live.pop_back();
+    }
+    std::vector<Found*> held;
+    if (mineLive)
+        held.push_back(&mine);
+    for (Found& file : live)
+        held.push_back(&file);
 
-    // The name's object of this version's layout, and where an earlier
-    // version keeps it: where both are held, the one the caller's user's
-    // programs hold.
-    if (Found* today = NameObject(mineLive ? &mine : nullptr, live)) {
+    // The name's object of this version's layout (ObjectChoice.h), and where
+    // an earlier version keeps it: where both are held, the one the caller's
+    // user's programs hold.
+    if (Found* today = ObjectChoice::Choose(held, lists)) {
         if (earlier.Live && !inTold.About(earlier.File.Status))
             return ask(earlier.File, today->Status, false);
         if (!earlier.Live || !TakesEarlier(*today, earlier.File, inTold))
@@ -1106,6 +1156,53 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
                 false);
 }
 
+// How often one lookup lists the store outside the lock of the objects
+// before it lists it under the lock: a listing holds for the next lookup
+// unless a process made a user's folder meanwhile (or wrote the lock's
+// file), which does not go on.
+const int cListingsOutside = 3;
+
+// Lists the store, outside the lock of the objects (UserFolders::List), the
+// count of users' folders made read first; the process's first listing also
+// finds the caller's user's files where an earlier version keeps objects,
+// of which the next lookup removes those no process holds under the lock
+// (EarlierObjects::ClearDeadFiles). A Windows error when the store cannot
+// be listed.
+DWORD ListStore()
+{
+    char kernel[PATH_MAX];
+    uid_t rootOwner = 0;
+    int opened = -1;
+    if (const DWORD error = OpenObjectFolder(kernel, sizeof cLockFile, rootOwner, &opened))
+        return error;
+    const ScopedDescriptor store(opened);
+    char path[PATH_MAX];
+    std::strcpy(path, kernel);
+    std::strcat(path, cLockFile);
+    DWORD error = ERROR_SUCCESS;
+    const ScopedDescriptor lockFile(OpenLockFile(path, rootOwner, error));
+    if (!lockFile)
+        return error;
+    LockState& state = TheLockState();
+    bool earlierFound = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(state.Local);
+        earlierFound = state.EarlierFound;
+    }
+    std::vector<std::string> earlier;
+    if (!UserFolders::List(store.Get(), UserFolders::ReadFoldersMade(lockFile.Get()), RootNamePrefix(),
+                           earlierFound ? nullptr : &earlier))
+        return ErrorFromErrno(errno);
+    if (!earlierFound) {
+        std::lock_guard<std::recursive_mutex> guard(state.Local);
+        if (!state.EarlierFound) {
+            state.EarlierFound = true;
+            state.EarlierLeft.swap(earlier);
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
 // Tells, outside the lock of the objects, which of the two objects of a
 // name (Beside) programs of the caller's user hold; refuses the name where
 // they hold both, naming the program that holds the earlier one.
@@ -1128,14 +1225,24 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
            bool inCreate, std::shared_ptr<SharedObject>& outObject, bool& outExisted)
 {
     using namespace KernelObjectsLocal;
-    // What is read of the machine's processes is read here, once the lock
-    // of the objects is let go (unless the caller holds it).
-    const bool unlocked = TheLockState().Depth == 0;
+    // What is read of the machine's processes is read here, and the store
+    // listed, once the lock of the objects is let go (unless the calling
+    // thread holds it).
+    const bool unlocked = tHeldHere == 0;
     Told told;
+    int listings = 0;
     for (;;) {
         Beside beside;
-        const DWORD error =
-            OpenLocked(inPosixName, inEarlierName, inRequest, inCreate, told, beside, outObject, outExisted);
+        bool listFirst = false;
+        const DWORD error = OpenLocked(inPosixName, inEarlierName, inRequest, inCreate, told,
+                                       !unlocked || listings >= cListingsOutside, beside, listFirst, outObject,
+                                       outExisted);
+        if (listFirst) {
+            ++listings;
+            if (const DWORD failed = ListStore())
+                return failed;
+            continue;
+        }
         if (!beside.Asked)
             return unlocked ? ObjectBusy::Settle(error) : error;
         if (told.Looked || !unlocked) {
@@ -1247,7 +1354,7 @@ SharedObject::~SharedObject()
         // this process lets it go, and its user's next process removes it.
         if (lock.Error() == ERROR_SUCCESS && !HeldByOthers(fDescriptor) && NamesFile(fPath, fDescriptor))
             unlink(fPath.c_str());
-        // The place in the list of holders goes with the last object of the
+        // The mark in the list of holders goes with the last object of the
         // process that has it (two names may share one).
         if (fListDescriptor >= 0) {
             bool shared = false;
@@ -1256,7 +1363,7 @@ SharedObject::~SharedObject()
                 shared = shared || (other && other.get() != this && other->fListDescriptor == fListDescriptor &&
                                     other->fListPlace == fListPlace);
             }
-            PrivateHolders::Leave(PrivateHolders::Place{fListDescriptor, fListPlace}, shared);
+            HolderLists::Leave(HolderLists::Place{fListDescriptor, fListPlace}, shared);
             fListDescriptor = -1;
         }
     }
@@ -1343,13 +1450,21 @@ std::string KernelObjectStore()
 std::string KernelObjectFolder()
 {
     using namespace KernelObjects::KernelObjectsLocal;
+    ListStore();
     ObjectsLock lock;
     std::string store, leaf;
     ScopedDescriptor storeFolder, own;
+    bool listFirst = false;
     if (lock.Error() != ERROR_SUCCESS || OpenStore(store, storeFolder) != ERROR_SUCCESS ||
-        UserFolders::OpenOwn(storeFolder.Get(), own, leaf) != ERROR_SUCCESS)
+        UserFolders::OpenOwn(storeFolder.Get(), TheLockState().Descriptor, true, own, leaf, listFirst) !=
+            ERROR_SUCCESS)
         return std::string();
     return store + "/" + leaf;
+}
+
+std::chrono::nanoseconds TakeLongestObjectsLockHold()
+{
+    return std::chrono::nanoseconds(KernelObjects::KernelObjectsLocal::gLongestHold.exchange(0));
 }
 
 }  // namespace Win32Shim

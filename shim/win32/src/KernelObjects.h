@@ -23,23 +23,26 @@
 // Where: every user keeps the files of the objects it makes in a folder of
 // its own in the store (UserFolders.h), where no other user makes, removes or
 // (for an object of that user alone) opens a file. A name is looked up in
-// the caller's folder and in every other user's, and, as Windows keeps an
+// the caller's folder and in every other user's (a name of a session's
+// namespace only in those of that session's users), and, as Windows keeps an
 // object while any handle to it is open, a file is live while any process
 // holds it, whoever made it and whoever holds it: whether it is held is
 // asked of the file itself (a lock test), never of the machine's table of
 // locks or of other processes. So a program that quits or crashes and
 // starts again opens the object that other programs still hold, and a file
-// is removed and made anew only when no process holds it. One that another
-// user made for itself alone, which the caller may not open, is live while
-// that user's list of holders tells it held (PrivateHolders.h), and is
-// refused (ERROR_ACCESS_DENIED). Where several held files of one name meet
-// (a process opened a dead file and kept it alive after a new one was
-// made), the one made last is the name's object, for every user
-// (Header::MadeAt). An object of another user's that is damaged, or whose
-// file another process keeps locked against its holders, is not used, and
-// the call fails with ERROR_BUSY, whose system text names the file and,
-// once the lock of the objects is let go, the program that holds it where
-// it is seen (ObjectBusy.h, LockHolders.h). An object that a program of an
+// is removed and made anew only when no process holds it. Every holder also
+// marks the object in its user's list of holders (HolderLists.h): one that
+// another user made for itself alone, which the caller may not open, is
+// live while that user's list marks it held, and is refused
+// (ERROR_ACCESS_DENIED). Where several held files of one name meet (a
+// process locked a dead file after the name was made anew, or another user
+// holds a file of her own under it), the one the holders' marks and the
+// kernel's birth times tell is the name's object (ObjectChoice.h), never
+// one a header or another user's lock tells. An object of another user's
+// that is damaged, or whose file another process keeps locked against its
+// holders, is not used, and the call fails with ERROR_BUSY, whose system
+// text names the file and, once the lock of the objects is let go, the
+// program that holds it where it is seen (ObjectBusy.h, LockHolders.h). An object that a program of an
 // earlier version keeps in the store itself is found and used as well where
 // no object of this layout is held, and a process that uses one makes its
 // new objects there, where that program seeks them (EarlierObjects.h).
@@ -48,10 +51,11 @@
 // "kernel/objects.lock" below the root, which the kernel drops when a process
 // dies, plus a process-wide mutex for the threads of one process), so
 // creation, opening and unlinking never race. It is held for a lookup of a
-// few files: nothing machine-wide is read while it is held. Every user may take it: a
-// process waits for it at most 3 seconds, then fails with ERROR_BUSY, or
-// with ERROR_EXCL_SEM_ALREADY_OWNED when a program of its own user keeps it
-// (ObjectBusy.h).
+// few files: nothing machine-wide is read while it is held, and the store,
+// which other users may fill, is listed before it is taken (UserFolders.h).
+// Every user may take it: a process waits for it at most 3 seconds, then
+// fails with ERROR_BUSY, or with ERROR_EXCL_SEM_ALREADY_OWNED when a program
+// of its own user keeps it (ObjectBusy.h).
 //
 // A mutex is a lock the kernel keeps as well: an exclusive flock on the
 // object's file, taken by the process of the owning thread (the threads of
@@ -144,8 +148,8 @@ private:
     std::string fName;  // the POSIX name of the object, empty for an unnamed one
     std::string fPath;  // of its file (the name's slot) in the store
     int fDescriptor = -1;
-    // Where this process is entered in the user's list of holders, for an
-    // object of the user's alone (PrivateHolders.h); given back with it.
+    // Where this process marks the object in its user's list of holders
+    // (HolderLists.h); given back with it.
     int fListDescriptor = -1;
     off_t fListPlace = 0;
     void* fHeader = nullptr;

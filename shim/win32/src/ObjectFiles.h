@@ -9,8 +9,6 @@
 
 #include <string>
 
-#include <cstdint>
-
 #include "ScopedDescriptor.h"
 
 namespace Win32Shim {
@@ -31,10 +29,6 @@ struct Found {
     // makes its new objects there too.
     bool Earlier = false;
     struct stat Status {};
-    // When the object was made, as its header tells (ObjectHeader.h): 0 for
-    // one whose header the caller may not read, or that an earlier build
-    // made.
-    uint64_t MadeAt = 0;
 };
 
 // A lock of inType over the first byte of a file.
@@ -59,10 +53,6 @@ inline bool HeldByOthers(int inDescriptor)
         return true;
     return range.l_type != F_UNLCK;
 }
-
-// When the object of the file open as inDescriptor was made, as its header
-// tells (ObjectHeader.h); 0 where it cannot be read. Allocates nothing.
-uint64_t MadeAtOf(int inDescriptor);
 
 }  // namespace KernelObjects
 }  // namespace Win32Shim

@@ -33,8 +33,9 @@ struct Header {
     uint64_t DataSize;    // a mapping's size in bytes
     MutexNote Note;       // of a mutex object
     // When the object was made, in nanoseconds of the system's clock (never
-    // 0): where two held files of one name meet, the one made last is the
-    // name's object (KernelObjects.cpp). Earlier builds left it 0.
+    // 0), for the builds before this one, which chose by it among held files
+    // of one name; what a header says decides nothing here (ObjectChoice.h).
+    // Builds before those left it 0.
     uint64_t MadeAt;
 };
 static_assert(sizeof(Header) <= cHeaderSize, "the header fits its pages");

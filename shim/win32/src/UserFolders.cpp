@@ -13,10 +13,13 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string_view>
 
 #include "FolderListing.h"
 #include "KernelObjects.h"
+#include "ListingRecord.h"
+#include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
 #include "shim/winerror.h"
 
@@ -121,18 +124,24 @@ const size_t cSeenAhead = 8;
 // (a file, a link, a folder under another user's name) names no one's folder,
 // so that none of what other users put in the store is looked at again
 // while the store stays as it is. False when the store cannot be listed.
-// outOnlyFolders tells whether the store holds nothing but entries under
-// the names of users' folders that are folders. ioSeen holds the entries the
-// last listing looked at (in its order), and then this one's: an entry of the
-// last listing is not looked at again, so that a store another user filled
-// and keeps changing costs a listing a look at each of its new entries,
-// not at every entry.
-bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders, bool& outOnlyFolders,
-                 std::vector<SeenEntry>& ioSeen)
+// outOwnNumbers are the numbers of every entry under a name of the caller's
+// (whatever it is), in order; outOnlyFolders tells whether the store holds
+// nothing but entries under the names of users' folders that are folders;
+// outEarlierOwn are the names of the caller's regular files among the
+// others whose names begin with inEarlierPrefix (its objects where an
+// earlier version keeps them). ioSeen holds the entries the last listing
+// looked at (in its order),
+// and then this one's: an entry of the last listing is not looked at again,
+// so that a store another user filled and keeps changing costs a listing a
+// look at each of its new entries, not at every entry.
+bool ListFolders(int inStore, const std::string& inEarlierPrefix, std::map<uid_t, unsigned long long>& outFolders,
+                 std::vector<unsigned long long>& outOwnNumbers, std::vector<std::string>& outEarlierOwn,
+                 bool& outOnlyFolders, std::vector<SeenEntry>& ioSeen)
 {
     FolderListing listing(inStore);
     if (!listing)
         return false;
+    const uid_t self = geteuid();
     outOnlyFolders = true;
     std::vector<SeenEntry> seen;
     seen.reserve(ioSeen.size());
@@ -142,7 +151,20 @@ bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders, b
         unsigned long long number = 0;
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        if (!ParseLeaf(entry->d_name, user, number) || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)) {
+        if (!ParseLeaf(entry->d_name, user, number)) {
+            outOnlyFolders = false;
+            struct stat status {};
+            if (!inEarlierPrefix.empty() &&
+                std::strncmp(entry->d_name, inEarlierPrefix.c_str(), inEarlierPrefix.size()) == 0 &&
+                (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) &&
+                fstatat(inStore, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+                status.st_uid == self)
+                outEarlierOwn.push_back(entry->d_name);
+            continue;
+        }
+        if (user == self)
+            outOwnNumbers.push_back(number);
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) {
             outOnlyFolders = false;
             continue;
         }
@@ -166,44 +188,44 @@ bool ListFolders(int inStore, std::map<uid_t, unsigned long long>& outFolders, b
         if (looked.Folder)
             outFolders[user] = number;
     }
+    std::sort(outOwnNumbers.begin(), outOwnNumbers.end());
     ioSeen.swap(seen);
     return true;
 }
 
-// The store's folders as last listed, used again while the store is as it
-// was then: the same folder, not changed since (its times of change, links
-// and size), and changed last well before it was listed. A folder's times
-// are the kernel's coarse clock, so an entry made later in the tick of the
-// listing could leave them as they were: such a listing is not kept. The
-// users' folders come seldom, so the store rarely changes.
+// The store's folders as last listed (outside the lock of the objects),
+// used by the lookups under the lock while they are fresh (Fresh): while no
+// process of the layer made a user's folder since (the count it read before
+// is the count now), and the store is as it was then: the same folder, not
+// changed since (its times of change, links and size).
 //
-// Any user may change the store, though, and fill it. A store whose listing
+// Any user may change the store, though, and fill it, and a folder of a
+// build that keeps no count comes among such changes. A store whose listing
 // takes long (cCheapListing) is listed again at once when it changes; but a
-// listing made so, within cRelistFactor times as long as the listing
-// before it took (Soon), is used by the lookups until that time has passed
-// since it was made, however the store changes meanwhile: so what another
-// user puts there, however much and however often, costs the lookups at
-// most two listings in that time, a bounded share of theirs; a folder made
-// meanwhile is found at the next listing. A new object is never made from
-// such a listing (CurrentFolders).
+// listing made so, within cRelistFactor times as long as the listing before
+// it took (Soon), is used by the lookups until that time has passed since
+// it was made, however the store changes meanwhile: so what another user
+// puts there, however much and however often, costs the lookups at most two
+// listings in that time, a bounded share of theirs. A folder that a process
+// of the layer made meanwhile is never missed: its count tells it.
+//
+// A folder's times are the kernel's coarse clock, so an entry made later in
+// the tick of the listing could leave them as they were: a listing made
+// then is not Kept, and is not taken to tell that the store holds nothing
+// but users' folders (HoldsOnlyUserFolders).
 struct Listing {
     bool Made = false;  // of the store Status names
-    bool Kept = false;  // the store unchanged since it was made
+    bool Kept = false;  // listed well after the store last changed
     bool Soon = false;  // made for a change within the time of the one before
-    // The store changed since by this process's own doing (its folder
-    // made), which tells nothing of another user: the listing made for it
-    // is not taken as made soon.
-    bool OwnChange = false;
     bool OnlyFolders = false;  // ListFolders
-    struct stat Status {};
+    struct stat Status {};     // of the store, before it was listed
+    FoldersMade Mark;          // as read before the store was listed
     std::map<uid_t, unsigned long long> Folders;
-    std::vector<SeenEntry> Seen;  // ListFolders
+    std::vector<unsigned long long> OwnNumbers;  // ListFolders
+    std::vector<std::string> EarlierOwn;         // ListFolders
+    std::vector<SeenEntry> Seen;                 // ListFolders
     std::chrono::steady_clock::time_point Done;
     std::chrono::steady_clock::duration Cost{};
-    // The last names looked up in a listing of the store as it was then
-    // (LookedAfresh), hashed.
-    size_t Afresh[64] = {};
-    size_t AfreshCount = 0;
 };
 
 const long long cSettledNanoseconds = 100 * 1000 * 1000;
@@ -218,6 +240,14 @@ Listing& TheListing()
     return sListing;
 }
 
+// Guards the listing: the threads of a process list the store outside the
+// lock of the objects.
+std::mutex& ListingLock()
+{
+    static std::mutex sLock;
+    return sLock;
+}
+
 long long Nanoseconds(const struct timespec& inTime)
 {
     return static_cast<long long>(inTime.tv_sec) * 1000000000LL + inTime.tv_nsec;
@@ -228,6 +258,16 @@ bool SameFolder(const struct stat& inBefore, const struct stat& inNow)
     return inBefore.st_dev == inNow.st_dev && inBefore.st_ino == inNow.st_ino;
 }
 
+// Whether the store of that status changed last well before now, so that a
+// listing made now is Kept.
+bool Settled(const struct stat& inStatus)
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long settled = Nanoseconds(now) - cSettledNanoseconds;
+    return Nanoseconds(inStatus.st_ctim) < settled && Nanoseconds(inStatus.st_mtim) < settled;
+}
+
 bool Unchanged(const struct stat& inBefore, const struct stat& inNow)
 {
     return SameFolder(inBefore, inNow) && Nanoseconds(inBefore.st_ctim) == Nanoseconds(inNow.st_ctim) &&
@@ -235,53 +275,33 @@ bool Unchanged(const struct stat& inBefore, const struct stat& inNow)
            inBefore.st_size == inNow.st_size;
 }
 
-// The store's folders now (ListFolders), listed anew unless the last
-// listing still holds, is one of inFreshness Kept, or, for a lookup, is one
-// of a full store that keeps changing, made too lately (Listing); null when
-// the store cannot be listed. Of inFreshness Now, the folders are those the
-// store holds now, as a new object's make needs: listed anew unless the
-// store is unchanged since a listing that is kept. outAsItIsNow tells
-// whether they are: a listing made now holds every folder made before it,
-// and the lock of the objects, which the caller holds, keeps every process
-// from making an object meanwhile.
-const std::map<uid_t, unsigned long long>* CurrentFolders(int inStore, Freshness inFreshness, bool& outAsItIsNow)
+// Whether the listing tells the store's users' folders for a lookup now,
+// the store's status and the count of folders made being inStatus and
+// inMade. A cheap one made as the store changed is made again once the
+// store has settled, so that it can tell that the store holds nothing but
+// users' folders (HoldsOnlyUserFolders). Under the listing's lock.
+bool Fresh(const Listing& inListing, const struct stat& inStatus, const FoldersMade& inMade)
 {
-    using Clock = std::chrono::steady_clock;
-    Listing& listing = TheListing();
+    if (!inListing.Made || !SameFolder(inListing.Status, inStatus) || !inMade.Usable || !(inListing.Mark == inMade))
+        return false;
+    if (Unchanged(inListing.Status, inStatus))
+        return inListing.Kept || inListing.Cost > cCheapListing || !Settled(inStatus);
+    const bool soon = inListing.Cost > cCheapListing &&
+                      std::chrono::steady_clock::now() - inListing.Done < cRelistFactor * inListing.Cost;
+    return soon && inListing.Soon;
+}
+
+// The numbers of the caller's names in the store, as the process's listing
+// tells where it is fresh (Fresh); false where it is not, or while another
+// thread lists.
+bool ListedOwnNumbers(int inStore, const FoldersMade& inMade, std::vector<unsigned long long>& outNumbers)
+{
+    std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
     struct stat status {};
-    outAsItIsNow = false;
-    if (fstat(inStore, &status) != 0)
-        return nullptr;
-    if (listing.Made && listing.Kept && Unchanged(listing.Status, status)) {
-        outAsItIsNow = true;
-        return &listing.Folders;
-    }
-    if (inFreshness == Freshness::Kept && listing.Made && SameFolder(listing.Status, status))
-        return &listing.Folders;
-    const Clock::time_point start = Clock::now();
-    const bool soon = listing.Made && SameFolder(listing.Status, status) && listing.Cost > cCheapListing &&
-                      start - listing.Done < cRelistFactor * listing.Cost;
-    const bool changed = !listing.Made || !Unchanged(listing.Status, status);
-    if (soon && (listing.Soon || !changed) && inFreshness != Freshness::Now)
-        return &listing.Folders;
-    listing.Made = listing.Kept = false;
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    listing.Folders.clear();
-    if (!SameFolder(listing.Status, status))
-        listing.Seen.clear();  // another store's inodes
-    if (!ListFolders(inStore, listing.Folders, listing.OnlyFolders, listing.Seen))
-        return nullptr;
-    listing.Made = true;
-    listing.Soon = soon && changed && !listing.OwnChange;
-    listing.OwnChange = false;
-    listing.Status = status;
-    listing.Done = Clock::now();
-    listing.Cost = std::max(listing.Done - start, gLeastCost);
-    const long long settled = Nanoseconds(now) - cSettledNanoseconds;
-    listing.Kept = Nanoseconds(status.st_ctim) < settled && Nanoseconds(status.st_mtim) < settled;
-    outAsItIsNow = true;
-    return &listing.Folders;
+    if (!guard || fstat(inStore, &status) != 0 || !Fresh(TheListing(), status, inMade))
+        return false;
+    outNumbers = TheListing().OwnNumbers;
+    return true;
 }
 
 // Whether a folder of inUser's (IsFolderOwnedBy) may hold the objects of
@@ -324,11 +344,172 @@ DWORD MakeError(int inErrno)
     return inErrno == ENOSPC || inErrno == EDQUOT ? ERROR_COMMITMENT_LIMIT : KernelObjects::ErrorFromErrno(inErrno);
 }
 
+// Whether the lock's file of that status may keep the count of folders made:
+// a regular file of no other name.
+bool KeepsCount(const struct stat& inStatus)
+{
+    return S_ISREG(inStatus.st_mode) && inStatus.st_nlink == 1;
+}
+
+// Makes the caller's folder inLeaf in the store, once the count of folders
+// made in the lock's file open as inLock is raised (a process ended between
+// the two leaves a count raised for nothing, never a folder not counted).
+// A listing that was fresh before stays so: the folder made is the
+// caller's own, which no lookup of its takes from a listing. False with
+// errno set when it is not made (EEXIST: the name was taken meanwhile).
+bool MakeOwn(int inStore, int inLock, const std::string& inLeaf)
+{
+    struct stat lock {}, before {}, after {};
+    if (fstat(inLock, &lock) != 0 || fstat(inStore, &before) != 0)
+        return false;
+    const FoldersMade made = ReadFoldersMade(inLock);
+    if (KeepsCount(lock) && ftruncate(inLock, static_cast<off_t>(made.Count + 1)) != 0)
+        return false;
+    if (mkdirat(inStore, inLeaf.c_str(), 0700) != 0)
+        return false;
+    std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
+    Listing& listing = TheListing();
+    if (guard && fstat(inStore, &after) == 0 && listing.Made && listing.Mark == made &&
+        Unchanged(listing.Status, before)) {
+        listing.Mark = ReadFoldersMade(inLock);
+        listing.Status = after;
+    }
+    return true;
+}
+
+// The caller's folder in the store as its first name, "u<uid>", where that
+// is a folder of the caller's: where its record of the store's listing is
+// kept (ListingRecord.h). A user whose folder has a further name keeps
+// none.
+ScopedDescriptor OpenPlainOwn(int inStore)
+{
+    ScopedDescriptor folder(openat(inStore, Leaf(geteuid(), 0).c_str(), O_RDONLY | cFolderFlags));
+    struct stat status {};
+    if (folder && (fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()))
+        folder.Reset(-1);
+    return folder;
+}
+
+// Takes the listing of the user's record where it was made for the store as
+// it is now (inStatus) and the count inMade, settled: true once taken.
+bool TakeRecord(int inOwnFolder, const struct stat& inStatus, const FoldersMade& inMade)
+{
+    ListingRecord record;
+    if (!inMade.Usable || !ReadRecord(inOwnFolder, record) || !record.Kept || !(record.Made == inMade) ||
+        !Unchanged(record.Store, inStatus))
+        return false;
+    Listing& listing = TheListing();
+    if (!SameFolder(listing.Status, inStatus))
+        listing.Seen.clear();
+    listing.Folders.clear();
+    for (const auto& folder : record.Folders)
+        listing.Folders[folder.first] = folder.second;
+    listing.OwnNumbers.clear();  // the caller's folder is "u<uid>"
+    listing.EarlierOwn.swap(record.EarlierOwn);
+    listing.OnlyFolders = record.OnlyFolders;
+    listing.Made = listing.Kept = true;
+    listing.Soon = false;
+    listing.Status = inStatus;
+    listing.Mark = inMade;
+    listing.Done = std::chrono::steady_clock::now();
+    listing.Cost = std::max(std::chrono::steady_clock::duration(std::chrono::nanoseconds(record.CostNanoseconds)),
+                            gLeastCost);
+    return true;
+}
+
+// Keeps the process's listing, settled, as the user's record.
+void KeepRecord(int inOwnFolder)
+{
+    const Listing& listing = TheListing();
+    ListingRecord record;
+    record.Store = listing.Status;
+    record.Made = listing.Mark;
+    record.Kept = listing.Kept;
+    record.OnlyFolders = listing.OnlyFolders;
+    record.CostNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(listing.Cost).count();
+    record.Folders.assign(listing.Folders.begin(), listing.Folders.end());
+    record.EarlierOwn = listing.EarlierOwn;
+    WriteRecord(inOwnFolder, record);
+}
+
 }  // namespace UserFoldersLocal
 
-DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf)
+bool FoldersMade::operator==(const FoldersMade& inOther) const
+{
+    return Usable == inOther.Usable && Count == inOther.Count && Device == inOther.Device && Inode == inOther.Inode &&
+           Changed.tv_sec == inOther.Changed.tv_sec && Changed.tv_nsec == inOther.Changed.tv_nsec;
+}
+
+FoldersMade ReadFoldersMade(int inLock)
+{
+    FoldersMade made;
+    struct stat status {};
+    if (fstat(inLock, &status) != 0)
+        return made;
+    made.Usable = UserFoldersLocal::KeepsCount(status);
+    made.Count = static_cast<uint64_t>(status.st_size);
+    made.Device = status.st_dev;
+    made.Inode = status.st_ino;
+    made.Changed = status.st_ctim;
+    return made;
+}
+
+bool List(int inStore, const FoldersMade& inMade, const std::string& inEarlierPrefix,
+          std::vector<std::string>* outEarlierOwn)
 {
     using namespace UserFoldersLocal;
+    using Clock = std::chrono::steady_clock;
+    std::lock_guard<std::mutex> guard(ListingLock());
+    Listing& listing = TheListing();
+    struct stat status {};
+    if (fstat(inStore, &status) != 0)
+        return false;
+    const auto tell = [&listing, outEarlierOwn] {
+        if (outEarlierOwn)
+            *outEarlierOwn = listing.EarlierOwn;
+        return true;
+    };
+    // Another thread listed it meanwhile, or another process of the user's
+    // as it is now.
+    if (Fresh(listing, status, inMade))
+        return tell();
+    const ScopedDescriptor own = OpenPlainOwn(inStore);
+    if (own && TakeRecord(own.Get(), status, inMade))
+        return tell();
+    const Clock::time_point start = Clock::now();
+    const bool soon = listing.Made && SameFolder(listing.Status, status) && listing.Cost > cCheapListing &&
+                      start - listing.Done < cRelistFactor * listing.Cost;
+    const bool changed = !listing.Made || !Unchanged(listing.Status, status);
+    const bool settled = Settled(status);
+    if (!SameFolder(listing.Status, status))
+        listing.Seen.clear();  // another store's inodes
+    std::map<uid_t, unsigned long long> folders;
+    std::vector<unsigned long long> ownNumbers;
+    std::vector<std::string> earlierOwn;
+    bool onlyFolders = false;
+    if (!ListFolders(inStore, inEarlierPrefix, folders, ownNumbers, earlierOwn, onlyFolders, listing.Seen))
+        return false;
+    listing.Folders.swap(folders);
+    listing.OwnNumbers.swap(ownNumbers);
+    listing.EarlierOwn.swap(earlierOwn);
+    listing.OnlyFolders = onlyFolders;
+    listing.Made = true;
+    listing.Soon = soon && changed;
+    listing.Status = status;
+    listing.Mark = inMade;
+    listing.Done = Clock::now();
+    listing.Cost = std::max(listing.Done - start, gLeastCost);
+    listing.Kept = settled;
+    if (own && listing.Kept && inMade.Usable && listing.Cost > cCheapListing)
+        KeepRecord(own.Get());
+    return tell();
+}
+
+DWORD OpenOwn(int inStore, int inLock, bool inMayList, ScopedDescriptor& outFolder, std::string& outLeaf,
+              bool& outListFirst)
+{
+    using namespace UserFoldersLocal;
+    outListFirst = false;
     struct stat store {};
     if (fstat(inStore, &store) != 0)
         return KernelObjects::ErrorFromErrno(errno);
@@ -344,13 +525,31 @@ DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf)
         std::string leaf;
         if (OpenAsOwn(inStore, plain, outFolder)) {
             leaf = plain;
-        } else {
-            const bool plainFree = faccessat(inStore, plain.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-            // The caller's names after another user took "u<uid>" first: its
-            // folder is the first of them that is its own.
-            std::vector<unsigned long long> numbers;
-            if (!ListNumbers(inStore, self, numbers))
+        } else if (faccessat(inStore, plain.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+            if (!MakeOwn(inStore, inLock, plain)) {
+                if (errno == EEXIST)
+                    continue;  // taken meanwhile
+                return MakeError(errno);
+            }
+            if (!OpenAsOwn(inStore, plain, outFolder))
                 return KernelObjects::ErrorFromErrno(errno);
+            leaf = plain;
+        } else {
+            // Another user took "u<uid>" first: the caller's folder is the
+            // first of its further names that is its own, else the first of
+            // them that is free, as the listing of the store tells.
+            const FoldersMade made = ReadFoldersMade(inLock);
+            std::vector<unsigned long long> numbers;
+            if (!ListedOwnNumbers(inStore, made, numbers)) {
+                if (!inMayList) {
+                    outListFirst = true;
+                    return ERROR_SUCCESS;
+                }
+                if (!List(inStore, made, std::string()))
+                    return KernelObjects::ErrorFromErrno(errno);
+                std::lock_guard<std::mutex> guard(ListingLock());
+                numbers = TheListing().OwnNumbers;
+            }
             for (unsigned long long number : numbers) {
                 if (number > 0 && OpenAsOwn(inStore, Leaf(self, number), outFolder)) {
                     leaf = Leaf(self, number);
@@ -358,18 +557,21 @@ DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf)
                 }
             }
             if (leaf.empty()) {
-                // None: the first of its names that is free.
-                unsigned long long next = 0;
-                if (!plainFree)
-                    for (next = 1; std::binary_search(numbers.begin(), numbers.end(), next);)
-                        ++next;
+                unsigned long long next = 1;
+                while (std::binary_search(numbers.begin(), numbers.end(), next))
+                    ++next;
                 leaf = Leaf(self, next);
-                if (mkdirat(inStore, leaf.c_str(), 0700) != 0) {
-                    if (errno == EEXIST)
-                        continue;  // taken meanwhile
-                    return MakeError(errno);
+                if (!MakeOwn(inStore, inLock, leaf)) {
+                    if (errno != EEXIST)
+                        return MakeError(errno);
+                    // Taken since the store was listed.
+                    if (!inMayList) {
+                        outListFirst = true;
+                        return ERROR_SUCCESS;
+                    }
+                    List(inStore, ReadFoldersMade(inLock), std::string());
+                    continue;
                 }
-                TheListing().OwnChange = true;
                 if (!OpenAsOwn(inStore, leaf, outFolder))
                     return KernelObjects::ErrorFromErrno(errno);
             }
@@ -383,16 +585,29 @@ DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf)
     return ERROR_ACCESS_DENIED;
 }
 
-DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders, Freshness inFreshness, bool& outAsItIsNow)
+bool Whose::Has(uid_t inUser) const
+{
+    return !InSession || UserSession(inUser) == Session;
+}
+
+DWORD OpenOthers(int inStore, const FoldersMade& inMade, const Whose& inWhose, bool inJustListed,
+                 std::vector<Folder>& outFolders, bool& outListed)
 {
     using namespace UserFoldersLocal;
-    const std::map<uid_t, unsigned long long>* folders = CurrentFolders(inStore, inFreshness, outAsItIsNow);
-    if (!folders)
-        return KernelObjects::ErrorFromErrno(errno);
     const uid_t self = geteuid();
-    for (const auto& user : *folders) {
-        if (user.first == self)
-            continue;
+    std::vector<std::pair<uid_t, unsigned long long>> users;
+    {
+        std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
+        struct stat status {};
+        outListed = guard && (inJustListed ? TheListing().Made
+                                           : fstat(inStore, &status) == 0 && Fresh(TheListing(), status, inMade));
+        if (!outListed)
+            return ERROR_SUCCESS;
+        for (const auto& user : TheListing().Folders)
+            if (user.first != self && inWhose.Has(user.first))
+                users.push_back(user);
+    }
+    for (const auto& user : users) {
         // Checked again as opened: one that is gone or changed since the
         // listing holds none of that user's objects.
         std::string leaf = Leaf(user.first, user.second);
@@ -408,30 +623,21 @@ DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders, Freshness inFresh
     return ERROR_SUCCESS;
 }
 
-bool LookedAfresh(const std::string& inName)
+bool Listed(int inStore, const FoldersMade& inMade)
 {
     using namespace UserFoldersLocal;
-    const Listing& listing = TheListing();
-    const size_t kept = std::min(listing.AfreshCount, sizeof listing.Afresh / sizeof listing.Afresh[0]);
-    return std::find(listing.Afresh, listing.Afresh + kept, std::hash<std::string>()(inName)) !=
-           listing.Afresh + kept;
-}
-
-void NoteLookedAfresh(const std::string& inName)
-{
-    using namespace UserFoldersLocal;
-    Listing& listing = TheListing();
-    if (!LookedAfresh(inName))
-        listing.Afresh[listing.AfreshCount++ % (sizeof listing.Afresh / sizeof listing.Afresh[0])] =
-            std::hash<std::string>()(inName);
+    std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
+    struct stat status {};
+    return guard && fstat(inStore, &status) == 0 && Fresh(TheListing(), status, inMade);
 }
 
 bool HoldsOnlyUserFolders(int inStore)
 {
     using namespace UserFoldersLocal;
+    std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
     const Listing& listing = TheListing();
     struct stat status {};
-    return fstat(inStore, &status) == 0 && listing.Made && listing.Kept && listing.OnlyFolders &&
+    return guard && fstat(inStore, &status) == 0 && listing.Made && listing.Kept && listing.OnlyFolders &&
            Unchanged(listing.Status, status);
 }
 
@@ -459,6 +665,13 @@ std::string LeafOf(int inStore, uid_t inUser)
 void CountObjectStoreListingsAsTaking(std::chrono::milliseconds inCost)
 {
     UserFolders::UserFoldersLocal::gLeastCost = inCost;
+}
+
+void ForgetObjectStoreListing()
+{
+    using namespace UserFolders::UserFoldersLocal;
+    std::lock_guard<std::mutex> guard(ListingLock());
+    TheListing() = Listing();
 }
 
 }  // namespace Win32Shim

@@ -14,20 +14,32 @@
 // is none, under the lock of the objects. Every process of the user finds the
 // same one, and a name another user frees later changes nothing. Another
 // user's folder is, for everyone else, the same one, used while nobody else
-// may write in it. Whatever else other users put in the store (files, links,
-// folders under names not their own, however many) is passed over when the
-// store is listed, and the listing is kept while the store stays as it was:
-// a name is looked up in one folder of each user, not in every entry, and a
-// listing again looks only at the entries that are new since the last. A
-// store so full that listing it takes long is listed again for a lookup,
-// while another user keeps changing it, only at a rate that keeps the
-// listings a small share of the lookups' time; a name is looked up in a
-// listing of the store as it is once in a process (KernelObjects.cpp), so
-// that a new object is made only after such a look.
+// may write in it.
+//
+// Whatever else other users put in the store (files, links, folders under
+// names not their own, however many) costs nobody a wait: the store is
+// listed outside the lock of the objects, and a lookup under that lock takes
+// the users' folders from the process's last listing, a name in one folder
+// of each user, never from the store's entries. That listing holds every
+// user's folder as long as no process made one since: each process that
+// makes its user's folder first raises a count kept in the lock's file
+// (FoldersMade), under the lock, and a lookup whose listing was made before
+// the count it reads now lists the store again first. So a program that
+// looked a name up before a user new to the store made her folder meets her
+// objects there, never makes a second object beside one. The listing is
+// also made again when the store changed (a folder of a build that raises
+// no count among what changed), where listing takes long at a rate that
+// keeps the listings a small share of the lookups' time however often
+// another user changes the store; and a listing looks at no entry it looked
+// at before. A program that starts takes its user's record of the last
+// listing (ListingRecord.h) while the store is as it was listed then, so
+// that a store another user filled costs a start nothing either.
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,11 +49,58 @@
 namespace Win32Shim {
 namespace UserFolders {
 
+// How many users' folders processes of the layer made in the store, as the
+// lock of the objects tells it: the size of the lock's file, which holds no
+// data and which each process that makes its user's folder makes a byte
+// longer under the lock, with the file's identity and time of change (so
+// that a size another user set back after it grew is told apart all the
+// same). Not Usable where the lock's file may not keep it (it has another
+// name: its size would be another file's).
+struct FoldersMade {
+    bool Usable = false;
+    uint64_t Count = 0;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    struct timespec Changed {};
+
+    bool operator==(const FoldersMade& inOther) const;
+};
+
+// The count in the lock's file open as inLock.
+FoldersMade ReadFoldersMade(int inLock);
+
+// Lists the store open as inStore: for each user, the first of its names
+// that is a folder of that user's, which a lookup then takes (OpenOthers);
+// inMade is the count as the caller read it before. Outside the lock of the
+// objects: the store may hold any number of entries that another user put
+// there. A listing as fresh as the count and the store is kept, and so is
+// the record of the user's last listing while the store is as it was listed
+// then (ListingRecord.h), which a listing of a settled store that took long
+// writes: a program that starts beside a full store that does not change
+// lists it not at all.
+// With outEarlierOwn, the names of the caller's files whose names begin
+// with inEarlierPrefix (its objects where an earlier version keeps them) as
+// the listing found them. False (errno set) when the store cannot be
+// listed.
+bool List(int inStore, const FoldersMade& inMade, const std::string& inEarlierPrefix,
+          std::vector<std::string>* outEarlierOwn = nullptr);
+
+// Whether the process's listing of the store open as inStore is fresh for
+// a lookup now, the count being inMade, as OpenOthers takes it. Under the
+// lock of the objects; false while another thread of the process lists it.
+bool Listed(int inStore, const FoldersMade& inMade);
+
 // Opens the caller's folder in the store open as inStore (reading its
-// entries), made when the caller has none; outLeaf is its name in the store.
-// A Windows error: ERROR_COMMITMENT_LIMIT for a store without room for it,
-// ERROR_WRITE_PROTECT for a read-only one. Under the lock of the objects.
-DWORD OpenOwn(int inStore, ScopedDescriptor& outFolder, std::string& outLeaf);
+// entries), made when the caller has none, the count in the lock's file
+// open as inLock raised first; outLeaf is its name in the store. Where
+// "u<uid>" is not the caller's folder, its further names are taken from the
+// process's listing of the store (as fresh as OpenOthers takes it): without
+// one, outListFirst is set and nothing is done, or, with inMayList, the
+// store is listed here. A Windows error: ERROR_COMMITMENT_LIMIT for a store
+// without room for it, ERROR_WRITE_PROTECT for a read-only one. Under the
+// lock of the objects.
+DWORD OpenOwn(int inStore, int inLock, bool inMayList, ScopedDescriptor& outFolder, std::string& outLeaf,
+              bool& outListFirst);
 
 // Another user's folder, open to look its entries up by name (O_PATH).
 struct Folder {
@@ -50,29 +109,32 @@ struct Folder {
     ScopedDescriptor Descriptor;
 };
 
-// How the listing of the store that a lookup takes its folders from was
-// made: the one this process has, however the store changed since (for a
-// name it looked up in a listing made as the store was then); a lookup's,
-// listed again where the store changed, at a bounded rate while another
-// user keeps changing it (UserFolders.cpp); or the store as it is now, as
-// before a new object is made, listed anew where it changed since.
-enum class Freshness { Kept, Lookup, Now };
+// Whose folders a name is looked up in besides the caller's: every user's
+// for a name of every user; for a name of a session's namespace, only those
+// of the users whose session it is (UserSession), as on Windows, where no
+// user makes objects in another user's session.
+struct Whose {
+    bool InSession = false;
+    DWORD Session = 0;
 
-// The folders of every user but the caller that has one in the store open as
-// inStore (each one nobody else may write in), in the order of their users,
-// as the store's listing of inFreshness tells. outAsItIsNow tells whether
-// the folders are those the store holds now.
-// Under the lock of the objects. A Windows error when the store
-// cannot be listed or a folder found cannot be opened for a reason other
-// than what it is (out of descriptors, say): a folder passed over could hold
-// the live object of a name.
-DWORD OpenOthers(int inStore, std::vector<Folder>& outFolders, Freshness inFreshness, bool& outAsItIsNow);
+    bool Has(uid_t inUser) const;
+};
 
-// Whether this process looked the name (a POSIX name) up in a listing of
-// the store as it was then (OpenOthers, telling outAsItIsNow), as
-// NoteLookedAfresh recorded it; the last 64 names are kept.
-bool LookedAfresh(const std::string& inName);
-void NoteLookedAfresh(const std::string& inName);
+// The folders of the users inWhose names but the caller that have one in
+// the store open as inStore (each one nobody else may write in), in the
+// order of their users, as the process's listing tells where it is fresh
+// for a lookup now, the count being inMade: listed since the last folder a
+// process of the layer made, and since the store last changed, or, where
+// listing it takes long and another user keeps changing it, lately enough
+// (UserFolders.cpp); with inJustListed (the caller found it fresh, or
+// listed it, under the lock just now), as it is. outListed is false where it is not (or another thread of
+// the process lists it just then: nothing here waits), and then nothing is
+// opened. Under the lock of the objects. A Windows error when a folder
+// listed cannot be opened for a reason other than what it is (out of
+// descriptors, say): a folder passed over could hold the live object of a
+// name.
+DWORD OpenOthers(int inStore, const FoldersMade& inMade, const Whose& inWhose, bool inJustListed,
+                 std::vector<Folder>& outFolders, bool& outListed);
 
 // Whether the store open as inStore holds nothing but users' folders, as
 // its last listing tells while the store is as it was listed (and settled

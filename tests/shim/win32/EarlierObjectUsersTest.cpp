@@ -103,7 +103,8 @@ G_TEST_CHILD(UsersProgramMakesTheName)
 
 // Holds a file (arguments: user, root, file, "posix" or "ofd", held file)
 // with a read lock of that kind on its first byte, as a holder of an object
-// holds it, until it is ended. 11: not locked.
+// holds it, or ("whole") with an open-file-description read lock on every
+// byte it has or may have, until it is ended. 11: not locked.
 G_TEST_CHILD(UsersProcessLocksTheFile)
 {
     if (!GTestSupport::BecomeUser(static_cast<uid_t>(std::stoul(inArguments.at(0))), 077))
@@ -112,7 +113,7 @@ G_TEST_CHILD(UsersProcessLocksTheFile)
     struct flock range {};
     range.l_type = F_RDLCK;
     range.l_whence = SEEK_SET;
-    range.l_len = 1;
+    range.l_len = inArguments.at(3) == "whole" ? 0 : 1;
     if (file < 0 || fcntl(file, inArguments.at(3) == "posix" ? F_SETLK : F_OFD_SETLK, &range) != 0)
         return 11;
     Touch(inArguments.at(4));

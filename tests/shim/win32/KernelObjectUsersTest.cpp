@@ -512,6 +512,9 @@ struct LeftObject {
     const char* Name;
     const char* Kind;    // "mutex" or "mapping"
     const char* Access;  // of both users' objects: "own" or "every"
+    // Whether a third user, who may read the first user's list of the
+    // holders of its objects for itself alone, read-locks all of it.
+    bool ListReadLocked = false;
 };
 
 class LeftObjectTest : public UsersTest, public testing::WithParamInterface<LeftObject> {
@@ -534,6 +537,11 @@ TEST_P(LeftObjectTest, AnObjectAnotherUsersEndedProcessLeftKeepsNobodyFromItsNam
     ASSERT_EQ(0, stat(file.c_str(), &before)) << "the killed process's file is gone";
     ASSERT_EQ(cFirstOtherUser, before.st_uid);
     const std::string bytes = FileBytes(file);
+    if (left.ListReadLocked) {
+        const pid_t locker = Start("UsersProcessLocksTheFile", GTestSupport::cThirdOtherUser,
+                                   {file.substr(0, file.rfind('/')) + "/.holders", "whole", Signal("locked")});
+        ASSERT_TRUE(ReadyOrEnded(Signal("locked"), locker)) << "11: not locked: " << GTestSupport::WaitChild(locker);
+    }
 
     const pid_t maker = Start("UserMakesOwnObject",
                               cSecondOtherUser, {name, left.Kind, left.Access, Signal("made"), Signal("end")});
@@ -554,7 +562,10 @@ INSTANTIATE_TEST_SUITE_P(Users, LeftObjectTest,
                          testing::Values(LeftObject{"OwnMutex", "mutex", "own"},
                                          LeftObject{"MutexForEveryUser", "mutex", "every"},
                                          LeftObject{"OwnMapping", "mapping", "own"},
-                                         LeftObject{"MappingForEveryUser", "mapping", "every"}),
+                                         LeftObject{"MappingForEveryUser", "mapping", "every"},
+                                         // The third user's read locks hold nothing of the first user's.
+                                         LeftObject{"OwnMappingWithItsListOfHoldersReadLocked", "mapping", "own",
+                                                    true}),
                          [](const testing::TestParamInfo<LeftObject>& inInfo) { return inInfo.param.Name; });
 
 // What another user (the test, as root) put under an object's name in its
@@ -1030,7 +1041,27 @@ struct TakenName {
     bool UserHoldsIt;    // the user's process makes the object (and takes a mutex) between the two steps
     bool (*Plant)(const std::string& inName, const TakenName& inRow);
     bool (*Act)(const std::string& inName, const TakenName& inRow, std::string& outTold);
+    // Whether the name is in the namespace of the first user's own session
+    // ("Session\<n>\"), else an every-user name.
+    bool InUsersSession = false;
 };
+
+// The other user's own object of the row's kind made under another name
+// (for every user, and kept open) and its file then renamed, in her folder,
+// onto the name's: an object of this layer held through the layer, made
+// after the user's, whatever header it has.
+bool RenameNewerObjectOntoTheName(const std::string& inName, const TakenName& inRow, std::string&)
+{
+    Access every("every");
+    const std::u16string forged = Wide(inName + "Forged");
+    const HANDLE object =
+        std::string(inRow.Kind) == "mutex"
+            ? CreateMutexW(every.Get(), FALSE, forged.c_str())
+            : CreateFileMappingW(INVALID_HANDLE_VALUE, every.Get(), PAGE_READWRITE, 0, cMappingSize, forged.c_str());
+    return object && GetLastError() != ERROR_ALREADY_EXISTS &&
+           std::rename(Win32Shim::KernelObjectFile(forged).c_str(),
+                       Win32Shim::KernelObjectFile(Wide(inName)).c_str()) == 0;
+}
 
 // The other user's object of the name (the row's kind, for every user),
 // left behind by its process, ended without closing it.
@@ -1104,6 +1135,12 @@ const TakenName cTakenNames[] = {
              close(file);
          return zeroed;
      }},
+    // A newer object of the other user's own, held, renamed onto the name
+    // of the user's mutex for every user and of a mapping in the user's
+    // session: the user's programs keep the user's object.
+    {"NewerObjectRenamedOntoAMutexForEveryUser", "mutex", "every", true, nullptr, &RenameNewerObjectOntoTheName},
+    {"NewerObjectRenamedOntoAMappingOfTheUsersSession", "mapping", "every", true, nullptr,
+     &RenameNewerObjectOntoTheName, true},
     // The lock of the objects, which every user may open, held.
     {"LockOfTheObjectsHeld", "mapping", "own", false, nullptr,
      [](const std::string&, const TakenName&, std::string& outTold) {
@@ -1163,6 +1200,7 @@ G_TEST_CHILD(UserHoldsTheName)
     ChildObject object(inArguments, true);
     if (!object.Opened() || (!object.fMapping && WaitForSingleObject(*object.fHandle, 0) != WAIT_OBJECT_0))
         return 11;
+    object.SetFirst('y');
     Touch(inArguments.at(5));
     return WaitForFile(inArguments.at(6)) ? 0 : 12;
 }
@@ -1172,10 +1210,11 @@ G_TEST_CHILD(UserHoldsTheName)
 // the mutex): 0 when the call is refused with ERROR_BUSY and the system's
 // text tells that another user holds that file, or, with "-", when the
 // object is there and is the user's one object of the name (a mutex the
-// other process holds cannot be taken, a free one can). 11: the object was
-// had although another user keeps the name, 12: another error, 13: another
-// text (printed), 14: not had, 15: a second mutex of the name, 16: the
-// mutex not taken.
+// other process holds cannot be taken, a free one can; a mapping it holds
+// has 'y' as its first byte). 11: the object was had although another
+// user keeps the name, 12: another error, 13: another text (printed), 14:
+// not had, 15: a second mutex of the name, 16: the mutex not taken, 17:
+// another mapping than the one the user's other process holds.
 G_TEST_CHILD(UserMeetsTheName)
 {
     if (!EnterMachine(inArguments))
@@ -1198,7 +1237,7 @@ G_TEST_CHILD(UserMeetsTheName)
         return 14;
     }
     if (object.fMapping)
-        return 0;
+        return inArguments.at(6) != "held" || object.First() == 'y' ? 0 : 17;
     const DWORD taken = WaitForSingleObject(*object.fHandle, 0);
     if (inArguments.at(6) == "held")
         return taken == WAIT_TIMEOUT ? 0 : 15;
@@ -1217,7 +1256,9 @@ class NameTakenTest : public UsersTest, public testing::WithParamInterface<Taken
 TEST_P(NameTakenTest, IsToldAsAnotherUsersAndFreeOnceThatUsersProcessesEnd)
 {
     const TakenName& row = GetParam();
-    const std::string name = UniqueName("Global\\Taken");
+    const std::string name = row.InUsersSession ? "Session\\" + std::to_string(Win32Shim::UserSession(cFirstOtherUser)) +
+                                                      "\\" + UniqueName("Taken")
+                                                : UniqueName("Global\\Taken");
     const std::string first = std::to_string(cFirstOtherUser);
     GTestSupport::OtherUsersProcesses other(GTestSupport::StartChild(
         "OtherUserTakesTheName", {std::to_string(cSecondOtherUser), fMachine->Root(), row.Name, name,
@@ -1236,7 +1277,8 @@ TEST_P(NameTakenTest, IsToldAsAnotherUsersAndFreeOnceThatUsersProcessesEnd)
     const std::string held = row.UserHoldsIt ? "held" : "free";
     EXPECT_EQ(0, GTestSupport::RunChild("UserMeetsTheName", {first, fMachine->Root(), name, row.Kind, row.Access,
                                                              told.empty() ? "-" : told, held}))
-        << "11: the object had, 12, 13: not told who holds " << told << ", 14: not had, 15: a second mutex";
+        << "11: the object had, 12, 13: not told who holds " << told
+        << ", 14: not had, 15: a second mutex, 17: another mapping";
 
     other.End();
     EXPECT_EQ(0, GTestSupport::RunChild("UserMeetsTheName",
@@ -1313,6 +1355,53 @@ TEST_F(UsersTest, AnObjectClosedWhileAnotherUserKeepsTheLockOfTheObjectsGoesAllT
         << "1: the closed object lived on, 2: it had something in it";
 }
 
+// Makes the mutex for every user of the name and closes it, makes the
+// closed file, and once the go file exists makes the name again (arguments:
+// name, closed file, go file): 0 when it then gets the object another
+// process owns (ERROR_ALREADY_EXISTS, and not to be taken); 11: not made
+// anew the first time, 12: made anew again (the error printed), 13: the
+// mutex taken, a second owner of one name.
+G_TEST_CHILD(UserMakesTheNameAgain)
+{
+    if (!EnterMachine(inArguments))
+        return 10;
+    Access every("every");
+    const std::u16string name = Wide(inArguments.at(2));
+    {
+        const OwnedHandle first(CreateMutexW(every.Get(), FALSE, name.c_str()));
+        if (!first || GetLastError() == ERROR_ALREADY_EXISTS)
+            return 11;
+    }
+    Touch(inArguments.at(3));
+    if (!WaitForFile(inArguments.at(4)))
+        return 14;
+    const OwnedHandle again(CreateMutexW(every.Get(), FALSE, name.c_str()));
+    if (!again || GetLastError() != ERROR_ALREADY_EXISTS) {
+        std::fprintf(stderr, "error %u\n", static_cast<unsigned>(GetLastError()));
+        return 12;
+    }
+    return WaitForSingleObject(again, 0) == WAIT_TIMEOUT ? 0 : 13;
+}
+
+// A program that made a name and let it go makes it again after a user new
+// to the store (whose folder there the store gets meanwhile) made it and
+// owns it: it meets that user's mutex, as the store is when it asks, never a
+// second object beside it.
+TEST_F(UsersTest, ANameMadeAgainMeetsTheObjectAUserNewToTheStoreMadeSince)
+{
+    const std::string name = UniqueName("Global\\Again");
+    const pid_t program = Start("UserMakesTheNameAgain", cFirstOtherUser, {name, Signal("closed"), Signal("go")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("closed"), program)) << "11: not made: " << GTestSupport::WaitChild(program);
+    const pid_t newcomer =
+        Start("UserHoldsMutexForEveryUser", GTestSupport::cThirdOtherUser, {name, Signal("owned"), Signal("end")});
+    ASSERT_TRUE(ReadyOrEnded(Signal("owned"), newcomer)) << "11: not made and taken: "
+                                                         << GTestSupport::WaitChild(newcomer);
+    Touch(Signal("go"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(program)) << "12: made anew beside the newcomer's, 13: a second owner";
+    Touch(Signal("end"));
+    EXPECT_EQ(0, GTestSupport::WaitChild(newcomer));
+}
+
 // ---- A store another user filled -------------------------------------------------
 
 // A program of the user's that runs long (arguments: the name it makes first,
@@ -1387,10 +1476,9 @@ class FullStoreTest : public UsersTest, public testing::WithParamInterface<FullS
 // listing it takes long and it is listed again, while it keeps changing,
 // only now and then. A user's program that runs long listed it at its first
 // object; then the other user's first program made an object for every
-// user, in the folder it made for it. The user's program that makes the
-// name (and, unless the store keeps changing, one that opens it) gets that
-// object, not a second one beside it, and the name stays one object for the
-// user's next program.
+// user, in the folder it made for it. The user's program that makes or
+// opens the name gets that object, not a second one beside it nor none,
+// and the name stays one object for the user's next program.
 TEST_P(FullStoreTest, AProgramThatListedTheStoreMeetsTheObjectAnotherUserMadeSince)
 {
     const FullStore& row = GetParam();
@@ -1436,7 +1524,8 @@ TEST_P(FullStoreTest, AProgramThatListedTheStoreMeetsTheObjectAnotherUserMadeSin
 INSTANTIATE_TEST_SUITE_P(Users, FullStoreTest,
                          testing::Values(FullStore{"MakesTheName", "make", false},
                                          FullStore{"OpensTheName", "open", false},
-                                         FullStore{"MakesTheNameWhileTheStoreKeepsChanging", "make", true}),
+                                         FullStore{"MakesTheNameWhileTheStoreKeepsChanging", "make", true},
+                                         FullStore{"OpensTheNameWhileTheStoreKeepsChanging", "open", true}),
                          [](const testing::TestParamInfo<FullStore>& inInfo) { return inInfo.param.Name; });
 
 }  // namespace

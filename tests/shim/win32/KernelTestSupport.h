@@ -206,9 +206,11 @@ inline std::vector<std::string> ObjectFilesEndingWith(const std::string& inEnd)
 }
 
 // What the process holds of the layer's objects: its descriptors (their
-// targets), the files of the object store, its mappings of those files and
-// of unnamed objects, and the count of its open handles, sorted. Read with
-// the failures off.
+// targets), the objects' files in the user's folder of the object store
+// (not the lists the layer keeps beside them, whose names begin with a
+// dot: the holders' marks, the record of the store's last listing), its
+// mappings of those files and of unnamed objects, and the count of its open
+// handles, sorted. Read with the failures off.
 inline std::vector<std::string> HeldState()
 {
     std::vector<std::string> lines{"handles " + std::to_string(Win32Shim::OpenHandleCount())};
@@ -223,7 +225,7 @@ inline std::vector<std::string> HeldState()
         closedir(folder);
     }
     for (const std::string& file : ObjectFilesEndingWith(""))
-        if (file.back() != '.')
+        if (file[file.rfind('/') + 1] != '.')
             lines.push_back("stored " + file);
     std::ifstream maps("/proc/self/maps");
     const std::string store = Win32Shim::KernelObjectStore();

@@ -1,10 +1,12 @@
-// Another user's locks cost a user's named objects nothing: whether an
-// object's file is held is asked of the file itself, and nothing of the
-// machine (the kernel's table of locks, other processes' descriptors) is
-// read while a process holds the lock of the objects, for which every other
-// process of every user waits. So a user holding tens of thousands of locks
-// on files of her own, on one processor, keeps no user's program from a
-// name: each open returns the object, none is refused as busy.
+// Another user's locks and entries cost a user's named objects nothing:
+// whether an object's file is held is asked of the file itself, and nothing
+// of the machine (the kernel's table of locks, other processes'
+// descriptors) is read, nor the store of the objects listed, while a
+// process holds the lock of the objects, for which every other process of
+// every user waits. So a user holding tens of thousands of locks on files
+// of her own, on one processor, or filling the store with hundreds of
+// thousands of entries, keeps no user's program from a name: each open
+// returns the object, none is refused as busy.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -48,14 +50,23 @@ std::u16string NameOf(const std::string& inPrefix, int inIndex)
 
 // Takes inCount one-byte read locks (POSIX record locks, apart from one
 // another) on files of its own, inPerFile on each, in the folder given
-// (arguments: user, root, folder, count, per file, the file it makes once it
-// holds them), on the first processor alone, and holds them until it is
-// ended.
-// 11: a file not made or a lock not taken.
+// (arguments: user, root, folder, count, per file, the entries it makes in
+// the store of the objects, the file it makes once done), on the first
+// processor alone, and holds them until it is ended. The entries are empty
+// files and (every tenth) folders of its own under names of users' folders
+// ("u<3000000 + n>"). 11: a file not made or a lock not taken.
 G_TEST_CHILD(UserHoldsManyLocks)
 {
     if (!GTestSupport::BecomeUser(static_cast<uid_t>(std::stoul(inArguments.at(0))), 077))
         return 10;
+    const std::string store = inArguments.at(1) + "/kernel/objects/u";
+    for (long entry = 0; entry < std::stol(inArguments.at(5)); ++entry) {
+        const std::string path = store + std::to_string(3000000 + entry);
+        const bool made = entry % 10 == 0 ? mkdir(path.c_str(), 0755) == 0
+                                          : close(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)) == 0;
+        if (!made)
+            return 11;
+    }
     cpu_set_t first;
     CPU_ZERO(&first);
     CPU_SET(0, &first);
@@ -76,7 +87,7 @@ G_TEST_CHILD(UserHoldsManyLocks)
                 return 11;
         }
     }
-    Touch(inArguments.at(5));
+    Touch(inArguments.at(6));
     GTestSupport::HoldUntilEnded();
 }
 
@@ -134,7 +145,8 @@ G_TEST_CHILD(UsersProgramOpensNames)
 
 namespace {
 
-// Who holds the names, who holds the locks, who opens the names at once.
+// Who holds the names, who holds the locks (and makes the entries in the
+// store), who opens the names at once.
 struct ManyLocks {
     const char* Name;
     uid_t Maker;
@@ -142,7 +154,11 @@ struct ManyLocks {
     uid_t Locker;
     long Locks, PerFile;
     std::vector<uid_t> Openers;
+    long StoreEntries = 0;
 };
+
+// A user of the machine who never uses the layer.
+const uid_t cUserWithoutTheLayer = 65531;
 
 void PrintTo(const ManyLocks& inRow, std::ostream* outStream)
 {
@@ -158,6 +174,10 @@ const ManyLocks cManyLocks[] = {
     // processor's names.
     {"AnEarlierUsersLocks", cSecondOtherUser, "earlier", cSecondOtherUser, 15000, 15000,
      {cFirstOtherUser, cFirstOtherUser}},
+    // A user who never uses the layer fills the store with 200,000 entries
+    // while three users' programs open the first user's names at once.
+    {"AnotherUsersEntriesInTheStore", cFirstOtherUser, "today", cUserWithoutTheLayer, 0, 1,
+     {cFirstOtherUser, cSecondOtherUser, cThirdOtherUser}, 200000},
 };
 
 class ManyLocksTest : public UsersTest, public testing::WithParamInterface<ManyLocks> {};
@@ -170,7 +190,8 @@ TEST_P(ManyLocksTest, KeepNoOpenOfANameFromItsObject)
     ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
     ASSERT_EQ(0, chown(folder.c_str(), row.Locker, row.Locker));
     const pid_t locker = Start("UserHoldsManyLocks", row.Locker,
-                               {folder, std::to_string(row.Locks), std::to_string(row.PerFile), Signal("locked")});
+                               {folder, std::to_string(row.Locks), std::to_string(row.PerFile),
+                                std::to_string(row.StoreEntries), Signal("locked")});
     ASSERT_TRUE(ReadyOrEnded(Signal("locked"), locker)) << "11: not locked: " << GTestSupport::WaitChild(locker);
     const pid_t maker = Start("UsersProcessorMakesNames", row.Maker,
                               {row.MakersVersion, prefix, Signal("made"), Signal("end")});
@@ -187,7 +208,7 @@ TEST_P(ManyLocksTest, KeepNoOpenOfANameFromItsObject)
         EXPECT_EQ(0, GTestSupport::WaitChild(openers[i]))
             << row.Openers[i] << "'s program: 11: a name not opened (the error printed)";
     EXPECT_EQ(std::vector<std::string>(), GTestSupport::OpenedUnderStoreLock(log))
-        << "the machine's processes read while the lock of the objects was held";
+        << "the machine's processes read, or the store listed, while the lock of the objects was held";
     Touch(Signal("end"));
     EXPECT_EQ(0, GTestSupport::WaitChild(maker));
 }

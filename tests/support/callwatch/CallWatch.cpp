@@ -10,11 +10,14 @@
 //                       (a path below /proc, other than the process's own)
 //                       opened while the process holds the lock of the
 //                       objects ("kernel/objects.lock") is written, a line
-//                       each
+//                       each, and the store of the objects ("kernel/objects")
+//                       each time it is listed meanwhile ("listed <path>")
 //   G_CALL_WATCH_DELAY  milliseconds each open waits before it is made, as
 //                       on a slow network home
 // Only what a program calls through the C library's exported names is seen:
-// open and openat (and their 64-bit names), flock and close.
+// open and openat (and their 64-bit names), opendir and fdopendir, flock and
+// close.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -70,6 +73,39 @@ bool EndsWith(const char* inText, const char* inEnd)
     return length >= end && strcmp(inText + length - end, inEnd) == 0;
 }
 
+// Adds the line to the process's log.
+void WriteToLog(const char* inLog, const char* inLine)
+{
+    char name[4200];
+    snprintf(name, sizeof name, "%s.%d", inLog, static_cast<int>(getpid()));
+    const int file = Next<int (*)(const char*, int, ...)>("open")(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0)
+        return;
+    char line[8300];
+    const int length = snprintf(line, sizeof line, "%s\n", inLine);
+    if (write(file, line, static_cast<size_t>(length)) < 0) {
+    }
+    Next<int (*)(int)>("close")(file);
+}
+
+// Writes the folder (a path) to the log where it is the store of the
+// objects and the lock of the objects is held.
+void NoteListing(const char* inFolder)
+{
+    const char* log = getenv("G_CALL_WATCH_LOG");
+    if (!log || !inFolder || sStoreLock.load() < 0)
+        return;
+    char folder[4096];
+    snprintf(folder, sizeof folder, "%s", inFolder);
+    for (size_t length = strlen(folder); length > 1 && folder[length - 1] == '/'; --length)
+        folder[length - 1] = '\0';
+    if (!EndsWith(folder, "/kernel/objects"))
+        return;
+    char line[4200];
+    snprintf(line, sizeof line, "listed %s", folder);
+    WriteToLog(log, line);
+}
+
 // Writes the path opened (relative to inFolder) to the log where it is a
 // file of the machine's processes and the lock of the objects is held.
 void Note(int inFolder, const char* inPath)
@@ -91,16 +127,7 @@ void Note(int inFolder, const char* inPath)
     if (strncmp(path, "/proc/", 6) != 0 || strncmp(path, "/proc/self/", 11) == 0 ||
         strncmp(path, "/proc/thread-self/", 18) == 0 || strncmp(path, own, strlen(own)) == 0)
         return;
-    char name[4200];
-    snprintf(name, sizeof name, "%s.%d", log, static_cast<int>(getpid()));
-    const int file = Next<int (*)(const char*, int, ...)>("open")(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (file < 0)
-        return;
-    char line[8300];
-    const int length = snprintf(line, sizeof line, "%s\n", path);
-    if (write(file, line, static_cast<size_t>(length)) < 0) {
-    }
-    Next<int (*)(int)>("close")(file);
+    WriteToLog(log, path);
 }
 
 mode_t ModeOf(int inFlags, va_list inArguments)
@@ -153,6 +180,22 @@ int openat64(int inFolder, const char* inPath, int inFlags, ...)
 {
     G_TAKE_MODE(inFlags, mode);
     return Watched(inFolder, inPath, inFlags, mode);
+}
+
+DIR* opendir(const char* inPath)
+{
+    NoteListing(inPath);
+    static const auto next = Next<DIR* (*)(const char*)>("opendir");
+    return next(inPath);
+}
+
+DIR* fdopendir(int inDescriptor)
+{
+    char path[4096];
+    if (sStoreLock.load() >= 0 && PathOf(inDescriptor, path))
+        NoteListing(path);
+    static const auto next = Next<DIR* (*)(int)>("fdopendir");
+    return next(inDescriptor);
 }
 
 int flock(int inDescriptor, int inOperation)

@@ -58,6 +58,12 @@ std::string KernelObjectFolder();
 // while it changes is then that of such a store, whatever the machine's
 // speed and however few entries the store holds.
 void CountObjectStoreListingsAsTaking(std::chrono::milliseconds inCost);
+// Drops this process's listing of the object store, as a process that
+// starts has none: its next lookup of a name lists the store first.
+void ForgetObjectStoreListing();
+// The longest this process held the lock of the named objects at a stretch
+// since it last asked (0 when it did not take it meanwhile).
+std::chrono::nanoseconds TakeLongestObjectsLockHold();
 // The handles of the process's table that are open (its objects, searches,
 // snapshots, threads and processes), the pseudo-handles not among them.
 size_t OpenHandleCount();

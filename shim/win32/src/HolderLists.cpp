@@ -1,11 +1,11 @@
-// The holders of the objects a user made for herself alone
-// (PrivateHolders.h).
-#include "PrivateHolders.h"
+// The lists of the holders of a user's objects (HolderLists.h).
+#include "HolderLists.h"
 
+#include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -14,18 +14,22 @@
 
 namespace Win32Shim {
 namespace KernelObjects {
-namespace PrivateHolders {
+namespace HolderLists {
 
-namespace PrivateHoldersLocal {
+namespace HolderListsLocal {
 
-// A read lock on one byte of the list: its first, or the place of the file
-// named inLeaf (past the first, below the largest offset a lock may have).
-struct flock ByteOf(const std::string* inLeaf, short inType)
+// The bytes of an object's place: one for each holder of one user's.
+const off_t cPlaceBytes = 1024;
+
+// The first byte of the place of the object whose file has that status:
+// past the list's first byte, each place apart from the others, all below
+// the largest offset a lock may have.
+off_t PlaceOf(const struct stat& inFile)
 {
-    struct flock range = FirstByte(inType);
-    if (inLeaf)
-        range.l_start = static_cast<off_t>(1 + (Fnv1a(*inLeaf) >> 2));
-    return range;
+    unsigned char identity[sizeof inFile.st_dev + sizeof inFile.st_ino];
+    std::memcpy(identity, &inFile.st_dev, sizeof inFile.st_dev);
+    std::memcpy(identity + sizeof inFile.st_dev, &inFile.st_ino, sizeof inFile.st_ino);
+    return static_cast<off_t>(1 + (Fnv1a(identity, sizeof identity) >> 12) * cPlaceBytes);
 }
 
 // Whether the list open as inList, of that status, is one its user inUser
@@ -37,7 +41,7 @@ bool IsList(const struct stat& inStatus, uid_t inUser)
 
 // The lists this process keeps open: of which folder, by which process (a
 // forked child has its own, and never lets go of its parent's locks), and
-// how many places of the process's objects each holds. Fixed storage: an
+// how many marks of the process's objects each holds. Fixed storage: an
 // object is entered where nothing may be allocated.
 struct KeptList {
     int Descriptor = -1;
@@ -60,8 +64,8 @@ Lists& TheLists()
 }
 
 // The process's list of the folder open as inFolder, opened (and its first
-// byte locked) where it keeps none; null where it cannot be had. Under the
-// lists' lock.
+// byte read-locked) where it keeps none; null where it cannot be had. Under
+// the lists' lock.
 KeptList* ListOf(int inFolder)
 {
     struct stat folder {};
@@ -78,7 +82,7 @@ KeptList* ListOf(int inFolder)
         return nullptr;
     const int list = openat(inFolder, cListLeaf, O_RDWR | O_CREAT | cOpenFlags, 0644);
     struct stat status {};
-    struct flock first = ByteOf(nullptr, F_RDLCK);
+    struct flock first = FirstByte(F_RDLCK);
     if (list < 0)
         return nullptr;
     if (fstat(list, &status) != 0 || !IsList(status, geteuid()) || fcntl(list, F_OFD_SETLK, &first) != 0) {
@@ -93,30 +97,40 @@ KeptList* ListOf(int inFolder)
     return free;
 }
 
-}  // namespace PrivateHoldersLocal
+}  // namespace HolderListsLocal
 
-Place Enter(int inFolder, const std::string& inLeaf) noexcept
+Place Enter(int inFolder, const struct stat& inFile) noexcept
 {
-    using namespace PrivateHoldersLocal;
+    using namespace HolderListsLocal;
     std::lock_guard<std::mutex> guard(TheLists().Lock);
     KeptList* list = ListOf(inFolder);
     if (!list)
         return Place();
-    struct flock place = ByteOf(&inLeaf, F_RDLCK);
-    if (fcntl(list->Descriptor, F_OFD_SETLK, &place) != 0) {
-        if (list->Places == 0) {
-            close(list->Descriptor);
-            list->Descriptor = -1;
+    // Each holder of the user's takes a byte of the place that no other
+    // holds, starting where its process id points, so that the first is
+    // mostly free.
+    const off_t place = PlaceOf(inFile);
+    const off_t start = static_cast<off_t>(getpid()) % cPlaceBytes;
+    for (off_t tried = 0; tried < cPlaceBytes; ++tried) {
+        struct flock mark = FirstByte(F_WRLCK);
+        mark.l_start = place + (start + tried) % cPlaceBytes;
+        if (fcntl(list->Descriptor, F_OFD_SETLK, &mark) == 0) {
+            ++list->Places;
+            return Place{list->Descriptor, mark.l_start};
         }
-        return Place();
+        if (errno != EAGAIN && errno != EACCES)
+            break;
     }
-    ++list->Places;
-    return Place{list->Descriptor, place.l_start};
+    if (list->Places == 0) {
+        close(list->Descriptor);
+        list->Descriptor = -1;
+    }
+    return Place();
 }
 
 void Leave(const Place& inPlace, bool inShared) noexcept
 {
-    using namespace PrivateHoldersLocal;
+    using namespace HolderListsLocal;
     if (inPlace.List < 0)
         return;
     std::lock_guard<std::mutex> guard(TheLists().Lock);
@@ -124,9 +138,9 @@ void Leave(const Place& inPlace, bool inShared) noexcept
         if (kept.Descriptor != inPlace.List || kept.By != getpid())
             continue;
         if (!inShared) {
-            struct flock place = FirstByte(F_UNLCK);
-            place.l_start = inPlace.Offset;
-            fcntl(kept.Descriptor, F_OFD_SETLK, &place);
+            struct flock mark = FirstByte(F_UNLCK);
+            mark.l_start = inPlace.Offset;
+            fcntl(kept.Descriptor, F_OFD_SETLK, &mark);
         }
         if (--kept.Places == 0) {
             close(kept.Descriptor);
@@ -136,20 +150,23 @@ void Leave(const Place& inPlace, bool inShared) noexcept
     }
 }
 
-bool IsHeld(int inFolder, uid_t inUser, const std::string& inLeaf) noexcept
+bool Marks(int inFolder, uid_t inUser, const struct stat& inFile) noexcept
 {
-    using namespace PrivateHoldersLocal;
+    using namespace HolderListsLocal;
     const int list = openat(inFolder, cListLeaf, O_RDONLY | cOpenFlags);
     if (list < 0)
         return false;
+    // A read lock over the place meets only write locks: the marks.
     struct stat status {};
-    struct flock place = ByteOf(&inLeaf, F_WRLCK);
-    const bool held = fstat(list, &status) == 0 && IsList(status, inUser) &&
-                      fcntl(list, F_OFD_GETLK, &place) == 0 && place.l_type != F_UNLCK;
+    struct flock place = FirstByte(F_RDLCK);
+    place.l_start = PlaceOf(inFile);
+    place.l_len = cPlaceBytes;
+    const bool marked = fstat(list, &status) == 0 && IsList(status, inUser) &&
+                        fcntl(list, F_OFD_GETLK, &place) == 0 && place.l_type != F_UNLCK;
     close(list);
-    return held;
+    return marked;
 }
 
-}  // namespace PrivateHolders
+}  // namespace HolderLists
 }  // namespace KernelObjects
 }  // namespace Win32Shim
