@@ -18,6 +18,7 @@
 #include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
 #include "tests/support/RemoveTree.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TestRoot.h"
 
 extern char** environ;
@@ -267,7 +268,7 @@ G_TEST_CHILD(TestsAsOrdinaryUser)
     ForgetParentsSettings();
     int count = arguments.Count();
     testing::InitGoogleTest(&count, arguments.Values());
-    InstallPrivateRoot();
+    InstallRootOfTheTests();
     const int result = RUN_ALL_TESTS();
     RemovePrivateRoot();
     return result;

@@ -12,8 +12,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include <gtest/gtest.h>
-
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/RemoveTree.h"
@@ -82,21 +80,6 @@ std::string MakeOwnHome(const std::string& inRoot)
             setenv(folder.first, folder.second.c_str(), 1);
     return std::string();
 }
-
-// Closes the root again after each test that left it open to other users
-// (RootOpenToEveryUser opens it for the test that holds it alone), and
-// fails the run.
-class RootClosedBetweenTests : public testing::EmptyTestEventListener {
-    void OnTestEnd(const testing::TestInfo& inTest) override
-    {
-        struct stat status {};
-        if (stat(sRoot.c_str(), &status) != 0 || (status.st_mode & 07777) == 0700)
-            return;
-        chmod(sRoot.c_str(), 0700);
-        ADD_FAILURE() << inTest.test_suite_name() << "." << inTest.name()
-                      << " left the program's root open to other users";
-    }
-};
 
 }  // namespace
 
@@ -195,7 +178,6 @@ void InstallPrivateRoot()
     Win32Shim::SetSettings(settings);
     Win32Shim::ExportToEnvironment(settings);
     setenv(cRootVariable, sRoot.c_str(), 1);
-    testing::UnitTest::GetInstance()->listeners().Append(new RootClosedBetweenTests);
 }
 
 RootOpenToEveryUser::RootOpenToEveryUser()
