@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "shim/Win32Shim.h"
@@ -180,14 +181,49 @@ void InstallPrivateRoot()
     setenv(cRootVariable, sRoot.c_str(), 1);
 }
 
+std::string FreshPatternInRoot(const std::string& inStem)
+{
+    return PrivateRootFolder() + "/" + inStem + "-XXXXXX";
+}
+
+std::string FreshFolderInRoot(const std::string& inStem)
+{
+    std::string folder = FreshPatternInRoot(inStem);
+    if (!mkdtemp(&folder[0]))
+        throw std::system_error(errno, std::generic_category(), "cannot make the folder " + folder);
+    return folder;
+}
+
+namespace {
+
+int sOpenScopes = 0;  // the root is open to every user while one lives
+
+}  // namespace
+
 RootOpenToEveryUser::RootOpenToEveryUser()
 {
-    chmod(PrivateRootFolder().c_str(), 0755);
+    if (geteuid() == 0 && sOpenScopes++ == 0)
+        chmod(PrivateRootFolder().c_str(), 0755);
 }
 
 RootOpenToEveryUser::~RootOpenToEveryUser()
 {
-    chmod(PrivateRootFolder().c_str(), 0700);
+    if (geteuid() == 0 && --sOpenScopes == 0)
+        chmod(PrivateRootFolder().c_str(), 0700);
+}
+
+FolderForEveryUser::FolderForEveryUser(const std::string& inStem) : fPath(FreshFolderInRoot(inStem))
+{
+    if (chmod(fPath.c_str(), 0755) != 0) {
+        const int error = errno;
+        rmdir(fPath.c_str());
+        throw std::system_error(error, std::generic_category(), "cannot open the folder " + fPath + " to every user");
+    }
+}
+
+FolderForEveryUser::~FolderForEveryUser()
+{
+    RemoveTree(fPath);
 }
 
 void AdoptParentsRoot()

@@ -41,6 +41,7 @@
 #include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
 #include "tests/support/SystemText.h"
+#include "tests/support/TestRoot.h"
 
 namespace DefaultRootTests {
 
@@ -696,8 +697,7 @@ protected:
         const std::string whyNot = GTestSupport::WhyNoOtherUsers();
         if (!whyNot.empty())
             GTEST_SKIP() << "a user without an account needs another uid: " << whyNot;
-        fFolder = std::filesystem::temp_directory_path().string() + "/win32shim-place-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(&fFolder[0]));
+        fFolder = GTestSupport::FreshFolderInRoot("place");
         // The temporary folder of the child's own, as /tmp is.
         ASSERT_EQ(0, mkdir(Temporary().c_str(), 0700));
         ASSERT_EQ(0, chmod(Temporary().c_str(), 01777));

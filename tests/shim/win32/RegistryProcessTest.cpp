@@ -21,6 +21,7 @@
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestRoot.h"
 
 namespace {
 
@@ -126,9 +127,7 @@ protected:
     void SetUp() override
     {
         fSaved = Win32Shim::GetSettings();
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/shim-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        fRoot = pattern;
+        fRoot = GTestSupport::FreshFolderInRoot("registry");
         Win32Shim::Settings settings = fSaved;
         settings.RootFolder = fRoot;
         settings.Drives = {{'C', fRoot + "/drive_c"}, {'Z', "/"}};
