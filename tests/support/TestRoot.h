@@ -45,9 +45,9 @@ std::string TemporaryFolderForEveryUser();
 // program ends. std::system_error naming the folder where it cannot be made.
 std::string FreshFolderInRoot(const std::string& inStem);
 
-// The pattern "<root>/<inStem>-XXXXXX" of such a folder, for a maker that
-// takes a pattern and makes the folder itself (QTemporaryDir:
-// RootTemporaryDir.h).
+// The pattern "<root>/<inStem>-XXXXXX" of such a name, for a maker that
+// takes a pattern and makes the folder or file itself (QTemporaryDir:
+// RootTemporaryDir.h; mkstemp: CapturedOutput.h).
 std::string FreshPatternInRoot(const std::string& inStem);
 
 // The program's root opened to every user for a scope (mode 0755, then

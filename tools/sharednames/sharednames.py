@@ -16,7 +16,9 @@ targets and in the build's test entries:
      temp_directory_path, QDir::temp, QDir::tempPath, Qt's TempLocation,
      TemporaryFolderForEveryUser).
   3. No QTemporaryDir or QTemporaryFile without a pattern (it is made in the
-     system's temporary folder).
+     system's temporary folder), and none of GoogleTest's captures of a
+     standard stream nor its death tests, which keep what they capture in
+     /tmp (CapturedOutput keeps it in the root).
   4. Where the system's temporary folder is taken all the same (the root
      itself, a folder whose point is to lie outside it), only a pattern that
      mkdtemp or mktemp makes fresh (it ends in XXXXXX) is joined to it.
@@ -43,6 +45,9 @@ TEMPORARY = re.compile(
 # A QTemporaryDir or QTemporaryFile made without a pattern, in code outside
 # string literals: a declaration without arguments, or an empty call.
 QT_TEMPORARY = re.compile(r"\bQTemporary(?:Dir|File)\s*(?:\w+\s*(?:;|\{\s*\}|\(\s*\))|\(\s*\)|\{\s*\})")
+# GoogleTest's captures of standard output and error, and the death tests
+# that use them.
+GTEST_CAPTURE = re.compile(r"\bCaptureStd(?:out|err)\b|\b(?:EXPECT|ASSERT)_(?:DEATH|DEATH_IF_SUPPORTED|EXIT)\b")
 FRESH = "XXXXXX"
 STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"')
 # A literal that names a file or folder: one word, not a separator, a line
@@ -51,9 +56,10 @@ NAME = re.compile(r'^"[/\w.%-]*\w[/\w.%-]*"$')
 
 TEMPORARY_FOLDER = "the system's temporary folder"
 QT_DEFAULT = "a QTemporaryDir or QTemporaryFile without a pattern"
+CAPTURE = "GoogleTest's capture of a standard stream"
 
-# (file, the shared path, TEMPORARY_FOLDER or QT_DEFAULT) -> why it is no
-# folder of a test's outside its root.
+# (file, the shared path, TEMPORARY_FOLDER, QT_DEFAULT or CAPTURE) -> why it
+# is no folder of a test's outside its root.
 ALLOWED = {
     ("tests/ui/PathListDragDropTest.cpp", "/tmp"): "file names in drag-and-drop data, never opened",
     ("tests/qtbridge/FileHandlerNamesTest.cpp", "/tmp"): "names converted to Windows paths, never opened",
@@ -118,6 +124,9 @@ def check_file(root, relative):
             problems.append("%s: %s, outside the test's root: %s" % (where, TEMPORARY_FOLDER, shown))
         if QT_TEMPORARY.search(code) and (relative, QT_DEFAULT) not in ALLOWED:
             problems.append("%s: %s, made in the system's temporary folder: %s" % (where, QT_DEFAULT, shown))
+        if GTEST_CAPTURE.search(code) and (relative, CAPTURE) not in ALLOWED:
+            problems.append("%s: %s, kept in /tmp (tests/support/CapturedOutput.h keeps it in the root): %s"
+                            % (where, CAPTURE, shown))
         if TEMPORARY.search(code) and FRESH not in statement:
             names = [s for s in STRING.findall(statement) if NAME.match(s) and s != '"TMPDIR"']
             if names:
