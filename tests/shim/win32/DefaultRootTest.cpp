@@ -40,6 +40,7 @@
 #include "tests/support/FileOpenings.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
+#include "tests/support/RemoveTree.h"
 #include "tests/support/SystemText.h"
 #include "tests/support/TestRoot.h"
 
@@ -704,11 +705,12 @@ protected:
         std::ofstream(fFolder + "/passwd") << cPasswd;
         std::ofstream(fFolder + "/group") << cGroup;
     }
+    // With what the user put in the child's temporary folder, her links not
+    // followed.
     void TearDown() override
     {
-        std::error_code ignored;
         if (!fFolder.empty())
-            std::filesystem::remove_all(fFolder, ignored);
+            GTestSupport::RemoveTree(fFolder);
     }
     std::string Temporary() const { return fFolder + "/tmp"; }
     std::string Report() const { return fFolder + "/report.txt"; }
