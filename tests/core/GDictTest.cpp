@@ -16,6 +16,7 @@
 #include "core/GDictUtil.h"
 #include "core/GException.h"
 #include "tests/support/CheckingBuild.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LineEndScope.h"
 
 namespace GDictTestTypes {
@@ -274,7 +275,7 @@ void CapAddressSpace(uint64_t inExtra)
 
 // Exits 0 when the fifth entry is in although its growth failed, and the
 // sixth insertion grows first; 1 or 2 (the fifth threw) otherwise.
-void InsertWhereGrowthFindsNoMemory()
+G_TEST_CHILD(InsertWhereGrowthFindsNoMemory)
 {
     static GDict<int32_t, LargeValue> dict;
     static LargeValue value;
@@ -292,7 +293,7 @@ void InsertWhereGrowthFindsNoMemory()
     setrlimit(RLIMIT_AS, &open);
     dict.Set(5, value);
     const bool grown = dict.GetCapacity() == 23 && dict.GetCount() == 6 && dict.Find(4) != nullptr;
-    std::exit(kept && grown ? 0 : 1 + int(thrown));
+    return kept && grown ? 0 : 1 + int(thrown);
 }
 
 // An entry whose insertion is followed by a growth that finds no memory is
@@ -307,10 +308,7 @@ TEST(GDictChains, AGrowthThatFindsNoMemoryKeepsTheEntryIn)
 {
     if (GTestSupport::cAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(InsertWhereGrowthFindsNoMemory(), testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
+    EXPECT_EQ(0, GTestSupport::RunChild("InsertWhereGrowthFindsNoMemory"));
 }
 
 TEST(GDictChains, SharedHomeSurvivesRemovalOfItsFirstEntry)

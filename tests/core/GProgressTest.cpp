@@ -9,6 +9,7 @@
 #include "core/GProgress.h"
 #include "core/GProgressCenter.h"
 #include "core/GProgressor.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/GStringTestSupport.h"
 
 namespace {
@@ -129,9 +130,9 @@ TEST_P(GConsoleProgressorTest, PrintsThePercentageFollowedByFourBackspaces)
 {
     GConsoleProgressor p;
     p.SetMaximum(GetParam().fMaximum);
-    testing::internal::CaptureStdout();
+    GTestSupport::CapturedOutput output(1);
     p.ForceValue(GetParam().fValue);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().fOutput);
+    EXPECT_EQ(output.Take(), GetParam().fOutput);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, GConsoleProgressorTest,

@@ -10,6 +10,7 @@
 #include "io/GSourceStringAnalyzer.h"
 #include "tests/io/GStringFileTestSupport.h"
 #include "tests/support/BufferText.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
 
@@ -53,14 +54,9 @@ protected:
     // Analyze; what it printed.
     static std::string AnalyzeCapturing(GSourceStringAnalyzer& ioAnalyzer)
     {
-        testing::internal::CaptureStdout();
-        try {
-            ioAnalyzer.Analyze();
-        } catch (...) {
-            testing::internal::GetCapturedStdout();
-            throw;
-        }
-        return testing::internal::GetCapturedStdout();
+        GTestSupport::CapturedOutput output(1);
+        ioAnalyzer.Analyze();
+        return output.Take();
     }
 
     std::string fTree;

@@ -129,6 +129,7 @@ TEST_F(FileSystemTrashTest, AMissingObjectIsAShellError)
 // deleted.
 TEST_F(FileSystemTrashTest, WithoutARecycleBinTheObjectIsDeleted)
 {
+    // Outside the layer's root, which is the test's: a folder made fresh in TMPDIR.
     std::string outside = std::filesystem::temp_directory_path().string() + "/trash-volume-XXXXXX";
     ASSERT_NE(mkdtemp(&outside[0]), nullptr);
     const Win32Shim::Settings saved = Win32Shim::GetSettings();

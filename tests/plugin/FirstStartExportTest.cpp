@@ -178,8 +178,7 @@ class FirstStartExport : public testing::TestWithParam<size_t> {};
 
 TEST_P(FirstStartExport, TheLayerMakesWhatIsMissingOrTellsTheFolderAndWhy)
 {
-    std::string folder = std::filesystem::temp_directory_path().string() + "/win32shim-first-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(&folder[0]));
+    const std::string folder = GTestSupport::FreshFolderInRoot("first-start");
     const int result = GTestSupport::RunChild("FirstStartOnARoot", {std::to_string(GetParam()), folder});
     GTestSupport::RemoveRootObjects(folder + "/layer");
     std::error_code ignored;

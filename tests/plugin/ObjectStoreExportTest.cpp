@@ -30,6 +30,7 @@
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/OwnObjectStore.h"
 #include "tests/support/ShimSettingsScope.h"
+#include "tests/support/TestRoot.h"
 
 namespace ObjectStoreExportTests {
 
@@ -103,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, ObjectStoreExport,
 // otherwise.
 G_TEST_CHILD(ExportWithALinkForTheObjectStore)
 {
-    std::string root = std::filesystem::temp_directory_path().string() + "/win32shim-untrusted-XXXXXX";
-    if (!mkdtemp(&root[0]) || mkdir((root + "/drive_c").c_str(), 0755) != 0)
+    const std::string root = GTestSupport::FreshFolderInRoot("untrusted");
+    if (mkdir((root + "/drive_c").c_str(), 0755) != 0)
         return Fail("no root");
     struct RootScope {
         std::string fRoot;

@@ -34,6 +34,7 @@
 #include "tests/support/CallWatch.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ShimSettingsScope.h"
+#include "tests/support/TestRoot.h"
 
 namespace OwnProgramsExportTests {
 
@@ -107,10 +108,7 @@ std::string ExportTold(const std::string& inFiles, int& outCode)
 // an earlier run of the case left is taken for this run's.
 std::string CaseFiles(const std::string& inName)
 {
-    std::string folder = Win32Shim::GetSettings().RootFolder + "/" + inName + "-XXXXXX";
-    if (mkdtemp(&folder[0]) == nullptr)
-        std::perror(folder.c_str());
-    return folder + "/" + inName;
+    return GTestSupport::FreshFolderInRoot(inName) + "/" + inName;
 }
 
 std::string ProgramOf(const std::string& inPath)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "qtbridge/FileHandler.h"
 #include "qtbridge/ILogInterface.h"
 #include "qtbridge/MacFileTypes.h"
+#include "tests/support/RootTemporaryDir.h"
 
 namespace BasicQtInitializerTests {
 
@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override { BasicQtInitializer::Finalize(); }
 
-    QTemporaryDir fFolder;
+    GTestSupport::RootTemporaryDir fFolder{"initializer"};
     QString fTablePath;
 };
 

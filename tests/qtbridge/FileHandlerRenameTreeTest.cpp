@@ -383,8 +383,7 @@ class RenameBetweenDrivesTest : public RenameTreeTest, public ::testing::WithPar
 TEST_P(RenameBetweenDrivesTest, AMoveThatStopsCanBeRetried)
 {
     GBasicFrameworkCoreLayer framework;  // for the holder's markers
-    std::string other = GTestSupport::PrivateRootFolder() + "/drive-y-XXXXXX";
-    ASSERT_NE(mkdtemp(&other[0]), nullptr);
+    const std::string other = GTestSupport::FreshFolderInRoot("drive-y");
     GTestSupport::ShimSettingsScope settings;
     settings->Drives.push_back({'Y', other});
     settings.Apply();

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "qtbridge/GBQCLangSupport.h"
 #include "qtbridge/GBQCSystem.h"
 #include "tests/qtbridge/QmFileWriter.h"
+#include "tests/support/RootTemporaryDir.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ protected:
         return name;
     }
 
-    QTemporaryDir fRoot;
+    GTestSupport::RootTemporaryDir fRoot{"languages"};
 };
 
 TEST_F(GBQCLangSupportTest, InstalledLanguagesAndTheirNames)

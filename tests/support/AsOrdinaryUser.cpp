@@ -1,7 +1,6 @@
 #include "tests/support/AsOrdinaryUser.h"
 
 #include <errno.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
 #include "tests/support/RemoveTree.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TestRoot.h"
 
 extern char** environ;
@@ -29,50 +30,29 @@ namespace {
 const char* const cChildName = "TestsAsOrdinaryUser";
 std::string sFolderWithoutAttributes;
 
-const char* const cFoldersPrefix = "win32shim-program-";
-
-// Removes the folders that processes of this user, now ended, made for the
-// ordinary user's rows and could not remove (killed): "<prefix><pid>-<random>".
-void RemoveFoldersOfEndedProcesses(const std::filesystem::path& inTemporary)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(inTemporary, error)) {
-        const std::string leaf = entry.path().filename().string();
-        struct stat status {};
-        if (leaf.rfind(cFoldersPrefix, 0) != 0 || lstat(entry.path().c_str(), &status) != 0 ||
-            !S_ISDIR(status.st_mode) || status.st_uid != geteuid())
-            continue;
-        const pid_t process = static_cast<pid_t>(std::atol(leaf.c_str() + std::strlen(cFoldersPrefix)));
-        if (process > 0 && kill(process, 0) != 0 && errno == ESRCH)
-            RemoveTree(entry.path().string());
-    }
-}
-
 // The folder in which a program run by root keeps what the ordinary user's
 // rows need: copies of the programs where the build lies where the user
 // cannot go (a checkout in a private folder, as CI makes), a temporary
 // folder of the user's own for each child, and the folders that file
-// systems without user attributes are laid over. It lies in a folder every
-// user reaches (TemporaryFolderForEveryUser), is made once and removed at
-// the program's end (or by the next such program, where this one was
-// killed). Empty, with the reason on standard error, when it cannot be made.
+// systems without user attributes are laid over. It lies in the program's
+// root, which is made where every user reaches it and is opened to them
+// while such a child runs (RunTestsChild); it is made once and goes with the
+// root. Empty, with the reason on standard error, when it cannot be made.
 const std::string& FolderForTheUser()
 {
     static const std::string sFolder = [] {
-        const std::string temporary = TemporaryFolderForEveryUser();
-        if (temporary.empty()) {
-            std::cerr << "No folder that every user reaches: neither the system's temporary folder nor /tmp\n";
+        std::string folder;
+        try {
+            folder = FreshFolderInRoot("ordinary-user");
+        } catch (const std::system_error& inError) {
+            std::cerr << "Cannot make a folder for the ordinary user: " << inError.what() << "\n";
             return std::string();
         }
-        RemoveFoldersOfEndedProcesses(temporary);
-        static std::string sMade = temporary + "/" + cFoldersPrefix + std::to_string(getpid()) + "-XXXXXX";
-        if (!mkdtemp(&sMade[0]) || chmod(sMade.c_str(), 0755) != 0) {
-            std::cerr << "Cannot make a folder for the ordinary user in " << temporary << ": " << std::strerror(errno)
-                      << "\n";
+        if (chmod(folder.c_str(), 0755) != 0) {
+            std::cerr << "Cannot let the ordinary user into " << folder << ": " << std::strerror(errno) << "\n";
             return std::string();
         }
-        std::atexit([] { RemoveTree(sMade); });
-        return sMade;
+        return folder;
     }();
     return sFolder;
 }
@@ -140,6 +120,8 @@ int RunTestsChild(bool inWithoutAttributes, const std::string& inFilter, const s
 {
     ChildFolders folders;
     std::string program = OwnProgram();
+    // The ordinary user reaches the folder for the user while the child runs.
+    const RootOpenToEveryUser open;
     if (geteuid() == 0) {
         const std::string folder = FolderForTheUser();
         if (folder.empty())
@@ -157,10 +139,9 @@ int RunTestsChild(bool inWithoutAttributes, const std::string& inFilter, const s
         if (!MakeUsersFolders(folder, inWithoutAttributes, folders))
             return cTestsCannotRun;
     } else if (inWithoutAttributes) {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/win32shim-noattributes-XXXXXX";
-        if (!mkdtemp(&pattern[0]) || chmod(pattern.c_str(), 0755) != 0)
+        folders.WithoutAttributes = FreshFolderInRoot("noattributes");
+        if (chmod(folders.WithoutAttributes.c_str(), 0755) != 0)
             return cTestsCannotRun;
-        folders.WithoutAttributes = pattern;
     }
     const auto orDash = [](const std::string& inText) { return inText.empty() ? std::string("-") : inText; };
     return WaitChild(
@@ -267,7 +248,7 @@ G_TEST_CHILD(TestsAsOrdinaryUser)
     ForgetParentsSettings();
     int count = arguments.Count();
     testing::InitGoogleTest(&count, arguments.Values());
-    InstallPrivateRoot();
+    InstallRootOfTheTests();
     const int result = RUN_ALL_TESTS();
     RemovePrivateRoot();
     return result;

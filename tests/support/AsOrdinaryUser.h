@@ -22,7 +22,8 @@ constexpr int cTestsCannotRun = 77;
 // becomes the ordinary user; the child's exit code (0: every test passed).
 // Only from a program that runs as root (WhyNoOtherUsers tells why not).
 // The child keeps its private root in a temporary folder of the user's own
-// (TMPDIR), made in a folder every user reaches, and runs the program, and
+// (TMPDIR), made in the program's root, which is open to every user while
+// the child runs (RootOpenToEveryUser, TestRoot.h), and runs the program, and
 // the other programs of the build that the rows start (inPrograms, Linux
 // paths), from copies there where the user cannot reach the build
 // (ProgramForThisUser, ChildProcess.h, finds them).

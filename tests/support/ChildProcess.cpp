@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "tests/support/Sweeps.h"
@@ -196,10 +197,11 @@ public:
     std::string MakeConfig()
     {
         if (fFolder.empty()) {
-            std::string pattern = PrivateRootFolder() + "/limited-fonts.XXXXXX";
-            if (mkdtemp(&pattern[0]) == nullptr)
+            try {
+                fFolder = FreshFolderInRoot("limited-fonts");
+            } catch (const std::system_error&) {
                 return std::string();
-            fFolder = pattern;
+            }
         }
         const std::string folder = fFolder + "/" + std::to_string(++fCount);
         if (mkdir(folder.c_str(), 0700) != 0)

@@ -30,6 +30,7 @@ OtherFileSystemFolder::OtherFileSystemFolder()
         fWhyNot = std::string("the test's root lies on the file system of ") + cMemoryFileSystem;
         return;
     }
+    // Outside the test's root, which lies on another file system: made fresh.
     std::string pattern = std::string(cMemoryFileSystem) + "/g-other-fs-XXXXXX";
     if (!mkdtemp(&pattern[0])) {
         fWhyNot = std::string("no folder of a test's own in ") + cMemoryFileSystem + ": " + std::strerror(errno);

@@ -13,7 +13,6 @@
 
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/RemoveTree.h"
 #include "tests/support/TestRoot.h"
 
 namespace GTestSupport {
@@ -101,15 +100,10 @@ void OtherUsersProcesses::End()
     fChild = 0;
 }
 
-SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers)
+SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers) : fPlace("users"), fFolder(fPlace.Path())
 {
-    const std::string temporary = TemporaryFolderForEveryUser();
-    std::string pattern = temporary + "/win32shim-users-XXXXXX";
-    if (temporary.empty() || !mkdtemp(&pattern[0]))
-        return;
-    fFolder = pattern;
-    bool made = chmod(fFolder.c_str(), 0755) == 0;
     // Sticky, as /tmp: no user removes another's entries.
+    bool made = true;
     for (const std::string& shared : {Root(), Root() + "/drive_c"})
         made = made && mkdir(shared.c_str(), 0700) == 0 && chmod(shared.c_str(), 01777) == 0;
     made = made && ShareRoot(Root()) == 0;
@@ -119,7 +113,6 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers)
     }
     if (!made) {
         RemoveRootObjects(Root());
-        RemoveTree(fFolder);
         fFolder.clear();
     }
 }
@@ -142,10 +135,9 @@ std::string SharedMachine::ProgramForEveryUser(const std::string& inProgram) con
 
 SharedMachine::~SharedMachine()
 {
-    if (fFolder.empty())
-        return;
-    RemoveRootObjects(Root());
-    RemoveTree(fFolder);  // what the users wrote, their links not followed
+    // The folder then goes with what the users wrote (FolderForEveryUser).
+    if (!fFolder.empty())
+        RemoveRootObjects(Root());
 }
 
 }  // namespace GTestSupport

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestRoot.h"
+
 namespace GTestSupport {
 
 // Users without accounts, each with a group of the same number.
@@ -76,12 +78,13 @@ private:
 // reaches).
 int ShareRoot(const std::string& inRoot, uid_t inUser = 0, const std::string& inErrors = std::string());
 
-// A machine that users share: a folder below TemporaryFolderForEveryUser
-// (TestRoot.h), holding a layer root in which every user may make
-// the layer's state, with drive C: in which every user may make folders (as
-// on Windows), its shared folders made by the administrator (ShareRoot), and
-// a folder of each user's own. The folder, and the kernel objects of its
-// root that are left, go at the end of its life.
+// A machine that users share: a folder in the program's root that every user
+// reaches while it lives (FolderForEveryUser, TestRoot.h), holding a layer
+// root in which every user may make the layer's state, with drive C: in
+// which every user may make folders (as on Windows), its shared folders made
+// by the administrator (ShareRoot), and a folder of each user's own. The
+// folder, and the kernel objects of its root that are left, go at the end of
+// its life.
 class SharedMachine {
 public:
     explicit SharedMachine(const std::vector<uid_t>& inUsers);
@@ -101,7 +104,8 @@ public:
     std::string ProgramForEveryUser(const std::string& inProgram) const;
 
 private:
-    std::string fFolder;
+    const FolderForEveryUser fPlace;
+    std::string fFolder;  // fPlace's, or empty
 };
 
 }  // namespace GTestSupport

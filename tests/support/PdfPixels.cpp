@@ -6,11 +6,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+
+#include "tests/support/RootTemporaryDir.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool RunTool(const QString& inProgram, const QStringList& inArguments, QByteArra
 
 PdfPixels::PdfPixels(const std::string& inLinuxPdf, int inPage, int inPixelsPerPoint) : fScale(inPixelsPerPoint)
 {
-    QTemporaryDir folder;
+    GTestSupport::RootTemporaryDir folder("pdf-pixels");
     const QString prefix = folder.filePath(QStringLiteral("page"));
     if (RunTool(QStringLiteral("pdftoppm"),
                 {QStringLiteral("-r"), QString::number(72 * inPixelsPerPoint), QStringLiteral("-f"),

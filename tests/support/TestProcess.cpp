@@ -1,6 +1,7 @@
 #include "tests/support/TestProcess.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -9,6 +10,26 @@
 #include "tests/support/TestRoot.h"
 
 namespace GTestSupport {
+
+namespace {
+
+// Closes the root again after each test that left it open to other users
+// (RootOpenToEveryUser opens it for the test that holds it alone), and
+// fails the run.
+class RootClosedBetweenTests : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo& inTest) override
+    {
+        const std::string& root = PrivateRootFolder();
+        struct stat status {};
+        if (stat(root.c_str(), &status) != 0 || (status.st_mode & 07777) == 0700)
+            return;
+        chmod(root.c_str(), 0700);
+        ADD_FAILURE() << inTest.test_suite_name() << "." << inTest.name()
+                      << " left the program's root open to other users";
+    }
+};
+
+}  // namespace
 
 void KeepLargeBlocksInTheHeap()
 {
@@ -23,10 +44,12 @@ void DefaultToOffscreenPlatform()
 
 void InstallRootOfTheTests()
 {
-    if (GTEST_FLAG_GET(internal_run_death_test).empty())
-        InstallPrivateRoot();
-    else
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) {
         AdoptParentsRoot();
+        return;
+    }
+    InstallPrivateRoot();
+    testing::UnitTest::GetInstance()->listeners().Append(new RootClosedBetweenTests);
 }
 
 }  // namespace GTestSupport

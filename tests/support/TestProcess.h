@@ -15,9 +15,10 @@ void KeepLargeBlocksInTheHeap();
 void DefaultToOffscreenPlatform();
 
 // Installs the tests' private root (TestRoot.h) after GoogleTest has read
-// its arguments; in the program GoogleTest runs again for a death test of
-// the "threadsafe" style, takes the root of the run that started it, which
-// removes it, instead of making one that nothing would remove.
+// its arguments, and fails a test that leaves it open to other users; in
+// the program GoogleTest runs again for a death test of the "threadsafe"
+// style, takes the root of the run that started it, which removes it,
+// instead of making one that nothing would remove.
 void InstallRootOfTheTests();
 
 }  // namespace GTestSupport

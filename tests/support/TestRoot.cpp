@@ -10,9 +10,8 @@
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
@@ -82,21 +81,6 @@ std::string MakeOwnHome(const std::string& inRoot)
             setenv(folder.first, folder.second.c_str(), 1);
     return std::string();
 }
-
-// Closes the root again after each test that left it open to other users
-// (RootOpenToEveryUser opens it for the test that holds it alone), and
-// fails the run.
-class RootClosedBetweenTests : public testing::EmptyTestEventListener {
-    void OnTestEnd(const testing::TestInfo& inTest) override
-    {
-        struct stat status {};
-        if (stat(sRoot.c_str(), &status) != 0 || (status.st_mode & 07777) == 0700)
-            return;
-        chmod(sRoot.c_str(), 0700);
-        ADD_FAILURE() << inTest.test_suite_name() << "." << inTest.name()
-                      << " left the program's root open to other users";
-    }
-};
 
 }  // namespace
 
@@ -195,17 +179,51 @@ void InstallPrivateRoot()
     Win32Shim::SetSettings(settings);
     Win32Shim::ExportToEnvironment(settings);
     setenv(cRootVariable, sRoot.c_str(), 1);
-    testing::UnitTest::GetInstance()->listeners().Append(new RootClosedBetweenTests);
 }
+
+std::string FreshPatternInRoot(const std::string& inStem)
+{
+    return PrivateRootFolder() + "/" + inStem + "-XXXXXX";
+}
+
+std::string FreshFolderInRoot(const std::string& inStem)
+{
+    std::string folder = FreshPatternInRoot(inStem);
+    if (!mkdtemp(&folder[0]))
+        throw std::system_error(errno, std::generic_category(), "cannot make the folder " + folder);
+    return folder;
+}
+
+namespace {
+
+int sOpenScopes = 0;  // the root is open to every user while one lives
+
+}  // namespace
 
 RootOpenToEveryUser::RootOpenToEveryUser()
 {
-    chmod(PrivateRootFolder().c_str(), 0755);
+    if (geteuid() == 0 && sOpenScopes++ == 0)
+        chmod(PrivateRootFolder().c_str(), 0755);
 }
 
 RootOpenToEveryUser::~RootOpenToEveryUser()
 {
-    chmod(PrivateRootFolder().c_str(), 0700);
+    if (geteuid() == 0 && --sOpenScopes == 0)
+        chmod(PrivateRootFolder().c_str(), 0700);
+}
+
+FolderForEveryUser::FolderForEveryUser(const std::string& inStem) : fPath(FreshFolderInRoot(inStem))
+{
+    if (chmod(fPath.c_str(), 0755) != 0) {
+        const int error = errno;
+        rmdir(fPath.c_str());
+        throw std::system_error(error, std::generic_category(), "cannot open the folder " + fPath + " to every user");
+    }
+}
+
+FolderForEveryUser::~FolderForEveryUser()
+{
+    RemoveTree(fPath);
 }
 
 void AdoptParentsRoot()

@@ -39,17 +39,50 @@ bool EveryUserReaches(const std::filesystem::path& inFolder);
 // when neither is such a folder.
 std::string TemporaryFolderForEveryUser();
 
+// A folder made fresh (mkdtemp) in the program's root (in a child, in its
+// parent's), "<root>/<inStem>-XXXXXX": the place for what a test makes,
+// which no other user reaches and which goes with the root, however the
+// program ends. std::system_error naming the folder where it cannot be made.
+std::string FreshFolderInRoot(const std::string& inStem);
+
+// The pattern "<root>/<inStem>-XXXXXX" of such a name, for a maker that
+// takes a pattern and makes the folder or file itself (QTemporaryDir:
+// RootTemporaryDir.h; mkstemp: CapturedOutput.h).
+std::string FreshPatternInRoot(const std::string& inStem);
+
 // The program's root opened to every user for a scope (mode 0755, then
-// 0700 again): what a test lays in it for a program it starts then lies
-// where other users reach, as a program run by root asks of its TMPDIR. A
-// test that leaves the root open fails the run, and the root is closed
-// again. What other users put in it goes with the root (RemoveTree.h).
+// 0700 again once the last such scope ends) where the program runs as root,
+// whose children alone become other users: what a test lays in it for a
+// program it starts then lies where other users reach, as a program run by
+// root asks of its TMPDIR. A test that leaves the root open fails the run,
+// and the root is closed again (InstallRootOfTheTests, TestProcess.h). What other users put in it goes with the
+// root (RemoveTree.h).
 class RootOpenToEveryUser {
 public:
     RootOpenToEveryUser();
     ~RootOpenToEveryUser();
     RootOpenToEveryUser(const RootOpenToEveryUser&) = delete;
     RootOpenToEveryUser& operator=(const RootOpenToEveryUser&) = delete;
+};
+
+// A folder made fresh in the program's root for what other users must reach
+// (a machine they share, a file of another user's), mode 0755, the root open
+// to every user while it lives (RootOpenToEveryUser): a program run by root
+// makes its root where every user reaches it. At the end of its life it goes
+// with what other users put in it, their links not followed (RemoveTree.h).
+class FolderForEveryUser {
+public:
+    // std::system_error where it cannot be made (FreshFolderInRoot).
+    explicit FolderForEveryUser(const std::string& inStem);
+    ~FolderForEveryUser();
+    FolderForEveryUser(const FolderForEveryUser&) = delete;
+    FolderForEveryUser& operator=(const FolderForEveryUser&) = delete;
+
+    const std::string& Path() const { return fPath; }
+
+private:
+    const RootOpenToEveryUser fOpen;
+    const std::string fPath;
 };
 
 // In a child of a test program (the program re-run in a child mode): takes

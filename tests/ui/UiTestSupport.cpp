@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
 
@@ -17,6 +16,7 @@
 #include "io/GPreferences.h"
 #include "platform/GFileSystemBase.h"
 #include "qtbridge/GQStringSupport.h"
+#include "tests/support/RootTemporaryDir.h"
 #include "tests/support/TestRoot.h"
 #include "tests/support/WindowKeys.h"
 #include "ui/GQUILayer.h"
@@ -77,7 +77,7 @@ int ThrowOutOfModalLoop(const char* inClassName, const std::function<void()>& in
     InstallRecordingHooks();
     // The windows' geometry goes to a folder of the child's own, not to the
     // working folder.
-    QTemporaryDir geometryFolder;
+    GTestSupport::RootTemporaryDir geometryFolder("geometry");
     GQUILayer::SetGeometrySettingsPath(
         GQStringSupport::ToGPathName(geometryFolder.filePath(QStringLiteral("geometry.ini")), true));
     // Only counted, never looked into: a widget left behind by the exception
@@ -153,11 +153,7 @@ void LayerTest::SetUp()
 {
     // A folder of the test's own in the program's root, which no other user
     // reaches.
-    static int sFolderNumber = 0;
-    fFolder = QDir(QFile::decodeName(GTestSupport::PrivateRootFolder().c_str()))
-                  .filePath(QStringLiteral("ui-test-%1").arg(++sFolderNumber));
-    QDir(fFolder).removeRecursively();
-    QDir().mkpath(fFolder);
+    fFolder = QFile::decodeName(GTestSupport::FreshFolderInRoot("ui-test").c_str());
     GQUILayer::Initialize();
     GPreferences::SetPrefModule(-3, new GPrefMemoryModule(), true);
     GQUILayer::SetGeometrySettingsPath(GQStringSupport::ToGPathName(GeometryFile(), true));

@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "shim/host/HostRuntime.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LayoutChecks.h"
+#include "tests/support/RootTemporaryDir.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GQUICollapsibleFrame.h"
 #include "ui/GQUIMessageBox.h"
@@ -366,7 +366,7 @@ G_TEST_CHILD(UiWindowFailingAtAStep)
     UiTest::InstallRecordingHooks();
     if (closedCallFails)
         GQUILayer::SetModalClosedHook([](WId) { throw std::runtime_error("the host's closed call failed"); });
-    QTemporaryDir geometryFolder;
+    GTestSupport::RootTemporaryDir geometryFolder("geometry");
     GQUILayer::SetGeometrySettingsPath(
         GQStringSupport::ToGPathName(geometryFolder.filePath(QStringLiteral("geometry.ini")), true));
     bool failed = false;

@@ -202,7 +202,7 @@ TEST_F(ZipArchiveEndSharingTest, AnArchiveThatNeedsNothingIsReadBesideAnotherRea
 
 TEST(ZipArchiveEndFile, MissingFileIsAnError)
 {
-    QTemporaryDir folder;
+    GTestSupport::RootTemporaryDir folder("zip");
     EXPECT_EQ(Orlavex::ZipCompleteEndRecords(ZipEndWidePath(folder.path() + "/missing.zip")), ZIP_ERRNO);
 }
 

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <map>
 
@@ -181,7 +180,7 @@ inline bool Build(Kind inKind, const QString& inFolder, BigArchive& ioArchive)
 
 inline const BigArchive& Get(Kind inKind)
 {
-    static QTemporaryDir folder;
+    static GTestSupport::RootTemporaryDir folder("big-archives");
     static std::map<Kind, BigArchive> built;
     const auto found = built.find(inKind);
     if (found != built.end())

@@ -143,7 +143,7 @@ TEST(ZipNames, UnixModeBecomesOwnerGroupOtherPermissionsNeverUser)
 // Hidden and read-only are the Windows attributes, as Qt reads them there.
 TEST(ZipNames, ExternalAttributesMarkFoldersHiddenAndReadOnlyItems)
 {
-    QTemporaryDir folder;
+    GTestSupport::RootTemporaryDir folder("zip");
     const QString path = folder.path() + "/.dotted";
     ZipTestSupport::WriteBytes(path, "x");
     const QString native = QString(path).replace('/', '\\');

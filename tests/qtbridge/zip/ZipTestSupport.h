@@ -13,12 +13,12 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <vector>
 
 #include "qtbridge/ILogInterface.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RootTemporaryDir.h"
 #include "tests/support/Sweeps.h"
 
 namespace ZipTestSupport {
@@ -128,7 +128,7 @@ protected:
     QString Path(const QString& inName) const { return fFolder.path() + "/" + inName; }
     QString Folder() const { return fFolder.path(); }
 
-    QTemporaryDir fFolder;
+    GTestSupport::RootTemporaryDir fFolder{"zip"};
     LogRecorder fLog;
 };
 

@@ -40,7 +40,9 @@
 #include "tests/support/FileOpenings.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
+#include "tests/support/RemoveTree.h"
 #include "tests/support/SystemText.h"
+#include "tests/support/TestRoot.h"
 
 namespace DefaultRootTests {
 
@@ -696,19 +698,19 @@ protected:
         const std::string whyNot = GTestSupport::WhyNoOtherUsers();
         if (!whyNot.empty())
             GTEST_SKIP() << "a user without an account needs another uid: " << whyNot;
-        fFolder = std::filesystem::temp_directory_path().string() + "/win32shim-place-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(&fFolder[0]));
+        fFolder = GTestSupport::FreshFolderInRoot("place");
         // The temporary folder of the child's own, as /tmp is.
         ASSERT_EQ(0, mkdir(Temporary().c_str(), 0700));
         ASSERT_EQ(0, chmod(Temporary().c_str(), 01777));
         std::ofstream(fFolder + "/passwd") << cPasswd;
         std::ofstream(fFolder + "/group") << cGroup;
     }
+    // With what the user put in the child's temporary folder, her links not
+    // followed.
     void TearDown() override
     {
-        std::error_code ignored;
         if (!fFolder.empty())
-            std::filesystem::remove_all(fFolder, ignored);
+            GTestSupport::RemoveTree(fFolder);
     }
     std::string Temporary() const { return fFolder + "/tmp"; }
     std::string Report() const { return fFolder + "/report.txt"; }

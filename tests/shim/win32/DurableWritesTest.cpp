@@ -122,9 +122,7 @@ TEST_P(Win32ShimDurableWrites, TheDataAreOnTheDiskBeforeTheyAreTheOnlyCopy)
 {
     const DurableCase& test = GetParam();
     // A new folder for each run: a root is new to the registry only once.
-    std::string pattern = GTestSupport::PrivateRootFolder() + "/durable-" + test.Name + "-XXXXXX";
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    const std::string folder = pattern;
+    const std::string folder = GTestSupport::FreshFolderInRoot(std::string("durable-") + test.Name);
     if (test.Prepare)
         test.Prepare(folder);
 

@@ -46,29 +46,19 @@ class Win32ShimMoveToVolume : public testing::TestWithParam<std::tuple<const cha
 protected:
     void SetUp() override
     {
-        std::string pattern = GTestSupport::TemporaryFolderForEveryUser() + "/win32shim-move-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        fFolder = pattern;
         std::filesystem::create_directories(fFolder + "/c/source");
         std::filesystem::create_directories(fFolder + "/d");
         std::filesystem::create_directories(fFolder + "/root");
         // Every user reaches the folders and writes in the target's and the
         // layer's own.
-        chmod(fFolder.c_str(), 0755);
         chmod((fFolder + "/c").c_str(), 0755);
         chmod((fFolder + "/d").c_str(), 0777);
         chmod((fFolder + "/root").c_str(), 0777);
         WriteLinuxFile(fFolder + "/d/target.txt", "target");
         chmod((fFolder + "/d/target.txt").c_str(), 0666);
     }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(fFolder + "/c/source", std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(fFolder, ignored);
-    }
-
-    std::string fFolder;
+    const GTestSupport::FolderForEveryUser fPlace{"move"};
+    const std::string fFolder = fPlace.Path();
 };
 
 TEST_P(Win32ShimMoveToVolume, AReplaceThatFailsKeepsTheTarget)

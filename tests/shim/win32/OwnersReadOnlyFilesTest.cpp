@@ -198,9 +198,8 @@ TEST_P(Win32ShimAnotherUsersReadOnlyFile, StaysRefused)
         GTEST_SKIP() << whyNot;
     // A folder every user reaches, holding a file of the second user that
     // nobody may write.
-    std::string folder = GTestSupport::TemporaryFolderForEveryUser() + "/another users-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(&folder[0]));
-    ASSERT_EQ(0, chmod(folder.c_str(), 0755));
+    const GTestSupport::FolderForEveryUser place("another users");
+    const std::string& folder = place.Path();
     ASSERT_EQ(0, mkdir((folder + "/root").c_str(), 0777));
     ASSERT_EQ(0, chmod((folder + "/root").c_str(), 0777));
     const std::string file = folder + "/file.txt";
@@ -218,7 +217,6 @@ TEST_P(Win32ShimAnotherUsersReadOnlyFile, StaysRefused)
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
     EXPECT_GT(0, getxattr(file.c_str(), "user.win32shim.attributes", nullptr, 0));
     EXPECT_GT(0, getxattr(file.c_str(), "user.win32shim.created", nullptr, 0));
-    std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, Win32ShimAnotherUsersReadOnlyFile, testing::Values("kept", "seam"),

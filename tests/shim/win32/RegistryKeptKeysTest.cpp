@@ -245,13 +245,9 @@ int Steps(uid_t inUser, const std::string& inRoot, const std::string& inName, co
 // tool (the folder of the machine's keys that user's, mode 0755).
 class OwnRoot {
 public:
-    explicit OwnRoot(uid_t inOwner)
+    explicit OwnRoot(uid_t inOwner) : fPlace("kept"), fFolder(fPlace.Path())
     {
-        std::string pattern = GTestSupport::TemporaryFolderForEveryUser() + "/win32shim-kept-XXXXXX";
-        if (!mkdtemp(&pattern[0]))
-            return;
-        fFolder = pattern;
-        bool made = chmod(fFolder.c_str(), 0755) == 0;
+        bool made = true;
         for (const std::string& folder : {Root(), Root() + "/drive_c"})
             made = made && mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), inOwner, inOwner) == 0 &&
                    chmod(folder.c_str(), 0755) == 0;
@@ -286,12 +282,11 @@ private:
         if (fFolder.empty())
             return;
         GTestSupport::RemoveRootObjects(Root());
-        std::error_code ignored;
-        std::filesystem::remove_all(fFolder, ignored);
-        fFolder.clear();
+        fFolder.clear();  // the folder goes with fPlace
     }
 
-    std::string fFolder;
+    const GTestSupport::FolderForEveryUser fPlace;
+    std::string fFolder;  // fPlace's, or empty
 };
 
 // ---- The hive's states -------------------------------------------------------

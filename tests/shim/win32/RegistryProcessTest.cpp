@@ -20,7 +20,9 @@
 #include "RegistryTexts.h"
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSystem.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestRoot.h"
 
 namespace {
 
@@ -126,9 +128,7 @@ protected:
     void SetUp() override
     {
         fSaved = Win32Shim::GetSettings();
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/shim-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        fRoot = pattern;
+        fRoot = GTestSupport::FreshFolderInRoot("registry");
         Win32Shim::Settings settings = fSaved;
         settings.RootFolder = fRoot;
         settings.Drives = {{'C', fRoot + "/drive_c"}, {'Z', "/"}};
@@ -299,7 +299,7 @@ TEST_P(HiveTextTest, IsReadOnlyAsTheRegistryWritesIt)
     std::filesystem::create_directories(folder);
     std::ofstream(hive, std::ios::binary) << row.Text;
     const bool damaged = row.Line != 0;
-    testing::internal::CaptureStderr();
+    GTestSupport::CapturedOutput errors(2);
     HKEY key = nullptr;
     const LONG read = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key);
     if (read == ERROR_SUCCESS)
@@ -308,7 +308,7 @@ TEST_P(HiveTextTest, IsReadOnlyAsTheRegistryWritesIt)
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (write == ERROR_SUCCESS)
         RegCloseKey(key);
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = errors.Take();
     EXPECT_EQ(damaged ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS, read);
     EXPECT_EQ(damaged ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS, write);
     if (damaged) {

@@ -30,6 +30,7 @@
 #include "shim/host/HostRuntime.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Sweeps.h"
+#include "tests/support/TestRoot.h"
 
 namespace RegistryWithoutMemoryTests {
 
@@ -238,9 +239,7 @@ std::vector<std::string> TemporaryFiles()
 G_TEST_CHILD(MakesARegistryCallUnderFailingAllocations)
 {
     const RegistryCall& call = Calls().at(std::stoul(inArguments.at(0)));
-    std::string root = std::filesystem::temp_directory_path().string() + "/shim-registry-memory-XXXXXX";
-    if (!mkdtemp(&root[0]))
-        return 2;
+    const std::string root = GTestSupport::FreshFolderInRoot("registry-memory");
     Win32Shim::Settings settings = Win32Shim::GetSettings();
     settings.RootFolder = root;
     settings.Drives = {{'C', root + "/drive_c"}, {'Z', "/"}};

@@ -62,11 +62,7 @@ void UseRoot(const std::string& inRoot)
 // scope.
 class CaseFolder {
 public:
-    CaseFolder() : fPath(std::filesystem::temp_directory_path().string() + "/win32shim-refusal-XXXXXX")
-    {
-        if (!mkdtemp(&fPath[0]))
-            fPath.clear();
-    }
+    CaseFolder() : fPath(GTestSupport::FreshFolderInRoot("refusal")) {}
     ~CaseFolder()
     {
         if (fPath.empty())

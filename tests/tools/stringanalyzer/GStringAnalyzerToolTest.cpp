@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/io/GStringFileTestSupport.h"
+#include "tests/support/CapturedOutput.h"
 #include "tools/stringanalyzer/GStringAnalyzerTool.h"
 
 namespace {
@@ -38,15 +39,14 @@ protected:
 
     int32_t RunQuietly(const std::vector<std::string>& inArguments)
     {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        GTestSupport::CapturedOutput output(1), errors(2);
         int32_t result = -1;
         try {
             result = GStringAnalyzerTool::Run(Arguments(inArguments));
         } catch (...) {
         }
-        fOutput = testing::internal::GetCapturedStdout();
-        fErrors = testing::internal::GetCapturedStderr();
+        fOutput = output.Take();
+        fErrors = errors.Take();
         return result;
     }
 

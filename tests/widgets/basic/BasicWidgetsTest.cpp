@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "tests/support/LayoutChecks.h"
 #include "tests/support/ModalWindows.h"
+#include "tests/support/RootTemporaryDir.h"
 #include "tests/support/TestPictures.h"
 #include "widgets/basic/GBQEllipsisLabel.h"
 #include "widgets/basic/GBQFileDialogSupport.h"
@@ -123,7 +123,7 @@ void ChooseInDialog(const QString& inPath, QFileDialog::FileMode inMode)
 
 TEST(RememberingFileDialogs, RememberTheChosenFileFolderUntilACancel)
 {
-    QTemporaryDir dir;
+    GTestSupport::RootTemporaryDir dir;
     QDir(dir.path()).mkdir("sub");
     QFile file(dir.path() + "/sub/a.txt");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -145,7 +145,7 @@ TEST(RememberingFileDialogs, RememberTheChosenFileFolderUntilACancel)
 
 TEST(RememberingFileDialogs, OpenFileNamesTakesSeveralFiles)
 {
-    QTemporaryDir dir;
+    GTestSupport::RootTemporaryDir dir;
     for (const char* name : {"a.txt", "b.txt"}) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -169,7 +169,7 @@ TEST(RememberingFileDialogs, OpenFileNamesTakesSeveralFiles)
 
 TEST(RememberingFileDialogs, ChosenFolderIsRememberedWithoutTrailingSlash)
 {
-    QTemporaryDir dir;
+    GTestSupport::RootTemporaryDir dir;
     QDir(dir.path()).mkdir("pick");
     ChooseInDialog(dir.path() + "/pick/", QFileDialog::Directory);
     const QString chosen = GBQFileDialogSupport::GetExistingDirectory(
@@ -214,7 +214,7 @@ TEST(ShellSupport, HandsExistingFilesAndUrlsToTheDesktop)
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler("file", &recorder, "Open");
     QDesktopServices::setUrlHandler("https", &recorder, "Open");
-    QTemporaryDir dir;
+    GTestSupport::RootTemporaryDir dir;
     QFile file(dir.path() + "/doc.txt");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();

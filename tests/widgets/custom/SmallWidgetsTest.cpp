@@ -6,12 +6,12 @@
 #include <QListWidget>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QHeaderView>
 
 #include "tests/support/ModalWindows.h"
+#include "tests/support/RootTemporaryDir.h"
 #include "tests/support/TestPictures.h"
 #include "widgets/custom/GDUXFileDialogSupport.h"
 #include "widgets/custom/GDUXSmartLineEdit.h"
@@ -128,8 +128,8 @@ protected:
         });
     }
 
-    QTemporaryDir fSettingsFolder;
-    QTemporaryDir fFiles;
+    GTestSupport::RootTemporaryDir fSettingsFolder{"settings"};
+    GTestSupport::RootTemporaryDir fFiles{"files"};
     QString fSeenFolder;
     QString fSeenName;
     const QFileDialog::Options fOptions = QFileDialog::DontUseNativeDialog;
