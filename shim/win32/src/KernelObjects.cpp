@@ -972,11 +972,15 @@ UserFolders::Whose WhoseName(const std::string& inPosixName)
 // fresh as the lookup needs (UserFolders::OpenOthers), or the dead files
 // that its user left where an earlier version keeps objects are not yet
 // known, nothing is done and outListFirst is set: the caller lists the
-// store outside the lock (ListStore) and asks again; with inListHere (the
+// store outside the lock (ListStore) and asks again. With inAtHand (the
 // caller holds the lock already, or listed often enough meanwhile), the
-// store is listed here instead.
+// process's last listing is taken as it is, fresh or not, and the dead
+// files wait; outListFirst is then set only where the process has no
+// listing of the store at all. The store is never listed here: the lock is
+// held for the name's own files alone, whatever another user puts in the
+// store or writes in the lock's file.
 DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierName, const CreateRequest& inRequest,
-                 bool inCreate, const Told& inTold, bool inListHere, Beside& outBeside, bool& outListFirst,
+                 bool inCreate, const Told& inTold, bool inAtHand, Beside& outBeside, bool& outListFirst,
                  std::shared_ptr<SharedObject>& outObject, bool& outExisted)
 {
     ObjectsLock lock;
@@ -1040,16 +1044,12 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
 
     // The users' folders come from the process's listing of the store, made
     // outside the lock: listed again first where it is not fresh (a process
-    // made a user's folder since, say), before anything else is looked at.
+    // made a user's folder since, say), before anything else is looked at;
+    // with inAtHand, taken as it is.
     const UserFolders::FoldersMade made = UserFolders::ReadFoldersMade(state.Descriptor);
-    bool listedNow = earlierOnly || UserFolders::Listed(storeFolder, made);
-    if (!listedNow) {
-        if (!inListHere)
-            return listFirst();
-        if (!UserFolders::List(storeFolder, made, RootNamePrefix()))
-            return ErrorFromErrno(errno);
-        listedNow = true;
-    }
+    const bool listedNow = earlierOnly || inAtHand || UserFolders::Listed(storeFolder, made);
+    if (!listedNow)
+        return listFirst();
 
     // The object of the name where an earlier version keeps it that a
     // process holds (EarlierObjects.h): a program of that version seeks and
@@ -1059,7 +1059,7 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
         state.EarlierCleared = true;
         EarlierObjects::ClearDeadFiles(storeFolder, state.EarlierLeft, RootNamePrefix());
         std::vector<std::string>().swap(state.EarlierLeft);
-    } else if (!state.EarlierFound && !inListHere) {
+    } else if (!state.EarlierFound && !inAtHand) {
         return listFirst();
     }
     EarlierObjects::EarlierFile earlier;
@@ -1077,7 +1077,7 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
     ScopedDescriptor own;
     std::string ownLeaf;
     bool ownListFirst = false;
-    if (const DWORD error = UserFolders::OpenOwn(storeFolder, state.Descriptor, inListHere, own, ownLeaf, ownListFirst))
+    if (const DWORD error = UserFolders::OpenOwn(storeFolder, state.Descriptor, inAtHand, own, ownLeaf, ownListFirst))
         return error;
     if (ownListFirst)
         return listFirst();
@@ -1086,6 +1086,7 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
         ClearDeadFiles(own.Get());
     }
     const std::string leaf = inPosixName.substr(1);
+    const std::string ownPath = store + "/" + ownLeaf;
 
     // The live object of the name in the caller's folder, and in the folder
     // of every other user whose object it may be (for a name of a session,
@@ -1095,21 +1096,15 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
     Found mine;
     bool found = false;
     int left = 0;
-    if (const DWORD error = ProbeOwn(own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, mine, found, left))
+    if (const DWORD error = ProbeOwn(own.Get(), leaf, ownPath + "/" + leaf, mine, found, left))
         return error;
     const bool mineLive = found;
     std::vector<UserFolders::Folder> others;
     bool listed = false;
     if (const DWORD error = UserFolders::OpenOthers(storeFolder, made, whose, listedNow, others, listed))
         return error;
-    if (!listed) {
-        if (!inListHere)
-            return listFirst();
-        if (!UserFolders::List(storeFolder, made, RootNamePrefix()))
-            return ErrorFromErrno(errno);
-        if (const DWORD error = UserFolders::OpenOthers(storeFolder, made, whose, true, others, listed))
-            return error;
-    }
+    if (!listed)
+        return listFirst();
     std::vector<Found> live;
     live.reserve(others.size());
     std::vector<ObjectChoice::List> lists{{own.Get(), geteuid()}};
@@ -1152,14 +1147,15 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
     }
     if (left != 0)
         return StoreError(left);
-    return took(MakeNew(inPosixName, own.Get(), leaf, store + "/" + ownLeaf + "/" + leaf, inRequest, outObject),
-                false);
+    return took(MakeNew(inPosixName, own.Get(), leaf, ownPath + "/" + leaf, inRequest, outObject), false);
 }
 
 // How often one lookup lists the store outside the lock of the objects
-// before it lists it under the lock: a listing holds for the next lookup
-// unless a process made a user's folder meanwhile (or wrote the lock's
-// file), which does not go on.
+// before it takes the last of those listings as it is: a listing holds for
+// the next lookup unless a process made a user's folder meanwhile, or the
+// lock's file was written, which any user may do without end. The listing
+// taken then was made just before the lock was taken; what it may lack is
+// a folder that a user new to the store made during it (UserFolders.h).
 const int cListingsOutside = 3;
 
 // Lists the store, outside the lock of the objects (UserFolders::List), the
@@ -1226,8 +1222,9 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
 {
     using namespace KernelObjectsLocal;
     // What is read of the machine's processes is read here, and the store
-    // listed, once the lock of the objects is let go (unless the calling
-    // thread holds it).
+    // listed, once the lock of the objects is let go. A thread that holds
+    // that lock already (a call made under it) takes the process's listing
+    // as it is, and reads nothing of the machine.
     const bool unlocked = tHeldHere == 0;
     Told told;
     int listings = 0;
@@ -1238,6 +1235,10 @@ DWORD Open(const std::string& inPosixName, const std::string& inEarlierName, con
                                        !unlocked || listings >= cListingsOutside, beside, listFirst, outObject,
                                        outExisted);
         if (listFirst) {
+            // Under the lock, without a listing of the store at hand: the
+            // users' folders are not known, and are not to be listed there.
+            if (!unlocked)
+                return ERROR_NOT_READY;
             ++listings;
             if (const DWORD failed = ListStore())
                 return failed;

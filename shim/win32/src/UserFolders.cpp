@@ -207,7 +207,11 @@ bool ListFolders(int inStore, const std::string& inEarlierPrefix, std::map<uid_t
 // it was made, however the store changes meanwhile: so what another user
 // puts there, however much and however often, costs the lookups at most two
 // listings in that time, a bounded share of theirs. A folder that a process
-// of the layer made meanwhile is never missed: its count tells it.
+// of the layer made meanwhile is told by its count, and listed before the
+// lookup goes on; but the lock's file is every user's to write, so a
+// lookup lists the store a bounded number of times before it takes the
+// listing at hand as it is (OpenOthers), and the lock of the objects is
+// never held for a listing.
 //
 // A folder's times are the kernel's coarse clock, so an entry made later in
 // the tick of the listing could leave them as they were: a listing made
@@ -223,7 +227,6 @@ struct Listing {
     std::map<uid_t, unsigned long long> Folders;
     std::vector<unsigned long long> OwnNumbers;  // ListFolders
     std::vector<std::string> EarlierOwn;         // ListFolders
-    std::vector<SeenEntry> Seen;                 // ListFolders
     std::chrono::steady_clock::time_point Done;
     std::chrono::steady_clock::duration Cost{};
 };
@@ -240,12 +243,29 @@ Listing& TheListing()
     return sListing;
 }
 
-// Guards the listing: the threads of a process list the store outside the
-// lock of the objects.
+// Guards the listing, for as long as it takes to read or replace it (never
+// for a listing of the store): a lookup under the lock of the objects reads
+// it without waiting for a listing that another thread makes meanwhile.
 std::mutex& ListingLock()
 {
     static std::mutex sLock;
     return sLock;
+}
+
+// Taken by the thread that lists the store (outside the lock of the
+// objects), for as long as it lists: one thread of the process lists at a
+// time, and each takes the listing another made meanwhile. It guards the
+// entries the last listing looked at (ListFolders).
+std::mutex& ListerLock()
+{
+    static std::mutex sLock;
+    return sLock;
+}
+
+std::vector<SeenEntry>& TheSeen()
+{
+    static std::vector<SeenEntry> sSeen;
+    return sSeen;
 }
 
 long long Nanoseconds(const struct timespec& inTime)
@@ -291,14 +311,23 @@ bool Fresh(const Listing& inListing, const struct stat& inStatus, const FoldersM
     return soon && inListing.Soon;
 }
 
-// The numbers of the caller's names in the store, as the process's listing
-// tells where it is fresh (Fresh); false where it is not, or while another
-// thread lists.
-bool ListedOwnNumbers(int inStore, const FoldersMade& inMade, std::vector<unsigned long long>& outNumbers)
+// Whether the process's listing is one of the store of that status at all,
+// fresh or not: the listing at hand. Under the listing's lock.
+bool AtHand(const Listing& inListing, const struct stat& inStatus)
 {
-    std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
+    return inListing.Made && SameFolder(inListing.Status, inStatus);
+}
+
+// The numbers of the caller's names in the store, as the process's listing
+// tells where it is fresh (Fresh), or with inAtHand where there is one at
+// all (AtHand); false where there is none.
+bool ListedOwnNumbers(int inStore, const FoldersMade& inMade, bool inAtHand,
+                      std::vector<unsigned long long>& outNumbers)
+{
+    std::lock_guard<std::mutex> guard(ListingLock());
     struct stat status {};
-    if (!guard || fstat(inStore, &status) != 0 || !Fresh(TheListing(), status, inMade))
+    if (fstat(inStore, &status) != 0 ||
+        !(inAtHand ? AtHand(TheListing(), status) : Fresh(TheListing(), status, inMade)))
         return false;
     outNumbers = TheListing().OwnNumbers;
     return true;
@@ -367,10 +396,9 @@ bool MakeOwn(int inStore, int inLock, const std::string& inLeaf)
         return false;
     if (mkdirat(inStore, inLeaf.c_str(), 0700) != 0)
         return false;
-    std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
+    std::lock_guard<std::mutex> guard(ListingLock());
     Listing& listing = TheListing();
-    if (guard && fstat(inStore, &after) == 0 && listing.Made && listing.Mark == made &&
-        Unchanged(listing.Status, before)) {
+    if (fstat(inStore, &after) == 0 && listing.Made && listing.Mark == made && Unchanged(listing.Status, before)) {
         listing.Mark = ReadFoldersMade(inLock);
         listing.Status = after;
     }
@@ -391,16 +419,18 @@ ScopedDescriptor OpenPlainOwn(int inStore)
 }
 
 // Takes the listing of the user's record where it was made for the store as
-// it is now (inStatus) and the count inMade, settled: true once taken.
+// it is now (inStatus) and the count inMade, settled: true once taken. The
+// lister's (ListerLock).
 bool TakeRecord(int inOwnFolder, const struct stat& inStatus, const FoldersMade& inMade)
 {
     ListingRecord record;
     if (!inMade.Usable || !ReadRecord(inOwnFolder, record) || !record.Kept || !(record.Made == inMade) ||
         !Unchanged(record.Store, inStatus))
         return false;
+    std::lock_guard<std::mutex> guard(ListingLock());
     Listing& listing = TheListing();
     if (!SameFolder(listing.Status, inStatus))
-        listing.Seen.clear();
+        TheSeen().clear();
     listing.Folders.clear();
     for (const auto& folder : record.Folders)
         listing.Folders[folder.first] = folder.second;
@@ -417,18 +447,22 @@ bool TakeRecord(int inOwnFolder, const struct stat& inStatus, const FoldersMade&
     return true;
 }
 
-// Keeps the process's listing, settled, as the user's record.
+// Keeps the process's listing, settled, as the user's record. The
+// lister's (ListerLock).
 void KeepRecord(int inOwnFolder)
 {
-    const Listing& listing = TheListing();
     ListingRecord record;
-    record.Store = listing.Status;
-    record.Made = listing.Mark;
-    record.Kept = listing.Kept;
-    record.OnlyFolders = listing.OnlyFolders;
-    record.CostNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(listing.Cost).count();
-    record.Folders.assign(listing.Folders.begin(), listing.Folders.end());
-    record.EarlierOwn = listing.EarlierOwn;
+    {
+        std::lock_guard<std::mutex> guard(ListingLock());
+        const Listing& listing = TheListing();
+        record.Store = listing.Status;
+        record.Made = listing.Mark;
+        record.Kept = listing.Kept;
+        record.OnlyFolders = listing.OnlyFolders;
+        record.CostNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(listing.Cost).count();
+        record.Folders.assign(listing.Folders.begin(), listing.Folders.end());
+        record.EarlierOwn = listing.EarlierOwn;
+    }
     WriteRecord(inOwnFolder, record);
 }
 
@@ -459,53 +493,71 @@ bool List(int inStore, const FoldersMade& inMade, const std::string& inEarlierPr
 {
     using namespace UserFoldersLocal;
     using Clock = std::chrono::steady_clock;
-    std::lock_guard<std::mutex> guard(ListingLock());
-    Listing& listing = TheListing();
+    std::lock_guard<std::mutex> lister(ListerLock());
     struct stat status {};
     if (fstat(inStore, &status) != 0)
         return false;
-    const auto tell = [&listing, outEarlierOwn] {
-        if (outEarlierOwn)
-            *outEarlierOwn = listing.EarlierOwn;
+    const auto tell = [outEarlierOwn] {
+        if (outEarlierOwn) {
+            std::lock_guard<std::mutex> guard(ListingLock());
+            *outEarlierOwn = TheListing().EarlierOwn;
+        }
         return true;
     };
     // Another thread listed it meanwhile, or another process of the user's
     // as it is now.
-    if (Fresh(listing, status, inMade))
+    Listing last;
+    bool fresh = false;
+    {
+        std::lock_guard<std::mutex> guard(ListingLock());
+        fresh = Fresh(TheListing(), status, inMade);
+        last.Made = TheListing().Made;
+        last.Status = TheListing().Status;
+        last.Done = TheListing().Done;
+        last.Cost = TheListing().Cost;
+    }
+    if (fresh)
         return tell();
     const ScopedDescriptor own = OpenPlainOwn(inStore);
     if (own && TakeRecord(own.Get(), status, inMade))
         return tell();
     const Clock::time_point start = Clock::now();
-    const bool soon = listing.Made && SameFolder(listing.Status, status) && listing.Cost > cCheapListing &&
-                      start - listing.Done < cRelistFactor * listing.Cost;
-    const bool changed = !listing.Made || !Unchanged(listing.Status, status);
+    const bool soon = last.Made && SameFolder(last.Status, status) && last.Cost > cCheapListing &&
+                      start - last.Done < cRelistFactor * last.Cost;
+    const bool changed = !last.Made || !Unchanged(last.Status, status);
     const bool settled = Settled(status);
-    if (!SameFolder(listing.Status, status))
-        listing.Seen.clear();  // another store's inodes
+    if (!SameFolder(last.Status, status))
+        TheSeen().clear();  // another store's inodes
     std::map<uid_t, unsigned long long> folders;
     std::vector<unsigned long long> ownNumbers;
     std::vector<std::string> earlierOwn;
     bool onlyFolders = false;
-    if (!ListFolders(inStore, inEarlierPrefix, folders, ownNumbers, earlierOwn, onlyFolders, listing.Seen))
+    if (!ListFolders(inStore, inEarlierPrefix, folders, ownNumbers, earlierOwn, onlyFolders, TheSeen()))
         return false;
-    listing.Folders.swap(folders);
-    listing.OwnNumbers.swap(ownNumbers);
-    listing.EarlierOwn.swap(earlierOwn);
-    listing.OnlyFolders = onlyFolders;
-    listing.Made = true;
-    listing.Soon = soon && changed;
-    listing.Status = status;
-    listing.Mark = inMade;
-    listing.Done = Clock::now();
-    listing.Cost = std::max(listing.Done - start, gLeastCost);
-    listing.Kept = settled;
-    if (own && listing.Kept && inMade.Usable && listing.Cost > cCheapListing)
+    const Clock::time_point done = Clock::now();
+    bool keep = false;
+    {
+        std::lock_guard<std::mutex> guard(ListingLock());
+        Listing& listing = TheListing();
+        listing.Folders.swap(folders);
+        listing.OwnNumbers.swap(ownNumbers);
+        listing.EarlierOwn.swap(earlierOwn);
+        listing.OnlyFolders = onlyFolders;
+        listing.Made = true;
+        listing.Soon = soon && changed;
+        listing.Status = status;
+        listing.Mark = inMade;
+        listing.Done = done;
+        listing.Cost = std::max(done - start, gLeastCost);
+        listing.Kept = settled;
+        keep = listing.Kept && inMade.Usable && listing.Cost > cCheapListing;
+    }
+    if (own && keep)
         KeepRecord(own.Get());
     return tell();
 }
 
-DWORD OpenOwn(int inStore, int inLock, bool inMayList, ScopedDescriptor& outFolder, std::string& outLeaf,
+DWORD OpenOwn(int inStore, int inLock, bool inAtHand, ScopedDescriptor& outFolder, std::string& outLeaf,
               bool& outListFirst)
 {
     using namespace UserFoldersLocal;
@@ -521,6 +573,9 @@ DWORD OpenOwn(int inStore, int inLock, bool inMayList, ScopedDescriptor& outFold
     }
     const uid_t self = geteuid();
     const std::string plain = Leaf(self, 0);
+    // The numbers of the caller's further names that were found taken
+    // since the store was listed.
+    std::vector<unsigned long long> takenSince;
     for (int attempt = 0; attempt < cAttempts; ++attempt) {
         std::string leaf;
         if (OpenAsOwn(inStore, plain, outFolder)) {
@@ -538,18 +593,13 @@ DWORD OpenOwn(int inStore, int inLock, bool inMayList, ScopedDescriptor& outFold
             // Another user took "u<uid>" first: the caller's folder is the
             // first of its further names that is its own, else the first of
             // them that is free, as the listing of the store tells.
-            const FoldersMade made = ReadFoldersMade(inLock);
             std::vector<unsigned long long> numbers;
-            if (!ListedOwnNumbers(inStore, made, numbers)) {
-                if (!inMayList) {
-                    outListFirst = true;
-                    return ERROR_SUCCESS;
-                }
-                if (!List(inStore, made, std::string()))
-                    return KernelObjects::ErrorFromErrno(errno);
-                std::lock_guard<std::mutex> guard(ListingLock());
-                numbers = TheListing().OwnNumbers;
+            if (!ListedOwnNumbers(inStore, ReadFoldersMade(inLock), inAtHand, numbers)) {
+                outListFirst = true;
+                return ERROR_SUCCESS;
             }
+            numbers.insert(numbers.end(), takenSince.begin(), takenSince.end());
+            std::sort(numbers.begin(), numbers.end());
             for (unsigned long long number : numbers) {
                 if (number > 0 && OpenAsOwn(inStore, Leaf(self, number), outFolder)) {
                     leaf = Leaf(self, number);
@@ -564,16 +614,20 @@ DWORD OpenOwn(int inStore, int inLock, bool inMayList, ScopedDescriptor& outFold
                 if (!MakeOwn(inStore, inLock, leaf)) {
                     if (errno != EEXIST)
                         return MakeError(errno);
-                    // Taken since the store was listed.
-                    if (!inMayList) {
-                        outListFirst = true;
-                        return ERROR_SUCCESS;
+                    // Taken since the store was listed: by another process
+                    // of the caller's (its folder then), or by another user.
+                    // Without a fresh listing, the next name is tried.
+                    if (!OpenAsOwn(inStore, leaf, outFolder)) {
+                        if (!inAtHand) {
+                            outListFirst = true;
+                            return ERROR_SUCCESS;
+                        }
+                        takenSince.push_back(next);
+                        continue;
                     }
-                    List(inStore, ReadFoldersMade(inLock), std::string());
-                    continue;
-                }
-                if (!OpenAsOwn(inStore, leaf, outFolder))
+                } else if (!OpenAsOwn(inStore, leaf, outFolder)) {
                     return KernelObjects::ErrorFromErrno(errno);
+                }
             }
         }
         found.StoreDevice = store.st_dev;
@@ -590,17 +644,17 @@ bool Whose::Has(uid_t inUser) const
     return !InSession || UserSession(inUser) == Session;
 }
 
-DWORD OpenOthers(int inStore, const FoldersMade& inMade, const Whose& inWhose, bool inJustListed,
+DWORD OpenOthers(int inStore, const FoldersMade& inMade, const Whose& inWhose, bool inAtHand,
                  std::vector<Folder>& outFolders, bool& outListed)
 {
     using namespace UserFoldersLocal;
     const uid_t self = geteuid();
     std::vector<std::pair<uid_t, unsigned long long>> users;
     {
-        std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
+        std::lock_guard<std::mutex> guard(ListingLock());
         struct stat status {};
-        outListed = guard && (inJustListed ? TheListing().Made
-                                           : fstat(inStore, &status) == 0 && Fresh(TheListing(), status, inMade));
+        outListed = fstat(inStore, &status) == 0 &&
+                    (inAtHand ? AtHand(TheListing(), status) : Fresh(TheListing(), status, inMade));
         if (!outListed)
             return ERROR_SUCCESS;
         for (const auto& user : TheListing().Folders)
@@ -626,18 +680,18 @@ DWORD OpenOthers(int inStore, const FoldersMade& inMade, const Whose& inWhose, b
 bool Listed(int inStore, const FoldersMade& inMade)
 {
     using namespace UserFoldersLocal;
-    std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
+    std::lock_guard<std::mutex> guard(ListingLock());
     struct stat status {};
-    return guard && fstat(inStore, &status) == 0 && Fresh(TheListing(), status, inMade);
+    return fstat(inStore, &status) == 0 && Fresh(TheListing(), status, inMade);
 }
 
 bool HoldsOnlyUserFolders(int inStore)
 {
     using namespace UserFoldersLocal;
-    std::unique_lock<std::mutex> guard(ListingLock(), std::try_to_lock);
+    std::lock_guard<std::mutex> guard(ListingLock());
     const Listing& listing = TheListing();
     struct stat status {};
-    return guard && fstat(inStore, &status) == 0 && listing.Made && listing.Kept && listing.OnlyFolders &&
+    return fstat(inStore, &status) == 0 && listing.Made && listing.Kept && listing.OnlyFolders &&
            Unchanged(listing.Status, status);
 }
 
@@ -670,8 +724,10 @@ void CountObjectStoreListingsAsTaking(std::chrono::milliseconds inCost)
 void ForgetObjectStoreListing()
 {
     using namespace UserFolders::UserFoldersLocal;
+    std::lock_guard<std::mutex> lister(ListerLock());
     std::lock_guard<std::mutex> guard(ListingLock());
     TheListing() = Listing();
+    TheSeen().clear();
 }
 
 }  // namespace Win32Shim

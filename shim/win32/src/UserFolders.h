@@ -24,16 +24,29 @@
 // user's folder as long as no process made one since: each process that
 // makes its user's folder first raises a count kept in the lock's file
 // (FoldersMade), under the lock, and a lookup whose listing was made before
-// the count it reads now lists the store again first. So a program that
-// looked a name up before a user new to the store made her folder meets her
-// objects there, never makes a second object beside one. The listing is
-// also made again when the store changed (a folder of a build that raises
-// no count among what changed), where listing takes long at a rate that
-// keeps the listings a small share of the lookups' time however often
-// another user changes the store; and a listing looks at no entry it looked
-// at before. A program that starts takes its user's record of the last
-// listing (ListingRecord.h) while the store is as it was listed then, so
-// that a store another user filled costs a start nothing either.
+// the count it reads now lists the store again first, outside the lock. So
+// a program that looked a name up before a user new to the store made her
+// folder meets her objects there, never makes a second object beside one.
+// The listing is also made again when the store changed (a folder of a
+// build that raises no count among what changed), where listing takes long
+// at a rate that keeps the listings a small share of the lookups' time
+// however often another user changes the store; and a listing looks at no
+// entry it looked at before. A program that starts takes its user's record
+// of the last listing (ListingRecord.h) while the store is as it was listed
+// then, so that a store another user filled costs a start nothing either.
+//
+// The lock's file is every user's to write, though (each takes the lock),
+// and another user who writes it without pause, or gives it another name
+// (so that it keeps no count), makes every count differ from the listing's.
+// The store is never listed under the lock all the same: a lookup lists it
+// outside a bounded number of times (KernelObjects.cpp), then takes the
+// last of those listings, made just before it took the lock, as it is (a
+// call made under the lock takes the listing at hand at once). What it may
+// then miss is a folder that a user new to the store made during that last
+// listing while another user kept the lock's file changing: a folder made
+// before that listing began is in it, and one made after the lock was taken
+// waits for the lock. That is the bound: the lock is held for the name's own
+// files alone, and only a listing under it could see more.
 #pragma once
 
 #include <sys/types.h>
@@ -87,19 +100,21 @@ bool List(int inStore, const FoldersMade& inMade, const std::string& inEarlierPr
 
 // Whether the process's listing of the store open as inStore is fresh for
 // a lookup now, the count being inMade, as OpenOthers takes it. Under the
-// lock of the objects; false while another thread of the process lists it.
+// lock of the objects; it waits for no listing another thread makes.
 bool Listed(int inStore, const FoldersMade& inMade);
 
 // Opens the caller's folder in the store open as inStore (reading its
 // entries), made when the caller has none, the count in the lock's file
 // open as inLock raised first; outLeaf is its name in the store. Where
 // "u<uid>" is not the caller's folder, its further names are taken from the
-// process's listing of the store (as fresh as OpenOthers takes it): without
-// one, outListFirst is set and nothing is done, or, with inMayList, the
-// store is listed here. A Windows error: ERROR_COMMITMENT_LIMIT for a store
-// without room for it, ERROR_WRITE_PROTECT for a read-only one. Under the
-// lock of the objects.
-DWORD OpenOwn(int inStore, int inLock, bool inMayList, ScopedDescriptor& outFolder, std::string& outLeaf,
+// process's listing of the store, as fresh as OpenOthers takes it, or with
+// inAtHand the listing at hand as it is (a further name that was found
+// taken since is passed over for the next, unless it is the caller's
+// folder by then); without one, outListFirst is set and nothing is done.
+// The store is never listed here. A Windows error: ERROR_COMMITMENT_LIMIT
+// for a store without room for it, ERROR_WRITE_PROTECT for a read-only one.
+// Under the lock of the objects.
+DWORD OpenOwn(int inStore, int inLock, bool inAtHand, ScopedDescriptor& outFolder, std::string& outLeaf,
               bool& outListFirst);
 
 // Another user's folder, open to look its entries up by name (O_PATH).
@@ -126,14 +141,15 @@ struct Whose {
 // for a lookup now, the count being inMade: listed since the last folder a
 // process of the layer made, and since the store last changed, or, where
 // listing it takes long and another user keeps changing it, lately enough
-// (UserFolders.cpp); with inJustListed (the caller found it fresh, or
-// listed it, under the lock just now), as it is. outListed is false where it is not (or another thread of
-// the process lists it just then: nothing here waits), and then nothing is
-// opened. Under the lock of the objects. A Windows error when a folder
-// listed cannot be opened for a reason other than what it is (out of
-// descriptors, say): a folder passed over could hold the live object of a
-// name.
-DWORD OpenOthers(int inStore, const FoldersMade& inMade, const Whose& inWhose, bool inJustListed,
+// (UserFolders.cpp); with inAtHand (the caller found it fresh under the
+// lock just now, or listed as often as it lists before it takes the
+// listing at hand), as it is. outListed is false where it is not, or with
+// inAtHand where the process has no listing of the store at all, and then
+// nothing is opened. Under the lock of the objects: it waits for no listing
+// another thread makes. A Windows error when a folder listed cannot be
+// opened for a reason other than what it is (out of descriptors, say): a
+// folder passed over could hold the live object of a name.
+DWORD OpenOthers(int inStore, const FoldersMade& inMade, const Whose& inWhose, bool inAtHand,
                  std::vector<Folder>& outFolders, bool& outListed);
 
 // Whether the store open as inStore holds nothing but users' folders, as

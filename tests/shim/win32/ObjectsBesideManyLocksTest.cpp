@@ -5,8 +5,9 @@
 // process holds the lock of the objects, for which every other process of
 // every user waits. So a user holding tens of thousands of locks on files
 // of her own, on one processor, or filling the store with hundreds of
-// thousands of entries, keeps no user's program from a name: each open
-// returns the object, none is refused as busy.
+// thousands of entries, and writing the lock's file without pause, keeps no
+// user's program from a name: each open returns the object, none is
+// refused as busy.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -51,10 +54,16 @@ std::u16string NameOf(const std::string& inPrefix, int inIndex)
 // Takes inCount one-byte read locks (POSIX record locks, apart from one
 // another) on files of its own, inPerFile on each, in the folder given
 // (arguments: user, root, folder, count, per file, the entries it makes in
-// the store of the objects, the file it makes once done), on the first
-// processor alone, and holds them until it is ended. The entries are empty
-// files and (every tenth) folders of its own under names of users' folders
-// ("u<3000000 + n>"). 11: a file not made or a lock not taken.
+// the store of the objects, the file it makes once done, and what it does
+// to the lock of the objects), on the first processor alone, and holds them
+// until it is ended. The entries are empty files and (every tenth) folders
+// of its own under names of users' folders ("u<3000000 + n>"). The lock of
+// the objects is a file every user may write: with "rewrite", it then
+// writes it over and over until it is ended, once the layer made it (a
+// byte at its start, and its size one byte longer and set back); with
+// "link", it gives it another name in the store once the layer made it,
+// and makes "<the file made once done>.linked". 11: a file not made or a
+// lock not taken, 12: the lock not linked.
 G_TEST_CHILD(UserHoldsManyLocks)
 {
     if (!GTestSupport::BecomeUser(static_cast<uid_t>(std::stoul(inArguments.at(0))), 077))
@@ -88,7 +97,28 @@ G_TEST_CHILD(UserHoldsManyLocks)
         }
     }
     Touch(inArguments.at(6));
-    GTestSupport::HoldUntilEnded();
+    const std::string lock = inArguments.at(1) + "/kernel/objects.lock";
+    if (inArguments.at(7) == "link") {
+        if (!WaitForFile(lock) || link(lock.c_str(), (inArguments.at(1) + "/kernel/objects/lock").c_str()) != 0)
+            return 12;
+        Touch(inArguments.at(6) + ".linked");
+    }
+    if (inArguments.at(7) != "rewrite")
+        GTestSupport::HoldUntilEnded();
+    const pid_t parent = getppid();
+    const auto deadline = std::chrono::steady_clock::now() + GTestSupport::cChildDeadline;
+    while (getppid() == parent && std::chrono::steady_clock::now() < deadline) {
+        const int descriptor = open(lock.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat status {};
+        for (int write = 0; descriptor >= 0 && write < 1000 && fstat(descriptor, &status) == 0; ++write) {
+            if (pwrite(descriptor, "", 1, 0) != 1 || ftruncate(descriptor, status.st_size + 1) != 0 ||
+                ftruncate(descriptor, std::max<off_t>(status.st_size, 1)) != 0)
+                break;
+        }
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+    _exit(0);
 }
 
 // A printer processor (arguments: user, root, "today" or "earlier", the
@@ -155,6 +185,9 @@ struct ManyLocks {
     long Locks, PerFile;
     std::vector<uid_t> Openers;
     long StoreEntries = 0;
+    // What the locker does to the lock of the objects (UserHoldsManyLocks):
+    // "rewrite", "link" or nothing ("-").
+    const char* ToTheLock = "-";
 };
 
 // A user of the machine who never uses the layer.
@@ -178,6 +211,14 @@ const ManyLocks cManyLocks[] = {
     // while three users' programs open the first user's names at once.
     {"AnotherUsersEntriesInTheStore", cFirstOtherUser, "today", cUserWithoutTheLayer, 0, 1,
      {cFirstOtherUser, cSecondOtherUser, cThirdOtherUser}, 200000},
+    // The same, while she writes the lock's file without pause, or once she
+    // gave it another name (so that it keeps no count of the users'
+    // folders made): no listing of the store is ever as fresh as the lock's
+    // file tells.
+    {"AnotherUsersEntriesInTheStoreAndWritesOfTheLock", cFirstOtherUser, "today", cUserWithoutTheLayer, 0, 1,
+     {cFirstOtherUser, cSecondOtherUser, cThirdOtherUser}, 200000, "rewrite"},
+    {"AnotherUsersEntriesInTheStoreAndALinkToTheLock", cFirstOtherUser, "today", cUserWithoutTheLayer, 0, 1,
+     {cFirstOtherUser, cSecondOtherUser, cThirdOtherUser}, 200000, "link"},
 };
 
 class ManyLocksTest : public UsersTest, public testing::WithParamInterface<ManyLocks> {};
@@ -191,11 +232,13 @@ TEST_P(ManyLocksTest, KeepNoOpenOfANameFromItsObject)
     ASSERT_EQ(0, chown(folder.c_str(), row.Locker, row.Locker));
     const pid_t locker = Start("UserHoldsManyLocks", row.Locker,
                                {folder, std::to_string(row.Locks), std::to_string(row.PerFile),
-                                std::to_string(row.StoreEntries), Signal("locked")});
+                                std::to_string(row.StoreEntries), Signal("locked"), row.ToTheLock});
     ASSERT_TRUE(ReadyOrEnded(Signal("locked"), locker)) << "11: not locked: " << GTestSupport::WaitChild(locker);
     const pid_t maker = Start("UsersProcessorMakesNames", row.Maker,
                               {row.MakersVersion, prefix, Signal("made"), Signal("end")});
     ASSERT_TRUE(ReadyOrEnded(Signal("made"), maker)) << "11: not made: " << GTestSupport::WaitChild(maker);
+    if (std::string(row.ToTheLock) == "link")
+        ASSERT_TRUE(ReadyOrEnded(Signal("locked.linked"), locker)) << "12: " << GTestSupport::WaitChild(locker);
 
     std::vector<pid_t> openers;
     {
