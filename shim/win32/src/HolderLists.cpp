@@ -3,14 +3,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 
 #include "NameHash.h"
+#include "ObjectBusy.h"
 #include "ObjectFiles.h"
+#include "shim/winerror.h"
 
 namespace Win32Shim {
 namespace KernelObjects {
@@ -97,35 +101,59 @@ KeptList* ListOf(int inFolder)
     return free;
 }
 
+// Whether a read lock is on a byte of the place at inPlace in the list open
+// as inList: another user's (the list's user's processes take none there).
+bool ReadLocked(int inList, off_t inPlace)
+{
+    for (off_t offset = inPlace; offset < inPlace + cPlaceBytes; ++offset) {
+        struct flock probe = FirstByte(F_WRLCK);
+        probe.l_start = offset;
+        if (fcntl(inList, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_RDLCK)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace HolderListsLocal
 
-Place Enter(int inFolder, const struct stat& inFile) noexcept
+DWORD Enter(int inFolder, const char* inFolderPath, const struct stat& inFile, Place& outPlace) noexcept
 {
     using namespace HolderListsLocal;
+    outPlace = Place();
     std::lock_guard<std::mutex> guard(TheLists().Lock);
     KeptList* list = ListOf(inFolder);
     if (!list)
-        return Place();
+        return ERROR_SUCCESS;
     // Each holder of the user's takes a byte of the place that no other
     // holds, starting where its process id points, so that the first is
     // mostly free.
     const off_t place = PlaceOf(inFile);
     const off_t start = static_cast<off_t>(getpid()) % cPlaceBytes;
+    bool taken = true;  // every byte by another lock
     for (off_t tried = 0; tried < cPlaceBytes; ++tried) {
         struct flock mark = FirstByte(F_WRLCK);
         mark.l_start = place + (start + tried) % cPlaceBytes;
         if (fcntl(list->Descriptor, F_OFD_SETLK, &mark) == 0) {
             ++list->Places;
-            return Place{list->Descriptor, mark.l_start};
+            outPlace = Place{list->Descriptor, mark.l_start};
+            return ERROR_SUCCESS;
         }
-        if (errno != EAGAIN && errno != EACCES)
+        if (errno != EAGAIN && errno != EACCES) {
+            taken = false;
             break;
+        }
+    }
+    DWORD error = ERROR_SUCCESS;
+    if (taken && ReadLocked(list->Descriptor, place)) {
+        char path[PATH_MAX];
+        std::snprintf(path, sizeof path, "%s/%s", inFolderPath, cListLeaf);
+        error = ObjectBusy::RefuseHeld(path, ObjectBusy::Cause::HolderList, list->Descriptor);
     }
     if (list->Places == 0) {
         close(list->Descriptor);
         list->Descriptor = -1;
     }
-    return Place();
+    return error;
 }
 
 void Leave(const Place& inPlace, bool inShared) noexcept

@@ -13,7 +13,8 @@
 // drops it with the holder's descriptor, with the process. Each holder
 // takes its own byte of the place (processes of one user do not share a
 // write lock), and a test asks only for write locks: another user's read
-// lock on a list marks nothing.
+// lock on a list marks nothing, and one that keeps a holder from its mark
+// fails the holder's call instead of leaving it unmarked (Enter).
 //
 // Two things read the marks: whether an object another user made for
 // herself alone still lives (a live one keeps the others from its name,
@@ -31,6 +32,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "shim/wintypes.h"
+
 namespace Win32Shim {
 namespace KernelObjects {
 namespace HolderLists {
@@ -45,12 +48,22 @@ struct Place {
 };
 
 // Marks the calling process in the list of the caller's folder (open as
-// inFolder) as a holder of the object whose file has the status inFile
-// (in any user's folder): its mark, to be given back (Leave) when the
-// process lets go of the object; none where the list cannot be had or
-// every byte of the place is taken (the object is still held, only its
-// holders are not told). Allocates nothing.
-Place Enter(int inFolder, const struct stat& inFile) noexcept;
+// inFolder, at the path inFolderPath) as a holder of the object whose file
+// has the status inFile (in any user's folder): ERROR_SUCCESS with
+// outPlace its mark, to be given back (Leave) when the process lets go of
+// the object. Its user's processes take only write locks on the places of
+// the list (and read locks on its first byte), so a read lock on a place is
+// another user's, who may open the list to read it: where such a lock
+// keeps the process from every byte of the place, nothing is marked and
+// the call fails with ERROR_BUSY, recorded for the list (ObjectBusy.h), its
+// holder sought once the lock of the objects is let go; an unmarked holder
+// would leave her a file of her own, marked in her list, to go before the
+// object. Where the list cannot be had for another reason (a read-only
+// store, no room for it or for another lock) or every byte of the place is
+// taken by the user's own holders, ERROR_SUCCESS without a mark (List -1):
+// the object is still held, only its holders are not told. Allocates
+// nothing.
+DWORD Enter(int inFolder, const char* inFolderPath, const struct stat& inFile, Place& outPlace) noexcept;
 
 // Gives the mark back: its lock goes unless inShared (another object the
 // process holds has the same mark), and the process's descriptor of the

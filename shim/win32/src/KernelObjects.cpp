@@ -758,10 +758,11 @@ void Forget(const std::string& inName) noexcept
 // it is held, which keeps the name from everyone until its holders let it go
 // (ERROR_BUSY); the caller's own is refused as invalid. With the caller's
 // folder (open as inOwnFolder), the process marks the object held in its
-// user's list of holders (HolderLists.h); not one where an earlier version
-// keeps objects, whose programs read no marks.
+// user's list of holders (HolderLists.h), or, where another user's lock on
+// that list keeps it from its mark, opens nothing (ERROR_BUSY); not one
+// where an earlier version keeps objects, whose programs read no marks.
 DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_ptr<SharedObject>& outObject,
-            int inOwnFolder = -1)
+            int inOwnFolder = -1, const char* inOwnFolderPath = "")
 {
     if (!ioFound.Descriptor)
         return ERROR_ACCESS_DENIED;  // another user's object, kept from this one
@@ -793,13 +794,14 @@ DWORD Adopt(const std::string& inName, Found& ioFound, Kind inKind, std::shared_
     // Cut short while it was read here: what was read is not the object.
     if (error == ERROR_SUCCESS && ViewFaults::WasLost(mapping))
         error = damaged();
+    HolderLists::Place list;
+    if (error == ERROR_SUCCESS && inOwnFolder >= 0 && !ioFound.Earlier)
+        error = HolderLists::Enter(inOwnFolder, inOwnFolderPath, ioFound.Status, list);
     if (error != ERROR_SUCCESS) {
         UnmapHeader(mapping);
         Forget(inName);
         return error;
     }
-    const HolderLists::Place list = inOwnFolder >= 0 && !ioFound.Earlier ? HolderLists::Enter(inOwnFolder, ioFound.Status)
-                                                                        : HolderLists::Place();
     ObjectFactory::Attach(*object, ioFound.Descriptor.Release(), mapping, ioFound.Writable, ioFound.Earlier, list);
     known = object;
     outObject = std::move(object);
@@ -832,14 +834,17 @@ void ClearDeadFiles(int inFolder)
 // Makes the new object of that name in the caller's folder, or with
 // inEarlier where an earlier version keeps it (the folder open as inFolder,
 // the file inLeaf there, at inPath), under the lock: enters this process as
-// its holder, fills it and completes it. What allocates comes
-// before the file is made; a step that fails after it removes the file and
-// lets go of its descriptor, lock and mapping.
+// its holder, marks it in its user's list of holders (HolderLists.h), fills
+// it and completes it. What allocates comes before the file is made; a step
+// that fails after it (another user's lock on the list that keeps the
+// process from its mark among them) removes the file and lets go of its
+// descriptor, lock and mapping.
 DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf, const std::string& inPath,
               const CreateRequest& inRequest, std::shared_ptr<SharedObject>& outObject, bool inEarlier = false)
 {
     std::shared_ptr<SharedObject> object = ObjectFactory::Prepare(inName, inPath);
     std::weak_ptr<SharedObject>& known = KnownEntry(inName);
+    const std::string folderPath = inPath.substr(0, inPath.size() - inLeaf.size() - 1);
     const int descriptor =
         openat(inFolder, inLeaf.c_str(), O_RDWR | O_CREAT | O_EXCL | cOpenFlags, inRequest.Mode);
     if (descriptor < 0) {
@@ -852,6 +857,10 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
     DWORD error = EnterAsHolder(descriptor, inPath.c_str());
     if (error == ERROR_SUCCESS)
         error = ObjectFactory::Fill(descriptor, inRequest, mapping);
+    struct stat made {};
+    HolderLists::Place list;
+    if (error == ERROR_SUCCESS && !inEarlier && fstat(descriptor, &made) == 0)
+        error = HolderLists::Enter(inFolder, folderPath.c_str(), made, list);
     if (error != ERROR_SUCCESS) {
         if (mapping)
             UnmapHeader(mapping);
@@ -862,10 +871,6 @@ DWORD MakeNew(const std::string& inName, int inFolder, const std::string& inLeaf
     }
     // From here the object owns the file: should Initialize fail or throw,
     // the object's end removes the file, unfinished and held by nobody else.
-    // The process marks it held in its user's list (HolderLists.h).
-    struct stat made {};
-    const HolderLists::Place list = !inEarlier && fstat(descriptor, &made) == 0 ? HolderLists::Enter(inFolder, made)
-                                                                                : HolderLists::Place();
     ObjectFactory::Attach(*object, descriptor, mapping, true, inEarlier, list);
     if (inRequest.Initialize) {
         error = inRequest.Initialize(*object);
@@ -1130,7 +1135,7 @@ DWORD OpenLocked(const std::string& inPosixName, const std::string& inEarlierNam
         if (earlier.Live && !inTold.About(earlier.File.Status))
             return ask(earlier.File, today->Status, false);
         if (!earlier.Live || !TakesEarlier(*today, earlier.File, inTold))
-            return took(Adopt(inPosixName, *today, inRequest.ObjectKind, outObject, own.Get()), true);
+            return took(Adopt(inPosixName, *today, inRequest.ObjectKind, outObject, own.Get(), ownPath.c_str()), true);
     }
     if (earlier.Live)
         return took(Adopt(inPosixName, earlier.File, inRequest.ObjectKind, outObject), true);

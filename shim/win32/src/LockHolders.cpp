@@ -322,6 +322,22 @@ Holder Find(const struct stat& inFile, bool inWriter, bool inCallersOnly) noexce
     return unknown;
 }
 
+Holder FindOthers(const struct stat& inFile) noexcept
+{
+    using namespace LockHoldersLocal;
+    const uid_t user = geteuid();
+    Holder other;
+    bool unseen = false;
+    LookThrough(
+        inFile, user, unseen, [user](uid_t inUser) { return inUser != user; },
+        [&other](pid_t inProcess, uid_t inUser) {
+            other = Named(inProcess, inUser);
+            return true;
+        });
+    other.OthersOnly = !other.Known();
+    return other;
+}
+
 Holder FindOf(int inDescriptor) noexcept
 {
     // Let go meanwhile: nobody is to be named (a walk would find none, and

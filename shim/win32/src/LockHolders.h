@@ -54,6 +54,12 @@ struct Holder {
 // inCallersOnly, only the caller's user's processes are looked at (an
 // unknown holder when none of them holds it). Allocates nothing.
 Holder Find(const struct stat& inFile, bool inWriter = false, bool inCallersOnly = false) noexcept;
+// A process of another user than the caller's seen holding a lock on the
+// file of that status, where the caller knows that only another user's
+// processes keep the lock it met (the caller's user's hold other locks on
+// the file); an unknown holder with OthersOnly set where none is seen (the
+// administrator alone sees them). Allocates nothing.
+Holder FindOthers(const struct stat& inFile) noexcept;
 // The same for the flock kept on the file open as inDescriptor, past a wait
 // for it through that descriptor: an unknown holder where it was let go
 // meanwhile.

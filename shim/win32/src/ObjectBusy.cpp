@@ -164,6 +164,7 @@ DWORD Settle(DWORD inError) noexcept
     struct stat file {};
     bool writer = false;
     bool locked = false;
+    bool list = false;
     {
         std::lock_guard<std::mutex> guard(record.Lock);
         if (inError != ERROR_BUSY || record.Code != ERROR_BUSY || record.Descriptor < 0)
@@ -171,11 +172,16 @@ DWORD Settle(DWORD inError) noexcept
         file = record.File;
         writer = record.Writer;
         // Sought only while the file is still locked (the holder may have
-        // let go meanwhile, and then none would be found).
-        locked = StillLocked(record.Descriptor, writer);
+        // let go meanwhile, and then none would be found). A list of
+        // holders is sought among other users' programs alone, which hold
+        // no lock there once they let go.
+        list = record.Reason == Cause::HolderList;
+        locked = list || StillLocked(record.Descriptor, writer);
         ForgetPending(record);
     }
-    const LockHolders::Holder holder = locked ? LockHolders::Find(file, writer) : LockHolders::Holder();
+    const LockHolders::Holder holder = !locked ? LockHolders::Holder()
+                                       : list  ? LockHolders::FindOthers(file)
+                                               : LockHolders::Find(file, writer);
     std::lock_guard<std::mutex> guard(record.Lock);
     if (record.Code != ERROR_BUSY || record.File.st_ino != file.st_ino || record.File.st_dev != file.st_dev)
         return inError;  // another thread refused a call meanwhile
@@ -213,6 +219,11 @@ std::string Text(DWORD inCode)
         return "Another user of this computer made " + file +
                ", in the place of the lock that the registry keys beside it are changed under, where only the "
                "folder's owner makes files; they can be changed again once an administrator has removed it.";
+    case Cause::HolderList:
+        return HeldText(file,
+                        "the list in which your programs mark the named objects they hold, locked against their "
+                        "marks, so that they can neither make nor open a named object",
+                        record.Holder);
     case Cause::EarlierVersionObject: {
         const std::string holder = record.Holder.IsCallersUser()
                                        ? "A program of yours, " + Program(record.Holder) + ", holds "

@@ -4,8 +4,9 @@
 // file, locked against its holders; an object of another user's that is
 // damaged while it is held; or an object that a program of an earlier version of the caller's user keeps where
 // programs of this version do not make it, beside the one they use
-// (EarlierObjects.h). None of them ends before that program lets go, and
-// none is this process's doing.
+// (EarlierObjects.h); or the caller's own user's list of the holders of
+// her objects, locked against her programs' marks (HolderLists.h). None of
+// them ends before that program lets go, and none is this process's doing.
 // Or the lock is a file another user made: the lock of the objects in a root
 // its administrator did not prepare, which that user may remove at any time,
 // or the registry's lock in a folder where only its owner makes files, which
@@ -38,7 +39,8 @@ enum class Cause {
     ForeignLock,
     RegistryLock,
     ForeignRegistryLock,
-    EarlierVersionObject
+    EarlierVersionObject,
+    HolderList
 };
 
 // Records the file (a Linux path), the cause and the program that holds it
@@ -51,9 +53,11 @@ DWORD Refuse(const char* inPath, Cause inCause, const LockHolders::Holder& inHol
 // The same, where the program that holds the file open as inDescriptor (a
 // write lock on it with inWriter) is sought later, by Settle, once the
 // caller no longer holds the lock of the objects: the walk that finds it
-// reads the machine's processes (LockHolders.h). ERROR_BUSY until then. The
-// record keeps a descriptor of the file of its own until Settle or the next
-// refusal. Allocates nothing.
+// reads the machine's processes (LockHolders.h). For a list of holders
+// (Cause::HolderList), only other users' programs are sought: the caller's
+// user's hold locks on it too. ERROR_BUSY until then. The record keeps a
+// descriptor of the file of its own until Settle or the next refusal.
+// Allocates nothing.
 DWORD RefuseHeld(const char* inPath, Cause inCause, int inDescriptor, bool inWriter = false);
 
 // Where inError is the refusal that RefuseHeld recorded last in this

@@ -1029,6 +1029,25 @@ bool LockFirstByte(const std::string& inFile, short inType)
     return file >= 0 && fcntl(file, F_OFD_SETLK, &range) == 0;
 }
 
+// Read-locks every byte from inStart to inEnd (0: every byte from inStart
+// on) of the file open as inFile that no other process write-locked, as
+// anyone who may read the file can.
+bool ReadLockAround(int inFile, off_t inStart, off_t inEnd)
+{
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = inStart;
+    range.l_len = inEnd == 0 ? 0 : inEnd - inStart;
+    if (fcntl(inFile, F_OFD_SETLK, &range) == 0)
+        return true;
+    if (errno != EAGAIN || fcntl(inFile, F_OFD_GETLK, &range) != 0 || range.l_type == F_UNLCK)
+        return false;
+    const off_t end = range.l_len == 0 ? 0 : range.l_start + range.l_len;
+    return (range.l_start <= inStart || ReadLockAround(inFile, inStart, range.l_start)) &&
+           (end == 0 || (inEnd != 0 && end >= inEnd) || ReadLockAround(inFile, end, inEnd));
+}
+
 // What another user does to a name that the first user uses: something done
 // before the first user's process makes the object (Plant, may be null),
 // something after (Act, giving the file the user is to be told of, empty
@@ -1044,7 +1063,22 @@ struct TakenName {
     // Whether the name is in the namespace of the first user's own session
     // ("Session\<n>\"), else an every-user name.
     bool InUsersSession = false;
+    // Whether the user's process holds another name (made before the act),
+    // so that the user's call makes the name anew: nothing of it is left
+    // made where that call is refused.
+    bool UserHoldsAnotherName = false;
 };
+
+// The first user's list of the holders of her objects (in her folder of
+// the store, which every user may read) read-locked whole, but for the
+// marks of her programs that hold objects.
+bool ReadLockUsersListOfHolders(const std::string& inName, const TakenName&, std::string& outTold)
+{
+    const std::string file = Win32Shim::KernelObjectFileOf(Wide(inName), cFirstOtherUser);
+    outTold = file.substr(0, file.rfind('/')) + "/.holders";
+    const int list = open(outTold.c_str(), O_RDONLY | O_CLOEXEC);
+    return list >= 0 && ReadLockAround(list, 0, 0);
+}
 
 // The other user's own object of the row's kind made under another name
 // (for every user, and kept open) and its file then renamed, in her folder,
@@ -1141,6 +1175,12 @@ const TakenName cTakenNames[] = {
     {"NewerObjectRenamedOntoAMutexForEveryUser", "mutex", "every", true, nullptr, &RenameNewerObjectOntoTheName},
     {"NewerObjectRenamedOntoAMappingOfTheUsersSession", "mapping", "every", true, nullptr,
      &RenameNewerObjectOntoTheName, true},
+    // The first user's list of holders, read-locked: her programs can mark
+    // neither a new object nor one they open, and are told.
+    {"ListOfHoldersReadLockedAtANewMutexForEveryUser", "mutex", "every", true, nullptr, &ReadLockUsersListOfHolders,
+     false, true},
+    {"ListOfHoldersReadLockedAtAHeldMappingForEveryUser", "mapping", "every", true, nullptr,
+     &ReadLockUsersListOfHolders},
     // The lock of the objects, which every user may open, held.
     {"LockOfTheObjectsHeld", "mapping", "own", false, nullptr,
      [](const std::string&, const TakenName&, std::string& outTold) {
@@ -1266,7 +1306,9 @@ TEST_P(NameTakenTest, IsToldAsAnotherUsersAndFreeOnceThatUsersProcessesEnd)
     ASSERT_TRUE(ReadyOrEnded(Signal("planted"), other.Get())) << "11: not planted";
     pid_t holder = 0;
     if (row.UserHoldsIt) {
-        holder = Start("UserHoldsTheName", cFirstOtherUser, {name, row.Kind, row.Access, Signal("held"), Signal("end")});
+        holder = Start("UserHoldsTheName", cFirstOtherUser,
+                       {row.UserHoldsAnotherName ? name + "Held" : name, row.Kind, row.Access, Signal("held"),
+                        Signal("end")});
         ASSERT_TRUE(ReadyOrEnded(Signal("held"), holder)) << "11: the user's object not made";
     }
     Touch(Signal("go on"));
@@ -1274,11 +1316,14 @@ TEST_P(NameTakenTest, IsToldAsAnotherUsersAndFreeOnceThatUsersProcessesEnd)
         << "12, 13: the other user did not act: " << GTestSupport::WaitChild(other.Get(), std::chrono::milliseconds(0));
     std::ifstream acted(Signal("acted"));
     const std::string told((std::istreambuf_iterator<char>(acted)), std::istreambuf_iterator<char>());
-    const std::string held = row.UserHoldsIt ? "held" : "free";
+    const std::string held = row.UserHoldsIt && !row.UserHoldsAnotherName ? "held" : "free";
     EXPECT_EQ(0, GTestSupport::RunChild("UserMeetsTheName", {first, fMachine->Root(), name, row.Kind, row.Access,
                                                              told.empty() ? "-" : told, held}))
         << "11: the object had, 12, 13: not told who holds " << told
         << ", 14: not had, 15: a second mutex, 17: another mapping";
+    if (row.UserHoldsAnotherName) {
+        EXPECT_FALSE(Exists(ObjectFile(name, cFirstOtherUser))) << "the refused object's file was left";
+    }
 
     other.End();
     EXPECT_EQ(0, GTestSupport::RunChild("UserMeetsTheName",
