@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegExp>
+#include <QTemporaryDir>
 
 #include "qtbridge/FileHandlerNative.h"
 #include "qtbridge/ILogInterface.h"
@@ -65,15 +65,18 @@ bool ZipArchiver::AddFileWithIerarchy(const QString& inFile, QString inName, int
 {
     inName.replace('\\', '/');
     const QStringList parts = inName.split('/', Qt::SkipEmptyParts);
+    // The folder entries carry the date and attributes of a folder made for
+    // them in the system's temporary folder: one made fresh for this call,
+    // never an item found there under the entry's name, which another user
+    // may have put there (a link to a file would have that file's content
+    // written under the folder's entry). Where none can be made, the folder
+    // of the file added stands in.
+    const QTemporaryDir standIn;
+    const QString folder = standIn.isValid() ? standIn.path() : QFileInfo(inFile).absolutePath();
     QString prefix;
-    QDir temp = QDir::temp();
     for (int i = 0; i + 1 < parts.size(); ++i) {
         prefix += parts.at(i) + '/';
-        // A folder of that name stands for the entry (its date and attributes).
-        const bool made = !temp.exists(parts.at(i)) && temp.mkdir(parts.at(i));
-        AddFile(temp.absoluteFilePath(parts.at(i)), prefix, inPermissions, inZip64, true);
-        if (made)
-            temp.rmdir(parts.at(i));
+        AddFile(folder, prefix, inPermissions, inZip64, true);
     }
     return AddFile(inFile, parts.join('/'), inPermissions, inZip64, true);
 }

@@ -79,6 +79,8 @@ ALLOWED = {
         "a fresh folder outside the layer's root, which is the test's root",
     ("tests/shim/win32/PrivateTestRootTest.cpp", TEMPORARY_FOLDER):
         "tells where a program run by root makes its root, which the row checks",
+    ("tests/qtbridge/zip/ZipArchiverTest.cpp", TEMPORARY_FOLDER):
+        "keeps the setting of the temporary folder to give it back after pointing it into the test's own folder",
     ("bench/prefs_bench.cpp", QT_DEFAULT): "a benchmark, run outside the suite, with no root of its own",
     ("bench/zip_bench.cpp", QT_DEFAULT): "a benchmark, run outside the suite, with no root of its own",
 }

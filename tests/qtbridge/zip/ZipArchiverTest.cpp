@@ -193,6 +193,41 @@ TEST_F(ZipArchiverTest, HierarchyWritesFolderEntriesWithUtf8Flag)
     EXPECT_EQ(entries[2].fContent, "deep");
 }
 
+// The folder entries stand for folders of the archive alone: an item another
+// user put in the temporary folder under an entry's name (a link to a file of
+// the caller's, a folder) gives them neither content nor its date, and the
+// temporary folder is left as it was found.
+TEST_F(ZipArchiverTest, HierarchyTakesNothingFoundInTheTemporaryFolder)
+{
+    const QString temporary = Path("tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary + "/b"));
+    WriteBytes(Path("secret.txt"), "secret");
+    ASSERT_TRUE(QFile::link(Path("secret.txt"), temporary + "/a"));
+    WriteBytes(Path("f.txt"), "deep");
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const QString archivePath = Path("planted.zip");
+    ZipArchiver archiver(archivePath);
+    const bool written = archiver.StartWriting(false, QString(), -1) &&
+                         archiver.AddFileWithIerarchy(Path("f.txt"), "a\\b\\f.txt", 0, false) &&
+                         archiver.FinishWriting();
+    if (savedTemporary.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemporary);
+    ASSERT_TRUE(written);
+
+    const std::vector<DumpedEntry> entries = DumpWithPython(archivePath, QString(), Folder());
+    ASSERT_EQ(entries.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(entries[i].fContent, "") << entries[i].fName.toStdString();
+        EXPECT_EQ(entries[i].fAttributes & 0x10u, 0x10u) << entries[i].fName.toStdString();
+    }
+    EXPECT_EQ(entries[2].fContent, "deep");
+    EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              (QStringList{"a", "b"}));
+}
+
 TEST_F(ZipArchiverTest, FailuresAreLoggedAndReportedByFalse)
 {
     ZipArchiver archiver(Path("twice.zip"));

@@ -161,8 +161,14 @@ TEST(Win32ShimShellFolders, FoldersWithoutAPathAndBadArgumentsAreRefused)
     const std::u16string burnParent = Profile() + u"\\AppData\\Local\\Microsoft\\Windows\\Burn";
     const std::u16string burn = burnParent + u"\\Burn";
     RemoveDirectoryW(burn.c_str());
-    // Its parent folders exist only once another test has asked for them.
-    for (size_t end = burnParent.find(u'\\', 3); end != std::u16string::npos; end = burnParent.find(u'\\', end + 1))
+    // Its parent folders exist only once another test has asked for them:
+    // the profile's through the layer (as it makes C:\Users, every user's),
+    // the rest below it here.
+    std::u16string local;
+    ASSERT_EQ(FolderPath(CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, local), S_OK);
+    ASSERT_EQ(burnParent.rfind(local + u"\\", 0), 0u);
+    for (size_t end = burnParent.find(u'\\', local.size() + 1); end != std::u16string::npos;
+         end = burnParent.find(u'\\', end + 1))
         CreateDirectoryW(burnParent.substr(0, end).c_str(), nullptr);
     CreateDirectoryW(burnParent.c_str(), nullptr);
     File blocker(burn, GENERIC_WRITE, 0, CREATE_ALWAYS);
