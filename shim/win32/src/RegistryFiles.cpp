@@ -259,10 +259,12 @@ DWORD LocateMachine(HiveState& ioHive)
         return ERROR_UNTRUSTED_MOUNT_POINT;
     const uid_t self = geteuid();
     ScopedDescriptor folder(openat(rootFolder.Get(), cMachineFolder, cFolderFlags));
+    bool made = false;
     if (!folder && errno == ENOENT && self == rootStatus.st_uid) {
         // The machine's keys of a root that no administrator prepared are its
         // owner's to keep.
-        if (mkdirat(rootFolder.Get(), cMachineFolder, 0700) != 0 && errno != EEXIST)
+        made = mkdirat(rootFolder.Get(), cMachineFolder, 0700) == 0;
+        if (!made && errno != EEXIST)
             return ERROR_REGISTRY_IO_FAILED;
         folder.Reset(openat(rootFolder.Get(), cMachineFolder, cFolderFlags));
     }
@@ -284,9 +286,14 @@ DWORD LocateMachine(HiveState& ioHive)
     struct stat& status = ioHive.FolderStatus;
     if (fstat(folder.Get(), &status) != 0)
         return ERROR_REGISTRY_IO_FAILED;
-    if (status.st_uid == self && (status.st_mode & 07777) != cMachineFolderMode &&
-        fchmod(folder.Get(), cMachineFolderMode) == 0)
-        status.st_mode = (status.st_mode & ~07777) | cMachineFolderMode;
+    // Made here, the folder gets the modes that let every user of the root
+    // read the machine's keys. Found, it is opened to nobody: its owner may
+    // keep it to herself (another user is then told it cannot be read);
+    // only the writes of other users that an earlier layer let in under the
+    // umask are taken away.
+    const mode_t wanted = made ? cMachineFolderMode : (status.st_mode & 07777 & ~mode_t(022));
+    if (status.st_uid == self && (status.st_mode & 07777) != wanted && fchmod(folder.Get(), wanted) == 0)
+        status.st_mode = (status.st_mode & ~07777) | wanted;
     if (!SharedFolders::TrustedByEveryUser(status.st_uid, rootStatus.st_uid)) {
         PassOver(ioHive, "it belongs to " + SharedFolders::UserText(status.st_uid) +
                              ", neither root nor the owner of the layer's root");

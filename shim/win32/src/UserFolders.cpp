@@ -353,16 +353,20 @@ Found& TheFound()
     return sFound;
 }
 
-// Opens inLeaf of the store as the caller's folder: true when it is one (its
-// modes mended when the caller's process that made it ended before it could
-// set them).
+// Opens inLeaf of the store as the caller's folder: true when it is one.
+// It is opened to nobody here: a folder the caller keeps to itself (as its
+// process that made it left it when it ended before it could set them)
+// keeps other users from its objects, which they are told; a folder that an
+// earlier layer made under the umask loses what it let other users do
+// beyond entering it (cFolderMode).
 bool OpenAsOwn(int inStore, const std::string& inLeaf, ScopedDescriptor& outFolder)
 {
     ScopedDescriptor folder(openat(inStore, inLeaf.c_str(), O_RDONLY | cFolderFlags));
     struct stat status {};
     if (!folder || fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid())
         return false;
-    if ((status.st_mode & 07777) != cFolderMode && fchmod(folder.Get(), cFolderMode) != 0)
+    const mode_t kept = status.st_mode & 07777 & (~mode_t(077) | cFolderMode);
+    if (kept != (status.st_mode & 07777) && fchmod(folder.Get(), kept) != 0)
         return false;
     outFolder = std::move(folder);
     return true;
@@ -395,6 +399,11 @@ bool MakeOwn(int inStore, int inLock, const std::string& inLeaf)
     if (KeepsCount(lock) && ftruncate(inLock, static_cast<off_t>(made.Count + 1)) != 0)
         return false;
     if (mkdirat(inStore, inLeaf.c_str(), 0700) != 0)
+        return false;
+    // Every user may enter it, to meet the caller's objects for everyone,
+    // and list nothing in it; made under the umask, it gets those modes here.
+    const ScopedDescriptor folder(openat(inStore, inLeaf.c_str(), O_RDONLY | cFolderFlags));
+    if (!folder || fchmod(folder.Get(), cFolderMode) != 0)
         return false;
     std::lock_guard<std::mutex> guard(ListingLock());
     Listing& listing = TheListing();

@@ -325,6 +325,24 @@ TEST_P(HalfMadeTest, TheMakersNextProcessGoesOnFromWhatIsLeft)
 INSTANTIATE_TEST_SUITE_P(Users, HalfMadeTest, testing::ValuesIn(cHalfMade),
                          [](const testing::TestParamInfo<HalfMade>& inInfo) { return inInfo.param.Name; });
 
+// A user's folder of the object store that she keeps to herself (as she
+// set it, or as her process killed before it opened it left it) keeps its
+// modes: her next process makes its objects there, and opens it to nobody.
+TEST_F(UsersTest, AUsersFolderSheKeepsToHerselfKeepsItsModes)
+{
+    const std::string name = UniqueName("Global\\KeptFolder");
+    const std::string user = std::to_string(cFirstOtherUser);
+    ASSERT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {user, fMachine->Root(), name + "1", "every"}));
+    const std::string file = ObjectFile(name + "1", cFirstOtherUser);
+    const std::string folder = file.substr(0, file.rfind('/'));
+    ASSERT_EQ(0, chmod(folder.c_str(), 0700));
+    EXPECT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {user, fMachine->Root(), name + "2", "every"}))
+        << "3: access denied, 4: another failure";
+    struct stat status {};
+    ASSERT_EQ(0, stat(folder.c_str(), &status));
+    EXPECT_EQ(0700u, status.st_mode & 07777) << "the folder was opened to other users";
+}
+
 // ---- What another user can do to a user's objects ---------------------------------
 
 // The bytes of a file, read as the test (root) reads any file.

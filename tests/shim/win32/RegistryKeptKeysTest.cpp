@@ -599,6 +599,22 @@ TEST_F(OwnRootTest, TheMachinesFileInARootOnlyItsOwnerEntersIsTheOwners)
     EXPECT_NE(0, lstat((fRoot->MachineHive() + ".untrusted-writable-by-others").c_str(), &status));
 }
 
+// The folder of the machine's keys that the root's owner keeps to herself
+// keeps its modes: her keys are written and read there, and the folder is
+// opened to no other user.
+TEST_F(OwnRootTest, TheMachinesFolderItsOwnerKeepsToHerselfKeepsItsModes)
+{
+    const std::string root = fRoot->Root();
+    ASSERT_EQ(0, chmod(fRoot->Registry().c_str(), 0700));
+    const std::string told = fRoot->Told("owner");
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {"HKLM\\SOFTWARE\\T\\Kept=1"}));
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {"HKLM\\SOFTWARE\\T\\Kept?1"}));
+    EXPECT_EQ("", TextOf(told));
+    struct stat status {};
+    ASSERT_EQ(0, stat(fRoot->Registry().c_str(), &status));
+    EXPECT_EQ(0700u, status.st_mode & 07777) << "the folder was opened to other users";
+}
+
 // ---- An earlier layer's root -----------------------------------------------
 
 // The machine's file as an earlier layer wrote it, every key in
