@@ -236,8 +236,9 @@ HANDLE OpenHandle(const std::u16string& inName, Kind inKind, const HandleMaker& 
 // others out, whatever the umask: they are world-writable with the sticky
 // bit, as /dev/shm (no user removes or replaces another's file); a root
 // made here is the caller's alone (SharedFolders::cPrivateRootMode) until
-// the layer's tool shares it. One of the caller's found with other
-// modes (its maker was killed before it could set them) gets them. Each is
+// the layer's tool shares it. One found with other modes (as its maker,
+// killed before it could set them, left it) keeps them
+// (SharedFolders::OpenShared). Each is
 // used only when it is trusted as a shared folder (SharedFolders.h): one
 // that is not is refused with ERROR_UNTRUSTED_MOUNT_POINT. Nothing is
 // allocated. A Windows error.

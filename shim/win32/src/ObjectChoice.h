@@ -4,9 +4,9 @@
 // dead one after the name was made anew (a lock another user took on the
 // file that a crashed program left), or where another user put a file of
 // her own under the name and holds it. The object that programs meet under
-// the name is then the one made first among those that programs hold: the
-// file another user puts there is made after it, and a dead file she locks
-// again after the name was made anew bears no holder's mark. So the choice
+// the name is then the one made first among those that programs hold: a
+// file another user writes there is made after it, and a dead file of
+// another user's that she locks again bears no holder's mark. So the choice
 // rests on what the kernel keeps and no user sets, and on marks only a
 // holder makes, never on a header, stamp or name another user writes:
 //   1. a file the caller's own programs hold (their marks in the caller's
@@ -18,7 +18,13 @@
 // and among the files of the first of these that has any, the one whose
 // inode the kernel made first (its birth time). Where the file system keeps
 // no birth time, the caller's own file goes first, then the others in the
-// order of their users' folders.
+// order of their users' folders. What this cannot tell apart: a file of a
+// user's own made before the name's object (kept from an earlier life of
+// the name, or an object of hers renamed onto its name), which she holds
+// and marks in her own list, is older than the object, and programs of a
+// user who holds neither take it; her programs' marks are as good as the
+// object's holders', and the kernel keeps no time at which a hold began.
+// The caller's own holders keep the object they hold.
 #pragma once
 
 #include <sys/types.h>

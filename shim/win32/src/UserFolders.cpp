@@ -302,7 +302,14 @@ bool Unchanged(const struct stat& inBefore, const struct stat& inNow)
 // users' folders (HoldsOnlyUserFolders). Under the listing's lock.
 bool Fresh(const Listing& inListing, const struct stat& inStatus, const FoldersMade& inMade)
 {
-    if (!inListing.Made || !SameFolder(inListing.Status, inStatus) || !inMade.Usable || !(inListing.Mark == inMade))
+    if (!inListing.Made || !SameFolder(inListing.Status, inStatus))
+        return false;
+    // Listed once the store had settled, and unchanged since: a folder made
+    // since would have given the store later times, whatever the count
+    // (which another user may keep changing) says.
+    if (inListing.Kept && Unchanged(inListing.Status, inStatus))
+        return true;
+    if (!inMade.Usable || !(inListing.Mark == inMade))
         return false;
     if (Unchanged(inListing.Status, inStatus))
         return inListing.Kept || inListing.Cost > cCheapListing || !Settled(inStatus);
@@ -392,11 +399,11 @@ bool KeepsCount(const struct stat& inStatus)
 // errno set when it is not made (EEXIST: the name was taken meanwhile).
 bool MakeOwn(int inStore, int inLock, const std::string& inLeaf)
 {
-    struct stat lock {}, before {}, after {};
-    if (fstat(inLock, &lock) != 0 || fstat(inStore, &before) != 0)
+    struct stat before {}, after {};
+    if (fstat(inStore, &before) != 0)
         return false;
     const FoldersMade made = ReadFoldersMade(inLock);
-    if (KeepsCount(lock) && ftruncate(inLock, static_cast<off_t>(made.Count + 1)) != 0)
+    if (made.Usable && ftruncate(inLock, static_cast<off_t>(made.Count + 1)) != 0)
         return false;
     if (mkdirat(inStore, inLeaf.c_str(), 0700) != 0)
         return false;
