@@ -379,23 +379,26 @@ DWORD FindVolume(const SplitPath& inPath, std::string& outFolder, std::u16string
             // A drive in the user's default root is only where that root is
             // the user's own (another user may have made it first), and is
             // reached through the root's folder held.
-            DWORD refused = SharedFolders::ReachRoot(outFolder);
+            bool rootMissing = false;
+            DWORD refused = SharedFolders::ReachRoot(outFolder, false, &rootMissing);
             if (refused != ERROR_SUCCESS)
                 return refused;
+            // A drive in a default root that could not be opened is missing:
+            // it is not looked up by its name.
             struct stat folderStat;
-            if (stat(outFolder.c_str(), &folderStat) != 0 && errno == ENOENT && drive.Letter == 'C' &&
-                LiesBelowRoot(drive.LinuxFolder)) {
+            const bool missing = rootMissing || (stat(outFolder.c_str(), &folderStat) != 0 && errno == ENOENT);
+            if (missing && drive.Letter == 'C' && LiesBelowRoot(drive.LinuxFolder)) {
                 // C:\ is always there on Windows: a fresh machine's is made
                 // at its first call, as the other first calls make it.
                 refused = MakeSystemDrive();
                 if (refused != ERROR_SUCCESS)
                     return refused;
                 outFolder = TrimmedFolder(drive.LinuxFolder);
-                refused = SharedFolders::ReachRoot(outFolder);
+                refused = SharedFolders::ReachRoot(outFolder, false, &rootMissing);
                 if (refused != ERROR_SUCCESS)
                     return refused;
             }
-            if (stat(outFolder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
+            if (rootMissing || stat(outFolder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
                 return ERROR_PATH_NOT_FOUND;
             return ERROR_SUCCESS;
         }

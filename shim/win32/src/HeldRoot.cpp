@@ -22,6 +22,11 @@ namespace HeldRootLocal {
 struct Held {
     std::mutex Lock;
     int Folder = -1;
+    // The folder's identity when it was kept.
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    // Whether it is given no more (Open).
+    bool Gone = false;
     bool GroupMayBeHers = false;
     char Root[PATH_MAX] = {};
     char Name[cNameSize] = {};
@@ -36,7 +41,7 @@ Held& TheHeld()
 
 bool IsFor(const Held& inHeld, const char* inRoot)
 {
-    return inHeld.Folder >= 0 && std::strcmp(inHeld.Root, inRoot) == 0;
+    return inHeld.Folder >= 0 && !inHeld.Gone && std::strcmp(inHeld.Root, inRoot) == 0;
 }
 
 // The length of the held folder's name at the beginning of the text: in a
@@ -79,6 +84,9 @@ void Keep(const char* inRoot, int inFolder, bool inGroupMayBeHers)
     Held& held = TheHeld();
     std::lock_guard<std::mutex> guard(held.Lock);
     held.Folder = folder;
+    held.Device = opened.st_dev;
+    held.Inode = opened.st_ino;
+    held.Gone = false;
     held.GroupMayBeHers = inGroupMayBeHers;
     std::memcpy(held.Root, inRoot, length + 1);
     std::memcpy(held.Name, name, sizeof held.Name);
@@ -91,6 +99,16 @@ int Open(const char* inRoot, struct stat& outStatus, bool& outGroupMayBeHers)
     std::lock_guard<std::mutex> guard(held.Lock);
     if (!IsFor(held, inRoot))
         return -1;
+    // A folder removed since (its user cleared her root while the program
+    // ran), or a descriptor that is no longer the folder kept, is given no
+    // more: the root is judged, and made where it is to be, afresh. The
+    // descriptor stays open, as paths made through it may still be in use.
+    struct stat status {};
+    if (fstat(held.Folder, &status) != 0 || status.st_nlink == 0 || status.st_dev != held.Device ||
+        status.st_ino != held.Inode) {
+        held.Gone = true;
+        return -1;
+    }
     const int folder = openat(held.Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0 && fstat(folder, &outStatus) != 0) {
         close(folder);
@@ -137,6 +155,15 @@ std::string Shown(const std::string& inText)
         }
     }
     return text;
+}
+
+std::string ShownPath(const std::string& inPath)
+{
+    using namespace HeldRootLocal;
+    Held& held = TheHeld();
+    std::lock_guard<std::mutex> guard(held.Lock);
+    const size_t length = NameLengthIn(held, inPath.c_str(), true);
+    return length == 0 ? inPath : held.Root + inPath.substr(length);
 }
 
 std::string KernelPath(const std::string& inPath)

@@ -30,7 +30,8 @@ void Keep(const char* inRoot, int inFolder, bool inGroupMayBeHers);
 
 // The folder held for the root spelled inRoot: a new descriptor of it (for
 // reading its entries), its status, and whether its group counts as its
-// user's; -1 where none is held. Allocates nothing.
+// user's; -1 where none is held, or where the folder held was removed since
+// (it is then held no more: the root is judged afresh). Allocates nothing.
 int Open(const char* inRoot, struct stat& outStatus, bool& outGroupMayBeHers);
 
 // The held folder's name for the root spelled inRoot, in outName; false
@@ -45,6 +46,10 @@ size_t NameLength(const char* inPath);
 // The text with the held folder's name given back as the settings spell the
 // root, wherever it occurs.
 std::string Shown(const std::string& inText);
+
+// The path with the held folder's name at its beginning given back as the
+// settings spell the root.
+std::string ShownPath(const std::string& inPath);
 
 // The path with the held folder's name at its beginning replaced by where
 // the kernel has that folder now, for a program started there, which is

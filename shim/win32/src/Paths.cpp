@@ -77,7 +77,7 @@ bool ToLinuxPath(const std::u16string& inWindowsPath, std::string& outLinuxPath)
 std::u16string ToWindowsPath(const std::string& inPath)
 {
     // A path through the user's default root held, as the settings spell it.
-    const std::string linuxPath = HeldRoot::Shown(inPath);
+    const std::string linuxPath = HeldRoot::ShownPath(inPath);
     const Drive* best = nullptr;
     size_t bestLength = 0;
     for (const Drive& drive : GetSettings().Drives) {

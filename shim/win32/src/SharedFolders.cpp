@@ -315,8 +315,8 @@ struct Place {
 
 // The room the judgement of the user's default root works in: fixed
 // storage, used under the lock of OpenHeldRoot (one judgement at a time),
-// so that the first call may come from a thread with a small stack. The
-// ends of the ways walked (the place's, her link's) and what a refusal of
+// so that its records (about 70 KB of paths) take no room on the caller's
+// stack beside the walk's own few paths. The ends of the ways walked (the place's, her link's) and what a refusal of
 // each would tell.
 struct Workspace {
     char Root[PATH_MAX];
@@ -559,7 +559,6 @@ int OpenHeldRoot(bool inMake, struct stat& outStatus, DWORD& outError)
     static std::mutex sLock;
     std::lock_guard<std::mutex> guard(sLock);
     Workspace& work = TheWorkspace();
-    work.Clear();
     char* const root = work.Root;
     if (!SpelledRoot(root)) {
         outError = ERROR_FILENAME_EXCED_RANGE;
@@ -569,6 +568,7 @@ int OpenHeldRoot(bool inMake, struct stat& outStatus, DWORD& outError)
     int folder = HeldRoot::Open(root, outStatus, groupMayBeHers);
     if (folder >= 0) {
         RootDetails& details = work.PlaceDetails;
+        Clean(details);
         details.Found = WritersOf(outStatus, groupMayBeHers);
         if (outStatus.st_uid == geteuid() && !details.Found)
             return folder;
@@ -578,6 +578,7 @@ int OpenHeldRoot(bool inMake, struct stat& outStatus, DWORD& outError)
                           outStatus.st_uid, &details);
         return -1;
     }
+    work.Clear();
     folder = OpenDefaultRoot(work, root, inMake, outStatus, outError, groupMayBeHers);
     if (folder >= 0)
         HeldRoot::Keep(root, folder, groupMayBeHers);
@@ -724,17 +725,24 @@ bool IsDefaultRoot(const char* inPath)
     return length != 0 && inPath[length + std::strspn(inPath + length, "/")] == '\0';
 }
 
-DWORD ReachRoot(std::string& ioPath, bool inMake)
+DWORD ReachRoot(std::string& ioPath, bool inMake, bool* outMissing)
 {
     using namespace SharedFoldersLocal;
+    if (outMissing)
+        *outMissing = false;
     const size_t length = DefaultRootLength(ioPath.c_str());
     if (length == 0)
         return ERROR_SUCCESS;
     struct stat status {};
     DWORD error = ERROR_SUCCESS;
     const int root = OpenHeldRoot(inMake, status, error);
-    if (root < 0)
-        return error == ERROR_UNTRUSTED_MOUNT_POINT ? error : ERROR_SUCCESS;
+    if (root < 0) {
+        if (error == ERROR_UNTRUSTED_MOUNT_POINT)
+            return error;
+        if (outMissing)
+            *outMissing = true;
+        return ERROR_SUCCESS;
+    }
     close(root);
     char spelled[PATH_MAX];
     char name[HeldRoot::cNameSize];

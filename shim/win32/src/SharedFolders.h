@@ -105,7 +105,11 @@ bool IsDefaultRoot(const char* inPath);
 // given back as the layer reaches it from then on: through the folder held
 // (HeldRoot.h), which no change of the way sends elsewhere. With inMake, a
 // missing root is made as OpenTop makes it. Any other path is left as it is.
-DWORD ReachRoot(std::string& ioPath, bool inMake = false);
+// outMissing (where given) tells a path at or below a default root that
+// could not be opened (missing, and not made): such a path is never to be
+// looked up by its name, as another user may put something in its place
+// meanwhile.
+DWORD ReachRoot(std::string& ioPath, bool inMake = false, bool* outMissing = nullptr);
 
 // ReachRoot for a path in a buffer of inSize bytes, which the root's folder
 // held is written into in place of the root, where one is held; false where

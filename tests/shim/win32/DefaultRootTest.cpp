@@ -239,8 +239,7 @@ TEST_F(Win32ShimDefaultRoot, EveryFirstCallMakesTheRootTheUsersAlone)
     const std::string report = fHome + "/told.txt";
     for (const FirstCall& call : cFirstCalls) {
         SCOPED_TRACE(call.Name);
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
+        GTestSupport::RemoveTree(root);
         EXPECT_EQ(0, GTestSupport::RunChild("ReportDefaultRoot", {fHome, report, call.Name}))
             << FileTestSupport::ReadLinuxFile(report);
         EXPECT_EQ(0700u, ModeOf(root));
@@ -306,6 +305,25 @@ TEST_F(Win32ShimDefaultRoot, AProgramKeepsItsRootWhenTheWayToItChanges)
     ASSERT_EQ(0, GTestSupport::WaitChild(child));
     EXPECT_NE(0u, ModeOf(moved + "/win32shim/drive_c/next.txt"));
     EXPECT_EQ(0u, ModeOf(mine + "/win32shim/drive_c/next.txt")) << "her file went into another user's folder";
+}
+
+// A program whose root its user removed while it ran makes it again at its
+// next file on C:, as its first call did, instead of writing into the
+// removed folder it held.
+TEST_F(Win32ShimDefaultRoot, AProgramMakesItsRootAgainOnceItsUserRemovedIt)
+{
+    const std::string root = fHome + "/.win32shim";
+    const std::string ready = fHome + "/ready", go = fHome + "/go";
+    const pid_t child = GTestSupport::StartChild("TwoFilesOnC", {fHome, "first.txt", ready, go, "next.txt"});
+    const GTestSupport::ChildScope scope({child});
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return access(ready.c_str(), F_OK) == 0; }, child))
+        << "the first file was not made: " << GTestSupport::WaitChild(child);
+    GTestSupport::RemoveTree(root);
+    ASSERT_EQ(0u, ModeOf(root));
+    std::ofstream(go) << "go";
+    EXPECT_EQ(0, GTestSupport::WaitChild(child)) << "13: the next file was not made";
+    EXPECT_EQ(0700u, ModeOf(root));
+    EXPECT_NE(0u, ModeOf(root + "/drive_c/next.txt"));
 }
 
 // A folder below the user's default root that every user may write in (as
