@@ -11,7 +11,31 @@
 # program's.
 #
 #   RunInOwnFolders.sh <program> [<argument>...]
-folder=$(mktemp -d "${TMPDIR:-/tmp}/win32shim-entry-XXXXXX") || exit 70
+#
+# The temporary folder is taken only where no other user can change what it
+# holds (the caller's or root's, and others may not write in it, or only
+# with the sticky bit): else /tmp. A folder's name holds the process id of
+# the script that made it, so that what an entry killed outright (CTest's
+# time-out) left is removed by the next entry of the same user.
+base=${TMPDIR:-/tmp}
+owner_and_mode=$(stat -L -c '%u %a' "$base" 2>/dev/null) || base=/tmp
+if [ "$base" != /tmp ]; then
+    owner=${owner_and_mode% *}
+    mode=${owner_and_mode#* }
+    others=$(( 0$mode & 022 ))
+    sticky=$(( 0$mode & 01000 ))
+    if { [ "$owner" != "$(id -u)" ] && [ "$owner" != 0 ]; } || { [ "$others" != 0 ] && [ "$sticky" = 0 ]; }; then
+        base=/tmp
+    fi
+fi
+for left in "$base"/win32shim-entry-*; do
+    [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] || continue
+    pid=${left##*/win32shim-entry-}
+    pid=${pid%%-*}
+    case $pid in '' | *[!0-9]*) continue ;; esac
+    kill -0 "$pid" 2>/dev/null || [ -d "/proc/$pid" ] || rm -rf "$left"
+done
+folder=$(mktemp -d "$base/win32shim-entry-$$-XXXXXX") || exit 70
 trap 'rm -rf "$folder"' EXIT
 # Ctrl-C or CTest's end of the entry ends the program, then this script,
 # which removes the folder on its way out.

@@ -68,6 +68,8 @@ ALLOWED = {
         "its children lay a folder of the test's own over /tmp in a mount namespace of their own",
     ("tests/io/GDictTextTest.cpp", "/tmp"): "a path as a text the dictionary format keeps, never opened",
     ("tests/support/TestRoot.cpp", "/tmp"): "the folder below which mkdtemp makes the root",
+    ("tests/support/RunInOwnFolders.sh", "/tmp"):
+        "the folder below which mktemp makes the entry's folder where TMPDIR is not to be trusted",
     ("tests/support/TestRoot.cpp", TEMPORARY_FOLDER): "the folder below which mkdtemp makes the root",
     ("tests/support/TestRoot.h", TEMPORARY_FOLDER): "the folder below which mkdtemp makes the root",
     ("tests/support/TestRoot.cpp", "/dev/shm"):
