@@ -19,11 +19,8 @@ namespace {
 class RootClosedBetweenTests : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo& inTest) override
     {
-        const std::string& root = PrivateRootFolder();
-        struct stat status {};
-        if (stat(root.c_str(), &status) != 0 || (status.st_mode & 07777) == 0700)
+        if (!CloseRootToEveryUser())
             return;
-        chmod(root.c_str(), 0700);
         ADD_FAILURE() << inTest.test_suite_name() << "." << inTest.name()
                       << " left the program's root open to other users";
     }

@@ -212,6 +212,17 @@ RootOpenToEveryUser::~RootOpenToEveryUser()
         chmod(PrivateRootFolder().c_str(), 0700);
 }
 
+bool CloseRootToEveryUser()
+{
+    const std::string& root = PrivateRootFolder();
+    struct stat status {};
+    const bool open = sOpenScopes != 0 || (stat(root.c_str(), &status) == 0 && (status.st_mode & 07777) != 0700);
+    sOpenScopes = 0;
+    if (open)
+        chmod(root.c_str(), 0700);
+    return open;
+}
+
 FolderForEveryUser::FolderForEveryUser(const std::string& inStem) : fPath(FreshFolderInRoot(inStem))
 {
     if (chmod(fPath.c_str(), 0755) != 0) {

@@ -65,6 +65,11 @@ public:
     RootOpenToEveryUser& operator=(const RootOpenToEveryUser&) = delete;
 };
 
+// Closes the program's root to other users again, whatever scopes a test
+// left alive, so that the next test's scopes open it anew: true where it
+// was open.
+bool CloseRootToEveryUser();
+
 // A folder made fresh in the program's root for what other users must reach
 // (a machine they share, a file of another user's), mode 0755, the root open
 // to every user while it lives (RootOpenToEveryUser): a program run by root

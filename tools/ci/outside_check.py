@@ -7,10 +7,13 @@ Usage:
       in (/tmp, /dev/shm) and in the account's home HOME, with its settings,
       caches and data (~/.config, ~/.cache, ~/.local/share): each entry's kind,
       owner and mode, a file's size and time, a link's target.
-  outside_check.py compare BEFORE AFTER [--ignore PATH]...
+  outside_check.py compare BEFORE AFTER [--owner UID] [--ignore PATH]...
       Names each entry that is new, changed or gone in AFTER against BEFORE,
       except below an ignored path (CI's own folder, the build's compiler
-      cache); exit status 1 when there is one, 0 otherwise.
+      cache); with --owner, in the folders every user writes in only the
+      entries of that user (the run's account): what other processes of the
+      machine do there is theirs. Exit status 1 when there is one, 0
+      otherwise.
 
 A test run keeps everything it makes in private roots of its own, made fresh
 and removed at its end (tests/support/TestRoot.h, RunInOwnFolders.sh): CI
@@ -84,14 +87,31 @@ def ignored_at(path, ignored):
                for base in ignored)
 
 
-def compare(before_file, after_file, ignored):
+SHARED = ("/tmp/", "/dev/shm/")
+
+
+def owner_of(description):
+    """The owner's number in an entry's description (describe)."""
+    after = description.split("owner ", 1)
+    return int(after[1].split(",", 1)[0]) if len(after) == 2 else None
+
+
+def someone_elses(path, before, after, owner):
+    """Whether the entry lies in a folder every user writes in and is, before
+    and after, another user's than the run's account."""
+    if owner is None or not path.startswith(SHARED):
+        return False
+    return all(owner_of(side[path]) != owner for side in (before, after) if path in side)
+
+
+def compare(before_file, after_file, ignored, owner=None):
     with open(before_file, encoding="utf-8") as file:
         before = json.load(file)
     with open(after_file, encoding="utf-8") as file:
         after = json.load(file)
     found = []
     for path in sorted(set(before) | set(after)):
-        if ignored_at(path, ignored):
+        if ignored_at(path, ignored) or someone_elses(path, before, after, owner):
             continue
         if path not in before:
             found.append("new: %s (%s)" % (path, after[path]))
@@ -113,13 +133,17 @@ def main(arguments):
         return 0
     if len(arguments) >= 3 and arguments[0] == "compare":
         ignored = []
+        owner = None
         rest = arguments[3:]
-        while len(rest) >= 2 and rest[0] == "--ignore":
-            ignored.append(os.path.realpath(rest[1]) if os.path.exists(rest[1]) else rest[1])
-            ignored.append(rest[1])
+        while len(rest) >= 2 and rest[0] in ("--ignore", "--owner"):
+            if rest[0] == "--owner":
+                owner = int(rest[1])
+            else:
+                ignored.append(os.path.realpath(rest[1]) if os.path.exists(rest[1]) else rest[1])
+                ignored.append(rest[1])
             rest = rest[2:]
         if not rest:
-            return compare(arguments[1], arguments[2], ignored)
+            return compare(arguments[1], arguments[2], ignored, owner)
     sys.stderr.write(__doc__)
     return 2
 
