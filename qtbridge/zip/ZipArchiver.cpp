@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include <QFileInfo>
 #include <QRegExp>
 #include <QTemporaryDir>
@@ -70,9 +72,11 @@ bool ZipArchiver::AddFileWithIerarchy(const QString& inFile, QString inName, int
     // never an item found there under the entry's name, which another user
     // may have put there (a link to a file would have that file's content
     // written under the folder's entry). Where none can be made, the folder
-    // of the file added stands in.
-    const QTemporaryDir standIn;
-    const QString folder = standIn.isValid() ? standIn.path() : QFileInfo(inFile).absolutePath();
+    // of the file added stands in. A name without folders needs none.
+    std::optional<QTemporaryDir> standIn;
+    if (parts.size() > 1)
+        standIn.emplace();
+    const QString folder = standIn && standIn->isValid() ? standIn->path() : QFileInfo(inFile).absolutePath();
     QString prefix;
     for (int i = 0; i + 1 < parts.size(); ++i) {
         prefix += parts.at(i) + '/';
