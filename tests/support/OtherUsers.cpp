@@ -76,8 +76,27 @@ int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErro
         const int errors = inErrors.empty() ? -1 : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (errors >= 0)
             dup2(errors, 2);
-        if (inUser == 0 || BecomeUser(inUser, 077))
+        const std::string account = std::to_string(cServiceAccount);
+        if (inUser == 0)
+            execl(program.c_str(), program.c_str(), "--account", account.c_str(), inRoot.c_str(),
+                  static_cast<char*>(nullptr));
+        else if (BecomeUser(inUser, 077))
             execl(program.c_str(), program.c_str(), inRoot.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return WaitChild(child);
+}
+
+int StopRootService(const std::string& inRoot)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        dup2(quiet, 1);
+        execl(G_SHARE_ROOT_PATH, G_SHARE_ROOT_PATH, "--stop", inRoot.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return WaitChild(child);
@@ -104,7 +123,7 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers) : fPlace("users"
 {
     // Sticky, as /tmp: no user removes another's entries.
     bool made = true;
-    for (const std::string& shared : {Root(), Root() + "/drive_c"})
+    for (const std::string& shared : {Root(), Root() + "/drive_c", Signals()})
         made = made && mkdir(shared.c_str(), 0700) == 0 && chmod(shared.c_str(), 01777) == 0;
     made = made && ShareRoot(Root()) == 0;
     for (uid_t user : inUsers) {
@@ -112,7 +131,7 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers) : fPlace("users"
         made = made && mkdir(home.c_str(), 0700) == 0 && chown(home.c_str(), user, user) == 0;
     }
     if (!made) {
-        RemoveRootObjects(Root());
+        StopRootService(Root());
         fFolder.clear();
     }
 }
@@ -137,7 +156,7 @@ SharedMachine::~SharedMachine()
 {
     // The folder then goes with what the users wrote (FolderForEveryUser).
     if (!fFolder.empty())
-        RemoveRootObjects(Root());
+        StopRootService(Root());
 }
 
 }  // namespace GTestSupport

@@ -17,6 +17,10 @@ namespace GTestSupport {
 constexpr uid_t cFirstOtherUser = 65533;
 constexpr uid_t cSecondOtherUser = 65534;  // nobody
 constexpr uid_t cThirdOtherUser = 65532;
+// The account the object service of a shared root of root's runs as: one
+// that owns nothing else (the layer's tool gives it the root's kernel
+// folder).
+constexpr uid_t cServiceAccount = 65531;
 
 // Why children cannot run as other users here; empty when they can.
 std::string WhyNoOtherUsers();
@@ -70,21 +74,27 @@ private:
 };
 
 // Runs the layer's tool that makes the shared folders of a root for its
-// users (win32shim-share-root), as the user given (by default root, the
-// test), as the administrator of a machine that several users share does:
+// users (win32shim-share-root) and starts its object service (as
+// cServiceAccount where root runs it, else as the user), as the user given
+// (by default root, the test), as the administrator of a machine that
+// several users share does:
 // the tool's exit code (0 once done; what stopped it goes to standard
 // error, or to the file inErrors when one is named). A user other than root
 // runs a copy of it beside the root (in a folder every user of the root
 // reaches).
 int ShareRoot(const std::string& inRoot, uid_t inUser = 0, const std::string& inErrors = std::string());
 
+// Ends the object service of the root with the layer's tool (run by root):
+// its exit code.
+int StopRootService(const std::string& inRoot);
+
 // A machine that users share: a folder in the program's root that every user
 // reaches while it lives (FolderForEveryUser, TestRoot.h), holding a layer
 // root in which every user may make the layer's state, with drive C: in
 // which every user may make folders (as on Windows), its shared folders made
-// by the administrator (ShareRoot), and a folder of each user's own. The
-// folder, and the kernel objects of its root that are left, go at the end of
-// its life.
+// by the administrator (ShareRoot), whose object service runs while it
+// lives, and a folder of each user's own. The folder goes at the end of its
+// life, and the service with it.
 class SharedMachine {
 public:
     explicit SharedMachine(const std::vector<uid_t>& inUsers);
@@ -95,6 +105,9 @@ public:
     // Empty when the machine could not be made.
     const std::string& Folder() const { return fFolder; }
     std::string Root() const { return fFolder + "/root"; }
+    // A folder in which every user makes files (sticky, as /tmp): the
+    // signals of the tests' children.
+    std::string Signals() const { return fFolder + "/signals"; }
     // The user's own folder (mode 0700).
     std::string HomeOf(uid_t inUser) const { return fFolder + "/user" + std::to_string(inUser); }
     // A copy of the program (a Linux path) that every user of the machine

@@ -281,7 +281,6 @@ private:
     {
         if (fFolder.empty())
             return;
-        GTestSupport::RemoveRootObjects(Root());
         fFolder.clear();  // the folder goes with fPlace
     }
 

@@ -207,14 +207,13 @@ G_TEST_CHILD(PPOtherUserProbe)
     }
     const int32_t peer = std::stoi(inArguments.at(0));
     const int32_t number = std::stoi(inArguments.at(1));
-    const int32_t session = std::stoi(inArguments.at(3));
+    const int32_t session = std::stoi(inArguments.at(2));
     try {
         GPPIPCMessageQueue queue(session, peer, number);
         return 12;
     } catch (const GException&) {
     }
-    std::ifstream file(inArguments.at(2), std::ios::binary);
-    return file.is_open() ? 13 : 0;
+    return 0;
 }
 
 TEST_F(StandInAccessTest, AnotherUserCanNeitherOpenTheLinkNorReadAJobWhileTheUsersOwnPeerTakesIt)
@@ -242,24 +241,22 @@ TEST_F(StandInAccessTest, AnotherUserCanNeitherOpenTheLinkNorReadAJobWhileTheUse
     bool controlCreated = false;
     GSharedMemory control(GPPIPCMessageQueue::GetMemoryPath(CurrentSession()), GBuffer(cControlID), 4, controlCreated);
 
-    // The queue and the session's table are the user's own: owner-only
-    // files. Their mutexes, named without a session part, are every user's
-    // to take, and written by their creator alone.
+    // The queue and the session's table are the user's own; their mutexes,
+    // named without a session part, are every user's to take.
     const std::string queueID = "P" + std::to_string(peer) + "MQ" + std::to_string(numbers[0]);
-    const std::string queueFile = IPCTestSupport::ObjectFile(QueueName(session, peer, numbers[0]));
     for (const std::string& name :
          {QueueName(session, peer, numbers[0]), TableName(false, GPPIPCMessageQueueMgr::cNormalTable)})
-        EXPECT_EQ(0600, IPCTestSupport::ObjectMode(name)) << name;
+        EXPECT_EQ(IPCTestSupport::cMakerOnly, IPCTestSupport::SharingOf(name)) << name;
     for (const std::string& name : {"Global\\OrvShL" + queueID, std::string("Global\\OrvShLGIPC_PP")})
-        EXPECT_EQ(0644, IPCTestSupport::ObjectMode(name)) << name;
+        EXPECT_EQ(IPCTestSupport::cEveryUser, IPCTestSupport::SharingOf(name)) << name;
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" + self
                                 + "' --child=PPOtherUserProbe " + std::to_string(peer) + " "
-                                + std::to_string(numbers[0]) + " '" + queueFile + "' " + std::to_string(session);
+                                + std::to_string(numbers[0]) + " " + std::to_string(session);
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << command;
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "10: no layer, 11: table opened, 12: queue opened, 13: queue file read";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "10: no layer, 11: table opened, 12: queue opened";
 
     // The user's own printer processor still takes a job.
     queue.reset();
