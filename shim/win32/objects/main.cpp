@@ -13,7 +13,8 @@
 // looked up again); M, where given, gets the one line that says whether it
 // serves (ServiceStart.h). With --detach the service leaves the process
 // that started it (a new session, its standard files on /dev/null) once it
-// serves. It never runs as root for a root that is not root's own.
+// serves. It runs as the owner of the kernel folder, and never as root for a
+// root that is not root's own.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,26 @@ void Report(int inReady, const std::string& inLine)
     do
         written = write(inReady, inLine.data(), inLine.size());
     while (written < 0 && errno == EINTR);
+}
+
+// Closes what the process that started the service left open to it but its
+// own two descriptors: a pipe or socket of that process's kept open here
+// would keep its reader waiting for the service's end.
+void CloseOthers(int inKeep, int inAlsoKeep)
+{
+    const int low = inKeep < inAlsoKeep ? inKeep : inAlsoKeep;
+    const int high = inKeep < inAlsoKeep ? inAlsoKeep : inKeep;
+    const auto closeRange = [](int inFirst, int inLast) {
+        if (inFirst <= inLast)
+            close_range(static_cast<unsigned>(inFirst), static_cast<unsigned>(inLast), 0);
+    };
+    if (low < 0) {
+        closeRange(3, high - 1);
+    } else {
+        closeRange(3, low - 1);
+        closeRange(low + 1, high - 1);
+    }
+    closeRange(high + 1, INT32_MAX);
 }
 
 // As many descriptors as the system lets the service have: each holder of
@@ -103,6 +125,7 @@ int main(int argc, char** argv)
     }
     const int kernelFolder = static_cast<int>(kernel);
     const int readyDescriptor = ready <= 1024 ? static_cast<int>(ready) : -1;
+    CloseOthers(kernelFolder, readyDescriptor);
     fcntl(kernelFolder, F_SETFD, FD_CLOEXEC);
     if (readyDescriptor >= 0)
         fcntl(readyDescriptor, F_SETFD, FD_CLOEXEC);
@@ -120,15 +143,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Started started;
-    std::string text;
-    const StartOutcome outcome = StartService(kernelFolder, started, text);
-    if (outcome != StartOutcome::Ready) {
-        Report(readyDescriptor, ReportLine(outcome, text));
-        if (readyDescriptor < 0)
-            std::fputs(ReportLine(outcome, text).c_str(), stderr);
-        return outcome == StartOutcome::Running ? 3 : 1;
-    }
+    // Detached, it leaves the process that started it first, so that the
+    // process that binds its socket (which the kernel names to its
+    // callers) is the service's own.
     if (detach) {
         const pid_t child = fork();
         if (child < 0) {
@@ -136,7 +153,7 @@ int main(int argc, char** argv)
             return 1;
         }
         if (child > 0)
-            _exit(0);  // the service goes on in the child, which holds the lock and the socket
+            _exit(0);
         setsid();
         const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
         if (nothing >= 0) {
@@ -145,6 +162,16 @@ int main(int argc, char** argv)
             dup2(nothing, 2);
             close(nothing);
         }
+    }
+
+    Started started;
+    std::string text;
+    const StartOutcome outcome = StartService(kernelFolder, started, text);
+    if (outcome != StartOutcome::Ready) {
+        Report(readyDescriptor, ReportLine(outcome, text));
+        if (readyDescriptor < 0)
+            std::fputs(ReportLine(outcome, text).c_str(), stderr);
+        return outcome == StartOutcome::Running ? 3 : 1;
     }
     Report(readyDescriptor, ReportLine(StartOutcome::Ready, std::string()));
     if (readyDescriptor >= 0)

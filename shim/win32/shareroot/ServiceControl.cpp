@@ -313,6 +313,7 @@ bool StartService(const std::string& inRoot, bool inForeground, std::string& out
         // The service's descriptors at 3 (and 4), the rest closed by exec.
         const int movedKernel = fcntl(kernel, F_DUPFD_CLOEXEC, 10);
         const int movedReady = inForeground ? -1 : fcntl(ready[1], F_DUPFD_CLOEXEC, 10);
+        const int movedProgram = fcntl(executable, F_DUPFD_CLOEXEC, 10);
         if (!BecomeAccount(account) || dup2(movedKernel, 3) != 3 || (!inForeground && dup2(movedReady, 4) != 4)) {
             std::fprintf(stderr, "%s: cannot run as %s: %s\n", inRoot.c_str(), UserName(account.User).c_str(),
                          std::strerror(errno));
@@ -320,7 +321,7 @@ bool StartService(const std::string& inRoot, bool inForeground, std::string& out
         }
         const char* foreground[] = {program.c_str(), "--kernel-fd", "3", nullptr};
         const char* detached[] = {program.c_str(), "--kernel-fd", "3", "--ready-fd", "4", "--detach", nullptr};
-        fexecve(executable, const_cast<char* const*>(inForeground ? foreground : detached), environ);
+        fexecve(movedProgram, const_cast<char* const*>(inForeground ? foreground : detached), environ);
         std::fprintf(stderr, "%s: cannot be run: %s\n", program.c_str(), std::strerror(errno));
         _exit(1);
     }

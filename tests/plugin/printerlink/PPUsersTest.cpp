@@ -111,8 +111,8 @@ TEST(PPUsers, AnotherUsersPrinterProcessorIsNotListeningTakesNothingAndStaysInTh
         GTEST_SKIP() << "two users need two uids: " << whyNot;
     GTestSupport::SharedMachine machine({});
     ASSERT_FALSE(machine.Folder().empty());
-    const std::string ready = machine.Root() + "/ready";
-    const std::string go = machine.Root() + "/go";
+    const std::string ready = machine.Signals() + "/ready";
+    const std::string go = machine.Signals() + "/go";
     GTestSupport::UserChildren children;
     const pid_t receiver = GTestSupport::StartChild(
         "PPUserReceiverHoldingItsQueues",

@@ -214,7 +214,7 @@ TEST(Win32ShimSessions, EveryLinuxUserHasASessionOfItsOwnUnlessOneIsSet)
     GTestSupport::SharedMachine machine({});
     ASSERT_FALSE(machine.Folder().empty());
     auto session = [&](const std::string& inUser, const std::string& inSet) {
-        const std::string file = machine.Root() + "/session-" + inUser + "-" + inSet;
+        const std::string file = machine.Signals() + "/session-" + inUser + "-" + inSet;
         EXPECT_EQ(0, GTestSupport::RunChild("ReportDefaultSession", {inUser, inSet, file})) << inUser;
         std::string text;
         std::ifstream(file) >> text;

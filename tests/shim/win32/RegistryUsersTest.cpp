@@ -112,12 +112,13 @@ void PrintTo(const Plant& inPlant, std::ostream* outStream)
 }
 
 // A root shared before its administrator's tool made the folder of the
-// machine's keys: every user may make it first.
+// machine's keys, open to every user's entries as an earlier tool left it:
+// every user may make it first.
 bool WithoutRegistryFolder(const std::string& inRoot)
 {
     std::error_code error;
     std::filesystem::remove_all(inRoot + "/registry", error);
-    return !error;
+    return !error && chmod(inRoot.c_str(), 01777) == 0;
 }
 
 // The lock of the machine's keys as an earlier layer made it, open to every
@@ -282,7 +283,7 @@ TEST_P(PlantTest, IsToldOrServedAndServedOnceTheOtherUsersProcessesEnd)
     if (plant.Before) {
         ASSERT_TRUE(plant.Before(Root()));
     }
-    const std::string planted = Root() + "/planted";
+    const std::string planted = fMachine->Signals() + "/planted";
     GTestSupport::OtherUsersProcesses other(GTestSupport::StartChild(
         "OtherUserPlantsInTheRegistry",
         {std::to_string(cSecondOtherUser), Root(), plant.Name, fMachine->HomeOf(cSecondOtherUser), planted}));

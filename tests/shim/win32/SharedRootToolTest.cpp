@@ -237,11 +237,13 @@ int ShareRootActingAt(const std::string& inRoot, const std::string& inStep, cons
 }
 
 // The administrator runs the tool on a root every user may make entries in
-// (with the sticky bit), with no drive C: folder yet. The tool finds it
-// missing, makes the kernel folder, and meanwhile another user makes drive
-// C:'s folder, which would be that user's to empty of every user's profiles:
-// the tool refuses it, naming it, and makes nothing in it.
-TEST(SharedRootToolRace, RefusesDriveCAnotherUserMadeAfterItLooked)
+// (with the sticky bit), with no drive C: folder yet. The tool closes the
+// root to other users' entries before it makes the kernel folder, so
+// another user who tries to make drive C:'s folder meanwhile (which would
+// be that user's to empty of every user's profiles, or a kernel folder of
+// that user's, whose service would keep every user's objects) cannot: the
+// tool makes drive C:'s folder itself.
+TEST(SharedRootToolRace, ClosesTheRootToOtherUsersBeforeItMakesItsFolders)
 {
     const std::string whyNot = GTestSupport::WhyNoOtherUsers();
     if (!whyNot.empty())
@@ -249,27 +251,29 @@ TEST(SharedRootToolRace, RefusesDriveCAnotherUserMadeAfterItLooked)
     GTestSupport::SharedMachine machine({cFirstOtherUser});
     ASSERT_FALSE(machine.Folder().empty());
     const std::string root = machine.Root(), drive = root + "/drive_c";
+    ASSERT_EQ(0, GTestSupport::StopRootService(root));
     std::error_code error;
     for (const std::string& made : {root + "/kernel", drive})
         std::filesystem::remove_all(made, error);
     ASSERT_FALSE(error);
+    ASSERT_EQ(0, chmod(root.c_str(), 01777));
 
     std::string said;
     const int code = ShareRootActingAt(root, "kernel", [&drive] {
         const pid_t other = fork();
         if (other == 0)
             _exit(GTestSupport::BecomeUser(cFirstOtherUser, 022) && mkdir(drive.c_str(), 0755) == 0 ? 0 : 1);
-        ASSERT_EQ(0, GTestSupport::WaitChild(other)) << "the other user made no drive C: folder";
+        EXPECT_EQ(1, GTestSupport::WaitChild(other)) << "the other user made drive C:'s folder";
     }, said);
     if (code == -3)
         GTEST_SKIP() << "no fanotify here to hold the tool at a step";
     ASSERT_NE(-4, code) << "the tool never opened the kernel folder";
-    EXPECT_EQ(1, code) << said;
-    EXPECT_NE(std::string::npos, said.find(drive + ": belongs to")) << said;
+    EXPECT_EQ(0, code) << said;
     struct stat status {};
     ASSERT_EQ(0, lstat(drive.c_str(), &status));
-    EXPECT_EQ(cFirstOtherUser, status.st_uid);
-    EXPECT_TRUE(std::filesystem::is_empty(drive, error)) << "the tool made shared folders in the other user's folder";
+    EXPECT_EQ(0u, status.st_uid);
+    ASSERT_EQ(0, lstat(root.c_str(), &status));
+    EXPECT_EQ(0u, status.st_mode & 0022) << "the root is open to other users' entries";
 }
 
 }  // namespace
