@@ -73,15 +73,28 @@ void CloseOthers(int inKeep, int inAlsoKeep)
     closeRange(high + 1, INT32_MAX);
 }
 
-// As many descriptors as the system lets the service have: each holder of
-// an object is a connection.
-void RaiseDescriptorLimit()
+// As many descriptors as the system lets the service have: each hold of
+// an object is a connection. The number it may have.
+rlim_t RaiseDescriptorLimit()
 {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            getrlimit(RLIMIT_NOFILE, &limit);
     }
+    return limit.rlim_cur;
+}
+
+// The holds one user may have at once where none is set: a sixteenth of the
+// service's descriptors (each hold is a connection, a mapping's memory one
+// more), so that one user's load leaves the others theirs.
+size_t HoldsPerUser(rlim_t inDescriptors)
+{
+    const rlim_t share = inDescriptors > 128 ? (inDescriptors - 64) / 32 : 2;
+    return static_cast<size_t>(share < 16384 ? share : 16384);
 }
 
 }  // namespace
@@ -90,7 +103,7 @@ int main(int argc, char** argv)
 {
     using namespace Win32Shim::ObjectService;
     unsigned long long kernel = ~0ull, ready = ~0ull, value = 0;
-    bool detach = false;
+    bool detach = false, holdsGiven = false;
     LoopOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -111,7 +124,7 @@ int main(int argc, char** argv)
         else if (argument == "--idle-end")
             options.IdleEnd = std::chrono::milliseconds(value);
         else if (argument == "--holds-per-user" && value > 0)
-            options.Quota.HoldsPerUser = static_cast<size_t>(value);
+            options.Quota.HoldsPerUser = static_cast<size_t>(value), holdsGiven = true;
         else if (argument == "--bytes-per-user")
             options.Quota.BytesPerUser = value;
         else {
@@ -132,7 +145,9 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     if (chdir("/") != 0)
         return 1;
-    RaiseDescriptorLimit();
+    const rlim_t descriptors = RaiseDescriptorLimit();
+    if (!holdsGiven)
+        options.Quota.HoldsPerUser = HoldsPerUser(descriptors);
     // The service runs as the user who owns the kernel folder, the account
     // that programs check it runs as.
     struct stat folder {};
