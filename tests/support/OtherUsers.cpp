@@ -55,15 +55,17 @@ int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErro
 {
     std::string program = G_SHARE_ROOT_PATH;
     if (inUser != 0) {
-        // The build may lie where the user cannot go; the tool links no
-        // library of the build.
-        const std::filesystem::path copy =
-            std::filesystem::path(inRoot).parent_path() / std::filesystem::path(program).filename();
-        std::error_code error;
-        std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
-        if (error || chmod(copy.c_str(), 0755) != 0)
-            return -1;
-        program = copy.string();
+        // The build may lie where the user cannot go: the tool and the
+        // service's program beside it, which link no library of the build.
+        const std::filesystem::path folder = std::filesystem::path(inRoot).parent_path();
+        for (const std::string& built : {program, Win32Shim::GetSettings().ObjectService}) {
+            const std::filesystem::path copy = folder / std::filesystem::path(built).filename();
+            std::error_code error;
+            std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing, error);
+            if (error || chmod(copy.c_str(), 0755) != 0)
+                return -1;
+        }
+        program = (folder / std::filesystem::path(program).filename()).string();
     }
     std::fflush(nullptr);
     const pid_t child = fork();

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -83,6 +84,11 @@ int main(int argc, char** argv)
     Win32Shim::Settings settings = Win32Shim::GetSettings();
     settings.RootFolder = root;
     settings.Drives = {{'C', root + "/drive_c"}, {'Z', "/"}};
+    // The service's program installed beside the tool, where no other is set.
+    const std::filesystem::path beside =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "win32shim-objects";
+    if (!std::getenv("WIN32SHIM_OBJECT_SERVICE") && !error && access(beside.c_str(), X_OK) == 0)
+        settings.ObjectService = beside.string();
     Win32Shim::SetSettings(settings);
 
     std::string message;
