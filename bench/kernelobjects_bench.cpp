@@ -3,8 +3,10 @@
 // beside the flock on a file of the root that a lock of files costs), and
 // the calls one export makes of the objects of its user's printer processor
 // and of the queues it sends its job through; each alone, and beside
-// another user who holds 100,000 objects of her own at the service (the
-// ratio is the figure: another user's objects are to cost a call nothing).
+// another user who holds 100,000 objects of her own at the service, or as
+// many as the machine's limit of descriptors lets a process have (each is a
+// connection; the counter says how many): the ratio is the figure, for
+// another user's objects are to cost a call nothing.
 // Her objects go past the quota the service gives a user by default, which
 // is raised here to measure the table's cost; a user at her quota is told so
 // and costs the others nothing more. Run as root, the other user is a real
@@ -25,7 +27,9 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -41,8 +45,30 @@ const uid_t cOtherUser = 65533;
 const uid_t cServiceAccount = 65531;
 const DWORD cTableSize = 65536;
 // The descriptors the service and the other user's process may have: one
-// for each of her objects, on both ends.
+// for each of her objects, on both ends; as many as the machine lets a
+// process have, up to that.
 const rlim_t cDescriptors = 250000;
+
+rlim_t Descriptors()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlim_t most = geteuid() == 0 ? std::max<rlim_t>(limit.rlim_max, cDescriptors) : limit.rlim_max;
+    const rlimit wanted{std::min(most, cDescriptors), std::min(most, cDescriptors)};
+    if (setrlimit(RLIMIT_NOFILE, &wanted) == 0)
+        return wanted.rlim_cur;
+    return limit.rlim_max;
+}
+
+// The other user's objects beside which a call is measured (range 1): as
+// many as both ends' descriptors allow, 100,000 at the most.
+int OthersObjects(int64_t inWanted)
+{
+    if (inWanted == 0)
+        return 0;
+    static const rlim_t sDescriptors = Descriptors();
+    return static_cast<int>(std::min<rlim_t>(100000, sDescriptors > 2000 ? sDescriptors - 2000 : 0));
+}
 
 // The security of the objects every user shares.
 struct EveryUser {
@@ -78,13 +104,12 @@ void EndMachine()
     GTestSupport::RemovePrivateRoot();
 }
 
-// Becomes the user in a child (run as root), with room for inDescriptors.
-bool Become(uid_t inUser, rlim_t inDescriptors)
+// Becomes the user in a child (run as root), with the descriptors the
+// program has.
+bool Become(uid_t inUser)
 {
     if (geteuid() != 0)
         return true;
-    const rlimit limit{inDescriptors, inDescriptors};
-    setrlimit(RLIMIT_NOFILE, &limit);
     return setgroups(0, nullptr) == 0 && setgid(inUser) == 0 && setuid(inUser) == 0;
 }
 
@@ -98,7 +123,7 @@ pid_t StartHolder(uid_t inUser, const std::function<bool()>& inWork)
     const pid_t process = fork();
     if (process == 0) {
         close(ready[0]);
-        const char made = Become(inUser, cDescriptors) && inWork() ? 'y' : 'n';
+        const char made = Become(inUser) && inWork() ? 'y' : 'n';
         if (write(ready[1], &made, 1) != 1)
             _exit(1);
         for (;;)
@@ -125,16 +150,20 @@ bool MakeMachine()
     static const bool sMade = [] {
         GTestSupport::InstallPrivateRoot();
         std::atexit(EndMachine);
+        OthersObjects(1);  // the descriptors raised before any process starts
         const std::string root = GTestSupport::PrivateRootFolder();
         chmod(root.c_str(), 0755);
         const uid_t account = geteuid() == 0 ? cServiceAccount : geteuid();
         std::string prepared;
-        if (!Win32Shim::PrepareSharedRoot(account, account, prepared))
+        if (!Win32Shim::PrepareSharedRoot(account, account, prepared)) {
+            std::fputs(prepared.c_str(), stderr);
             return false;
+        }
         const int kernel = open((root + "/kernel").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         sService = fork();
         if (sService == 0) {
-            if (dup2(kernel, 3) != 3 || !Become(account, cDescriptors + 1000))
+            if ((kernel == 3 ? fcntl(3, F_SETFD, 0) : dup2(kernel, 3)) != (kernel == 3 ? 0 : 3) ||
+                !Become(account))
                 _exit(1);
             const std::string& program = Win32Shim::GetSettings().ObjectService;
             execl(program.c_str(), program.c_str(), "--kernel-fd", "3", "--holds-per-user", "1000000",
@@ -174,8 +203,11 @@ bool OtherUserHolds(int inCount)
             for (int i = 0; i < inCount; ++i) {
                 const std::u16string name =
                     Win32Shim::ToUtf16((i % 2 ? "Global\\BenchHers" : "Local\\BenchHers") + std::to_string(i));
-                if (!CreateMutexW(i % 2 ? &every.Attributes : nullptr, FALSE, name.c_str()))
+                if (!CreateMutexW(i % 2 ? &every.Attributes : nullptr, FALSE, name.c_str())) {
+                    std::fprintf(stderr, "object %d of the other user's: error %u\n", i,
+                                 static_cast<unsigned>(GetLastError()));
                     return false;
+                }
             }
             return true;
         });
@@ -189,7 +221,9 @@ bool OtherUserHolds(int inCount)
 // A mutex of the printer link taken and let go: two calls to the service.
 void RoundTrip(benchmark::State& ioState)
 {
-    if (!OtherUserHolds(static_cast<int>(ioState.range(0)))) {
+    const int others = OthersObjects(ioState.range(0));
+    ioState.counters["others_objects"] = others;
+    if (!OtherUserHolds(others)) {
         ioState.SkipWithError("the objects could not be made");
         return;
     }
@@ -269,7 +303,9 @@ bool ExportObjectCalls()
 
 void ExportCalls(benchmark::State& ioState)
 {
-    if (!OtherUserHolds(static_cast<int>(ioState.range(0)))) {
+    const int others = OthersObjects(ioState.range(0));
+    ioState.counters["others_objects"] = others;
+    if (!OtherUserHolds(others)) {
         ioState.SkipWithError("the objects could not be made");
         return;
     }
@@ -285,5 +321,6 @@ void ExportCalls(benchmark::State& ioState)
 }  // namespace
 
 BENCHMARK(KernelObjectsBenchLocal::FileLockRoundTrip)->Unit(benchmark::kMicrosecond);
-BENCHMARK(KernelObjectsBenchLocal::RoundTrip)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(KernelObjectsBenchLocal::ExportCalls)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Alone (0) and beside the other user's objects (1).
+BENCHMARK(KernelObjectsBenchLocal::RoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KernelObjectsBenchLocal::ExportCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
