@@ -382,13 +382,21 @@ DWORD Exchange(int inConnection, const unsigned char* inMessage, size_t inLength
 {
     using namespace ObjectClientLocal;
     bool gone = false;
-    if (const DWORD failed = Send(inConnection, inMessage, inLength, gone))
+    if (const DWORD failed = Send(inConnection, inMessage, inLength, gone)) {
+        if (!gone)
+            shutdown(inConnection, SHUT_RDWR);
         return failed;
+    }
     const bool limited = inMilliseconds != INFINITE;
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(limited ? static_cast<long long>(inMilliseconds) + cAnswerWait : 0);
     ScopedDescriptor unexpected;
-    return Receive(inConnection, limited, end, outReply, unexpected, gone);
+    const DWORD error = Receive(inConnection, limited, end, outReply, unexpected, gone);
+    // A service that did not answer in time may answer later: the connection
+    // is let go, so that no late answer is ever read as another request's.
+    if (error != ERROR_SUCCESS && !gone)
+        shutdown(inConnection, SHUT_RDWR);
+    return error;
 }
 
 bool HasEnded(int inConnection)
