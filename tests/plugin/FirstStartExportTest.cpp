@@ -121,9 +121,7 @@ G_TEST_CHILD(FirstStartOnARoot)
     if (row.State == Place::MissingOnANoexecDisk) {
         // The case's folder, the root and the job files with it, on a disk
         // of the child's own that runs nothing.
-        std::string whyNot = GTestSupport::EnterOwnMountNamespace();
-        if (whyNot.empty())
-            whyNot = GTestSupport::MountMemoryFileSystem(folder, 64 << 20, 4096, true);
+        const std::string whyNot = GTestSupport::EnterOwnMemoryFileSystem(folder, 64 << 20, 4096, true);
         if (!whyNot.empty()) {
             std::fprintf(stderr, "%s\n", whyNot.c_str());
             return cNoOwnMounts;

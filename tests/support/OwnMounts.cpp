@@ -54,6 +54,12 @@ std::string MountMemoryFileSystem(const std::string& inFolder, size_t inBytes, s
     return std::string();
 }
 
+std::string EnterOwnMemoryFileSystem(const std::string& inFolder, size_t inBytes, size_t inFiles, bool inNoExec)
+{
+    const std::string whyNot = EnterOwnMountNamespace();
+    return whyNot.empty() ? MountMemoryFileSystem(inFolder, inBytes, inFiles, inNoExec) : whyNot;
+}
+
 bool LayFolderOver(const std::string& inFolder, const std::string& inOver)
 {
     return mount(inFolder.c_str(), inOver.c_str(), nullptr, MS_BIND, nullptr) == 0;

@@ -21,6 +21,11 @@ std::string EnterOwnMountNamespace();
 // not.
 std::string MountMemoryFileSystem(const std::string& inFolder, size_t inBytes, size_t inFiles, bool inNoExec = false);
 
+// Enters such a namespace and mounts a memory file system over the folder
+// there (MountMemoryFileSystem). Empty, or why not.
+std::string EnterOwnMemoryFileSystem(const std::string& inFolder, size_t inBytes, size_t inFiles,
+                                     bool inNoExec = false);
+
 // In such a namespace: lays the folder over another (a bind mount), so that
 // the child and the processes it starts find it there (a system folder of
 // the test's own, as /tmp). False when it cannot.

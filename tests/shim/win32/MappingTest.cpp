@@ -294,9 +294,7 @@ G_TEST_CHILD(ViewOnANoexecDisk)
 {
     const ViewRow& row = cViewRows[std::stoul(inArguments.at(0))];
     const std::string folder = inArguments.at(1);
-    std::string whyNot = GTestSupport::EnterOwnMountNamespace();
-    if (whyNot.empty())
-        whyNot = GTestSupport::MountMemoryFileSystem(folder, 16 << 20, 1024, true);
+    const std::string whyNot = GTestSupport::EnterOwnMemoryFileSystem(folder, 16 << 20, 1024, true);
     if (!whyNot.empty()) {
         std::fprintf(stderr, "%s\n", whyNot.c_str());
         return cNoOwnMounts;
