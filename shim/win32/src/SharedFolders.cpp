@@ -683,10 +683,6 @@ bool Refused(int inFolder, const struct stat& inStatus, uid_t inTopOwner, Refusa
     return false;
 }
 
-}  // namespace SharedFoldersLocal
-
-namespace SharedFoldersLocal {
-
 // The length of the settings' root in inPath where inPath names a folder
 // below it, spelled as the settings spell the root; 0 otherwise. Allocates
 // nothing.
