@@ -296,7 +296,7 @@ std::string WhyProgramsDoNotRunIn(const std::string& inFolder)
     struct statvfs disk {};
     if (statvfs(inFolder.c_str(), &disk) != 0 || (disk.f_flag & ST_NOEXEC) == 0)
         return std::string();
-    return "the disk of " + inFolder + " is mounted noexec: no program or library on it runs";
+    return "its disk is mounted noexec (as a TMPDIR may be): no program or library on it runs";
 }
 
 const std::string& PrivateRootFolder()
