@@ -91,11 +91,13 @@ struct Scene {
     std::string Root;       // the layer's root the users share
     std::string UserHome;   // the user's own folder (0700): its logs, what it was told, its private folder
     std::string OtherHome;  // the other user's own folder (0700, the other user's to open)
+    std::string StandIn;    // the printer processor as every user may run it
 
-    std::vector<std::string> Arguments() const { return {Root, UserHome, OtherHome}; }
+    std::vector<std::string> Arguments() const { return {Root, UserHome, OtherHome, StandIn}; }
     static Scene FromArguments(const std::vector<std::string>& inArguments, size_t inFirst)
     {
-        return Scene{inArguments.at(inFirst), inArguments.at(inFirst + 1), inArguments.at(inFirst + 2)};
+        return Scene{inArguments.at(inFirst), inArguments.at(inFirst + 1), inArguments.at(inFirst + 2),
+                     inArguments.at(inFirst + 3)};
     }
 
     // C:\Users\<user>, the user's profile, as a Linux path.
@@ -424,9 +426,7 @@ int PlantTableOfEndedPrinterProcessor(const Scene& inScene)
     settings.SessionId = cUser.Session;
     Win32Shim::SetSettings(settings);
     Win32Shim::ExportToEnvironment(settings);
-    StandInSupport::SetStandInProgram((std::filesystem::path(inScene.Root).parent_path() / "programs" /
-                                       std::filesystem::path(G_PRINTER_PROCESSOR_PATH).filename())
-                                          .string());
+    StandInSupport::SetStandInProgram(inScene.StandIn);
     const pid_t peer = StandInSupport::StartStandIn({"--exit-abruptly"}, inScene.OtherHome + "/peer.out");
     if (peer == 0 || GTestSupport::WaitChild(peer) != 0)
         return 1;
@@ -552,9 +552,7 @@ int PlantEmptyFilesAtTheLinksNames(const Scene&)
 // and keeps it so until it stops.
 int PlantGlobalTableLockedAgainstItsHolders(const Scene& inScene)
 {
-    StandInSupport::SetStandInProgram((std::filesystem::path(inScene.Root).parent_path() / "programs" /
-                                       std::filesystem::path(G_PRINTER_PROCESSOR_PATH).filename())
-                                          .string());
+    StandInSupport::SetStandInProgram(inScene.StandIn);
     const pid_t peer = StandInSupport::StartStandIn({"--exit-abruptly"}, inScene.OtherHome + "/peer.out");
     if (peer == 0 || GTestSupport::WaitChild(peer) != 0)
         return 1;
@@ -832,7 +830,7 @@ G_TEST_CHILD(OtherUserPlants)
         std::fprintf(stderr, "%s: the plant step failed with %d\n", thing->Name, code);
         return 20 + code;
     }
-    std::ofstream(inArguments.at(4)) << "planted";
+    std::ofstream(inArguments.at(5)) << "planted";
     const GTestSupport::Deadline deadline;
     while (!deadline.Passed())
         sleep(1);
@@ -852,8 +850,8 @@ G_TEST_CHILD(OtherUserWithdraws)
     return code == 0 ? 0 : 20 + code;
 }
 
-// The user (arguments: the scene, the stand-in every user may run, a tag
-// naming this export's files in the user's folder, a marker to wait for
+// The user (arguments: the scene, with the stand-in every user may run, a
+// tag naming this export's files in the user's folder, a marker to wait for
 // once the printer processor listens, "-" for none): becomes the user with
 // the usual umask, starts its printer processor, waits for the marker
 // (within the children's deadline) and then until the printer processor
@@ -866,7 +864,7 @@ G_TEST_CHILD(OtherUserWithdraws)
 G_TEST_CHILD(UserExportsAfterThePlant)
 {
     const Scene scene = Scene::FromArguments(inArguments, 0);
-    StandInSupport::SetStandInProgram(inArguments.at(3));
+    StandInSupport::SetStandInProgram(scene.StandIn);
     const std::string tag = scene.UserHome + "/" + inArguments.at(4);
     if (!GTestSupport::EnterMachineAs(scene.Root, cUser.Id, cUser.Name, cUser.Session, 022))
         return 10;
@@ -950,7 +948,6 @@ protected:
                const std::string& inMarker = "-")
     {
         std::vector<std::string> arguments = fScene.Arguments();
-        arguments.push_back(fStandIn);
         arguments.push_back(inTag);
         arguments.push_back(inMarker);
         const int code = GTestSupport::RunChild("UserExportsAfterThePlant", arguments);
@@ -970,7 +967,6 @@ protected:
     }
 
     Scene fScene;
-    std::string fStandIn;
     std::string fPeerSaid;  // the printer processor's output at the last export
 };
 
@@ -982,9 +978,9 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
     const PlantedThing& thing = GetParam();
     GTestSupport::SharedMachine machine({cUser.Id, cOther.Id});
     ASSERT_FALSE(machine.Folder().empty());
-    fScene = Scene{machine.Root(), machine.HomeOf(cUser.Id), machine.HomeOf(cOther.Id)};
-    fStandIn = machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH);
-    ASSERT_FALSE(fStandIn.empty());
+    fScene = Scene{machine.Root(), machine.HomeOf(cUser.Id), machine.HomeOf(cOther.Id),
+                   machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH)};
+    ASSERT_FALSE(fScene.StandIn.empty());
     if (!thing.NoSessionList) {
         // The machine's sessions, as its administrator's process sees them.
         GTestSupport::ShimSettingsScope settings;

@@ -17,6 +17,30 @@
 
 namespace GTestSupport {
 
+namespace {
+
+// The program as every user may run it: where it lies, where every user
+// reaches it; else (the build in a home of mode 0700) a copy in inFolder,
+// which the caller made for every user. Run from where it lies, it needs
+// no room on the test's disk, which may run nothing (a TMPDIR mounted
+// noexec). Empty where the copy could not be made.
+std::string RunnableByEveryUser(const std::string& inProgram, const std::string& inFolder)
+{
+    const std::filesystem::path program(inProgram);
+    struct stat status {};
+    if (EveryUserReaches(program.parent_path()) && stat(inProgram.c_str(), &status) == 0 &&
+        (status.st_mode & (S_IROTH | S_IXOTH)) == (S_IROTH | S_IXOTH))
+        return inProgram;
+    const std::filesystem::path copy = std::filesystem::path(inFolder) / program.filename();
+    std::error_code error;
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
+    if (error || chmod(copy.c_str(), 0755) != 0)
+        return std::string();
+    return copy.string();
+}
+
+}  // namespace
+
 std::string WhyNoOtherUsers()
 {
     if (geteuid() != 0)
@@ -55,15 +79,11 @@ int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErro
 {
     std::string program = G_SHARE_ROOT_PATH;
     if (inUser != 0) {
-        // The build may lie where the user cannot go; the tool links no
-        // library of the build.
-        const std::filesystem::path copy =
-            std::filesystem::path(inRoot).parent_path() / std::filesystem::path(program).filename();
-        std::error_code error;
-        std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
-        if (error || chmod(copy.c_str(), 0755) != 0)
+        // The build may lie where the user cannot go: then a copy beside
+        // the root (the tool links no library of the build).
+        program = RunnableByEveryUser(program, std::filesystem::path(inRoot).parent_path().string());
+        if (program.empty())
             return -1;
-        program = copy.string();
     }
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -122,15 +142,11 @@ std::string SharedMachine::ProgramForEveryUser(const std::string& inProgram) con
     if (fFolder.empty())
         return std::string();
     const std::string folder = fFolder + "/programs";
-    const std::string copy = folder + "/" + std::filesystem::path(inProgram).filename().string();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || chmod(folder.c_str(), 0755) != 0)
         return std::string();
-    std::filesystem::copy_file(inProgram, copy, std::filesystem::copy_options::overwrite_existing, error);
-    if (error || chmod(copy.c_str(), 0755) != 0)
-        return std::string();
-    return copy;
+    return RunnableByEveryUser(inProgram, folder);
 }
 
 SharedMachine::~SharedMachine()
