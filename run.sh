@@ -23,7 +23,7 @@ ROOT=$(pwd)
 PACKAGES=(g++ cmake ninja-build pkg-config ccache lld
           qtbase5-dev qtbase5-private-dev libqt5xml5
           libboost-dev libboost-regex-dev libboost-system-dev
-          zlib1g-dev libminizip-dev libicu-dev
+          zlib1g-dev libminizip-dev libicu-dev libacl1-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           fonts-dejavu-core
           fonts-droid-fallback fonts-liberation

@@ -55,6 +55,9 @@ TEST_F(PWin32DynamicLibLoaderImpTest, LoadsLooksUpAndFrees)
 TEST_F(PWin32DynamicLibLoaderImpTest, LoadsThroughALongPath)
 {
     const std::string root = GTestSupport::PrivateRootFolder() + "/drive_c";
+    const std::string whyNot = GTestSupport::WhyProgramsDoNotRunIn(GTestSupport::PrivateRootFolder());
+    if (!whyNot.empty())
+        GTEST_SKIP() << "a library on C: cannot be loaded: " << whyNot;
     std::string folder = root;
     std::u16string native = u"C:";
     while (native.size() < 260) {

@@ -695,6 +695,9 @@ TEST_F(PSystemModulePathTest, WithoutAHandleTheModuleIsTheExecutable)
 
 TEST_F(PSystemModulePathTest, AppNameIsTheLeafWithoutItsExtension)
 {
+    const std::string whyNot = GTestSupport::WhyProgramsDoNotRunIn(GTestSupport::PrivateRootFolder());
+    if (!whyNot.empty())
+        GTEST_SKIP() << "a library on C: cannot be loaded: " << whyNot;
     struct {
         const char* fFolder;
         const char* fLeaf;

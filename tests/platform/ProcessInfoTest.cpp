@@ -207,6 +207,9 @@ TEST_F(ProcessInfoTest, ProcessesAreFoundByTheExactLeafOfTheirExecutable)
     const std::string stem = "ProcessInfoProbe" + std::to_string(getpid());
     const std::u16string leaf = U16Text(stem + ".exe");
     const std::string folder = GTestSupport::PrivateRootFolder() + "/drive_c/Programs";
+    const std::string whyNot = GTestSupport::WhyProgramsDoNotRunIn(GTestSupport::PrivateRootFolder());
+    if (!whyNot.empty())
+        GTEST_SKIP() << "a program on C: cannot be started: " << whyNot;
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file("/proc/self/exe", folder + "/" + stem + ".exe",
                                std::filesystem::copy_options::overwrite_existing);

@@ -1,7 +1,8 @@
 // The first start on a layer root that nothing prepared, in each state a
 // new machine leaves it: the layer makes what is missing (the root the
 // user's alone, drive C:'s folder, the profile), and the printer processor
-// and an export through the host go as on a prepared root. Where the root's
+// and an export through the host go as on a prepared root, on a disk
+// mounted noexec (as hardening guides ask it for /home) as on any other. Where the root's
 // place refuses it (a read-only medium, a file in the place of drive C:'s
 // folder), the printer processor and the host tell the folder and the
 // system's reason, the host once at its own refresh and again at the export
@@ -32,7 +33,7 @@ namespace FirstStartExportTests {
 
 namespace {
 
-enum class Place { Missing, Empty, OnlyDriveC, ReadOnlyWithOnlyDriveC, FileForDriveC };
+enum class Place { Missing, Empty, OnlyDriveC, ReadOnlyWithOnlyDriveC, FileForDriveC, MissingOnANoexecDisk };
 
 struct RootState {
     const char* Name;
@@ -50,6 +51,7 @@ const RootState cStates[] = {
     {"OnlyDriveC", Place::OnlyDriveC, nullptr, nullptr},
     {"ReadOnlyWithOnlyDriveC", Place::ReadOnlyWithOnlyDriveC, "C:\\Users\\", ": The media is write protected."},
     {"AFileForDriveC", Place::FileForDriveC, "The folder %root%/drive_c,", "it is not a folder"},
+    {"MissingOnANoexecDisk", Place::MissingOnANoexecDisk, nullptr, nullptr},
 };
 
 // The exit code of a child whose machine permits no mount namespace of its
@@ -86,6 +88,7 @@ bool Prepare(const RootState& inRow, const std::string& inRoot)
 {
     switch (inRow.State) {
     case Place::Missing:
+    case Place::MissingOnANoexecDisk:
         return true;
     case Place::Empty:
         return mkdir(inRoot.c_str(), 0755) == 0;
@@ -102,8 +105,9 @@ bool Prepare(const RootState& inRow, const std::string& inRoot)
 
 // The row (inArguments[0], its index) in a root below the folder
 // inArguments[1], which holds the case's own files beside it: the root is
-// put in the row's state (a read-only one in a mount namespace of the
-// child's own, which the programs it starts share) and taken as the layer's
+// put in the row's state (a read-only one, or the folder on a noexec disk,
+// in a mount namespace of the child's own, which the programs it starts
+// share) and taken as the layer's
 // root; a printer processor starts with the Relvox, and a host exports.
 // 0 when the export reached the printer processor with the root's folders
 // made in their modes, or when both told the row's folder and reason (the
@@ -114,6 +118,15 @@ G_TEST_CHILD(FirstStartOnARoot)
     const RootState& row = cStates[std::stoul(inArguments.at(0))];
     const std::string folder = inArguments.at(1);
     const std::string root = folder + "/layer";
+    if (row.State == Place::MissingOnANoexecDisk) {
+        // The case's folder, the root and the job files with it, on a disk
+        // of the child's own that runs nothing.
+        const std::string whyNot = GTestSupport::EnterOwnMemoryFileSystem(folder, 64 << 20, 4096, true);
+        if (!whyNot.empty()) {
+            std::fprintf(stderr, "%s\n", whyNot.c_str());
+            return cNoOwnMounts;
+        }
+    }
     if (!Prepare(row, root))
         return Fail("the root could not be put in its state");
     if (row.State == Place::ReadOnlyWithOnlyDriveC) {
@@ -163,7 +176,8 @@ G_TEST_CHILD(FirstStartOnARoot)
         return Fail("the printer processor took no job: " + StandInSupport::ReadHost(output));
     // What the layer made has the modes of a new machine's.
     const std::string profile = root + "/drive_c/Users/" + settings.UserName;
-    if ((row.State == Place::Missing && ModeOf(root) != 0700) ||
+    const bool missing = row.State == Place::Missing || row.State == Place::MissingOnANoexecDisk;
+    if ((missing && ModeOf(root) != 0700) ||
         (row.State != Place::OnlyDriveC && ModeOf(root + "/drive_c") != 0755) ||
         ModeOf(root + "/drive_c/Users") != 01777 || ModeOf(profile) != 0700)
         return Fail("modes made: root " + std::to_string(ModeOf(root)) +

@@ -17,6 +17,30 @@
 
 namespace GTestSupport {
 
+namespace {
+
+// The program as every user may run it: where it lies, where every user
+// reaches it; else (the build in a home of mode 0700) a copy in inFolder,
+// which the caller made for every user. Run from where it lies, it needs
+// no room on the test's disk, which may run nothing (a TMPDIR mounted
+// noexec). Empty where the copy could not be made.
+std::string RunnableByEveryUser(const std::string& inProgram, const std::string& inFolder)
+{
+    const std::filesystem::path program(inProgram);
+    struct stat status {};
+    if (EveryUserReaches(program.parent_path()) && stat(inProgram.c_str(), &status) == 0 &&
+        (status.st_mode & (S_IROTH | S_IXOTH)) == (S_IROTH | S_IXOTH))
+        return inProgram;
+    const std::filesystem::path copy = std::filesystem::path(inFolder) / program.filename();
+    std::error_code error;
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
+    if (error || chmod(copy.c_str(), 0755) != 0)
+        return std::string();
+    return copy.string();
+}
+
+}  // namespace
+
 std::string WhyNoOtherUsers()
 {
     if (geteuid() != 0)
@@ -55,17 +79,13 @@ int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErro
 {
     std::string program = G_SHARE_ROOT_PATH;
     if (inUser != 0) {
-        // The build may lie where the user cannot go: the tool and the
-        // service's program beside it, which link no library of the build.
-        const std::filesystem::path folder = std::filesystem::path(inRoot).parent_path();
-        for (const std::string& built : {program, Win32Shim::GetSettings().ObjectService}) {
-            const std::filesystem::path copy = folder / std::filesystem::path(built).filename();
-            std::error_code error;
-            std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing, error);
-            if (error || chmod(copy.c_str(), 0755) != 0)
-                return -1;
-        }
-        program = (folder / std::filesystem::path(program).filename()).string();
+        // The build may lie where the user cannot go: then copies beside
+        // the root of the tool and of the service's program, which the tool
+        // finds beside itself (they link no library of the build).
+        const std::string folder = std::filesystem::path(inRoot).parent_path().string();
+        program = RunnableByEveryUser(program, folder);
+        if (program.empty() || RunnableByEveryUser(Win32Shim::GetSettings().ObjectService, folder).empty())
+            return -1;
     }
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -143,15 +163,11 @@ std::string SharedMachine::ProgramForEveryUser(const std::string& inProgram) con
     if (fFolder.empty())
         return std::string();
     const std::string folder = fFolder + "/programs";
-    const std::string copy = folder + "/" + std::filesystem::path(inProgram).filename().string();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || chmod(folder.c_str(), 0755) != 0)
         return std::string();
-    std::filesystem::copy_file(inProgram, copy, std::filesystem::copy_options::overwrite_existing, error);
-    if (error || chmod(copy.c_str(), 0755) != 0)
-        return std::string();
-    return copy;
+    return RunnableByEveryUser(inProgram, folder);
 }
 
 SharedMachine::~SharedMachine()

@@ -110,10 +110,11 @@ public:
     std::string Signals() const { return fFolder + "/signals"; }
     // The user's own folder (mode 0700).
     std::string HomeOf(uid_t inUser) const { return fFolder + "/user" + std::to_string(inUser); }
-    // A copy of the program (a Linux path) that every user of the machine
-    // may run, in the machine's folder: the build may lie where other users
-    // cannot go (a checkout in a home of mode 0700). The programs the tests
-    // start link no library of the build. Empty when it could not be made.
+    // The program (a Linux path) as every user of the machine may run it:
+    // where it lies, where every user reaches it, else a copy in the
+    // machine's folder (the build may lie where other users cannot go, a
+    // checkout in a home of mode 0700). The programs the tests start link
+    // no library of the build. Empty when it could not be made.
     std::string ProgramForEveryUser(const std::string& inProgram) const;
 
 private:

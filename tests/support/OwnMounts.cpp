@@ -44,13 +44,20 @@ std::string EnterOwnMountNamespace()
     return std::string();
 }
 
-std::string MountMemoryFileSystem(const std::string& inFolder, size_t inBytes, size_t inFiles)
+std::string MountMemoryFileSystem(const std::string& inFolder, size_t inBytes, size_t inFiles, bool inNoExec)
 {
     const std::string options =
         "size=" + std::to_string(inBytes) + ",nr_inodes=" + std::to_string(inFiles) + ",mode=1777";
-    if (mount("tmpfs", inFolder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+    const unsigned long flags = MS_NOSUID | MS_NODEV | (inNoExec ? MS_NOEXEC : 0);
+    if (mount("tmpfs", inFolder.c_str(), "tmpfs", flags, options.c_str()) != 0)
         return "no memory file system over " + inFolder + ": " + std::strerror(errno);
     return std::string();
+}
+
+std::string EnterOwnMemoryFileSystem(const std::string& inFolder, size_t inBytes, size_t inFiles, bool inNoExec)
+{
+    const std::string whyNot = EnterOwnMountNamespace();
+    return whyNot.empty() ? MountMemoryFileSystem(inFolder, inBytes, inFiles, inNoExec) : whyNot;
 }
 
 bool LayFolderOver(const std::string& inFolder, const std::string& inOver)

@@ -16,8 +16,15 @@ namespace GTestSupport {
 std::string EnterOwnMountNamespace();
 
 // In such a namespace: mounts a memory file system of inBytes bytes and
-// inFiles files over the folder (mode 1777). Empty, or why not.
-std::string MountMemoryFileSystem(const std::string& inFolder, size_t inBytes, size_t inFiles);
+// inFiles files over the folder (mode 1777), nosuid and nodev, and noexec
+// where asked (as hardening guides ask it for /home and /tmp). Empty, or why
+// not.
+std::string MountMemoryFileSystem(const std::string& inFolder, size_t inBytes, size_t inFiles, bool inNoExec = false);
+
+// Enters such a namespace and mounts a memory file system over the folder
+// there (MountMemoryFileSystem). Empty, or why not.
+std::string EnterOwnMemoryFileSystem(const std::string& inFolder, size_t inBytes, size_t inFiles,
+                                     bool inNoExec = false);
 
 // In such a namespace: lays the folder over another (a bind mount), so that
 // the child and the processes it starts find it there (a system folder of

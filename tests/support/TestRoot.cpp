@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -251,6 +252,14 @@ void RemovePrivateRoot()
         RemoveTree(sRoot);
         sRoot.clear();
     }
+}
+
+std::string WhyProgramsDoNotRunIn(const std::string& inFolder)
+{
+    struct statvfs disk {};
+    if (statvfs(inFolder.c_str(), &disk) != 0 || (disk.f_flag & ST_NOEXEC) == 0)
+        return std::string();
+    return "its disk is mounted noexec (as a TMPDIR may be): no program or library on it runs";
 }
 
 const std::string& PrivateRootFolder()

@@ -100,4 +100,9 @@ void RemovePrivateRoot();
 // parent exported none) gets std::logic_error, never a path at '/'.
 const std::string& PrivateRootFolder();
 
+// Why no program or library on the disk of the folder runs (a disk mounted
+// noexec, as a TMPDIR may be, the private root with it); empty where they
+// run. A test that starts or loads one from its root is skipped with it.
+std::string WhyProgramsDoNotRunIn(const std::string& inFolder);
+
 }  // namespace GTestSupport

@@ -2,6 +2,7 @@
 // memory of the object (KernelObjects.h), which never changes its size. A
 // view is an mmap of part of that memory; it holds the object, so a mapping
 // lives on while a view of it exists, as on Windows.
+#include <errno.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -63,6 +64,12 @@ Views& TheViews()
 bool IsWritableProtection(DWORD inProtection)
 {
     return inProtection == PAGE_READWRITE || inProtection == PAGE_EXECUTE_READWRITE;
+}
+
+bool IsExecutableProtection(DWORD inProtection)
+{
+    return inProtection == PAGE_EXECUTE_READ || inProtection == PAGE_EXECUTE_READWRITE ||
+           inProtection == PAGE_EXECUTE_WRITECOPY;
 }
 
 DWORD CheckProtection(DWORD inProtection, DWORD& outPageProtection, bool& outCommit)
@@ -134,16 +141,22 @@ LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLen
     const bool copy = inAccess == FILE_MAP_COPY || (inAccess & ~FILE_MAP_EXECUTE) == FILE_MAP_COPY;
     const bool write = !copy && (inAccess & SECTION_MAP_WRITE) != 0;
     const bool read = copy || write || (inAccess & SECTION_MAP_READ) != 0;
-    const bool execute = (inAccess & (FILE_MAP_EXECUTE | SECTION_MAP_EXECUTE)) != 0;
+    // Only FILE_MAP_EXECUTE asks for an executable view: the SECTION_MAP_EXECUTE
+    // right that FILE_MAP_ALL_ACCESS holds does not (such a view of a
+    // PAGE_READWRITE mapping is read/write on Windows), so a view is never
+    // refused by a disk mounted noexec unless execution was asked for.
+    const bool execute = (inAccess & FILE_MAP_EXECUTE) != 0;
     if (!read) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    // The handle must carry the rights, and the mapping's pages must allow writing.
+    // The handle must carry the rights, and the mapping's pages must allow
+    // writing, or running code, as the view asks.
     const DWORD rights = mapping->Access();
     const DWORD protection = mapping->Object()->GetProtection();
     if ((write && !(rights & SECTION_MAP_WRITE)) || !(rights & (SECTION_MAP_READ | SECTION_MAP_WRITE)) ||
-        (write && (!IsWritableProtection(protection) || !mapping->Object()->IsWritable()))) {
+        (write && (!IsWritableProtection(protection) || !mapping->Object()->IsWritable())) ||
+        (execute && (!(rights & SECTION_MAP_EXECUTE) || !IsExecutableProtection(protection)))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
@@ -163,7 +176,9 @@ LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLen
     void* base = mmap(nullptr, length, pageProtection, copy ? MAP_PRIVATE : MAP_SHARED, descriptor,
                       static_cast<off_t>(fileOffset));
     if (base == MAP_FAILED) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        // Told as what refused it: a disk mounted noexec refuses an
+        // executable view (EPERM), which is no lack of memory.
+        SetLastError(KernelObjects::ErrorFromErrno(errno));
         return nullptr;
     }
     const DWORD viewProtection = copy ? PAGE_WRITECOPY : write ? PAGE_READWRITE : PAGE_READONLY;

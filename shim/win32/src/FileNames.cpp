@@ -375,32 +375,39 @@ DWORD FindVolume(const SplitPath& inPath, std::string& outFolder, std::u16string
         for (const Drive& drive : GetSettings().Drives) {
             if (drive.Letter != letter)
                 continue;
-            outFolder = TrimmedFolder(drive.LinuxFolder);
             // A drive in the user's default root is only where that root is
             // the user's own (another user may have made it first), and is
-            // reached through the root's folder held.
+            // reached through the root's folder held. A drive's folder
+            // below the root is used only where it is one the layer may
+            // trust (SharedFolders::CheckBelowRoot): another user's folder,
+            // or a link, in its place is refused with its text.
+            const bool belowRoot = LiesBelowRoot(drive.LinuxFolder);
             bool rootMissing = false;
-            DWORD refused = SharedFolders::ReachRoot(outFolder, false, &rootMissing);
-            if (refused != ERROR_SUCCESS)
-                return refused;
-            // A drive in a default root that could not be opened is missing:
-            // it is not looked up by its name.
-            struct stat folderStat;
-            const bool missing = rootMissing || (stat(outFolder.c_str(), &folderStat) != 0 && errno == ENOENT);
-            if (missing && drive.Letter == 'C' && LiesBelowRoot(drive.LinuxFolder)) {
+            const auto find = [&]() -> DWORD {
+                outFolder = TrimmedFolder(drive.LinuxFolder);
+                const DWORD refused = SharedFolders::ReachRoot(outFolder, false, &rootMissing);
+                if (refused != ERROR_SUCCESS)
+                    return refused;
+                // A drive in a default root that could not be opened is
+                // missing: it is not looked up by its name.
+                if (rootMissing)
+                    return ERROR_PATH_NOT_FOUND;
+                if (belowRoot)
+                    return SharedFolders::CheckBelowRoot(outFolder.c_str());
+                struct stat folderStat;
+                return stat(outFolder.c_str(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode) ? ERROR_SUCCESS
+                                                                                                 : ERROR_PATH_NOT_FOUND;
+            };
+            DWORD found = find();
+            if (found == ERROR_PATH_NOT_FOUND && drive.Letter == 'C' && belowRoot) {
                 // C:\ is always there on Windows: a fresh machine's is made
                 // at its first call, as the other first calls make it.
-                refused = MakeSystemDrive();
-                if (refused != ERROR_SUCCESS)
-                    return refused;
-                outFolder = TrimmedFolder(drive.LinuxFolder);
-                refused = SharedFolders::ReachRoot(outFolder, false, &rootMissing);
-                if (refused != ERROR_SUCCESS)
-                    return refused;
+                const DWORD made = MakeSystemDrive();
+                if (made != ERROR_SUCCESS)
+                    return made;
+                found = find();
             }
-            if (rootMissing || stat(outFolder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
-                return ERROR_PATH_NOT_FOUND;
-            return ERROR_SUCCESS;
+            return found == ERROR_UNTRUSTED_MOUNT_POINT || found == ERROR_SUCCESS ? found : DWORD(ERROR_PATH_NOT_FOUND);
         }
         // A drive connected to a network share is that share.
         for (const NetworkDrive& drive : GetSettings().NetworkDrives) {
@@ -424,8 +431,12 @@ DWORD FindShare(const std::vector<std::u16string>& inNames, std::string& outFold
     if (inNames.size() < 2)
         return ERROR_BAD_NETPATH;
     std::string servers = TrimmedFolder(GetSettings().RootFolder) + "/unc";
-    const DWORD refused = SharedFolders::ReachRoot(servers);
-    if (refused != ERROR_SUCCESS)
+    DWORD refused = SharedFolders::ReachRoot(servers);
+    // The servers' folder is one the layer uses below its root, as a
+    // drive's folder is.
+    if (refused == ERROR_SUCCESS)
+        refused = SharedFolders::CheckBelowRoot(servers.c_str());
+    if (refused == ERROR_UNTRUSTED_MOUNT_POINT)
         return refused;
     std::string serverName;
     std::string shareName;

@@ -1,10 +1,13 @@
 // The way to a folder, judged step by step by who else could change it.
 #include "FolderWay.h"
 
+#include <acl/libacl.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -13,12 +16,125 @@
 namespace Win32Shim {
 namespace FolderWay {
 
-Writers WritersOf(const struct stat& inStatus, bool inGroupMayBeHers)
+namespace FolderWayLocal {
+
+// An access list of the folder open as inFolder, of the type given; one
+// open only for looking (O_PATH) is read through the kernel's name of its
+// descriptor. A folder on a file system without lists gives the list its
+// modes make (the access type) or an empty one. Null where it cannot be read.
+acl_t ListOf(int inFolder, acl_type_t inType)
+{
+    if (inType == ACL_TYPE_ACCESS) {
+        acl_t list = acl_get_fd(inFolder);
+        if (list || errno != EBADF)
+            return list;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", inFolder);
+    return acl_get_file(name, inType);
+}
+
+// The entries of a list, each with its tag, its qualifier (a user's or a
+// group's number) and whether it grants writing.
+template <typename Visit>
+void EachEntry(acl_t inList, Visit inVisit)
+{
+    acl_entry_t entry;
+    for (int got = acl_get_entry(inList, ACL_FIRST_ENTRY, &entry); got == 1;
+         got = acl_get_entry(inList, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        acl_permset_t permissions = nullptr;
+        if (acl_get_tag_type(entry, &tag) != 0 || acl_get_permset(entry, &permissions) != 0)
+            continue;
+        uint32_t id = 0;
+        if (tag == ACL_USER || tag == ACL_GROUP) {
+            void* qualifier = acl_get_qualifier(entry);
+            if (!qualifier)
+                continue;
+            id = tag == ACL_USER ? *static_cast<uid_t*>(qualifier) : *static_cast<gid_t*>(qualifier);
+            acl_free(qualifier);
+        }
+        inVisit(tag, id, acl_get_perm(permissions, ACL_WRITE) == 1);
+    }
+}
+
+// Whether the folder's default list lets the user or group of inNamed
+// write in what is made in it.
+bool InDefaultList(int inFolder, const Writers::Named& inNamed)
+{
+    acl_t list = ListOf(inFolder, ACL_TYPE_DEFAULT);
+    if (!list)
+        return false;
+    bool found = false;
+    EachEntry(list, [&](acl_tag_t inTag, uint32_t inId, bool inWrites) {
+        found = found || (inWrites && inId == inNamed.Id && inTag == (inNamed.IsGroup ? ACL_GROUP : ACL_USER));
+    });
+    acl_free(list);
+    return found;
+}
+
+// Who of the folder's group class may write (the mask lets some of them):
+// the owning group, and the users and groups its access list names, as
+// WritersOf takes them, into ioWriters.
+void ReadGroupClass(int inFolder, const struct stat& inStatus, bool inGroupMayBeHers, Writers& ioWriters)
+{
+    acl_t list = ListOf(inFolder, ACL_TYPE_ACCESS);
+    if (!list) {
+        ioWriters.ListUnread = true;
+        return;
+    }
+    bool hasMask = false, maskWrites = false, groupWrites = false;
+    EachEntry(list, [&](acl_tag_t inTag, uint32_t, bool inWrites) {
+        if (inTag == ACL_MASK) {
+            hasMask = true;
+            maskWrites = inWrites;
+        } else if (inTag == ACL_GROUP_OBJ) {
+            groupWrites = inWrites;
+        }
+    });
+    // Without a mask the list is the modes alone, whose group bits are the
+    // owning group's; with one, the owning group's entry is bound by it.
+    if (groupWrites && (!hasMask || maskWrites)) {
+        ioWriters.GroupOthers = GroupMembers::OthersIn(inStatus.st_gid, ioWriters.Member, sizeof ioWriters.Member);
+        ioWriters.Group = ioWriters.GroupOthers || !inGroupMayBeHers;
+    }
+    if (hasMask && maskWrites) {
+        const uid_t self = geteuid();
+        EachEntry(list, [&](acl_tag_t inTag, uint32_t inId, bool inWrites) {
+            if (!inWrites || (inTag != ACL_USER && inTag != ACL_GROUP))
+                return;
+            Writers::Named named;
+            named.IsGroup = inTag == ACL_GROUP;
+            named.Id = inId;
+            if (named.IsGroup) {
+                named.Others = GroupMembers::OthersIn(inId, named.Member, sizeof named.Member);
+                if (!named.Others && inGroupMayBeHers)
+                    return;
+            } else if (inId == self || inId == 0) {
+                return;
+            }
+            if (ioWriters.NamedCount < Writers::cMostNamed) {
+                named.Default = S_ISDIR(inStatus.st_mode) && InDefaultList(inFolder, named);
+                ioWriters.Entries[ioWriters.NamedCount] = named;
+            }
+            ++ioWriters.NamedCount;
+        });
+    }
+    acl_free(list);
+}
+
+}  // namespace FolderWayLocal
+
+Writers WritersOf(int inFolder, const struct stat& inStatus, bool inGroupMayBeHers)
 {
     Writers writers;
     writers.Everyone = (inStatus.st_mode & S_IWOTH) != 0;
     writers.GroupId = inStatus.st_gid;
-    if ((inStatus.st_mode & S_IWGRP) != 0) {
+    if ((inStatus.st_mode & S_IWGRP) == 0)
+        return writers;
+    if (inFolder >= 0) {
+        FolderWayLocal::ReadGroupClass(inFolder, inStatus, inGroupMayBeHers, writers);
+    } else {
         writers.GroupOthers = GroupMembers::OthersIn(inStatus.st_gid, writers.Member, sizeof writers.Member);
         writers.Group = writers.GroupOthers || !inGroupMayBeHers;
     }
@@ -34,15 +150,15 @@ bool IsOwn(uid_t inOwner)
     return inOwner == geteuid() || inOwner == 0;
 }
 
-// How another user could change what a folder of the way holds (its
-// status); outSticky: others may write in it, but the sticky bit keeps each
-// entry its owner's.
-Fault JudgeFolder(const struct stat& inStatus, Writers& outWriters, bool& outSticky)
+// How another user could change what a folder of the way (open as
+// inFolder, with its status) holds; outSticky: others may write in it, but
+// the sticky bit keeps each entry its owner's.
+Fault JudgeFolder(int inFolder, const struct stat& inStatus, Writers& outWriters, bool& outSticky)
 {
     outSticky = false;
     if (!IsOwn(inStatus.st_uid))
         return Fault::OthersFolder;
-    outWriters = WritersOf(inStatus, true);
+    outWriters = WritersOf(inFolder, inStatus, true);
     if (!outWriters)
         return Fault::None;
     if ((inStatus.st_mode & S_ISVTX) == 0)
@@ -114,6 +230,7 @@ int Walk(int inStart, const char* inStartPath, const char* inPath, const Walking
     using namespace FolderWayLocal;
     outStep.Why = Fault::None;
     outStep.StickyMends = false;
+    outEnd.ThroughOpenFolder = false;
     // The names left to walk: a link's text is put before what is left. The
     // last `given` bytes are the path's own (only those are made).
     char pending[PATH_MAX];
@@ -172,7 +289,9 @@ int Walk(int inStart, const char* inStartPath, const char* inPath, const Walking
         // The folder that holds the name.
         Writers writers;
         bool sticky = false;
-        const Fault holder = JudgeFolder(folderStatus, writers, sticky);
+        const Fault holder = JudgeFolder(folder.Get(), folderStatus, writers, sticky);
+        if (sticky || holder != Fault::None)
+            outEnd.ThroughOpenFolder = true;
         const bool firstFault = holder != Fault::None && outStep.Why == Fault::None;
         if (firstFault) {
             Record(outStep, holder, where, folderStatus.st_uid, writers, entryPath);

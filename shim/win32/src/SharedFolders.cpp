@@ -8,8 +8,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -89,9 +92,11 @@ struct RefusalRecord {
     bool DefaultRoot = false;
     uid_t Owner = 0;
     RootDetails Details;
-    // A folder below the user's default root, and who else may write in it.
+    // A folder below the user's default root, who else may write in it, and
+    // whether the sticky bit keeps each entry its owner's.
     bool BelowDefaultRoot = false;
     Writers InRoot;
+    bool InRootSticky = false;
 };
 
 RefusalRecord& TheRecord()
@@ -109,7 +114,7 @@ void Clean(RootDetails& outDetails)
 }
 
 DWORD Refuse(const char* inPath, Refusal inReason, bool inDefaultRoot = false, uid_t inOwner = 0,
-             const RootDetails* inDetails = nullptr, const Writers* inInRoot = nullptr)
+             const RootDetails* inDetails = nullptr, const Writers* inInRoot = nullptr, bool inSticky = false)
 {
     RefusalRecord& record = TheRecord();
     std::lock_guard<std::mutex> guard(record.Lock);
@@ -124,6 +129,7 @@ DWORD Refuse(const char* inPath, Refusal inReason, bool inDefaultRoot = false, u
         Clean(record.Details);
     record.BelowDefaultRoot = inInRoot != nullptr;
     record.InRoot = inInRoot ? *inInRoot : Writers();
+    record.InRootSticky = inSticky;
     return ERROR_UNTRUSTED_MOUNT_POINT;
 }
 
@@ -248,12 +254,13 @@ size_t DefaultRootLength(const char* inPath)
     return length;
 }
 
-// Whether a folder (its status) is one that only the calling user may write
-// in, as her home: hers (or root's), and nobody else may write in it.
-bool OnlyHersToWrite(const struct stat& inFolder)
+// Whether a folder (open as inFolder, with its status) is one that only the
+// calling user may write in, as her home: hers (or root's), and nobody else
+// may write in it.
+bool OnlyHersToWrite(int inFolder, const struct stat& inStatus)
 {
     const uid_t self = geteuid();
-    return (inFolder.st_uid == self || inFolder.st_uid == 0) && !WritersOf(inFolder, true);
+    return (inStatus.st_uid == self || inStatus.st_uid == 0) && !WritersOf(inFolder, inStatus, true);
 }
 
 // The path of the folder that the path's last entry lies in (outFolder:
@@ -388,12 +395,14 @@ int OpenOwnLink(Workspace& ioWork, const char* inPath, const Place& inPlace, int
     const bool refusedWay = details.Way.Why != FolderWay::Fault::None;
     // What the link leads to would be the user's own root, the way to it
     // aside.
-    const bool ownTarget = folder && status.st_uid == self && !WritersOf(status, true);
+    const bool ownTarget = folder && status.st_uid == self && !WritersOf(end.Entry.Get(), status, true);
     std::memcpy(details.Folder, inPlace.FolderPath, sizeof details.Folder);
     Refusal reason;
-    if (!OnlyHersToWrite(inPlace.FolderStatus)) {
+    if (!OnlyHersToWrite(inPlace.Folder, inPlace.FolderStatus)) {
         reason = Refusal::LinkInOpenFolder;
-        details.TargetOwn = ownTarget && !refusedWay;
+        // Named as a root of her own only where no other user can take a
+        // name on the way to it (once a temporary folder is emptied).
+        details.TargetOwn = ownTarget && !refusedWay && !end.ThroughOpenFolder;
     } else if (refusedWay) {
         reason = Refusal::LinkWay;
         details.WayMends = details.Way.StickyMends && ownTarget;
@@ -402,7 +411,7 @@ int OpenOwnLink(Workspace& ioWork, const char* inPath, const Place& inPlace, int
     } else if (status.st_uid != self) {
         reason = Refusal::LinkToOthers;
         details.OtherOwner = status.st_uid;
-    } else if ((details.Found = WritersOf(status, true))) {
+    } else if ((details.Found = WritersOf(end.Entry.Get(), status, true))) {
         reason = Refusal::LinkToOpenFolder;
     } else {
         const int target = openat(end.Entry.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -481,14 +490,14 @@ int OpenPlace(Workspace& ioWork, const char* inPath, const Place& inPlace, bool 
     }
     if (!StatusOf(folder, outStatus, outError))
         return -1;
-    outGroupMayBeHers = OnlyHersToWrite(inPlace.FolderStatus);
+    outGroupMayBeHers = OnlyHersToWrite(inPlace.Folder, inPlace.FolderStatus);
     if (outStatus.st_uid == self && (outStatus.st_mode & (S_IWGRP | S_IWOTH)) == 0)
         return folder;
     RootDetails& details = ioWork.LinkDetails;
     Clean(details);
     if (outStatus.st_uid == self) {
         std::memcpy(details.Folder, inPlace.FolderPath, sizeof details.Folder);
-        details.Found = WritersOf(outStatus, outGroupMayBeHers);
+        details.Found = WritersOf(folder, outStatus, outGroupMayBeHers);
         if (!details.Found)
             return folder;
     }
@@ -569,7 +578,7 @@ int OpenHeldRoot(bool inMake, struct stat& outStatus, DWORD& outError)
     if (folder >= 0) {
         RootDetails& details = work.PlaceDetails;
         Clean(details);
-        details.Found = WritersOf(outStatus, groupMayBeHers);
+        details.Found = WritersOf(folder, outStatus, groupMayBeHers);
         if (outStatus.st_uid == geteuid() && !details.Found)
             return folder;
         close(folder);
@@ -674,6 +683,100 @@ bool Refused(int inFolder, const struct stat& inStatus, uid_t inTopOwner, Refusa
     return false;
 }
 
+// The length of the settings' root in inPath where inPath names a folder
+// below it, spelled as the settings spell the root; 0 otherwise. Allocates
+// nothing.
+size_t BelowRootLength(const char* inPath)
+{
+    char root[PATH_MAX];
+    if (!SpelledRoot(root))
+        return 0;
+    const size_t length = std::strlen(root);
+    if (length == 0 || std::strncmp(inPath, root, length) != 0 ||
+        (inPath[length] != '/' && !(length == 1 && root[0] == '/')))
+        return 0;
+    return inPath[length + std::strspn(inPath + length, "/")] != '\0' ? length : 0;
+}
+
+// Opens a folder that the layer uses below its root (a drive's folder), at
+// ioPath (put back as it was found; inShown: the path as the texts give it),
+// in the folder it lies in, without following a link. It is used only as a
+// real folder of the calling user's or root's, or of the owner of the
+// folder it lies in (on a root that several users share, who may replace it
+// anyway), and in the user's own default root only where no other user may
+// write in it (by its modes or its access list); elsewhere, where no other
+// user may remove or replace what it holds. Anything else is refused
+// (ERROR_UNTRUSTED_MOUNT_POINT, recorded for the error's text, below the
+// user's default root with the step that mends it). Allocates nothing of
+// the layer's. A descriptor with its status, or -1 with outError set
+// (ERROR_FILE_NOT_FOUND where it is missing).
+int OpenBelowRoot(char* ioPath, const char* inShown, bool inDefaultRoot, struct stat& outStatus, DWORD& outError)
+{
+    size_t end = std::strlen(ioPath);
+    while (end > 1 && ioPath[end - 1] == '/')
+        --end;
+    const char kept = ioPath[end];
+    ioPath[end] = '\0';
+    char* const slash = std::strrchr(ioPath, '/');
+    char leaf[NAME_MAX + 1] = {};
+    const bool named = slash && std::strlen(slash + 1) < sizeof leaf;
+    if (named) {
+        std::strcpy(leaf, slash + 1);
+        *slash = '\0';
+    }
+    const ScopedDescriptor parent(named ? open(slash == ioPath ? "/" : ioPath, O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+    const int parentError = errno;
+    if (named)
+        *slash = '/';
+    ioPath[end] = kept;
+    struct stat parentStatus {};
+    if (!named || !parent || fstat(parent.Get(), &parentStatus) != 0) {
+        outError = named ? KernelObjects::ErrorFromErrno(parent ? errno : parentError) : ERROR_PATH_NOT_FOUND;
+        return -1;
+    }
+    const uid_t self = geteuid();
+    const auto trusted = [&](uid_t inOwner) {
+        return inOwner == self || TrustedByEveryUser(inOwner, parentStatus.st_uid);
+    };
+    const Writers none;
+    const Writers* const inRoot = inDefaultRoot ? &none : nullptr;
+    const int folder = openat(parent.Get(), leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        // A link fails with ELOOP or ENOTDIR, a file with ENOTDIR, another
+        // user's folder that the caller may not read with EACCES: what is
+        // there is looked at without following it or opening it for reading.
+        const int openError = errno;
+        const ScopedDescriptor entry(openError != ENOENT ? openat(parent.Get(), leaf, O_PATH | O_NOFOLLOW | O_CLOEXEC)
+                                                         : -1);
+        struct stat found {};
+        if (!entry || fstat(entry.Get(), &found) != 0 || (S_ISDIR(found.st_mode) && trusted(found.st_uid))) {
+            outError = KernelObjects::ErrorFromErrno(openError);
+            return -1;
+        }
+        const Refusal reason = S_ISLNK(found.st_mode)  ? Refusal::Link
+                               : S_ISDIR(found.st_mode) ? Refusal::OtherOwner
+                                                        : Refusal::NotAFolder;
+        outError = Refuse(inShown, reason, false, found.st_uid, nullptr, inRoot);
+        return -1;
+    }
+    if (!StatusOf(folder, outStatus, outError))
+        return -1;
+    Writers writers;
+    Refusal reason = Refusal::OtherOwner;
+    if (!trusted(outStatus.st_uid))
+        reason = Refusal::OtherOwner;
+    else if (inDefaultRoot && (writers = WritersOf(folder, outStatus, true)))
+        reason = Refusal::OthersMayWrite;
+    else if (!inDefaultRoot && OthersMayReplace(outStatus))
+        reason = Refusal::OthersMayReplace;
+    else
+        return folder;
+    outError = Refuse(inShown, reason, false, outStatus.st_uid, nullptr, inDefaultRoot ? &writers : nullptr,
+                      (outStatus.st_mode & S_ISVTX) != 0);
+    close(folder);
+    return -1;
+}
+
 }  // namespace SharedFoldersLocal
 
 int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DWORD& outError)
@@ -698,6 +801,18 @@ int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DW
         if (how > 0)
             path = reached;
     }
+    // A folder below the root (a drive's) is judged as the layer uses it.
+    if (defaultRoot != 0 || BelowRootLength(ioPath) != 0) {
+        int folder = OpenBelowRoot(path, ioPath, defaultRoot != 0, outStatus, outError);
+        if (folder < 0 && outError == ERROR_FILE_NOT_FOUND && inMake) {
+            if (!MakeFolders(path, inMode)) {
+                outError = KernelObjects::ErrorFromErrno(errno);
+                return -1;
+            }
+            folder = OpenBelowRoot(path, ioPath, defaultRoot != 0, outStatus, outError);
+        }
+        return folder;
+    }
     int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0 && errno == ENOENT && inMake && MakeFolders(path, inMode))
         folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -707,16 +822,29 @@ int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DW
     }
     if (!StatusOf(folder, outStatus, outError))
         return -1;
-    // Below the user's own default root, which only she may write in, a
-    // group of hers alone is hers.
-    const Writers inRoot = defaultRoot != 0 ? WritersOf(outStatus, true) : Writers();
-    if (defaultRoot != 0 ? inRoot && (outStatus.st_mode & S_ISVTX) == 0 : OthersMayReplace(outStatus)) {
-        outError = Refuse(ioPath, Refusal::OthersMayReplace, false, outStatus.st_uid, nullptr,
-                          defaultRoot != 0 ? &inRoot : nullptr);
+    if (OthersMayReplace(outStatus)) {
+        outError = Refuse(ioPath, Refusal::OthersMayReplace, false, outStatus.st_uid);
         close(folder);
         return -1;
     }
     return folder;
+}
+
+DWORD CheckBelowRoot(const char* inPath)
+{
+    using namespace SharedFoldersLocal;
+    char path[PATH_MAX];
+    const size_t length = std::strlen(inPath);
+    if (length >= sizeof path)
+        return ERROR_FILENAME_EXCED_RANGE;
+    std::memcpy(path, inPath, length + 1);
+    struct stat status {};
+    DWORD error = ERROR_SUCCESS;
+    const int folder = OpenBelowRoot(path, inPath, DefaultRootLength(inPath) != 0, status, error);
+    if (folder < 0)
+        return error == ERROR_FILE_NOT_FOUND ? DWORD(ERROR_PATH_NOT_FOUND) : error;
+    close(folder);
+    return ERROR_SUCCESS;
 }
 
 bool IsDefaultRoot(const char* inPath)
@@ -891,23 +1019,82 @@ std::string GroupText(gid_t inGroup)
     return "the group of gid " + std::to_string(inGroup);
 }
 
-// Who other than the user may write in a folder, as the texts say it.
+// Who else is in a group that may write: ", which the user bo is in too,".
+std::string MemberText(bool inOthers, const char* inMember)
+{
+    if (!inOthers)
+        return ",";
+    return inMember[0] ? std::string(", which the user ") + inMember + " is in too,"
+                       : std::string(", whose members could not be read,");
+}
+
+// Who other than the user may write in a folder, as the texts say it: the
+// user or group an entry of its access list names, not its owning group,
+// where the list lets them.
 std::string WritersText(const Writers& inWriters)
 {
     if (inWriters.Everyone)
         return "every user";
-    std::string text = "its group, " + GroupText(inWriters.GroupId) + ",";
-    if (inWriters.GroupOthers)
-        text += inWriters.Member[0] ? std::string(" which the user ") + inWriters.Member + " is in too,"
-                                    : std::string(" whose members could not be read,");
+    std::string text;
+    const auto add = [&text](const std::string& inWho) { text += (text.empty() ? "" : " and ") + inWho; };
+    if (inWriters.Group)
+        add("its group, " + GroupText(inWriters.GroupId) + MemberText(inWriters.GroupOthers, inWriters.Member));
+    const size_t kept = std::min(inWriters.NamedCount, Writers::cMostNamed);
+    for (size_t at = 0; at < kept; ++at) {
+        const Writers::Named& named = inWriters.Entries[at];
+        add((named.IsGroup ? GroupText(named.Id) + MemberText(named.Others, named.Member)
+                           : UserText(named.Id) + ",") +
+            " through an entry of its access list (ACL),");
+    }
+    if (inWriters.NamedCount > kept)
+        add("further users and groups that its access list (ACL) names,");
+    if (inWriters.ListUnread)
+        add("the users and groups that its access list (ACL) may name, which could not be read,");
     return text;
 }
 
-// The command that keeps those others from writing in the folder, and
-// keeps what it holds.
-std::string ChmodText(const Writers& inWriters, const std::string& inFolder)
+// An access list's name of a user or group ("u:bo", "g:team", or the
+// number where the databases name none), as setfacl takes it.
+std::string QualifierText(const Writers::Named& inNamed)
 {
-    return std::string("chmod ") + (inWriters.Group ? "g" : "") + (inWriters.Everyone ? "o" : "") + "-w " + inFolder;
+    char buffer[4096];
+    const char* name = nullptr;
+    if (inNamed.IsGroup) {
+        group entry {};
+        group* found = nullptr;
+        if (getgrgid_r(inNamed.Id, &entry, buffer, sizeof buffer, &found) == 0 && found)
+            name = found->gr_name;
+    } else {
+        passwd entry {};
+        passwd* found = nullptr;
+        if (getpwuid_r(inNamed.Id, &entry, buffer, sizeof buffer, &found) == 0 && found)
+            name = found->pw_name;
+    }
+    return std::string(inNamed.IsGroup ? "g:" : "u:") + (name ? std::string(name) : std::to_string(inNamed.Id));
+}
+
+// The one command that keeps those others from writing in the folder, and
+// keeps what it holds. Where only entries of its access list let them, the
+// setfacl that takes those entries away, with the same entries of its
+// default list, which what is made in it would inherit. Else the chmod of
+// the modes' classes: under an access list the group bits are its mask,
+// which bounds its owning group and every entry it names, so that "g-w"
+// closes them all.
+std::string MendText(const Writers& inWriters, const std::string& inFolder)
+{
+    if (!inWriters.Everyone && !inWriters.Group && !inWriters.ListUnread && inWriters.NamedCount > 0 &&
+        inWriters.NamedCount <= Writers::cMostNamed) {
+        std::string entries;
+        for (size_t at = 0; at < inWriters.NamedCount; ++at) {
+            const std::string qualifier = QualifierText(inWriters.Entries[at]);
+            entries += (entries.empty() ? "" : ",") + qualifier;
+            if (inWriters.Entries[at].Default)
+                entries += ",d:" + qualifier;
+        }
+        return "setfacl -x " + entries + " " + inFolder;
+    }
+    const bool group = inWriters.Group || inWriters.NamedCount > 0 || inWriters.ListUnread;
+    return std::string("chmod ") + (group ? "g" : "") + (inWriters.Everyone ? "o" : "") + "-w " + inFolder;
 }
 
 // A step of the way to the user's default root that another user could
@@ -944,6 +1131,50 @@ std::string StickyText(const FolderWay::Step& inStep)
     return inStep.Owner == 0 && geteuid() != 0 ? command + ", which root runs," : command;
 }
 
+// Whether HOME names a folder that would hold a root of this user's own
+// that stays hers: reached along a way that no other user can change or
+// make entries in (a name in /tmp is anyone's once it is emptied), hers,
+// and no other user may write in it. Its path in outHome.
+bool HomeStaysHers(std::string& outHome)
+{
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/')
+        return false;
+    const ScopedDescriptor from(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    auto end = std::make_unique<FolderWay::End>();
+    auto step = std::make_unique<FolderWay::Step>();
+    if (!from || FolderWay::Walk(from.Get(), "/", home, {true, false}, *end, *step) != 0 ||
+        step->Why != FolderWay::Fault::None || end->ThroughOpenFolder || !end->Entry ||
+        !S_ISDIR(end->EntryStatus.st_mode) || end->EntryStatus.st_uid != geteuid() ||
+        WritersOf(end->Entry.Get(), end->EntryStatus, true))
+        return false;
+    outHome = end->EntryPath;
+    return true;
+}
+
+// The one step that gives this user a root of her own elsewhere, leading
+// only to a place that passes and stays hers: a folder she makes in her
+// home where that stays hers; else a folder she makes where only she may
+// write, never below a folder that others may make entries in. A uid
+// without an entry in the user database is told to set HOME to it: the
+// root is then made at the default place there, which is judged hers at
+// every start.
+std::string OwnRootStep(bool inAccount)
+{
+    std::string home;
+    struct stat there {};
+    if (HomeStaysHers(home) && lstat((home + "/win32shim").c_str(), &there) != 0 && errno == ENOENT)
+        return "Set WIN32SHIM_ROOT to " + home + "/win32shim, a folder of this user's own that she makes with " +
+               "mkdir -m 0700 " + home + "/win32shim";
+    const std::string where = std::string("with mkdir -m 0700 in a folder that only she may write in, on a way that ") +
+                              "no other user can change or make entries in (never below /tmp, whose names anyone " +
+                              "may take once it is emptied)";
+    if (inAccount)
+        return "Set WIN32SHIM_ROOT to a folder of this user's own that she makes " + where;
+    return "Make a folder of this user's own " + where +
+           ", and set HOME to it: the root is then made there, and judged hers at every start";
+}
+
 // The text of a refusal of the user's default root: the place, what is
 // there and whose it is, and the one step that mends it. What is the
 // user's own (her folder, her link and where it leads) is mended in place,
@@ -966,20 +1197,19 @@ std::string DefaultRootText(const RefusalRecord& inRecord)
     passwd* found = nullptr;
     char buffer[2048];
     const bool account = getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found;
-    const std::string home = account ? "" : ", or HOME to a folder of this user's own, in which the root is then made";
-    const std::string ownRoot = "Set WIN32SHIM_ROOT to a folder of this user's own" + home;
+    const std::string ownRoot = OwnRootStep(account);
     const std::string leadElsewhere = "Let the link lead to a folder of this user's own that no other user may " +
                                       std::string("write in, on a way that no other user can change, such as one in ") +
                                       details.Folder + " (where the link lies).";
     switch (inRecord.Reason) {
     case Refusal::OthersMayWrite: {
         std::string why = "belongs to this user, " + owner + ", but " + WritersText(details.Found) + " may write in it";
-        if (!details.Found.Everyone && !details.Found.GroupOthers)
+        if (details.Found.OnlyOwnGroup())
             why += "; its group is this user's alone, but the folder it lies in, " + std::string(details.Folder) +
                    ", is one that other users may write in, and there only a folder that no one but its owner may " +
                    "write in is taken as this user's";
         return place + why + nothingUntil +
-               "no other user may write in it: " + ChmodText(details.Found, inRecord.Path) + keeps;
+               "no other user may write in it: " + MendText(details.Found, inRecord.Path) + keeps;
     }
     case Refusal::LinkInOpenFolder:
         return place + ownLink + ", leading to " + target + "; it lies in " + details.Folder +
@@ -997,7 +1227,7 @@ std::string DefaultRootText(const RefusalRecord& inRecord)
     case Refusal::LinkToOpenFolder:
         return place + ownLink + ", leading to " + target + ", a folder of this user's in which " +
                WritersText(details.Found) + " may write" + nothingUntil +
-               "no other user may write in it: " + ChmodText(details.Found, target) + keeps;
+               "no other user may write in it: " + MendText(details.Found, target) + keeps;
     case Refusal::LinkWay: {
         const FolderWay::Step& step = details.Way;
         const std::string folder = details.Folder;
@@ -1015,8 +1245,7 @@ std::string DefaultRootText(const RefusalRecord& inRecord)
         const std::string why = place + "lies where another user could change the way to it: " + WayText(step);
         if (details.WayMends)
             return why + nothingUntil + "no other user can change the way: " + StickyText(step) + keeps;
-        return why + ". Nothing of this user's is kept or read there. " + ownRoot +
-               ", on a way that no other user can change.";
+        return why + ". Nothing of this user's is kept or read there. " + ownRoot + ".";
     }
     case Refusal::CannotMake: {
         const std::string folder = details.Folder;
@@ -1026,8 +1255,7 @@ std::string DefaultRootText(const RefusalRecord& inRecord)
         const bool ownFolder = details.OtherOwner == inRecord.Owner;
         return place + "cannot be made: this user may not make entries in " + folder + ", which belongs to " +
                UserText(details.OtherOwner) + (account ? "" : " and which HOME names") + ". " +
-               (ownFolder ? "chmod u+w " + folder + " lets this user make it there at the next start; or set " +
-                                "WIN32SHIM_ROOT to a folder this user may write in."
+               (ownFolder ? "chmod u+w " + folder + " lets this user make it there at the next start."
                           : ownRoot + ".");
     }
     default:
@@ -1055,10 +1283,31 @@ std::string DefaultRootText(const RefusalRecord& inRecord)
 // root among users.
 std::string BelowDefaultRootText(const RefusalRecord& inRecord)
 {
-    return std::string("The folder ") + inRecord.Path + ", of " + UserText(inRecord.Owner) +
-           ", in the layer's root of this user's own, is not safe to use: " + WritersText(inRecord.InRoot) +
-           " may write in it without the sticky bit, so they could remove or replace what it holds. " +
-           ChmodText(inRecord.InRoot, inRecord.Path) + " keeps them out and keeps what it holds.";
+    const std::string path = inRecord.Path;
+    const std::string owner = UserText(inRecord.Owner);
+    const std::string folder = "The folder " + path + ", of " + owner + ", in the layer's root of this user's own, ";
+    // What is not her own folder is moved out of the way whole, never
+    // removed: the layer then makes the folder anew, hers.
+    const std::string aside = ". Nothing of this user's is kept or read there until it is: mv -T " + path + " " +
+                              path + ".aside moves it out of the way, keeping what it holds, and the layer " +
+                              "makes the folder anew, this user's, at the next start.";
+    switch (inRecord.Reason) {
+    case Refusal::Link:
+        return "The folder " + path + ", in the layer's root of this user's own, is a link that " + owner +
+               " made, and the layer takes it only as a real folder of this user's, never through a link" + aside;
+    case Refusal::NotAFolder:
+        return "The folder " + path + ", in the layer's root of this user's own, is not a folder; it belongs to " +
+               owner + aside;
+    case Refusal::OtherOwner:
+        return folder + "is not this user's: " + owner + " could read and change what is kept in it" + aside;
+    default:
+        break;
+    }
+    const bool sticky = inRecord.InRootSticky;
+    return folder + "is not safe to use: " + WritersText(inRecord.InRoot) + " may write in it" +
+           (sticky ? ", so they could make entries of their own where this user's are looked for. "
+                   : " without the sticky bit, so they could remove or replace what it holds. ") +
+           MendText(inRecord.InRoot, path) + " keeps them out and keeps what it holds.";
 }
 
 }  // namespace SharedFoldersLocal

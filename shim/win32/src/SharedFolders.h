@@ -85,13 +85,27 @@ bool MakeFolders(char* ioPath, mode_t inLastMode = cTopFolderMode);
 // could change it) and the one step that mends it, leading only to a place
 // that passes (for what is hers, in place: it holds her state). Once found
 // hers, the root's folder is held open for the process (HeldRoot.h) and
-// reached through it from then on, never by its path again. Below that
-// root, a folder of hers whose group is hers alone is not one that others
-// may replace. A root that the settings name elsewhere (WIN32SHIM_ROOT) is
-// another user's where an administrator shares it (PrepareRoot), and keeps
-// the first rules. Allocates nothing of the layer's. A descriptor, or -1
-// with outError set.
+// reached through it from then on, never by its path again. Who else may
+// write in a folder is what the kernel lets them: its access list (ACL) as
+// well as its owner and modes. A root that the settings name elsewhere
+// (WIN32SHIM_ROOT) is another user's where an administrator shares it
+// (PrepareRoot), and keeps the first rules. A folder below a root (a
+// drive's, as drive C:'s) is used only as a real folder, opened without
+// following a link, of the calling user's or root's (or of the owner of
+// the folder it lies in, on a root that several users share); below the
+// user's default root, only where no other user may write in it, its group
+// counting as hers where no other user is in it; below any other root,
+// where no other user may remove or replace what it holds. Allocates
+// nothing of the layer's. A descriptor, or -1 with outError set.
 int OpenTop(char* ioPath, bool inMake, mode_t inMode, struct stat& outStatus, DWORD& outError);
+
+// Judges a folder the layer uses below its root (a drive's folder), at
+// inPath as ReachRoot gives it back, as OpenTop does: ERROR_SUCCESS where it
+// is used, ERROR_PATH_NOT_FOUND where it is missing,
+// ERROR_UNTRUSTED_MOUNT_POINT (recorded for the error's text, with the step
+// that mends it below the user's default root) where it is not to be used,
+// else the failed call's error. Allocates nothing of the layer's.
+DWORD CheckBelowRoot(const char* inPath);
 
 // Whether the Linux path is the settings' root at the user's default place
 // (OpenTop holds it to more).

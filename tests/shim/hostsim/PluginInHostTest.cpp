@@ -499,6 +499,9 @@ G_TEST_CHILD(PluginStartWithItsStringFileHeld)
 
 TEST(PluginLibrary, AStartThatFailsIsToldOnceToTheHostAndAtEachActionOfTheUser)
 {
+    const std::string whyNot = GTestSupport::WhyProgramsDoNotRunIn(GTestSupport::PrivateRootFolder());
+    if (!whyNot.empty())
+        GTEST_SKIP() << "a copy of the plug-in library in the root cannot be loaded: " << whyNot;
     const std::string folder = GTestSupport::PrivateRootFolder() + "/held-strings";
     EXPECT_EQ(0, GTestSupport::RunChild("PluginStartWithItsStringFileHeld", {folder}));
     std::error_code ignored;

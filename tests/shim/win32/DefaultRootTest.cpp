@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -452,6 +455,20 @@ enum class Place {
     OwnLinkThroughOthersLink,
     HomeNotWritable,
     HomeEveryUserMayWriteIn,
+    // Her folder, or the way to it, with a POSIX access list (ACL): an
+    // entry for another user, or for a group another user is in; an entry
+    // that the folder she made inherited from its folder's default list; a
+    // mask that closes the entries it bounds, or the group bits that show
+    // only the mask; a folder of root's on the way that the team may write
+    // in through its list; and another user's drive C: folder that he made
+    // in her root while its list let him.
+    OwnWithUserEntry,
+    OwnWithGroupEntry,
+    OwnLinkToFolderThatInheritedAnEntry,
+    OwnWithEntriesClosedByTheMask,
+    OwnOfTeamWhoseGroupEntryMayNotWrite,
+    OwnLinkThroughRootsFolderWithGroupEntry,
+    OwnWithGroupEntryAndOthersDriveC,
 };
 
 struct PlaceRow {
@@ -469,7 +486,13 @@ struct PlaceRow {
     const char* Remedy;
 };
 
-const char* const cElsewhere = "Set WIN32SHIM_ROOT to a folder of this user's own, or HOME to";
+// A uid without an entry in the user database keeps her root at the default
+// place in a home of hers, which is judged hers at every start; a root
+// that WIN32SHIM_ROOT names below /tmp is anyone's to take once /tmp is
+// emptied.
+const char* const cElsewhere = "Make a folder of this user's own with mkdir -m 0700 in a folder that only she may "
+                               "write in, on a way that no other user can change or make entries in (never below "
+                               "/tmp, whose names anyone may take once it is emptied), and set HOME to it";
 
 const PlaceRow cPlaceRows[] = {
     // In the temporary folder, which every user may write in: only a real
@@ -486,7 +509,7 @@ const PlaceRow cPlaceRows[] = {
     {"ADanglingLink", Place::DanglingLink, false, false, "it is a link", cOther, cElsewhere},
     {"AFile", Place::File, false, false, "it is not a folder", cOther, cElsewhere},
     {"OwnLinkToOwnFolder", Place::OwnLink, false, false, "it lies in /tmp, a folder that other users may write in",
-     cUser, "Set WIN32SHIM_ROOT to %target%, where the link leads"},
+     cUser, cElsewhere},
     // In her home, which only she may write in: her folder, its group hers
     // alone, and her link to such a folder.
     {"HomeNothing", Place::Nothing, true, false, nullptr, cUser, nullptr},
@@ -532,6 +555,36 @@ const PlaceRow cPlaceRows[] = {
      "lies where another user could change the way to it: the folder /tmp/home on the way belongs to the user of "
      "uid 65533, and every user may write in it without the sticky bit",
      cUser, "chmod +t /tmp/home does that"},
+    // Access lists are judged as the same access by modes is: an entry for
+    // bo as every user's write (HomeOwnFolderEveryUserMayWriteIn), one for
+    // the team as its group's (HomeOwnFolderOfAGroupWithAnotherMember), a
+    // mask without write as modes 0755; the text names who may write and
+    // the setfacl that takes the entry away.
+    {"HomeOwnFolderWithAnEntryForAnotherUser", Place::OwnWithUserEntry, true, false,
+     "but the user bo (uid 65532), through an entry of its access list (ACL), may write in it", cUser,
+     "setfacl -x u:bo %place% does that"},
+    {"HomeOwnFolderWithAnEntryForAGroupWithAnotherMember", Place::OwnWithGroupEntry, true, false,
+     "but the group team (gid 65531), which the user bo is in too, through an entry of its access list (ACL), may "
+     "write in it",
+     cUser, "setfacl -x g:team %place% does that"},
+    {"HomeOwnLinkToAFolderThatInheritedAnEntry", Place::OwnLinkToFolderThatInheritedAnEntry, true, false,
+     "leading to %target%, a folder of this user's in which the group team (gid 65531), which the user bo is in "
+     "too, through an entry of its access list (ACL), may write",
+     cUser, "setfacl -x g:team,d:g:team %target% does that"},
+    {"HomeOwnFolderWithEntriesClosedByTheMask", Place::OwnWithEntriesClosedByTheMask, true, false, nullptr, cUser,
+     nullptr},
+    {"HomeOwnFolderOfTeamWhoseGroupEntryMayNotWrite", Place::OwnOfTeamWhoseGroupEntryMayNotWrite, true, false,
+     nullptr, cUser, nullptr},
+    // The group that may write is the one the list names, not the folder's.
+    {"HomeOwnLinkThroughRootsFolderWithAnEntryForTheTeam", Place::OwnLinkThroughRootsFolderWithGroupEntry, true,
+     false,
+     "the folder /tmp/shared on the way belongs to root, and the group team (gid 65531), which the user bo is in "
+     "too, through an entry of its access list (ACL), may write in it without the sticky bit",
+     cUser, "chmod +t /tmp/shared"},
+    {"HomeOwnFolderWithAnEntryForTheTeamAndBosDriveC", Place::OwnWithGroupEntryAndOthersDriveC, true, false,
+     "but the group team (gid 65531), which the user bo is in too, through an entry of its access list (ACL), may "
+     "write in it",
+     cUser, "setfacl -x g:team %place% does that"},
 };
 
 // Whether what the row puts at the place is the user's: her folder, her
@@ -576,6 +629,40 @@ bool MakeTrap(const std::string& inPath)
 bool MakeLink(const std::string& inTarget, const std::string& inLink, uid_t inOwner)
 {
     return symlink(inTarget.c_str(), inLink.c_str()) == 0 && lchown(inLink.c_str(), inOwner, inOwner) == 0;
+}
+
+// bo, and the team he is in, as access lists name them (by number: the
+// child's databases name them).
+const uid_t cBo = 65532;
+static_assert(cBo == GTestSupport::cThirdOtherUser, "bo is the third other user");
+
+// Sets the folder's access list (ACL) of the type given, in its text form
+// with numbers ("u::rwx,g::r-x,g:65531:rwx,m::rwx,o::r-x"), as setfacl does.
+bool SetList(const std::string& inPath, const char* inText, acl_type_t inType = ACL_TYPE_ACCESS)
+{
+    acl_t list = acl_from_text(inText);
+    if (!list)
+        return false;
+    const bool set = acl_set_file(inPath.c_str(), inType, list) == 0;
+    acl_free(list);
+    return set;
+}
+
+// Why a folder in inFolder cannot have an access list; empty where it can.
+std::string WhyNoLists(const std::string& inFolder)
+{
+    const std::string probe = inFolder + "/list-probe";
+    if (mkdir(probe.c_str(), 0700) != 0)
+        return "no folder for the probe";
+    const bool set = SetList(probe, "u::rwx,g::---,g:65531:r-x,m::r-x,o::---");
+    const int error = errno;
+    rmdir(probe.c_str());
+    return set ? std::string() : "the file system keeps no access lists (ACL): " + std::string(std::strerror(error));
+}
+
+bool NeedsLists(Place inState)
+{
+    return inState >= Place::OwnWithUserEntry;
 }
 
 // Puts the place in the row's state, in inTemporary, the folder the child
@@ -647,6 +734,31 @@ bool Prepare(const PlaceRow& inRow, const std::string& inTemporary)
     case Place::OwnLinkThroughOthersLink:
         return ownRoot(target) && MakeLink("me", inTemporary + "/disk/bo", cOther) &&
                MakeLink("/tmp/disk/bo/win32shim", place, cUser);
+    case Place::OwnWithUserEntry:
+        return MakeFolder(place, 0755, cUser) && SetList(place, "u::rwx,g::r-x,u:65532:rwx,m::rwx,o::r-x");
+    case Place::OwnWithGroupEntry:
+        return MakeFolder(place, 0755, cUser) && SetList(place, "u::rwx,g::r-x,g:65531:rwx,m::rwx,o::r-x");
+    case Place::OwnLinkToFolderThatInheritedAnEntry:
+        // Her disk's folder gives the team write in what is made in it; the
+        // folder she makes there (mkdir, mode 0777) inherits that entry.
+        return SetList(inTemporary + "/disk/me", "u::rwx,g::r-x,g:65531:rwx,m::rwx,o::r-x", ACL_TYPE_DEFAULT) &&
+               mkdir(target.c_str(), 0777) == 0 && chown(target.c_str(), cUser, cUser) == 0 &&
+               MakeLink(cTarget, place, cUser);
+    case Place::OwnWithEntriesClosedByTheMask:
+        return MakeFolder(place, 0755, cUser) &&
+               SetList(place, "u::rwx,g::rwx,u:65532:rwx,g:65531:rwx,m::r-x,o::r-x");
+    case Place::OwnOfTeamWhoseGroupEntryMayNotWrite:
+        // The modes show rwxrwxr-x: the group bits are the mask, which an
+        // entry that may only read leaves open.
+        return MakeFolder(place, 0755, cUser, cTeam) && SetList(place, "u::rwx,g::r-x,u:65532:r-x,m::rwx,o::r-x");
+    case Place::OwnLinkThroughRootsFolderWithGroupEntry:
+        return MakeFolder(inTemporary + "/shared", 0755, 0) &&
+               SetList(inTemporary + "/shared", "u::rwx,g::r-x,g:65531:rwx,m::rwx,o::r-x") &&
+               ownRoot(inTemporary + "/shared/win32shim") && MakeLink("/tmp/shared/win32shim", place, cUser);
+    case Place::OwnWithGroupEntryAndOthersDriveC:
+        // While the list let the team in, bo made drive C:'s folder there.
+        return MakeFolder(place, 0755, cUser) && SetList(place, "u::rwx,g::r-x,g:65531:rwx,m::rwx,o::r-x") &&
+               MakeFolder(place + "/drive_c", 01777, cBo);
     }
     return false;
 }
@@ -669,6 +781,22 @@ std::string FollowStep(Place inState, const std::string& inTemporary)
         return sticky("/team", 03775, cTarget);
     case Place::HomeEveryUserMayWriteIn:
         return sticky("/home", 01777, cHomePlace);
+    case Place::OwnWithUserEntry:
+    case Place::OwnWithGroupEntry:
+    case Place::OwnWithGroupEntryAndOthersDriveC: {
+        // What setfacl -x leaves: the mask made anew from what is left.
+        const std::string place = inTemporary + cHomePlace.substr(4);
+        return SetList(place, "u::rwx,g::r-x,m::r-x,o::r-x") ? cHomePlace : "failed";
+    }
+    case Place::OwnLinkToFolderThatInheritedAnEntry: {
+        const std::string target = inTemporary + cTarget.substr(4);
+        return SetList(target, "u::rwx,g::r-x,m::r-x,o::r-x") &&
+                       SetList(target, "u::rwx,g::r-x,m::r-x,o::r-x", ACL_TYPE_DEFAULT)
+                   ? cTarget
+                   : "failed";
+    }
+    case Place::OwnLinkThroughRootsFolderWithGroupEntry:
+        return sticky("/shared", 01775, "/tmp/shared/win32shim");
     case Place::OwnLinkThroughOthersLink: {
         // What she keeps moved into her home, and her link led there.
         const std::string place = inTemporary + cHomePlace.substr(4);
@@ -783,6 +911,11 @@ class DefaultRootPlaceTest : public PlaceFixture<PlaceRow> {};
 TEST_P(DefaultRootPlaceTest, IsTheRootOnlyWhereItIsTheUsersOwn)
 {
     const PlaceRow& row = GetParam();
+    if (NeedsLists(row.State)) {
+        const std::string whyNot = WhyNoLists(Temporary());
+        if (!whyNot.empty())
+            GTEST_SKIP() << whyNot;
+    }
     ASSERT_TRUE(Prepare(row, Temporary()));
     const std::string before = Entries(Temporary());
     // Where another user's link leads is never opened, not even for the
@@ -827,6 +960,8 @@ TEST_P(DefaultRootPlaceTest, IsTheRootOnlyWhereItIsTheUsersOwn)
         EXPECT_EQ(std::string::npos, told.find("not this user's own")) << told;
     }
     EXPECT_EQ(std::string::npos, told.find("win32shim-share-root")) << told;
+    // No step leads to a root that another user can take first.
+    EXPECT_EQ(std::string::npos, told.find("WIN32SHIM_ROOT to /tmp")) << told;
 
     // The step the text gives, followed: the next start uses the root, and
     // what it holds keeps its modes.
@@ -837,6 +972,24 @@ TEST_P(DefaultRootPlaceTest, IsTheRootOnlyWhereItIsTheUsersOwn)
     const std::string kernel = Temporary() + held.substr(4) + "/kernel";
     const mode_t kernelMode = ModeOf(kernel);
     ASSERT_TRUE(FirstStart(home, "-", errors));
+    if (row.State == Place::OwnWithGroupEntryAndOthersDriveC) {
+        // Her root is hers again, but the folder bo made in it is his: C:
+        // is refused with its text, nothing of hers goes into his folder,
+        // and the step it gives leads to a root that is used.
+        const std::string drive = cHomePlace + "/drive_c";
+        const std::string bosDrive = Temporary() + drive.substr(4);
+        EXPECT_EQ(DWORD(ERROR_UNTRUSTED_MOUNT_POINT), errors.back()) << "a file on C:";
+        const std::string driveTold = FileTestSupport::ReadLinuxFile(Report());
+        EXPECT_NE(std::string::npos,
+                  driveTold.find("The folder " + drive + ", of the user bo (uid 65532), in the layer's root of this "
+                                 "user's own, is not this user's"))
+            << driveTold;
+        const std::string step = "mv -T " + drive + " " + drive + ".aside";
+        EXPECT_NE(std::string::npos, driveTold.find(step)) << driveTold;
+        EXPECT_EQ(0u, ModeOf(bosDrive + "/DefaultRootTest.txt")) << "her file went into bo's folder";
+        ASSERT_EQ(0, rename(bosDrive.c_str(), (bosDrive + ".aside").c_str()));
+        ASSERT_TRUE(FirstStart(home, "-", errors));
+    }
     ExpectUsedAt(errors, held);
     if (kernelMode != 0) {
         EXPECT_EQ(kernelMode, ModeOf(kernel)) << "the layer changed the modes of a folder it did not make";

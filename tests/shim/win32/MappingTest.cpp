@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <windows.h>
@@ -11,6 +15,8 @@
 #include "KernelTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OwnMounts.h"
+#include "tests/support/TestRoot.h"
 
 namespace MappingTests {
 
@@ -212,6 +218,140 @@ TEST(Win32ShimFileMapping, WrongRequestsFail)
     EXPECT_FALSE(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 10, (name + "Mutex").c_str()));
     EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
 }
+
+// ---- Views on a disk mounted noexec -----------------------------------------
+
+namespace {
+
+// A view asked of a mapping, named (its data in a file of the root's object
+// store) or not, and what it gives: the view's page permissions as
+// /proc/self/maps shows them ("rw-", "rwx"), or the error it fails with.
+struct ViewRow {
+    const char* Name;
+    bool Named;
+    DWORD Protection;
+    DWORD Access;
+    const char* Permissions;
+    DWORD Error;
+};
+
+const ViewRow cViewRows[] = {
+    // FILE_MAP_ALL_ACCESS holds SECTION_MAP_EXECUTE, which asks for no
+    // executable view: a read/write mapping's view is read/write.
+    {"AllAccessOfAReadWriteMapping", true, PAGE_READWRITE, FILE_MAP_ALL_ACCESS, "rw-", ERROR_SUCCESS},
+    {"WriteOfAReadWriteMapping", true, PAGE_READWRITE, FILE_MAP_WRITE, "rw-", ERROR_SUCCESS},
+    {"AllAccessOfAnUnnamedMapping", false, PAGE_READWRITE, FILE_MAP_ALL_ACCESS, "rw-", ERROR_SUCCESS},
+    {"AllAccessOfAnExecutableMapping", true, PAGE_EXECUTE_READWRITE, FILE_MAP_ALL_ACCESS, "rw-", ERROR_SUCCESS},
+    // An executable view needs a mapping made to allow it, as on Windows.
+    {"ExecuteOfAReadWriteMapping", false, PAGE_READWRITE, FILE_MAP_EXECUTE | FILE_MAP_READ, nullptr,
+     ERROR_ACCESS_DENIED},
+    // Paging-file memory, named or not, lies on no disk: the root's disk
+    // being noexec keeps no executable view from a mapping made to allow it.
+    {"ExecuteOfANamedExecutableMapping", true, PAGE_EXECUTE_READWRITE, FILE_MAP_EXECUTE | FILE_MAP_WRITE, "rwx",
+     ERROR_SUCCESS},
+    {"ExecuteOfAnUnnamedExecutableMapping", false, PAGE_EXECUTE_READWRITE, FILE_MAP_EXECUTE | FILE_MAP_WRITE, "rwx",
+     ERROR_SUCCESS},
+};
+
+// The exit code of a child whose machine permits no mount namespace of its
+// own; its row is skipped.
+const int cNoOwnMounts = 77;
+
+// The permissions /proc/self/maps gives the mapping that begins at inBase
+// ("rw-" of "rw-s"); empty where none does.
+std::string PermissionsAt(const void* inBase)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        uintmax_t begin = 0;
+        char permissions[8] = {};
+        if (std::sscanf(line.c_str(), "%jx-%*x %4s", &begin, permissions) == 2 &&
+            begin == reinterpret_cast<uintptr_t>(inBase))
+            return std::string(permissions, 3);
+    }
+    return std::string();
+}
+
+// Whether memory file descriptors here refuse to be run (the kernel's
+// vm.memfd_noexec set), which an unnamed mapping's executable view meets.
+bool MemoryFilesRefuseToRun()
+{
+    int setting = 0;
+    std::ifstream("/proc/sys/vm/memfd_noexec") >> setting;
+    return setting != 0;
+}
+
+}  // namespace
+
+// The row (inArguments[0], its index) on a layer root in a memory file
+// system mounted noexec over the folder inArguments[1], in a mount namespace
+// of the child's own: 0 when the view gives what the row says (a view read,
+// written and with the permissions said; or the error said), else 1 with
+// the reason on standard error.
+G_TEST_CHILD(ViewOnANoexecDisk)
+{
+    const ViewRow& row = cViewRows[std::stoul(inArguments.at(0))];
+    const std::string folder = inArguments.at(1);
+    const std::string whyNot = GTestSupport::EnterOwnMemoryFileSystem(folder, 16 << 20, 1024, true);
+    if (!whyNot.empty()) {
+        std::fprintf(stderr, "%s\n", whyNot.c_str());
+        return cNoOwnMounts;
+    }
+    Win32Shim::Settings settings = Win32Shim::GetSettings();
+    settings.RootFolder = folder + "/root";
+    settings.Drives = {{'C', settings.RootFolder + "/drive_c"}};
+    Win32Shim::SetSettings(settings);
+    OwnedHandle mapping(CreatePagingMapping(row.Named ? "Global\\" + UniqueName("Noexec") : "", 65536, row.Protection));
+    if (!mapping) {
+        std::fprintf(stderr, "no mapping: error %u\n", unsigned(GetLastError()));
+        return 1;
+    }
+    MappedView view(MapViewOfFile(mapping, row.Access, 0, 0, 0));
+    const DWORD error = view.fBase ? DWORD(ERROR_SUCCESS) : GetLastError();
+    const bool refusedToRun = !row.Named && row.Error == ERROR_SUCCESS && std::string(row.Permissions) == "rwx" &&
+                              MemoryFilesRefuseToRun();
+    const DWORD expected = refusedToRun ? DWORD(ERROR_ACCESS_DENIED) : row.Error;
+    if (error != expected) {
+        std::fprintf(stderr, "the view gave error %u, not %u\n", unsigned(error), unsigned(expected));
+        return 1;
+    }
+    if (!view.fBase)
+        return 0;
+    view.Write(65532, cParentMark);
+    const std::string permissions = PermissionsAt(view.fBase);
+    if (view.Read(65532) != cParentMark || permissions != row.Permissions) {
+        std::fprintf(stderr, "the view's pages are \"%s\", not \"%s\"\n", permissions.c_str(), row.Permissions);
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+class MappingOnANoexecDisk : public testing::TestWithParam<size_t> {};
+
+// A view has the access Windows gives it on a root whose disk is mounted
+// noexec: read/write for FILE_MAP_ALL_ACCESS and FILE_MAP_WRITE, executable
+// only for FILE_MAP_EXECUTE of a mapping made to allow it, and a view the
+// disk refuses is told as access denied.
+TEST_P(MappingOnANoexecDisk, AViewHasTheAccessWindowsGivesIt)
+{
+    const std::string folder = GTestSupport::FreshFolderInRoot("noexec");
+    const int result = GTestSupport::RunChild("ViewOnANoexecDisk", {std::to_string(GetParam()), folder});
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (result == cNoOwnMounts)
+        GTEST_SKIP() << "the machine permits no mount namespace of a test's own";
+    EXPECT_EQ(0, result) << "see the child's output";
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, MappingOnANoexecDisk, testing::Range<size_t>(0, std::size(cViewRows)),
+                         [](const testing::TestParamInfo<size_t>& inInfo) {
+                             return std::string(cViewRows[inInfo.param].Name);
+                         });
+
+}  // namespace
 
 TEST(Win32ShimAddressSpace, LocalBlocksAndOtherAddressesAreDescribed)
 {

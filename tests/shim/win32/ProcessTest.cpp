@@ -22,6 +22,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProcessPriorities.h"
+#include "tests/support/TestRoot.h"
 
 namespace ProcessTests {
 
@@ -247,6 +248,9 @@ TEST(Win32ShimProcesses, ProgramsThatCannotStartGiveWindowsErrors)
     std::ofstream(c + "/Jobs/closed.exe") << "no program\n";
     chmod((c + "/Jobs/closed.exe").c_str(), 0644);
     const std::u16string self = ChildCommandLine("WaitThenExit", u"x 0");
+    // A disk mounted noexec runs nothing: told as the access it denies.
+    const DWORD notAProgram =
+        GTestSupport::WhyProgramsDoNotRunIn(c).empty() ? DWORD(ERROR_BAD_EXE_FORMAT) : DWORD(ERROR_ACCESS_DENIED);
     const struct {
         const char16_t* Application;
         std::u16string Line;
@@ -258,7 +262,7 @@ TEST(Win32ShimProcesses, ProgramsThatCannotStartGiveWindowsErrors)
         {u"C:\\NoFolder\\missing.exe", u"missing.exe", 0, nullptr, ERROR_PATH_NOT_FOUND},
         {nullptr, u"no-such-program-anywhere a", 0, nullptr, ERROR_FILE_NOT_FOUND},
         {nullptr, u"C:\\Jobs\\start.BAT a b", 0, nullptr, ERROR_BAD_EXE_FORMAT},
-        {nullptr, u"C:\\Jobs\\text.exe", 0, nullptr, ERROR_BAD_EXE_FORMAT},
+        {nullptr, u"C:\\Jobs\\text.exe", 0, nullptr, notAProgram},
         {nullptr, u"C:\\Jobs\\closed.exe", 0, nullptr, ERROR_ACCESS_DENIED},
         {u"C:\\Jobs", u"Jobs", 0, nullptr, ERROR_ACCESS_DENIED},
         {nullptr, self, 0, u"C:\\NoFolder", ERROR_DIRECTORY},
@@ -284,6 +288,9 @@ TEST(Win32ShimProcesses, BareNamesAreSearchedAndExeIsAppended)
         GetExitCodeProcess(process.Info.hProcess, &code);
         EXPECT_EQ(c.second, code);
     }
+    const std::string whyNot = GTestSupport::WhyProgramsDoNotRunIn(DriveC());
+    if (!whyNot.empty())
+        GTEST_SKIP() << "a program on C: cannot be started: " << whyNot;
     std::filesystem::create_directories(DriveC() + "/Tools");
     std::filesystem::copy_file(SelfPath(), DriveC() + "/Tools/Copy.exe",
                                std::filesystem::copy_options::overwrite_existing);
@@ -379,6 +386,9 @@ TEST(Win32ShimProcesses, ImageNamesAreWindowsPaths)
 
 TEST(Win32ShimProcesses, SnapshotsListRunningProcessesByTheirFullExecutableName)
 {
+    const std::string whyNot = GTestSupport::WhyProgramsDoNotRunIn(DriveC());
+    if (!whyNot.empty())
+        GTEST_SKIP() << "a program on C: cannot be started: " << whyNot;
     // The name is longer than the kernel's 15-character process names.
     const std::string program = DriveC() + "/Jobs/VevozidUzerivedaDav.exe";
     std::filesystem::create_directories(DriveC() + "/Jobs");
