@@ -76,16 +76,6 @@ G_TEST_CHILD(ServiceWaiter)
     return ExitCodeOf(result);
 }
 
-// Whether the process's first thread sleeps in the kernel (a wait).
-bool Sleeps(pid_t inProcess)
-{
-    std::ifstream stat("/proc/" + std::to_string(inProcess) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t nameEnd = line.rfind(')');
-    return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S';
-}
-
 TEST(ObjectServiceCallers, AnOwnerKilledHandsItsMutexToOneWaiterAbandonedAndThenToTheNextSound)
 {
     const OwnRoot root;
@@ -119,18 +109,40 @@ TEST(ObjectServiceCallers, ACallerKilledWhileItWaitsIsNeverGrantedTheMutexAndKee
     GTestSupport::ChildScope doomedScope({doomed});
     ASSERT_TRUE(ReadyOrEnded(doomedReady, doomed));
     // Its wait is with the service: it sleeps on its connection.
-    ASSERT_TRUE(GTestSupport::WaitFor([&] { return Sleeps(doomed); }, doomed));
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return StateOf(doomed) == 'S'; }, doomed));
     ASSERT_EQ(0, kill(doomed, SIGKILL));
     EXPECT_EQ(128 + SIGKILL, GTestSupport::WaitChild(doomed));
 
     const pid_t next = GTestSupport::StartChild("ServiceWaiter", {root.Path(), name, nextReady});
     GTestSupport::ChildScope nextScope({next});
     ASSERT_TRUE(ReadyOrEnded(nextReady, next));
-    ASSERT_TRUE(GTestSupport::WaitFor([&] { return Sleeps(next); }, next));
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return StateOf(next) == 'S'; }, next));
     EXPECT_TRUE(ReleaseMutex(mutex));
     EXPECT_EQ(cGranted, GTestSupport::WaitChild(next))
         << "0: granted, 1: abandoned, 2: timed out, 3: failed, 4: no mutex";
     EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(mutex, GTestSupport::cChildDeadlineMilliseconds));
+    ReleaseMutex(mutex);
+}
+
+TEST(ObjectServiceCallers, ARequestOfACallerThatEndedBeforeItWasReadIsNotServed)
+{
+    const OwnRoot root;
+    OwnedHandle mutex;
+    const pid_t service = root.Serve(mutex, u"Global\\Left");
+    ASSERT_NE(0, service);
+    Descriptor caller = Connect(root.Path());
+    Protocol::Reply reply;
+    ASSERT_TRUE(caller && Send(caller.Get(), OpenMessage(Protocol::Kind::Mutex, 0, "Left", 0)));
+    ASSERT_EQ(1, Receive(caller.Get(), reply));
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), reply.Error);
+    // The caller asks for the mutex and ends before the service reads it.
+    StoppedService stopped(service);
+    ASSERT_TRUE(stopped.Stopped());
+    ASSERT_TRUE(Send(caller.Get(), AcquireMessage(INFINITE)));
+    caller.Reset();
+    stopped.Continue();
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(mutex, GTestSupport::cChildDeadlineMilliseconds))
+        << "the mutex went to a caller that had ended (128: abandoned)";
     ReleaseMutex(mutex);
 }
 

@@ -116,17 +116,50 @@ inline pid_t OwnRoot::Serve(KernelTestSupport::OwnedHandle& outHeld, const char1
     return outHeld ? ServiceOf(fPath) : 0;
 }
 
+// The state letter of the process (R, S, T, Z, ...); 0 where unknown.
+inline char StateOf(pid_t inProcess)
+{
+    std::ifstream stat("/proc/" + std::to_string(inProcess) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t nameEnd = line.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : 0;
+}
+
+// The service stopped (SIGSTOP) for the scope, as a machine under load or
+// a debugger stops it: what callers send meanwhile waits in their sockets.
+class StoppedService {
+public:
+    // Stopped once the kernel says so (a stop takes effect when the
+    // process next runs).
+    explicit StoppedService(pid_t inService) : fService(inService)
+    {
+        fStopped = kill(fService, SIGSTOP) == 0 && GTestSupport::WaitFor([&] { return StateOf(fService) == 'T'; });
+    }
+    ~StoppedService() { Continue(); }
+    StoppedService(const StoppedService&) = delete;
+    StoppedService& operator=(const StoppedService&) = delete;
+
+    bool Stopped() const { return fStopped; }
+    void Continue()
+    {
+        if (fStopped)
+            kill(fService, SIGCONT);
+        fStopped = false;
+    }
+
+private:
+    const pid_t fService;
+    bool fStopped = false;
+};
+
 // Whether the process has ended (a zombie that nobody reaped included).
 inline bool HasEnded(pid_t inProcess)
 {
     if (kill(inProcess, 0) != 0)
         return errno == ESRCH;
-    std::ifstream stat("/proc/" + std::to_string(inProcess) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t nameEnd = line.rfind(')');
-    return nameEnd == std::string::npos || nameEnd + 2 >= line.size() || line[nameEnd + 2] == 'Z' ||
-           line[nameEnd + 2] == 'X';
+    const char state = StateOf(inProcess);
+    return state == 0 || state == 'Z' || state == 'X';
 }
 
 // Waits, bounded, until the process has ended; whether it has.
