@@ -397,7 +397,13 @@ DWORD Exchange(int inConnection, const unsigned char* inMessage, size_t inLength
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(limited ? static_cast<long long>(inMilliseconds) + cAnswerWait : 0);
     ScopedDescriptor unexpected;
-    return Receive(inConnection, limited, end, outReply, unexpected, gone);
+    const DWORD failed = Receive(inConnection, limited, end, outReply, unexpected, gone);
+    // A service that did not answer in time may answer yet: the connection
+    // is given up (the service lets its hold go), so that no later call
+    // takes that answer for its own.
+    if (failed != ERROR_SUCCESS && !gone)
+        shutdown(inConnection, SHUT_RDWR);
+    return failed;
 }
 
 bool HasEnded(int inConnection)

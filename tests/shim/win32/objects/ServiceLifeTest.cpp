@@ -101,6 +101,43 @@ TEST(ObjectServiceLife, AServiceKilledIsToldAtEachHoldersNextCallAndANewOneStart
     EXPECT_TRUE(restarted != 0 && restarted != service);
 }
 
+// Arguments: root, mutex name. Takes the mutex at once: 0 taken, 1
+// abandoned, 2 taken elsewhere, 3 failed.
+G_TEST_CHILD(ServiceLifeTaker)
+{
+    UseRoot(inArguments.at(0));
+    OwnedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Wide(inArguments.at(1)).c_str()));
+    const DWORD result = mutex ? WaitForSingleObject(mutex, 0) : WAIT_FAILED;
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)
+        ReleaseMutex(mutex);
+    return result == WAIT_OBJECT_0 ? 0 : result == WAIT_ABANDONED ? 1 : result == WAIT_TIMEOUT ? 2 : 3;
+}
+
+TEST(ObjectServiceLife, AServiceThatDoesNotAnswerIsToldAndItsLateAnswerIsNobodys)
+{
+    const OwnRoot root;
+    OwnedHandle mutex;
+    const pid_t service = root.Serve(mutex, u"Global\\Late");
+    ASSERT_NE(0, service);
+    // Another caller holds it, so that it lives on whatever this one does.
+    const Descriptor keeper = Connect(root.Path());
+    Protocol::Reply reply;
+    ASSERT_TRUE(keeper && Send(keeper.Get(), OpenMessage(Protocol::Kind::Mutex, 0, "Late", 0)));
+    ASSERT_EQ(1, Receive(keeper.Get(), reply));
+    {
+        StoppedService stopped(service);
+        ASSERT_TRUE(stopped.Stopped());
+        EXPECT_EQ(DWORD(WAIT_FAILED), WaitForSingleObject(mutex, 0));
+        EXPECT_EQ(DWORD(ERROR_SERVICE_NOT_ACTIVE), GetLastError());
+        const std::string text = SystemText(ERROR_SERVICE_NOT_ACTIVE);
+        EXPECT_NE(std::string::npos, text.find("did not answer")) << text;
+    }
+    // Once it answers again, the wait it answers late leaves the mutex to
+    // whoever asks next: the wait that was told it failed owns nothing.
+    const pid_t taker = GTestSupport::StartChild("ServiceLifeTaker", {root.Path(), "Global\\Late"});
+    EXPECT_EQ(0, GTestSupport::WaitChild(taker)) << "1: abandoned, 2: owned by the failed wait, 3: failed";
+}
+
 TEST(ObjectServiceLife, AServiceStartedOnDemandEndsIdleOnceItsLastHolderLetGo)
 {
     const OwnRoot root;
