@@ -183,6 +183,7 @@ DWORD Receive(int inSocket, bool inLimited, std::chrono::steady_clock::time_poin
               ScopedDescriptor& outDescriptor, bool& outGone)
 {
     outGone = false;
+    bool reset = false;
     for (;;) {
         const int ready = WaitFor(inSocket, POLLIN, inLimited, inEnd);
         if (ready == 0)
@@ -198,6 +199,13 @@ DWORD Receive(int inSocket, bool inLimited, std::chrono::steady_clock::time_poin
         const ssize_t length = ready < 0 ? -1 : recvmsg(inSocket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (length < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
+        // A service that closed the connection with this program's request
+        // unread (its refusal of a user past her quota) is told as a reset
+        // first, once; the answer it sent before comes next.
+        if (length < 0 && errno == ECONNRESET && !reset) {
+            reset = true;
+            continue;
+        }
         int passed = -1;
         for (cmsghdr* header = CMSG_FIRSTHDR(&message); length > 0 && header;
              header = CMSG_NXTHDR(&message, header)) {
@@ -354,13 +362,14 @@ DWORD OpenObject(const OpenRequest& inRequest, ScopedDescriptor& outConnection, 
         // connected closes the connection unanswered: the next attempt
         // starts another.
         bool gone = false;
-        if (const DWORD failed = Send(socket.Get(), message, length, gone)) {
-            if (gone)
-                continue;
-            return failed;
-        }
+        const DWORD unsent = Send(socket.Get(), message, length, gone);
+        if (unsent && !gone)
+            return unsent;
+        // Where the service closed the connection before the request went,
+        // it may have answered it first (its refusal of a user past her
+        // quota): an answer there is read; none, and another try follows.
         ScopedDescriptor memory;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cAnswerWait);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(unsent ? 0 : cAnswerWait);
         if (const DWORD failed = Receive(socket.Get(), true, end, outReply, memory, gone)) {
             if (gone)
                 continue;
@@ -391,12 +400,13 @@ DWORD Exchange(int inConnection, const unsigned char* inMessage, size_t inLength
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(limited ? static_cast<long long>(inMilliseconds) + cAnswerWait : 0);
     ScopedDescriptor unexpected;
-    const DWORD error = Receive(inConnection, limited, end, outReply, unexpected, gone);
-    // A service that did not answer in time may answer later: the connection
-    // is let go, so that no late answer is ever read as another request's.
-    if (error != ERROR_SUCCESS && !gone)
+    const DWORD failed = Receive(inConnection, limited, end, outReply, unexpected, gone);
+    // A service that did not answer in time may answer yet: the connection
+    // is given up (the service lets its hold go), so that no later call
+    // takes that answer for its own.
+    if (failed != ERROR_SUCCESS && !gone)
         shutdown(inConnection, SHUT_RDWR);
-    return error;
+    return failed;
 }
 
 bool HasEnded(int inConnection)

@@ -247,13 +247,20 @@ private:
         if (found == fCallers.end())
             return;
         Caller& caller = found->second;
+        // A caller that hung up is owed nothing more: what it asked that is
+        // not read yet is not done for it, so that a mutex never goes to a
+        // caller that ended waiting for it.
+        if (inEvents & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+            Close(inId);
+            return;
+        }
         if (inEvents & EPOLLOUT) {
             if (!Flush(caller)) {
                 Close(inId);
                 return;
             }
         }
-        if ((inEvents & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) && caller.Reading) {
+        if ((inEvents & EPOLLIN) && caller.Reading) {
             Request request;
             const int read = ReceiveRequest(caller.Socket, request);
             std::vector<Outgoing> replies;
@@ -263,9 +270,6 @@ private:
                 return;
             }
             Deliver(replies);
-        } else if (inEvents & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
-            Close(inId);
-            return;
         }
         auto still = fCallers.find(inId);
         if (still != fCallers.end())
