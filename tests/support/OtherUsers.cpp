@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
@@ -75,6 +76,37 @@ bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& 
     return true;
 }
 
+namespace {
+
+// Runs the tool (inProgram) with the arguments as the user (root: 0): its
+// exit code. What it made is no news; what stopped it goes to standard
+// error, or to the file inErrors where one is named.
+int RunTool(const std::string& inProgram, const std::vector<std::string>& inArguments, uid_t inUser,
+            const std::string& inErrors)
+{
+    std::vector<char*> arguments{const_cast<char*>(inProgram.c_str())};
+    for (const std::string& argument : inArguments)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        dup2(quiet, 1);
+        const int errors = inErrors.empty() ? -1 : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (errors >= 0)
+            dup2(errors, 2);
+        if (inUser == 0 || BecomeUser(inUser, 077))
+            execv(inProgram.c_str(), arguments.data());
+        _exit(127);
+    }
+    return WaitChild(child);
+}
+
+}  // namespace
+
 int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErrors)
 {
     std::string program = G_SHARE_ROOT_PATH;
@@ -86,42 +118,14 @@ int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErro
         program = RunnableByEveryUser(program, folder);
         if (program.empty() || RunnableByEveryUser(Win32Shim::GetSettings().ObjectService, folder).empty())
             return -1;
+        return RunTool(program, {inRoot}, inUser, inErrors);
     }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        // What it made is no news; what stopped it goes to standard error.
-        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        dup2(quiet, 1);
-        const int errors = inErrors.empty() ? -1 : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (errors >= 0)
-            dup2(errors, 2);
-        const std::string account = std::to_string(cServiceAccount);
-        if (inUser == 0)
-            execl(program.c_str(), program.c_str(), "--account", account.c_str(), inRoot.c_str(),
-                  static_cast<char*>(nullptr));
-        else if (BecomeUser(inUser, 077))
-            execl(program.c_str(), program.c_str(), inRoot.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return WaitChild(child);
+    return RunTool(program, {"--account", std::to_string(cServiceAccount), inRoot}, 0, inErrors);
 }
 
 int StopRootService(const std::string& inRoot)
 {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        dup2(quiet, 1);
-        execl(G_SHARE_ROOT_PATH, G_SHARE_ROOT_PATH, "--stop", inRoot.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return WaitChild(child);
+    return RunTool(G_SHARE_ROOT_PATH, {"--stop", inRoot}, 0, std::string());
 }
 
 UserChildren::~UserChildren()

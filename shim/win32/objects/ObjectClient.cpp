@@ -18,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "KernelObjects.h"
 #include "LockHolders.h"
@@ -189,15 +190,10 @@ DWORD Receive(int inSocket, bool inLimited, std::chrono::steady_clock::time_poin
         if (ready == 0)
             return Tell(Trouble::NoAnswer);
         unsigned char bytes[cMaxMessage + 1];
-        iovec part{bytes, sizeof bytes};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t length = ready < 0 ? -1 : recvmsg(inSocket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-        if (length < 0 && (errno == EINTR || errno == EAGAIN))
+        bool cut = false;
+        std::vector<int> descriptors;
+        const ssize_t length = ready < 0 ? -1 : ReceiveMessage(inSocket, MSG_DONTWAIT, bytes, cut, descriptors);
+        if (length < 0 && errno == EAGAIN)
             continue;
         // A service that closed the connection with this program's request
         // unread (its refusal of a user past her quota) is told as a reset
@@ -207,19 +203,11 @@ DWORD Receive(int inSocket, bool inLimited, std::chrono::steady_clock::time_poin
             continue;
         }
         int passed = -1;
-        for (cmsghdr* header = CMSG_FIRSTHDR(&message); length > 0 && header;
-             header = CMSG_NXTHDR(&message, header)) {
-            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
-                continue;
-            const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (size_t i = 0; i < count; ++i) {
-                int descriptor;
-                std::memcpy(&descriptor, CMSG_DATA(header) + i * sizeof(int), sizeof descriptor);
-                if (passed < 0)
-                    passed = descriptor;
-                else
-                    close(descriptor);
-            }
+        for (const int descriptor : descriptors) {
+            if (passed < 0)
+                passed = descriptor;
+            else
+                close(descriptor);
         }
         ScopedDescriptor kept(passed);
         if (length <= 0 || !DecodeReply(bytes, static_cast<size_t>(length), outReply)) {

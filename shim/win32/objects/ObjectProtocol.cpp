@@ -3,6 +3,9 @@
 // message's fields in order.
 #include "ObjectProtocol.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace Win32Shim {
@@ -67,6 +70,34 @@ bool IsKind(uint32_t inKind)
 }
 
 }  // namespace
+
+ssize_t ReceiveMessage(int inSocket, int inFlags, unsigned char (&outBytes)[cMaxMessage + 1], bool& outCut,
+                       std::vector<int>& outDescriptors)
+{
+    iovec part{outBytes, sizeof outBytes};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t length;
+    do
+        length = recvmsg(inSocket, &message, inFlags | MSG_CMSG_CLOEXEC);
+    while (length < 0 && errno == EINTR);
+    outCut = length >= 0 && (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); length >= 0 && header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+            continue;
+        const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (size_t i = 0; i < count; ++i) {
+            int descriptor;
+            std::memcpy(&descriptor, CMSG_DATA(header) + i * sizeof(int), sizeof descriptor);
+            outDescriptors.push_back(descriptor);
+        }
+    }
+    return length;
+}
 
 size_t EncodeOpen(const OpenRequest& inRequest, unsigned char* outBytes)
 {

@@ -19,6 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace Win32Shim {
 namespace ObjectService {
@@ -98,6 +101,14 @@ size_t EncodeReply(const Reply& inReply, unsigned char* outBytes);
 // holding a NUL).
 bool DecodeRequest(const unsigned char* inBytes, size_t inLength, Request& outRequest);
 bool DecodeReply(const unsigned char* inBytes, size_t inLength, Reply& outReply);
+
+// Receives one message on a connection (inFlags for recvmsg: MSG_DONTWAIT or
+// none): its length (-1 with errno set, 0 at the connection's end), whether
+// it came cut (outCut: longer than a message may be, or with more
+// descriptors than one message may carry), and the descriptors it carried,
+// each close-on-exec, which the caller keeps or closes.
+ssize_t ReceiveMessage(int inSocket, int inFlags, unsigned char (&outBytes)[cMaxMessage + 1], bool& outCut,
+                       std::vector<int>& outDescriptors);
 
 // How the start of a service went, as it tells the program that started it.
 enum class StartOutcome {

@@ -79,32 +79,14 @@ bool SendReply(int inSocket, const Outgoing& inReply, bool& outBroken)
 int ReceiveRequest(int inSocket, Request& outRequest)
 {
     unsigned char bytes[cMaxMessage + 1];
-    iovec part{bytes, sizeof bytes};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(8 * sizeof(int))];
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t length;
-    do
-        length = recvmsg(inSocket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-    while (length < 0 && errno == EINTR);
+    bool cut = false;
+    std::vector<int> descriptors;
+    const ssize_t length = ReceiveMessage(inSocket, MSG_DONTWAIT, bytes, cut, descriptors);
+    for (const int descriptor : descriptors)
+        close(descriptor);
     if (length < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
-    bool sentDescriptors = (message.msg_flags & MSG_CTRUNC) != 0;
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
-            continue;
-        sentDescriptors = true;
-        const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (size_t i = 0; i < count; ++i) {
-            int descriptor;
-            std::memcpy(&descriptor, CMSG_DATA(header) + i * sizeof(int), sizeof descriptor);
-            close(descriptor);
-        }
-    }
-    if (length == 0 || sentDescriptors || (message.msg_flags & MSG_TRUNC))
+    if (length == 0 || cut || !descriptors.empty())
         return -1;
     return DecodeRequest(bytes, static_cast<size_t>(length), outRequest) ? 1 : -1;
 }

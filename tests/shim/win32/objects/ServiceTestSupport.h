@@ -207,21 +207,11 @@ inline int Receive(int inSocket, Protocol::Reply& outReply)
     if (poll(&entry, 1, static_cast<int>(GTestSupport::cChildDeadline.count())) <= 0)
         return -1;
     unsigned char bytes[Protocol::cMaxMessage + 1];
-    iovec part{bytes, sizeof bytes};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t length = recvmsg(inSocket, &message, MSG_CMSG_CLOEXEC);
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); length >= 0 && header; header = CMSG_NXTHDR(&message, header))
-        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS)
-            for (size_t i = 0; i < (header->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
-                int descriptor;
-                std::memcpy(&descriptor, CMSG_DATA(header) + i * sizeof(int), sizeof descriptor);
-                close(descriptor);
-            }
+    bool cut = false;
+    std::vector<int> descriptors;
+    const ssize_t length = Protocol::ReceiveMessage(inSocket, 0, bytes, cut, descriptors);
+    for (const int descriptor : descriptors)
+        close(descriptor);
     if (length == 0 || (length < 0 && errno == ECONNRESET))
         return 0;
     return length > 0 && Protocol::DecodeReply(bytes, static_cast<size_t>(length), outReply) ? 1 : -1;
