@@ -1,5 +1,6 @@
 #include "tests/support/OtherUsers.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -10,6 +11,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <utility>
 
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
@@ -81,6 +84,73 @@ int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErro
         _exit(127);
     }
     return WaitChild(child);
+}
+
+namespace {
+
+// Deeper than a test's folders lie is not looked at.
+constexpr int cPlantersDepth = 12;
+// An entry is moved aside once the planter has seen it for this many rounds
+// (a millisecond or more): a program that made it has then set it up, and
+// goes on to use it.
+constexpr int cPlantersWait = 5;
+
+// The rounds in which the planter has seen each entry (device, number).
+std::map<std::pair<dev_t, ino_t>, int> sPlantersSightings;
+
+// One round of the planter over the open folder and the folders below it.
+void PlantLinksIn(int inFolder, const std::string& inTarget, const std::vector<std::string>& inNames, int inDepth)
+{
+    std::vector<std::string> names;
+    if (DIR* listing = fdopendir(dup(inFolder))) {
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name.rfind(".aside-", 0) != 0)
+                names.push_back(name);
+        }
+        closedir(listing);
+    }
+    const bool writable = faccessat(inFolder, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    for (const std::string& name : names) {
+        struct stat status {};
+        if (fstatat(inFolder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode) && inDepth < cPlantersDepth) {
+            const int folder = openat(inFolder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (folder >= 0) {
+                PlantLinksIn(folder, inTarget, inNames, inDepth + 1);
+                close(folder);
+            }
+        }
+        if (writable && !(S_ISLNK(status.st_mode) && status.st_uid == geteuid()) &&
+            ++sPlantersSightings[{status.st_dev, status.st_ino}] > cPlantersWait &&
+            renameat(inFolder, name.c_str(), inFolder, (".aside-" + name).c_str()) == 0)
+            symlinkat(inTarget.c_str(), inFolder, name.c_str());
+    }
+    if (writable)
+        for (const std::string& name : inNames)
+            symlinkat(inTarget.c_str(), inFolder, name.c_str());
+}
+
+}  // namespace
+
+pid_t StartLinkPlanter(uid_t inUser, const std::string& inFolder, const std::string& inTarget,
+                       const std::vector<std::string>& inNames)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child != 0)
+        return child < 0 ? 0 : child;
+    if (!BecomeUser(inUser, 022))
+        _exit(100);
+    for (;;) {
+        const int folder = open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder >= 0) {
+            PlantLinksIn(folder, inTarget, inNames, 0);
+            close(folder);
+        }
+        usleep(200);
+    }
 }
 
 UserChildren::~UserChildren()
