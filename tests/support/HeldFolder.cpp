@@ -1,6 +1,5 @@
 #include "tests/support/HeldFolder.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +7,8 @@
 
 #include <cstring>
 #include <system_error>
+
+#include "tests/support/RemoveTree.h"
 
 namespace GTestSupport {
 
@@ -207,21 +208,7 @@ bool HeldFolder::Has(const std::string& inName) const
 
 std::vector<std::string> HeldFolder::Names() const
 {
-    std::vector<std::string> names;
-    const int listing = openat(fFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* folder = listing < 0 ? nullptr : fdopendir(listing);
-    if (folder == nullptr) {
-        if (listing >= 0)
-            close(listing);
-        return names;
-    }
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(folder);
-    return names;
+    return NamesIn(fFolder);
 }
 
 }  // namespace GTestSupport

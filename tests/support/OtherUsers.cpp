@@ -1,6 +1,5 @@
 #include "tests/support/OtherUsers.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -9,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,6 +16,7 @@
 
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RemoveTree.h"
 #include "tests/support/TestRoot.h"
 
 namespace GTestSupport {
@@ -101,15 +102,10 @@ std::map<std::pair<dev_t, ino_t>, int> sPlantersSightings;
 // One round of the planter over the open folder and the folders below it.
 void PlantLinksIn(int inFolder, const std::string& inTarget, const std::vector<std::string>& inNames, int inDepth)
 {
-    std::vector<std::string> names;
-    if (DIR* listing = fdopendir(dup(inFolder))) {
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name.rfind(".aside-", 0) != 0)
-                names.push_back(name);
-        }
-        closedir(listing);
-    }
+    std::vector<std::string> names = NamesIn(inFolder);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& inName) { return inName.rfind(".aside-", 0) == 0; }),
+                names.end());
     const bool writable = faccessat(inFolder, ".", W_OK | X_OK, AT_EACCESS) == 0;
     for (const std::string& name : names) {
         struct stat status {};

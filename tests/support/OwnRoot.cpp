@@ -1,6 +1,5 @@
 #include "tests/support/OwnRoot.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -364,17 +363,12 @@ void RemoveEndedRoots(const std::string& inPlace)
     const int place = open(inPlace.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (place < 0)
         return;
-    std::vector<std::string> names;
-    if (DIR* listing = fdopendir(dup(place))) {
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
-            for (const char* stem : cRootStems)
-                if (name.compare(0, std::strlen(stem), stem) == 0)
-                    names.push_back(name);
-        }
-        closedir(listing);
-    }
-    for (const std::string& name : names) {
+    for (const std::string& name : NamesIn(place)) {
+        bool ours = false;
+        for (const char* stem : cRootStems)
+            ours = ours || name.compare(0, std::strlen(stem), stem) == 0;
+        if (!ours)
+            continue;
         const int root = openat(place, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (root < 0)
             continue;

@@ -466,14 +466,16 @@ TEST(PrivateTestRootEnded, TheNextRunRemovesTheRootsOfEndedPrograms)
     const auto others = makeRoot("others");
     close(others.second);
     const bool otherUsers = GTestSupport::WhyNoOtherUsers().empty();
-    if (otherUsers)
+    if (otherUsers) {
         ASSERT_EQ(0, chown(others.first.c_str(), GTestSupport::cFirstOtherUser, GTestSupport::cFirstOtherUser));
+    }
 
     EXPECT_EQ(0, GTestSupport::WaitChild(run.Start({cProbeFilter}))) << run.Told();
     EXPECT_FALSE(std::filesystem::exists(ended.first));
     EXPECT_TRUE(std::filesystem::exists(live.first + "/drive_c"));
-    if (otherUsers)
+    if (otherUsers) {
         EXPECT_TRUE(std::filesystem::exists(others.first + "/drive_c"));
+    }
     close(live.second);
 }
 
