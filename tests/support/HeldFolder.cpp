@@ -211,4 +211,139 @@ std::vector<std::string> HeldFolder::Names() const
     return NamesIn(fFolder);
 }
 
+namespace {
+
+// The folder that holds the path's last step, reached without links, and
+// that step's name; -1 with errno where a step is missing or a link.
+int OpenWayTo(const std::string& inPath, std::string& outLeaf)
+{
+    int folder = open(!inPath.empty() && inPath[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 0;
+    while (folder >= 0) {
+        const size_t slash = inPath.find('/', start);
+        const std::string step = inPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (step == "..") {
+            close(folder);
+            errno = EINVAL;
+            return -1;
+        }
+        if (slash == std::string::npos) {
+            outLeaf = step.empty() ? "." : step;
+            return folder;
+        }
+        start = slash + 1;
+        if (step.empty() || step == ".")
+            continue;
+        const int next = openat(folder, step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        close(folder);
+        folder = next;
+        errno = error;
+    }
+    return -1;
+}
+
+// The entry at the path held (O_PATH), where it is no link.
+int HoldWithoutLinks(const std::string& inPath)
+{
+    const int entry = OpenWithoutLinks(inPath, O_PATH);
+    struct stat status {};
+    if (entry >= 0 && (fstat(entry, &status) != 0 || S_ISLNK(status.st_mode))) {
+        close(entry);
+        errno = ELOOP;
+        return -1;
+    }
+    return entry;
+}
+
+}  // namespace
+
+int OpenWithoutLinks(const std::string& inPath, int inFlags, mode_t inMode)
+{
+    std::string leaf;
+    const int folder = OpenWayTo(inPath, leaf);
+    if (folder < 0)
+        return -1;
+    const int entry = openat(folder, leaf.c_str(), inFlags | O_NOFOLLOW | O_CLOEXEC, inMode);
+    const int error = errno;
+    close(folder);
+    errno = error;
+    return entry;
+}
+
+std::string ReadWithoutLinks(const std::string& inPath)
+{
+    const int file = OpenWithoutLinks(inPath, O_RDONLY | O_NONBLOCK);
+    if (file < 0)
+        return std::string();
+    struct stat status {};
+    std::string text;
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1) {
+        char block[4096];
+        for (;;) {
+            const ssize_t read = ::read(file, block, sizeof block);
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0)
+                break;
+            text.append(block, static_cast<size_t>(read));
+        }
+    }
+    close(file);
+    return text;
+}
+
+bool WriteWithoutLinks(const std::string& inPath, const std::string& inText, mode_t inMode, uid_t inOwner)
+{
+    const int file = OpenWithoutLinks(inPath, O_WRONLY | O_CREAT | O_NONBLOCK, inMode);
+    if (file < 0)
+        return false;
+    struct stat status {};
+    bool written = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+                   ftruncate(file, 0) == 0 && fchmod(file, inMode) == 0 &&
+                   (inOwner == static_cast<uid_t>(-1) || fchown(file, inOwner, inOwner) == 0);
+    for (size_t done = 0; written && done < inText.size();) {
+        const ssize_t wrote = write(file, inText.data() + done, inText.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        written = wrote > 0;
+        done += wrote > 0 ? static_cast<size_t>(wrote) : 0;
+    }
+    close(file);
+    return written;
+}
+
+bool MakeFolderWithoutLinks(const std::string& inPath, mode_t inMode)
+{
+    std::string leaf;
+    const int folder = OpenWayTo(inPath, leaf);
+    if (folder < 0)
+        return false;
+    const bool made = mkdirat(folder, leaf.c_str(), inMode) == 0;
+    const int error = errno;
+    close(folder);
+    errno = error;
+    return made;
+}
+
+bool SetModeWithoutLinks(const std::string& inPath, mode_t inMode)
+{
+    const int entry = HoldWithoutLinks(inPath);
+    if (entry < 0)
+        return false;
+    const bool set = chmod(ThroughDescriptor(entry).c_str(), inMode) == 0;
+    close(entry);
+    return set;
+}
+
+bool SetOwnerWithoutLinks(const std::string& inPath, uid_t inOwner, gid_t inGroup)
+{
+    const int entry = HoldWithoutLinks(inPath);
+    if (entry < 0)
+        return false;
+    const bool set = fchownat(entry, "", inOwner, inGroup, AT_EMPTY_PATH) == 0;
+    close(entry);
+    return set;
+}
+
 }  // namespace GTestSupport

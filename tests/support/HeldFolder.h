@@ -73,4 +73,28 @@ private:
     std::map<std::string, std::pair<dev_t, ino_t>> fMade;
 };
 
+// The same rule for a path that a test names whole: each step opened from
+// the one before (from '/', or the working folder for a relative path)
+// without following a link, so that a link another user put anywhere on
+// the way leads nowhere; a step that is a link fails with ELOOP, ".." with
+// EINVAL. The descriptor of the last step opened with inFlags (O_NOFOLLOW
+// added), or -1 with errno.
+int OpenWithoutLinks(const std::string& inPath, int inFlags, mode_t inMode = 0);
+// The text of the regular file at the path, read only where it has one name
+// (a hard link another user made to a file elsewhere has two); empty
+// otherwise, nothing read.
+std::string ReadWithoutLinks(const std::string& inPath);
+// Writes the file at the path (made, or an existing regular file of one name
+// emptied) and gives it the mode and owner through its descriptor (inOwner
+// -1: the caller's); false where it cannot.
+bool WriteWithoutLinks(const std::string& inPath, const std::string& inText, mode_t inMode,
+                       uid_t inOwner = static_cast<uid_t>(-1));
+// Makes the folder at the path (as mkdir, under the umask), its way reached
+// without links; false with errno where it cannot.
+bool MakeFolderWithoutLinks(const std::string& inPath, mode_t inMode);
+// Sets the mode, or the owner and group, of the file or folder at the path,
+// never a link's target; false with errno where it cannot.
+bool SetModeWithoutLinks(const std::string& inPath, mode_t inMode);
+bool SetOwnerWithoutLinks(const std::string& inPath, uid_t inOwner, gid_t inGroup);
+
 }  // namespace GTestSupport

@@ -77,7 +77,8 @@ int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErro
         // What it made is no news; what stopped it goes to standard error.
         const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
         dup2(quiet, 1);
-        const int errors = inErrors.empty() ? -1 : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int errors =
+            inErrors.empty() ? -1 : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (errors >= 0)
             dup2(errors, 2);
         if (inUser == 0 || BecomeUser(inUser, 077))

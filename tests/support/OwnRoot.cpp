@@ -153,8 +153,8 @@ void KeepOnly(int inKept)
         if (quiet >= 0 && standard != inKept)
             dup2(quiet, standard);
     struct rlimit limit {};
-    const int most = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur)
-                                                                                        : 65536;
+    const int most =
+        getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur) : 65536;
     for (int descriptor = 3; descriptor < most; ++descriptor)
         if (descriptor != inKept)
             close(descriptor);
@@ -310,10 +310,15 @@ std::string MakeOwnRoot(const std::string& inPlace, const std::string& inStem, s
         outWhyNot = std::strerror(errno);
         return std::string();
     }
+    // The lock is taken under a name of its own, and given its name once
+    // taken: a next run that looks at the root meanwhile finds no lock, and
+    // leaves a root that young alone.
     const int folder = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    sOwnRootLock = folder < 0 ? -1
-                           : openat(folder, cLifeLock, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (sOwnRootLock < 0 || flock(sOwnRootLock, LOCK_EX | LOCK_NB) != 0)
+    const std::string taking = std::string(cLifeLock) + ".new";
+    sOwnRootLock =
+        folder < 0 ? -1 : openat(folder, taking.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (sOwnRootLock < 0 || flock(sOwnRootLock, LOCK_EX | LOCK_NB) != 0 ||
+        renameat(folder, taking.c_str(), folder, cLifeLock) != 0)
         outWhyNot = std::strerror(errno);
     else
         outWhyNot = WhyNoRoom(folder);
@@ -355,7 +360,8 @@ void RemoveOwnRoot()
 
 bool KeepOwnRootAcrossExec()
 {
-    return sOwnRootLock >= 0 && sOwnRootCleaner >= 0 && fcntl(sOwnRootLock, F_SETFD, 0) == 0 && fcntl(sOwnRootCleaner, F_SETFD, 0) == 0;
+    return sOwnRootLock >= 0 && sOwnRootCleaner >= 0 && fcntl(sOwnRootLock, F_SETFD, 0) == 0 &&
+           fcntl(sOwnRootCleaner, F_SETFD, 0) == 0;
 }
 
 void RemoveEndedRoots(const std::string& inPlace)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -390,6 +391,10 @@ TEST(PrivateTestRootTemporaryFolder, AnotherUsersSwapInAnOpenTemporaryFolderReac
 // root on a line of its own, then waits to be ended.
 TEST(PrivateTestRootEnded, DISABLED_WaitsToBeEnded)
 {
+    // As a terminal's program takes Ctrl-C, whatever a shell that started
+    // the run in its background left ignored.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
     std::printf("root: %s\n", GTestSupport::PrivateRootFolder().c_str());
     std::fflush(stdout);
     std::this_thread::sleep_for(GTestSupport::cChildDeadline);

@@ -48,8 +48,8 @@ void Write(const std::string& inPath, const std::string& inText)
 const Change cChanges[] = {
     {"Nothing", [](const Outside&) {}, 0, ""},
     {"AFileChangedDeepInTheHome",
-     [](const Outside& inOutside) { Write(inOutside.Home + "/.win32shim/drive_c/Users/her/settings.txt", "more"); },
-     1, "/home/.win32shim/drive_c/Users/her/settings.txt"},
+     [](const Outside& inOutside) { Write(inOutside.Home + "/.win32shim/drive_c/Users/her/settings.txt", "more"); }, 1,
+     "/home/.win32shim/drive_c/Users/her/settings.txt"},
     {"ANewFileDeepInTheHome",
      [](const Outside& inOutside) { Write(inOutside.Home + "/.local/state/app/deeper/new.txt", "new"); }, 1,
      "/home/.local/state/app/deeper/new.txt"},
@@ -106,8 +106,8 @@ TEST_P(OutsideCheck, NamesWhatARunLeftOrChanged)
     Write(outside.Home + "/.cache/ccache/stats", "0");
     std::filesystem::create_directories(outside.Shared);
     std::filesystem::create_directories(outside.Temporary);
-    const std::vector<std::string> listing{outside.Home, "--shared", outside.Shared,
-                                           "--ignore", outside.Home + "/.cache/ccache"};
+    const std::vector<std::string> listing{outside.Home, "--shared", outside.Shared, "--ignore",
+                                           outside.Home + "/.cache/ccache"};
     std::string told;
     std::vector<std::string> list{"list", outside.Base + "/before.json"};
     list.insert(list.end(), listing.begin(), listing.end());
