@@ -36,6 +36,21 @@ std::string ThroughDescriptor(int inDescriptor)
     return "/proc/self/fd/" + std::to_string(inDescriptor);
 }
 
+// What is left to read of the open file.
+std::string ReadAll(int inFile)
+{
+    std::string text;
+    char block[4096];
+    for (;;) {
+        const ssize_t read = ::read(inFile, block, sizeof block);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return text;
+        text.append(block, static_cast<size_t>(read));
+    }
+}
+
 }  // namespace
 
 HeldFolder::HeldFolder(const std::string& inPath)
@@ -186,16 +201,7 @@ std::optional<std::string> HeldFolder::ReadMade(const std::string& inName, std::
             *outWhat = std::string("unreadable: ") + std::strerror(errno);
         return std::nullopt;
     }
-    std::string text;
-    char block[4096];
-    for (;;) {
-        const ssize_t read = ::read(reading, block, sizeof block);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            break;
-        text.append(block, static_cast<size_t>(read));
-    }
+    const std::string text = ReadAll(reading);
     close(reading);
     return text;
 }
@@ -277,18 +283,8 @@ std::string ReadWithoutLinks(const std::string& inPath)
     if (file < 0)
         return std::string();
     struct stat status {};
-    std::string text;
-    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1) {
-        char block[4096];
-        for (;;) {
-            const ssize_t read = ::read(file, block, sizeof block);
-            if (read < 0 && errno == EINTR)
-                continue;
-            if (read <= 0)
-                break;
-            text.append(block, static_cast<size_t>(read));
-        }
-    }
+    const std::string text =
+        fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 ? ReadAll(file) : std::string();
     close(file);
     return text;
 }
