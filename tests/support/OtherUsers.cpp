@@ -1,3 +1,4 @@
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 
 #include <fcntl.h>
@@ -172,11 +173,13 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers) : fPlace("users"
     // Sticky, as /tmp: no user removes another's entries.
     bool made = true;
     for (const std::string& shared : {Root(), Root() + "/drive_c"})
-        made = made && mkdir(shared.c_str(), 0700) == 0 && chmod(shared.c_str(), 01777) == 0;
+        made = made && GTestSupport::MakeFolderWithoutLinks(shared, 0700) &&
+               GTestSupport::SetModeWithoutLinks(shared, 01777);
     made = made && ShareRoot(Root()) == 0;
     for (uid_t user : inUsers) {
         const std::string home = HomeOf(user);
-        made = made && mkdir(home.c_str(), 0700) == 0 && chown(home.c_str(), user, user) == 0;
+        made = made && GTestSupport::MakeFolderWithoutLinks(home, 0700) &&
+               GTestSupport::SetOwnerWithoutLinks(home, user, user);
     }
     if (!made) {
         RemoveRootObjects(Root());
