@@ -17,7 +17,9 @@ Usage:
       to write in the home: .ci/run names each with its reason); with --owner,
       in the folders every user writes in only the entries of that user (the
       run's account): what other processes of the machine do there is theirs.
-      Exit status 1 when there is one, 0 otherwise.
+      A root of an ended test program or entry gone from them is not named:
+      each run removes those of its account. Exit status 1 when there is
+      one, 0 otherwise.
 
 A test run keeps everything it makes in private roots of its own, made fresh
 and removed at its end (tests/support/TestRoot.h, OwnRoot.h): CI lists the
@@ -110,6 +112,23 @@ def someone_elses(path, before, after, owner, shared):
     return all(owner_of(side[path]) != owner for side in (before, after) if path in side)
 
 
+# The roots of test programs and program entries: each run removes those of
+# the account's ended programs that it finds in the folder where it makes its
+# own (tests/support/OwnRoot.h), so one of them gone is the run's work, not a
+# change it made.
+ROOT_STEMS = ("win32shim-test-", "win32shim-entry-")
+
+
+def ended_root(path, shared):
+    """Whether the entry is such a root in a folder listed one level deep,
+    or lies below one (where that folder lies in the home)."""
+    while path not in ("", "/"):
+        if os.path.dirname(path) in shared and os.path.basename(path).startswith(ROOT_STEMS):
+            return True
+        path = os.path.dirname(path)
+    return False
+
+
 def compare(before_file, after_file, ignored, owner=None):
     with open(before_file, encoding="utf-8") as file:
         before = json.load(file)
@@ -124,6 +143,8 @@ def compare(before_file, after_file, ignored, owner=None):
         if path not in before:
             found.append("new: %s (%s)" % (path, after[path]))
         elif path not in after:
+            if ended_root(path, shared):
+                continue
             found.append("gone: %s (was %s)" % (path, before[path]))
         elif before[path] != after[path]:
             found.append("changed: %s (was %s; now %s)" % (path, before[path], after[path]))

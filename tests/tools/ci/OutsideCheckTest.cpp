@@ -63,6 +63,12 @@ const Change cChanges[] = {
      1, "/temporary/win32shim-test-left"},
     {"AFileLeftInTheSharedFolder", [](const Outside& inOutside) { Write(inOutside.Shared + "/runtime-left", ""); }, 1,
      "/shared/runtime-left"},
+    {"AnEndedProgramsRootRemoved",
+     [](const Outside& inOutside) { std::filesystem::remove_all(inOutside.Temporary + "/win32shim-test-ended"); }, 0,
+     ""},
+    {"AFileRemovedFromTheHome",
+     [](const Outside& inOutside) { std::filesystem::remove(inOutside.Home + "/.local/state/app/state.txt"); }, 1,
+     "/home/.local/state/app/state.txt"},
     {"TheCompilerCacheWritten",
      [](const Outside& inOutside) { Write(inOutside.Home + "/.cache/ccache/a/b/entry", "compiled"); }, 0, ""},
     {"AnotherUsersFileInTheSharedFolder",
@@ -105,7 +111,7 @@ TEST_P(OutsideCheck, NamesWhatARunLeftOrChanged)
     Write(outside.Home + "/.local/state/app/state.txt", "state");
     Write(outside.Home + "/.cache/ccache/stats", "0");
     std::filesystem::create_directories(outside.Shared);
-    std::filesystem::create_directories(outside.Temporary);
+    std::filesystem::create_directories(outside.Temporary + "/win32shim-test-ended");
     const std::vector<std::string> listing{outside.Home, "--shared", outside.Shared, "--ignore",
                                            outside.Home + "/.cache/ccache"};
     std::string told;
