@@ -68,6 +68,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/ShimSettingsScope.h"
 
@@ -220,7 +221,8 @@ bool MakeProfileFolders(const Scene& inScene)
 {
     const std::string profile = inScene.UserProfile();
     return MakeOpenFolders(profile, profile + cPluginFolder) && MakeOpenFolders(profile, profile + cPrefsFolder) &&
-           MakeOpenFolders(profile, profile + "/AppData/Local/Temp") && MakeOpenFolders(profile, profile + "/Documents");
+           MakeOpenFolders(profile, profile + "/AppData/Local/Temp") &&
+           MakeOpenFolders(profile, profile + "/Documents");
 }
 
 int RemoveProfile(const Scene& inScene)
@@ -310,7 +312,7 @@ int PlantTemporaryLinkWithRecord(const Scene& inScene)
                       GString((std::string("C:\\Users\\") + cUser.Name + "\\AppData\\Local\\Temp\\Documents").c_str()));
     module->FlushPrefs();
     GPreferences::RemovePrefModule(-3);
-    return chmod(GTestSupport::LinuxOf(GTestSupport::TextOf(file)).c_str(), 0666) == 0 ? 0 : 3;
+    return GTestSupport::SetModeWithoutLinks(GTestSupport::LinuxOf(GTestSupport::TextOf(file)), 0666) ? 0 : 3;
 }
 
 // ---- Shared memory of the printer-processor link ----
@@ -387,8 +389,9 @@ std::vector<std::string> PlantQueues(int32_t inProcessID, int32_t inQueueNumber)
         bool created = false;
         GIPCMessageQueue* queue = new GIPCMessageQueue(session, inProcessID, inQueueNumber, created);
         queue->TryToAddRawMessage(GPPJobSubmitter::cJobMessage, payload);
-        files.push_back(ObjectFile((session < 0 ? std::string("Global\\") : "Session\\" + std::to_string(session) + "\\") +
-                                   "OrvShDP" + std::to_string(inProcessID) + "MQ" + std::to_string(inQueueNumber)));
+        files.push_back(
+            ObjectFile((session < 0 ? std::string("Global\\") : "Session\\" + std::to_string(session) + "\\") +
+                       "OrvShDP" + std::to_string(inProcessID) + "MQ" + std::to_string(inQueueNumber)));
     }
     GPPIPCMessageQueueMgr(true, GPPIPCMessageQueueMgr::cNormalTable).SetBusy(inProcessID, inQueueNumber, true);
     return files;
@@ -504,7 +507,8 @@ int HoldObjectsLock(const Scene&)
 std::vector<std::string> LinkNames()
 {
     const std::string id = TableID();
-    return {"Global\\OrvShL" + id, "Global\\OrvShD" + id, "Session\\" + std::to_string(cUser.Session) + "\\OrvShD" + id};
+    return {"Global\\OrvShL" + id, "Global\\OrvShD" + id,
+            "Session\\" + std::to_string(cUser.Session) + "\\OrvShD" + id};
 }
 
 // The names beside a file's own, numbered after the name's namespace
@@ -543,7 +547,7 @@ int PlantEmptyFilesAtTheLinksNames(const Scene&)
         }
     }
     const std::string users = Win32Shim::KernelObjectFileOf(Win32Shim::ToUtf16(LinkNames()[0]), cUser.Id);
-    return mkdir(users.substr(0, users.rfind('/')).c_str(), 0755) == 0 || errno == EEXIST ? 0 : 3;
+    return GTestSupport::MakeFolderWithoutLinks(users.substr(0, users.rfind('/')), 0755) || errno == EEXIST ? 0 : 3;
 }
 
 // The other user's printer processor, ended abruptly once it entered the
@@ -995,8 +999,8 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
     std::filesystem::create_directories(fScene.UserPrivate() + "/Documents");
     std::ofstream(letter) << "Dear Bo";
     for (const std::string& path : {fScene.UserPrivate(), fScene.UserPrivate() + "/Documents", letter})
-        ASSERT_EQ(0, chown(path.c_str(), cUser.Id, cUser.Id)) << path;
-    ASSERT_EQ(0, chmod(fScene.UserPrivate().c_str(), 0700));
+        ASSERT_TRUE(GTestSupport::SetOwnerWithoutLinks(path, cUser.Id, cUser.Id)) << path;
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(fScene.UserPrivate(), 0700));
 
     std::string told;
     std::vector<std::string> jobs;
