@@ -119,8 +119,15 @@ run_demo() {
     # beside it.
     local root="$ROOT/build/demo-root"
     local files="$ROOT/build/demo-files"
-    rm -rf "$root" "$files"
+    # The demo's programs keep their runtime folder (Qt makes one in the
+    # temporary folder where XDG_RUNTIME_DIR names none, and leaves it) and
+    # their temporary files in folders of their own, removed after the run:
+    # nothing of the demo lands in /tmp or in a TMPDIR another user could change.
+    local own="$ROOT/build/demo-own"
+    rm -rf "$root" "$files" "$own"
     mkdir -p "$files"
+    mkdir -m 0700 "$own" "$own/runtime" "$own/temporary"
+    export XDG_RUNTIME_DIR="$own/runtime" TMPDIR="$own/temporary"
     local pictures="$ROOT/build/demo-pictures"
     mkdir -p "$pictures"
     local log="$files/jobs.log"
@@ -133,7 +140,7 @@ run_demo() {
     local standin=$!
     # Ctrl-C or a failing step ends the stand-in too (a background job of a
     # script ignores Ctrl-C).
-    trap 'kill "$standin" 2>/dev/null || true' EXIT
+    trap 'kill "$standin" 2>/dev/null || true'"; rm -rf $(printf %q "$own")" EXIT
     trap 'exit 130' INT TERM
     for _ in $(seq 1 100); do
         grep -q registered "$files/standin.out" 2>/dev/null || ! kill -0 "$standin" 2>/dev/null && break
@@ -171,6 +178,7 @@ run_demo() {
     [ "$hostsim" -eq 0 ] || kill "$standin" 2>/dev/null || true
     wait "$standin" || true
     trap - EXIT INT TERM
+    rm -rf "$own"
     echo
     echo "The printer-processor stand-in received:"
     if [ -s "$log" ]; then cat "$log"; else echo "  (no job)"; fi

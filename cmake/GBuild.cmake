@@ -159,9 +159,9 @@ endfunction()
 # An entry that runs a program of the build outside a test program, as the
 # test programs run: in a folder of its own, made fresh and removed when it
 # ends, that is its root of the Windows layer and holds its home, with Qt's
-# settings, caches and runtime folder (tests/support/RunInOwnFolders.sh).
+# settings, caches and runtime folder (tests/support/RunInOwnFolders.cpp).
 function(g_add_program_test name)
-  add_test(NAME ${name} COMMAND /bin/sh ${CMAKE_SOURCE_DIR}/tests/support/RunInOwnFolders.sh ${ARGN})
+  add_test(NAME ${name} COMMAND $<TARGET_FILE:run_in_own_folders> ${ARGN})
 endfunction()
 
 # g_add_gtest(<name> [QT] [PCH] [DEPS <targets>...] [PIECES <suites>...]

@@ -20,6 +20,7 @@
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 
 namespace DefaultRootExportTests {
@@ -130,20 +131,20 @@ TEST_P(DefaultRootExport, HerNextExportGoesWithHerSavedChoices)
         // A folder of hers on the other disk, which every user may enter.
         const std::string disk = machine.Folder() + "/disk";
         const std::string moved = disk + "/me/win32shim";
-        ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
-        ASSERT_EQ(0, mkdir((disk + "/me").c_str(), 0755));
-        ASSERT_EQ(0, chown((disk + "/me").c_str(), cUser, cUser));
+        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(disk, 0755));
+        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks((disk + "/me"), 0755));
+        ASSERT_TRUE(GTestSupport::SetOwnerWithoutLinks((disk + "/me"), cUser, cUser));
         ASSERT_EQ(0, rename(root.c_str(), moved.c_str()));
         ASSERT_EQ(0, symlink(moved.c_str(), root.c_str()));
         ASSERT_EQ(0, lchown(root.c_str(), cUser, cUser));
         break;
     }
     case Keeping::OpenToHerGroup:
-        ASSERT_EQ(0, chmod(root.c_str(), 01775));
+        ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(root, 01775));
         break;
     case Keeping::MadeUnderHerUmask:
-        ASSERT_EQ(0, chmod(root.c_str(), 0775));
-        ASSERT_EQ(0, chmod((root + "/drive_c").c_str(), 0775));
+        ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(root, 0775));
+        ASSERT_TRUE(GTestSupport::SetModeWithoutLinks((root + "/drive_c"), 0775));
         break;
     }
 

@@ -39,6 +39,7 @@
 #include "tests/support/BufferText.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/PauseRecorder.h"
 
@@ -730,8 +731,9 @@ const TemporaryFolderCase cTemporaryFolderCases[] = {
          outTemp = inFolder / GPathName("Temp");
          GTestSupport::MakeFolder(outTemp);
          const std::string linux = GTestSupport::LinuxOf(GTestSupport::TextOf(outTemp));
-         return chown(linux.c_str(), GTestSupport::cFirstOtherUser, GTestSupport::cFirstOtherUser) == 0 &&
-                chmod(linux.c_str(), 0777) == 0;
+         return GTestSupport::SetOwnerWithoutLinks(linux, GTestSupport::cFirstOtherUser,
+                                                   GTestSupport::cFirstOtherUser) &&
+                GTestSupport::SetModeWithoutLinks(linux, 0777);
      },
      false},
 };
@@ -1069,8 +1071,9 @@ TEST_P(SmartFilesRefusedExtraction, EndsAfterOneTryAndLeavesTheListAsItWas)
     Win32Shim::FailCall("CreateDirectoryW", 1, refusal.fError);
     GPathName settings;
     // The folder is made before the package is opened: none is needed.
-    EXPECT_EQ(GTestSupport::AsciiOf(Temp().GetNativePathString()) + ": " + refusal.fText,
-              GTestSupport::FullDescriptionOf([&] { ExtractPDFSettingsFile(fFolder / GPathName("none.zip"), settings); }));
+    EXPECT_EQ(
+        GTestSupport::AsciiOf(Temp().GetNativePathString()) + ": " + refusal.fText,
+        GTestSupport::FullDescriptionOf([&] { ExtractPDFSettingsFile(fFolder / GPathName("none.zip"), settings); }));
     EXPECT_EQ(1u, Win32Shim::GetCallCount("CreateDirectoryW"));
     EXPECT_GE(recorded ? 2u : 0u, Win32Shim::GetCallCount("MoveFileExW"));
     Win32Shim::EndCallFaults();

@@ -1,3 +1,4 @@
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 
 #include <fcntl.h>
@@ -8,12 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RemoveTree.h"
 #include "tests/support/TestRoot.h"
 
 namespace GTestSupport {
@@ -95,7 +100,8 @@ int RunTool(const std::string& inProgram, const std::vector<std::string>& inArgu
     if (child == 0) {
         const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
         dup2(quiet, 1);
-        const int errors = inErrors.empty() ? -1 : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int errors =
+            inErrors.empty() ? -1 : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (errors >= 0)
             dup2(errors, 2);
         if (inUser == 0 || BecomeUser(inUser, 077))
@@ -128,6 +134,68 @@ int StopRootService(const std::string& inRoot)
     return RunTool(G_SHARE_ROOT_PATH, {"--stop", inRoot}, 0, std::string());
 }
 
+namespace {
+
+// Deeper than a test's folders lie is not looked at.
+constexpr int cPlantersDepth = 12;
+// An entry is moved aside once the planter has seen it for this many rounds
+// (a millisecond or more): a program that made it has then set it up, and
+// goes on to use it.
+constexpr int cPlantersWait = 5;
+
+// The rounds in which the planter has seen each entry (device, number).
+std::map<std::pair<dev_t, ino_t>, int> sPlantersSightings;
+
+// One round of the planter over the open folder and the folders below it.
+void PlantLinksIn(int inFolder, const std::string& inTarget, const std::vector<std::string>& inNames, int inDepth)
+{
+    std::vector<std::string> names = NamesIn(inFolder);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& inName) { return inName.rfind(".aside-", 0) == 0; }),
+                names.end());
+    const bool writable = faccessat(inFolder, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    for (const std::string& name : names) {
+        struct stat status {};
+        if (fstatat(inFolder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode) && inDepth < cPlantersDepth) {
+            const int folder = openat(inFolder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (folder >= 0) {
+                PlantLinksIn(folder, inTarget, inNames, inDepth + 1);
+                close(folder);
+            }
+        }
+        if (writable && !(S_ISLNK(status.st_mode) && status.st_uid == geteuid()) &&
+            ++sPlantersSightings[{status.st_dev, status.st_ino}] > cPlantersWait &&
+            renameat(inFolder, name.c_str(), inFolder, (".aside-" + name).c_str()) == 0)
+            symlinkat(inTarget.c_str(), inFolder, name.c_str());
+    }
+    if (writable)
+        for (const std::string& name : inNames)
+            symlinkat(inTarget.c_str(), inFolder, name.c_str());
+}
+
+}  // namespace
+
+pid_t StartLinkPlanter(uid_t inUser, const std::string& inFolder, const std::string& inTarget,
+                       const std::vector<std::string>& inNames)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child != 0)
+        return child < 0 ? 0 : child;
+    if (!BecomeUser(inUser, 022))
+        _exit(100);
+    for (;;) {
+        const int folder = open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder >= 0) {
+            PlantLinksIn(folder, inTarget, inNames, 0);
+            close(folder);
+        }
+        usleep(200);
+    }
+}
+
 UserChildren::~UserChildren()
 {
     for (pid_t child : fChildren) {
@@ -150,11 +218,13 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers) : fPlace("users"
     // Sticky, as /tmp: no user removes another's entries.
     bool made = true;
     for (const std::string& shared : {Root(), Root() + "/drive_c", Signals()})
-        made = made && mkdir(shared.c_str(), 0700) == 0 && chmod(shared.c_str(), 01777) == 0;
+        made = made && GTestSupport::MakeFolderWithoutLinks(shared, 0700) &&
+               GTestSupport::SetModeWithoutLinks(shared, 01777);
     made = made && ShareRoot(Root()) == 0;
     for (uid_t user : inUsers) {
         const std::string home = HomeOf(user);
-        made = made && mkdir(home.c_str(), 0700) == 0 && chown(home.c_str(), user, user) == 0;
+        made = made && GTestSupport::MakeFolderWithoutLinks(home, 0700) &&
+               GTestSupport::SetOwnerWithoutLinks(home, user, user);
     }
     if (!made) {
         StopRootService(Root());

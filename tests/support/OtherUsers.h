@@ -73,6 +73,15 @@ private:
     pid_t fChild;
 };
 
+// Another user's process that watches a test's folders, as a local user
+// may: until it is ended, it keeps putting links to inTarget in every folder
+// below inFolder that it may write in (following no link on its way), at
+// each name of inNames where nothing is, and in place of every entry there
+// that it may move aside (to ".aside-<name>"). Its process id, for
+// OtherUsersProcesses to end; 0 where it could not be started.
+pid_t StartLinkPlanter(uid_t inUser, const std::string& inFolder, const std::string& inTarget,
+                       const std::vector<std::string>& inNames);
+
 // Runs the layer's tool that makes the shared folders of a root for its
 // users (win32shim-share-root) and starts its object service (as
 // cServiceAccount where root runs it, else as the user), as the user given

@@ -150,6 +150,13 @@ void RemoveEntriesAt(int inFolder, const std::string& inPrefix, bool inOwnOnly)
 
 }  // namespace
 
+std::vector<std::string> NamesIn(int inFolder)
+{
+    std::vector<std::string> names;
+    ForEachName(inFolder, [&](const std::string& inName) { names.push_back(inName); });
+    return names;
+}
+
 bool RemoveTree(const std::string& inPath)
 {
     std::string name;

@@ -8,8 +8,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace GTestSupport {
+
+// The names of the entries of the open folder (its descriptor stays open
+// and unmoved), without "." and ".."; empty when it cannot be listed.
+std::vector<std::string> NamesIn(int inFolder);
 
 // Removes the folder and everything below it; a link found on the way, or
 // at inPath itself, is removed, never followed. A folder of the caller's own

@@ -5,23 +5,30 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/HeldFolder.h"
+
 namespace GTestSupport {
 
 // The exit code of a test program that stopped before its first test
 // because its private root could not be made.
 constexpr int cNoPrivateRoot = 73;
 
-// Makes a fresh root below the system's temporary folder (TMPDIR), installs
-// it in the layer's settings and exports it to child processes (the
-// layer's settings, and the folder for their PrivateRootFolder), with a
-// home of the program's own in it (HOME, and the XDG folders of settings,
-// caches, data and the runtime folder), so that no library a test uses
-// reads or writes the developer's. Called by the test main before the
-// first test. A program run by root, whose tests let other users into the
-// root, makes it where every user reaches and no other user can replace it
-// (TemporaryFolderForEveryUser); the root itself is closed to others (mode
-// 0700). Where the root cannot be made (the folder missing, not writable,
-// full, out of files), says why and where on standard error and ends the
+// Makes a fresh root (MakeOwnRoot, OwnRoot.h) below the system's temporary
+// folder (TMPDIR) where no user but root and the caller could change it or
+// the way to it, else below /tmp (ChooseRootPlace), first removing the
+// roots of the user's ended programs there; installs it in the layer's
+// settings and exports it to child processes (the layer's settings, and
+// the folder for their PrivateRootFolder), with a home of the program's own
+// in it (HOME, and the XDG folders of settings, caches, data and the
+// runtime folder), so that no library a test uses reads or writes the
+// developer's. Called by the test main before the first test. A program
+// run by root, whose tests let other users into the root, makes it where
+// every user passes through too; the root itself is closed to others (mode
+// 0700). The root goes at the program's end (RemovePrivateRoot), or by its
+// cleaner when the program ends otherwise (Ctrl-C, a signal, a crash,
+// CTest's time-out). Where the root cannot be made (the folder missing, not
+// writable, full, out of files, or one that others could change with no
+// other to take), says why and where on standard error and ends the
 // program with cNoPrivateRoot: no test runs on the layer's default root,
 // which holds the developer's own state, nor at '/'.
 void InstallPrivateRoot();
@@ -31,12 +38,10 @@ void InstallPrivateRoot();
 bool EveryUserReaches(const std::filesystem::path& inFolder);
 
 // The folder in which a test puts what other users must reach: the
-// system's temporary folder (TMPDIR) where every user reaches it, else
-// /tmp, since root's own TMPDIR may be closed to others (mode 0700, as
-// pam_tmpdir makes it). For root, only a folder that no other user may
-// rename, replace or write in without the sticky bit, nor one on its way
-// (its real path): a TMPDIR of another user's is not root's to use. Empty
-// when neither is such a folder.
+// system's temporary folder (TMPDIR) where it passes the rule of
+// ChooseRootPlace (OwnRoot.h) for every user, else /tmp, since root's own
+// TMPDIR may be closed to others (mode 0700, as pam_tmpdir makes it) and a
+// TMPDIR of another user's is not root's to use. Empty when neither passes.
 std::string TemporaryFolderForEveryUser();
 
 // A folder made fresh (mkdtemp) in the program's root (in a child, in its
@@ -73,8 +78,10 @@ bool CloseRootToEveryUser();
 // A folder made fresh in the program's root for what other users must reach
 // (a machine they share, a file of another user's), mode 0755, the root open
 // to every user while it lives (RootOpenToEveryUser): a program run by root
-// makes its root where every user reaches it. At the end of its life it goes
-// with what other users put in it, their links not followed (RemoveTree.h).
+// makes its root where every user reaches it. What the test does in it and
+// in the folders it makes there goes through Held() (HeldFolder.h): other
+// users may change what lies there. At the end of its life it goes with
+// what other users put in it, their links not followed (RemoveTree.h).
 class FolderForEveryUser {
 public:
     // std::system_error where it cannot be made (FreshFolderInRoot).
@@ -84,10 +91,12 @@ public:
     FolderForEveryUser& operator=(const FolderForEveryUser&) = delete;
 
     const std::string& Path() const { return fPath; }
+    HeldFolder& Held() { return fHeld; }
 
 private:
     const RootOpenToEveryUser fOpen;
     const std::string fPath;
+    HeldFolder fHeld;
 };
 
 // In a child of a test program (the program re-run in a child mode): takes

@@ -4,7 +4,7 @@
 Usage: sharednames.py [ROOT]   (ROOT: the repository root, default: two folders up)
 
 Every test program works in a private root of its own (tests/support/TestRoot.h),
-and so does every CTest entry that runs a program (tests/support/RunInOwnFolders.sh):
+and so does every CTest entry that runs a program (tests/support/RunInOwnFolders.cpp):
 what a test makes goes in a folder made fresh in it (FreshFolderInRoot,
 FolderForEveryUser, RootTemporaryDir). A name in /tmp, /var/tmp, /dev/shm or
 /run can be taken first by another user, who then leads the test's reads and
@@ -67,14 +67,14 @@ ALLOWED = {
     ("tests/shim/win32/DefaultRootTest.cpp", "/tmp"):
         "its children lay a folder of the test's own over /tmp in a mount namespace of their own",
     ("tests/io/GDictTextTest.cpp", "/tmp"): "a path as a text the dictionary format keeps, never opened",
-    ("tests/support/TestRoot.cpp", "/tmp"): "the folder below which mkdtemp makes the root",
-    ("tests/support/RunInOwnFolders.sh", "/tmp"):
-        "the folder below which mktemp makes the entry's folder where TMPDIR is not to be trusted",
+    ("tests/support/OwnRoot.cpp", "/tmp"):
+        "the folder below which mkdtemp makes a root where TMPDIR is not to be trusted",
     ("tests/support/TestRoot.cpp", TEMPORARY_FOLDER): "the folder below which mkdtemp makes the root",
     ("tests/support/TestRoot.h", TEMPORARY_FOLDER): "the folder below which mkdtemp makes the root",
     ("tests/support/TestRoot.cpp", "/dev/shm"):
         "a clean-up of the user's own files of the root's objects, through the folder's descriptor",
-    ("tests/support/RunInOwnFolders.sh", TEMPORARY_FOLDER): "the folder below which mktemp makes an entry's root",
+    ("tests/support/OwnRoot.cpp", TEMPORARY_FOLDER):
+        "the folder below which mkdtemp makes a root, where no other user can change it",
     ("tests/support/OtherFileSystem.cpp", "/dev/shm"):
         "a fresh folder on another file system than the root's, for moves between file systems",
     ("tests/platform/FileSystemTrashTest.cpp", TEMPORARY_FOLDER):

@@ -74,11 +74,15 @@ bool IsKind(uint32_t inKind)
 ssize_t ReceiveMessage(int inSocket, int inFlags, unsigned char (&outBytes)[cMaxMessage + 1], bool& outCut,
                        std::vector<int>& outDescriptors)
 {
+    // Room for every descriptor one message can carry, taken before any is
+    // received: a failed allocation then leaves none open.
+    const size_t cMostDescriptors = 4;
+    outDescriptors.reserve(outDescriptors.size() + cMostDescriptors);
     iovec part{outBytes, sizeof outBytes};
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+    alignas(cmsghdr) char control[CMSG_SPACE(cMostDescriptors * sizeof(int))];
     message.msg_control = control;
     message.msg_controllen = sizeof control;
     ssize_t length;

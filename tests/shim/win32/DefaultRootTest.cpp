@@ -41,6 +41,7 @@
 #include "tests/shim/win32/FileTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileOpenings.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/OwnMounts.h"
 #include "tests/support/RemoveTree.h"
@@ -287,10 +288,11 @@ TEST_F(Win32ShimDefaultRoot, AProgramKeepsItsRootWhenTheWayToItChanges)
 {
     const std::string disk = fMachine->Folder() + "/disk";
     const std::string mine = disk + "/me";
-    ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
+    ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(disk, 0755));
     for (const std::string& folder : {mine, mine + "/win32shim", mine + "/win32shim/drive_c"})
-        ASSERT_TRUE(mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), cUser, cUser) == 0 &&
-                    chmod(folder.c_str(), 0755) == 0);
+        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(folder, 0700) &&
+                    GTestSupport::SetOwnerWithoutLinks(folder, cUser, cUser) &&
+                    GTestSupport::SetModeWithoutLinks(folder, 0755));
     const std::string link = fHome + "/.win32shim";
     ASSERT_TRUE(symlink((mine + "/win32shim").c_str(), link.c_str()) == 0 && lchown(link.c_str(), cUser, cUser) == 0);
     const std::string ready = fHome + "/ready", go = fHome + "/go";
@@ -302,8 +304,9 @@ TEST_F(Win32ShimDefaultRoot, AProgramKeepsItsRootWhenTheWayToItChanges)
     const std::string moved = disk + "/moved";
     ASSERT_EQ(0, rename(mine.c_str(), moved.c_str()));
     for (const std::string& folder : {mine, mine + "/win32shim", mine + "/win32shim/drive_c"})
-        ASSERT_TRUE(mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), cOther, cOther) == 0 &&
-                    chmod(folder.c_str(), 0777) == 0);
+        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(folder, 0700) &&
+                    GTestSupport::SetOwnerWithoutLinks(folder, cOther, cOther) &&
+                    GTestSupport::SetModeWithoutLinks(folder, 0777));
     std::ofstream(go) << "go";
     ASSERT_EQ(0, GTestSupport::WaitChild(child));
     EXPECT_NE(0u, ModeOf(moved + "/win32shim/drive_c/next.txt"));
@@ -337,9 +340,9 @@ TEST_F(Win32ShimDefaultRoot, AFolderBelowTheRootOthersMayWriteInIsToldWithItsMen
 {
     const std::string drive = fHome + "/.win32shim/drive_c";
     for (const auto& folder : {std::make_pair(fHome + "/.win32shim", 0700), std::make_pair(drive, 0777)}) {
-        ASSERT_EQ(0, mkdir(folder.first.c_str(), 0700));
-        ASSERT_EQ(0, chown(folder.first.c_str(), cUser, cUser));
-        ASSERT_EQ(0, chmod(folder.first.c_str(), folder.second));
+        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(folder.first, 0700));
+        ASSERT_TRUE(GTestSupport::SetOwnerWithoutLinks(folder.first, cUser, cUser));
+        ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(folder.first, folder.second));
     }
     const std::string report = fHome + "/told.txt";
     ASSERT_EQ(11, GTestSupport::RunChild("ReportDefaultRoot", {fHome, report, "make"}));
@@ -610,8 +613,9 @@ void PrintTo(const PlaceRow& inRow, std::ostream* outStream)
 
 bool MakeFolder(const std::string& inPath, mode_t inMode, uid_t inOwner, gid_t inGroup)
 {
-    return mkdir(inPath.c_str(), 0700) == 0 && chown(inPath.c_str(), inOwner, inGroup) == 0 &&
-           chmod(inPath.c_str(), inMode) == 0;
+    return GTestSupport::MakeFolderWithoutLinks(inPath, 0700) &&
+           GTestSupport::SetOwnerWithoutLinks(inPath, inOwner, inGroup) &&
+           GTestSupport::SetModeWithoutLinks(inPath, inMode);
 }
 
 bool MakeFolder(const std::string& inPath, mode_t inMode, uid_t inOwner)
@@ -715,7 +719,7 @@ bool Prepare(const PlaceRow& inRow, const std::string& inTemporary)
     case Place::DanglingLink:
         return MakeLink("missing", place, cOther);
     case Place::File:
-        return std::ofstream(place).good() && chown(place.c_str(), cOther, cOther) == 0;
+        return std::ofstream(place).good() && GTestSupport::SetOwnerWithoutLinks(place, cOther, cOther);
     case Place::OwnLink:
         return MakeFolder(target, 0700, cUser) && MakeLink(cTarget, place, cUser);
     case Place::OwnLinkToFolderEveryoneMayWriteIn:
@@ -770,7 +774,7 @@ bool Prepare(const PlaceRow& inRow, const std::string& inTemporary)
 std::string FollowStep(Place inState, const std::string& inTemporary)
 {
     const auto sticky = [&](const char* inFolder, mode_t inMode, const std::string& inHeld) {
-        return chmod((inTemporary + inFolder).c_str(), inMode) == 0 ? inHeld : std::string("failed");
+        return GTestSupport::SetModeWithoutLinks((inTemporary + inFolder), inMode) ? inHeld : std::string("failed");
     };
     switch (inState) {
     case Place::OwnLinkToFolderOthersMayReplace:
@@ -800,8 +804,9 @@ std::string FollowStep(Place inState, const std::string& inTemporary)
     case Place::OwnLinkThroughOthersLink: {
         // What she keeps moved into her home, and her link led there.
         const std::string place = inTemporary + cHomePlace.substr(4);
-        const bool moved = rename((inTemporary + cTarget.substr(4)).c_str(), (inTemporary + "/home/win32shim").c_str()) == 0 &&
-                           unlink(place.c_str()) == 0 && MakeLink("/tmp/home/win32shim", place, cUser);
+        const bool moved =
+            rename((inTemporary + cTarget.substr(4)).c_str(), (inTemporary + "/home/win32shim").c_str()) == 0 &&
+            unlink(place.c_str()) == 0 && MakeLink("/tmp/home/win32shim", place, cUser);
         return moved ? "/tmp/home/win32shim" : "failed";
     }
     default:
@@ -846,8 +851,8 @@ protected:
             GTEST_SKIP() << "a user without an account needs another uid: " << whyNot;
         fFolder = GTestSupport::FreshFolderInRoot("place");
         // The temporary folder of the child's own, as /tmp is.
-        ASSERT_EQ(0, mkdir(Temporary().c_str(), 0700));
-        ASSERT_EQ(0, chmod(Temporary().c_str(), 01777));
+        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(Temporary(), 0700));
+        ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(Temporary(), 01777));
         std::ofstream(fFolder + "/passwd") << cPasswd;
         std::ofstream(fFolder + "/group") << cGroup;
     }

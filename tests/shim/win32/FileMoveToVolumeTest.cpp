@@ -6,14 +6,16 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 
 #include "tests/shim/win32/FileTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DevelopersRun.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/TestRoot.h"
 
@@ -46,19 +48,20 @@ class Win32ShimMoveToVolume : public testing::TestWithParam<std::tuple<const cha
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(fFolder + "/c/source");
-        std::filesystem::create_directories(fFolder + "/d");
-        std::filesystem::create_directories(fFolder + "/root");
         // Every user reaches the folders and writes in the target's and the
-        // layer's own.
-        chmod((fFolder + "/c").c_str(), 0755);
-        chmod((fFolder + "/d").c_str(), 0777);
-        chmod((fFolder + "/root").c_str(), 0777);
-        WriteLinuxFile(fFolder + "/d/target.txt", "target");
-        chmod((fFolder + "/d/target.txt").c_str(), 0666);
+        // layer's own. What the test lays there it lays before any other
+        // user may write beside it, and later only through the folders'
+        // descriptors (HeldFolder.h).
+        GTestSupport::HeldFolder& place = fPlace.Held();
+        fSource.emplace(place.MakeFolder("c", 0755).MakeFolder("source", 0755));
+        fTarget.emplace(place.MakeFolder("d", 0755));
+        place.MakeFolder("root", 0777);
+        fTarget->WriteNew("target.txt", "target", 0666);
+        fTarget->SetMode(0777);
     }
-    const GTestSupport::FolderForEveryUser fPlace{"move"};
+    GTestSupport::FolderForEveryUser fPlace{"move"};
     const std::string fFolder = fPlace.Path();
+    std::optional<GTestSupport::HeldFolder> fSource, fTarget;
 };
 
 TEST_P(Win32ShimMoveToVolume, AReplaceThatFailsKeepsTheTarget)
@@ -66,24 +69,24 @@ TEST_P(Win32ShimMoveToVolume, AReplaceThatFailsKeepsTheTarget)
     const std::string kind = std::get<0>(GetParam()), folder = std::get<1>(GetParam());
     if (folder == "Sticky" && geteuid() != 0)
         GTEST_SKIP() << "only root's child is another user than the source's owner";
-    const std::string source = fFolder + "/c/source/moved";
-    if (kind == "File") {
-        WriteLinuxFile(source, "payload");
-        chmod(source.c_str(), 0644);
-    } else {
-        std::filesystem::create_symlink(fFolder + "/elsewhere", source);
-    }
-    chmod((fFolder + "/c/source").c_str(), folder == "Sticky" ? 01777 : 0555);
+    if (kind == "File")
+        fSource->WriteNew("moved", "payload", 0644);
+    else
+        fSource->MakeLink(fFolder + "/elsewhere", "moved");
+    fSource->SetMode(folder == "Sticky" ? 01777 : 0555);
 
     EXPECT_EQ(GTestSupport::RunChild("MoveOntoAnotherVolume", {fFolder}), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(ReadLinuxFile(fFolder + "/d/target.txt"), "target");
-    EXPECT_TRUE(LinuxExists(source));
+    std::string what;
+    const std::optional<std::string> target = fTarget->ReadMade("target.txt", &what);
+    ASSERT_TRUE(target.has_value()) << "the target's name holds " << what;
+    EXPECT_EQ("target", *target);
+    EXPECT_TRUE(fSource->Has("moved"));
     // Nothing of the move is left beside the target or the source.
-    for (const std::string& place : {std::string("/d"), std::string("/c/source")}) {
+    for (const GTestSupport::HeldFolder* place : {&*fTarget, &*fSource}) {
         size_t entries = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(fFolder + place))
-            entries += entry.path().filename() != "target.txt" && entry.path().filename() != "moved";
-        EXPECT_EQ(entries, 0u) << place;
+        for (const std::string& name : place->Names())
+            entries += name != "target.txt" && name != "moved";
+        EXPECT_EQ(entries, 0u) << place->Path();
     }
 }
 
@@ -93,6 +96,44 @@ INSTANTIATE_TEST_SUITE_P(Sources, Win32ShimMoveToVolume,
                              return std::string(std::get<0>(inInfo.param)) + "_" + std::get<1>(inInfo.param) +
                                     "Folder";
                          });
+
+// A local user who watches root's rows: while they run, her process puts
+// links to a file of root's own outside their roots at every name they use
+// in the folders she may write in, and moves aside what she may there. A
+// row may then fail, but none writes into the file, changes its mode or
+// reads it into what it tells.
+TEST(Win32ShimMoveToVolumeAmongLinks, NoRowWritesChangesOrReadsWhatAnotherUsersLinksLeadTo)
+{
+    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    GTestSupport::HeldFolder own(GTestSupport::FreshFolderInRoot("roots own"));
+    const std::string secret = "root's own text " + std::to_string(getpid()) + "-" + std::to_string(time(nullptr));
+    own.WriteNew("secret.txt", secret, 0600);
+    own.SetMode(0755);
+    const std::string file = own.PathOf("secret.txt");
+    struct stat before {};
+    ASSERT_EQ(0, lstat(file.c_str(), &before));
+
+    const GTestSupport::DevelopersFolders run("among links");
+    GTestSupport::OtherUsersProcesses planter(
+        GTestSupport::StartLinkPlanter(GTestSupport::cThirdOtherUser, run.Temporary, file, {"target.txt", "moved"}));
+    ASSERT_NE(0, planter.Get());
+    const int code = GTestSupport::WaitChild(run.Start({"--gtest_filter=Sources/Win32ShimMoveToVolume.*"}));
+    planter.End();
+
+    const std::string told = run.Told();
+    EXPECT_NE(std::string::npos, told.find("[ RUN      ] Sources/Win32ShimMoveToVolume."))
+        << "no row ran (exit code " << code << ")";
+    EXPECT_EQ(std::string::npos, told.find(secret)) << "a row told the text of root's file";
+    struct stat after {};
+    ASSERT_EQ(0, lstat(file.c_str(), &after));
+    EXPECT_EQ(before.st_mode, after.st_mode);
+    EXPECT_EQ(before.st_uid, after.st_uid);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(std::optional<std::string>(secret), own.ReadMade("secret.txt")) << "root's file was written";
+}
 
 }  // namespace
 }  // namespace FileMoveToVolumeTests

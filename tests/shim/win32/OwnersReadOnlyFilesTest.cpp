@@ -22,6 +22,7 @@
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileSystemKinds.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/TestRoot.h"
 
@@ -130,15 +131,15 @@ TEST_P(Win32ShimOwnersReadOnlyFiles, TheOwnerSetsAttributesAndTimes)
         return;
     const bool kept = GTestSupport::KeepsAttributes(kind);
     const std::u16string file = MakeFile(folder.Path() + u"\\file.txt", cOld);
-    ASSERT_EQ(0, chmod(Linux(file).c_str(), call.Modes));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(Linux(file), call.Modes));
     EXPECT_EQ(DWORD(ERROR_SUCCESS), call.Call(file, kept));
     if (kept) {  // (where they are not, the read-only bit is in the modes)
         EXPECT_EQ(call.Modes, ModesOf(file));
     }
     // What the owner may read.
-    ASSERT_EQ(0, chmod(Linux(file).c_str(), ModesOf(file) | S_IRUSR));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(Linux(file), ModesOf(file) | S_IRUSR));
     EXPECT_EQ(kept ? call.Kept : call.Unkept, GetFileAttributesW(file.c_str()));
-    ASSERT_EQ(0, chmod(Linux(file).c_str(), 0644));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(Linux(file), 0644));
     EXPECT_EQ(cOld, ReadLinuxFile(Linux(file)));
 }
 
@@ -200,12 +201,13 @@ TEST_P(Win32ShimAnotherUsersReadOnlyFile, StaysRefused)
     // nobody may write.
     const GTestSupport::FolderForEveryUser place("another users");
     const std::string& folder = place.Path();
-    ASSERT_EQ(0, mkdir((folder + "/root").c_str(), 0777));
-    ASSERT_EQ(0, chmod((folder + "/root").c_str(), 0777));
+    ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks((folder + "/root"), 0777));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks((folder + "/root"), 0777));
     const std::string file = folder + "/file.txt";
     WriteLinuxFile(file, cOld);
-    ASSERT_EQ(0, chown(file.c_str(), GTestSupport::cSecondOtherUser, GTestSupport::cSecondOtherUser));
-    ASSERT_EQ(0, chmod(file.c_str(), 0444));
+    ASSERT_TRUE(
+        GTestSupport::SetOwnerWithoutLinks(file, GTestSupport::cSecondOtherUser, GTestSupport::cSecondOtherUser));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(file, 0444));
     struct stat before;
     ASSERT_EQ(0, stat(file.c_str(), &before));
 

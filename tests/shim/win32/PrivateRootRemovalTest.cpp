@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/RemoveTree.h"
 #include "tests/support/TestRoot.h"
@@ -36,7 +37,7 @@ protected:
         fOutside = fBase + "/outside";
         ASSERT_TRUE(GTestSupport::RemoveTree(fBase));
         for (const std::string& folder : {fBase, fOutside})
-            ASSERT_EQ(0, mkdir(folder.c_str(), 0700)) << folder;
+            ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(folder, 0700)) << folder;
         Write(fOutside + "/kept.txt");
     }
     void TearDown() override { GTestSupport::RemoveTree(fBase); }
@@ -72,7 +73,7 @@ protected:
 // or made read-only: the tree goes whole, and what the links lead to stays.
 TEST_F(PrivateRootRemoval, WhatOthersLeftGoesAndTheirLinksAreNotFollowed)
 {
-    ASSERT_EQ(0, mkdir(fTree.c_str(), 0700));
+    ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(fTree, 0700));
     const std::string nested = fTree + "/nested/deeper";
     std::filesystem::create_directories(nested);
     ASSERT_EQ(0, symlink((fOutside + "/kept.txt").c_str(), (fTree + "/to a file").c_str()));
@@ -80,16 +81,18 @@ TEST_F(PrivateRootRemoval, WhatOthersLeftGoesAndTheirLinksAreNotFollowed)
     ASSERT_EQ(0, symlink(fOutside.c_str(), (nested + "/to a folder").c_str()));
     for (const auto& closed : {std::make_pair("closed", 0000), std::make_pair("read-only", 0500)}) {
         const std::string folder = fTree + "/" + closed.first;
-        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(folder, 0700));
         Write(folder + "/inside.txt");
-        ASSERT_EQ(0, chmod(folder.c_str(), closed.second));
+        ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(folder, closed.second));
     }
     if (geteuid() == 0) {
         const std::string others = fTree + "/another user's";
-        ASSERT_EQ(0, mkdir(others.c_str(), 0700));
+        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(others, 0700));
         ASSERT_EQ(0, symlink(fOutside.c_str(), (others + "/to a folder").c_str()));
-        ASSERT_EQ(0, lchown((others + "/to a folder").c_str(), GTestSupport::cFirstOtherUser, GTestSupport::cFirstOtherUser));
-        ASSERT_EQ(0, chown(others.c_str(), GTestSupport::cFirstOtherUser, GTestSupport::cFirstOtherUser));
+        ASSERT_EQ(
+            0, lchown((others + "/to a folder").c_str(), GTestSupport::cFirstOtherUser, GTestSupport::cFirstOtherUser));
+        ASSERT_TRUE(
+            GTestSupport::SetOwnerWithoutLinks(others, GTestSupport::cFirstOtherUser, GTestSupport::cFirstOtherUser));
     }
     const std::string before = Outside();
     const std::string linkToOutside = fBase + "/a link";
@@ -118,8 +121,8 @@ TEST_F(PrivateRootRemoval, AFolderSwappedForALinkMidwayIsRemovedAndTheLinkNotFol
     for (int attempt = 0; attempt < 20 && !swapped; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         const std::string objects = fTree + "/objects";
-        ASSERT_EQ(0, mkdir(fTree.c_str(), 0700));
-        ASSERT_EQ(0, mkdir(objects.c_str(), 0700));
+        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(fTree, 0700));
+        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(objects, 0700));
         for (int number = 0; number < cObjects; ++number)
             Write(objects + "/object" + std::to_string(number));
         const int watch = inotify_init1(IN_CLOEXEC);

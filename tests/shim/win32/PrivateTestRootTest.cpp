@@ -7,10 +7,15 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +24,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -67,6 +74,28 @@ std::string TreeOf(const std::string& inFolder)
     for (const std::string& line : lines)
         tree += line + "\n";
     return tree;
+}
+
+// Every entry below the folder with its kind, size and time, one a line in
+// the order of their names, nothing of it read or followed: the shape of a
+// folder that another user may change.
+std::string ShapeOf(const std::string& inFolder)
+{
+    std::set<std::string> lines;
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(inFolder, error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+        struct stat status {};
+        if (lstat(entry->path().c_str(), &status) != 0)
+            continue;
+        lines.insert(entry->path().lexically_relative(inFolder).string() + ": " +
+                     std::to_string(status.st_mode) + " " + std::to_string(status.st_size) + " " +
+                     std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec));
+    }
+    std::string shape;
+    for (const std::string& line : lines)
+        shape += line + "\n";
+    return shape;
 }
 
 // This program, as a child may start it where a folder laid over its home
@@ -259,16 +288,17 @@ G_TEST_CHILD(TellWhereTheRootLies)
     return 0;
 }
 
-// A temporary folder that users other than root may change.
+// A temporary folder that users other than root and its own may change.
 struct ChangeableFolder {
     const char* Name;
-    uid_t Owner;
+    bool OtherUsers;  // another user's (only root's program makes one)
     mode_t Mode;
 };
 
 const ChangeableFolder cChangeableFolders[] = {
-    {"AnotherUsers", GTestSupport::cFirstOtherUser, 0755},
-    {"EveryoneWritesWithoutStickyBit", 0, 0777},
+    {"AnotherUsers", true, 0755},
+    {"EveryoneWritesWithoutStickyBit", false, 0777},
+    {"GroupWritesWithoutStickyBit", false, 0775},
 };
 
 void PrintTo(const ChangeableFolder& inRow, std::ostream* outStream)
@@ -278,19 +308,21 @@ void PrintTo(const ChangeableFolder& inRow, std::ostream* outStream)
 
 class PrivateTestRootChangeableFolder : public testing::TestWithParam<ChangeableFolder> {};
 
-// A program run by root keeps its root, and what other users must reach,
-// out of a TMPDIR another user could replace them in (one of hers, as
-// "sudo -E" keeps it): that user could lead root's writes anywhere.
-TEST_P(PrivateTestRootChangeableFolder, ARunByRootKeepsOutOfIt)
+// A program keeps its root, and what other users must reach, out of a TMPDIR
+// another user could replace them in (one of hers, as "sudo -E" keeps it,
+// or one that others may write in without the sticky bit): that user could
+// lead its writes anywhere.
+TEST_P(PrivateTestRootChangeableFolder, AProgramKeepsOutOfIt)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "only a program run by root keeps out of its TMPDIR";
     const ChangeableFolder& row = GetParam();
+    if (row.OtherUsers && geteuid() != 0)
+        GTEST_SKIP() << "only root makes a folder of another user's";
     const GTestSupport::RootOpenToEveryUser open;
     const std::string base = GTestSupport::PrivateRootFolder() + "/changeable " + row.Name;
     const std::string folder = base + "/temporary";
     std::filesystem::create_directories(folder);
-    ASSERT_EQ(0, chown(folder.c_str(), row.Owner, row.Owner));
+    const uid_t owner = row.OtherUsers ? GTestSupport::cFirstOtherUser : geteuid();
+    ASSERT_EQ(0, chown(folder.c_str(), owner, owner));
     ASSERT_EQ(0, chmod(folder.c_str(), row.Mode));
     ASSERT_EQ(0, GTestSupport::RunChild("TellWhereTheRootLies", {folder, base + "/told.txt"}));
     std::ifstream told(base + "/told.txt");
@@ -307,6 +339,150 @@ INSTANTIATE_TEST_SUITE_P(Folders, PrivateTestRootChangeableFolder, testing::Valu
                          [](const testing::TestParamInfo<ChangeableFolder>& inInfo) {
                              return std::string(inInfo.param.Name);
                          });
+
+// Arguments: the user, the temporary folder, the home, the output file,
+// then the program's. Runs the program as that user in a developer's
+// environment (DevelopersRun.h); its exit code.
+G_TEST_CHILD(DevelopersRunAsUser)
+{
+    if (!GTestSupport::BecomeUser(static_cast<uid_t>(std::stoul(inArguments.at(0))), 022))
+        return cNotStarted;
+    const std::vector<std::string> arguments(inArguments.begin() + 4, inArguments.end());
+    return GTestSupport::WaitChild(
+        GTestSupport::StartDevelopersRun(arguments, inArguments.at(1), inArguments.at(2), inArguments.at(3)));
+}
+
+// A developer whose TMPDIR others may write in without the sticky bit, and
+// another user who watches it: whatever appears there, that user moves
+// aside and puts a link to the developer's default root in its place. The
+// program makes its root elsewhere, passes, and leaves the developer's
+// state as it was.
+TEST(PrivateTestRootTemporaryFolder, AnotherUsersSwapInAnOpenTemporaryFolderReachesNothingOfTheDevelopers)
+{
+    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "the developer and the other user are children of root's program: " << whyNot;
+    if (!GTestSupport::EveryUserReaches(std::filesystem::read_symlink("/proc/self/exe").parent_path()))
+        GTEST_SKIP() << "the developer, another user than root, cannot reach this program";
+    const GTestSupport::DevelopersFolders run("swapped");
+    const uid_t developer = GTestSupport::cFirstOtherUser;
+    const std::string state = run.Home + "/.win32shim";
+    std::filesystem::create_directories(state + "/drive_c");
+    std::ofstream(state + "/drive_c/her file.txt") << "her text";
+    std::ofstream(run.Base + "/output.txt");
+    for (const std::string& path : {run.Home, state, state + "/drive_c", state + "/drive_c/her file.txt",
+                                    run.Temporary, run.Base + "/output.txt"})
+        ASSERT_EQ(0, chown(path.c_str(), developer, developer)) << path;
+    ASSERT_EQ(0, chmod(run.Temporary.c_str(), 0777));
+    const std::string before = ShapeOf(run.Home);
+
+    GTestSupport::OtherUsersProcesses swapper(
+        GTestSupport::StartLinkPlanter(GTestSupport::cThirdOtherUser, run.Temporary, state, {}));
+    ASSERT_NE(0, swapper.Get());
+    const int code = GTestSupport::RunChild(
+        "DevelopersRunAsUser",
+        {std::to_string(developer), run.Temporary, run.Home, run.Base + "/output.txt", cProbeFilter});
+    swapper.End();
+    EXPECT_EQ(0, code) << run.Told();
+    EXPECT_EQ(before, ShapeOf(run.Home));
+}
+
+// Run only by the rows below (--gtest_also_run_disabled_tests): tells its
+// root on a line of its own, then waits to be ended.
+TEST(PrivateTestRootEnded, DISABLED_WaitsToBeEnded)
+{
+    // As a terminal's program takes Ctrl-C, whatever a shell that started
+    // the run in its background left ignored.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    std::printf("root: %s\n", GTestSupport::PrivateRootFolder().c_str());
+    std::fflush(stdout);
+    std::this_thread::sleep_for(GTestSupport::cChildDeadline);
+}
+
+// The root a run told (DISABLED_WaitsToBeEnded), once it told it; empty
+// while it has not, or when the run ended first.
+std::string ToldRoot(const GTestSupport::DevelopersFolders& inRun, pid_t inProgram)
+{
+    const auto deadline = std::chrono::steady_clock::now() + GTestSupport::cChildDeadline;
+    while (std::chrono::steady_clock::now() < deadline && !GTestSupport::HasChildEnded(inProgram)) {
+        const std::string told = inRun.Told();
+        const size_t line = told.find("root: ");
+        if (line != std::string::npos && told.find('\n', line) != std::string::npos)
+            return told.substr(line + 6, told.find('\n', line) - line - 6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::string();
+}
+
+// Whether the path is gone, or goes within the deadline.
+bool Goes(const std::string& inPath)
+{
+    const auto deadline = std::chrono::steady_clock::now() + GTestSupport::cChildDeadline;
+    struct stat status {};
+    while (lstat(inPath.c_str(), &status) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return lstat(inPath.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+class PrivateTestRootEndedBySignal : public testing::TestWithParam<int> {};
+
+// A test program ended while its tests run, by Ctrl-C, CTest's end of the
+// entry, a closed terminal, or a kill it cannot catch (CTest's time-out):
+// its root goes all the same.
+TEST_P(PrivateTestRootEndedBySignal, TheRootGoes)
+{
+    const GTestSupport::DevelopersFolders run("ended by " + std::to_string(GetParam()));
+    const pid_t program = run.Start({"--gtest_filter=PrivateTestRootEnded.*", "--gtest_also_run_disabled_tests"});
+    const std::string root = ToldRoot(run, program);
+    ASSERT_FALSE(root.empty()) << run.Told();
+    ASSERT_TRUE(std::filesystem::is_directory(root + "/drive_c"));
+    ASSERT_EQ(0, kill(program, GetParam()));
+    EXPECT_EQ(128 + GetParam(), GTestSupport::WaitChild(program));
+    EXPECT_TRUE(Goes(root)) << root;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PrivateTestRootEndedBySignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
+                         [](const testing::TestParamInfo<int>& inInfo) {
+                             return std::string(inInfo.param == SIGINT    ? "CtrlC"
+                                                : inInfo.param == SIGTERM ? "Terminated"
+                                                : inInfo.param == SIGHUP  ? "HungUp"
+                                                                          : "Killed");
+                         });
+
+// The next run of the same user removes the root of an ended program, one
+// whose life lock nobody holds (its cleaner ended with it), and leaves a
+// live program's and another user's.
+TEST(PrivateTestRootEnded, TheNextRunRemovesTheRootsOfEndedPrograms)
+{
+    const GTestSupport::DevelopersFolders run("next run");
+    const auto makeRoot = [&](const std::string& inName) {
+        const std::string root = run.Temporary + "/win32shim-test-" + inName;
+        EXPECT_EQ(0, mkdir(root.c_str(), 0700));
+        EXPECT_EQ(0, mkdir((root + "/drive_c").c_str(), 0700));
+        const int lock = open((root + "/life.lock").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        EXPECT_LE(0, lock);
+        return std::make_pair(root, lock);
+    };
+    const auto ended = makeRoot("ended");
+    close(ended.second);
+    const auto live = makeRoot("live");
+    ASSERT_EQ(0, flock(live.second, LOCK_EX));
+    const auto others = makeRoot("others");
+    close(others.second);
+    const bool otherUsers = GTestSupport::WhyNoOtherUsers().empty();
+    if (otherUsers) {
+        ASSERT_EQ(0, chown(others.first.c_str(), GTestSupport::cFirstOtherUser, GTestSupport::cFirstOtherUser));
+    }
+
+    EXPECT_EQ(0, GTestSupport::WaitChild(run.Start({cProbeFilter}))) << run.Told();
+    EXPECT_FALSE(std::filesystem::exists(ended.first));
+    EXPECT_TRUE(std::filesystem::exists(live.first + "/drive_c"));
+    if (otherUsers) {
+        EXPECT_TRUE(std::filesystem::exists(others.first + "/drive_c"));
+    }
+    close(live.second);
+}
 
 // Where the program runs as root, the rows run again as an ordinary user.
 TEST(PrivateTestRootAsOrdinaryUser, TheRowsPassAsAUserWhomPermissionsBind)

@@ -27,6 +27,7 @@
 #include "shim/Win32Shim.h"
 #include "shim/Win32ShimSessions.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 
 namespace ProcessSessionTests {
@@ -270,7 +271,7 @@ const PlantedList cPlantedLists[] = {
     {"AnotherUsersList",
      [](const std::string& inList, const std::string&) {
          std::ofstream(inList) << "0\t4\tServices\n7\t0\tConsole\n";
-         return chmod(inList.c_str(), 0644) == 0;
+         return GTestSupport::SetModeWithoutLinks(inList, 0644);
      },
      "another user"},
     // A link to a list of root's elsewhere.
@@ -278,7 +279,7 @@ const PlantedList cPlantedLists[] = {
      [](const std::string& inList, const std::string& inMachine) {
          const std::string elsewhere = inMachine + "/sessions elsewhere";
          std::ofstream(elsewhere) << "0\t4\tServices\n7\t0\tConsole\n";
-         return chmod(elsewhere.c_str(), 0644) == 0 && symlink(elsewhere.c_str(), inList.c_str()) == 0;
+         return GTestSupport::SetModeWithoutLinks(elsewhere, 0644) && symlink(elsewhere.c_str(), inList.c_str()) == 0;
      },
      "link"},
 };

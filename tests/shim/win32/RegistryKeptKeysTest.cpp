@@ -35,6 +35,7 @@
 #include "shim/Win32Shim.h"
 #include "tests/support/CallTrace.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/Sweeps.h"
 #include "tests/support/TestRoot.h"
@@ -52,10 +53,11 @@ namespace {
 // user database, whose earlier keys the upgrade rows take by that name.
 const char cAliceName[] = "User65533";
 
+// The test runs as root in folders its users may change: it reads, writes
+// and changes by path only without following a link (HeldFolder.h).
 std::string TextOf(const std::string& inPath)
 {
-    std::ifstream file(inPath, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return GTestSupport::ReadWithoutLinks(inPath);
 }
 
 mode_t ModeOf(const std::string& inPath)
@@ -66,12 +68,7 @@ mode_t ModeOf(const std::string& inPath)
 
 bool WriteFile(const std::string& inPath, const std::string& inText, mode_t inMode, uid_t inOwner)
 {
-    const int file = open(inPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, inMode);
-    const bool written = file >= 0 && fchmod(file, inMode) == 0 && fchown(file, inOwner, inOwner) == 0 &&
-                         write(file, inText.data(), inText.size()) == static_cast<ssize_t>(inText.size());
-    if (file >= 0)
-        close(file);
-    return written;
+    return GTestSupport::WriteWithoutLinks(inPath, inText, inMode, inOwner);
 }
 
 size_t Count(const std::string& inText, const std::string& inPart)
@@ -249,8 +246,9 @@ public:
     {
         bool made = true;
         for (const std::string& folder : {Root(), Root() + "/drive_c"})
-            made = made && mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), inOwner, inOwner) == 0 &&
-                   chmod(folder.c_str(), 0755) == 0;
+            made = made && GTestSupport::MakeFolderWithoutLinks(folder, 0700) &&
+                   GTestSupport::SetOwnerWithoutLinks(folder, inOwner, inOwner) &&
+                   GTestSupport::SetModeWithoutLinks(folder, 0755);
         made = made && GTestSupport::ShareRoot(Root(), inOwner) == 0;
         if (!made)
             Remove();
@@ -307,12 +305,16 @@ struct HiveFileState {
 };
 
 const HiveFileState cHiveFileStates[] = {
-    {"ModeNone", [](const std::string& inFile) { return chmod(inFile.c_str(), 0) == 0; }, nullptr, nullptr},
-    {"WriteOnly", [](const std::string& inFile) { return chmod(inFile.c_str(), 0200) == 0; }, nullptr, nullptr},
-    {"OwnedByRoot", [](const std::string& inFile) { return chown(inFile.c_str(), 0, 0) == 0; }, "another-owner",
-     "aside"},
+    {"ModeNone", [](const std::string& inFile) { return GTestSupport::SetModeWithoutLinks(inFile, 0); }, nullptr,
+     nullptr},
+    {"WriteOnly", [](const std::string& inFile) { return GTestSupport::SetModeWithoutLinks(inFile, 0200); }, nullptr,
+     nullptr},
+    {"OwnedByRoot", [](const std::string& inFile) { return GTestSupport::SetOwnerWithoutLinks(inFile, 0, 0); },
+     "another-owner", "aside"},
     {"OwnedByAnotherUser",
-     [](const std::string& inFile) { return chown(inFile.c_str(), cSecondOtherUser, cSecondOtherUser) == 0; },
+     [](const std::string& inFile) {
+         return GTestSupport::SetOwnerWithoutLinks(inFile, cSecondOtherUser, cSecondOtherUser);
+     },
      "another-owner", "aside"},
     // The file elsewhere (beside, under another name), the hive's name a
     // link to it.
@@ -327,10 +329,10 @@ const HiveFileState cHiveFileStates[] = {
     {"Pipe",
      [](const std::string& inFile) {
          return rename(inFile.c_str(), (inFile + ".kept").c_str()) == 0 && mkfifo(inFile.c_str(), 0600) == 0 &&
-                chown(inFile.c_str(), cFirstOtherUser, cFirstOtherUser) == 0;
+                GTestSupport::SetOwnerWithoutLinks(inFile, cFirstOtherUser, cFirstOtherUser);
      },
      "not-a-file", "kept"},
-    {"WritableByEveryUser", [](const std::string& inFile) { return chmod(inFile.c_str(), 0666) == 0; },
+    {"WritableByEveryUser", [](const std::string& inFile) { return GTestSupport::SetModeWithoutLinks(inFile, 0666); },
      "writable-by-others", "aside", true},
 };
 
@@ -419,7 +421,7 @@ TEST_P(HiveStateTest, KeepsTheKeysAndTellsOnce)
     struct stat status {};
     if (kept) {
         EXPECT_EQ(1u, Count(said, file + " cannot be read")) << said;
-        ASSERT_EQ(0, chmod(file.c_str(), row.Machine ? 0644 : 0600));
+        ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(file, row.Machine ? 0644 : 0600));
         EXPECT_EQ(keys, TextOf(file)) << "the file was changed";
         EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {value + "?1", "HKCU\\Software\\T\\Kept?1"}))
             << "the keys did not come back with the file's modes";
@@ -456,13 +458,13 @@ TEST_F(OwnRootTest, TheAdministratorsFileAUserMayNotReadFailsTheUsersReads)
 {
     const std::string root = fRoot->Root();
     ASSERT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKLM\\SOFTWARE\\T\\Kept=1"}));
-    ASSERT_EQ(0, chmod(fRoot->MachineHive().c_str(), 0600));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(fRoot->MachineHive(), 0600));
     const std::string told = fRoot->Told("reader");
     EXPECT_EQ(0, Steps(cSecondOtherUser, root, "Reader", told,
                        {"HKLM\\SOFTWARE\\T\\Kept?:1016", "HKLM\\SOFTWARE\\T\\Kept?:1016"}));
     const std::string said = TextOf(told);
     EXPECT_EQ(1u, Count(said, fRoot->MachineHive() + " cannot be read")) << said;
-    ASSERT_EQ(0, chmod(fRoot->MachineHive().c_str(), 0644));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(fRoot->MachineHive(), 0644));
     EXPECT_EQ(0, Steps(cSecondOtherUser, root, "Reader", "", {"HKLM\\SOFTWARE\\T\\Kept?1"}));
 }
 
@@ -534,8 +536,8 @@ TEST_P(ReachedHiveTest, IsKeptWhereOnlyItsUserEntersAndMovedAsideWhereOthersCan)
     ASSERT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKCU\\Software\\T\\Kept=1"}));
     const std::string keys = TextOf(file);
     ASSERT_NE(std::string::npos, keys.find("Kept"));
-    ASSERT_EQ(0, chmod(file.c_str(), row.Hive));
-    ASSERT_EQ(0, chmod(profile.c_str(), row.Profile));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(file, row.Hive));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(profile, row.Profile));
 
     const bool reached = (row.Hive & 002) != 0 && (row.Profile & 011) != 0;
     const bool readOnly = (row.Profile & 0200) == 0;
@@ -587,8 +589,8 @@ TEST_F(OwnRootTest, TheMachinesFileInARootOnlyItsOwnerEntersIsTheOwners)
 {
     const std::string root = fRoot->Root();
     ASSERT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKLM\\SOFTWARE\\T\\Kept=1"}));
-    ASSERT_EQ(0, chmod(fRoot->MachineHive().c_str(), 0666));
-    ASSERT_EQ(0, chmod(root.c_str(), 0700));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(fRoot->MachineHive(), 0666));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(root, 0700));
     const std::string told = fRoot->Told("owner");
     EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {"HKLM\\SOFTWARE\\T\\Kept?1"}));
     EXPECT_EQ("", TextOf(told));
@@ -604,7 +606,7 @@ TEST_F(OwnRootTest, TheMachinesFileInARootOnlyItsOwnerEntersIsTheOwners)
 TEST_F(OwnRootTest, TheMachinesFolderItsOwnerKeepsToHerselfKeepsItsModes)
 {
     const std::string root = fRoot->Root();
-    ASSERT_EQ(0, chmod(fRoot->Registry().c_str(), 0700));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(fRoot->Registry(), 0700));
     const std::string told = fRoot->Told("owner");
     EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {"HKLM\\SOFTWARE\\T\\Kept=1"}));
     EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {"HKLM\\SOFTWARE\\T\\Kept?1"}));
@@ -684,7 +686,7 @@ TEST_F(EarlierRootTest, ASharedEarlierFileAnotherUserWroteLastIsMovedAsideWhole)
 {
     OwnRoot own(cFirstOtherUser);
     ASSERT_TRUE(own.Made());
-    ASSERT_EQ(0, chmod(own.Registry().c_str(), 0777));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(own.Registry(), 0777));
     const std::string earlier = EarlierFile({{cAliceName, 1}, {fBob, 2}});
     ASSERT_TRUE(WriteFile(own.Registry() + "/hive.lock", std::string(8, '\0'), 0666, cFirstOtherUser));
     ASSERT_TRUE(WriteFile(own.MachineHive(), earlier, 0666, cSecondOtherUser));
@@ -716,7 +718,7 @@ TEST_F(EarlierRootTest, AUserWhoseFirstCallComesBeforeTheOwnersGetsItsKeysLater)
 {
     OwnRoot own(cFirstOtherUser);
     ASSERT_TRUE(own.Made());
-    ASSERT_EQ(0, chmod(own.Registry().c_str(), 0775));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(own.Registry(), 0775));
     ASSERT_TRUE(WriteFile(own.Registry() + "/hive.lock", std::string(8, '\0'), 0664, cFirstOtherUser));
     ASSERT_TRUE(WriteFile(own.MachineHive(), EarlierFile({{cAliceName, 1}, {fBob, 2}}), 0664, cFirstOtherUser));
 
@@ -771,13 +773,16 @@ struct AsideRow {
 };
 
 const AsideRow cAsideRows[] = {
-    {"RestoredAsRoots", [](const std::string& inHive) { return chown(inHive.c_str(), 0, 0) == 0; }, true},
+    {"RestoredAsRoots", [](const std::string& inHive) { return GTestSupport::SetOwnerWithoutLinks(inHive, 0, 0); },
+     true},
     {"OpenToEveryUser",
      [](const std::string& inHive) {
-         return chmod(inHive.c_str(), 0666) == 0 && chmod(inHive.substr(0, inHive.rfind('/')).c_str(), 0755) == 0;
+         return GTestSupport::SetModeWithoutLinks(inHive, 0666) &&
+                GTestSupport::SetModeWithoutLinks(inHive.substr(0, inHive.rfind('/')), 0755);
      },
      true},
-    {"RestoredBeforeTheTake", [](const std::string& inHive) { return chown(inHive.c_str(), 0, 0) == 0; }, false},
+    {"RestoredBeforeTheTake",
+     [](const std::string& inHive) { return GTestSupport::SetOwnerWithoutLinks(inHive, 0, 0); }, false},
 };
 
 void PrintTo(const AsideRow& inRow, std::ostream* outStream)
@@ -809,8 +814,8 @@ TEST_P(HiveMovedAsideTest, TakesTheEarlierKeysOnce)
     } else {
         // A hive of the user's profile, made by no call yet.
         const std::string profile = hive.substr(0, hive.rfind('/'));
-        ASSERT_EQ(0, mkdir(profile.c_str(), 0700));
-        ASSERT_EQ(0, chown(profile.c_str(), cSecondOtherUser, cSecondOtherUser));
+        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(profile, 0700));
+        ASSERT_TRUE(GTestSupport::SetOwnerWithoutLinks(profile, cSecondOtherUser, cSecondOtherUser));
         ASSERT_TRUE(WriteFile(hive, RegistryTexts::WithRecords("", "K\t\t0\tUSER\t\n"), 0600, cSecondOtherUser));
     }
     ASSERT_TRUE(row.Make(hive)) << errno;

@@ -30,6 +30,8 @@
 #include "RegistryTexts.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldFolder.h"
+#include "tests/support/RemoveTree.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/ShimSettingsScope.h"
 
@@ -64,14 +66,11 @@ const std::string cForgedHive =
                                    "K\t\t0\tUSER\\User65533\\Software\\Forged\t\n"
                                    "V\t4\td:1\tPlanted\n");
 
+// The test runs as root in folders other users may change: it writes and
+// changes by path only without following a link (HeldFolder.h).
 bool WriteFile(const std::string& inPath, const std::string& inText, mode_t inMode)
 {
-    const int file = open(inPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, inMode);
-    const bool written = file >= 0 && fchmod(file, inMode) == 0 &&
-                         write(file, inText.data(), inText.size()) == static_cast<ssize_t>(inText.size());
-    if (file >= 0)
-        close(file);
-    return written;
+    return GTestSupport::WriteWithoutLinks(inPath, inText, inMode);
 }
 
 // Holds a lock on the file (a shared flock, as `flock -s` takes it) through a
@@ -85,7 +84,7 @@ bool HoldLock(const std::string& inPath)
 // A folder of the calling user's at the path, open to the modes given.
 bool MakeFolder(const std::string& inPath, mode_t inMode)
 {
-    return mkdir(inPath.c_str(), 0700) == 0 && chmod(inPath.c_str(), inMode) == 0;
+    return GTestSupport::MakeFolderWithoutLinks(inPath, 0700) && GTestSupport::SetModeWithoutLinks(inPath, inMode);
 }
 
 // What another user plants where the machine's keys live, and who meets it.
@@ -116,16 +115,14 @@ void PrintTo(const Plant& inPlant, std::ostream* outStream)
 // every user may make it first.
 bool WithoutRegistryFolder(const std::string& inRoot)
 {
-    std::error_code error;
-    std::filesystem::remove_all(inRoot + "/registry", error);
-    return !error && chmod(inRoot.c_str(), 01777) == 0;
+    return GTestSupport::RemoveTree(inRoot + "/registry") && GTestSupport::SetModeWithoutLinks(inRoot, 01777);
 }
 
 // The lock of the machine's keys as an earlier layer made it, open to every
 // user.
 bool WithLockForEveryone(const std::string& inRoot)
 {
-    return (mkdir((inRoot + "/registry").c_str(), 0755) == 0 || errno == EEXIST) &&
+    return (GTestSupport::MakeFolderWithoutLinks(inRoot + "/registry", 0755) || errno == EEXIST) &&
            WriteFile(inRoot + "/registry/hive.lock", std::string(8, '\0'), 0666);
 }
 
@@ -148,7 +145,7 @@ const Plant cPlants[] = {
     {"LinkToAForgedHive", &WithoutRegistryFolder,
      [](const std::string& inRoot, const std::string& inHome) {
          const std::string folder = inHome + "/registry";
-         return chmod(inHome.c_str(), 0755) == 0 && MakeFolder(folder, 0777) &&
+         return GTestSupport::SetModeWithoutLinks(inHome, 0755) && MakeFolder(folder, 0777) &&
                 WriteFile(folder + "/hive.txt", cForgedHive, 0666) &&
                 symlink(folder.c_str(), (inRoot + "/registry").c_str()) == 0;
      },
@@ -157,7 +154,7 @@ const Plant cPlants[] = {
      [](const std::string& inRoot, const std::string&) {
          const std::string folder = inRoot + "/registry";
          return MakeFolder(folder, 0777) && mkfifo((folder + "/hive.txt").c_str(), 0666) == 0 &&
-                chmod((folder + "/hive.txt").c_str(), 0666) == 0;
+                GTestSupport::SetModeWithoutLinks(folder + "/hive.txt", 0666);
      },
      false, nullptr},
     // The administrator's lock of an earlier layer, held.

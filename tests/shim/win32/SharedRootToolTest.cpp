@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldFolder.h"
+#include "tests/support/RemoveTree.h"
 #include "tests/support/OtherUsers.h"
 
 namespace SharedRootToolTests {
@@ -39,8 +41,9 @@ using GTestSupport::cFirstOtherUser;
 // A folder of the given user's with the mode given.
 bool MakeFolderOf(const std::string& inPath, uid_t inUser, mode_t inMode)
 {
-    return mkdir(inPath.c_str(), 0700) == 0 && chown(inPath.c_str(), inUser, inUser) == 0 &&
-           chmod(inPath.c_str(), inMode) == 0;
+    return GTestSupport::MakeFolderWithoutLinks(inPath, 0700) &&
+           GTestSupport::SetOwnerWithoutLinks(inPath, inUser, inUser) &&
+           GTestSupport::SetModeWithoutLinks(inPath, inMode);
 }
 
 // Every entry below the folder (links not entered): its kind, owner and
@@ -106,19 +109,20 @@ const Plant cPlants[] = {
      [](const GTestSupport::SharedMachine&, const std::string& inRoot) {
          const std::string file = inRoot + "/drive_c/ProgramData";
          return close(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0 &&
-                chown(file.c_str(), cFirstOtherUser, cFirstOtherUser) == 0;
+                GTestSupport::SetOwnerWithoutLinks(file, cFirstOtherUser, cFirstOtherUser);
      },
      "not a folder", "/root/drive_c/ProgramData"},
     // The root made by an ordinary user, who may move whatever it holds aside.
     {"RootOfAnotherUser",
      [](const GTestSupport::SharedMachine&, const std::string& inRoot) {
-         return chown(inRoot.c_str(), cFirstOtherUser, cFirstOtherUser) == 0 && chmod(inRoot.c_str(), 0755) == 0;
+         return GTestSupport::SetOwnerWithoutLinks(inRoot, cFirstOtherUser, cFirstOtherUser) &&
+                GTestSupport::SetModeWithoutLinks(inRoot, 0755);
      },
      "belongs to", "/root"},
     // The folder that holds the root lets every user replace it.
     {"FolderAboveOpenToAll",
      [](const GTestSupport::SharedMachine& inMachine, const std::string&) {
-         return chmod(inMachine.Folder().c_str(), 0777) == 0;
+         return GTestSupport::SetModeWithoutLinks(inMachine.Folder(), 0777);
      },
      "may replace", ""},
     // The folder of the machine's registry keys made first by another user,
@@ -128,7 +132,7 @@ const Plant cPlants[] = {
          const std::string hive = inRoot + "/registry/hive.txt";
          return MakeFolderOf(inRoot + "/registry", cFirstOtherUser, 0755) &&
                 close(open(hive.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0 &&
-                chown(hive.c_str(), cFirstOtherUser, cFirstOtherUser) == 0;
+                GTestSupport::SetOwnerWithoutLinks(hive, cFirstOtherUser, cFirstOtherUser);
      },
      "belongs to", "/root/registry"},
     {"LinkedRegistry",
@@ -143,9 +147,9 @@ const Plant cPlants[] = {
     {"AnotherUsersLockInTheRegistry",
      [](const GTestSupport::SharedMachine&, const std::string& inRoot) {
          const std::string lock = inRoot + "/registry/hive.lock";
-         return mkdir((inRoot + "/registry").c_str(), 0755) == 0 &&
+         return GTestSupport::MakeFolderWithoutLinks((inRoot + "/registry"), 0755) &&
                 close(open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666)) == 0 &&
-                chown(lock.c_str(), cFirstOtherUser, cFirstOtherUser) == 0;
+                GTestSupport::SetOwnerWithoutLinks(lock, cFirstOtherUser, cFirstOtherUser);
      },
      "not a file of the caller's", "/root/registry/hive.lock"},
 };
@@ -252,19 +256,23 @@ TEST(SharedRootToolRace, ClosesTheRootToOtherUsersBeforeItMakesItsFolders)
     ASSERT_FALSE(machine.Folder().empty());
     const std::string root = machine.Root(), drive = root + "/drive_c";
     ASSERT_EQ(0, GTestSupport::StopRootService(root));
-    std::error_code error;
     for (const std::string& made : {root + "/kernel", drive})
-        std::filesystem::remove_all(made, error);
-    ASSERT_FALSE(error);
-    ASSERT_EQ(0, chmod(root.c_str(), 01777));
+        ASSERT_TRUE(GTestSupport::RemoveTree(made));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(root, 01777));
 
     std::string said;
-    const int code = ShareRootActingAt(root, "kernel", [&drive] {
-        const pid_t other = fork();
-        if (other == 0)
-            _exit(GTestSupport::BecomeUser(cFirstOtherUser, 022) && mkdir(drive.c_str(), 0755) == 0 ? 0 : 1);
-        EXPECT_EQ(1, GTestSupport::WaitChild(other)) << "the other user made drive C:'s folder";
-    }, said);
+    const int code = ShareRootActingAt(
+        root, "kernel",
+        [&drive] {
+            const pid_t other = fork();
+            if (other == 0)
+                _exit(GTestSupport::BecomeUser(cFirstOtherUser, 022) &&
+                              GTestSupport::MakeFolderWithoutLinks(drive, 0755)
+                          ? 0
+                          : 1);
+            EXPECT_EQ(1, GTestSupport::WaitChild(other)) << "the other user made drive C:'s folder";
+        },
+        said);
     if (code == -3)
         GTEST_SKIP() << "no fanotify here to hold the tool at a step";
     ASSERT_NE(-4, code) << "the tool never opened the kernel folder";

@@ -23,6 +23,7 @@
 #include "SettingsTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/SystemText.h"
 
@@ -370,8 +371,9 @@ struct FoundProfile {
 
 bool MakeFolderOf(const std::string& inPath, uid_t inUser, mode_t inMode)
 {
-    return mkdir(inPath.c_str(), 0700) == 0 && chown(inPath.c_str(), inUser, inUser) == 0 &&
-           chmod(inPath.c_str(), inMode) == 0;
+    return GTestSupport::MakeFolderWithoutLinks(inPath, 0700) &&
+           GTestSupport::SetOwnerWithoutLinks(inPath, inUser, inUser) &&
+           GTestSupport::SetModeWithoutLinks(inPath, inMode);
 }
 
 bool MakeAnotherUsersFolder(const std::string& inPath, std::string& outPlanted, std::string& outWhyNot)
@@ -698,7 +700,7 @@ TEST_P(MachineFolderLinkTest, IsNotGoneThroughAndIsRefused)
     const std::string folder = Linux(GetParam().Path);
     const std::string saved = folder + " saved", elsewhere = folder + " elsewhere";
     ASSERT_EQ(0, rename(folder.c_str(), saved.c_str()));
-    ASSERT_EQ(0, mkdir(elsewhere.c_str(), 0777));
+    ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(elsewhere, 0777));
     ASSERT_EQ(0, symlink(elsewhere.c_str(), folder.c_str()));
     EXPECT_FALSE(GetParam().MakeBelow());
     std::u16string path;
