@@ -18,7 +18,6 @@
 #include <mutex>
 #include <new>
 #include <thread>
-#include <vector>
 
 #include "KernelObjects.h"
 #include "LockHolders.h"
@@ -191,8 +190,10 @@ DWORD Receive(int inSocket, bool inLimited, std::chrono::steady_clock::time_poin
             return Tell(Trouble::NoAnswer);
         unsigned char bytes[cMaxMessage + 1];
         bool cut = false;
-        std::vector<int> descriptors;
-        const ssize_t length = ready < 0 ? -1 : ReceiveMessage(inSocket, MSG_DONTWAIT, bytes, cut, descriptors);
+        int descriptors[cMostDescriptors];
+        size_t count = 0;
+        const ssize_t length =
+            ready < 0 ? -1 : ReceiveMessage(inSocket, MSG_DONTWAIT, bytes, cut, descriptors, count);
         if (length < 0 && errno == EAGAIN)
             continue;
         // A service that closed the connection with this program's request
@@ -203,11 +204,11 @@ DWORD Receive(int inSocket, bool inLimited, std::chrono::steady_clock::time_poin
             continue;
         }
         int passed = -1;
-        for (const int descriptor : descriptors) {
+        for (size_t i = 0; i < count; ++i) {
             if (passed < 0)
-                passed = descriptor;
+                passed = descriptors[i];
             else
-                close(descriptor);
+                close(descriptors[i]);
         }
         ScopedDescriptor kept(passed);
         if (length <= 0 || !DecodeReply(bytes, static_cast<size_t>(length), outReply)) {
@@ -400,7 +401,12 @@ DWORD Exchange(int inConnection, const unsigned char* inMessage, size_t inLength
 bool HasEnded(int inConnection)
 {
     pollfd entry{inConnection, POLLIN, 0};
-    return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLIN)) != 0;
+    if (poll(&entry, 1, 0) <= 0 || (entry.revents & (POLLHUP | POLLERR | POLLIN)) == 0)
+        return false;
+    // Anything that came unasked is no answer of this program's: the
+    // connection is let go, so that the service drops what it holds for it.
+    shutdown(inConnection, SHUT_RDWR);
+    return true;
 }
 
 std::string Text()

@@ -44,7 +44,9 @@ DWORD OpenObject(const OpenRequest& inRequest, ScopedDescriptor& outConnection, 
 DWORD Exchange(int inConnection, const unsigned char* inMessage, size_t inLength, DWORD inMilliseconds,
                Reply& outReply);
 
-// Whether the service at the other end of the connection has ended.
+// Whether the service at the other end of the connection has ended, or the
+// connection holds what no request of this program asked for (it is then
+// let go, and the service drops what it held for it).
 bool HasEnded(int inConnection);
 
 // The system's text of ERROR_SERVICE_NOT_ACTIVE in this process: what kept

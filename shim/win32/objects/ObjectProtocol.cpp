@@ -72,12 +72,9 @@ bool IsKind(uint32_t inKind)
 }  // namespace
 
 ssize_t ReceiveMessage(int inSocket, int inFlags, unsigned char (&outBytes)[cMaxMessage + 1], bool& outCut,
-                       std::vector<int>& outDescriptors)
+                       int (&outDescriptors)[cMostDescriptors], size_t& outCount)
 {
-    // Room for every descriptor one message can carry, taken before any is
-    // received: a failed allocation then leaves none open.
-    const size_t cMostDescriptors = 4;
-    outDescriptors.reserve(outDescriptors.size() + cMostDescriptors);
+    outCount = 0;
     iovec part{outBytes, sizeof outBytes};
     msghdr message{};
     message.msg_iov = &part;
@@ -94,11 +91,8 @@ ssize_t ReceiveMessage(int inSocket, int inFlags, unsigned char (&outBytes)[cMax
         if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
             continue;
         const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (size_t i = 0; i < count; ++i) {
-            int descriptor;
-            std::memcpy(&descriptor, CMSG_DATA(header) + i * sizeof(int), sizeof descriptor);
-            outDescriptors.push_back(descriptor);
-        }
+        for (size_t i = 0; i < count && outCount < cMostDescriptors; ++i)
+            std::memcpy(&outDescriptors[outCount++], CMSG_DATA(header) + i * sizeof(int), sizeof(int));
     }
     return length;
 }

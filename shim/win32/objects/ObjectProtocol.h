@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <sys/types.h>
 
@@ -102,13 +101,17 @@ size_t EncodeReply(const Reply& inReply, unsigned char* outBytes);
 bool DecodeRequest(const unsigned char* inBytes, size_t inLength, Request& outRequest);
 bool DecodeReply(const unsigned char* inBytes, size_t inLength, Reply& outReply);
 
+// The most descriptors one message carries.
+constexpr size_t cMostDescriptors = 4;
+
 // Receives one message on a connection (inFlags for recvmsg: MSG_DONTWAIT or
 // none): its length (-1 with errno set, 0 at the connection's end), whether
 // it came cut (outCut: longer than a message may be, or with more
-// descriptors than one message may carry), and the descriptors it carried,
-// each close-on-exec, which the caller keeps or closes.
+// descriptors than one message may carry), and the descriptors it carried
+// (outCount of them), each close-on-exec, which the caller keeps or closes.
+// Allocates nothing: a reply is never left unread for want of memory.
 ssize_t ReceiveMessage(int inSocket, int inFlags, unsigned char (&outBytes)[cMaxMessage + 1], bool& outCut,
-                       std::vector<int>& outDescriptors);
+                       int (&outDescriptors)[cMostDescriptors], size_t& outCount);
 
 // How the start of a service went, as it tells the program that started it.
 enum class StartOutcome {

@@ -80,13 +80,15 @@ int ReceiveRequest(int inSocket, Request& outRequest)
 {
     unsigned char bytes[cMaxMessage + 1];
     bool cut = false;
-    std::vector<int> descriptors;
-    const ssize_t length = ReceiveMessage(inSocket, MSG_DONTWAIT, bytes, cut, descriptors);
-    for (const int descriptor : descriptors)
-        close(descriptor);
+    int descriptors[cMostDescriptors];
+    size_t count = 0;
+    const ssize_t length = ReceiveMessage(inSocket, MSG_DONTWAIT, bytes, cut, descriptors, count);
+    const int failure = errno;
+    for (size_t i = 0; i < count; ++i)
+        close(descriptors[i]);
     if (length < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
-    if (length == 0 || cut || !descriptors.empty())
+        return failure == EAGAIN || failure == EWOULDBLOCK ? 0 : -1;
+    if (length == 0 || cut || count != 0)
         return -1;
     return DecodeRequest(bytes, static_cast<size_t>(length), outRequest) ? 1 : -1;
 }

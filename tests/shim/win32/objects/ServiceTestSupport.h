@@ -208,10 +208,13 @@ inline int Receive(int inSocket, Protocol::Reply& outReply)
         return -1;
     unsigned char bytes[Protocol::cMaxMessage + 1];
     bool cut = false;
-    std::vector<int> descriptors;
-    const ssize_t length = Protocol::ReceiveMessage(inSocket, 0, bytes, cut, descriptors);
-    for (const int descriptor : descriptors)
-        close(descriptor);
+    int descriptors[Protocol::cMostDescriptors];
+    size_t count = 0;
+    const ssize_t length = Protocol::ReceiveMessage(inSocket, 0, bytes, cut, descriptors, count);
+    const int failure = errno;
+    for (size_t i = 0; i < count; ++i)
+        close(descriptors[i]);
+    errno = failure;
     if (length == 0 || (length < 0 && errno == ECONNRESET))
         return 0;
     return length > 0 && Protocol::DecodeReply(bytes, static_cast<size_t>(length), outReply) ? 1 : -1;
