@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -21,6 +22,7 @@
 
 #include "KernelObjects.h"
 #include "LockHolders.h"
+#include "NoLocks.h"
 #include "ObjectBusy.h"
 #include "ObjectProtocol.h"
 #include "SharedFolders.h"
@@ -183,6 +185,7 @@ DWORD Receive(int inSocket, bool inLimited, std::chrono::steady_clock::time_poin
               ScopedDescriptor& outDescriptor, bool& outGone)
 {
     outGone = false;
+    bool reset = false;
     for (;;) {
         const int ready = WaitFor(inSocket, POLLIN, inLimited, inEnd);
         if (ready == 0)
@@ -198,6 +201,13 @@ DWORD Receive(int inSocket, bool inLimited, std::chrono::steady_clock::time_poin
         const ssize_t length = ready < 0 ? -1 : recvmsg(inSocket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (length < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
+        // A service that closed the connection with a request of it unread
+        // (one it refused at once) leaves the reset to be read before its
+        // answer.
+        if (length < 0 && errno == ECONNRESET && !reset) {
+            reset = true;
+            continue;
+        }
         int passed = -1;
         for (cmsghdr* header = CMSG_FIRSTHDR(&message); length > 0 && header;
              header = CMSG_NXTHDR(&message, header)) {
@@ -297,6 +307,13 @@ DWORD Start(int inKernel, const char* inKernelPath)
                                                : LockHolders::Holder();
         return ObjectBusy::Refuse(path.c_str(), ObjectBusy::Cause::EarlierVersionObject, holder);
     }
+    case StartOutcome::NoLocks: {
+        // The service could not take its lock: the file system of the kernel
+        // folder keeps none, which the layer tells as for any of its locks.
+        const int cause = std::atoi(text.c_str());
+        const std::string lock = std::string(inKernelPath) + "/" + cLockLeaf;
+        return NoLocks::Refuse(lock.c_str(), cause > 0 ? cause : ENOLCK);
+    }
     case StartOutcome::EarlierUnlooked:
         return Tell(Trouble::StartFailed, "the named objects of an earlier version of the layer hold " +
                                               std::string(inKernelPath) + "/" + text +
@@ -355,9 +372,18 @@ DWORD OpenObject(const OpenRequest& inRequest, ScopedDescriptor& outConnection, 
         // starts another.
         bool gone = false;
         if (const DWORD failed = Send(socket.Get(), message, length, gone)) {
-            if (gone)
-                continue;
-            return failed;
+            if (!gone)
+                return failed;
+            // A service that refused the connection (the caller's user holds
+            // her quota) said why before it closed it: that is the answer.
+            Reply refusal;
+            ScopedDescriptor none;
+            bool closed = false;
+            if (Receive(socket.Get(), true, std::chrono::steady_clock::now(), refusal, none, closed) ==
+                    ERROR_SUCCESS &&
+                refusal.Error != ERROR_SUCCESS)
+                return refusal.Error;
+            continue;
         }
         ScopedDescriptor memory;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cAnswerWait);
