@@ -359,7 +359,7 @@ TEST_P(MovedExport, EachUsersJobReachesThatUsersPrinterProcessorWhileAThirdUserM
          machine.Get().HomeOf(mover.Id), machine.StandIn(), move.Name, moved}));
     ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(moved).good(); }, third.Get()))
         << "11: her printer processor did not listen, 13: the move failed: "
-        << GTestSupport::WaitChild(third.Get(), std::chrono::milliseconds(0));
+        << GTestSupport::ExitOf(third.Get());
     const std::string done = StandInSupport::ReadHost(moved);
     ASSERT_NE(std::string::npos, done.find(move.MustDo)) << "the move reached nothing it is about:\n" << done;
     machine.ExpectEachUsersJobInHerPrinterProcessor(Sessions{"", {{0, "listening"}, {1, "listening"}}, false});

@@ -490,12 +490,12 @@ protected:
         const std::string a = std::to_string(cA);
         const pid_t holder = Start("UserHoldsNames", cA, {inPrefix, Signal(inPrefix + "held")});
         ASSERT_TRUE(ReadyOrEnded(Signal(inPrefix + "held"), holder))
-            << "A's names not made: " << GTestSupport::WaitChild(holder, std::chrono::milliseconds(0));
+            << "A's names not made: " << GTestSupport::ExitOf(holder);
         EXPECT_EQ("", Run("UsersNextProgram", cA, {inPrefix}));
         EXPECT_EQ("", Run("OtherUserMeetsNames", cC, {inPrefix, a, "-"}));
         const pid_t other = Start("OtherUserMeetsNames", cB, {inPrefix, a, Signal(inPrefix + "waiting")});
         ASSERT_TRUE(ReadyOrEnded(Signal(inPrefix + "waiting"), other))
-            << "B's checks: " << GTestSupport::WaitChild(other, std::chrono::milliseconds(0));
+            << "B's checks: " << GTestSupport::ExitOf(other);
         GTestSupport::KillChild(holder);
         EXPECT_EQ(0, GTestSupport::WaitChild(other)) << "B's waits for A's ended program's mutexes";
         EXPECT_EQ("", Run("UserAfterHerProgramsEnded", cA, {inPrefix}));
@@ -523,7 +523,7 @@ TEST_P(MoveTest, LeavesEveryUsersCallsAsWindowsGivesThem)
     const pid_t mover = Start("OtherUserMoves", cM, {move.Name, prefix, Signal("moved")});
     ASSERT_TRUE(ReadyOrEnded(Signal("moved"), mover))
         << "11: her objects not made, 13: the move failed: "
-        << GTestSupport::WaitChild(mover, std::chrono::milliseconds(0));
+        << GTestSupport::ExitOf(mover);
     const std::string done = FileText(Signal("moved"));
     ASSERT_NE(std::string::npos, done.find(move.MustDo)) << "the move reached nothing it is about:\n" << done;
     ExpectWindowsOutcomes(prefix);
@@ -606,7 +606,7 @@ TEST_F(UsersTest, NamesAnotherUserTookFirstAreHersAsWindowsGivesThem)
     const std::string prefix = UniqueName("Taken"), a = std::to_string(cA);
     GTestSupport::OtherUsersProcesses taker(Start("OtherUserTakesNames", cM, {prefix, a, Signal("taken")}));
     ASSERT_TRUE(ReadyOrEnded(Signal("taken"), taker.Get()))
-        << "11: not made: " << GTestSupport::WaitChild(taker.Get(), std::chrono::milliseconds(0));
+        << "11: not made: " << GTestSupport::ExitOf(taker.Get());
     EXPECT_EQ("", Run("UserMeetsNamesTakenFirst", cA, {prefix}));
     taker.End();
     EXPECT_EQ("", Run("UserAfterHerProgramsEnded", cA, {prefix}));
