@@ -27,7 +27,9 @@ bool PWin32KernelObjectException::IsRefusedByTheComputer(const GException& inFai
 {
     const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
     return failure && (failure->fErrorCode == ERROR_COMMITMENT_LIMIT || failure->fErrorCode == ERROR_WRITE_PROTECT ||
-                       failure->fErrorCode == ERROR_UNTRUSTED_MOUNT_POINT || failure->fErrorCode == ERROR_LOCK_FAILED);
+                       failure->fErrorCode == ERROR_UNTRUSTED_MOUNT_POINT || failure->fErrorCode == ERROR_LOCK_FAILED ||
+                       failure->fErrorCode == ERROR_SERVICE_NOT_ACTIVE ||
+                       failure->fErrorCode == ERROR_NOT_ENOUGH_QUOTA);
 }
 
 bool PWin32KernelObjectException::IsOutOfMemory(const GException& inFailure)

@@ -25,10 +25,14 @@ public:
     // Whether the failure is this exception for an object that this computer
     // cannot make: no memory is left for it (the commit limit), the medium
     // under the objects is write protected, the file system under them
-    // keeps no locks (its folder named in the system's text), or the system
+    // keeps no locks (its folder named in the system's text), the system
     // does not trust the path to its objects (an untrusted mount point on
-    // the way; the system's text tells which and what to do). The cause lies
-    // with the computer, not with the object's name or another user.
+    // the way; the system's text tells which and what to do), the service
+    // that keeps the named objects of a computer that users share is not
+    // running (the system's text names the command that starts it and who
+    // may run it), or the caller's user holds all the objects it lets one
+    // user hold (her quota). The cause lies with the computer, not with the
+    // object's name or another user.
     static bool IsRefusedByTheComputer(const GException& inFailure);
     // Whether the failure is this exception for an object that could not be
     // made, opened or mapped for want of memory in this process

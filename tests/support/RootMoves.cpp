@@ -23,6 +23,8 @@
 #include <windows.h>
 
 #include "ObjectProtocol.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/OtherUsers.h"
 
 namespace GTestSupport {
 
@@ -482,6 +484,35 @@ const std::vector<RootMove> cMoves = {
 };
 
 }  // namespace
+
+pid_t StartRootMove(const std::string& inRoot, uid_t inUser, const std::string& inMove, const std::string& inDone)
+{
+    return StartChild("MakesARootMove", {inRoot, std::to_string(inUser), inMove, inDone});
+}
+
+// The child of StartRootMove (arguments: root, user, move, done file). 10:
+// not the user, 11: no such move, 12: the move failed.
+G_TEST_CHILD(MakesARootMove)
+{
+    const uid_t user = static_cast<uid_t>(std::stoul(inArguments.at(1)));
+    const RootMove* move = FindRootMove(inArguments.at(2));
+    if (!move)
+        return 11;
+    if (!EnterMachineAs(inArguments.at(0), user, "User" + inArguments.at(1), user + 1, 022))
+        return 10;
+    std::string done;
+    const bool moved = move->Apply(inArguments.at(0), done);
+    const std::string& file = inArguments.at(3);
+    std::FILE* written = std::fopen((file + ".part").c_str(), "w");
+    if (written) {
+        std::fputs(done.c_str(), written);
+        std::fclose(written);
+        std::rename((file + ".part").c_str(), file.c_str());
+    }
+    if (!moved)
+        return 12;
+    HoldUntilEnded();
+}
 
 const std::vector<RootMove>& RootMoves()
 {

@@ -9,6 +9,8 @@
 // programs use their named objects, and expect what Windows gives them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,12 @@ struct RootMove {
 const std::vector<RootMove>& RootMoves();
 // The move of that name; null when there is none.
 const RootMove* FindRootMove(const std::string& inName);
+
+// Starts a child that becomes the user inUser (her own session, umask
+// 022) on the machine's root inRoot and makes the move there, keeping what
+// it holds until it is ended; once it moved, the file inDone holds what the
+// move did (a folder every user writes in holds it). Its process id.
+pid_t StartRootMove(const std::string& inRoot, uid_t inUser, const std::string& inMove, const std::string& inDone);
 
 // How many entries the move that fills folders makes in all: many, yet few
 // enough for a row's time (a million took 43 seconds where it was met).
