@@ -65,36 +65,25 @@ G_TEST_CHILD(UserExportsOnAnUnservedRoot)
 
 namespace {
 
-class ObjectServiceExport : public testing::TestWithParam<size_t> {};
+using ObjectServiceExport = StandInSupport::UnservedRootTest;
 
 TEST_P(ObjectServiceExport, TheHostLivesAndTheUserReadsWhy)
 {
-    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
-    if (!whyNot.empty())
-        GTEST_SKIP() << "a root that users share needs their uids: " << whyNot;
-    const uid_t user = GTestSupport::cFirstOtherUser;
-    GTestSupport::SharedMachine machine({user});
-    ASSERT_FALSE(machine.Folder().empty());
-    const std::string standIn = machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH);
-    ASSERT_FALSE(standIn.empty());
-    const std::string listening = machine.Signals() + "/listening", unserved = machine.Signals() + "/unserved";
-    GTestSupport::UserChildren children;
+    const std::string listening = fMachine->Signals() + "/listening", unserved = fMachine->Signals() + "/unserved";
     const pid_t exporter = GTestSupport::StartChild(
-        "UserExportsOnAnUnservedRoot", {std::to_string(user), machine.Root(), machine.HomeOf(user), standIn,
+        "UserExportsOnAnUnservedRoot", {std::to_string(fUser), fMachine->Root(), fMachine->HomeOf(fUser), fStandIn,
                                         std::to_string(GetParam()), listening, unserved});
-    children.Add(exporter);
+    fChildren.Add(exporter);
     ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(listening).good(); }, exporter))
         << "her printer processor did not listen: " << GTestSupport::ExitOf(exporter);
-    ASSERT_TRUE(StandInSupport::Unserve(machine, user, StandInSupport::cUnservedRoots[GetParam()], children));
+    ASSERT_TRUE(UnserveTheUser());
     std::ofstream(unserved) << "unserved";
     EXPECT_EQ(0, GTestSupport::WaitChild(exporter)) << "1: a wrong result (see the child's output); 135: SIGBUS";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roots, ObjectServiceExport,
                          testing::Range<size_t>(0, std::size(StandInSupport::cUnservedRoots)),
-                         [](const testing::TestParamInfo<size_t>& inInfo) {
-                             return std::string(StandInSupport::cUnservedRoots[inInfo.param].Name);
-                         });
+                         &StandInSupport::UnservedRootName);
 
 }  // namespace
 

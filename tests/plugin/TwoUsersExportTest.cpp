@@ -268,15 +268,20 @@ void UsersMachine::ExpectEachUsersJobInHerPrinterProcessor(const Sessions& inRow
     }
 }
 
-class TwoUsersExport : public testing::TestWithParam<Sessions> {
+// The tests of a table of rows, skipped where children cannot become other
+// users.
+template <typename Row>
+class UsersTest : public testing::TestWithParam<Row> {
 protected:
     void SetUp() override
     {
         const std::string whyNot = GTestSupport::WhyNoOtherUsers();
         if (!whyNot.empty())
-            GTEST_SKIP() << "two users need two uids: " << whyNot;
+            GTEST_SKIP() << "the users need uids of their own: " << whyNot;
     }
 };
+
+using TwoUsersExport = UsersTest<Sessions>;
 
 TEST_P(TwoUsersExport, EachUsersJobReachesThatUsersPrinterProcessorAndNoOther)
 {
@@ -332,15 +337,7 @@ G_TEST_CHILD(UserMovesBesideHerPrinterProcessor)
 
 namespace {
 
-class MovedExport : public testing::TestWithParam<GTestSupport::RootMove> {
-protected:
-    void SetUp() override
-    {
-        const std::string whyNot = GTestSupport::WhyNoOtherUsers();
-        if (!whyNot.empty())
-            GTEST_SKIP() << "three users need three uids: " << whyNot;
-    }
-};
+using MovedExport = UsersTest<GTestSupport::RootMove>;
 
 // The third user's printer processor listens, and she makes the row's move;
 // then the first two users' printer processors start and their exports run:

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <thread>
@@ -102,25 +103,41 @@ bool ReadLock(int inFile, off_t inStart, off_t inLength)
     return fcntl(inFile, F_OFD_SETLK, &range) == 0;
 }
 
+// Opens every entry of the root that inWanted takes as she may (inFlags),
+// and tells what inAct did with it (the entry, the descriptor, which inAct
+// keeps or closes: what it did, or empty where the system refused it);
+// what cannot be opened is told refused.
+void ForEachOpened(const std::string& inRoot, std::string& outDone, int inFlags, bool (*inWanted)(const Entry&),
+                   const std::function<std::string(const Entry&, int)>& inAct)
+{
+    for (const Entry& entry : EntriesOf(inRoot)) {
+        if (!inWanted(entry))
+            continue;
+        const int file = OpenEntry(entry, inFlags);
+        const std::string done = file < 0 ? std::string() : inAct(entry, file);
+        Tell(outDone, entry.Path, done.empty() ? Refused(errno) : done);
+    }
+}
+
+bool IsFile(const Entry& inEntry)
+{
+    return S_ISREG(inEntry.Status.st_mode);
+}
+
 // The whole of every file and folder she may open, with a record lock and
 // with flock, each on a descriptor of its own that she keeps.
 bool ReadLockWhole(const std::string& inRoot, std::string& outDone)
 {
-    for (const Entry& entry : EntriesOf(inRoot)) {
-        if (!S_ISREG(entry.Status.st_mode) && !S_ISDIR(entry.Status.st_mode))
-            continue;
-        const int file = OpenEntry(entry, O_RDONLY);
-        if (file < 0) {
-            Tell(outDone, entry.Path, Refused(errno));
-            continue;
-        }
-        const int second = OpenEntry(entry, O_RDONLY);
-        const bool recorded = S_ISREG(entry.Status.st_mode) && ReadLock(file, 0, 0);
-        const bool flocked = second >= 0 && flock(second, LOCK_SH | LOCK_NB) == 0;
-        Tell(outDone, entry.Path,
-             std::string(recorded ? "read-locked whole" : "") + (recorded && flocked ? ", " : "") +
-                 (flocked ? "flock shared" : "") + (!recorded && !flocked ? Refused(errno) : ""));
-    }
+    ForEachOpened(
+        inRoot, outDone, O_RDONLY,
+        [](const Entry& inEntry) { return S_ISREG(inEntry.Status.st_mode) || S_ISDIR(inEntry.Status.st_mode); },
+        [](const Entry& inEntry, int inFile) {
+            const int second = OpenEntry(inEntry, O_RDONLY);
+            const bool recorded = S_ISREG(inEntry.Status.st_mode) && ReadLock(inFile, 0, 0);
+            const bool flocked = second >= 0 && flock(second, LOCK_SH | LOCK_NB) == 0;
+            return std::string(recorded ? "read-locked whole" : "") + (recorded && flocked ? ", " : "") +
+                   (flocked ? "flock shared" : "");
+        });
     return true;
 }
 
@@ -128,21 +145,14 @@ bool ReadLockWhole(const std::string& inRoot, std::string& outDone)
 // bytes past its end.
 bool ReadLockBytes(const std::string& inRoot, std::string& outDone)
 {
-    for (const Entry& entry : EntriesOf(inRoot)) {
-        if (!S_ISREG(entry.Status.st_mode))
-            continue;
-        const int file = OpenEntry(entry, O_RDONLY);
-        if (file < 0) {
-            Tell(outDone, entry.Path, Refused(errno));
-            continue;
-        }
+    ForEachOpened(inRoot, outDone, O_RDONLY, &IsFile, [](const Entry& inEntry, int inFile) {
         std::string bytes;
-        for (const off_t at : {off_t(0), off_t(1), off_t(16), off_t(4096), entry.Status.st_size - 1,
-                               entry.Status.st_size, off_t(1) << 40})
-            if (at >= 0 && ReadLock(file, at, 1))
+        for (const off_t at : {off_t(0), off_t(1), off_t(16), off_t(4096), inEntry.Status.st_size - 1,
+                               inEntry.Status.st_size, off_t(1) << 40})
+            if (at >= 0 && ReadLock(inFile, at, 1))
                 bytes += " " + std::to_string(at);
-        Tell(outDone, entry.Path, bytes.empty() ? Refused(errno) : "read-locked bytes" + bytes);
-    }
+        return bytes.empty() ? bytes : "read-locked bytes" + bytes;
+    });
     return true;
 }
 
@@ -152,18 +162,14 @@ bool ReadLockBytes(const std::string& inRoot, std::string& outDone)
 bool ChangeWritable(const std::string& inRoot, std::string& outDone, const char* inWhat,
                     bool (*inChange)(int inFile, std::string& outHow))
 {
-    for (const Entry& entry : EntriesOf(inRoot)) {
-        if (!S_ISREG(entry.Status.st_mode))
-            continue;
-        const int file = OpenEntry(entry, O_WRONLY);
-        if (file < 0) {
-            Tell(outDone, entry.Path, Refused(errno));
-            continue;
-        }
+    ForEachOpened(inRoot, outDone, O_WRONLY, &IsFile, [inWhat, inChange](const Entry&, int inFile) {
         std::string how;
-        Tell(outDone, entry.Path, inChange(file, how) ? inWhat + how : Refused(errno));
-        close(file);
-    }
+        const bool changed = inChange(inFile, how);
+        const int error = errno;
+        close(inFile);
+        errno = error;
+        return changed ? inWhat + how : std::string();
+    });
     return true;
 }
 
@@ -439,15 +445,30 @@ bool Flood(const std::string& inRoot, std::string& outDone)
                 request.Session = 0;
                 request.Name = "Flood" + std::to_string(round) + "_" + std::to_string(i);
                 unsigned char message[Win32Shim::ObjectService::cMaxMessage];
-                send(connection, message, Win32Shim::ObjectService::EncodeOpen(request, message), MSG_NOSIGNAL | MSG_DONTWAIT);
-                const size_t length = Win32Shim::ObjectService::EncodeAcquire(0, message);
-                while (send(connection, message, length, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) {
-                }
+                send(connection, message, Win32Shim::ObjectService::EncodeOpen(request, message),
+                     MSG_NOSIGNAL | MSG_DONTWAIT);
                 deaf.push_back(connection);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            for (int connection : deaf)
-                close(connection);
+            // Requests as fast as the service takes them, and not one answer
+            // read, until the service closes the connection.
+            unsigned char message[Win32Shim::ObjectService::cMaxMessage];
+            const size_t length = Win32Shim::ObjectService::EncodeAcquire(0, message);
+            while (!deaf.empty()) {
+                std::vector<pollfd> entries;
+                for (int connection : deaf)
+                    entries.push_back(pollfd{connection, POLLOUT, 0});
+                poll(entries.data(), entries.size(), 10);
+                deaf.clear();
+                for (const pollfd& entry : entries) {
+                    if (entry.revents & (POLLHUP | POLLERR)) {
+                        close(entry.fd);
+                        continue;
+                    }
+                    if (entry.revents & POLLOUT)
+                        send(entry.fd, message, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    deaf.push_back(entry.fd);
+                }
+            }
         }
     }).detach();
     std::thread([inRoot] {

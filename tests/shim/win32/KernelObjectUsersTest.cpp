@@ -239,6 +239,20 @@ void WriteWhole(const std::string& inFile, const std::string& inText)
 
 namespace {
 
+// A value of the key "Software\Orlavex" of the root key given, made with
+// the key where missing: the error.
+LONG SetKeyValue(HKEY inRoot)
+{
+    HKEY key = nullptr;
+    LONG error = RegCreateKeyExW(inRoot, u"Software\\Orlavex", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (error == ERROR_SUCCESS) {
+        const DWORD one = 1;
+        error = RegSetValueExW(key, u"One", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+        RegCloseKey(key);
+    }
+    return error;
+}
+
 // What a user's first programs make in the root: her profile, a file of
 // hers in the common application data, her registry keys, a named object
 // made and let go. The count of the steps that failed.
@@ -250,15 +264,7 @@ int MakeUsersEntries(const std::string& inUser)
         const OwnedHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         checks.Expect(file.Get() != INVALID_HANDLE_VALUE, "her file not made: " + std::to_string(GetLastError()));
     }
-    HKEY key = nullptr;
-    checks.Expect(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Orlavex", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                  &key, nullptr) == ERROR_SUCCESS,
-                  "her registry key not made");
-    if (key) {
-        const DWORD one = 1;
-        RegSetValueExW(key, u"One", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-        RegCloseKey(key);
-    }
+    checks.Expect(SetKeyValue(HKEY_CURRENT_USER) == ERROR_SUCCESS, "her registry key not made");
     checks.Expect(Make(false, "Local\\FirstProgram", false).Had(), "her first named object not made");
     return checks.Result();
 }
@@ -470,15 +476,7 @@ protected:
         settings->Drives = {{'C', fMachine->Root() + "/drive_c"}, {'Z', "/"}};
         settings->UserIsAdmin = true;
         settings.Apply();
-        HKEY key = nullptr;
-        LONG error = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orlavex", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                     &key, nullptr);
-        if (error == ERROR_SUCCESS) {
-            const DWORD one = 1;
-            error = RegSetValueExW(key, u"One", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-            RegCloseKey(key);
-        }
-        return error;
+        return SetKeyValue(HKEY_LOCAL_MACHINE);
     }
 
     // A's programs make, open, wait on and close her names (prefix), B's and

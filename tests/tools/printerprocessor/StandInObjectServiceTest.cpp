@@ -36,31 +36,20 @@ G_TEST_CHILD(StandInOnAnUnservedRoot)
 
 namespace {
 
-class StandInObjectService : public testing::TestWithParam<size_t> {};
+using StandInObjectService = StandInSupport::UnservedRootTest;
 
 TEST_P(StandInObjectService, TheStandInEndsAndSaysWhy)
 {
-    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
-    if (!whyNot.empty())
-        GTEST_SKIP() << "a root that users share needs their uids: " << whyNot;
-    const uid_t user = GTestSupport::cFirstOtherUser;
-    GTestSupport::SharedMachine machine({user});
-    ASSERT_FALSE(machine.Folder().empty());
-    const std::string standIn = machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH);
-    ASSERT_FALSE(standIn.empty());
-    GTestSupport::UserChildren children;
-    ASSERT_TRUE(StandInSupport::Unserve(machine, user, StandInSupport::cUnservedRoots[GetParam()], children));
-    EXPECT_EQ(0, GTestSupport::RunChild("StandInOnAnUnservedRoot", {std::to_string(user), machine.Root(),
-                                                                    machine.HomeOf(user), standIn,
-                                                                    std::to_string(GetParam())}))
+    ASSERT_TRUE(UnserveTheUser());
+    EXPECT_EQ(0, GTestSupport::RunChild("StandInOnAnUnservedRoot",
+                                        {std::to_string(fUser), fMachine->Root(), fMachine->HomeOf(fUser), fStandIn,
+                                         std::to_string(GetParam())}))
         << "see the child's output";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roots, StandInObjectService,
                          testing::Range<size_t>(0, std::size(StandInSupport::cUnservedRoots)),
-                         [](const testing::TestParamInfo<size_t>& inInfo) {
-                             return std::string(StandInSupport::cUnservedRoots[inInfo.param].Name);
-                         });
+                         &StandInSupport::UnservedRootName);
 
 }  // namespace
 

@@ -9,7 +9,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/OtherUsers.h"
 #include "tests/support/RootMoves.h"
@@ -46,6 +49,37 @@ inline bool Unserve(const GTestSupport::SharedMachine& inMachine, uid_t inUser, 
     ioChildren.Add(holder);
     return GTestSupport::WaitFor([&] { return access(held.c_str(), F_OK) == 0; }, holder) &&
            !GTestSupport::HasChildEnded(holder);
+}
+
+// The tests of the rows (their index in cUnservedRoots): a machine of the
+// first other user, with the printer processor every user may run;
+// skipped where children cannot become other users.
+class UnservedRootTest : public testing::TestWithParam<size_t> {
+protected:
+    void SetUp() override
+    {
+        const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+        if (!whyNot.empty())
+            GTEST_SKIP() << "a root that users share needs their uids: " << whyNot;
+        fMachine.reset(new GTestSupport::SharedMachine({fUser}));
+        ASSERT_FALSE(fMachine->Folder().empty());
+        fStandIn = fMachine->ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH);
+        ASSERT_FALSE(fStandIn.empty());
+    }
+
+    const UnservedRoot& Row() const { return cUnservedRoots[GetParam()]; }
+    // Keeps the user from the service as the row says (Unserve).
+    bool UnserveTheUser() { return Unserve(*fMachine, fUser, Row(), fChildren); }
+
+    const uid_t fUser = GTestSupport::cFirstOtherUser;
+    std::unique_ptr<GTestSupport::SharedMachine> fMachine;
+    std::string fStandIn;
+    GTestSupport::UserChildren fChildren;  // ended before the machine goes
+};
+
+inline std::string UnservedRootName(const testing::TestParamInfo<size_t>& inInfo)
+{
+    return cUnservedRoots[inInfo.param].Name;
 }
 
 }  // namespace StandInSupport
