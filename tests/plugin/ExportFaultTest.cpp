@@ -176,7 +176,7 @@ std::vector<std::string> HeldFiles(const std::string& inRow)
 // ---- The child: one host session under one fault --------------------------------
 
 // The row's own layer root, which the stand-in it starts inherits; the
-// kernel objects a killed stand-in leaves there are removed with the row.
+// what a killed stand-in leaves there is removed with the row.
 void UseOwnRoot(const std::string& inRow)
 {
     const std::string root = RootOf(inRow);

@@ -17,6 +17,7 @@ namespace GTestSupport {
 constexpr uid_t cFirstOtherUser = 65533;
 constexpr uid_t cSecondOtherUser = 65534;  // nobody
 constexpr uid_t cThirdOtherUser = 65532;
+constexpr uid_t cFourthOtherUser = 65530;
 // The account the object service of a shared root of root's runs as: one
 // that owns nothing else (the layer's tool gives it the root's kernel
 // folder).

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -21,6 +22,7 @@
 
 #include "KernelObjects.h"
 #include "LockHolders.h"
+#include "NoLocks.h"
 #include "ObjectBusy.h"
 #include "ObjectProtocol.h"
 #include "SharedFolders.h"
@@ -293,6 +295,13 @@ DWORD Start(int inKernel, const char* inKernelPath)
                                                ? LockHolders::Find(held)
                                                : LockHolders::Holder();
         return ObjectBusy::Refuse(path.c_str(), ObjectBusy::Cause::EarlierVersionObject, holder);
+    }
+    case StartOutcome::NoLocks: {
+        // The service could not take its lock: the file system of the kernel
+        // folder keeps none, which the layer tells as for any of its locks.
+        const int cause = std::atoi(text.c_str());
+        const std::string lock = std::string(inKernelPath) + "/" + cLockLeaf;
+        return NoLocks::Refuse(lock.c_str(), cause > 0 ? cause : ENOLCK);
     }
     case StartOutcome::EarlierUnlooked:
         return Tell(Trouble::StartFailed, "the named objects of an earlier version of the layer hold " +

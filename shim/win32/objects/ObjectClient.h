@@ -32,8 +32,9 @@ namespace ObjectService {
 // that ended or does not answer, one that runs as another account or could
 // not start), ERROR_EXCL_SEM_ALREADY_OWNED or ERROR_BUSY (a program of an
 // earlier version holds objects of the root, ObjectBusy.h),
-// ERROR_UNTRUSTED_MOUNT_POINT (SharedFolders.h), or the error of a failed
-// system call.
+// ERROR_LOCK_FAILED (a service to be started on a file system that keeps no
+// locks, NoLocks.h), ERROR_UNTRUSTED_MOUNT_POINT (SharedFolders.h), or the
+// error of a failed system call.
 DWORD OpenObject(const OpenRequest& inRequest, ScopedDescriptor& outConnection, Reply& outReply,
                  ScopedDescriptor& outMemory);
 

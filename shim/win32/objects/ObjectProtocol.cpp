@@ -202,6 +202,7 @@ const OutcomeWord cWords[] = {{StartOutcome::Ready, "ready"},
                               {StartOutcome::Running, "running"},
                               {StartOutcome::EarlierHeld, "earlier"},
                               {StartOutcome::EarlierUnlooked, "unlooked"},
+                              {StartOutcome::NoLocks, "nolocks"},
                               {StartOutcome::Failed, "failed"}};
 
 }  // namespace

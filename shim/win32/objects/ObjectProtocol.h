@@ -119,12 +119,13 @@ enum class StartOutcome {
     Running,          // another service holds the lock
     EarlierHeld,      // a program of an earlier version holds objects
     EarlierUnlooked,  // the earlier store holds what the caller may not look into
+    NoLocks,          // the file system of the kernel folder keeps no locks
     Failed            // a system call failed
 };
 
 // The line the service reports for an outcome on its ready descriptor, and
 // the outcome and text of such a line: "ready", "running", "earlier <path>",
-// "unlooked <path>", "failed <reason>".
+// "unlooked <path>", "nolocks <errno>", "failed <reason>".
 std::string ReportLine(StartOutcome inOutcome, const std::string& inText);
 bool ReadReportLine(const std::string& inLine, StartOutcome& outOutcome, std::string& outText);
 

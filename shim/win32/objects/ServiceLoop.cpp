@@ -139,8 +139,11 @@ public:
                     return 0;
                 nextCheck = now + fOptions.SocketCheck;
             }
-            if (fCallers.empty() && fOptions.IdleEnd.count() > 0 && now - idleSince >= fOptions.IdleEnd)
-                return EndIdle();
+            if (fCallers.empty() && fOptions.IdleEnd.count() > 0 && now - idleSince >= fOptions.IdleEnd) {
+                if (OnlyItsUserReaches())
+                    return EndIdle();
+                idleSince = now;
+            }
             Clock::time_point wake = nextCheck;
             Clock::time_point deadline;
             if (fTable.NextDeadline(deadline) && deadline < wake)
@@ -330,6 +333,25 @@ private:
         struct stat now {};
         return fstatat(fKernel, cSocketLeaf, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == fSocket.st_dev &&
                now.st_ino == fSocket.st_ino;
+    }
+
+    // Whether only the service's user reaches its root, as the layer's
+    // programs judge a root whose service they start themselves: its kernel
+    // folder, or the root that holds it, is hers and closed to others. Once
+    // the root is shared (the tool opens both to every user), every
+    // user's programs rely on the service, which then serves on.
+    bool OnlyItsUserReaches() const
+    {
+        struct stat kernel {}, root {};
+        if (fstat(fKernel, &kernel) != 0)
+            return true;
+        if (kernel.st_uid == geteuid() && (kernel.st_mode & 0077) == 0)
+            return true;
+        const int top = openat(fKernel, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool hers = top >= 0 && fstat(top, &root) == 0 && root.st_uid == geteuid() && (root.st_mode & 0077) == 0;
+        if (top >= 0)
+            close(top);
+        return hers;
     }
 
     int End()

@@ -22,7 +22,10 @@ namespace ObjectService {
 struct LoopOptions {
     Limits Quota;
     // Ends the service once no connection is left for that long (a service
-    // started on demand for a root only its user reaches); zero: never.
+    // started on demand for a root only its user reaches), as long as only
+    // its user reaches the root: a root its owner has since shared with the
+    // layer's tool keeps its service, as every shared root's runs until it
+    // is stopped; zero: never.
     std::chrono::milliseconds IdleEnd{0};
     // How often it looks whether its socket is still the one in the kernel
     // folder: once the root or its socket is removed or replaced, the

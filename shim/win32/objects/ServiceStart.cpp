@@ -108,6 +108,13 @@ StartOutcome StartService(int inKernel, Started& outStarted, std::string& outTex
         return inOutcome;
     };
     if (!TakeLock(outStarted.Lock)) {
+        // A file system that keeps no locks (an NFS mount whose lock service
+        // does not answer) cannot keep a second service from the root: the
+        // caller tells the folder and what to do.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP) {
+            outText = std::to_string(errno);
+            return fail(StartOutcome::NoLocks);
+        }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             outText = Reason(cLockLeaf);
             return fail(StartOutcome::Failed);

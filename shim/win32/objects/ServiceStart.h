@@ -20,7 +20,8 @@ struct Started {
 };
 
 // Starts the service in the kernel folder open as inKernel, which the caller
-// owns; outText says what stopped it (the path met, or the system's reason).
+// owns; outText says what stopped it (the path met, the errno of a lock the
+// file system does not keep, or the system's reason).
 StartOutcome StartService(int inKernel, Started& outStarted, std::string& outText);
 
 }  // namespace ObjectService

@@ -370,6 +370,11 @@ bool StartService(const std::string& inRoot, bool inForeground, std::string& out
                       ": the named objects of an earlier version of the layer are here; run the command "
                       "win32shim-share-root " + inRoot + " as root\n";
         return false;
+    case StartOutcome::NoLocks:
+        outMessage += inRoot + "/kernel: its file system keeps no locks (" + std::strerror(std::atoi(text.c_str())) +
+                      "), and the object service cannot start without its lock; keep the root on a file system "
+                      "that keeps locks\n";
+        return false;
     case StartOutcome::Failed:
         break;
     }
