@@ -29,6 +29,14 @@ namespace GTestSupport {
 
 namespace {
 
+// Whether every user reaches the program where it lies and may run it.
+bool RunsWhereItLies(const std::string& inProgram)
+{
+    struct stat status {};
+    return EveryUserReaches(std::filesystem::path(inProgram).parent_path()) && stat(inProgram.c_str(), &status) == 0 &&
+           (status.st_mode & (S_IROTH | S_IXOTH)) == (S_IROTH | S_IXOTH);
+}
+
 // The program as every user may run it: where it lies, where every user
 // reaches it; else (the build in a home of mode 0700) a copy in inFolder,
 // which the caller made for every user. Run from where it lies, it needs
@@ -36,11 +44,9 @@ namespace {
 // noexec). Empty where the copy could not be made.
 std::string RunnableByEveryUser(const std::string& inProgram, const std::string& inFolder)
 {
-    const std::filesystem::path program(inProgram);
-    struct stat status {};
-    if (EveryUserReaches(program.parent_path()) && stat(inProgram.c_str(), &status) == 0 &&
-        (status.st_mode & (S_IROTH | S_IXOTH)) == (S_IROTH | S_IXOTH))
+    if (RunsWhereItLies(inProgram))
         return inProgram;
+    const std::filesystem::path program(inProgram);
     const std::filesystem::path copy = std::filesystem::path(inFolder) / program.filename();
     std::error_code error;
     std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
@@ -127,16 +133,19 @@ int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErro
         // itself (they link no library of the build), in a folder of the
         // test's own, fresh for each run (a service may run from an earlier
         // copy).
+        const std::string& service = Win32Shim::GetSettings().ObjectService;
         std::string folder;
-        try {
-            folder = FreshFolderInRoot("programs");
-        } catch (const std::system_error&) {
-            return -1;
+        if (!RunsWhereItLies(program) || !RunsWhereItLies(service)) {
+            try {
+                folder = FreshFolderInRoot("programs");
+            } catch (const std::system_error&) {
+                return -1;
+            }
+            if (chmod(folder.c_str(), 0755) != 0)
+                return -1;
         }
-        if (chmod(folder.c_str(), 0755) != 0)
-            return -1;
         program = RunnableByEveryUser(program, folder);
-        if (program.empty() || RunnableByEveryUser(Win32Shim::GetSettings().ObjectService, folder).empty())
+        if (program.empty() || RunnableByEveryUser(service, folder).empty())
             return -1;
         return RunTool(program, {inRoot}, inUser, inErrors);
     }
