@@ -220,8 +220,9 @@ void UsersMachine::ExpectEachUsersJobInHerPrinterProcessor(const Sessions& inRow
         const User& user = cUsers[inRow.Started[index].User];
         const std::string home = machine.HomeOf(user.Id);
         const bool first = index == 0;
-        // The markers the test gives lie in the machine's own folder, which
-        // only the test writes.
+        // The go markers lie in the machine's own folder, which only the
+        // test writes; the child's signals in the machine's folder of
+        // signals.
         children.Add(GTestSupport::StartChild(
             "UserExportsInOwnSession",
             {std::to_string(user.Id), user.Name, std::to_string(user.Session), machine.Root(), home,

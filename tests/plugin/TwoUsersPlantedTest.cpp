@@ -717,7 +717,7 @@ int ExportAfterThePlant(const std::vector<std::string>& inArguments)
 // but never prints them.
 G_TEST_CHILD(UserExportsAfterThePlant)
 {
-    const int console = dup(2);
+    const int console = fcntl(2, F_DUPFD_CLOEXEC, 0);
     const int code = ExportAfterThePlant(inArguments);
     if (code != 0 && console >= 0) {
         const std::string tag = Scene::FromArguments(inArguments, 0).UserHome + "/" + inArguments.at(4);
@@ -748,10 +748,9 @@ bool IsInUserTemporaryFolder(const std::string& inJob)
 class TwoUsersPlanted : public testing::TestWithParam<PlantedThing> {
 protected:
     // The user's export with the tag: its exit code, what the host told the
-    // user in outTold (and what the printer processor said, after it), the
-    // job paths its printer processor took in outJobs.
+    // user in outTold, the job paths its printer processor took in outJobs.
     // The files are the user's, in her folder: read only as hers, and
-    // never printed (HeldFolder.h); the child prints what it was told where
+    // never printed (HeldFolder.h); the child prints what she was told where
     // it failed.
     int Export(const std::string& inTag, std::string& outTold, std::vector<std::string>& outJobs,
                const std::string& inMarker = "-")
