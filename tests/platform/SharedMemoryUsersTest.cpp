@@ -152,7 +152,7 @@ TEST(SharedMemoryUsers, AnotherUsersBlockUnderTheNameOfTheCallersOwnIsRefusedUnt
     GTestSupport::UserChildren children;
     const pid_t keeper = GTestSupport::StartChild("SMUserKeepsBlockForEveryUser", {other, machine.Root(), id, ready, end});
     children.Add(keeper);
-    ASSERT_TRUE(GTestSupport::WaitFor([&] { return Exists(ready); }, keeper));
+    ASSERT_TRUE(machine.WaitForSignal("ready", keeper));
     const std::string name = std::string(cPath) + "OrvShD" + id;
     const std::string bytes = MappingBytes(machine.Root(), name, cPayload);
     ASSERT_FALSE(bytes.empty());

@@ -74,10 +74,10 @@ TEST_P(ObjectServiceExport, TheHostLivesAndTheUserReadsWhy)
         "UserExportsOnAnUnservedRoot", {std::to_string(fUser), fMachine->Root(), fMachine->HomeOf(fUser), fStandIn,
                                         std::to_string(GetParam()), listening, unserved});
     fChildren.Add(exporter);
-    ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(listening).good(); }, exporter))
+    ASSERT_TRUE(fMachine->WaitForSignal("listening", exporter))
         << "her printer processor did not listen: " << GTestSupport::ExitOf(exporter);
     ASSERT_TRUE(UnserveTheUser());
-    std::ofstream(unserved) << "unserved";
+    fMachine->GiveSignal("unserved");
     EXPECT_EQ(0, GTestSupport::WaitChild(exporter)) << "1: a wrong result (see the child's output); 135: SIGBUS";
 }
 

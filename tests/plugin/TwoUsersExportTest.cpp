@@ -27,6 +27,7 @@
 #include "tests/plugin/printerlink/standin/StandInProcess.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/RootMoves.h"
 #include "tests/support/ShimSettingsScope.h"
@@ -54,10 +55,13 @@ const User cUsers[] = {{GTestSupport::cFirstOtherUser, "Ada", 1},
 // exports a document through a host of the user's own once the go marker is
 // there (ExportTestSupport::RunHostExport, whose exit codes it returns), and
 // waits until the printer processor took its one job (12 when it did not).
-// Before, maybe a first printer processor that ends, once the file
-// "<home>/end-first" is there, before the one that takes the job starts
-// ("quits": it quits; "crashes": it is killed; "-": there is none); and a
-// file to wait for before the host starts, or "-".
+// Before, maybe a first printer processor that ends, once the signal
+// "end-first" is there, before the one that takes the job starts ("quits":
+// it quits; "crashes": it is killed; "-": there is none); and a file to wait
+// for before the host starts, or "-". Its signals ("first-up", "listening",
+// "ready", and "end-first", which it waits for) are the files of the last
+// argument's names followed by these words, in the machine's folder of
+// signals: no test run by root looks for a file in a user's folder.
 // 10: the user could not be taken on; 11: the printer processor never
 // listened; 13: the first printer processor did not quit, or ended before
 // it was to crash.
@@ -71,7 +75,7 @@ G_TEST_CHILD(UserExportsInOwnSession)
     const std::string go = inArguments.at(5);
     StandInSupport::SetStandInProgram(inArguments.at(6));
     const bool registered = inArguments.at(7) == "registered";
-    const std::string firstEnds = inArguments.at(8), hostWhen = inArguments.at(9);
+    const std::string firstEnds = inArguments.at(8), hostWhen = inArguments.at(9), marks = inArguments.at(10);
     if (!GTestSupport::EnterMachineAs(root, uid, name, session))
         return 10;
     setenv("HOME", home.c_str(), 1);
@@ -82,7 +86,8 @@ G_TEST_CHILD(UserExportsInOwnSession)
     std::string whyNot;
     if (firstEnds != "-") {
         const std::vector<std::string> ends =
-            firstEnds == "quits" ? std::vector<std::string>{"--end-when", StandInSupport::NativeOf(home + "/end-first")} : std::vector<std::string>();
+            firstEnds == "quits" ? std::vector<std::string>{"--end-when", StandInSupport::NativeOf(marks + "end-first")}
+                                 : std::vector<std::string>();
         // Waited for by its words: this process holds none of the link's
         // objects, so that only the others' programs keep them meanwhile.
         const pid_t first =
@@ -92,9 +97,9 @@ G_TEST_CHILD(UserExportsInOwnSession)
             std::fprintf(stderr, "%s: %s\n", name.c_str(), whyNot.c_str());
             return 11;
         }
-        std::ofstream(home + "/first-up") << "up";
+        std::ofstream(marks + "first-up") << "up";
         if (firstEnds == "crashes") {
-            if (!PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(home + "/end-first").good(); }, first))
+            if (!PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(marks + "end-first").good(); }, first))
                 return 13;
             GTestSupport::KillChild(first);
         } else if (const int code = GTestSupport::WaitChild(first, StandInSupport::cListenDeadline)) {
@@ -112,11 +117,11 @@ G_TEST_CHILD(UserExportsInOwnSession)
         return 11;
     }
     if (hostWhen != "-") {
-        std::ofstream(home + "/listening") << "up";
+        std::ofstream(marks + "listening") << "up";
         if (!PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(hostWhen).good(); }, peer))
             return 11;
     }
-    const int code = ExportTestSupport::RunHostExport(documents, home + "/ready", go);
+    const int code = ExportTestSupport::RunHostExport(documents, marks + "ready", go);
     const int peerCode = GTestSupport::WaitChild(peer, StandInSupport::cListenDeadline);
     if (code != 0)
         return code;
@@ -215,31 +220,32 @@ void UsersMachine::ExpectEachUsersJobInHerPrinterProcessor(const Sessions& inRow
         const User& user = cUsers[inRow.Started[index].User];
         const std::string home = machine.HomeOf(user.Id);
         const bool first = index == 0;
+        // The go markers lie in the machine's own folder, which only the
+        // test writes; the child's signals in the machine's folder of
+        // signals.
         children.Add(GTestSupport::StartChild(
             "UserExportsInOwnSession",
             {std::to_string(user.Id), user.Name, std::to_string(user.Session), machine.Root(), home,
              machine.Folder() + "/go" + std::to_string(index), fStandIn, inRow.Started[index].Start,
-             first ? inRow.FirstRestarts : "-", restarts && !first ? machine.Folder() + "/hosts" : "-"}));
+             first ? inRow.FirstRestarts : "-", restarts && !first ? machine.Folder() + "/hosts" : "-",
+             machine.Signals() + "/" + user.Name + " "}));
         // Its printer processor listens (and its host is up) before the
         // next user's starts.
-        const std::string up = home + (!restarts ? "/ready" : first ? "/first-up" : "/listening");
-        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(up).good(); },
-                                                    children.Get().back()))
+        const std::string up = std::string(user.Name) + (!restarts ? " ready" : first ? " first-up" : " listening");
+        ASSERT_TRUE(machine.WaitForSignal(up, children.Get().back()))
             << user.Name << "'s session did not come up: " << GTestSupport::WaitChild(children.Get().back());
     }
     if (restarts) {
         // The first user's printer processor ends and starts again while the
         // others' hold the link's objects; then the others' hosts start.
-        const std::string home = machine.HomeOf(cUsers[inRow.Started[0].User].Id);
-        std::ofstream(home + "/end-first") << "end";
-        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(home + "/ready").good(); },
-                                                    children.Get().front()))
+        const std::string first = cUsers[inRow.Started[0].User].Name;
+        machine.GiveSignal(first + " end-first");
+        ASSERT_TRUE(machine.WaitForSignal(first + " ready", children.Get().front()))
             << "the restart did not come up: " << GTestSupport::WaitChild(children.Get().front());
         std::ofstream(machine.Folder() + "/hosts") << "go";
         for (size_t index = 1; index < inRow.Started.size(); ++index) {
-            const std::string ready = machine.HomeOf(cUsers[inRow.Started[index].User].Id) + "/ready";
-            ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(ready).good(); },
-                                                        children.Get()[index]))
+            ASSERT_TRUE(machine.WaitForSignal(cUsers[inRow.Started[index].User].Name + std::string(" ready"),
+                                              children.Get()[index]))
                 << "a host did not come up: " << GTestSupport::WaitChild(children.Get()[index]);
         }
     }
@@ -255,16 +261,20 @@ void UsersMachine::ExpectEachUsersJobInHerPrinterProcessor(const Sessions& inRow
     EXPECT_EQ(std::vector<int>(inRow.Started.size(), 0), codes)
         << "10: not the user, 11: no printer processor, 3: an export error, 12: no job taken, 13: the first "
            "printer processor did not quit";
+    // The users' logs are files of theirs in folders of theirs: read only
+    // as such, and never printed (HeldFolder.h).
     for (const Session& session : inRow.Started) {
         const User& user = cUsers[session.User];
         SCOPED_TRACE(user.Name);
-        const std::string log = StandInSupport::ReadHost(machine.HomeOf(user.Id) + "/jobs.log");
+        const std::string log = GTestSupport::ReadWithoutLinks(machine.HomeOf(user.Id) + "/jobs.log", user.Id);
         const std::vector<std::string> paths = ExportTestSupport::JobPaths(log);
-        ASSERT_EQ(1u, paths.size()) << log;
-        EXPECT_EQ(std::string("C:\\Users\\") + user.Name + "\\AppData\\Local\\Temp\\" + user.Name +
-                      "\\Demo Relvox\\" + user.Name + "'s Flyer.pdf",
-                  paths[0]);
-        EXPECT_NE(std::string::npos, log.find(std::string("  UserName: ") + user.Name + "\r\n")) << log;
+        ASSERT_EQ(1u, paths.size()) << "jobs in her printer processor's log";
+        EXPECT_TRUE(std::string("C:\\Users\\") + user.Name + "\\AppData\\Local\\Temp\\" + user.Name +
+                        "\\Demo Relvox\\" + user.Name + "'s Flyer.pdf" ==
+                    paths[0])
+            << "her job is not her export's document";
+        EXPECT_NE(std::string::npos, log.find(std::string("  UserName: ") + user.Name + "\r\n"))
+            << "her job is not in her name";
     }
 }
 
@@ -301,10 +311,11 @@ INSTANTIATE_TEST_SUITE_P(Orders, TwoUsersExport, testing::ValuesIn(cSessions),
 // The third user (arguments: uid, name, session, root, home, the printer
 // processor every user may run, the move, the moved file): becomes her,
 // starts her printer processor and waits until it listens, then makes the
-// move (RootMoves.h) at every entry of the root she can reach, writes what
-// it did into the moved file and keeps all (her printer processor too)
-// until she is ended. 10: not the user, 11: no printer processor, 12: no
-// such move, 13: the move failed.
+// move at every entry of the root she can reach (MakeMoveAndTell,
+// RootMoves.h: the moved file its signal) and keeps all (her printer
+// processor too) until she is ended. 10: not the user, 11: no printer
+// processor, 12: no such move, 13: the move failed, 14: it reached nothing
+// it is about.
 G_TEST_CHILD(UserMovesBesideHerPrinterProcessor)
 {
     const uid_t uid = static_cast<uid_t>(std::stoul(inArguments.at(0)));
@@ -325,13 +336,8 @@ G_TEST_CHILD(UserMovesBesideHerPrinterProcessor)
         std::fprintf(stderr, "%s\n", whyNot.c_str());
         return 11;
     }
-    std::string done;
-    const bool moved = move->Apply(root, done);
-    const std::string file = inArguments.at(7);
-    std::ofstream(file + ".part") << done;
-    std::rename((file + ".part").c_str(), file.c_str());
-    if (!moved)
-        return 13;
+    if (const int code = GTestSupport::MakeMoveAndTell(*move, root, inArguments.at(7)))
+        return code;
     GTestSupport::HoldUntilEnded();
 }
 
@@ -354,11 +360,10 @@ TEST_P(MovedExport, EachUsersJobReachesThatUsersPrinterProcessorWhileAThirdUserM
         "UserMovesBesideHerPrinterProcessor",
         {std::to_string(mover.Id), mover.Name, std::to_string(mover.Session), machine.Get().Root(),
          machine.Get().HomeOf(mover.Id), machine.StandIn(), move.Name, moved}));
-    ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(moved).good(); }, third.Get()))
-        << "11: her printer processor did not listen, 13: the move failed: "
+    ASSERT_TRUE(machine.Get().WaitForSignal("moved", third.Get()))
+        << "11: her printer processor did not listen, 13: the move failed, 14: it reached nothing it is about "
+           "(what it did is on its standard error): "
         << GTestSupport::ExitOf(third.Get());
-    const std::string done = StandInSupport::ReadHost(moved);
-    ASSERT_NE(std::string::npos, done.find(move.MustDo)) << "the move reached nothing it is about:\n" << done;
     machine.ExpectEachUsersJobInHerPrinterProcessor(Sessions{"", {{0, "listening"}, {1, "listening"}}, false});
     EXPECT_FALSE(GTestSupport::HasChildEnded(third.Get())) << "the third user's program ended while she moved";
 }

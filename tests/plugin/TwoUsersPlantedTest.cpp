@@ -39,6 +39,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,6 +268,16 @@ int PlantTemporaryLinkWithRecord(const Scene& inScene)
 
 // ---- Shared memory of the printer-processor link ----
 
+// Makes the marker PlantedOnListening with the result ("planted", or why
+// not, which goes to standard error too: the test reads the marker as a
+// file of another user's, and prints nothing of it).
+void TellPlantedOnListening(const Scene& inScene, const std::string& inResult)
+{
+    if (inResult != "planted")
+        std::fprintf(stderr, "%s: %s\n", cOther.Name, inResult.c_str());
+    std::ofstream(PlantedOnListening(inScene)) << inResult;
+}
+
 // The other user's printer-processor link in this process (the framework),
 // while the planted things live: never ended.
 void StartOtherUsersLink()
@@ -309,7 +320,7 @@ void PlantOnListening(const Scene& inScene, void (*inPlant)(int32_t, int32_t))
         } catch (const GException& inFailure) {
             result = "not planted: " + GTestSupport::Utf8Of(inFailure.GetFullDescription());
         }
-        std::ofstream(PlantedOnListening(inScene)) << result;
+        TellPlantedOnListening(inScene, result);
     }).detach();
 }
 
@@ -413,7 +424,7 @@ int HoldTheUsersTablesLockOnceMade(const Scene& inScene)
                 break;
             }
         }
-        std::ofstream(PlantedOnListening(inScene)) << result;
+        TellPlantedOnListening(inScene, result);
         for (;;)
             pause();
     }).detach();
@@ -484,14 +495,18 @@ class AccessWatch {
 public:
     explicit AccessWatch(const std::vector<std::string>& inPaths) : fFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
+        // The trees are other users' to change: each folder is watched
+        // through what the walk opened, never by its path.
         for (const std::string& path : inPaths) {
-            Add(path);
-            std::error_code error;
-            for (std::filesystem::recursive_directory_iterator entry(path, error), end; !error && entry != end;
-                 entry.increment(error)) {
-                if (entry->is_directory() && !entry->is_symlink())
-                    Add(entry->path().string());
-            }
+            bool found = false;
+            GTestSupport::ForEachEntryWithoutLinks(
+                path, [&](const std::string& inPath, const struct stat& inStatus, int inEntry) {
+                    found = true;
+                    if (S_ISDIR(inStatus.st_mode))
+                        Add(inPath, inEntry);
+                });
+            if (!found)
+                fFailed += path + ": not there\n";
         }
         // What the walk itself did is no access of the user's.
         Accesses();
@@ -536,9 +551,11 @@ public:
     }
 
 private:
-    void Add(const std::string& inPath)
+    // Watches the folder the descriptor holds.
+    void Add(const std::string& inPath, int inFolder)
     {
-        const int watch = inotify_add_watch(fFd, inPath.c_str(), IN_ALL_EVENTS | IN_DONT_FOLLOW);
+        const std::string held = "/proc/self/fd/" + std::to_string(inFolder);
+        const int watch = inotify_add_watch(fFd, held.c_str(), IN_ALL_EVENTS);
         if (watch < 0)
             fFailed += inPath + ": " + std::to_string(errno) + "\n";
         else
@@ -590,6 +607,22 @@ G_TEST_CHILD(OtherUserPlants)
     return 0;
 }
 
+// The user before anything is planted (arguments: the scene): her private
+// folder, which no other user reaches, with a letter in it. 10: not the
+// user, 11: not made.
+G_TEST_CHILD(UserWritesHerLetter)
+{
+    const Scene scene = Scene::FromArguments(inArguments, 0);
+    if (!GTestSupport::BecomeUser(cUser.Id, 077))
+        return 10;
+    std::error_code error;
+    std::filesystem::create_directories(scene.UserPrivate() + "/Documents", error);
+    std::ofstream letter(scene.UserPrivate() + "/Documents/letter.txt");
+    letter << "Dear Bo";
+    letter.close();
+    return !error && letter.good() ? 0 : 11;
+}
+
 // The other user, once stopped (arguments: the row's name, the scene):
 // takes back what the row says. 10: not the other user; 20 + the step's
 // code when it failed.
@@ -603,18 +636,11 @@ G_TEST_CHILD(OtherUserWithdraws)
     return code == 0 ? 0 : 20 + code;
 }
 
-// The user (arguments: the scene, the stand-in every user may run, a tag
-// naming this export's files in the user's folder, a marker to wait for
-// once the printer processor listens, "-" for none): becomes the user with
-// the usual umask, starts its printer processor, waits for the marker
-// (within the children's deadline) and then until the printer processor
-// listens, then exports a document through the dialog of a host of its own.
-// What the host told the user (its error boxes and alerts) goes to "<tag>.told", the
-// printer processor's output to "<tag>.peer" and its jobs to "<tag>.jobs".
-// The exit code is RunHostExport's (0: served; 2: the plug-in did not start,
-// 3: an error shown); 10: not the user; 12: exported, but the printer
-// processor took no job.
-G_TEST_CHILD(UserExportsAfterThePlant)
+namespace {
+
+// The user's export of UserExportsAfterThePlant, with its arguments and
+// exit codes.
+int ExportAfterThePlant(const std::vector<std::string>& inArguments)
 {
     const Scene scene = Scene::FromArguments(inArguments, 0);
     StandInSupport::SetStandInProgram(scene.StandIn);
@@ -673,6 +699,37 @@ G_TEST_CHILD(UserExportsAfterThePlant)
     return GTestSupport::WaitChild(peer, StandInSupport::cListenDeadline) == 0 ? 0 : 12;
 }
 
+}  // namespace
+
+// The user (arguments: the scene, the stand-in every user may run, a tag
+// naming this export's files in the user's folder, a marker to wait for
+// once the printer processor listens, "-" for none): becomes the user with
+// the usual umask, starts its printer processor, waits for the marker
+// (within the children's deadline) and then until the printer processor
+// listens, then exports a document through the dialog of a host of its own.
+// What the host told the user (its error boxes and alerts) goes to "<tag>.told", the
+// printer processor's output to "<tag>.peer" and its jobs to "<tag>.jobs".
+// The exit code is RunHostExport's (0: served; 2: the plug-in did not start,
+// 3: an error shown); 10: not the user; 11: no file for what she is told;
+// 12: exported, but the printer processor took no job. Where it is not 0,
+// what the user was told and what her printer processor said go to
+// standard error as well: the test, run by root, reads the user's files
+// but never prints them.
+G_TEST_CHILD(UserExportsAfterThePlant)
+{
+    const int console = fcntl(2, F_DUPFD_CLOEXEC, 0);
+    const int code = ExportAfterThePlant(inArguments);
+    if (code != 0 && console >= 0) {
+        const std::string tag = Scene::FromArguments(inArguments, 0).UserHome + "/" + inArguments.at(4);
+        const std::string said = std::string("what ") + cUser.Name + " was told:\n" +
+                                 StandInSupport::ReadHost(tag + ".told") + "\nwhat her printer processor said:\n" +
+                                 StandInSupport::ReadHost(tag + ".peer") + "\n";
+        if (write(console, said.data(), said.size()) < 0)
+            return code;
+    }
+    return code;
+}
+
 namespace {
 
 // Whether a job lies where the user's jobs are: the temporary folder of its
@@ -691,8 +748,10 @@ bool IsInUserTemporaryFolder(const std::string& inJob)
 class TwoUsersPlanted : public testing::TestWithParam<PlantedThing> {
 protected:
     // The user's export with the tag: its exit code, what the host told the
-    // user in outTold (and what the printer processor said, after it), the
-    // job paths its printer processor took in outJobs.
+    // user in outTold, the job paths its printer processor took in outJobs.
+    // The files are the user's, in her folder: read only as hers, and
+    // never printed (HeldFolder.h); the child prints what she was told where
+    // it failed.
     int Export(const std::string& inTag, std::string& outTold, std::vector<std::string>& outJobs,
                const std::string& inMarker = "-")
     {
@@ -700,9 +759,9 @@ protected:
         arguments.push_back(inTag);
         arguments.push_back(inMarker);
         const int code = GTestSupport::RunChild("UserExportsAfterThePlant", arguments);
-        outTold = StandInSupport::ReadHost(fScene.UserHome + "/" + inTag + ".told");
-        fPeerSaid = StandInSupport::ReadHost(fScene.UserHome + "/" + inTag + ".peer");
-        outJobs = ExportTestSupport::JobPaths(StandInSupport::ReadHost(fScene.UserHome + "/" + inTag + ".jobs"));
+        const std::string files = fScene.UserHome + "/" + inTag;
+        outTold = GTestSupport::ReadWithoutLinks(files + ".told", cUser.Id);
+        outJobs = ExportTestSupport::JobPaths(GTestSupport::ReadWithoutLinks(files + ".jobs", cUser.Id));
         return code;
     }
 
@@ -716,8 +775,10 @@ protected:
     }
 
     Scene fScene;
-    std::string fPeerSaid;  // the printer processor's output at the last export
 };
+
+// Where the test's messages send the reader for what the user was told.
+const char* const cSeeTheChild = " (what she was told, and her printer processor said: the child's output above)";
 
 TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsToldOrServed)
 {
@@ -739,23 +800,18 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
                                    {cUser.Session, "Console", WTSActive},
                                    {cOther.Session, "RDP-Tcp#0", WTSActive}});
     }
-    // The user's private folder, which only the user reaches.
+    // The user's private folder, which only the user reaches, made by her.
     const std::string letter = fScene.UserPrivate() + "/Documents/letter.txt";
-    std::filesystem::create_directories(fScene.UserPrivate() + "/Documents");
-    std::ofstream(letter) << "Dear Bo";
-    for (const std::string& path : {fScene.UserPrivate(), fScene.UserPrivate() + "/Documents", letter})
-        ASSERT_TRUE(GTestSupport::SetOwnerWithoutLinks(path, cUser.Id, cUser.Id)) << path;
-    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(fScene.UserPrivate(), 0700));
+    ASSERT_EQ(0, GTestSupport::RunChild("UserWritesHerLetter", fScene.Arguments()));
 
     std::string told;
     std::vector<std::string> jobs;
     {
         GTestSupport::UserChildren other;
-        const std::string planted = fScene.OtherHome + "/planted";
         std::vector<std::string> arguments = StepArguments(thing);
-        arguments.push_back(planted);
+        arguments.push_back(machine.Signals() + "/planted");
         other.Add(GTestSupport::StartChild("OtherUserPlants", arguments));
-        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(planted).good(); }, other.Get()[0]))
+        ASSERT_TRUE(machine.WaitForSignal("planted", other.Get()[0]))
             << "the other user could not plant (10: not the other user, 20 + the step's code): "
             << GTestSupport::WaitChild(other.Get()[0], std::chrono::milliseconds(0));
 
@@ -764,37 +820,39 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
         const int code = Export("first", told, jobs, thing.OnListening ? PlantedOnListening(fScene) : "-");
         // Served, or told: an error box, or the host's alert when the
         // plug-in could not start.
-        EXPECT_TRUE(code == 0 || code == 2 || code == 3)
-            << code << " (4: a host rule broken, 12: no job taken)\n" << told << fPeerSaid;
+        EXPECT_TRUE(code == 0 || code == 2 || code == 3) << code << " (4: a host rule broken, 12: no job taken)"
+                                                         << cSeeTheChild;
         if (thing.Served) {
-            EXPECT_EQ(0, code) << told << fPeerSaid;
+            EXPECT_EQ(0, code) << cSeeTheChild;
         }
         if (code == 0) {
             EXPECT_EQ(1u, jobs.size()) << "served, but the job went elsewhere";
         } else {
-            EXPECT_FALSE(told.empty()) << "the export failed without a word; the printer processor said: "
-                                       << fPeerSaid;
+            EXPECT_FALSE(told.empty()) << "the export failed without a word" << cSeeTheChild;
             if (thing.Told) {
-                EXPECT_NE(std::string::npos, told.find(thing.Told)) << told << fPeerSaid;
+                EXPECT_NE(std::string::npos, told.find(thing.Told))
+                    << "she was not told: " << thing.Told << cSeeTheChild;
             }
         }
         if (thing.Watched) {
             EXPECT_EQ("", watch.Accesses()) << "the user's processes went through the planted thing";
         }
         if (thing.OnListening) {
-            EXPECT_EQ("planted", StandInSupport::ReadHost(PlantedOnListening(fScene))) << "or planted too late";
+            EXPECT_TRUE(machine.SignalFolder().ReadOf("planted on listening", cOther.Id) ==
+                        std::optional<std::string>("planted"))
+                << "not planted, or planted too late (the other user's output above tells why)";
         }
         for (const std::string& job : jobs)
-            EXPECT_TRUE(IsInUserTemporaryFolder(job)) << "a job not the user's was printed as the user's: " << job;
+            EXPECT_TRUE(IsInUserTemporaryFolder(job)) << "a job not the user's was printed as the user's";
     }
-    EXPECT_EQ("Dear Bo", StandInSupport::ReadHost(letter));
+    EXPECT_TRUE(GTestSupport::ReadWithoutLinks(letter, cUser.Id) == "Dear Bo") << "the user's letter was changed";
 
     // The other user has stopped: the processes it started have ended. It
     // takes back what it planted, and the user's next export goes through.
     ASSERT_EQ(0, GTestSupport::RunChild("OtherUserWithdraws", StepArguments(thing)));
-    EXPECT_EQ(0, Export("next", told, jobs)) << told << fPeerSaid;
+    EXPECT_EQ(0, Export("next", told, jobs)) << cSeeTheChild;
     ASSERT_EQ(1u, jobs.size());
-    EXPECT_TRUE(IsInUserTemporaryFolder(jobs[0])) << jobs[0];
+    EXPECT_TRUE(IsInUserTemporaryFolder(jobs[0])) << "her job is not in her temporary folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, TwoUsersPlanted, testing::ValuesIn(cPlantedThings),

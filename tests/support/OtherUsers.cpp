@@ -1,4 +1,3 @@
-#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 
 #include <fcntl.h>
@@ -6,24 +5,37 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "ObjectProtocol.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/RemoveTree.h"
 #include "tests/support/TestRoot.h"
 
 namespace GTestSupport {
 
 namespace {
+
+// Whether every user reaches the program where it lies and may run it.
+bool RunsWhereItLies(const std::string& inProgram)
+{
+    struct stat status {};
+    return EveryUserReaches(std::filesystem::path(inProgram).parent_path()) && stat(inProgram.c_str(), &status) == 0 &&
+           (status.st_mode & (S_IROTH | S_IXOTH)) == (S_IROTH | S_IXOTH);
+}
 
 // The program as every user may run it: where it lies, where every user
 // reaches it; else (the build in a home of mode 0700) a copy in inFolder,
@@ -32,11 +44,9 @@ namespace {
 // noexec). Empty where the copy could not be made.
 std::string RunnableByEveryUser(const std::string& inProgram, const std::string& inFolder)
 {
-    const std::filesystem::path program(inProgram);
-    struct stat status {};
-    if (EveryUserReaches(program.parent_path()) && stat(inProgram.c_str(), &status) == 0 &&
-        (status.st_mode & (S_IROTH | S_IXOTH)) == (S_IROTH | S_IXOTH))
+    if (RunsWhereItLies(inProgram))
         return inProgram;
+    const std::filesystem::path program(inProgram);
     const std::filesystem::path copy = std::filesystem::path(inFolder) / program.filename();
     std::error_code error;
     std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
@@ -101,7 +111,8 @@ int RunTool(const std::string& inProgram, const std::vector<std::string>& inArgu
         const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
         dup2(quiet, 1);
         const int errors =
-            inErrors.empty() ? -1 : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            inErrors.empty() ? -1
+                             : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (errors >= 0)
             dup2(errors, 2);
         if (inUser == 0 || BecomeUser(inUser, 077))
@@ -117,12 +128,24 @@ int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErro
 {
     std::string program = G_SHARE_ROOT_PATH;
     if (inUser != 0) {
-        // The build may lie where the user cannot go: then copies beside
-        // the root of the tool and of the service's program, which the tool
-        // finds beside itself (they link no library of the build).
-        const std::string folder = std::filesystem::path(inRoot).parent_path().string();
+        // The build may lie where the user cannot go: then copies of the
+        // tool and of the service's program, which the tool finds beside
+        // itself (they link no library of the build), in a folder of the
+        // test's own, fresh for each run (a service may run from an earlier
+        // copy).
+        const std::string& service = Win32Shim::GetSettings().ObjectService;
+        std::string folder;
+        if (!RunsWhereItLies(program) || !RunsWhereItLies(service)) {
+            try {
+                folder = FreshFolderInRoot("programs");
+            } catch (const std::system_error&) {
+                return -1;
+            }
+            if (chmod(folder.c_str(), 0755) != 0)
+                return -1;
+        }
         program = RunnableByEveryUser(program, folder);
-        if (program.empty() || RunnableByEveryUser(Win32Shim::GetSettings().ObjectService, folder).empty())
+        if (program.empty() || RunnableByEveryUser(service, folder).empty())
             return -1;
         return RunTool(program, {inRoot}, inUser, inErrors);
     }
@@ -132,6 +155,50 @@ int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErro
 int StopRootService(const std::string& inRoot)
 {
     return RunTool(G_SHARE_ROOT_PATH, {"--stop", inRoot}, 0, std::string());
+}
+
+int ConnectToRootService(const std::string& inRoot)
+{
+    const int kernel = OpenWithoutLinks(inRoot + "/kernel", O_RDONLY | O_DIRECTORY);
+    if (kernel < 0)
+        return -1;
+    const char* const leaf = Win32Shim::ObjectService::cSocketLeaf;
+    int connection = -1;
+    int error = ENOENT;
+    // The socket is looked at first, for a connect follows a link there.
+    struct stat folder {}, found {};
+    if (fstat(kernel, &folder) == 0 && fstatat(kernel, leaf, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISSOCK(found.st_mode) && found.st_uid == folder.st_uid) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", kernel, leaf);
+        connection = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (connection < 0 || connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+            error = errno;
+        else
+            error = peer.uid == folder.st_uid ? 0 : EPERM;
+        if (error != 0 && connection >= 0) {
+            close(connection);
+            connection = -1;
+        }
+    }
+    close(kernel);
+    errno = connection < 0 ? error : 0;
+    return connection;
+}
+
+pid_t RootServiceProcess(const std::string& inRoot)
+{
+    const int connection = ConnectToRootService(inRoot);
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    const bool named = connection >= 0 && getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
+    if (connection >= 0)
+        close(connection);
+    return named ? peer.pid : 0;
 }
 
 namespace {
@@ -217,9 +284,14 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers) : fPlace("users"
 {
     // Sticky, as /tmp: no user removes another's entries.
     bool made = true;
-    for (const std::string& shared : {Root(), Root() + "/drive_c", Signals()})
-        made = made && GTestSupport::MakeFolderWithoutLinks(shared, 0700) &&
-               GTestSupport::SetModeWithoutLinks(shared, 01777);
+    try {
+        HeldFolder root = fPlace.Held().MakeFolder("root", 0700);
+        root.MakeFolder("drive_c", 01777);
+        root.SetMode(01777);
+        fSignals.reset(new HeldFolder(fPlace.Held().MakeFolder("signals", 01777)));
+    } catch (const std::system_error&) {
+        made = false;
+    }
     made = made && ShareRoot(Root()) == 0;
     for (uid_t user : inUsers) {
         const std::string home = HomeOf(user);
@@ -230,6 +302,16 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers) : fPlace("users"
         StopRootService(Root());
         fFolder.clear();
     }
+}
+
+bool SharedMachine::WaitForSignal(const std::string& inName, pid_t inWhileRuns) const
+{
+    return WaitFor([&] { return fSignals->Has(inName); }, inWhileRuns);
+}
+
+void SharedMachine::GiveSignal(const std::string& inName) const
+{
+    fSignals->WriteNew(inName, inName, 0644);
 }
 
 std::string SharedMachine::ProgramForEveryUser(const std::string& inProgram) const

@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -336,30 +335,6 @@ bool MakeManyEntries(const std::string& inRoot, std::string& outDone)
 
 // ---- The root's object service ----
 
-// A new connection to the root's object service (-1 with errno set).
-int ConnectToService(const std::string& inRoot)
-{
-    const int kernel = open((inRoot + "/kernel").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (kernel < 0)
-        return -1;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", kernel,
-                  Win32Shim::ObjectService::cSocketLeaf);
-    const int connection = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    const bool connected =
-        connection >= 0 && connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    const int error = errno;
-    close(kernel);
-    if (!connected) {
-        if (connection >= 0)
-            close(connection);
-        errno = error;
-        return -1;
-    }
-    return connection;
-}
-
 // Whether the service refused the connection for her quota (it has
 // something to read): it answers ERROR_NOT_ENOUGH_QUOTA at once, and an
 // accepted connection says nothing before its first request.
@@ -387,7 +362,7 @@ bool ConnectManyTimes(const std::string& inRoot, std::string& outDone)
     while (held < 1000000) {
         std::vector<pollfd> batch;
         for (size_t i = 0; i < cBatch; ++i) {
-            const int connection = ConnectToService(inRoot);
+            const int connection = ConnectToRootService(inRoot);
             if (connection < 0) {
                 Tell(outDone, inRoot + "/kernel/objects.sock",
                      "connection " + std::to_string(held + batch.size() + 1) + " " + Refused(errno));
@@ -422,7 +397,7 @@ bool Flood(const std::string& inRoot, std::string& outDone)
     std::thread([inRoot] {
         std::mt19937 random(1);
         for (;;) {
-            const int connection = ConnectToService(inRoot);
+            const int connection = ConnectToRootService(inRoot);
             if (connection < 0)
                 continue;
             unsigned char bytes[200];
@@ -436,7 +411,7 @@ bool Flood(const std::string& inRoot, std::string& outDone)
         for (int round = 0;; ++round) {
             std::vector<int> deaf;
             for (int i = 0; i < 8; ++i) {
-                const int connection = ConnectToService(inRoot);
+                const int connection = ConnectToRootService(inRoot);
                 if (connection < 0)
                     continue;
                 Win32Shim::ObjectService::OpenRequest request;
@@ -473,7 +448,7 @@ bool Flood(const std::string& inRoot, std::string& outDone)
     }).detach();
     std::thread([inRoot] {
         for (;;) {
-            const int connection = ConnectToService(inRoot);
+            const int connection = ConnectToRootService(inRoot);
             if (connection >= 0)
                 close(connection);
         }
@@ -511,8 +486,26 @@ pid_t StartRootMove(const std::string& inRoot, uid_t inUser, const std::string& 
     return StartChild("MakesARootMove", {inRoot, std::to_string(inUser), inMove, inDone});
 }
 
+int MakeMoveAndTell(const RootMove& inMove, const std::string& inRoot, const std::string& inDone)
+{
+    std::string done;
+    const bool moved = inMove.Apply(inRoot, done);
+    if (!moved || done.find(inMove.MustDo) == std::string::npos) {
+        std::fprintf(stderr, "%s %s; what it did:\n%s", inMove.Name,
+                     moved ? "reached nothing it is about" : "failed", done.c_str());
+        return moved ? 14 : 13;
+    }
+    std::FILE* written = std::fopen((inDone + ".part").c_str(), "w");
+    if (written) {
+        std::fputs(done.c_str(), written);
+        std::fclose(written);
+        std::rename((inDone + ".part").c_str(), inDone.c_str());
+    }
+    return 0;
+}
+
 // The child of StartRootMove (arguments: root, user, move, done file). 10:
-// not the user, 11: no such move, 12: the move failed.
+// not the user, 11: no such move, else MakeMoveAndTell's code.
 G_TEST_CHILD(MakesARootMove)
 {
     const uid_t user = static_cast<uid_t>(std::stoul(inArguments.at(1)));
@@ -521,17 +514,8 @@ G_TEST_CHILD(MakesARootMove)
         return 11;
     if (!EnterMachineAs(inArguments.at(0), user, "User" + inArguments.at(1), user + 1, 022))
         return 10;
-    std::string done;
-    const bool moved = move->Apply(inArguments.at(0), done);
-    const std::string& file = inArguments.at(3);
-    std::FILE* written = std::fopen((file + ".part").c_str(), "w");
-    if (written) {
-        std::fputs(done.c_str(), written);
-        std::fclose(written);
-        std::rename((file + ".part").c_str(), file.c_str());
-    }
-    if (!moved)
-        return 12;
+    if (const int code = MakeMoveAndTell(*move, inArguments.at(0), inArguments.at(3)))
+        return code;
     HoldUntilEnded();
 }
 

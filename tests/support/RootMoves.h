@@ -35,10 +35,19 @@ const std::vector<RootMove>& RootMoves();
 // The move of that name; null when there is none.
 const RootMove* FindRootMove(const std::string& inName);
 
+// In a process of the mover's own that has entered the machine: makes the
+// move at the root inRoot and, once it did what it is about (MustDo), makes
+// the file inDone (a signal in a folder every user writes in), which holds
+// what the move did, whole as soon as it exists. Otherwise the file is not
+// made, and what the move did goes to standard error: no test run by root
+// reads a file of the mover's to tell it. 0 once moved; 13: the move
+// failed, 14: it reached nothing it is about.
+int MakeMoveAndTell(const RootMove& inMove, const std::string& inRoot, const std::string& inDone);
+
 // Starts a child that becomes the user inUser (her own session, umask
-// 022) on the machine's root inRoot and makes the move there, keeping what
-// it holds until it is ended; once it moved, the file inDone holds what the
-// move did (a folder every user writes in holds it). Its process id.
+// 022) on the machine's root inRoot and makes the move there
+// (MakeMoveAndTell, inDone its signal), keeping what it holds until it is
+// ended. Its process id.
 pid_t StartRootMove(const std::string& inRoot, uid_t inUser, const std::string& inMove, const std::string& inDone);
 
 // How many entries the move that fills folders makes in all: many, yet few

@@ -118,12 +118,12 @@ TEST(PPUsers, AnotherUsersPrinterProcessorIsNotListeningTakesNothingAndStaysInTh
         "PPUserReceiverHoldingItsQueues",
         {machine.Root(), std::to_string(GTestSupport::cFirstOtherUser), "1", ready, go});
     children.Add(receiver);
-    ASSERT_TRUE(WaitFor([&] { return std::ifstream(ready).good(); }, receiver));
+    ASSERT_TRUE(machine.WaitForSignal("ready", receiver));
     EXPECT_EQ(0, GTestSupport::RunChild("PPOtherUserAsksForTheReceiver",
                                         {machine.Root(), std::to_string(GTestSupport::cSecondOtherUser), "2",
                                          std::to_string(receiver)}))
         << "11 + the listening state, 15: taken, 16: dropped from the table, 17: a failure";
-    std::ofstream(go) << "go";
+    machine.GiveSignal("go");
     EXPECT_EQ(0, GTestSupport::WaitChild(receiver)) << "2: the other user's message came";
 }
 

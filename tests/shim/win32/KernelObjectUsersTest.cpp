@@ -19,18 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +38,9 @@
 #include "UsersTestSupport.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
+#include "tests/support/RemoveTree.h"
 #include "tests/support/RootMoves.h"
 #include "tests/support/TestRoot.h"
 
@@ -225,14 +222,6 @@ void ExpectOthersObjects(Checks& ioChecks, const std::string& inMutex, const std
                                                         std::to_string(mapping.First()) + ")");
 }
 
-// The file the text goes to, whole as soon as the file exists (written
-// beside it, then renamed).
-void WriteWhole(const std::string& inFile, const std::string& inText)
-{
-    std::ofstream(inFile + ".part") << inText;
-    std::rename((inFile + ".part").c_str(), inFile.c_str());
-}
-
 }  // namespace
 
 // ---- The users' programs ----
@@ -283,8 +272,9 @@ G_TEST_CHILD(UsersFirstProgram)
 // M (arguments: user, root, the move's name, the names' prefix, the ready
 // file): runs her programs (MakeUsersEntries), makes and holds her
 // objects for every user (MsMutex, owned, and MsMapping with 'm' first),
-// then moves; the ready file tells what the move did. Holds all until it is
-// ended. 11: her objects not made, 12: no such move, 13: the move failed.
+// then moves (MakeMoveAndTell, the ready file its signal). Holds all until
+// it is ended. 11: her objects not made, 12: no such move, 13: the move
+// failed, 14: it reached nothing it is about.
 G_TEST_CHILD(OtherUserMoves)
 {
     const GTestSupport::RootMove* move = GTestSupport::FindRootMove(inArguments.at(2));
@@ -298,11 +288,8 @@ G_TEST_CHILD(OtherUserMoves)
     if (!mutex.Had() || mutex.Error != ERROR_SUCCESS || !mapping.Had() || mapping.Error != ERROR_SUCCESS)
         return 11;
     mapping.SetFirst('m');
-    std::string done;
-    const bool moved = move->Apply(inArguments.at(1), done);
-    WriteWhole(inArguments.at(4), done);
-    if (!moved)
-        return 13;
+    if (const int code = GTestSupport::MakeMoveAndTell(*move, inArguments.at(1), inArguments.at(4)))
+        return code;
     GTestSupport::HoldUntilEnded();
 }
 
@@ -487,24 +474,18 @@ protected:
     {
         const std::string a = std::to_string(cA);
         const pid_t holder = Start("UserHoldsNames", cA, {inPrefix, Signal(inPrefix + "held")});
-        ASSERT_TRUE(ReadyOrEnded(Signal(inPrefix + "held"), holder))
+        ASSERT_TRUE(Signalled(inPrefix + "held", holder))
             << "A's names not made: " << GTestSupport::ExitOf(holder);
         EXPECT_EQ("", Run("UsersNextProgram", cA, {inPrefix}));
         EXPECT_EQ("", Run("OtherUserMeetsNames", cC, {inPrefix, a, "-"}));
         const pid_t other = Start("OtherUserMeetsNames", cB, {inPrefix, a, Signal(inPrefix + "waiting")});
-        ASSERT_TRUE(ReadyOrEnded(Signal(inPrefix + "waiting"), other))
+        ASSERT_TRUE(Signalled(inPrefix + "waiting", other))
             << "B's checks: " << GTestSupport::ExitOf(other);
         GTestSupport::KillChild(holder);
         EXPECT_EQ(0, GTestSupport::WaitChild(other)) << "B's waits for A's ended program's mutexes";
         EXPECT_EQ("", Run("UserAfterHerProgramsEnded", cA, {inPrefix}));
     }
 };
-
-std::string FileText(const std::string& inPath)
-{
-    std::ifstream file(inPath);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // ---- What another user does at every entry she can reach ----
 
@@ -519,11 +500,10 @@ TEST_P(MoveTest, LeavesEveryUsersCallsAsWindowsGivesThem)
     ASSERT_EQ("", Run("UsersFirstProgram", cA, {}));
     const std::string prefix = UniqueName("Moved");
     const pid_t mover = Start("OtherUserMoves", cM, {move.Name, prefix, Signal("moved")});
-    ASSERT_TRUE(ReadyOrEnded(Signal("moved"), mover))
-        << "11: her objects not made, 13: the move failed: "
+    ASSERT_TRUE(Signalled("moved", mover))
+        << "11: her objects not made, 13: the move failed, 14: it reached nothing it is about (what it did is on "
+           "its standard error): "
         << GTestSupport::ExitOf(mover);
-    const std::string done = FileText(Signal("moved"));
-    ASSERT_NE(std::string::npos, done.find(move.MustDo)) << "the move reached nothing it is about:\n" << done;
     ExpectWindowsOutcomes(prefix);
     EXPECT_FALSE(GTestSupport::HasChildEnded(mover)) << "M's program ended while she moved";
 }
@@ -603,7 +583,7 @@ TEST_F(UsersTest, NamesAnotherUserTookFirstAreHersAsWindowsGivesThem)
 {
     const std::string prefix = UniqueName("Taken"), a = std::to_string(cA);
     GTestSupport::OtherUsersProcesses taker(Start("OtherUserTakesNames", cM, {prefix, a, Signal("taken")}));
-    ASSERT_TRUE(ReadyOrEnded(Signal("taken"), taker.Get()))
+    ASSERT_TRUE(Signalled("taken", taker.Get()))
         << "11: not made: " << GTestSupport::ExitOf(taker.Get());
     EXPECT_EQ("", Run("UserMeetsNamesTakenFirst", cA, {prefix}));
     taker.End();
@@ -621,15 +601,16 @@ const uid_t cRootsOwner = 65529;
 TEST_F(UsersTest, ARootItsOwnerSharedServesEveryUserAsWindowsGives)
 {
     ASSERT_EQ(0, GTestSupport::StopRootService(fMachine->Root()));
-    std::error_code error;
+    // The service's folder is another account's, and drive C:'s every
+    // user's: they go without a link followed (RemoveTree.h).
     for (const char* made : {"kernel", "registry", "drive_c/Users", "drive_c/ProgramData"})
-        std::filesystem::remove_all(fMachine->Root() + "/" + made, error);
+        ASSERT_TRUE(GTestSupport::RemoveTree(fMachine->Root() + "/" + made)) << made;
     for (const std::string& folder : {fMachine->Root(), fMachine->Root() + "/drive_c"})
-        ASSERT_EQ(0, chown(folder.c_str(), cRootsOwner, cRootsOwner)) << folder;
+        ASSERT_TRUE(GTestSupport::SetOwnerWithoutLinks(folder, cRootsOwner, cRootsOwner)) << folder;
     ASSERT_EQ(0, GTestSupport::ShareRoot(fMachine->Root(), cRootsOwner));
     const std::string prefix = UniqueName("Owners");
     const pid_t mover = Start("OtherUserMoves", cM, {"Nothing", prefix, Signal("moved")});
-    ASSERT_TRUE(ReadyOrEnded(Signal("moved"), mover)) << GTestSupport::WaitChild(mover);
+    ASSERT_TRUE(Signalled("moved", mover)) << GTestSupport::WaitChild(mover);
     ExpectWindowsOutcomes(prefix);
 }
 
@@ -650,30 +631,6 @@ G_TEST_CHILD(UserMakesMapping)
 
 namespace {
 
-// The object service's process that listens in the root's kernel folder;
-// 0 where none does.
-pid_t ListeningService(const std::string& inRoot)
-{
-    const std::string kernel = inRoot + "/kernel";
-    const int folder = open(kernel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return 0;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/objects.sock", folder);
-    const int connection = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    pid_t service = 0;
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (connection >= 0 && connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0)
-        service = peer.pid;
-    if (connection >= 0)
-        close(connection);
-    close(folder);
-    return service;
-}
-
 // Whether the process has ended (it is gone, or a zombie nobody reaped).
 bool HasEnded(pid_t inProcess)
 {
@@ -692,9 +649,11 @@ bool HasEnded(pid_t inProcess)
 // every other, has long let go.
 TEST_F(UsersTest, ARootMadeAtAUsersFirstCallIsThatUsersUntilItIsShared)
 {
+    // The owner's folder, where her first call makes the root: the test
+    // looks in it only by ways without links (HeldFolder.h).
     const std::string place = fMachine->Folder() + "/place", root = place + "/root";
-    ASSERT_EQ(0, mkdir(place.c_str(), 0755));
-    ASSERT_EQ(0, chown(place.c_str(), cRootsOwner, cRootsOwner));
+    ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(place, 0755));
+    ASSERT_TRUE(GTestSupport::SetOwnerWithoutLinks(place, cRootsOwner, cRootsOwner));
     struct Service {
         std::string fRoot;
         ~Service() { GTestSupport::StopRootService(fRoot); }
@@ -702,14 +661,15 @@ TEST_F(UsersTest, ARootMadeAtAUsersFirstCallIsThatUsersUntilItIsShared)
     const std::string name = UniqueName("Global\\FirstStart");
     ASSERT_EQ(0, GTestSupport::RunChild("UserMakesMapping", {std::to_string(cRootsOwner), root, name + "Own", "own"}));
     struct stat status {};
-    ASSERT_EQ(0, stat(root.c_str(), &status));
+    ASSERT_TRUE(GTestSupport::StatusWithoutLinks(root, status));
+    ASSERT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_EQ(0700u, status.st_mode & 07777);
     EXPECT_NE(0, GTestSupport::RunChild("UserMakesMapping", {std::to_string(cA), root, name + "Every", "every"}))
         << "another user got into the root";
-    const pid_t started = ListeningService(root);
+    const pid_t started = GTestSupport::RootServiceProcess(root);
 
     ASSERT_EQ(0, GTestSupport::ShareRoot(root, cRootsOwner));
-    ASSERT_EQ(0, stat(root.c_str(), &status));
+    ASSERT_TRUE(GTestSupport::StatusWithoutLinks(root, status));
     EXPECT_EQ(0755u, status.st_mode & 07777);
     // The service the owner's program started for her alone, once idle
     // past its end (2 seconds), serves on: the root is shared now.
@@ -772,10 +732,10 @@ TEST_F(UsersTest, ANameMadeAgainMeetsTheObjectAUserNewToTheRootMadeSince)
 {
     const std::string name = UniqueName("Global\\Again");
     const pid_t program = Start("UserMakesTheNameAgain", cA, {name, Signal("closed"), Signal("go")});
-    ASSERT_TRUE(ReadyOrEnded(Signal("closed"), program)) << "11: not made: " << GTestSupport::WaitChild(program);
+    ASSERT_TRUE(Signalled("closed", program)) << "11: not made: " << GTestSupport::WaitChild(program);
     const pid_t newcomer = Start("UserOwnsMutexForEveryUser", cC, {name, Signal("owned")});
-    ASSERT_TRUE(ReadyOrEnded(Signal("owned"), newcomer)) << "not made and taken: " << GTestSupport::WaitChild(newcomer);
-    Touch(Signal("go"));
+    ASSERT_TRUE(Signalled("owned", newcomer)) << "not made and taken: " << GTestSupport::WaitChild(newcomer);
+    GiveSignal("go");
     EXPECT_EQ(0, GTestSupport::WaitChild(program)) << "12: made anew beside the newcomer's, 13: a second owner";
 }
 
@@ -783,11 +743,12 @@ TEST_F(UsersTest, ANameMadeAgainMeetsTheObjectAUserNewToTheRootMadeSince)
 
 // What another user (the test, as root, for B) put in the place of the
 // kernel folder of a root every user may make entries in: the plant step
-// (true once planted) given the path, and the words that tell why it is
-// refused.
+// (true once planted) given the root, held (every user may make entries in
+// it), and the kernel folder's name there, and the words that tell why it
+// is refused.
 struct PlantedKernel {
     const char* Name;
-    std::function<bool(const std::string& inPath)> Plant;
+    std::function<bool(GTestSupport::HeldFolder& ioRoot, const std::string& inName)> Plant;
     const char* Why;
 };
 
@@ -796,23 +757,33 @@ void PrintTo(const PlantedKernel& inRow, std::ostream* outStream)
     *outStream << inRow.Name;
 }
 
-// A folder of B's at inPath with the modes given.
-bool OtherUsersFolder(const std::string& inPath, mode_t inMode)
+// A folder of B's of the name in the root, with the modes given, made by
+// the test and given to B.
+bool OtherUsersFolder(GTestSupport::HeldFolder& ioRoot, const std::string& inName, mode_t inMode)
 {
-    return mkdir(inPath.c_str(), 0700) == 0 && chown(inPath.c_str(), cB, cB) == 0 && chmod(inPath.c_str(), inMode) == 0;
+    ioRoot.MakeFolder(inName, 0700);
+    return ioRoot.SetOwnerOf(inName, cB, cB) && ioRoot.SetModeOf(inName, inMode);
 }
 
 const PlantedKernel cPlantedKernels[] = {
-    {"FolderOfAnotherUser", [](const std::string& inPath) { return OtherUsersFolder(inPath, 01777); },
+    {"FolderOfAnotherUser",
+     [](GTestSupport::HeldFolder& ioRoot, const std::string& inName) {
+         return OtherUsersFolder(ioRoot, inName, 01777);
+     },
      "it belongs to another user"},
     {"LinkToAnotherUsersFolder",
-     [](const std::string& inPath) {
-         return OtherUsersFolder(inPath + " elsewhere", 0755) &&
-                symlink((inPath + " elsewhere").c_str(), inPath.c_str()) == 0;
+     [](GTestSupport::HeldFolder& ioRoot, const std::string& inName) {
+         if (!OtherUsersFolder(ioRoot, inName + " elsewhere", 0755))
+             return false;
+         ioRoot.MakeLink(ioRoot.PathOf(inName + " elsewhere"), inName);
+         return true;
      },
      "it is a link"},
     {"File",
-     [](const std::string& inPath) { return close(open(inPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666)) == 0; },
+     [](GTestSupport::HeldFolder& ioRoot, const std::string& inName) {
+         ioRoot.WriteNew(inName, "", 0644);
+         return true;
+     },
      "it is not a folder"},
 };
 
@@ -855,11 +826,12 @@ TEST_P(PlantedKernelTest, IsRefusedWithTheFolderAndTheCommandThatMakesIt)
 {
     const std::string kernel = fMachine->Root() + "/kernel";
     ASSERT_EQ(0, GTestSupport::StopRootService(fMachine->Root()));
-    std::error_code error;
-    std::filesystem::remove_all(kernel, error);
-    ASSERT_FALSE(error);
-    ASSERT_EQ(0, chmod(fMachine->Root().c_str(), 01777));
-    ASSERT_TRUE(GetParam().Plant(kernel)) << kernel;
+    ASSERT_TRUE(GTestSupport::RemoveTree(kernel));
+    // Open to every user's entries, the root is acted in only through its
+    // descriptor (HeldFolder.h).
+    GTestSupport::HeldFolder root(fMachine->Root());
+    root.SetMode(01777);
+    ASSERT_TRUE(GetParam().Plant(root, "kernel")) << kernel;
     EXPECT_EQ(0, GTestSupport::RunChild("UserMeetsPlantedKernel", {std::to_string(cA), fMachine->Root(),
                                                                     UniqueName("Global\\Planted"), kernel,
                                                                     GetParam().Why}))

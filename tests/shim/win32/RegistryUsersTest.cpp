@@ -284,7 +284,7 @@ TEST_P(PlantTest, IsToldOrServedAndServedOnceTheOtherUsersProcessesEnd)
     GTestSupport::OtherUsersProcesses other(GTestSupport::StartChild(
         "OtherUserPlantsInTheRegistry",
         {std::to_string(cSecondOtherUser), Root(), plant.Name, fMachine->HomeOf(cSecondOtherUser), planted}));
-    ASSERT_TRUE(ReadyOrEnded(planted, other.Get()))
+    ASSERT_TRUE(fMachine->WaitForSignal("planted", other.Get()))
         << "not planted: " << GTestSupport::WaitChild(other.Get(), std::chrono::milliseconds(0));
     const std::string user = std::to_string(plant.Administrator ? 0 : cFirstOtherUser);
     const std::string who = plant.Administrator ? "admin" : "user";

@@ -69,8 +69,17 @@ protected:
         ASSERT_FALSE(fMachine->Folder().empty());
     }
 
-    // A file the children make as a signal.
+    // A file the children make as a signal, or look for.
     std::string Signal(const std::string& inName) const { return fMachine->Signals() + "/" + inName; }
+    // Waits until the child made the signal of the name or ended: whether it
+    // made it. Looked for as every signal: through the held folder, never by
+    // its path (SharedMachine::WaitForSignal).
+    bool Signalled(const std::string& inName, pid_t inChild) const
+    {
+        return fMachine->WaitForSignal(inName, inChild);
+    }
+    // Makes the signal of the name for the children.
+    void GiveSignal(const std::string& inName) const { fMachine->GiveSignal(inName); }
 
     pid_t Start(const std::string& inChild, uid_t inUser, std::vector<std::string> inArguments)
     {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -322,15 +324,19 @@ TEST(StandInUsersAccessTest, AnotherUserCanNeitherOpenTheLinkNorReadAJobWhileThe
     GTestSupport::OtherUsersProcesses users(GTestSupport::StartChild(
         "UserKeepsAJobWhileAnotherUserProbes",
         {std::to_string(user), machine.Root(), standIn, waiting, probed, machine.HomeOf(user)}));
-    ASSERT_TRUE(WaitFor([&] { return std::ifstream(waiting).good(); }, users.Get()))
+    ASSERT_TRUE(machine.WaitForSignal("waiting", users.Get()))
         << "9: not the user, 10: no printer processor, 11: no queue, 12: no job, 13: an object's sharing: "
         << GTestSupport::ExitOf(users.Get());
+    // The user's signal, read as a file of hers (never printed).
+    std::string what;
+    const std::optional<std::string> said = machine.SignalFolder().ReadOf("waiting", user, &what);
+    ASSERT_TRUE(said.has_value()) << "the waiting signal is " << what;
     std::string session, peer, number;
-    std::ifstream(waiting) >> session >> peer >> number;
+    std::istringstream(*said) >> session >> peer >> number;
     EXPECT_EQ(0, GTestSupport::RunChild("PPOtherUserProbe", {std::to_string(other), machine.Root(), session, peer,
                                                              number}))
         << "9: not the other user, 10: no layer, 11: table opened, 12: queue opened";
-    std::ofstream(probed) << "probed";
+    machine.GiveSignal("probed");
     EXPECT_EQ(0, GTestSupport::WaitChild(users.Get())) << "14: the job not taken";
 }
 

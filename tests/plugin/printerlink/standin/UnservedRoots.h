@@ -7,7 +7,6 @@
 #pragma once
 
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -47,8 +46,7 @@ inline bool Unserve(const GTestSupport::SharedMachine& inMachine, uid_t inUser, 
     const std::string held = inMachine.Signals() + "/quota held";
     const pid_t holder = GTestSupport::StartRootMove(inMachine.Root(), inUser, "ConnectToTheServiceToHerQuota", held);
     ioChildren.Add(holder);
-    return GTestSupport::WaitFor([&] { return access(held.c_str(), F_OK) == 0; }, holder) &&
-           !GTestSupport::HasChildEnded(holder);
+    return inMachine.WaitForSignal("quota held", holder) && !GTestSupport::HasChildEnded(holder);
 }
 
 // The tests of the rows (their index in cUnservedRoots): a machine of the

@@ -336,12 +336,12 @@ TEST_F(ObjectServiceUsers, AUserAtHerQuotaOfHoldsIsRefusedWithTheQuotaErrorAndNo
 {
     const std::string full = Signal("full"), end = Signal("end");
     const pid_t filler = Start("ServiceQuotaFiller", GTestSupport::cFirstOtherUser, {full, end});
-    ASSERT_TRUE(ReadyOrEnded(full, filler))
+    ASSERT_TRUE(Signalled("full", filler))
         << "0: refused for want of quota, 1: never refused, 2: refused otherwise, 3: no user: "
         << GTestSupport::WaitChild(filler);
     EXPECT_EQ(0, GTestSupport::WaitChild(Start("ServiceQuotaBystander", GTestSupport::cSecondOtherUser, {})))
         << "another user was refused";
-    Touch(end);
+    GiveSignal("end");
     EXPECT_EQ(0, GTestSupport::WaitChild(filler));
 }
 

@@ -82,32 +82,18 @@ inline bool EnterAsUser(const std::vector<std::string>& inArguments)
 }
 
 // A connection to the service listening in the root's kernel folder, as a
-// program of any kind may make one; empty where none listens.
+// program of any kind may make one; empty where none listens
+// (GTestSupport::ConnectToRootService).
 inline Descriptor Connect(const std::string& inRoot)
 {
-    const Descriptor kernel(open((inRoot + "/kernel").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!kernel)
-        return Descriptor();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", kernel.Get(),
-                  Protocol::cSocketLeaf);
-    Descriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    if (!socket || connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return Descriptor();
-    return socket;
+    return Descriptor(GTestSupport::ConnectToRootService(inRoot));
 }
 
 // The process that listens at the root's socket, as the kernel names it;
 // 0 where none listens.
 inline pid_t ServiceOf(const std::string& inRoot)
 {
-    const Descriptor socket = Connect(inRoot);
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (!socket || getsockopt(socket.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
-        return 0;
-    return peer.pid;
+    return GTestSupport::RootServiceProcess(inRoot);
 }
 
 inline pid_t OwnRoot::Serve(KernelTestSupport::OwnedHandle& outHeld, const char16_t* inName, BOOL inOwned) const
