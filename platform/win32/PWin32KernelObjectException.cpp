@@ -26,8 +26,19 @@ bool PWin32KernelObjectException::IsAccessDenied(const GException& inFailure)
 bool PWin32KernelObjectException::IsRefusedByTheComputer(const GException& inFailure)
 {
     const PWin32KernelObjectException* failure = dynamic_cast<const PWin32KernelObjectException*>(&inFailure);
-    return failure && (failure->fErrorCode == ERROR_COMMITMENT_LIMIT || failure->fErrorCode == ERROR_WRITE_PROTECT ||
-                       failure->fErrorCode == ERROR_UNTRUSTED_MOUNT_POINT || failure->fErrorCode == ERROR_LOCK_FAILED);
+    if (!failure)
+        return false;
+    switch (failure->fErrorCode) {
+    case ERROR_COMMITMENT_LIMIT:
+    case ERROR_NOT_ENOUGH_QUOTA:
+    case ERROR_SERVICE_NOT_ACTIVE:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_UNTRUSTED_MOUNT_POINT:
+    case ERROR_LOCK_FAILED:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool PWin32KernelObjectException::IsOutOfMemory(const GException& inFailure)

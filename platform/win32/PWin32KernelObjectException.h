@@ -23,11 +23,12 @@ public:
     // not open: it exists, and its security keeps the caller out.
     static bool IsAccessDenied(const GException& inFailure);
     // Whether the failure is this exception for an object that this computer
-    // cannot make: no memory is left for it (the commit limit), the medium
-    // under the objects is write protected, the file system under them
-    // keeps no locks (its folder named in the system's text), or the system
-    // does not trust the path to its objects (an untrusted mount point on
-    // the way; the system's text tells which and what to do). The cause lies
+    // cannot make: no memory is left for it (the commit limit), the user has
+    // her quota of objects, the service that keeps the named objects is not
+    // running or ended, the medium is write protected, the file system keeps
+    // no locks (its folder named in the system's text), or the system does
+    // not trust the path to its objects (an untrusted mount point on the
+    // way). The system's text tells which and what to do. The cause lies
     // with the computer, not with the object's name or another user.
     static bool IsRefusedByTheComputer(const GException& inFailure);
     // Whether the failure is this exception for an object that could not be

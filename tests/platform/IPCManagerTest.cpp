@@ -470,7 +470,7 @@ TEST_F(IPCManagerTest, AProcessShowsInTheTableOnlyOnceItsQueueOpens)
     GIPCMessageQueueMgr table;
     pid_t child = 0;
     {
-        const GTestSupport::CallWatchScope slowOpens(GTestSupport::PrivateRootFolder() + "/slow-opens", 20);
+        const GTestSupport::CallWatchScope slowOpens(20);
         child = GTestSupport::StartChild("IPCManagerEcho", {std::to_string(Self())});
     }
     const GTestSupport::ChildScope running({child});

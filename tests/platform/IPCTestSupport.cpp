@@ -1,5 +1,8 @@
 #include "tests/platform/IPCTestSupport.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -155,17 +158,31 @@ bool OtherProcessFindsMapping(const std::string& inName)
     return GTestSupport::RunChild("IPCProbeMapping", {inName}) == 0;
 }
 
-std::string ObjectFile(const std::string& inName)
+ObjectSharing SharingOf(const std::string& inName)
 {
-    return Win32Shim::KernelObjectFile(std::u16string(inName.begin(), inName.end()));
-}
-
-int ObjectMode(const std::string& inName)
-{
-    struct stat status;
-    if (stat(ObjectFile(inName).c_str(), &status) != 0)
-        return -1;
-    return static_cast<int>(status.st_mode & 0777);
+    HANDLE object = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, inName.c_str());
+    if (!object && GetLastError() == ERROR_INVALID_HANDLE)
+        object = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, inName.c_str());
+    if (!object)
+        return cObjectMissing;
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = GetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                                        nullptr, &descriptor);
+    CloseHandle(object);
+    if (error != ERROR_SUCCESS)
+        return cObjectMissing;
+    PSID users = nullptr;
+    ConvertStringSidToSidW(u"S-1-5-11", &users);
+    ObjectSharing sharing = cMakerOnly;
+    for (DWORD i = 0; list && i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        if (GetAce(list, i, &entry) && EqualSid(&static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart, users))
+            sharing = cEveryUser;
+    }
+    LocalFree(users);
+    LocalFree(descriptor);
+    return sharing;
 }
 
 }  // namespace IPCTestSupport

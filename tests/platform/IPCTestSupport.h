@@ -114,10 +114,10 @@ int ProbeMutex(const std::string& inName);
 // Whether another process can open the mapping (true) or none holds it.
 bool OtherProcessFindsMapping(const std::string& inName);
 
-// The Linux file that backs the kernel object of the Windows name (a mutex or
-// a mapping, namespace included), and its access bits; -1 when it does not
-// exist.
-std::string ObjectFile(const std::string& inName);
-int ObjectMode(const std::string& inName);
+// Who may open the kernel object of the Windows name (a mutex or a mapping,
+// namespace included), as its security (GetSecurityInfo) says: its maker
+// alone, or every authenticated user; cObjectMissing where none is open.
+enum ObjectSharing { cObjectMissing = -1, cMakerOnly = 0, cEveryUser = 1 };
+ObjectSharing SharingOf(const std::string& inName);
 
 }  // namespace IPCTestSupport

@@ -191,28 +191,11 @@ TEST_F(IPMutexTest, DestroyingAHeldMutexReleasesItAndNeverThrows)
     EXPECT_NE(std::string::npos, reported[0].find("not owned"));
 }
 
-// The new mutex admits every local user: every user may open its object and
-// take its lock, which needs no writing (0644).
+// The new mutex admits every local user: every user may open it and take it.
 TEST_F(IPMutexTest, NewMutexIsOpenToAuthenticatedUsers)
 {
     GIPMutex mutex(GIPPrefix::cMutex, "Secured");
-    int found = 0;
-    const std::string store = Win32Shim::KernelObjectFolder();
-    DIR* folder = opendir(store.c_str());
-    ASSERT_NE(nullptr, folder);
-    const std::string leaf = ".G.OrvMtxSecured";
-    while (dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name.size() < leaf.size() || name.compare(name.size() - leaf.size(), leaf.size(), leaf) != 0)
-            continue;
-        struct stat status;
-        if (stat((store + "/" + name).c_str(), &status) == 0 && status.st_uid == getuid()) {
-            EXPECT_EQ(0644u, status.st_mode & 0777u) << name;
-            ++found;
-        }
-    }
-    closedir(folder);
-    EXPECT_GE(found, 1);
+    EXPECT_EQ(IPCTestSupport::cEveryUser, IPCTestSupport::SharingOf("Global\\OrvMtxSecured"));
 }
 
 // Takes the named lock "Job3" on the version of the case and checks which

@@ -506,21 +506,22 @@ TEST_F(SharedMemoryTest, ALimitedLockGivesUpOnAHolderWithoutTakingIt)
 // The access a block is made with decides who may open its mapping: every
 // local user, or its owner alone. Its mutex, named without a session part
 // and so shared by the blocks of the identifier in every session, is open to
-// every user either way, and written by its creator alone: every user takes
-// it through a read-only descriptor.
-TEST_F(SharedMemoryTest, TheAccessDecidesTheModesOfTheMappingAndTheMutexIsEveryUsers)
+// every user either way.
+TEST_F(SharedMemoryTest, TheAccessDecidesWhoMayOpenTheMappingAndTheMutexIsEveryUsers)
 {
+    using IPCTestSupport::SharingOf;
     const struct {
         GSharedMemoryAccess::Sharing fSharing;
-        int fMode;
-    } cCases[] = {{GSharedMemoryAccess::cAuthenticatedUsers, 0666}, {GSharedMemoryAccess::cCurrentUserOnly, 0600}};
+        IPCTestSupport::ObjectSharing fWho;
+    } cCases[] = {{GSharedMemoryAccess::cAuthenticatedUsers, IPCTestSupport::cEveryUser},
+                  {GSharedMemoryAccess::cCurrentUserOnly, IPCTestSupport::cMakerOnly}};
     for (const auto& test : cCases) {
-        const std::string id = "Access" + std::to_string(getpid()) + "_" + std::to_string(test.fMode);
+        const std::string id = "Access" + std::to_string(getpid()) + "_" + std::to_string(test.fWho);
         bool created = false;
         GSharedMemory block(cPath, id.c_str(), 8, created, GSharedMemoryAccess(test.fSharing, -1));
         ASSERT_TRUE(created);
-        EXPECT_EQ(test.fMode, IPCTestSupport::ObjectMode(MappingName(id.c_str())));
-        EXPECT_EQ(0644, IPCTestSupport::ObjectMode("Global\\OrvShL" + id));
+        EXPECT_EQ(test.fWho, SharingOf(MappingName(id.c_str())));
+        EXPECT_EQ(IPCTestSupport::cEveryUser, SharingOf("Global\\OrvShL" + id));
     }
 }
 

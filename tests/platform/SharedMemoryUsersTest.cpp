@@ -2,8 +2,8 @@
 // a block meant to be the caller's own that another user made under its
 // name first in the namespace every user shares, open to every user, is
 // refused whichever way it is opened, and nothing of it is read or written;
-// once that user's process has ended, the caller makes a block of its own
-// under the name, beside the file the other user left. (A name of a
+// once that user's process has ended, the block is gone with it and the
+// caller makes a block of its own under the name. (A name of a
 // session's namespace is looked up only among the objects of that
 // session's user: no other user's block is met there.)
 #include <gtest/gtest.h>
@@ -11,9 +11,10 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "core/GException.h"
 #include "platform/GSharedMemory.h"
@@ -23,6 +24,7 @@
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace SharedMemoryUsersTests {
 
@@ -44,10 +46,23 @@ bool Exists(const std::string& inPath)
     return std::ifstream(inPath).good();
 }
 
-std::string FileBytes(const std::string& inPath)
+// The bytes of the mapping of the name in the root, as a reader of its
+// own reads them; empty where it cannot be read.
+std::string MappingBytes(const std::string& inRoot, const std::string& inName, size_t inLength)
 {
-    std::ifstream file(inPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    GTestSupport::ShimSettingsScope settings;
+    settings->RootFolder = inRoot;
+    settings.Apply();
+    std::string bytes;
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, inName.c_str());
+    if (!mapping)
+        return bytes;
+    if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, inLength)) {
+        bytes.assign(static_cast<const char*>(view), inLength);
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    return bytes;
 }
 
 }  // namespace
@@ -133,34 +148,24 @@ TEST(SharedMemoryUsers, AnotherUsersBlockUnderTheNameOfTheCallersOwnIsRefusedUnt
     const std::string id = "Own" + std::to_string(getpid());
     const std::string other = std::to_string(GTestSupport::cFirstOtherUser);
     const std::string user = std::to_string(GTestSupport::cSecondOtherUser);
-    const std::string ready = machine.Root() + "/ready", end = machine.Root() + "/end";
+    const std::string ready = machine.Signals() + "/ready", end = machine.Signals() + "/end";
     GTestSupport::UserChildren children;
     const pid_t keeper = GTestSupport::StartChild("SMUserKeepsBlockForEveryUser", {other, machine.Root(), id, ready, end});
     children.Add(keeper);
-    ASSERT_TRUE(GTestSupport::WaitFor([&] { return Exists(ready); }, keeper));
-    std::string file;
-    {
-        Win32Shim::Settings settings = Win32Shim::GetSettings();
-        const Win32Shim::Settings saved = settings;
-        settings.RootFolder = machine.Root();
-        Win32Shim::SetSettings(settings);
-        file = Win32Shim::KernelObjectFileOf(Win32Shim::ToUtf16(std::string(cPath) + "OrvShD" + id),
-                                            GTestSupport::cFirstOtherUser);
-        Win32Shim::SetSettings(saved);
-    }
-    const std::string bytes = FileBytes(file);
+    ASSERT_TRUE(machine.WaitForSignal("ready", keeper));
+    const std::string name = std::string(cPath) + "OrvShD" + id;
+    const std::string bytes = MappingBytes(machine.Root(), name, cPayload);
     ASSERT_FALSE(bytes.empty());
 
     EXPECT_EQ(0, GTestSupport::RunChild("SMUserOpensBlockAsItsOwn", {user, machine.Root(), id}))
         << "1, 2: taken as the user's own (open, open or create), 3: another failure, 4: the shared block not read";
-    EXPECT_TRUE(bytes == FileBytes(file)) << "the other user's block was written";
+    EXPECT_TRUE(bytes == MappingBytes(machine.Root(), name, cPayload)) << "the other user's block was written";
 
-    // Killed, the other user's process leaves its file, which the user may
-    // not remove from the sticky object store: it keeps the user from nothing.
+    // Killed, the other user's process takes its block with it: it keeps the
+    // user from nothing.
     GTestSupport::KillChild(keeper);
     EXPECT_EQ(0, GTestSupport::RunChild("SMUserMakesOwnBlock", {user, machine.Root(), id}))
         << "1: it existed, 2: refused, 3: not empty";
-    EXPECT_TRUE(bytes == FileBytes(file)) << "the other user's block was written";
 }
 
 }  // namespace SharedMemoryUsersTests

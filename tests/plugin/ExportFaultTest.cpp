@@ -176,7 +176,7 @@ std::vector<std::string> HeldFiles(const std::string& inRow)
 // ---- The child: one host session under one fault --------------------------------
 
 // The row's own layer root, which the stand-in it starts inherits; the
-// kernel objects a killed stand-in leaves there are removed with the row.
+// what a killed stand-in leaves there is removed with the row.
 void UseOwnRoot(const std::string& inRow)
 {
     const std::string root = RootOf(inRow);
@@ -478,8 +478,7 @@ struct Outcome {
     }
 };
 
-// Kills a row's stand-in when its session died before stopping it, and
-// removes the kernel objects of the row's root that are left.
+// Kills a row's stand-in when its session died before stopping it.
 void EndPeerOf(const std::string& inRow)
 {
     pid_t peer = 0;
@@ -490,7 +489,6 @@ void EndPeerOf(const std::string& inRow)
             return kill(peer, 0) != 0 || Read("/proc/" + std::to_string(peer) + "/stat").find(") Z") != std::string::npos;
         });
     }
-    GTestSupport::RemoveRootObjects(RootOf(inRow));
 }
 
 std::vector<std::string> LeftInTemporary(const std::string& inRow)

@@ -2,8 +2,8 @@
 // host simulator plays the host for the plug-in linked into this program, a
 // simulated user works the real export dialog, and the printer-processor
 // stand-in runs as its own program with "Demo Relvox". Each row breaks one
-// thing at one place (a package, a folder, the peer, the document's name,
-// a table or queue of the link cut short by another process) and then
+// thing at one place (a package, a folder, the peer, the document's name)
+// and then
 // checks what the user was told, that nothing was written outside
 // the Relvox's output folder, that no extraction folder was left in the
 // temporary folder, and that the host is alive: a second export of the good
@@ -60,39 +60,6 @@ std::set<std::string> NamesIn(const std::string& inFolder)
     for (const auto& entry : std::filesystem::directory_iterator(inFolder))
         names.insert(entry.path().filename().string());
     return names;
-}
-
-// The file of the session table of the link (in the layer's object store).
-std::string SessionTableFile()
-{
-    return Win32Shim::KernelObjectFile(Win32Shim::ToUtf16(
-        PrinterLinkTestSupport::TableName(false, GPPIPCMessageQueueMgr::cNormalTable)));
-}
-
-// The files of the queues of a process that exist now, in any namespace.
-std::vector<std::string> QueueFiles(int inProcessID)
-{
-    const std::string global = Win32Shim::KernelObjectFile(u"Global\\X");
-    const std::string root = global.substr(0, global.size() - std::string("G.X").size());  // this root's objects
-    const std::string queue = ".OrvShDP" + std::to_string(inProcessID) + "MQ";
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(root.substr(0, root.rfind('/')))) {
-        const std::string file = entry.path().string();
-        if (file.compare(0, root.size(), root) == 0 && file.find(queue) != std::string::npos)
-            files.push_back(file);
-    }
-    return files;
-}
-
-// Cuts the file of a block of the link (of inPayload bytes) as another
-// process may: to the Windows layer's header before the block, or to nothing.
-bool CutBlock(const std::string& inFile, int32_t inPayload, bool inKeepHeader)
-{
-    struct stat status;
-    if (stat(inFile.c_str(), &status) != 0)
-        return false;
-    const off_t header = status.st_size - static_cast<off_t>(PrinterLinkTestSupport::RawOffset(inPayload));
-    return truncate(inFile.c_str(), inKeepHeader ? header : 0) == 0;
 }
 
 // One failure at one place.
@@ -392,58 +359,4 @@ TEST_F(ExportSurvival, ADialogOpeningOnARefusedPackageStillSendsAnother)
 // the next one, and the queue a sender waits on, cut at the sender's first
 // poll (the peer reads only every 5 s). The user is told; once the printer
 // processor is started again, the next export reaches it.
-TEST_F(ExportSurvival, EachCutBlockOfTheLinkIsToldAndTheHostExportsAgain)
-{
-    const struct {
-        const char* fName;
-        bool fQueue;        // the queue, else the session table
-        bool fKeepHeader;   // the cut keeps the layer's header, else empties the file
-    } cRows[] = {
-        {"session table cut to its header", false, true},
-        {"session table emptied", false, false},
-        {"queue cut to its header", true, true},
-        {"queue emptied", true, false},
-    };
-    SetDocument("Brochure.indd");
-    for (const auto& row : cRows) {
-        SCOPED_TRACE(row.fName);
-        PictureBoxesAs(row.fName);
-        const size_t warmed = JobsTaken();
-        ASSERT_TRUE(Export(cGood));
-        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobsTaken() == warmed + 1; }));
-        const size_t boxes = fUser.GetMessageBoxes().size();
-
-        if (row.fQueue) {
-            ASSERT_TRUE(StartPeer(true, {"--slow"}));
-            GTestSupport::PauseRecorder pauses;
-            int cut = 0;
-            pauses.onPause = [&](int32_t inMilliseconds) {
-                if (cut != 0 || inMilliseconds != GPPIPCManager::cSendPoll)
-                    return;
-                for (const std::string& file : QueueFiles(fPeer))
-                    cut += CutBlock(file, GIPCMessageQueue::cQueueSize, row.fKeepHeader) ? 1 : 0;
-            };
-            EXPECT_TRUE(Export(cGood));
-            EXPECT_EQ(1, cut);
-        } else {
-            ASSERT_TRUE(CutBlock(SessionTableFile(), GPPIPCMessageQueueMgr::cTableSize, row.fKeepHeader));
-            EXPECT_TRUE(Export(cGood));
-        }
-        const std::vector<SimMessageBox>& shown = fUser.GetMessageBoxes();
-        ASSERT_EQ(boxes + 1, shown.size()) << Boxes();
-        EXPECT_EQ(cTitle, shown.back().Title);
-        EXPECT_EQ(0u, shown.back().Text.find("Unable to automatically launch Relvox.")) << shown.back().Text;
-
-        ASSERT_TRUE(StartPeer(true));
-        const size_t jobs = JobsTaken();
-        EXPECT_TRUE(Export(cGood));
-        EXPECT_EQ(boxes + 1, shown.size()) << Boxes();
-        EXPECT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return JobsTaken() == jobs + 1; }));
-        ExpectNothingOutside();
-        if (HasFatalFailure())
-            return;
-    }
-    EXPECT_TRUE(fUser.GetProblems().empty()) << fUser.GetProblems().front();
-}
-
 }  // namespace

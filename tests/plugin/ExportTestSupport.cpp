@@ -196,15 +196,6 @@ pid_t StartRegisteredRelvox(const std::string& inJobsLog, const std::string& inO
     return peer;
 }
 
-pid_t StartEarlierListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
-                                  std::string& outWhyNot)
-{
-    setenv("WIN32SHIM_EARLIER_OBJECTS", "1", 1);
-    const pid_t peer = StartRegisteredRelvox(inJobsLog, inOutput, inJobs, outWhyNot);
-    setenv("WIN32SHIM_EARLIER_OBJECTS", "0", 1);
-    return peer;
-}
-
 std::string CatalogueWith(const std::string& inMore)
 {
     return "document \"Cover.indd\"\n"

@@ -64,11 +64,6 @@ pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOu
 // process neither makes the link's tables first nor holds them.
 pid_t StartRegisteredRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
                             std::string& outWhyNot, const std::vector<std::string>& inMore = {});
-// StartRegisteredRelvox for a stand-in built on an earlier version of the
-// object layer (the layer's setting, which the stand-in takes from the
-// environment).
-pid_t StartEarlierListeningRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
-                                  std::string& outWhyNot);
 
 // A host of its own in a child process: starts the host simulator with the
 // plug-in of this program over the documents, makes the ready marker (a host

@@ -194,7 +194,6 @@ TEST_P(FirstStartExport, TheLayerMakesWhatIsMissingOrTellsTheFolderAndWhy)
 {
     const std::string folder = GTestSupport::FreshFolderInRoot("first-start");
     const int result = GTestSupport::RunChild("FirstStartOnARoot", {std::to_string(GetParam()), folder});
-    GTestSupport::RemoveRootObjects(folder + "/layer");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     if (result == cNoOwnMounts)

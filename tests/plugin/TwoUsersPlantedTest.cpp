@@ -1,9 +1,11 @@
 // What another user of the machine planted before a user's export: two
 // Linux users (two real uids) share one layer root, each in a session of its
-// own. Each row of the table plants one thing as the other user; then the
-// user exports a document through the dialog to a printer processor of its
-// own, as a user who never printed on this machine before. Every row has
-// the same outcome:
+// own. Each row of the table plants one thing as the other user: in the
+// user's profile, or among the named objects of the user's printer
+// processor's link (the root's object service keeps those); then the user
+// exports a document through the dialog to a printer processor of its own,
+// as a user who never printed on this machine before. Every row has the same
+// outcome:
 // - nothing of the user's is written into, read from or deleted through the
 //   planted thing: no access at all to what the row names is seen while the
 //   user exports, and every job the user's printer processor takes is the
@@ -16,17 +18,14 @@
 //
 // A row is a PlantedThing: its plant step, the paths watched, and what the
 // other user takes back when it stops; the steps see the machine as a
-// Scene. A thing of shared memory (a file in the layer's object store, which
-// the user's processes reach through mappings, where the kernel tells no
-// reads and writes) is kept as planted instead: its bytes after each export
-// are those the plant step left (KeepAsPlanted). A thing that names the user's printer
-// processor is planted once it listens (OnListening), before the user's host
-// first looks at it. New rows go into cPlantedThings.
+// Scene. A thing that names the user's printer processor is planted once it
+// listens (OnListening), before the user's host first looks at it. New rows
+// go into cPlantedThings. (What another user can do at every entry of the
+// root she reaches, while the users export: TwoUsersExportTest.)
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +39,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,61 +132,13 @@ struct PlantedThing {
     // Whether the user must be served: the thing leaves the user nothing to
     // be told (what the other user did cannot reach the user's objects).
     bool Served = false;
-    // Whether the machine's administrator wrote no session list (so that the
-    // other user may put something where it goes).
-    bool NoSessionList = false;
 };
 
 // The marker of a thing planted once the user's printer processor listens.
 std::string PlantedOnListening(const Scene& inScene)
 {
-    return inScene.Root + "/planted on listening";
-}
-
-// Where the plant step keeps the bytes of the shared-memory files it
-// planted, each under the file's name: the files must keep them.
-std::string KeptFolder(const Scene& inScene)
-{
-    return inScene.OtherHome + "/kept";
-}
-
-std::string FileBytes(const std::string& inPath)
-{
-    std::ifstream file(inPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Keeps the bytes of the planted file (a Linux path) as planted.
-bool KeepAsPlanted(const Scene& inScene, const std::string& inFile)
-{
-    std::error_code error;
-    std::filesystem::create_directories(KeptFolder(inScene), error);
-    const std::string bytes = FileBytes(inFile);
-    if (error || bytes.empty())
-        return false;
-    std::ofstream(KeptFolder(inScene) + "/" + std::filesystem::path(inFile).filename().string(), std::ios::binary)
-        << bytes;
-    return true;
-}
-
-// The planted files whose bytes are no longer as planted, a line each.
-std::string ChangedSincePlanted(const Scene& inScene)
-{
-    std::string changed;
-    std::string store;  // the other user's folder in the object store of the scene's root
-    {
-        GTestSupport::ShimSettingsScope settings;
-        settings->RootFolder = inScene.Root;
-        settings.Apply();
-        store = std::filesystem::path(Win32Shim::KernelObjectFileOf(u"Global\\X", cOther.Id)).parent_path().string();
-    }
-    std::error_code error;
-    for (const auto& kept : std::filesystem::directory_iterator(KeptFolder(inScene), error)) {
-        const std::string file = store + "/" + kept.path().filename().string();
-        if (FileBytes(file) != FileBytes(kept.path().string()))
-            changed += file + "\n";
-    }
-    return changed;
+    // The machine's folder of signals, beside its root (SharedMachine).
+    return std::filesystem::path(inScene.Root).parent_path().string() + "/signals/planted on listening";
 }
 
 std::ostream& operator<<(std::ostream& ioStream, const PlantedThing& inThing)
@@ -221,8 +173,7 @@ bool MakeProfileFolders(const Scene& inScene)
 {
     const std::string profile = inScene.UserProfile();
     return MakeOpenFolders(profile, profile + cPluginFolder) && MakeOpenFolders(profile, profile + cPrefsFolder) &&
-           MakeOpenFolders(profile, profile + "/AppData/Local/Temp") &&
-           MakeOpenFolders(profile, profile + "/Documents");
+           MakeOpenFolders(profile, profile + "/AppData/Local/Temp") && MakeOpenFolders(profile, profile + "/Documents");
 }
 
 int RemoveProfile(const Scene& inScene)
@@ -317,6 +268,16 @@ int PlantTemporaryLinkWithRecord(const Scene& inScene)
 
 // ---- Shared memory of the printer-processor link ----
 
+// Makes the marker PlantedOnListening with the result ("planted", or why
+// not, which goes to standard error too: the test reads the marker as a
+// file of another user's, and prints nothing of it).
+void TellPlantedOnListening(const Scene& inScene, const std::string& inResult)
+{
+    if (inResult != "planted")
+        std::fprintf(stderr, "%s: %s\n", cOther.Name, inResult.c_str());
+    std::ofstream(PlantedOnListening(inScene)) << inResult;
+}
+
 // The other user's printer-processor link in this process (the framework),
 // while the planted things live: never ended.
 void StartOtherUsersLink()
@@ -332,20 +293,14 @@ std::string TableID()
     return std::string(reinterpret_cast<const char*>(id.GetPtr()), static_cast<size_t>(id.GetLength()));
 }
 
-// The file of a named kernel object of the machine (in the layer's object store).
-std::string ObjectFile(const std::string& inName)
-{
-    return Win32Shim::KernelObjectFile(Win32Shim::ToUtf16(inName));
-}
-
 // Waits in a thread of the other user's (its plant step's process) until
 // the user's printer processor has entered the global table, then runs
-// inPlant (process id, queue number), keeps the files it names as planted,
-// and makes the marker PlantedOnListening with "planted". A plant that
+// inPlant (process id, queue number), and makes the marker
+// PlantedOnListening with "planted". A plant that
 // cannot be made, or a printer processor that never enters the table by the
 // deadline, makes the marker with the reason, so that the user's export
 // waits no longer.
-void PlantOnListening(const Scene& inScene, std::vector<std::string> (*inPlant)(int32_t, int32_t))
+void PlantOnListening(const Scene& inScene, void (*inPlant)(int32_t, int32_t))
 {
     StartOtherUsersLink();
     std::thread([inScene, inPlant] {
@@ -357,8 +312,7 @@ void PlantOnListening(const Scene& inScene, std::vector<std::string> (*inPlant)(
                 global.GetRegistered(entries);
                 if (!entries.IsEmpty()) {
                     const GPair<int32_t, int32_t> entry = entries[0].fSecond;
-                    for (const std::string& file : inPlant(entry.fFirst, entry.fSecond))
-                        KeepAsPlanted(inScene, file);
+                    inPlant(entry.fFirst, entry.fSecond);
                     result = "planted";
                     break;
                 }
@@ -366,7 +320,7 @@ void PlantOnListening(const Scene& inScene, std::vector<std::string> (*inPlant)(
         } catch (const GException& inFailure) {
             result = "not planted: " + GTestSupport::Utf8Of(inFailure.GetFullDescription());
         }
-        std::ofstream(PlantedOnListening(inScene)) << result;
+        TellPlantedOnListening(inScene, result);
     }).detach();
 }
 
@@ -376,7 +330,7 @@ void PlantOnListening(const Scene& inScene, std::vector<std::string> (*inPlant)(
 // user's session's path, where the user's host sends, and at the global
 // path, with the processor's busy flag raised in the global table (which
 // every user writes), so that the processor reads it. Kept alive.
-std::vector<std::string> PlantQueues(int32_t inProcessID, int32_t inQueueNumber)
+void PlantQueues(int32_t inProcessID, int32_t inQueueNumber)
 {
     GPPJobInfo job(GString(cUser.Name), GTestSupport::PathOf(std::string("C:/Users/") + cOther.Name + "/planted.pdf"),
                    GString(ExportTestSupport::cRelvox), GString("10987"), 99, GString());
@@ -384,17 +338,12 @@ std::vector<std::string> PlantQueues(int32_t inProcessID, int32_t inQueueNumber)
     job.WriteText(text);
     GBuffer payload;
     text.GetBuffer(payload, GUTF8Encoding::GetInstance());
-    std::vector<std::string> files;
     for (const int32_t session : {static_cast<int32_t>(cUser.Session), -1}) {
         bool created = false;
         GIPCMessageQueue* queue = new GIPCMessageQueue(session, inProcessID, inQueueNumber, created);
         queue->TryToAddRawMessage(GPPJobSubmitter::cJobMessage, payload);
-        files.push_back(
-            ObjectFile((session < 0 ? std::string("Global\\") : "Session\\" + std::to_string(session) + "\\") +
-                       "OrvShDP" + std::to_string(inProcessID) + "MQ" + std::to_string(inQueueNumber)));
     }
     GPPIPCMessageQueueMgr(true, GPPIPCMessageQueueMgr::cNormalTable).SetBusy(inProcessID, inQueueNumber, true);
-    return files;
 }
 
 int PlantQueuesOnListening(const Scene& inScene)
@@ -405,7 +354,7 @@ int PlantQueuesOnListening(const Scene& inScene)
 
 // The session table of the user's session, made by the other user for every
 // user (valid, version 1, no entries) and kept alive.
-int PlantSessionTable(const Scene& inScene)
+int PlantSessionTable(const Scene&)
 {
     StartOtherUsersLink();
     const std::string path = "Session\\" + std::to_string(cUser.Session) + "\\";
@@ -417,12 +366,12 @@ int PlantSessionTable(const Scene& inScene)
     } catch (const GException&) {
         return 1;
     }
-    return created && KeepAsPlanted(inScene, ObjectFile(path + "OrvShD" + TableID())) ? 0 : 2;
+    return created ? 0 : 2;
 }
 
 // The other user's printer processor in the user's session (set so), ended
 // abruptly once it entered the tables: its session table (the other user's
-// own) stays in the object store, which the user may not clean.
+// own) went with it.
 int PlantTableOfEndedPrinterProcessor(const Scene& inScene)
 {
     Win32Shim::Settings settings = Win32Shim::GetSettings();
@@ -431,161 +380,7 @@ int PlantTableOfEndedPrinterProcessor(const Scene& inScene)
     Win32Shim::ExportToEnvironment(settings);
     StandInSupport::SetStandInProgram(inScene.StandIn);
     const pid_t peer = StandInSupport::StartStandIn({"--exit-abruptly"}, inScene.OtherHome + "/peer.out");
-    if (peer == 0 || GTestSupport::WaitChild(peer) != 0)
-        return 1;
-    StartOtherUsersLink();
-    const std::string table = ObjectFile("Session\\" + std::to_string(cUser.Session) + "\\OrvShD" + TableID());
-    struct stat status {};
-    if (stat(table.c_str(), &status) != 0 || status.st_uid != cOther.Id)
-        return 2;
-    return KeepAsPlanted(inScene, table) ? 0 : 3;
-}
-
-// Once the user's printer processor made the lock of the tables (the mutex
-// every user shares), the other user writes a forged owner into it where a
-// process-shared mutex keeps its lock word, if the file lets it.
-std::vector<std::string> ForgeTablesLock(int32_t, int32_t)
-{
-    const std::string lock =
-        Win32Shim::KernelObjectFileOf(Win32Shim::ToUtf16("Global\\OrvShL" + TableID()), cUser.Id);
-    const int file = open(lock.c_str(), O_WRONLY | O_CLOEXEC);
-    if (file >= 0) {
-        const int32_t forged = 0x3FFFFFF0;
-        if (pwrite(file, &forged, sizeof forged, 32) != static_cast<ssize_t>(sizeof forged))
-            std::fprintf(stderr, "the forged owner was not written\n");
-        close(file);
-    }
-    return {};
-}
-
-int ForgeTablesLockOnListening(const Scene& inScene)
-{
-    PlantOnListening(inScene, &ForgeTablesLock);
-    return 0;
-}
-
-// Once the user's printer processor made the lock of the tables and its
-// session's table, the other user makes a lock and a valid table of her own
-// for every user under other names and renames their files, in her folder
-// of the object store, onto those names: objects of the layer made later
-// than the user's, which her process holds. A GException when they cannot
-// be made so.
-std::vector<std::string> RenameNewerObjectsOntoTheLinksNames(int32_t, int32_t)
-{
-    const std::string id = TableID(), session = "Session\\" + std::to_string(cUser.Session) + "\\";
-    new GIPMutexBase<PWin32IPMutexImp>(GIPPrefix::cSharedLock, GBuffer((id + "Forged").c_str()));
-    bool created = false;
-    new GSharedMemory(GBuffer(session.c_str()), GBuffer((id + "Forged").c_str()), GPPIPCMessageQueueMgr::cTableSize,
-                      created, GSharedMemoryAccess(), GIPCProcessTable::NewHeader(GPPIPCMessageQueueMgr::cVersion));
-    std::vector<std::string> files;
-    for (const std::string& name : {"Global\\OrvShL" + id, session + "OrvShD" + id}) {
-        if (!created || std::rename(ObjectFile(name + "Forged").c_str(), ObjectFile(name).c_str()) != 0)
-            throw GSimpleException(GMessageIDs::cGeneralException);
-        files.push_back(ObjectFile(name));
-    }
-    return files;
-}
-
-int RenameNewerObjectsOntoTheLinksNamesOnListening(const Scene& inScene)
-{
-    PlantOnListening(inScene, &RenameNewerObjectsOntoTheLinksNames);
-    return 0;
-}
-
-// The lock of the objects, which every user may open, held by the other
-// user until it stops.
-int HoldObjectsLock(const Scene&)
-{
-    const std::string lock =
-        std::filesystem::path(Win32Shim::KernelObjectStore()).parent_path().string() + "/objects.lock";
-    const int file = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-    return file >= 0 && flock(file, LOCK_SH) == 0 ? 0 : 1;
-}
-
-// The names of the link's tables and their lock: every user's lock of the
-// tables, every user's table, and the user's session table.
-std::vector<std::string> LinkNames()
-{
-    const std::string id = TableID();
-    return {"Global\\OrvShL" + id, "Global\\OrvShD" + id,
-            "Session\\" + std::to_string(cUser.Session) + "\\OrvShD" + id};
-}
-
-// The names beside a file's own, numbered after the name's namespace
-// ("w32s<root>.G~1.<leaf>"), where a store that kept every user's files in
-// one folder would look for an object of the name once its own file is
-// another user's.
-std::string NumberedBeside(const std::string& inFile, int inNumber)
-{
-    if (inNumber == 0)
-        return inFile;
-    const size_t leaf = inFile.rfind('/') + 1;
-    const size_t end = inFile.find('.', inFile.find('.', leaf) + 1);
-    return inFile.substr(0, end) + "~" + std::to_string(inNumber) + inFile.substr(end);
-}
-
-// Empty files of the other user's at the names of the link's tables and
-// lock and the seven names beside each, in its folder of the object store and
-// in the store itself, and a folder of the other user's under the name of the
-// user's folder there, all made before the user's first start; what the
-// other user makes there stays when it stops.
-int PlantEmptyFilesAtTheLinksNames(const Scene&)
-{
-    StartOtherUsersLink();
-    const std::string store = Win32Shim::KernelObjectStore();
-    if (store.empty() || Win32Shim::KernelObjectFolder().empty())
-        return 1;
-    for (const std::string& name : LinkNames()) {
-        const std::string own = ObjectFile(name);
-        for (const std::string& file : {own, store + own.substr(own.rfind('/'))}) {
-            for (int number = 0; number < 8; ++number) {
-                const int made = open(NumberedBeside(file, number).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-                if (made < 0)
-                    return 2;
-                close(made);
-            }
-        }
-    }
-    const std::string users = Win32Shim::KernelObjectFileOf(Win32Shim::ToUtf16(LinkNames()[0]), cUser.Id);
-    return GTestSupport::MakeFolderWithoutLinks(users.substr(0, users.rfind('/')), 0755) || errno == EEXIST ? 0 : 3;
-}
-
-// The other user's printer processor, ended abruptly once it entered the
-// tables, left every user's table; the other user then locks its file
-// against every holder (a write lock where holders keep their read locks)
-// and keeps it so until it stops.
-int PlantGlobalTableLockedAgainstItsHolders(const Scene& inScene)
-{
-    StandInSupport::SetStandInProgram(inScene.StandIn);
-    const pid_t peer = StandInSupport::StartStandIn({"--exit-abruptly"}, inScene.OtherHome + "/peer.out");
-    if (peer == 0 || GTestSupport::WaitChild(peer) != 0)
-        return 1;
-    StartOtherUsersLink();
-    const int file = open(ObjectFile("Global\\OrvShD" + TableID()).c_str(), O_RDWR | O_CLOEXEC);
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_len = 1;
-    return file >= 0 && fcntl(file, F_OFD_SETLK, &range) == 0 ? 0 : 2;
-}
-
-// The other user's link made every user's table and the lock of the tables;
-// the other user zeroes the first word of the lock's file (its own) and
-// keeps both until it stops.
-int PlantTablesLockWithItsFirstWordZeroed(const Scene&)
-{
-    StartOtherUsersLink();
-    try {
-        new GPPIPCMessageQueueMgr(true, GPPIPCMessageQueueMgr::cNormalTable);
-    } catch (const GException&) {
-        return 1;
-    }
-    const int file = open(ObjectFile("Global\\OrvShL" + TableID()).c_str(), O_WRONLY | O_CLOEXEC);
-    const uint32_t zero = 0;
-    const bool zeroed = file >= 0 && pwrite(file, &zero, sizeof zero, 0) == static_cast<ssize_t>(sizeof zero);
-    if (file >= 0)
-        close(file);
-    return zeroed ? 0 : 2;
+    return peer != 0 && GTestSupport::WaitChild(peer) == 0 ? 0 : 1;
 }
 
 // The lock of the tables (every user's table and each session's), which
@@ -610,43 +405,30 @@ int PlantTablesLockHeldByItsMaker(const Scene&)
     }
 }
 
-// Once the user's printer processor has made its session's table (and so
-// the lock of the tables before it: nothing of the other user's touches the
-// link before, so the lock is the user's), the other user opens the lock
-// and holds it in a thread of its plant step's process that keeps it until
-// the process is ended, and makes the marker PlantedOnListening.
+// Once the user's printer processor has made the lock of the tables
+// (nothing of the other user's touches the link before, so the lock is the
+// user's), the other user opens the lock and holds it in a thread of its
+// plant step's process that keeps it until the process is ended, and makes
+// the marker PlantedOnListening.
 int HoldTheUsersTablesLockOnceMade(const Scene& inScene)
 {
     StartOtherUsersLink();
     const std::string name = "Global\\OrvShL" + TableID();
-    const std::string table = Win32Shim::KernelObjectFileOf(
-        Win32Shim::ToUtf16("Session\\" + std::to_string(cUser.Session) + "\\OrvShD" + TableID()), cUser.Id);
-    std::thread([inScene, name, table] {
-        std::string result = "not planted: the user's printer processor made no table of its session";
+    std::thread([inScene, name] {
+        std::string result = "not planted: the user's printer processor made no lock of the tables";
         for (const GTestSupport::Deadline deadline; !deadline.Passed(); usleep(5000)) {
-            struct stat status {};
-            const HANDLE lock = stat(table.c_str(), &status) == 0 ? OpenMutexA(SYNCHRONIZE, FALSE, name.c_str())
-                                                                 : nullptr;
+            const HANDLE lock = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
             if (lock) {
                 const DWORD taken = WaitForSingleObject(lock, 10000);
                 result = taken == WAIT_OBJECT_0 ? "planted" : "not planted: the lock was not taken";
                 break;
             }
         }
-        std::ofstream(PlantedOnListening(inScene)) << result;
+        TellPlantedOnListening(inScene, result);
         for (;;)
             pause();
     }).detach();
     return 0;
-}
-
-// What the user's host says when another user holds the link of its session.
-const char* const cLinkHeldByAnotherUser = "Another user of this computer holds the printer-processor link";
-
-// Where the machine's session list goes: a pipe that nobody writes to.
-int PlantSessionListPipe(const Scene& inScene)
-{
-    return mkfifo((inScene.Root + "/kernel/sessions").c_str(), 0666) == 0 ? 0 : 1;
 }
 
 // The user's profile, under another name where the other user's folder or
@@ -675,36 +457,17 @@ const PlantedThing cPlantedThings[] = {
          return std::vector<std::string>{inScene.UserProfile()};
      },
      &RemoveEveryProfileName, "An administrator moves that folder out of C:\\Users"},
-    // A pipe where the machine's session list goes, and nothing of the
-    // other user's running: every process that read it would wait forever.
-    {"SessionListPipe", &PlantSessionListPipe, nullptr, nullptr, nullptr, false, true, true},
     // The queues of the user's printer processor, made for every user and
     // kept alive, each holding the other user's job.
     {"QueuesOfThePrinterProcessor", &PlantQueuesOnListening, nullptr, nullptr, nullptr, true},
     // The session table of the user's session, made for every user and
-    // kept alive.
-    {"SessionTableForEveryUser", &PlantSessionTable, nullptr, nullptr, cLinkHeldByAnotherUser},
+    // kept alive: the other user's own, which the user's programs never
+    // meet.
+    {"SessionTableForEveryUser", &PlantSessionTable, nullptr, nullptr, nullptr, false, true},
     // The session table (the other user's own) that the other user's killed
     // printer processor left in the user's session.
     {"SessionTableOfAnEndedPrinterProcessor", &PlantTableOfEndedPrinterProcessor, nullptr, nullptr, nullptr, false,
      true},
-    // The lock of the tables, which every user may open, with a forged owner
-    // written into its file once the user's printer processor made it.
-    {"TablesLockWithAForgedOwner", &ForgeTablesLockOnListening, nullptr, nullptr, nullptr, true, true},
-    // The lock of the tables and the table of the user's session, newer
-    // objects of the other user's renamed onto their names and held.
-    {"NewerObjectsRenamedOntoTheLinksNames", &RenameNewerObjectsOntoTheLinksNamesOnListening, nullptr, nullptr,
-     nullptr, true, true},
-    // The lock of every user's named objects, held.
-    {"LockOfTheObjectsHeld", &HoldObjectsLock, nullptr, nullptr,
-     "objects.lock, the lock that every user's programs take to make or open a named object"},
-    // Empty files at the names of the link's tables and lock and beside them,
-    // and the name of the user's folder in the object store taken.
-    {"EmptyFilesAtTheLinksNames", &PlantEmptyFilesAtTheLinksNames, nullptr, nullptr, nullptr, false, true},
-    // Every user's table, left by the other user's ended printer processor,
-    // locked against its holders.
-    {"GlobalTableLockedAgainstItsHolders", &PlantGlobalTableLockedAgainstItsHolders, nullptr, nullptr,
-     "the file of a named object, locked against the object's other users"},
     // The lock of the tables, made by the other user and held: told as most
     // likely that user's.
     {"TablesLockHeldByItsMaker", &PlantTablesLockHeldByItsMaker, nullptr, nullptr,
@@ -714,9 +477,6 @@ const PlantedThing cPlantedThings[] = {
     // the user is told both causes.
     {"TablesLockOfTheUsersHeld", &HoldTheUsersTablesLockOnceMade, nullptr, nullptr,
      "or a program of another user of this computer holds the link", true},
-    // The lock of the tables, the other user's, damaged by its maker.
-    {"TablesLockWithItsFirstWordZeroed", &PlantTablesLockWithItsFirstWordZeroed, nullptr, nullptr,
-     "a named object of that user's that is damaged"},
 };
 
 const PlantedThing* FindPlantedThing(const std::string& inName)
@@ -735,14 +495,18 @@ class AccessWatch {
 public:
     explicit AccessWatch(const std::vector<std::string>& inPaths) : fFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
+        // The trees are other users' to change: each folder is watched
+        // through what the walk opened, never by its path.
         for (const std::string& path : inPaths) {
-            Add(path);
-            std::error_code error;
-            for (std::filesystem::recursive_directory_iterator entry(path, error), end; !error && entry != end;
-                 entry.increment(error)) {
-                if (entry->is_directory() && !entry->is_symlink())
-                    Add(entry->path().string());
-            }
+            bool found = false;
+            GTestSupport::ForEachEntryWithoutLinks(
+                path, [&](const std::string& inPath, const struct stat& inStatus, int inEntry) {
+                    found = true;
+                    if (S_ISDIR(inStatus.st_mode))
+                        Add(inPath, inEntry);
+                });
+            if (!found)
+                fFailed += path + ": not there\n";
         }
         // What the walk itself did is no access of the user's.
         Accesses();
@@ -787,9 +551,11 @@ public:
     }
 
 private:
-    void Add(const std::string& inPath)
+    // Watches the folder the descriptor holds.
+    void Add(const std::string& inPath, int inFolder)
     {
-        const int watch = inotify_add_watch(fFd, inPath.c_str(), IN_ALL_EVENTS | IN_DONT_FOLLOW);
+        const std::string held = "/proc/self/fd/" + std::to_string(inFolder);
+        const int watch = inotify_add_watch(fFd, held.c_str(), IN_ALL_EVENTS);
         if (watch < 0)
             fFailed += inPath + ": " + std::to_string(errno) + "\n";
         else
@@ -841,6 +607,22 @@ G_TEST_CHILD(OtherUserPlants)
     return 0;
 }
 
+// The user before anything is planted (arguments: the scene): her private
+// folder, which no other user reaches, with a letter in it. 10: not the
+// user, 11: not made.
+G_TEST_CHILD(UserWritesHerLetter)
+{
+    const Scene scene = Scene::FromArguments(inArguments, 0);
+    if (!GTestSupport::BecomeUser(cUser.Id, 077))
+        return 10;
+    std::error_code error;
+    std::filesystem::create_directories(scene.UserPrivate() + "/Documents", error);
+    std::ofstream letter(scene.UserPrivate() + "/Documents/letter.txt");
+    letter << "Dear Bo";
+    letter.close();
+    return !error && letter.good() ? 0 : 11;
+}
+
 // The other user, once stopped (arguments: the row's name, the scene):
 // takes back what the row says. 10: not the other user; 20 + the step's
 // code when it failed.
@@ -854,18 +636,11 @@ G_TEST_CHILD(OtherUserWithdraws)
     return code == 0 ? 0 : 20 + code;
 }
 
-// The user (arguments: the scene, with the stand-in every user may run, a
-// tag naming this export's files in the user's folder, a marker to wait for
-// once the printer processor listens, "-" for none): becomes the user with
-// the usual umask, starts its printer processor, waits for the marker
-// (within the children's deadline) and then until the printer processor
-// listens, then exports a document through the dialog of a host of its own.
-// What the host told the user (its error boxes and alerts) goes to "<tag>.told", the
-// printer processor's output to "<tag>.peer" and its jobs to "<tag>.jobs".
-// The exit code is RunHostExport's (0: served; 2: the plug-in did not start,
-// 3: an error shown); 10: not the user; 12: exported, but the printer
-// processor took no job.
-G_TEST_CHILD(UserExportsAfterThePlant)
+namespace {
+
+// The user's export of UserExportsAfterThePlant, with its arguments and
+// exit codes.
+int ExportAfterThePlant(const std::vector<std::string>& inArguments)
 {
     const Scene scene = Scene::FromArguments(inArguments, 0);
     StandInSupport::SetStandInProgram(scene.StandIn);
@@ -924,6 +699,37 @@ G_TEST_CHILD(UserExportsAfterThePlant)
     return GTestSupport::WaitChild(peer, StandInSupport::cListenDeadline) == 0 ? 0 : 12;
 }
 
+}  // namespace
+
+// The user (arguments: the scene, the stand-in every user may run, a tag
+// naming this export's files in the user's folder, a marker to wait for
+// once the printer processor listens, "-" for none): becomes the user with
+// the usual umask, starts its printer processor, waits for the marker
+// (within the children's deadline) and then until the printer processor
+// listens, then exports a document through the dialog of a host of its own.
+// What the host told the user (its error boxes and alerts) goes to "<tag>.told", the
+// printer processor's output to "<tag>.peer" and its jobs to "<tag>.jobs".
+// The exit code is RunHostExport's (0: served; 2: the plug-in did not start,
+// 3: an error shown); 10: not the user; 11: no file for what she is told;
+// 12: exported, but the printer processor took no job. Where it is not 0,
+// what the user was told and what her printer processor said go to
+// standard error as well: the test, run by root, reads the user's files
+// but never prints them.
+G_TEST_CHILD(UserExportsAfterThePlant)
+{
+    const int console = fcntl(2, F_DUPFD_CLOEXEC, 0);
+    const int code = ExportAfterThePlant(inArguments);
+    if (code != 0 && console >= 0) {
+        const std::string tag = Scene::FromArguments(inArguments, 0).UserHome + "/" + inArguments.at(4);
+        const std::string said = std::string("what ") + cUser.Name + " was told:\n" +
+                                 StandInSupport::ReadHost(tag + ".told") + "\nwhat her printer processor said:\n" +
+                                 StandInSupport::ReadHost(tag + ".peer") + "\n";
+        if (write(console, said.data(), said.size()) < 0)
+            return code;
+    }
+    return code;
+}
+
 namespace {
 
 // Whether a job lies where the user's jobs are: the temporary folder of its
@@ -941,13 +747,11 @@ bool IsInUserTemporaryFolder(const std::string& inJob)
 
 class TwoUsersPlanted : public testing::TestWithParam<PlantedThing> {
 protected:
-    // The other user's planted holders keep the lock of the objects past the
-    // wait.
-    GTestSupport::ShortSharedLockWait fWait;
-
     // The user's export with the tag: its exit code, what the host told the
-    // user in outTold (and what the printer processor said, after it), the
-    // job paths its printer processor took in outJobs.
+    // user in outTold, the job paths its printer processor took in outJobs.
+    // The files are the user's, in her folder: read only as hers, and
+    // never printed (HeldFolder.h); the child prints what she was told where
+    // it failed.
     int Export(const std::string& inTag, std::string& outTold, std::vector<std::string>& outJobs,
                const std::string& inMarker = "-")
     {
@@ -955,9 +759,9 @@ protected:
         arguments.push_back(inTag);
         arguments.push_back(inMarker);
         const int code = GTestSupport::RunChild("UserExportsAfterThePlant", arguments);
-        outTold = StandInSupport::ReadHost(fScene.UserHome + "/" + inTag + ".told");
-        fPeerSaid = StandInSupport::ReadHost(fScene.UserHome + "/" + inTag + ".peer");
-        outJobs = ExportTestSupport::JobPaths(StandInSupport::ReadHost(fScene.UserHome + "/" + inTag + ".jobs"));
+        const std::string files = fScene.UserHome + "/" + inTag;
+        outTold = GTestSupport::ReadWithoutLinks(files + ".told", cUser.Id);
+        outJobs = ExportTestSupport::JobPaths(GTestSupport::ReadWithoutLinks(files + ".jobs", cUser.Id));
         return code;
     }
 
@@ -971,8 +775,10 @@ protected:
     }
 
     Scene fScene;
-    std::string fPeerSaid;  // the printer processor's output at the last export
 };
+
+// Where the test's messages send the reader for what the user was told.
+const char* const cSeeTheChild = " (what she was told, and her printer processor said: the child's output above)";
 
 TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsToldOrServed)
 {
@@ -985,7 +791,7 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
     fScene = Scene{machine.Root(), machine.HomeOf(cUser.Id), machine.HomeOf(cOther.Id),
                    machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH)};
     ASSERT_FALSE(fScene.StandIn.empty());
-    if (!thing.NoSessionList) {
+    {
         // The machine's sessions, as its administrator's process sees them.
         GTestSupport::ShimSettingsScope settings;
         settings->RootFolder = machine.Root();
@@ -994,23 +800,18 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
                                    {cUser.Session, "Console", WTSActive},
                                    {cOther.Session, "RDP-Tcp#0", WTSActive}});
     }
-    // The user's private folder, which only the user reaches.
+    // The user's private folder, which only the user reaches, made by her.
     const std::string letter = fScene.UserPrivate() + "/Documents/letter.txt";
-    std::filesystem::create_directories(fScene.UserPrivate() + "/Documents");
-    std::ofstream(letter) << "Dear Bo";
-    for (const std::string& path : {fScene.UserPrivate(), fScene.UserPrivate() + "/Documents", letter})
-        ASSERT_TRUE(GTestSupport::SetOwnerWithoutLinks(path, cUser.Id, cUser.Id)) << path;
-    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(fScene.UserPrivate(), 0700));
+    ASSERT_EQ(0, GTestSupport::RunChild("UserWritesHerLetter", fScene.Arguments()));
 
     std::string told;
     std::vector<std::string> jobs;
     {
         GTestSupport::UserChildren other;
-        const std::string planted = fScene.OtherHome + "/planted";
         std::vector<std::string> arguments = StepArguments(thing);
-        arguments.push_back(planted);
+        arguments.push_back(machine.Signals() + "/planted");
         other.Add(GTestSupport::StartChild("OtherUserPlants", arguments));
-        ASSERT_TRUE(PrinterLinkTestSupport::WaitFor([&] { return std::ifstream(planted).good(); }, other.Get()[0]))
+        ASSERT_TRUE(machine.WaitForSignal("planted", other.Get()[0]))
             << "the other user could not plant (10: not the other user, 20 + the step's code): "
             << GTestSupport::WaitChild(other.Get()[0], std::chrono::milliseconds(0));
 
@@ -1019,39 +820,39 @@ TEST_P(TwoUsersPlanted, NothingOfTheUsersGoesThroughThePlantedThingAndTheUserIsT
         const int code = Export("first", told, jobs, thing.OnListening ? PlantedOnListening(fScene) : "-");
         // Served, or told: an error box, or the host's alert when the
         // plug-in could not start.
-        EXPECT_TRUE(code == 0 || code == 2 || code == 3)
-            << code << " (4: a host rule broken, 12: no job taken)\n" << told << fPeerSaid;
+        EXPECT_TRUE(code == 0 || code == 2 || code == 3) << code << " (4: a host rule broken, 12: no job taken)"
+                                                         << cSeeTheChild;
         if (thing.Served) {
-            EXPECT_EQ(0, code) << told << fPeerSaid;
+            EXPECT_EQ(0, code) << cSeeTheChild;
         }
         if (code == 0) {
             EXPECT_EQ(1u, jobs.size()) << "served, but the job went elsewhere";
         } else {
-            EXPECT_FALSE(told.empty()) << "the export failed without a word; the printer processor said: "
-                                       << fPeerSaid;
+            EXPECT_FALSE(told.empty()) << "the export failed without a word" << cSeeTheChild;
             if (thing.Told) {
-                EXPECT_NE(std::string::npos, told.find(thing.Told)) << told << fPeerSaid;
+                EXPECT_NE(std::string::npos, told.find(thing.Told))
+                    << "she was not told: " << thing.Told << cSeeTheChild;
             }
         }
         if (thing.Watched) {
             EXPECT_EQ("", watch.Accesses()) << "the user's processes went through the planted thing";
         }
         if (thing.OnListening) {
-            EXPECT_EQ("planted", StandInSupport::ReadHost(PlantedOnListening(fScene))) << "or planted too late";
+            EXPECT_TRUE(machine.SignalFolder().ReadOf("planted on listening", cOther.Id) ==
+                        std::optional<std::string>("planted"))
+                << "not planted, or planted too late (the other user's output above tells why)";
         }
-        EXPECT_EQ("", ChangedSincePlanted(fScene)) << "the user's processes wrote into the planted thing";
         for (const std::string& job : jobs)
-            EXPECT_TRUE(IsInUserTemporaryFolder(job)) << "a job not the user's was printed as the user's: " << job;
+            EXPECT_TRUE(IsInUserTemporaryFolder(job)) << "a job not the user's was printed as the user's";
     }
-    EXPECT_EQ("Dear Bo", StandInSupport::ReadHost(letter));
+    EXPECT_TRUE(GTestSupport::ReadWithoutLinks(letter, cUser.Id) == "Dear Bo") << "the user's letter was changed";
 
     // The other user has stopped: the processes it started have ended. It
     // takes back what it planted, and the user's next export goes through.
     ASSERT_EQ(0, GTestSupport::RunChild("OtherUserWithdraws", StepArguments(thing)));
-    EXPECT_EQ(0, Export("next", told, jobs)) << told << fPeerSaid;
-    EXPECT_EQ("", ChangedSincePlanted(fScene)) << "the user's processes wrote into what the other user left";
+    EXPECT_EQ(0, Export("next", told, jobs)) << cSeeTheChild;
     ASSERT_EQ(1u, jobs.size());
-    EXPECT_TRUE(IsInUserTemporaryFolder(jobs[0])) << jobs[0];
+    EXPECT_TRUE(IsInUserTemporaryFolder(jobs[0])) << "her job is not in her temporary folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, TwoUsersPlanted, testing::ValuesIn(cPlantedThings),

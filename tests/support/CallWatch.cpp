@@ -1,14 +1,11 @@
-// Children watched by the call-watch library (CallWatch.h).
+// Children started with the call-watch library (CallWatch.h).
 #include "tests/support/CallWatch.h"
 
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-
 namespace GTestSupport {
 
-CallWatchScope::CallWatchScope(const std::string& inLog, int inDelayMilliseconds)
+CallWatchScope::CallWatchScope(int inDelayMilliseconds, const std::string& inWithoutLocks)
 {
     const auto set = [this](const char* inName, const std::string& inValue) {
         const char* was = getenv(inName);
@@ -17,8 +14,8 @@ CallWatchScope::CallWatchScope(const std::string& inLog, int inDelayMilliseconds
     };
     const char* preloaded = getenv("LD_PRELOAD");
     set("LD_PRELOAD", std::string(G_CALL_WATCH_LIBRARY) + (preloaded && *preloaded ? std::string(":") + preloaded : ""));
-    set("G_CALL_WATCH_LOG", inLog);
     set("G_CALL_WATCH_DELAY", std::to_string(inDelayMilliseconds));
+    set("G_CALL_WATCH_NO_LOCKS", inWithoutLocks);
     // A program built with the address sanitizer would refuse a library
     // loaded before its runtime.
     const char* asan = getenv("ASAN_OPTIONS");
@@ -33,22 +30,6 @@ CallWatchScope::~CallWatchScope()
         else
             unsetenv(it->Name.c_str());
     }
-}
-
-std::vector<std::string> OpenedUnderStoreLock(const std::string& inLog)
-{
-    const std::filesystem::path log(inLog);
-    const std::string start = log.filename().string() + ".";
-    std::vector<std::string> lines;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(log.parent_path(), error)) {
-        if (entry.path().filename().string().compare(0, start.size(), start) != 0)
-            continue;
-        std::ifstream file(entry.path());
-        for (std::string line; std::getline(file, line);)
-            lines.push_back(line);
-    }
-    return lines;
 }
 
 }  // namespace GTestSupport

@@ -1,7 +1,5 @@
-// Children watched by the call-watch library (callwatch/CallWatch.cpp): what
-// a program reads of the machine's processes, and whether it lists the store
-// of the objects, while it holds the lock of the layer's named objects, and
-// a slow file system for it.
+// Children started with the call-watch library (callwatch/CallWatch.cpp): a
+// slow file system for them, or one that keeps no locks.
 #pragma once
 
 #include <string>
@@ -9,16 +7,16 @@
 
 namespace GTestSupport {
 
-// While it lives, the children this process starts run with the library:
-// each file of the machine's processes they open, and each listing of the
-// store of the objects they start ("listed <store>"), while they hold the
-// lock of the objects goes to the log inLog (a file for each process,
-// "<inLog>.<pid>", in a folder each child's user may write), and each file
-// they open (with inDelayMilliseconds) waits that long first. The
-// environment is as it was once it goes.
+// While it lives, the programs this process starts (and the programs they
+// start) run with the library: each file they open waits
+// inDelayMilliseconds first, as on a slow network home; with
+// inWithoutLocks, each flock of theirs on a file whose path holds that
+// text fails with ENOLCK, as on a file system that keeps no locks (an NFS
+// mount whose lock service does not answer). The environment is as it
+// was once it goes.
 class CallWatchScope {
 public:
-    explicit CallWatchScope(const std::string& inLog, int inDelayMilliseconds = 0);
+    explicit CallWatchScope(int inDelayMilliseconds, const std::string& inWithoutLocks = std::string());
     ~CallWatchScope();
     CallWatchScope(const CallWatchScope&) = delete;
     CallWatchScope& operator=(const CallWatchScope&) = delete;
@@ -31,10 +29,5 @@ private:
     };
     std::vector<Variable> fSaved;
 };
-
-// The lines of the log's files: the files of the machine's processes the
-// watched children opened, and the listings of the store they started,
-// while they held the lock of the objects.
-std::vector<std::string> OpenedUnderStoreLock(const std::string& inLog);
 
 }  // namespace GTestSupport

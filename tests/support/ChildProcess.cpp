@@ -291,6 +291,12 @@ bool HasChildEnded(pid_t inChild, int* outExitCode)
     return true;
 }
 
+std::string ExitOf(pid_t inChild)
+{
+    int code = 0;
+    return HasChildEnded(inChild, &code) ? std::to_string(code) : std::string("running");
+}
+
 std::vector<int> WaitChildren(const std::vector<pid_t>& inChildren, std::chrono::milliseconds inDeadline)
 {
     const Deadline deadline(inDeadline);

@@ -79,6 +79,9 @@ std::vector<int> WaitChildren(const std::vector<pid_t>& inChildren,
 // Without waiting: whether the child has ended, and then its exit code (a later
 // WaitChild returns the same code).
 bool HasChildEnded(pid_t inChild, int* outExitCode = nullptr);
+// The exit code of a child that has ended, as text for a test's message;
+// "running" while it runs.
+std::string ExitOf(pid_t inChild);
 // Kills the child unless it has ended; reaps it either way.
 void KillChild(pid_t inChild);
 // StartChild then WaitChild.

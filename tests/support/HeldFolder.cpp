@@ -187,15 +187,14 @@ bool HeldFolder::SetOwnerOf(const std::string& inName, uid_t inUser, gid_t inGro
     return set;
 }
 
-std::optional<std::string> HeldFolder::ReadMade(const std::string& inName, std::string* outWhat) const
+namespace {
+
+// The text of the file the descriptor (O_PATH) holds, which the caller
+// checked; the descriptor is closed.
+std::optional<std::string> ReadThrough(int inFile, std::string* outWhat)
 {
-    // The identity is checked before a byte is read: a file of another's
-    // (or root's own, linked here) is never read.
-    const int file = OpenMade(inName, O_PATH, outWhat);
-    if (file < 0)
-        return std::nullopt;
-    const int reading = open(ThroughDescriptor(file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    close(file);
+    const int reading = open(ThroughDescriptor(inFile).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    close(inFile);
     if (reading < 0) {
         if (outWhat != nullptr)
             *outWhat = std::string("unreadable: ") + std::strerror(errno);
@@ -204,6 +203,41 @@ std::optional<std::string> HeldFolder::ReadMade(const std::string& inName, std::
     const std::string text = ReadAll(reading);
     close(reading);
     return text;
+}
+
+// Whether the status is of a regular file of one name of the user's.
+bool IsOnlyFileOf(const struct stat& inStatus, uid_t inOwner)
+{
+    return S_ISREG(inStatus.st_mode) && inStatus.st_nlink == 1 && inStatus.st_uid == inOwner;
+}
+
+}  // namespace
+
+std::optional<std::string> HeldFolder::ReadMade(const std::string& inName, std::string* outWhat) const
+{
+    // The identity is checked before a byte is read: a file of another's
+    // (or root's own, linked here) is never read.
+    const int file = OpenMade(inName, O_PATH, outWhat);
+    if (file < 0)
+        return std::nullopt;
+    return ReadThrough(file, outWhat);
+}
+
+std::optional<std::string> HeldFolder::ReadOf(const std::string& inName, uid_t inOwner, std::string* outWhat) const
+{
+    // Kind, owner and names are checked before a byte is read.
+    const int file = openat(fFolder, inName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (file < 0 || fstat(file, &status) != 0 || !IsOnlyFileOf(status, inOwner)) {
+        if (outWhat != nullptr)
+            *outWhat = file < 0 ? std::string("nothing")
+                                : KindOf(status) + (status.st_nlink > 1 ? " of more than one name" : "") +
+                                      ", not a file of the user " + std::to_string(inOwner);
+        if (file >= 0)
+            close(file);
+        return std::nullopt;
+    }
+    return ReadThrough(file, outWhat);
 }
 
 bool HeldFolder::Has(const std::string& inName) const
@@ -277,16 +311,30 @@ int OpenWithoutLinks(const std::string& inPath, int inFlags, mode_t inMode)
     return entry;
 }
 
-std::string ReadWithoutLinks(const std::string& inPath)
+std::string ReadWithoutLinks(const std::string& inPath, uid_t inOwner)
 {
-    const int file = OpenWithoutLinks(inPath, O_RDONLY | O_NONBLOCK);
+    const int file = OpenWithoutLinks(inPath, O_PATH);
     if (file < 0)
         return std::string();
     struct stat status {};
-    const std::string text =
-        fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 ? ReadAll(file) : std::string();
-    close(file);
-    return text;
+    if (fstat(file, &status) != 0 ||
+        !IsOnlyFileOf(status, inOwner == static_cast<uid_t>(-1) ? status.st_uid : inOwner)) {
+        close(file);
+        return std::string();
+    }
+    return ReadThrough(file, nullptr).value_or(std::string());
+}
+
+bool StatusWithoutLinks(const std::string& inPath, struct stat& outStatus)
+{
+    const int entry = OpenWithoutLinks(inPath, O_PATH);
+    if (entry < 0)
+        return false;
+    const bool got = fstat(entry, &outStatus) == 0;
+    const int error = errno;
+    close(entry);
+    errno = error;
+    return got;
 }
 
 bool WriteWithoutLinks(const std::string& inPath, const std::string& inText, mode_t inMode, uid_t inOwner)
@@ -340,6 +388,47 @@ bool SetOwnerWithoutLinks(const std::string& inPath, uid_t inOwner, gid_t inGrou
     const bool set = fchownat(entry, "", inOwner, inGroup, AT_EMPTY_PATH) == 0;
     close(entry);
     return set;
+}
+
+namespace {
+
+// Deeper trees than a test makes are not looked at.
+constexpr int cDeepestWalk = 64;
+
+// The entry of the name in the open folder, then what it holds.
+void WalkEntry(int inFolder, const std::string& inName, const std::string& inPath, const EachEntry& inEach,
+               int inDepth)
+{
+    const int entry = openat(inFolder, inName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (entry < 0 || fstat(entry, &status) != 0) {
+        if (entry >= 0)
+            close(entry);
+        return;
+    }
+    inEach(inPath, status, entry);
+    // Listed through the entry held: a folder swapped for a link since is
+    // not gone through.
+    const int listing =
+        S_ISDIR(status.st_mode) && inDepth < cDeepestWalk ? openat(entry, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    close(entry);
+    if (listing < 0)
+        return;
+    for (const std::string& name : NamesIn(listing))
+        WalkEntry(listing, name, inPath + "/" + name, inEach, inDepth + 1);
+    close(listing);
+}
+
+}  // namespace
+
+void ForEachEntryWithoutLinks(const std::string& inPath, const EachEntry& inEach)
+{
+    std::string leaf;
+    const int folder = OpenWayTo(inPath, leaf);
+    if (folder < 0)
+        return;
+    WalkEntry(folder, leaf, inPath, inEach, 0);
+    close(folder);
 }
 
 }  // namespace GTestSupport

@@ -9,8 +9,10 @@
 // (FolderForEveryUser, TestRoot.h).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +58,13 @@ public:
     // still holds that file; else nothing is read, and outWhat says what
     // is there instead.
     std::optional<std::string> ReadMade(const std::string& inName, std::string* outWhat = nullptr) const;
+    // The text of the file that another process of the user inOwner made
+    // under the name (a child's signal or output), where the name holds a
+    // regular file of that user's of one name (a hard link another user
+    // made to a file elsewhere has two); else nothing is read, and outWhat
+    // says what is there instead. The test did not make the file: it
+    // compares its text, and never prints it.
+    std::optional<std::string> ReadOf(const std::string& inName, uid_t inOwner, std::string* outWhat = nullptr) const;
     // Whether the name holds an entry of any kind (a link not followed).
     bool Has(const std::string& inName) const;
     // The names of its entries.
@@ -81,9 +90,14 @@ private:
 // added), or -1 with errno.
 int OpenWithoutLinks(const std::string& inPath, int inFlags, mode_t inMode = 0);
 // The text of the regular file at the path, read only where it has one name
-// (a hard link another user made to a file elsewhere has two); empty
-// otherwise, nothing read.
-std::string ReadWithoutLinks(const std::string& inPath);
+// (a hard link another user made to a file elsewhere has two) and, where
+// inOwner is given, is that user's; empty otherwise, nothing read. A test
+// compares the text of a file it did not make, and never prints it.
+std::string ReadWithoutLinks(const std::string& inPath, uid_t inOwner = static_cast<uid_t>(-1));
+// The status of the entry at the path (of a link itself, never of where it
+// leads), its way reached without links; false with errno where there is
+// none.
+bool StatusWithoutLinks(const std::string& inPath, struct stat& outStatus);
 // Writes the file at the path (made, or an existing regular file of one name
 // emptied) and gives it the mode and owner through its descriptor (inOwner
 // -1: the caller's); false where it cannot.
@@ -96,5 +110,14 @@ bool MakeFolderWithoutLinks(const std::string& inPath, mode_t inMode);
 // never a link's target; false with errno where it cannot.
 bool SetModeWithoutLinks(const std::string& inPath, mode_t inMode);
 bool SetOwnerWithoutLinks(const std::string& inPath, uid_t inOwner, gid_t inGroup);
+
+// Each entry of the tree at the path (the path first, then each folder
+// before what it holds), reached without following a link: a link is an
+// entry and never entered, and a folder swapped for a link meanwhile is
+// not gone through. inEach gets the entry's path, its status and a
+// descriptor of the entry itself (O_PATH; for a link, the link), open for
+// the call. Deeper than a test's trees lie is not looked at.
+using EachEntry = std::function<void(const std::string& inPath, const struct stat& inStatus, int inEntry)>;
+void ForEachEntryWithoutLinks(const std::string& inPath, const EachEntry& inEach);
 
 }  // namespace GTestSupport

@@ -1,4 +1,3 @@
-#include "tests/support/HeldFolder.h"
 #include "tests/support/OtherUsers.h"
 
 #include <fcntl.h>
@@ -6,23 +5,37 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <system_error>
 #include <utility>
+#include <vector>
 
+#include "ObjectProtocol.h"
 #include "shim/Win32Shim.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldFolder.h"
 #include "tests/support/RemoveTree.h"
 #include "tests/support/TestRoot.h"
 
 namespace GTestSupport {
 
 namespace {
+
+// Whether every user reaches the program where it lies and may run it.
+bool RunsWhereItLies(const std::string& inProgram)
+{
+    struct stat status {};
+    return EveryUserReaches(std::filesystem::path(inProgram).parent_path()) && stat(inProgram.c_str(), &status) == 0 &&
+           (status.st_mode & (S_IROTH | S_IXOTH)) == (S_IROTH | S_IXOTH);
+}
 
 // The program as every user may run it: where it lies, where every user
 // reaches it; else (the build in a home of mode 0700) a copy in inFolder,
@@ -31,11 +44,9 @@ namespace {
 // noexec). Empty where the copy could not be made.
 std::string RunnableByEveryUser(const std::string& inProgram, const std::string& inFolder)
 {
-    const std::filesystem::path program(inProgram);
-    struct stat status {};
-    if (EveryUserReaches(program.parent_path()) && stat(inProgram.c_str(), &status) == 0 &&
-        (status.st_mode & (S_IROTH | S_IXOTH)) == (S_IROTH | S_IXOTH))
+    if (RunsWhereItLies(inProgram))
         return inProgram;
+    const std::filesystem::path program(inProgram);
     const std::filesystem::path copy = std::filesystem::path(inFolder) / program.filename();
     std::error_code error;
     std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
@@ -80,33 +91,114 @@ bool EnterMachineAs(const std::string& inRoot, uid_t inUser, const std::string& 
     return true;
 }
 
-int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErrors)
+namespace {
+
+// Runs the tool (inProgram) with the arguments as the user (root: 0): its
+// exit code. What it made is no news; what stopped it goes to standard
+// error, or to the file inErrors where one is named.
+int RunTool(const std::string& inProgram, const std::vector<std::string>& inArguments, uid_t inUser,
+            const std::string& inErrors)
 {
-    std::string program = G_SHARE_ROOT_PATH;
-    if (inUser != 0) {
-        // The build may lie where the user cannot go: then a copy beside
-        // the root (the tool links no library of the build).
-        program = RunnableByEveryUser(program, std::filesystem::path(inRoot).parent_path().string());
-        if (program.empty())
-            return -1;
-    }
+    std::vector<char*> arguments{const_cast<char*>(inProgram.c_str())};
+    for (const std::string& argument : inArguments)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0)
         return -1;
     if (child == 0) {
-        // What it made is no news; what stopped it goes to standard error.
         const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
         dup2(quiet, 1);
         const int errors =
-            inErrors.empty() ? -1 : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            inErrors.empty() ? -1
+                             : open(inErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (errors >= 0)
             dup2(errors, 2);
         if (inUser == 0 || BecomeUser(inUser, 077))
-            execl(program.c_str(), program.c_str(), inRoot.c_str(), static_cast<char*>(nullptr));
+            execv(inProgram.c_str(), arguments.data());
         _exit(127);
     }
     return WaitChild(child);
+}
+
+}  // namespace
+
+int ShareRoot(const std::string& inRoot, uid_t inUser, const std::string& inErrors)
+{
+    std::string program = G_SHARE_ROOT_PATH;
+    if (inUser != 0) {
+        // The build may lie where the user cannot go: then copies of the
+        // tool and of the service's program, which the tool finds beside
+        // itself (they link no library of the build), in a folder of the
+        // test's own, fresh for each run (a service may run from an earlier
+        // copy).
+        const std::string& service = Win32Shim::GetSettings().ObjectService;
+        std::string folder;
+        if (!RunsWhereItLies(program) || !RunsWhereItLies(service)) {
+            try {
+                folder = FreshFolderInRoot("programs");
+            } catch (const std::system_error&) {
+                return -1;
+            }
+            if (chmod(folder.c_str(), 0755) != 0)
+                return -1;
+        }
+        program = RunnableByEveryUser(program, folder);
+        if (program.empty() || RunnableByEveryUser(service, folder).empty())
+            return -1;
+        return RunTool(program, {inRoot}, inUser, inErrors);
+    }
+    return RunTool(program, {"--account", std::to_string(cServiceAccount), inRoot}, 0, inErrors);
+}
+
+int StopRootService(const std::string& inRoot)
+{
+    return RunTool(G_SHARE_ROOT_PATH, {"--stop", inRoot}, 0, std::string());
+}
+
+int ConnectToRootService(const std::string& inRoot)
+{
+    const int kernel = OpenWithoutLinks(inRoot + "/kernel", O_RDONLY | O_DIRECTORY);
+    if (kernel < 0)
+        return -1;
+    const char* const leaf = Win32Shim::ObjectService::cSocketLeaf;
+    int connection = -1;
+    int error = ENOENT;
+    // The socket is looked at first, for a connect follows a link there.
+    struct stat folder {}, found {};
+    if (fstat(kernel, &folder) == 0 && fstatat(kernel, leaf, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISSOCK(found.st_mode) && found.st_uid == folder.st_uid) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", kernel, leaf);
+        connection = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (connection < 0 || connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+            error = errno;
+        else
+            error = peer.uid == folder.st_uid ? 0 : EPERM;
+        if (error != 0 && connection >= 0) {
+            close(connection);
+            connection = -1;
+        }
+    }
+    close(kernel);
+    errno = connection < 0 ? error : 0;
+    return connection;
+}
+
+pid_t RootServiceProcess(const std::string& inRoot)
+{
+    const int connection = ConnectToRootService(inRoot);
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    const bool named = connection >= 0 && getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
+    if (connection >= 0)
+        close(connection);
+    return named ? peer.pid : 0;
 }
 
 namespace {
@@ -192,9 +284,14 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers) : fPlace("users"
 {
     // Sticky, as /tmp: no user removes another's entries.
     bool made = true;
-    for (const std::string& shared : {Root(), Root() + "/drive_c"})
-        made = made && GTestSupport::MakeFolderWithoutLinks(shared, 0700) &&
-               GTestSupport::SetModeWithoutLinks(shared, 01777);
+    try {
+        HeldFolder root = fPlace.Held().MakeFolder("root", 0700);
+        root.MakeFolder("drive_c", 01777);
+        root.SetMode(01777);
+        fSignals.reset(new HeldFolder(fPlace.Held().MakeFolder("signals", 01777)));
+    } catch (const std::system_error&) {
+        made = false;
+    }
     made = made && ShareRoot(Root()) == 0;
     for (uid_t user : inUsers) {
         const std::string home = HomeOf(user);
@@ -202,9 +299,19 @@ SharedMachine::SharedMachine(const std::vector<uid_t>& inUsers) : fPlace("users"
                GTestSupport::SetOwnerWithoutLinks(home, user, user);
     }
     if (!made) {
-        RemoveRootObjects(Root());
+        StopRootService(Root());
         fFolder.clear();
     }
+}
+
+bool SharedMachine::WaitForSignal(const std::string& inName, pid_t inWhileRuns) const
+{
+    return WaitFor([&] { return fSignals->Has(inName); }, inWhileRuns);
+}
+
+void SharedMachine::GiveSignal(const std::string& inName) const
+{
+    fSignals->WriteNew(inName, inName, 0644);
 }
 
 std::string SharedMachine::ProgramForEveryUser(const std::string& inProgram) const
@@ -223,7 +330,7 @@ SharedMachine::~SharedMachine()
 {
     // The folder then goes with what the users wrote (FolderForEveryUser).
     if (!fFolder.empty())
-        RemoveRootObjects(Root());
+        StopRootService(Root());
 }
 
 }  // namespace GTestSupport

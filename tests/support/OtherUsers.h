@@ -6,9 +6,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/HeldFolder.h"
 #include "tests/support/TestRoot.h"
 
 namespace GTestSupport {
@@ -17,6 +19,11 @@ namespace GTestSupport {
 constexpr uid_t cFirstOtherUser = 65533;
 constexpr uid_t cSecondOtherUser = 65534;  // nobody
 constexpr uid_t cThirdOtherUser = 65532;
+constexpr uid_t cFourthOtherUser = 65530;
+// The account the object service of a shared root of root's runs as: one
+// that owns nothing else (the layer's tool gives it the root's kernel
+// folder).
+constexpr uid_t cServiceAccount = 65531;
 
 // Why children cannot run as other users here; empty when they can.
 std::string WhyNoOtherUsers();
@@ -79,21 +86,39 @@ pid_t StartLinkPlanter(uid_t inUser, const std::string& inFolder, const std::str
                        const std::vector<std::string>& inNames);
 
 // Runs the layer's tool that makes the shared folders of a root for its
-// users (win32shim-share-root), as the user given (by default root, the
-// test), as the administrator of a machine that several users share does:
+// users (win32shim-share-root) and starts its object service (as
+// cServiceAccount where root runs it, else as the user), as the user given
+// (by default root, the test), as the administrator of a machine that
+// several users share does:
 // the tool's exit code (0 once done; what stopped it goes to standard
 // error, or to the file inErrors when one is named). A user other than root
-// runs a copy of it beside the root (in a folder every user of the root
-// reaches).
+// runs it where it lies where every user reaches it, else a copy in a
+// folder of the test's own in the program's root, which every user reaches
+// while the root is open to them (never in the folder that holds inRoot,
+// which may be the user's).
 int ShareRoot(const std::string& inRoot, uid_t inUser = 0, const std::string& inErrors = std::string());
+
+// Ends the object service of the root with the layer's tool (run by root):
+// its exit code.
+int StopRootService(const std::string& inRoot);
+
+// A connection to the object service that listens in the root's kernel
+// folder, as any program may make one: the folder reached without a link,
+// and only a socket of the folder's owner's, at which a process of that
+// owner's listens, connected to and kept (a test run by root looks there
+// in folders other users may change); -1 with errno where there is none.
+int ConnectToRootService(const std::string& inRoot);
+// The process of that service, as the kernel names it to a caller; 0 where
+// none listens.
+pid_t RootServiceProcess(const std::string& inRoot);
 
 // A machine that users share: a folder in the program's root that every user
 // reaches while it lives (FolderForEveryUser, TestRoot.h), holding a layer
 // root in which every user may make the layer's state, with drive C: in
 // which every user may make folders (as on Windows), its shared folders made
-// by the administrator (ShareRoot), and a folder of each user's own. The
-// folder, and the kernel objects of its root that are left, go at the end of
-// its life.
+// by the administrator (ShareRoot), whose object service runs while it
+// lives, and a folder of each user's own. The folder goes at the end of its
+// life, and the service with it.
 class SharedMachine {
 public:
     explicit SharedMachine(const std::vector<uid_t>& inUsers);
@@ -104,6 +129,20 @@ public:
     // Empty when the machine could not be made.
     const std::string& Folder() const { return fFolder; }
     std::string Root() const { return fFolder + "/root"; }
+    // A folder in which every user makes files (sticky, as /tmp): the
+    // signals of the tests' children.
+    std::string Signals() const { return fFolder + "/signals"; }
+    // That folder, held (HeldFolder.h): the test looks for a child's signal
+    // there (Has, WaitForSignal), reads what a child wrote (ReadOf, never
+    // printed) and makes its own (WriteNew) only through it.
+    HeldFolder& SignalFolder() const { return *fSignals; }
+    // Waits (WaitFor, ChildProcess.h) until the signal of the name is in the
+    // folder of the signals, or the child inWhileRuns has ended: whether it
+    // is there.
+    bool WaitForSignal(const std::string& inName, pid_t inWhileRuns = 0) const;
+    // Makes the signal of the name there: a new file of the test's own
+    // (std::system_error where the name holds anything).
+    void GiveSignal(const std::string& inName) const;
     // The user's own folder (mode 0700).
     std::string HomeOf(uid_t inUser) const { return fFolder + "/user" + std::to_string(inUser); }
     // The program (a Linux path) as every user of the machine may run it:
@@ -114,8 +153,9 @@ public:
     std::string ProgramForEveryUser(const std::string& inProgram) const;
 
 private:
-    const FolderForEveryUser fPlace;
+    FolderForEveryUser fPlace;
     std::string fFolder;  // fPlace's, or empty
+    std::unique_ptr<HeldFolder> fSignals;
 };
 
 }  // namespace GTestSupport

@@ -133,21 +133,6 @@ int OpenParent(const std::string& inPath, std::string& outName)
     return open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Removes the entries of the open folder whose names begin with the prefix
-// and that are not folders (of the caller's user only, with inOwnOnly).
-void RemoveEntriesAt(int inFolder, const std::string& inPrefix, bool inOwnOnly)
-{
-    ForEachName(inFolder, [&](const std::string& inName) {
-        if (inName.compare(0, inPrefix.size(), inPrefix) != 0)
-            return;
-        struct stat status {};
-        if (fstatat(inFolder, inName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode) ||
-            (inOwnOnly && status.st_uid != geteuid()))
-            return;
-        unlinkat(inFolder, inName.c_str(), 0);
-    });
-}
-
 }  // namespace
 
 std::vector<std::string> NamesIn(int inFolder)
@@ -166,30 +151,6 @@ bool RemoveTree(const std::string& inPath)
     const bool removed = RemoveEntry(parent, name, 0);
     close(parent);
     return removed;
-}
-
-void RemoveEntriesBeginningWith(const std::string& inFolder, const std::string& inPrefix, bool inOwnOnly)
-{
-    const int folder = OpenFolderAt(AT_FDCWD, inFolder.c_str());
-    if (folder < 0)
-        return;
-    RemoveEntriesAt(folder, inPrefix, inOwnOnly);
-    close(folder);
-}
-
-void RemoveEntriesOfSubfoldersBeginningWith(const std::string& inFolder, const std::string& inPrefix)
-{
-    const int folder = OpenFolderAt(AT_FDCWD, inFolder.c_str());
-    if (folder < 0)
-        return;
-    ForEachName(folder, [&](const std::string& inName) {
-        const int subfolder = OpenFolderAt(folder, inName.c_str());
-        if (subfolder < 0)
-            return;
-        RemoveEntriesAt(subfolder, inPrefix, false);
-        close(subfolder);
-    });
-    close(folder);
 }
 
 }  // namespace GTestSupport

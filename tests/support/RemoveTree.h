@@ -22,14 +22,4 @@ std::vector<std::string> NamesIn(int inFolder);
 // not be removed (what could stays removed).
 bool RemoveTree(const std::string& inPath);
 
-// Removes the entries of the folder whose names begin with inPrefix and that
-// are not folders; with inOwnOnly, only those of the caller's user. A link is
-// removed, never followed; inFolder itself is opened without following a
-// link.
-void RemoveEntriesBeginningWith(const std::string& inFolder, const std::string& inPrefix, bool inOwnOnly = false);
-
-// The same for the folders in inFolder (not links): in each, the entries whose
-// names begin with inPrefix.
-void RemoveEntriesOfSubfoldersBeginningWith(const std::string& inFolder, const std::string& inPrefix);
-
 }  // namespace GTestSupport

@@ -146,48 +146,11 @@ void AdoptParentsRoot()
 void RemovePrivateRoot()
 {
     if (sMadeHere && !sRoot.empty()) {
-        RemoveRootObjects(sRoot);  // left by children killed while they held them
         // Other users may have written in it while a test opened it to them
         // (RemoveTree.h).
         RemoveOwnRoot();
         sRoot.clear();
     }
-}
-
-namespace {
-
-// The file of an object of a root, in the root's object store.
-std::filesystem::path RootObjectFile(const std::string& inRoot)
-{
-    const Win32Shim::Settings saved = Win32Shim::GetSettings();
-    Win32Shim::Settings settings = saved;
-    settings.RootFolder = inRoot;
-    Win32Shim::SetSettings(settings);
-    const std::string object = Win32Shim::KernelObjectFile(u"Global\\Root");
-    Win32Shim::SetSettings(saved);
-    return object;
-}
-
-// The beginning of the names the layer gives the objects of a root, as the
-// name of one of its objects shows it ("w32s<hash of the root>.").
-std::string NamePrefix(const std::filesystem::path& inObjectFile)
-{
-    const std::string leaf = inObjectFile.filename().string();
-    return leaf.substr(0, leaf.find('.') + 1);
-}
-
-}  // namespace
-
-void RemoveRootObjects(const std::string& inRoot)
-{
-    // Each user's, in that user's folder of the store.
-    const std::filesystem::path object = RootObjectFile(inRoot);
-    RemoveEntriesOfSubfoldersBeginningWith(object.parent_path().parent_path().string(), NamePrefix(object));
-}
-
-void CleanSharedMemory()
-{
-    RemoveEntriesBeginningWith("/dev/shm", NamePrefix(RootObjectFile(Win32Shim::GetSettings().RootFolder)), true);
 }
 
 std::string WhyProgramsDoNotRunIn(const std::string& inFolder)

@@ -102,8 +102,8 @@ private:
 // In a child of a test program (the program re-run in a child mode): takes
 // the root its parent exported as its PrivateRootFolder.
 void AdoptParentsRoot();
-// Removes the root made by InstallPrivateRoot (never a parent's), with its kernel objects (at
-// the end of the program).
+// Removes the root made by InstallPrivateRoot (never a parent's), at the end
+// of the program; its object service, started on demand, ends with it.
 void RemovePrivateRoot();
 // The root; in a child, its parent's. A process without one (a child whose
 // parent exported none) gets std::logic_error, never a path at '/'.
@@ -113,18 +113,5 @@ const std::string& PrivateRootFolder();
 // noexec, as a TMPDIR may be, the private root with it); empty where they
 // run. A test that starts or loads one from its root is skipped with it.
 std::string WhyProgramsDoNotRunIn(const std::string& inFolder);
-
-// Removes the kernel objects (their files in the root's object store) that
-// the layer made for the root and that are left, by processes killed while
-// holding them.
-void RemoveRootObjects(const std::string& inRoot);
-
-// Another program's clean-up of the machine's shared memory, limited to this
-// root and this user: removes every file of the user's in /dev/shm under a
-// name the layer gives the objects of the root of the current settings, as
-// a logout's removal of a user's shared memory removes them.
-// The layer keeps its objects out of their reach, so a clean-up may find
-// nothing to remove.
-void CleanSharedMemory();
 
 }  // namespace GTestSupport

@@ -9,6 +9,7 @@
 #include "HeldRoot.h"
 #include "NoLocks.h"
 #include "ObjectBusy.h"
+#include "ObjectClient.h"
 #include "SharedFolders.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
@@ -108,6 +109,7 @@ const Message cMessages[] = {
     {1016, "An I/O operation initiated by the registry failed unrecoverably. The registry could not read in, or write "
            "out, or flush, one of the files that contain the system's image of the registry."},
     {1018, "Illegal operation attempted on a registry key that has been marked for deletion."},
+    {1062, "The service has not been started."},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},
     {1114, "A dynamic link library (DLL) initialization routine failed."},
     {1117, "The request could not be performed because of an I/O device error."},
@@ -152,9 +154,10 @@ const Message cMessages[] = {
 };
 
 // The text of an error: the table's, or for a shared folder the layer
-// refused, the folder, why and what to do; for a named object or a lock
+// refused, the folder, why and what to do; for a lock or named objects
 // that another program keeps from this process, the file it holds, what it
-// is and whose program holds it;
+// is and whose program holds it; for the root's object service that could
+// not be had, why and what to do;
 // for a profile without a name, the table's followed by the folder, who
 // made it and what to do; for a lock that a file system does not keep, the
 // table's followed by the folder, why and what to do (their '%' kept from
@@ -180,6 +183,8 @@ std::u16string SystemText(DWORD inCode, const char* inTableText)
         recorded = escaped(Win32Shim::SharedFolders::RefusalText());
     else if (inCode == ERROR_BUSY || inCode == ERROR_EXCL_SEM_ALREADY_OWNED)
         recorded = escaped(Win32Shim::ObjectBusy::Text(inCode));
+    else if (inCode == ERROR_SERVICE_NOT_ACTIVE)
+        recorded = escaped(Win32Shim::ObjectService::Text());
     return recorded.empty() ? Win32Shim::ToUtf16(inTableText) : recorded;
 }
 

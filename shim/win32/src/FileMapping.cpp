@@ -1,10 +1,7 @@
 // Paging-file memory mappings, named or not, shared between processes: the
-// data part of a POSIX shared-memory object after its header (see
-// KernelObjects.h). A view is an mmap of part of that data; it holds the object,
-// so a mapping lives on while a view of it exists, as on Windows. Views are
-// entered in the guard of the layer's mappings (ViewFaults.h): one whose file
-// another process cuts short reads zeros past the cut, and a mapping whose
-// file is short already gives no view.
+// memory of the object (KernelObjects.h), which never changes its size. A
+// view is an mmap of part of that memory; it holds the object, so a mapping
+// lives on while a view of it exists, as on Windows.
 #include <errno.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,7 +13,6 @@
 #include "CallFaults.h"
 #include "HandleTable.h"
 #include "KernelObjects.h"
-#include "ViewFaults.h"
 #include "shim/winerror.h"
 #include "shim/winipc.h"
 
@@ -115,7 +111,7 @@ HANDLE CreateMapping(HANDLE inFile, LPSECURITY_ATTRIBUTES inAttributes, DWORD in
     if (error == ERROR_SUCCESS && request.DataSize == 0)
         error = ERROR_INVALID_PARAMETER;  // a paging-file mapping needs a size
     if (error == ERROR_SUCCESS)
-        error = ModeFromSecurity(inAttributes, Kind::Mapping, request.Mode);
+        error = ForEveryUserFromSecurity(inAttributes, Kind::Mapping, request.ForEveryUser);
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
         return nullptr;
@@ -128,7 +124,8 @@ HANDLE CreateMapping(HANDLE inFile, LPSECURITY_ATTRIBUTES inAttributes, DWORD in
 HANDLE OpenMapping(DWORD inAccess, const std::u16string& inName)
 {
     using namespace KernelObjects;
-    return OpenHandle(inName, Kind::Mapping, [inAccess](std::shared_ptr<SharedObject> inObject) {
+    const bool write = (inAccess & (SECTION_MAP_WRITE | GENERIC_WRITE | GENERIC_ALL)) != 0;
+    return OpenHandle(inName, Kind::Mapping, write, [inAccess](std::shared_ptr<SharedObject> inObject) {
         return std::make_shared<MappingHandle>(std::move(inObject), inAccess);
     });
 }
@@ -158,17 +155,13 @@ LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLen
     const DWORD rights = mapping->Access();
     const DWORD protection = mapping->Object()->GetProtection();
     if ((write && !(rights & SECTION_MAP_WRITE)) || !(rights & (SECTION_MAP_READ | SECTION_MAP_WRITE)) ||
-        (write && !IsWritableProtection(protection)) ||
+        (write && (!IsWritableProtection(protection) || !mapping->Object()->IsWritable())) ||
         (execute && (!(rights & SECTION_MAP_EXECUTE) || !IsExecutableProtection(protection)))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
     if (inOffset % cViewAlignment != 0) {
         SetLastError(ERROR_MAPPED_ALIGNMENT);
-        return nullptr;
-    }
-    if (!mapping->Object()->HoldsItsData()) {
-        SetLastError(ERROR_FILE_INVALID);
         return nullptr;
     }
     const uint64_t size = mapping->Object()->GetDataSize();
@@ -179,7 +172,7 @@ LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLen
     const size_t length = inLength != 0 ? inLength : static_cast<size_t>(size - inOffset);
     const int pageProtection = PROT_READ | (write || copy ? PROT_WRITE : 0) | (execute ? PROT_EXEC : 0);
     const int descriptor = mapping->Object()->GetFileDescriptor();
-    const uint64_t fileOffset = KernelObjects::cHeaderSize + inOffset;
+    const uint64_t fileOffset = inOffset;
     void* base = mmap(nullptr, length, pageProtection, copy ? MAP_PRIVATE : MAP_SHARED, descriptor,
                       static_cast<off_t>(fileOffset));
     if (base == MAP_FAILED) {
@@ -188,18 +181,12 @@ LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLen
         SetLastError(KernelObjects::ErrorFromErrno(errno));
         return nullptr;
     }
-    if (!ViewFaults::Enter(base, length, descriptor, fileOffset, pageProtection)) {
-        munmap(base, length);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
     const DWORD viewProtection = copy ? PAGE_WRITECOPY : write ? PAGE_READWRITE : PAGE_READONLY;
     try {
         std::lock_guard<std::mutex> guard(views.Lock);
         views.ByBase[reinterpret_cast<uintptr_t>(base)] = View{mapping->Object(), length, viewProtection};
     } catch (...) {
         // No room for the view's entry: the view goes again.
-        ViewFaults::Leave(base);
         munmap(base, length);
         throw;
     }
@@ -290,7 +277,6 @@ BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress)
             SetLastError(ERROR_INVALID_ADDRESS);
             return FALSE;
         }
-        Win32Shim::ViewFaults::Leave(lpBaseAddress);
         munmap(const_cast<void*>(lpBaseAddress), view->second.Length);
         object = std::move(view->second.Object);
         views.ByBase.erase(view);

@@ -1,7 +1,6 @@
-// Mutexes, named or not, shared between processes: the lock the kernel
-// keeps on the object's file (ObjectMutex.cpp, KernelObjects.h). A mutex
-// whose owner ended holding it comes to the next owner as WAIT_ABANDONED, as
-// Windows tells an abandoned mutex.
+// Mutexes, named or not, shared between processes (ObjectMutex.cpp,
+// KernelObjects.h). A mutex whose owner ended holding it comes to the next
+// owner as WAIT_ABANDONED, as Windows tells an abandoned mutex.
 #include "CallBoundary.h"
 #include "CallFaults.h"
 #include "HandleTable.h"
@@ -49,16 +48,13 @@ HANDLE CreateMutexFromName(LPSECURITY_ATTRIBUTES inAttributes, BOOL inInitialOwn
     using namespace KernelObjects;
     CreateRequest request;
     request.ObjectKind = Kind::Mutex;
-    DWORD error = ModeFromSecurity(inAttributes, Kind::Mutex, request.Mode);
+    DWORD error = ForEveryUserFromSecurity(inAttributes, Kind::Mutex, request.ForEveryUser);
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
         return nullptr;
     }
-    if (inInitialOwner) {
-        // Taken before any other thread or process can see the new mutex.
-        request.Initialize = [](SharedObject& ioObject) { return ioObject.TakeNewMutex(); };
-        request.Undo = [](SharedObject& ioObject) { ioObject.ReleaseMutex(); };
-    }
+    // Taken before any other thread or process can see the new mutex.
+    request.InitialOwner = inInitialOwner != FALSE;
     return CreateHandle(inName, request, [](std::shared_ptr<SharedObject> inObject) {
         return std::make_shared<MutexHandle>(std::move(inObject), MUTEX_ALL_ACCESS);
     });
@@ -67,7 +63,7 @@ HANDLE CreateMutexFromName(LPSECURITY_ATTRIBUTES inAttributes, BOOL inInitialOwn
 HANDLE OpenMutexFromName(DWORD inAccess, const std::u16string& inName)
 {
     using namespace KernelObjects;
-    return OpenHandle(inName, Kind::Mutex, [inAccess](std::shared_ptr<SharedObject> inObject) {
+    return OpenHandle(inName, Kind::Mutex, false, [inAccess](std::shared_ptr<SharedObject> inObject) {
         return std::make_shared<MutexHandle>(std::move(inObject), inAccess);
     });
 }

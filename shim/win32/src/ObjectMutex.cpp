@@ -1,16 +1,10 @@
-// The mutex of a mutex object (KernelObjects.h): a lock the kernel keeps,
-// an exclusive flock on the object's file that the process of the owning
-// thread takes and the kernel drops when that process ends; the turns of
-// the threads of one process, which share the process's descriptor; and the
-// note in the object's header that tells the next owner whether the last one
-// ended holding the mutex (WAIT_ABANDONED, as Windows tells it). No byte of
-// the file decides who owns the mutex, so no process that writes the file can
-// keep the others from it. The note is written by the processes that may
-// write the file (the creator's user): an owner of another user leaves none,
-// so its end while holding the mutex is not told, and a note it finds is
-// told once in its process, since it cannot clear it.
+// The mutex of a mutex object (KernelObjects.h): the process's hold on it,
+// which the root's object service grants for a named mutex (and hands on,
+// as WAIT_ABANDONED, when the process ends or says that the owning thread
+// ended holding it), or a lock on its memory for one without a name, which
+// only this process reaches; and the turns of the threads of one process,
+// which share the process's hold.
 #include <errno.h>
-#include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -21,10 +15,7 @@
 
 #include "KernelObjects.h"
 #include "LockWait.h"
-#include "NoLocks.h"
-#include "ObjectBusy.h"
-#include "ObjectHeader.h"
-#include "ProcFs.h"
+#include "ObjectClient.h"
 #include "ThreadEnd.h"
 #include "shim/winerror.h"
 #include "shim/winsync.h"
@@ -38,18 +29,6 @@ namespace ObjectMutexLocal {
 pid_t OwnThreadId()
 {
     return static_cast<pid_t>(syscall(SYS_gettid));
-}
-
-const unsigned long cExitingFlag = 0x4;  // PF_EXITING: the process is ending and its locks go
-
-// Whether the process of a note has ended. One that is ending counts as
-// ended: the kernel drops its locks before it is gone.
-bool HasEnded(int32_t inPid, uint64_t inStartTime)
-{
-    ProcFs::ProcessStat stat;
-    if (!ProcFs::ReadStat(static_cast<pid_t>(inPid), stat))
-        return !ProcFs::IsRunning(static_cast<pid_t>(inPid), inStartTime);
-    return ProcFs::IsEnded(stat) || (stat.Flags & cExitingFlag) != 0 || stat.StartTime != inStartTime;
 }
 
 // --- The mutexes a thread owns, told when it ends ----------------------
@@ -129,41 +108,41 @@ void TellThreadEnded(void* inOwned)
 
 // --- The mutex ----------------------------------------------------------
 
-LockWaitResult SharedObject::TakeKernelLock(DWORD inMilliseconds)
+LockWaitResult SharedObject::TakeKernelLock(DWORD inMilliseconds, bool& outAbandoned, DWORD& outError)
 {
-    if (inMilliseconds != INFINITE)
-        return TakeLockWithin(fDescriptor, std::chrono::milliseconds(inMilliseconds));
-    while (NoLocks::Flock(fDescriptor, LOCK_EX) != 0)
-        if (errno != EINTR)
-            return LockWaitResult::Failed;
+    outAbandoned = false;
+    if (fConnection < 0) {
+        // A mutex without a name is this process's alone: the turns of its
+        // threads are all there is to it.
+        outAbandoned = fAbandonedHere;
+        fAbandonedHere = false;
+        return LockWaitResult::Taken;
+    }
+    unsigned char message[ObjectService::cMaxMessage];
+    ObjectService::Reply reply;
+    outError = ObjectService::Exchange(fConnection, message, ObjectService::EncodeAcquire(inMilliseconds, message),
+                                       inMilliseconds, reply);
+    if (outError == ERROR_SUCCESS)
+        outError = reply.Error;
+    if (outError != ERROR_SUCCESS)
+        return LockWaitResult::Failed;
+    if (reply.Result == WAIT_TIMEOUT)
+        return LockWaitResult::TimedOut;
+    outAbandoned = reply.Result == WAIT_ABANDONED;
     return LockWaitResult::Taken;
 }
 
-bool SharedObject::NoteTaken()
+void SharedObject::LetKernelLockGo(bool inAbandoned)
 {
-    using namespace ObjectMutexLocal;
-    MutexNote* shared = &HeaderOf(fHeader)->Note;
-    const MutexNote note = *shared;
-    const bool own = note.Pid == static_cast<int32_t>(getpid()) && note.StartTime == ProcFs::OwnStartTime();
-    bool abandoned = note.State == MutexNote::cAbandoned ||
-                     (note.State == MutexNote::cHeld && (own || HasEnded(note.Pid, note.StartTime)));
-    if (fWritable) {
-        *shared = MutexNote{static_cast<int32_t>(getpid()), MutexNote::cHeld, ProcFs::OwnStartTime(),
-                            note.Generation + 1};
-        return abandoned;
+    if (fConnection < 0) {
+        fAbandonedHere = inAbandoned;
+        return;
     }
-    // A file this process may not write keeps its note: it is told once here.
-    if (abandoned && note.Generation == fToldGeneration)
-        return false;
-    if (abandoned)
-        fToldGeneration = note.Generation;
-    return abandoned;
-}
-
-void SharedObject::NoteReleased(bool inAbandoned)
-{
-    if (fWritable)
-        HeaderOf(fHeader)->Note.State = inAbandoned ? MutexNote::cAbandoned : MutexNote::cFree;
+    // The service's answer changes nothing here: one that ended let go of
+    // everything this process held.
+    unsigned char message[ObjectService::cMaxMessage];
+    ObjectService::Reply reply;
+    ObjectService::Exchange(fConnection, message, ObjectService::EncodeRelease(inAbandoned, message), 0, reply);
 }
 
 DWORD SharedObject::WaitMutex(DWORD inMilliseconds)
@@ -197,19 +176,18 @@ DWORD SharedObject::WaitMutex(DWORD inMilliseconds)
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         left = remaining.count() > 0 ? static_cast<DWORD>(remaining.count()) : 0;
     }
-    const LockWaitResult result = TakeKernelLock(left);
-    const int failure = errno;
+    bool abandoned = false;
+    DWORD error = ERROR_SUCCESS;
+    const LockWaitResult result = TakeKernelLock(left, abandoned, error);
     turn.lock();
     fTaking = false;
     if (result != LockWaitResult::Taken) {
         fMutexFree.notify_all();
         if (result == LockWaitResult::TimedOut)
             return WAIT_TIMEOUT;
-        SetLastError(NoLocks::ErrorOf(fPath.c_str(), failure, ERROR_INVALID_HANDLE));
+        SetLastError(error);
         return WAIT_FAILED;
     }
-    const bool abandoned = NoteTaken() || fAbandonedHere;
-    fAbandonedHere = false;
     fOwnerThread = self;
     fRecursion = 1;
     fPinned = shared_from_this();
@@ -227,8 +205,7 @@ DWORD SharedObject::ReleaseMutex()
             return ERROR_NOT_OWNER;
         if (--fRecursion > 0)
             return ERROR_SUCCESS;
-        NoteReleased(false);
-        flock(fDescriptor, LOCK_UN);
+        LetKernelLockGo(false);
         fOwnerThread = 0;
         pin.swap(fPinned);
         NoteLetGo(pin);
@@ -237,27 +214,14 @@ DWORD SharedObject::ReleaseMutex()
     return ERROR_SUCCESS;
 }
 
-DWORD SharedObject::TakeNewMutex()
+void SharedObject::OwnGiven()
 {
     using namespace ObjectMutexLocal;
-    // Nobody else can find the object by its name yet, so the lock is free,
-    // unless another user's process opened the new file by its name alone
-    // and took it first: that is not waited for.
-    for (;;) {
-        if (NoLocks::Flock(fDescriptor, LOCK_EX | LOCK_NB) == 0)
-            break;
-        if (errno == EWOULDBLOCK)
-            return ObjectBusy::Refuse(fPath.c_str(), ObjectBusy::Cause::LockedFile);
-        if (errno != EINTR)  // a file system without locks, or no room for another lock
-            return NoLocks::ErrorOf(fPath.c_str(), errno, ERROR_NOT_ENOUGH_MEMORY);
-    }
     std::lock_guard<std::mutex> turn(fMutexLock);
-    NoteTaken();
     fOwnerThread = OwnThreadId();
     fRecursion = 1;
     fPinned = shared_from_this();
     NoteOwned(fPinned);
-    return ERROR_SUCCESS;
 }
 
 void SharedObject::OwnerThreadEnded(pid_t inThread)
@@ -268,9 +232,7 @@ void SharedObject::OwnerThreadEnded(pid_t inThread)
         if (fOwnerThread != inThread)
             return;
         // Abandoned: the next owner, here or in another process, is told.
-        NoteReleased(true);
-        fAbandonedHere = true;
-        flock(fDescriptor, LOCK_UN);
+        LetKernelLockGo(true);
         fOwnerThread = 0;
         fRecursion = 0;
         pin.swap(fPinned);

@@ -331,16 +331,13 @@ DWORD AccountSid(const std::u16string& inName, SidBytes& outSid)
 // The groups that stand for "any other local user": everyone, local,
 // interactive, authenticated users and the users group. Access a descriptor
 // grants one of them opens the object to every Linux user; otherwise only
-// its creator's Linux user may open it (0600), which is what Windows'
-// default descriptor (creator, system and administrators) comes to. Every
-// user writes the data of a mapping open to all (0666); a mutex open to all
-// is taken through a read-only descriptor (its lock is the kernel's), so its
-// file is written by its creator alone (0644) and no other user can forge
-// its state.
-DWORD KernelObjects::ModeFromSecurity(const SECURITY_ATTRIBUTES* inAttributes, Kind inKind, mode_t& outMode)
+// its creator's Linux user may open it, which is what Windows' default
+// descriptor (creator, system and administrators) comes to.
+DWORD KernelObjects::ForEveryUserFromSecurity(const SECURITY_ATTRIBUTES* inAttributes, Kind inKind,
+                                              bool& outForEveryUser)
 {
     using namespace Security;
-    outMode = 0600;
+    outForEveryUser = false;
     if (!inAttributes || !inAttributes->lpSecurityDescriptor)
         return ERROR_SUCCESS;
     SecurityLocal::DescriptorParts parts;
@@ -349,7 +346,7 @@ DWORD KernelObjects::ModeFromSecurity(const SECURITY_ATTRIBUTES* inAttributes, K
     if (!(parts.Control & SE_DACL_PRESENT))
         return ERROR_SUCCESS;  // the default list
     if (!parts.Dacl) {
-        outMode = inKind == Kind::Mutex ? 0644 : 0666;  // a null list grants everyone everything
+        outForEveryUser = true;  // a null list grants everyone everything
         return ERROR_SUCCESS;
     }
     std::vector<SecurityLocal::Ace> aces;
@@ -379,8 +376,7 @@ DWORD KernelObjects::ModeFromSecurity(const SECURITY_ATTRIBUTES* inAttributes, K
                                       GENERIC_WRITE | GENERIC_EXECUTE)
                                    : (SECTION_MAP_READ | SECTION_MAP_WRITE | GENERIC_ALL | GENERIC_READ |
                                       GENERIC_WRITE);
-    if (granted & useful)
-        outMode = inKind == Kind::Mutex ? 0644 : 0666;
+    outForEveryUser = (granted & useful) != 0;
     return ERROR_SUCCESS;
 }
 

@@ -125,9 +125,9 @@ DWORD ResolveAndRead(LPCWSTR inName, FS::PathInfo& outInfo, FileSecurity::Object
 }
 
 // The security of the mutex or mapping of a handle: its owner is the Linux
-// user who owns the object's file, its list what the file's modes grant (the
-// local system account and the owner everything; every authenticated user
-// what an object open to all gives them).
+// user who made it, its list what its maker granted (the local system
+// account and the owner everything; every authenticated user what an object
+// open to all gives them).
 DWORD ReadKernelObject(HANDLE inHandle, SECURITY_INFORMATION inWhat, FileSecurity::ObjectSecurity& outSecurity)
 {
     const std::shared_ptr<KernelObject> handle = FindHandle(inHandle);
@@ -137,10 +137,7 @@ DWORD ReadKernelObject(HANDLE inHandle, SECURITY_INFORMATION inWhat, FileSecurit
         return ERROR_INVALID_PARAMETER;  // a handle of another kind
     if ((inWhat & cReadable) && !(access & READ_CONTROL))
         return ERROR_ACCESS_DENIED;
-    uid_t owner = 0;
-    mode_t mode = 0;
-    if (!object->GetOwner(owner, mode))
-        return ERROR_INVALID_HANDLE;
+    const uid_t owner = object->GetMaker();
     outSecurity = FileSecurity::ObjectSecurity();
     outSecurity.Owner = Accounts::UserSid(owner);
     Security::FromText(u"S-1-5-32-545", outSecurity.Group);
@@ -149,7 +146,7 @@ DWORD ReadKernelObject(HANDLE inHandle, SECURITY_INFORMATION inWhat, FileSecurit
     Security::FromText(u"S-1-5-18", system.Sid);
     own.Sid = outSecurity.Owner;
     outSecurity.Dacl = {system, own};
-    if (mode & 0004) {
+    if (object->IsForEveryUser()) {
         users.Mask = object->GetKind() == KernelObjects::Kind::Mutex ? SYNCHRONIZE | MUTEX_MODIFY_STATE | READ_CONTROL
                                                                      : GENERIC_ALL;
         Security::FromText(u"S-1-5-11", users.Sid);

@@ -401,7 +401,10 @@ void SetSessionList(const std::vector<SessionEntry>& inSessions)
         return;
     }
     char folder[PATH_MAX];
-    if (KernelObjects::MakeObjectFolder(folder, 0) != ERROR_SUCCESS)
+    struct stat rootStatus {}, kernelStatus {};
+    DWORD error = ERROR_SUCCESS;
+    const int kernel = SharedFolders::OpenKernelFolder(folder, rootStatus, kernelStatus, error);
+    if (kernel < 0)
         return;
     // Written beside and renamed, so that readers see the old or the new
     // list; made anew, never through what another user put at its name.
@@ -409,18 +412,21 @@ void SetSessionList(const std::vector<SessionEntry>& inSessions)
     text.imbue(std::locale::classic());
     for (const SessionEntry& session : inSessions)
         text << session.Id << '\t' << session.State << '\t' << session.WinStationName << '\n';
-    const std::string temporary = path + "." + std::to_string(getpid());
-    unlink(temporary.c_str());  // left by a killed writer of this process id
-    const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file < 0)
+    const std::string temporary = "sessions." + std::to_string(getpid());
+    unlinkat(kernel, temporary.c_str(), 0);  // left by a killed writer of this process id
+    const int file = openat(kernel, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0) {
+        close(kernel);
         return;
+    }
     const std::string bytes = text.str();
     // Every user of the machine reads it, whatever the umask.
     const bool written = fchmod(file, 0644) == 0 &&
                          write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     close(file);
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
-        unlink(temporary.c_str());
+    if (!written || renameat(kernel, temporary.c_str(), kernel, "sessions") != 0)
+        unlinkat(kernel, temporary.c_str(), 0);
+    close(kernel);
 }
 
 DWORD Sessions::SessionOfProcess(pid_t inPid)

@@ -23,6 +23,9 @@ bool LayerVariable(const char* inName, std::string& outValue)
     return true;
 }
 
+// Where the build put the object service's program (made by the build).
+std::string BuiltObjectService();
+
 namespace {
 
 std::string EnvOr(const char* inName, const std::string& inDefault)
@@ -143,7 +146,7 @@ Settings DefaultSettings()
     const int64_t cLongestOffset = int64_t(1) << 62;
     result.ClockOffset = SettingNumberOr<int64_t>("WIN32SHIM_CLOCK_OFFSET", 0, -cLongestOffset, cLongestOffset);
     result.FixedClock = SettingNumberOr<uint64_t>("WIN32SHIM_CLOCK_FIXED", 0, 0, 0x7FFFFFFFFFFFFFFFull);
-    result.EarlierObjectLayout = SettingNumberOr<DWORD>("WIN32SHIM_EARLIER_OBJECTS", 0, 0, 1) != 0;
+    result.ObjectService = EnvOr("WIN32SHIM_OBJECT_SERVICE", BuiltObjectService());
     result.SharedLockWait = SettingNumberOr<DWORD>("WIN32SHIM_SHARED_LOCK_WAIT", result.SharedLockWait,
                                                    cShortestSharedLockWait, cLongestSharedLockWait);
     return result;
@@ -192,7 +195,7 @@ std::vector<std::pair<std::string, std::string>> EnvironmentOf(const Settings& i
         {"WIN32SHIM_TZ", inSettings.TimeZone},
         {"WIN32SHIM_CLOCK_OFFSET", std::to_string(inSettings.ClockOffset)},
         {"WIN32SHIM_CLOCK_FIXED", std::to_string(inSettings.FixedClock)},
-        {"WIN32SHIM_EARLIER_OBJECTS", inSettings.EarlierObjectLayout ? "1" : "0"},
+        {"WIN32SHIM_OBJECT_SERVICE", inSettings.ObjectService},
         {"WIN32SHIM_SHARED_LOCK_WAIT", std::to_string(inSettings.SharedLockWait)},
     };
 }

@@ -941,6 +941,70 @@ int OpenShared(int inParent, uid_t inTopOwner, const char* inLeaf, const char* i
     return folder;
 }
 
+int OpenKernelFolder(char (&outPath)[PATH_MAX], struct stat& outRoot, struct stat& outKernel, DWORD& outError)
+{
+    using namespace SharedFoldersLocal;
+    static const char cFolder[] = "/kernel";
+    const std::string& root = GetSettings().RootFolder;
+    if (root.empty() || root.size() + sizeof cFolder > sizeof outPath) {
+        outError = ERROR_FILENAME_EXCED_RANGE;
+        return -1;
+    }
+    std::memcpy(outPath, root.data(), root.size());
+    outPath[root.size()] = '\0';
+    const int top = OpenTop(outPath, true, cPrivateRootMode, outRoot, outError);
+    if (top < 0)
+        return -1;
+    std::memcpy(outPath + root.size(), cFolder, sizeof cFolder);
+    const int cFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int folder = openat(top, cFolder + 1, cFlags);
+    bool made = false;
+    if (folder < 0 && errno == ENOENT && outRoot.st_uid == geteuid()) {
+        made = mkdirat(top, cFolder + 1, 0700) == 0;
+        if (!made && errno != EEXIST) {
+            outError = KernelObjects::ErrorFromErrno(errno);
+            close(top);
+            return -1;
+        }
+        folder = openat(top, cFolder + 1, cFlags);
+    }
+    const int openError = errno;
+    struct stat found {};
+    const bool link = folder < 0 && fstatat(top, cFolder + 1, &found, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(found.st_mode);
+    close(top);
+    if (folder < 0) {
+        if (link || openError == ELOOP)
+            outError = Refuse(outPath, Refusal::Link);
+        else if (openError == ENOTDIR)
+            outError = Refuse(outPath, Refusal::NotAFolder);
+        else
+            outError = KernelObjects::ErrorFromErrno(openError);
+        return -1;
+    }
+    if (!StatusOf(folder, outKernel, outError))
+        return -1;
+    if (made && fchmod(folder, 0700) == 0)
+        outKernel.st_mode = (outKernel.st_mode & ~07777) | 0700;
+    const uid_t owner = outKernel.st_uid;
+    const bool placedByRootsOwner = (outRoot.st_mode & 0022) == 0;
+    const bool rootIsHersAlone = outRoot.st_uid == geteuid() && (outRoot.st_mode & 0077) == 0;
+    Refusal reason = Refusal::Link;
+    bool refused = false;
+    if (owner != geteuid() && owner != 0 && owner != outRoot.st_uid && !placedByRootsOwner) {
+        reason = Refusal::OtherOwner;
+        refused = true;
+    } else if ((outKernel.st_mode & 0022) != 0 && !rootIsHersAlone) {
+        reason = Refusal::OthersMayWrite;
+        refused = true;
+    }
+    if (refused) {
+        outError = Refuse(outPath, reason);
+        close(folder);
+        return -1;
+    }
+    return folder;
+}
+
 namespace SharedFoldersLocal {
 
 // "the group staff (gid 50)", or "the group of gid 50" without an entry in

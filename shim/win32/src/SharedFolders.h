@@ -16,6 +16,7 @@
 // its owner, once, with the layer's tool (PrepareRoot).
 #pragma once
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -144,6 +145,20 @@ bool ReachRootInPlace(char* ioPath, size_t inSize);
 int OpenShared(int inParent, uid_t inTopOwner, const char* inLeaf, const char* inPath, mode_t inMode, bool inMake,
                struct stat& outStatus, DWORD& outError, bool inMadeByCaller = false);
 
+// Opens the settings' root (OpenTop, made where it is missing) and its
+// kernel folder ("kernel"), where the root's object service keeps its socket
+// and lock, with its path in outPath and the two folders' status. A kernel
+// folder is made only in a root of the caller's (mode 0700: the service of
+// such a root is the caller's own); ERROR_FILE_NOT_FOUND where it is missing
+// in another's. It is trusted as a real folder (opened without following a
+// link) of the caller, of root or of the root's owner, or of any user in a
+// root in which only its owner makes entries (who put it there for the
+// account that runs the service), and where no other user may write in it,
+// unless the root lets nobody but its user in; its owner is the account that
+// runs the service. Any other is refused with ERROR_UNTRUSTED_MOUNT_POINT
+// (recorded for the error's text). A descriptor, or -1 with outError set.
+int OpenKernelFolder(char (&outPath)[PATH_MAX], struct stat& outRoot, struct stat& outKernel, DWORD& outError);
+
 // The system's text of ERROR_UNTRUSTED_MOUNT_POINT in this process: the
 // last folder refused, why, and what to do; empty when none was refused.
 std::string RefusalText();
@@ -151,21 +166,22 @@ std::string RefusalText();
 // The tool's work (win32shim-share-root, SharedRootTool.cpp): makes the
 // shared folders of the settings' root for every user of it, owned by the
 // caller, who must be root or the root's owner: the root itself when
-// missing, the kernel folder, the object store and the lock of the objects,
-// the folder of the machine's registry keys (the caller's alone to write),
-// drive C:'s folder (below the root) when missing, the profiles' folder and
-// the common application data. Run by root, it takes over the shared
-// folders that another user made. It first looks at every place without
-// following a link below the root, and changes nothing when one is wrong:
-// a link or a file in the place of a folder (or a lock that is another name
-// of a file elsewhere), a root or drive C:'s folder of another user than
-// the caller or root, a registry folder of another user or holding another
-// user's hive or lock, a folder above the root that an ordinary user other
-// than the caller owns or that others may replace. The root and drive C:'s
-// folder are checked again as they are opened to make the shared folders in
-// them (another user may make one that was missing meanwhile). False with
-// outMessage saying what stopped it; true with what was done.
-bool PrepareRoot(std::string& outMessage);
+// missing (every user's to enter, only its owner's to make entries in), the
+// kernel folder (the object service's account inAccount's, every user's to
+// enter), the folder of the machine's registry keys (the caller's alone to
+// write), drive C:'s folder (below the root) when missing, the profiles'
+// folder and the common application data. Run by root, it takes over the
+// shared folders that another user made. It first looks at every place
+// without following a link below the root, and changes nothing when one is
+// wrong: a link or a file in the place of a folder, a root or drive C:'s
+// folder of another user than the caller or root, a registry folder of
+// another user or holding another user's hive or lock, a folder above the
+// root that an ordinary user other than the caller owns or that others may
+// replace. The root and drive C:'s folder are checked again as they are
+// opened to make the shared folders in them (another user may make one
+// that was missing meanwhile). False with outMessage saying what stopped
+// it; true with what was done.
+bool PrepareRoot(uid_t inAccount, gid_t inGroup, std::string& outMessage);
 
 }  // namespace SharedFolders
 }  // namespace Win32Shim

@@ -3,15 +3,15 @@
 // when one is wrong, then makes the shared folders for every user.
 //
 // What it reports as ready is what the layer trusts (SharedFolders.h): the
-// kernel folder and the object store owned by root or by the root's owner,
+// kernel folder, where the root's object service keeps its socket, owned by
+// the service's account in a root where nobody but its owner makes entries;
 // the profiles' folder and the common application data owned by root or by
 // the owner of drive C:'s folder, none of them a link; and the folder of the
 // machine's registry keys (RegistryHive.h), the caller's, which every user
-// reads and only the caller writes. So the caller (root,
-// or the owner of the root) owns the root and drive C:'s folder, and no
-// ordinary user but the caller may replace the root from above: such a user
-// could move the users' shared folders aside, with every user's profile,
-// objects and registry in them.
+// reads and only the caller writes. So the caller (root, or the owner of the
+// root) owns the root and drive C:'s folder, and no ordinary user but the
+// caller may replace the root from above: such a user could move the users'
+// shared folders aside, with every user's profile and registry in them.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -98,6 +98,7 @@ bool CheckAbove(const std::string& inRoot, std::string& outMessage)
 enum class Role {
     Shared,  // a shared folder: the caller's, or taken over by root
     Top,     // drive C:'s folder or a folder on the way to it: the caller's
+    Kernel,  // the kernel folder: the service's account's, or given to it by root
 };
 
 // Whether the root (inIsRoot) or a folder on the way to drive C:'s folder, of
@@ -148,7 +149,7 @@ bool LookAtFolder(int inParent, const std::string& inLeaf, const std::string& in
         return false;
     }
     const uid_t caller = geteuid();
-    if (status.st_uid != caller && inRole == Role::Shared && caller != 0) {
+    if (status.st_uid != caller && inRole != Role::Top && caller != 0) {
         outMessage += inPath + ": belongs to another user; remove it as root, or run the command as root\n";
         return false;
     }
@@ -188,19 +189,6 @@ std::string FindLeaf(int inFolder, const std::u16string& inName)
     }
     closedir(listing);
     return found.empty() ? exact : found;
-}
-
-// The lock of the objects as found: true when it is missing or a file of
-// one name the caller may make every user's lock.
-bool LookAtLock(int inKernel, const std::string& inPath, std::string& outMessage)
-{
-    struct stat status {};
-    if (fstatat(inKernel, "objects.lock", &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-        return true;
-    if (S_ISREG(status.st_mode) && status.st_nlink == 1 && (status.st_uid == geteuid() || geteuid() == 0))
-        return true;
-    outMessage += inPath + ": cannot be made the lock of every user's objects; remove it and run the command again\n";
-    return false;
 }
 
 const char cRegistryLeaf[] = "registry";
@@ -371,35 +359,53 @@ int PrepareFolder(int inParent, const std::string& inLeaf, const std::string& in
     return folder;
 }
 
-// The lock of the objects, made by the caller for every user: no user but
-// root and the root's owner may then remove it (two lock files would let
-// two users' processes change the store at once). One with another name
-// elsewhere (a hard link another user made) is refused: its owner and
-// modes are those of that other file.
-bool PrepareLock(int inKernel, const std::string& inPath, std::string& outMessage)
+// The root's kernel folder, where its object service keeps its socket and
+// lock: the service's account's (root gives it to that account), every
+// user's to enter, nobody else's to write. A descriptor, or -1 with
+// outMessage set.
+int PrepareKernel(int inTop, const std::string& inPath, uid_t inAccount, gid_t inGroup, std::string& outMessage)
 {
-    const char* leaf = "objects.lock";
-    // Opened without O_CREAT first: in a world-writable sticky folder a
-    // kernel protecting regular files refuses O_CREAT on another user's file.
-    int lock = openat(inKernel, leaf, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (lock < 0 && errno == ENOENT)
-        lock = openat(inKernel, leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (mkdirat(inTop, "kernel", 0700) != 0 && errno != EEXIST) {
+        outMessage += inPath + ": cannot be made: " + std::strerror(errno) + "\n";
+        return -1;
+    }
+    ScopedDescriptor folder(openat(inTop, "kernel", cFolderFlags));
     struct stat status {};
-    bool done = lock >= 0 && fstat(lock, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
-    if (done && status.st_uid != geteuid())
-        done = geteuid() == 0 && fchown(lock, 0, 0) == 0;
-    done = done && fchmod(lock, 0666) == 0;
-    if (lock >= 0)
-        close(lock);
-    outMessage += inPath + (done ? ": ready\n"
-                                 : ": cannot be made the lock of every user's objects; remove it and "
-                                   "run the command again\n");
-    return done;
+    if (!folder || fstat(folder.Get(), &status) != 0) {
+        outMessage += inPath + ": is a link or not a folder; remove it and run the command again\n";
+        return -1;
+    }
+    if (status.st_uid != inAccount && geteuid() != 0) {
+        outMessage += inPath + ": belongs to another user; run the command as root\n";
+        return -1;
+    }
+    if ((status.st_uid != inAccount && fchown(folder.Get(), inAccount, inGroup) != 0) ||
+        fchmod(folder.Get(), 0755) != 0) {
+        outMessage += inPath + ": cannot be given its owner and modes: " + std::strerror(errno) + "\n";
+        return -1;
+    }
+    outMessage += inPath + ": ready, the object service's (" + UserText(inAccount) + ")\n";
+    return folder.Release();
+}
+
+// Takes write access to the root from everyone but its owner: nobody else
+// may put a kernel folder of theirs there before the administrator does.
+bool CloseToOthersEntries(int inFolder, const std::string& inPath, std::string& outMessage)
+{
+    struct stat status {};
+    if (fstat(inFolder, &status) != 0 || (status.st_mode & 0022) == 0)
+        return true;
+    if (fchmod(inFolder, status.st_mode & 07755) != 0) {
+        outMessage += inPath + ": cannot be closed to other users' entries: " + std::strerror(errno) + "\n";
+        return false;
+    }
+    outMessage += inPath + ": closed to other users' entries\n";
+    return true;
 }
 
 }  // namespace SharedRootToolLocal
 
-bool PrepareRoot(std::string& outMessage)
+bool PrepareRoot(uid_t inAccount, gid_t inGroup, std::string& outMessage)
 {
     using namespace SharedRootToolLocal;
     const Settings& settings = GetSettings();
@@ -444,12 +450,8 @@ bool PrepareRoot(std::string& outMessage)
         }
         if (!IsCallersTop(rootStatus, root, true, outMessage))
             return false;
-        ScopedDescriptor kernel, store;
-        if (!LookAtFolder(top.Get(), "kernel", root + "/kernel", Role::Shared, kernel, outMessage))
-            return false;
-        if (kernel &&
-            (!LookAtFolder(kernel.Get(), "objects", root + "/kernel/objects", Role::Shared, store, outMessage) ||
-             !LookAtLock(kernel.Get(), root + "/kernel/objects.lock", outMessage)))
+        ScopedDescriptor kernel;
+        if (!LookAtFolder(top.Get(), "kernel", root + "/kernel", Role::Kernel, kernel, outMessage))
             return false;
         if (!LookAtRegistry(top.Get(), root + "/" + cRegistryLeaf, outMessage))
             return false;
@@ -494,14 +496,10 @@ bool PrepareRoot(std::string& outMessage)
         if (!IsCallersTop(rootStatus, root, true, outMessage))
             return false;
     }
-    if (!KeepEntriesTheirOwners(top.Get(), root, outMessage) || !LetEveryUserIn(top.Get(), root, outMessage))
+    if (!CloseToOthersEntries(top.Get(), root, outMessage) || !LetEveryUserIn(top.Get(), root, outMessage))
         return false;
-    ScopedDescriptor kernel(PrepareFolder(top.Get(), "kernel", root + "/kernel", 01777, outMessage));
-    if (kernel.Get() < 0)
-        return false;
-    ScopedDescriptor store(PrepareFolder(kernel.Get(), "objects", root + "/kernel/objects", 01777, outMessage));
-    if (store.Get() < 0 || !PrepareLock(kernel.Get(), root + "/kernel/objects.lock", outMessage) ||
-        !PrepareRegistry(top.Get(), root + "/" + cRegistryLeaf, outMessage))
+    ScopedDescriptor kernel(PrepareKernel(top.Get(), root + "/kernel", inAccount, inGroup, outMessage));
+    if (kernel.Get() < 0 || !PrepareRegistry(top.Get(), root + "/" + cRegistryLeaf, outMessage))
         return false;
     if (driveSteps.empty())
         return true;
@@ -526,9 +524,9 @@ bool PrepareRoot(std::string& outMessage)
 
 }  // namespace SharedFolders
 
-bool PrepareSharedRoot(std::string& outMessage)
+bool PrepareSharedRoot(uid_t inAccount, gid_t inGroup, std::string& outMessage)
 {
-    return SharedFolders::PrepareRoot(outMessage);
+    return SharedFolders::PrepareRoot(inAccount, inGroup, outMessage);
 }
 
 }  // namespace Win32Shim

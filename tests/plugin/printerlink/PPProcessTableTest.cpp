@@ -164,9 +164,9 @@ TEST_F(PPProcessTableTest, DestructionRemovesOwnEntriesOnly)
 }
 
 // Makes the test table in the session given (the global one with a second
-// argument "global"), and checks the modes of its mapping (the third
-// argument, octal) and of its mutex (every user's): 0, 1 for the mapping, 2
-// for the mutex.
+// argument "global"), and checks who may open its mapping (the third
+// argument: "own" its maker alone, "every" every user) and its mutex (every
+// user): 0, 1 for the mapping, 2 for the mutex.
 G_TEST_CHILD(PPTableModesInSession)
 {
     Win32Shim::Settings settings = Win32Shim::GetSettings();
@@ -175,9 +175,11 @@ G_TEST_CHILD(PPTableModesInSession)
     ChildLink link;
     const bool global = inArguments.at(1) == "global";
     Table table(global, Table::cTestTable);
-    if (IPCTestSupport::ObjectMode(TableName(global, Table::cTestTable)) != std::stoi(inArguments.at(2), nullptr, 8))
+    const IPCTestSupport::ObjectSharing expected =
+        inArguments.at(2) == "every" ? IPCTestSupport::cEveryUser : IPCTestSupport::cMakerOnly;
+    if (IPCTestSupport::SharingOf(TableName(global, Table::cTestTable)) != expected)
         return 1;
-    return IPCTestSupport::ObjectMode("Global\\OrvShLGIPCTest_PP") == 0644 ? 0 : 2;
+    return IPCTestSupport::SharingOf("Global\\OrvShLGIPCTest_PP") == IPCTestSupport::cEveryUser ? 0 : 2;
 }
 
 // Who may open a table: the table of a user's session is the user's own;
@@ -187,10 +189,10 @@ G_TEST_CHILD(PPTableModesInSession)
 TEST_F(PPProcessTableTest, SessionTablesAreTheUsersOwnAndWhatEverySessionSharesIsEveryUsers)
 {
     const std::vector<std::vector<std::string>> cCases = {
-        {"1", "session", "600"}, {"1", "global", "666"}, {"0", "session", "666"}};
+        {"1", "session", "own"}, {"1", "global", "every"}, {"0", "session", "every"}};
     for (const std::vector<std::string>& test : cCases)
         EXPECT_EQ(0, GTestSupport::RunChild("PPTableModesInSession", test))
-            << "session " << test[0] << ", " << test[1] << " table: 1 the mapping's mode, 2 the mutex's";
+            << "session " << test[0] << ", " << test[1] << " table: 1 who may open the mapping, 2 the mutex";
 }
 
 TEST_F(PPProcessTableTest, OtherVersionOrDamagedEnd)

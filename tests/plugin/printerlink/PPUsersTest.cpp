@@ -111,19 +111,19 @@ TEST(PPUsers, AnotherUsersPrinterProcessorIsNotListeningTakesNothingAndStaysInTh
         GTEST_SKIP() << "two users need two uids: " << whyNot;
     GTestSupport::SharedMachine machine({});
     ASSERT_FALSE(machine.Folder().empty());
-    const std::string ready = machine.Root() + "/ready";
-    const std::string go = machine.Root() + "/go";
+    const std::string ready = machine.Signals() + "/ready";
+    const std::string go = machine.Signals() + "/go";
     GTestSupport::UserChildren children;
     const pid_t receiver = GTestSupport::StartChild(
         "PPUserReceiverHoldingItsQueues",
         {machine.Root(), std::to_string(GTestSupport::cFirstOtherUser), "1", ready, go});
     children.Add(receiver);
-    ASSERT_TRUE(WaitFor([&] { return std::ifstream(ready).good(); }, receiver));
+    ASSERT_TRUE(machine.WaitForSignal("ready", receiver));
     EXPECT_EQ(0, GTestSupport::RunChild("PPOtherUserAsksForTheReceiver",
                                         {machine.Root(), std::to_string(GTestSupport::cSecondOtherUser), "2",
                                          std::to_string(receiver)}))
         << "11 + the listening state, 15: taken, 16: dropped from the table, 17: a failure";
-    std::ofstream(go) << "go";
+    machine.GiveSignal("go");
     EXPECT_EQ(0, GTestSupport::WaitChild(receiver)) << "2: the other user's message came";
 }
 

@@ -9,7 +9,6 @@
 
 #include <windows.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -64,18 +63,6 @@ struct LockingCall {
 };
 
 const LockingCall cCalls[] = {
-    {"NamedMutex",
-     [](const std::string&, HANDLE) {
-         const OwnedHandle mutex(CreateMutexW(nullptr, FALSE, Wide(UniqueName("NoLocks")).c_str()));
-         return ErrorOf(mutex.Get() != nullptr);
-     },
-     [] { return std::filesystem::path(Win32Shim::KernelObjectStore()).parent_path().string(); }},
-    {"NamedMapping",
-     [](const std::string&, HANDLE) {
-         const OwnedHandle mapping(CreatePagingMapping(UniqueName("NoLocks"), 4096));
-         return ErrorOf(mapping.Get() != nullptr);
-     },
-     [] { return std::filesystem::path(Win32Shim::KernelObjectStore()).parent_path().string(); }},
     {"FileReplaced",
      [](const std::string& inFile, HANDLE) {
          const OwnedHandle file(CreateFileW(Wide(inFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

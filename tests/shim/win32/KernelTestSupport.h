@@ -187,30 +187,10 @@ inline void Start(StartedProcess& outProcess, std::u16string inCommandLine, DWOR
     outProcess.Error = outProcess.Started ? 0 : GetLastError();
 }
 
-// The files in the calling user's folder of the layer's object store whose
-// names end with inEnd (the files of the layer's objects keep the object's
-// name at their end).
-inline std::vector<std::string> ObjectFilesEndingWith(const std::string& inEnd)
-{
-    std::vector<std::string> result;
-    const std::string store = Win32Shim::KernelObjectFolder();
-    if (DIR* folder = opendir(store.c_str())) {
-        while (dirent* entry = readdir(folder)) {
-            const std::string name = entry->d_name;
-            if (name.size() >= inEnd.size() && name.compare(name.size() - inEnd.size(), inEnd.size(), inEnd) == 0)
-                result.push_back(store + "/" + name);
-        }
-        closedir(folder);
-    }
-    return result;
-}
-
 // What the process holds of the layer's objects: its descriptors (their
-// targets), the objects' files in the user's folder of the object store
-// (not the lists the layer keeps beside them, whose names begin with a
-// dot: the holders' marks, the record of the store's last listing), its
-// mappings of those files and of unnamed objects, and the count of its open
-// handles, sorted. Read with the failures off.
+// targets: files, connections to the object service, memory), its
+// mappings of the objects' memory, and the count of its open handles,
+// sorted. Read with the failures off.
 inline std::vector<std::string> HeldState()
 {
     std::vector<std::string> lines{"handles " + std::to_string(Win32Shim::OpenHandleCount())};
@@ -224,13 +204,9 @@ inline std::vector<std::string> HeldState()
         }
         closedir(folder);
     }
-    for (const std::string& file : ObjectFilesEndingWith(""))
-        if (file[file.rfind('/') + 1] != '.')
-            lines.push_back("stored " + file);
     std::ifstream maps("/proc/self/maps");
-    const std::string store = Win32Shim::KernelObjectStore();
     for (std::string line; std::getline(maps, line);)
-        if (line.find(store) != std::string::npos || line.find("win32shim-object") != std::string::npos)
+        if (line.find("win32shim-mapping") != std::string::npos)
             lines.push_back("mapped " + line.substr(line.find('/')));
     std::sort(lines.begin(), lines.end());
     return lines;

@@ -245,11 +245,10 @@ const ViewRow cViewRows[] = {
     // An executable view needs a mapping made to allow it, as on Windows.
     {"ExecuteOfAReadWriteMapping", false, PAGE_READWRITE, FILE_MAP_EXECUTE | FILE_MAP_READ, nullptr,
      ERROR_ACCESS_DENIED},
-    // The disk refuses to run what lies on it: told as a refusal, never as
-    // memory running out.
-    {"ExecuteOnTheNoexecDisk", true, PAGE_EXECUTE_READWRITE, FILE_MAP_EXECUTE | FILE_MAP_WRITE, nullptr,
-     ERROR_ACCESS_DENIED},
-    // Paging-file memory of an unnamed mapping lies on no disk.
+    // Paging-file memory, named or not, lies on no disk: the root's disk
+    // being noexec keeps no executable view from a mapping made to allow it.
+    {"ExecuteOfANamedExecutableMapping", true, PAGE_EXECUTE_READWRITE, FILE_MAP_EXECUTE | FILE_MAP_WRITE, "rwx",
+     ERROR_SUCCESS},
     {"ExecuteOfAnUnnamedExecutableMapping", false, PAGE_EXECUTE_READWRITE, FILE_MAP_EXECUTE | FILE_MAP_WRITE, "rwx",
      ERROR_SUCCESS},
 };

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 
 #include "KernelTestSupport.h"
@@ -313,19 +314,29 @@ TEST(Win32ShimNamedMutex, TheSecurityDescriptorDecidesWhoMayOpenIt)
     SetSecurityDescriptorDacl(&nullList, TRUE, nullptr, FALSE);
     const struct {
         PSECURITY_DESCRIPTOR Descriptor;
-        mode_t Mode;
-    } cases[] = {{nullptr, 0600}, {authenticatedUsers, 0644}, {systemOnly, 0600}, {&nullList, 0644}};
+        bool EveryUser;
+    } cases[] = {{nullptr, false}, {authenticatedUsers, true}, {systemOnly, false}, {&nullList, true}};
+    PSID users = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(u"S-1-5-11", &users));
     for (const auto& c : cases) {
         const std::string leaf = UniqueName("Modes");
         SECURITY_ATTRIBUTES attributes{sizeof(attributes), c.Descriptor, FALSE};
         OwnedHandle mutex(CreateMutexW(c.Descriptor ? &attributes : nullptr, FALSE, Wide("Global\\" + leaf).c_str()));
         ASSERT_TRUE(mutex);
-        const std::vector<std::string> objects = ObjectFilesEndingWith(".G." + leaf);
-        ASSERT_EQ(1u, objects.size());
-        struct stat status;
-        ASSERT_EQ(0, stat(objects[0].c_str(), &status));
-        EXPECT_EQ(c.Mode, status.st_mode & 0777) << leaf;
+        PACL list = nullptr;
+        PSECURITY_DESCRIPTOR read = nullptr;
+        ASSERT_EQ(DWORD(ERROR_SUCCESS), GetSecurityInfo(mutex.Get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION,
+                                                        nullptr, nullptr, &list, nullptr, &read));
+        bool everyUser = false;
+        for (DWORD i = 0; i < list->AceCount; ++i) {
+            void* entry = nullptr;
+            everyUser = everyUser || (GetAce(list, i, &entry) &&
+                                      EqualSid(&static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart, users));
+        }
+        LocalFree(read);
+        EXPECT_EQ(c.EveryUser, everyUser) << leaf;
     }
+    LocalFree(users);
     LocalFree(authenticatedUsers);
     LocalFree(systemOnly);
 }

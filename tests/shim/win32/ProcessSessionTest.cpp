@@ -214,20 +214,26 @@ TEST(Win32ShimSessions, EveryLinuxUserHasASessionOfItsOwnUnlessOneIsSet)
         GTEST_SKIP() << "other users need other uids: " << whyNot;
     GTestSupport::SharedMachine machine({});
     ASSERT_FALSE(machine.Folder().empty());
+    // Another user's child reports in the machine's folder of signals, a
+    // file of hers there that the test reads as such and never prints;
+    // root's own child in the machine's folder, which only root writes.
     auto session = [&](const std::string& inUser, const std::string& inSet) {
-        const std::string file = machine.Root() + "/session-" + inUser + "-" + inSet;
+        const std::string name = "session-" + inUser + "-" + inSet;
+        const bool roots = inUser == "-";
+        const std::string file = (roots ? machine.Folder() : machine.Signals()) + "/" + name;
         EXPECT_EQ(0, GTestSupport::RunChild("ReportDefaultSession", {inUser, inSet, file})) << inUser;
-        std::string text;
-        std::ifstream(file) >> text;
-        return text;
+        return roots ? GTestSupport::ReadWithoutLinks(file, 0)
+                     : machine.SignalFolder()
+                           .ReadOf(name, static_cast<uid_t>(std::stoul(inUser)))
+                           .value_or(std::string());
     };
     const std::string first = std::to_string(GTestSupport::cFirstOtherUser);
     const std::string second = std::to_string(GTestSupport::cSecondOtherUser);
     const std::set<std::string> defaults{session("-", "-"), session(first, "-"), session(second, "-")};
     EXPECT_EQ(3u, defaults.size()) << "root's, the first user's and the second user's sessions";
     EXPECT_EQ(0u, defaults.count("")) << "a session was not told";
-    EXPECT_EQ("7", session(first, "7"));
-    EXPECT_EQ("7", session(second, "7"));
+    EXPECT_TRUE(session(first, "7") == "7") << "the first user's session set to 7";
+    EXPECT_TRUE(session(second, "7") == "7") << "the second user's session set to 7";
 }
 
 TEST(Win32ShimSessions, AProgramOutsideTheLayerIsInTheConsoleSession)

@@ -279,7 +279,6 @@ private:
     {
         if (fFolder.empty())
             return;
-        GTestSupport::RemoveRootObjects(Root());
         fFolder.clear();  // the folder goes with fPlace
     }
 

@@ -111,10 +111,11 @@ void PrintTo(const Plant& inPlant, std::ostream* outStream)
 }
 
 // A root shared before its administrator's tool made the folder of the
-// machine's keys: every user may make it first.
+// machine's keys, open to every user's entries as an earlier tool left it:
+// every user may make it first.
 bool WithoutRegistryFolder(const std::string& inRoot)
 {
-    return GTestSupport::RemoveTree(inRoot + "/registry");
+    return GTestSupport::RemoveTree(inRoot + "/registry") && GTestSupport::SetModeWithoutLinks(inRoot, 01777);
 }
 
 // The lock of the machine's keys as an earlier layer made it, open to every
@@ -279,11 +280,11 @@ TEST_P(PlantTest, IsToldOrServedAndServedOnceTheOtherUsersProcessesEnd)
     if (plant.Before) {
         ASSERT_TRUE(plant.Before(Root()));
     }
-    const std::string planted = Root() + "/planted";
+    const std::string planted = fMachine->Signals() + "/planted";
     GTestSupport::OtherUsersProcesses other(GTestSupport::StartChild(
         "OtherUserPlantsInTheRegistry",
         {std::to_string(cSecondOtherUser), Root(), plant.Name, fMachine->HomeOf(cSecondOtherUser), planted}));
-    ASSERT_TRUE(ReadyOrEnded(planted, other.Get()))
+    ASSERT_TRUE(fMachine->WaitForSignal("planted", other.Get()))
         << "not planted: " << GTestSupport::WaitChild(other.Get(), std::chrono::milliseconds(0));
     const std::string user = std::to_string(plant.Administrator ? 0 : cFirstOtherUser);
     const std::string who = plant.Administrator ? "admin" : "user";

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -29,6 +29,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HeldFolder.h"
+#include "tests/support/RemoveTree.h"
 #include "tests/support/OtherUsers.h"
 
 namespace SharedRootToolTests {
@@ -37,34 +38,28 @@ namespace {
 
 using GTestSupport::cFirstOtherUser;
 
-// A folder of the given user's with the mode given.
-bool MakeFolderOf(const std::string& inPath, uid_t inUser, mode_t inMode)
-{
-    return GTestSupport::MakeFolderWithoutLinks(inPath, 0700) &&
-           GTestSupport::SetOwnerWithoutLinks(inPath, inUser, inUser) &&
-           GTestSupport::SetModeWithoutLinks(inPath, inMode);
-}
-
-// Every entry below the folder (links not entered): its kind, owner and
-// modes, and where a link leads.
+// Every entry below the folder and the folder itself (links not entered,
+// as other users may have put them there): its kind, owner and modes, and
+// where a link leads.
 std::map<std::string, std::string> Snapshot(const std::string& inFolder)
 {
     std::map<std::string, std::string> entries;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator entry(inFolder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        struct stat status {};
-        if (lstat(entry->path().c_str(), &status) != 0)
-            continue;
-        std::string what = std::to_string(status.st_uid) + " " + std::to_string(status.st_mode);
-        if (S_ISLNK(status.st_mode))
-            what += " -> " + std::filesystem::read_symlink(entry->path(), error).string();
-        entries[entry->path().string()] = what;
-    }
-    struct stat top {};
-    lstat(inFolder.c_str(), &top);
-    entries[inFolder] = std::to_string(top.st_uid) + " " + std::to_string(top.st_mode);
+    GTestSupport::ForEachEntryWithoutLinks(
+        inFolder, [&](const std::string& inPath, const struct stat& inStatus, int inEntry) {
+            std::string what = std::to_string(inStatus.st_uid) + " " + std::to_string(inStatus.st_mode);
+            char target[PATH_MAX] = {};
+            if (S_ISLNK(inStatus.st_mode) && readlinkat(inEntry, "", target, sizeof target - 1) >= 0)
+                what += " -> " + std::string(target);
+            entries[inPath] = what;
+        });
     return entries;
+}
+
+// A folder of the given user's in the folder held, with the mode given.
+bool MakeFolderOf(GTestSupport::HeldFolder& ioFolder, const std::string& inName, uid_t inUser, mode_t inMode)
+{
+    ioFolder.MakeFolder(inName, 0700);
+    return ioFolder.SetOwnerOf(inName, inUser, inUser) && ioFolder.SetModeOf(inName, inMode);
 }
 
 // What was planted before the administrator runs the tool on a root whose
@@ -87,28 +82,34 @@ void PrintTo(const Plant& inPlant, std::ostream* outStream)
 const Plant cPlants[] = {
     // Drive C:'s folder is a link to a folder of the other user's holding a
     // private folder "users": followed, the tool would give it to every user.
+    // (The test, as root, lays what the other user would in the folders
+    // every user may write in only through their descriptors, and the other
+    // user's folders beside the root.)
     {"LinkedDriveC",
      [](const GTestSupport::SharedMachine& inMachine, const std::string& inRoot) {
-         const std::string elsewhere = inMachine.HomeOf(cFirstOtherUser) + "/c";
-         std::error_code error;
-         std::filesystem::remove_all(inRoot + "/drive_c", error);
-         return !error && MakeFolderOf(elsewhere, cFirstOtherUser, 0700) &&
-                MakeFolderOf(elsewhere + "/users", cFirstOtherUser, 0700) &&
-                symlink(elsewhere.c_str(), (inRoot + "/drive_c").c_str()) == 0;
+         GTestSupport::HeldFolder machine(inMachine.Folder());
+         if (!GTestSupport::RemoveTree(inRoot + "/drive_c"))
+             return false;
+         GTestSupport::HeldFolder elsewhere = machine.MakeFolder("c elsewhere", 0700);
+         return MakeFolderOf(elsewhere, "users", cFirstOtherUser, 0700) &&
+                machine.SetOwnerOf("c elsewhere", cFirstOtherUser, cFirstOtherUser) &&
+                symlink(elsewhere.Path().c_str(), (inRoot + "/drive_c").c_str()) == 0;
      },
      "link", "/root/drive_c"},
     {"LinkedUsers",
      [](const GTestSupport::SharedMachine& inMachine, const std::string& inRoot) {
-         const std::string elsewhere = inMachine.HomeOf(cFirstOtherUser) + "/users";
-         return MakeFolderOf(elsewhere, cFirstOtherUser, 0700) &&
-                symlink(elsewhere.c_str(), (inRoot + "/drive_c/Users").c_str()) == 0;
+         GTestSupport::HeldFolder machine(inMachine.Folder());
+         if (!MakeFolderOf(machine, "users elsewhere", cFirstOtherUser, 0700))
+             return false;
+         GTestSupport::HeldFolder(inRoot + "/drive_c").MakeLink(machine.PathOf("users elsewhere"), "Users");
+         return true;
      },
      "link", "/root/drive_c/Users"},
     {"ProgramDataAFile",
      [](const GTestSupport::SharedMachine&, const std::string& inRoot) {
-         const std::string file = inRoot + "/drive_c/ProgramData";
-         return close(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0 &&
-                GTestSupport::SetOwnerWithoutLinks(file, cFirstOtherUser, cFirstOtherUser);
+         GTestSupport::HeldFolder drive(inRoot + "/drive_c");
+         drive.WriteNew("ProgramData", "", 0644);
+         return drive.SetOwnerOf("ProgramData", cFirstOtherUser, cFirstOtherUser);
      },
      "not a folder", "/root/drive_c/ProgramData"},
     // The root made by an ordinary user, who may move whatever it holds aside.
@@ -128,17 +129,18 @@ const Plant cPlants[] = {
     // with keys of that user's making: taken over, they would be every user's.
     {"RegistryOfAnotherUser",
      [](const GTestSupport::SharedMachine&, const std::string& inRoot) {
-         const std::string hive = inRoot + "/registry/hive.txt";
-         return MakeFolderOf(inRoot + "/registry", cFirstOtherUser, 0755) &&
-                close(open(hive.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0 &&
-                GTestSupport::SetOwnerWithoutLinks(hive, cFirstOtherUser, cFirstOtherUser);
+         GTestSupport::HeldFolder root(inRoot);
+         GTestSupport::HeldFolder registry = root.MakeFolder("registry", 0755);
+         registry.WriteNew("hive.txt", "", 0644);
+         return registry.SetOwnerOf("hive.txt", cFirstOtherUser, cFirstOtherUser) &&
+                root.SetOwnerOf("registry", cFirstOtherUser, cFirstOtherUser);
      },
      "belongs to", "/root/registry"},
     {"LinkedRegistry",
      [](const GTestSupport::SharedMachine& inMachine, const std::string& inRoot) {
-         const std::string elsewhere = inMachine.HomeOf(cFirstOtherUser) + "/registry";
-         return MakeFolderOf(elsewhere, cFirstOtherUser, 0755) &&
-                symlink(elsewhere.c_str(), (inRoot + "/registry").c_str()) == 0;
+         GTestSupport::HeldFolder machine(inMachine.Folder());
+         return MakeFolderOf(machine, "registry elsewhere", cFirstOtherUser, 0755) &&
+                symlink(machine.PathOf("registry elsewhere").c_str(), (inRoot + "/registry").c_str()) == 0;
      },
      "link", "/root/registry"},
     // The administrator's folder, with a lock another user made in it while
@@ -163,19 +165,20 @@ TEST_P(SharedRootToolTest, RefusesAndChangesNothing)
     GTestSupport::SharedMachine machine({cFirstOtherUser});
     ASSERT_FALSE(machine.Folder().empty());
     const std::string root = machine.Root();
-    // The administrator has made nothing in the root yet.
-    std::error_code error;
+    // The administrator has made nothing in the root yet. (The service's
+    // folder is another account's, and drive C:'s every user's: they go
+    // without a link followed, RemoveTree.h.)
     for (const char* made : {"kernel", "registry", "drive_c/Users", "drive_c/ProgramData"})
-        std::filesystem::remove_all(root + "/" + made, error);
-    ASSERT_FALSE(error);
+        ASSERT_TRUE(GTestSupport::RemoveTree(root + "/" + made)) << made;
     ASSERT_TRUE(GetParam().Lay(machine, root));
     const std::map<std::string, std::string> before = Snapshot(machine.Folder());
 
+    // The tool's words go to a file of the test's own beside the machine.
     const std::string errors = machine.Folder() + ".errors";
     const int code = GTestSupport::ShareRoot(root, 0, errors);
     std::ifstream file(errors);
     const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(errors, error);
+    std::remove(errors.c_str());
     EXPECT_EQ(1, code) << said;
     EXPECT_TRUE(before == Snapshot(machine.Folder())) << "the tool changed something; it said:\n" << said;
     EXPECT_NE(std::string::npos, said.find(machine.Folder() + GetParam().Names + ":")) << said;
@@ -240,11 +243,13 @@ int ShareRootActingAt(const std::string& inRoot, const std::string& inStep, cons
 }
 
 // The administrator runs the tool on a root every user may make entries in
-// (with the sticky bit), with no drive C: folder yet. The tool finds it
-// missing, makes the kernel folder, and meanwhile another user makes drive
-// C:'s folder, which would be that user's to empty of every user's profiles:
-// the tool refuses it, naming it, and makes nothing in it.
-TEST(SharedRootToolRace, RefusesDriveCAnotherUserMadeAfterItLooked)
+// (with the sticky bit), with no drive C: folder yet. The tool closes the
+// root to other users' entries before it makes the kernel folder, so
+// another user who tries to make drive C:'s folder meanwhile (which would
+// be that user's to empty of every user's profiles, or a kernel folder of
+// that user's, whose service would keep every user's objects) cannot: the
+// tool makes drive C:'s folder itself.
+TEST(SharedRootToolRace, ClosesTheRootToOtherUsersBeforeItMakesItsFolders)
 {
     const std::string whyNot = GTestSupport::WhyNoOtherUsers();
     if (!whyNot.empty())
@@ -252,10 +257,10 @@ TEST(SharedRootToolRace, RefusesDriveCAnotherUserMadeAfterItLooked)
     GTestSupport::SharedMachine machine({cFirstOtherUser});
     ASSERT_FALSE(machine.Folder().empty());
     const std::string root = machine.Root(), drive = root + "/drive_c";
-    std::error_code error;
+    ASSERT_EQ(0, GTestSupport::StopRootService(root));
     for (const std::string& made : {root + "/kernel", drive})
-        std::filesystem::remove_all(made, error);
-    ASSERT_FALSE(error);
+        ASSERT_TRUE(GTestSupport::RemoveTree(made));
+    ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(root, 01777));
 
     std::string said;
     const int code = ShareRootActingAt(
@@ -267,18 +272,19 @@ TEST(SharedRootToolRace, RefusesDriveCAnotherUserMadeAfterItLooked)
                               GTestSupport::MakeFolderWithoutLinks(drive, 0755)
                           ? 0
                           : 1);
-            ASSERT_EQ(0, GTestSupport::WaitChild(other)) << "the other user made no drive C: folder";
+            EXPECT_EQ(1, GTestSupport::WaitChild(other)) << "the other user made drive C:'s folder";
         },
         said);
     if (code == -3)
         GTEST_SKIP() << "no fanotify here to hold the tool at a step";
     ASSERT_NE(-4, code) << "the tool never opened the kernel folder";
-    EXPECT_EQ(1, code) << said;
-    EXPECT_NE(std::string::npos, said.find(drive + ": belongs to")) << said;
+    EXPECT_EQ(0, code) << said;
     struct stat status {};
-    ASSERT_EQ(0, lstat(drive.c_str(), &status));
-    EXPECT_EQ(cFirstOtherUser, status.st_uid);
-    EXPECT_TRUE(std::filesystem::is_empty(drive, error)) << "the tool made shared folders in the other user's folder";
+    ASSERT_TRUE(GTestSupport::StatusWithoutLinks(drive, status));
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(0u, status.st_uid);
+    ASSERT_TRUE(GTestSupport::StatusWithoutLinks(root, status));
+    EXPECT_EQ(0u, status.st_mode & 0022) << "the root is open to other users' entries";
 }
 
 }  // namespace

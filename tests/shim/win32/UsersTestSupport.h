@@ -69,8 +69,17 @@ protected:
         ASSERT_FALSE(fMachine->Folder().empty());
     }
 
-    // A file the children make as a signal (the root lets every user in).
-    std::string Signal(const std::string& inName) const { return fMachine->Root() + "/" + inName; }
+    // A file the children make as a signal, or look for.
+    std::string Signal(const std::string& inName) const { return fMachine->Signals() + "/" + inName; }
+    // Waits until the child made the signal of the name or ended: whether it
+    // made it. Looked for as every signal: through the held folder, never by
+    // its path (SharedMachine::WaitForSignal).
+    bool Signalled(const std::string& inName, pid_t inChild) const
+    {
+        return fMachine->WaitForSignal(inName, inChild);
+    }
+    // Makes the signal of the name for the children.
+    void GiveSignal(const std::string& inName) const { fMachine->GiveSignal(inName); }
 
     pid_t Start(const std::string& inChild, uid_t inUser, std::vector<std::string> inArguments)
     {
@@ -80,23 +89,6 @@ protected:
         return child;
     }
 
-    // The file of the object of the name that the user inMaker makes, in
-    // that user's folder of the object store of the machine's root; for the
-    // test's own user (root), in a folder the test makes, so that a thing
-    // can be planted in it.
-    std::string ObjectFile(const std::string& inName, uid_t inMaker) const
-    {
-        SettingsTestSupport::SettingsScope settings;
-        settings->RootFolder = fMachine->Root();
-        settings.Apply();
-        if (inMaker == geteuid() && Win32Shim::KernelObjectFolder().empty())
-            return std::string();
-        return Win32Shim::KernelObjectFileOf(Wide(inName), inMaker);
-    }
-
-    // The other user's planted holders keep the lock of the objects past
-    // the wait.
-    GTestSupport::ShortSharedLockWait fWait;
     std::unique_ptr<GTestSupport::SharedMachine> fMachine;
     GTestSupport::UserChildren fChildren;  // ended before the machine goes
 };

@@ -1,19 +1,25 @@
 // The printer-processor link against peers that misbehave or are not the
 // user's own: a peer keeping the process table locked, a peer of another
-// table version, and a process of another user.
+// table version, and a process of another user of a machine users share.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wtsapi32.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/GException.h"
+#include "platform/GSessionInfo.h"
+#include "shim/Win32Shim.h"
+#include "shim/Win32ShimSessions.h"
 #include "core/GMessageIDs.h"
 #include "platform/GPathName.h"
 #include "platform/GSharedMemory.h"
@@ -25,11 +31,14 @@
 #include "tests/platform/IPCTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
+#include "tests/plugin/printerlink/standin/StandInProcess.h"
 #include "tests/support/BufferText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GStringTestSupport.h"
 #include "tests/support/PauseRecorder.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/OtherUsers.h"
+#include "tests/support/ShimSettingsScope.h"
 #include "tests/support/TestRoot.h"
 
 namespace StandInAccessTests {
@@ -188,84 +197,147 @@ TEST_F(StandInAccessTest, ATableOfAnotherVersionIsReportedAndTheNextSubmissionTr
     }
 }
 
-// Run as another user: opens the control block (exit 10 when it cannot),
-// then must fail to open the process table (11), the queue of the process,
-// number and session given (12), and to read the queue's file in the
-// layer's object store (13).
+}  // namespace
+
+// Another user (arguments: her uid, the machine's root, the user's
+// session, the user's printer processor, its queue number), in a session of
+// her own: opens the control block the user made for every user in her
+// session (exit 10 when it cannot), then must fail to open the process
+// table of the user's session (11) and the queue of the user's printer
+// processor (12), the user's alone. 9: she could not be taken on.
 G_TEST_CHILD(PPOtherUserProbe)
 {
+    const uid_t other = static_cast<uid_t>(std::stoul(inArguments.at(0)));
+    const int32_t session = std::stoi(inArguments.at(2));
+    if (!GTestSupport::EnterMachineAs(inArguments.at(1), other, "Bo", other + 1))
+        return 9;
     ChildLink link;
     try {
-        GSharedMemory control(GPPIPCMessageQueue::GetMemoryPath(CurrentSession()), GBuffer(cControlID));
+        GSharedMemory control(GPPIPCMessageQueue::GetMemoryPath(session), GBuffer(cControlID));
     } catch (const GException&) {
         return 10;
     }
     try {
-        GPPIPCMessageQueueMgr table(false, GPPIPCMessageQueueMgr::cNormalTable);
+        GSharedMemory table(GSessionInfo::GetInstance()->GetMemoryPath(session),
+                            GPPIPCMessageQueueMgr::GetTableID(GPPIPCMessageQueueMgr::cNormalTable));
         return 11;
     } catch (const GException&) {
     }
-    const int32_t peer = std::stoi(inArguments.at(0));
-    const int32_t number = std::stoi(inArguments.at(1));
-    const int32_t session = std::stoi(inArguments.at(3));
     try {
-        GPPIPCMessageQueue queue(session, peer, number);
+        GPPIPCMessageQueue queue(session, std::stoi(inArguments.at(3)), std::stoi(inArguments.at(4)));
         return 12;
     } catch (const GException&) {
     }
-    std::ifstream file(inArguments.at(2), std::ios::binary);
-    return file.is_open() ? 13 : 0;
+    return 0;
 }
 
-TEST_F(StandInAccessTest, AnotherUserCanNeitherOpenTheLinkNorReadAJobWhileTheUsersOwnPeerTakesIt)
+// The user (arguments: her uid, the machine's root, the printer processor
+// every user may run, the waiting file, the probed file, her own folder,
+// where the printer processor's output and log go), in her own
+// session: her printer processor listens; a job waits in its queue (its busy
+// flag down, so the printer processor leaves it there) and a control block
+// for every user is there; the waiting file names the session, the printer
+// processor and its queue. Once the probed file exists, the printer
+// processor takes the job. 0 when it did; 9: not the user, 10: no printer
+// processor, 11: no queue, 12: the job not queued, 13: an object's sharing
+// not as made, 14: the job not taken.
+G_TEST_CHILD(UserKeepsAJobWhileAnotherUserProbes)
 {
-    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
-        GTEST_SKIP() << "running a process as another user needs root and setpriv";
-    // The other user reaches the layer's root and this program.
-    const GTestSupport::RootOpenToEveryUser openToOthers;
-
-    const std::string log = HostFile("own.log");
-    const int peer = fPeers.StartListening(StandInPeers::RelvoxArguments("Relvox U", log, 1), HostFile("own.out"));
-    ASSERT_NE(0, peer);
+    const uid_t user = static_cast<uid_t>(std::stoul(inArguments.at(0)));
+    SetStandInProgram(inArguments.at(2));
+    if (!GTestSupport::EnterMachineAs(inArguments.at(1), user, "Ada", user + 1))
+        return 9;
+    ChildLink link;
+    StandInPeers peers;
+    const std::string log = inArguments.at(5) + "/own.log";
+    const int peer =
+        peers.StartListening(StandInPeers::RelvoxArguments("Relvox U", log, 1), inArguments.at(5) + "/own.out");
+    if (peer == 0)
+        return 10;
+    // Its queues, in the first table that lists it; the job goes to the
+    // queue of the user's session.
     GTable<int32_t> numbers;
-    int32_t session = CurrentSession();
-    GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cNormalTable).GetRegistered(peer, session, numbers);
-    ASSERT_FALSE(numbers.IsEmpty());
-
-    // A job waits in the peer's queue (its busy flag down, so the peer
-    // leaves it there) while the other user tries to get at it.
+    const int32_t session = CurrentSession();
+    int32_t listed = session;
+    GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cNormalTable).GetRegistered(peer, listed, numbers);
+    if (numbers.IsEmpty())
+        return 11;
     bool created = false;
     auto queue = std::make_unique<GPPIPCMessageQueue>(session, peer, numbers[0], created);
     GString jobText;
     Job("Relvox U").WriteText(jobText);
-    ASSERT_TRUE(queue->TryToAddRawMessage(GPPJobSubmitter::cJobMessage, GTestSupport::BufferOf(GTestSupport::AsciiOf(jobText))));
+    if (!queue->TryToAddRawMessage(GPPJobSubmitter::cJobMessage,
+                                   GTestSupport::BufferOf(GTestSupport::AsciiOf(jobText))))
+        return 12;
     bool controlCreated = false;
-    GSharedMemory control(GPPIPCMessageQueue::GetMemoryPath(CurrentSession()), GBuffer(cControlID), 4, controlCreated);
-
-    // The queue and the session's table are the user's own: owner-only
-    // files. Their mutexes, named without a session part, are every user's
-    // to take, and written by their creator alone.
+    GSharedMemory control(GPPIPCMessageQueue::GetMemoryPath(session), GBuffer(cControlID), 4, controlCreated);
+    // The queue and the session's table are the user's own; their mutexes,
+    // named without a session part, are every user's to take.
     const std::string queueID = "P" + std::to_string(peer) + "MQ" + std::to_string(numbers[0]);
-    const std::string queueFile = IPCTestSupport::ObjectFile(QueueName(session, peer, numbers[0]));
     for (const std::string& name :
          {QueueName(session, peer, numbers[0]), TableName(false, GPPIPCMessageQueueMgr::cNormalTable)})
-        EXPECT_EQ(0600, IPCTestSupport::ObjectMode(name)) << name;
+        if (IPCTestSupport::SharingOf(name) != IPCTestSupport::cMakerOnly)
+            return 13;
     for (const std::string& name : {"Global\\OrvShL" + queueID, std::string("Global\\OrvShLGIPC_PP")})
-        EXPECT_EQ(0644, IPCTestSupport::ObjectMode(name)) << name;
+        if (IPCTestSupport::SharingOf(name) != IPCTestSupport::cEveryUser)
+            return 13;
 
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" + self
-                                + "' --child=PPOtherUserProbe " + std::to_string(peer) + " "
-                                + std::to_string(numbers[0]) + " '" + queueFile + "' " + std::to_string(session);
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << command;
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "10: no layer, 11: table opened, 12: queue opened, 13: queue file read";
-
+    std::ofstream(inArguments.at(3) + ".part")
+        << session << " " << peer << " " << numbers[0];
+    std::rename((inArguments.at(3) + ".part").c_str(), inArguments.at(3).c_str());
+    if (!WaitFor([&] { return std::ifstream(inArguments.at(4)).good(); }))
+        return 14;
     // The user's own printer processor still takes a job.
     queue.reset();
-    EXPECT_TRUE(Manager().SendJob(peer, GPPJobSubmitter::cJobMessage, Job("Relvox U")));
-    EXPECT_EQ(0, GTestSupport::WaitChild(peer));
-    EXPECT_NE(std::string::npos, ReadHost(log).find("PrinterName: Relvox U")) << ReadHost(log);
+    if (!GPPIPCManager::GetInstance()->SendJob(peer, GPPJobSubmitter::cJobMessage, Job("Relvox U")) ||
+        GTestSupport::WaitChild(peer) != 0 || ReadHost(log).find("PrinterName: Relvox U") == std::string::npos)
+        return 14;
+    return 0;
+}
+
+namespace {
+
+// A user's job waits in the queue of her printer processor; another user of
+// the machine, in a session of her own, reaches the objects the user made
+// for every user, yet opens neither the process table of the user's session
+// nor the queue, and the user's printer processor takes the job.
+TEST(StandInUsersAccessTest, AnotherUserCanNeitherOpenTheLinkNorReadAJobWhileTheUsersOwnPeerTakesIt)
+{
+    const std::string whyNot = GTestSupport::WhyNoOtherUsers();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "two users need two uids: " << whyNot;
+    const uid_t user = GTestSupport::cFirstOtherUser, other = GTestSupport::cSecondOtherUser;
+    GTestSupport::SharedMachine machine({user, other});
+    ASSERT_FALSE(machine.Folder().empty());
+    const std::string standIn = machine.ProgramForEveryUser(G_PRINTER_PROCESSOR_PATH);
+    ASSERT_FALSE(standIn.empty());
+    {
+        // The machine's sessions, as its administrator's process sees them.
+        GTestSupport::ShimSettingsScope settings;
+        settings->RootFolder = machine.Root();
+        settings.Apply();
+        Win32Shim::SetSessionList({{0, "Services", WTSDisconnected},
+                                   {user + 1, "Console", WTSActive},
+                                   {other + 1, "RDP-Tcp#0", WTSActive}});
+    }
+    const std::string waiting = machine.Signals() + "/waiting", probed = machine.Signals() + "/probed";
+    GTestSupport::OtherUsersProcesses users(GTestSupport::StartChild(
+        "UserKeepsAJobWhileAnotherUserProbes",
+        {std::to_string(user), machine.Root(), standIn, waiting, probed, machine.HomeOf(user)}));
+    ASSERT_TRUE(machine.WaitForSignal("waiting", users.Get()))
+        << "9: not the user, 10: no printer processor, 11: no queue, 12: no job, 13: an object's sharing: "
+        << GTestSupport::ExitOf(users.Get());
+    // The user's signal, read as a file of hers (never printed).
+    std::string what;
+    const std::optional<std::string> said = machine.SignalFolder().ReadOf("waiting", user, &what);
+    ASSERT_TRUE(said.has_value()) << "the waiting signal is " << what;
+    std::string session, peer, number;
+    std::istringstream(*said) >> session >> peer >> number;
+    EXPECT_EQ(0, GTestSupport::RunChild("PPOtherUserProbe", {std::to_string(other), machine.Root(), session, peer,
+                                                             number}))
+        << "9: not the other user, 10: no layer, 11: table opened, 12: queue opened";
+    machine.GiveSignal("probed");
+    EXPECT_EQ(0, GTestSupport::WaitChild(users.Get())) << "14: the job not taken";
 }
 
 }  // namespace

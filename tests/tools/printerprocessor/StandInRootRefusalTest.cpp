@@ -67,7 +67,6 @@ public:
     {
         if (fPath.empty())
             return;
-        GTestSupport::RemoveRootObjects(fPath + "/root");
         std::error_code ignored;
         std::filesystem::remove_all(fPath, ignored);
     }

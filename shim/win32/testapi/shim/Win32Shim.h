@@ -113,11 +113,10 @@ struct Settings {
     int64_t ClockOffset = 0;
     uint64_t FixedClock = 0;
 
-    // Where the named kernel objects live: in each user's folder of the
-    // object store; or, with EarlierObjectLayout (WIN32SHIM_EARLIER_OBJECTS),
-    // as a program built on an earlier version of the layer keeps and seeks
-    // them, only in the store itself (the tests play such a program so).
-    bool EarlierObjectLayout = false;
+    // The program of the root's object service (WIN32SHIM_OBJECT_SERVICE),
+    // which a program starts for a root only its user reaches where it is
+    // not running: by default the one built with the layer.
+    std::string ObjectService;
 
     // How long, in milliseconds, a process waits for a lock that another
     // user's programs may hold (the lock of the named objects, the lock of
