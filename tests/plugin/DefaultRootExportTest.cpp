@@ -38,9 +38,10 @@ const char* const cChosenRelvox = "Proof Relvox";
 // with the Relvoxes, and exports a document through the host simulator
 // program (the third, with the plug-in's library of the fourth), the
 // arguments after the fifth played in its dialog. What the host and the
-// printer processor say goes to "<home>/<fifth argument>.out" and ".peer".
-// The host's exit code; 10: not the user; 11: no printer processor
-// listened; 12: the printer processor took no job.
+// printer processor say goes to "<home>/<fifth argument>.out" and ".peer",
+// and to standard error where the export failed. The host's exit code; 10:
+// not the user; 11: no printer processor listened; 12: the printer
+// processor took no job.
 G_TEST_CHILD(UserExportsOnHerDefaultRoot)
 {
     const std::string home = inArguments.at(0);
@@ -65,10 +66,15 @@ G_TEST_CHILD(UserExportsOnHerDefaultRoot)
     std::vector<std::string> arguments = {inArguments.at(3), documents, "--export", "document"};
     arguments.insert(arguments.end(), inArguments.begin() + 5, inArguments.end());
     const pid_t host = GTestSupport::StartProgram(inArguments.at(2), arguments, tag + ".out");
-    const int code = host != 0 ? GTestSupport::WaitChild(host) : -1;
+    int code = host != 0 ? GTestSupport::WaitChild(host) : -1;
+    if (code == 0 && GTestSupport::WaitChild(peer, StandInSupport::cListenDeadline) != 0)
+        code = 12;
+    // What her programs said, told by her own process (the test reads no
+    // file of hers to print it).
     if (code != 0)
-        return code;
-    return GTestSupport::WaitChild(peer, StandInSupport::cListenDeadline) == 0 ? 0 : 12;
+        std::fprintf(stderr, "the host said:\n%s\nthe printer processor said:\n%s\n",
+                     StandInSupport::ReadHost(tag + ".out").c_str(), StandInSupport::ReadHost(tag + ".peer").c_str());
+    return code;
 }
 
 namespace {
@@ -95,14 +101,41 @@ const KeepingRow cKeepings[] = {
     {"MadeByHerUnderTheUmaskOfHerGroup", Keeping::MadeUnderHerUmask},
 };
 
-mode_t ModeOf(const std::string& inPath)
+}  // namespace
+
+// Becomes the user and keeps her layer in her home (the first argument) as
+// the row named by the second says; a folder of hers on the other disk is
+// the third. 0 once done; 10: not the user; 11: no such row; 12: a step
+// failed.
+G_TEST_CHILD(UserKeepsHerLayer)
 {
-    struct stat status {};
-    return lstat(inPath.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+    if (!GTestSupport::BecomeUser(cUser, 002))
+        return 10;
+    const std::string root = inArguments.at(0) + "/.win32shim";
+    for (const KeepingRow& row : cKeepings) {
+        if (inArguments.at(1) != row.Name)
+            continue;
+        switch (row.How) {
+        case Keeping::BehindALink: {
+            const std::string moved = inArguments.at(2) + "/win32shim";
+            return rename(root.c_str(), moved.c_str()) == 0 && symlink(moved.c_str(), root.c_str()) == 0 ? 0 : 12;
+        }
+        case Keeping::OpenToHerGroup:
+            return chmod(root.c_str(), 01775) == 0 ? 0 : 12;
+        case Keeping::MadeUnderHerUmask:
+            return chmod(root.c_str(), 0775) == 0 && chmod((root + "/drive_c").c_str(), 0775) == 0 ? 0 : 12;
+        }
+    }
+    return 11;
 }
+
+namespace {
 
 class DefaultRootExport : public testing::TestWithParam<KeepingRow> {};
 
+// Her home and what is in it are hers: the test looks at them without
+// following a link, reads only her files and prints nothing of them, and
+// she keeps her layer herself.
 TEST_P(DefaultRootExport, HerNextExportGoesWithHerSavedChoices)
 {
     const std::string whyNot = GTestSupport::WhyNoOtherUsers();
@@ -120,39 +153,25 @@ TEST_P(DefaultRootExport, HerNextExportGoesWithHerSavedChoices)
         arguments.insert(arguments.end(), inDialog.begin(), inDialog.end());
         return GTestSupport::RunChild("UserExportsOnHerDefaultRoot", arguments);
     };
-    const std::string said = "10: not the user, 11: no printer processor, 12: no job taken; the host said:\n";
+    const std::string said = "10: not the user, 11: no printer processor, 12: no job taken (her child tells what "
+                             "her programs said)";
 
-    ASSERT_EQ(0, exportAs("first", {"--pdf-setting", cChosenRelvox}))
-        << said << StandInSupport::ReadHost(home + "/first.out") << StandInSupport::ReadHost(home + "/first.peer");
-    const std::string root = home + "/.win32shim";
-    ASSERT_EQ(0700u, ModeOf(root));
-    switch (GetParam().How) {
-    case Keeping::BehindALink: {
-        // A folder of hers on the other disk, which every user may enter.
-        const std::string disk = machine.Folder() + "/disk";
-        const std::string moved = disk + "/me/win32shim";
-        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(disk, 0755));
-        ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks((disk + "/me"), 0755));
-        ASSERT_TRUE(GTestSupport::SetOwnerWithoutLinks((disk + "/me"), cUser, cUser));
-        ASSERT_EQ(0, rename(root.c_str(), moved.c_str()));
-        ASSERT_EQ(0, symlink(moved.c_str(), root.c_str()));
-        ASSERT_EQ(0, lchown(root.c_str(), cUser, cUser));
-        break;
-    }
-    case Keeping::OpenToHerGroup:
-        ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(root, 01775));
-        break;
-    case Keeping::MadeUnderHerUmask:
-        ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(root, 0775));
-        ASSERT_TRUE(GTestSupport::SetModeWithoutLinks((root + "/drive_c"), 0775));
-        break;
-    }
+    ASSERT_EQ(0, exportAs("first", {"--pdf-setting", cChosenRelvox})) << said;
+    struct stat status {};
+    ASSERT_TRUE(GTestSupport::StatusWithoutLinks(home + "/.win32shim", status));
+    ASSERT_EQ(0700u, status.st_mode & 07777);
+    // A folder of hers on the other disk, which every user may enter.
+    const std::string disk = machine.Folder() + "/disk";
+    ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(disk, 0755));
+    ASSERT_TRUE(GTestSupport::MakeFolderWithoutLinks(disk + "/me", 0755));
+    ASSERT_TRUE(GTestSupport::SetOwnerWithoutLinks(disk + "/me", cUser, cUser));
+    ASSERT_EQ(0, GTestSupport::RunChild("UserKeepsHerLayer", {home, GetParam().Name, disk + "/me"}))
+        << "10: not the user, 12: a step failed";
 
-    ASSERT_EQ(0, exportAs("next", {}))
-        << said << StandInSupport::ReadHost(home + "/next.out") << StandInSupport::ReadHost(home + "/next.peer");
-    const std::string output = StandInSupport::ReadHost(home + "/next.out");
+    ASSERT_EQ(0, exportAs("next", {})) << said;
+    const std::string output = GTestSupport::ReadWithoutLinks(home + "/next.out", cUser);
     EXPECT_NE(std::string::npos, output.find(std::string("\\") + cChosenRelvox + "\\"))
-        << "the export did not go to the Relvox she chose:\n" << output;
+        << "the export did not go to the Relvox she chose";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keepings, DefaultRootExport, testing::ValuesIn(cKeepings),

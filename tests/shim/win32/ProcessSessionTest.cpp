@@ -13,8 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -255,12 +253,16 @@ TEST(Win32ShimSessions, AProgramOutsideTheLayerIsInTheConsoleSession)
 
 namespace {
 
-// What another user put where the machine's session list goes, in a root
-// whose administrator wrote none (the kernel folder is open to every user):
-// laid by the test, then given to the other user.
+// What was put where the machine's session list goes, in a root whose
+// administrator wrote none, by the one user besides root who may write in
+// the root's kernel folder: its owner, the object service's account. A
+// child of that user's lays it (KernelsOwnerLaysList), so that the test
+// itself acts on no name in a folder another user may change.
 struct PlantedList {
     const char* Name;
-    std::function<bool(const std::string& inList, const std::string& inMachine)> Lay;
+    // Lays it at inList; inElsewhere is a list of root's outside the
+    // kernel folder, which the test wrote.
+    bool (*Lay)(const std::string& inList, const std::string& inElsewhere);
     const char* Why;  // words of the cause told
 };
 
@@ -269,38 +271,59 @@ void PrintTo(const PlantedList& inPlant, std::ostream* outStream)
     *outStream << inPlant.Name;
 }
 
+const char cPlantedText[] = "0\t4\tServices\n7\t0\tConsole\n";
+
 const PlantedList cPlantedLists[] = {
     // Nobody writes to it: a reader that waits for a writer waits forever.
     {"Pipe", [](const std::string& inList, const std::string&) { return mkfifo(inList.c_str(), 0666) == 0; },
      "not a file"},
-    // A list without the user's session.
+    // A list without the user's session, of a user other than root and the
+    // root's owner.
     {"AnotherUsersList",
      [](const std::string& inList, const std::string&) {
-         std::ofstream(inList) << "0\t4\tServices\n7\t0\tConsole\n";
-         return GTestSupport::SetModeWithoutLinks(inList, 0644);
+         const int file = open(inList.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+         const ssize_t size = static_cast<ssize_t>(sizeof cPlantedText - 1);
+         const bool written = file >= 0 && write(file, cPlantedText, sizeof cPlantedText - 1) == size;
+         if (file >= 0)
+             close(file);
+         return written;
      },
      "another user"},
     // A link to a list of root's elsewhere.
     {"LinkToRootsList",
-     [](const std::string& inList, const std::string& inMachine) {
-         const std::string elsewhere = inMachine + "/sessions elsewhere";
-         std::ofstream(elsewhere) << "0\t4\tServices\n7\t0\tConsole\n";
-         return GTestSupport::SetModeWithoutLinks(elsewhere, 0644) && symlink(elsewhere.c_str(), inList.c_str()) == 0;
+     [](const std::string& inList, const std::string& inElsewhere) {
+         return symlink(inElsewhere.c_str(), inList.c_str()) == 0;
      },
      "link"},
 };
 
+}  // namespace
+
+// As the owner of the root's kernel folder (the first argument): lays the
+// planted list of the row named by the third argument at the second, a link
+// leading to the fourth. 0 once laid; 10: not the user; 11: no such row;
+// 12: not laid.
+G_TEST_CHILD(KernelsOwnerLaysList)
+{
+    if (!GTestSupport::BecomeUser(static_cast<uid_t>(std::stoul(inArguments.at(0))), 022))
+        return 10;
+    for (const PlantedList& plant : cPlantedLists)
+        if (inArguments.at(2) == plant.Name)
+            return plant.Lay(inArguments.at(1), inArguments.at(3)) ? 0 : 12;
+    return 11;
+}
+
 // As the first other user in session 1 of the root (the first argument),
-// its errors going to the file of the second: asks for its own session,
-// which needs no list, and then for the machine's sessions. 0 when its own
-// session was told without a word and the machine's sessions are the
-// services' and its own; 10: not the user, 11: its own session wrong or
-// told with a word, 12: the machine's sessions wrong.
+// its errors going to the file of the second, which it makes: asks for its
+// own session, which needs no list, and then for the machine's sessions. 0
+// when its own session was told without a word and the machine's sessions
+// are the services' and its own; 10: not the user, 11: its own session
+// wrong or told with a word, 12: the machine's sessions wrong.
 G_TEST_CHILD(UserAsksForSessions)
 {
     if (!GTestSupport::EnterMachineAs(inArguments.at(0), GTestSupport::cFirstOtherUser, "Ada", 1))
         return 10;
-    const int told = open(inArguments.at(1).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int told = open(inArguments.at(1).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (told < 0 || dup2(told, 2) < 0)
         return 10;
     LPWSTR buffer = nullptr;
@@ -316,10 +339,13 @@ G_TEST_CHILD(UserAsksForSessions)
     return EnumerateSessionsA() == expected && WTSGetActiveConsoleSessionId() == 1 ? 0 : 12;
 }
 
+namespace {
+
 class PlantedListTest : public testing::TestWithParam<PlantedList> {};
 
 // The list is not read: the user's processes neither wait on it nor take
-// it for the machine's sessions, and say once why.
+// it for the machine's sessions, and say once why. What the user's child
+// was told is a file of hers: compared, never printed.
 TEST_P(PlantedListTest, IsNotReadAndIsToldOnce)
 {
     const std::string whyNot = GTestSupport::WhyNoOtherUsers();
@@ -328,16 +354,17 @@ TEST_P(PlantedListTest, IsNotReadAndIsToldOnce)
     GTestSupport::SharedMachine machine({GTestSupport::cFirstOtherUser});
     ASSERT_FALSE(machine.Folder().empty());
     const std::string list = machine.Root() + "/kernel/sessions";
-    ASSERT_TRUE(GetParam().Lay(list, machine.Folder()));
-    ASSERT_EQ(0, lchown(list.c_str(), GTestSupport::cSecondOtherUser, GTestSupport::cSecondOtherUser));
-    const std::string told = machine.HomeOf(GTestSupport::cFirstOtherUser) + "/told";
-    EXPECT_EQ(0, GTestSupport::RunChild("UserAsksForSessions", {machine.Root(), told}))
+    const std::string elsewhere = machine.Folder() + "/sessions elsewhere";
+    ASSERT_TRUE(GTestSupport::WriteWithoutLinks(elsewhere, cPlantedText, 0644));
+    ASSERT_EQ(0, GTestSupport::RunChild("KernelsOwnerLaysList", {std::to_string(GTestSupport::cServiceAccount), list,
+                                                                 GetParam().Name, elsewhere}))
+        << "10: not the kernel folder's owner, 12: not laid";
+    EXPECT_EQ(0, GTestSupport::RunChild("UserAsksForSessions", {machine.Root(), machine.Signals() + "/told"}))
         << "11: its own session wrong or told, 12: the machine's sessions wrong, -2: still waiting at the deadline";
-    std::ifstream file(told);
-    const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(1u, std::count(said.begin(), said.end(), '\n')) << said;
-    EXPECT_NE(std::string::npos, said.find(list + " is not read")) << said;
-    EXPECT_NE(std::string::npos, said.find(GetParam().Why)) << said;
+    const std::string said = machine.SignalFolder().ReadOf("told", GTestSupport::cFirstOtherUser).value_or("");
+    EXPECT_EQ(1u, std::count(said.begin(), said.end(), '\n')) << "lines told";
+    EXPECT_NE(std::string::npos, said.find(list + " is not read")) << "the list's path and that it is not read";
+    EXPECT_NE(std::string::npos, said.find(GetParam().Why)) << "the cause: " << GetParam().Why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, PlantedListTest, testing::ValuesIn(cPlantedLists),
