@@ -1,9 +1,37 @@
 // Children started with the call-watch library (CallWatch.h).
 #include "tests/support/CallWatch.h"
 
+#include <errno.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <system_error>
+
+#include "tests/support/TestRoot.h"
 
 namespace GTestSupport {
+
+namespace {
+
+// The library as LD_PRELOAD names it. The loader splits that list at spaces
+// and colons, so a library whose path holds one (a checkout in a folder
+// named so) is named through a link of this process's in the program's
+// root.
+std::string PreloadedLibrary()
+{
+    const std::string library = G_CALL_WATCH_LIBRARY;
+    if (library.find_first_of(" :") == std::string::npos)
+        return library;
+    const std::string link = PrivateRootFolder() + "/call-watch-" + std::to_string(getpid()) + ".so";
+    if (symlink(library.c_str(), link.c_str()) != 0 && errno != EEXIST)
+        throw std::system_error(errno, std::generic_category(), "cannot link " + link);
+    if (link.find_first_of(" :") != std::string::npos)
+        throw std::logic_error("the program's root " + PrivateRootFolder() + " holds a space or a colon");
+    return link;
+}
+
+}  // namespace
 
 CallWatchScope::CallWatchScope(int inDelayMilliseconds, const std::string& inWithoutLocks)
 {
@@ -13,7 +41,7 @@ CallWatchScope::CallWatchScope(int inDelayMilliseconds, const std::string& inWit
         setenv(inName, inValue.c_str(), 1);
     };
     const char* preloaded = getenv("LD_PRELOAD");
-    set("LD_PRELOAD", std::string(G_CALL_WATCH_LIBRARY) + (preloaded && *preloaded ? std::string(":") + preloaded : ""));
+    set("LD_PRELOAD", PreloadedLibrary() + (preloaded && *preloaded ? std::string(":") + preloaded : ""));
     set("G_CALL_WATCH_DELAY", std::to_string(inDelayMilliseconds));
     set("G_CALL_WATCH_NO_LOCKS", inWithoutLocks);
     // A program built with the address sanitizer would refuse a library

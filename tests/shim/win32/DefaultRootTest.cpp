@@ -399,6 +399,16 @@ G_TEST_CHILD(FirstStartAtThePlace)
         return 10;
     const std::string whyNot = GTestSupport::EnterOwnMountNamespace();
     const std::string databases = inArguments.at(4);
+    // The layer's object service, which her first named object starts for
+    // her root, is a program of the build, which may lie in the folder that
+    // /tmp was: it is started through a descriptor of it opened before,
+    // above those the service is handed (3 and 4).
+    const int opened = open(Win32Shim::DefaultSettings().ObjectService.c_str(), O_PATH | O_CLOEXEC);
+    const int service = opened >= 0 ? fcntl(opened, F_DUPFD_CLOEXEC, 10) : -1;
+    if (service < 0)
+        return 10;
+    close(opened);
+    setenv("WIN32SHIM_OBJECT_SERVICE", ("/proc/self/fd/" + std::to_string(service)).c_str(), 1);
     // The databases first: they may lie in the folder that /tmp was.
     if (!whyNot.empty() || !GTestSupport::LayFolderOver(databases + "/passwd", "/etc/passwd") ||
         !GTestSupport::LayFolderOver(databases + "/group", "/etc/group") ||
