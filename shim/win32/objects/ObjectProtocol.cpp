@@ -97,6 +97,29 @@ ssize_t ReceiveMessage(int inSocket, int inFlags, unsigned char (&outBytes)[cMax
     return length;
 }
 
+ssize_t SendMessage(int inSocket, int inFlags, const unsigned char* inBytes, size_t inLength, int inDescriptor)
+{
+    iovec part{const_cast<unsigned char*>(inBytes), inLength};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (inDescriptor >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &inDescriptor, sizeof(int));
+    }
+    ssize_t sent;
+    do
+        sent = sendmsg(inSocket, &message, inFlags | MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    return sent;
+}
+
 size_t EncodeOpen(const OpenRequest& inRequest, unsigned char* outBytes)
 {
     Writer writer(outBytes);

@@ -113,6 +113,12 @@ constexpr size_t cMostDescriptors = 4;
 ssize_t ReceiveMessage(int inSocket, int inFlags, unsigned char (&outBytes)[cMaxMessage + 1], bool& outCut,
                        int (&outDescriptors)[cMostDescriptors], size_t& outCount);
 
+// Sends one message on a connection, with the descriptor inDescriptor where
+// it is one (SCM_RIGHTS), never raising SIGPIPE (inFlags for sendmsg:
+// MSG_DONTWAIT or none): sendmsg's result, -1 with errno set; EINTR is
+// retried.
+ssize_t SendMessage(int inSocket, int inFlags, const unsigned char* inBytes, size_t inLength, int inDescriptor = -1);
+
 // How the start of a service went, as it tells the program that started it.
 enum class StartOutcome {
     Ready,            // the service may serve

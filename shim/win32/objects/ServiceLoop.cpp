@@ -48,29 +48,12 @@ void CloseDescriptors(std::vector<Outgoing>& ioReplies)
 bool SendReply(int inSocket, const Outgoing& inReply, bool& outBroken)
 {
     unsigned char bytes[cMaxMessage];
-    iovec part{bytes, EncodeReply(inReply.Message, bytes)};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    if (inReply.Descriptor >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &inReply.Descriptor, sizeof(int));
-    }
+    const size_t length = EncodeReply(inReply.Message, bytes);
     outBroken = false;
-    for (;;) {
-        if (sendmsg(inSocket, &message, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        outBroken = errno != EAGAIN && errno != EWOULDBLOCK;
-        return false;
-    }
+    if (SendMessage(inSocket, MSG_DONTWAIT, bytes, length, inReply.Descriptor) >= 0)
+        return true;
+    outBroken = errno != EAGAIN && errno != EWOULDBLOCK;
+    return false;
 }
 
 // Reads one request: 1 when read, 0 when there is none now, -1 when the

@@ -444,20 +444,8 @@ bool SendOpenWithDescriptor(int inSocket, Descriptor& outWatch)
     outWatch.Reset(ends[0]);
     const Descriptor writer(ends[1]);
     const std::vector<unsigned char> open = OpenMessage(Protocol::Kind::Mutex, 0, "WithDescriptor");
-    iovec part{const_cast<unsigned char*>(open.data()), open.size()};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    const int descriptor = writer.Get();
-    std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
-    return sendmsg(inSocket, &message, MSG_NOSIGNAL) == static_cast<ssize_t>(open.size());
+    return Protocol::SendMessage(inSocket, 0, open.data(), open.size(), writer.Get()) ==
+           static_cast<ssize_t>(open.size());
 }
 
 const NoRequest cNoRequests[] = {
