@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,16 +55,34 @@ namespace {
 const char cAliceName[] = "User65533";
 
 // The test runs as root in folders its users may change: it reads, writes
-// and changes by path only without following a link (HeldFolder.h).
-std::string TextOf(const std::string& inPath)
+// and changes by path only without following a link (HeldFolder.h), and
+// what the users may move there, they move themselves (UserMovesHerHive).
+// The text of the file at the path, read only where it is a file of the
+// user's (the user whose process wrote it last; root for one that root
+// laid and no other user could change): empty otherwise. A text another
+// user's process wrote is compared, never printed.
+std::string TextOf(const std::string& inPath, uid_t inOwner)
 {
-    return GTestSupport::ReadWithoutLinks(inPath);
+    return GTestSupport::ReadWithoutLinks(inPath, inOwner);
+}
+
+// The status of the entry at the path (a link's own), reached without links.
+bool IsThere(const std::string& inPath, struct stat& outStatus)
+{
+    return GTestSupport::StatusWithoutLinks(inPath, outStatus);
+}
+
+// Whether nothing is at the path (a link on the way is not nothing).
+bool Lacks(const std::string& inPath)
+{
+    struct stat status {};
+    return !IsThere(inPath, status) && errno == ENOENT;
 }
 
 mode_t ModeOf(const std::string& inPath)
 {
     struct stat status {};
-    return lstat(inPath.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+    return IsThere(inPath, status) ? status.st_mode & 07777 : 0;
 }
 
 bool WriteFile(const std::string& inPath, const std::string& inText, mode_t inMode, uid_t inOwner)
@@ -142,7 +161,7 @@ bool WriteAsEarlierLayer(const std::string& inRoot, const std::string& inRecords
     const int lock = open((folder + "/hive.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock < 0 || flock(lock, LOCK_EX) != 0)
         return false;
-    const std::string text = RegistryTexts::WithRecords(TextOf(folder + "/hive.txt"), inRecords);
+    const std::string text = RegistryTexts::WithRecords(TextOf(folder + "/hive.txt", geteuid()), inRecords);
     const std::string temporary = folder + "/hive.txt.tmp" + std::to_string(getpid());
     const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const bool written =
@@ -157,7 +176,8 @@ bool WriteAsEarlierLayer(const std::string& inRoot, const std::string& inRecords
 }  // namespace
 
 // Uses the registry as a user (arguments: the user, the root, the layer's
-// user name, the file its standard error goes to or "-", then steps). A
+// user name, the file its standard error goes to or "-", which it makes,
+// new and its own, then steps). A
 // step is a value's path ("HKCU\Software\T\Kept") and:
 //   =N         sets it to N (REG_DWORD), which must succeed
 //   =N:E       sets it, which must fail with error E
@@ -174,7 +194,7 @@ G_TEST_CHILD(UserStepsInTheRegistry)
     if (!GTestSupport::EnterMachineAs(inArguments.at(1), user, inArguments.at(2), 1))
         return 10;
     if (inArguments.at(3) != "-") {
-        const int told = open(inArguments.at(3).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        const int told = open(inArguments.at(3).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (told < 0 || dup2(told, 2) < 0)
             return 10;
     }
@@ -239,10 +259,13 @@ int Steps(uid_t inUser, const std::string& inRoot, const std::string& inName, co
 // A root that one of the other users keeps for itself and lets the other
 // users in, as a root that an earlier layer made: the root and drive C:'s
 // folder that user's, the shared folders made by that user with the layer's
-// tool (the folder of the machine's keys that user's, mode 0755).
+// tool (the folder of the machine's keys that user's, mode 0755). Beside
+// it, a folder in which every user makes files and none replaces
+// another's (sticky, as /tmp), for what the users' children tell.
 class OwnRoot {
 public:
-    explicit OwnRoot(uid_t inOwner) : fPlace("kept"), fFolder(fPlace.Path())
+    explicit OwnRoot(uid_t inOwner)
+        : fPlace("kept"), fFolder(fPlace.Path()), fTold(fPlace.Held().MakeFolder("told", 01777))
     {
         bool made = true;
         for (const std::string& folder : {Root(), Root() + "/drive_c"})
@@ -266,12 +289,18 @@ public:
     {
         return Root() + "/drive_c/Users/" + inName + "/NTUSER.DAT";
     }
-    // A file for a child's standard error, which the child's user may write.
-    std::string Told(const std::string& inName) const
+    // Where a child's standard error goes: a file that the child makes.
+    std::string Told(const std::string& inName) const { return fTold.PathOf(inName); }
+    // What the child of the user told there, read as a file of that user's
+    // (HeldFolder::ReadOf) and never printed; a failure, and empty, where
+    // the name holds no such file.
+    std::string Said(const std::string& inName, uid_t inUser) const
     {
-        const std::string told = fFolder + "/told-" + inName;
-        WriteFile(told, "", 0666, 0);
-        return told;
+        std::string what;
+        const std::optional<std::string> said = fTold.ReadOf(inName, inUser, &what);
+        if (!said)
+            ADD_FAILURE() << "the child of the user " << inUser << " told nothing in " << Told(inName) << ": " << what;
+        return said.value_or(std::string());
     }
 
 private:
@@ -282,16 +311,35 @@ private:
         fFolder.clear();  // the folder goes with fPlace
     }
 
-    const GTestSupport::FolderForEveryUser fPlace;
+    GTestSupport::FolderForEveryUser fPlace;
     std::string fFolder;  // fPlace's, or empty
+    const GTestSupport::HeldFolder fTold;
 };
 
 // ---- The hive's states -------------------------------------------------------
 
+// The hive's own user moves her file (the first argument) in her folder,
+// as she may: "link" keeps it beside under ".target" and puts her link to
+// it in its place, "pipe" keeps it beside under ".kept" and puts a pipe of
+// hers (mode 0600) in its place. 0 once done; 10: not the user; 11: not
+// done.
+G_TEST_CHILD(UserMovesHerHive)
+{
+    if (!GTestSupport::BecomeUser(cFirstOtherUser, 077))
+        return 10;
+    const std::string& file = inArguments.at(0);
+    const bool link = inArguments.at(1) == "link";
+    const std::string beside = file + (link ? ".target" : ".kept");
+    if (rename(file.c_str(), beside.c_str()) != 0)
+        return 11;
+    return (link ? symlink(beside.c_str(), file.c_str()) : mkfifo(file.c_str(), 0600)) == 0 ? 0 : 11;
+}
+
 // What the hive's file is made before the call.
 struct HiveFileState {
     const char* Name;
-    // Puts the file (its path) in the state; the test runs as root.
+    // Puts the file (its path) in the state: root changes its modes and
+    // owner, its user moves it (UserMovesHerHive).
     bool (*Make)(const std::string& inFile);
     // The word of the name it is moved aside under; null for a file the
     // user cannot read, which stays as it is.
@@ -299,6 +347,8 @@ struct HiveFileState {
     // For the file moved aside: the file whose bytes are the hive's keys
     // afterwards (the file itself, or where a link leads); null for none.
     const char* KeysIn;
+    // The owner of the file that holds the keys afterwards.
+    uid_t KeysOwner;
     // Only in the machine's hive: the user's own hive that every user may
     // write is kept where no other user reaches it (ReachedHiveTest).
     bool MachineOnly = false;
@@ -306,34 +356,31 @@ struct HiveFileState {
 
 const HiveFileState cHiveFileStates[] = {
     {"ModeNone", [](const std::string& inFile) { return GTestSupport::SetModeWithoutLinks(inFile, 0); }, nullptr,
-     nullptr},
+     nullptr, cFirstOtherUser},
     {"WriteOnly", [](const std::string& inFile) { return GTestSupport::SetModeWithoutLinks(inFile, 0200); }, nullptr,
-     nullptr},
+     nullptr, cFirstOtherUser},
     {"OwnedByRoot", [](const std::string& inFile) { return GTestSupport::SetOwnerWithoutLinks(inFile, 0, 0); },
-     "another-owner", "aside"},
+     "another-owner", "aside", 0},
     {"OwnedByAnotherUser",
      [](const std::string& inFile) {
          return GTestSupport::SetOwnerWithoutLinks(inFile, cSecondOtherUser, cSecondOtherUser);
      },
-     "another-owner", "aside"},
-    // The file elsewhere (beside, under another name), the hive's name a
-    // link to it.
+     "another-owner", "aside", cSecondOtherUser},
+    // The file elsewhere (beside, under another name), the hive's name the
+    // user's link to it.
     {"Link",
      [](const std::string& inFile) {
-         return rename(inFile.c_str(), (inFile + ".target").c_str()) == 0 &&
-                symlink((inFile + ".target").c_str(), inFile.c_str()) == 0 &&
-                lchown(inFile.c_str(), cFirstOtherUser, cFirstOtherUser) == 0;
+         return GTestSupport::RunChild("UserMovesHerHive", {inFile, "link"}) == 0;
      },
-     "link", "target"},
+     "link", "target", cFirstOtherUser},
     // The file kept beside, a pipe of the user's own in its place.
     {"Pipe",
      [](const std::string& inFile) {
-         return rename(inFile.c_str(), (inFile + ".kept").c_str()) == 0 && mkfifo(inFile.c_str(), 0600) == 0 &&
-                GTestSupport::SetOwnerWithoutLinks(inFile, cFirstOtherUser, cFirstOtherUser);
+         return GTestSupport::RunChild("UserMovesHerHive", {inFile, "pipe"}) == 0;
      },
-     "not-a-file", "kept"},
+     "not-a-file", "kept", cFirstOtherUser},
     {"WritableByEveryUser", [](const std::string& inFile) { return GTestSupport::SetModeWithoutLinks(inFile, 0666); },
-     "writable-by-others", "aside", true},
+     "writable-by-others", "aside", cFirstOtherUser, true},
 };
 
 // A row: the state, the hive (the user's own, or the machine's kept by the
@@ -404,35 +451,35 @@ TEST_P(HiveStateTest, KeepsTheKeysAndTellsOnce)
     ASSERT_EQ(0,
               Steps(cFirstOtherUser, root, cAliceName, "", {"HKCU\\Software\\T\\Kept=1", "HKLM\\SOFTWARE\\T\\Kept=1"}));
     const std::string file = row.Machine ? fRoot->MachineHive() : fRoot->UserHive(cAliceName);
-    const std::string keys = TextOf(file);
+    const std::string keys = TextOf(file, cFirstOtherUser);
     ASSERT_NE(std::string::npos, keys.find("Kept"));
     ASSERT_TRUE(row.State.Make(file)) << errno;
 
     // Two calls of one process: what is told, is told once.
-    const std::string told = fRoot->Told(RowName(row));
+    const std::string told = RowName(row);
     const bool kept = row.State.AsideWord == nullptr;
     const std::string call = row.Write ? value + (kept ? "=2:1016" : "=2") : value + (kept ? "?:1016" : "?:2");
-    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {call, call}))
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, fRoot->Told(told), {call, call}))
         << (kept ? "the call did not fail as a registry that cannot be read fails"
                  : "the call was not served from a fresh registry");
-    const std::string said = TextOf(told);
-    EXPECT_EQ(1u, Count(said, "win32shim:")) << said;
+    const std::string said = fRoot->Said(told, cFirstOtherUser);
+    EXPECT_EQ(1u, Count(said, "win32shim:"));
 
     struct stat status {};
     if (kept) {
-        EXPECT_EQ(1u, Count(said, file + " cannot be read")) << said;
+        EXPECT_EQ(1u, Count(said, file + " cannot be read"));
         ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(file, row.Machine ? 0644 : 0600));
-        EXPECT_EQ(keys, TextOf(file)) << "the file was changed";
+        EXPECT_TRUE(keys == TextOf(file, row.State.KeysOwner)) << "the file was changed";
         EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {value + "?1", "HKCU\\Software\\T\\Kept?1"}))
             << "the keys did not come back with the file's modes";
         return;
     }
     const std::string aside = file + ".untrusted-" + row.State.AsideWord;
-    EXPECT_EQ(1u, Count(said, "moved aside")) << said;
-    EXPECT_EQ(1u, Count(said, aside)) << said;
-    ASSERT_EQ(0, lstat(aside.c_str(), &status)) << "nothing beside under " << aside;
+    EXPECT_EQ(1u, Count(said, "moved aside"));
+    EXPECT_EQ(1u, Count(said, aside)) << "the place it was moved to is not told once";
+    ASSERT_TRUE(IsThere(aside, status)) << "nothing beside under " << aside;
     const std::string keptIn = std::string(row.State.KeysIn) == "aside" ? aside : file + "." + row.State.KeysIn;
-    EXPECT_EQ(keys, TextOf(keptIn)) << "the keys are not kept in " << keptIn;
+    EXPECT_TRUE(keys == TextOf(keptIn, row.State.KeysOwner)) << "the keys are not kept in " << keptIn;
     if (std::string(row.State.Name) == "Link") {
         EXPECT_TRUE(S_ISLNK(status.st_mode));
     }
@@ -440,7 +487,7 @@ TEST_P(HiveStateTest, KeepsTheKeysAndTellsOnce)
         EXPECT_TRUE(S_ISFIFO(status.st_mode));
     }
     // The fresh hive is the user's own file, with the modes of its kind.
-    ASSERT_EQ(0, lstat(file.c_str(), &status));
+    ASSERT_TRUE(IsThere(file, status));
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(cFirstOtherUser, status.st_uid);
     EXPECT_EQ(row.Machine ? 0644u : 0600u, status.st_mode & 07777);
@@ -459,11 +506,9 @@ TEST_F(OwnRootTest, TheAdministratorsFileAUserMayNotReadFailsTheUsersReads)
     const std::string root = fRoot->Root();
     ASSERT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKLM\\SOFTWARE\\T\\Kept=1"}));
     ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(fRoot->MachineHive(), 0600));
-    const std::string told = fRoot->Told("reader");
-    EXPECT_EQ(0, Steps(cSecondOtherUser, root, "Reader", told,
+    EXPECT_EQ(0, Steps(cSecondOtherUser, root, "Reader", fRoot->Told("reader"),
                        {"HKLM\\SOFTWARE\\T\\Kept?:1016", "HKLM\\SOFTWARE\\T\\Kept?:1016"}));
-    const std::string said = TextOf(told);
-    EXPECT_EQ(1u, Count(said, fRoot->MachineHive() + " cannot be read")) << said;
+    EXPECT_EQ(1u, Count(fRoot->Said("reader", cSecondOtherUser), fRoot->MachineHive() + " cannot be read"));
     ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(fRoot->MachineHive(), 0644));
     EXPECT_EQ(0, Steps(cSecondOtherUser, root, "Reader", "", {"HKLM\\SOFTWARE\\T\\Kept?1"}));
 }
@@ -534,7 +579,7 @@ TEST_P(ReachedHiveTest, IsKeptWhereOnlyItsUserEntersAndMovedAsideWhereOthersCan)
     const std::string file = fRoot->UserHive(cAliceName);
     const std::string profile = file.substr(0, file.rfind('/'));
     ASSERT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKCU\\Software\\T\\Kept=1"}));
-    const std::string keys = TextOf(file);
+    const std::string keys = TextOf(file, cFirstOtherUser);
     ASSERT_NE(std::string::npos, keys.find("Kept"));
     ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(file, row.Hive));
     ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(profile, row.Profile));
@@ -542,34 +587,35 @@ TEST_P(ReachedHiveTest, IsKeptWhereOnlyItsUserEntersAndMovedAsideWhereOthersCan)
     const bool reached = (row.Hive & 002) != 0 && (row.Profile & 011) != 0;
     const bool readOnly = (row.Profile & 0200) == 0;
     const bool stays = reached && readOnly;
-    const std::string told = fRoot->Told(ReachRowName(row));
+    const std::string told = ReachRowName(row);
     const std::string failed = ":" + std::to_string(ERROR_REGISTRY_IO_FAILED);
     const std::string call = row.Write ? "HKCU\\Software\\T\\Kept=2" + (readOnly ? failed : "")
                              : stays   ? "HKCU\\Software\\T\\Kept?" + failed
                              : reached ? "HKCU\\Software\\T\\Kept?:2"
                                        : "HKCU\\Software\\T\\Kept?1";
-    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {call, call}));
-    const std::string said = TextOf(told);
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, fRoot->Told(told), {call, call}));
+    const std::string said = fRoot->Said(told, cFirstOtherUser);
     const std::string aside = file + ".untrusted-writable-by-others";
     EXPECT_EQ(stays ? row.Profile : row.Profile & 0700, ModeOf(profile)) << "the profile's modes";
     struct stat status {};
-    ASSERT_EQ(0, lstat(file.c_str(), &status));
+    ASSERT_TRUE(IsThere(file, status));
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(cFirstOtherUser, status.st_uid);
     EXPECT_EQ(stays ? row.Hive : 0600u, status.st_mode & 07777);
     if (reached) {
-        EXPECT_EQ(keys, TextOf(stays ? file : aside)) << "the keys are not kept whole";
-        EXPECT_EQ(1u, Count(said, "win32shim:")) << said;
-        EXPECT_EQ(1u, Count(said, stays ? "cannot be moved aside" : aside)) << said;
-        EXPECT_NE(std::string::npos, said.find("(mode " + Octal(row.Profile) + ")")) << said;
+        EXPECT_TRUE(keys == TextOf(stays ? file : aside, cFirstOtherUser)) << "the keys are not kept whole";
+        EXPECT_EQ(1u, Count(said, "win32shim:"));
+        EXPECT_EQ(1u, Count(said, stays ? "cannot be moved aside" : aside))
+            << (stays ? "that it cannot be moved aside" : "where it was moved") << " is not told once";
+        EXPECT_NE(std::string::npos, said.find("(mode " + Octal(row.Profile) + ")")) << "the profile's modes untold";
     } else {
-        EXPECT_EQ("", said);
+        EXPECT_TRUE(said.empty()) << "something was told";
         if (!row.Write || readOnly) {
-            EXPECT_EQ(keys, TextOf(file));
+            EXPECT_TRUE(keys == TextOf(file, cFirstOtherUser)) << "the file was changed";
         }
     }
     if (!reached || stays) {
-        EXPECT_NE(0, lstat(aside.c_str(), &status)) << "moved aside";
+        EXPECT_TRUE(Lacks(aside)) << "moved aside";
     }
     const std::string kept = stays                    ? failed
                              : row.Write && !readOnly ? "2"
@@ -591,13 +637,13 @@ TEST_F(OwnRootTest, TheMachinesFileInARootOnlyItsOwnerEntersIsTheOwners)
     ASSERT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, "", {"HKLM\\SOFTWARE\\T\\Kept=1"}));
     ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(fRoot->MachineHive(), 0666));
     ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(root, 0700));
-    const std::string told = fRoot->Told("owner");
-    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {"HKLM\\SOFTWARE\\T\\Kept?1"}));
-    EXPECT_EQ("", TextOf(told));
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, fRoot->Told("owner"), {"HKLM\\SOFTWARE\\T\\Kept?1"}));
+    EXPECT_TRUE(fRoot->Said("owner", cFirstOtherUser).empty()) << "something was told";
     struct stat status {};
-    ASSERT_EQ(0, stat(fRoot->MachineHive().c_str(), &status));
+    ASSERT_TRUE(IsThere(fRoot->MachineHive(), status));
+    EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(0644u, status.st_mode & 07777);
-    EXPECT_NE(0, lstat((fRoot->MachineHive() + ".untrusted-writable-by-others").c_str(), &status));
+    EXPECT_TRUE(Lacks(fRoot->MachineHive() + ".untrusted-writable-by-others")) << "moved aside";
 }
 
 // The folder of the machine's keys that the root's owner keeps to herself
@@ -607,12 +653,13 @@ TEST_F(OwnRootTest, TheMachinesFolderItsOwnerKeepsToHerselfKeepsItsModes)
 {
     const std::string root = fRoot->Root();
     ASSERT_TRUE(GTestSupport::SetModeWithoutLinks(fRoot->Registry(), 0700));
-    const std::string told = fRoot->Told("owner");
-    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {"HKLM\\SOFTWARE\\T\\Kept=1"}));
-    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, told, {"HKLM\\SOFTWARE\\T\\Kept?1"}));
-    EXPECT_EQ("", TextOf(told));
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, fRoot->Told("write"), {"HKLM\\SOFTWARE\\T\\Kept=1"}));
+    EXPECT_EQ(0, Steps(cFirstOtherUser, root, cAliceName, fRoot->Told("read"), {"HKLM\\SOFTWARE\\T\\Kept?1"}));
+    EXPECT_TRUE(fRoot->Said("write", cFirstOtherUser).empty()) << "something was told at the write";
+    EXPECT_TRUE(fRoot->Said("read", cFirstOtherUser).empty()) << "something was told at the read";
     struct stat status {};
-    ASSERT_EQ(0, stat(fRoot->Registry().c_str(), &status));
+    ASSERT_TRUE(IsThere(fRoot->Registry(), status));
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_EQ(0700u, status.st_mode & 07777) << "the folder was opened to other users";
 }
 
@@ -662,16 +709,16 @@ TEST_F(EarlierRootTest, AKeyAnEarlierLayersProgramWritesLaterIsTaken)
     EXPECT_EQ(0,
               Steps(0, own.Root(), user, "", {"HKCU\\Software\\Mine\\Value?1", later, "HKCU\\Software\\Mine\\Later?2"}))
         << "a write of an earlier layer's program, made while the process runs, was not taken";
-    EXPECT_EQ(std::string::npos, TextOf(own.MachineHive()).find("Later"));
+    EXPECT_EQ(std::string::npos, TextOf(own.MachineHive(), 0).find("Later"));
     const std::string again = "earlier:K~91~0~USER\\" + user + "\\Software\\Mine\\Again~|V~4~d:3~Value|";
     EXPECT_EQ(0, Steps(0, own.Root(), user, "", {again}));
     EXPECT_EQ(0, Steps(0, own.Root(), user, "",
                        {"HKCU\\Software\\Mine\\Again\\Value?3", "HKCU\\Software\\Mine\\Later?2",
                         "HKCU\\Software\\Mine\\Value?1", "HKLM\\SOFTWARE\\Site\\Value?1"}))
         << "a write of an earlier layer's program, made between two processes, was not taken";
-    const std::string machine = TextOf(own.MachineHive());
-    EXPECT_EQ(std::string::npos, machine.find("USER\\" + user)) << machine;
-    EXPECT_NE(std::string::npos, machine.find("MACHINE\\SOFTWARE\\Site")) << machine;
+    const std::string machine = TextOf(own.MachineHive(), 0);
+    EXPECT_EQ(std::string::npos, machine.find("USER\\" + user)) << "the user's keys stay in the machine's file";
+    EXPECT_NE(std::string::npos, machine.find("MACHINE\\SOFTWARE\\Site")) << "the machine's keys left its file";
     // Taken once: a key the user deletes stays deleted.
     EXPECT_EQ(0, Steps(0, own.Root(), user, "", {"delete:HKCU\\Software\\Mine\\Again"}));
     EXPECT_EQ(0, Steps(0, own.Root(), user, "", {"HKCU\\Software\\Mine\\Again\\Value?:2"}));
@@ -691,21 +738,20 @@ TEST_F(EarlierRootTest, ASharedEarlierFileAnotherUserWroteLastIsMovedAsideWhole)
     ASSERT_TRUE(WriteFile(own.Registry() + "/hive.lock", std::string(8, '\0'), 0666, cFirstOtherUser));
     ASSERT_TRUE(WriteFile(own.MachineHive(), earlier, 0666, cSecondOtherUser));
 
-    const std::string told = own.Told("alice");
-    EXPECT_EQ(0, Steps(cFirstOtherUser, own.Root(), cAliceName, told, {"HKCU\\Software\\Mine\\Value?:2"}));
+    EXPECT_EQ(0, Steps(cFirstOtherUser, own.Root(), cAliceName, own.Told("alice"), {"HKCU\\Software\\Mine\\Value?:2"}));
     const std::string aside = own.MachineHive() + ".untrusted-another-owner";
-    EXPECT_EQ(earlier, TextOf(aside)) << "the earlier file is not kept whole beside";
-    const std::string said = TextOf(told);
-    EXPECT_EQ(1u, Count(said, aside)) << said;
+    EXPECT_TRUE(earlier == TextOf(aside, cSecondOtherUser)) << "the earlier file is not kept whole beside";
+    EXPECT_EQ(1u, Count(own.Said("alice", cFirstOtherUser), aside)) << "where it was moved is not told once";
     struct stat status {};
-    ASSERT_EQ(0, stat(own.MachineHive().c_str(), &status));
+    ASSERT_TRUE(IsThere(own.MachineHive(), status));
+    EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(cFirstOtherUser, status.st_uid);
     EXPECT_EQ(0644u, status.st_mode & 07777);
     // The machine's keys are a fresh system's, which the owner changes.
     EXPECT_EQ(0, Steps(cFirstOtherUser, own.Root(), cAliceName, "",
                        {"HKLM\\SOFTWARE\\Site\\Value?:2", "HKLM\\SOFTWARE\\Site\\Value=5"}));
     EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, "", {"HKLM\\SOFTWARE\\Site\\Value?5"}));
-    EXPECT_EQ(earlier, TextOf(aside));
+    EXPECT_TRUE(earlier == TextOf(aside, cSecondOtherUser)) << "the earlier file beside was changed";
 }
 
 // In a root an earlier layer made under the owner's umask 002 (the folder
@@ -722,9 +768,9 @@ TEST_F(EarlierRootTest, AUserWhoseFirstCallComesBeforeTheOwnersGetsItsKeysLater)
     ASSERT_TRUE(WriteFile(own.Registry() + "/hive.lock", std::string(8, '\0'), 0664, cFirstOtherUser));
     ASSERT_TRUE(WriteFile(own.MachineHive(), EarlierFile({{cAliceName, 1}, {fBob, 2}}), 0664, cFirstOtherUser));
 
-    const std::string told = own.Told("bob");
-    EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, told, {"HKCU\\Software\\Mine\\Value?:2"}));
-    EXPECT_NE(std::string::npos, TextOf(told).find("is not read as this computer's registry"));
+    EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, own.Told("bob"), {"HKCU\\Software\\Mine\\Value?:2"}));
+    EXPECT_NE(std::string::npos, own.Said("bob", cSecondOtherUser).find("is not read as this computer's registry"))
+        << "that the machine's keys are not read is not told";
     EXPECT_EQ(0, Steps(cFirstOtherUser, own.Root(), cAliceName, "", {"HKLM\\SOFTWARE\\Site\\Value?1"}));
     EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, "", {"HKCU\\Software\\Mine\\Value?2"}))
         << "the user's earlier keys were not taken once the owner mended the folder";
@@ -748,16 +794,15 @@ TEST_F(EarlierRootTest, AUserNameSetInTheSettingsTakesNothing)
     const std::string earlier = EarlierFile({{fBob, 7}});
     ASSERT_TRUE(WriteFile(own.MachineHive(), earlier, 0644, 0));
 
-    const std::string told = own.Told("mallory");
-    EXPECT_EQ(0, Steps(cFirstOtherUser, own.Root(), fBob, told,
+    EXPECT_EQ(0, Steps(cFirstOtherUser, own.Root(), fBob, own.Told("mallory"),
                        {"HKCU\\Software\\Mine\\Value?:2", "HKCU\\Software\\Mine\\Value?:2"}))
         << "another user took the keys of the name it set";
-    const std::string said = TextOf(told);
-    EXPECT_EQ(1u, Count(said, "win32shim:")) << said;
-    EXPECT_NE(std::string::npos, said.find("stay there")) << said;
+    const std::string said = own.Said("mallory", cFirstOtherUser);
+    EXPECT_EQ(1u, Count(said, "win32shim:"));
+    EXPECT_NE(std::string::npos, said.find("stay there")) << "that the keys stay there is not told";
     EXPECT_EQ(0, Steps(0, own.Root(), fBob, "", {"HKCU\\Software\\Mine\\Value?:2"}))
         << "the administrator took the keys of the name it set";
-    EXPECT_NE(std::string::npos, TextOf(own.MachineHive()).find("USER\\" + fBob + "\\Software\\Mine"))
+    EXPECT_NE(std::string::npos, TextOf(own.MachineHive(), 0).find("USER\\" + fBob + "\\Software\\Mine"))
         << "the keys left the machine's file";
     EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, "", {"HKCU\\Software\\Mine\\Value?7"}))
         << "the account of the name did not get its keys";
@@ -826,7 +871,7 @@ TEST_P(HiveMovedAsideTest, TakesTheEarlierKeysOnce)
                         "HKCU\\Software\\Mine\\Value?" + taken}))
         << (row.TakenFirst ? "the earlier keys were taken again" : "the earlier keys were not taken");
     EXPECT_EQ(0, Steps(cSecondOtherUser, own.Root(), fBob, "", {"HKCU\\Software\\Mine\\Value?" + taken}));
-    EXPECT_NE(std::string::npos, TextOf(own.MachineHive()).find("USER\\" + fBob + "\\Software\\Mine\\Gone"));
+    EXPECT_NE(std::string::npos, TextOf(own.MachineHive(), 0).find("USER\\" + fBob + "\\Software\\Mine\\Gone"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hives, HiveMovedAsideTest, testing::ValuesIn(cAsideRows),
@@ -896,7 +941,8 @@ TEST_F(EarlierRootTest, ATakeCutAtAnyStepLosesNothingAndTakesOnce)
         EXPECT_EQ(0,
                   Steps(0, own.Root(), user, "", {"HKCU\\Software\\Mine\\Value?:2", "HKLM\\SOFTWARE\\Site\\Value?1"}))
             << "the deleted keys were taken again";
-        EXPECT_EQ(std::string::npos, TextOf(own.MachineHive()).find("USER\\" + user)) << TextOf(own.MachineHive());
+        EXPECT_EQ(std::string::npos, TextOf(own.MachineHive(), 0).find("USER\\" + user))
+            << "the user's keys stay in the machine's file";
         if (killed == 0)
             break;
         ASSERT_LT(step, 200u);
