@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -261,12 +262,26 @@ DWORD Start(int inKernel, const char* inKernelPath)
     ready.Reset();
     if (spawned != 0)
         return Tell(Trouble::StartFailed, "the program " + program + " cannot be started: " + std::strerror(spawned));
-    // Its first process ends as soon as the service serves, or fails to.
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    // Its first process ends as soon as it has left for the service's own
+    // (which reports on the pipe), or fails to start; one that is still
+    // there by the deadline is stopped, so that no caller waits on it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cAnswerWait);
+    for (;;) {
+        const pid_t ended = waitpid(child, nullptr, WNOHANG);
+        if (ended < 0 && errno == EINTR)
+            continue;
+        if (ended != 0)
+            break;
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(child, SIGKILL);
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return Tell(Trouble::StartFailed, "the program " + program + " did not leave for the service within " +
+                                                  std::to_string(cAnswerWait / 1000) + " seconds");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::string line;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cAnswerWait);
     for (;;) {
         if (WaitFor(reading.Get(), POLLIN, true, end) <= 0)
             break;
