@@ -31,7 +31,9 @@ const size_t cQueuedReplies = 4;
 struct Caller {
     int Socket = -1;
     std::deque<Outgoing> Queue;
-    bool Reading = true;  // EPOLLIN wanted
+    // What the socket is watched for: EPOLLIN, EPOLLOUT.
+    bool Reading = true;
+    bool Writing = false;
 };
 
 void CloseDescriptors(std::vector<Outgoing>& ioReplies)
@@ -168,15 +170,20 @@ private:
         return epoll_ctl(fEpoll, EPOLL_CTL_ADD, inDescriptor, &event) == 0;
     }
 
+    // Watches the socket for what the connection's state calls for; a
+    // request answered at once leaves it as it was, and costs no call.
     void Want(ConnectionId inId, Caller& ioCaller)
     {
         const bool reading = ioCaller.Queue.empty() && !fTable.IsWaiting(inId);
         const bool writing = !ioCaller.Queue.empty();
+        if (reading == ioCaller.Reading && writing == ioCaller.Writing)
+            return;
         epoll_event event{};
         event.events = (reading ? EPOLLIN : 0u) | (writing ? EPOLLOUT : 0u) | EPOLLRDHUP;
         event.data.u64 = inId;
         epoll_ctl(fEpoll, EPOLL_CTL_MOD, ioCaller.Socket, &event);
         ioCaller.Reading = reading;
+        ioCaller.Writing = writing;
     }
 
     void Accept()
