@@ -353,8 +353,7 @@ DWORD OpenObject(const OpenRequest& inRequest, ScopedDescriptor& outConnection, 
     if (!folder)
         return error == ERROR_FILE_NOT_FOUND ? Tell(Trouble::NotPrepared, std::string(), root.st_uid) : error;
     // A root only its user reaches: the user starts its service herself.
-    const bool hers = kernel.st_uid == geteuid() &&
-                      ((root.st_uid == geteuid() && (root.st_mode & 0077) == 0) || (kernel.st_mode & 0077) == 0);
+    const bool hers = OnlyItsUserReaches(root, kernel, geteuid());
     unsigned char message[cMaxMessage];
     const size_t length = EncodeOpen(inRequest, message);
     for (int attempt = 0; attempt < cAttempts; ++attempt) {
