@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -314,7 +315,8 @@ DWORD Start(int inKernel, const char* inKernelPath)
     case StartOutcome::NoLocks: {
         // The service could not take its lock: the file system of the kernel
         // folder keeps none, which the layer tells as for any of its locks.
-        const int cause = std::atoi(text.c_str());
+        int cause = 0;
+        std::from_chars(text.data(), text.data() + text.size(), cause);
         const std::string lock = std::string(inKernelPath) + "/" + cLockLeaf;
         return NoLocks::Refuse(lock.c_str(), cause > 0 ? cause : ENOLCK);
     }
