@@ -3,7 +3,6 @@
 // the store itself.
 #include "EarlierStore.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +11,8 @@
 
 #include <cstring>
 #include <vector>
+
+#include "FolderListing.h"
 
 namespace Win32Shim {
 namespace ObjectService {
@@ -25,17 +26,12 @@ const int cFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // false when it cannot be listed.
 bool ListFolder(int inFolder, std::vector<std::string>& outNames)
 {
-    const int copy = fcntl(inFolder, F_DUPFD_CLOEXEC, 0);
-    DIR* folder = copy >= 0 ? fdopendir(copy) : nullptr;
-    if (!folder) {
-        if (copy >= 0)
-            close(copy);
+    FolderListing listing(inFolder);
+    if (!listing)
         return false;
-    }
-    while (const dirent* entry = readdir(folder))
+    while (const dirent* entry = listing.Next())
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             outNames.push_back(entry->d_name);
-    closedir(folder);
     return true;
 }
 

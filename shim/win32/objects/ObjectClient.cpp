@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -261,12 +263,26 @@ DWORD Start(int inKernel, const char* inKernelPath)
     ready.Reset();
     if (spawned != 0)
         return Tell(Trouble::StartFailed, "the program " + program + " cannot be started: " + std::strerror(spawned));
-    // Its first process ends as soon as the service serves, or fails to.
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    // Its first process ends as soon as it has left for the service's own
+    // (which reports on the pipe), or fails to start; one that is still
+    // there by the deadline is stopped, so that no caller waits on it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cAnswerWait);
+    for (;;) {
+        const pid_t ended = waitpid(child, nullptr, WNOHANG);
+        if (ended < 0 && errno == EINTR)
+            continue;
+        if (ended != 0)
+            break;
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(child, SIGKILL);
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return Tell(Trouble::StartFailed, "the program " + program + " did not leave for the service within " +
+                                                  std::to_string(cAnswerWait / 1000) + " seconds");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::string line;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cAnswerWait);
     for (;;) {
         if (WaitFor(reading.Get(), POLLIN, true, end) <= 0)
             break;
@@ -299,7 +315,8 @@ DWORD Start(int inKernel, const char* inKernelPath)
     case StartOutcome::NoLocks: {
         // The service could not take its lock: the file system of the kernel
         // folder keeps none, which the layer tells as for any of its locks.
-        const int cause = std::atoi(text.c_str());
+        int cause = 0;
+        std::from_chars(text.data(), text.data() + text.size(), cause);
         const std::string lock = std::string(inKernelPath) + "/" + cLockLeaf;
         return NoLocks::Refuse(lock.c_str(), cause > 0 ? cause : ENOLCK);
     }
@@ -338,8 +355,7 @@ DWORD OpenObject(const OpenRequest& inRequest, ScopedDescriptor& outConnection, 
     if (!folder)
         return error == ERROR_FILE_NOT_FOUND ? Tell(Trouble::NotPrepared, std::string(), root.st_uid) : error;
     // A root only its user reaches: the user starts its service herself.
-    const bool hers = kernel.st_uid == geteuid() &&
-                      ((root.st_uid == geteuid() && (root.st_mode & 0077) == 0) || (kernel.st_mode & 0077) == 0);
+    const bool hers = OnlyItsUserReaches(root, kernel, geteuid());
     unsigned char message[cMaxMessage];
     const size_t length = EncodeOpen(inRequest, message);
     for (int attempt = 0; attempt < cAttempts; ++attempt) {

@@ -214,6 +214,12 @@ bool DecodeReply(const unsigned char* inBytes, size_t inLength, Reply& outReply)
     return true;
 }
 
+bool OnlyItsUserReaches(const struct stat& inRoot, const struct stat& inKernel, uid_t inUser)
+{
+    return inKernel.st_uid == inUser &&
+           ((inKernel.st_mode & 0077) == 0 || (inRoot.st_uid == inUser && (inRoot.st_mode & 0077) == 0));
+}
+
 namespace {
 
 struct OutcomeWord {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace Win32Shim {
@@ -118,6 +119,13 @@ ssize_t ReceiveMessage(int inSocket, int inFlags, unsigned char (&outBytes)[cMax
 // MSG_DONTWAIT or none): sendmsg's result, -1 with errno set; EINTR is
 // retried.
 ssize_t SendMessage(int inSocket, int inFlags, const unsigned char* inBytes, size_t inLength, int inDescriptor = -1);
+
+// Whether only the user inUser reaches a root, its kernel folder and the
+// root that holds it as given: the folder is hers, and it or the root is
+// closed to every other user. A program starts the service of such a root
+// itself, and that service ends once idle; any other root's service serves
+// until it is stopped. Both sides judge by this one rule.
+bool OnlyItsUserReaches(const struct stat& inRoot, const struct stat& inKernel, uid_t inUser);
 
 // How the start of a service went, as it tells the program that started it.
 enum class StartOutcome {

@@ -31,7 +31,9 @@ const size_t cQueuedReplies = 4;
 struct Caller {
     int Socket = -1;
     std::deque<Outgoing> Queue;
-    bool Reading = true;  // EPOLLIN wanted
+    // What the socket is watched for: EPOLLIN, EPOLLOUT.
+    bool Reading = true;
+    bool Writing = false;
 };
 
 void CloseDescriptors(std::vector<Outgoing>& ioReplies)
@@ -168,15 +170,20 @@ private:
         return epoll_ctl(fEpoll, EPOLL_CTL_ADD, inDescriptor, &event) == 0;
     }
 
+    // Watches the socket for what the connection's state calls for; a
+    // request answered at once leaves it as it was, and costs no call.
     void Want(ConnectionId inId, Caller& ioCaller)
     {
         const bool reading = ioCaller.Queue.empty() && !fTable.IsWaiting(inId);
         const bool writing = !ioCaller.Queue.empty();
+        if (reading == ioCaller.Reading && writing == ioCaller.Writing)
+            return;
         epoll_event event{};
         event.events = (reading ? EPOLLIN : 0u) | (writing ? EPOLLOUT : 0u) | EPOLLRDHUP;
         event.data.u64 = inId;
         epoll_ctl(fEpoll, EPOLL_CTL_MOD, ioCaller.Socket, &event);
         ioCaller.Reading = reading;
+        ioCaller.Writing = writing;
     }
 
     void Accept()
@@ -319,22 +326,22 @@ private:
     }
 
     // Whether only the service's user reaches its root, as the layer's
-    // programs judge a root whose service they start themselves: its kernel
-    // folder, or the root that holds it, is hers and closed to others. Once
-    // the root is shared (the tool opens both to every user), every
-    // user's programs rely on the service, which then serves on.
+    // programs judge a root whose service they start themselves
+    // (ObjectService::OnlyItsUserReaches). Once the root is shared (the tool
+    // opens both to every user), every user's programs rely on the service,
+    // which then serves on.
     bool OnlyItsUserReaches() const
     {
         struct stat kernel {}, root {};
         if (fstat(fKernel, &kernel) != 0)
             return true;
-        if (kernel.st_uid == geteuid() && (kernel.st_mode & 0077) == 0)
-            return true;
         const int top = openat(fKernel, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool hers = top >= 0 && fstat(top, &root) == 0 && root.st_uid == geteuid() && (root.st_mode & 0077) == 0;
+        // A root it cannot look at is not taken for one closed to others.
+        if (top < 0 || fstat(top, &root) != 0)
+            root.st_mode = S_IFDIR | 0777;
         if (top >= 0)
             close(top);
-        return hers;
+        return ObjectService::OnlyItsUserReaches(root, kernel, geteuid());
     }
 
     int End()

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,14 +34,14 @@
 
 namespace {
 
+// A decimal number of digits alone, as the layer's programs write them.
 bool ReadNumber(const char* inText, unsigned long long& outValue)
 {
-    if (!inText || !*inText)
+    if (!inText)
         return false;
-    char* end = nullptr;
-    errno = 0;
-    outValue = std::strtoull(inText, &end, 10);
-    return errno == 0 && *end == '\0' && inText[0] != '-';
+    const char* end = inText + std::strlen(inText);
+    const std::from_chars_result read = std::from_chars(inText, end, outValue);
+    return read.ec == std::errc() && read.ptr == end;
 }
 
 void Report(int inReady, const std::string& inLine)
@@ -123,9 +124,13 @@ int main(int argc, char** argv)
             ready = value;
         else if (argument == "--idle-end")
             options.IdleEnd = std::chrono::milliseconds(value);
-        else if (argument == "--holds-per-user" && value > 0)
+        else if (argument == "--holds-per-user") {
+            if (value == 0) {
+                std::fprintf(stderr, "win32shim-objects: --holds-per-user needs a number above 0\n");
+                return 2;
+            }
             options.Quota.HoldsPerUser = static_cast<size_t>(value), holdsGiven = true;
-        else if (argument == "--bytes-per-user")
+        } else if (argument == "--bytes-per-user")
             options.Quota.BytesPerUser = value;
         else {
             std::fprintf(stderr, "win32shim-objects: unknown argument %s\n", argument.c_str());

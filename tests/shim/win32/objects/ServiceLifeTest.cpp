@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <future>
 #include <string>
 #include <thread>
 
@@ -50,36 +47,43 @@ G_TEST_CHILD(ServiceLifeOwner)
     GTestSupport::HoldUntilEnded();
 }
 
+// Arguments: root, mutex name, ready file. Opens the mutex, says so, and
+// waits for it without end: 0 once told the service ended, 1 given the
+// mutex, 2 another error, 3 no mutex.
+G_TEST_CHILD(ServiceLifeWaiter)
+{
+    UseRoot(inArguments.at(0));
+    OwnedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, Wide(inArguments.at(1)).c_str()));
+    if (!mutex)
+        return 3;
+    Touch(inArguments.at(2));
+    if (WaitForSingleObject(mutex, INFINITE) != WAIT_FAILED)
+        return 1;
+    return GetLastError() == ERROR_SERVICE_NOT_ACTIVE ? 0 : 2;
+}
+
 TEST(ObjectServiceLife, AServiceKilledIsToldAtEachHoldersNextCallAndANewOneStartsEmpty)
 {
     const OwnRoot root;
     OwnedHandle mutex(CreateMutexW(nullptr, FALSE, u"Global\\Before"));
     OwnedHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, u"Before"));
     ASSERT_TRUE(mutex && mapping);
-    // A thread waits in the service for a mutex another process owns.
-    const std::string ready = root.Path() + "/owns";
-    const pid_t owner = GTestSupport::StartChild("ServiceLifeOwner", {root.Path(), "Global\\Owned", ready});
+    // A process waits in the service for a mutex another process owns.
+    const std::string owns = root.Path() + "/owns", waits = root.Path() + "/waits";
+    const pid_t owner = GTestSupport::StartChild("ServiceLifeOwner", {root.Path(), "Global\\Owned", owns});
     GTestSupport::ChildScope scope({owner});
-    ASSERT_TRUE(ReadyOrEnded(ready, owner));
-    OwnedHandle owned(OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\Owned"));
-    ASSERT_TRUE(owned);
-    std::atomic<pid_t> thread{0};
-    std::future<std::pair<DWORD, DWORD>> waiter = std::async(std::launch::async, [&] {
-        thread = static_cast<pid_t>(syscall(SYS_gettid));
-        const DWORD result = WaitForSingleObject(owned, INFINITE);
-        return std::make_pair(result, GetLastError());
-    });
+    ASSERT_TRUE(ReadyOrEnded(owns, owner));
+    const pid_t waiter = GTestSupport::StartChild("ServiceLifeWaiter", {root.Path(), "Global\\Owned", waits});
+    GTestSupport::ChildScope waiterScope({waiter});
+    ASSERT_TRUE(ReadyOrEnded(waits, waiter)) << "exit code " << GTestSupport::WaitChild(waiter);
     const pid_t service = ServiceOf(root.Path());
     ASSERT_NE(0, service);
-    ASSERT_TRUE(GTestSupport::WaitFor([&] { return thread != 0; }));
-    ASSERT_TRUE(KernelTestSupport::WaitUntilBlocked(thread));
+    // Its wait is with the service: it sleeps on its connection.
+    ASSERT_TRUE(GTestSupport::WaitFor([&] { return StateOf(waiter) == 'S'; }, waiter));
 
     ASSERT_EQ(0, kill(service, SIGKILL));
     // The waiter is told at once; it never hangs.
-    ASSERT_EQ(std::future_status::ready, waiter.wait_for(GTestSupport::cChildDeadline));
-    const std::pair<DWORD, DWORD> waited = waiter.get();
-    EXPECT_EQ(DWORD(WAIT_FAILED), waited.first);
-    EXPECT_EQ(DWORD(ERROR_SERVICE_NOT_ACTIVE), waited.second);
+    EXPECT_EQ(0, GTestSupport::WaitChild(waiter)) << "1: given the mutex, 2: another error, 3: no mutex";
     // So is the next call on an object held.
     EXPECT_EQ(DWORD(WAIT_FAILED), WaitForSingleObject(mutex, GTestSupport::cChildDeadlineMilliseconds));
     EXPECT_EQ(DWORD(ERROR_SERVICE_NOT_ACTIVE), GetLastError());
