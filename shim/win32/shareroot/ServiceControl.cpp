@@ -253,6 +253,13 @@ bool RemoveEarlierStore(int inKernel, const std::string& inKernelPath, std::stri
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        // Only a lock held is waited for: any other failure ends the wait
+        // at once, told with the system's reason.
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            outMessage += inKernelPath + "/" + cLockLeaf + ": cannot be locked: " + Reason() + "\n";
+            close(lock);
+            return false;
+        }
         if (std::chrono::steady_clock::now() >= end) {
             close(lock);
             outMessage += inKernelPath + "/" + cLockLeaf +
