@@ -408,9 +408,16 @@ bool StopService(const std::string& inRoot, std::string& outMessage)
         return false;
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ListeningService(kernel, kernelStatus.st_uid) == service && std::chrono::steady_clock::now() < end)
+    bool serving = true;
+    while ((serving = ListeningService(kernel, kernelStatus.st_uid) == service) &&
+           std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     close(kernel);
+    if (serving) {
+        outMessage += inRoot + ": its object service (process " + std::to_string(service) +
+                      ") was told to end but still serves after 10 seconds; it is stopped or does not respond\n";
+        return false;
+    }
     outMessage += inRoot + ": its object service ended\n";
     return true;
 }
