@@ -806,7 +806,7 @@ int OpenBelowRoot(char* ioPath, const char* inShown, bool inDefaultRoot, struct 
     if (!StatusOf(folder, outStatus, outError))
         return -1;
     Writers writers;
-    Refusal reason = Refusal::OtherOwner;
+    Refusal reason;
     if (!trusted(outStatus.st_uid))
         reason = Refusal::OtherOwner;
     else if (inDefaultRoot && (writers = WritersOf(folder, outStatus, true)))
@@ -980,21 +980,16 @@ int OpenKernelFolder(char (&outPath)[PATH_MAX], struct stat& outRoot, struct sta
     const uid_t owner = outKernel.st_uid;
     const bool placedByRootsOwner = (outRoot.st_mode & 0022) == 0;
     const bool rootIsHersAlone = outRoot.st_uid == geteuid() && (outRoot.st_mode & 0077) == 0;
-    Refusal reason = Refusal::Link;
-    bool refused = false;
-    if (owner != geteuid() && owner != 0 && owner != outRoot.st_uid && !placedByRootsOwner) {
+    Refusal reason;
+    if (owner != geteuid() && owner != 0 && owner != outRoot.st_uid && !placedByRootsOwner)
         reason = Refusal::OtherOwner;
-        refused = true;
-    } else if ((outKernel.st_mode & 0022) != 0 && !rootIsHersAlone) {
+    else if ((outKernel.st_mode & 0022) != 0 && !rootIsHersAlone)
         reason = Refusal::OthersMayWrite;
-        refused = true;
-    }
-    if (refused) {
-        outError = Refuse(outPath, reason);
-        close(folder);
-        return -1;
-    }
-    return folder;
+    else
+        return folder;
+    outError = Refuse(outPath, reason);
+    close(folder);
+    return -1;
 }
 
 namespace SharedFoldersLocal {
