@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,9 +171,12 @@ bool ChooseAccount(const std::string& inRoot, const std::string& inName, Account
                    std::string& outMessage)
 {
     if (!inName.empty()) {
-        char* end = nullptr;
-        const unsigned long number = std::strtoul(inName.c_str(), &end, 10);
-        if (*end == '\0' && inName[0] != '-')
+        // A number is a uid only as a whole and within a uid's range: one
+        // past it, or with a sign or blanks, would name another account.
+        uint32_t number = 0;
+        const char* const last = inName.data() + inName.size();
+        const std::from_chars_result parsed = std::from_chars(inName.data(), last, number);
+        if (parsed.ec == std::errc() && parsed.ptr == last)
             outAccount = AccountOf(static_cast<uid_t>(number));
         else if (!FindUser(inName, outAccount)) {
             outMessage += inName + ": no such account\n";
