@@ -373,10 +373,7 @@ bool StartService(const std::string& inRoot, bool inForeground, std::string& out
         outMessage += inRoot + ": its object service runs already\n";
         return true;
     case StartOutcome::EarlierHeld:
-        outMessage += inRoot + "/kernel/" + text +
-                      ": a program of an earlier version of the layer holds this named object; end the programs of "
-                      "that version and run the command again\n";
-        return false;
+        return TellEarlier(EarlierStore::Held, inRoot + "/kernel", text, outMessage);
     case StartOutcome::EarlierUnlooked:
         outMessage += inRoot + "/kernel/" + text +
                       ": the named objects of an earlier version of the layer are here; run the command "
