@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,9 +171,12 @@ bool ChooseAccount(const std::string& inRoot, const std::string& inName, Account
                    std::string& outMessage)
 {
     if (!inName.empty()) {
-        char* end = nullptr;
-        const unsigned long number = std::strtoul(inName.c_str(), &end, 10);
-        if (*end == '\0' && inName[0] != '-')
+        // A number is a uid only as a whole and within a uid's range: one
+        // past it, or with a sign or blanks, would name another account.
+        uint32_t number = 0;
+        const char* const last = inName.data() + inName.size();
+        const std::from_chars_result parsed = std::from_chars(inName.data(), last, number);
+        if (parsed.ec == std::errc() && parsed.ptr == last)
             outAccount = AccountOf(static_cast<uid_t>(number));
         else if (!FindUser(inName, outAccount)) {
             outMessage += inName + ": no such account\n";
@@ -253,6 +258,13 @@ bool RemoveEarlierStore(int inKernel, const std::string& inKernelPath, std::stri
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        // Only a lock held is waited for: any other failure ends the wait
+        // at once, told with the system's reason.
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            outMessage += inKernelPath + "/" + cLockLeaf + ": cannot be locked: " + Reason() + "\n";
+            close(lock);
+            return false;
+        }
         if (std::chrono::steady_clock::now() >= end) {
             close(lock);
             outMessage += inKernelPath + "/" + cLockLeaf +
@@ -361,10 +373,7 @@ bool StartService(const std::string& inRoot, bool inForeground, std::string& out
         outMessage += inRoot + ": its object service runs already\n";
         return true;
     case StartOutcome::EarlierHeld:
-        outMessage += inRoot + "/kernel/" + text +
-                      ": a program of an earlier version of the layer holds this named object; end the programs of "
-                      "that version and run the command again\n";
-        return false;
+        return TellEarlier(EarlierStore::Held, inRoot + "/kernel", text, outMessage);
     case StartOutcome::EarlierUnlooked:
         outMessage += inRoot + "/kernel/" + text +
                       ": the named objects of an earlier version of the layer are here; run the command "
@@ -401,9 +410,16 @@ bool StopService(const std::string& inRoot, std::string& outMessage)
         return false;
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ListeningService(kernel, kernelStatus.st_uid) == service && std::chrono::steady_clock::now() < end)
+    bool serving = true;
+    while ((serving = ListeningService(kernel, kernelStatus.st_uid) == service) &&
+           std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     close(kernel);
+    if (serving) {
+        outMessage += inRoot + ": its object service (process " + std::to_string(service) +
+                      ") was told to end but still serves after 10 seconds; it is stopped or does not respond\n";
+        return false;
+    }
     outMessage += inRoot + ": its object service ended\n";
     return true;
 }

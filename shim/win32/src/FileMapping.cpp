@@ -61,11 +61,6 @@ Views& TheViews()
     return *views;
 }
 
-bool IsWritableProtection(DWORD inProtection)
-{
-    return inProtection == PAGE_READWRITE || inProtection == PAGE_EXECUTE_READWRITE;
-}
-
 bool IsExecutableProtection(DWORD inProtection)
 {
     return inProtection == PAGE_EXECUTE_READ || inProtection == PAGE_EXECUTE_READWRITE ||
@@ -155,7 +150,7 @@ LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLen
     const DWORD rights = mapping->Access();
     const DWORD protection = mapping->Object()->GetProtection();
     if ((write && !(rights & SECTION_MAP_WRITE)) || !(rights & (SECTION_MAP_READ | SECTION_MAP_WRITE)) ||
-        (write && (!IsWritableProtection(protection) || !mapping->Object()->IsWritable())) ||
+        (write && (!KernelObjects::IsWritableProtection(protection) || !mapping->Object()->IsWritable())) ||
         (execute && (!(rights & SECTION_MAP_EXECUTE) || !IsExecutableProtection(protection)))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;

@@ -16,6 +16,7 @@
 #include "SealedMemory.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
+#include "shim/winmem.h"
 #include "shim/winnls.h"
 
 namespace Win32Shim {
@@ -60,6 +61,11 @@ bool StartsWithIgnoringCase(const std::u16string& inText, const std::u16string& 
 }
 
 }  // namespace KernelObjectsLocal
+
+bool IsWritableProtection(DWORD inProtection)
+{
+    return inProtection == PAGE_READWRITE || inProtection == PAGE_EXECUTE_READWRITE;
+}
 
 DWORD ErrorFromErrno(int inErrno)
 {
@@ -173,9 +179,16 @@ DWORD Open(const ObjectName& inName, const CreateRequest& inRequest, bool inCrea
     if (held && !ObjectFactory::HasEnded(*held)) {
         if (held->GetKind() != inRequest.ObjectKind)
             return ERROR_INVALID_HANDLE;
-        outObject = std::move(held);
-        outExisted = true;
-        return ERROR_SUCCESS;
+        // A mapping held only to read its data serves no handle that writes
+        // it: that one asks the service anew, and its instance serves every
+        // later handle (the first keeps its own handles and views).
+        const bool readOnly = held->GetKind() == Kind::Mapping && !held->IsWritable() &&
+                              IsWritableProtection(held->GetProtection());
+        if (!inWrite || !readOnly) {
+            outObject = std::move(held);
+            outExisted = true;
+            return ERROR_SUCCESS;
+        }
     }
     std::shared_ptr<SharedObject> object = ObjectFactory::Make();
     ObjectService::OpenRequest request;

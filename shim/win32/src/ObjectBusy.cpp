@@ -1,12 +1,8 @@
 // The record of what another program holds (ObjectBusy.h).
 #include "ObjectBusy.h"
 
-#include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -21,7 +17,7 @@ namespace ObjectBusy {
 namespace ObjectBusyLocal {
 
 // The last refusal of this process. Fixed storage: calls are refused where
-// nothing may be allocated (the lock of the objects).
+// nothing may be allocated.
 struct BusyRecord {
     std::mutex Lock;
     DWORD Code = ERROR_SUCCESS;

@@ -683,6 +683,50 @@ bool Refused(int inFolder, const struct stat& inStatus, uid_t inTopOwner, Refusa
     return false;
 }
 
+// Opens the folder inLeaf in the folder open as inParent, without following
+// a link; where it is missing and inMake is set, makes it (inMode, whatever
+// the umask) and ioMade tells so. A link or anything else than a folder in
+// its place is refused (recorded as inPath). Allocates nothing of the
+// layer's. A descriptor with its status, or -1 with outError set.
+int OpenOrMakeAt(int inParent, const char* inLeaf, const char* inPath, mode_t inMode, bool inMake, bool& ioMade,
+                 struct stat& outStatus, DWORD& outError)
+{
+    const int cFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int folder = openat(inParent, inLeaf, cFlags);
+    if (folder < 0 && errno == ENOENT && inMake) {
+        const bool made = mkdirat(inParent, inLeaf, inMode & 0700) == 0;
+        if (!made && errno != EEXIST) {
+            outError = KernelObjects::ErrorFromErrno(errno);
+            return -1;
+        }
+        ioMade = ioMade || made;
+        folder = openat(inParent, inLeaf, cFlags);
+    }
+    if (folder < 0) {
+        // A link fails with ELOOP, or with ENOTDIR as anything else than a
+        // folder does.
+        const int openError = errno;
+        struct stat found;
+        const bool link = openError == ELOOP ||
+                          (openError == ENOTDIR && fstatat(inParent, inLeaf, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISLNK(found.st_mode));
+        if (link)
+            outError = Refuse(inPath, Refusal::Link);
+        else if (openError == ENOTDIR)
+            outError = Refuse(inPath, Refusal::NotAFolder);
+        else
+            outError = KernelObjects::ErrorFromErrno(openError);
+        return -1;
+    }
+    if (!StatusOf(folder, outStatus, outError))
+        return -1;
+    // Made here, it gets its modes whatever the umask; one found keeps its
+    // own (the layer opens no folder it did not make to other users).
+    if (ioMade && outStatus.st_uid == geteuid() && fchmod(folder, inMode) == 0)
+        outStatus.st_mode = (outStatus.st_mode & ~07777) | inMode;
+    return folder;
+}
+
 // The length of the settings' root in inPath where inPath names a folder
 // below it, spelled as the settings spell the root; 0 otherwise. Allocates
 // nothing.
@@ -762,7 +806,7 @@ int OpenBelowRoot(char* ioPath, const char* inShown, bool inDefaultRoot, struct 
     if (!StatusOf(folder, outStatus, outError))
         return -1;
     Writers writers;
-    Refusal reason = Refusal::OtherOwner;
+    Refusal reason;
     if (!trusted(outStatus.st_uid))
         reason = Refusal::OtherOwner;
     else if (inDefaultRoot && (writers = WritersOf(folder, outStatus, true)))
@@ -899,39 +943,10 @@ int OpenShared(int inParent, uid_t inTopOwner, const char* inLeaf, const char* i
                struct stat& outStatus, DWORD& outError, bool inMadeByCaller)
 {
     using namespace SharedFoldersLocal;
-    const int cFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int folder = openat(inParent, inLeaf, cFlags);
     bool made = inMadeByCaller;
-    if (folder < 0 && errno == ENOENT && inMake) {
-        made = mkdirat(inParent, inLeaf, inMode & 0700) == 0;
-        if (!made && errno != EEXIST) {
-            outError = KernelObjects::ErrorFromErrno(errno);
-            return -1;
-        }
-        folder = openat(inParent, inLeaf, cFlags);
-    }
-    if (folder < 0) {
-        // A link fails with ELOOP, or with ENOTDIR as anything else than a
-        // folder does.
-        const int openError = errno;
-        struct stat found;
-        const bool link = openError == ELOOP ||
-                          (openError == ENOTDIR && fstatat(inParent, inLeaf, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           S_ISLNK(found.st_mode));
-        if (link)
-            outError = Refuse(inPath, Refusal::Link);
-        else if (openError == ENOTDIR)
-            outError = Refuse(inPath, Refusal::NotAFolder);
-        else
-            outError = KernelObjects::ErrorFromErrno(openError);
+    const int folder = OpenOrMakeAt(inParent, inLeaf, inPath, inMode, inMake, made, outStatus, outError);
+    if (folder < 0)
         return -1;
-    }
-    if (!StatusOf(folder, outStatus, outError))
-        return -1;
-    // Made here, it gets its modes whatever the umask; one found keeps its
-    // own (the layer opens no folder it did not make to other users).
-    if (made && outStatus.st_uid == geteuid() && fchmod(folder, inMode) == 0)
-        outStatus.st_mode = (outStatus.st_mode & ~07777) | inMode;
     Refusal reason = Refusal::Link;
     if (Refused(folder, outStatus, inTopOwner, reason)) {
         outError = Refuse(inPath, reason);
@@ -956,53 +971,25 @@ int OpenKernelFolder(char (&outPath)[PATH_MAX], struct stat& outRoot, struct sta
     if (top < 0)
         return -1;
     std::memcpy(outPath + root.size(), cFolder, sizeof cFolder);
-    const int cFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int folder = openat(top, cFolder + 1, cFlags);
     bool made = false;
-    if (folder < 0 && errno == ENOENT && outRoot.st_uid == geteuid()) {
-        made = mkdirat(top, cFolder + 1, 0700) == 0;
-        if (!made && errno != EEXIST) {
-            outError = KernelObjects::ErrorFromErrno(errno);
-            close(top);
-            return -1;
-        }
-        folder = openat(top, cFolder + 1, cFlags);
-    }
-    const int openError = errno;
-    struct stat found {};
-    const bool link = folder < 0 && fstatat(top, cFolder + 1, &found, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(found.st_mode);
+    const int folder =
+        OpenOrMakeAt(top, cFolder + 1, outPath, 0700, outRoot.st_uid == geteuid(), made, outKernel, outError);
     close(top);
-    if (folder < 0) {
-        if (link || openError == ELOOP)
-            outError = Refuse(outPath, Refusal::Link);
-        else if (openError == ENOTDIR)
-            outError = Refuse(outPath, Refusal::NotAFolder);
-        else
-            outError = KernelObjects::ErrorFromErrno(openError);
+    if (folder < 0)
         return -1;
-    }
-    if (!StatusOf(folder, outKernel, outError))
-        return -1;
-    if (made && fchmod(folder, 0700) == 0)
-        outKernel.st_mode = (outKernel.st_mode & ~07777) | 0700;
     const uid_t owner = outKernel.st_uid;
     const bool placedByRootsOwner = (outRoot.st_mode & 0022) == 0;
     const bool rootIsHersAlone = outRoot.st_uid == geteuid() && (outRoot.st_mode & 0077) == 0;
-    Refusal reason = Refusal::Link;
-    bool refused = false;
-    if (owner != geteuid() && owner != 0 && owner != outRoot.st_uid && !placedByRootsOwner) {
+    Refusal reason;
+    if (owner != geteuid() && owner != 0 && owner != outRoot.st_uid && !placedByRootsOwner)
         reason = Refusal::OtherOwner;
-        refused = true;
-    } else if ((outKernel.st_mode & 0022) != 0 && !rootIsHersAlone) {
+    else if ((outKernel.st_mode & 0022) != 0 && !rootIsHersAlone)
         reason = Refusal::OthersMayWrite;
-        refused = true;
-    }
-    if (refused) {
-        outError = Refuse(outPath, reason);
-        close(folder);
-        return -1;
-    }
-    return folder;
+    else
+        return folder;
+    outError = Refuse(outPath, reason);
+    close(folder);
+    return -1;
 }
 
 namespace SharedFoldersLocal {
