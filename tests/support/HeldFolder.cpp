@@ -355,9 +355,12 @@ bool WriteWithoutLinks(const std::string& inPath, const std::string& inText, mod
     const int file = OpenWithoutLinks(inPath, O_WRONLY | O_CREAT | O_NONBLOCK, inMode);
     if (file < 0)
         return false;
+    // An existing file is written only where it is the caller's or the
+    // owner's it is meant for: never into another user's file.
     struct stat status {};
     bool written = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
-                   ftruncate(file, 0) == 0 && fchmod(file, inMode) == 0 &&
+                   (status.st_uid == geteuid() || status.st_uid == inOwner) && ftruncate(file, 0) == 0 &&
+                   fchmod(file, inMode) == 0 &&
                    (inOwner == static_cast<uid_t>(-1) || fchown(file, inOwner, inOwner) == 0);
     for (size_t done = 0; written && done < inText.size();) {
         const ssize_t wrote = write(file, inText.data() + done, inText.size() - done);

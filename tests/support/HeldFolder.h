@@ -101,8 +101,9 @@ std::string ReadWithoutLinks(const std::string& inPath, uid_t inOwner = static_c
 // none.
 bool StatusWithoutLinks(const std::string& inPath, struct stat& outStatus);
 // Writes the file at the path (made, or an existing regular file of one name
-// emptied) and gives it the mode and owner through its descriptor (inOwner
-// -1: the caller's); false where it cannot.
+// of the caller's or inOwner's emptied: never another user's) and gives it
+// the mode and owner through its descriptor (inOwner -1: the caller's);
+// false where it cannot.
 bool WriteWithoutLinks(const std::string& inPath, const std::string& inText, mode_t inMode,
                        uid_t inOwner = static_cast<uid_t>(-1));
 // Makes the folder at the path (as mkdir, under the umask), its way reached
