@@ -133,6 +133,29 @@ TEST_P(OutsideCheck, NamesWhatARunLeftOrChanged)
     }
 }
 
+// Arguments it cannot take get its usage and exit status 2, never a
+// traceback: CI then stops on what it was given.
+TEST(OutsideCheckArguments, WrongOnesGetTheUsage)
+{
+    const Outside outside;
+    std::string told;
+    ASSERT_EQ(0, RunCheck(outside, {"list", outside.Base + "/listing.json", outside.Base}, told)) << told;
+    const std::string listing = outside.Base + "/listing.json";
+    const std::vector<std::vector<std::string>> wrong = {
+        {"compare", listing, listing, "--owner", "her"},
+        {"compare", listing, listing, "--owner", "0", "--owner", "1"},
+        {"compare", listing, listing, "--owner"},
+        {"compare", listing, listing, "--shared", "/tmp"},
+        {"list", listing, outside.Base, "--owner", "0"},
+        {"forget", listing, listing},
+    };
+    for (const std::vector<std::string>& arguments : wrong) {
+        EXPECT_EQ(2, RunCheck(outside, arguments, told)) << arguments[0] << " ... " << arguments.back() << ": " << told;
+        EXPECT_NE(std::string::npos, told.find("Usage:")) << told;
+        EXPECT_EQ(std::string::npos, told.find("Traceback")) << told;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, OutsideCheck, testing::ValuesIn(cChanges),
                          [](const testing::TestParamInfo<Change>& inInfo) { return std::string(inInfo.param.Name); });
 
