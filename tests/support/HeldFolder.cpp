@@ -36,18 +36,25 @@ std::string ThroughDescriptor(int inDescriptor)
     return "/proc/self/fd/" + std::to_string(inDescriptor);
 }
 
-// What is left to read of the open file.
-std::string ReadAll(int inFile)
+// The most of a file the tests read: far more than any file a test or its
+// child writes, far less than a file another user grew (sparse) to the
+// largest size her file system takes.
+constexpr size_t cLargestRead = size_t(64) << 20;
+
+// What is left to read of the open file; false where more than cLargestRead
+// is (what was read so far in outText).
+bool ReadAll(int inFile, std::string& outText)
 {
-    std::string text;
     char block[4096];
     for (;;) {
+        if (outText.size() > cLargestRead)
+            return false;
         const ssize_t read = ::read(inFile, block, sizeof block);
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0)
-            return text;
-        text.append(block, static_cast<size_t>(read));
+            return true;
+        outText.append(block, static_cast<size_t>(read));
     }
 }
 
@@ -200,8 +207,14 @@ std::optional<std::string> ReadThrough(int inFile, std::string* outWhat)
             *outWhat = std::string("unreadable: ") + std::strerror(errno);
         return std::nullopt;
     }
-    const std::string text = ReadAll(reading);
+    std::string text;
+    const bool whole = ReadAll(reading, text);
     close(reading);
+    if (!whole) {
+        if (outWhat != nullptr)
+            *outWhat = "a file larger than " + std::to_string(cLargestRead) + " bytes, not read";
+        return std::nullopt;
+    }
     return text;
 }
 
@@ -342,9 +355,12 @@ bool WriteWithoutLinks(const std::string& inPath, const std::string& inText, mod
     const int file = OpenWithoutLinks(inPath, O_WRONLY | O_CREAT | O_NONBLOCK, inMode);
     if (file < 0)
         return false;
+    // An existing file is written only where it is the caller's or the
+    // owner's it is meant for: never into another user's file.
     struct stat status {};
     bool written = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
-                   ftruncate(file, 0) == 0 && fchmod(file, inMode) == 0 &&
+                   (status.st_uid == geteuid() || status.st_uid == inOwner) && ftruncate(file, 0) == 0 &&
+                   fchmod(file, inMode) == 0 &&
                    (inOwner == static_cast<uid_t>(-1) || fchown(file, inOwner, inOwner) == 0);
     for (size_t done = 0; written && done < inText.size();) {
         const ssize_t wrote = write(file, inText.data() + done, inText.size() - done);

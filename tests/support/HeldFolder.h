@@ -61,8 +61,8 @@ public:
     // The text of the file that another process of the user inOwner made
     // under the name (a child's signal or output), where the name holds a
     // regular file of that user's of one name (a hard link another user
-    // made to a file elsewhere has two); else nothing is read, and outWhat
-    // says what is there instead. The test did not make the file: it
+    // made to a file elsewhere has two), no larger than any file a test
+    // writes; else nothing is read, and outWhat says what is there instead. The test did not make the file: it
     // compares its text, and never prints it.
     std::optional<std::string> ReadOf(const std::string& inName, uid_t inOwner, std::string* outWhat = nullptr) const;
     // Whether the name holds an entry of any kind (a link not followed).
@@ -91,7 +91,9 @@ private:
 int OpenWithoutLinks(const std::string& inPath, int inFlags, mode_t inMode = 0);
 // The text of the regular file at the path, read only where it has one name
 // (a hard link another user made to a file elsewhere has two) and, where
-// inOwner is given, is that user's; empty otherwise, nothing read. A test
+// inOwner is given, is that user's; empty otherwise, nothing read. A file
+// larger than any a test writes (grown by another user) is not read either:
+// empty. A test
 // compares the text of a file it did not make, and never prints it.
 std::string ReadWithoutLinks(const std::string& inPath, uid_t inOwner = static_cast<uid_t>(-1));
 // The status of the entry at the path (of a link itself, never of where it
@@ -99,8 +101,9 @@ std::string ReadWithoutLinks(const std::string& inPath, uid_t inOwner = static_c
 // none.
 bool StatusWithoutLinks(const std::string& inPath, struct stat& outStatus);
 // Writes the file at the path (made, or an existing regular file of one name
-// emptied) and gives it the mode and owner through its descriptor (inOwner
-// -1: the caller's); false where it cannot.
+// of the caller's or inOwner's emptied: never another user's) and gives it
+// the mode and owner through its descriptor (inOwner -1: the caller's);
+// false where it cannot.
 bool WriteWithoutLinks(const std::string& inPath, const std::string& inText, mode_t inMode,
                        uid_t inOwner = static_cast<uid_t>(-1));
 // Makes the folder at the path (as mkdir, under the umask), its way reached

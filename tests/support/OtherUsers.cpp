@@ -247,13 +247,18 @@ void PlantLinksIn(int inFolder, const std::string& inTarget, const std::vector<s
 pid_t StartLinkPlanter(uid_t inUser, const std::string& inFolder, const std::string& inTarget,
                        const std::vector<std::string>& inNames)
 {
+    const pid_t parent = getpid();
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child != 0)
         return child < 0 ? 0 : child;
     if (!BecomeUser(inUser, 022))
         _exit(100);
-    for (;;) {
+    // As a holder (HoldUntilEnded), it ends once the test that started it
+    // has ended or at the children's deadline: a test killed meanwhile
+    // leaves no planter behind, nor its root kept (the planter holds the
+    // root's life lock and its cleaner's pipe, OwnRoot.h).
+    for (const Deadline deadline; getppid() == parent && !deadline.Passed();) {
         const int folder = open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (folder >= 0) {
             PlantLinksIn(folder, inTarget, inNames, 0);
@@ -261,6 +266,7 @@ pid_t StartLinkPlanter(uid_t inUser, const std::string& inFolder, const std::str
         }
         usleep(200);
     }
+    _exit(0);
 }
 
 UserChildren::~UserChildren()

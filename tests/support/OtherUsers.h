@@ -77,11 +77,12 @@ private:
 };
 
 // Another user's process that watches a test's folders, as a local user
-// may: until it is ended, it keeps putting links to inTarget in every folder
-// below inFolder that it may write in (following no link on its way), at
-// each name of inNames where nothing is, and in place of every entry there
-// that it may move aside (to ".aside-<name>"). Its process id, for
-// OtherUsersProcesses to end; 0 where it could not be started.
+// may: until it is ended (or the test that started it has ended, or the
+// children's deadline has passed), it keeps putting links to inTarget in
+// every folder below inFolder that it may write in (following no link on
+// its way), at each name of inNames where nothing is, and in place of every
+// entry there that it may move aside (to ".aside-<name>"). Its process id,
+// for OtherUsersProcesses to end; 0 where it could not be started.
 pid_t StartLinkPlanter(uid_t inUser, const std::string& inFolder, const std::string& inTarget,
                        const std::vector<std::string>& inNames);
 

@@ -2,7 +2,6 @@
 // reach (RootMoves.h).
 #include "tests/support/RootMoves.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +24,7 @@
 #include "ObjectProtocol.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OtherUsers.h"
+#include "tests/support/RemoveTree.h"
 
 namespace GTestSupport {
 
@@ -56,17 +56,10 @@ void Collect(const std::string& inPath, std::vector<Entry>& outEntries)
     if (!S_ISDIR(entry.Status.st_mode))
         return;
     const int folder = open(inPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* listing = folder >= 0 ? fdopendir(folder) : nullptr;
-    if (!listing) {
-        if (folder >= 0)
-            close(folder);
+    if (folder < 0)
         return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* found = readdir(listing))
-        if (std::strcmp(found->d_name, ".") != 0 && std::strcmp(found->d_name, "..") != 0)
-            names.push_back(found->d_name);
-    closedir(listing);
+    const std::vector<std::string> names = NamesIn(folder);
+    close(folder);
     for (const std::string& name : names)
         Collect(inPath + "/" + name, outEntries);
 }

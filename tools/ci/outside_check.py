@@ -184,8 +184,9 @@ def main(arguments):
             return 0
     if len(arguments) >= 3 and arguments[0] == "compare":
         values = options(arguments[3:], ("--owner", "--ignore"))
-        if values is not None and len(values["--owner"]) <= 1:
-            owner = int(values["--owner"][0]) if values["--owner"] else None
+        owners = values["--owner"] if values is not None else []
+        if values is not None and len(owners) <= 1 and all(owner.isdecimal() for owner in owners):
+            owner = int(owners[0]) if owners else None
             return compare(arguments[1], arguments[2], ignored_paths(values["--ignore"]), owner)
     sys.stderr.write(__doc__)
     return 2

@@ -37,6 +37,7 @@ struct Change {
     std::function<void(const Outside&)> Make;
     int Code;           // compare's exit status
     const char* Named;  // the path it names, below the base; empty: none
+    bool OtherUser = false;  // it makes a file of another user's (run as root only)
 };
 
 void Write(const std::string& inPath, const std::string& inText)
@@ -74,11 +75,10 @@ const Change cChanges[] = {
     {"AnotherUsersFileInTheSharedFolder",
      [](const Outside& inOutside) {
          Write(inOutside.Shared + "/hers", "");
-         if (chown((inOutside.Shared + "/hers").c_str(), GTestSupport::cFirstOtherUser,
-                   GTestSupport::cFirstOtherUser) != 0)
-             std::filesystem::remove(inOutside.Shared + "/hers");
+         ASSERT_EQ(0, chown((inOutside.Shared + "/hers").c_str(), GTestSupport::cFirstOtherUser,
+                            GTestSupport::cFirstOtherUser));
      },
-     0, ""},
+     0, "", true},
 };
 
 void PrintTo(const Change& inRow, std::ostream* outStream)
@@ -99,13 +99,14 @@ int RunCheck(const Outside& inOutside, const std::vector<std::string>& inArgumen
     return code;
 }
 
-}  // namespace
-
 class OutsideCheck : public testing::TestWithParam<Change> {};
 
 TEST_P(OutsideCheck, NamesWhatARunLeftOrChanged)
 {
     const Change& row = GetParam();
+    const std::string whyNot = row.OtherUser ? GTestSupport::WhyNoOtherUsers() : std::string();
+    if (!whyNot.empty())
+        GTEST_SKIP() << "files of other users need other uids: " << whyNot;
     const Outside outside;
     Write(outside.Home + "/.win32shim/drive_c/Users/her/settings.txt", "hers");
     Write(outside.Home + "/.local/state/app/state.txt", "state");
@@ -127,11 +128,37 @@ TEST_P(OutsideCheck, NamesWhatARunLeftOrChanged)
                                   std::to_string(geteuid()), "--ignore", outside.Home + "/.cache/ccache"},
                                  told))
         << told;
-    if (*row.Named != '\0')
+    if (*row.Named != '\0') {
         EXPECT_NE(std::string::npos, told.find(outside.Base + row.Named + " (")) << told;
+    }
+}
+
+// Arguments it cannot take get its usage and exit status 2, never a
+// traceback: CI then stops on what it was given.
+TEST(OutsideCheckArguments, WrongOnesGetTheUsage)
+{
+    const Outside outside;
+    std::string told;
+    ASSERT_EQ(0, RunCheck(outside, {"list", outside.Base + "/listing.json", outside.Base}, told)) << told;
+    const std::string listing = outside.Base + "/listing.json";
+    const std::vector<std::vector<std::string>> wrong = {
+        {"compare", listing, listing, "--owner", "her"},
+        {"compare", listing, listing, "--owner", "0", "--owner", "1"},
+        {"compare", listing, listing, "--owner"},
+        {"compare", listing, listing, "--shared", "/tmp"},
+        {"list", listing, outside.Base, "--owner", "0"},
+        {"forget", listing, listing},
+    };
+    for (const std::vector<std::string>& arguments : wrong) {
+        EXPECT_EQ(2, RunCheck(outside, arguments, told)) << arguments[0] << " ... " << arguments.back() << ": " << told;
+        EXPECT_NE(std::string::npos, told.find("Usage:")) << told;
+        EXPECT_EQ(std::string::npos, told.find("Traceback")) << told;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, OutsideCheck, testing::ValuesIn(cChanges),
                          [](const testing::TestParamInfo<Change>& inInfo) { return std::string(inInfo.param.Name); });
+
+}  // namespace
 
 }  // namespace OutsideCheckTests
