@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,8 +39,20 @@ pid_t StartDevelopersRun(const std::vector<std::string>& inArguments, const std:
     return StartChild("DevelopersRun", arguments);
 }
 
+namespace {
+
+// A folder of its own for each set of folders the program makes, so that a
+// row run again (--gtest_repeat) meets nothing of its earlier run.
+std::string FreshBase(const std::string& inName)
+{
+    static std::atomic<unsigned> sMade{0};
+    return PrivateRootFolder() + "/" + inName + " " + std::to_string(++sMade);
+}
+
+}  // namespace
+
 DevelopersFolders::DevelopersFolders(const std::string& inName, const std::string& inTemporary)
-    : Base(PrivateRootFolder() + "/" + inName), Temporary(Base + "/" + inTemporary), Home(Base + "/home")
+    : Base(FreshBase(inName)), Temporary(Base + "/" + inTemporary), Home(Base + "/home")
 {
     std::filesystem::create_directories(Temporary);
     std::filesystem::create_directories(Home);

@@ -26,7 +26,8 @@ pid_t StartDevelopersRun(const std::vector<std::string>& inArguments, const std:
 
 // The folders of a test's developer's runs, made in the program's private
 // root, which is open to every user while they live (a run by root hands
-// rows to an ordinary user): the folder inName with the temporary folder
+// rows to an ordinary user): a folder named inName and a number of its own,
+// new each time, with the temporary folder
 // inTemporary and the home "home" in it, and the runs' output files.
 class DevelopersFolders {
 public:
