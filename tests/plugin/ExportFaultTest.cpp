@@ -175,8 +175,8 @@ std::vector<std::string> HeldFiles(const std::string& inRow)
 
 // ---- The child: one host session under one fault --------------------------------
 
-// The row's own layer root, which the stand-in it starts inherits; the
-// what a killed stand-in leaves there is removed with the row.
+// The row's own layer root, which the stand-in it starts inherits; what a
+// killed stand-in leaves there is removed with the row.
 void UseOwnRoot(const std::string& inRow)
 {
     const std::string root = RootOf(inRow);

@@ -3,8 +3,7 @@
 // simulated user works the real export dialog, and the printer-processor
 // stand-in runs as its own program with "Demo Relvox". Each row breaks one
 // thing at one place (a package, a folder, the peer, the document's name)
-// and then
-// checks what the user was told, that nothing was written outside
+// and then checks what the user was told, that nothing was written outside
 // the Relvox's output folder, that no extraction folder was left in the
 // temporary folder, and that the host is alive: a second export of the good
 // Relvox reaches the printer processor. The odd document names are exported
@@ -14,7 +13,6 @@
 #include <QPushButton>
 #include <QDialogButtonBox>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -24,14 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/GIPCMessageQueue.h"
 #include "plugin/GDQPUSaveAsKalveredPDFDialog.h"
 #include "plugin/host/GIDDQPIDs.h"
-#include "plugin/printerlink/GPPIPCManager.h"
-#include "plugin/printerlink/GPPIPCMessageQueueMgr.h"
 #include "plugin/printerlink/RelvoxSupport.h"
-#include "shim/Win32Shim.h"
-#include "shim/Win32ShimSystem.h"
 #include "shim/hostsim/SimUser.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -41,7 +34,6 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/GStringTestSupport.h"
-#include "tests/support/PauseRecorder.h"
 
 namespace {
 
@@ -353,10 +345,4 @@ TEST_F(ExportSurvival, ADialogOpeningOnARefusedPackageStillSendsAnother)
     ExpectNothingOutside();
 }
 
-// A table or queue of the link that another process cuts short (the
-// truncate command on its file) costs the export that meets it, not the
-// host: the session table the host holds from an earlier export, cut before
-// the next one, and the queue a sender waits on, cut at the sender's first
-// poll (the peer reads only every 5 s). The user is told; once the printer
-// processor is started again, the next export reaches it.
 }  // namespace

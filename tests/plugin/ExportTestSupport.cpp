@@ -26,6 +26,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/PauseRecorder.h"
+#include "tests/support/TestRoot.h"
 
 namespace ExportTestSupport {
 
@@ -194,6 +195,34 @@ pid_t StartRegisteredRelvox(const std::string& inJobsLog, const std::string& inO
             [&] { return StandInSupport::ReadHost(inOutput).find(" registered") != std::string::npos; }, peer))
         outWhyNot = "the printer processor did not register: " + StandInSupport::ReadHost(inOutput);
     return peer;
+}
+
+CaseRoot::CaseRoot(const std::string& inStem) : fRoot(GTestSupport::FreshFolderInRoot(inStem))
+{
+    std::filesystem::create_directory(fRoot + "/drive_c");
+    fSettings->RootFolder = fRoot;
+    fSettings->Drives = {{'C', fRoot + "/drive_c"}, {'Z', "/"}};
+    fSettings.Apply();
+    Win32Shim::ExportToEnvironment(*fSettings);
+}
+
+CaseRoot::~CaseRoot()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(fRoot, ignored);
+}
+
+std::string CaseRoot::RegisterTheRelvoxAndLetTheServiceEnd(const std::string& inFiles) const
+{
+    std::string whyNot;
+    const pid_t peer = StartListeningRelvox(inFiles + ".jobs", inFiles + ".peer", 1, whyNot);
+    if (peer != 0)
+        GTestSupport::KillChild(peer);
+    if (!whyNot.empty())
+        return whyNot;
+    if (!GTestSupport::WaitFor([&] { return !std::filesystem::exists(fRoot + "/kernel/objects.sock"); }))
+        return "the object service did not end";
+    return std::string();
 }
 
 std::string CatalogueWith(const std::string& inMore)

@@ -14,6 +14,7 @@
 #include "shim/hostsim/SimHost.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
+#include "tests/support/ShimSettingsScope.h"
 
 namespace ExportTestSupport {
 
@@ -64,6 +65,30 @@ pid_t StartListeningRelvox(const std::string& inJobsLog, const std::string& inOu
 // process neither makes the link's tables first nor holds them.
 pid_t StartRegisteredRelvox(const std::string& inJobsLog, const std::string& inOutput, int inJobs,
                             std::string& outWhyNot, const std::vector<std::string>& inMore = {});
+
+// A layer root of a case's own in a child: a fresh folder in the program's
+// root with drive C:'s folder, taken as the layer's root by this process and
+// the programs it starts while it lives; removed with what it holds at its
+// end. No object service serves it until a program's first named object
+// starts one.
+class CaseRoot {
+public:
+    explicit CaseRoot(const std::string& inStem);
+    ~CaseRoot();
+    CaseRoot(const CaseRoot&) = delete;
+    CaseRoot& operator=(const CaseRoot&) = delete;
+
+    const std::string& Get() const { return fRoot; }
+    // A printer processor registers the Relvox there (StartListeningRelvox,
+    // its files <inFiles>.jobs and .peer) and is ended, and the object
+    // service it started ends once idle: empty once both happened, else why
+    // not.
+    std::string RegisterTheRelvoxAndLetTheServiceEnd(const std::string& inFiles) const;
+
+private:
+    const std::string fRoot;
+    GTestSupport::ShimSettingsScope fSettings;
+};
 
 // A host of its own in a child process: starts the host simulator with the
 // plug-in of this program over the documents, makes the ready marker (a host

@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "shim/Win32Shim.h"
 #include "tests/plugin/ExportTestSupport.h"
 #include "tests/plugin/printerlink/PrinterLinkTestSupport.h"
 #include "tests/plugin/printerlink/standin/StandInPeer.h"
@@ -30,8 +28,6 @@
 #include "tests/support/AnsiText.h"
 #include "tests/support/CallWatch.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/ShimSettingsScope.h"
-#include "tests/support/TestRoot.h"
 
 namespace OwnProgramsExportTests {
 
@@ -47,34 +43,6 @@ int Fail(const std::string& inWhat)
     std::fprintf(stderr, "%s\n", inWhat.c_str());
     return 1;
 }
-
-// A root of the case's own, with drive C:, the layer's settings of this
-// process and of the programs it starts while the case runs; removed at its
-// end.
-class OwnRoot {
-public:
-    explicit OwnRoot(const std::string& inStem) : fRoot(GTestSupport::FreshFolderInRoot(inStem))
-    {
-        mkdir((fRoot + "/drive_c").c_str(), 0755);
-        fSettings->RootFolder = fRoot;
-        fSettings->Drives = {{'C', fRoot + "/drive_c"}, {'Z', "/"}};
-        fSettings.Apply();
-        Win32Shim::ExportToEnvironment(*fSettings);
-    }
-    ~OwnRoot()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(fRoot, ignored);
-    }
-    OwnRoot(const OwnRoot&) = delete;
-    OwnRoot& operator=(const OwnRoot&) = delete;
-
-    const std::string& Get() const { return fRoot; }
-
-private:
-    const std::string fRoot;
-    GTestSupport::ShimSettingsScope fSettings;
-};
 
 // A printer processor of the Relvox that takes one job and listens (its
 // pid), its output in <files>.peer, its jobs in <files>.jobs; 0 with the
@@ -130,11 +98,11 @@ G_TEST_CHILD(HoldsAnEarlierObject)
 // processor listens again and the next export reaches it; 1 otherwise.
 G_TEST_CHILD(ExportBesideAnEarlierVersionsProgram)
 {
-    const OwnRoot root("earlier");
+    const ExportTestSupport::CaseRoot root("earlier");
     const std::string files = root.Get() + "/earlier";
-    GTestSupport::KillChild(StartPrinterProcessor(files));
-    if (!GTestSupport::WaitFor([&] { return !std::filesystem::exists(root.Get() + "/kernel/objects.sock"); }))
-        return Fail("the object service did not end");
+    const std::string whyNot = root.RegisterTheRelvoxAndLetTheServiceEnd(files);
+    if (!whyNot.empty())
+        return Fail(whyNot);
     const std::string folder = root.Get() + "/kernel/objects/u" + std::to_string(geteuid());
     const std::string object = folder + "/w32s.G.OrvShLGIPC_PP";
     std::filesystem::create_directories(folder);
@@ -171,7 +139,7 @@ G_TEST_CHILD(ExportBesideAnEarlierVersionsProgram)
 // without an error box; 1 otherwise.
 G_TEST_CHILD(ExportToASlowPrinterProcessor)
 {
-    const OwnRoot root("slow");
+    const ExportTestSupport::CaseRoot root("slow");
     const std::string files = root.Get() + "/slow";
     pid_t started = 0;
     {

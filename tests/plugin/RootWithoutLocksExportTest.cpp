@@ -8,10 +8,7 @@
 // processor that could not be launched.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,8 +19,6 @@
 #include "tests/support/AnsiText.h"
 #include "tests/support/CallWatch.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/ShimSettingsScope.h"
-#include "tests/support/TestRoot.h"
 
 namespace RootWithoutLocksExportTests {
 
@@ -78,33 +73,13 @@ G_TEST_CHILD(ExportOnARootWithoutLocks)
 // (ToldWithoutLocks); 1 otherwise.
 G_TEST_CHILD(ExportWhereTheObjectServiceTakesNoLock)
 {
-    const std::string root = GTestSupport::FreshFolderInRoot("no-service-lock");
-    if (mkdir((root + "/drive_c").c_str(), 0755) != 0)
-        return 1;
-    struct RootScope {
-        std::string fRoot;
-        ~RootScope()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(fRoot, ignored);
-        }
-    } rootScope{root};
-    GTestSupport::ShimSettingsScope settings;
-    settings->RootFolder = root;
-    settings->Drives = {{'C', root + "/drive_c"}, {'Z', "/"}};
-    settings.Apply();
-    Win32Shim::ExportToEnvironment(*settings);
+    const ExportTestSupport::CaseRoot own("no-service-lock");
+    const std::string& root = own.Get();
     // A printer processor registered the Relvox there and ended; the service
     // it started ends once idle.
-    std::string whyNot;
-    GTestSupport::KillChild(
-        ExportTestSupport::StartListeningRelvox(root + "/no-locks.jobs", root + "/no-locks.peer", 1, whyNot));
+    const std::string whyNot = own.RegisterTheRelvoxAndLetTheServiceEnd(root + "/no-locks");
     if (!whyNot.empty()) {
         std::fprintf(stderr, "%s\n", whyNot.c_str());
-        return 1;
-    }
-    if (!GTestSupport::WaitFor([&] { return !std::filesystem::exists(root + "/kernel/objects.sock"); })) {
-        std::fprintf(stderr, "the object service did not end\n");
         return 1;
     }
     const GTestSupport::CallWatchScope withoutLocks(0, root + "/kernel/");

@@ -223,8 +223,8 @@ TEST(Win32ShimFileMapping, WrongRequestsFail)
 
 namespace {
 
-// A view asked of a mapping, named (its data in a file of the root's object
-// store) or not, and what it gives: the view's page permissions as
+// A view asked of a mapping, named (its memory kept by the root's object
+// service) or not, and what it gives: the view's page permissions as
 // /proc/self/maps shows them ("rw-", "rwx"), or the error it fails with.
 struct ViewRow {
     const char* Name;

@@ -51,6 +51,17 @@ constexpr int cNotStarted = 91;
 // The test that the runs below start.
 const std::string cProbeFilter = "--gtest_filter=PrivateTestRoot.DriveCAndTheChildrenAreInTheProgramsRoot";
 
+// The name of a folder of developer's runs (DevelopersFolders) made anew in
+// the program's root for each run of a test, so that a repeated test meets
+// none of an earlier run's roots, nor folders it gave to other users; every
+// user passes through it, as through the folders DevelopersFolders makes.
+std::string FreshRunsName(const std::string& inStem)
+{
+    const std::string folder = GTestSupport::FreshFolderInRoot(inStem);
+    chmod(folder.c_str(), 0755);
+    return std::filesystem::path(folder).filename().string();
+}
+
 std::string ReadText(const std::string& inPath)
 {
     std::ifstream file(inPath, std::ios::binary);
@@ -364,7 +375,7 @@ TEST(PrivateTestRootTemporaryFolder, AnotherUsersSwapInAnOpenTemporaryFolderReac
         GTEST_SKIP() << "the developer and the other user are children of root's program: " << whyNot;
     if (!GTestSupport::EveryUserReaches(std::filesystem::read_symlink("/proc/self/exe").parent_path()))
         GTEST_SKIP() << "the developer, another user than root, cannot reach this program";
-    const GTestSupport::DevelopersFolders run("swapped");
+    const GTestSupport::DevelopersFolders run(FreshRunsName("swapped"));
     const uid_t developer = GTestSupport::cFirstOtherUser;
     const std::string state = run.Home + "/.win32shim";
     std::filesystem::create_directories(state + "/drive_c");
@@ -401,28 +412,30 @@ TEST(PrivateTestRootEnded, DISABLED_WaitsToBeEnded)
 }
 
 // The root a run told (DISABLED_WaitsToBeEnded), once it told it; empty
-// while it has not, or when the run ended first.
+// when the run ended first.
 std::string ToldRoot(const GTestSupport::DevelopersFolders& inRun, pid_t inProgram)
 {
-    const auto deadline = std::chrono::steady_clock::now() + GTestSupport::cChildDeadline;
-    while (std::chrono::steady_clock::now() < deadline && !GTestSupport::HasChildEnded(inProgram)) {
-        const std::string told = inRun.Told();
-        const size_t line = told.find("root: ");
-        if (line != std::string::npos && told.find('\n', line) != std::string::npos)
-            return told.substr(line + 6, told.find('\n', line) - line - 6);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::string();
+    std::string root;
+    GTestSupport::WaitFor(
+        [&] {
+            const std::string told = inRun.Told();
+            const size_t line = told.find("root: ");
+            const size_t end = line == std::string::npos ? line : told.find('\n', line);
+            if (end != std::string::npos)
+                root = told.substr(line + 6, end - line - 6);
+            return !root.empty();
+        },
+        inProgram);
+    return root;
 }
 
 // Whether the path is gone, or goes within the deadline.
 bool Goes(const std::string& inPath)
 {
-    const auto deadline = std::chrono::steady_clock::now() + GTestSupport::cChildDeadline;
-    struct stat status {};
-    while (lstat(inPath.c_str(), &status) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return lstat(inPath.c_str(), &status) != 0 && errno == ENOENT;
+    return GTestSupport::WaitFor([&] {
+        struct stat status {};
+        return lstat(inPath.c_str(), &status) != 0 && errno == ENOENT;
+    });
 }
 
 class PrivateTestRootEndedBySignal : public testing::TestWithParam<int> {};
@@ -432,7 +445,7 @@ class PrivateTestRootEndedBySignal : public testing::TestWithParam<int> {};
 // its root goes all the same.
 TEST_P(PrivateTestRootEndedBySignal, TheRootGoes)
 {
-    const GTestSupport::DevelopersFolders run("ended by " + std::to_string(GetParam()));
+    const GTestSupport::DevelopersFolders run(FreshRunsName("ended by " + std::to_string(GetParam())));
     const pid_t program = run.Start({"--gtest_filter=PrivateTestRootEnded.*", "--gtest_also_run_disabled_tests"});
     const std::string root = ToldRoot(run, program);
     ASSERT_FALSE(root.empty()) << run.Told();
@@ -455,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, PrivateTestRootEndedBySignal, testing::Values(
 // live program's and another user's.
 TEST(PrivateTestRootEnded, TheNextRunRemovesTheRootsOfEndedPrograms)
 {
-    const GTestSupport::DevelopersFolders run("next run");
+    const GTestSupport::DevelopersFolders run(FreshRunsName("next run"));
     const auto makeRoot = [&](const std::string& inName) {
         const std::string root = run.Temporary + "/win32shim-test-" + inName;
         EXPECT_EQ(0, mkdir(root.c_str(), 0700));

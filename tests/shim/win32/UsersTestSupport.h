@@ -27,13 +27,6 @@ namespace UsersTestSupport {
 
 using KernelTestSupport::Wide;
 
-// The children's first two arguments: the user and the machine's root.
-inline bool EnterMachine(const std::vector<std::string>& inArguments)
-{
-    const uid_t user = static_cast<uid_t>(std::stoul(inArguments.at(0)));
-    return GTestSupport::EnterMachineAs(inArguments.at(1), user, "User" + inArguments.at(0), 1);
-}
-
 // The security attributes of an object for the local system account and
 // every authenticated user ("every"), or none: the default, the creator's
 // alone ("own").
