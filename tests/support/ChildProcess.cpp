@@ -275,6 +275,13 @@ void KillChild(pid_t inChild)
 
 bool HasChildEnded(pid_t inChild, int* outExitCode)
 {
+    // No child (a start that failed gives 0): waitpid and kill would take
+    // 0 or -1 for the whole process group, or every process.
+    if (inChild <= 0) {
+        if (outExitCode)
+            *outExitCode = -1;
+        return true;
+    }
     auto known = EndedChildren().find(inChild);
     if (known == EndedChildren().end()) {
         int status = 0;

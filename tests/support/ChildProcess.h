@@ -77,7 +77,8 @@ int WaitChild(pid_t inChild, std::chrono::milliseconds inDeadline = cChildDeadli
 std::vector<int> WaitChildren(const std::vector<pid_t>& inChildren,
                               std::chrono::milliseconds inDeadline = cChildDeadline);
 // Without waiting: whether the child has ended, and then its exit code (a later
-// WaitChild returns the same code).
+// WaitChild returns the same code). A process id of 0 or below (no child) has
+// ended, with -1.
 bool HasChildEnded(pid_t inChild, int* outExitCode = nullptr);
 // The exit code of a child that has ended, as text for a test's message;
 // "running" while it runs.
