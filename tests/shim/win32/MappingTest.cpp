@@ -77,6 +77,39 @@ TEST(Win32ShimFileMapping, ProcessesShareTheContents)
     EXPECT_EQ(cChildMark, view.Read(4));
 }
 
+// Opens the named mapping to read it and keeps a view, then opens it again
+// to write and writes its mark at offset 4 through a view of that handle,
+// which the first view sees. Exit code 0, or what went wrong.
+G_TEST_CHILD(MappingReadThenWrite)
+{
+    OwnedHandle reading(OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(inArguments.at(0)).c_str()));
+    MappedView readView(reading ? MapViewOfFile(reading, FILE_MAP_READ, 0, 0, 0) : nullptr);
+    if (!readView.fBase || readView.Read(0) != cParentMark)
+        return 10;
+    OwnedHandle writing(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, Wide(inArguments.at(0)).c_str()));
+    if (!writing)
+        return 11;
+    MappedView writeView(MapViewOfFile(writing, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (!writeView.fBase)
+        return 12;
+    writeView.Write(4, cChildMark);
+    return readView.Read(4) == cChildMark ? 0 : 13;
+}
+
+// A process that holds a mapping only to read it may still open it to write
+// where the mapping allows writing.
+TEST(Win32ShimFileMapping, AProcessThatReadsAMappingMayOpenItToWriteLater)
+{
+    const std::string name = "Global\\" + UniqueName("ReadThenWrite");
+    OwnedHandle mapping(CreatePagingMapping(name, 4096));
+    MappedView view(mapping ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr);
+    ASSERT_TRUE(view.fBase);
+    view.Write(0, cParentMark);
+    EXPECT_EQ(0, GTestSupport::RunChild("MappingReadThenWrite", {name}))
+        << "10: not read, 11: not opened to write, 12: no view to write, 13: the views differ";
+    EXPECT_EQ(cChildMark, view.Read(4));
+}
+
 TEST(Win32ShimFileMapping, AnExistingMappingKeepsItsSize)
 {
     const std::string name = "Global\\" + UniqueName("Size");
