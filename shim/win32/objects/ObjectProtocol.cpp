@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shim/winmem.h"
+
 namespace Win32Shim {
 namespace ObjectService {
 
@@ -95,6 +97,11 @@ ssize_t ReceiveMessage(int inSocket, int inFlags, unsigned char (&outBytes)[cMax
             std::memcpy(&outDescriptors[outCount++], CMSG_DATA(header) + i * sizeof(int), sizeof(int));
     }
     return length;
+}
+
+bool IsWritableProtection(uint32_t inProtection)
+{
+    return inProtection == PAGE_READWRITE || inProtection == PAGE_EXECUTE_READWRITE;
 }
 
 ssize_t SendMessage(int inSocket, int inFlags, const unsigned char* inBytes, size_t inLength, int inDescriptor)

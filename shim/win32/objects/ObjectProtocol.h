@@ -114,6 +114,11 @@ constexpr size_t cMostDescriptors = 4;
 ssize_t ReceiveMessage(int inSocket, int inFlags, unsigned char (&outBytes)[cMaxMessage + 1], bool& outCut,
                        int (&outDescriptors)[cMostDescriptors], size_t& outCount);
 
+// Whether a mapping's page protection (PAGE_*) lets its views write its
+// data: the service hands such a mapping's writers memory that writes, and
+// the layer lets their views write.
+bool IsWritableProtection(uint32_t inProtection);
+
 // Sends one message on a connection, with the descriptor inDescriptor where
 // it is one (SCM_RIGHTS), never raising SIGPIPE (inFlags for sendmsg:
 // MSG_DONTWAIT or none): sendmsg's result, -1 with errno set; EINTR is

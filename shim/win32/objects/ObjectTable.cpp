@@ -19,11 +19,6 @@ namespace ObjectService {
 
 namespace {
 
-bool IsWritableProtection(uint32_t inProtection)
-{
-    return inProtection == PAGE_READWRITE || inProtection == PAGE_EXECUTE_READWRITE;
-}
-
 // A descriptor of the memory for one holder: to write, or to read only (a
 // new open of the memory, which cannot write whatever the holder does).
 int DescriptorFor(int inMemory, bool inWrite)

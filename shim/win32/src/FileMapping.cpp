@@ -13,6 +13,7 @@
 #include "CallFaults.h"
 #include "HandleTable.h"
 #include "KernelObjects.h"
+#include "ObjectProtocol.h"
 #include "shim/winerror.h"
 #include "shim/winipc.h"
 
@@ -150,7 +151,7 @@ LPVOID MapView(HANDLE inMapping, DWORD inAccess, uint64_t inOffset, SIZE_T inLen
     const DWORD rights = mapping->Access();
     const DWORD protection = mapping->Object()->GetProtection();
     if ((write && !(rights & SECTION_MAP_WRITE)) || !(rights & (SECTION_MAP_READ | SECTION_MAP_WRITE)) ||
-        (write && (!KernelObjects::IsWritableProtection(protection) || !mapping->Object()->IsWritable())) ||
+        (write && (!ObjectService::IsWritableProtection(protection) || !mapping->Object()->IsWritable())) ||
         (execute && (!(rights & SECTION_MAP_EXECUTE) || !IsExecutableProtection(protection)))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;

@@ -16,7 +16,6 @@
 #include "SealedMemory.h"
 #include "shim/Win32Shim.h"
 #include "shim/winerror.h"
-#include "shim/winmem.h"
 #include "shim/winnls.h"
 
 namespace Win32Shim {
@@ -61,11 +60,6 @@ bool StartsWithIgnoringCase(const std::u16string& inText, const std::u16string& 
 }
 
 }  // namespace KernelObjectsLocal
-
-bool IsWritableProtection(DWORD inProtection)
-{
-    return inProtection == PAGE_READWRITE || inProtection == PAGE_EXECUTE_READWRITE;
-}
 
 DWORD ErrorFromErrno(int inErrno)
 {
@@ -183,7 +177,7 @@ DWORD Open(const ObjectName& inName, const CreateRequest& inRequest, bool inCrea
         // it: that one asks the service anew, and its instance serves every
         // later handle (the first keeps its own handles and views).
         const bool readOnly = held->GetKind() == Kind::Mapping && !held->IsWritable() &&
-                              IsWritableProtection(held->GetProtection());
+                              ObjectService::IsWritableProtection(held->GetProtection());
         if (!inWrite || !readOnly) {
             outObject = std::move(held);
             outExisted = true;

@@ -159,9 +159,6 @@ HANDLE CreateHandle(const std::u16string& inName, const CreateRequest& inRequest
 // when it cannot be opened (ERROR_INVALID_PARAMETER for an empty name).
 HANDLE OpenHandle(const std::u16string& inName, Kind inKind, bool inWrite, const HandleMaker& inMakeHandle);
 
-// Whether a mapping's page protection lets its views write its data.
-bool IsWritableProtection(DWORD inProtection);
-
 // The Windows error for a failed system call's errno.
 DWORD ErrorFromErrno(int inErrno);
 
