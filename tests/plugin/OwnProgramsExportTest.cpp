@@ -74,22 +74,6 @@ std::string ThisProgram()
 
 }  // namespace
 
-// Holds the file (the argument) as a program of an earlier version held a
-// named object there: a read lock on its first byte, kept until it is
-// ended. The held file (second argument) is made once it holds it.
-G_TEST_CHILD(HoldsAnEarlierObject)
-{
-    const int file = open(inArguments.at(0).c_str(), O_RDONLY | O_CLOEXEC);
-    struct flock range {};
-    range.l_type = F_RDLCK;
-    range.l_whence = SEEK_SET;
-    range.l_len = 1;
-    if (file < 0 || fcntl(file, F_OFD_SETLK, &range) != 0)
-        return 10;
-    std::ofstream(inArguments.at(1)) << "held";
-    GTestSupport::HoldUntilEnded();
-}
-
 // A printer processor registered the Relvox and ended, and the service
 // ended once idle; a program of an earlier version holds an object in the
 // root's kernel folder, where that version kept them. 0 when the host's
@@ -107,7 +91,7 @@ G_TEST_CHILD(ExportBesideAnEarlierVersionsProgram)
     const std::string object = folder + "/w32s.G.OrvShLGIPC_PP";
     std::filesystem::create_directories(folder);
     std::ofstream(object) << std::string(64, '\0');
-    const pid_t holder = GTestSupport::StartChild("HoldsAnEarlierObject", {object, files + ".held"});
+    const pid_t holder = GTestSupport::StartChild("HoldsAnEarlierVersionsObject", {object, files + ".held"});
     GTestSupport::ChildScope holderScope({holder});
     if (!PrinterLinkTestSupport::WaitFor([&] { return std::filesystem::exists(files + ".held"); }, holder))
         return Fail("the earlier object was not held");

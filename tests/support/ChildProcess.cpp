@@ -424,4 +424,21 @@ G_TEST_CHILD(KeepsAFileLock)
     return WaitFor([&] { return std::filesystem::exists(inArguments.at(2)); }) ? 0 : 11;
 }
 
+// Holds the file of the first argument as a program of an earlier version of
+// the layer held a named object in its store of objects: a read lock (one of
+// the open file's own) on its first byte. Makes the file of the second once
+// it holds it, and keeps it until it is ended. 10: not taken.
+G_TEST_CHILD(HoldsAnEarlierVersionsObject)
+{
+    const int file = open(inArguments.at(0).c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    if (file < 0 || fcntl(file, F_OFD_SETLK, &range) != 0)
+        return 10;
+    std::ofstream(inArguments.at(1)) << "held";
+    HoldUntilEnded();
+}
+
 }  // namespace GTestSupport

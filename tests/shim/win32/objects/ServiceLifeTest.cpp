@@ -257,23 +257,6 @@ TEST(ObjectServiceStart, AListenerOfAnotherAccountAtTheSocketIsRefusedToldAndNev
     EXPECT_EQ(0, GTestSupport::WaitChild(impostor)) << "1: the program sent it a request, 2, 3: it failed";
 }
 
-// Arguments: a file of an earlier version's object store, ready file. Holds
-// the file as such a version's program held an object: a read lock on its
-// first byte.
-G_TEST_CHILD(EarlierObjectHolder)
-{
-    const int file = open(inArguments.at(0).c_str(), O_RDWR | O_CLOEXEC);
-    struct flock range {};
-    range.l_type = F_RDLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = 0;
-    range.l_len = 1;
-    if (file < 0 || fcntl(file, F_OFD_SETLK, &range) != 0)
-        return 1;
-    Touch(inArguments.at(1));
-    GTestSupport::HoldUntilEnded();
-}
-
 TEST(ObjectServiceStart, AnEarlierVersionsHeldStoreKeepsTheServiceFromStartingUntilLetGo)
 {
     const OwnRoot root;
@@ -286,7 +269,7 @@ TEST(ObjectServiceStart, AnEarlierVersionsHeldStoreKeepsTheServiceFromStartingUn
     const Descriptor made(open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     ASSERT_TRUE(made);
     const std::string ready = root.Path() + "/holds";
-    const pid_t holder = GTestSupport::StartChild("EarlierObjectHolder", {object, ready});
+    const pid_t holder = GTestSupport::StartChild("HoldsAnEarlierVersionsObject", {object, ready});
     GTestSupport::ChildScope scope({holder});
     ASSERT_TRUE(ReadyOrEnded(ready, holder)) << "exit code " << GTestSupport::WaitChild(holder);
 
