@@ -6,6 +6,7 @@
 // processes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <windows.h>
 
 #include <chrono>
@@ -36,6 +37,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/PauseRecorder.h"
+#include "tests/support/TestRoot.h"
 
 namespace PPManagerTests {
 
@@ -70,10 +72,11 @@ public:
 
 // Registers for message 145 and listens until one message with the payload
 // of the first argument arrived (exit 0), a wrong one arrived (2) or 20 s
-// passed (3). A second argument puts the process into that session.
+// passed (3). A second argument ("-": none) puts the process into that
+// session; a third names the file whose making lets it read (4: never made).
 G_TEST_CHILD(PPListenForOneJob)
 {
-    if (inArguments.size() > 1) {
+    if (inArguments.size() > 1 && inArguments[1] != "-") {
         Win32Shim::Settings settings = Win32Shim::GetSettings();
         settings.SessionId = static_cast<DWORD>(std::stoul(inArguments.at(1)));
         Win32Shim::SetSettings(settings);
@@ -81,6 +84,10 @@ G_TEST_CHILD(PPListenForOneJob)
     ChildLink link;
     CountingReceiver receiver(GTestSupport::BufferOf(inArguments.at(0)));
     receiver.Register(cJob);
+    // Registered and listening, it reads nothing before the file its parent
+    // makes to let it (a third argument) exists.
+    if (inArguments.size() > 2 && !WaitFor([&] { return std::filesystem::exists(inArguments[2]); }))
+        return 4;
     WaitFor([&] {
         GPPIPCManager::GetInstance()->ForceProcessPendingMessages();
         return receiver.fGood + receiver.fBad != 0;
@@ -394,7 +401,11 @@ TEST_F(PPManagerTest, ABroadcastDoesNotWaitForAnEndedPeer)
 
 TEST_F(PPManagerTest, AFullQueueDelaysTheMessageWhichIsNotCountedAsTaken)
 {
-    const int child = GTestSupport::StartChild("PPListenForOneJob", {"late job"});
+    // The peer reads its queue only once let, after the filler's queue is
+    // gone: what the flag and the queue hold until then is the manager's
+    // doing alone.
+    const std::string letRead = GTestSupport::PrivateRootFolder() + "/let-read-" + std::to_string(getpid());
+    const int child = GTestSupport::StartChild("PPListenForOneJob", {"late job", "-", letRead});
     ASSERT_TRUE(WaitFor([&] { return Manager().GetListeningState(child) == GPPIPCManager::cListening; }, child));
     GTable<int32_t> numbers;
     int32_t session = CurrentSession();
@@ -412,10 +423,13 @@ TEST_F(PPManagerTest, AFullQueueDelaysTheMessageWhichIsNotCountedAsTaken)
         // to read it and make room.
         EXPECT_TRUE(IsBusy(session, child, numbers[0]));
     }
-    // The filler's queue is gone with its last holder; the retry gets through.
+    // The filler's queue is gone with its last holder; the retry gets through
+    // to the peer, which reads again.
+    std::ofstream(letRead) << "read";
     Manager().SendDelayedMessages();
     EXPECT_EQ(0, Manager().GetDelayedMessageCount());
-    EXPECT_EQ(0, GTestSupport::WaitChild(child));
+    EXPECT_EQ(0, GTestSupport::WaitChild(child)) << "2: another job, 3: no job, 4: never let read";
+    std::filesystem::remove(letRead);
 }
 
 TEST_F(PPManagerTest, ADamagedQueueRemovesItsProcessFromBothTables)
