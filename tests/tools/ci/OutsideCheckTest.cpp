@@ -145,7 +145,7 @@ TEST(OutsideCheckArguments, WrongOnesGetTheUsage)
         {"compare", listing, listing, "--owner", "her"},
         {"compare", listing, listing, "--owner", "0", "--owner", "1"},
         {"compare", listing, listing, "--owner"},
-        {"compare", listing, listing, "--shared", "/tmp"},
+        {"compare", listing, listing, "--shared", outside.Base},
         {"list", listing, outside.Base, "--owner", "0"},
         {"forget", listing, listing},
     };
